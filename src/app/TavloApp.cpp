@@ -1,0 +1,80 @@
+#include "app/TavloApp.h"
+
+#include "platform/UserDefaults.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace tavlo {
+namespace {
+TavloApp* gInstance = nullptr;
+int gSignalFds[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] auto n = ::write(gSignalFds[0], &byte, 1);
+}
+}  // namespace
+
+TavloApp::TavloApp(QObject* parent) : QObject(parent)
+{
+    gInstance = this;
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &TavloApp::shutDown);
+}
+
+TavloApp::~TavloApp()
+{
+    if (gInstance == this)
+        gInstance = nullptr;
+}
+
+TavloApp* TavloApp::instance()
+{
+    return gInstance;
+}
+
+void TavloApp::addMainWindowReadyStep(std::function<void()> step)
+{
+    readySteps_.push_back(std::move(step));
+}
+
+void TavloApp::mainWindowReady()
+{
+    if (readyRan_)
+        return;
+    readyRan_ = true;
+    for (auto& step : readySteps_)
+        step();
+}
+
+void TavloApp::shutDown()
+{
+    UserDefaults::standard().flush();
+}
+
+void installQuitOnSignals()
+{
+    if (gSignalFds[0] != -1)
+        return;
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, gSignalFds) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(gSignalFds[1], QSocketNotifier::Read,
+                                         QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
+        char byte;
+        [[maybe_unused]] auto n = ::read(gSignalFds[1], &byte, 1);
+        QCoreApplication::quit();
+    });
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+}  // namespace tavlo

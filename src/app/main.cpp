@@ -1,0 +1,21 @@
+#include "app/TavloApp.h"
+#include "ui/MainWindow.h"
+
+#include <QApplication>
+#include <QTimer>
+
+int main(int argc, char* argv[])
+{
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tavlo"));
+    QApplication::setOrganizationDomain(QStringLiteral("tavlo"));
+    QApplication::setOrganizationName(QStringLiteral("Tavlo"));
+    QApplication::setQuitOnLastWindowClosed(true);
+    tavlo::installQuitOnSignals();
+
+    tavlo::TavloApp app;
+    tavlo::MainWindow window;
+    window.show();
+    QTimer::singleShot(0, &app, [&app] { app.mainWindowReady(); });
+    return QApplication::exec();
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+namespace tavlo {
+
+// Where Tavlo keeps its files. With TAVLO_HOME=<root> set, everything moves
+// under that root (tests, portable use):
+//   data    <root>/data/Tavlo     else ~/.local/share/Tavlo
+//   config  <root>/config/Tavlo   else ~/.config/Tavlo
+//   temp    <root>/tmp            else the system temp folder
+// The environment is read on every call. Nothing here creates folders;
+// ensureDir does.
+namespace AppPaths {
+
+QString home();  // TAVLO_HOME, or empty when unset
+QString applicationSupportDir();
+QString configDir();
+QString tempDir();
+QString defaultsFile();  // configDir()/defaults.json
+
+// Creates the folder (and parents); true when it exists afterwards.
+bool ensureDir(const QString& path);
+
+}  // namespace AppPaths
+}  // namespace tavlo
