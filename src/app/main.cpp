@@ -1,4 +1,5 @@
 #include "app/TavloApp.h"
+#include "settings/LocalizationManager.h"
 #include "ui/MainWindow.h"
 
 #include <QApplication>
@@ -13,6 +14,8 @@ int main(int argc, char* argv[])
     QApplication::setQuitOnLastWindowClosed(true);
     tavlo::installQuitOnSignals();
 
+    // The interface language is in force before the first window exists.
+    tavlo::LocalizationManager::shared();
     tavlo::TavloApp app;
     tavlo::MainWindow window;
     window.show();

@@ -1,22 +1,12 @@
 #include "platform/Localized.h"
 
-#include <atomic>
+#include "settings/LocalizedText.h"
 
 namespace tavlo {
-namespace {
-std::atomic<LocalizedLookup> gLookup{nullptr};
-}
 
 QString localized(const QString& key, const QString& englishDefault)
 {
-    if (LocalizedLookup lookup = gLookup.load(std::memory_order_acquire))
-        return lookup(key, englishDefault);
-    return englishDefault;
-}
-
-void setLocalizedLookup(LocalizedLookup lookup)
-{
-    gLookup.store(lookup, std::memory_order_release);
+    return localizedText(key, englishDefault);
 }
 
 }  // namespace tavlo

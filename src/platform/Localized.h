@@ -7,11 +7,8 @@ namespace tavlo {
 // Every visible text goes through a lookup by dotted key with its English
 // default written beside it at the call site:
 //   localized("profile.default.displayName", "You")
-// Until the interface-language tables are installed, the default is the text.
+// Same as localizedText (settings/LocalizedText.h): the text in the interface
+// language in force, or the default when the language's table lacks the key.
 QString localized(const QString& key, const QString& englishDefault);
-
-using LocalizedLookup = QString (*)(const QString& key, const QString& englishDefault);
-// Installs the process-wide lookup (nullptr restores the English defaults).
-void setLocalizedLookup(LocalizedLookup lookup);
 
 }  // namespace tavlo

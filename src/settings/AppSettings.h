@@ -1,0 +1,49 @@
+#pragma once
+
+#include "settings/LocalizedText.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace tavlo {
+
+class UserDefaults;
+
+// The tab the statistics window opens to.
+enum class StatsOpenBehavior { currentMode, allHistory, learn, practice };
+
+namespace StatsOpenBehaviors {
+inline constexpr StatsOpenBehavior allCases[] = {
+    StatsOpenBehavior::currentMode, StatsOpenBehavior::allHistory,
+    StatsOpenBehavior::learn, StatsOpenBehavior::practice};
+QString rawValue(StatsOpenBehavior behavior);
+std::optional<StatsOpenBehavior> fromRawValue(const QString& raw);
+// Looked up in the interface language at each call.
+QString label(StatsOpenBehavior behavior);
+}  // namespace StatsOpenBehaviors
+
+// The application-wide settings of this subsystem. `store` is the standard
+// user defaults unless given.
+struct AppSettings {
+    // The validated active profile identifier: "default" when none is stored
+    // or the stored one is not a valid identifier (left in place).
+    static QString activeProfileId(UserDefaults& store = standardStore());
+    // Stores a valid identifier; an invalid one is dropped without a word.
+    static void setActiveProfileId(const QString& id, UserDefaults& store = standardStore());
+
+    // currentMode when missing or naming no case.
+    static StatsOpenBehavior statsOpenBehavior(UserDefaults& store = standardStore());
+    static void setStatsOpenBehavior(StatsOpenBehavior behavior, UserDefaults& store = standardStore());
+
+    // Only a stored date is a date; anything else reads as none.
+    static std::optional<QDateTime> lastLocalBackupAt(UserDefaults& store = standardStore());
+    // None removes the key.
+    static void setLastLocalBackupAt(const std::optional<QDateTime>& date,
+                                     UserDefaults& store = standardStore());
+
+    static UserDefaults& standardStore();
+};
+
+}  // namespace tavlo

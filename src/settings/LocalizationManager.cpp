@@ -1,0 +1,218 @@
+#include "settings/LocalizationManager.h"
+
+#include "platform/Background.h"
+#include "platform/Observable.h"
+#include "platform/SystemLocale.h"
+#include "platform/UserDefaults.h"
+
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+namespace tavlo {
+namespace {
+
+const QString kAppLanguage = QStringLiteral("AppLanguage");
+const QString kUserSelectedLanguage = QStringLiteral("UserSelectedLanguage");
+const QString kAppleLanguages = QStringLiteral("AppleLanguages");
+const QString kOriginalSystemLanguages = QStringLiteral("OriginalSystemLanguages");
+
+struct LanguageName {
+    const char* code;
+    LocalizedKey name;
+};
+
+// The interface code "uk" shares the name key of the typing language "ua".
+constexpr LanguageName kLanguageNames[] = {
+    {"en", LocalizedKey{"language.name.en", "English"}},
+    {"de", LocalizedKey{"language.name.de", "German"}},
+    {"es", LocalizedKey{"language.name.es", "Spanish"}},
+    {"ru", LocalizedKey{"language.name.ru", "Russian"}},
+    {"uk", LocalizedKey{"language.name.ua", "Ukrainian"}},
+};
+
+}  // namespace
+
+QString LanguageInfo::localizedName() const
+{
+    for (const LanguageName& entry : kLanguageNames) {
+        if (code == QLatin1String(entry.code))
+            return entry.name.text();
+    }
+    return displayName;
+}
+
+size_t qHash(const LanguageInfo& info, size_t seed)
+{
+    return qHashMulti(seed, info.code, info.displayName);
+}
+
+LocalizationManager::LocalizationManager(UserDefaults& defaults, QObject* parent)
+    : QObject(parent), defaults_(defaults), currentLocale_(QLocale::system())
+{
+    restoreSavedLanguage();
+    installQtTranslator();
+    prewarmTables();
+}
+
+LocalizationManager::~LocalizationManager()
+{
+    if (qtTranslator_)
+        QCoreApplication::removeTranslator(qtTranslator_);
+}
+
+LocalizationManager& LocalizationManager::shared()
+{
+    // Kept until the process ends.
+    static LocalizationManager* manager = new LocalizationManager(UserDefaults::standard());
+    return *manager;
+}
+
+const QList<LanguageInfo>& LocalizationManager::availableLanguages()
+{
+    static const QList<LanguageInfo> languages = {
+        {QStringLiteral("en"), QStringLiteral("English")},
+        {QStringLiteral("de"), QStringLiteral("Deutsch")},
+        {QStringLiteral("es"), QStringLiteral("Español")},
+        {QStringLiteral("ru"), QStringLiteral("Русский")},
+        {QStringLiteral("uk"), QStringLiteral("Українська")},
+    };
+    return languages;
+}
+
+const QSet<QString>& LocalizationManager::supportedCodes()
+{
+    static const QSet<QString> codes = [] {
+        QSet<QString> set;
+        for (const LanguageInfo& info : availableLanguages())
+            set.insert(info.code);
+        return set;
+    }();
+    return codes;
+}
+
+void LocalizationManager::setAppLanguage(const std::optional<QString>& code)
+{
+    if (code && supportedCodes().contains(*code)) {
+        applyAppLanguage(*code);
+        defaults_.setString(kUserSelectedLanguage, *code);
+    } else {
+        applySystemLanguage();
+        defaults_.remove(kUserSelectedLanguage);
+    }
+    defaults_.flush();
+    installQtTranslator();
+    ++updateCounter_;
+    Q_EMIT updateCounterChanged();
+    Q_EMIT localizationDidChange();
+}
+
+std::optional<QString> LocalizationManager::selectedAppLanguage() const
+{
+    // A saved choice that could not be restored leaves the system language in
+    // force (and the system code in "AppLanguage") until the next change.
+    if (!explicitInForce_)
+        return std::nullopt;
+    return storedSelection();
+}
+
+std::optional<QString> LocalizationManager::storedSelection() const
+{
+    if (!defaults_.contains(kUserSelectedLanguage))
+        return std::nullopt;
+    const std::optional<QVariant> stored = defaults_.object(kAppLanguage);
+    if (!stored || stored->typeId() != QMetaType::QString)
+        return std::nullopt;
+    const QString code = stored->toString();
+    if (!supportedCodes().contains(code))
+        return std::nullopt;
+    return code;
+}
+
+void LocalizationManager::restoreSavedLanguage()
+{
+    const std::optional<QVariant> selected = defaults_.object(kUserSelectedLanguage);
+    if (selected && selected->typeId() == QMetaType::QString) {
+        if (std::optional<QString> code = storedSelection()) {
+            applyAppLanguage(*code);
+            return;
+        }
+    }
+    applySystemLanguage();
+}
+
+void LocalizationManager::applyAppLanguage(const QString& code)
+{
+    explicitInForce_ = true;
+    setIfChanged(this, currentLocale_, QLocale(code), &LocalizationManager::currentLocaleChanged);
+    defaults_.setString(kAppLanguage, code);
+    defaults_.set(kAppleLanguages, QStringList{code});
+    LangState::install(code, currentLocale_);
+}
+
+void LocalizationManager::applySystemLanguage()
+{
+    explicitInForce_ = false;
+    const QStringList languages = savedSystemLanguages();
+    QString code = QStringLiteral("en");
+    if (!languages.isEmpty())
+        code = languages.first().split(QLatin1Char('-')).first();
+    defaults_.setString(kAppLanguage, code);
+    defaults_.set(kAppleLanguages, languages);
+    const QLocale locale(languages.isEmpty() ? code : languages.first());
+    setIfChanged(this, currentLocale_, locale, &LocalizationManager::currentLocaleChanged);
+    LangState::install(code, locale);
+}
+
+// Read from the system once per start and kept under its key. (Keeping the
+// first list ever seen would pin the "system" choice to the language the
+// system had at first launch; nothing we write changes what the system
+// reports, so there is no reason to.)
+QStringList LocalizationManager::savedSystemLanguages()
+{
+    if (!systemLanguages_) {
+        systemLanguages_ = SystemLocale::preferredLanguages();
+        defaults_.set(kOriginalSystemLanguages, *systemLanguages_);
+    }
+    return *systemLanguages_;
+}
+
+// Qt's own texts (standard buttons, dialogs) follow the first entry of
+// "AppleLanguages", at once.
+void LocalizationManager::installQtTranslator()
+{
+    if (!QCoreApplication::instance())
+        return;
+    QString first;
+    if (const std::optional<QVariantList> list = defaults_.array(kAppleLanguages);
+        list && !list->isEmpty() && list->first().typeId() == QMetaType::QString)
+        first = list->first().toString();
+
+    if (qtTranslator_) {
+        QCoreApplication::removeTranslator(qtTranslator_);
+        delete qtTranslator_;
+        qtTranslator_ = nullptr;
+    }
+    if (first.isEmpty())
+        return;
+    auto* translator = new QTranslator(this);
+    if (!translator->load(QLocale(first), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return;
+    }
+    qtTranslator_ = translator;
+    QCoreApplication::installTranslator(qtTranslator_);
+}
+
+void LocalizationManager::prewarmTables()
+{
+    runInBackground(
+        [] {
+            for (const LanguageInfo& info : availableLanguages())
+                languageTable(info.code);
+        },
+        WorkPriority::low);
+}
+
+}  // namespace tavlo
