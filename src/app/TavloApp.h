@@ -6,6 +6,8 @@
 
 namespace tavlo {
 
+class AppViewModel;
+
 // The application object: runs the start-up steps that need no window, and
 // the steps that wait until the main window is up. Subsystems add their
 // steps here, in the documented start-up order.
@@ -21,11 +23,17 @@ public:
     void addMainWindowReadyStep(std::function<void()> step);
     void mainWindowReady();
 
+    // The settings model, held here until the session coordinator takes it
+    // over (its QObject parent owns it).
+    AppViewModel* appViewModel() const { return appViewModel_; }
+    void setAppViewModel(AppViewModel* model) { appViewModel_ = model; }
+
 private:
     void shutDown();
 
     std::vector<std::function<void()>> readySteps_;
     bool readyRan_ = false;
+    AppViewModel* appViewModel_ = nullptr;
 };
 
 // Makes SIGINT and SIGTERM quit the event loop normally, so settings are

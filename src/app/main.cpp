@@ -1,4 +1,5 @@
 #include "app/TavloApp.h"
+#include "settings/AppViewModel.h"
 #include "settings/LocalizationManager.h"
 #include "ui/MainWindow.h"
 
@@ -17,6 +18,7 @@ int main(int argc, char* argv[])
     // The interface language is in force before the first window exists.
     tavlo::LocalizationManager::shared();
     tavlo::TavloApp app;
+    app.setAppViewModel(new tavlo::AppViewModel(&app));
     tavlo::MainWindow window;
     window.show();
     QTimer::singleShot(0, &app, [&app] { app.mainWindowReady(); });
