@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <QThreadPool>
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -53,6 +54,8 @@ void TavloApp::mainWindowReady()
 
 void TavloApp::shutDown()
 {
+    // Background work may still hand results to objects that are about to go.
+    QThreadPool::globalInstance()->waitForDone();
     UserDefaults::standard().flush();
 }
 
