@@ -273,6 +273,8 @@ void LearnProgress::trimTracks(LearnProgress& progress)
 
 void LearnProgress::setSaveScheduler(Scheduler* scheduler)
 {
+    // The pending item belongs to the outgoing scheduler.
+    cancelPendingSave();
     gSaveScheduler.store(scheduler);
 }
 
