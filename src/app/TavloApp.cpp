@@ -1,5 +1,6 @@
 #include "app/TavloApp.h"
 
+#include "platform/SerialQueue.h"
 #include "platform/UserDefaults.h"
 
 #include <QCoreApplication>
@@ -56,6 +57,8 @@ void TavloApp::shutDown()
 {
     // Background work may still hand results to objects that are about to go.
     QThreadPool::globalInstance()->waitForDone();
+    // A learn-progress write already handed to its queue must land before exit.
+    SerialQueue::named(QStringLiteral("com.tavlo.learn.saveDebounce")).drain();
     UserDefaults::standard().flush();
 }
 
