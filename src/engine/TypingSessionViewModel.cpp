@@ -37,7 +37,7 @@ bool isSingleCharacter(const QString& text)
         return true;
     if (text.size() == 2 && text.at(0).isHighSurrogate() && text.at(1).isLowSurrogate())
         return true;
-    return text.size() > 2 && text::graphemeCount(text) == 1;
+    return text.size() > 1 && text::graphemeCount(text) == 1;
 }
 
 // `expected` is stored in NFC.
