@@ -1,5 +1,7 @@
 #include "app/TavloApp.h"
 
+#include "model/BundleCrypto.h"
+#include "platform/ResourceLocator.h"
 #include "platform/SerialQueue.h"
 #include "platform/UserDefaults.h"
 
@@ -25,6 +27,8 @@ void onSignal(int)
 TavloApp::TavloApp(QObject* parent) : QObject(parent)
 {
     gInstance = this;
+    // Every loader reads sealed resources through this opener.
+    ResourceLocator::shared().setSealedOpener(&BundleCrypto::openResource);
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &TavloApp::shutDown);
 }
 
