@@ -1,9 +1,13 @@
 #include "app/TavloApp.h"
 
+#include "model/BundleCrypto.h"
+#include "platform/ResourceLocator.h"
+#include "platform/SerialQueue.h"
 #include "platform/UserDefaults.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <QThreadPool>
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -23,6 +27,8 @@ void onSignal(int)
 TavloApp::TavloApp(QObject* parent) : QObject(parent)
 {
     gInstance = this;
+    // Every loader reads sealed resources through this opener.
+    ResourceLocator::shared().setSealedOpener(&BundleCrypto::openResource);
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &TavloApp::shutDown);
 }
 
@@ -53,6 +59,10 @@ void TavloApp::mainWindowReady()
 
 void TavloApp::shutDown()
 {
+    // Background work may still hand results to objects that are about to go.
+    QThreadPool::globalInstance()->waitForDone();
+    // A learn-progress write already handed to its queue must land before exit.
+    SerialQueue::named(QStringLiteral("com.tavlo.learn.saveDebounce")).drain();
     UserDefaults::standard().flush();
 }
 

@@ -1,15 +1,37 @@
 #pragma once
 
+#include "model/JsonCoding.h"
+
+#include <QDateTime>
+#include <QJsonObject>
 #include <QString>
+#include <optional>
 
 namespace tavlo {
 
-// One person's profile. The record itself (fields, JSON, row) is filled in
-// around this; the database migrations need the default name already.
+// One person's profile: a row of "profiles" and a value passed between the
+// profile service, the statistics window and the menus.
 struct Profile {
+    QString id;  // "default" for the first profile
+    QString displayName;
+    std::optional<QString> avatarSymbol;
+    std::optional<QString> colorHex;
+    qint64 sortOrder = 0;
+    QDateTime createdAt;
+    std::optional<QDateTime> lastActiveAt;
+
     // The localized name of the profile "default", in the interface language
     // in force at the moment of the call.
     static QString defaultDisplayName();
+
+    // Writes the optional keys only when present. None when a date is invalid.
+    std::optional<QJsonObject> toJson(json::DateForm form) const;
+    // Requires id, displayName, sortOrder and createdAt; a missing or null
+    // optional key is absence, a present one of the wrong type a failure.
+    static std::optional<Profile> fromJson(const QJsonObject& object, json::DateForm form);
+
+    // All seven fields, absence included.
+    friend bool operator==(const Profile&, const Profile&) = default;
 };
 
 }  // namespace tavlo

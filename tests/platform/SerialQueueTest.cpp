@@ -131,6 +131,8 @@ TEST(SerialQueue, BackgroundResultComesBackOnTheGuiThreadAndStaleOnesAreDropped)
     }
     QTimer::singleShot(5000, &loop, &QEventLoop::quit);
     loop.exec();
+    // Let the other result finish too, so no pool thread outlives the app.
+    QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::processEvents();
     EXPECT_EQ(accepted, std::vector<int>{static_cast<int>(fresh)});
     EXPECT_EQ(doneOn, std::this_thread::get_id());

@@ -1,0 +1,93 @@
+#include "model/JsonFields.h"
+
+#include <QVariant>
+#include <cmath>
+
+namespace tavlo::json {
+
+namespace {
+
+[[noreturn]] void mismatch(const QString& path, const char* expected)
+{
+    throw DecodeError{QStringLiteral("Type mismatch at '%1': expected %2").arg(path, QLatin1String(expected))};
+}
+
+}  // namespace
+
+QString join(const QString& path, const QString& key)
+{
+    return path.isEmpty() ? key : path + QLatin1Char('.') + key;
+}
+
+std::optional<QJsonValue> field(const QJsonObject& object, const QString& key)
+{
+    const auto it = object.constFind(key);
+    if (it == object.constEnd() || it->isNull() || it->isUndefined())
+        return std::nullopt;
+    return it.value();
+}
+
+qint64 toInteger(const QJsonValue& value, const QString& path)
+{
+    if (!value.isDouble())
+        mismatch(path, "an integer");
+    // The parser keeps integers that fit as qint64; anything else is a double.
+    const QVariant variant = value.toVariant();
+    if (variant.typeId() == QMetaType::LongLong)
+        return variant.toLongLong();
+    const double d = value.toDouble();
+    // 2^63 is exactly representable; the range is [-2^63, 2^63).
+    constexpr double limit = 9223372036854775808.0;
+    if (!std::isfinite(d) || std::trunc(d) != d || d < -limit || d >= limit)
+        mismatch(path, "an integer");
+    return static_cast<qint64>(d);
+}
+
+double toReal(const QJsonValue& value, const QString& path)
+{
+    if (!value.isDouble())
+        mismatch(path, "a number");
+    return value.toDouble();
+}
+
+bool toBool(const QJsonValue& value, const QString& path)
+{
+    if (!value.isBool())
+        mismatch(path, "true or false");
+    return value.toBool();
+}
+
+QJsonObject toObject(const QJsonValue& value, const QString& path)
+{
+    if (!value.isObject())
+        mismatch(path, "an object");
+    return value.toObject();
+}
+
+qint64 integerField(const QJsonObject& object, const QString& key, const QString& path, qint64 fallback)
+{
+    const auto v = field(object, key);
+    return v ? toInteger(*v, join(path, key)) : fallback;
+}
+
+double realField(const QJsonObject& object, const QString& key, const QString& path, double fallback)
+{
+    const auto v = field(object, key);
+    return v ? toReal(*v, join(path, key)) : fallback;
+}
+
+bool boolField(const QJsonObject& object, const QString& key, const QString& path, bool fallback)
+{
+    const auto v = field(object, key);
+    return v ? toBool(*v, join(path, key)) : fallback;
+}
+
+QJsonValue real(double value, const QString& path)
+{
+    if (!std::isfinite(value))
+        throw EncodeError{QStringLiteral("Invalid number at '%1': %2 cannot be encoded in JSON")
+                              .arg(path, QString::number(value))};
+    return QJsonValue(value);
+}
+
+}  // namespace tavlo::json

@@ -1,0 +1,143 @@
+#pragma once
+
+#include "model/BigramMastery.h"
+#include "model/LetterMastery.h"
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+#include <optional>
+
+namespace tavlo {
+
+class Scheduler;
+
+// One graduation mission: the tiers reached and the best figures.
+struct GraduationMission {
+    bool passed = false;
+    bool honors = false;
+    bool perfect = false;
+    qint64 bestWpm = 0;
+    double bestAccuracy = 0;
+
+    bool operator==(const GraduationMission&) const = default;
+
+    static GraduationMission decode(const QJsonValue& value, const QString& path);
+    QJsonObject encode(const QString& path) const;
+};
+
+struct GraduationState {
+    GraduationMission finalTest;
+    bool completed = false;
+    qint64 celebratedRank = 0;  // 0 none, 1 pass, 2 honors, 3 perfect
+    // Missions of older files: read, kept in memory, never written.
+    std::optional<GraduationMission> words;
+    std::optional<GraduationMission> punctuationCaps;
+    std::optional<GraduationMission> numbers;
+
+    bool operator==(const GraduationState&) const = default;
+
+    // Reading also derives the final test from the older missions and a
+    // missing "celebratedRank".
+    static GraduationState decode(const QJsonValue& value, const QString& path);
+    QJsonObject encode(const QString& path) const;
+};
+
+// The outcome of one final test; kept in memory only.
+struct FinalTestResult {
+    bool passed = false;
+    bool honors = false;
+    bool perfect = false;
+    qint64 wpm = 0;
+    double accuracy = 0;
+
+    bool operator==(const FinalTestResult&) const = default;
+};
+
+// The course state of one track (a language on a logical layout). Per-stage
+// maps are keyed by phase id; the final test keeps its latest figures under
+// "16" and its bests under "final_test".
+struct LanguageLearnProgress {
+    qint64 currentGroupIndex = 0;
+    qint64 highestUnlockedGroup = 0;
+    qint64 consecutiveAccurateSessions = 0;
+    QMap<QString, double> bestStars;
+    QMap<QString, qint64> bestWpm;
+    QMap<QString, double> bestAccuracy;
+    QMap<QString, qint64> bestTypos;
+    std::optional<GraduationState> graduation;
+    QMap<QString, qint64> lastSessionWpm;
+    QMap<QString, double> lastSessionAccuracy;
+    QMap<QString, qint64> lastSessionTypos;
+    QMap<QString, qint64> lastSessionTyped;
+    QMap<QString, qint64> lastSessionCorrect;
+    QMap<QString, LetterMastery> letterStats;
+    QMap<QString, LetterMastery> practiceLetterStats;  // keyed by lower-case letter
+    QMap<QString, BigramMastery> bigramStats;
+
+    bool operator==(const LanguageLearnProgress&) const = default;
+
+    static LanguageLearnProgress decode(const QJsonValue& value, const QString& path);
+    QJsonObject encode(const QString& path) const;
+};
+
+// The learn progress of one profile, stored as one JSON file per profile.
+struct LearnProgress {
+    static constexpr qint64 currentVersion = 15;
+    static constexpr qint64 currentPhaseCount = 16;
+
+    qint64 version = currentVersion;
+    QMap<QString, qint64> languageVersions = defaultLanguageVersions();
+    qint64 phaseCount = currentPhaseCount;
+    QMap<QString, LanguageLearnProgress> languageProgress;  // by track key "lang|layout"
+    // Set by loading when the stored phase count differed; never stored.
+    bool structuralChangeDetected = false;
+    // Profile-wide statistics of older files: read, never written.
+    std::optional<QMap<QString, LetterMastery>> letterStats;
+    std::optional<QMap<QString, BigramMastery>> bigramStats;
+    // The profile the value belongs to; picks the file, never stored in it.
+    QString activeProfileId = QStringLiteral("default");
+
+    bool operator==(const LearnProgress&) const = default;
+
+    static QMap<QString, qint64> defaultLanguageVersions();
+
+    // The document as a whole or nothing: one field of the wrong type makes it
+    // unreadable. `activeProfileId` is left at its default.
+    static std::optional<LearnProgress> decode(const QByteArray& json, QString* error = nullptr);
+    // Compact JSON; fails for a non-finite real.
+    static std::optional<QByteArray> encode(const LearnProgress& progress, QString* error = nullptr);
+
+    // ---- the store (learn/LearnProgressStore.cpp)
+
+    // Default progress of a profile: current versions, no tracks.
+    static LearnProgress defaultProgress(const QString& profileId);
+    // The profile's file, upgraded to the current curriculum and format, or
+    // the default progress. Never fails; any thread.
+    static LearnProgress load(const QString& profileId);
+    // Writes a copy 0.5 s after the last call unless another save comes first.
+    static void scheduleSave(const LearnProgress& progress);
+    // Cancels a pending debounced save and queues the write at once.
+    static void save(const LearnProgress& progress);
+    // Cancels a pending debounced save and writes before returning, after
+    // every write queued earlier.
+    static void saveNow(const LearnProgress& progress);
+    // The file of a profile (its folder is created); none for an id that is
+    // not a valid profile id.
+    static std::optional<QString> filePath(const QString& profileId);
+
+    // The track of `language|layoutId`, or the empty track.
+    LanguageLearnProgress trackProgress(const QString& language, const QString& layoutId) const;
+
+    // Loading steps, exposed for the engine and tests.
+    static void realignTrackKeys(LearnProgress& progress);
+    static void remapTrack(LanguageLearnProgress& track, const QString& language);
+    static void trimTracks(LearnProgress& progress);
+    static void write(const LearnProgress& progress);
+
+    // The scheduler of the debounce (the GUI scheduler by default; tests
+    // install a manual one). nullptr restores the default.
+    static void setSaveScheduler(Scheduler* scheduler);
+};
+
+}  // namespace tavlo

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+
+namespace tavlo {
+
+// Mastery of one expected character.
+struct LetterMastery {
+    qint64 correct = 0;
+    qint64 total = 0;
+    double avgTimeMs = 0;
+    double recentAccuracy = 100;  // moving accuracy, percent
+    qint64 drillSessions = 0;
+    qint64 watchRemaining = 0;  // sessions still under watch after a drill
+
+    bool operator==(const LetterMastery&) const = default;
+
+    // Throwing JSON forms (json::DecodeError, json::EncodeError).
+    static LetterMastery decode(const QJsonValue& value, const QString& path);
+    QJsonObject encode(const QString& path) const;
+};
+
+}  // namespace tavlo

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArray>
+
+// The compressed form of stored blobs: the marker 1F 9D, then a raw DEFLATE
+// stream. Unmarked data passes through, so old plain blobs and new compressed
+// ones can share a column. Neither function fails towards its caller: on any
+// problem the input comes back. Stateless, usable from any thread.
+namespace tavlo {
+
+// Marked and compressed when that is strictly shorter; else the input.
+QByteArray tavloCompressed(const QByteArray& data);
+// The decoded bytes of a marked buffer; else (or when it cannot be decoded
+// within 26,214,400 bytes) the input itself.
+QByteArray tavloDecompressed(const QByteArray& data);
+
+namespace PayloadCompression {
+constexpr qsizetype kSmallestCompressedInput = 65;
+constexpr qsizetype kEncoderHeadroom = 64;
+constexpr qsizetype kFirstDecodeFloor = 4096;
+constexpr qsizetype kDecodeGrowthFactor = 16;
+constexpr qsizetype kDecodeCap = 25 * 1024 * 1024;
+}  // namespace PayloadCompression
+
+}  // namespace tavlo

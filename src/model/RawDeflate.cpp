@@ -1,0 +1,69 @@
+#include "model/RawDeflate.h"
+
+#include <climits>
+#include <zlib.h>
+
+namespace tavlo::rawdeflate {
+namespace {
+constexpr int kRawWindowBits = -15;
+}
+
+std::optional<QByteArray> deflateInto(QByteArrayView input, qsizetype capacity)
+{
+    if (input.size() > static_cast<qsizetype>(UINT_MAX))
+        return std::nullopt;
+    z_stream zs{};
+    if (deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, kRawWindowBits, 8, Z_DEFAULT_STRATEGY)
+        != Z_OK)
+        return std::nullopt;
+    if (capacity < 0)
+        capacity = static_cast<qsizetype>(deflateBound(&zs, static_cast<uLong>(input.size())));
+    if (capacity > static_cast<qsizetype>(UINT_MAX)) {
+        deflateEnd(&zs);
+        return std::nullopt;
+    }
+    QByteArray out(capacity, Qt::Uninitialized);
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
+    zs.avail_in = static_cast<uInt>(input.size());
+    zs.next_out = reinterpret_cast<Bytef*>(out.data());
+    zs.avail_out = static_cast<uInt>(capacity);
+    const int ret = deflate(&zs, Z_FINISH);
+    const uLong written = zs.total_out;
+    deflateEnd(&zs);
+    if (ret != Z_STREAM_END)
+        return std::nullopt;
+    out.truncate(static_cast<qsizetype>(written));
+    return out;
+}
+
+InflateResult inflateInto(QByteArrayView input, qsizetype capacity)
+{
+    if (input.size() > static_cast<qsizetype>(UINT_MAX) || capacity > static_cast<qsizetype>(UINT_MAX)
+        || capacity < 0)
+        return {InflateStatus::failed, {}};
+    z_stream zs{};
+    if (inflateInit2(&zs, kRawWindowBits) != Z_OK)
+        return {InflateStatus::failed, {}};
+    QByteArray out(capacity, Qt::Uninitialized);
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
+    zs.avail_in = static_cast<uInt>(input.size());
+    zs.next_out = reinterpret_cast<Bytef*>(out.data());
+    zs.avail_out = static_cast<uInt>(capacity);
+    // With Z_FINISH, inflate answers Z_STREAM_END, Z_BUF_ERROR or an error.
+    // It reads the end of a stream without needing output room, so a stream
+    // that fills the buffer exactly still ends here.
+    const int ret = inflate(&zs, Z_FINISH);
+    const qsizetype written = capacity - static_cast<qsizetype>(zs.avail_out);
+    InflateStatus status = InflateStatus::failed;
+    if (ret == Z_STREAM_END)
+        status = InflateStatus::ended;
+    else if (ret == Z_BUF_ERROR && zs.avail_out == 0)
+        status = InflateStatus::full;
+    inflateEnd(&zs);
+    if (status == InflateStatus::failed)
+        return {status, {}};
+    out.truncate(written);
+    return {status, out};
+}
+
+}  // namespace tavlo::rawdeflate

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <QStringView>
+#include <optional>
+
+namespace tavlo {
+
+// A decimal integer as Swift's Int(text) reads it: an optional "+" or "-",
+// then one or more ASCII digits, nothing else, within 64 bits.
+std::optional<qint64> parseDecimalInteger(QStringView text);
+
+// The build number written into the build (TAVLO_BUILD_NUMBER); 0 when it is
+// not a decimal integer ("1.2", "12a", "").
+qint64 currentAppBuildNumber();
+qint64 buildNumberFromText(const QString& text);
+
+// The accent of a result: the star colour when stars apply and are above 0,
+// else the accuracy band (strictly above 95 good, above 85 medium, else low;
+// NaN is low), from the palette of the theme in force.
+QColor resultAccentColor(std::optional<double> stars, bool starsApply, double accuracy);
+
+// The path with the user's home folder shown as "~". The home folder comes
+// from the user database, falling back to QDir::homePath(); tests pass it.
+QString tildeAbbreviatedPath(const QString& path);
+QString tildeAbbreviatedPath(const QString& path, const QString& homeFolder);
+
+}  // namespace tavlo

@@ -1,0 +1,134 @@
+#pragma once
+
+#include "engine/TypingSessionViewModel.h"
+#include "platform/Clock.h"
+#include "platform/Scheduler.h"
+#include "text/Unicode.h"
+
+#include <QStringList>
+#include <gtest/gtest.h>
+#include <memory>
+#include <ostream>
+#include <vector>
+
+// Readable QStrings in failure messages.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace tavlo::test {
+
+// Counts emissions of one signal while it lives.
+class SignalCounter {
+public:
+    template <typename Signal>
+    SignalCounter(TypingSessionViewModel* sender, Signal signal)
+    {
+        QObject::connect(sender, signal, &context_, [this] { ++count_; });
+    }
+    int count() const { return count_; }
+
+private:
+    QObject context_;
+    int count_ = 0;
+};
+
+// An engine on a manual clock, with a scripted text source and a background
+// runner that holds every request until the test delivers it.
+class EngineTest : public ::testing::Test {
+protected:
+    struct Request {
+        TypingSessionViewModel::TextGenerator generator;
+        std::function<void(QString)> deliver;
+    };
+
+    EngineTest()
+    {
+        engine.setBackgroundRunner([this](TypingSessionViewModel::TextGenerator generator,
+                                          std::function<void(QString)> deliver) {
+            requests.push_back({std::move(generator), std::move(deliver)});
+        });
+    }
+
+    // The generator hands out `chunks` in turn, then empty strings.
+    void useChunks(const QStringList& chunks)
+    {
+        auto queue = std::make_shared<QStringList>(chunks);
+        engine.prepareGenerator = [this, queue] {
+            ++prepareCalls;
+            return [queue]() -> QString { return queue->isEmpty() ? QString() : queue->takeFirst(); };
+        };
+    }
+
+    // The generator hands out `chunk` on every call.
+    void useRepeating(const QString& chunk)
+    {
+        engine.prepareGenerator = [this, chunk] {
+            ++prepareCalls;
+            return [chunk] { return chunk; };
+        };
+    }
+
+    void loadWith(const QStringList& chunks)
+    {
+        useChunks(chunks);
+        engine.loadText();
+    }
+
+    // Loads `text` and starts an untimed session.
+    void startWith(const QString& text)
+    {
+        loadWith({text});
+        engine.start(0);
+    }
+
+    // Types each character of `text` `gap` seconds after the previous one.
+    void type(const QString& text, double gap = 0.05)
+    {
+        for (const QString& c : tavlo::text::graphemes(text)) {
+            clock.advance(gap);
+            engine.typeCharacter(c);
+        }
+    }
+
+    // Types the next `count` characters of the text correctly.
+    void typeCorrectly(qint64 count, double gap = 0.05)
+    {
+        for (qint64 i = 0; i < count; ++i) {
+            clock.advance(gap);
+            engine.typeCharacter(*engine.expectedCharacter());
+        }
+    }
+
+    QString text() const
+    {
+        QString out;
+        for (const TypingCharacter& c : engine.characters())
+            out += c.character;
+        return out;
+    }
+
+    // One letter per character: '.' pending, 'c' correct, 'x' error, '^' current.
+    QString states() const
+    {
+        QString out;
+        for (const TypingCharacter& c : engine.characters()) {
+            switch (c.state) {
+            case CharacterState::pending: out += u'.'; break;
+            case CharacterState::correct: out += u'c'; break;
+            case CharacterState::error: out += u'x'; break;
+            case CharacterState::current: out += u'^'; break;
+            }
+        }
+        return out;
+    }
+
+    ManualClock clock;
+    ManualScheduler scheduler{clock};
+    TypingSessionViewModel engine{scheduler};
+    std::vector<Request> requests;
+    int prepareCalls = 0;
+};
+
+}  // namespace tavlo::test

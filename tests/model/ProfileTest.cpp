@@ -1,0 +1,143 @@
+#include "model/Profile.h"
+#include "platform/Localized.h"
+
+#include <QJsonDocument>
+#include <gtest/gtest.h>
+
+using namespace tavlo;
+using json::DateForm;
+
+namespace {
+
+QJsonObject object(const char* text)
+{
+    return QJsonDocument::fromJson(QByteArray(text)).object();
+}
+
+QDateTime utc(const char* iso)
+{
+    return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODateWithMs);
+}
+
+Profile full()
+{
+    Profile p;
+    p.id = QStringLiteral("p2");
+    p.displayName = QStringLiteral("Anna");
+    p.avatarSymbol = QStringLiteral("star.fill");
+    p.colorHex = QStringLiteral("#FF9500");
+    p.sortOrder = 2;
+    p.createdAt = utc("2024-03-01T10:00:00Z");
+    p.lastActiveAt = utc("2024-03-02T11:30:15Z");
+    return p;
+}
+
+}  // namespace
+
+TEST(Profile, RequiredKeysOnly)
+{
+    const QJsonObject input = object(R"({"id":"default","displayName":"You","sortOrder":0,"createdAt":0})");
+    const auto p = Profile::fromJson(input, DateForm::referenceSeconds);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->id, QStringLiteral("default"));
+    EXPECT_EQ(p->createdAt, utc("2001-01-01T00:00:00Z"));
+    EXPECT_EQ(p->avatarSymbol, std::nullopt);
+    EXPECT_EQ(p->colorHex, std::nullopt);
+    EXPECT_EQ(p->lastActiveAt, std::nullopt);
+    EXPECT_EQ(p->toJson(DateForm::referenceSeconds), input);
+
+    const QJsonObject iso = object(R"({"id":"default","displayName":"You","sortOrder":0,"createdAt":"2001-01-01T00:00:00Z"})");
+    EXPECT_EQ(Profile::fromJson(iso, DateForm::iso8601), p);
+    EXPECT_EQ(p->toJson(DateForm::iso8601), iso);
+}
+
+TEST(Profile, RoundTripsInBothDateForms)
+{
+    const Profile p = full();
+    for (DateForm form : {DateForm::referenceSeconds, DateForm::iso8601}) {
+        const auto encoded = p.toJson(form);
+        ASSERT_TRUE(encoded);
+        EXPECT_EQ(encoded->size(), 7);
+        const QByteArray text = QJsonDocument(*encoded).toJson(QJsonDocument::Compact);
+        EXPECT_EQ(Profile::fromJson(QJsonDocument::fromJson(text).object(), form), p);
+    }
+    // Seconds since 2001 keep their fraction.
+    const auto encoded = p.toJson(DateForm::referenceSeconds);
+    EXPECT_DOUBLE_EQ(encoded->value(QLatin1String("lastActiveAt")).toDouble(), 731071815.0);
+    Profile withMs = p;
+    withMs.lastActiveAt = p.lastActiveAt->addMSecs(250);
+    EXPECT_EQ(Profile::fromJson(*withMs.toJson(DateForm::referenceSeconds), DateForm::referenceSeconds),
+              withMs);
+}
+
+TEST(Profile, RejectsMissingOrMistypedValues)
+{
+    for (const char* bad : {
+             R"({"id":"a","displayName":"A","createdAt":0})",
+             R"({"id":"a","displayName":"A","sortOrder":1.5,"createdAt":0})",
+             R"({"id":"a","displayName":"A","sortOrder":"1","createdAt":0})",
+             R"({"id":"a","displayName":"A","sortOrder":1e19,"createdAt":0})",
+             R"({"id":"a","displayName":"A","sortOrder":null,"createdAt":0})",
+             R"({"id":"a","displayName":"A","sortOrder":1,"createdAt":"2001-01-01T00:00:00Z"})",
+             R"({"id":"a","displayName":"A","sortOrder":1,"createdAt":1e300})",
+             R"({"id":"a","displayName":"A","sortOrder":1,"createdAt":0,"colorHex":5})",
+             R"({"id":"a","displayName":"A","sortOrder":1,"createdAt":0,"lastActiveAt":"yesterday"})",
+             R"({"id":7,"displayName":"A","sortOrder":1,"createdAt":0})",
+         })
+        EXPECT_EQ(Profile::fromJson(object(bad), DateForm::referenceSeconds), std::nullopt) << bad;
+
+    // ISO text needs its zone; a number is no ISO date.
+    for (const char* bad : {
+             R"({"id":"a","displayName":"A","sortOrder":1,"createdAt":"2024-03-01T10:00:00"})",
+             R"({"id":"a","displayName":"A","sortOrder":1,"createdAt":0})",
+         })
+        EXPECT_EQ(Profile::fromJson(object(bad), DateForm::iso8601), std::nullopt) << bad;
+
+    // Whole numbers written with a fraction part and null optionals are fine.
+    const auto p = Profile::fromJson(
+        object(R"({"id":"a","displayName":"A","sortOrder":3.0,"createdAt":0,"colorHex":null})"),
+        DateForm::referenceSeconds);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->sortOrder, 3);
+    EXPECT_EQ(p->colorHex, std::nullopt);
+    const auto offset = Profile::fromJson(
+        object(R"({"id":"a","displayName":"A","sortOrder":1,"createdAt":"2001-01-01T02:00:00+02:00"})"),
+        DateForm::iso8601);
+    ASSERT_TRUE(offset);
+    EXPECT_EQ(offset->createdAt, utc("2001-01-01T00:00:00Z"));
+}
+
+TEST(Profile, EqualityTakesEveryFieldAndAbsence)
+{
+    const Profile p = full();
+    EXPECT_EQ(p, full());
+    Profile q = p;
+    q.lastActiveAt.reset();
+    EXPECT_NE(p, q);
+    q = p;
+    q.colorHex.reset();
+    EXPECT_NE(p, q);
+    q = p;
+    q.sortOrder = 3;
+    EXPECT_NE(p, q);
+    q = p;
+    q.createdAt = q.createdAt.addSecs(1);
+    EXPECT_NE(p, q);
+}
+
+TEST(Profile, EncodingAnInvalidDateFails)
+{
+    Profile p = full();
+    p.createdAt = QDateTime();
+    EXPECT_EQ(p.toJson(DateForm::referenceSeconds), std::nullopt);
+}
+
+TEST(Profile, DefaultDisplayName)
+{
+    EXPECT_EQ(Profile::defaultDisplayName(), QStringLiteral("You"));
+    setLocalizedLookup([](const QString& key, const QString& fallback) {
+        return key == QLatin1String("profile.default.displayName") ? QStringLiteral("Du") : fallback;
+    });
+    EXPECT_EQ(Profile::defaultDisplayName(), QStringLiteral("Du"));
+    setLocalizedLookup(nullptr);
+}
