@@ -11,4 +11,10 @@ namespace tavlo {
 // language in force, or the default when the language's table lacks the key.
 QString localized(const QString& key, const QString& englishDefault);
 
+using LocalizedLookup = QString (*)(const QString& key, const QString& englishDefault);
+// Tests: replaces the lookup of the string tables for the whole process, for
+// both localized and localizedText (nullptr restores the tables).
+void setLocalizedLookup(LocalizedLookup lookup);
+LocalizedLookup localizedLookupOverride();
+
 }  // namespace tavlo

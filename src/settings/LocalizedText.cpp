@@ -1,6 +1,7 @@
 #include "settings/LocalizedText.h"
 
 #include "platform/Files.h"
+#include "platform/Localized.h"
 #include "platform/ResourceLocator.h"
 
 #include <QJsonDocument>
@@ -95,6 +96,8 @@ std::shared_ptr<const StringTable> languageTable(const QString& code)
 
 QString localizedText(const QString& key, const QString& defaultValue)
 {
+    if (LocalizedLookup lookup = localizedLookupOverride())
+        return lookup(key, defaultValue);
     const LangState state = LangState::current();
     if (state.table) {
         const auto it = state.table->constFind(key);
