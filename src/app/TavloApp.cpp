@@ -1,5 +1,6 @@
 #include "app/TavloApp.h"
 
+#include "db/DatabaseLaunch.h"
 #include "platform/UserDefaults.h"
 
 #include <QCoreApplication>
@@ -24,6 +25,8 @@ TavloApp::TavloApp(QObject* parent) : QObject(parent)
 {
     gInstance = this;
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &TavloApp::shutDown);
+    DatabaseLaunch::openInBackground();
+    addMainWindowReadyStep(DatabaseLaunch::presentHealthWhenOpen);
 }
 
 TavloApp::~TavloApp()
