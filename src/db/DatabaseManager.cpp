@@ -270,6 +270,9 @@ void DatabaseManager::applyIncrementalAutoVacuum(DatabaseWriter& database)
 {
     try {
         const auto mode = database.read([](Connection& c) {
+            // The pragma answers from what the connection last read of the
+            // file header; reading the schema first makes that current.
+            c.fetchValue(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"));
             const auto value = c.fetchValue(QStringLiteral("PRAGMA auto_vacuum"));
             return value ? value->toInteger() : 0;
         });
