@@ -1,5 +1,6 @@
 #include "app/TavloApp.h"
 
+#include "db/DatabaseLaunch.h"
 #include "model/BundleCrypto.h"
 #include "platform/ResourceLocator.h"
 #include "platform/SerialQueue.h"
@@ -30,6 +31,8 @@ TavloApp::TavloApp(QObject* parent) : QObject(parent)
     // Every loader reads sealed resources through this opener.
     ResourceLocator::shared().setSealedOpener(&BundleCrypto::openResource);
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &TavloApp::shutDown);
+    DatabaseLaunch::openInBackground();
+    addMainWindowReadyStep(DatabaseLaunch::presentHealthWhenOpen);
 }
 
 TavloApp::~TavloApp()

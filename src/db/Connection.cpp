@@ -1,0 +1,213 @@
+#include "db/Connection.h"
+
+#include "db/DatabaseError.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <sqlite3.h>
+
+namespace tavlo {
+namespace {
+
+[[noreturn]] void rethrow(const SQLite::Exception& e, const QString& sql)
+{
+    const int code = e.getErrorCode();
+    const int extended = e.getExtendedErrorCode();
+    throw DatabaseError(code >= 0 ? (code & 0xff) : code, extended >= 0 ? extended : code,
+                        QString::fromUtf8(e.what()), sql);
+}
+
+void bindAll(SQLite::Statement& statement, const StatementArguments& arguments)
+{
+    int index = 1;
+    for (const SqlValue& v : arguments) {
+        switch (v.type()) {
+        case SqlValue::Type::null:
+            statement.bind(index);
+            break;
+        case SqlValue::Type::integer:
+            statement.bind(index, static_cast<int64_t>(v.integerValue()));
+            break;
+        case SqlValue::Type::real:
+            statement.bind(index, v.realValue());
+            break;
+        case SqlValue::Type::text:
+            statement.bind(index, v.textValue().toStdString());
+            break;
+        case SqlValue::Type::blob: {
+            const QByteArray& bytes = v.blobValue();
+            statement.bind(index, bytes.constData(), static_cast<int>(bytes.size()));
+            break;
+        }
+        }
+        ++index;
+    }
+}
+
+SqlValue columnValue(const SQLite::Column& column)
+{
+    switch (column.getType()) {
+    case SQLITE_INTEGER:
+        return SqlValue(static_cast<qint64>(column.getInt64()));
+    case SQLITE_FLOAT:
+        return SqlValue(column.getDouble());
+    case SQLITE_TEXT:
+        return SqlValue(QString::fromUtf8(column.getText(), column.getBytes()));
+    case SQLITE_BLOB:
+        return SqlValue(QByteArray(static_cast<const char*>(column.getBlob()), column.getBytes()));
+    default:
+        return SqlValue();
+    }
+}
+
+}  // namespace
+
+Connection::Connection(const QString& path, Mode mode, const ConnectionConfiguration& configuration)
+    : path_(path)
+{
+    const int flags = mode == Mode::readOnly ? SQLite::OPEN_READONLY
+                                             : (SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    try {
+        db_ = std::make_unique<SQLite::Database>(path.toStdString(), flags);
+    } catch (const SQLite::Exception& e) {
+        rethrow(e, {});
+    }
+    configure(configuration);
+}
+
+Connection::Connection(std::unique_ptr<SQLite::Database> db, QString path,
+                       const ConnectionConfiguration& configuration)
+    : db_(std::move(db)), path_(std::move(path))
+{
+    configure(configuration);
+}
+
+std::unique_ptr<Connection> Connection::inMemory(const ConnectionConfiguration& configuration)
+{
+    std::unique_ptr<SQLite::Database> db;
+    try {
+        db = std::make_unique<SQLite::Database>(":memory:", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    } catch (const SQLite::Exception& e) {
+        rethrow(e, {});
+    }
+    return std::unique_ptr<Connection>(
+        new Connection(std::move(db), QStringLiteral(":memory:"), configuration));
+}
+
+Connection::~Connection() = default;
+
+void Connection::configure(const ConnectionConfiguration& configuration)
+{
+    try {
+        db_->setBusyTimeout(configuration.busyTimeoutMs);
+    } catch (const SQLite::Exception& e) {
+        rethrow(e, {});
+    }
+    execute(QStringLiteral("PRAGMA foreign_keys = ON"));
+    if (configuration.prepare)
+        configuration.prepare(*this);
+}
+
+void Connection::execute(const QString& sql, const StatementArguments& arguments)
+{
+    try {
+        if (arguments.empty()) {
+            db_->exec(sql.toStdString());
+            return;
+        }
+        SQLite::Statement statement(*db_, sql.toStdString());
+        bindAll(statement, arguments);
+        while (statement.executeStep()) {
+        }
+    } catch (const SQLite::Exception& e) {
+        rethrow(e, sql);
+    }
+}
+
+template <typename Each>
+void Connection::query(const QString& sql, const StatementArguments& arguments, bool firstOnly,
+                       Each each)
+{
+    try {
+        SQLite::Statement statement(*db_, sql.toStdString());
+        bindAll(statement, arguments);
+        const int count = statement.getColumnCount();
+        std::shared_ptr<Row::ColumnIndex> index;
+        QStringList names;
+        while (statement.executeStep()) {
+            if (!index) {
+                index = std::make_shared<Row::ColumnIndex>();
+                for (int i = 0; i < count; ++i) {
+                    const QString name = QString::fromUtf8(statement.getColumnName(i));
+                    names.append(name);
+                    if (!index->contains(name.toLower()))
+                        index->insert(name.toLower(), i);
+                }
+            }
+            std::vector<SqlValue> values;
+            values.reserve(static_cast<size_t>(count));
+            for (int i = 0; i < count; ++i)
+                values.push_back(columnValue(statement.getColumn(i)));
+            each(Row(index, names, std::move(values)));
+            if (firstOnly)
+                break;
+        }
+    } catch (const SQLite::Exception& e) {
+        rethrow(e, sql);
+    }
+}
+
+std::vector<Row> Connection::fetchAll(const QString& sql, const StatementArguments& arguments)
+{
+    std::vector<Row> rows;
+    query(sql, arguments, false, [&](Row&& row) { rows.push_back(std::move(row)); });
+    return rows;
+}
+
+std::optional<Row> Connection::fetchOne(const QString& sql, const StatementArguments& arguments)
+{
+    std::optional<Row> result;
+    query(sql, arguments, true, [&](Row&& row) { result.emplace(std::move(row)); });
+    return result;
+}
+
+QStringList Connection::fetchTexts(const QString& sql, const StatementArguments& arguments)
+{
+    QStringList texts;
+    query(sql, arguments, false, [&](Row&& row) {
+        texts.append(row.columnCount() > 0 ? row.at(0).toText() : QString());
+    });
+    return texts;
+}
+
+std::optional<SqlValue> Connection::fetchValue(const QString& sql, const StatementArguments& arguments)
+{
+    std::optional<SqlValue> result;
+    query(sql, arguments, true, [&](Row&& row) {
+        result = row.columnCount() > 0 ? row.at(0) : SqlValue();
+    });
+    return result;
+}
+
+bool Connection::tableExists(const QString& name)
+{
+    return fetchValue(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"),
+                      {name})
+        .has_value();
+}
+
+qint64 Connection::lastInsertedRowId() const
+{
+    return db_->getLastInsertRowid();
+}
+
+int Connection::changes() const
+{
+    return db_->getChanges();
+}
+
+bool Connection::isInsideTransaction() const
+{
+    return sqlite3_get_autocommit(db_->getHandle()) == 0;
+}
+
+}  // namespace tavlo

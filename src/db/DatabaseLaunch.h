@@ -1,0 +1,19 @@
+#pragma once
+
+namespace tavlo {
+
+// Launch hooks of the history database.
+namespace DatabaseLaunch {
+
+// Opens the database off the GUI thread: one item on the database queue that
+// only touches DatabaseManager::shared().
+void openInBackground();
+
+// For the main window's start-up: once the opening has finished (waited for
+// on the database queue, not on the GUI thread), moves the unacknowledged
+// incident into DatabaseHealth::shared() and then starts the weekly check,
+// both on the GUI thread.
+void presentHealthWhenOpen();
+
+}  // namespace DatabaseLaunch
+}  // namespace tavlo

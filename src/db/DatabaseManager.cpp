@@ -1,0 +1,296 @@
+#include "db/DatabaseManager.h"
+
+#include "db/DatabaseError.h"
+#include "db/DatabaseLog.h"
+#include "db/DatabaseQueue.h"
+#include "platform/AppPaths.h"
+#include "platform/Clock.h"
+#include "platform/Localized.h"
+#include "platform/UserDefaults.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QUuid>
+
+TAVLO_LOGGING_CATEGORY(lcDatabaseManager, "com.tavlo.DatabaseManager")
+
+namespace tavlo {
+
+const QString DatabaseManager::kDatabaseFileName = QStringLiteral("tavlo.db");
+
+DatabaseManager& DatabaseManager::shared()
+{
+    // Never released: stores may reach the database until the process ends.
+    static DatabaseManager* instance = new DatabaseManager();
+    return *instance;
+}
+
+DatabaseProvider DatabaseManager::provider()
+{
+    return [] { return shared().dbPool(); };
+}
+
+QString DatabaseManager::databaseFolder()
+{
+    const QString support = AppPaths::applicationSupportDir();
+    if (!support.isEmpty())
+        return support;
+    return QDir::tempPath() + QStringLiteral("/Tavlo");
+}
+
+QString DatabaseManager::databaseURL()
+{
+    return databaseFolder() + QLatin1Char('/') + kDatabaseFileName;
+}
+
+QString DatabaseManager::fallbackDatabasePath(const QString& temporaryFolder)
+{
+    const QString folder = temporaryFolder.isEmpty() ? AppPaths::tempDir() : temporaryFolder;
+    return folder + QStringLiteral("/tavlo_fallback_")
+           + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".db");
+}
+
+ConnectionConfiguration DatabaseManager::configuration()
+{
+    ConnectionConfiguration configuration;
+    configuration.prepare = [](Connection& c) { c.execute(QStringLiteral("PRAGMA journal_mode = WAL")); };
+    return configuration;
+}
+
+DatabaseManager::DatabaseManager() : DatabaseManager(Dependencies{}) {}
+
+DatabaseManager::DatabaseManager(Dependencies d)
+    : folder_(d.folder.isEmpty() ? databaseFolder() : d.folder),
+      databasePath_(folder_ + QLatin1Char('/') + kDatabaseFileName),
+      temporaryFolder_(d.temporaryFolder.isEmpty() ? AppPaths::tempDir() : d.temporaryFolder),
+      defaults_(d.defaults ? d.defaults : &UserDefaults::standard()),
+      clock_(d.clock ? d.clock : &Clock::system()),
+      executor_(std::move(d.executor)),
+      opener_(std::move(d.opener)),
+      health_(d.health)
+{
+    if (!executor_)
+        executor_ = [](std::function<void()> work) {
+            DatabaseQueue::async(std::move(work), DatabaseQueue::Priority::background);
+        };
+    if (!opener_.openPool)
+        opener_.openPool = [](const QString& path) -> std::shared_ptr<DatabaseWriter> {
+            return std::make_shared<DatabasePool>(path, configuration());
+        };
+    if (!opener_.openInMemory)
+        opener_.openInMemory = []() -> std::shared_ptr<DatabaseWriter> {
+            return std::make_shared<InMemoryDatabase>(configuration());
+        };
+
+    // A real problem with the folder shows up as an open failure below.
+    QDir().mkpath(folder_);
+
+    recoverOrphanedDatabase(databasePath_);
+
+    std::optional<qint64> size;
+    const QFileInfo file(databasePath_);
+    if (file.exists())
+        size = file.size();
+
+    std::optional<QString> failure;
+    std::shared_ptr<DatabaseWriter> pool;
+    try {
+        pool = openPool(databasePath_);
+    } catch (const std::exception& e) {
+        failure = localized(QStringLiteral("alert.dbIncident.reason.openFailed"),
+                            QStringLiteral("open failed: ") + errorDescription(e));
+    }
+
+    if (pool) {
+        if (size && *size > kColdCheckSizeLimit) {
+            qCInfo(lcDatabaseManager,
+                   "Skipping cold-launch quick_check for large DB (%lld bytes); weekly integrity_check still active",
+                   static_cast<long long>(*size));
+        } else {
+            failure = coldLaunchFailure(*pool);
+            if (failure)
+                pool.reset();  // closed before its files are moved aside
+        }
+    }
+
+    if (failure)
+        pool = recoverFromFailure(*failure);
+
+    dbPool_ = std::move(pool);
+    if (dbPool_->isFileBacked())
+        qCDebug(lcDatabaseManager).noquote() << "Database opened at" << privatePayload(databasePath_);
+
+    if (runMigrations() && dbPool_->isFileBacked()) {
+        std::shared_ptr<DatabaseWriter> database = dbPool_;
+        executor_([database] { applyIncrementalAutoVacuum(*database); });
+    }
+}
+
+DatabaseManager::~DatabaseManager() = default;
+
+std::shared_ptr<DatabaseWriter> DatabaseManager::openPool(const QString& path)
+{
+    auto pool = opener_.openPool(path);
+    if (!pool)
+        throw DatabaseError(14, 14, QStringLiteral("unable to open database file"));
+    return pool;
+}
+
+std::optional<QString> DatabaseManager::coldLaunchFailure(DatabaseWriter& pool)
+{
+    QString quick;
+    try {
+        quick = pool.read([](Connection& c) { return quickCheck(c); });
+    } catch (const std::exception& e) {
+        return localized(QStringLiteral("alert.dbIncident.reason.integrityProbeError"),
+                         QStringLiteral("integrity probe error: ") + errorDescription(e));
+    }
+    if (quick != QLatin1String("ok"))
+        return localized(QStringLiteral("alert.dbIncident.reason.integrityCheckFailed"),
+                         QStringLiteral("integrity check failed: ") + quick);
+
+    QuickCheckResult probe;
+    try {
+        probe = pool.read([](Connection& c) { return probeColumnTypes(c); });
+    } catch (...) {
+        probe = QuickCheckResult::checkError(std::current_exception());
+    }
+    switch (probe.kind) {
+    case QuickCheckResult::Kind::ok:
+        return std::nullopt;
+    case QuickCheckResult::Kind::checkError:
+        return localized(QStringLiteral("alert.dbIncident.reason.columnTypeProbeError"),
+                         QStringLiteral("column-type probe error: ") + errorDescription(probe.error));
+    case QuickCheckResult::Kind::failed:
+        return localized(QStringLiteral("alert.dbIncident.reason.columnTypeProbeFailed"),
+                         QStringLiteral("column-type probe failed: ") + probe.message);
+    }
+    return std::nullopt;
+}
+
+std::shared_ptr<DatabaseWriter> DatabaseManager::recoverFromFailure(const QString& reason)
+{
+    qCWarning(lcDatabaseManager).noquote() << "Database health check failed:" << privatePayload(reason);
+    const QString quarantined = quarantine(databasePath_);
+    persistIncident(reason, quarantined);
+    openingIncidentReason_ = reason;
+
+    // Reopening while the damaged file (or a WAL that SQLite would replay
+    // into a new file) is still in place would carry on with the damage.
+    bool leftovers = false;
+    for (const char* suffix : {"", "-wal", "-shm"})
+        leftovers = leftovers || QFileInfo::exists(databasePath_ + QLatin1String(suffix));
+    if (leftovers) {
+        qCCritical(lcDatabaseManager).noquote()
+            << "Quarantine left files at the canonical path; not reopening them. Falling back to temp.";
+    } else {
+        try {
+            auto fresh = openPool(databasePath_);
+            qCInfo(lcDatabaseManager).noquote() << "Reopened fresh database at canonical path after quarantine";
+            return fresh;
+        } catch (const std::exception& e) {
+            qCCritical(lcDatabaseManager).noquote() << QStringLiteral("Fresh open failed after quarantine: %1. Falling back to temp.")
+                                                           .arg(privatePayload(errorDescription(e)));
+        }
+    }
+
+    const QString notKept = localized(QStringLiteral("alert.dbIncident.notKept"),
+                                      QStringLiteral("Sessions of this run will not be kept."));
+    try {
+        QDir().mkpath(temporaryFolder_);
+        auto temporary = openPool(fallbackDatabasePath(temporaryFolder_));
+        amendOpeningIncident(notKept);
+        return temporary;
+    } catch (const std::exception& e) {
+        qCCritical(lcDatabaseManager).noquote() << "Temporary database open failed:" << privatePayload(errorDescription(e));
+    }
+
+    qCCritical(lcDatabaseManager).noquote()
+        << "All on-disk database opens failed — falling back to an in-memory database; data this session will not persist";
+    // There is no fallback beyond memory: if even that fails, the error
+    // reaches whoever first touched the manager.
+    auto memory = opener_.openInMemory();
+    amendOpeningIncident(notKept);
+    return memory;
+}
+
+bool DatabaseManager::runMigrations()
+{
+    const Migrator migrator = makeMigrator(*clock_);
+    writePreMigrationSnapshot(migrator);
+    try {
+        migrator.migrate(*dbPool_);
+        return true;
+    } catch (const std::exception& e) {
+        const QString description = errorDescription(e);
+        qCWarning(lcDatabaseManager).noquote() << "Database migration failed:" << privatePayload(description);
+        // Every later save would fail against a partial schema: tell the user.
+        amendOpeningIncident(localized(QStringLiteral("alert.dbIncident.reason.migrationFailed"),
+                                       QStringLiteral("migration failed: ") + description));
+        return false;
+    }
+}
+
+void DatabaseManager::amendOpeningIncident(const QString& note)
+{
+    if (!openingIncidentReason_) {
+        persistIncident(note, QString());
+        openingIncidentReason_ = note;
+        return;
+    }
+    openingIncidentReason_ = *openingIncidentReason_ + QLatin1Char('\n') + note;
+    defaults_->setString(kIncidentReasonKey, *openingIncidentReason_);
+}
+
+void DatabaseManager::writePreMigrationSnapshot(const Migrator& migrator)
+{
+    if (!dbPool_->isFileBacked())
+        return;
+    try {
+        const bool due = dbPool_->read([&migrator](Connection& c) {
+            return c.tableExists(QStringLiteral("sessions")) && migrator.hasPendingMigrations(c);
+        });
+        if (!due)
+            return;
+        const QString folder = QFileInfo(databasePath_).absolutePath();
+        const QString name = kDatabaseFileName + QStringLiteral(".pre-migration-") + snapshotTimestamp();
+        {
+            Connection snapshot(folder + QLatin1Char('/') + name, Connection::Mode::readWrite,
+                                ConnectionConfiguration{});
+            dbPool_->backup(snapshot);
+        }
+        qCInfo(lcDatabaseManager).noquote() << "Pre-migration snapshot written:" << name;
+        prunePreMigrationSnapshots(folder, 2);
+    } catch (const std::exception& e) {
+        qCWarning(lcDatabaseManager).noquote() << "Pre-migration snapshot skipped:" << privatePayload(errorDescription(e));
+    }
+}
+
+void DatabaseManager::applyIncrementalAutoVacuum(DatabaseWriter& database)
+{
+    try {
+        const auto mode = database.read([](Connection& c) {
+            // The pragma answers from what the connection last read of the
+            // file header; reading the schema first makes that current.
+            c.fetchValue(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"));
+            const auto value = c.fetchValue(QStringLiteral("PRAGMA auto_vacuum"));
+            return value ? value->toInteger() : 0;
+        });
+        if (mode == 2)
+            return;
+        database.writeWithoutTransaction([](Connection& c) {
+            c.execute(QStringLiteral("PRAGMA auto_vacuum = INCREMENTAL"));
+            c.execute(QStringLiteral("VACUUM"));
+        });
+        qCInfo(lcDatabaseManager).noquote() << "auto_vacuum=INCREMENTAL applied + VACUUM completed";
+    } catch (const std::exception& e) {
+        qCWarning(lcDatabaseManager).noquote() << "auto_vacuum/VACUUM failed:" << privatePayload(errorDescription(e));
+    }
+}
+
+DatabaseHealth& DatabaseManager::health() const
+{
+    return health_ ? *health_ : DatabaseHealth::shared();
+}
+
+}  // namespace tavlo

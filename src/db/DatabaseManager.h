@@ -1,0 +1,133 @@
+#pragma once
+
+#include "db/DatabaseHealth.h"
+#include "db/DatabasePool.h"
+#include "db/Migrator.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tavlo {
+
+class Clock;
+class UserDefaults;
+
+// The process's one handle on the history database. Creating it opens the
+// database and runs the whole opening sequence: recovery of an interrupted
+// restore, the cold-launch checks with quarantine and the fallbacks (fresh
+// file, temporary file, memory), the pre-migration snapshot, the migrations
+// and, in the background, the one-time compaction. `dbPool` never changes
+// afterwards.
+class DatabaseManager {
+public:
+    // Result of the column-type probe.
+    struct QuickCheckResult {
+        enum class Kind { ok, failed, checkError };
+        Kind kind = Kind::ok;
+        QString message;           // failed
+        std::exception_ptr error;  // checkError
+
+        static QuickCheckResult ok() { return {}; }
+        static QuickCheckResult failed(const QString& message) { return {Kind::failed, message, {}}; }
+        static QuickCheckResult checkError(std::exception_ptr error) { return {Kind::checkError, {}, error}; }
+    };
+
+    using Executor = std::function<void(std::function<void()>)>;
+    struct Opener {
+        std::function<std::shared_ptr<DatabaseWriter>(const QString& path)> openPool;
+        std::function<std::shared_ptr<DatabaseWriter>()> openInMemory;
+    };
+
+    // What the shared instance takes from the process; tests replace parts.
+    struct Dependencies {
+        QString folder;                    // empty: databaseFolder()
+        QString temporaryFolder;           // empty: AppPaths::tempDir()
+        UserDefaults* defaults = nullptr;  // empty: UserDefaults::standard()
+        const Clock* clock = nullptr;      // empty: Clock::system()
+        Executor executor;                 // background work; empty: the database queue
+        Opener opener;                     // empty members: DatabasePool / InMemoryDatabase
+        DatabaseHealth* health = nullptr;  // empty: DatabaseHealth::shared()
+    };
+
+    static constexpr qint64 kColdCheckSizeLimit = 50'000'000;
+    static constexpr double kWeeklyCheckInterval = 604'800;
+    static const QString kDatabaseFileName;  // "tavlo.db"
+    static const QString kIncidentDateKey;
+    static const QString kIncidentReasonKey;
+    static const QString kIncidentPathKey;
+    static const QString kIncidentAcknowledgedKey;
+    static const QString kLastFullCheckKey;
+
+    // Created on first use (a concurrent first use waits), never released.
+    static DatabaseManager& shared();
+    // What the stores hold as `dbProvider`: the shared manager's dbPool.
+    static DatabaseProvider provider();
+
+    DatabaseManager();
+    explicit DatabaseManager(Dependencies dependencies);
+    ~DatabaseManager();
+    DatabaseManager(const DatabaseManager&) = delete;
+    DatabaseManager& operator=(const DatabaseManager&) = delete;
+
+    const std::shared_ptr<DatabaseWriter>& dbPool() const { return dbPool_; }
+    // This manager's database file (databaseURL() for the shared one).
+    const QString& databasePath() const { return databasePath_; }
+
+    // The standard database folder and file: Application Support's "Tavlo",
+    // or the temporary folder's "Tavlo" when that cannot be resolved.
+    static QString databaseFolder();
+    static QString databaseURL();
+    // A new temporary database path on every call.
+    static QString fallbackDatabasePath(const QString& temporaryFolder = {});
+    // Every connection: foreign keys, busy timeout, "PRAGMA journal_mode = WAL".
+    static ConnectionConfiguration configuration();
+
+    // Schema and migrations.
+    static Migrator makeMigrator(const Clock& clock);
+    // "yyyy-MM-dd-HHmmss", local time.
+    QString snapshotTimestamp() const;
+    void writePreMigrationSnapshot(const Migrator& migrator);
+    static void applyIncrementalAutoVacuum(DatabaseWriter& database);
+
+    // Health checks and recovery.
+    static QString quickCheck(Connection& connection);
+    static QuickCheckResult probeColumnTypes(Connection& connection);
+    QString quarantine(const QString& databasePath);
+    // `justMade` (a file name) is never pruned: it holds the newest data.
+    static void pruneQuarantinedCopies(const QString& folder, int keep, const QString& justMade = {});
+    static void prunePreMigrationSnapshots(const QString& folder, int keep);
+    void persistIncident(const QString& reason, const QString& path);
+    std::optional<DatabaseHealth::Incident> loadUnacknowledgedIncident() const;
+    void recoverOrphanedDatabase(const QString& databasePath);
+    void scheduleWeeklyIntegrityCheck();
+    // GUI-thread step of the weekly check: publishes its incident.
+    void reportIntegrityIssues(const QDateTime& date, const QStringList& rows);
+
+private:
+    std::shared_ptr<DatabaseWriter> openPool(const QString& path);
+    std::optional<QString> coldLaunchFailure(DatabaseWriter& pool);
+    std::shared_ptr<DatabaseWriter> recoverFromFailure(const QString& reason);
+    bool runMigrations();
+    // Adds a note to the incident persisted during this opening, or persists
+    // one when there is none yet.
+    void amendOpeningIncident(const QString& note);
+    DatabaseHealth& health() const;
+
+    QString folder_;
+    QString databasePath_;
+    QString temporaryFolder_;
+    UserDefaults* defaults_;
+    const Clock* clock_;
+    Executor executor_;
+    Opener opener_;
+    DatabaseHealth* health_;
+    std::optional<QString> openingIncidentReason_;
+    std::shared_ptr<DatabaseWriter> dbPool_;
+};
+
+}  // namespace tavlo

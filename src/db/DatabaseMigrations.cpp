@@ -1,0 +1,256 @@
+// The history schema: the twelve migrations that build and evolve it.
+#include "db/DatabaseManager.h"
+
+#include "model/Profile.h"
+#include "platform/Clock.h"
+
+#include <QStringList>
+#include <vector>
+
+namespace tavlo {
+namespace {
+
+struct Column {
+    const char* name;
+    const char* type;
+    const char* constraints;  // may be empty
+    bool indexed = false;
+};
+
+QString quoted(const QString& identifier)
+{
+    return QLatin1Char('"') + QString(identifier).replace(QLatin1Char('"'), QStringLiteral("\"\""))
+           + QLatin1Char('"');
+}
+
+QString columnDefinition(const Column& column)
+{
+    QString text = quoted(QString::fromLatin1(column.name)) + QLatin1Char(' ') + QString::fromLatin1(column.type);
+    if (*column.constraints)
+        text += QLatin1Char(' ') + QString::fromLatin1(column.constraints);
+    return text;
+}
+
+// Creates the table, then one index per indexed column named
+// "<table>_on_<column>" after the table's name at creation.
+void createTable(Connection& c, const QString& table, const std::vector<Column>& columns)
+{
+    QStringList definitions;
+    for (const Column& column : columns)
+        definitions.append(columnDefinition(column));
+    c.execute(QStringLiteral("CREATE TABLE %1 (%2)").arg(quoted(table), definitions.join(QStringLiteral(", "))));
+    for (const Column& column : columns) {
+        if (!column.indexed)
+            continue;
+        const QString name = QString::fromLatin1(column.name);
+        c.execute(QStringLiteral("CREATE INDEX %1 ON %2(%3)")
+                      .arg(quoted(table + QStringLiteral("_on_") + name), quoted(table), quoted(name)));
+    }
+}
+
+void addColumns(Connection& c, const QString& table, const std::vector<Column>& columns)
+{
+    for (const Column& column : columns)
+        c.execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(quoted(table), columnDefinition(column)));
+}
+
+void createIndex(Connection& c, const QString& name, const QString& table, const QStringList& columns)
+{
+    QStringList quotedColumns;
+    for (const QString& column : columns)
+        quotedColumns.append(quoted(column));
+    c.execute(QStringLiteral("CREATE INDEX %1 ON %2(%3)")
+                  .arg(quoted(name), quoted(table), quotedColumns.join(QStringLiteral(", "))));
+}
+
+// The sessions columns, in physical order, grouped by the migration that
+// adds them. v10 rebuilds the table from the concatenation, so the order of
+// these lists is the order of the table.
+const std::vector<Column> kSessionsV1 = {
+    {"id", "TEXT", "PRIMARY KEY"},
+    {"date", "DATETIME", "NOT NULL", true},
+    {"duration", "DOUBLE", "NOT NULL"},
+    {"targetDuration", "INTEGER", "NOT NULL"},
+    {"wpm", "INTEGER", "NOT NULL"},
+    {"rawWpm", "INTEGER", "NOT NULL"},
+    {"cpm", "INTEGER", "NOT NULL"},
+    {"accuracy", "DOUBLE", "NOT NULL"},
+    {"consistency", "DOUBLE", "NOT NULL"},
+    {"correctChars", "INTEGER", "NOT NULL"},
+    {"incorrectChars", "INTEGER", "NOT NULL"},
+    {"extraChars", "INTEGER", "NOT NULL"},
+    {"missedChars", "INTEGER", "NOT NULL"},
+    {"language", "TEXT", "NOT NULL", true},
+    {"layoutId", "TEXT", "NOT NULL"},
+    {"wordSetId", "TEXT", "NOT NULL", true},
+    {"punctuation", "BOOLEAN", "NOT NULL"},
+    {"numbers", "BOOLEAN", "NOT NULL"},
+    {"capitals", "BOOLEAN", "NOT NULL"},
+    {"learnGroupIndex", "INTEGER", ""},
+    {"wpmHistory", "BLOB", ""},
+    {"rawHistory", "BLOB", ""},
+    {"errorHistory", "BLOB", ""},
+    {"errorsByCharacter", "BLOB", ""},
+    {"profileId", "TEXT", "NOT NULL DEFAULT 'default'", true},
+};
+const std::vector<Column> kSessionsV3 = {
+    {"correctByCharacter", "BLOB", ""},
+    {"avgTimeByCharacter", "BLOB", ""},
+    {"bigramCorrect", "BLOB", ""},
+    {"bigramTotal", "BLOB", ""},
+    {"bigramAvgMs", "BLOB", ""},
+    {"weakLettersAtStart", "BLOB", ""},
+    {"drilledLetters", "BLOB", ""},
+    {"cancelled", "BOOLEAN", "NOT NULL DEFAULT 0"},
+    {"charsBeforeCancel", "INTEGER", ""},
+};
+const std::vector<Column> kSessionsV5 = {
+    {"cloudkit_record_id", "TEXT", ""},
+    {"synced_at", "DOUBLE", ""},
+};
+const std::vector<Column> kSessionsV6 = {
+    {"errorsByCharacterHistory", "BLOB", ""},
+};
+const std::vector<Column> kSessionsV8 = {
+    {"curriculumVersion", "INTEGER", ""},
+    {"curriculumPhaseId", "TEXT", ""},
+    {"metricsVersion", "INTEGER", ""},
+    {"charCountingMode", "TEXT", ""},
+    {"backspaceCount", "INTEGER", ""},
+    {"deviceTimeZoneAtStart", "TEXT", ""},
+    {"appBuildNumber", "INTEGER", ""},
+};
+
+std::vector<Column> dailyStatsColumns(const char* profileIdConstraints)
+{
+    return {
+        {"id", "TEXT", "PRIMARY KEY"},
+        {"profileId", "TEXT", profileIdConstraints, true},
+        {"date", "DATE", "NOT NULL"},
+        {"sessionCount", "INTEGER", "NOT NULL DEFAULT 0"},
+        {"learnCount", "INTEGER", "NOT NULL DEFAULT 0"},
+        {"practiceCount", "INTEGER", "NOT NULL DEFAULT 0"},
+        {"totalDuration", "DOUBLE", "NOT NULL DEFAULT 0"},
+        {"bestWpm", "INTEGER", "NOT NULL DEFAULT 0"},
+        {"avgWpm", "DOUBLE", "NOT NULL DEFAULT 0"},
+        {"avgAccuracy", "DOUBLE", "NOT NULL DEFAULT 0"},
+    };
+}
+
+// The rebuilt sessions table: all 44 columns, profileId with its foreign key
+// and no single-column index.
+std::vector<Column> sessionsWithForeignKey()
+{
+    std::vector<Column> columns;
+    for (const auto* group : {&kSessionsV1, &kSessionsV3, &kSessionsV5, &kSessionsV6, &kSessionsV8})
+        columns.insert(columns.end(), group->begin(), group->end());
+    for (Column& column : columns) {
+        if (QLatin1String(column.name) == QLatin1String("profileId")) {
+            column.constraints = "NOT NULL DEFAULT 'default' REFERENCES \"profiles\"(\"id\") ON DELETE CASCADE";
+            column.indexed = false;
+        }
+    }
+    return columns;
+}
+
+void createCompositeIndexesV2(Connection& c)
+{
+    const QString s = QStringLiteral("sessions");
+    createIndex(c, QStringLiteral("idx_sessions_profile_wpm"), s, {QStringLiteral("profileId"), QStringLiteral("wpm")});
+    createIndex(c, QStringLiteral("idx_sessions_profile_wordset_wpm"), s,
+                {QStringLiteral("profileId"), QStringLiteral("wordSetId"), QStringLiteral("wpm")});
+    createIndex(c, QStringLiteral("idx_sessions_profile_date"), s, {QStringLiteral("profileId"), QStringLiteral("date")});
+}
+
+void createTrackIndexesV4(Connection& c)
+{
+    const QString s = QStringLiteral("sessions");
+    const QStringList track = {QStringLiteral("profileId"), QStringLiteral("wordSetId"), QStringLiteral("language"),
+                               QStringLiteral("layoutId")};
+    createIndex(c, QStringLiteral("idx_sessions_track"), s, track);
+    createIndex(c, QStringLiteral("idx_sessions_practice_pb"), s,
+                track + QStringList{QStringLiteral("targetDuration"), QStringLiteral("wpm")});
+    createIndex(c, QStringLiteral("idx_sessions_learn_group"), s, track + QStringList{QStringLiteral("learnGroupIndex")});
+}
+
+// Every profile id found in the history gets a profile row named after itself.
+void fillProfilesFromHistory(Connection& c, const QDateTime& now)
+{
+    for (const char* table : {"sessions", "dailyStats"}) {
+        c.execute(QStringLiteral("INSERT OR IGNORE INTO profiles (id, displayName, sortOrder, createdAt)\n"
+                                 "SELECT DISTINCT profileId, profileId, 0, ? FROM ")
+                      + QLatin1String(table),
+                  {now});
+    }
+}
+
+}  // namespace
+
+Migrator DatabaseManager::makeMigrator(const Clock& clock)
+{
+    const Clock* clockPtr = &clock;
+    Migrator migrator;
+
+    migrator.registerMigration(QStringLiteral("v1_sessions"), [](Connection& c) {
+        createTable(c, QStringLiteral("sessions"), kSessionsV1);
+    });
+    migrator.registerMigration(QStringLiteral("v1_dailyStats"), [](Connection& c) {
+        createTable(c, QStringLiteral("dailyStats"), dailyStatsColumns("NOT NULL"));
+    });
+    migrator.registerMigration(QStringLiteral("v2_composite_indexes"), createCompositeIndexesV2);
+    migrator.registerMigration(QStringLiteral("v3_per_char_payload"), [](Connection& c) {
+        addColumns(c, QStringLiteral("sessions"), kSessionsV3);
+    });
+    migrator.registerMigration(QStringLiteral("v4_track_indexes"), createTrackIndexesV4);
+    migrator.registerMigration(QStringLiteral("v5_cloudkit_sync_columns"), [](Connection& c) {
+        addColumns(c, QStringLiteral("sessions"), kSessionsV5);
+    });
+    migrator.registerMigration(QStringLiteral("v6_errors_by_character_history"), [](Connection& c) {
+        addColumns(c, QStringLiteral("sessions"), kSessionsV6);
+    });
+    migrator.registerMigration(QStringLiteral("v7_session_tombstones"), [](Connection& c) {
+        createTable(c, QStringLiteral("session_tombstones"),
+                    {{"id", "TEXT", "PRIMARY KEY"}, {"deleted_at", "DOUBLE", "NOT NULL"}});
+    });
+    migrator.registerMigration(QStringLiteral("v8_session_fact_stamp"), [](Connection& c) {
+        addColumns(c, QStringLiteral("sessions"), kSessionsV8);
+    });
+    migrator.registerMigration(QStringLiteral("v9_profiles"), [clockPtr](Connection& c) {
+        createTable(c, QStringLiteral("profiles"),
+                    {{"id", "TEXT", "PRIMARY KEY"},
+                     {"displayName", "TEXT", "NOT NULL"},
+                     {"avatarSymbol", "TEXT", ""},
+                     {"colorHex", "TEXT", ""},
+                     {"sortOrder", "INTEGER", "NOT NULL DEFAULT 0"},
+                     {"createdAt", "DATETIME", "NOT NULL"},
+                     {"lastActiveAt", "DATETIME", ""}});
+        const QDateTime now = clockPtr->nowDate();
+        c.execute(QStringLiteral("INSERT OR IGNORE INTO profiles (id, displayName, sortOrder, createdAt, lastActiveAt)\n"
+                                 "VALUES ('default', ?, 0, ?, ?)"),
+                  {Profile::defaultDisplayName(), now, now});
+        fillProfilesFromHistory(c, now);
+    });
+    migrator.registerMigration(QStringLiteral("v10_profiles_fk"), [clockPtr](Connection& c) {
+        fillProfilesFromHistory(c, clockPtr->nowDate());
+
+        createTable(c, QStringLiteral("sessions_new"), sessionsWithForeignKey());
+        c.execute(QStringLiteral("INSERT INTO sessions_new SELECT * FROM sessions"));
+        c.execute(QStringLiteral("DROP TABLE sessions"));
+        c.execute(QStringLiteral("ALTER TABLE sessions_new RENAME TO sessions"));
+        createCompositeIndexesV2(c);
+        createTrackIndexesV4(c);
+
+        createTable(c, QStringLiteral("dailyStats_new"),
+                    dailyStatsColumns("NOT NULL REFERENCES \"profiles\"(\"id\") ON DELETE CASCADE"));
+        c.execute(QStringLiteral("INSERT INTO dailyStats_new SELECT * FROM dailyStats"));
+        c.execute(QStringLiteral("DROP TABLE dailyStats"));
+        c.execute(QStringLiteral("ALTER TABLE dailyStats_new RENAME TO dailyStats"));
+    });
+    migrator.registerMigration(QStringLiteral("v11_pending_cloud_deletions"), [](Connection& c) {
+        createTable(c, QStringLiteral("pending_cloud_deletions"),
+                    {{"id", "TEXT", "PRIMARY KEY"}, {"queued_at", "DOUBLE", "NOT NULL"}});
+    });
+    return migrator;
+}
+
+}  // namespace tavlo
