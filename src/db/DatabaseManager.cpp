@@ -6,6 +6,7 @@
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/Localized.h"
+#include "platform/LocalizedFormat.h"
 #include "platform/UserDefaults.h"
 
 #include <QDir>
@@ -97,8 +98,8 @@ DatabaseManager::DatabaseManager(Dependencies d)
     try {
         pool = openPool(databasePath_);
     } catch (const std::exception& e) {
-        failure = localized(QStringLiteral("alert.dbIncident.reason.openFailed"),
-                            QStringLiteral("open failed: ") + errorDescription(e));
+        failure = localizedFormat(QStringLiteral("alert.dbIncident.reason.openFailed"),
+                            QStringLiteral("open failed: %@"), {errorDescription(e)});
     }
 
     if (pool) {
@@ -142,12 +143,12 @@ std::optional<QString> DatabaseManager::coldLaunchFailure(DatabaseWriter& pool)
     try {
         quick = pool.read([](Connection& c) { return quickCheck(c); });
     } catch (const std::exception& e) {
-        return localized(QStringLiteral("alert.dbIncident.reason.integrityProbeError"),
-                         QStringLiteral("integrity probe error: ") + errorDescription(e));
+        return localizedFormat(QStringLiteral("alert.dbIncident.reason.integrityProbeError"),
+                         QStringLiteral("integrity probe error: %@"), {errorDescription(e)});
     }
     if (quick != QLatin1String("ok"))
-        return localized(QStringLiteral("alert.dbIncident.reason.integrityCheckFailed"),
-                         QStringLiteral("integrity check failed: ") + quick);
+        return localizedFormat(QStringLiteral("alert.dbIncident.reason.integrityCheckFailed"),
+                         QStringLiteral("integrity check failed: %@"), {quick});
 
     QuickCheckResult probe;
     try {
@@ -159,11 +160,11 @@ std::optional<QString> DatabaseManager::coldLaunchFailure(DatabaseWriter& pool)
     case QuickCheckResult::Kind::ok:
         return std::nullopt;
     case QuickCheckResult::Kind::checkError:
-        return localized(QStringLiteral("alert.dbIncident.reason.columnTypeProbeError"),
-                         QStringLiteral("column-type probe error: ") + errorDescription(probe.error));
+        return localizedFormat(QStringLiteral("alert.dbIncident.reason.columnTypeProbeError"),
+                         QStringLiteral("column-type probe error: %@"), {errorDescription(probe.error)});
     case QuickCheckResult::Kind::failed:
-        return localized(QStringLiteral("alert.dbIncident.reason.columnTypeProbeFailed"),
-                         QStringLiteral("column-type probe failed: ") + probe.message);
+        return localizedFormat(QStringLiteral("alert.dbIncident.reason.columnTypeProbeFailed"),
+                         QStringLiteral("column-type probe failed: %@"), {probe.message});
     }
     return std::nullopt;
 }
@@ -225,8 +226,8 @@ bool DatabaseManager::runMigrations()
         const QString description = errorDescription(e);
         qCWarning(lcDatabaseManager).noquote() << "Database migration failed:" << privatePayload(description);
         // Every later save would fail against a partial schema: tell the user.
-        amendOpeningIncident(localized(QStringLiteral("alert.dbIncident.reason.migrationFailed"),
-                                       QStringLiteral("migration failed: ") + description));
+        amendOpeningIncident(localizedFormat(QStringLiteral("alert.dbIncident.reason.migrationFailed"),
+                                       QStringLiteral("migration failed: %@"), {description}));
         return false;
     }
 }

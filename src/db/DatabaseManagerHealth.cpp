@@ -7,6 +7,7 @@
 #include "platform/Background.h"
 #include "platform/Clock.h"
 #include "platform/Localized.h"
+#include "platform/LocalizedFormat.h"
 #include "platform/UserDefaults.h"
 
 #include <QDir>
@@ -254,8 +255,9 @@ void DatabaseManager::scheduleWeeklyIntegrityCheck()
 
 void DatabaseManager::reportIntegrityIssues(const QDateTime& date, const QStringList& rows)
 {
-    const QString reason = localized(QStringLiteral("alert.dbIncident.reason.integrityCheck"),
-                                     QStringLiteral("integrity_check: ") + rows.mid(0, 3).join(QStringLiteral("; ")));
+    const QString reason = localizedFormat(QStringLiteral("alert.dbIncident.reason.integrityCheck"),
+                                           QStringLiteral("integrity_check: %@"),
+                                           {rows.mid(0, 3).join(QStringLiteral("; "))});
     health().setPendingIncident(DatabaseHealth::Incident{date, reason, QString()});
 }
 

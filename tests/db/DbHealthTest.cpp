@@ -2,6 +2,7 @@
 
 #include "db/DatabaseError.h"
 #include "platform/Files.h"
+#include "settings/LocalizedText.h"
 #include "support/LogCapture.h"
 
 #include <QCoreApplication>
@@ -272,4 +273,20 @@ TEST(DbHealth, WeeklyCheckIssuesBecomeAnInMemoryIncident)
     manager.reportIntegrityIssues(lastPass, {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")});
     EXPECT_EQ(f.health.pendingIncident()->reason, QStringLiteral("integrity_check: a; b; c"));
     EXPECT_EQ(f.health.pendingIncident()->occurredAt, lastPass);
+}
+
+TEST(DbHealth, TranslatedReasonKeepsItsDetail)
+{
+    // The run-time detail is an argument of the text, so a translation keeps it.
+    LangState::install(QStringLiteral("de"), QLocale(QStringLiteral("de_DE")));
+    DbFixture f;
+    QFile garbage(f.dbPath());
+    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+    garbage.write(QByteArray(3000, 'g'));
+    garbage.close();
+    DatabaseManager manager(f.dependencies());
+    const auto incident = manager.loadUnacknowledgedIncident();
+    ASSERT_TRUE(incident);
+    EXPECT_TRUE(incident->reason.startsWith(QStringLiteral("Öffnen fehlgeschlagen: "))) << incident->reason.toStdString();
+    EXPECT_TRUE(incident->reason.contains(QStringLiteral("file is not a database")));
 }
