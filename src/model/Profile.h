@@ -6,8 +6,12 @@
 #include <QJsonObject>
 #include <QString>
 #include <optional>
+#include <vector>
 
 namespace tavlo {
+
+class Connection;
+class Row;
 
 // One person's profile: a row of "profiles" and a value passed between the
 // profile service, the statistics window and the menus.
@@ -29,6 +33,17 @@ struct Profile {
     // Requires id, displayName, sortOrder and createdAt; a missing or null
     // optional key is absence, a present one of the wrong type a failure.
     static std::optional<Profile> fromJson(const QJsonObject& object, json::DateForm form);
+
+    // The row of "profiles": each field is the column of the same name, an
+    // absent optional is NULL, dates in the access layer's stored form.
+    static const QString kTable;
+    // Throws RowDecodingError for a missing, NULL or mistyped required column.
+    static Profile fromRow(const Row& row);
+    static std::vector<Profile> fetchAll(Connection& connection);
+    // Plain insert: a second profile with the same id fails.
+    void insert(Connection& connection) const;
+    // Updates the row with this id; false when there is none.
+    bool update(Connection& connection) const;
 
     // All seven fields, absence included.
     friend bool operator==(const Profile&, const Profile&) = default;

@@ -1,8 +1,13 @@
+#include "db/DatabaseError.h"
+#include "db/DatabaseManager.h"
+#include "db/DatabasePool.h"
 #include "model/Profile.h"
+#include "platform/Clock.h"
 #include "platform/Localized.h"
 
 #include <QJsonDocument>
 #include <gtest/gtest.h>
+#include <algorithm>
 
 using namespace tavlo;
 using json::DateForm;
@@ -140,4 +145,53 @@ TEST(Profile, DefaultDisplayName)
     });
     EXPECT_EQ(Profile::defaultDisplayName(), QStringLiteral("Du"));
     setLocalizedLookup(nullptr);
+}
+
+TEST(Profile, RowRoundTripThroughTheProfilesTable)
+{
+    ManualClock clock(1'700'000'000.0);
+    InMemoryDatabase db(DatabaseManager::configuration());
+    DatabaseManager::makeMigrator(clock).migrate(db);
+
+    Profile bare = full();
+    bare.id = QStringLiteral("p3");
+    bare.avatarSymbol.reset();
+    bare.colorHex.reset();
+    bare.lastActiveAt.reset();
+    db.write([&](Connection& c) {
+        full().insert(c);
+        bare.insert(c);
+        EXPECT_THROW(bare.insert(c), DatabaseError);  // same id twice
+    });
+
+    db.read([&](Connection& c) {
+        const auto nulls = c.fetchOne(QStringLiteral("SELECT avatarSymbol IS NULL AND colorHex IS NULL "
+                                                     "AND lastActiveAt IS NULL AS allNull FROM profiles WHERE id = 'p3'"));
+        EXPECT_TRUE(nulls->boolean(QStringLiteral("allNull")));
+        std::vector<Profile> all = Profile::fetchAll(c);
+        std::sort(all.begin(), all.end(), [](const Profile& a, const Profile& b) { return a.id < b.id; });
+        ASSERT_EQ(all.size(), 3u);  // with the "default" row the migration creates
+        EXPECT_EQ(all[0].id, QStringLiteral("default"));
+        EXPECT_EQ(all[0].displayName, QStringLiteral("You"));
+        EXPECT_EQ(all[1], full());
+        EXPECT_EQ(all[2], bare);
+    });
+
+    Profile renamed = bare;
+    renamed.displayName = QStringLiteral("Ben");
+    renamed.colorHex = QStringLiteral("#00FF00");
+    Profile ghost = bare;
+    ghost.id = QStringLiteral("nobody");
+    db.write([&](Connection& c) {
+        EXPECT_TRUE(renamed.update(c));
+        EXPECT_FALSE(ghost.update(c));
+    });
+    db.read([&](Connection& c) {
+        const auto row = c.fetchOne(QStringLiteral("SELECT * FROM profiles WHERE id = 'p3'"));
+        EXPECT_EQ(Profile::fromRow(*row), renamed);
+        // A required column that is NULL fails with the column's name.
+        const auto broken = c.fetchOne(QStringLiteral("SELECT id, NULL AS displayName, sortOrder, createdAt "
+                                                      "FROM profiles WHERE id = 'p3'"));
+        EXPECT_THROW(Profile::fromRow(*broken), RowDecodingError);
+    });
 }
