@@ -11,12 +11,6 @@
 #include <ostream>
 #include <vector>
 
-// Readable QStrings in failure messages.
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
 namespace tavlo::test {
 
 // Counts emissions of one signal while it lives.
