@@ -1,5 +1,7 @@
 #include "learn/Curriculum.h"
 
+#include "model/SharedValues.h"
+
 #include "platform/Localized.h"
 #include "text/Unicode.h"
 
@@ -28,35 +30,6 @@ constexpr AdvancedId kAdvancedIds[] = {
 
 const QString kLetterGroupPrefix = QStringLiteral("letter_g");
 
-// An optional sign, then decimal digits and nothing else, within 64 bits.
-std::optional<qint64> parseDecimal(QStringView text)
-{
-    qsizetype i = 0;
-    bool negative = false;
-    if (!text.isEmpty() && (text[0] == u'+' || text[0] == u'-')) {
-        negative = text[0] == u'-';
-        i = 1;
-    }
-    if (i >= text.size())
-        return std::nullopt;
-    // Accumulate towards the negative side, which has room for INT64_MIN.
-    qint64 value = 0;
-    for (; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-        const int digit = c - u'0';
-        if (value < (std::numeric_limits<qint64>::min() + digit) / 10)
-            return std::nullopt;
-        value = value * 10 - digit;
-    }
-    if (!negative) {
-        if (value == std::numeric_limits<qint64>::min())
-            return std::nullopt;
-        value = -value;
-    }
-    return value;
-}
 
 }  // namespace
 
@@ -100,7 +73,7 @@ CurriculumPhase CurriculumPhase::fromId(const QString& id)
             return advanced(entry.kind);
     }
     if (id.startsWith(kLetterGroupPrefix)) {
-        if (auto n = parseDecimal(QStringView(id).mid(kLetterGroupPrefix.size())))
+        if (auto n = parseDecimalInteger(QStringView(id).mid(kLetterGroupPrefix.size())))
             return letterGroup(*n);
     }
     return other(id);

@@ -1,5 +1,7 @@
 #include "model/JsonFields.h"
 
+#include "model/JsonCoding.h"
+
 #include <QVariant>
 #include <cmath>
 
@@ -29,18 +31,10 @@ std::optional<QJsonValue> field(const QJsonObject& object, const QString& key)
 
 qint64 toInteger(const QJsonValue& value, const QString& path)
 {
-    if (!value.isDouble())
+    const auto integer = json::toInteger(value);
+    if (!integer)
         mismatch(path, "an integer");
-    // The parser keeps integers that fit as qint64; anything else is a double.
-    const QVariant variant = value.toVariant();
-    if (variant.typeId() == QMetaType::LongLong)
-        return variant.toLongLong();
-    const double d = value.toDouble();
-    // 2^63 is exactly representable; the range is [-2^63, 2^63).
-    constexpr double limit = 9223372036854775808.0;
-    if (!std::isfinite(d) || std::trunc(d) != d || d < -limit || d >= limit)
-        mismatch(path, "an integer");
-    return static_cast<qint64>(d);
+    return *integer;
 }
 
 double toReal(const QJsonValue& value, const QString& path)

@@ -7,7 +7,7 @@
 
 namespace tavlo {
 
-// A decimal integer as Swift's Int(text) reads it: an optional "+" or "-",
+// A strict decimal integer: an optional "+" or "-",
 // then one or more ASCII digits, nothing else, within 64 bits.
 std::optional<qint64> parseDecimalInteger(QStringView text);
 
