@@ -1,6 +1,7 @@
 #include "db/DatabaseValue.h"
 
 #include "db/DatabaseError.h"
+#include "platform/Numeric.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -24,16 +25,8 @@ qint64 SqlValue::toInteger() const
         return 0;
     case Type::integer:
         return integerValue();
-    case Type::real: {
-        const double d = realValue();
-        if (std::isnan(d))
-            return 0;
-        if (d >= 9.2233720368547758e18)
-            return std::numeric_limits<qint64>::max();
-        if (d <= -9.2233720368547758e18)
-            return std::numeric_limits<qint64>::min();
-        return static_cast<qint64>(d);
-    }
+    case Type::real:
+        return saturatedInt64(realValue());
     case Type::text:
         return textValue().trimmed().toLongLong();
     case Type::blob:

@@ -10,19 +10,29 @@
 
 namespace tavlo {
 
+namespace {
+
+// Ends an open transaction after a failure; the original error is the one
+// worth reporting, so a failing ROLLBACK is swallowed.
+void rollbackQuietly(Connection& connection)
+{
+    if (!connection.isInsideTransaction())
+        return;
+    try {
+        connection.execute(QStringLiteral("ROLLBACK"));
+    } catch (...) {
+    }
+}
+
+}  // namespace
+
 void DatabaseWriter::inTransaction(Connection& connection, const QString& begin, const Body& body)
 {
     connection.execute(begin);
     try {
         body(connection);
     } catch (...) {
-        if (connection.isInsideTransaction()) {
-            try {
-                connection.execute(QStringLiteral("ROLLBACK"));
-            } catch (...) {
-                // The original error is the one worth reporting.
-            }
-        }
+        rollbackQuietly(connection);
         throw;
     }
     // A statement with ON CONFLICT ROLLBACK may already have ended it.
@@ -30,12 +40,7 @@ void DatabaseWriter::inTransaction(Connection& connection, const QString& begin,
         try {
             connection.execute(QStringLiteral("COMMIT"));
         } catch (...) {
-            if (connection.isInsideTransaction()) {
-                try {
-                    connection.execute(QStringLiteral("ROLLBACK"));
-                } catch (...) {
-                }
-            }
+            rollbackQuietly(connection);
             throw;
         }
     }

@@ -240,12 +240,7 @@ void TypingSessionViewModel::resetFigures()
     setIfChanged(this, errorCount_, qint64(0), &TypingSessionViewModel::errorCountChanged);
     setIfChanged(this, wpm_, 0, &TypingSessionViewModel::wpmChanged);
     setIfChanged(this, cpm_, 0, &TypingSessionViewModel::cpmChanged);
-    setIfChanged(this, perSecondAllChars_, qint64(0),
-                 &TypingSessionViewModel::perSecondAllCharsChanged);
-    setIfChanged(this, perSecondErrors_, qint64(0),
-                 &TypingSessionViewModel::perSecondErrorsChanged);
-    setIfChanged(this, perSecondErrorChars_, CharacterCounts(),
-                 &TypingSessionViewModel::perSecondErrorCharsChanged);
+    resetPerSecondCounters();
     setIfChanged(this, errorsByCharacter_, CharacterCounts(),
                  &TypingSessionViewModel::errorsByCharacterChanged);
     setIfChanged(this, correctByCharacter_, CharacterCounts(),
@@ -351,6 +346,16 @@ void TypingSessionViewModel::updateLiveSpeed()
                  &TypingSessionViewModel::cpmChanged);
 }
 
+void TypingSessionViewModel::resetPerSecondCounters()
+{
+    setIfChanged(this, perSecondAllChars_, qint64(0),
+                 &TypingSessionViewModel::perSecondAllCharsChanged);
+    setIfChanged(this, perSecondErrors_, qint64(0),
+                 &TypingSessionViewModel::perSecondErrorsChanged);
+    setIfChanged(this, perSecondErrorChars_, CharacterCounts(),
+                 &TypingSessionViewModel::perSecondErrorCharsChanged);
+}
+
 void TypingSessionViewModel::recordSecondSample()
 {
     wpmHistory_.append(static_cast<double>(wpm_));
@@ -361,12 +366,7 @@ void TypingSessionViewModel::recordSecondSample()
     Q_EMIT errorHistoryChanged();
     errorsByCharacterHistory_.append(perSecondErrorChars_);
     Q_EMIT errorsByCharacterHistoryChanged();
-    setIfChanged(this, perSecondAllChars_, qint64(0),
-                 &TypingSessionViewModel::perSecondAllCharsChanged);
-    setIfChanged(this, perSecondErrors_, qint64(0),
-                 &TypingSessionViewModel::perSecondErrorsChanged);
-    setIfChanged(this, perSecondErrorChars_, CharacterCounts(),
-                 &TypingSessionViewModel::perSecondErrorCharsChanged);
+    resetPerSecondCounters();
 }
 
 // Keystrokes

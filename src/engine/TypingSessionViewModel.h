@@ -183,6 +183,7 @@ Q_SIGNALS:
 
 private:
     void resetFigures();
+    void resetPerSecondCounters();
     void setCharacterState(qint64 index, CharacterState state);
     void setCurrentIndex(qint64 index, bool animated);
     void advanceCursor(bool isError, bool animated);

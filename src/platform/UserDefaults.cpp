@@ -3,6 +3,7 @@
 #include "platform/AppPaths.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
+#include "platform/Numeric.h"
 #include "platform/SerialQueue.h"
 
 #include <QFile>
@@ -207,16 +208,10 @@ std::optional<double> parseNumber(const QString& s)
     return ok ? std::optional<double>(d) : std::nullopt;
 }
 
+// Infinite values read as 0 like NaN; finite ones outside the range clamp.
 qint64 truncatedToInt64(double d)
 {
-    if (!std::isfinite(d))
-        return 0;
-    // Values outside the range clamp instead of overflowing.
-    if (d >= 9.2233720368547758e18)
-        return std::numeric_limits<qint64>::max();
-    if (d <= -9.2233720368547758e18)
-        return std::numeric_limits<qint64>::min();
-    return static_cast<qint64>(d);
+    return std::isfinite(d) ? saturatedInt64(d) : 0;
 }
 
 }  // namespace
