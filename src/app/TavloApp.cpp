@@ -1,6 +1,7 @@
 #include "app/TavloApp.h"
 
 #include "db/DatabaseLaunch.h"
+#include "db/DatabaseQueue.h"
 #include "model/BundleCrypto.h"
 #include "platform/ResourceLocator.h"
 #include "platform/SerialQueue.h"
@@ -64,6 +65,9 @@ void TavloApp::shutDown()
 {
     // Background work may still hand results to objects that are about to go.
     QThreadPool::globalInstance()->waitForDone();
+    // The launch opening and the migrations use the system clock and other
+    // statics that must not be torn down under them.
+    DatabaseQueue::pool().waitForDone();
     // A learn-progress write already handed to its queue must land before exit.
     SerialQueue::named(QStringLiteral("com.tavlo.learn.saveDebounce")).drain();
     UserDefaults::standard().flush();

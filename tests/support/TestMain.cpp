@@ -3,6 +3,9 @@
 // touch the real home folder even by accident.
 #include <QApplication>
 #include <QTemporaryDir>
+#include <QThreadPool>
+
+#include "db/DatabaseQueue.h"
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)
@@ -17,5 +20,10 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TavloTests"));
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // Work a test left running in the background (the app's launch opening
+    // of the database, say) must end before the statics it uses are gone.
+    QThreadPool::globalInstance()->waitForDone();
+    tavlo::DatabaseQueue::pool().waitForDone();
+    return result;
 }
