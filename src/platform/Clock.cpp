@@ -13,8 +13,9 @@ QDateTime Clock::nowDate() const
 
 Clock& Clock::system()
 {
-    static SystemClock clock;
-    return clock;
+    // Never destroyed: background work still finishing at exit may ask the time.
+    static SystemClock* clock = new SystemClock;
+    return *clock;
 }
 
 double SystemClock::now() const
