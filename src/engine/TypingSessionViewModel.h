@@ -185,7 +185,6 @@ private:
     void resetFigures();
     void resetPerSecondCounters();
     void setCharacterState(qint64 index, CharacterState state);
-    void setCurrentIndex(qint64 index, bool animated);
     void advanceCursor(bool isError, bool animated);
     void retreatCursor(bool animated);
     void deleteBackTo(qint64 target);

@@ -16,14 +16,6 @@ enum class WorkPriority { low = QThread::LowPriority, normal = QThread::NormalPr
 // Runs work on the shared background pool.
 void runInBackground(std::function<void()> work, WorkPriority priority = WorkPriority::normal);
 
-// Hands work to the thread of `context` (the GUI thread for widgets and view
-// models). Dropped if the context is destroyed before it runs.
-template <typename F>
-void postTo(QObject* context, F&& work)
-{
-    QMetaObject::invokeMethod(context, std::forward<F>(work), Qt::QueuedConnection);
-}
-
 // Hands work to the GUI thread.
 void runOnGuiThread(std::function<void()> work);
 bool isGuiThread();

@@ -57,7 +57,6 @@ public:
     const Clock& clock() const override { return clock_; }
 
     void advance(double seconds);
-    void runDue() { advance(0); }
     size_t pendingCount() const;
 
 private:

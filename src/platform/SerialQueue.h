@@ -18,7 +18,6 @@ class DelayedWork {
 public:
     DelayedWork() = default;
     void cancel();
-    bool isCancelled() const { return flag_ && flag_->load(); }
     explicit operator bool() const { return flag_ != nullptr; }
 
 private:

@@ -5,6 +5,7 @@
 #include "platform/ResourceLocator.h"
 #include "platform/UserDefaults.h"
 #include "support/LogCapture.h"
+#include "support/RandomBytes.h"
 
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -12,18 +13,10 @@
 #include <gtest/gtest.h>
 
 using namespace tavlo;
+using tavlo::test::randomBytes;
 using namespace tavlo::BundleCrypto;
 
 namespace {
-
-QByteArray randomBytes(qsizetype n, quint32 seed)
-{
-    QRandomGenerator gen(seed);
-    QByteArray out(n, Qt::Uninitialized);
-    for (char& c : out)
-        c = static_cast<char>(gen.bounded(256));
-    return out;
-}
 
 const QByteArray kJson = R"({"language":"German","languageCode":"de","variant":"200","words":["der","die","das","und","ist"]})";
 

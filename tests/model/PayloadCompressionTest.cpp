@@ -1,11 +1,12 @@
 #include "model/PayloadCompression.h"
 #include "model/RawDeflate.h"
 #include "support/LogCapture.h"
+#include "support/RandomBytes.h"
 
-#include <QRandomGenerator>
 #include <gtest/gtest.h>
 
 using namespace tavlo;
+using tavlo::test::randomBytes;
 
 namespace {
 
@@ -19,15 +20,6 @@ QByteArray marked(const QByteArray& stream)
 QByteArray rawDeflate(const QByteArray& plain)
 {
     return *rawdeflate::deflateInto(plain, -1);
-}
-
-QByteArray randomBytes(qsizetype n, quint32 seed)
-{
-    QRandomGenerator gen(seed);
-    QByteArray out(n, Qt::Uninitialized);
-    for (char& c : out)
-        c = static_cast<char>(gen.bounded(256));
-    return out;
 }
 
 QString zeroBytesLine(qsizetype payload)
