@@ -121,20 +121,6 @@ std::optional<QDateTime> fromValue(const SqlValue& value)
 
 namespace DatabaseUuid {
 
-QString toStored(const QUuid& uuid)
-{
-    return uuid.toString(QUuid::WithoutBraces).toUpper();
-}
-
-std::optional<QUuid> fromText(const QString& text)
-{
-    static const QRegularExpression pattern(QStringLiteral(
-        "^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}$"));
-    if (!pattern.match(text).hasMatch())
-        return std::nullopt;
-    return QUuid::fromString(text);
-}
-
 QUuid parse(const QString& text)
 {
     if (auto uuid = fromText(text))

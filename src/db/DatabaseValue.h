@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/UuidText.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -75,12 +77,10 @@ std::optional<QDateTime> fromText(const QString& text);
 
 }  // namespace DatabaseDate
 
-// Session identifiers: bound as the 36-character upper-case form; read only
-// from the 8-4-4-4-12 form (either case, no braces).
+// Session identifiers: toStored and fromText (model/UuidText.h) give the
+// text form; parse is the reader of the database layer.
 namespace DatabaseUuid {
 
-QString toStored(const QUuid& uuid);
-std::optional<QUuid> fromText(const QString& text);
 // As fromText, but throws DatabaseError (code 1) "Invalid UUID: <text>".
 QUuid parse(const QString& text);
 

@@ -51,11 +51,32 @@ bool toBool(const QJsonValue& value, const QString& path)
     return value.toBool();
 }
 
+QString toString(const QJsonValue& value, const QString& path)
+{
+    if (!value.isString())
+        mismatch(path, "a string");
+    return value.toString();
+}
+
 QJsonObject toObject(const QJsonValue& value, const QString& path)
 {
     if (!value.isObject())
         mismatch(path, "an object");
     return value.toObject();
+}
+
+QJsonArray toArray(const QJsonValue& value, const QString& path)
+{
+    if (!value.isArray())
+        mismatch(path, "an array");
+    return value.toArray();
+}
+
+QJsonValue requiredField(const QJsonObject& object, const QString& key, const QString& path)
+{
+    if (auto v = field(object, key))
+        return *v;
+    throw DecodeError{QStringLiteral("Missing value at '%1'").arg(join(path, key))};
 }
 
 qint64 integerField(const QJsonObject& object, const QString& key, const QString& path, qint64 fallback)
@@ -74,6 +95,16 @@ bool boolField(const QJsonObject& object, const QString& key, const QString& pat
 {
     const auto v = field(object, key);
     return v ? toBool(*v, join(path, key)) : fallback;
+}
+
+QString element(const QString& path, qsizetype index)
+{
+    return path + QLatin1Char('[') + QString::number(index) + QLatin1Char(']');
+}
+
+QString element(const QString& path, const QString& key)
+{
+    return path + QLatin1Char('[') + key + QLatin1Char(']');
 }
 
 QJsonValue real(double value, const QString& path)

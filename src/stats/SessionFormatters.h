@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QDateTime>
+#include <QLocale>
+#include <QString>
+
+// Short texts for stored sessions: dates, word sets, learn stages, layouts
+// and durations, as the history tables, statistics, export and results show
+// them. The labels of a single row are SessionSummary::contentLabel and
+// SessionSummary::languageLayoutLabel (defined with these).
+namespace tavlo {
+
+// A fixed date format in the system's locale and time zone (not the in-app
+// interface language). Immutable; any thread.
+class SessionDateFormatter {
+public:
+    explicit SessionDateFormatter(const QString& format);
+    QString string(const QDateTime& date) const;
+    const QString& format() const { return format_; }
+    const QLocale& locale() const { return locale_; }
+
+private:
+    QLocale locale_;
+    QString format_;
+};
+
+// "MMM d, HH:mm" and "MMM d, yyyy"; each made once, on first use.
+const SessionDateFormatter& sessionDateTimeFormatter();
+const SessionDateFormatter& sessionDateFormatter();
+
+// The short label of a text source: Learn, a custom text's name, Top 1K, …
+// A custom text's first use starts the library's load. GUI thread.
+QString wordSetShortLabel(const QString& wordSetId);
+// The title of a learn stage; empty for a letter group the language lacks.
+QString learnStageTitle(qint64 index, const QString& languageCode);
+// The registered name of a layout, else its identifier's parts upper-cased
+// ("qwerty_en" gives QWERTY EN). GUI thread.
+QString layoutDisplayName(const QString& layoutId);
+// "2h 1m", "1h", "59m": seconds truncated to whole minutes.
+QString formatStatsDuration(double seconds);
+// As formatStatsDuration, with "0m" for no time and "<1m" under a minute.
+QString formatStatsDurationShort(double seconds);
+// The label of a learn-stage filter key ("3", "unknown"); a key that is not
+// a whole number comes back unchanged.
+QString learnStageLabel(const QString& key, const QString& languageCode);
+
+}  // namespace tavlo
