@@ -113,17 +113,25 @@ void open(QMenu* menu)
 
 const SystemLocale::Values kEnglishUS{{QStringLiteral("en-US")}, QStringLiteral("US")};
 
+// The fixture menus, localized from English by a localizer of their own.
+struct Started {
+    FixtureTables tables{kTables};
+    ScopedSystemLocale system{kEnglishUS};
+    UserDefaults defaults;
+    LocalizationManager manager{defaults};
+    MenuFixture menus;
+    AppMenuLocalizer localizer{manager};
+
+    Started() { localizer.start(&menus.bar); }
+};
+
 }  // namespace
 
 TEST(MenuLocalizer, LanguageChangesRetitleKnownTitlesAtEveryDepth)
 {
-    FixtureTables tables(kTables);
-    ScopedSystemLocale system(kEnglishUS);
-    UserDefaults defaults;
-    LocalizationManager manager(defaults);
-    MenuFixture m;
-    AppMenuLocalizer localizer(manager);
-    localizer.start(&m.bar);
+    Started f;
+    MenuFixture& m = f.menus;
+    LocalizationManager& manager = f.manager;
     const QStringList english = m.titles();
 
     manager.setAppLanguage(QStringLiteral("de"));
@@ -145,14 +153,9 @@ TEST(MenuLocalizer, LanguageChangesRetitleKnownTitlesAtEveryDepth)
 
 TEST(MenuLocalizer, OpeningAWatchedMenuRetitlesOnlyItsDirectItems)
 {
-    FixtureTables tables(kTables);
-    ScopedSystemLocale system(kEnglishUS);
-    UserDefaults defaults;
-    LocalizationManager manager(defaults);
-    manager.setAppLanguage(QStringLiteral("de"));
-    MenuFixture m;
-    AppMenuLocalizer localizer(manager);
-    localizer.start(&m.bar);
+    Started f;
+    MenuFixture& m = f.menus;
+    f.manager.setAppLanguage(QStringLiteral("de"));
     ASSERT_EQ(m.showStatistics->text(), QStringLiteral("Statistik einblenden"));
 
     // The owner rebuilds items with titles of the previous language.
@@ -167,19 +170,15 @@ TEST(MenuLocalizer, OpeningAWatchedMenuRetitlesOnlyItsDirectItems)
     EXPECT_EQ(m.font->text(), QStringLiteral("Font"));
 
     // The next language change reaches the item two levels down.
-    manager.setAppLanguage(QStringLiteral("de"));
+    f.manager.setAppLanguage(QStringLiteral("de"));
     EXPECT_EQ(m.font->text(), QStringLiteral("Schrift"));
 }
 
 TEST(MenuLocalizer, WatchesOnlyTopLevelMenusWithKnownTitlesAndOnlyOnce)
 {
-    FixtureTables tables(kTables);
-    ScopedSystemLocale system(kEnglishUS);
-    UserDefaults defaults;
-    LocalizationManager manager(defaults);
-    MenuFixture m;
-    AppMenuLocalizer localizer(manager);
-    localizer.start(&m.bar);
+    Started f;
+    MenuFixture& m = f.menus;
+    LocalizationManager& manager = f.manager;
     for (const char* code : {"de", "ru", "de"})
         manager.setAppLanguage(QString::fromLatin1(code));
     EXPECT_EQ(m.view->showWatchers(), 1);
