@@ -1,6 +1,8 @@
 #include "app/TavloApp.h"
 #include "settings/AppViewModel.h"
 #include "settings/LocalizationManager.h"
+#include "settings/ThemeManager.h"
+#include "settings/views/AppMenuLocalizer.h"
 #include "ui/MainWindow.h"
 
 #include <QApplication>
@@ -17,9 +19,12 @@ int main(int argc, char* argv[])
 
     // The interface language is in force before the first window exists.
     tavlo::LocalizationManager::shared();
+    // Created here so it lives on the GUI thread.
+    tavlo::ThemeManager::shared();
     tavlo::TavloApp app;
     app.setAppViewModel(new tavlo::AppViewModel(&app));
     tavlo::MainWindow window;
+    app.addMainWindowReadyStep([&window] { tavlo::AppMenuLocalizer::shared().start(window.menuBar()); });
     window.show();
     QTimer::singleShot(0, &app, [&app] { app.mainWindowReady(); });
     return QApplication::exec();

@@ -67,7 +67,7 @@ Profile Profile::fromRow(const Row& row)
 std::vector<Profile> Profile::fetchAll(Connection& connection)
 {
     std::vector<Profile> profiles;
-    for (const Row& row : connection.fetchAll(QStringLiteral("SELECT * FROM profiles")))
+    for (const Row& row : connection.fetchAll(QStringLiteral("SELECT * FROM profiles ORDER BY sortOrder, createdAt")))
         profiles.push_back(fromRow(row));
     return profiles;
 }

@@ -39,6 +39,7 @@ struct Profile {
     static const QString kTable;
     // Throws RowDecodingError for a missing, NULL or mistyped required column.
     static Profile fromRow(const Row& row);
+    // Every row, by sort order, then creation time.
     static std::vector<Profile> fetchAll(Connection& connection);
     // Plain insert: a second profile with the same id fails.
     void insert(Connection& connection) const;

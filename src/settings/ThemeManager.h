@@ -1,37 +1,61 @@
 #pragma once
 
 #include "settings/ThemeColors.h"
+#include "settings/ThemeId.h"
+
+#include <QObject>
+#include <optional>
 
 namespace tavlo {
 
-// A colour theme. Only the default theme exists so far; the other themes,
-// their palettes and the per-profile choice join it with the themes tab.
-class ThemeId {
+class UserDefaults;
+
+// The theme in force. The committed theme is the active profile's choice,
+// stored as its raw value under the per-profile setting "selectedTheme"; a
+// preview overrides it while the user hovers a choice and is never stored.
+// Views draw with effectiveThemeId().colors(). Lives on the GUI thread.
+class ThemeManager : public QObject {
+    Q_OBJECT
 public:
-    enum Case { dracula };
+    // Restores the active profile's stored choice. Nothing stored, or a
+    // string that names no theme, leaves dracula and writes nothing; a
+    // legacy name is mapped and stored under its new name.
+    explicit ThemeManager(UserDefaults& defaults, QObject* parent = nullptr);
 
-    constexpr ThemeId(Case c) : case_(c) {}
-    constexpr operator Case() const { return case_; }
-
-    // Built once per theme on first use; each call returns a copy.
-    ThemeColors colors() const;
-
-private:
-    Case case_;
-};
-
-// The process-wide theme state. The committed theme starts as dracula.
-class ThemeManager {
-public:
+    // The process's manager over the standard defaults, created on first use
+    // and kept until the process ends. Create it on the GUI thread first.
     static ThemeManager& shared();
 
     ThemeId committedThemeId() const { return committed_; }
-    // The previewed theme when one is set, else the committed one.
-    ThemeId effectiveThemeId() const { return committed_; }
+    // Stores the raw value for the active profile every time, changed or not;
+    // announces only a change.
+    void setCommittedThemeId(ThemeId theme);
+
+    std::optional<ThemeId> previewThemeId() const { return preview_; }
+    void setPreviewThemeId(std::optional<ThemeId> theme);
+
+    // The preview when set, else the committed theme.
+    ThemeId effectiveThemeId() const { return preview_.value_or(committed_); }
+
+    // After the active profile changed: takes its stored choice (dracula when
+    // none or unknown). An equal theme writes nothing, even when the stored
+    // string was a legacy name.
+    void reloadForActiveProfile();
+
+Q_SIGNALS:
+    void committedThemeIdChanged();
+    void previewThemeIdChanged();
+    void effectiveThemeIdChanged();
 
 private:
-    ThemeManager() = default;
+    // The stored string read as a theme: a legacy name mapped, none when
+    // nothing is stored or the string names no theme.
+    std::optional<ThemeId> storedTheme() const;
+    void announceEffectiveChange(ThemeId before);
+
+    UserDefaults& defaults_;
     ThemeId committed_ = ThemeId::dracula;
+    std::optional<ThemeId> preview_;
 };
 
 }  // namespace tavlo
