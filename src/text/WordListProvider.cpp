@@ -110,7 +110,8 @@ QList<WordSet> WordListProvider::loadAllWordSets()
         qCCritical(lcWordListProvider, "Failed to list WordSets directory");
         return {};
     }
-    const QStringList entries = dir.entryList(QDir::Files, QDir::Name);
+    // Hidden files too: every entry of the folder is a candidate.
+    const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden, QDir::Name);
 
     struct Candidate {
         qsizetype listingIndex;

@@ -4,24 +4,13 @@
 #include "model/Language.h"
 #include "text/Unicode.h"
 
+#include "TextTestSupport.h"
+
 #include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace tavlo;
-
-namespace {
-
-QSet<QString> lettersOf(const QString& code, const QString& extra = {})
-{
-    QSet<QString> letters;
-    for (const QStringList& group : Curriculum::letterGroups(code))
-        letters.unite(QSet<QString>(group.begin(), group.end()));
-    for (const QString& c : text::graphemes(extra))
-        letters.insert(c);
-    return letters;
-}
-
-}  // namespace
+using tavlo::test::lettersOf;
 
 TEST(LearnWordRules, WordQualifiesEdgeCases)
 {

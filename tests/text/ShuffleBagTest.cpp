@@ -1,29 +1,15 @@
 #include "text/ShuffleBag.h"
 
 #include "ScriptedRandom.h"
+#include "TextTestSupport.h"
 
 #include <QSet>
 #include <gtest/gtest.h>
 
 using namespace tavlo;
 using tavlo::test::ScriptedRandom;
-
-namespace {
-
-QStringList numbered(int n)
-{
-    QStringList items;
-    for (int i = 0; i < n; ++i)
-        items.append(QStringLiteral("w%1").arg(i));
-    return items;
-}
-
-QSet<QString> asSet(const QStringList& list)
-{
-    return QSet<QString>(list.begin(), list.end());
-}
-
-}  // namespace
+using tavlo::test::asSet;
+using tavlo::test::numbered;
 
 TEST(ShuffleBag, EveryPassHandsOutEachItemOnceAndNeverOpensWithTheEntryThatEndedTheLast)
 {

@@ -4,6 +4,7 @@
 #include "platform/Files.h"
 #include "platform/ResourceLocator.h"
 #include "support/LogCapture.h"
+#include "TextTestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,6 +18,8 @@
 #include <thread>
 
 using namespace tavlo;
+using tavlo::test::asSet;
+using tavlo::test::numbered;
 
 namespace {
 
@@ -39,19 +42,6 @@ QStringList idsOf(const QList<WordSet>& sets)
     for (const WordSet& set : sets)
         ids.append(set.id());
     return ids;
-}
-
-QStringList numbered(int n)
-{
-    QStringList words;
-    for (int i = 0; i < n; ++i)
-        words.append(QStringLiteral("w%1").arg(i));
-    return words;
-}
-
-QSet<QString> asSet(const QStringList& list)
-{
-    return QSet<QString>(list.begin(), list.end());
 }
 
 // Lets the background load finish and hands its result to the GUI thread.

@@ -10,12 +10,15 @@
 #include "text/LearnWordRules.h"
 #include "text/Unicode.h"
 
+#include "TextTestSupport.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using namespace tavlo;
+using tavlo::test::lettersOf;
 
 namespace {
 
@@ -55,14 +58,6 @@ qint64 expectedSize(const QString& variant, qint64 survivors)
     if (variant == QLatin1String("5k"))
         return 5000;
     return survivors;  // 10k and misspelled hold every word
-}
-
-QSet<QString> lettersOf(const QString& code)
-{
-    QSet<QString> letters;
-    for (const QStringList& group : Curriculum::letterGroups(code))
-        letters.unite(QSet<QString>(group.begin(), group.end()));
-    return letters;
 }
 
 class WordSetResources : public ::testing::Test {
