@@ -1,0 +1,37 @@
+#include "text/ShuffleBag.h"
+
+#include <algorithm>
+
+namespace tavlo {
+
+QStringList ShuffleBag::draw(qsizetype count, Random& random)
+{
+    QStringList out;
+    if (items.isEmpty() || count <= 0)
+        return out;
+    out.reserve(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        if (drawIndex >= remaining.size())
+            refill(random);
+        const QString& entry = remaining.at(drawIndex++);
+        lastDrawn = entry;
+        out.append(entry);
+    }
+    return out;
+}
+
+void ShuffleBag::refill(Random& random)
+{
+    QStringList pass = items;
+    const qsizetype n = pass.size();
+    for (qsizetype i = 0; i + 1 < n; ++i)
+        pass.swapItemsAt(i, random.uniformInt(i, n - 1));
+    if (lastDrawn && n >= 2 && pass.first() == *lastDrawn) {
+        const QString first = pass.takeFirst();
+        pass.insert(random.uniformInt(1, std::max<qsizetype>(1, n - 2)), first);
+    }
+    remaining = std::move(pass);
+    drawIndex = 0;
+}
+
+}  // namespace tavlo

@@ -1,0 +1,152 @@
+// The word sets compiled into the app, read through the product's own
+// loaders and checked against the generator's README.
+#include "text/WordListProvider.h"
+
+#include "learn/Curriculum.h"
+#include "model/BundleCrypto.h"
+#include "model/Language.h"
+#include "platform/Files.h"
+#include "platform/ResourceLocator.h"
+#include "text/LearnWordRules.h"
+#include "text/Unicode.h"
+
+#include "TextTestSupport.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+using namespace tavlo;
+using tavlo::test::lettersOf;
+
+namespace {
+
+struct CountsRow {
+    qint64 survivors = 0;
+    QStringList variants;
+};
+
+// The counts table the generator writes into its README: code → row, with
+// "en" split into its generated row and the hand-written misspelled one.
+QHash<QString, CountsRow> readmeCounts()
+{
+    const auto readme = Files::readCapped(QStringLiteral(TAVLO_SOURCE_DIR "/tools/wordsets/README.md"), 1'000'000);
+    if (!readme)
+        return {};
+    const QString text = QString::fromUtf8(*readme);
+    const QString table = text.section(QStringLiteral("<!-- counts:begin -->"), 1).section(QStringLiteral("<!-- counts:end -->"), 0, 0);
+    static const QRegularExpression row(QStringLiteral(R"(^\| (\w+) \| \w+ \| (\d+) \| ([\w, ]+) \|$)"),
+                                        QRegularExpression::MultilineOption);
+    QHash<QString, CountsRow> rows;
+    for (auto it = row.globalMatch(table); it.hasNext();) {
+        const auto match = it.next();
+        const QStringList variants = match.captured(3).split(QStringLiteral(", "));
+        const QString key = variants == QStringList{QStringLiteral("misspelled")} ? match.captured(1) + QLatin1String("_misspelled")
+                                                                                   : match.captured(1);
+        rows.insert(key, {match.captured(2).toLongLong(), variants});
+    }
+    return rows;
+}
+
+qint64 expectedSize(const QString& variant, qint64 survivors)
+{
+    if (variant == QLatin1String("200"))
+        return 200;
+    if (variant == QLatin1String("1k"))
+        return 1000;
+    if (variant == QLatin1String("5k"))
+        return 5000;
+    return survivors;  // 10k and misspelled hold every word
+}
+
+class WordSetResources : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResourceLocator::shared().setSealedOpener(&BundleCrypto::openResource);
+        sets = WordListProvider::loadAllWordSets();
+    }
+    QList<WordSet> sets;
+};
+
+}  // namespace
+
+TEST_F(WordSetResources, EveryLanguageHasTheSetsAndCountsTheGeneratorRecorded)
+{
+    const auto counts = readmeCounts();
+    ASSERT_EQ(counts.size(), Language::allCases().size() + 1);
+
+    QHash<QString, WordSet> byId;
+    for (const WordSet& set : sets)
+        byId.insert(set.id(), set);
+    QStringList expectedIds;
+    for (auto it = counts.begin(); it != counts.end(); ++it) {
+        const QString code = it.key().section(QLatin1Char('_'), 0, 0);
+        for (const QString& variant : it->variants) {
+            const QString id = code + QLatin1Char('_') + variant;
+            expectedIds.append(id);
+            SCOPED_TRACE(id.toStdString());
+            ASSERT_TRUE(byId.contains(id));
+            EXPECT_EQ(byId.value(id).words.size(), expectedSize(variant, it->survivors));
+        }
+    }
+    // Nothing in the folder that the generator did not write.
+    expectedIds.sort();
+    QStringList loadedIds;
+    for (const WordSet& set : sets)
+        loadedIds.append(set.id());
+    EXPECT_EQ(loadedIds, expectedIds);
+    for (const Language language : Language::allCases()) {
+        SCOPED_TRACE(language.rawValue().toStdString());
+        EXPECT_TRUE(byId.contains(language.rawValue() + QLatin1String("_200")));
+        EXPECT_TRUE(byId.contains(language.rawValue() + QLatin1String("_1k")));
+    }
+}
+
+TEST_F(WordSetResources, IdentifiersEqualFileNames)
+{
+    const QStringList files = QDir(ResourceLocator::shared().folder(QStringLiteral("WordSets"))).entryList(QDir::Files);
+    EXPECT_EQ(files.size(), sets.size());
+    for (const QString& file : files) {
+        const QString name = QFileInfo(file).completeBaseName();
+        const auto set = WordListProvider::loadWordSet(name);
+        ASSERT_TRUE(set) << file.toStdString();
+        EXPECT_EQ(set->id(), name);
+    }
+}
+
+TEST_F(WordSetResources, WordsAreCleanForTheirLanguage)
+{
+    ASSERT_FALSE(sets.isEmpty());
+    for (const WordSet& set : sets) {
+        SCOPED_TRACE(set.id().toStdString());
+        ASSERT_TRUE(Language::fromRawValue(set.languageCode));
+        const QSet<QString> letters = lettersOf(set.languageCode);
+        const QStringList& oneLetterWords = LearnWordRules::oneLetterWords(set.languageCode);
+        QSet<QString> seen;
+        for (const QString& word : set.words) {
+            const QString lower = word.toLower();
+            ASSERT_FALSE(word.isEmpty());
+            EXPECT_EQ(word, text::nfc(word));
+            EXPECT_FALSE(seen.contains(lower)) << "repeated " << word.toStdString();
+            seen.insert(lower);
+            const QStringList characters = text::graphemes(lower);
+            for (const QString& character : characters)
+                EXPECT_TRUE(letters.contains(character)) << word.toStdString();
+            if (characters.size() == 1) {
+                EXPECT_TRUE(oneLetterWords.contains(word)) << word.toStdString();
+            }
+        }
+    }
+}
+
+TEST(WordSetResourcesProvider, MisspelledSetLoadsAndIsRecognised)
+{
+    ResourceLocator::shared().setSealedOpener(&BundleCrypto::openResource);
+    const WordListProvider provider(QStringLiteral("en_misspelled"), QStringLiteral("en_200"));
+    ASSERT_EQ(provider.allWordSets().size(), 2);
+    EXPECT_TRUE(provider.isMisspelledWordSet(QStringLiteral("en_misspelled")));
+    EXPECT_FALSE(provider.isQuotesWordSet(QStringLiteral("en_misspelled")));
+    EXPECT_EQ(provider.defaultWordSetId(QStringLiteral("en")), QStringLiteral("en_200"));
+}
