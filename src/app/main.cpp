@@ -1,4 +1,6 @@
 #include "app/TavloApp.h"
+#include "customtext/CustomTextStore.h"
+#include "platform/UserDefaults.h"
 #include "settings/AppViewModel.h"
 #include "settings/LocalizationManager.h"
 #include "ui/MainWindow.h"
@@ -18,7 +20,8 @@ int main(int argc, char* argv[])
     // The interface language is in force before the first window exists.
     tavlo::LocalizationManager::shared();
     tavlo::TavloApp app;
-    app.setAppViewModel(new tavlo::AppViewModel(&app));
+    app.setAppViewModel(new tavlo::AppViewModel(
+        tavlo::UserDefaults::standard(), {.customTexts = &tavlo::CustomTextStore::shared()}, &app));
     tavlo::MainWindow window;
     window.show();
     QTimer::singleShot(0, &app, [&app] { app.mainWindowReady(); });
