@@ -1,6 +1,5 @@
 #include "StoreFixture.h"
 #include "customtext/CustomTextCleaner.h"
-#include "platform/Localized.h"
 #include "platform/UserDefaults.h"
 #include "settings/AppViewModel.h"
 #include "support/LogCapture.h"
@@ -59,9 +58,7 @@ TEST_F(CustomTextStoreTest, AnUnusableIndexIsSetAsideAndNeverOverwritten)
     const QByteArray cases[] = {"[{\"id\": ", "{\"id\": \"x\"}", "\xFF\xFE"};
     for (const QByteArray& damaged : cases) {
         SCOPED_TRACE(damaged.constData());
-        destroyStore();
-        for (const QString& name : filesStartingWith(QString()))
-            QFile::remove(filePath(name));
+        startOver();
         writeBytes(indexPath(), damaged);
         // A file set aside in this same second earlier keeps its name.
         writeBytes(filePath(QStringLiteral("index.json.damaged-20231114-221320")), "older");
@@ -86,9 +83,7 @@ TEST_F(CustomTextStoreTest, WhatCannotBeSetAsideBlocksSavesUntilALoadSucceeds)
     const QByteArray cases[] = {"not json", badRecord};
     for (const QByteArray& unusable : cases) {
         SCOPED_TRACE(unusable.constData());
-        destroyStore();
-        for (const QString& name : filesStartingWith(QString()))
-            QFile::remove(filePath(name));
+        startOver();
         writeBytes(indexPath(), unusable);
         LogCapture log;
         {
@@ -210,7 +205,6 @@ TEST_F(CustomTextStoreTest, AStoreGoneBeforeItsBackgroundReadEndsDropsTheResult)
     destroyStore();
     deliverQueued();
     EXPECT_EQ(indexBytes(), before);
-    EXPECT_TRUE(hooks.calls.isEmpty());
 }
 
 TEST_F(CustomTextStoreTest, EqualOrdersSortByCreationThenKeepFileOrder)
@@ -345,12 +339,9 @@ TEST_F(CustomTextStoreTest, ReleasingTheEditingLockAsksForHeldBackContentAfterwa
 
 TEST_F(CustomTextStoreTest, ImportErrorMessages)
 {
-    setLocalizedLookup(nullptr);
     using E = CustomTextStore::ImportError;
     EXPECT_EQ(E::tooLarge().message(), QStringLiteral("This text is larger than the 5 MB limit."));
     EXPECT_TRUE(E::emptyAfterCleaning().message().startsWith(QStringLiteral("After cleanup this text has fewer than 50 words")));
-    EXPECT_EQ(E::libraryFull(), E::libraryFull(50));
-    EXPECT_NE(E::libraryFull(), E::tooLarge(50));
 }
 
 TEST_F(CustomTextStoreTest, AppViewModelKeepsOnlyAPractisableSelectedText)

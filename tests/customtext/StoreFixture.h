@@ -125,6 +125,13 @@ protected:
         return *store_;
     }
     void destroyStore() { store_.reset(); }
+    // No store and an empty library folder.
+    void startOver()
+    {
+        destroyStore();
+        for (const QString& name : QDir(folder_).entryList(QDir::Files | QDir::NoDotAndDotDot))
+            QFile::remove(folder_ + QLatin1Char('/') + name);
+    }
 
     QString folder() const { return folder_; }
     QString indexPath() const { return folder_ + QStringLiteral("/index.json"); }
