@@ -1,4 +1,6 @@
 #include "app/TavloApp.h"
+#include "customtext/CustomTextStore.h"
+#include "platform/UserDefaults.h"
 #include "settings/AppViewModel.h"
 #include "settings/LocalizationManager.h"
 #include "settings/ThemeManager.h"
@@ -22,7 +24,8 @@ int main(int argc, char* argv[])
     // Created here so it lives on the GUI thread.
     tavlo::ThemeManager::shared();
     tavlo::TavloApp app;
-    app.setAppViewModel(new tavlo::AppViewModel(&app));
+    app.setAppViewModel(new tavlo::AppViewModel(
+        tavlo::UserDefaults::standard(), {.customTexts = &tavlo::CustomTextStore::shared()}, &app));
     tavlo::MainWindow window;
     app.addMainWindowReadyStep([&window] { tavlo::AppMenuLocalizer::shared().start(window.menuBar()); });
     window.show();

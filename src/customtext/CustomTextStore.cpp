@@ -1,83 +1,437 @@
 #include "customtext/CustomTextStore.h"
 
+#include "customtext/CustomTextCleaner.h"
+#include "model/JsonFields.h"
 #include "platform/AppPaths.h"
-#include "platform/Background.h"
 #include "platform/Files.h"
+#include "platform/LocalizedFormat.h"
 #include "platform/Log.h"
+#include "platform/Observable.h"
+#include "settings/AppSettings.h"
+#include "text/Unicode.h"
 
-#include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QJsonObject>
-#include <QJsonParseError>
+#include <QPointer>
+#include <QSet>
+#include <algorithm>
 
 TAVLO_LOGGING_CATEGORY(lcCustomTextStore, "com.tavlo.CustomTextStore")
 
 namespace tavlo {
+
 namespace {
 
-// The index lists entries only, never texts; far below this.
-constexpr qint64 kIndexReadCap = 16 * 1024 * 1024;
+// Far beyond any real library (a record is well under a kilobyte); a larger
+// file is set aside like any other unusable index.
+constexpr qint64 kMaxIndexBytes = 64 * 1024 * 1024;
 
-QHash<QString, QString> readIndexNames(const QString& path)
+bool isHexDigit(QChar c)
 {
-    QHash<QString, QString> names;
-    if (!QFileInfo::exists(path))
-        return names;
-    const auto bytes = Files::readCapped(path, kIndexReadCap);
-    if (!bytes) {
-        qCWarning(lcCustomTextStore).noquote() << "index.json could not be read:" << privatePayload(path);
-        return names;
-    }
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(*bytes, &error);
-    if (error.error != QJsonParseError::NoError || !document.isArray()) {
-        qCWarning(lcCustomTextStore).noquote() << "index.json decode failed:" << error.errorString();
-        return names;
-    }
-    for (const QJsonValue& entry : document.array()) {
-        const QJsonValue id = entry.toObject().value(QLatin1String("id"));
-        const QJsonValue name = entry.toObject().value(QLatin1String("name"));
-        if (id.isString() && name.isString())
-            names.insert(id.toString(), name.toString());
-    }
-    return names;
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+
+// "<path>.<tag>-<stamp>", with "-2", "-3", … when that exists already.
+QString freeAsidePath(const QString& path, const QString& tag, const QDateTime& now)
+{
+    const QString base = path + QLatin1Char('.') + tag + QLatin1Char('-')
+        + now.toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString candidate = base;
+    for (int n = 2; QFileInfo::exists(candidate); ++n)
+        candidate = base + QLatin1Char('-') + QString::number(n);
+    return candidate;
 }
 
 }  // namespace
 
-CustomTextStore::CustomTextStore()
+struct CustomTextStore::IndexRead {
+    enum class State { missing, read, damaged };
+    State state = State::missing;
+    QList<CustomText> entries;
+    // Records that were left out, as read, to be kept beside the index.
+    QJsonArray rejected;
+    QString problem;
+};
+
+QString CustomTextStore::ImportError::message() const
 {
-    // First use may come from any thread; the store belongs to the GUI thread.
-    if (auto* app = QCoreApplication::instance())
-        moveToThread(app->thread());
+    switch (kind) {
+    case Kind::tooLarge:
+        return localizedFormat(QStringLiteral("customtext.import.error.tooLarge"),
+                               QStringLiteral("This text is larger than the %lld MB limit."),
+                               {limit / (1024 * 1024)});
+    case Kind::libraryFull:
+        return localized(QStringLiteral("customtext.import.error.libraryFull"),
+                         QStringLiteral("Your text library is full. Delete a text you no longer need and try again."));
+    case Kind::unreadableEncoding:
+        return localized(QStringLiteral("customtext.import.error.unreadable"),
+                         QStringLiteral("This doesn't look like readable text."));
+    case Kind::emptyAfterCleaning:
+        return localizedFormat(QStringLiteral("customtext.import.error.empty"),
+                               QStringLiteral("After cleanup this text has fewer than %lld words — too short to fill a "
+                                              "typing session. Add a little more text and try again."),
+                               {kMinimumWords});
+    case Kind::epubProtected:
+        return localized(QStringLiteral("customtext.import.error.drm"),
+                         QStringLiteral("This book is copy-protected (DRM), so its text can't be imported. DRM-free "
+                                        "EPUBs work fine."));
+    }
+    return genericMessage();
 }
+
+QString CustomTextStore::ImportError::title()
+{
+    return localized(QStringLiteral("customtext.import.failedTitle"), QStringLiteral("Couldn't Import This Text"));
+}
+
+QString CustomTextStore::ImportError::genericMessage()
+{
+    return localized(QStringLiteral("customtext.import.error.generic"),
+                     QStringLiteral("Something went wrong while importing."));
+}
+
+CustomTextStore::CustomTextStore(const QString& folder, Clock& clock, CustomTextSyncHooks& hooks, QObject* parent)
+    : QObject(parent), clock_(clock), hooks_(hooks), directory_(folder),
+      activeProfileId_(AppSettings::activeProfileId())
+{
+    // A folder that cannot be made shows up in the first write into it.
+    AppPaths::ensureDir(directory_);
+}
+
+CustomTextStore::~CustomTextStore() = default;
 
 CustomTextStore& CustomTextStore::shared()
 {
-    // Never destroyed: a load still running at exit hands back to it.
-    static CustomTextStore* store = new CustomTextStore;
+    // Never destroyed: queued work and other statics may still reach it at
+    // exit.
+    static CustomTextStore* store = new CustomTextStore(defaultFolder());
     return *store;
+}
+
+QString CustomTextStore::defaultFolder()
+{
+    const QString support = AppPaths::applicationSupportDir();
+    if (!support.isEmpty())
+        return support + QStringLiteral("/CustomTexts");
+    qCCritical(lcCustomTextStore).noquote() << "Failed to locate Application Support — falling back to temp";
+    return AppPaths::tempDir() + QStringLiteral("/Tavlo/CustomTexts");
+}
+
+bool CustomTextStore::isValidTextId(const QString& id)
+{
+    static const QString prefix = QStringLiteral("custom_");
+    if (!id.startsWith(prefix) || id.size() != prefix.size() + 36)
+        return false;
+    for (qsizetype i = 0; i < 36; ++i) {
+        const QChar c = id[prefix.size() + i];
+        const bool hyphen = i == 8 || i == 13 || i == 18 || i == 23;
+        if (hyphen ? c != u'-' : !isHexDigit(c))
+            return false;
+    }
+    return true;
+}
+
+void CustomTextStore::setActiveProfileId(const QString& id)
+{
+    setIfChanged(this, activeProfileId_, id, &CustomTextStore::activeProfileIdChanged);
+}
+
+void CustomTextStore::setIsLoaded(bool loaded)
+{
+    setIfChanged(this, isLoaded_, loaded, &CustomTextStore::isLoadedChanged);
+}
+
+QString CustomTextStore::indexPath() const
+{
+    return directory_ + QStringLiteral("/index.json");
+}
+
+std::optional<QString> CustomTextStore::textFilePath(const QString& id, TextFile file) const
+{
+    if (!isValidTextId(id))
+        return std::nullopt;
+    return Files::childPath(directory_, id + (file == TextFile::cleaned ? QStringLiteral(".txt")
+                                                                        : QStringLiteral(".raw.txt")));
+}
+
+CustomTextStore::IndexRead CustomTextStore::readIndex(const QString& path, const Clock& clock)
+{
+    IndexRead read;
+    if (!QFileInfo::exists(path))
+        return read;
+    read.state = IndexRead::State::damaged;
+    const auto bytes = Files::readCapped(path, kMaxIndexBytes);
+    if (!bytes) {
+        read.problem = QStringLiteral("the file could not be read");
+        return read;
+    }
+    QJsonParseError parseError{};
+    const QJsonDocument document = QJsonDocument::fromJson(*bytes, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isArray()) {
+        read.problem = parseError.error != QJsonParseError::NoError ? parseError.errorString()
+                                                                     : QStringLiteral("not a JSON array");
+        qCCritical(lcCustomTextStore).noquote() << "index.json decode failed: " + read.problem;
+        return read;
+    }
+    read.state = IndexRead::State::read;
+    const QJsonArray records = document.array();
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        const QJsonValue record = records.at(i);
+        const QString at = QStringLiteral("[%1]").arg(i);
+        try {
+            CustomText text = CustomText::fromJson(json::toObject(record, at), clock, at);
+            if (isValidTextId(text.id)) {
+                read.entries.append(std::move(text));
+                continue;
+            }
+        } catch (const json::DecodeError&) {
+        }
+        read.rejected.append(record);
+    }
+    return read;
+}
+
+QList<CustomText> CustomTextStore::decodeIndex(const QString& path, const Clock& clock)
+{
+    return readIndex(path, clock).entries;
+}
+
+void CustomTextStore::loadIfNeeded()
+{
+    if (isLoaded_ && !loadInFlight_)
+        return;
+    setIsLoaded(true);
+    // A background read still under way is overtaken by this one.
+    loadGeneration_.next();
+    completeLoad(readIndex(indexPath(), clock_));
 }
 
 void CustomTextStore::loadInBackground()
 {
-    if (loadStarted_)
+    if (isLoaded_)
         return;
-    loadStarted_ = true;
-    const QString path = AppPaths::applicationSupportDir() + QStringLiteral("/CustomTexts/index.json");
+    setIsLoaded(true);
+    loadInFlight_ = true;
+    const GenerationGuard::Token token = loadGeneration_.next();
+    const Clock* clock = &clock_;
     runInBackgroundThen(
-        this, [path] { return readIndexNames(path); },
-        [this](QHash<QString, QString> names) { names_ = std::move(names); });
+        this, [path = indexPath(), clock] { return readIndex(path, *clock); },
+        [this, token](IndexRead read) {
+            if (loadInFlight_ && loadGeneration_.isCurrent(token))
+                completeLoad(std::move(read));
+        },
+        WorkPriority::high);
+}
+
+void CustomTextStore::completeLoad(IndexRead read)
+{
+    setAside(read);
+    mergeLoadedEntries(read.entries);
+    loadInFlight_ = false;
+    if (savePending_) {
+        savePending_ = false;
+        saveIndex();
+    }
+}
+
+void CustomTextStore::mergeLoadedEntries(const QList<CustomText>& loaded)
+{
+    QSet<QString> inMemory;
+    for (const CustomText& text : std::as_const(entries_))
+        inMemory.insert(text.id);
+    QList<CustomText> merged;
+    merged.reserve(loaded.size() + entries_.size());
+    for (const CustomText& text : loaded) {
+        if (!inMemory.contains(text.id))
+            merged.append(text);
+    }
+    merged.append(entries_);
+    entries_ = std::move(merged);
+    sortEntries();
+}
+
+void CustomTextStore::setAside(const IndexRead& read)
+{
+    bool safe = true;
+    const QString path = indexPath();
+    if (read.state == IndexRead::State::damaged && QFileInfo::exists(path)) {
+        const QString aside = freeAsidePath(path, QStringLiteral("damaged"), clock_.nowDate());
+        if (QFile::rename(path, aside)) {
+            qCWarning(lcCustomTextStore).noquote() << "index.json was unusable (" + read.problem
+                    + "); set aside as" << privatePayload(aside);
+        } else {
+            safe = false;
+            qCCritical(lcCustomTextStore).noquote()
+                << "index.json is unusable and could not be set aside; the library will not be saved over it";
+        }
+    }
+    if (!read.rejected.isEmpty()) {
+        const QString aside = freeAsidePath(path, QStringLiteral("rejected"), clock_.nowDate());
+        QString error;
+        if (Files::writeAtomically(aside, QJsonDocument(read.rejected).toJson(QJsonDocument::Indented), &error)) {
+            qCWarning(lcCustomTextStore).noquote() << QStringLiteral("index.json: %1 unreadable entries kept in")
+                                                              .arg(read.rejected.size())
+                                                   << privatePayload(aside);
+        } else {
+            safe = false;
+            qCCritical(lcCustomTextStore).noquote()
+                << QStringLiteral("index.json: %1 unreadable entries could not be kept aside; the library will not "
+                                  "be saved over them:")
+                       .arg(read.rejected.size())
+                << privatePayload(error);
+        }
+    }
+    saveBlocked_ = !safe;
+}
+
+void CustomTextStore::reload()
+{
+    setIsLoaded(true);
+    loadGeneration_.next();
+    loadInFlight_ = false;
+    // What a deferred save would have written is being replaced.
+    savePending_ = false;
+    const IndexRead read = readIndex(indexPath(), clock_);
+    setAside(read);
+    entries_ = read.entries;
+    sortEntries();
+    cleanedCache_.clear();
+    tokenCacheId_.reset();
+    tokenCacheValue_.reset();
+}
+
+void CustomTextStore::saveIndex()
+{
+    if (!isLoaded_)
+        loadIfNeeded();
+    if (loadInFlight_) {
+        savePending_ = true;
+        return;
+    }
+    if (saveBlocked_) {
+        qCCritical(lcCustomTextStore).noquote()
+            << "index.json save refused: an unusable index could not be set aside";
+        return;
+    }
+    QJsonArray array;
+    try {
+        for (const CustomText& text : std::as_const(entries_))
+            array.append(text.toJson());
+    } catch (const json::EncodeError& error) {
+        qCCritical(lcCustomTextStore).noquote() << "index.json save failed: " + error.message;
+        return;
+    }
+    QString error;
+    if (!Files::writeAtomically(indexPath(), QJsonDocument(array).toJson(QJsonDocument::Indented), &error))
+        qCCritical(lcCustomTextStore).noquote() << "index.json save failed: " + error;
+}
+
+void CustomTextStore::sortEntries()
+{
+    std::stable_sort(entries_.begin(), entries_.end(), [](const CustomText& a, const CustomText& b) {
+        if (a.order != b.order)
+            return a.order < b.order;
+        return a.createdAt < b.createdAt;
+    });
+    Q_EMIT entriesChanged();
+}
+
+QList<CustomText> CustomTextStore::visibleEntries() const
+{
+    QList<CustomText> visible;
+    for (const CustomText& text : entries_) {
+        if (!text.isDeleted() && text.profileId == activeProfileId_)
+            visible.append(text);
+    }
+    return visible;
+}
+
+QList<CustomText> CustomTextStore::practiceSources() const
+{
+    QList<CustomText> sources = visibleEntries();
+    sources.removeIf([](const CustomText& text) { return text.wordCount < kMinimumWords; });
+    return sources;
+}
+
+std::optional<CustomText> CustomTextStore::entry(const QString& id) const
+{
+    for (const CustomText& text : entries_) {
+        if (text.id == id && !text.isDeleted() && text.profileId == activeProfileId_)
+            return text;
+    }
+    return std::nullopt;
 }
 
 std::optional<QString> CustomTextStore::textName(const QString& id) const
 {
-    const auto it = names_.constFind(id);
-    if (it == names_.cend())
+    for (const CustomText& text : entries_) {
+        if (text.id == id)
+            return text.name;
+    }
+    return std::nullopt;
+}
+
+std::optional<qint64> CustomTextStore::entryWordCount(const QString& id) const
+{
+    const auto text = entry(id);
+    return text ? std::optional<qint64>(text->wordCount) : std::nullopt;
+}
+
+std::optional<QString> CustomTextStore::cleanedText(const QString& id)
+{
+    if (const auto it = cleanedCache_.constFind(id); it != cleanedCache_.constEnd())
+        return *it;
+    const auto path = textFilePath(id, TextFile::cleaned);
+    if (!path)
         return std::nullopt;
-    return it.value();
+    const auto bytes = Files::readCapped(*path, kMaxTextFileBytes);
+    if (!bytes)
+        return std::nullopt;
+    auto text = text::decodeUtf8Strict(*bytes);
+    if (text)
+        cleanedCache_.insert(id, *text);
+    return text;
+}
+
+std::optional<QStringList> CustomTextStore::tokens(const QString& id)
+{
+    if (tokenCacheId_ == id && tokenCacheValue_)
+        return tokenCacheValue_;
+    const auto text = cleanedText(id);
+    if (!text)
+        return std::nullopt;
+    tokenCacheId_ = id;
+    tokenCacheValue_ = CustomTextCleaner::tokenize(*text);
+    return tokenCacheValue_;
+}
+
+void CustomTextStore::invalidateTokens(const QString& id)
+{
+    if (tokenCacheId_ && *tokenCacheId_ == id) {
+        tokenCacheId_.reset();
+        tokenCacheValue_.reset();
+    }
+}
+
+void CustomTextStore::releaseEditingLock(const QString& id)
+{
+    if (editingLockId_ != id)
+        return;
+    editingLockId_.reset();
+    requestSync(&CustomTextSyncHooks::applyDeferredContent, id);
+}
+
+void CustomTextStore::requestSync(void (CustomTextSyncHooks::*request)(const QString&), const QString& id)
+{
+    // Queued, so the request runs after the change that prompted it, and
+    // dropped with the store whose hooks it would call.
+    QPointer<CustomTextStore> self(this);
+    runOnGuiThread([self, request, id] {
+        if (self)
+            (self->hooks_.*request)(id);
+    });
 }
 
 }  // namespace tavlo

@@ -1,36 +1,231 @@
 #pragma once
 
+#include "customtext/CustomText.h"
+#include "customtext/CustomTextIndex.h"
+#include "platform/Background.h"
+#include "platform/Clock.h"
+#include "sync/CustomTextSyncHooks.h"
+
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <optional>
 
 namespace tavlo {
 
-// The process-wide library of the user's own texts. So far only the names
-// the history needs: the library index "CustomTexts/index.json" in the
-// application-support folder is read once, in the background, and each
-// entry's name is kept by identifier. Lives on the GUI thread.
-class CustomTextStore : public QObject {
+// The library of the user's own texts: the index of every text of every
+// profile (tombstones included) kept in memory and as "index.json" in the
+// library folder, beside "<id>.txt" (cleaned) and "<id>.raw.txt" (as
+// imported) per text. Lives on the GUI thread; every change ends with one
+// save of the whole index and, where the cloud mirror must carry it, a
+// queued request to the sync hooks.
+//
+// A load is complete before anything changes the library: operations that
+// change entries (and saveIndex) first finish the load, so no limit, no
+// tombstone check and no save ever works on part of the library.
+class CustomTextStore : public QObject, public CustomTextIndex {
     Q_OBJECT
+    Q_PROPERTY(QList<tavlo::CustomText> entries READ entries NOTIFY entriesChanged)
+    Q_PROPERTY(bool isLoaded READ isLoaded NOTIFY isLoadedChanged)
+    Q_PROPERTY(QString activeProfileId READ activeProfileId WRITE setActiveProfileId NOTIFY activeProfileIdChanged)
+
 public:
-    // Created on first use, never destroyed.
+    static constexpr qint64 kMaxTextBytes = 5'242'880;
+    static constexpr qsizetype kMaxVisibleTexts = 50;
+    static constexpr qint64 kMaxLibraryBytes = 52'428'800;
+    static constexpr qint64 kMinimumWords = 50;
+    static constexpr qsizetype kMaxNameCharacters = 120;
+    // Text files larger than this are not read.
+    static constexpr qint64 kMaxTextFileBytes = 16 * 1024 * 1024;
+
+    // Why a text could not be added or cleaned again; the message is what
+    // the alert shows.
+    struct ImportError {
+        enum class Kind { tooLarge, libraryFull, unreadableEncoding, emptyAfterCleaning, epubProtected };
+        Kind kind;
+        qint64 limit = 0;  // bytes for tooLarge, texts for libraryFull
+
+        static ImportError tooLarge(qint64 limitBytes = kMaxTextBytes) { return {Kind::tooLarge, limitBytes}; }
+        static ImportError libraryFull(qint64 limitTexts = kMaxVisibleTexts) { return {Kind::libraryFull, limitTexts}; }
+        static ImportError unreadableEncoding() { return {Kind::unreadableEncoding}; }
+        static ImportError emptyAfterCleaning() { return {Kind::emptyAfterCleaning}; }
+        static ImportError epubProtected() { return {Kind::epubProtected}; }
+
+        QString message() const;
+        // The alert's title, and the message for any other failure.
+        static QString title();
+        static QString genericMessage();
+
+        friend bool operator==(const ImportError&, const ImportError&) = default;
+    };
+
+    // A text file that could not be written; nothing else was changed.
+    struct WriteError {
+        QString description;
+    };
+
+    enum class TextFile { cleaned, raw };
+
+    // `folder` is created when missing (a failure shows in later writes).
+    // The clock gives every "now" and must outlive any load the store starts
+    // in the background; so must the hooks.
+    explicit CustomTextStore(const QString& folder, Clock& clock = Clock::system(),
+                             CustomTextSyncHooks& hooks = NoCustomTextSync::instance(), QObject* parent = nullptr);
+    ~CustomTextStore() override;
+
+    // The store of the process over defaultFolder(), made on first use and
+    // never destroyed.
     static CustomTextStore& shared();
+    // "<application support>/CustomTexts", or under the temporary folder
+    // when there is no application-support folder.
+    static QString defaultFolder();
 
-    // Starts the one read of the index; does nothing once it has started.
-    // Failures leave the library empty and are only logged.
+    // "custom_" (exact case) + 8-4-4-4-12 hex digits of either case.
+    static bool isValidTextId(const QString& id);
+
+    const QList<CustomText>& entries() const { return entries_; }
+    bool isLoaded() const { return isLoaded_; }
+    QString activeProfileId() const { return activeProfileId_; }
+    // Changes which texts are visible; reads no file.
+    void setActiveProfileId(const QString& id);
+    QString directory() const { return directory_; }
+    QString indexPath() const;
+    // The one place a text's file path is built; none for an invalid id.
+    std::optional<QString> textFilePath(const QString& id, TextFile file) const;
+
+    // Reads an index file: the entries with a valid id whose records decode,
+    // in file order. Never fails; a missing or unusable file gives none.
+    // Any thread.
+    static QList<CustomText> decodeIndex(const QString& path, const Clock& clock);
+
+    // First load, reading the file now. Also finishes a background load
+    // still under way (whose late result is then dropped).
+    void loadIfNeeded() override;
+    // First load with the file read in the background. isLoaded turns true
+    // at once; entries change when the read is merged in (texts added
+    // meanwhile stay and win over loaded ones with the same id).
     void loadInBackground();
+    // Reads the index again (after the folder's files were replaced) and
+    // empties both text caches; the editing lock stays.
+    void reload();
+    // Writes every entry to "index.json"; failures are logged, never thrown.
+    // Deferred while a background load runs; refused while an unusable index
+    // that could not be set aside is still in the way.
+    void saveIndex();
+    // Stable: by order, then createdAt. Always notifies.
+    void sortEntries();
 
-    // The name of the entry with this identifier, of any profile and deleted
-    // ones included; none when there is no such entry, and while the first
-    // load has not delivered.
+    // Not deleted and of the active profile, in sorted order.
+    QList<CustomText> visibleEntries() const;
+    // Visible texts of at least kMinimumWords words.
+    QList<CustomText> practiceSources() const;
+    // A visible text by id.
+    std::optional<CustomText> entry(const QString& id) const;
+    // The name of any text by id, deleted or of another profile.
     std::optional<QString> textName(const QString& id) const;
+    std::optional<qint64> entryWordCount(const QString& id) const override;
+
+    // The cleaned text, cached after the first read; none (and nothing
+    // cached) when the file is missing, too large or not strict UTF-8.
+    std::optional<QString> cleanedText(const QString& id);
+    // Its word tokens; the last text asked for stays cached.
+    std::optional<QStringList> tokens(const QString& id);
+    void invalidateTokens(const QString& id);
+
+    // The text the library editor holds open; the cloud mirror holds back
+    // inbound content for it.
+    std::optional<QString> editingLockId() const { return editingLockId_; }
+    void setEditingLockId(const std::optional<QString>& id) { editingLockId_ = id; }
+    // Lets go of the lock when it is held for this id, then asks the mirror
+    // to apply what it held back. Another id leaves the lock alone.
+    void releaseEditingLock(const QString& id);
+
+    // Editing. Each finishes the load first and requests a content upload
+    // of the text(s) it changed after its save.
+
+    // A new empty text of the active profile, named "Untitled Text" (made
+    // unique), placed last. Throws ImportError libraryFull at 50 visible
+    // texts, WriteError when a file cannot be written.
+    CustomText createEmptyText();
+    // The name made unique among the other visible texts.
+    void rename(const QString& id, const QString& newName);
+    // Stores an edited cleaned text; the raw file and byteSize stay. A
+    // language is guessed only for a visible text without one and with at
+    // least kMinimumWords words. Throws WriteError.
+    void saveCleanedText(const QString& id, const QString& text, std::optional<qint64> wordCount = std::nullopt);
+    // Cleans the raw file again with new options. Throws ImportError
+    // unreadableEncoding or emptyAfterCleaning, or WriteError; nothing
+    // changes then.
+    void reclean(const QString& id, const CustomTextCleanupOptions& options);
+    // Gives the listed texts the orders 0, 1, …; only texts whose place among
+    // them changed count as changed (samples are never uploaded for it).
+    void reorder(const QStringList& ids);
+    // Leaves a tombstone (saved before the files are removed).
+    void deleteText(const QString& id);
+
+    // Drops ".txt", ".md" and ".rtf", trims, falls back to the default name,
+    // keeps kMaxNameCharacters characters, then appends " 2", " 3", … until
+    // no name in use (compared in NFC) equals it.
+    static QString uniqueName(const QString& proposed, const QStringList& namesInUse);
+    static QString defaultName();
+
+    // Field updates: find the id among all entries (any profile, tombstones
+    // too); an unknown id changes and writes nothing. `touch` sets updatedAt,
+    // `userChange` sets userModified; each ends with saveIndex.
+    void setName(const QString& id, bool touch, bool userChange, const QString& name);
+    void updateCounts(const QString& id, bool touch, bool userChange, qint64 wordCount,
+                      const std::optional<QString>& languageCode);
+    void setCleanup(const QString& id, bool touch, bool userChange, const CustomTextCleanupOptions& options,
+                    qint64 wordCount);
+    void markDeleted(const QString& id, bool touch, bool userChange);
+
+    // Reading position, start mode and last use, as field updates.
+    // The index is clamped to 0 … wordCount.
+    void setCursor(const QString& id, qint64 wordIndex, bool touch, bool userChange);
+    void resetCursor(const QString& id, bool touch, bool userChange);
+    // Writes startModeRaw and rememberPosition together; the position stays.
+    void setStartMode(const QString& id, CustomTextStartMode mode, bool touch, bool userChange);
+    // Sets no upload flag.
+    void markUsed(const QString& id, bool touch, bool userChange);
+
+Q_SIGNALS:
+    void entriesChanged();
+    void isLoadedChanged();
+    void activeProfileIdChanged();
 
 private:
-    CustomTextStore();
+    struct IndexRead;
+    static IndexRead readIndex(const QString& path, const Clock& clock);
+    void setIsLoaded(bool loaded);
+    void completeLoad(IndexRead read);
+    void setAside(const IndexRead& read);
+    void mergeLoadedEntries(const QList<CustomText>& loaded);
+    CustomText* findAnyEntry(const QString& id);
+    bool updateEntry(const QString& id, bool touch, bool userChange, const std::function<void(CustomText&)>& change);
+    QStringList visibleNames(const QString& exceptId = {}) const;
+    void writeTextFile(const QString& id, TextFile file, const QString& text) const;
+    void storeCleanedText(const QString& id, const QString& text);
+    void requestSync(void (CustomTextSyncHooks::*request)(const QString&), const QString& id);
 
-    bool loadStarted_ = false;
-    QHash<QString, QString> names_;
+    Clock& clock_;
+    CustomTextSyncHooks& hooks_;
+    QString directory_;
+    QList<CustomText> entries_;
+    bool isLoaded_ = false;
+    QString activeProfileId_;
+    QHash<QString, QString> cleanedCache_;
+    std::optional<QString> tokenCacheId_;
+    std::optional<QStringList> tokenCacheValue_;
+    std::optional<QString> editingLockId_;
+
+    bool loadInFlight_ = false;
+    GenerationGuard loadGeneration_;
+    bool savePending_ = false;
+    // An unusable index (or its rejected records) could not be set aside.
+    bool saveBlocked_ = false;
 };
 
 }  // namespace tavlo

@@ -1,5 +1,6 @@
 #include "text/Unicode.h"
 
+#include <QStringDecoder>
 #include <QTextBoundaryFinder>
 #include <unicode/uchar.h>
 
@@ -29,6 +30,21 @@ qsizetype graphemeCount(const QString& text)
     while (finder.toNextBoundary() != -1)
         ++count;
     return count;
+}
+
+QString graphemePrefix(const QString& text, qsizetype count)
+{
+    if (count <= 0)
+        return {};
+    if (text.size() <= count)
+        return text;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype seen = 0;
+    while (finder.toNextBoundary() != -1) {
+        if (++seen == count)
+            return text.left(finder.position());
+    }
+    return text;
 }
 
 QString nfc(const QString& text)
@@ -92,6 +108,17 @@ bool isUppercase(const QString& character)
     if (isSingleScalar(character))
         return u_hasBinaryProperty(static_cast<UChar32>(firstScalar(character)), UCHAR_UPPERCASE);
     return character.toUpper() == character && character.toLower() != character;
+}
+
+std::optional<QString> decodeUtf8Strict(const QByteArray& bytes)
+{
+    // Stateless: a stateful decoder would keep a cut final sequence as
+    // pending input instead of reporting it.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
 }
 
 }  // namespace tavlo::text

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 // The one place for the Unicode rules the system judges text by. A
 // "character" is a QString holding one grapheme cluster, compared in NFC.
@@ -10,6 +12,8 @@ namespace tavlo::text {
 // Splits into grapheme clusters (user-perceived characters).
 QStringList graphemes(const QString& text);
 qsizetype graphemeCount(const QString& text);
+// The first `count` grapheme clusters (all of the text when it has fewer).
+QString graphemePrefix(const QString& text, qsizetype count);
 
 QString nfc(const QString& text);
 
@@ -28,5 +32,9 @@ bool isUppercase(const QString& character);
 
 bool isLetterScalar(char32_t c);
 bool isNumberScalar(char32_t c);
+
+// Strict UTF-8: none for any malformed, overlong or surrogate sequence and
+// for a sequence cut off at the end. A leading byte order mark is skipped.
+std::optional<QString> decodeUtf8Strict(const QByteArray& bytes);
 
 }  // namespace tavlo::text

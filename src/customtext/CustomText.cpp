@@ -1,0 +1,217 @@
+#include "customtext/CustomText.h"
+
+#include "model/JsonCoding.h"
+#include "model/JsonFields.h"
+#include "platform/Clock.h"
+
+#include <QCryptographicHash>
+
+namespace tavlo {
+
+namespace {
+
+const QString kId = QStringLiteral("id");
+const QString kName = QStringLiteral("name");
+const QString kLanguageCode = QStringLiteral("languageCode");
+const QString kCreatedAt = QStringLiteral("createdAt");
+const QString kUpdatedAt = QStringLiteral("updatedAt");
+const QString kOrder = QStringLiteral("order");
+const QString kWordCount = QStringLiteral("wordCount");
+const QString kByteSize = QStringLiteral("byteSize");
+const QString kCursorIndex = QStringLiteral("cursorIndex");
+const QString kRememberPosition = QStringLiteral("rememberPosition");
+const QString kStartModeRaw = QStringLiteral("startModeRaw");
+const QString kCleanup = QStringLiteral("cleanup");
+const QString kLastUsedAt = QStringLiteral("lastUsedAt");
+const QString kDeletedAt = QStringLiteral("deletedAt");
+const QString kProfileId = QStringLiteral("profileId");
+const QString kIsSample = QStringLiteral("isSample");
+const QString kCursorUpdatedAt = QStringLiteral("cursorUpdatedAt");
+const QString kNeedsContentUpload = QStringLiteral("needsContentUpload");
+const QString kNeedsPositionUpload = QStringLiteral("needsPositionUpload");
+const QString kUserModified = QStringLiteral("userModified");
+
+const QString kStraightenTypography = QStringLiteral("straightenTypography");
+const QString kRemoveHeadings = QStringLiteral("removeHeadings");
+const QString kTransliterateUntypeable = QStringLiteral("transliterateUntypeable");
+const QString kMaxWords = QStringLiteral("maxWords");
+
+[[noreturn]] void fail(const QString& path, const char* problem)
+{
+    throw json::DecodeError{QStringLiteral("%1 at '%2'").arg(QLatin1String(problem), path)};
+}
+
+QString asString(const QJsonValue& value, const QString& path)
+{
+    if (!value.isString())
+        fail(path, "Type mismatch (expected a string)");
+    return value.toString();
+}
+
+QString requiredString(const QJsonObject& object, const QString& key, const QString& path)
+{
+    const auto v = json::field(object, key);
+    if (!v)
+        fail(json::join(path, key), "Missing key");
+    return asString(*v, json::join(path, key));
+}
+
+std::optional<QString> optionalString(const QJsonObject& object, const QString& key, const QString& path)
+{
+    const auto v = json::field(object, key);
+    if (!v)
+        return std::nullopt;
+    return asString(*v, json::join(path, key));
+}
+
+std::optional<QDateTime> optionalDate(const QJsonObject& object, const QString& key, const QString& path)
+{
+    const auto v = json::field(object, key);
+    if (!v)
+        return std::nullopt;
+    const auto date = json::decodeDate(*v, json::DateForm::iso8601);
+    if (!date)
+        fail(json::join(path, key), "Not an ISO 8601 date with a zone");
+    return date;
+}
+
+QJsonValue encodeDate(const QDateTime& date, const QString& key)
+{
+    const auto encoded = json::encodeDate(date, json::DateForm::iso8601);
+    if (!encoded)
+        throw json::EncodeError{QStringLiteral("Invalid date at '%1'").arg(key)};
+    return *encoded;
+}
+
+}  // namespace
+
+std::optional<CustomTextStartMode> CustomTextStartMode::fromRawValue(const QString& rawValue)
+{
+    for (CustomTextStartMode mode : allCases()) {
+        if (mode.rawValue() == rawValue)
+            return mode;
+    }
+    return std::nullopt;
+}
+
+const QList<CustomTextStartMode>& CustomTextStartMode::allCases()
+{
+    static const QList<CustomTextStartMode> cases{resume, beginning, random};
+    return cases;
+}
+
+QString CustomTextStartMode::rawValue() const
+{
+    switch (case_) {
+    case resume:
+        return QStringLiteral("resume");
+    case beginning:
+        return QStringLiteral("beginning");
+    case random:
+        return QStringLiteral("random");
+    }
+    return {};
+}
+
+QJsonObject CustomTextCleanupOptions::toJson() const
+{
+    QJsonObject object{
+        {kStraightenTypography, straightenTypography},
+        {kRemoveHeadings, removeHeadings},
+        {kTransliterateUntypeable, transliterateUntypeable},
+    };
+    if (maxWords)
+        object.insert(kMaxWords, *maxWords);
+    return object;
+}
+
+CustomTextCleanupOptions CustomTextCleanupOptions::fromJson(const QJsonObject& object, const QString& path)
+{
+    CustomTextCleanupOptions options;
+    options.straightenTypography = json::boolField(object, kStraightenTypography, path, true);
+    options.removeHeadings = json::boolField(object, kRemoveHeadings, path, false);
+    options.transliterateUntypeable = json::boolField(object, kTransliterateUntypeable, path, true);
+    if (const auto v = json::field(object, kMaxWords))
+        options.maxWords = json::toInteger(*v, json::join(path, kMaxWords));
+    return options;
+}
+
+CustomTextStartMode CustomText::startMode() const
+{
+    if (startModeRaw) {
+        if (const auto mode = CustomTextStartMode::fromRawValue(*startModeRaw))
+            return *mode;
+    }
+    return rememberPosition ? CustomTextStartMode::resume : CustomTextStartMode::beginning;
+}
+
+QString CustomText::deterministicId(const QString& seed)
+{
+    const QByteArray digest = QCryptographicHash::hash(seed.toUtf8(), QCryptographicHash::Sha256);
+    const QString hex = QString::fromLatin1(digest.left(16).toHex()).toUpper();
+    return QStringLiteral("custom_") + hex.mid(0, 8) + QLatin1Char('-') + hex.mid(8, 4) + QLatin1Char('-')
+        + hex.mid(12, 4) + QLatin1Char('-') + hex.mid(16, 4) + QLatin1Char('-') + hex.mid(20, 12);
+}
+
+QJsonObject CustomText::toJson() const
+{
+    QJsonObject object{
+        {kId, id},
+        {kName, name},
+        {kCreatedAt, encodeDate(createdAt, kCreatedAt)},
+        {kUpdatedAt, encodeDate(updatedAt, kUpdatedAt)},
+        {kOrder, order},
+        {kWordCount, wordCount},
+        {kByteSize, byteSize},
+        {kCursorIndex, cursorIndex},
+        {kRememberPosition, rememberPosition},
+        {kCleanup, cleanup.toJson()},
+        {kProfileId, profileId},
+        {kIsSample, isSample},
+        {kNeedsContentUpload, needsContentUpload},
+        {kNeedsPositionUpload, needsPositionUpload},
+        {kUserModified, userModified},
+    };
+    if (languageCode)
+        object.insert(kLanguageCode, *languageCode);
+    if (startModeRaw)
+        object.insert(kStartModeRaw, *startModeRaw);
+    if (lastUsedAt)
+        object.insert(kLastUsedAt, encodeDate(*lastUsedAt, kLastUsedAt));
+    if (deletedAt)
+        object.insert(kDeletedAt, encodeDate(*deletedAt, kDeletedAt));
+    if (cursorUpdatedAt)
+        object.insert(kCursorUpdatedAt, encodeDate(*cursorUpdatedAt, kCursorUpdatedAt));
+    return object;
+}
+
+CustomText CustomText::fromJson(const QJsonObject& object, const Clock& clock, const QString& path)
+{
+    CustomText t;
+    t.id = requiredString(object, kId, path);
+    t.name = requiredString(object, kName, path);
+    t.languageCode = optionalString(object, kLanguageCode, path);
+    t.createdAt = optionalDate(object, kCreatedAt, path).value_or(clock.nowDate());
+    t.updatedAt = optionalDate(object, kUpdatedAt, path).value_or(clock.nowDate());
+    t.order = json::integerField(object, kOrder, path);
+    t.wordCount = json::integerField(object, kWordCount, path);
+    t.byteSize = json::integerField(object, kByteSize, path);
+    t.cursorIndex = json::integerField(object, kCursorIndex, path);
+    t.rememberPosition = json::boolField(object, kRememberPosition, path, true);
+    t.startModeRaw = optionalString(object, kStartModeRaw, path);
+    if (const auto v = json::field(object, kCleanup)) {
+        const QString at = json::join(path, kCleanup);
+        t.cleanup = CustomTextCleanupOptions::fromJson(json::toObject(*v, at), at);
+    }
+    t.lastUsedAt = optionalDate(object, kLastUsedAt, path);
+    t.deletedAt = optionalDate(object, kDeletedAt, path);
+    t.profileId = optionalString(object, kProfileId, path).value_or(QStringLiteral("default"));
+    t.isSample = json::boolField(object, kIsSample, path, false);
+    t.cursorUpdatedAt = optionalDate(object, kCursorUpdatedAt, path);
+    t.needsContentUpload = json::boolField(object, kNeedsContentUpload, path, true);
+    t.needsPositionUpload = json::boolField(object, kNeedsPositionUpload, path, true);
+    t.userModified = json::boolField(object, kUserModified, path, false);
+    return t;
+}
+
+}  // namespace tavlo

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace tavlo {
+
+class Clock;
+
+// Where a session in a custom text starts. Stored as its raw value.
+class CustomTextStartMode {
+public:
+    enum Case { resume, beginning, random };
+
+    constexpr CustomTextStartMode(Case c) : case_(c) {}
+    constexpr operator Case() const { return case_; }
+
+    // Exactly "resume", "beginning" or "random"; any other text is no mode.
+    static std::optional<CustomTextStartMode> fromRawValue(const QString& rawValue);
+    static const QList<CustomTextStartMode>& allCases();
+    QString rawValue() const;
+
+private:
+    Case case_;
+};
+
+// The cleanup choices a text was stored with. Only removeHeadings and
+// maxWords change what the cleanup does; the other two are recorded and
+// carried like the rest.
+struct CustomTextCleanupOptions {
+    bool straightenTypography = true;
+    bool removeHeadings = false;
+    bool transliterateUntypeable = true;
+    std::optional<qint64> maxWords;
+
+    // All three flags; maxWords only when present.
+    QJsonObject toJson() const;
+    // Every key optional: missing or null gives the default. Throws
+    // json::DecodeError for a value of the wrong kind.
+    static CustomTextCleanupOptions fromJson(const QJsonObject& object, const QString& path = {});
+
+    friend bool operator==(const CustomTextCleanupOptions&, const CustomTextCleanupOptions&) = default;
+};
+
+// One entry of the custom text library's index: everything kept about one
+// text but the text itself. A tombstone (deletedAt present) is still a full
+// entry.
+struct CustomText {
+    QString id;  // "custom_" + UUID; also names the text's files
+    QString name;
+    std::optional<QString> languageCode;
+    QDateTime createdAt;
+    QDateTime updatedAt;
+    qint64 order = 0;
+    qint64 wordCount = 0;
+    qint64 byteSize = 0;
+    qint64 cursorIndex = 0;  // next word token to type
+    bool rememberPosition = true;
+    std::optional<QString> startModeRaw;
+    CustomTextCleanupOptions cleanup;
+    std::optional<QDateTime> lastUsedAt;
+    std::optional<QDateTime> deletedAt;
+    QString profileId = QStringLiteral("default");
+    bool isSample = false;
+    std::optional<QDateTime> cursorUpdatedAt;
+    bool needsContentUpload = true;
+    bool needsPositionUpload = true;
+    bool userModified = false;
+
+    bool isDeleted() const { return deletedAt.has_value(); }
+
+    // The mode whose raw value is startModeRaw exactly; otherwise resume when
+    // rememberPosition is set, beginning when not.
+    CustomTextStartMode startMode() const;
+
+    // "custom_" + the first 16 bytes of SHA-256 of the seed's UTF-8, as
+    // upper-case hex in 8-4-4-4-12 groups: the same seed gives the same id
+    // on every device.
+    static QString deterministicId(const QString& seed);
+
+    // Dates as whole-second UTC ISO 8601. The optional keys are left out when
+    // absent. Throws json::EncodeError for an invalid date.
+    QJsonObject toJson() const;
+    // "id" and "name" must be strings; any other key may be missing or null
+    // (its default; the two dates take the clock's "now", read separately).
+    // Throws json::DecodeError for a missing required key or a value of the
+    // wrong kind, including a date without a zone.
+    static CustomText fromJson(const QJsonObject& object, const Clock& clock, const QString& path = {});
+
+    friend bool operator==(const CustomText&, const CustomText&) = default;
+};
+
+}  // namespace tavlo

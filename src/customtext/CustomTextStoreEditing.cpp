@@ -1,0 +1,304 @@
+// The library's changes: creating, renaming, editing, re-cleaning, ordering
+// and deleting texts, and the field updates they and the reading-position
+// operations share.
+
+#include "customtext/CustomTextCleaner.h"
+#include "customtext/CustomTextStore.h"
+#include "platform/Files.h"
+#include "platform/Localized.h"
+#include "text/Unicode.h"
+
+#include <QFile>
+#include <QHash>
+#include <QSet>
+#include <QUuid>
+#include <algorithm>
+
+namespace tavlo {
+
+QString CustomTextStore::defaultName()
+{
+    return localized(QStringLiteral("customtext.defaultName"), QStringLiteral("Untitled Text"));
+}
+
+QString CustomTextStore::uniqueName(const QString& proposed, const QStringList& namesInUse)
+{
+    QString base = proposed;
+    for (const char* extension : {".txt", ".md", ".rtf"})
+        base.remove(QLatin1String(extension), Qt::CaseSensitive);
+    base = base.trimmed();
+    if (base.isEmpty())
+        base = defaultName();
+    base = text::graphemePrefix(base, kMaxNameCharacters);
+
+    QSet<QString> taken;
+    for (const QString& name : namesInUse)
+        taken.insert(text::nfc(name));
+    if (!taken.contains(text::nfc(base)))
+        return base;
+    for (qint64 n = 2;; ++n) {
+        const QString candidate = base + QLatin1Char(' ') + QString::number(n);
+        if (!taken.contains(text::nfc(candidate)))
+            return candidate;
+    }
+}
+
+QStringList CustomTextStore::visibleNames(const QString& exceptId) const
+{
+    QStringList names;
+    for (const CustomText& text : entries_) {
+        if (!text.isDeleted() && text.profileId == activeProfileId_ && text.id != exceptId)
+            names.append(text.name);
+    }
+    return names;
+}
+
+CustomText* CustomTextStore::findAnyEntry(const QString& id)
+{
+    const auto it = std::find_if(entries_.begin(), entries_.end(), [&](const CustomText& t) { return t.id == id; });
+    return it == entries_.end() ? nullptr : &*it;
+}
+
+bool CustomTextStore::updateEntry(const QString& id, bool touch, bool userChange,
+                                  const std::function<void(CustomText&)>& change)
+{
+    loadIfNeeded();
+    CustomText* text = findAnyEntry(id);
+    if (!text)
+        return false;
+    change(*text);
+    if (touch)
+        text->updatedAt = clock_.nowDate();
+    if (userChange)
+        text->userModified = true;
+    Q_EMIT entriesChanged();
+    saveIndex();
+    return true;
+}
+
+void CustomTextStore::writeTextFile(const QString& id, TextFile file, const QString& text) const
+{
+    const auto path = textFilePath(id, file);
+    if (!path)
+        throw WriteError{QStringLiteral("not a text identifier")};
+    QString error;
+    if (!Files::writeAtomically(*path, text.toUtf8(), &error))
+        throw WriteError{error};
+}
+
+void CustomTextStore::storeCleanedText(const QString& id, const QString& text)
+{
+    cleanedCache_.insert(id, text);
+    invalidateTokens(id);
+}
+
+void CustomTextStore::setName(const QString& id, bool touch, bool userChange, const QString& name)
+{
+    updateEntry(id, touch, userChange, [&](CustomText& text) {
+        text.name = name;
+        text.needsContentUpload = true;
+    });
+}
+
+namespace {
+
+void applyCounts(CustomText& text, qint64 wordCount)
+{
+    text.wordCount = wordCount;
+    text.cursorIndex = std::min(text.cursorIndex, wordCount);
+}
+
+}  // namespace
+
+void CustomTextStore::updateCounts(const QString& id, bool touch, bool userChange, qint64 wordCount,
+                                   const std::optional<QString>& languageCode)
+{
+    updateEntry(id, touch, userChange, [&](CustomText& text) {
+        applyCounts(text, wordCount);
+        // A language once known is never replaced by a guess.
+        if (languageCode && !text.languageCode)
+            text.languageCode = languageCode;
+        text.needsContentUpload = true;
+    });
+}
+
+void CustomTextStore::setCleanup(const QString& id, bool touch, bool userChange,
+                                 const CustomTextCleanupOptions& options, qint64 wordCount)
+{
+    updateEntry(id, touch, userChange, [&](CustomText& text) {
+        text.cleanup = options;
+        applyCounts(text, wordCount);
+        text.needsContentUpload = true;
+    });
+}
+
+void CustomTextStore::markDeleted(const QString& id, bool touch, bool userChange)
+{
+    updateEntry(id, touch, userChange, [&](CustomText& text) {
+        text.deletedAt = clock_.nowDate();
+        text.needsContentUpload = true;
+    });
+}
+
+CustomText CustomTextStore::createEmptyText()
+{
+    loadIfNeeded();
+    const QList<CustomText> visible = visibleEntries();
+    if (visible.size() >= kMaxVisibleTexts)
+        throw ImportError::libraryFull();
+
+    CustomText text;
+    text.id = QStringLiteral("custom_") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    text.name = uniqueName(defaultName(), visibleNames());
+    if (!visible.isEmpty()) {
+        const auto last = std::max_element(visible.begin(), visible.end(),
+                                           [](const CustomText& a, const CustomText& b) { return a.order < b.order; });
+        text.order = last->order + 1;
+    }
+    text.createdAt = clock_.nowDate();
+    text.updatedAt = clock_.nowDate();
+    text.profileId = activeProfileId_;
+
+    writeTextFile(text.id, TextFile::raw, QString());
+    writeTextFile(text.id, TextFile::cleaned, QString());
+
+    cleanedCache_.insert(text.id, QString());
+    entries_.append(text);
+    sortEntries();
+    saveIndex();
+    requestSync(&CustomTextSyncHooks::queueContentUpload, text.id);
+    return text;
+}
+
+void CustomTextStore::rename(const QString& id, const QString& newName)
+{
+    loadIfNeeded();
+    setName(id, true, true, uniqueName(newName, visibleNames(id)));
+    requestSync(&CustomTextSyncHooks::queueContentUpload, id);
+}
+
+void CustomTextStore::saveCleanedText(const QString& id, const QString& text, std::optional<qint64> wordCount)
+{
+    loadIfNeeded();
+    const qint64 words = wordCount.value_or(CustomTextCleaner::tokenize(text).size());
+    writeTextFile(id, TextFile::cleaned, text);
+    storeCleanedText(id, text);
+
+    std::optional<QString> language;
+    const auto current = entry(id);
+    if (!(current && current->languageCode) && words >= kMinimumWords)
+        language = CustomTextCleaner::detectLanguage(text);
+    updateCounts(id, true, true, words, language);
+    requestSync(&CustomTextSyncHooks::queueContentUpload, id);
+}
+
+void CustomTextStore::reclean(const QString& id, const CustomTextCleanupOptions& options)
+{
+    loadIfNeeded();
+    const auto path = textFilePath(id, TextFile::raw);
+    const auto bytes = path ? Files::readCapped(*path, kMaxTextFileBytes) : std::nullopt;
+    const auto raw = bytes ? text::decodeUtf8Strict(*bytes) : std::nullopt;
+    if (!raw)
+        throw ImportError::unreadableEncoding();
+
+    const QString cleaned = CustomTextCleaner::clean(*raw, options);
+    const qint64 words = CustomTextCleaner::tokenize(cleaned).size();
+    if (words < kMinimumWords)
+        throw ImportError::emptyAfterCleaning();
+
+    writeTextFile(id, TextFile::cleaned, cleaned);
+    storeCleanedText(id, cleaned);
+    setCleanup(id, true, true, options, words);
+    requestSync(&CustomTextSyncHooks::queueContentUpload, id);
+}
+
+void CustomTextStore::reorder(const QStringList& ids)
+{
+    loadIfNeeded();
+    struct Note {
+        QString id;
+        qint64 order;
+        QDateTime createdAt;
+    };
+    QList<Note> notes;
+    for (const QString& id : ids) {
+        if (const CustomText* text = findAnyEntry(id))
+            notes.append({text->id, text->order, text->createdAt});
+    }
+    std::stable_sort(notes.begin(), notes.end(), [](const Note& a, const Note& b) {
+        return a.order != b.order ? a.order < b.order : a.createdAt < b.createdAt;
+    });
+    QHash<QString, qsizetype> rank;
+    for (qsizetype i = 0; i < notes.size(); ++i)
+        rank.insert(notes[i].id, i);
+
+    QStringList changed;
+    for (qsizetype p = 0; p < ids.size(); ++p) {
+        CustomText* text = findAnyEntry(ids[p]);
+        if (!text)
+            continue;
+        text->order = p;
+        if (rank.value(text->id, -1) == p)
+            continue;
+        text->userModified = true;
+        text->updatedAt = clock_.nowDate();
+        if (!text->isSample) {
+            text->needsContentUpload = true;
+            changed.append(text->id);
+        }
+    }
+    sortEntries();
+    saveIndex();
+    for (const QString& id : std::as_const(changed))
+        requestSync(&CustomTextSyncHooks::queueContentUpload, id);
+}
+
+void CustomTextStore::deleteText(const QString& id)
+{
+    // The tombstone is saved before the files go, so a crash in between
+    // leaves a deleted text, never an entry without its files.
+    markDeleted(id, true, true);
+    for (TextFile file : {TextFile::cleaned, TextFile::raw}) {
+        if (const auto path = textFilePath(id, file))
+            QFile::remove(*path);
+    }
+    cleanedCache_.remove(id);
+    invalidateTokens(id);
+    requestSync(&CustomTextSyncHooks::queueContentUpload, id);
+}
+
+void CustomTextStore::setCursor(const QString& id, qint64 wordIndex, bool touch, bool userChange)
+{
+    updateEntry(id, touch, userChange, [&](CustomText& text) {
+        const qint64 capped = std::min(wordIndex, text.wordCount);
+        text.cursorIndex = capped < 1 ? 0 : capped;
+        text.cursorUpdatedAt = clock_.nowDate();
+        text.needsPositionUpload = true;
+    });
+}
+
+void CustomTextStore::resetCursor(const QString& id, bool touch, bool userChange)
+{
+    updateEntry(id, touch, userChange, [&](CustomText& text) {
+        text.cursorIndex = 0;
+        text.cursorUpdatedAt = clock_.nowDate();
+        text.needsPositionUpload = true;
+    });
+}
+
+void CustomTextStore::setStartMode(const QString& id, CustomTextStartMode mode, bool touch, bool userChange)
+{
+    updateEntry(id, touch, userChange, [&](CustomText& text) {
+        text.startModeRaw = mode.rawValue();
+        text.rememberPosition = mode == CustomTextStartMode::resume;
+        text.cursorUpdatedAt = clock_.nowDate();
+        text.needsPositionUpload = true;
+    });
+}
+
+void CustomTextStore::markUsed(const QString& id, bool touch, bool userChange)
+{
+    updateEntry(id, touch, userChange, [&](CustomText& text) { text.lastUsedAt = clock_.nowDate(); });
+}
+
+}  // namespace tavlo
