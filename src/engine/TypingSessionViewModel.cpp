@@ -56,15 +56,13 @@ bool isCorrectKeystroke(const QString& input, const QString& expected)
     return ascii && typed == *ascii;
 }
 
-void defaultBackgroundRunner(TypingSessionViewModel::TextGenerator generator,
-                             std::function<void(QString)> deliver)
+BackgroundTask defaultBackgroundRunner(QObject* owner, TypingSessionViewModel::TextGenerator generator,
+                                      std::function<void(QString)> deliver)
 {
-    runInBackground(
-        [generator = std::move(generator), deliver = std::move(deliver)] {
-            QString chunk = generator ? generator() : QString();
-            runOnGuiThread([deliver, chunk = std::move(chunk)] { deliver(chunk); });
-        },
-        WorkPriority::high);
+    // Ahead of other queued jobs: the typist is running out of text.
+    return startBackgroundTask(
+        sharedPool(), owner, [generator = std::move(generator)] { return generator ? generator() : QString(); },
+        std::move(deliver), QueueOrder::front);
 }
 
 }  // namespace
@@ -209,7 +207,7 @@ void TypingSessionViewModel::scheduleBackgroundAppend()
     TextGenerator generator = prepareGenerator();
     const quint64 generation = loadGeneration_;
     QPointer<TypingSessionViewModel> self(this);
-    backgroundRunner_(std::move(generator), [self, generation](QString chunk) {
+    refillTask_ = backgroundRunner_(this, std::move(generator), [self, generation](QString chunk) {
         if (self)
             self->receiveBackgroundChunk(generation, chunk);
     });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/TypingCharacter.h"
+#include "platform/Background.h"
 #include "platform/Scheduler.h"
 
 #include <QHash>
@@ -37,9 +38,10 @@ public:
     };
     using Timings = QHash<QString, Timing>;
     // Runs `generator` off the GUI thread and hands its chunk to `deliver` on
-    // the GUI thread. Replaceable so tests decide when a chunk arrives.
-    using BackgroundRunner =
-        std::function<void(TextGenerator generator, std::function<void(QString)> deliver)>;
+    // the thread of `owner` (the engine), through the returned handle, which
+    // the engine keeps. Replaceable so tests decide when a chunk arrives.
+    using BackgroundRunner = std::function<BackgroundTask(
+        QObject* owner, TextGenerator generator, std::function<void(QString)> deliver)>;
 
     // Keystrokes this close together, or a move across a line start, move the
     // cursor without the glide.
@@ -203,6 +205,7 @@ private:
     ScheduledItem clockItem_;
     quint64 clockGeneration_ = 0;
     BackgroundRunner backgroundRunner_;
+    BackgroundTask refillTask_;
 
     QList<TypingCharacter> characters_;
     qint64 currentIndex_ = 0;
