@@ -138,7 +138,7 @@ TEST(SharedValuesJson, NumbersAreStrict)
         {"-1e19", std::nullopt},
     };
     for (const auto& [text, value] : integers)
-        EXPECT_EQ(json::toInteger(parsed(text)), value) << text;
+        EXPECT_EQ(json::integerIf(parsed(text)), value) << text;
 
     EXPECT_EQ(json::toDouble(parsed("2.5")), 2.5);
     EXPECT_EQ(json::toDouble(parsed("7")), 7.0);
