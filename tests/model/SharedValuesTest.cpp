@@ -3,6 +3,7 @@
 #include "model/JsonCoding.h"
 #include "model/SharedValues.h"
 #include "platform/Localized.h"
+#include "settings/ResultAccentColor.h"
 
 #include <QDir>
 #include <QJsonDocument>

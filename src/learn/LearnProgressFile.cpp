@@ -1,7 +1,8 @@
-#include "model/LearnProgress.h"
-
+// The JSON form of the learn progress file, and the curriculum versions a new
+// value starts with.
 #include "learn/Curriculum.h"
 #include "model/JsonFields.h"
+#include "model/LearnProgress.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>
