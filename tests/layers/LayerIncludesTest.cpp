@@ -1,6 +1,6 @@
 // The include rules between the folders of src/, checked on the source tree.
-#include <QDirIterator>
-#include <QFile>
+#include "support/SourceFiles.h"
+
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -84,22 +84,15 @@ QList<Include> includesUnder(const QString& root)
 {
     static const QRegularExpression pattern(QStringLiteral(R"re(^\s*#\s*include\s+"([^"]+)")re"));
     QList<Include> includes;
-    QDirIterator it(root, {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
+    tavlo::test::forEachSourceFile(root, [&](const QString& path, const QByteArray& bytes) {
         const QString relative = path.mid(root.size() + 1);
-        int line = 0;
-        while (!file.atEnd()) {
-            ++line;
-            const auto match = pattern.match(QString::fromUtf8(file.readLine()));
+        const QList<QByteArray> lines = bytes.split('\n');
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const auto match = pattern.match(QString::fromUtf8(lines[i]));
             if (match.hasMatch())
-                includes.append({relative, line, match.captured(1)});
+                includes.append({relative, static_cast<int>(i + 1), match.captured(1)});
         }
-    }
+    });
     return includes;
 }
 
