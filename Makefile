@@ -1,9 +1,14 @@
-# The two commands of the README. Both install what is missing first.
+# The two commands of the README, and the benchmarks. All install what is
+# missing first.
 BUILD_DIR ?= build
 TEST_BUILD_DIR ?= build-test
+BENCH_BUILD_DIR ?= build-rel
 JOBS ?= $(shell nproc)
+# make bench: BENCH=<name> runs one benchmark; BENCH_ARGS pass through to each.
+BENCH ?=
+BENCH_ARGS ?=
 
-.PHONY: run build test test-build deps clean
+.PHONY: run build test test-build bench bench-build deps clean
 
 deps:
 	scripts/install-deps
@@ -23,5 +28,22 @@ test: test-build
 	cd $(TEST_BUILD_DIR) && QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy \
 		ctest --output-on-failure --no-tests=error -j $(JOBS)
 
+# Benchmark figures mean something only from an optimised build without
+# sanitizers; make test builds the benchmarks too but never runs them.
+bench-build: deps
+	cmake -S . -B $(BENCH_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVLO_SANITIZE=OFF -DTAVLO_BUILD_TESTS=OFF -DTAVLO_BUILD_BENCH=ON
+	cmake --build $(BENCH_BUILD_DIR) -j $(JOBS) --target tavlo_benchmarks
+
+bench: bench-build
+	@set -e; cd $(BENCH_BUILD_DIR)/bench; \
+	names="$(BENCH)"; \
+	if [ -z "$$names" ]; then names=$$(find . -maxdepth 1 -type f -perm -u+x -printf '%f\n' | sort); fi; \
+	home=$$(mktemp -d); trap 'rm -rf "$$home"' EXIT; \
+	for name in $$names; do \
+		if [ ! -x "./$$name" ]; then echo "no benchmark $$name in $(BENCH_BUILD_DIR)/bench" >&2; exit 1; fi; \
+		echo "== $$name"; \
+		QT_QPA_PLATFORM=offscreen TAVLO_HOME="$$home" "./$$name" $(BENCH_ARGS); \
+	done
+
 clean:
-	rm -rf $(BUILD_DIR) $(TEST_BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(TEST_BUILD_DIR) $(BENCH_BUILD_DIR)

@@ -38,7 +38,7 @@ void BM_TypeThroughText(benchmark::State& state)
     ManualScheduler scheduler(clock);
     TypingSessionViewModel engine(scheduler);
     // Background refills never arrive, so the text stays at its length.
-    engine.setBackgroundRunner([](auto, auto) {});
+    engine.setBackgroundRunner([](QObject*, auto, auto) { return BackgroundTask(); });
     const QString text = makeText(length);
     bool served = false;
     engine.prepareGenerator = [&] {

@@ -33,7 +33,7 @@ TavloApp::TavloApp(QObject* parent) : QObject(parent)
     ResourceLocator::shared().setSealedOpener(&BundleCrypto::openResource);
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &TavloApp::shutDown);
     DatabaseLaunch::openInBackground();
-    addMainWindowReadyStep(DatabaseLaunch::presentHealthWhenOpen);
+    addMainWindowReadyStep([this] { healthHandBack_ = DatabaseLaunch::presentHealthWhenOpen(this); });
 }
 
 TavloApp::~TavloApp()
@@ -68,8 +68,9 @@ void TavloApp::shutDown()
     // The launch opening and the migrations use the system clock and other
     // statics that must not be torn down under them.
     DatabaseQueue::pool().waitForDone();
-    // A learn-progress write already handed to its queue must land before exit.
-    SerialQueue::named(QStringLiteral("com.tavlo.learn.saveDebounce")).drain();
+    // Writes already handed to a named queue (learn progress, …) land before
+    // exit.
+    SerialQueue::drainAll();
     UserDefaults::standard().flush();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Background.h"
+
 #include <QObject>
 #include <functional>
 #include <vector>
@@ -34,6 +36,7 @@ private:
     std::vector<std::function<void()>> readySteps_;
     bool readyRan_ = false;
     AppViewModel* appViewModel_ = nullptr;
+    BackgroundTask healthHandBack_;
 };
 
 // Makes SIGINT and SIGTERM quit the event loop normally, so settings are

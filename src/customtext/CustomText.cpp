@@ -132,7 +132,7 @@ CustomTextCleanupOptions CustomTextCleanupOptions::fromJson(const QJsonObject& o
     options.removeHeadings = json::boolField(object, kRemoveHeadings, path, false);
     options.transliterateUntypeable = json::boolField(object, kTransliterateUntypeable, path, true);
     if (const auto v = json::field(object, kMaxWords))
-        options.maxWords = json::toInteger(*v, json::join(path, kMaxWords));
+        options.maxWords = json::requireInteger(*v, json::join(path, kMaxWords));
     return options;
 }
 

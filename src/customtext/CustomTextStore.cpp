@@ -222,7 +222,7 @@ void CustomTextStore::loadInBackground()
             if (loadInFlight_ && loadGeneration_.isCurrent(token))
                 completeLoad(std::move(read));
         },
-        WorkPriority::high);
+        QueueOrder::front);
 }
 
 void CustomTextStore::completeLoad(IndexRead read)

@@ -196,8 +196,11 @@ void CustomTextStore::reclean(const QString& id, const CustomTextCleanupOptions&
 {
     loadIfNeeded();
     const auto path = textFilePath(id, TextFile::raw);
-    const auto bytes = path ? Files::readCapped(*path, kMaxTextFileBytes) : std::nullopt;
-    const auto raw = bytes ? text::decodeUtf8Strict(*bytes) : std::nullopt;
+    std::optional<QString> raw;
+    if (path) {
+        if (const auto bytes = Files::readCapped(*path, kMaxTextFileBytes))
+            raw = text::decodeUtf8Strict(*bytes);
+    }
     if (!raw)
         throw ImportError::unreadableEncoding();
 

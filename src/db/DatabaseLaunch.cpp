@@ -2,7 +2,6 @@
 
 #include "db/DatabaseManager.h"
 #include "db/DatabaseQueue.h"
-#include "platform/Background.h"
 
 namespace tavlo::DatabaseLaunch {
 
@@ -11,15 +10,14 @@ void openInBackground()
     DatabaseQueue::async([] { DatabaseManager::shared(); });
 }
 
-void presentHealthWhenOpen()
+BackgroundTask presentHealthWhenOpen(QObject* owner)
 {
-    DatabaseQueue::async([] {
-        DatabaseManager& manager = DatabaseManager::shared();
-        runOnGuiThread([&manager] {
-            DatabaseHealth::shared().setPendingIncident(manager.loadUnacknowledgedIncident());
-            manager.scheduleWeeklyIntegrityCheck();
+    return startBackgroundTask(
+        DatabaseQueue::pool(), owner, [] { return &DatabaseManager::shared(); },
+        [](DatabaseManager* manager) {
+            DatabaseHealth::shared().setPendingIncident(manager->loadUnacknowledgedIncident());
+            manager->scheduleWeeklyIntegrityCheck();
         });
-    });
 }
 
 }  // namespace tavlo::DatabaseLaunch

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Background.h"
+
 namespace tavlo {
 
 // Launch hooks of the history database.
@@ -12,8 +14,8 @@ void openInBackground();
 // For the main window's start-up: once the opening has finished (waited for
 // on the database queue, not on the GUI thread), moves the unacknowledged
 // incident into DatabaseHealth::shared() and then starts the weekly check,
-// both on the GUI thread.
-void presentHealthWhenOpen();
+// both on the GUI thread, while `owner` and the returned handle live.
+[[nodiscard]] BackgroundTask presentHealthWhenOpen(QObject* owner);
 
 }  // namespace DatabaseLaunch
 }  // namespace tavlo

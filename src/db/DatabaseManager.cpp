@@ -70,10 +70,9 @@ DatabaseManager::DatabaseManager(Dependencies d)
       opener_(std::move(d.opener)),
       health_(d.health)
 {
+    // Maintenance waits behind every other queued database job.
     if (!executor_)
-        executor_ = [](std::function<void()> work) {
-            DatabaseQueue::async(std::move(work), DatabaseQueue::Priority::background);
-        };
+        executor_ = onPool(DatabaseQueue::pool(), QueueOrder::back);
     if (!opener_.openPool)
         opener_.openPool = [](const QString& path) -> std::shared_ptr<DatabaseWriter> {
             return std::make_shared<DatabasePool>(path, configuration());

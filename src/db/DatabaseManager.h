@@ -3,6 +3,7 @@
 #include "db/DatabaseHealth.h"
 #include "db/DatabasePool.h"
 #include "db/Migrator.h"
+#include "platform/Background.h"
 
 #include <QDateTime>
 #include <QString>
@@ -37,7 +38,7 @@ public:
         static QuickCheckResult checkError(std::exception_ptr error) { return {Kind::checkError, {}, error}; }
     };
 
-    using Executor = std::function<void(std::function<void()>)>;
+    using Executor = WorkRunner;
     struct Opener {
         std::function<std::shared_ptr<DatabaseWriter>(const QString& path)> openPool;
         std::function<std::shared_ptr<DatabaseWriter>()> openInMemory;
@@ -104,6 +105,8 @@ public:
     void persistIncident(const QString& reason, const QString& path);
     std::optional<DatabaseHealth::Incident> loadUnacknowledgedIncident() const;
     void recoverOrphanedDatabase(const QString& databasePath);
+    // Runs on the executor; issues reach health() on its thread while this
+    // manager lives.
     void scheduleWeeklyIntegrityCheck();
     // GUI-thread step of the weekly check: publishes its incident.
     void reportIntegrityIssues(const QDateTime& date, const QStringList& rows);
@@ -128,6 +131,7 @@ private:
     DatabaseHealth* health_;
     std::optional<QString> openingIncidentReason_;
     std::shared_ptr<DatabaseWriter> dbPool_;
+    BackgroundTask integrityCheck_;
 };
 
 }  // namespace tavlo

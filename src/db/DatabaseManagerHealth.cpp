@@ -220,6 +220,18 @@ void DatabaseManager::recoverOrphanedDatabase(const QString& databasePath)
                     database.absolutePath());
 }
 
+namespace {
+
+void publishIntegrityIssues(DatabaseHealth& health, const QDateTime& date, const QStringList& rows)
+{
+    const QString reason = localizedFormat(QStringLiteral("alert.dbIncident.reason.integrityCheck"),
+                                           QStringLiteral("integrity_check: %@"),
+                                           {rows.mid(0, 3).join(QStringLiteral("; "))});
+    health.setPendingIncident(DatabaseHealth::Incident{date, reason, QString()});
+}
+
+}  // namespace
+
 void DatabaseManager::scheduleWeeklyIntegrityCheck()
 {
     const QDateTime now = clock_->nowDate();
@@ -230,35 +242,39 @@ void DatabaseManager::scheduleWeeklyIntegrityCheck()
     }
     std::shared_ptr<DatabaseWriter> database = dbPool_;
     UserDefaults* defaults = defaults_;
-    executor_([this, database, defaults, now] {
+    DatabaseHealth* health = &this->health();
+    // The issues found, none when the check passed or could not run.
+    auto check = [database, defaults, now]() -> std::optional<QStringList> {
         QStringList rows;
         try {
             rows = database->read([](Connection& c) { return c.fetchTexts(QStringLiteral("PRAGMA integrity_check")); });
         } catch (const std::exception& e) {
             qCWarning(lcDatabaseManager).noquote() << "integrity_check threw:" << privatePayload(errorDescription(e));
-            return;
+            return std::nullopt;
         }
         if (rows == QStringList{QStringLiteral("ok")}) {
             defaults->setDate(kLastFullCheckKey, now);
             qCInfo(lcDatabaseManager).noquote() << "Full integrity_check passed";
             DiagnosticRecorder::record(QStringLiteral("db"), QStringLiteral("integrity"),
                                        {{QStringLiteral("result"), QStringLiteral("passed")}});
-            return;
+            return std::nullopt;
         }
         qCWarning(lcDatabaseManager).noquote() << "Full integrity_check reported issues:"
                                                << privatePayload(rows.join(QStringLiteral("; ")));
         DiagnosticRecorder::record(QStringLiteral("db"), QStringLiteral("integrity"),
                                    {{QStringLiteral("result"), QStringLiteral("issues")}});
-        runOnGuiThread([this, now, rows] { reportIntegrityIssues(now, rows); });
-    });
+        return rows;
+    };
+    integrityCheck_ = startBackgroundTask(executor_, health, std::move(check),
+                                          [health, now](const std::optional<QStringList>& issues) {
+                                              if (issues)
+                                                  publishIntegrityIssues(*health, now, *issues);
+                                          });
 }
 
 void DatabaseManager::reportIntegrityIssues(const QDateTime& date, const QStringList& rows)
 {
-    const QString reason = localizedFormat(QStringLiteral("alert.dbIncident.reason.integrityCheck"),
-                                           QStringLiteral("integrity_check: %@"),
-                                           {rows.mid(0, 3).join(QStringLiteral("; "))});
-    health().setPendingIncident(DatabaseHealth::Incident{date, reason, QString()});
+    publishIntegrityIssues(health(), date, rows);
 }
 
 }  // namespace tavlo

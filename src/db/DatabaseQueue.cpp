@@ -13,11 +13,9 @@ QThreadPool& pool()
     return queue;
 }
 
-void async(std::function<void()> work, Priority priority)
+void async(std::function<void()> work, QueueOrder order)
 {
-    // The pool's priority orders waiting items; background work yields to
-    // everything else that is queued.
-    pool().start(std::move(work), static_cast<int>(priority));
+    onPool(pool(), order)(std::move(work));
 }
 
 }  // namespace tavlo::DatabaseQueue

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Background.h"
+
 #include <QThreadPool>
 #include <functional>
 
@@ -13,8 +15,9 @@ namespace DatabaseQueue {
 
 QThreadPool& pool();
 
-enum class Priority { background = 0, userInitiated = 1 };
-void async(std::function<void()> work, Priority priority = Priority::userInitiated);
+// Work that keeps its outcome on the queue. A result for an object on
+// another thread goes through startBackgroundTask on pool() instead.
+void async(std::function<void()> work, QueueOrder order = QueueOrder::normal);
 
 }  // namespace DatabaseQueue
 }  // namespace tavlo

@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <cmath>
 #include <limits>
+#include <string_view>
 
 namespace tavlo {
 
@@ -18,6 +19,39 @@ SqlValue::SqlValue(const QDateTime& value)
 
 SqlValue::SqlValue(const QUuid& value) : storage_(DatabaseUuid::toStored(value)) {}
 
+namespace {
+
+// SQLite's text-to-integer conversion: leading white space, an optional sign,
+// then the longest run of ASCII digits ("12abc" is 12, "1e3" is 1, "abc" is
+// 0); a value past 64 bits saturates.
+template <typename Char>
+qint64 integerPrefix(std::basic_string_view<Char> text)
+{
+    const auto isSpace = [](auto c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    std::size_t i = 0;
+    while (i < text.size() && isSpace(text[i]))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    // Accumulated negatively, so the most negative value fits too.
+    constexpr qint64 kMin = std::numeric_limits<qint64>::min();
+    qint64 value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        const int digit = static_cast<int>(text[i] - '0');
+        if (value < (kMin + digit) / 10)
+            return negative ? kMin : std::numeric_limits<qint64>::max();
+        value = value * 10 - digit;
+    }
+    if (negative)
+        return value;
+    return value == kMin ? std::numeric_limits<qint64>::max() : -value;
+}
+
+}  // namespace
+
 qint64 SqlValue::toInteger() const
 {
     switch (type()) {
@@ -28,9 +62,9 @@ qint64 SqlValue::toInteger() const
     case Type::real:
         return saturatedInt64(realValue());
     case Type::text:
-        return textValue().trimmed().toLongLong();
+        return integerPrefix(std::u16string_view(reinterpret_cast<const char16_t*>(textValue().utf16()), static_cast<std::size_t>(textValue().size())));
     case Type::blob:
-        return QString::fromUtf8(blobValue()).trimmed().toLongLong();
+        return integerPrefix(std::string_view(blobValue().constData(), static_cast<std::size_t>(blobValue().size())));
     }
     return 0;
 }

@@ -56,15 +56,13 @@ bool isCorrectKeystroke(const QString& input, const QString& expected)
     return ascii && typed == *ascii;
 }
 
-void defaultBackgroundRunner(TypingSessionViewModel::TextGenerator generator,
-                             std::function<void(QString)> deliver)
+BackgroundTask defaultBackgroundRunner(QObject* owner, TypingSessionViewModel::TextGenerator generator,
+                                      std::function<void(QString)> deliver)
 {
-    runInBackground(
-        [generator = std::move(generator), deliver = std::move(deliver)] {
-            QString chunk = generator ? generator() : QString();
-            runOnGuiThread([deliver, chunk = std::move(chunk)] { deliver(chunk); });
-        },
-        WorkPriority::high);
+    // Ahead of other queued jobs: the typist is running out of text.
+    return startBackgroundTask(
+        sharedPool(), owner, [generator = std::move(generator)] { return generator ? generator() : QString(); },
+        std::move(deliver), QueueOrder::front);
 }
 
 }  // namespace
@@ -130,8 +128,8 @@ void TypingSessionViewModel::loadText()
 {
     cancelClock();
     ++loadGeneration_;
-    setIfChanged(this, characters_, QList<TypingCharacter>(),
-                 &TypingSessionViewModel::charactersChanged);
+    const bool hadText = !characters_.isEmpty();
+    characters_ = QList<TypingCharacter>();
     setIfChanged(this, nextCharId_, qint64(0), &TypingSessionViewModel::nextCharIdChanged);
     asyncAppendInFlight_ = false;
 
@@ -140,12 +138,15 @@ void TypingSessionViewModel::loadText()
         if (prepareGenerator) {
             const TextGenerator generator = prepareGenerator();
             const QString chunk = generator ? generator() : QString();
-            if (!chunk.isEmpty())
-                appendText(chunk);
+            appendCharacters(chunk);
         }
         if (characters_.size() == before || characters_.size() >= loadTargetLength)
             break;
     }
+    if (!characters_.isEmpty())
+        characters_.first().state = CharacterState::current;
+    if (hadText || !characters_.isEmpty())
+        Q_EMIT charactersChanged({0, characters_.size(), CharacterRange::Cause::load});
 
     lastCursorMoveAnimated_ = false;
     setIfChanged(this, currentIndex_, qint64(0), &TypingSessionViewModel::currentIndexChanged);
@@ -155,40 +156,40 @@ void TypingSessionViewModel::loadText()
     setIfChanged(this, elapsedSeconds_, 0, &TypingSessionViewModel::elapsedSecondsChanged);
     setIfChanged(this, isRunning_, false, &TypingSessionViewModel::isRunningChanged);
     resetFigures();
-    if (!characters_.isEmpty())
-        setCharacterState(0, CharacterState::current);
 }
 
 void TypingSessionViewModel::appendText(const QString& chunk)
+{
+    const qint64 before = characters_.size();
+    appendCharacters(chunk);
+    // The chunk starts after a space (added when missing), so its quotation
+    // markers only flag new characters.
+    if (characters_.size() > before)
+        Q_EMIT charactersChanged({before, characters_.size(), CharacterRange::Cause::append});
+}
+
+void TypingSessionViewModel::appendCharacters(const QString& chunk)
 {
     if (chunk.isEmpty())
         return;
     const QStringList parts = text::graphemes(normalized(chunk));
     const QList<bool> bold = WordEmphasis::marks(parts, kEmphasisMinimumLength, kEmphasisStrength);
 
-    bool changed = false;
     qint64 nextId = nextCharId_;
-    if (!characters_.isEmpty() && characters_.constLast().character != kSpace) {
+    if (!characters_.isEmpty() && characters_.constLast().character != kSpace)
         characters_.append({nextId++, kSpace, CharacterState::pending, false, false});
-        changed = true;
-    }
     for (qsizetype i = 0; i < parts.size(); ++i) {
         const QString& part = parts.at(i);
         if (part == kZeroWidthSpace) {
             // A marker, never a character: it flags the quotation end before it.
             if (!characters_.isEmpty()
-                && quoteEndCharacters().contains(characters_.constLast().character)) {
+                && quoteEndCharacters().contains(characters_.constLast().character))
                 characters_.last().isQuoteSeparator = true;
-                changed = true;
-            }
             continue;
         }
         characters_.append({nextId++, part, CharacterState::pending, false, bold.at(i)});
-        changed = true;
     }
     setIfChanged(this, nextCharId_, nextId, &TypingSessionViewModel::nextCharIdChanged);
-    if (changed)
-        Q_EMIT charactersChanged();
 }
 
 void TypingSessionViewModel::appendNextChunk()
@@ -209,7 +210,7 @@ void TypingSessionViewModel::scheduleBackgroundAppend()
     TextGenerator generator = prepareGenerator();
     const quint64 generation = loadGeneration_;
     QPointer<TypingSessionViewModel> self(this);
-    backgroundRunner_(std::move(generator), [self, generation](QString chunk) {
+    refillTask_ = backgroundRunner_(this, std::move(generator), [self, generation](QString chunk) {
         if (self)
             self->receiveBackgroundChunk(generation, chunk);
     });
@@ -376,13 +377,9 @@ bool TypingSessionViewModel::isLineStart(qint64 index) const
     return std::binary_search(lineStartIndices_.cbegin(), lineStartIndices_.cend(), index);
 }
 
-void TypingSessionViewModel::setCharacterState(qint64 index, CharacterState state)
+void TypingSessionViewModel::notifyEdited(qint64 begin, qint64 end)
 {
-    TypingCharacter& c = characters_[index];
-    if (c.state == state)
-        return;
-    c.state = state;
-    Q_EMIT charactersChanged();
+    Q_EMIT charactersChanged({begin, std::min<qint64>(end, characters_.size()), CharacterRange::Cause::edit});
 }
 
 bool TypingSessionViewModel::typeCharacter(const QString& input)
@@ -420,26 +417,28 @@ bool TypingSessionViewModel::typeCharacter(const QString& input)
 
 void TypingSessionViewModel::advanceCursor(bool isError, bool animated)
 {
-    characters_[currentIndex_].state = isError ? CharacterState::error : CharacterState::correct;
+    const qint64 typed = currentIndex_;
+    characters_[typed].state = isError ? CharacterState::error : CharacterState::correct;
     if (isError)
         setIfChanged(this, errorCount_, errorCount_ + 1, &TypingSessionViewModel::errorCountChanged);
     ++currentIndex_;
     if (currentIndex_ < characters_.size())
         characters_[currentIndex_].state = CharacterState::current;
     lastCursorMoveAnimated_ = animated;
-    Q_EMIT charactersChanged();
+    notifyEdited(typed, typed + 2);
     Q_EMIT currentIndexChanged();
 }
 
 void TypingSessionViewModel::retreatCursor(bool animated)
 {
+    const qint64 left = currentIndex_;
     // Past the end there is no character under the cursor to clear.
-    if (currentIndex_ < characters_.size())
-        characters_[currentIndex_].state = CharacterState::pending;
+    if (left < characters_.size())
+        characters_[left].state = CharacterState::pending;
     --currentIndex_;
     characters_[currentIndex_].state = CharacterState::current;
     lastCursorMoveAnimated_ = animated;
-    Q_EMIT charactersChanged();
+    notifyEdited(currentIndex_, left + 1);
     Q_EMIT currentIndexChanged();
 }
 
@@ -579,7 +578,7 @@ void TypingSessionViewModel::deleteBackTo(qint64 target)
     characters_[target].state = CharacterState::current;
     currentIndex_ = target;
     lastCursorMoveAnimated_ = false;
-    Q_EMIT charactersChanged();
+    notifyEdited(target, from + 1);
     Q_EMIT currentIndexChanged();
 }
 

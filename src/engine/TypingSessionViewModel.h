@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/TypingCharacter.h"
+#include "platform/Background.h"
 #include "platform/Scheduler.h"
 
 #include <QHash>
@@ -13,6 +14,19 @@
 
 namespace tavlo {
 
+// What one charactersChanged() covers: the characters in [begin, end) whose
+// content or state changed. A load replaced the whole text (the range is all
+// of the new text, empty when the text went); an append added characters at
+// the end and changed none before them; an edit (a keystroke, a deletion)
+// changed states in place.
+struct CharacterRange {
+    enum class Cause { edit, append, load };
+    qint64 begin = 0;
+    qint64 end = 0;
+    Cause cause = Cause::edit;
+    friend bool operator==(const CharacterRange&, const CharacterRange&) = default;
+};
+
 // The typing engine: the text of the current session with its cursor, the
 // live figures, the counters, maps and per-second histories a result is built
 // from, the one-second session clock, and the keystroke operations.
@@ -20,8 +34,9 @@ namespace tavlo {
 // One instance lives for the whole process, on the GUI thread. Every field
 // has its own change signal and notifies only on a real change; fields changed
 // in place on the keystroke path (a character's state, a map entry, a history
-// sample) always notify. Read `characters()` by reference: a kept copy makes
-// the next in-place write copy the whole text.
+// sample) always notify. `charactersChanged` names the characters it covers,
+// so a view repaints only those. Read `characters()` by reference: a kept
+// copy makes the next in-place write copy the whole text.
 class TypingSessionViewModel final : public QObject {
     Q_OBJECT
 
@@ -37,9 +52,10 @@ public:
     };
     using Timings = QHash<QString, Timing>;
     // Runs `generator` off the GUI thread and hands its chunk to `deliver` on
-    // the GUI thread. Replaceable so tests decide when a chunk arrives.
-    using BackgroundRunner =
-        std::function<void(TextGenerator generator, std::function<void(QString)> deliver)>;
+    // the thread of `owner` (the engine), through the returned handle, which
+    // the engine keeps. Replaceable so tests decide when a chunk arrives.
+    using BackgroundRunner = std::function<BackgroundTask(
+        QObject* owner, TextGenerator generator, std::function<void(QString)> deliver)>;
 
     // Keystrokes this close together, or a move across a line start, move the
     // cursor without the glide.
@@ -147,7 +163,7 @@ public:
     void deleteToLineStart();
 
 Q_SIGNALS:
-    void charactersChanged();
+    void charactersChanged(const tavlo::CharacterRange& range);
     void currentIndexChanged();
     void nextCharIdChanged();
     void lastKeystrokeTimeChanged();
@@ -184,7 +200,9 @@ Q_SIGNALS:
 private:
     void resetFigures();
     void resetPerSecondCounters();
-    void setCharacterState(qint64 index, CharacterState state);
+    // Appends without notifying.
+    void appendCharacters(const QString& chunk);
+    void notifyEdited(qint64 begin, qint64 end);
     void advanceCursor(bool isError, bool animated);
     void retreatCursor(bool animated);
     void deleteBackTo(qint64 target);
@@ -203,6 +221,7 @@ private:
     ScheduledItem clockItem_;
     quint64 clockGeneration_ = 0;
     BackgroundRunner backgroundRunner_;
+    BackgroundTask refillTask_;
 
     QList<TypingCharacter> characters_;
     qint64 currentIndex_ = 0;

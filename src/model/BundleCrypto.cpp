@@ -192,10 +192,18 @@ QByteArray compress(const QByteArray& data)
     return std::move(*encoded);
 }
 
+namespace {
+
+QByteArray openWith(const QByteArray& sealed, const Key& key)
+{
+    return decompress(openBox(sealed, key), kOpenLimit);
+}
+
+}  // namespace
+
 QByteArray open(const QByteArray& sealed)
 {
-    const QByteArray plaintext = openBox(sealed, key());
-    return decompress(plaintext, kOpenLimit);
+    return openWith(sealed, key());
 }
 
 QByteArray seal(const QByteArray& plain)
@@ -207,9 +215,13 @@ QByteArray seal(const QByteArray& plain)
     return sealBox(compressed, key());
 }
 
-std::optional<QByteArray> openResource(const QByteArray& sealed, QString* error)
+std::optional<QByteArray> openResource(const QString& path, const QByteArray& sealed, QString* error)
 {
     try {
+        // What ships in the binary was sealed with the built key; the setting
+        // is for what the app seals at run time.
+        if (path.startsWith(QLatin1String(":/")))
+            return openWith(sealed, builtKey());
         return open(sealed);
     } catch (const std::exception& e) {
         if (error)

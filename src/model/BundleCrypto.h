@@ -51,7 +51,9 @@ constexpr qsizetype kBoxOverhead = kNonceSize + kTagSize;
 constexpr qsizetype kOpenLimit = 10'000'000;
 constexpr qsizetype kExpansionLimit = 32;
 
-// The app-wide setting that replaces the built key: exactly 64 hex digits.
+// The app-wide setting that replaces the built key for what the app seals
+// and opens at run time (never for resources shipped in the binary): exactly
+// 64 hex digits.
 inline const QString kKeySetting = QStringLiteral("sealingKey");
 
 // Box, decrypt, decompress with kOpenLimit. Throws CipherError or
@@ -79,7 +81,9 @@ const Key& key();
 Key resolveKey(const UserDefaults& defaults);
 
 // open() in the shape the resource locator takes: none plus a short reason
-// (never key material) instead of an exception.
-std::optional<QByteArray> openResource(const QByteArray& sealed, QString* error);
+// (never key material) instead of an exception. Resources compiled into the
+// binary (a `path` under ":/") always open with the built key; anything else
+// with key().
+std::optional<QByteArray> openResource(const QString& path, const QByteArray& sealed, QString* error);
 
 }  // namespace tavlo::BundleCrypto

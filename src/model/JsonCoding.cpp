@@ -45,7 +45,7 @@ std::optional<QDateTime> decodeDate(const QJsonValue& value, DateForm form)
     return QDateTime::fromMSecsSinceEpoch(ms + kReferenceDateUnixSeconds * 1000, Qt::UTC);
 }
 
-std::optional<qint64> toInteger(const QJsonValue& value)
+std::optional<qint64> integerIf(const QJsonValue& value)
 {
     if (!value.isDouble())
         return std::nullopt;
@@ -88,7 +88,7 @@ bool readString(const QJsonObject& object, const QString& key, QString& out)
 
 bool readInteger(const QJsonObject& object, const QString& key, qint64& out)
 {
-    const auto v = toInteger(object.value(key));
+    const auto v = integerIf(object.value(key));
     if (!v)
         return false;
     out = *v;

@@ -21,7 +21,8 @@ constexpr qint64 kReferenceDateUnixSeconds = 978307200;
 std::optional<QJsonValue> encodeDate(const QDateTime& date, DateForm form);
 std::optional<QDateTime> decodeDate(const QJsonValue& value, DateForm form);
 
-std::optional<qint64> toInteger(const QJsonValue& value);
+// None for anything but an integral number within 64 bits.
+std::optional<qint64> integerIf(const QJsonValue& value);
 std::optional<double> toDouble(const QJsonValue& value);
 std::optional<QJsonValue> fromDouble(double value);
 

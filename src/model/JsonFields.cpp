@@ -29,9 +29,9 @@ std::optional<QJsonValue> field(const QJsonObject& object, const QString& key)
     return it.value();
 }
 
-qint64 toInteger(const QJsonValue& value, const QString& path)
+qint64 requireInteger(const QJsonValue& value, const QString& path)
 {
-    const auto integer = json::toInteger(value);
+    const auto integer = integerIf(value);
     if (!integer)
         mismatch(path, "an integer");
     return *integer;
@@ -82,7 +82,7 @@ QJsonValue requiredField(const QJsonObject& object, const QString& key, const QS
 qint64 integerField(const QJsonObject& object, const QString& key, const QString& path, qint64 fallback)
 {
     const auto v = field(object, key);
-    return v ? toInteger(*v, join(path, key)) : fallback;
+    return v ? requireInteger(*v, join(path, key)) : fallback;
 }
 
 double realField(const QJsonObject& object, const QString& key, const QString& path, double fallback)

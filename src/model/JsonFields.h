@@ -34,8 +34,9 @@ QString join(const QString& path, const QString& key);
 // The value of `key`, or none when the key is missing or holds null.
 std::optional<QJsonValue> field(const QJsonObject& object, const QString& key);
 
-// An integral number within 64 bits (3.0 counts; 3.5 and "3" do not).
-qint64 toInteger(const QJsonValue& value, const QString& path);
+// An integral number within 64 bits (3.0 counts; 3.5 and "3" do not);
+// throws DecodeError naming `path` otherwise.
+qint64 requireInteger(const QJsonValue& value, const QString& path);
 double toReal(const QJsonValue& value, const QString& path);
 bool toBool(const QJsonValue& value, const QString& path);
 QString toString(const QJsonValue& value, const QString& path);
@@ -74,7 +75,7 @@ template <typename T>
 T decodeAs(const QJsonValue& value, const QString& path, DateForm form = DateForm::referenceSeconds)
 {
     if constexpr (std::is_same_v<T, qint64>) {
-        return toInteger(value, path);
+        return requireInteger(value, path);
     } else if constexpr (std::is_same_v<T, double>) {
         return toReal(value, path);
     } else if constexpr (std::is_same_v<T, bool>) {

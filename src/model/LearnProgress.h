@@ -100,6 +100,8 @@ struct LearnProgress {
 
     bool operator==(const LearnProgress&) const = default;
 
+    // ---- the file format (learn/LearnProgressFile.cpp)
+
     static QMap<QString, qint64> defaultLanguageVersions();
 
     // The document as a whole or nothing: one field of the wrong type makes it

@@ -34,8 +34,9 @@ struct Profile {
     // optional key is absence, a present one of the wrong type a failure.
     static std::optional<Profile> fromJson(const QJsonObject& object, json::DateForm form);
 
-    // The row of "profiles": each field is the column of the same name, an
-    // absent optional is NULL, dates in the access layer's stored form.
+    // The row of "profiles" (defined in db/ProfileRow.cpp): each field is the
+    // column of the same name, an absent optional is NULL, dates in the
+    // access layer's stored form.
     static const QString kTable;
     // Throws RowDecodingError for a missing, NULL or mistyped required column.
     static Profile fromRow(const Row& row);

@@ -1,8 +1,6 @@
 #include "model/SharedValues.h"
 
 #include "BuildInfo.h"
-#include "learn/StarColor.h"
-#include "settings/ThemeManager.h"
 
 #include <QDir>
 #include <limits>
@@ -49,18 +47,6 @@ qint64 buildNumberFromText(const QString& text)
 qint64 currentAppBuildNumber()
 {
     return buildNumberFromText(QStringLiteral(TAVLO_BUILD_NUMBER_STRING));
-}
-
-QColor resultAccentColor(std::optional<double> stars, bool starsApply, double accuracy)
-{
-    if (starsApply && stars && *stars > 0)
-        return starColor(*stars);
-    const ThemeColors colors = ThemeManager::shared().effectiveThemeId().colors();
-    if (accuracy > 95)
-        return colors.accuracyGood;
-    if (accuracy > 85)
-        return colors.accuracyMedium;
-    return colors.accuracyLow;
 }
 
 namespace {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QColor>
 #include <QString>
 #include <QStringView>
 #include <optional>
@@ -15,11 +14,6 @@ std::optional<qint64> parseDecimalInteger(QStringView text);
 // not a decimal integer ("1.2", "12a", "").
 qint64 currentAppBuildNumber();
 qint64 buildNumberFromText(const QString& text);
-
-// The accent of a result: the star colour when stars apply and are above 0,
-// else the accuracy band (strictly above 95 good, above 85 medium, else low;
-// NaN is low), from the palette of the theme in force.
-QColor resultAccentColor(std::optional<double> stars, bool starsApply, double accuracy);
 
 // The path with the user's home folder shown as "~". The home folder comes
 // from the user database, falling back to QDir::homePath(); tests pass it.

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <algorithm>
 
 namespace tavlo::Files {
 
@@ -25,18 +26,39 @@ std::optional<QString> childPath(const QString& folder, const QString& name)
     return folder + QLatin1Char('/') + name;
 }
 
-std::optional<QByteArray> readCapped(const QString& path, qint64 maxBytes)
+CappedRead readCapped(const QString& path, qint64 maxBytes)
 {
+    constexpr qint64 kChunk = 64 * 1024;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    if (file.size() > maxBytes)
-        return std::nullopt;
-    // Read one byte past the cap so a file that grew since size() is refused.
-    QByteArray bytes = file.read(maxBytes + 1);
-    if (bytes.size() > maxBytes || file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return bytes;
+        return {{}, ReadError::unavailable};
+    const qint64 claimed = file.size();
+    if (claimed > maxBytes)
+        return {{}, ReadError::tooLarge};
+    // One byte past the claimed size, so a file that grew since is noticed.
+    QByteArray bytes(std::max<qint64>(claimed, 0) + 1, Qt::Uninitialized);
+    qint64 filled = 0;
+    for (;;) {
+        if (filled == bytes.size()) {
+            if (filled > maxBytes)
+                return {{}, ReadError::tooLarge};
+            bytes.resize(std::min(filled + kChunk, maxBytes + 1));
+        }
+        const qint64 n = file.read(bytes.data() + filled, bytes.size() - filled);
+        if (n < 0)
+            return {{}, ReadError::failed};
+        if (n == 0)
+            break;
+        filled += n;
+    }
+    if (filled > maxBytes)
+        return {{}, ReadError::tooLarge};
+    bytes.truncate(filled);
+    // Growing in chunks can leave spare capacity that would live as long as
+    // the bytes do.
+    if (bytes.capacity() - filled > kChunk / 4)
+        bytes.squeeze();
+    return {std::move(bytes), std::nullopt};
 }
 
 bool writeAtomically(const QString& path, const QByteArray& bytes, QString* error)

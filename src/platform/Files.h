@@ -14,9 +14,29 @@ bool isSafeComponent(const QString& name);
 // `folder` + "/" + `name` when the name is a safe component, none otherwise.
 std::optional<QString> childPath(const QString& folder, const QString& name);
 
-// Reads a whole file only when it is at most `maxBytes` long; none when it is
-// missing, unreadable or larger.
-std::optional<QByteArray> readCapped(const QString& path, qint64 maxBytes);
+// Why a capped read gave no bytes.
+enum class ReadError {
+    unavailable,  // missing, or cannot be opened
+    tooLarge,     // more than the cap, whatever its size claimed
+    failed,       // opened, but reading it failed
+};
+
+// The bytes of a capped read, or why there are none.
+struct CappedRead {
+    QByteArray bytes;
+    std::optional<ReadError> error;
+
+    explicit operator bool() const { return !error; }
+    const QByteArray& operator*() const& { return bytes; }
+    QByteArray&& operator*() && { return std::move(bytes); }
+    const QByteArray* operator->() const { return &bytes; }
+};
+
+// Reads a whole file only when it is at most `maxBytes` long. The buffer is
+// sized by what the file holds, not by the cap; a file whose size lies (one
+// that grows, a pseudo-file that reports 0) is read in bounded chunks up to
+// one byte past the cap.
+CappedRead readCapped(const QString& path, qint64 maxBytes);
 
 // Writes through QSaveFile (a temporary file renamed into place), creating
 // the folder first. On failure returns false and fills `error` if given.

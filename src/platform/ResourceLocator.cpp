@@ -94,7 +94,7 @@ std::optional<QByteArray> ResourceLocator::load(const QString& folderName, const
             return std::nullopt;
         }
         QString error;
-        auto opened = opener(*sealed, &error);
+        auto opened = opener(sealedPath, *sealed, &error);
         if (!opened)
             qCWarning(lcResources) << "sealed resource" << folderName << name
                                    << "could not be opened:" << error;
@@ -102,9 +102,11 @@ std::optional<QByteArray> ResourceLocator::load(const QString& folderName, const
     }
     const QString plainPath = base + QLatin1Char('.') + plainExtension;
     auto bytes = Files::readCapped(plainPath, kMaxResourceBytes);
-    if (!bytes && QFileInfo::exists(plainPath))
+    if (bytes)
+        return std::move(bytes).bytes;
+    if (QFileInfo::exists(plainPath))
         qCWarning(lcResources) << "unreadable resource" << folderName << name;
-    return bytes;
+    return std::nullopt;
 }
 
 QStringList ResourceLocator::list(const QString& folderName, const QString& plainExtension) const

@@ -18,9 +18,11 @@ namespace tavlo {
 // only when there is no sealed one.
 class ResourceLocator {
 public:
-    // Turns the bytes of a sealed file into its content; none (with a short
-    // reason in `error`) when it cannot be opened.
-    using SealedOpener = std::function<std::optional<QByteArray>(const QByteArray&, QString* error)>;
+    // Turns the bytes of the sealed file at `path` (under ":/" when shipped in
+    // the binary) into its content; none (with a short reason in `error`)
+    // when it cannot be opened.
+    using SealedOpener =
+        std::function<std::optional<QByteArray>(const QString& path, const QByteArray& sealed, QString* error)>;
 
     static ResourceLocator& shared();
 

@@ -6,6 +6,7 @@
 #include <exception>
 #include <future>
 #include <pthread.h>
+#include <vector>
 
 TAVLO_LOGGING_CATEGORY(lcSerialQueue, "com.tavlo.SerialQueue")
 
@@ -112,16 +113,46 @@ void SerialQueue::run()
     }
 }
 
+namespace {
+
+struct NamedQueues {
+    std::mutex mutex;
+    QHash<QString, SerialQueue*> byLabel;
+    std::vector<SerialQueue*> inCreationOrder;
+};
+
+NamedQueues& namedQueues()
+{
+    // Never destroyed: queues may still be used by other statics at exit.
+    static auto* queues = new NamedQueues();
+    return *queues;
+}
+
+}  // namespace
+
 SerialQueue& SerialQueue::named(const QString& label)
 {
-    static std::mutex mutex;
-    // Never destroyed: queues may still be used by other statics at exit.
-    static auto* queues = new QHash<QString, SerialQueue*>();
-    std::lock_guard lock(mutex);
-    auto it = queues->find(label);
-    if (it == queues->end())
-        it = queues->insert(label, new SerialQueue(label));
+    NamedQueues& queues = namedQueues();
+    std::lock_guard lock(queues.mutex);
+    auto it = queues.byLabel.find(label);
+    if (it == queues.byLabel.end()) {
+        it = queues.byLabel.insert(label, new SerialQueue(label));
+        queues.inCreationOrder.push_back(*it);
+    }
     return **it;
+}
+
+void SerialQueue::drainAll()
+{
+    NamedQueues& queues = namedQueues();
+    std::vector<SerialQueue*> all;
+    {
+        std::lock_guard lock(queues.mutex);
+        all = queues.inCreationOrder;
+    }
+    // Unlocked: an item being drained may look up a named queue itself.
+    for (SerialQueue* queue : all)
+        queue->drain();
 }
 
 }  // namespace tavlo

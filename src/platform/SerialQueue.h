@@ -53,6 +53,10 @@ public:
 
     // Process-wide queues by label ("com.tavlo.learn.saveDebounce", …).
     static SerialQueue& named(const QString& label);
+    // Drains every named queue, in the order they were created. For quitting
+    // and for the end of a test process, so no queued item outlives what it
+    // writes to.
+    static void drainAll();
 
 private:
     void run();

@@ -207,12 +207,14 @@ void LocalizationManager::installQtTranslator()
 
 void LocalizationManager::prewarmTables()
 {
-    runInBackground(
+    // Behind other queued jobs: nothing waits for it.
+    prewarm_ = startBackgroundTask(
+        sharedPool(), this,
         [] {
             for (const LanguageInfo& info : availableLanguages())
                 languageTable(info.code);
         },
-        WorkPriority::low);
+        [] {}, QueueOrder::back);
 }
 
 }  // namespace tavlo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Background.h"
 #include "settings/LocalizedText.h"
 
 #include <QList>
@@ -75,7 +76,7 @@ private:
     void applySystemLanguage();
     QStringList savedSystemLanguages();
     void installQtTranslator();
-    static void prewarmTables();
+    void prewarmTables();
 
     UserDefaults& defaults_;
     QLocale currentLocale_;
@@ -83,6 +84,7 @@ private:
     bool explicitInForce_ = false;
     std::optional<QStringList> systemLanguages_;
     QTranslator* qtTranslator_ = nullptr;
+    BackgroundTask prewarm_;
 };
 
 }  // namespace tavlo

@@ -33,16 +33,16 @@ struct LoadedFile {
 
 std::optional<WordSet> loadFile(const QString& path, bool sealed)
 {
-    auto bytes = Files::readCapped(path, sealed ? ResourceLocator::kMaxResourceBytes : kMaxDocumentBytes);
-    if (!bytes)
+    const auto read = Files::readCapped(path, sealed ? ResourceLocator::kMaxResourceBytes : kMaxDocumentBytes);
+    if (!read)
         return std::nullopt;
-    if (sealed) {
-        QString error;
-        bytes = BundleCrypto::openResource(*bytes, &error);
-        if (!bytes || bytes->size() > kMaxDocumentBytes)
-            return std::nullopt;
-    }
-    return WordSet::fromJson(*bytes);
+    if (!sealed)
+        return WordSet::fromJson(*read);
+    QString error;
+    const auto opened = BundleCrypto::openResource(path, *read, &error);
+    if (!opened || opened->size() > kMaxDocumentBytes)
+        return std::nullopt;
+    return WordSet::fromJson(*opened);
 }
 
 // One set per identifier: the sealed file's when both forms exist, else the
@@ -149,7 +149,7 @@ void WordListProvider::preloadAllWordSets()
 {
     runInBackgroundThen(
         this, [] { return loadAllWordSets(); },
-        [this](QList<WordSet> sets) { setAllWordSets(std::move(sets)); }, WorkPriority::low);
+        [this](QList<WordSet> sets) { setAllWordSets(std::move(sets)); }, QueueOrder::back);
 }
 
 std::shared_ptr<const WordListProvider::Snapshot> WordListProvider::snapshot() const

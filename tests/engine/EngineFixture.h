@@ -39,9 +39,10 @@ protected:
 
     EngineTest()
     {
-        engine.setBackgroundRunner([this](TypingSessionViewModel::TextGenerator generator,
+        engine.setBackgroundRunner([this](QObject*, TypingSessionViewModel::TextGenerator generator,
                                           std::function<void(QString)> deliver) {
             requests.push_back({std::move(generator), std::move(deliver)});
+            return BackgroundTask();
         });
     }
 

@@ -395,8 +395,9 @@ TEST_F(TypingSession, ChunkArrivingAfterTheEngineIsGoneIsIgnored)
     std::vector<Request> held;
     {
         TypingSessionViewModel other(scheduler);
-        other.setBackgroundRunner([&](auto generator, auto deliver) {
+        other.setBackgroundRunner([&](QObject*, auto generator, auto deliver) {
             held.push_back({std::move(generator), std::move(deliver)});
+            return BackgroundTask();
         });
         other.prepareGenerator = [] { return [] { return QStringLiteral("abc"); }; };
         other.loadText();

@@ -209,3 +209,39 @@ TEST_F(SealedResourceTest, TheAppInstallsTheOpener)
     }
     shared.clearRootOverride();
 }
+
+// Resources compiled into the binary were sealed with the built key; the
+// setting only decides for what the app seals and opens at run time.
+TEST(ShippedResourceKey, ShippedResourcesOpenWithTheBuiltKeyWhateverTheSetting)
+{
+    const QString setting(64, QLatin1Char('a'));
+    UserDefaults::standard().setString(kKeySetting, setting);
+    const Key built = resolveKey(UserDefaults());
+    ASSERT_NE(key(), built);
+
+    test::LogCapture log;
+    ResourceLocator locator;
+    locator.setSealedOpener(&openResource);
+    const auto load = [&](const char* name) {
+        return locator.load(QStringLiteral("TestFixtures"), QString::fromLatin1(name), QStringLiteral("json"));
+    };
+    EXPECT_EQ(load("shipped"), QByteArray(R"({"shipped":true})"));
+
+    // The same bytes in a plain folder are opened with the setting's key.
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("TestFixtures"));
+    QFile shipped(QStringLiteral(":/TestFixtures/shipped.tvl"));
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(Files::writeAtomically(folder + QStringLiteral("/shipped.tvl"), shipped.readAll()));
+    ASSERT_TRUE(Files::writeAtomically(folder + QStringLiteral("/runtime.tvl"), seal(R"({"runtime":true})")));
+    locator.setRootOverride(dir.path());
+    EXPECT_EQ(load("runtime"), QByteArray(R"({"runtime":true})"));
+    EXPECT_EQ(load("shipped"), std::nullopt);
+
+    const QByteArray builtHex = QByteArray(reinterpret_cast<const char*>(built.data()), 32).toHex();
+    ASSERT_FALSE(log.lines().isEmpty());
+    for (const auto& line : log.lines()) {
+        EXPECT_FALSE(line.message.contains(QString::fromLatin1(builtHex), Qt::CaseInsensitive));
+        EXPECT_FALSE(line.message.contains(setting, Qt::CaseInsensitive));
+    }
+}

@@ -3,6 +3,7 @@
 #include "model/JsonCoding.h"
 #include "model/SharedValues.h"
 #include "platform/Localized.h"
+#include "settings/ResultAccentColor.h"
 
 #include <QDir>
 #include <QJsonDocument>
@@ -138,7 +139,7 @@ TEST(SharedValuesJson, NumbersAreStrict)
         {"-1e19", std::nullopt},
     };
     for (const auto& [text, value] : integers)
-        EXPECT_EQ(json::toInteger(parsed(text)), value) << text;
+        EXPECT_EQ(json::integerIf(parsed(text)), value) << text;
 
     EXPECT_EQ(json::toDouble(parsed("2.5")), 2.5);
     EXPECT_EQ(json::toDouble(parsed("7")), 7.0);

@@ -58,6 +58,6 @@ TEST(AppPaths, CappedReadsAndAtomicWrites)
     const QString path = home.file(QStringLiteral("sub/dir/file.bin"));
     ASSERT_TRUE(Files::writeAtomically(path, QByteArray(100, 'x')));
     EXPECT_EQ(Files::readCapped(path, 100)->size(), 100);
-    EXPECT_EQ(Files::readCapped(path, 99), std::nullopt);
-    EXPECT_EQ(Files::readCapped(home.file(QStringLiteral("missing")), 100), std::nullopt);
+    EXPECT_EQ(Files::readCapped(path, 99).error, Files::ReadError::tooLarge);
+    EXPECT_EQ(Files::readCapped(home.file(QStringLiteral("missing")), 100).error, Files::ReadError::unavailable);
 }

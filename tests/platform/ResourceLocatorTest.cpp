@@ -7,7 +7,7 @@ using namespace tavlo;
 namespace {
 
 // Stand-in opener: a "sealed" test file is the plain content behind a prefix.
-std::optional<QByteArray> fakeOpen(const QByteArray& sealed, QString* error)
+std::optional<QByteArray> fakeOpen(const QString&, const QByteArray& sealed, QString* error)
 {
     if (!sealed.startsWith("SEALED:")) {
         *error = QStringLiteral("authentication failed");

@@ -137,3 +137,25 @@ TEST(SerialQueue, BackgroundResultComesBackOnTheGuiThreadAndStaleOnesAreDropped)
     EXPECT_EQ(accepted, std::vector<int>{static_cast<int>(fresh)});
     EXPECT_EQ(doneOn, std::this_thread::get_id());
 }
+
+TEST(DrainAllQueues, RunsWhatIsQueuedOnEveryNamedQueueInCreationOrder)
+{
+    auto& first = SerialQueue::named(QStringLiteral("com.tavlo.test.first"));
+    auto& second = SerialQueue::named(QStringLiteral("com.tavlo.test.second"));
+    std::promise<void> gate;
+    std::shared_future<void> opened = gate.get_future().share();
+    std::atomic<bool> firstRan{false};
+    std::atomic<bool> handedOnRan{false};
+    // Held on the first queue, then handing work to the second: drained in
+    // creation order, the second queue's drain comes after it.
+    first.async([&, opened] {
+        opened.wait();
+        firstRan = true;
+        second.async([&] { handedOnRan = true; });
+    });
+    std::thread opener([&] { gate.set_value(); });
+    SerialQueue::drainAll();
+    opener.join();
+    EXPECT_TRUE(firstRan);
+    EXPECT_TRUE(handedOnRan);
+}

@@ -4,8 +4,9 @@
 // placeholders. Keys are found as literal pairs at the call sites
 // (localizedText("key", "Default"), the other localized… lookups, and
 // LocalizedKey{"key", "Default"}).
+#include "support/SourceFiles.h"
+
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -157,14 +158,8 @@ Scan scanSources(const QString& root)
 {
     static const QRegularExpression call(QStringLiteral(R"(\b(localized\w*)\s*\(|\bLocalizedKey\s*\{)"));
     Scan scan;
-    QDirIterator it(root, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QString source = stripComments(QString::fromUtf8(file.readAll()));
+    tavlo::test::forEachSourceFile(root, [&](const QString& path, const QByteArray& bytes) {
+        const QString source = stripComments(QString::fromUtf8(bytes));
         for (auto match = call.globalMatch(source); match.hasNext();) {
             const auto m = match.next();
             Parser parser(source, m.capturedEnd());
@@ -182,7 +177,7 @@ Scan scanSources(const QString& root)
             }
             scan.uses.append({*key, *defaultValue, where});
         }
-    }
+    });
     return scan;
 }
 

@@ -6,6 +6,7 @@
 #include <QThreadPool>
 
 #include "db/DatabaseQueue.h"
+#include "platform/SerialQueue.h"
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)
@@ -25,5 +26,7 @@ int main(int argc, char** argv)
     // of the database, say) must end before the statics it uses are gone.
     QThreadPool::globalInstance()->waitForDone();
     tavlo::DatabaseQueue::pool().waitForDone();
+    // Items still queued may write under the temporary home, which goes next.
+    tavlo::SerialQueue::drainAll();
     return result;
 }

@@ -1,6 +1,9 @@
-// Seals a plain file into a ".tvl" file, or opens one, with the app's key
-// (the "sealingKey" setting when it holds one). Used to produce the shipped
-// sealed resources.
+// Seals a plain file into a ".tvl" file, or opens one, with the process key:
+// the "sealingKey" setting in the user defaults of the current TAVLO_HOME
+// when it holds one, else the built key. The app opens resources compiled
+// into the binary with the built key only, so seal those under a TAVLO_HOME
+// without the setting:
+//   TAVLO_HOME=$(mktemp -d) build/tools/tavlo-seal seal IN OUT.tvl
 #include "model/BundleCrypto.h"
 #include "platform/Files.h"
 
@@ -24,7 +27,9 @@ int fail(const QString& message)
 int usage()
 {
     std::fprintf(stderr, "usage: tavlo-seal seal IN OUT.tvl\n"
-                         "       tavlo-seal open IN.tvl OUT   (OUT \"-\" writes to standard output)\n");
+                         "       tavlo-seal open IN.tvl OUT   (OUT \"-\" writes to standard output)\n"
+                         "The key is the \"sealingKey\" setting of TAVLO_HOME when set, else the built key;\n"
+                         "resources shipped in the binary must use the built key.\n");
     return 2;
 }
 
@@ -54,10 +59,10 @@ int main(int argc, char** argv)
     const QString& outPath = args[2];
 
     const auto input = Files::readCapped(inPath, kMaxInputBytes);
+    if (input.error == Files::ReadError::tooLarge)
+        return fail(QStringLiteral("cannot read %1: over %2 bytes").arg(inPath).arg(kMaxInputBytes));
     if (!input)
-        return fail(QStringLiteral("cannot read %1 (missing, unreadable or over %2 bytes)")
-                        .arg(inPath)
-                        .arg(kMaxInputBytes));
+        return fail(QStringLiteral("cannot read %1: missing or unreadable").arg(inPath));
     QByteArray output;
     try {
         output = command == QLatin1String("seal") ? BundleCrypto::seal(*input) : BundleCrypto::open(*input);

@@ -1,7 +1,8 @@
-#include "model/LearnProgress.h"
-
+// The JSON form of the learn progress file, and the curriculum versions a new
+// value starts with.
 #include "learn/Curriculum.h"
 #include "model/JsonFields.h"
+#include "model/LearnProgress.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -41,7 +42,7 @@ QJsonObject encodeMap(const QMap<QString, T>& map, const QString& path, Write wr
     return object;
 }
 
-const auto readInteger = [](const QJsonValue& v, const QString& p) { return json::toInteger(v, p); };
+const auto readInteger = [](const QJsonValue& v, const QString& p) { return json::requireInteger(v, p); };
 const auto readReal = [](const QJsonValue& v, const QString& p) { return json::toReal(v, p); };
 const auto readLetter = [](const QJsonValue& v, const QString& p) { return LetterMastery::decode(v, p); };
 const auto readBigram = [](const QJsonValue& v, const QString& p) { return BigramMastery::decode(v, p); };
@@ -136,7 +137,7 @@ GraduationState GraduationState::decode(const QJsonValue& value, const QString& 
     }
 
     if (const auto rank = json::field(o, QStringLiteral("celebratedRank"))) {
-        s.celebratedRank = json::toInteger(*rank, json::join(path, QStringLiteral("celebratedRank")));
+        s.celebratedRank = json::requireInteger(*rank, json::join(path, QStringLiteral("celebratedRank")));
     } else if (!s.completed) {
         s.celebratedRank = 0;
     } else {
