@@ -6,6 +6,7 @@
 #include "platform/ResourceLocator.h"
 #include "platform/SerialQueue.h"
 #include "platform/UserDefaults.h"
+#include "platform/audio/AudioMixer.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -68,6 +69,8 @@ void TavloApp::shutDown()
     // The launch opening and the migrations use the system clock and other
     // statics that must not be torn down under them.
     DatabaseQueue::pool().waitForDone();
+    // No audio callback may run while statics go; the mixer itself stays.
+    AudioMixer::closeSharedDevice();
     // A learn-progress write already handed to its queue must land before exit.
     SerialQueue::named(QStringLiteral("com.tavlo.learn.saveDebounce")).drain();
     UserDefaults::standard().flush();

@@ -1,6 +1,7 @@
 #include "platform/audio/AudioDecoder.h"
 #include "platform/audio/AudioEncoder.h"
 #include "platform/audio/AudioMixer.h"
+#include "support/AudioTestSupport.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -88,10 +89,7 @@ TEST(AudioDecoder, ConvertsAFileAt44100HzToTheMixRateWithTheRightLength)
     // Still one second of 1 kHz: a converter run the wrong way round would
     // give 1088 or 919 periods.
     EXPECT_NEAR(risingCrossings(buffer), 1000, 2);
-    float peak = 0;
-    for (float s : buffer.samples().subspan(1000, 46'000))
-        peak = std::max(peak, std::abs(s));
-    EXPECT_NEAR(peak, 0.5f, 0.01f);
+    EXPECT_NEAR(test::peak(buffer.samples().subspan(1000, 46'000)), 0.5f, 0.01f);
 
     const auto already = AudioDecoder::toMixFormat({{48'000, 2}, {0.1f, 0.2f}});
     ASSERT_TRUE(already);

@@ -4,6 +4,7 @@
 #include "platform/audio/AudioEngine.h"
 #include "platform/audio/AudioPlayerNode.h"
 #include "platform/audio/SdlAudioDevice.h"
+#include "support/AudioTestSupport.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -23,9 +24,7 @@ struct BlockWatch {
     static void observe(void* context, const float* block, qsizetype frames)
     {
         auto* self = static_cast<BlockWatch*>(context);
-        float peak = 0;
-        for (qsizetype i = 0; i < frames * 2; ++i)
-            peak = std::max(peak, std::abs(block[i]));
+        const float peak = test::peak({block, static_cast<size_t>(frames * 2)});
         std::lock_guard lock(self->mutex);
         self->frames = frames;
         self->peak = std::max(self->peak, peak);

@@ -4,6 +4,9 @@
 #include "platform/audio/AudioMixer.h"
 
 #include <QStringList>
+#include <algorithm>
+#include <cmath>
+#include <span>
 #include <vector>
 
 namespace tavlo::test {
@@ -48,6 +51,15 @@ inline std::vector<float> leftChannel(const std::vector<float>& stereo)
     for (size_t i = 0; i < stereo.size(); i += 2)
         left.push_back(stereo[i]);
     return left;
+}
+
+// The largest magnitude among `samples`.
+inline float peak(std::span<const float> samples)
+{
+    float largest = 0;
+    for (float s : samples)
+        largest = std::max(largest, std::abs(s));
+    return largest;
 }
 
 }  // namespace tavlo::test
