@@ -16,16 +16,6 @@ using namespace tavlo;
 
 namespace {
 
-// An engine whose output reports `rate` (0: none, infinity: no format).
-class RateEngine final : public AudioEngine {
-public:
-    RateEngine(AudioMixer& mixer, double rate) : AudioEngine(mixer), rate_(rate) {}
-    double outputSampleRate() const override { return rate_; }
-
-private:
-    double rate_;
-};
-
 // The chime formulas transcribed in double precision throughout. With
 // `phaseFromOnset`, oscillators start at each note's onset instead of the
 // buffer start: the mistake the comparison must catch.
@@ -149,8 +139,8 @@ using ChimePlayback = ChimeFixture;
 
 TEST_F(ChimeSynthesis, WithoutAReportedRateEveryBufferIsMadeAt44100HzWithItsTail)
 {
-    CelebrationSoundPlayer celebration(scheduler, std::make_shared<RateEngine>(mixer, 0));
-    StarChimeSoundPlayer stars(scheduler, std::make_shared<RateEngine>(mixer, 0));
+    CelebrationSoundPlayer celebration(scheduler, std::make_shared<FixedRateAudioEngine>(mixer, 0));
+    StarChimeSoundPlayer stars(scheduler, std::make_shared<FixedRateAudioEngine>(mixer, 0));
     const Reference at44k{44'100};
 
     ASSERT_EQ(celebration.buffers().size(), 5u);
@@ -281,8 +271,8 @@ TEST_F(ChimePlayback, FailedStartIsLoggedAndTheQueuedChimeSoundsOnceALaterReques
 TEST_F(ChimePlayback, PlayerWithoutAFormatLogsOnceAndIgnoresEveryRequest)
 {
     test::LogCapture log;
-    CelebrationSoundPlayer celebration(scheduler, std::make_shared<RateEngine>(mixer, INFINITY));
-    StarChimeSoundPlayer stars(scheduler, std::make_shared<RateEngine>(mixer, INFINITY));
+    CelebrationSoundPlayer celebration(scheduler, std::make_shared<FixedRateAudioEngine>(mixer, INFINITY));
+    StarChimeSoundPlayer stars(scheduler, std::make_shared<FixedRateAudioEngine>(mixer, INFINITY));
     for (int i = -1; i <= 6; ++i) {
         celebration.play(i);
         stars.play(i, false);

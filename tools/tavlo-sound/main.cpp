@@ -97,16 +97,6 @@ std::optional<Options> parse(QStringList args)
     return o;
 }
 
-// An offline engine whose output reports the rate asked for.
-class RateEngine final : public AudioEngine {
-public:
-    RateEngine(AudioMixer& mixer, double rate) : AudioEngine(mixer), rate_(rate) {}
-    double outputSampleRate() const override { return rate_; }
-
-private:
-    double rate_;
-};
-
 int writeWav(const QString& path, const AudioFormat& format, std::span<const float> samples)
 {
     const auto bytes = AudioEncoder::encodePcm16(AudioEncoder::Container::wav, format, samples);
@@ -122,7 +112,7 @@ int writeWav(const QString& path, const AudioFormat& format, std::span<const flo
 // The buffer a chime or star command names, made by its player.
 AudioBufferPtr synthesised(const Options& o, AudioMixer& mixer, Scheduler& scheduler)
 {
-    auto engine = o.rate ? std::make_shared<RateEngine>(mixer, *o.rate) : AudioEngine::create(mixer);
+    auto engine = o.rate ? std::make_shared<FixedRateAudioEngine>(mixer, *o.rate) : AudioEngine::create(mixer);
     bool ok = false;
     const int n = o.what.toInt(&ok);
     if (!ok)

@@ -59,4 +59,15 @@ private:
     audio_detail::Bus bus_;
 };
 
+// An engine that reports a rate of its choosing: offline renders at another
+// rate, and tests of outputs that report none (0) or nonsense.
+class FixedRateAudioEngine final : public AudioEngine {
+public:
+    FixedRateAudioEngine(AudioMixer& mixer, double rate) : AudioEngine(mixer), rate_(rate) {}
+    double outputSampleRate() const override { return rate_; }
+
+private:
+    double rate_;
+};
+
 }  // namespace tavlo
