@@ -25,7 +25,7 @@ public:
     void pause() override;
     void close() override;
 
-    // The spec SDL opened the output with (frames per callback, rate, …).
+    // Frames per callback of the open output, as SDL granted them.
     int bufferFrames() const { return obtainedFrames_; }
     // Reports every output added or removed since the last poll.
     void pollOutputChanges();
