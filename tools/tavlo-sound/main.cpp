@@ -22,6 +22,7 @@
 #include <QCoreApplication>
 #include <QTextStream>
 #include <QTimer>
+#include <cmath>
 #include <optional>
 
 using namespace tavlo;
@@ -92,7 +93,7 @@ std::optional<Options> parse(QStringList args)
         if (!ok)
             return std::nullopt;
     }
-    if (!o.play && o.outPath.isEmpty())
+    if ((!o.play && o.outPath.isEmpty()) || !std::isfinite(o.seconds) || o.seconds < 0)
         return std::nullopt;
     return o;
 }
@@ -167,12 +168,13 @@ int playLive(const Options& o, QCoreApplication& app)
     std::unique_ptr<StarChimeSoundPlayer> stars;
     UserDefaults defaults;  // the user's own choices stay untouched
     std::unique_ptr<TimerSoundService> tick;
-    const int n = o.what.toInt();
-    if (o.kind == QLatin1String("chime") && n >= 0 && n < CelebrationSoundPlayer::kChimeCount) {
+    bool isNumber = false;
+    const int n = o.what.toInt(&isNumber);
+    if (o.kind == QLatin1String("chime") && isNumber && n >= 0 && n < CelebrationSoundPlayer::kChimeCount) {
         celebration = std::make_unique<CelebrationSoundPlayer>();
         celebration->play(n);
         seconds = celebration->buffers().empty() ? 0 : celebration->buffers()[n]->frameCount() / AudioMixer::kSampleRate;
-    } else if (o.kind == QLatin1String("star") && n >= 1 && n <= StarChimeSoundPlayer::kStarCount) {
+    } else if (o.kind == QLatin1String("star") && isNumber && n >= 1 && n <= StarChimeSoundPlayer::kStarCount) {
         stars = std::make_unique<StarChimeSoundPlayer>();
         stars->play(n, o.half);
         seconds = 0.18;
