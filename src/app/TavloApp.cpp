@@ -6,6 +6,7 @@
 #include "platform/ResourceLocator.h"
 #include "platform/SerialQueue.h"
 #include "platform/UserDefaults.h"
+#include "platform/audio/AudioMixer.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -71,6 +72,8 @@ void TavloApp::shutDown()
     // Writes already handed to a named queue (learn progress, …) land before
     // exit.
     SerialQueue::drainAll();
+    // No audio callback may run while statics go; the mixer itself stays.
+    AudioMixer::closeSharedDevice();
     UserDefaults::standard().flush();
 }
 

@@ -10,8 +10,8 @@
 namespace tavlo {
 
 // Finds the app's resource files: the folders Layouts, WordSets, SoundPacks,
-// Texts, Glyphs, fonts, icons and strings, compiled in under ":/", or under a
-// plain folder that tests put in their place.
+// Sounds, Texts, Glyphs, fonts, icons and strings, compiled in under ":/", or
+// under a plain folder that tests put in their place.
 //
 // A resource may be sealed ("<name>.tvl") or plain ("<name>.<ext>"). A sealed
 // file that exists wins, even when it cannot be opened; the plain file is read
