@@ -1,3 +1,4 @@
+#include "app/SingleInstance.h"
 #include "app/TavloApp.h"
 #include "settings/AppViewModel.h"
 #include "settings/LocalizationManager.h"
@@ -15,12 +16,24 @@ int main(int argc, char* argv[])
     QApplication::setQuitOnLastWindowClosed(true);
     tavlo::installQuitOnSignals();
 
+    // Before anything reads or writes the data folder: a second copy would
+    // overwrite this one's settings.
+    tavlo::SingleInstance instance;
+    if (instance.claim() == tavlo::SingleInstance::Claim::another)
+        return 0;
+
     // The interface language is in force before the first window exists.
     tavlo::LocalizationManager::shared();
     tavlo::TavloApp app;
     app.setAppViewModel(new tavlo::AppViewModel(&app));
     tavlo::MainWindow window;
     window.show();
+    QObject::connect(&instance, &tavlo::SingleInstance::activationRequested, &window, [&window] {
+        window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+        window.show();
+        window.raise();
+        window.activateWindow();
+    });
     QTimer::singleShot(0, &app, [&app] { app.mainWindowReady(); });
     return QApplication::exec();
 }
