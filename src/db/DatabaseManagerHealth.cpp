@@ -111,23 +111,6 @@ bool isReadableDate(const SqlValue& value)
     }
 }
 
-QString sqlTypeName(SqlValue::Type type)
-{
-    switch (type) {
-    case SqlValue::Type::null:
-        return QStringLiteral("NULL");
-    case SqlValue::Type::integer:
-        return QStringLiteral("INTEGER");
-    case SqlValue::Type::real:
-        return QStringLiteral("REAL");
-    case SqlValue::Type::text:
-        return QStringLiteral("TEXT");
-    case SqlValue::Type::blob:
-        return QStringLiteral("BLOB");
-    }
-    return {};
-}
-
 const QString kStatementProbe = QStringLiteral(
     "SELECT id, date, wpm, accuracy, consistency, duration,\n       targetDuration, language, layoutId, wordSetId\nFROM sessions LIMIT 1");
 
@@ -167,7 +150,7 @@ DatabaseManager::QuickCheckResult DatabaseManager::probeColumnTypes(Connection& 
             if (name == QLatin1String("date") && !isReadableDate(*value)) {
                 throw RowDecodingError(name, value->type() == SqlValue::Type::text
                                                  ? QStringLiteral("not a date: %1").arg(value->textValue())
-                                                 : QStringLiteral("cannot read %1 as date").arg(sqlTypeName(value->type())));
+                                                 : QStringLiteral("cannot read %1 as date").arg(SqlValue::typeName(value->type())));
             }
         }
     } catch (const RowDecodingError& e) {

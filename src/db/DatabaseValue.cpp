@@ -18,6 +18,23 @@ SqlValue::SqlValue(const QDateTime& value)
 
 SqlValue::SqlValue(const QUuid& value) : storage_(DatabaseUuid::toStored(value)) {}
 
+QString SqlValue::typeName(Type type)
+{
+    switch (type) {
+    case Type::null:
+        return QStringLiteral("NULL");
+    case Type::integer:
+        return QStringLiteral("INTEGER");
+    case Type::real:
+        return QStringLiteral("REAL");
+    case Type::text:
+        return QStringLiteral("TEXT");
+    case Type::blob:
+        return QStringLiteral("BLOB");
+    }
+    return {};
+}
+
 qint64 SqlValue::toInteger() const
 {
     switch (type()) {

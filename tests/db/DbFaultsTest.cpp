@@ -427,12 +427,6 @@ TEST(DbFaults, ColumnTypeProbeTakesAnyFiniteNumberAsADate)
             c.execute(QStringLiteral("INSERT INTO sessions VALUES ('A', %1, 50, 97.5, 90, 30, 30, 'en', 'q', 'w')")
                           .arg(QLatin1String(k.date)));
         });
-        const auto result = db->read([](Connection& c) { return DatabaseManager::probeColumnTypes(c); });
-        if (k.failure) {
-            EXPECT_EQ(result.kind, DatabaseManager::QuickCheckResult::Kind::failed);
-            EXPECT_EQ(result.message, *k.failure);
-        } else {
-            EXPECT_EQ(result.kind, DatabaseManager::QuickCheckResult::Kind::ok) << result.message.toStdString();
-        }
+        expectProbeResult(*db, k.failure);
     }
 }
