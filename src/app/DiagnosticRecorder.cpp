@@ -2,40 +2,77 @@
 
 #include "platform/Clock.h"
 
+#include <algorithm>
+#include <condition_variable>
+#include <memory>
+#include <vector>
+
 namespace tavlo {
 namespace {
 
-std::mutex& sinkMutex()
+// The installed sink and how many calls of it are running, so replacing it
+// can wait until none is.
+struct Installed {
+    DiagnosticRecorder::Sink sink;
+    int running = 0;
+};
+
+struct SinkSlot {
+    std::mutex mutex;
+    std::condition_variable idle;
+    std::shared_ptr<Installed> current;
+};
+
+SinkSlot& slot()
 {
-    static std::mutex m;
-    return m;
+    static SinkSlot s;
+    return s;
 }
 
-DiagnosticRecorder::Sink& currentSink()
-{
-    static DiagnosticRecorder::Sink sink;
-    return sink;
-}
+// Sinks this thread is inside of, so a sink that replaces itself does not
+// wait for its own call.
+thread_local std::vector<const Installed*> tInside;
 
 }  // namespace
 
 void DiagnosticRecorder::record(const QString& category, const QString& code, const Fields& fields)
 {
-    Sink sink;
+    SinkSlot& s = slot();
+    std::shared_ptr<Installed> installed;
     {
-        std::lock_guard lock(sinkMutex());
-        sink = currentSink();
+        std::lock_guard lock(s.mutex);
+        if (!s.current || !s.current->sink)
+            return;
+        installed = s.current;
+        ++installed->running;
     }
-    if (sink)
-        sink(Event{Clock::system().now(), category, code, fields});
+    tInside.push_back(installed.get());
+    struct Done {
+        SinkSlot& s;
+        Installed& installed;
+        ~Done()
+        {
+            tInside.pop_back();
+            std::lock_guard lock(s.mutex);
+            if (--installed.running == 0)
+                s.idle.notify_all();
+        }
+    } done{s, *installed};
+    installed->sink(Event{Clock::system().now(), category, code, fields});
 }
 
 DiagnosticRecorder::Sink DiagnosticRecorder::setSink(Sink sink)
 {
-    std::lock_guard lock(sinkMutex());
-    Sink previous = std::move(currentSink());
-    currentSink() = std::move(sink);
-    return previous;
+    SinkSlot& s = slot();
+    std::unique_lock lock(s.mutex);
+    std::shared_ptr<Installed> previous = std::exchange(s.current, std::make_shared<Installed>(Installed{std::move(sink)}));
+    if (!previous)
+        return {};
+    // Whoever uninstalls a sink may destroy what it captured: no call of it
+    // may still be running when this returns.
+    const auto own = static_cast<int>(std::count(tInside.begin(), tInside.end(), previous.get()));
+    s.idle.wait(lock, [&] { return previous->running <= own; });
+    return std::move(previous->sink);
 }
 
 RecordingDiagnosticSink::RecordingDiagnosticSink()

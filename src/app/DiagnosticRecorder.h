@@ -23,7 +23,9 @@ public:
     using Sink = std::function<void(const Event&)>;
 
     static void record(const QString& category, const QString& code, const Fields& fields = {});
-    // Returns the previous sink.
+    // Returns the previous sink once no call of it is running any more (a
+    // call from inside that sink on this thread excepted), so its owner may
+    // go right after uninstalling it.
     static Sink setSink(Sink sink);
 };
 

@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <QThreadPool>
+#include <utility>
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -50,16 +51,25 @@ TavloApp* TavloApp::instance()
 
 void TavloApp::addMainWindowReadyStep(std::function<void()> step)
 {
+    if (readiness_ == Readiness::ready) {
+        step();
+        return;
+    }
     readySteps_.push_back(std::move(step));
 }
 
 void TavloApp::mainWindowReady()
 {
-    if (readyRan_)
+    if (readiness_ != Readiness::waiting)
         return;
-    readyRan_ = true;
-    for (auto& step : readySteps_)
-        step();
+    readiness_ = Readiness::running;
+    // A step may add steps: they run after the ones already listed.
+    while (!readySteps_.empty()) {
+        auto steps = std::exchange(readySteps_, {});
+        for (auto& step : steps)
+            step();
+    }
+    readiness_ = Readiness::ready;
 }
 
 void TavloApp::shutDown()

@@ -21,7 +21,8 @@ public:
 
     static TavloApp* instance();
 
-    // Steps that run once, right after the main window is first shown.
+    // Steps that run once, right after the main window is first shown; a
+    // step added once the window is ready runs at once.
     void addMainWindowReadyStep(std::function<void()> step);
     void mainWindowReady();
 
@@ -33,8 +34,9 @@ public:
 private:
     void shutDown();
 
+    enum class Readiness { waiting, running, ready };
     std::vector<std::function<void()>> readySteps_;
-    bool readyRan_ = false;
+    Readiness readiness_ = Readiness::waiting;
     AppViewModel* appViewModel_ = nullptr;
     BackgroundTask healthHandBack_;
 };

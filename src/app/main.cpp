@@ -1,3 +1,4 @@
+#include "app/SingleInstance.h"
 #include "app/TavloApp.h"
 #include "customtext/CustomTextStore.h"
 #include "platform/UserDefaults.h"
@@ -19,6 +20,12 @@ int main(int argc, char* argv[])
     QApplication::setQuitOnLastWindowClosed(true);
     tavlo::installQuitOnSignals();
 
+    // Before anything reads or writes the data folder: a second copy would
+    // overwrite this one's settings.
+    tavlo::SingleInstance instance;
+    if (instance.claim() == tavlo::SingleInstance::Claim::another)
+        return 0;
+
     // The interface language is in force before the first window exists.
     tavlo::LocalizationManager::shared();
     // Created here so it lives on the GUI thread.
@@ -29,6 +36,12 @@ int main(int argc, char* argv[])
     tavlo::MainWindow window;
     app.addMainWindowReadyStep([&window] { tavlo::AppMenuLocalizer::shared().start(window.menuBar()); });
     window.show();
+    QObject::connect(&instance, &tavlo::SingleInstance::activationRequested, &window, [&window] {
+        window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+        window.show();
+        window.raise();
+        window.activateWindow();
+    });
     QTimer::singleShot(0, &app, [&app] { app.mainWindowReady(); });
     return QApplication::exec();
 }

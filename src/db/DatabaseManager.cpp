@@ -10,14 +10,41 @@
 #include "platform/UserDefaults.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QUuid>
+#include <sqlite3.h>
 
 TAVLO_LOGGING_CATEGORY(lcDatabaseManager, "com.tavlo.DatabaseManager")
 
 namespace tavlo {
 
 const QString DatabaseManager::kDatabaseFileName = QStringLiteral("tavlo.db");
+
+namespace {
+
+// Only these say the file itself is damaged. Anything else (a full disk, an
+// I/O error, a lock, a read-only folder) leaves a healthy history in place.
+bool isDamage(const std::exception& error)
+{
+    const auto* db = dynamic_cast<const DatabaseError*>(&error);
+    return db && (db->resultCode() == SQLITE_NOTADB || db->resultCode() == SQLITE_CORRUPT);
+}
+
+bool isDamage(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return isDamage(e);
+    } catch (...) {
+        return false;
+    }
+}
+
+const QString kCompanions[] = {QStringLiteral("-wal"), QStringLiteral("-shm")};
+
+}  // namespace
 
 DatabaseManager& DatabaseManager::shared()
 {
@@ -68,6 +95,7 @@ DatabaseManager::DatabaseManager(Dependencies d)
       clock_(d.clock ? d.clock : &Clock::system()),
       executor_(std::move(d.executor)),
       opener_(std::move(d.opener)),
+      moveFile_(std::move(d.moveFile)),
       health_(d.health)
 {
     // Maintenance waits behind every other queued database job.
@@ -81,10 +109,20 @@ DatabaseManager::DatabaseManager(Dependencies d)
         opener_.openInMemory = []() -> std::shared_ptr<DatabaseWriter> {
             return std::make_shared<InMemoryDatabase>(configuration());
         };
+    if (!moveFile_)
+        moveFile_ = [](const QString& from, const QString& to, QString* error) {
+            QFile file(from);
+            if (file.rename(to))
+                return true;
+            if (error)
+                *error = file.errorString();
+            return false;
+        };
 
     // A real problem with the folder shows up as an open failure below.
     QDir().mkpath(folder_);
 
+    reuniteSeparatedCompanions(databasePath_);
     recoverOrphanedDatabase(databasePath_);
 
     std::optional<qint64> size;
@@ -92,13 +130,14 @@ DatabaseManager::DatabaseManager(Dependencies d)
     if (file.exists())
         size = file.size();
 
-    std::optional<QString> failure;
+    std::optional<Failure> failure;
     std::shared_ptr<DatabaseWriter> pool;
     try {
-        pool = openPool(databasePath_);
+        pool = openCanonicalPool();
     } catch (const std::exception& e) {
-        failure = localizedFormat(QStringLiteral("alert.dbIncident.reason.openFailed"),
-                            QStringLiteral("open failed: %@"), {errorDescription(e)});
+        failure = Failure{localizedFormat(QStringLiteral("alert.dbIncident.reason.openFailed"),
+                                          QStringLiteral("open failed: %@"), {errorDescription(e)}),
+                          isDamage(e)};
     }
 
     if (pool) {
@@ -136,18 +175,41 @@ std::shared_ptr<DatabaseWriter> DatabaseManager::openPool(const QString& path)
     return pool;
 }
 
-std::optional<QString> DatabaseManager::coldLaunchFailure(DatabaseWriter& pool)
+std::shared_ptr<DatabaseWriter> DatabaseManager::openCanonicalPool()
+{
+    if (QFileInfo::exists(databasePath_))
+        return openPool(databasePath_);
+    // SQLite would delete a WAL it finds beside the database it creates.
+    for (const QString& suffix : kCompanions) {
+        if (QFileInfo::exists(databasePath_ + suffix))
+            throw DatabaseError(SQLITE_CANTOPEN, SQLITE_CANTOPEN,
+                                QStringLiteral("%1 is present without its database").arg(kDatabaseFileName + suffix));
+    }
+    try {
+        return openPool(databasePath_);
+    } catch (...) {
+        // What the failed open created holds nothing; an empty file left
+        // behind would only be taken for an empty history next time.
+        for (const QString& suffix : {QString(), kCompanions[0], kCompanions[1]})
+            QFile::remove(databasePath_ + suffix);
+        throw;
+    }
+}
+
+std::optional<DatabaseManager::Failure> DatabaseManager::coldLaunchFailure(DatabaseWriter& pool)
 {
     QString quick;
     try {
         quick = pool.read([](Connection& c) { return quickCheck(c); });
     } catch (const std::exception& e) {
-        return localizedFormat(QStringLiteral("alert.dbIncident.reason.integrityProbeError"),
-                         QStringLiteral("integrity probe error: %@"), {errorDescription(e)});
+        return Failure{localizedFormat(QStringLiteral("alert.dbIncident.reason.integrityProbeError"),
+                                       QStringLiteral("integrity probe error: %@"), {errorDescription(e)}),
+                       isDamage(e)};
     }
     if (quick != QLatin1String("ok"))
-        return localizedFormat(QStringLiteral("alert.dbIncident.reason.integrityCheckFailed"),
-                         QStringLiteral("integrity check failed: %@"), {quick});
+        return Failure{localizedFormat(QStringLiteral("alert.dbIncident.reason.integrityCheckFailed"),
+                                       QStringLiteral("integrity check failed: %@"), {quick}),
+                       true};
 
     QuickCheckResult probe;
     try {
@@ -159,38 +221,48 @@ std::optional<QString> DatabaseManager::coldLaunchFailure(DatabaseWriter& pool)
     case QuickCheckResult::Kind::ok:
         return std::nullopt;
     case QuickCheckResult::Kind::checkError:
-        return localizedFormat(QStringLiteral("alert.dbIncident.reason.columnTypeProbeError"),
-                         QStringLiteral("column-type probe error: %@"), {errorDescription(probe.error)});
+        return Failure{localizedFormat(QStringLiteral("alert.dbIncident.reason.columnTypeProbeError"),
+                                       QStringLiteral("column-type probe error: %@"), {errorDescription(probe.error)}),
+                       isDamage(probe.error)};
     case QuickCheckResult::Kind::failed:
-        return localizedFormat(QStringLiteral("alert.dbIncident.reason.columnTypeProbeFailed"),
-                         QStringLiteral("column-type probe failed: %@"), {probe.message});
+        return Failure{localizedFormat(QStringLiteral("alert.dbIncident.reason.columnTypeProbeFailed"),
+                                       QStringLiteral("column-type probe failed: %@"), {probe.message}),
+                       true};
     }
     return std::nullopt;
 }
 
-std::shared_ptr<DatabaseWriter> DatabaseManager::recoverFromFailure(const QString& reason)
+std::shared_ptr<DatabaseWriter> DatabaseManager::recoverFromFailure(const Failure& failure)
 {
-    qCWarning(lcDatabaseManager).noquote() << "Database health check failed:" << privatePayload(reason);
-    const QString quarantined = quarantine(databasePath_);
-    persistIncident(reason, quarantined);
-    openingIncidentReason_ = reason;
-
-    // Reopening while the damaged file (or a WAL that SQLite would replay
-    // into a new file) is still in place would carry on with the damage.
-    bool leftovers = false;
-    for (const char* suffix : {"", "-wal", "-shm"})
-        leftovers = leftovers || QFileInfo::exists(databasePath_ + QLatin1String(suffix));
-    if (leftovers) {
-        qCCritical(lcDatabaseManager).noquote()
-            << "Quarantine left files at the canonical path; not reopening them. Falling back to temp.";
+    if (!failure.damaged) {
+        // The file may well be healthy: moving it aside would hide the whole
+        // history behind a passing fault. It stays for the next launch.
+        qCWarning(lcDatabaseManager).noquote() << "Database open failed; keeping the file in place:"
+                                               << privatePayload(failure.reason);
+        persistIncident(failure.reason, QString());
+        openingIncidentReason_ = failure.reason;
     } else {
-        try {
-            auto fresh = openPool(databasePath_);
-            qCInfo(lcDatabaseManager).noquote() << "Reopened fresh database at canonical path after quarantine";
-            return fresh;
-        } catch (const std::exception& e) {
-            qCCritical(lcDatabaseManager).noquote() << QStringLiteral("Fresh open failed after quarantine: %1. Falling back to temp.")
-                                                           .arg(privatePayload(errorDescription(e)));
+        qCWarning(lcDatabaseManager).noquote() << "Database health check failed:" << privatePayload(failure.reason);
+        const QString quarantined = quarantine(databasePath_);
+        persistIncident(failure.reason, quarantined);
+        openingIncidentReason_ = failure.reason;
+        reuniteSeparatedCompanions(databasePath_);
+
+        // Reopening while the damaged file is still in place would carry on
+        // with the damage.
+        if (QFileInfo::exists(databasePath_)) {
+            qCCritical(lcDatabaseManager).noquote()
+                << "Quarantine left the database at the canonical path; not reopening it. Falling back to temp.";
+        } else {
+            try {
+                auto fresh = openCanonicalPool();
+                qCInfo(lcDatabaseManager).noquote() << "Reopened fresh database at canonical path after quarantine";
+                return fresh;
+            } catch (const std::exception& e) {
+                qCCritical(lcDatabaseManager).noquote()
+                    << QStringLiteral("Fresh open failed after quarantine: %1. Falling back to temp.")
+                           .arg(privatePayload(errorDescription(e)));
+            }
         }
     }
 
@@ -246,23 +318,31 @@ void DatabaseManager::writePreMigrationSnapshot(const Migrator& migrator)
 {
     if (!dbPool_->isFileBacked())
         return;
+    const QString folder = QFileInfo(databasePath_).absolutePath();
+    const QString name = kDatabaseFileName + QStringLiteral(".pre-migration-") + snapshotTimestamp();
+    const QString path = folder + QLatin1Char('/') + name;
+    bool started = false;
     try {
         const bool due = dbPool_->read([&migrator](Connection& c) {
             return c.tableExists(QStringLiteral("sessions")) && migrator.hasPendingMigrations(c);
         });
         if (!due)
             return;
-        const QString folder = QFileInfo(databasePath_).absolutePath();
-        const QString name = kDatabaseFileName + QStringLiteral(".pre-migration-") + snapshotTimestamp();
+        started = !QFileInfo::exists(path);
         {
-            Connection snapshot(folder + QLatin1Char('/') + name, Connection::Mode::readWrite,
-                                ConnectionConfiguration{});
+            Connection snapshot(path, Connection::Mode::readWrite, ConnectionConfiguration{});
             dbPool_->backup(snapshot);
         }
         qCInfo(lcDatabaseManager).noquote() << "Pre-migration snapshot written:" << name;
         prunePreMigrationSnapshots(folder, 2);
     } catch (const std::exception& e) {
         qCWarning(lcDatabaseManager).noquote() << "Pre-migration snapshot skipped:" << privatePayload(errorDescription(e));
+        // A half-written copy would count as the newest snapshot and push a
+        // good one out at the next pruning.
+        if (started) {
+            for (const QString& suffix : {QString(), QStringLiteral("-journal"), kCompanions[0], kCompanions[1]})
+                QFile::remove(path + suffix);
+        }
     }
 }
 

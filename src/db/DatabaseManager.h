@@ -43,6 +43,8 @@ public:
         std::function<std::shared_ptr<DatabaseWriter>(const QString& path)> openPool;
         std::function<std::shared_ptr<DatabaseWriter>()> openInMemory;
     };
+    // Renames a file; false (and `error` filled) when it could not.
+    using MoveFile = std::function<bool(const QString& from, const QString& to, QString* error)>;
 
     // What the shared instance takes from the process; tests replace parts.
     struct Dependencies {
@@ -52,6 +54,7 @@ public:
         const Clock* clock = nullptr;      // empty: Clock::system()
         Executor executor;                 // background work; empty: the database queue
         Opener opener;                     // empty members: DatabasePool / InMemoryDatabase
+        MoveFile moveFile;                 // empty: QFile::rename
         DatabaseHealth* health = nullptr;  // empty: DatabaseHealth::shared()
     };
 
@@ -99,6 +102,9 @@ public:
     static QString quickCheck(Connection& connection);
     static QuickCheckResult probeColumnTypes(Connection& connection);
     QString quarantine(const QString& databasePath);
+    // Puts back companions that an interrupted move left apart from their
+    // database, so nothing opens a database without its WAL (see the .cpp).
+    void reuniteSeparatedCompanions(const QString& databasePath);
     // `justMade` (a file name) is never pruned: it holds the newest data.
     static void pruneQuarantinedCopies(const QString& folder, int keep, const QString& justMade = {});
     static void prunePreMigrationSnapshots(const QString& folder, int keep);
@@ -112,9 +118,23 @@ public:
     void reportIntegrityIssues(const QDateTime& date, const QStringList& rows);
 
 private:
+    // Why an opening failed, and whether the file itself is damaged (only
+    // damage moves it aside; a full disk or an I/O error does not).
+    struct Failure {
+        QString reason;
+        bool damaged = false;
+    };
+
     std::shared_ptr<DatabaseWriter> openPool(const QString& path);
-    std::optional<QString> coldLaunchFailure(DatabaseWriter& pool);
-    std::shared_ptr<DatabaseWriter> recoverFromFailure(const QString& reason);
+    std::shared_ptr<DatabaseWriter> openCanonicalPool();
+    std::optional<Failure> coldLaunchFailure(DatabaseWriter& pool);
+    std::shared_ptr<DatabaseWriter> recoverFromFailure(const Failure& failure);
+    // Moves a database and its companions from one base path to another,
+    // companions first and the main file last; a failed move puts back what
+    // already moved. True when the main file moved.
+    bool moveDatabaseFiles(const QString& from, const QString& to, const QString& movedLog,
+                           const QString& failedLog);
+    bool moveFile(const QString& from, const QString& to, QString* error) const;
     bool runMigrations();
     // Adds a note to the incident persisted during this opening, or persists
     // one when there is none yet.
@@ -128,6 +148,7 @@ private:
     const Clock* clock_;
     Executor executor_;
     Opener opener_;
+    MoveFile moveFile_;
     DatabaseHealth* health_;
     std::optional<QString> openingIncidentReason_;
     std::shared_ptr<DatabaseWriter> dbPool_;

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace tavlo {
@@ -56,6 +57,29 @@ qint64 modificationKey(const QFileInfo& info)
     return modified.isValid() ? modified.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
 }
 
+// The kept copy the orphan recovery promotes: the newest "<db>.before-restore-"
+// copy; among equal dates the first in the listing.
+std::optional<QFileInfo> newestRestoreCopy(const QString& databasePath)
+{
+    const QFileInfo database(databasePath);
+    const QFileInfoList candidates =
+        keptCopies(database.path(), database.fileName() + QStringLiteral(".before-restore-"));
+    if (candidates.isEmpty())
+        return std::nullopt;
+    const QFileInfo* newest = &candidates.first();
+    for (const QFileInfo& candidate : candidates)
+        if (modificationKey(candidate) > modificationKey(*newest))
+            newest = &candidate;
+    return *newest;
+}
+
+bool hasDatabaseHeader(const QString& path)
+{
+    static const QByteArray magic("SQLite format 3\0", 16);
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(magic.size()) == magic;
+}
+
 template <typename Key>
 void pruneByKey(QFileInfoList candidates, int keep, Key key)
 {
@@ -70,6 +94,20 @@ void pruneByKey(QFileInfoList candidates, int keep, Key key)
             if (QFileInfo::exists(target))
                 QFile::remove(target);
         }
+    }
+}
+
+// Any finite number is a date (seconds since 1970), however far out: a row
+// written in another unit is still the user's history, not damage.
+bool isReadableDate(const SqlValue& value)
+{
+    switch (value.type()) {
+    case SqlValue::Type::integer:
+        return true;
+    case SqlValue::Type::real:
+        return std::isfinite(value.realValue());
+    default:
+        return DatabaseDate::fromValue(value).has_value();
     }
 }
 
@@ -109,10 +147,10 @@ DatabaseManager::QuickCheckResult DatabaseManager::probeColumnTypes(Connection& 
                 throw RowDecodingError(name, QStringLiteral("no such column"));
             if (value->isNull())
                 throw RowDecodingError(name, QStringLiteral("NULL value"));
-            if (name == QLatin1String("date") && !DatabaseDate::fromValue(*value)) {
+            if (name == QLatin1String("date") && !isReadableDate(*value)) {
                 throw RowDecodingError(name, value->type() == SqlValue::Type::text
                                                  ? QStringLiteral("not a date: %1").arg(value->textValue())
-                                                 : QStringLiteral("cannot read BLOB as date"));
+                                                 : QStringLiteral("cannot read %1 as date").arg(SqlValue::typeName(value->type())));
             }
         }
     } catch (const RowDecodingError& e) {
@@ -126,23 +164,58 @@ QString DatabaseManager::quarantine(const QString& databasePath)
     const QString stamp = snapshotTimestamp();
     const QFileInfo info(databasePath);
     const QString target = info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".db.corrupt-") + stamp;
-
-    for (const char* suffix : kCompanionSuffixes) {
-        const QString from = databasePath + QLatin1String(suffix);
-        if (!QFileInfo::exists(from))
-            continue;
-        const QString to = target + QLatin1String(suffix);
-        QFile file(from);
-        if (file.rename(to)) {
-            qCInfo(lcDatabaseManager).noquote() << "Quarantined" << QFileInfo(from).fileName() << "->"
-                                                << QFileInfo(to).fileName();
-        } else {
-            qCWarning(lcDatabaseManager).noquote() << QStringLiteral("Failed to quarantine %1:").arg(QFileInfo(from).fileName())
-                                                   << privatePayload(file.errorString());
-        }
-    }
+    moveDatabaseFiles(databasePath, target, QStringLiteral("Quarantined %1 -> %2"),
+                      QStringLiteral("Failed to quarantine %1:"));
     pruneQuarantinedCopies(info.path(), 2, QFileInfo(target).fileName());
     return target;
+}
+
+bool DatabaseManager::moveFile(const QString& from, const QString& to, QString* error) const
+{
+    return moveFile_(from, to, error);
+}
+
+bool DatabaseManager::moveDatabaseFiles(const QString& from, const QString& to, const QString& movedLog,
+                                        const QString& failedLog)
+{
+    if (!QFileInfo::exists(from))
+        return false;
+    const auto move = [&](const QString& suffix) {
+        const QString source = from + suffix;
+        const QString destination = to + suffix;
+        QString error;
+        if (moveFile(source, destination, &error)) {
+            if (!movedLog.isEmpty())
+                qCInfo(lcDatabaseManager).noquote()
+                    << movedLog.arg(QFileInfo(source).fileName(), QFileInfo(destination).fileName());
+            return true;
+        }
+        qCWarning(lcDatabaseManager).noquote() << failedLog.arg(QFileInfo(source).fileName()) << privatePayload(error);
+        return false;
+    };
+    // Companions first, the main file last: a stop between two moves then
+    // leaves the database beside its WAL, or whole at its new place. A WAL
+    // without its database is deleted by the next SQLite that creates one.
+    QStringList moved;
+    bool ok = true;
+    for (const QString& suffix : {QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+        if (!QFileInfo::exists(from + suffix))
+            continue;
+        if (!move(suffix)) {
+            ok = false;
+            break;
+        }
+        moved.prepend(suffix);
+    }
+    if (ok && move(QString()))
+        return true;
+    for (const QString& suffix : moved) {
+        QString error;
+        if (!moveFile(to + suffix, from + suffix, &error))
+            qCCritical(lcDatabaseManager).noquote()
+                << QStringLiteral("Could not put %1 back:").arg(QFileInfo(to + suffix).fileName()) << privatePayload(error);
+    }
+    return false;
 }
 
 void DatabaseManager::pruneQuarantinedCopies(const QString& folder, int keep, const QString& justMade)
@@ -155,7 +228,10 @@ void DatabaseManager::pruneQuarantinedCopies(const QString& folder, int keep, co
 
 void DatabaseManager::prunePreMigrationSnapshots(const QString& folder, int keep)
 {
-    pruneByKey(keptCopies(folder, kDatabaseFileName + QStringLiteral(".pre-migration-")), keep, modificationKey);
+    // A copy that is not a database (a snapshot cut short) never outranks
+    // one that is, however new it is.
+    pruneByKey(keptCopies(folder, kDatabaseFileName + QStringLiteral(".pre-migration-")), keep,
+               [](const QFileInfo& info) { return std::pair(hasDatabaseHeader(info.filePath()), modificationKey(info)); });
 }
 
 void DatabaseManager::persistIncident(const QString& reason, const QString& path)
@@ -184,32 +260,12 @@ void DatabaseManager::recoverOrphanedDatabase(const QString& databasePath)
 {
     if (QFileInfo::exists(databasePath))
         return;
-    const QFileInfo database(databasePath);
-    const QFileInfoList candidates =
-        keptCopies(database.path(), database.fileName() + QStringLiteral(".before-restore-"));
-    if (candidates.isEmpty())
+    const auto newest = newestRestoreCopy(databasePath);
+    if (!newest)
         return;
 
-    // Newest wins; among equal dates the first in the listing.
-    const QFileInfo* newest = &candidates.first();
-    for (const QFileInfo& candidate : candidates)
-        if (modificationKey(candidate) > modificationKey(*newest))
-            newest = &candidate;
-
-    bool promoted = false;
-    for (const char* suffix : kCompanionSuffixes) {
-        const QString from = newest->filePath() + QLatin1String(suffix);
-        if (!QFileInfo::exists(from))
-            continue;
-        QFile file(from);
-        if (file.rename(databasePath + QLatin1String(suffix))) {
-            promoted = promoted || *suffix == '\0';
-        } else {
-            qCWarning(lcDatabaseManager).noquote()
-                << QStringLiteral("Orphan recovery: failed to promote %1:").arg(QFileInfo(from).fileName())
-                << privatePayload(file.errorString());
-        }
-    }
+    const bool promoted = moveDatabaseFiles(newest->filePath(), databasePath, QString(),
+                                            QStringLiteral("Orphan recovery: failed to promote %1:"));
     if (!promoted)
         return;
     qCCritical(lcDatabaseManager).noquote()
@@ -217,7 +273,56 @@ void DatabaseManager::recoverOrphanedDatabase(const QString& databasePath)
                .arg(newest->fileName());
     persistIncident(localized(QStringLiteral("alert.dbIncident.restoreInterrupted"),
                               QStringLiteral("A backup restore didn't finish — your previous data was recovered automatically.")),
-                    database.absolutePath());
+                    QFileInfo(databasePath).absolutePath());
+}
+
+void DatabaseManager::reuniteSeparatedCompanions(const QString& databasePath)
+{
+    const QFileInfo database(databasePath);
+    const QDir folder = database.dir();
+    const auto reunite = [this](const QString& from, const QString& to) {
+        QString error;
+        if (moveFile(from, to, &error))
+            qCWarning(lcDatabaseManager).noquote() << "Reunited" << QFileInfo(from).fileName() << "->" << QFileInfo(to).fileName();
+        else
+            qCCritical(lcDatabaseManager).noquote() << QStringLiteral("Could not move %1:").arg(QFileInfo(from).fileName())
+                                                    << privatePayload(error);
+    };
+
+    if (database.exists()) {
+        // A quarantine that stopped before its last move: the companions sit
+        // under the quarantine name, the database is still here.
+        for (const char* suffix : {"-wal", "-shm"}) {
+            if (QFileInfo::exists(databasePath + QLatin1String(suffix)))
+                continue;
+            const QStringList names =
+                folder.entryList({database.fileName() + QStringLiteral(".corrupt-*") + QLatin1String(suffix)}, QDir::Files);
+            for (const QString& name : names) {
+                const QString path = folder.filePath(name);
+                if (!QFileInfo::exists(path.chopped(4))) {
+                    reunite(path, databasePath + QLatin1String(suffix));
+                    break;
+                }
+            }
+        }
+        return;
+    }
+
+    // An orphan recovery that stopped before its last move: the companions
+    // are here and their database is the copy it was promoting.
+    const auto copy = newestRestoreCopy(databasePath);
+    for (const char* suffix : {"-wal", "-shm"}) {
+        const QString stray = databasePath + QLatin1String(suffix);
+        if (!QFileInfo::exists(stray))
+            continue;
+        if (copy && !QFileInfo::exists(copy->filePath() + QLatin1String(suffix))) {
+            reunite(stray, copy->filePath() + QLatin1String(suffix));
+        } else {
+            // Nothing it belongs to for sure: kept aside, never deleted.
+            const QString base = copy ? copy->filePath() : databasePath;
+            reunite(stray, base + QStringLiteral(".stray-") + snapshotTimestamp() + QLatin1String(suffix));
+        }
+    }
 }
 
 namespace {

@@ -52,6 +52,23 @@ qint64 integerPrefix(std::basic_string_view<Char> text)
 
 }  // namespace
 
+QString SqlValue::typeName(Type type)
+{
+    switch (type) {
+    case Type::null:
+        return QStringLiteral("NULL");
+    case Type::integer:
+        return QStringLiteral("INTEGER");
+    case Type::real:
+        return QStringLiteral("REAL");
+    case Type::text:
+        return QStringLiteral("TEXT");
+    case Type::blob:
+        return QStringLiteral("BLOB");
+    }
+    return {};
+}
+
 qint64 SqlValue::toInteger() const
 {
     switch (type()) {

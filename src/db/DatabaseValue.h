@@ -41,6 +41,8 @@ public:
     }
 
     Type type() const { return static_cast<Type>(storage_.index()); }
+    // SQLite's name of a type ("NULL", "INTEGER", "REAL", "TEXT", "BLOB").
+    static QString typeName(Type type);
     bool isNull() const { return type() == Type::null; }
 
     // Raw access; each is meaningful only for its own type.

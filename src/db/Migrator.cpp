@@ -33,6 +33,13 @@ QStringList Migrator::appliedIdentifiers(Connection& connection)
     return connection.fetchTexts(QStringLiteral("SELECT identifier FROM \"%1\" ORDER BY rowid").arg(kTableName));
 }
 
+bool Migrator::isRecorded(Connection& connection, const QString& identifier)
+{
+    return connection.fetchValue(QStringLiteral("SELECT 1 FROM \"%1\" WHERE identifier = ?").arg(kTableName),
+                                 {identifier})
+        .has_value();
+}
+
 bool Migrator::hasPendingMigrations(Connection& connection) const
 {
     const QStringList appliedList = appliedIdentifiers(connection);
@@ -68,18 +75,22 @@ void Migrator::apply(Connection& c, const QString& upTo) const
             c.execute(QStringLiteral("PRAGMA foreign_keys = OFF"));
             try {
                 c.execute(QStringLiteral("BEGIN IMMEDIATE"));
-                m.body(c);
-                const auto violation = c.fetchOne(QStringLiteral("PRAGMA foreign_key_check"));
-                if (violation) {
-                    const QString table = violation->at(0).toText();
-                    const QString parent = violation->columnCount() > 2 ? violation->at(2).toText() : QString();
-                    throw DatabaseError(SQLITE_CONSTRAINT, SQLITE_CONSTRAINT_FOREIGNKEY,
-                                        QStringLiteral("FOREIGN KEY constraint violation - from %1 to %2 in migration %3")
-                                            .arg(table, parent, m.identifier),
-                                        QStringLiteral("PRAGMA foreign_key_check"));
+                // Another process (a second launch, the database tool) may
+                // have applied it since the list above was read.
+                if (!isRecorded(c, m.identifier)) {
+                    m.body(c);
+                    const auto violation = c.fetchOne(QStringLiteral("PRAGMA foreign_key_check"));
+                    if (violation) {
+                        const QString table = violation->at(0).toText();
+                        const QString parent = violation->columnCount() > 2 ? violation->at(2).toText() : QString();
+                        throw DatabaseError(SQLITE_CONSTRAINT, SQLITE_CONSTRAINT_FOREIGNKEY,
+                                            QStringLiteral("FOREIGN KEY constraint violation - from %1 to %2 in migration %3")
+                                                .arg(table, parent, m.identifier),
+                                            QStringLiteral("PRAGMA foreign_key_check"));
+                    }
+                    c.execute(QStringLiteral("INSERT INTO \"%1\" (identifier) VALUES (?)").arg(kTableName),
+                              {m.identifier});
                 }
-                c.execute(QStringLiteral("INSERT INTO \"%1\" (identifier) VALUES (?)").arg(kTableName),
-                          {m.identifier});
                 c.execute(QStringLiteral("COMMIT"));
             } catch (...) {
                 if (c.isInsideTransaction()) {

@@ -31,6 +31,7 @@ public:
     static QStringList appliedIdentifiers(Connection& connection);
 
 private:
+    static bool isRecorded(Connection& connection, const QString& identifier);
     void apply(Connection& connection, const QString& upTo) const;
 
     struct Migration {

@@ -7,27 +7,10 @@
 namespace tavlo {
 namespace {
 
-QString typeName(SqlValue::Type type)
-{
-    switch (type) {
-    case SqlValue::Type::null:
-        return QStringLiteral("NULL");
-    case SqlValue::Type::integer:
-        return QStringLiteral("INTEGER");
-    case SqlValue::Type::real:
-        return QStringLiteral("REAL");
-    case SqlValue::Type::text:
-        return QStringLiteral("TEXT");
-    case SqlValue::Type::blob:
-        return QStringLiteral("BLOB");
-    }
-    return {};
-}
-
 [[noreturn]] void wrongType(const QString& name, const SqlValue& value, const char* wanted)
 {
     throw RowDecodingError(name, QStringLiteral("cannot read %1 as %2")
-                                     .arg(typeName(value.type()), QString::fromLatin1(wanted)));
+                                     .arg(SqlValue::typeName(value.type()), QString::fromLatin1(wanted)));
 }
 
 std::optional<qint64> asInteger(const SqlValue& v)

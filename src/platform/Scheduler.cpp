@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tavlo {
 
@@ -14,52 +15,86 @@ Scheduler& Scheduler::gui()
     return scheduler;
 }
 
-QtScheduler::QtScheduler(const Clock& clock, QObject* context) : clock_(clock), context_(context) {}
+// The timers hold this weakly, so the scheduler can go while they wait.
+struct QtScheduler::State {
+    std::mutex mutex;
+    TaskId next = 1;
+    std::map<TaskId, std::function<void()>> pending;
+};
+
+QtScheduler::QtScheduler(const Clock& clock, QObject* context)
+    : clock_(clock), context_(context), state_(std::make_shared<State>())
+{
+}
 
 QtScheduler::~QtScheduler()
 {
-    std::lock_guard lock(mutex_);
-    pending_.clear();
+    std::lock_guard lock(state_->mutex);
+    state_->pending.clear();
 }
 
 Scheduler::TaskId QtScheduler::scheduleAfter(double seconds, std::function<void()> work)
 {
     TaskId id;
     {
-        std::lock_guard lock(mutex_);
-        id = next_++;
-        pending_.emplace(id, std::move(work));
+        std::lock_guard lock(state_->mutex);
+        id = state_->next++;
+        state_->pending.emplace(id, std::move(work));
     }
     QObject* context = context_ ? context_ : QCoreApplication::instance();
     if (!context)
         return id;  // no event loop: the item can only be cancelled
-    const int ms = seconds <= 0 ? 0 : static_cast<int>(std::ceil(seconds * 1000.0));
-    auto arm = [this, id, ms, context] {
-        QTimer::singleShot(ms, Qt::PreciseTimer, context, [this, id] { fire(id); });
-    };
+    // `!(seconds > 0)` also takes NaN; infinity stays infinite.
+    const double ms = !(seconds > 0) ? 0.0 : std::ceil(seconds * 1000.0);
+    std::weak_ptr<State> state = state_;
     if (QThread::currentThread() == context->thread())
-        arm();
+        arm(state, id, ms, context);
     else
-        QMetaObject::invokeMethod(context, arm, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(context, [state, id, ms, context] { arm(state, id, ms, context); }, Qt::QueuedConnection);
     return id;
+}
+
+void QtScheduler::arm(const std::weak_ptr<State>& state, TaskId id, double milliseconds, QObject* context)
+{
+    constexpr int longest = std::numeric_limits<int>::max();
+    const int step = milliseconds > longest ? longest : static_cast<int>(milliseconds);
+    const double rest = milliseconds - step;
+    QTimer::singleShot(step, Qt::PreciseTimer, context, [state, id, rest, context] {
+        if (rest <= 0) {
+            fire(state, id);
+            return;
+        }
+        const auto alive = state.lock();
+        if (!alive)
+            return;
+        {
+            std::lock_guard lock(alive->mutex);
+            if (!alive->pending.contains(id))
+                return;  // cancelled: the chain ends here
+        }
+        arm(state, id, rest, context);
+    });
 }
 
 void QtScheduler::cancel(TaskId id)
 {
-    std::lock_guard lock(mutex_);
-    pending_.erase(id);
+    std::lock_guard lock(state_->mutex);
+    state_->pending.erase(id);
 }
 
-void QtScheduler::fire(TaskId id)
+void QtScheduler::fire(const std::weak_ptr<State>& state, TaskId id)
 {
+    const auto alive = state.lock();
+    if (!alive)
+        return;
     std::function<void()> work;
     {
-        std::lock_guard lock(mutex_);
-        auto it = pending_.find(id);
-        if (it == pending_.end())
+        std::lock_guard lock(alive->mutex);
+        auto it = alive->pending.find(id);
+        if (it == alive->pending.end())
             return;
         work = std::move(it->second);
-        pending_.erase(it);
+        alive->pending.erase(it);
     }
     work();
 }

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -28,6 +29,10 @@ public:
     static Scheduler& gui();
 };
 
+// Timers never outlive their scheduler: one that comes due after the
+// scheduler is gone does nothing. A delay beyond what one timer holds
+// (about 24.8 days) is covered by a chain of timers; an infinite one never
+// comes due; a negative or NaN delay runs at the next turn of the loop.
 class QtScheduler final : public Scheduler {
 public:
     // `context` decides the thread the work runs on (default: the app's).
@@ -38,13 +43,13 @@ public:
     const Clock& clock() const override { return clock_; }
 
 private:
-    void fire(TaskId id);
+    struct State;
+    static void arm(const std::weak_ptr<State>& state, TaskId id, double milliseconds, QObject* context);
+    static void fire(const std::weak_ptr<State>& state, TaskId id);
 
     const Clock& clock_;
     QObject* context_;
-    std::mutex mutex_;
-    TaskId next_ = 1;
-    std::map<TaskId, std::function<void()>> pending_;
+    std::shared_ptr<State> state_;
 };
 
 // Test scheduler: time moves only in advance(), which runs every due item in

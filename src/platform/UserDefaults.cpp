@@ -20,9 +20,25 @@ namespace tavlo {
 namespace {
 
 constexpr qint64 kMaxFileBytes = 64 * 1024 * 1024;
+// Arrays and dictionaries inside one another. Each level is two levels of
+// the file's JSON, which Qt refuses to parse beyond 1024.
+constexpr int kMaxNesting = 256;
 
-// Converts an incoming value to the stored form; none for unsupported types.
-std::optional<QVariant> normalized(const QVariant& value)
+QString encodedDate(const QDateTime& date)
+{
+    return date.toUTC().toString(Qt::ISODateWithMs);
+}
+
+std::optional<QDateTime> decodedDate(const QString& text)
+{
+    const QDateTime date = QDateTime::fromString(text, Qt::ISODateWithMs);
+    return date.isValid() ? std::optional<QDateTime>(date.toUTC()) : std::nullopt;
+}
+
+// Converts an incoming value to the stored form; none for unsupported types
+// and for values the file could not give back (a date outside the years the
+// ISO form holds, nesting too deep to parse).
+std::optional<QVariant> normalized(const QVariant& value, int depth = 0)
 {
     switch (value.typeId()) {
     case QMetaType::QString:
@@ -51,7 +67,7 @@ std::optional<QVariant> normalized(const QVariant& value)
         return QVariant(static_cast<double>(value.toFloat()));
     case QMetaType::QDateTime: {
         const QDateTime dt = value.toDateTime();
-        if (!dt.isValid())
+        if (!dt.isValid() || decodedDate(encodedDate(dt)) != dt)
             return std::nullopt;
         return QVariant(dt.toUTC());
     }
@@ -62,9 +78,11 @@ std::optional<QVariant> normalized(const QVariant& value)
         return QVariant(list);
     }
     case QMetaType::QVariantList: {
+        if (depth >= kMaxNesting)
+            return std::nullopt;
         QVariantList out;
         for (const QVariant& item : value.toList()) {
-            auto n = normalized(item);
+            auto n = normalized(item, depth + 1);
             if (!n)
                 return std::nullopt;
             out.append(*n);
@@ -72,10 +90,12 @@ std::optional<QVariant> normalized(const QVariant& value)
         return QVariant(out);
     }
     case QMetaType::QVariantMap: {
+        if (depth >= kMaxNesting)
+            return std::nullopt;
         QVariantMap out;
         const QVariantMap in = value.toMap();
         for (auto it = in.begin(); it != in.end(); ++it) {
-            auto n = normalized(it.value());
+            auto n = normalized(it.value(), depth + 1);
             if (!n)
                 return std::nullopt;
             out.insert(it.key(), *n);
@@ -112,7 +132,7 @@ QJsonValue encodeValue(const QVariant& v)
         o[QStringLiteral("bool")] = v.toBool();
         break;
     case QMetaType::QDateTime:
-        o[QStringLiteral("date")] = v.toDateTime().toUTC().toString(Qt::ISODateWithMs);
+        o[QStringLiteral("date")] = encodedDate(v.toDateTime());
         break;
     case QMetaType::QByteArray:
         o[QStringLiteral("data")] = QString::fromLatin1(v.toByteArray().toBase64());
@@ -138,7 +158,7 @@ QJsonValue encodeValue(const QVariant& v)
     return o;
 }
 
-std::optional<QVariant> decodeValue(const QJsonValue& json)
+std::optional<QVariant> decodeValue(const QJsonValue& json, int depth = 0)
 {
     if (!json.isObject())
         return std::nullopt;
@@ -169,29 +189,29 @@ std::optional<QVariant> decodeValue(const QJsonValue& json)
     if (tag == QLatin1String("bool") && v.isBool())
         return QVariant(v.toBool());
     if (tag == QLatin1String("date") && v.isString()) {
-        const QDateTime dt = QDateTime::fromString(v.toString(), Qt::ISODateWithMs);
-        return dt.isValid() ? std::optional<QVariant>(QVariant(dt.toUTC())) : std::nullopt;
+        const auto date = decodedDate(v.toString());
+        return date ? std::optional<QVariant>(QVariant(*date)) : std::nullopt;
     }
     if (tag == QLatin1String("data") && v.isString()) {
         auto r = QByteArray::fromBase64Encoding(v.toString().toLatin1(),
                                                 QByteArray::AbortOnBase64DecodingErrors);
         return r ? std::optional<QVariant>(QVariant(*r)) : std::nullopt;
     }
-    if (tag == QLatin1String("array") && v.isArray()) {
+    if (tag == QLatin1String("array") && v.isArray() && depth < kMaxNesting) {
         QVariantList list;
         for (const QJsonValue& item : v.toArray()) {
-            auto d = decodeValue(item);
+            auto d = decodeValue(item, depth + 1);
             if (!d)
                 return std::nullopt;
             list.append(*d);
         }
         return QVariant(list);
     }
-    if (tag == QLatin1String("dict") && v.isObject()) {
+    if (tag == QLatin1String("dict") && v.isObject() && depth < kMaxNesting) {
         QVariantMap map;
         const QJsonObject d = v.toObject();
         for (auto it = d.begin(); it != d.end(); ++it) {
-            auto item = decodeValue(it.value());
+            auto item = decodeValue(it.value(), depth + 1);
             if (!item)
                 return std::nullopt;
             map.insert(it.key(), *item);
@@ -200,6 +220,16 @@ std::optional<QVariant> decodeValue(const QJsonValue& json)
     }
     return std::nullopt;
 }
+
+// What one entry adds to the file, at the file's indentation, with a little
+// to spare; the file's frame is counted once in kFrameBytes.
+qint64 entryBytes(const QString& key, const QVariant& value)
+{
+    const QByteArray text = QJsonDocument(QJsonObject{{key, encodeValue(value)}}).toJson(QJsonDocument::Indented);
+    return text.size() + 4 * text.count('\n') + 2;
+}
+
+constexpr qint64 kFrameBytes = 1024;
 
 std::optional<double> parseNumber(const QString& s)
 {
@@ -262,8 +292,11 @@ std::optional<QHash<QString, QVariant>> UserDefaults::decode(const QByteArray& b
     const QJsonObject entries = root.value(QStringLiteral("values")).toObject();
     for (auto it = entries.begin(); it != entries.end(); ++it) {
         auto v = decodeValue(it.value());
-        if (!v)
-            return std::nullopt;
+        if (!v) {
+            // One unreadable setting costs only itself, not every other one.
+            qCWarning(lcDefaults).noquote() << "dropped the unreadable setting" << it.key();
+            continue;
+        }
         values.insert(it.key(), *v);
     }
     return values;
@@ -280,6 +313,8 @@ void UserDefaults::load()
         decoded = decode(*bytes);
     if (decoded) {
         values_ = std::move(*decoded);
+        for (auto it = values_.cbegin(); it != values_.cend(); ++it)
+            totalBytes_ += entryBytes(it.key(), it.value());
         return;
     }
     // Keep the damaged file for the user (or support) and start empty.
@@ -447,14 +482,24 @@ bool UserDefaults::set(const QString& key, const QVariant& value)
         remove(key);
         return true;
     }
+    // What the next start could not read back is never stored: the old
+    // value stays.
     auto n = normalized(value);
     if (!n) {
-        qCWarning(lcDefaults) << "refused a value of unsupported type" << value.typeName()
+        qCWarning(lcDefaults) << "refused a value that cannot be stored, of type" << value.typeName()
                               << "for" << key;
         return false;
     }
+    const qint64 bytes = entryBytes(key, *n);
     {
         std::lock_guard lock(mutex_);
+        const auto old = values_.constFind(key);
+        const qint64 total = totalBytes_ + bytes - (old == values_.cend() ? 0 : entryBytes(key, *old));
+        if (total + kFrameBytes > kMaxFileBytes) {
+            qCWarning(lcDefaults) << "refused a value that would make the settings file too large to read, for" << key;
+            return false;
+        }
+        totalBytes_ = total;
         values_.insert(key, *n);
         dirty_ = true;
     }
@@ -466,8 +511,11 @@ void UserDefaults::remove(const QString& key)
 {
     {
         std::lock_guard lock(mutex_);
-        if (values_.remove(key) == 0)
+        const auto it = values_.constFind(key);
+        if (it == values_.cend())
             return;
+        totalBytes_ -= entryBytes(key, *it);
+        values_.erase(it);
         dirty_ = true;
     }
     scheduleWrite();

@@ -22,7 +22,8 @@ class SerialQueue;
 //
 // File-backed stores write atomically on a background queue, coalescing bursts
 // of changes; flush() writes now. A file that cannot be read is set aside as
-// "<file>.damaged-<stamp>" and never overwritten. Thread-safe.
+// "<file>.damaged-<stamp>" and never overwritten; an entry that cannot be
+// read is dropped with a log line and the rest load. Thread-safe.
 class UserDefaults {
 public:
     // In memory only (tests).
@@ -60,7 +61,10 @@ public:
 
     // Stores a value of one of the supported types (ints of any width become
     // qint64, floats double, QStringList an array). An invalid QVariant
-    // removes the key; a value of an unsupported type is refused (false).
+    // removes the key. Refused (false, old value kept): an unsupported type,
+    // and anything the file could not give back at the next start (a date
+    // outside the years 1 to 9999, more than 256 levels of nesting, a file
+    // past its 64 MiB read cap).
     bool set(const QString& key, const QVariant& value);
     void setString(const QString& key, const QString& value) { set(key, value); }
     void setInteger(const QString& key, qint64 value) { set(key, QVariant::fromValue(value)); }
@@ -86,6 +90,7 @@ private:
     bool writable_ = true;
     mutable std::mutex mutex_;
     QHash<QString, QVariant> values_;
+    qint64 totalBytes_ = 0;  // what values_ adds to the file
     bool dirty_ = false;
     bool writeQueued_ = false;
     std::mutex writeMutex_;

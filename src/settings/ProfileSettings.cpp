@@ -4,6 +4,10 @@
 #include "settings/AppSettings.h"
 #include "settings/ProfileId.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 namespace tavlo {
 namespace {
 
@@ -58,8 +62,15 @@ bool ProfileSettings::boolean(ProfileSettingKey key, UserDefaults& store)
 
 float ProfileSettings::floatValue(ProfileSettingKey key, UserDefaults& store)
 {
-    return readSetting(key, store,
-                       [&](const QString& k) { return static_cast<float>(store.doubleValue(k)); });
+    return readSetting(key, store, [&](const QString& k) {
+        // A double beyond float's range has no float value; it reads as the
+        // nearest one (NaN as 0, like any unreadable number).
+        const double d = store.doubleValue(k);
+        if (std::isnan(d))
+            return 0.0f;
+        return static_cast<float>(std::clamp(d, double(-std::numeric_limits<float>::max()),
+                                             double(std::numeric_limits<float>::max())));
+    });
 }
 
 double ProfileSettings::doubleValue(ProfileSettingKey key, UserDefaults& store)

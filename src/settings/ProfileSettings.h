@@ -17,7 +17,8 @@ class UserDefaults;
 // back to the unscoped key that earlier versions wrote.
 //
 // The typed readers give 0 / false for a missing setting; owners whose
-// default is something else ask object() for presence first. Thread-safe as
+// default is something else ask object() for presence first. floatValue
+// reads a double beyond float's range as the nearest float. Thread-safe as
 // the store is. `store` is the standard user defaults unless given.
 struct ProfileSettings {
     static std::optional<QVariant> object(ProfileSettingKey key, UserDefaults& store = standardStore());

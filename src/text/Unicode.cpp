@@ -83,31 +83,36 @@ bool isNumber(const QString& character)
     return isNumberScalar(firstScalar(character));
 }
 
-namespace {
-
-bool isSingleScalar(const QString& s)
+bool isLowercaseScalar(char32_t c)
 {
-    return s.size() == 1 || (s.size() == 2 && s.at(0).isHighSurrogate() && s.at(1).isLowSurrogate());
+    return c != 0 && u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_LOWERCASE);
 }
 
-}  // namespace
+bool isCombiningMark(char32_t c)
+{
+    return (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_M_MASK) != 0;
+}
+
+char32_t baseScalar(const QString& character)
+{
+    const QList<uint> scalars = character.toUcs4();
+    if (scalars.isEmpty() || isCombiningMark(scalars.first()))
+        return 0;
+    for (qsizetype i = 1; i < scalars.size(); ++i)
+        if (!isCombiningMark(scalars[i]))
+            return 0;
+    return scalars.first();
+}
 
 bool isLowercase(const QString& character)
 {
-    if (character.isEmpty())
-        return false;
-    if (isSingleScalar(character))
-        return u_hasBinaryProperty(static_cast<UChar32>(firstScalar(character)), UCHAR_LOWERCASE);
-    return character.toLower() == character && character.toUpper() != character;
+    return isLowercaseScalar(baseScalar(character));
 }
 
 bool isUppercase(const QString& character)
 {
-    if (character.isEmpty())
-        return false;
-    if (isSingleScalar(character))
-        return u_hasBinaryProperty(static_cast<UChar32>(firstScalar(character)), UCHAR_UPPERCASE);
-    return character.toUpper() == character && character.toLower() != character;
+    const char32_t base = baseScalar(character);
+    return base != 0 && u_hasBinaryProperty(static_cast<UChar32>(base), UCHAR_UPPERCASE);
 }
 
 std::optional<QString> decodeUtf8Strict(const QByteArray& bytes)

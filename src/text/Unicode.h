@@ -24,14 +24,20 @@ char32_t firstScalar(const QString& text);
 bool isLetter(const QString& character);
 // A number: the first scalar has a Numeric_Type (digits, fractions, …).
 bool isNumber(const QString& character);
-// Lowercase: a single scalar with the Lowercase property, or a cluster that
-// lower-casing leaves alone and upper-casing changes (a decomposed "é").
+// The scalar a cluster is judged by: its first scalar when that is not a
+// combining mark and every later one is (a decomposed "é"); 0 otherwise.
+char32_t baseScalar(const QString& character);
+
+// Lowercase: the base scalar has the Lowercase property.
 bool isLowercase(const QString& character);
-// Uppercase: the mirror rule with the Uppercase property.
+// Uppercase: the base scalar has the Uppercase property.
 bool isUppercase(const QString& character);
 
 bool isLetterScalar(char32_t c);
 bool isNumberScalar(char32_t c);
+bool isLowercaseScalar(char32_t c);
+// Nonspacing, spacing or enclosing mark.
+bool isCombiningMark(char32_t c);
 
 // Strict UTF-8: none for any malformed, overlong or surrogate sequence and
 // for a sequence cut off at the end. A leading byte order mark is skipped.

@@ -53,13 +53,7 @@ TEST(DbHealth, ColumnTypeProbe)
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         auto db = memoryWith(k.sql);
-        const auto result = db->read([](Connection& c) { return DatabaseManager::probeColumnTypes(c); });
-        if (k.failure) {
-            EXPECT_EQ(result.kind, DatabaseManager::QuickCheckResult::Kind::failed);
-            EXPECT_EQ(result.message, *k.failure);
-        } else {
-            EXPECT_EQ(result.kind, DatabaseManager::QuickCheckResult::Kind::ok) << result.message.toStdString();
-        }
+        expectProbeResult(*db, k.failure);
     }
 
     // A sessions table without the probed columns: the query's error is thrown.

@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <functional>
+#include <gtest/gtest.h>
+#include <optional>
 #include <vector>
 
 namespace tavlo::test {
@@ -87,6 +89,19 @@ inline void setModified(const QString& path, const QDateTime& when)
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite) || !file.setFileTime(when, QFileDevice::FileModificationTime))
         throw std::runtime_error("cannot set time of " + path.toStdString());
+}
+
+// Runs the column-type probe and checks its outcome: ok, or failed with
+// exactly `failure`.
+inline void expectProbeResult(DatabaseWriter& db, const std::optional<QString>& failure)
+{
+    const auto result = db.read([](Connection& c) { return DatabaseManager::probeColumnTypes(c); });
+    if (failure) {
+        EXPECT_EQ(result.kind, DatabaseManager::QuickCheckResult::Kind::failed);
+        EXPECT_EQ(result.message, *failure);
+    } else {
+        EXPECT_EQ(result.kind, DatabaseManager::QuickCheckResult::Kind::ok) << result.message.toStdString();
+    }
 }
 
 inline QStringList entries(const QString& folder)

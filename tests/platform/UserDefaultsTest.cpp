@@ -142,7 +142,7 @@ TEST(UserDefaults, StructurallyWrongFileIsDamagedToo)
     {
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(R"({"format":"tavlo.defaults","values":{"k":{"int":"12x"}}})");
+        f.write(R"({"format":"tavlo.defaults","values":[{"k":{"int":"12"}}]})");
     }
     UserDefaults d(path);
     EXPECT_FALSE(d.setAsidePath().isEmpty());

@@ -3,6 +3,7 @@
 #include "settings/ProfileSettings.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace tavlo;
 
@@ -117,6 +118,19 @@ TEST(ProfileSettings, TypedReadersOfMissingAndStoredValues)
     ProfileSettings::set(45, K::selectedDuration, store);
     EXPECT_EQ(ProfileSettings::integer(K::selectedDuration, store), 45);
     EXPECT_EQ(ProfileSettings::doubleValue(K::selectedDuration, store), 45.0);
+}
+
+TEST(ProfileSettings, AFloatSettingBeyondFloatRangeReadsAsTheNearestFloat)
+{
+    UserDefaults store;
+    const QString key = ProfileSettings::storedKey(ProfileSettingKey::soundVolume, QStringLiteral("default"));
+    for (const auto& [stored, read] : {std::pair{1e300, std::numeric_limits<float>::max()},
+                                       std::pair{-1e300, -std::numeric_limits<float>::max()},
+                                       std::pair{0.25, 0.25f}}) {
+        SCOPED_TRACE(stored);
+        store.setDouble(key, stored);
+        EXPECT_EQ(ProfileSettings::floatValue(ProfileSettingKey::soundVolume, store), read);
+    }
 }
 
 TEST(AppSettings, StatsOpenBehaviorAndLastBackup)
