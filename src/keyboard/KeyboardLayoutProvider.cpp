@@ -36,8 +36,8 @@ std::optional<QByteArray> openSealed(const QByteArray& sealed)
     }
 }
 
-// The plain bytes of one listed file; none when unreadable, unopenable or,
-// for the full load, above the cap.
+// One file of the full load; none when it cannot be read or opened, when its
+// plain content passes the cap, or when it does not decode.
 std::optional<LogicalKeyboardLayout> readLayoutFile(const QString& path)
 {
     std::optional<QByteArray> bytes = Files::readCapped(path, ResourceLocator::kMaxResourceBytes);

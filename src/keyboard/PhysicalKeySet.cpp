@@ -8,7 +8,7 @@ namespace {
 // `stacked`: the key shares the column of the key before it (down under up).
 enum Flags { none = 0, primary = 1, halfHeight = 2, hidden = 4, stacked = 8 };
 
-struct KeySpec {
+struct KeyEntry {
     const char* id;
     quint16 keyCode;
     double width;
@@ -17,7 +17,7 @@ struct KeySpec {
 };
 
 using F = Finger;
-using Part = std::span<const KeySpec>;
+using Part = std::span<const KeyEntry>;
 
 // Joins the parts into one row, columns counted from 0 in order.
 QList<KeyDefinition> makeRow(int row, std::initializer_list<Part> parts)
@@ -25,18 +25,18 @@ QList<KeyDefinition> makeRow(int row, std::initializer_list<Part> parts)
     QList<KeyDefinition> keys;
     int col = -1;
     for (const Part& part : parts) {
-        for (const KeySpec& spec : part) {
-            if (!(spec.flags & stacked))
+        for (const KeyEntry& entry : part) {
+            if (!(entry.flags & stacked))
                 ++col;
-            keys.append(KeyDefinition{QString::fromLatin1(spec.id), spec.keyCode, row, col, spec.width,
-                                      Finger(spec.finger), (spec.flags & primary) != 0,
-                                      (spec.flags & halfHeight) != 0, (spec.flags & hidden) != 0});
+            keys.append(KeyDefinition{QString::fromLatin1(entry.id), entry.keyCode, row, col, entry.width,
+                                      Finger(entry.finger), (entry.flags & primary) != 0,
+                                      (entry.flags & halfHeight) != 0, (entry.flags & hidden) != 0});
         }
     }
     return keys;
 }
 
-constexpr KeySpec kNumberRow[] = {
+constexpr KeyEntry kNumberRow[] = {
     {"grave", 50, 50, F::leftPinky, primary},
     {"1", 18, 50, F::leftPinky, primary},
     {"2", 19, 50, F::leftRing, primary},
@@ -54,7 +54,7 @@ constexpr KeySpec kNumberRow[] = {
 };
 
 // Tab to the right bracket; the shapes differ in the key after it.
-constexpr KeySpec kTabRow[] = {
+constexpr KeyEntry kTabRow[] = {
     {"tab", 48, 79, F::leftPinky, none},
     {"q", 12, 50, F::leftPinky, primary},
     {"w", 13, 50, F::leftRing, primary},
@@ -71,7 +71,7 @@ constexpr KeySpec kTabRow[] = {
 };
 
 // Caps Lock to the quote.
-constexpr KeySpec kHomeRow[] = {
+constexpr KeyEntry kHomeRow[] = {
     {"caps", 57, 91.5, F::leftPinky, none},
     {"a", 0, 50, F::leftPinky, primary},
     {"s", 1, 50, F::leftRing, primary},
@@ -87,7 +87,7 @@ constexpr KeySpec kHomeRow[] = {
 };
 
 // Z to the right Shift, without the left Shift.
-constexpr KeySpec kShiftRow[] = {
+constexpr KeyEntry kShiftRow[] = {
     {"z", 6, 50, F::leftPinky, primary},
     {"x", 7, 50, F::leftRing, primary},
     {"c", 8, 50, F::leftMiddle, primary},
@@ -101,7 +101,7 @@ constexpr KeySpec kShiftRow[] = {
     {"rshift", 60, 118.5, F::rightPinky, none},
 };
 
-constexpr KeySpec kSpaceRow[] = {
+constexpr KeyEntry kSpaceRow[] = {
     {"fn", 63, 50, F::leftPinky, none},
     {"lctrl", 59, 50, F::leftPinky, none},
     {"loption", 58, 50, F::leftPinky, none},
@@ -115,18 +115,18 @@ constexpr KeySpec kSpaceRow[] = {
     {"right", 124, 50, F::rightPinky, halfHeight},
 };
 
-constexpr KeySpec kAnsiBackslash[] = {{"backslash", 42, 50, F::rightPinky, primary}};
-constexpr KeySpec kAnsiReturn[] = {{"return", 36, 91.5, F::rightPinky, none}};
-constexpr KeySpec kAnsiLeftShift[] = {{"lshift", 56, 118.5, F::leftPinky, none}};
+constexpr KeyEntry kAnsiBackslash[] = {{"backslash", 42, 50, F::rightPinky, primary}};
+constexpr KeyEntry kAnsiReturn[] = {{"return", 36, 91.5, F::rightPinky, none}};
+constexpr KeyEntry kAnsiLeftShift[] = {{"lshift", 56, 118.5, F::leftPinky, none}};
 
 // ISO: Return in two hidden parts drawn as one tall key, the backslash on the
 // home row, a narrower left Shift with the extra key beside it.
-constexpr KeySpec kIsoReturnTop[] = {{"return_top", 36, 50, F::rightPinky, hidden}};
-constexpr KeySpec kIsoBackslashAndReturn[] = {
+constexpr KeyEntry kIsoReturnTop[] = {{"return_top", 36, 50, F::rightPinky, hidden}};
+constexpr KeyEntry kIsoBackslashAndReturn[] = {
     {"backslash", 42, 50, F::rightPinky, primary},
     {"return", 36, 37.5, F::rightPinky, hidden},
 };
-constexpr KeySpec kIsoLeftShiftAndExtra[] = {
+constexpr KeyEntry kIsoLeftShiftAndExtra[] = {
     {"lshift", 56, 64.5, F::leftPinky, none},
     {"iso_extra", 10, 50, F::leftPinky, primary},
 };
