@@ -1,6 +1,7 @@
 #include "app/SingleInstance.h"
 #include "app/TavloApp.h"
 #include "customtext/CustomTextStore.h"
+#include "keyboard/SystemKeyboardDetector.h"
 #include "platform/UserDefaults.h"
 #include "settings/AppViewModel.h"
 #include "settings/LocalizationManager.h"
@@ -30,9 +31,14 @@ int main(int argc, char* argv[])
     tavlo::LocalizationManager::shared();
     // Created here so it lives on the GUI thread.
     tavlo::ThemeManager::shared();
+    // The desktop's keyboard proposes the first language, layout and shape.
+    // Declared before the app so it outlives the settings model the app owns.
+    const tavlo::DesktopKeyboardDetector keyboard;
     tavlo::TavloApp app;
     app.setAppViewModel(new tavlo::AppViewModel(
-        tavlo::UserDefaults::standard(), {.customTexts = &tavlo::CustomTextStore::shared()}, &app));
+        tavlo::UserDefaults::standard(),
+        tavlo::AppViewModelServices{.keyboard = &keyboard, .customTexts = &tavlo::CustomTextStore::shared()},
+        &app));
     tavlo::MainWindow window;
     app.addMainWindowReadyStep([&window] { tavlo::AppMenuLocalizer::shared().start(window.menuBar()); });
     window.show();
