@@ -16,8 +16,10 @@
 #include "platform/Files.h"
 
 #include <QDir>
+#include <QFile>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <cstdio>
 #include <memory>
