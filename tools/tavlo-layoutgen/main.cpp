@@ -182,6 +182,10 @@ public:
             throw std::runtime_error("cannot create an XKB context");
         if (!xkb_context_include_path_append(context_.get(), QFile::encodeName(xkbRoot).constData()))
             throw std::runtime_error(qPrintable(QStringLiteral("cannot use the XKB tree %1").arg(xkbRoot)));
+        // Each name must reach a key of its own (checked per keymap), so
+        // equal counts mean every drawn key is read.
+        if (xkbKeyNames().size() != drawnKeyCodes().size())
+            throw std::runtime_error("the XKB key names do not match the drawn character keys");
     }
 
     LogicalKeyboardLayout make(const LayoutRow& row)
@@ -232,7 +236,7 @@ private:
                                    const char* layoutId, const QByteArray& keyName)
     {
         std::optional<QString> levels[4];
-        bool shiftTypesSomething = false;
+        bool hasShiftLevel = false;
         const xkb_level_index_t count = qMin<xkb_level_index_t>(4, xkb_keymap_num_levels_for_key(keymap, keycode, 0));
         for (xkb_level_index_t level = 0; level < count; ++level) {
             const xkb_keysym_t* syms = nullptr;
@@ -240,7 +244,7 @@ private:
             if (symCount == 0)
                 continue;
             if (level == 1)
-                shiftTypesSomething = true;
+                hasShiftLevel = true;
             if (symCount == 1)
                 levels[level] = character(syms[0], greek);
             if (!levels[level] && verbose_) {
@@ -263,7 +267,7 @@ private:
         // types nothing with Shift rather than a capital it does not have.
         if (levels[1] && *levels[1] != mapping.normal.toUpper())
             mapping.shifted = levels[1];
-        else if (!levels[1] && shiftTypesSomething)
+        else if (!levels[1] && hasShiftLevel)
             mapping.shifted = QString();
         mapping.option = levels[2];
         mapping.optionShift = levels[3];
