@@ -31,9 +31,10 @@ class Row;
 // `reloadToken` and their signals belong. The database operations are
 // synchronous and may run on any thread; each transaction reads the profile
 // once, from a copy kept under a mutex. `isStatsDirty` may be written from
-// any thread. Operations that take a `Connection&` run inside the caller's
-// write transaction and never open another (the in-memory database would
-// wait on itself).
+// any thread; whoever runs one on another thread keeps the store alive
+// until it returns. Operations that take a `Connection&` run inside the
+// caller's write transaction and never open another (the in-memory database
+// would wait on itself).
 class SessionStore final : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString profileId READ profileId WRITE setProfileId NOTIFY profileIdChanged)
