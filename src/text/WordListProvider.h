@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -70,6 +71,9 @@ public:
     // The words without the excluded words of the identifier's language (the
     // text before its first "_"), compared in lower case, spelled as given.
     static QStringList bagItems(const QStringList& words, const QString& identifier);
+
+    // Lower-case German nouns (generated: GermanNouns.cpp).
+    static const QSet<QString>& germanNouns();
 
 Q_SIGNALS:
     void allWordSetsChanged();
