@@ -1,5 +1,6 @@
 #include "text/Unicode.h"
 
+#include <QLocale>
 #include <QTextBoundaryFinder>
 #include <unicode/uchar.h>
 
@@ -92,6 +93,23 @@ bool isUppercase(const QString& character)
     if (isSingleScalar(character))
         return u_hasBinaryProperty(static_cast<UChar32>(firstScalar(character)), UCHAR_UPPERCASE);
     return character.toUpper() == character && character.toLower() != character;
+}
+
+}  // namespace tavlo::text
+
+namespace tavlo::text {
+
+QString withUpperFirstCharacter(const QString& text, const QString& languageCode)
+{
+    if (text.isEmpty())
+        return text;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    const qsizetype end = finder.toNextBoundary();
+    const QString first = text.left(end);
+    // QLocale is reentrant and this one is never changed, so any thread may share it.
+    static const QLocale turkish(QLocale::Turkish);
+    const QString upper = languageCode == QLatin1String("tr") ? turkish.toUpper(first) : first.toUpper();
+    return upper + text.sliced(end);
 }
 
 }  // namespace tavlo::text

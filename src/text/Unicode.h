@@ -30,3 +30,14 @@ bool isLetterScalar(char32_t c);
 bool isNumberScalar(char32_t c);
 
 }  // namespace tavlo::text
+
+// Case mapping of a word's first character.
+namespace tavlo::text {
+
+// The text with its first grapheme upper-cased: by the Turkish rules when
+// `languageCode` is "tr" (i → İ), by the default Unicode rules otherwise.
+// The result may be longer than the input ("ß" → "SS"); a character without
+// case stays as it is, and the rest of the text is never touched.
+QString withUpperFirstCharacter(const QString& text, const QString& languageCode);
+
+}  // namespace tavlo::text
