@@ -1,5 +1,6 @@
 #include "text/Unicode.h"
 
+#include <QLocale>
 #include <QStringDecoder>
 #include <QTextBoundaryFinder>
 #include <unicode/uchar.h>
@@ -124,6 +125,23 @@ std::optional<QString> decodeUtf8Strict(const QByteArray& bytes)
     if (decoder.hasError())
         return std::nullopt;
     return text;
+}
+
+}  // namespace tavlo::text
+
+namespace tavlo::text {
+
+QString withUpperFirstCharacter(const QString& text, const QString& languageCode)
+{
+    if (text.isEmpty())
+        return text;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    const qsizetype end = finder.toNextBoundary();
+    const QString first = text.left(end);
+    // QLocale is reentrant and this one is never changed, so any thread may share it.
+    static const QLocale turkish(QLocale::Turkish);
+    const QString upper = languageCode == QLatin1String("tr") ? turkish.toUpper(first) : first.toUpper();
+    return upper + text.sliced(end);
 }
 
 }  // namespace tavlo::text

@@ -44,3 +44,14 @@ bool isCombiningMark(char32_t c);
 std::optional<QString> decodeUtf8Strict(const QByteArray& bytes);
 
 }  // namespace tavlo::text
+
+// Case mapping of a word's first character.
+namespace tavlo::text {
+
+// The text with its first grapheme upper-cased: by the Turkish rules when
+// `languageCode` is "tr" (i → İ), by the default Unicode rules otherwise.
+// The result may be longer than the input ("ß" → "SS"); a character without
+// case stays as it is, and the rest of the text is never touched.
+QString withUpperFirstCharacter(const QString& text, const QString& languageCode);
+
+}  // namespace tavlo::text
