@@ -35,21 +35,18 @@ TEST(SessionFiles, ASessionIsOneSealedFileNamedByItsUpperCaseIdThatASecondSaveRe
     result.id = QUuid::fromString(QStringLiteral("0e0c1f4a-59b2-4c3d-8e7f-1a2b3c4d5e6f"));
     const QString name = QStringLiteral("0E0C1F4A-59B2-4C3D-8E7F-1A2B3C4D5E6F.tvl");
 
-    store.saveSession(result);
-    finishBackgroundWork();
-    ASSERT_EQ(entries(f.sessions), QStringList{name});
-    EXPECT_EQ(SessionResult::fromJson(BundleCrypto::open(readAll(f.sessions + QLatin1Char('/') + name)),
-                                      json::DateForm::referenceSeconds),
-              result);
-
-    result.wpm = 99;
-    result.accuracy = 12.5;
-    store.saveSession(result);
-    finishBackgroundWork();
-    ASSERT_EQ(entries(f.sessions), QStringList{name});
-    EXPECT_EQ(SessionResult::fromJson(BundleCrypto::open(readAll(f.sessions + QLatin1Char('/') + name)),
-                                      json::DateForm::referenceSeconds),
-              result);
+    SessionResult changed = result;
+    changed.wpm = 99;
+    changed.accuracy = 12.5;
+    // The second save replaces the first.
+    for (const SessionResult& version : {result, changed}) {
+        store.saveSession(version);
+        finishBackgroundWork();
+        ASSERT_EQ(entries(f.sessions), QStringList{name});
+        EXPECT_EQ(SessionResult::fromJson(BundleCrypto::open(readAll(f.sessions + QLatin1Char('/') + name)),
+                                          json::DateForm::referenceSeconds),
+                  version);
+    }
 }
 
 TEST(SessionFiles, ASessionSealingRefusesIsKeptAsJsonUntilASealableSaveReplacesIt)
