@@ -1,7 +1,10 @@
 #pragma once
 
 #include "db/DatabaseWriter.h"
+#include "db/SessionCloudShapes.h"
 #include "model/SessionResult.h"
+#include "platform/Background.h"
+#include "platform/UserDefaults.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -12,6 +15,7 @@
 #include <QString>
 #include <QUuid>
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -181,6 +185,57 @@ public:
     // refer to, created when missing.
     void ensureProfileRow(Connection& db, const std::optional<QString>& profileId = std::nullopt) const;
 
+    // ---- Cloud linkage: the session sync service's side of the mirror. These
+    // operations cover the sessions of every profile.
+
+    static constexpr int kUnsyncedIdsLimit = 10000;
+
+    // Applies one delivery from the cloud in one write transaction: the
+    // deletions (every listed id gets a tombstone, with or without a row),
+    // then the upserts no tombstone blocks (a received row replaces the local
+    // one of any profile and is linked to its record), then every day they
+    // touched. Upserts with an invalid profile id or a payload that does not
+    // encode are logged and dropped beforehand. Two empty lists touch
+    // nothing. Throws the database error; nothing of the batch is then stored.
+    CloudBatchCounts applyCloudBatch(const QList<FetchedSessionUpsert>& upserts,
+                                     const QList<FetchedSessionDeletion>& deletions);
+    // Own read. None when the id has no row; throws what decoding the row throws.
+    std::optional<OutboundSession> fetchFullForOutbound(const QUuid& id) const;
+    // Own reads of the sessions without a cloud record: the newest
+    // kUnsyncedIdsLimit ids, newest first (texts that are no id left out),
+    // and their number. Throw the database error.
+    QList<QUuid> unsyncedSessionIds() const;
+    qint64 unsyncedCount() const;
+    // Links each uploaded session to its record, in one write transaction
+    // that the first failure rolls back and throws. An id without a row
+    // changes nothing.
+    void markSynced(const QList<SessionLinkPair>& pairs, double syncedAt);
+    // Unlinks every session (an account change); throws the database error.
+    void clearCloudLinks();
+    // Inside the caller's write: the profile row a received session refers
+    // to, created (named by its id, sort order 0, `batchTime`) unless
+    // `handled` already names it; the id is added to `handled`.
+    static void ensureFetchedProfileRow(const QString& profileId, QSet<QString>& handled,
+                                        const QDateTime& batchTime, Connection& db);
+
+    // ---- One-time import of the session files kept beside the database
+
+    static inline const QString kLegacyImportCompleteKey = QStringLiteral("dbMigrationComplete");
+    static constexpr int kLegacyImportChunkSize = 500;
+    static constexpr qint64 kLegacyImportLargestFile = 1'999'999;
+
+    // GUI thread. Unless `defaults` says the import is complete, starts
+    // importLegacySessionFiles on `runner` (empty: the shared pool) and
+    // returns at once. The store waits for an import it started when it is
+    // destroyed.
+    void migrateLegacySessionsIfNeeded(UserDefaults& defaults = UserDefaults::standard(), WorkRunner runner = {});
+    // The import, on the calling thread: the earlier product's files are
+    // moved in first, then every session file of the sessions folder that
+    // decodes is stored for this store's profile and the files go to the
+    // backup folder. The flag is set (on the GUI thread) unless the insert
+    // failed, which leaves everything to be retried at the next launch.
+    void importLegacySessionFiles(UserDefaults& defaults);
+
 Q_SIGNALS:
     void profileIdChanged();
     void reloadTokenChanged();
@@ -207,6 +262,11 @@ private:
     mutable std::mutex profileMutex_;
     QString transactionProfileId_ = QStringLiteral("default");
     bool saveFailureReported_ = false;  // GUI thread
+
+    // ---- One-time import: running imports, which the store's destruction
+    // waits for. Declared last, so it goes first, while the rest still lives.
+    class LegacyImportTasks;
+    std::shared_ptr<LegacyImportTasks> legacyImportTasks_;  // GUI thread
 };
 
 }  // namespace tavlo
