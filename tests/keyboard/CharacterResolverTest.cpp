@@ -1,29 +1,16 @@
 #include "keyboard/CharacterResolver.h"
+#include "KeyMappings.h"
 #include "keyboard/LogicalKeyboardLayout.h"
 #include "text/Unicode.h"
 
 #include <gtest/gtest.h>
 
 using namespace tavlo;
+using tavlo::test::key;
 
 namespace {
 
 using Mapping = LogicalKeyboardLayout::KeyMapping;
-
-Mapping key(quint16 code, const char* normal, std::optional<const char*> shifted = {},
-            std::optional<const char*> option = {}, std::optional<const char*> optionShift = {})
-{
-    Mapping m;
-    m.keyCode = code;
-    m.normal = QString::fromUtf8(normal);
-    if (shifted)
-        m.shifted = QString::fromUtf8(*shifted);
-    if (option)
-        m.option = QString::fromUtf8(*option);
-    if (optionShift)
-        m.optionShift = QString::fromUtf8(*optionShift);
-    return m;
-}
 
 LogicalKeyboardLayout layoutOf(const QList<Mapping>& keys)
 {

@@ -1,4 +1,5 @@
 #include "keyboard/KeyboardViewModel.h"
+#include "KeyMappings.h"
 #include "keyboard/LogicalKeyboardLayout.h"
 #include "keyboard/PhysicalKeySet.h"
 #include "platform/Clock.h"
@@ -11,26 +12,12 @@
 #include <vector>
 
 using namespace tavlo;
+using tavlo::test::key;
 
 namespace {
 
 using F = Finger;
 using Mapping = LogicalKeyboardLayout::KeyMapping;
-
-Mapping key(quint16 code, const char* normal, std::optional<const char*> shifted = {},
-            std::optional<const char*> option = {}, std::optional<const char*> optionShift = {})
-{
-    Mapping m;
-    m.keyCode = code;
-    m.normal = QString::fromUtf8(normal);
-    if (shifted)
-        m.shifted = QString::fromUtf8(*shifted);
-    if (option)
-        m.option = QString::fromUtf8(*option);
-    if (optionShift)
-        m.optionShift = QString::fromUtf8(*optionShift);
-    return m;
-}
 
 // The built-in layout with some keys replaced or added.
 CharacterResolver builtInWith(const QList<Mapping>& changes)
