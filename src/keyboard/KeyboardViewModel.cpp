@@ -28,6 +28,24 @@ ModifierKey otherHandOption(Finger finger)
                                 : ModifierKey{KeyboardViewModel::kRightOption, Finger::rightThumb};
 }
 
+// The Shift (first) and Option a key struck by `finger` needs, taken on the
+// other hand: their keys join `next` (and `modifierKeys` when given), the
+// fingers that hold them join `fingers`.
+void addChordModifiers(Finger finger, bool shift, bool option, KeyCodeSet& next, FingerSet& fingers,
+                       KeyCodeSet* modifierKeys)
+{
+    const auto add = [&](ModifierKey modifier) {
+        next.insert(modifier.keyCode);
+        fingers.insert(modifier.finger);
+        if (modifierKeys)
+            modifierKeys->insert(modifier.keyCode);
+    };
+    if (shift)
+        add(otherHandShift(finger));
+    if (option)
+        add(otherHandOption(finger));
+}
+
 bool anyHeld(const KeyCodeSet& keys, const KeyCodeSet& pressed)
 {
     return std::any_of(keys.begin(), keys.end(), [&](quint16 k) { return pressed.contains(k); });
@@ -109,16 +127,7 @@ void KeyboardViewModel::highlightNextCharacter(const std::optional<QString>& cha
             fingers.insert(*f);
             if (indirect)
                 secondaryFingers.insert(*f);
-            if (entry->needsShift) {
-                const ModifierKey shift = otherHandShift(*f);
-                next.insert(shift.keyCode);
-                fingers.insert(shift.finger);
-            }
-            if (entry->needsOption) {
-                const ModifierKey option = otherHandOption(*f);
-                next.insert(option.keyCode);
-                fingers.insert(option.finger);
-            }
+            addChordModifiers(*f, entry->needsShift, entry->needsOption, next, fingers, nullptr);
         }
 
         if (entry->deadKeyCode) {
@@ -127,18 +136,8 @@ void KeyboardViewModel::highlightNextCharacter(const std::optional<QString>& cha
             deadKeys.insert(dead);
             if (const auto g = fingerOf.constFind(dead); g != fingerOf.constEnd()) {
                 fingers.insert(*g);
-                if (entry->deadKeyNeedsShift) {
-                    const ModifierKey shift = otherHandShift(*g);
-                    next.insert(shift.keyCode);
-                    deadModifiers.insert(shift.keyCode);
-                    fingers.insert(shift.finger);
-                }
-                if (entry->deadKeyNeedsOption) {
-                    const ModifierKey option = otherHandOption(*g);
-                    next.insert(option.keyCode);
-                    deadModifiers.insert(option.keyCode);
-                    fingers.insert(option.finger);
-                }
+                addChordModifiers(*g, entry->deadKeyNeedsShift, entry->deadKeyNeedsOption, next, fingers,
+                                  &deadModifiers);
             }
         } else if (entry->needsOption) {
             hint = OptionHint{key, *character};
