@@ -80,6 +80,11 @@ void forEachCharacter(const QString& output, Visit&& visit)
 {
     if (output.isEmpty())
         return;
+    // Most outputs are one code unit, which is one character.
+    if (output.size() == 1 && !output.front().isSurrogate()) {
+        visit(lookupKey(output));
+        return;
+    }
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, output);
     qsizetype start = 0;
     while (finder.toNextBoundary() != -1) {
@@ -120,6 +125,8 @@ QString filterWords(const QString& text, const Typeable& typeable)
 CharacterResolver::CharacterResolver(const LogicalKeyboardLayout& layout)
 {
     forwardMap_.reserve(layout.keys.size() + 2);
+    // Four outputs a key, plus equivalents and compositions: no rehash.
+    reverseMap_.reserve(layout.keys.size() * 6 + 16);
     for (const auto& mapping : layout.keys) {
         const QString shifted = shiftedOutput(mapping);
         forwardMap_.insert(mapping.keyCode,

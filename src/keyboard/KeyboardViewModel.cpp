@@ -64,6 +64,36 @@ bool anyHeldOutside(const KeyCodeSet& keys, const KeyCodeSet& excluded, const Ke
                        [&](quint16 k) { return !excluded.contains(k) && pressed.contains(k); });
 }
 
+// Finger sets as bits (1 << case): the overlay's sets are compared without
+// building a set, and one is built only when it changed.
+using FingerBits = quint16;
+
+FingerBits bitOf(Finger finger)
+{
+    return FingerBits(1u << unsigned(Finger::Case(finger)));
+}
+
+FingerBits bitsOf(const FingerSet& fingers)
+{
+    FingerBits bits = 0;
+    for (Finger f : fingers)
+        bits |= bitOf(f);
+    return bits;
+}
+
+void setFingersIfChanged(KeyboardViewModel* owner, FingerSet& member, FingerBits bits,
+                         void (KeyboardViewModel::*changed)())
+{
+    if (bitsOf(member) == bits)
+        return;
+    FingerSet fingers;
+    for (Finger f : Finger::allCases()) {
+        if (bits & bitOf(f))
+            fingers.insert(f);
+    }
+    setIfChanged(owner, member, std::move(fingers), changed);
+}
+
 KeyCodeSet united(KeyCodeSet a, const KeyCodeSet& b)
 {
     return a.unite(b);
@@ -203,33 +233,30 @@ void KeyboardViewModel::updateStepHighlights()
     // Fingers on wrong keys: held keys that are neither modifiers nor part of
     // the next keystroke. The wrong-hand Shift is a modifier, so it counts
     // for nothing.
-    FingerSet wrong;
+    FingerBits wrong = 0;
     const auto& fingerOf = layout_.fingerByKeyCode();
     const KeyCodeSet& modifiers = KeycapLegends::modifierKeyCodes();
     for (quint16 key : pressed) {
         if (modifiers.contains(key) || next.contains(key))
             continue;
         if (const auto f = fingerOf.constFind(key); f != fingerOf.constEnd())
-            wrong.insert(*f);
+            wrong |= bitOf(*f);
     }
-    FingerSet displayed = highlightedFingers_;
-    FingerSet displayedSecondary;
-    if (wrong.isEmpty()) {
-        if (!chordHeld)
-            displayedSecondary = secondaryFingers_;
-    } else {
-        displayed.unite(wrong);
-        displayedSecondary = highlightedFingers_;
-        displayedSecondary.subtract(wrong);
-    }
+    const FingerBits highlighted = bitsOf(highlightedFingers_);
+    const FingerBits displayed = highlighted | wrong;
+    FingerBits displayedSecondary = 0;
+    if (wrong != 0)
+        displayedSecondary = highlighted & ~wrong;
+    else if (!chordHeld)
+        displayedSecondary = bitsOf(secondaryFingers_);
 
     setIfChanged(this, activeNextKeyCodes_, std::move(active), &KeyboardViewModel::activeNextKeyCodesChanged);
     setIfChanged(this, dimmedNextKeyCodes_, std::move(dimmed), &KeyboardViewModel::dimmedNextKeyCodesChanged);
     setIfChanged(this, spentStepCodes_, std::move(spent), &KeyboardViewModel::spentStepCodesChanged);
     setIfChanged(this, chordModifierHeld_, chordHeld, &KeyboardViewModel::chordModifierHeldChanged);
-    setIfChanged(this, displayedFingers_, std::move(displayed), &KeyboardViewModel::displayedFingersChanged);
-    setIfChanged(this, displayedSecondaryFingers_, std::move(displayedSecondary),
-                 &KeyboardViewModel::displayedSecondaryFingersChanged);
+    setFingersIfChanged(this, displayedFingers_, displayed, &KeyboardViewModel::displayedFingersChanged);
+    setFingersIfChanged(this, displayedSecondaryFingers_, displayedSecondary,
+                        &KeyboardViewModel::displayedSecondaryFingersChanged);
 }
 
 void KeyboardViewModel::keyDown(quint16 keyCode)
