@@ -17,6 +17,12 @@ QString graphemePrefix(const QString& text, qsizetype count);
 
 QString nfc(const QString& text);
 
+// Case- and diacritic-insensitive form without a locale: canonical
+// decomposition, nonspacing marks dropped, full case folding. Two texts that
+// fold to the same string differ at most in case and accents ("É" and "e",
+// "ß" and "SS").
+QString foldCaseAndDiacritics(const QString& text);
+
 // The first Unicode scalar of the text, or 0 when empty.
 char32_t firstScalar(const QString& text);
 
