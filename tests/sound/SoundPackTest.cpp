@@ -223,21 +223,23 @@ TEST_F(SoundPack, DecodingLeavesOutWhatDoesNotLoad)
 {
     write("p/a.wav", test::wavBytes(test::constant(0.2f, 100)));
     write("p/b.wav", test::wavBytes(test::constant(0.8f, 100)));
+    write("p/c.wav", test::wavBytes(test::constant(0.4f, 441), 1, 44'100));
     UserDefaults defaults;
     SoundPackGainCache cache(defaults);
     const SoundPackConfig config{"P", "p",
-                                 {GenericOrArray::array({"a.wav", "missing.wav", "b.wav"}), "b.wav", "missing.wav",
+                                 {GenericOrArray::array({"a.wav", "missing.wav", "b.wav"}), "c.wav", "missing.wav",
                                   std::nullopt},
                                  std::nullopt};
     const DecodedBuffers sounds = decodePack(config, path("p"), cache);
     ASSERT_EQ(sounds.downGeneric.size(), 2u);
     EXPECT_NEAR(sounds.downGeneric[0]->samples()[0], 0.2f, 1e-3);
-    EXPECT_TRUE(sounds.downSpace);
+    ASSERT_TRUE(sounds.downSpace);
+    EXPECT_EQ((*sounds.downSpace)->format(), (AudioFormat{AudioMixer::kSampleRate, 1})) << "converted";
+    EXPECT_EQ((*sounds.downSpace)->frameCount(), 480);
     EXPECT_FALSE(sounds.downEnter);
     EXPECT_FALSE(sounds.downBackspace);
     EXPECT_TRUE(sounds.upGeneric.empty()) << "no keyUp, no release sounds";
     EXPECT_FALSE(sounds.upSpace);
-    EXPECT_EQ(sounds.downGeneric[0]->format(), AudioMixer::format().standard(48'000, 1));
 
     const SoundPackConfig nothing{"P", "p", {GenericOrArray::array({}), std::nullopt, std::nullopt, std::nullopt},
                                   SoundPackKeySet{GenericOrArray::single("missing.wav"), "a.wav", {}, {}}};
