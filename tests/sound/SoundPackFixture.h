@@ -47,14 +47,14 @@ inline void writeFile(const QString& path, const QByteArray& bytes)
 // A pack whose every sound is a constant level, so what a render hears
 // names the sound that played. Files are "d0.wav"…, "space.wav", "u0.wav"….
 struct LevelPack {
-    QString id;
-    QString name;
-    std::vector<float> down;
-    std::optional<float> space, enter, backspace;
-    std::optional<std::vector<float>> up;  // none: no "keyUp"
-    std::optional<float> upSpace;
+    QString id = {};
+    QString name = {};
+    std::vector<float> down = {};
+    std::optional<float> space = {}, enter = {}, backspace = {};
+    std::optional<std::vector<float>> up = {};  // none: no "keyUp"
+    std::optional<float> upSpace = {};
     int frames = 200;
-    QString folderName;  // the id unless given
+    QString folderName = {};  // the id unless given
 };
 
 inline void writeLevelPack(const QString& packsFolder, const LevelPack& pack)
