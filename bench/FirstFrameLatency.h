@@ -9,13 +9,26 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <thread>
 #include <vector>
 
 namespace tavlo::bench {
+
+// SDL's output over its dummy driver (unless the environment names one);
+// none, with the benchmark skipped, when SDL's audio does not start.
+inline std::unique_ptr<SdlAudioDevice> sdlDeviceForLatency(benchmark::State& state)
+{
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    auto device = SdlAudioDevice::create();
+    if (!device)
+        state.SkipWithError("SDL audio did not start");
+    return device;
+}
 
 class FirstFrameWatch {
 public:

@@ -62,12 +62,9 @@ BENCHMARK(BM_MixBlock);
 
 void BM_RequestToFirstFrame(benchmark::State& state)
 {
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    auto device = SdlAudioDevice::create();
-    if (!device) {
-        state.SkipWithError("SDL audio did not start");
+    auto device = bench::sdlDeviceForLatency(state);
+    if (!device)
         return;
-    }
     const SdlAudioDevice& sdl = *device;
     AudioMixer mixer(std::move(device));
     auto engine = AudioEngine::create(mixer);

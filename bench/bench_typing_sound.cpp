@@ -67,12 +67,9 @@ BENCHMARK(BM_KeyDownUp)->Unit(benchmark::kMicrosecond);
 
 void BM_KeyDownToFirstFrame(benchmark::State& state)
 {
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    auto device = SdlAudioDevice::create();
-    if (!device) {
-        state.SkipWithError("SDL audio did not start");
+    auto device = bench::sdlDeviceForLatency(state);
+    if (!device)
         return;
-    }
     const SdlAudioDevice& sdl = *device;
     AudioMixer mixer(std::move(device));
     LoadedService loaded(mixer);
