@@ -1,12 +1,14 @@
 // The keyboard layouts compiled into the app: the committed output of
 // tools/tavlo-layoutgen, read back through the layout provider's own full
 // load.
+#include "keyboard/CharacterResolver.h"
 #include "keyboard/InputSourceMapping.h"
 #include "keyboard/KeyboardLayoutProvider.h"
 #include "keyboard/PhysicalKeySet.h"
 #include "model/Language.h"
 #include "platform/Files.h"
 #include "platform/ResourceLocator.h"
+#include "text/Unicode.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -207,6 +209,27 @@ TEST_F(LayoutResources, KeysCarryTheirXkbLevels)
         const std::optional<Mapping> mapping = mappingOf(*layout, c.keyCode);
         ASSERT_TRUE(mapping);
         EXPECT_EQ(labelsOf(*mapping), c.labels);
+    }
+}
+
+// Every letter of the language's common pairs, and its capital, can be typed
+// on each of the language's layouts: by a stroke of its own or after a dead
+// key (é after ´, Έ after the Greek tonos).
+TEST_F(LayoutResources, EveryCommonLetterAndItsCapitalCanBeTyped)
+{
+    for (const LogicalKeyboardLayout& layout : provider.availableLayouts()) {
+        SCOPED_TRACE(layout.id.toStdString());
+        QStringList letters;
+        for (const Language::BigramWeight& entry : Language::commonBigrams(layout.language)) {
+            for (const QString& letter : text::graphemes(entry.bigram))
+                letters << letter << letter.toUpper();
+        }
+        letters.removeDuplicates();
+        ASSERT_FALSE(letters.isEmpty());
+
+        const CharacterResolver resolver(layout);
+        for (const QString& letter : letters)
+            EXPECT_TRUE(resolver.reverseMap().contains(text::nfc(letter))) << letter.toStdString();
     }
 }
 
