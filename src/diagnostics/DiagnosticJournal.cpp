@@ -7,7 +7,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <cmath>
 #include <unistd.h>
 
@@ -73,14 +72,19 @@ void DiagnosticJournal::open(const QString& key)
     if (folder.isEmpty())
         return;
     const QString path = folder + QLatin1Char('/') + fileName(key);
-    if (!QFileInfo::exists(path) && Files::writeAtomically(path, {}))
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     dayKey_ = key;
-    bytes_ = QFileInfo(path).size();
+    // A missing file is made here, owner-only from the start. Made only if
+    // it is still missing: another running copy (a tool recording on the
+    // same data) may have made it a moment ago and be appending to it, and
+    // replacing it would lose those lines.
+    auto file = std::make_unique<QFile>(path);
+    const auto append = QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered;
+    const bool opened = file->open(append | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+                        || file->open(append);
+    bytes_ = opened ? file->size() : 0;
     // A file that reached the cap in an earlier run has its cap line already.
     capped_ = bytes_ >= kCapBytes;
-    auto file = std::make_unique<QFile>(path);
-    if (file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+    if (opened)
         handle_ = std::move(file);
 }
 

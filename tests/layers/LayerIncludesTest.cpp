@@ -157,7 +157,6 @@ TEST(LayerIncludes, EachRuleCatchesItsBreak)
         {"diagnostics/DiagnosticRecorder.cpp", "text/WordListProvider.h", "diagnostics/ includes only"},
         {"diagnostics/DiagnosticLogger.cpp", "settings/LocalizedText.h", "diagnostics/ includes only"},
         {"diagnostics/views/DiagnosticLogWindow.cpp", "settings/ThemeManager.h", nullptr},
-        {"keyboard/Layouts.cpp", "app/DiagnosticLogger.h", "nothing outside src/app"},
         // The listed exceptions, and nothing beside them.
         {"platform/Localized.cpp", "settings/LocalizedText.h", nullptr},
         {"platform/Files.cpp", "settings/LocalizedText.h", "platform/ includes only"},

@@ -128,8 +128,8 @@ DiagnosticLogWindow::DiagnosticLogWindow(DiagnosticLogger& logger, const QString
     layout->addWidget(textView_, 1);
     layout->addWidget(bar);
 
-    // Ctrl+C copies the whole log wherever the focus is; the text view would
-    // otherwise claim it for its selection (see eventFilter).
+    // Ctrl+C copies the whole log wherever the focus is; a focused text view
+    // may claim it for its selection (see eventFilter).
     copyAction_ = new QAction(this);
     copyAction_->setShortcut(QKeySequence::Copy);
     copyAction_->setShortcutContext(Qt::WindowShortcut);
