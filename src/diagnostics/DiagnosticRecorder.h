@@ -103,6 +103,10 @@ private:
 // The text "<domain> <code>" that error fields carry (each error type offers
 // its pair, the database's "SQLite" and its result code).
 QString errorDomainAndCode(const QString& domain, qint64 code);
+inline QString errorDomainAndCode(const std::pair<QString, qint64>& domainAndCode)
+{
+    return errorDomainAndCode(domainAndCode.first, domainAndCode.second);
+}
 
 // Test sink: keeps every event in memory while installed.
 class RecordingDiagnosticSink {

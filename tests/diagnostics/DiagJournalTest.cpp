@@ -2,6 +2,8 @@
 // sampling, text-generation events and the line format.
 #include "DiagTestSupport.h"
 
+#include "db/DatabaseError.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <latch>
@@ -358,4 +360,11 @@ TEST(DiagJournal, LinesPutCategoryCodeAndFieldsInTheirColumns)
     event.code = QStringLiteral("customTextImport");
     event.fields = {{QStringLiteral("words"), QString()}};
     EXPECT_EQ(DiagnosticRecorder::formatLine(event), QStringLiteral("[10:15:02] [category] customTextImport words="));
+}
+
+TEST(DiagJournal, ErrorsAreNamedByDomainAndCode)
+{
+    EXPECT_EQ(errorDomainAndCode(DatabaseError(5, 517, QStringLiteral("database is locked")).domainAndCode()),
+              QStringLiteral("SQLite 5"));
+    EXPECT_EQ(errorDomainAndCode(QStringLiteral("QNetworkReply"), -3), QStringLiteral("QNetworkReply -3"));
 }
