@@ -1,5 +1,6 @@
 #include "diagnostics/DiagnosticJournal.h"
 
+#include "diagnostics/FileHandles.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
@@ -8,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <cmath>
-#include <unistd.h>
 
 namespace tavlo {
 namespace {
@@ -58,11 +58,7 @@ QString DiagnosticJournal::locateFolder() const
 
 void DiagnosticJournal::close()
 {
-    if (!handle_)
-        return;
-    handle_->flush();
-    ::fsync(handle_->handle());
-    handle_.reset();
+    diagnostics::closeToDisk(handle_);
 }
 
 void DiagnosticJournal::open(const QString& key)

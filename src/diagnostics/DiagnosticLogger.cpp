@@ -1,6 +1,7 @@
 #include "diagnostics/DiagnosticLogger.h"
 
 #include "diagnostics/DiagnosticRecorder.h"
+#include "diagnostics/FileHandles.h"
 #include "diagnostics/Redaction.h"
 #include "platform/AppPaths.h"
 #include "platform/Background.h"
@@ -196,11 +197,7 @@ void DiagnosticLogger::openLogFile()
 
 void DiagnosticLogger::closeLogFile()
 {
-    if (!file_)
-        return;
-    file_->flush();
-    ::fsync(file_->handle());
-    file_.reset();
+    diagnostics::closeToDisk(file_);
 }
 
 void DiagnosticLogger::appendToLogFile(const QString& text)

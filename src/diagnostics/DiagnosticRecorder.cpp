@@ -135,8 +135,7 @@ void DiagnosticRecorder::recordLaunch()
         impl->journal.prune();
     });
     const auto text = [this](const char* key) {
-        const QVariant value = impl_->deps.bundle.value(QLatin1String(key));
-        return value.typeId() == QMetaType::QString ? value.toString() : QStringLiteral("?");
+        return BundleInfo::text(impl_->deps.bundle, key).value_or(QStringLiteral("?"));
     };
     recordEvent(QStringLiteral("app"), QStringLiteral("launch"),
                 {{QStringLiteral("version"), text("CFBundleShortVersionString")},

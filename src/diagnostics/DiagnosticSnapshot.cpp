@@ -27,8 +27,7 @@ QString headerLine(const char* label, const QString& value)
 
 QString bundleText(const QVariantMap& bundle, const char* key)
 {
-    const QVariant value = bundle.value(QLatin1String(key));
-    return value.typeId() == QMetaType::QString ? value.toString() : QStringLiteral("?");
+    return BundleInfo::text(bundle, key).value_or(QStringLiteral("?"));
 }
 
 }  // namespace

@@ -2,22 +2,20 @@
 
 #include "BuildInfo.h"
 
-#include <optional>
-
 namespace tavlo::BundleInfo {
 namespace {
 
 const QString kMissing = QStringLiteral("—");
 
-std::optional<QString> stringValue(const QVariantMap& info, const char* key)
+}  // namespace
+
+std::optional<QString> text(const QVariantMap& info, const char* key)
 {
     const QVariant value = info.value(QLatin1String(key));
     if (value.typeId() != QMetaType::QString)
         return std::nullopt;
     return value.toString();
 }
-
-}  // namespace
 
 const QVariantMap& main()
 {
@@ -33,7 +31,7 @@ const QVariantMap& main()
 QString appName(const QVariantMap& info)
 {
     for (const char* key : {"CFBundleDisplayName", "CFBundleName"}) {
-        if (const auto name = stringValue(info, key); name && !name->isEmpty())
+        if (const auto name = text(info, key); name && !name->isEmpty())
             return *name;
     }
     return QStringLiteral("Tavlo");
@@ -41,12 +39,12 @@ QString appName(const QVariantMap& info)
 
 QString shortVersion(const QVariantMap& info)
 {
-    return stringValue(info, "CFBundleShortVersionString").value_or(kMissing);
+    return text(info, "CFBundleShortVersionString").value_or(kMissing);
 }
 
 QString buildNumber(const QVariantMap& info)
 {
-    return stringValue(info, "CFBundleVersion").value_or(kMissing);
+    return text(info, "CFBundleVersion").value_or(kMissing);
 }
 
 }  // namespace tavlo::BundleInfo

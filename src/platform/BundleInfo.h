@@ -2,12 +2,16 @@
 
 #include <QString>
 #include <QVariantMap>
+#include <optional>
 
 // The application's name, version and build, read from an information
 // dictionary ("CFBundleDisplayName", "CFBundleName",
 // "CFBundleShortVersionString", "CFBundleVersion"). A value that is not a
 // string counts as missing.
 namespace tavlo::BundleInfo {
+
+// The value of a key when it is a string; none otherwise.
+std::optional<QString> text(const QVariantMap& info, const char* key);
 
 // The app's own dictionary: "Tavlo", the project version and the build
 // number of the build.
