@@ -2,6 +2,8 @@
 
 #include "db/DatabaseLaunch.h"
 #include "db/DatabaseQueue.h"
+#include "diagnostics/DiagnosticLogger.h"
+#include "diagnostics/DiagnosticRecorder.h"
 #include "model/BundleCrypto.h"
 #include "platform/ResourceLocator.h"
 #include "platform/SerialQueue.h"
@@ -31,11 +33,17 @@ void onSignal(int)
 TavloApp::TavloApp(QObject* parent) : QObject(parent)
 {
     gInstance = this;
+    DiagnosticRecorder::shared().recordLaunch();
     // Every loader reads sealed resources through this opener.
     ResourceLocator::shared().setSealedOpener(&BundleCrypto::openResource);
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &TavloApp::shutDown);
     DatabaseLaunch::openInBackground();
     addMainWindowReadyStep([this] { healthHandBack_ = DatabaseLaunch::presentHealthWhenOpen(this); });
+    // Many desktops keep Ctrl+Alt+Super shortcuts for themselves, so the hot
+    // key may never arrive; the option always does. Its window opens over
+    // the main window.
+    if (QCoreApplication::arguments().contains(QStringLiteral("--diagnostics-log")))
+        addMainWindowReadyStep([] { DiagnosticLogger::shared().startLiveLog(); });
 }
 
 TavloApp::~TavloApp()
@@ -79,8 +87,8 @@ void TavloApp::shutDown()
     // The launch opening and the migrations use the system clock and other
     // statics that must not be torn down under them.
     DatabaseQueue::pool().waitForDone();
-    // Writes already handed to a named queue (learn progress, …) land before
-    // exit.
+    // Writes already handed to a named queue (learn progress, the
+    // diagnostics journal, …) land before exit.
     SerialQueue::drainAll();
     // No audio callback may run while statics go; the mixer itself stays.
     AudioMixer::closeSharedDevice();

@@ -1,6 +1,7 @@
 #include "app/SingleInstance.h"
 #include "app/TavloApp.h"
 #include "customtext/CustomTextStore.h"
+#include "diagnostics/views/DiagnosticLogWindow.h"
 #include "keyboard/SystemKeyboardDetector.h"
 #include "platform/UserDefaults.h"
 #include "settings/AppViewModel.h"
@@ -28,6 +29,8 @@ int main(int argc, char* argv[])
     if (instance.claim() == tavlo::SingleInstance::Claim::another)
         return 0;
 
+    // The live log's window and the report's save dialog.
+    tavlo::installDiagnosticLogWindows();
     // The interface language is in force before the first window exists.
     tavlo::LocalizationManager::shared();
     // Created here so it lives on the GUI thread.

@@ -3,6 +3,7 @@
 #include <QString>
 #include <exception>
 #include <stdexcept>
+#include <utility>
 
 namespace tavlo {
 
@@ -21,6 +22,8 @@ public:
 
     // "SQLite error 19: FOREIGN KEY constraint failed - while executing `…`"
     QString description() const;
+    // What diagnostics events name the error by (errorDomainAndCode).
+    std::pair<QString, qint64> domainAndCode() const { return {QStringLiteral("SQLite"), resultCode_}; }
 
 private:
     int resultCode_;

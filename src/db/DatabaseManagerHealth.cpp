@@ -1,6 +1,6 @@
 // Health checks, quarantine, pruning, incidents, orphan recovery and the
 // weekly integrity check of the database manager.
-#include "app/DiagnosticRecorder.h"
+#include "diagnostics/DiagnosticRecorder.h"
 #include "db/DatabaseError.h"
 #include "db/DatabaseLog.h"
 #include "db/DatabaseManager.h"

@@ -1,6 +1,6 @@
 #include "settings/AppViewModel.h"
 
-#include "app/DiagnosticRecorder.h"
+#include "diagnostics/DiagnosticRecorder.h"
 #include "app/FirstLaunchDefaults.h"
 #include "customtext/CustomTextIndex.h"
 #include "keyboard/SystemKeyboardDetector.h"

@@ -1,6 +1,6 @@
 // Start-up and diagnostics under stress: a sink uninstalled while another
 // thread records, steps that add steps.
-#include "app/DiagnosticRecorder.h"
+#include "diagnostics/DiagnosticRecorder.h"
 #include "app/TavloApp.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +17,7 @@ TEST(PlatformFaults, UninstallingASinkWaitsForItsRunningCalls)
     std::latch release(1);
     std::atomic<bool> oldSinkReturned = false;
     std::atomic<bool> blocking = false;
-    DiagnosticRecorder::setSink([&](const DiagnosticRecorder::Event&) {
+    DiagnosticRecorder::setSink([&](const DiagEvent&) {
         if (blocking.exchange(true))
             return;  // only the first call stays inside
         entered.count_down();
@@ -30,7 +30,7 @@ TEST(PlatformFaults, UninstallingASinkWaitsForItsRunningCalls)
     std::atomic<bool> replacementCalled = false;
     std::atomic<bool> returnedBeforeOldSink = false;
     std::thread uninstaller([&] {
-        DiagnosticRecorder::setSink([&](const DiagnosticRecorder::Event&) { replacementCalled = true; });
+        DiagnosticRecorder::setSink([&](const DiagEvent&) { replacementCalled = true; });
         returnedBeforeOldSink = !oldSinkReturned;
     });
     // Once the replacement is in place, the uninstaller is inside setSink.
@@ -56,7 +56,7 @@ TEST(PlatformFaults, ASinkIsNeverCalledAfterItsUninstallReturns)
     for (int i = 0; i < 500; ++i) {
         auto uninstalled = std::make_unique<std::atomic<bool>>(false);
         std::atomic<bool>* flag = uninstalled.get();
-        DiagnosticRecorder::setSink([flag, &late](const DiagnosticRecorder::Event&) { late += flag->load(); });
+        DiagnosticRecorder::setSink([flag, &late](const DiagEvent&) { late += flag->load(); });
         DiagnosticRecorder::setSink({});
         *flag = true;           // a call from here on is late,
         uninstalled.reset();    // and one from here on reads freed memory
@@ -69,7 +69,7 @@ TEST(PlatformFaults, ASinkIsNeverCalledAfterItsUninstallReturns)
 TEST(PlatformFaults, ASinkMayUninstallItselfFromItsOwnCall)
 {
     int calls = 0;
-    DiagnosticRecorder::setSink([&calls](const DiagnosticRecorder::Event&) {
+    DiagnosticRecorder::setSink([&calls](const DiagEvent&) {
         ++calls;
         DiagnosticRecorder::setSink({});
     });

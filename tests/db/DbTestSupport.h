@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/DiagnosticRecorder.h"
+#include "diagnostics/DiagnosticRecorder.h"
 #include "db/DatabaseManager.h"
 #include "db/SessionStore.h"
 #include "platform/Background.h"

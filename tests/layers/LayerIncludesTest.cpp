@@ -23,8 +23,6 @@ const Exception kExceptions[] = {
     {"platform/Localized.cpp", "settings/", "Application entry, windows, delegate, window chrome and fonts"},
     {"settings/AppViewModel.cpp", "app/FirstLaunchDefaults.h",
      "Application entry, windows, delegate, window chrome and fonts"},
-    {"", "app/DiagnosticRecorder.h", "Diagnostics: journal, live log, report and the log window"},
-    {"", "app/DiagnosticLogger.h", "Diagnostics: journal, live log, report and the log window"},
 };
 
 QString layerOf(const QString& path)
@@ -75,6 +73,11 @@ QStringList brokenRules(const Include& include)
         broken << QStringLiteral("text/ includes only platform/, text/, model/ and learn/Curriculum.h");
     if (from == QLatin1String("model") && !isOneOf({"platform", "text", "model"}))
         broken << QStringLiteral("model/ includes only platform/, text/ and model/");
+    // Every layer records diagnostics, so their core reads only what lies
+    // below all of them.
+    if (from == QLatin1String("diagnostics") && !inViews(include.file)
+        && !isOneOf({"platform", "model", "diagnostics"}) && include.target != QLatin1String("text/Unicode.h"))
+        broken << QStringLiteral("diagnostics/ includes only platform/, model/, text/Unicode.h and diagnostics/");
     if (from == QLatin1String("db") && (isOneOf({"engine", "app", "ui"}) || inViews(include.target)))
         broken << QStringLiteral("db/ includes nothing from engine/, app/, views/ or ui/");
     // The entry point builds the windows; it is no part of the core library.
@@ -147,9 +150,14 @@ TEST(LayerIncludes, EachRuleCatchesItsBreak)
         {"app/main.cpp", "ui/MainWindow.h", nullptr},
         {"learn/LearnProgressStore.cpp", "app/TavloApp.h", "nothing outside src/app"},
         {"app/TavloApp.cpp", "db/DatabaseLaunch.h", nullptr},
+        {"db/DatabaseManagerHealth.cpp", "diagnostics/DiagnosticRecorder.h", nullptr},
+        {"diagnostics/DiagnosticRecorder.cpp", "text/Unicode.h", nullptr},
+        {"diagnostics/DiagnosticSnapshot.cpp", "AppConfig.h", nullptr},
+        {"diagnostics/DiagnosticSnapshot.cpp", "db/DatabaseManager.h", "diagnostics/ includes only"},
+        {"diagnostics/DiagnosticRecorder.cpp", "text/WordListProvider.h", "diagnostics/ includes only"},
+        {"diagnostics/DiagnosticLogger.cpp", "settings/LocalizedText.h", "diagnostics/ includes only"},
+        {"diagnostics/views/DiagnosticLogWindow.cpp", "settings/ThemeManager.h", nullptr},
         // The listed exceptions, and nothing beside them.
-        {"db/DatabaseManagerHealth.cpp", "app/DiagnosticRecorder.h", nullptr},
-        {"keyboard/Layouts.cpp", "app/DiagnosticLogger.h", nullptr},
         {"platform/Localized.cpp", "settings/LocalizedText.h", nullptr},
         {"platform/Files.cpp", "settings/LocalizedText.h", "platform/ includes only"},
         {"settings/AppViewModel.cpp", "app/FirstLaunchDefaults.h", nullptr},

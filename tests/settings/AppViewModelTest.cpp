@@ -1,4 +1,4 @@
-#include "app/DiagnosticRecorder.h"
+#include "diagnostics/DiagnosticRecorder.h"
 #include "platform/SystemLocale.h"
 #include "platform/UserDefaults.h"
 #include "settings/AppViewModel.h"

@@ -1,4 +1,4 @@
-#include "app/DiagnosticRecorder.h"
+#include "diagnostics/DiagnosticRecorder.h"
 #include "customtext/CustomTextIndex.h"
 #include "keyboard/SystemKeyboardDetector.h"
 #include "platform/SystemLocale.h"

@@ -1,6 +1,6 @@
-#include "app/DiagnosticRecorder.h"
+#include "diagnostics/DiagnosticSink.h"
 
-#include "platform/Clock.h"
+#include "diagnostics/DiagnosticRecorder.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -35,7 +35,7 @@ thread_local std::vector<const Installed*> tInside;
 
 }  // namespace
 
-void DiagnosticRecorder::record(const QString& category, const QString& code, const Fields& fields)
+void detail::callDiagnosticSink(const DiagEvent& event)
 {
     SinkSlot& s = slot();
     std::shared_ptr<Installed> installed;
@@ -58,7 +58,7 @@ void DiagnosticRecorder::record(const QString& category, const QString& code, co
                 s.idle.notify_all();
         }
     } done{s, *installed};
-    installed->sink(Event{Clock::system().now(), category, code, fields});
+    installed->sink(event);
 }
 
 DiagnosticRecorder::Sink DiagnosticRecorder::setSink(Sink sink)
@@ -77,7 +77,7 @@ DiagnosticRecorder::Sink DiagnosticRecorder::setSink(Sink sink)
 
 RecordingDiagnosticSink::RecordingDiagnosticSink()
 {
-    previous_ = DiagnosticRecorder::setSink([this](const DiagnosticRecorder::Event& event) {
+    previous_ = DiagnosticRecorder::setSink([this](const DiagEvent& event) {
         std::lock_guard lock(mutex_);
         events_.append(event);
     });
@@ -88,18 +88,18 @@ RecordingDiagnosticSink::~RecordingDiagnosticSink()
     DiagnosticRecorder::setSink(std::move(previous_));
 }
 
-QList<DiagnosticRecorder::Event> RecordingDiagnosticSink::events() const
+QList<DiagEvent> RecordingDiagnosticSink::events() const
 {
     std::lock_guard lock(mutex_);
     return events_;
 }
 
-QList<DiagnosticRecorder::Event> RecordingDiagnosticSink::events(const QString& category) const
+QList<DiagEvent> RecordingDiagnosticSink::events(const QString& category) const
 {
     std::lock_guard lock(mutex_);
-    QList<DiagnosticRecorder::Event> out;
+    QList<DiagEvent> out;
     for (const auto& e : events_)
-        if (e.category == category)
+        if (e.cat == category)
             out.append(e);
     return out;
 }
