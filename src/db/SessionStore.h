@@ -281,19 +281,15 @@ public:
         friend bool operator==(const PracticeBest&, const PracticeBest&) = default;
     };
 
-    struct LearnStageBest {
+    // A learn stage's best figures, or one session's figures on a stage.
+    struct StageFigures {
         qint64 wpm = 0;
         double accuracy = 0;
         qint64 typos = 0;
-        friend bool operator==(const LearnStageBest&, const LearnStageBest&) = default;
+        friend bool operator==(const StageFigures&, const StageFigures&) = default;
     };
-
-    struct StageResult {
-        qint64 wpm = 0;
-        double accuracy = 0;
-        qint64 typos = 0;
-        friend bool operator==(const StageResult&, const StageResult&) = default;
-    };
+    using LearnStageBest = StageFigures;
+    using StageResult = StageFigures;
 
     // Session counts by day: the local midnight of each day with a dailyStats
     // row, as stored.

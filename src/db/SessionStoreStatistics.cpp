@@ -25,6 +25,20 @@ DayBounds localDay(const QDateTime& moment)
     return {day.startOfDay(), day.addDays(1).startOfDay()};
 }
 
+// One aggregate (`figure`, a literal of the caller) over the profile's
+// completed sessions of the local day of `day`.
+std::optional<SqlValue> completedOnDay(Connection& db, const QString& figure, const QString& profile,
+                                       const QDateTime& day)
+{
+    const DayBounds bounds = localDay(day);
+    return db.fetchValue(QStringLiteral("SELECT ") + figure
+                             + QStringLiteral(" FROM sessions\n"
+                                              "WHERE profileId = ? AND date >= ? AND date < ?\n"
+                                              "AND COALESCE(cancelled, 0) = 0\n"
+                                              "AND wpm > 0"),
+                         {profile, bounds.start, bounds.end});
+}
+
 qint64 integerOrZero(const Row& row, const char* column)
 {
     return row.optionalInteger(QString::fromLatin1(column)).value_or(0);
@@ -101,23 +115,13 @@ SessionStore::DailyCounts SessionStore::fetchDailyCounts(Connection& db, std::op
 
 double SessionStore::totalTimeOnDay(Connection& db, const QDateTime& day) const
 {
-    const DayBounds bounds = localDay(day);
-    const auto value = db.fetchValue(QStringLiteral("SELECT COALESCE(SUM(duration), 0) FROM sessions\n"
-                                                    "WHERE profileId = ? AND date >= ? AND date < ?\n"
-                                                    "AND COALESCE(cancelled, 0) = 0\n"
-                                                    "AND wpm > 0"),
-                                     {transactionProfileId(), bounds.start, bounds.end});
+    const auto value = completedOnDay(db, QStringLiteral("COALESCE(SUM(duration), 0)"), transactionProfileId(), day);
     return value ? value->toReal() : 0;
 }
 
 qint64 SessionStore::sessionCountOnDay(Connection& db, const QDateTime& day) const
 {
-    const DayBounds bounds = localDay(day);
-    const auto value = db.fetchValue(QStringLiteral("SELECT COUNT(*) FROM sessions\n"
-                                                    "WHERE profileId = ? AND date >= ? AND date < ?\n"
-                                                    "AND COALESCE(cancelled, 0) = 0\n"
-                                                    "AND wpm > 0"),
-                                     {transactionProfileId(), bounds.start, bounds.end});
+    const auto value = completedOnDay(db, QStringLiteral("COUNT(*)"), transactionProfileId(), day);
     return value ? value->toInteger() : 0;
 }
 
