@@ -37,7 +37,7 @@ bench-build: deps
 bench: bench-build
 	@set -e; cd $(BENCH_BUILD_DIR)/bench; \
 	names="$(BENCH)"; \
-	if [ -z "$$names" ]; then names=$$(find . -maxdepth 1 -type f -perm -u+x -printf '%f\n' | sort); fi; \
+	if [ -z "$$names" ]; then names=$$(find . -maxdepth 1 -type f -perm -u+x -name 'bench_*' -printf '%f\n' | sort); fi; \
 	home=$$(mktemp -d); trap 'rm -rf "$$home"' EXIT; \
 	for name in $$names; do \
 		if [ ! -x "./$$name" ]; then echo "no benchmark $$name in $(BENCH_BUILD_DIR)/bench" >&2; exit 1; fi; \

@@ -173,6 +173,32 @@ void createTrackIndexesV4(Connection& c)
     createIndex(c, QStringLiteral("idx_sessions_learn_group"), s, track + QStringList{QStringLiteral("learnGroupIndex")});
 }
 
+// Covering indexes for the queries of the results screen, which the earlier
+// indexes left scanning every row of the profile: the planner favours any
+// range on wpm, and `cancelled` sits behind the payloads, so each row it
+// checks costs a read of its overflow pages.
+// - the current streak: every completed day of the profile;
+// - time and sessions today: one day, without a turn to the wpm index;
+// - the practice and the learn bests with their date bound (partial: one
+//   mode each, as the queries name it literally).
+void createHistoryQueryIndexesV12(Connection& c)
+{
+    c.execute(QStringLiteral(
+        "CREATE INDEX \"idx_sessions_profile_wpm_done\" ON \"sessions\"(\"profileId\", \"wpm\", \"cancelled\", "
+        "\"date\")"));
+    c.execute(QStringLiteral(
+        "CREATE INDEX \"idx_sessions_profile_date_done\" ON \"sessions\"(\"profileId\", \"date\", \"wpm\", "
+        "\"cancelled\")"));
+    c.execute(QStringLiteral(
+        "CREATE INDEX \"idx_sessions_practice_best\" ON \"sessions\"(\"profileId\", \"wordSetId\", \"language\", "
+        "\"layoutId\", \"targetDuration\", \"date\", \"wpm\", \"cancelled\", \"accuracy\", \"incorrectChars\", "
+        "\"correctChars\", \"id\") WHERE wordSetId != 'learn'"));
+    c.execute(QStringLiteral(
+        "CREATE INDEX \"idx_sessions_learn_best\" ON \"sessions\"(\"profileId\", \"language\", \"layoutId\", "
+        "\"learnGroupIndex\", \"wpm\", \"wordSetId\", \"cancelled\", \"accuracy\", \"incorrectChars\", \"date\") "
+        "WHERE wordSetId = 'learn'"));
+}
+
 // Every profile id found in the history gets a profile row named after itself.
 void fillProfilesFromHistory(Connection& c, const QDateTime& now)
 {
@@ -250,6 +276,7 @@ Migrator DatabaseManager::makeMigrator(const Clock& clock)
         createTable(c, QStringLiteral("pending_cloud_deletions"),
                     {{"id", "TEXT", "PRIMARY KEY"}, {"queued_at", "DOUBLE", "NOT NULL"}});
     });
+    migrator.registerMigration(QStringLiteral("v12_history_query_indexes"), createHistoryQueryIndexesV12);
     return migrator;
 }
 

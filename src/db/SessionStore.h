@@ -3,18 +3,22 @@
 #include "db/DatabaseWriter.h"
 #include "db/SessionCloudShapes.h"
 #include "model/SessionResult.h"
+#include "model/SessionSummary.h"
 #include "platform/Background.h"
 #include "platform/UserDefaults.h"
+#include "stats/models/HistoryFilters.h"
 
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QSet>
 #include <QString>
 #include <QUuid>
 #include <atomic>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -235,6 +239,184 @@ public:
     // backup folder. The flag is set (on the GUI thread) unless the insert
     // failed, which leaves everything to be retried at the next launch.
     void importLegacySessionFiles(UserDefaults& defaults);
+    // ---- History, statistics and personal bests (reads)
+    //
+    // Every query is for the store's profile at the moment of the call and,
+    // except the lookups by id, counts only completed sessions (wpm above 0,
+    // not cancelled). Own-read operations open one read through
+    // `dbProvider()`; never call them inside a read or write of the same
+    // database on the same thread. Operations taking a `Connection&` run
+    // inside the caller's read, so several see one snapshot. All may run on
+    // any thread and throw the database error unless they say otherwise. A
+    // required column of another type than declared throws RowDecodingError;
+    // an optional one reads as absent.
+
+    struct LearnRebuildSession {
+        qint64 learnGroupIndex = 0;
+        std::optional<QString> curriculumPhaseId;
+        qint64 wpm = 0;
+        double accuracy = 0;
+        qint64 incorrectChars = 0;
+        CharacterCounts correctByCharacter;
+        CharacterCounts errorsByCharacter;
+        CharacterTimes avgTimeByCharacter;
+        CharacterCounts bigramCorrect;
+        CharacterCounts bigramTotal;
+        CharacterTimes bigramAvgMs;
+        friend bool operator==(const LearnRebuildSession&, const LearnRebuildSession&) = default;
+    };
+
+    struct SummaryStats {
+        qint64 totalSessions = 0;
+        qint64 learnSessions = 0;
+        qint64 practiceSessions = 0;
+        double totalTime = 0;  // seconds
+        qint64 bestWpm = 0;
+        double avgWpm = 0;
+        double avgAccuracy = 0;
+        double avgConsistency = 0;
+        friend bool operator==(const SummaryStats&, const SummaryStats&) = default;
+    };
+
+    struct LearnJourneyStats {
+        qint64 sessions = 0;
+        double totalTime = 0;  // seconds
+        qint64 totalChars = 0;
+        qint64 bestWpm = 0;
+        friend bool operator==(const LearnJourneyStats&, const LearnJourneyStats&) = default;
+    };
+
+    struct DiagnosticDBCount {
+        QString profileId;
+        qint64 rowsForProfile = 0;
+        qint64 rowsForProfileWithWpm = 0;  // cancelled rows included
+        qint64 rowsAllProfiles = 0;
+        friend bool operator==(const DiagnosticDBCount&, const DiagnosticDBCount&) = default;
+    };
+
+    struct SessionPoint {
+        QDateTime date;
+        qint64 wpm = 0;
+        double accuracy = 0;
+        double duration = 0;  // seconds
+        friend bool operator==(const SessionPoint&, const SessionPoint&) = default;
+    };
+
+    // One completed session without its histories.
+    struct StatsSession {
+        QUuid id;  // a stored id that is no UUID gives a new random one on every read
+        QDateTime date;
+        qint64 wpm = 0;
+        double accuracy = 0;
+        double consistency = 0;
+        double duration = 0;  // seconds
+        qint64 targetDuration = 0;
+        QString wordSetId;
+        QString language;
+        QString layoutId;
+        std::optional<qint64> learnGroupIndex;
+        qint64 incorrectChars = 0;
+        CharacterCounts errorsByCharacter;
+        CharacterCounts correctByCharacter;
+        QStringList drilledLetters;
+        friend bool operator==(const StatsSession&, const StatsSession&) = default;
+    };
+
+    // The bests of one practice configuration and the session before.
+    struct PracticeBest {
+        qint64 wpm = 0;
+        double accuracy = 0;
+        qint64 typos = std::numeric_limits<qint64>::max();  // the largest value: no best
+        std::optional<qint64> previousWpm;
+        std::optional<double> previousAccuracy;
+        std::optional<qint64> previousTypos;
+        std::optional<qint64> previousCorrect;
+        std::optional<qint64> previousTyped;  // typos plus correct
+        friend bool operator==(const PracticeBest&, const PracticeBest&) = default;
+    };
+
+    // A learn stage's best figures, or one session's figures on a stage.
+    struct StageFigures {
+        qint64 wpm = 0;
+        double accuracy = 0;
+        qint64 typos = 0;
+        friend bool operator==(const StageFigures&, const StageFigures&) = default;
+    };
+    using LearnStageBest = StageFigures;
+    using StageResult = StageFigures;
+
+    // Session counts by day: the local midnight of each day with a dailyStats
+    // row, as stored.
+    using DailyCounts = QMap<QDateTime, qint64>;
+    struct Streaks {
+        qint64 current = 0;
+        qint64 longest = 0;
+        friend bool operator==(const Streaks&, const Streaks&) = default;
+    };
+
+    // One page of the history, filtered and sorted; ties keep one order
+    // across pages (by id). `lesson` in learn mode: "unknown" is a missing
+    // stage, a decimal integer a stage index, anything else no condition;
+    // otherwise it is a word set. `day` is any moment of the local day.
+    QList<SessionSummary> fetchFilteredSessions(Connection& db, std::optional<SessionModeFilter> mode,
+                                                const std::optional<QString>& language,
+                                                const std::optional<QString>& layoutId,
+                                                const std::optional<QString>& lesson,
+                                                std::optional<qint64> duration, const std::optional<QDateTime>& day,
+                                                bool ascending, SortColumn sortColumn, qint64 limit,
+                                                qint64 offset) const;
+    // Own read: the sessions in [from, to), newest first, at most 50,000.
+    // One row whose id is no UUID ends the fetch with its error.
+    QList<SessionSummary> fetchSummaries(const QDateTime& from, const QDateTime& to) const;
+    // Own read: a session of the profile by id, cancelled or not.
+    std::optional<SessionResult> fetchSession(const QUuid& id) const;
+    // Own read: the sessions that exist, in the order of `ids`. Never throws:
+    // any failure gives an empty list, never a part.
+    QList<SessionResult> fetchSessions(const QList<QUuid>& ids) const;
+    // Own read: the track's learn sessions with a stage index, oldest first;
+    // damaged payloads read as empty maps.
+    QList<LearnRebuildSession> fetchLearnRebuildSessions(const QString& language, const QString& layoutId) const;
+    // Filter values, in byte order.
+    QStringList distinctLanguages(Connection& db, std::optional<SessionModeFilter> mode) const;
+    QStringList distinctLayoutIds(Connection& db, std::optional<SessionModeFilter> mode,
+                                  const std::optional<QString>& language) const;
+    // Learn mode: stage indexes ascending, then "unknown" when a session has
+    // none. Otherwise practice word sets only.
+    QStringList distinctContentIds(Connection& db, std::optional<SessionModeFilter> mode,
+                                   const std::optional<QString>& language) const;
+
+    // From dailyStats, for one local calendar year or all; unreadable rows
+    // are left out.
+    DailyCounts fetchDailyCounts(Connection& db, std::optional<int> year) const;
+    // The local day of `day`.
+    double totalTimeOnDay(Connection& db, const QDateTime& day) const;
+    qint64 sessionCountOnDay(Connection& db, const QDateTime& day) const;
+    bool hasAnyCompletedSession(Connection& db) const;
+    // Own read: consecutive local days with a session, ending on the day of
+    // `referenceDate` (0 when that day has none).
+    qint64 currentStreakDays(const QDateTime& referenceDate) const;
+    // The runs of consecutive calendar days among the keys. The current run
+    // counts while its last day is `today` or the day before.
+    static Streaks computeStreaks(const DailyCounts& dailyCounts, const QDate& today = QDate::currentDate());
+    SummaryStats fetchSummaryStats(Connection& db) const;
+    LearnJourneyStats fetchLearnJourneyStats(Connection& db) const;
+    DiagnosticDBCount fetchDiagnosticCounts(Connection& db) const;
+    // Own reads: newest first, at most 50,000; unreadable rows are left out.
+    QList<SessionPoint> fetchSessionPoints() const;
+    QList<StatsSession> fetchStatsSessions() const;
+
+    // `excluding`: a session id in its stored form; `upTo` is inclusive.
+    PracticeBest fetchPracticeBest(Connection& db, const QString& language, qint64 targetDuration,
+                                   const QString& layoutId, const QString& wordSetId,
+                                   const std::optional<QString>& excluding, const std::optional<QDateTime>& upTo) const;
+    // None when the stage has no completed session.
+    std::optional<LearnStageBest> fetchLearnStageBest(Connection& db, const QString& language, const QString& layoutId,
+                                                      qint64 learnGroupIndex,
+                                                      const std::optional<QDateTime>& upTo) const;
+    // The stage's sessions by phase id, and those stored without one by
+    // their index; in no order.
+    QList<StageResult> fetchStageResults(Connection& db, qint64 stageIndex, const QString& language,
+                                         const QString& layoutId) const;
 
 Q_SIGNALS:
     void profileIdChanged();

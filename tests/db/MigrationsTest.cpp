@@ -17,6 +17,7 @@ const QStringList kIdentifiers = {
     QStringLiteral("v6_errors_by_character_history"), QStringLiteral("v7_session_tombstones"),
     QStringLiteral("v8_session_fact_stamp"), QStringLiteral("v9_profiles"),
     QStringLiteral("v10_profiles_fk"),       QStringLiteral("v11_pending_cloud_deletions"),
+    QStringLiteral("v12_history_query_indexes"),
 };
 
 QStringList texts(DatabaseWriter& db, const QString& sql)
@@ -82,11 +83,17 @@ TEST(Migrations, NewDatabaseGetsTheWholeSchemaAndNoSnapshot)
                   "WHERE m.type = 'index' AND m.name NOT LIKE 'sqlite_autoindex_%' ORDER BY m.name")),
               (QStringList{
                   QStringLiteral("dailyStats_new_on_profileId dailyStats(profileId)"),
+                  QStringLiteral("idx_sessions_learn_best sessions(profileId,language,layoutId,learnGroupIndex,wpm,"
+                                 "wordSetId,cancelled,accuracy,incorrectChars,date)"),
                   QStringLiteral("idx_sessions_learn_group sessions(profileId,wordSetId,language,layoutId,learnGroupIndex)"),
+                  QStringLiteral("idx_sessions_practice_best sessions(profileId,wordSetId,language,layoutId,targetDuration,"
+                                 "date,wpm,cancelled,accuracy,incorrectChars,correctChars,id)"),
                   QStringLiteral("idx_sessions_practice_pb sessions(profileId,wordSetId,language,layoutId,targetDuration,wpm)"),
                   QStringLiteral("idx_sessions_profile_date sessions(profileId,date)"),
+                  QStringLiteral("idx_sessions_profile_date_done sessions(profileId,date,wpm,cancelled)"),
                   QStringLiteral("idx_sessions_profile_wordset_wpm sessions(profileId,wordSetId,wpm)"),
                   QStringLiteral("idx_sessions_profile_wpm sessions(profileId,wpm)"),
+                  QStringLiteral("idx_sessions_profile_wpm_done sessions(profileId,wpm,cancelled,date)"),
                   QStringLiteral("idx_sessions_track sessions(profileId,wordSetId,language,layoutId)"),
                   QStringLiteral("sessions_new_on_date sessions(date)"),
                   QStringLiteral("sessions_new_on_language sessions(language)"),

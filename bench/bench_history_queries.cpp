@@ -1,0 +1,308 @@
+// The history, statistics and personal-best reads on a file database of
+// 100,000 sessions in the queried profile (and 10,000 in another), opened
+// as the app opens it. Every read runs on a warm cache: each benchmark
+// reads once before it is timed.
+//
+//   bench_history_queries [--fixture DIR] [Google Benchmark flags]
+//
+// DIR holds a tavlo.db written by tavlo-history-fixture; without it the
+// fixture of seed 1 is built once into a cache folder under the temporary
+// folder. The 50,000-row lists also report the peak of the resident set
+// during one call (peak_MiB, from /proc: VmHWM after resetting it, with
+// freed memory returned to the system first).
+#include "fixture/HistoryFixture.h"
+
+#include "db/DatabaseManager.h"
+#include "db/DatabasePool.h"
+#include "db/SessionStore.h"
+#include "learn/Curriculum.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstring>
+#include <malloc.h>
+#include <memory>
+#include <vector>
+
+using namespace tavlo;
+
+namespace {
+
+constexpr qint64 kFixtureSessions = 100'000;
+
+struct Bench {
+    std::shared_ptr<DatabasePool> pool;
+    std::unique_ptr<SessionStore> store;
+    QDateTime today;  // the fixture's last day, evening
+};
+
+QString g_fixtureFolder;
+
+Bench& env()
+{
+    static Bench* b = [] {
+        auto* created = new Bench;
+        created->pool = std::make_shared<DatabasePool>(QDir(g_fixtureFolder).filePath(QStringLiteral("tavlo.db")),
+                                                       DatabaseManager::configuration());
+        SessionStore::Dependencies d;
+        d.dbProvider = [p = created->pool]() -> std::shared_ptr<DatabaseWriter> { return p; };
+        created->store = std::make_unique<SessionStore>(std::move(d));
+        created->store->setProfileId(QString::fromLatin1(bench::kMainProfile));
+        created->today = QDateTime(bench::fixtureLastDay(), QTime(20, 0));
+        return created;
+    }();
+    return *b;
+}
+
+// Resident-set figures of this process, in KiB, from /proc/self/status.
+qint64 statusKiB(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(static_cast<qsizetype>(std::strlen(field))).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+// Runs `fn` once and returns how far the resident set rose above where it
+// was, at its peak, in MiB. Freed memory is handed back first, so what the
+// call allocates shows as growth rather than reuse.
+template <typename F>
+double peakRiseMiB(F&& fn)
+{
+    malloc_trim(0);
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+        return -1;
+    clear.close();
+    const qint64 before = statusKiB("VmRSS:");
+    fn();
+    return static_cast<double>(statusKiB("VmHWM:") - before) / 1024.0;
+}
+
+// Times `fn`, after one untimed call that warms the cache.
+template <typename F>
+void timeRead(benchmark::State& state, F&& fn)
+{
+    benchmark::DoNotOptimize(fn());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(fn());
+}
+
+template <typename F>
+auto inRead(F&& fn)
+{
+    return env().pool->read(std::forward<F>(fn));
+}
+
+const SortColumn kColumns[] = {SortColumn::date, SortColumn::wpm, SortColumn::accuracy, SortColumn::consistency,
+                               SortColumn::duration};
+
+// Args: sort column, offset, practice filter (0 or 1).
+void BM_FilteredPage(benchmark::State& state)
+{
+    const SortColumn column = kColumns[state.range(0)];
+    const qint64 offset = state.range(1);
+    const std::optional<SessionModeFilter> mode =
+        state.range(2) ? std::optional<SessionModeFilter>(SessionModeFilter::practice) : std::nullopt;
+    state.SetLabel(QStringLiteral("%1 desc, offset %2%3")
+                       .arg(column.rawValue())
+                       .arg(offset)
+                       .arg(mode ? QStringLiteral(", practice") : QString())
+                       .toStdString());
+    timeRead(state, [&] {
+        const auto page = inRead([&](Connection& c) {
+            return env().store->fetchFilteredSessions(c, mode, std::nullopt, std::nullopt, std::nullopt,
+                                                        std::nullopt, std::nullopt, false, column, 25, offset);
+        });
+        if (page.size() != 25)
+            state.SkipWithError("short page");
+        return page.size();
+    });
+}
+BENCHMARK(BM_FilteredPage)
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {0, 10'000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_SummariesOneYear(benchmark::State& state)
+{
+    const QDateTime to = env().today;
+    const QDateTime from = to.addYears(-1);
+    qsizetype rows = 0;
+    state.counters["peak_MiB"] = peakRiseMiB([&] { rows = env().store->fetchSummaries(from, to).size(); });
+    state.counters["rows"] = static_cast<double>(rows);
+    timeRead(state, [&] { return env().store->fetchSummaries(from, to).size(); });
+}
+BENCHMARK(BM_SummariesOneYear)->Unit(benchmark::kMillisecond);
+
+void BM_StatsSessions(benchmark::State& state)
+{
+    qsizetype rows = 0;
+    state.counters["peak_MiB"] = peakRiseMiB([&] { rows = env().store->fetchStatsSessions().size(); });
+    state.counters["rows"] = static_cast<double>(rows);
+    timeRead(state, [&] { return env().store->fetchStatsSessions().size(); });
+}
+BENCHMARK(BM_StatsSessions)->Unit(benchmark::kMillisecond);
+
+void BM_SessionPoints(benchmark::State& state)
+{
+    qsizetype rows = 0;
+    state.counters["peak_MiB"] = peakRiseMiB([&] { rows = env().store->fetchSessionPoints().size(); });
+    state.counters["rows"] = static_cast<double>(rows);
+    timeRead(state, [&] { return env().store->fetchSessionPoints().size(); });
+}
+BENCHMARK(BM_SessionPoints)->Unit(benchmark::kMillisecond);
+
+// The results screen's reads.
+void BM_CurrentStreakDays(benchmark::State& state)
+{
+    timeRead(state, [&] { return env().store->currentStreakDays(env().today); });
+}
+BENCHMARK(BM_CurrentStreakDays)->Unit(benchmark::kMillisecond);
+
+void BM_TotalTimeOnDay(benchmark::State& state)
+{
+    timeRead(state, [&] { return inRead([](Connection& c) { return env().store->totalTimeOnDay(c, env().today); }); });
+}
+BENCHMARK(BM_TotalTimeOnDay)->Unit(benchmark::kMillisecond);
+
+void BM_SessionCountOnDay(benchmark::State& state)
+{
+    timeRead(state, [&] {
+        return inRead([](Connection& c) { return env().store->sessionCountOnDay(c, env().today); });
+    });
+}
+BENCHMARK(BM_SessionCountOnDay)->Unit(benchmark::kMillisecond);
+
+void BM_HasAnyCompletedSession(benchmark::State& state)
+{
+    timeRead(state, [&] { return inRead([](Connection& c) { return env().store->hasAnyCompletedSession(c); }); });
+}
+BENCHMARK(BM_HasAnyCompletedSession)->Unit(benchmark::kMillisecond);
+
+// A practice result just saved: its configuration up to its date, itself
+// excluded.
+void BM_PracticeBest(benchmark::State& state)
+{
+    const QString excluded = QStringLiteral("00000000-0000-4000-8000-000000000000");
+    timeRead(state, [&] {
+        return inRead([&](Connection& c) {
+            return env().store->fetchPracticeBest(c, QStringLiteral("en"), 60, QStringLiteral("qwerty_en"),
+                                                    QStringLiteral("en_1k"), excluded, env().today);
+        }).wpm;
+    });
+}
+BENCHMARK(BM_PracticeBest)->Unit(benchmark::kMillisecond);
+
+void BM_LearnStageBest(benchmark::State& state)
+{
+    timeRead(state, [&] {
+        return inRead([](Connection& c) {
+            return env().store->fetchLearnStageBest(c, QStringLiteral("en"), QStringLiteral("qwerty_en"), 5,
+                                                      env().today);
+        }).has_value();
+    });
+}
+BENCHMARK(BM_LearnStageBest)->Unit(benchmark::kMillisecond);
+
+// The statistics window's figures.
+void BM_SummaryStats(benchmark::State& state)
+{
+    timeRead(state, [&] { return inRead([](Connection& c) { return env().store->fetchSummaryStats(c); }).totalSessions; });
+}
+BENCHMARK(BM_SummaryStats)->Unit(benchmark::kMillisecond);
+
+void BM_DistinctLanguages(benchmark::State& state)
+{
+    timeRead(state, [&] {
+        return inRead([](Connection& c) { return env().store->distinctLanguages(c, std::nullopt); }).size();
+    });
+}
+BENCHMARK(BM_DistinctLanguages)->Unit(benchmark::kMillisecond);
+
+void BM_DistinctLayoutIds(benchmark::State& state)
+{
+    timeRead(state, [&] {
+        return inRead([](Connection& c) { return env().store->distinctLayoutIds(c, std::nullopt, std::nullopt); })
+            .size();
+    });
+}
+BENCHMARK(BM_DistinctLayoutIds)->Unit(benchmark::kMillisecond);
+
+// Arg: 1 for learn stages, 0 for practice word sets.
+void BM_DistinctContentIds(benchmark::State& state)
+{
+    const std::optional<SessionModeFilter> mode =
+        state.range(0) ? std::optional<SessionModeFilter>(SessionModeFilter::learn) : std::nullopt;
+    state.SetLabel(mode ? "learn" : "no mode");
+    timeRead(state, [&] {
+        return inRead([&](Connection& c) { return env().store->distinctContentIds(c, mode, std::nullopt); }).size();
+    });
+}
+BENCHMARK(BM_DistinctContentIds)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// One learn rebuild's reads: the track's rows, then every stage's results,
+// each in a read of its own.
+void BM_LearnRebuildReads(benchmark::State& state)
+{
+    timeRead(state, [&] {
+        qsizetype n = env().store->fetchLearnRebuildSessions(QStringLiteral("en"), QStringLiteral("qwerty_en")).size();
+        for (qint64 stage = 0; stage <= Curriculum::finalTestStage; ++stage) {
+            n += inRead([&](Connection& c) {
+                     return env().store->fetchStageResults(c, stage, QStringLiteral("en"), QStringLiteral("qwerty_en"));
+                 }).size();
+        }
+        return n;
+    });
+}
+BENCHMARK(BM_LearnRebuildReads)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // Our own flag goes before Google Benchmark sees the rest.
+    std::vector<char*> rest{argv[0]};
+    QString fixture;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--fixture") == 0 && i + 1 < argc)
+            fixture = QString::fromLocal8Bit(argv[++i]);
+        else if (std::strncmp(argv[i], "--fixture=", 10) == 0)
+            fixture = QString::fromLocal8Bit(argv[i] + 10);
+        else
+            rest.push_back(argv[i]);
+    }
+    int restCount = static_cast<int>(rest.size());
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
+    QCoreApplication app(qtArgc, qtArgv);
+    benchmark::Initialize(&restCount, rest.data());
+    if (benchmark::ReportUnrecognizedArguments(restCount, rest.data()))
+        return 1;
+
+    try {
+        if (fixture.isEmpty()) {
+            std::fprintf(stderr, "building or reusing the cached fixture of %lld sessions...\n",
+                         static_cast<long long>(kFixtureSessions));
+            fixture = bench::cachedHistoryFixture(kFixtureSessions, 1);
+        }
+        g_fixtureFolder = fixture;
+        for (const auto& p : bench::countHistoryFixture(fixture)) {
+            std::fprintf(stderr, "%s: %lld sessions, %lld completed, %lld daily rows (%s)\n", qPrintable(p.profileId),
+                         static_cast<long long>(p.sessions), static_cast<long long>(p.completedSessions),
+                         static_cast<long long>(p.dailyRows), qPrintable(fixture));
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_history_queries: %s\n", e.what());
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
