@@ -35,6 +35,28 @@ thread_local std::vector<const Installed*> tInside;
 
 }  // namespace
 
+QString DiagnosticRecorder::Fields::value(const QString& key, const QString& fallback) const
+{
+    for (const Field& field : fields_) {
+        if (field.first == key)
+            return field.second;
+    }
+    return fallback;
+}
+
+bool DiagnosticRecorder::Fields::contains(const QString& key) const
+{
+    return std::any_of(fields_.cbegin(), fields_.cend(), [&](const Field& field) { return field.first == key; });
+}
+
+QStringList DiagnosticRecorder::Fields::keys() const
+{
+    QStringList keys;
+    for (const Field& field : fields_)
+        keys.append(field.first);
+    return keys;
+}
+
 void DiagnosticRecorder::record(const QString& category, const QString& code, const Fields& fields)
 {
     SinkSlot& s = slot();

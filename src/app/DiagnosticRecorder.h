@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QList>
-#include <QMap>
 #include <QString>
+#include <QStringList>
 #include <functional>
+#include <initializer_list>
 #include <mutex>
+#include <utility>
 
 namespace tavlo {
 
@@ -13,7 +15,28 @@ namespace tavlo {
 // they are dropped. The journal that writes them to disk installs its sink.
 class DiagnosticRecorder {
 public:
-    using Fields = QMap<QString, QString>;
+    // The string fields of an event, in the order the caller gave them (the
+    // journal writes them so).
+    class Fields {
+    public:
+        using Field = std::pair<QString, QString>;
+        Fields() = default;
+        Fields(std::initializer_list<Field> fields) : fields_(fields) {}
+
+        // The first field with this key, or `fallback`.
+        QString value(const QString& key, const QString& fallback = {}) const;
+        bool contains(const QString& key) const;
+        QStringList keys() const;
+        qsizetype size() const { return fields_.size(); }
+        bool isEmpty() const { return fields_.isEmpty(); }
+        QList<Field>::const_iterator begin() const { return fields_.cbegin(); }
+        QList<Field>::const_iterator end() const { return fields_.cend(); }
+
+        friend bool operator==(const Fields&, const Fields&) = default;
+
+    private:
+        QList<Field> fields_;
+    };
     struct Event {
         double time = 0;  // wall seconds since 1970
         QString category;
