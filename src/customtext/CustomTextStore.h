@@ -203,6 +203,8 @@ public:
     // no name in use (compared in NFC) equals it.
     static QString uniqueName(const QString& proposed, const QStringList& namesInUse);
     static QString defaultName();
+    // The name a pasted text is proposed under.
+    static QString pastedName();
 
     // Field updates: find the id among all entries (any profile, tombstones
     // too); an unknown id changes and writes nothing. `touch` sets updatedAt,

@@ -21,6 +21,11 @@ QString CustomTextStore::defaultName()
     return localized(QStringLiteral("customtext.defaultName"), QStringLiteral("Untitled Text"));
 }
 
+QString CustomTextStore::pastedName()
+{
+    return localized(QStringLiteral("customtext.pastedName"), QStringLiteral("Pasted Text"));
+}
+
 QString CustomTextStore::uniqueName(const QString& proposed, const QStringList& namesInUse)
 {
     QString base = proposed;
