@@ -14,19 +14,19 @@ namespace ContainerParser {
 // package type; a rootfile without one lets a later one supply it. None
 // when no rootfile gives a path.
 std::optional<QString> opfPath(const QByteArray& containerXml);
-}  // namespace ContainerParser
+} // namespace ContainerParser
 
 // The package document: title and reading order.
 namespace OPFParser {
 struct Package {
-    std::optional<QString> title;  // the first title that is not blank
-    QStringList hrefs;             // content documents in spine order
+    std::optional<QString> title; // the first title that is not blank
+    QStringList hrefs;            // content documents in spine order
 };
 // Spine items that are not linear, have no manifest item or are not
 // XHTML, "text/html" or untyped are left out. What was read before an XML
 // error stands.
 Package parse(const QByteArray& opf);
-}  // namespace OPFParser
+} // namespace OPFParser
 
 // The running text and title of an EPUB book, from the bytes of the whole
 // file. Self-contained and pure; any thread. The book is untrusted: the
@@ -44,13 +44,13 @@ public:
     static constexpr qsizetype kMaxSpineDocuments = 10'000;
 
     enum class EPUBError {
-        protectedContent,  // the content documents are encrypted (DRM)
-        unreadable,        // not an EPUB this reader can read, or no text
+        protectedContent, // the content documents are encrypted (DRM)
+        unreadable,       // not an EPUB this reader can read, or no text
     };
 
     struct Book {
         std::optional<QString> title;
-        QString text;  // trimmed chapters joined by blank lines; never empty
+        QString text; // trimmed chapters joined by blank lines; never empty
     };
 
     static std::variant<Book, EPUBError> extractText(const QByteArray& data);
@@ -61,4 +61,4 @@ public:
     static QString resolvePath(const QString& href, const QString& baseDirectory);
 };
 
-}  // namespace tavlo
+} // namespace tavlo

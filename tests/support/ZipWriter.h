@@ -32,8 +32,8 @@ public:
     // Adds a local header and the data; returns the index of its record.
     // With a data descriptor, the local header carries zero sizes and the
     // sizes follow the data.
-    qsizetype add(const QByteArray& name, const QByteArray& content, Method method = Method::deflated,
-                  bool dataDescriptor = false)
+    qsizetype add(const QByteArray& name, const QByteArray& content,
+                  Method method = Method::deflated, bool dataDescriptor = false)
     {
         QByteArray stored = content;
         if (method == Method::deflated)
@@ -41,8 +41,9 @@ public:
         Record record;
         record.name = name;
         record.method = static_cast<quint16>(method);
-        record.crc = static_cast<quint32>(
-            crc32(0, reinterpret_cast<const Bytef*>(content.constData()), static_cast<uInt>(content.size())));
+        record.crc =
+            static_cast<quint32>(crc32(0, reinterpret_cast<const Bytef*>(content.constData()),
+                                       static_cast<uInt>(content.size())));
         record.compressedSize = static_cast<quint32>(stored.size());
         record.uncompressedSize = static_cast<quint32>(content.size());
         record.localHeaderOffset = static_cast<quint32>(body.size());
@@ -51,7 +52,7 @@ public:
         put16(body, 20);
         put16(body, dataDescriptor ? 0x0008 : 0);
         put16(body, record.method);
-        put32(body, 0);  // time and date
+        put32(body, 0); // time and date
         put32(body, dataDescriptor ? 0 : record.crc);
         put32(body, dataDescriptor ? 0 : record.compressedSize);
         put32(body, dataDescriptor ? 0 : record.uncompressedSize);
@@ -72,7 +73,8 @@ public:
     // Local headers and data, then the central directory and the end
     // record. `entryTotal` and `directoryOffset` replace what the end
     // record would say.
-    QByteArray archive(const QByteArray& comment = {}, std::optional<quint16> entryTotal = std::nullopt,
+    QByteArray archive(const QByteArray& comment = {},
+                       std::optional<quint16> entryTotal = std::nullopt,
                        std::optional<quint32> directoryOffset = std::nullopt) const
     {
         QByteArray out = body;
@@ -131,7 +133,7 @@ private:
 // one XHTML document per chapter (deflated).
 struct EpubBook {
     struct Chapter {
-        QByteArray href;  // relative to the package folder "OEBPS/"
+        QByteArray href; // relative to the package folder "OEBPS/"
         QByteArray xhtml;
         QByteArray mediaType = "application/xhtml+xml";
     };
@@ -142,9 +144,10 @@ struct EpubBook {
 
     static QByteArray page(const QByteArray& body)
     {
-        return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\">"
-               "<head><title>Page</title></head><body>"
-               + body + "</body></html>";
+        return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<html "
+               "xmlns=\"http://www.w3.org/1999/xhtml\">"
+               "<head><title>Page</title></head><body>" +
+               body + "</body></html>";
     }
 
     QByteArray packageDocument() const
@@ -153,21 +156,24 @@ struct EpubBook {
         QByteArray spine;
         for (qsizetype i = 0; i < chapters.size(); ++i) {
             const QByteArray id = "c" + QByteArray::number(i);
-            manifest += "<item id=\"" + id + "\" href=\"" + chapters[i].href + "\" media-type=\""
-                        + chapters[i].mediaType + "\"/>";
+            manifest += "<item id=\"" + id + "\" href=\"" + chapters[i].href + "\" media-type=\"" +
+                        chapters[i].mediaType + "\"/>";
             spine += "<itemref idref=\"" + id + "\"/>";
         }
-        return "<?xml version=\"1.0\"?><package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\">"
-               "<metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
-               + (title ? "<dc:title>" + *title + "</dc:title>" : QByteArray())
-               + "</metadata><manifest>" + manifest + "</manifest><spine>" + spine + "</spine></package>";
+        return "<?xml version=\"1.0\"?><package xmlns=\"http://www.idpf.org/2007/opf\" "
+               "version=\"3.0\">"
+               "<metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\">" +
+               (title ? "<dc:title>" + *title + "</dc:title>" : QByteArray()) +
+               "</metadata><manifest>" + manifest + "</manifest><spine>" + spine +
+               "</spine></package>";
     }
 
     static QByteArray containerDocument()
     {
         return "<?xml version=\"1.0\"?><container version=\"1.0\" "
                "xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\"><rootfiles>"
-               "<rootfile full-path=\"OEBPS/content.opf\" media-type=\"application/oebps-package+xml\"/>"
+               "<rootfile full-path=\"OEBPS/content.opf\" "
+               "media-type=\"application/oebps-package+xml\"/>"
                "</rootfiles></container>";
     }
 
@@ -185,4 +191,4 @@ struct EpubBook {
     }
 };
 
-}  // namespace tavlo::test
+} // namespace tavlo::test
