@@ -9,15 +9,13 @@
 #include "platform/audio/AudioPlayerNode.h"
 #include "platform/audio/SdlAudioDevice.h"
 
+#include "FirstFrameLatency.h"
+
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstdlib>
-#include <mutex>
-#include <random>
-#include <thread>
 
 using namespace tavlo;
 
@@ -62,40 +60,13 @@ void BM_MixBlock(benchmark::State& state)
 }
 BENCHMARK(BM_MixBlock);
 
-struct FirstFrameWatch {
-    using Clock = std::chrono::steady_clock;
-    std::mutex mutex;
-    std::condition_variable heard;
-    bool waiting = false;
-    Clock::time_point heardAt;
-
-    static void observe(void* context, const float* block, qsizetype)
-    {
-        auto* self = static_cast<FirstFrameWatch*>(context);
-        if (block[0] == 0.0f)
-            return;  // nothing started at frame 0 of this block
-        const auto now = Clock::now();
-        std::lock_guard lock(self->mutex);
-        if (!self->waiting)
-            return;
-        self->waiting = false;
-        self->heardAt = now;
-        self->heard.notify_all();
-    }
-};
-
 void BM_RequestToFirstFrame(benchmark::State& state)
 {
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    auto device = SdlAudioDevice::create();
-    if (!device) {
-        state.SkipWithError("SDL audio did not start");
+    auto device = bench::sdlDeviceForLatency(state);
+    if (!device)
         return;
-    }
-    SdlAudioDevice* sdl = device.get();
+    const SdlAudioDevice& sdl = *device;
     AudioMixer mixer(std::move(device));
-    FirstFrameWatch watch;
-    mixer.setRenderObserver(&FirstFrameWatch::observe, &watch);
     auto engine = AudioEngine::create(mixer);
     AudioPlayerNode node(engine);
     if (engine->start()) {
@@ -106,34 +77,10 @@ void BM_RequestToFirstFrame(benchmark::State& state)
     // Shorter than a block, so a block starts with sound only when a request
     // started it at its first frame.
     const auto click = AudioBuffer::make(AudioMixer::format(), std::vector<float>(2 * 256, 0.5f));
-    std::mt19937 random(7);
-    std::vector<double> latencies;
-    for (auto _ : state) {
-        // Requests land anywhere between two callbacks.
-        std::this_thread::sleep_for(std::chrono::microseconds(15'000 + random() % 11'000));
-        std::unique_lock lock(watch.mutex);
-        watch.waiting = true;
-        const auto requestedAt = FirstFrameWatch::Clock::now();
-        lock.unlock();
-        node.scheduleBuffer(click, AudioSchedule::interrupt);
-        lock.lock();
-        if (!watch.heard.wait_for(lock, std::chrono::seconds(1), [&] { return !watch.waiting; })) {
-            state.SkipWithError("the sound never started at frame 0 of a block");
-            break;
-        }
-        latencies.push_back(std::chrono::duration<double, std::milli>(watch.heardAt - requestedAt).count());
-    }
+    bench::measureFirstFrameLatency(
+        state, mixer, sdl, 0, [] {}, [&] { node.scheduleBuffer(click, AudioSchedule::interrupt); });
     engine->stop();
     mixer.closeDevice();
-    mixer.setRenderObserver(nullptr, nullptr);
-    if (latencies.empty())
-        return;
-    double sum = 0;
-    for (double l : latencies)
-        sum += l;
-    state.counters["mean_ms"] = sum / static_cast<double>(latencies.size());
-    state.counters["worst_ms"] = *std::max_element(latencies.begin(), latencies.end());
-    state.counters["buffer_ms"] = 1000.0 * sdl->bufferFrames() / AudioMixer::kSampleRate;
 }
 BENCHMARK(BM_RequestToFirstFrame)->Iterations(300)->UseRealTime()->Unit(benchmark::kMillisecond);
 

@@ -9,6 +9,7 @@
 namespace tavlo {
 
 class AppViewModel;
+class TypingSoundService;
 
 // The application object: runs the start-up steps that need no window, and
 // the steps that wait until the main window is up. Subsystems add their
@@ -31,6 +32,12 @@ public:
     AppViewModel* appViewModel() const { return appViewModel_; }
     void setAppViewModel(AppViewModel* model) { appViewModel_ = model; }
 
+    // The key clicks, held here from start-up until the session coordinator
+    // takes them over (its QObject parent owns it); the key-event service
+    // plays them.
+    TypingSoundService* typingSoundService() const { return typingSoundService_; }
+    void setTypingSoundService(TypingSoundService* service) { typingSoundService_ = service; }
+
 private:
     void shutDown();
 
@@ -38,6 +45,7 @@ private:
     std::vector<std::function<void()>> readySteps_;
     Readiness readiness_ = Readiness::waiting;
     AppViewModel* appViewModel_ = nullptr;
+    TypingSoundService* typingSoundService_ = nullptr;
     BackgroundTask healthHandBack_;
 };
 

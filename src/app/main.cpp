@@ -7,6 +7,7 @@
 #include "settings/LocalizationManager.h"
 #include "settings/ThemeManager.h"
 #include "settings/views/AppMenuLocalizer.h"
+#include "sound/TypingSoundService.h"
 #include "ui/MainWindow.h"
 
 #include <QApplication>
@@ -39,6 +40,9 @@ int main(int argc, char* argv[])
         tavlo::UserDefaults::standard(),
         tavlo::AppViewModelServices{.keyboard = &keyboard, .customTexts = &tavlo::CustomTextStore::shared()},
         &app));
+    // Its engine starts and its packs are found from start-up, so the first
+    // keystroke already clicks.
+    app.setTypingSoundService(new tavlo::TypingSoundService({}, &app));
     tavlo::MainWindow window;
     app.addMainWindowReadyStep([&window] { tavlo::AppMenuLocalizer::shared().start(window.menuBar()); });
     window.show();

@@ -1,5 +1,7 @@
 #include "text/ShuffleBag.h"
 
+#include "text/Shuffle.h"
+
 #include <algorithm>
 
 namespace tavlo {
@@ -24,8 +26,7 @@ void ShuffleBag::refill(Random& random)
 {
     QStringList pass = items;
     const qsizetype n = pass.size();
-    for (qsizetype i = 0; i + 1 < n; ++i)
-        pass.swapItemsAt(i, random.uniformInt(i, n - 1));
+    text::shuffle(pass, random);
     if (lastDrawn && n >= 2 && pass.first() == *lastDrawn) {
         const QString first = pass.takeFirst();
         pass.insert(random.uniformInt(1, std::max<qsizetype>(1, n - 2)), first);

@@ -1,8 +1,10 @@
 #include "text/Unicode.h"
 
+#include <QLocale>
 #include <QStringDecoder>
 #include <QTextBoundaryFinder>
 #include <unicode/uchar.h>
+#include <unicode/ustring.h>
 
 namespace tavlo::text {
 
@@ -50,6 +52,45 @@ QString graphemePrefix(const QString& text, qsizetype count)
 QString nfc(const QString& text)
 {
     return text.normalized(QString::NormalizationForm_C);
+}
+
+QString foldCaseAndDiacritics(const QString& text)
+{
+    const QString decomposed = text.normalized(QString::NormalizationForm_D);
+    QString kept;
+    kept.reserve(decomposed.size());
+    for (qsizetype i = 0; i < decomposed.size(); ++i) {
+        const QChar c = decomposed.at(i);
+        char32_t scalar = c.unicode();
+        const bool pair = c.isHighSurrogate() && i + 1 < decomposed.size()
+                          && decomposed.at(i + 1).isLowSurrogate();
+        if (pair)
+            scalar = QChar::surrogateToUcs4(c, decomposed.at(i + 1));
+        if (u_charType(static_cast<UChar32>(scalar)) != U_NON_SPACING_MARK) {
+            kept.append(c);
+            if (pair)
+                kept.append(decomposed.at(i + 1));
+        }
+        if (pair)
+            ++i;
+    }
+    // ICU's full folding: QString::toCaseFolded keeps ß apart from "ss".
+    QString folded(kept.size() + 8, Qt::Uninitialized);
+    for (;;) {
+        UErrorCode error = U_ZERO_ERROR;
+        const int32_t length = u_strFoldCase(reinterpret_cast<UChar*>(folded.data()),
+                                             int32_t(folded.size()),
+                                             reinterpret_cast<const UChar*>(kept.constData()),
+                                             int32_t(kept.size()), U_FOLD_CASE_DEFAULT, &error);
+        if (error == U_BUFFER_OVERFLOW_ERROR) {
+            folded.resize(length);
+            continue;
+        }
+        if (U_FAILURE(error))
+            return kept.toCaseFolded();
+        folded.truncate(length);
+        return folded;
+    }
 }
 
 char32_t firstScalar(const QString& text)
@@ -124,6 +165,23 @@ std::optional<QString> decodeUtf8Strict(const QByteArray& bytes)
     if (decoder.hasError())
         return std::nullopt;
     return text;
+}
+
+}  // namespace tavlo::text
+
+namespace tavlo::text {
+
+QString withUpperFirstCharacter(const QString& text, const QString& languageCode)
+{
+    if (text.isEmpty())
+        return text;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    const qsizetype end = finder.toNextBoundary();
+    const QString first = text.left(end);
+    // QLocale is reentrant and this one is never changed, so any thread may share it.
+    static const QLocale turkish(QLocale::Turkish);
+    const QString upper = languageCode == QLatin1String("tr") ? turkish.toUpper(first) : first.toUpper();
+    return upper + text.sliced(end);
 }
 
 }  // namespace tavlo::text

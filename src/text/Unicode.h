@@ -17,6 +17,12 @@ QString graphemePrefix(const QString& text, qsizetype count);
 
 QString nfc(const QString& text);
 
+// Case- and diacritic-insensitive form without a locale: canonical
+// decomposition, nonspacing marks dropped, full case folding. Two texts that
+// fold to the same string differ at most in case and accents ("É" and "e",
+// "ß" and "SS").
+QString foldCaseAndDiacritics(const QString& text);
+
 // The first Unicode scalar of the text, or 0 when empty.
 char32_t firstScalar(const QString& text);
 
@@ -42,5 +48,16 @@ bool isCombiningMark(char32_t c);
 // Strict UTF-8: none for any malformed, overlong or surrogate sequence and
 // for a sequence cut off at the end. A leading byte order mark is skipped.
 std::optional<QString> decodeUtf8Strict(const QByteArray& bytes);
+
+}  // namespace tavlo::text
+
+// Case mapping of a word's first character.
+namespace tavlo::text {
+
+// The text with its first grapheme upper-cased: by the Turkish rules when
+// `languageCode` is "tr" (i → İ), by the default Unicode rules otherwise.
+// The result may be longer than the input ("ß" → "SS"); a character without
+// case stays as it is, and the rest of the text is never touched.
+QString withUpperFirstCharacter(const QString& text, const QString& languageCode);
 
 }  // namespace tavlo::text

@@ -7,11 +7,14 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 
 namespace tavlo {
 
@@ -70,6 +73,79 @@ public:
     // The words without the excluded words of the identifier's language (the
     // text before its first "_"), compared in lower case, spelled as given.
     static QStringList bagItems(const QStringList& words, const QString& identifier);
+
+    // ---- Practice text -------------------------------------------------
+    // Stateless operations that shape a drawn list of words before the caller
+    // joins it with single spaces. They change the caller's list in place,
+    // may shorten it (joins) but never lengthen it, keep every entry one word
+    // without spaces, and leave an empty list alone. Any thread: they read
+    // only the caller's list and tables built once on first use.
+
+    // Numbers (PracticeNumbers.cpp).
+    // Puts number words in the place of some words: the first position is
+    // drawn from 1 … interval, each next one interval or interval + 1 further,
+    // where interval = max(2, 1/rate rounded half away from zero). Index 0 is
+    // never replaced. Nothing happens for a rate ≤ 0, or one whose 1/rate is
+    // not finite or does not fit in 64 bits.
+    static void insertNumbers(QStringList& words, double rate, Random& random = Random::system());
+    // 2 … 9999 in decimal, never one of excludedNumbers() unless ten draws in
+    // a row were refused (then 2 … 99 unchecked).
+    static QString randomNumberWord(Random& random = Random::system());
+    static const QSet<int>& excludedNumbers();
+
+    // Capitals (PracticeCapitals.cpp).
+    // The word with its first character upper-cased (Turkish rules for "tr").
+    static QString capitalizeFirst(const QString& word, const QString& languageCode);
+    // Capitalises at a steady, not random, rate: an accumulator gains `rate`
+    // per word and each time it reaches 1 that word's turn comes. A word of
+    // number characters only (or an empty one) uses up its turn unchanged.
+    static void capitalizeAtRate(QStringList& words, const QString& languageCode, double rate);
+    // capitalizeGermanWord on every non-empty word, isFirst at index 0.
+    static void capitalizeGermanNouns(QStringList& words);
+    // German capitals of one word; punctuation around the letters is kept.
+    // Abbreviations take their fixed form, then the first word and listed
+    // nouns are capitalised, then words of 6 or more characters with a noun
+    // ending (save the exceptions). Capitalising only raises the first letter.
+    static QString capitalizeGermanWord(const QString& word, bool isFirst);
+    // Lower-case German nouns (generated: GermanNouns.cpp).
+    static const QSet<QString>& germanNouns();
+    // Noun endings, scanned in order.
+    static std::span<const QStringView> germanNounSuffixes();
+
+    // Punctuation, quotation marks and apostrophes (PracticePunctuation.cpp).
+    // Cuts the list into sentences of minimumLength … maximumLength words
+    // (the last may be shorter), capitalises sentence starts while
+    // `capitalize` holds, gives a sentence of 5 or more words at most one
+    // mark inside it and every sentence at most one end mark. Before that it
+    // adds the language's apostrophes ("en", "fr", "it") and a few hyphenated
+    // compounds. A mark is used only when `typeable` is absent or holds its
+    // characters. Lengths below 1 or out of order are raised to fit.
+    static void addPunctuation(QStringList& words, const QString& languageCode, bool capitalize,
+                               const std::optional<QSet<QString>>& typeable, int minimumLength,
+                               int maximumLength, Random& random = Random::system());
+    // Joins neighbours as "first-second" with the given chance per pair, from
+    // the end, when neither holds "-" and the result is under 17 characters.
+    static void joinHyphenCompounds(QStringList& words, double probability, Random& random = Random::system());
+    // Contracts English words (chance 0.85 each), then more of them in a
+    // shuffled order until at least `minimumCount` are contracted or none is
+    // left. The contraction is the table's lower-case form.
+    static void applyEnglishContractions(QStringList& words, int minimumCount, Random& random = Random::system());
+    // Elides an elidable word into a following vowel-initial word with the
+    // given chance ("le ami" → "l'ami"); when fewer than `minimumCount` joins
+    // happened, gives vowel-initial words after the first an elided prefix
+    // ("qu'", "l'") until the count is reached or the candidates run out.
+    static void applyElision(QStringList& words, const QSet<QString>& elidableWords, const QSet<QString>& vowels,
+                             const QStringList& prefixes, int minimumCount, double probability,
+                             Random& random = Random::system());
+    // English word (lower case) → its contractions (lower case).
+    static const QHash<QString, QStringList>& englishContractions();
+    static const QSet<QString>& frenchElidableWords();
+    static const QSet<QString>& italianElidableWords();
+    // Characters (one grapheme each, lower case).
+    static const QSet<QString>& frenchElisionVowels();
+    static const QSet<QString>& italianElisionVowels();
+    static const QStringList& frenchElisionPrefixes();
+    static const QStringList& italianElisionPrefixes();
 
 Q_SIGNALS:
     void allWordSetsChanged();

@@ -2,8 +2,11 @@
 
 #include "app/DiagnosticRecorder.h"
 #include "db/DatabaseManager.h"
+#include "db/SessionStore.h"
+#include "platform/Background.h"
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
+#include "sync/CloudSyncService.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -11,6 +14,7 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -107,6 +111,88 @@ inline void expectProbeResult(DatabaseWriter& db, const std::optional<QString>& 
 inline QStringList entries(const QString& folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// The cloud requests of the write path, in the order they arrived.
+class RecordingCloudSync final : public CloudSyncService {
+public:
+    enum class Kind { save, remove };
+    struct Request {
+        Kind kind;
+        QUuid id;
+        bool onGuiThread;
+        friend bool operator==(const Request&, const Request&) = default;
+    };
+
+    void queueSessionSave(const QUuid& id) override { requests.push_back({Kind::save, id, isGuiThread()}); }
+    void queueSessionDelete(const QUuid& id) override { requests.push_back({Kind::remove, id, isGuiThread()}); }
+
+    std::vector<Request> requests;
+};
+
+// A migrated in-memory database as the app configures its connections, with
+// `prepare` run on the connection after the app's own step (a lowered limit,
+// a hook) and the migrations applied up to `upTo` (all when empty).
+inline std::shared_ptr<InMemoryDatabase> migratedMemoryDatabase(const Clock& clock,
+                                                                std::function<void(Connection&)> prepare = {},
+                                                                const QString& upTo = {})
+{
+    ConnectionConfiguration configuration = DatabaseManager::configuration();
+    if (prepare) {
+        configuration.prepare = [base = configuration.prepare, prepare](Connection& c) {
+            base(c);
+            prepare(c);
+        };
+    }
+    auto db = std::make_shared<InMemoryDatabase>(configuration);
+    const Migrator migrator = DatabaseManager::makeMigrator(clock);
+    if (upTo.isEmpty())
+        migrator.migrate(*db);
+    else
+        migrator.migrate(*db, upTo);
+    return db;
+}
+
+// A session store for "default" on a migrated in-memory database, with a
+// manual clock (2023-11-14 22:13:20 UTC), its own health object and a
+// recording cloud service.
+struct StoreOnMemory {
+    ManualClock clock{1'700'000'000.0};
+    UserDefaults defaults;
+    DatabaseHealth health{defaults};
+    RecordingCloudSync cloud;
+    std::shared_ptr<InMemoryDatabase> db;
+    std::unique_ptr<SessionStore> store;
+
+    explicit StoreOnMemory(std::function<void(Connection&)> prepare = {}, const QString& upTo = {})
+        : db(migratedMemoryDatabase(clock, std::move(prepare), upTo))
+    {
+        SessionStore::Dependencies d;
+        d.dbProvider = [database = db]() -> std::shared_ptr<DatabaseWriter> { return database; };
+        d.clock = &clock;
+        d.health = &health;
+        d.cloudSync = &cloud;
+        store = std::make_unique<SessionStore>(std::move(d));
+    }
+
+    qint64 count(const QString& sql, const StatementArguments& arguments = {})
+    {
+        return db->read([&](Connection& c) { return c.fetchValue(sql, arguments)->toInteger(); });
+    }
+};
+
+// A stored-looking result: the shared sample with a new id, at `date`
+// (milliseconds only, as stored), with the given speed and word set.
+inline SessionResult resultAt(const QDateTime& date, qint64 wpm = 60, const QString& wordSetId = QStringLiteral("en_1k"),
+                              double accuracy = 95.0)
+{
+    SessionResult r = SessionResult::sample();
+    r.id = QUuid::createUuid();
+    r.date = date;
+    r.wpm = wpm;
+    r.wordSetId = wordSetId;
+    r.accuracy = accuracy;
+    return r;
 }
 
 }  // namespace tavlo::test

@@ -10,9 +10,13 @@ namespace tavlo::test {
 
 // Answers uniformInt from a script (then `low` once it runs out) and records
 // every range it was asked for, so a test can steer a shuffle step by step.
+// uniformReal answers from a script of its own, then 0.
 class ScriptedRandom final : public Random {
 public:
-    explicit ScriptedRandom(QList<qint64> script = {}) : script_(std::move(script)) {}
+    explicit ScriptedRandom(QList<qint64> script = {}, QList<double> reals = {})
+        : script_(std::move(script)), reals_(std::move(reals))
+    {
+    }
 
     qint64 uniformInt(qint64 low, qint64 high) override
     {
@@ -23,12 +27,18 @@ public:
         EXPECT_TRUE(value >= low && value <= high) << value << " outside " << low << "…" << high;
         return value;
     }
-    double uniformReal() override { return 0.0; }
+    double uniformReal() override
+    {
+        ++realDraws;
+        return reals_.isEmpty() ? 0.0 : reals_.takeFirst();
+    }
 
     QList<std::pair<qint64, qint64>> ranges;
+    int realDraws = 0;
 
 private:
     QList<qint64> script_;
+    QList<double> reals_;
 };
 
 }  // namespace tavlo::test

@@ -36,6 +36,23 @@ TEST(Unicode, CharacterClasses)
     }
 }
 
+TEST(Unicode, FoldIgnoresCaseAndNonspacingMarksOnly)
+{
+    struct Case { const char* a; const char* b; bool same; };
+    const Case cases[] = {
+        {"É", "e", true},          {"e\u0301", "E", true},    {"ü", "U", true},
+        {"ß", "SS", true},         {"ΐ", "ι", true},           {"Straße", "STRASSE", true},
+        {"ø", "o", false},         {"a", "b", false},          {"ı", "i", false},
+        {"", "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+        EXPECT_EQ(text::foldCaseAndDiacritics(QString::fromUtf8(c.a))
+                      == text::foldCaseAndDiacritics(QString::fromUtf8(c.b)),
+                  c.same);
+    }
+}
+
 TEST(ProfileId, AcceptsLowercaseNumericDashAndUnderscoreUpTo64Characters)
 {
     struct Case { QString id; bool valid; };

@@ -6,10 +6,13 @@
 //   tavlo-sound chime 0..4 [--rate HZ] --out FILE.wav
 //   tavlo-sound star 1..5 [--half] [--rate HZ] --out FILE.wav
 //   tavlo-sound tick clock_tick|clock_2|clock_3 [--seconds S] --out FILE.wav
+//   tavlo-sound packs
+//   tavlo-sound pack ID [--seed N] --out FILE.wav
 //   tavlo-sound play chime 0..4
 //   tavlo-sound play star 1..5 [--half]
 //   tavlo-sound play tick ID [--seconds S]
 #include "platform/Files.h"
+#include "platform/Random.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
 #include "platform/audio/AudioEncoder.h"
@@ -17,12 +20,15 @@
 #include "platform/audio/AudioPlayerNode.h"
 #include "sound/CelebrationSoundPlayer.h"
 #include "sound/StarChimeSoundPlayer.h"
+#include "sound/SoundPackGainCache.h"
 #include "sound/TimerSoundService.h"
+#include "sound/TypingSoundService.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
 #include <QTimer>
 #include <cmath>
+#include <functional>
 #include <optional>
 
 using namespace tavlo;
@@ -47,17 +53,20 @@ int usage()
              "  tavlo-sound chime 0..4 [--rate HZ] --out FILE.wav\n"
              "  tavlo-sound star 1..5 [--half] [--rate HZ] --out FILE.wav\n"
              "  tavlo-sound tick ID [--seconds S] --out FILE.wav\n"
+             "  tavlo-sound packs\n"
+             "  tavlo-sound pack ID [--seed N] --out FILE.wav\n"
              "  tavlo-sound play chime 0..4 | play star 1..5 [--half] | play tick ID [--seconds S]\n";
     return 2;
 }
 
 struct Options {
-    QString kind;  // chime, star, tick
-    QString what;  // index, star number or tick id
+    QString kind;  // chime, star, tick, pack
+    QString what;  // index, star number, tick id or pack id
     bool play = false;
     bool half = false;
     std::optional<double> rate;
     double seconds = 3.0;
+    quint64 seed = 1;
     QString outPath;
 };
 
@@ -86,6 +95,8 @@ std::optional<Options> parse(QStringList args)
             o.rate = value.toDouble(&ok);
         else if (flag == QLatin1String("--seconds"))
             o.seconds = value.toDouble(&ok);
+        else if (flag == QLatin1String("--seed"))
+            o.seed = value.toULongLong(&ok);
         else if (flag == QLatin1String("--out"))
             o.outPath = value;
         else
@@ -127,8 +138,25 @@ AudioBufferPtr synthesised(const Options& o, AudioMixer& mixer, Scheduler& sched
     return n >= 1 && n <= static_cast<int>(buffers.size()) ? buffers[n - 1] : nullptr;
 }
 
-// Fade-in, `seconds` of ticks, fade-out, on the offline mixer with time
-// moved block by block.
+constexpr double kBlockSeconds = AudioMixer::kDeviceBufferFrames / AudioMixer::kSampleRate;
+
+// Renders the offline mixer block by block, moving time one block ahead
+// before each, while `more(elapsed)` holds (asked before each block).
+std::vector<float> renderBlocks(AudioMixer& mixer, ManualScheduler& scheduler,
+                                const std::function<bool(double elapsed)>& more)
+{
+    constexpr int kBlock = AudioMixer::kDeviceBufferFrames;
+    std::vector<float> rendered;
+    std::vector<float> block(kBlock * AudioMixer::kChannelCount);
+    for (double elapsed = 0; more(elapsed); elapsed += kBlockSeconds) {
+        scheduler.advance(kBlockSeconds);
+        mixer.render(block.data(), kBlock);
+        rendered.insert(rendered.end(), block.begin(), block.end());
+    }
+    return rendered;
+}
+
+// Fade-in, `seconds` of ticks, fade-out.
 int renderTick(const Options& o)
 {
     AudioMixer mixer;
@@ -141,23 +169,72 @@ int renderTick(const Options& o)
         err() << "no tick sound \"" << o.what << "\"\n";
         return 1;
     }
-    constexpr int kBlock = AudioMixer::kDeviceBufferFrames;
-    const double blockSeconds = kBlock / AudioMixer::kSampleRate;
-    std::vector<float> rendered;
-    std::vector<float> block(kBlock * AudioMixer::kChannelCount);
     service.startTick();
     bool fading = false;
-    for (double elapsed = 0;; elapsed += blockSeconds) {
-        if (!fading && elapsed >= o.seconds) {
+    const auto rendered = renderBlocks(mixer, scheduler, [&](double elapsed) {
+        if (fading)
+            return service.tickPlayer().isPlaying();
+        if (elapsed >= o.seconds) {
             service.fadeOutTick();
             fading = true;
         }
-        scheduler.advance(blockSeconds);
-        mixer.render(block.data(), kBlock);
-        rendered.insert(rendered.end(), block.begin(), block.end());
-        if (fading && !service.tickPlayer().isPlaying())
-            break;
+        return true;
+    });
+    return writeWav(o.outPath, AudioMixer::format(), rendered);
+}
+
+// Runs what the service handed to the background (here at once, on this
+// thread) and delivers the results, and those they start in turn.
+void deliverPosted()
+{
+    for (int i = 0; i < 4; ++i)
+        QCoreApplication::sendPostedEvents();
+}
+
+// The shipped packs under their headings.
+int listPacks()
+{
+    for (const SoundPackGroup& group : groupPacks(discoverPacks())) {
+        out() << group.name << '\n';
+        for (const SoundPackConfig& pack : group.packs) {
+            PackSounds<QString> names = soundNames(pack);
+            qsizetype all = 0;
+            names.forEach([&](const QString&) { ++all; });
+            const auto press = static_cast<qsizetype>(names.downGeneric.size());
+            const auto release = static_cast<qsizetype>(names.upGeneric.size());
+            out() << "  " << pack.id << "  \"" << pack.name << "\"  " << press << " press, "
+                  << all - press - release << " special, " << release << " release\n";
+        }
     }
+    return 0;
+}
+
+// The preview's demonstration of a pack, as the service plays it, with its
+// holds and gaps drawn from a source seeded with --seed.
+int renderPackPreview(const Options& o)
+{
+    AudioMixer mixer;
+    ManualClock clock;
+    ManualScheduler scheduler(clock);
+    UserDefaults defaults;  // the user's own choices and gains stay untouched
+    SoundPackGainCache cache(defaults);
+    SeededRandom random(o.seed);
+    TypingSoundService service({&defaults, &scheduler, AudioEngine::create(mixer), &random, &cache,
+                                [](std::function<void()> job) { job(); }});
+    deliverPosted();
+    service.previewPack(o.what);
+    deliverPosted();
+    if (!service.previewingPackId()) {
+        err() << "no pack \"" << o.what << "\"\n";
+        return 1;
+    }
+    // The last release rings on for a moment after the preview ends.
+    double tail = 0.3;
+    const auto rendered = renderBlocks(mixer, scheduler, [&](double) {
+        if (!service.previewingPackId())
+            tail -= kBlockSeconds;
+        return tail > 0;
+    });
     return writeWav(o.outPath, AudioMixer::format(), rendered);
 }
 
@@ -202,6 +279,8 @@ int playLive(const Options& o, QCoreApplication& app)
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
+    if (QCoreApplication::arguments().mid(1) == QStringList{QStringLiteral("packs")})
+        return listPacks();
     const auto options = parse(QCoreApplication::arguments().mid(1));
     if (!options)
         return usage();
@@ -210,6 +289,8 @@ int main(int argc, char* argv[])
         return playLive(o, app);
     if (o.kind == QLatin1String("tick"))
         return renderTick(o);
+    if (o.kind == QLatin1String("pack"))
+        return renderPackPreview(o);
     if (o.kind != QLatin1String("chime") && o.kind != QLatin1String("star"))
         return usage();
     AudioMixer mixer;

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "model/SessionResult.h"
+
+#include <QString>
+#include <QUuid>
+
+namespace tavlo {
+
+// The values the session sync service and the session store exchange.
+
+// One session received from the cloud. `recordName` is the cloud record's
+// name as received; `profileId` is checked before the session is stored.
+struct FetchedSessionUpsert {
+    SessionResult result;
+    QString recordName;
+    QString profileId;
+};
+
+// One cloud record reported deleted.
+struct FetchedSessionDeletion {
+    QUuid id;
+};
+
+// One session reported uploaded as the record `recordName`.
+struct SessionLinkPair {
+    QUuid id;
+    QString recordName;
+};
+
+// One full session for the upload, with the profile that owns it.
+struct OutboundSession {
+    SessionResult result;
+    QString profileId;
+};
+
+// What one delivery changed: upserts stored, and the length of the deletion
+// list (ids without a local row included).
+struct CloudBatchCounts {
+    int applied = 0;
+    int deleted = 0;
+    friend bool operator==(const CloudBatchCounts&, const CloudBatchCounts&) = default;
+};
+
+}  // namespace tavlo

@@ -1,0 +1,98 @@
+// The session store's own state: profile, reload token, dirty flag and the
+// services it reaches.
+#include "db/SessionStore.h"
+
+#include "db/DatabaseHealth.h"
+#include "db/DatabaseManager.h"
+#include "db/SessionStoreLog.h"
+#include "platform/Clock.h"
+#include "platform/Observable.h"
+#include "sync/CloudSyncService.h"
+
+TAVLO_LOGGING_CATEGORY(lcSessionStore, "com.tavlo.SessionStore")
+TAVLO_LOGGING_CATEGORY(lcSessionStoreWrite, "com.tavlo.SessionStore.Write")
+
+namespace tavlo {
+
+SessionStore::SessionStore() : SessionStore(Dependencies{}) {}
+
+SessionStore::SessionStore(Dependencies d, QObject* parent)
+    : QObject(parent),
+      dbProvider_(d.dbProvider ? std::move(d.dbProvider) : DatabaseManager::provider()),
+      clock_(d.clock ? d.clock : &Clock::system()),
+      health_(d.health),
+      cloudSync_(d.cloudSync)
+{
+}
+
+SessionStore::~SessionStore() = default;
+
+const SessionStore::DayFormatter& SessionStore::dayFormatter()
+{
+    static const DayFormatter formatter;
+    return formatter;
+}
+
+QString SessionStore::DayFormatter::string(const QDate& day) const
+{
+    return day.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+std::optional<QDateTime> SessionStore::DayFormatter::date(const QString& text) const
+{
+    const QDate day = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+    if (!day.isValid())
+        return std::nullopt;
+    return day.startOfDay();
+}
+
+void SessionStore::setProfileId(const QString& profileId)
+{
+    if (profileId_ == profileId)
+        return;
+    {
+        // Updated before the signal, so a slot that writes already uses it.
+        std::lock_guard lock(profileMutex_);
+        transactionProfileId_ = profileId;
+    }
+    setIfChanged(this, profileId_, profileId, &SessionStore::profileIdChanged);
+}
+
+void SessionStore::setReloadToken(qint64 token)
+{
+    setIfChanged(this, reloadToken_, token, &SessionStore::reloadTokenChanged);
+}
+
+void SessionStore::bumpReloadToken()
+{
+    setReloadToken(reloadToken_ + 1);
+    setStatsDirty(true);
+}
+
+QString SessionStore::transactionProfileId() const
+{
+    std::lock_guard lock(profileMutex_);
+    return transactionProfileId_;
+}
+
+QString SessionStore::profileOrCurrent(const std::optional<QString>& profileId) const
+{
+    return profileId ? *profileId : transactionProfileId();
+}
+
+double SessionStore::now() const
+{
+    return clock_->now();
+}
+
+CloudSyncService& SessionStore::cloudSync() const
+{
+    return cloudSync_ ? *cloudSync_ : CloudSyncService::shared();
+}
+
+DatabaseHealth& SessionStore::health() const
+{
+    return health_ ? *health_ : DatabaseHealth::shared();
+}
+
+}  // namespace tavlo

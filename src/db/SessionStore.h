@@ -1,0 +1,272 @@
+#pragma once
+
+#include "db/DatabaseWriter.h"
+#include "db/SessionCloudShapes.h"
+#include "model/SessionResult.h"
+#include "platform/Background.h"
+#include "platform/UserDefaults.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QUuid>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+
+namespace tavlo {
+
+class Clock;
+class CloudSyncService;
+class DatabaseHealth;
+class Row;
+
+// The one object through which the history of the active profile is read and
+// written. It keeps no rows: every operation runs SQL through `dbProvider()`,
+// called anew for each transaction.
+//
+// Threads: the object lives on the GUI thread, where `profileId`,
+// `reloadToken` and their signals belong. The database operations are
+// synchronous and may run on any thread; each transaction reads the profile
+// once, from a copy kept under a mutex. `isStatsDirty` may be written from
+// any thread; whoever runs one on another thread keeps the store alive
+// until it returns. Operations that take a `Connection&` run inside the
+// caller's write transaction and never open another (the in-memory database
+// would wait on itself).
+class SessionStore final : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString profileId READ profileId WRITE setProfileId NOTIFY profileIdChanged)
+    Q_PROPERTY(qint64 reloadToken READ reloadToken WRITE setReloadToken NOTIFY reloadTokenChanged)
+
+public:
+    struct Dependencies {
+        DatabaseProvider dbProvider;            // empty: DatabaseManager::provider()
+        const Clock* clock = nullptr;           // empty: Clock::system()
+        DatabaseHealth* health = nullptr;       // empty: DatabaseHealth::shared(), reached on the GUI thread
+        CloudSyncService* cloudSync = nullptr;  // empty: CloudSyncService::shared(), reached on the GUI thread
+    };
+
+    // The twelve payload columns of a row, each perhaps-compressed compact
+    // JSON, in the order of the result's fields.
+    struct SessionPayload {
+        QByteArray wpm;
+        QByteArray raw;
+        QByteArray error;
+        QByteArray errCharHistory;
+        QByteArray errChar;
+        QByteArray correctChar;
+        QByteArray avgTimeChar;
+        QByteArray bigramCorrect;
+        QByteArray bigramTotal;
+        QByteArray bigramAvg;
+        QByteArray weakLetters;
+        QByteArray drilledLetters;
+    };
+
+    // A session field that JSON cannot carry (a non-finite number).
+    class EncodingError : public std::runtime_error {
+    public:
+        using std::runtime_error::runtime_error;
+    };
+
+    // Day keys: "yyyy-MM-dd" of the local calendar day, whatever the locale.
+    class DayFormatter {
+    public:
+        QString string(const QDate& day) const;
+        // Local midnight of the day the text names; none when it names none.
+        std::optional<QDateTime> date(const QString& text) const;
+    };
+
+    SessionStore();
+    explicit SessionStore(Dependencies dependencies, QObject* parent = nullptr);
+    ~SessionStore() override;
+
+    static const DayFormatter& dayFormatter();
+
+    const DatabaseProvider& dbProvider() const { return dbProvider_; }
+
+    // GUI thread.
+    const QString& profileId() const { return profileId_; }
+    void setProfileId(const QString& profileId);
+    qint64 reloadToken() const { return reloadToken_; }
+    void setReloadToken(qint64 token);
+    // Raises the token by one (always a change) and marks the statistics stale.
+    void bumpReloadToken();
+
+    // The statistics window's figures may be stale. Starts true; raised by
+    // every successful write and by bumpReloadToken, lowered by the
+    // statistics models after a reload. Any thread.
+    bool isStatsDirty() const { return isStatsDirty_.load(); }
+    void setStatsDirty(bool dirty) { isStatsDirty_.store(dirty); }
+
+    // ---- Rows
+
+    // Throws EncodingError at the first field that cannot be encoded.
+    static SessionPayload encodePayload(const SessionResult& result);
+    // INSERT OR REPLACE of the 42 columns (the cloud link columns are not
+    // named, so a replaced row loses its link). `profileId` none: the
+    // store's profile at this moment. Throws the database error.
+    void insertSessionRow(const SessionResult& result, const SessionPayload& payload,
+                          const std::optional<QString>& profileId, Connection& db) const;
+    // A row of `sessions` with all its columns. Throws RowDecodingError for a
+    // required column that is missing, NULL or of another type, and
+    // DatabaseError (code 1, "Invalid UUID: …") for an id that is no UUID.
+    // The custom-text fields are none; profileId and the cloud columns are
+    // not read.
+    static SessionResult decodeSessionResult(const Row& row);
+    // A payload column's value, or `defaultValue` when the column is missing,
+    // not a blob (NULL or text included), JSON null, or does not inflate or
+    // decode as the type. Never throws.
+    static CharacterCounts decodePayloadColumn(const Row& row, const QString& column,
+                                               const CharacterCounts& defaultValue);
+    static CharacterTimes decodePayloadColumn(const Row& row, const QString& column,
+                                              const CharacterTimes& defaultValue);
+    static QStringList decodePayloadColumn(const Row& row, const QString& column, const QStringList& defaultValue);
+    static QList<double> decodePayloadColumn(const Row& row, const QString& column,
+                                             const QList<double>& defaultValue);
+    static QList<qint64> decodePayloadColumn(const Row& row, const QString& column,
+                                             const QList<qint64>& defaultValue);
+    static QList<CharacterCounts> decodePayloadColumn(const Row& row, const QString& column,
+                                                      const QList<CharacterCounts>& defaultValue);
+
+    // ---- Daily aggregates (inside the caller's write transaction; throw the
+    // database error). `profileId` none: the store's profile at this moment.
+
+    // Adds a stored, not cancelled result to its local day.
+    void updateDailyStats(const SessionResult& result, Connection& db,
+                          const std::optional<QString>& profileId = std::nullopt) const;
+    // Rewrites the local day of `date` for `profileId` from its completed
+    // sessions; deletes the day's row when none is left.
+    void recomputeDailyStats(const QDateTime& date, const QString& profileId, Connection& db) const;
+    // Replaces every day of the profile from its completed sessions.
+    void rebuildDailyStats(Connection& db, const std::optional<QString>& profileId = std::nullopt) const;
+
+    // ---- Tombstones and pending cloud deletions. Times are seconds since 1970.
+
+    // Inside the caller's write transaction; a second call moves the time.
+    static void recordTombstone(const QUuid& id, double deletedAt, Connection& db);
+    static void queuePendingCloudDeletion(const QUuid& id, double queuedAt, Connection& db);
+    // Which of `ids` have a tombstone. No statement for an empty list; long
+    // lists are asked in chunks within the caller's transaction.
+    static QSet<QUuid> tombstonedIds(const QList<QUuid>& ids, Connection& db);
+    // Own read; oldest first; throws the database error.
+    QList<QUuid> pendingCloudDeletionIds() const;
+    // Inside the caller's write transaction; throws the database error.
+    static void clearPendingCloudDeletion(const QUuid& id, Connection& db);
+    // Deletes tombstones and pending deletions older than `age` seconds (one
+    // exactly at the cutoff stays). One write transaction; failures are
+    // logged, never thrown.
+    void pruneTombstones(double age) const;
+
+    // ---- Write path
+
+    // Stores the row and adds it to its day in one transaction, then asks the
+    // cloud to upload it. Never throws: returns whether the row was stored;
+    // a failure is logged and shown once per run as a database incident.
+    bool saveSession(const SessionResult& result);
+    // Stores many results for the store's profile (the profile row first,
+    // then one transaction per chunk, then a rebuild of the aggregates).
+    // Results whose id has a tombstone are left out. Nothing goes to the
+    // cloud. Throws the first error; chunks already written stay.
+    void batchInsertSessions(const QList<SessionResult>& results, int chunkSize);
+    // Deletes a session of the store's profile with its tombstone (and a
+    // pending cloud deletion when it was uploaded). Never throws.
+    void deleteSession(const QUuid& id);
+    // Deletes every session and day of `profileId` (any profile) and
+    // returns the deleted ids; empty when the transaction failed. Never throws.
+    QList<QUuid> deleteProfileData(const QString& profileId);
+    // Inside the caller's write transaction: the profiles row the sessions
+    // refer to, created when missing.
+    void ensureProfileRow(Connection& db, const std::optional<QString>& profileId = std::nullopt) const;
+
+    // ---- Cloud linkage: the session sync service's side of the mirror. These
+    // operations cover the sessions of every profile.
+
+    static constexpr int kUnsyncedIdsLimit = 10000;
+
+    // Applies one delivery from the cloud in one write transaction: the
+    // deletions (every listed id gets a tombstone, with or without a row),
+    // then the upserts no tombstone blocks (a received row replaces the local
+    // one of any profile and is linked to its record), then every day they
+    // touched. Upserts with an invalid profile id or a payload that does not
+    // encode are logged and dropped beforehand. Two empty lists touch
+    // nothing. Throws the database error; nothing of the batch is then stored.
+    CloudBatchCounts applyCloudBatch(const QList<FetchedSessionUpsert>& upserts,
+                                     const QList<FetchedSessionDeletion>& deletions);
+    // Own read. None when the id has no row; throws what decoding the row throws.
+    std::optional<OutboundSession> fetchFullForOutbound(const QUuid& id) const;
+    // Own reads of the sessions without a cloud record: the newest
+    // kUnsyncedIdsLimit ids, newest first (texts that are no id left out),
+    // and their number. Throw the database error.
+    QList<QUuid> unsyncedSessionIds() const;
+    qint64 unsyncedCount() const;
+    // Links each uploaded session to its record, in one write transaction
+    // that the first failure rolls back and throws. An id without a row
+    // changes nothing.
+    void markSynced(const QList<SessionLinkPair>& pairs, double syncedAt);
+    // Unlinks every session (an account change); throws the database error.
+    void clearCloudLinks();
+    // Inside the caller's write: the profile row a received session refers
+    // to, created (named by its id, sort order 0, `batchTime`) unless
+    // `handled` already names it; the id is added to `handled`.
+    static void ensureFetchedProfileRow(const QString& profileId, QSet<QString>& handled,
+                                        const QDateTime& batchTime, Connection& db);
+
+    // ---- One-time import of the session files kept beside the database
+
+    static inline const QString kLegacyImportCompleteKey = QStringLiteral("dbMigrationComplete");
+    static constexpr int kLegacyImportChunkSize = 500;
+    static constexpr qint64 kLegacyImportLargestFile = 1'999'999;
+
+    // GUI thread. Unless `defaults` says the import is complete, starts
+    // importLegacySessionFiles on `runner` (empty: the shared pool) and
+    // returns at once. The store waits for an import it started when it is
+    // destroyed.
+    void migrateLegacySessionsIfNeeded(UserDefaults& defaults = UserDefaults::standard(), WorkRunner runner = {});
+    // The import, on the calling thread: the earlier product's files are
+    // moved in first, then every session file of the sessions folder that
+    // decodes is stored for this store's profile and the files go to the
+    // backup folder. The flag is set (on the GUI thread) unless the insert
+    // failed, which leaves everything to be retried at the next launch.
+    void importLegacySessionFiles(UserDefaults& defaults);
+
+Q_SIGNALS:
+    void profileIdChanged();
+    void reloadTokenChanged();
+
+private:
+    // The profile a transaction works for, read once at its start.
+    QString transactionProfileId() const;
+    QString profileOrCurrent(const std::optional<QString>& profileId) const;
+    double now() const;
+    void queueCloudSave(const QUuid& id);
+    void queueCloudDelete(const QUuid& id);
+    void reportSaveFailure(const QString& description);
+    CloudSyncService& cloudSync() const;
+    DatabaseHealth& health() const;
+
+    DatabaseProvider dbProvider_;
+    const Clock* clock_;
+    DatabaseHealth* health_;
+    CloudSyncService* cloudSync_;
+
+    QString profileId_ = QStringLiteral("default");
+    qint64 reloadToken_ = 0;
+    std::atomic<bool> isStatsDirty_{true};
+    mutable std::mutex profileMutex_;
+    QString transactionProfileId_ = QStringLiteral("default");
+    bool saveFailureReported_ = false;  // GUI thread
+
+    // ---- One-time import: running imports, which the store's destruction
+    // waits for. Declared last, so it goes first, while the rest still lives.
+    class LegacyImportTasks;
+    std::shared_ptr<LegacyImportTasks> legacyImportTasks_;  // GUI thread
+};
+
+}  // namespace tavlo

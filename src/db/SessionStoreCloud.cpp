@@ -1,0 +1,226 @@
+// The session store's side of the cloud mirror: links between rows and
+// cloud records, and batches of sessions received from the cloud.
+#include "db/SessionStore.h"
+
+#include "db/Connection.h"
+#include "db/DatabaseError.h"
+#include "db/IdChunks.h"
+#include "db/Row.h"
+#include "db/SessionStoreLog.h"
+#include "platform/Clock.h"
+#include "settings/ProfileId.h"
+
+#include <vector>
+
+namespace tavlo {
+namespace {
+
+// An upsert that passed the checks, with its payload encoded outside the
+// transaction.
+struct PreparedSessionUpsert {
+    SessionResult result;
+    SessionStore::SessionPayload payload;
+    QString recordName;
+    QString profileId;
+};
+
+// A day a batch took a session away from: the day must be counted again.
+struct DeletedSessionFacts {
+    QDateTime date;
+    QString wordSetId;
+    QString profileId;
+};
+
+std::optional<DeletedSessionFacts> factsOf(const Row& row)
+{
+    auto date = row.optionalDate(QStringLiteral("date"));
+    auto wordSetId = row.optionalText(QStringLiteral("wordSetId"));
+    auto profileId = row.optionalText(QStringLiteral("profileId"));
+    if (!date || !wordSetId || !profileId)
+        return std::nullopt;
+    return DeletedSessionFacts{*date, *wordSetId, *profileId};
+}
+
+// The ids once each, in first-seen order: an IN list means the same with or
+// without repeats, and repeats split over two chunks would be read twice.
+QList<QUuid> distinct(const QList<QUuid>& ids)
+{
+    QList<QUuid> out;
+    QSet<QUuid> seen;
+    for (const QUuid& id : ids) {
+        if (!seen.contains(id)) {
+            seen.insert(id);
+            out.append(id);
+        }
+    }
+    return out;
+}
+
+const QString kLinkSession = QStringLiteral("UPDATE sessions SET cloudkit_record_id = ?, synced_at = ? WHERE id = ?");
+
+}  // namespace
+
+CloudBatchCounts SessionStore::applyCloudBatch(const QList<FetchedSessionUpsert>& upserts,
+                                               const QList<FetchedSessionDeletion>& deletions)
+{
+    if (upserts.isEmpty() && deletions.isEmpty())
+        return {};
+
+    std::vector<PreparedSessionUpsert> prepared;
+    prepared.reserve(static_cast<size_t>(upserts.size()));
+    for (const FetchedSessionUpsert& upsert : upserts) {
+        if (!isValidProfileId(upsert.profileId)) {
+            qCWarning(lcSessionStore).noquote() << "applyCloudBatch: skipping row with invalid profileId";
+            continue;
+        }
+        try {
+            prepared.push_back({upsert.result, encodePayload(upsert.result), upsert.recordName, upsert.profileId});
+        } catch (const EncodingError& e) {
+            qCWarning(lcSessionStore).noquote()
+                << QStringLiteral("applyCloudBatch: payload encode failed for %1: %2")
+                       .arg(DatabaseUuid::toStored(upsert.result.id), privatePayload(errorDescription(e)));
+        }
+    }
+    const double syncedAt = clock_->now();
+    const QDateTime batchTime = clock_->nowDate();
+
+    int applied = 0;
+    dbProvider_()->write([&](Connection& db) {
+        // Days that lost a session: deleted here, or replaced by a received
+        // version that may belong to another day, word set or profile.
+        std::vector<DeletedSessionFacts> facts;
+
+        if (!deletions.isEmpty()) {
+            QList<QUuid> ids;
+            ids.reserve(deletions.size());
+            for (const FetchedSessionDeletion& deletion : deletions)
+                ids.append(deletion.id);
+            const QList<QUuid> distinctIds = distinct(ids);
+            forEachIdChunk(distinctIds, db, [&](const QString& placeholders, const StatementArguments& arguments) {
+                const auto rows = db.fetchAll(
+                    QStringLiteral("SELECT date, wordSetId, profileId FROM sessions WHERE id IN (") + placeholders
+                        + QLatin1Char(')'),
+                    arguments);
+                for (const Row& row : rows) {
+                    if (auto f = factsOf(row))
+                        facts.push_back(std::move(*f));
+                }
+            });
+            forEachIdChunk(distinctIds, db, [&](const QString& placeholders, const StatementArguments& arguments) {
+                db.execute(QStringLiteral("DELETE FROM sessions WHERE id IN (") + placeholders + QLatin1Char(')'),
+                           arguments);
+            });
+            for (const QUuid& id : std::as_const(ids))
+                recordTombstone(id, now(), db);
+        }
+
+        QSet<QUuid> tombstoned;
+        if (!prepared.empty()) {
+            QList<QUuid> ids;
+            ids.reserve(static_cast<qsizetype>(prepared.size()));
+            for (const PreparedSessionUpsert& p : prepared)
+                ids.append(p.result.id);
+            tombstoned = tombstonedIds(ids, db);
+            if (!tombstoned.isEmpty()) {
+                qCInfo(lcSessionStore).noquote()
+                    << QStringLiteral("applyCloudBatch: skipped %1 tombstoned upsert(s)").arg(tombstoned.size());
+            }
+        }
+
+        QSet<QString> handledProfiles;
+        for (const PreparedSessionUpsert& p : prepared) {
+            if (tombstoned.contains(p.result.id))
+                continue;
+            ensureFetchedProfileRow(p.profileId, handledProfiles, batchTime, db);
+            const auto previous =
+                db.fetchOne(QStringLiteral("SELECT date, wordSetId, profileId FROM sessions WHERE id = ?"),
+                            {p.result.id});
+            if (previous) {
+                if (auto f = factsOf(*previous))
+                    facts.push_back(std::move(*f));
+            }
+            insertSessionRow(p.result, p.payload, p.profileId, db);
+            // After the insert, which leaves the row unlinked.
+            db.execute(kLinkSession, {p.recordName, syncedAt, p.result.id});
+            ++applied;
+        }
+
+        // Each (profile, day, word set) once, after every row is in place.
+        QSet<QString> recomputed;
+        const auto recompute = [&](const QString& profileId, const QDateTime& date, const QString& wordSetId) {
+            const QString key = profileId + QLatin1Char('|')
+                                + dayFormatter().string(date.toLocalTime().date()) + QLatin1Char('|') + wordSetId;
+            if (recomputed.contains(key))
+                return;
+            recomputed.insert(key);
+            recomputeDailyStats(date, profileId, db);
+        };
+        for (const PreparedSessionUpsert& p : prepared)
+            recompute(p.profileId, p.result.date, p.result.wordSetId);
+        for (const DeletedSessionFacts& f : facts)
+            recompute(f.profileId, f.date, f.wordSetId);
+    });
+
+    if (applied > 0 || !deletions.isEmpty())
+        setStatsDirty(true);
+    return {applied, static_cast<int>(deletions.size())};
+}
+
+std::optional<OutboundSession> SessionStore::fetchFullForOutbound(const QUuid& id) const
+{
+    return dbProvider_()->read([&](Connection& db) -> std::optional<OutboundSession> {
+        const auto row = db.fetchOne(QStringLiteral("SELECT * FROM sessions WHERE id = ?"), {id});
+        if (!row)
+            return std::nullopt;
+        return OutboundSession{decodeSessionResult(*row),
+                               row->optionalText(QStringLiteral("profileId")).value_or(QStringLiteral("default"))};
+    });
+}
+
+QList<QUuid> SessionStore::unsyncedSessionIds() const
+{
+    return sessionIdsOf(dbProvider_()->read([](Connection& db) {
+        return db.fetchTexts(QStringLiteral("SELECT id FROM sessions\n"
+                                            "WHERE cloudkit_record_id IS NULL\n"
+                                            "ORDER BY date DESC\n"
+                                            "LIMIT ?"),
+                             {kUnsyncedIdsLimit});
+    }));
+}
+
+qint64 SessionStore::unsyncedCount() const
+{
+    return dbProvider_()->read([](Connection& db) -> qint64 {
+        const auto count =
+            db.fetchValue(QStringLiteral("SELECT COUNT(*) FROM sessions WHERE cloudkit_record_id IS NULL"));
+        return count ? count->toInteger() : 0;
+    });
+}
+
+void SessionStore::markSynced(const QList<SessionLinkPair>& pairs, double syncedAt)
+{
+    dbProvider_()->write([&](Connection& db) {
+        for (const SessionLinkPair& pair : pairs)
+            db.execute(kLinkSession, {pair.recordName, syncedAt, pair.id});
+    });
+}
+
+void SessionStore::clearCloudLinks()
+{
+    dbProvider_()->write([](Connection& db) {
+        db.execute(QStringLiteral("UPDATE sessions SET cloudkit_record_id = NULL, synced_at = NULL"));
+    });
+}
+
+void SessionStore::ensureFetchedProfileRow(const QString& profileId, QSet<QString>& handled,
+                                           const QDateTime& batchTime, Connection& db)
+{
+    if (handled.contains(profileId))
+        return;
+    handled.insert(profileId);
+    db.execute(QStringLiteral("INSERT OR IGNORE INTO profiles (id, displayName, sortOrder, createdAt)\n"
+                              "VALUES (?, ?, 0, ?)"),
+               {profileId, profileId, batchTime});
+}
+
+}  // namespace tavlo

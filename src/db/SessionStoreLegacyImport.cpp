@@ -1,0 +1,177 @@
+// The one-time import of the session files in the sessions folder (the
+// per-session files and those of the earlier product) into the history.
+#include "db/SessionStore.h"
+
+#include "db/DatabaseError.h"
+#include "db/StatisticsStore.h"
+#include "model/BundleCrypto.h"
+#include "platform/Files.h"
+#include "platform/Log.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <condition_variable>
+
+TAVLO_LOGGING_CATEGORY(lcSessionStoreMigration, "com.tavlo.SessionStore.Migration")
+
+namespace tavlo {
+namespace {
+
+// What the import's tasks and the store share: the store closes it when it
+// goes, and waits for the tasks inside; a task that starts afterwards
+// leaves the store alone.
+class ImportGate {
+public:
+    bool enter()
+    {
+        std::lock_guard lock(mutex_);
+        if (closed_)
+            return false;
+        ++running_;
+        return true;
+    }
+    void leave()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            --running_;
+        }
+        left_.notify_all();
+    }
+    void closeAndWait()
+    {
+        std::unique_lock lock(mutex_);
+        closed_ = true;
+        left_.wait(lock, [this] { return running_ == 0; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable left_;
+    bool closed_ = false;
+    int running_ = 0;
+};
+
+bool isSealedExtension(const QString& suffix)
+{
+    return suffix == QLatin1String("tvl") || suffix == QLatin1String("qv7");
+}
+
+// Case-sensitive, and only the last suffix counts ("a.b.json" is JSON).
+bool isAccepted(const QString& name)
+{
+    const QString suffix = QFileInfo(name).suffix();
+    return isSealedExtension(suffix) || suffix == QLatin1String("json");
+}
+
+// The session a file holds, or none for any file that cannot give one.
+std::optional<SessionResult> readSessionFile(const QString& path)
+{
+    Files::CappedRead read = Files::readCapped(path, SessionStore::kLegacyImportLargestFile);
+    if (!read)
+        return std::nullopt;
+    QByteArray bytes = *std::move(read);
+    if (isSealedExtension(QFileInfo(path).suffix())) {
+        try {
+            bytes = BundleCrypto::open(bytes);
+        } catch (const BundleCrypto::CryptoError&) {
+            return std::nullopt;
+        } catch (const BundleCrypto::CipherError&) {
+            return std::nullopt;
+        }
+    }
+    return SessionResult::fromJson(bytes, json::DateForm::referenceSeconds);
+}
+
+void setImportComplete(UserDefaults& defaults)
+{
+    runOnGuiThread([&defaults] { defaults.setBool(SessionStore::kLegacyImportCompleteKey, true); });
+}
+
+}  // namespace
+
+class SessionStore::LegacyImportTasks {
+public:
+    ~LegacyImportTasks() { gate->closeAndWait(); }
+    const std::shared_ptr<ImportGate> gate = std::make_shared<ImportGate>();
+};
+
+void SessionStore::migrateLegacySessionsIfNeeded(UserDefaults& defaults, WorkRunner runner)
+{
+    if (defaults.boolean(kLegacyImportCompleteKey))
+        return;
+    if (!legacyImportTasks_)
+        legacyImportTasks_ = std::make_shared<LegacyImportTasks>();
+    if (!runner)
+        runner = onPool(sharedPool(), QueueOrder::normal);
+    startBackgroundTask(
+        runner, this,
+        [this, gate = legacyImportTasks_->gate, &defaults] {
+            if (!gate->enter())
+                return;
+            const std::unique_ptr<ImportGate, void (*)(ImportGate*)> leave(gate.get(),
+                                                                            [](ImportGate* g) { g->leave(); });
+            importLegacySessionFiles(defaults);
+        },
+        [] {})
+        .detach();
+}
+
+void SessionStore::importLegacySessionFiles(UserDefaults& defaults)
+{
+    const SessionFileFolders folders = SessionFileFolders::standard();
+    // The earlier product's files are moved in by the statistics store's own
+    // task, which nothing orders against this one: move them first here, so
+    // the listing below cannot miss them and complete without them.
+    StatisticsStore::migrateLegacyFolder(folders.qv7, folders.sessions);
+
+    if (!QFileInfo::exists(folders.sessions)) {
+        setImportComplete(defaults);
+        return;
+    }
+    // A folder that cannot be listed lists as empty: both end the import.
+    QStringList accepted;
+    for (const QString& name :
+         QDir(folders.sessions).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name)) {
+        if (isAccepted(name))
+            accepted.append(name);
+    }
+    if (accepted.isEmpty()) {
+        setImportComplete(defaults);
+        return;
+    }
+    qCInfo(lcSessionStoreMigration).noquote()
+        << QStringLiteral("Migrating %1 session files to SQLite").arg(accepted.size());
+
+    const QDir source(folders.sessions);
+    QList<SessionResult> results;
+    for (const QString& name : std::as_const(accepted)) {
+        if (auto result = readSessionFile(source.filePath(name)))
+            results.append(std::move(*result));
+    }
+    if (results.isEmpty()) {
+        setImportComplete(defaults);
+        return;
+    }
+
+    try {
+        batchInsertSessions(results, kLegacyImportChunkSize);
+    } catch (const std::exception& e) {
+        qCWarning(lcSessionStoreMigration).noquote()
+            << QStringLiteral("Migration failed, will retry next launch: %1").arg(privatePayload(errorDescription(e)));
+        return;
+    }
+    qCInfo(lcSessionStoreMigration).noquote() << QStringLiteral("Migrated %1 sessions to SQLite").arg(results.size());
+
+    QDir().mkpath(folders.backup);
+    for (const QString& name : std::as_const(accepted)) {
+        // A name already in the backup folder makes the rename fail: that
+        // file stays where it is.
+        if (const auto destination = Files::childPath(folders.backup, name))
+            QFile::rename(source.filePath(name), *destination);
+    }
+    setImportComplete(defaults);
+}
+
+}  // namespace tavlo

@@ -1,0 +1,209 @@
+// The operations that change the history: save, batch insert, delete one
+// session, delete a profile's data.
+#include "db/SessionStore.h"
+
+#include "db/Connection.h"
+#include "db/DatabaseError.h"
+#include "db/DatabaseHealth.h"
+#include "db/Row.h"
+#include "db/SessionStoreLog.h"
+#include "model/Profile.h"
+#include "platform/Background.h"
+#include "platform/Clock.h"
+#include "platform/LocalizedFormat.h"
+#include "sync/CloudSyncService.h"
+
+#include <QPointer>
+#include <algorithm>
+
+namespace tavlo {
+
+bool SessionStore::saveSession(const SessionResult& result)
+{
+    SessionPayload payload;
+    try {
+        payload = encodePayload(result);
+    } catch (const EncodingError& e) {
+        const QString description = errorDescription(e);
+        qCWarning(lcSessionStoreWrite).noquote() << "Failed to encode session:" << privatePayload(description);
+        reportSaveFailure(description);
+        return false;
+    }
+
+    try {
+        dbProvider_()->write([&](Connection& db) {
+            const QString profile = transactionProfileId();
+            // A replaced row must leave its old day, which the incremental
+            // update cannot do: both days are counted again from the table.
+            const auto previous = db.fetchOne(QStringLiteral("SELECT profileId, date FROM sessions WHERE id = ?"),
+                                              {result.id});
+            insertSessionRow(result, payload, profile, db);
+            if (!previous) {
+                updateDailyStats(result, db, profile);
+                return;
+            }
+            const auto previousProfile = previous->optionalText(QStringLiteral("profileId"));
+            const auto previousDate = previous->optionalDate(QStringLiteral("date"));
+            if (previousProfile && previousDate)
+                recomputeDailyStats(*previousDate, *previousProfile, db);
+            recomputeDailyStats(result.date, profile, db);
+        });
+    } catch (const std::exception& e) {
+        const QString description = errorDescription(e);
+        qCWarning(lcSessionStoreWrite).noquote() << "Failed to save session:" << privatePayload(description);
+        reportSaveFailure(description);
+        return false;
+    }
+
+    setStatsDirty(true);
+    queueCloudSave(result.id);
+    return true;
+}
+
+void SessionStore::batchInsertSessions(const QList<SessionResult>& results, int chunkSize)
+{
+    if (chunkSize < 1) {
+        qCWarning(lcSessionStoreWrite).noquote() << "batchInsertSessions: chunk size" << chunkSize << "taken as 1";
+        chunkSize = 1;
+    }
+    dbProvider_()->write([this](Connection& db) { ensureProfileRow(db, transactionProfileId()); });
+
+    for (qsizetype start = 0; start < results.size(); start += chunkSize) {
+        const QList<SessionResult> chunk = results.mid(start, chunkSize);
+        std::vector<SessionPayload> payloads;
+        payloads.reserve(static_cast<size_t>(chunk.size()));
+        QList<QUuid> ids;
+        ids.reserve(chunk.size());
+        for (const SessionResult& result : chunk) {
+            payloads.push_back(encodePayload(result));
+            ids.append(result.id);
+        }
+        dbProvider_()->write([&](Connection& db) {
+            const QString profile = transactionProfileId();
+            // A retried import must not bring back what the user deleted since.
+            const QSet<QUuid> deleted = tombstonedIds(ids, db);
+            for (qsizetype i = 0; i < chunk.size(); ++i) {
+                if (!deleted.contains(chunk.at(i).id))
+                    insertSessionRow(chunk.at(i), payloads[static_cast<size_t>(i)], profile, db);
+            }
+        });
+    }
+
+    dbProvider_()->write([this](Connection& db) { rebuildDailyStats(db, transactionProfileId()); });
+    setStatsDirty(true);
+}
+
+void SessionStore::deleteSession(const QUuid& id)
+{
+    bool ownedByAnotherProfile = false;
+    try {
+        dbProvider_()->write([&](Connection& db) {
+            const QString profile = transactionProfileId();
+            const auto row = db.fetchOne(
+                QStringLiteral("SELECT date, wordSetId, cloudkit_record_id FROM sessions WHERE id = ? AND profileId = ?"),
+                {id, profile});
+            if (!row) {
+                // Its cloud record is that profile's; only an id known nowhere
+                // here may still be deleted from the cloud.
+                ownedByAnotherProfile =
+                    db.fetchValue(QStringLiteral("SELECT 1 FROM sessions WHERE id = ?"), {id}).has_value();
+                return;
+            }
+            const auto date = row->optionalDate(QStringLiteral("date"));
+            const SqlValue* record = row->value(QStringLiteral("cloudkit_record_id"));
+            const bool uploaded = record && !record->isNull();
+
+            db.execute(QStringLiteral("DELETE FROM sessions WHERE id = ? AND profileId = ?"), {id, profile});
+            if (date)
+                recomputeDailyStats(*date, profile, db);
+            recordTombstone(id, now(), db);
+            if (uploaded)
+                queuePendingCloudDeletion(id, now(), db);
+        });
+    } catch (const std::exception& e) {
+        qCWarning(lcSessionStoreWrite).noquote() << "Failed to delete session:" << privatePayload(errorDescription(e));
+        return;
+    }
+    setStatsDirty(true);
+    if (!ownedByAnotherProfile)
+        queueCloudDelete(id);
+}
+
+QList<QUuid> SessionStore::deleteProfileData(const QString& profileId)
+{
+    QList<QUuid> ids;
+    try {
+        dbProvider_()->write([&](Connection& db) {
+            const auto rows = db.fetchAll(QStringLiteral("SELECT id, cloudkit_record_id FROM sessions WHERE profileId = ?"),
+                                          {profileId});
+            QList<QUuid> uploaded;
+            for (const Row& row : rows) {
+                const auto id = DatabaseUuid::fromText(row.optionalText(QStringLiteral("id")).value_or(QString()));
+                if (!id)
+                    continue;
+                ids.append(*id);
+                const SqlValue* record = row.value(QStringLiteral("cloudkit_record_id"));
+                if (record && !record->isNull())
+                    uploaded.append(*id);
+            }
+            for (const QUuid& id : std::as_const(ids))
+                recordTombstone(id, now(), db);
+            for (const QUuid& id : std::as_const(uploaded))
+                queuePendingCloudDeletion(id, now(), db);
+            db.execute(QStringLiteral("DELETE FROM sessions WHERE profileId = ?"), {profileId});
+            db.execute(QStringLiteral("DELETE FROM dailyStats WHERE profileId = ?"), {profileId});
+        });
+    } catch (const std::exception& e) {
+        qCWarning(lcSessionStoreWrite).noquote() << "deleteProfileData failed:" << privatePayload(errorDescription(e));
+        // The caller deletes the cloud copy of every id it gets, and these
+        // rows are still here.
+        return {};
+    }
+    setStatsDirty(true);
+    return ids;
+}
+
+void SessionStore::ensureProfileRow(Connection& db, const std::optional<QString>& profileId) const
+{
+    const QString profile = profileOrCurrent(profileId);
+    const QString displayName = profile == QLatin1String("default") ? Profile::defaultDisplayName() : profile;
+    db.execute(QStringLiteral("INSERT OR IGNORE INTO profiles (id, displayName, sortOrder, createdAt) VALUES (?, ?, 0, ?)"),
+               {profile, displayName, clock_->nowDate()});
+}
+
+void SessionStore::queueCloudSave(const QUuid& id)
+{
+    runOnGuiThread([self = QPointer<SessionStore>(this), id] {
+        if (self)
+            self->cloudSync().queueSessionSave(id);
+    });
+}
+
+void SessionStore::queueCloudDelete(const QUuid& id)
+{
+    runOnGuiThread([self = QPointer<SessionStore>(this), id] {
+        if (self)
+            self->cloudSync().queueSessionDelete(id);
+    });
+}
+
+void SessionStore::reportSaveFailure(const QString& description)
+{
+    const QString line = localizedFormat(QStringLiteral("alert.dbIncident.reason.saveFailed"),
+                                         QStringLiteral("A session could not be saved: %@"), {description});
+    const QDateTime occurredAt = clock_->nowDate();
+    runOnGuiThread([self = QPointer<SessionStore>(this), line, occurredAt] {
+        if (!self || self->saveFailureReported_)
+            return;
+        self->saveFailureReported_ = true;
+        DatabaseHealth& health = self->health();
+        if (auto incident = health.pendingIncident()) {
+            incident->reason += QLatin1Char('\n') + line;
+            health.setPendingIncident(incident);
+        } else {
+            health.setPendingIncident(DatabaseHealth::Incident{occurredAt, line, QString()});
+        }
+    });
+}
+
+}  // namespace tavlo

@@ -1,0 +1,175 @@
+#include "db/StatisticsStore.h"
+
+#include "db/DatabaseError.h"
+#include "model/BundleCrypto.h"
+#include "model/UuidText.h"
+#include "platform/AppPaths.h"
+#include "platform/Files.h"
+#include "platform/Log.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <mutex>
+
+TAVLO_LOGGING_CATEGORY(lcStatisticsStore, "com.tavlo.StatisticsStore")
+
+namespace tavlo {
+namespace {
+
+const QString kSealedExtension = QStringLiteral(".tvl");
+const QString kPlainExtension = QStringLiteral(".json");
+
+// Every entry but "." and "..", hidden ones only when asked.
+QStringList entriesOf(const QString& folder, bool withHidden)
+{
+    QDir::Filters filters = QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot;
+    if (withHidden)
+        filters |= QDir::Hidden;
+    return QDir(folder).entryList(filters, QDir::Name);
+}
+
+// Removes the folder when a listing finds nothing in it, hidden files
+// included; false when it stays.
+bool removeIfEmpty(const QString& folder)
+{
+    return entriesOf(folder, true).isEmpty() && QDir().rmdir(folder);
+}
+
+// Saves of one session may overlap (a re-save); the write and the removal of
+// the other form must not interleave, or neither file would be left.
+std::mutex& sessionFileMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+void logSaveFailure(const QString& description)
+{
+    qCWarning(lcStatisticsStore).noquote() << "Failed to save session:" << privatePayload(description);
+}
+
+void writeSessionFile(const SessionResult& result, const QString& folder)
+{
+    const QString stem = DatabaseUuid::toStored(result.id);
+    const auto sealedPath = Files::childPath(folder, stem + kSealedExtension);
+    const auto plainPath = Files::childPath(folder, stem + kPlainExtension);
+    const auto json = result.toJson(json::DateForm::referenceSeconds);
+    if (!sealedPath || !plainPath || !json) {
+        logSaveFailure(QStringLiteral("the session holds a value its file cannot carry"));
+        return;
+    }
+    const QByteArray plain = QJsonDocument(*json).toJson(QJsonDocument::Compact);
+
+    QByteArray bytes;
+    bool sealed = true;
+    try {
+        bytes = BundleCrypto::seal(plain);
+    } catch (const BundleCrypto::CryptoError& e) {
+        if (e.errorCase() != BundleCrypto::CryptoError::compressionFailed) {
+            logSaveFailure(errorDescription(e));
+            return;
+        }
+        // Too compressible to seal (a long run of idle seconds): kept as
+        // plain JSON, which the import reads too, rather than lost.
+        bytes = plain;
+        sealed = false;
+    }
+
+    std::lock_guard lock(sessionFileMutex());
+    QString error;
+    if (!Files::writeAtomically(sealed ? *sealedPath : *plainPath, bytes, &error)) {
+        logSaveFailure(error);
+        return;
+    }
+    QFile::remove(sealed ? *plainPath : *sealedPath);
+    if (sealed)
+        qCDebug(lcStatisticsStore).noquote() << "Saved session" << privatePayload(stem);
+    else
+        qCInfo(lcStatisticsStore).noquote() << QStringLiteral("Saved session %1 unsealed").arg(privatePayload(stem));
+}
+
+}  // namespace
+
+SessionFileFolders SessionFileFolders::of(const QString& supportFolder, const QString& temporaryFolder)
+{
+    if (supportFolder.isEmpty()) {
+        const QString base = temporaryFolder + QStringLiteral("/Tavlo");
+        return {base + QStringLiteral("/sessions"), base + QStringLiteral("/sessions_backup"), QString()};
+    }
+    return {supportFolder + QStringLiteral("/sessions"), supportFolder + QStringLiteral("/sessions_backup"),
+            QFileInfo(supportFolder).absolutePath() + QStringLiteral("/QV7/sessions")};
+}
+
+SessionFileFolders SessionFileFolders::standard()
+{
+    return of(AppPaths::applicationSupportDir(), AppPaths::tempDir());
+}
+
+StatisticsStore::StatisticsStore(QObject* parent)
+    : StatisticsStore(AppPaths::applicationSupportDir(), AppPaths::tempDir(), {}, parent)
+{
+}
+
+StatisticsStore::StatisticsStore(const QString& supportFolder, const QString& temporaryFolder, WorkRunner runner,
+                                 QObject* parent)
+    : QObject(parent),
+      runner_(runner ? std::move(runner) : onPool(sharedPool(), QueueOrder::back))
+{
+    const SessionFileFolders folders = SessionFileFolders::of(supportFolder, temporaryFolder);
+    sessionsURL_ = folders.sessions;
+    if (supportFolder.isEmpty())
+        qCWarning(lcStatisticsStore).noquote() << "Failed to locate Application Support directory";
+    QDir().mkpath(sessionsURL_);
+    if (supportFolder.isEmpty())
+        return;
+    startBackgroundTask(
+        runner_, this,
+        [store = std::weak_ptr<int>(alive_), qv7 = folders.qv7, sessions = sessionsURL_] {
+            runLegacyMigration(store, qv7, sessions);
+        },
+        [] {})
+        .detach();
+}
+
+StatisticsStore::~StatisticsStore() = default;
+
+void StatisticsStore::saveSession(const SessionResult& result)
+{
+    startBackgroundTask(runner_, this, [result, folder = sessionsURL_] { writeSessionFile(result, folder); }, [] {})
+        .detach();
+}
+
+void StatisticsStore::runLegacyMigration(const std::weak_ptr<int>& store, const QString& qv7Folder,
+                                         const QString& sessionsFolder)
+{
+    if (!store.expired())
+        migrateLegacyFolder(qv7Folder, sessionsFolder);
+    qCDebug(lcStatisticsStore).noquote()
+        << QStringLiteral("Migration check complete for %1").arg(privatePayload(sessionsFolder));
+}
+
+void StatisticsStore::migrateLegacyFolder(const QString& qv7Folder, const QString& sessionsFolder)
+{
+    if (qv7Folder.isEmpty() || !QFileInfo::exists(qv7Folder))
+        return;
+    // An empty answer is also what a folder that cannot be listed gives.
+    const QStringList names = entriesOf(qv7Folder, false);
+    if (names.isEmpty())
+        return;
+    qCDebug(lcStatisticsStore).noquote()
+        << QStringLiteral("Migrating %1 session files from QV7 path").arg(names.size());
+    const QDir source(qv7Folder);
+    for (const QString& name : names) {
+        const auto destination = Files::childPath(sessionsFolder, name);
+        if (!destination || QFileInfo::exists(*destination) || QFileInfo(*destination).isSymLink())
+            continue;
+        // Never replaces: a rename onto an existing name fails.
+        QFile::rename(source.filePath(name), *destination);
+    }
+    if (removeIfEmpty(qv7Folder))
+        removeIfEmpty(QFileInfo(qv7Folder).absolutePath());
+}
+
+}  // namespace tavlo

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "model/SessionResult.h"
+#include "platform/Background.h"
+
+#include <QObject>
+#include <QString>
+#include <memory>
+
+namespace tavlo {
+
+// The folders of the per-session files, from the support folder (empty when
+// there is none) and the temporary folder.
+struct SessionFileFolders {
+    QString sessions;  // <support>/sessions, else <temporary>/Tavlo/sessions
+    QString backup;    // "sessions_backup" beside it
+    QString qv7;       // the earlier product's "QV7/sessions" beside the support folder; empty without one
+
+    static SessionFileFolders of(const QString& supportFolder, const QString& temporaryFolder);
+    // From AppPaths.
+    static SessionFileFolders standard();
+};
+
+// Writes every finished session as a file of its own beside the database,
+// "<UUID>.tvl" (sealed; "<UUID>.json" when sealing refuses the session), and
+// brings the earlier product's session files into that folder. The folder is
+// read back only by the session store's one-time import.
+//
+// One per process, made on the GUI thread. Files are written by background
+// tasks that do not touch the store; the QV7 move runs in a task of its own
+// that skips its work once the store is gone. Failures are only logged.
+class StatisticsStore final : public QObject {
+    Q_OBJECT
+
+public:
+    // Folders from AppPaths; background work on the shared pool, low priority.
+    explicit StatisticsStore(QObject* parent = nullptr);
+    // `supportFolder` empty: no support folder, so the files go under
+    // `temporaryFolder` and nothing is migrated. `runner` empty: the shared
+    // pool, low priority.
+    StatisticsStore(const QString& supportFolder, const QString& temporaryFolder, WorkRunner runner = {},
+                    QObject* parent = nullptr);
+    ~StatisticsStore() override;
+
+    // Where the per-session files go; created by the constructor.
+    const QString& sessionsURL() const { return sessionsURL_; }
+
+    // Returns at once; a background task writes the file, replacing an
+    // earlier one of the same session.
+    void saveSession(const SessionResult& result);
+
+    // Moves the files of `qv7Folder` (hidden ones aside) into
+    // `sessionsFolder`, never over an existing file, then removes the QV7
+    // folder and its parent when nothing, hidden files included, is left in
+    // them. Every failure is ignored. Any thread.
+    static void migrateLegacyFolder(const QString& qv7Folder, const QString& sessionsFolder);
+
+private:
+    // The background steps of the creation: the QV7 move while the store
+    // lives; the earlier product's sandbox container has no counterpart here.
+    static void runLegacyMigration(const std::weak_ptr<int>& store, const QString& qv7Folder,
+                                   const QString& sessionsFolder);
+
+    QString sessionsURL_;
+    WorkRunner runner_;
+    // Its expiry tells the migration task that the store is gone.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+};
+
+}  // namespace tavlo

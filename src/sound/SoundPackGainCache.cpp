@@ -1,0 +1,61 @@
+#include "sound/SoundPackGainCache.h"
+
+#include "platform/UserDefaults.h"
+
+#include <QVariantMap>
+
+namespace tavlo {
+
+SoundPackGainCache::SoundPackGainCache(UserDefaults& defaults) : defaults_(defaults) {}
+
+SoundPackGainCache& SoundPackGainCache::shared()
+{
+    static SoundPackGainCache* const cache = new SoundPackGainCache(UserDefaults::standard());
+    return *cache;
+}
+
+std::optional<float> SoundPackGainCache::gain(const QString& packId)
+{
+    std::lock_guard lock(mutex_);
+    loadIfNeededLocked();
+    const auto found = gains_.constFind(packId);
+    if (found == gains_.constEnd())
+        return std::nullopt;
+    return *found;
+}
+
+void SoundPackGainCache::store(const QString& packId, float gain)
+{
+    QHash<QString, float> copy;
+    {
+        std::lock_guard lock(mutex_);
+        loadIfNeededLocked();
+        gains_.insert(packId, gain);
+        copy = gains_;
+    }
+    QVariantMap stored;
+    for (auto it = copy.cbegin(); it != copy.cend(); ++it)
+        stored.insert(it.key(), static_cast<double>(it.value()));
+    defaults_.set(kDefaultsKey, stored);
+}
+
+void SoundPackGainCache::loadIfNeededLocked()
+{
+    if (loaded_)
+        return;
+    loaded_ = true;
+    const auto stored = defaults_.dictionary(kDefaultsKey);
+    if (!stored)
+        return;
+    QHash<QString, float> gains;
+    for (auto it = stored->cbegin(); it != stored->cend(); ++it) {
+        const int type = it.value().typeId();
+        // One value of another kind means the whole dictionary is not ours.
+        if (type != QMetaType::LongLong && type != QMetaType::Double)
+            return;
+        gains.insert(it.key(), it.value().toFloat());
+    }
+    gains_ = std::move(gains);
+}
+
+}  // namespace tavlo

@@ -1,0 +1,21 @@
+#include "sync/CloudSyncService.h"
+
+namespace tavlo {
+namespace {
+
+// No sync engine runs: there is nowhere to send the change.
+class IdleCloudSyncService final : public CloudSyncService {
+public:
+    void queueSessionSave(const QUuid&) override {}
+    void queueSessionDelete(const QUuid&) override {}
+};
+
+}  // namespace
+
+CloudSyncService& CloudSyncService::shared()
+{
+    static auto* instance = new IdleCloudSyncService;
+    return *instance;
+}
+
+}  // namespace tavlo

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QUuid>
+
+namespace tavlo {
+
+// What the history's write path asks of the cloud mirror: tell it that a
+// session was saved or deleted. Both requests run on the GUI thread, return
+// at once and never fail; the writer does not wait for their effect.
+//
+// The shared instance does nothing while no sync engine exists; the cloud
+// sync subsystem replaces it with the service that queues record changes.
+class CloudSyncService {
+public:
+    virtual ~CloudSyncService() = default;
+
+    // Created on first use (GUI thread), never released.
+    static CloudSyncService& shared();
+
+    virtual void queueSessionSave(const QUuid& sessionId) = 0;
+    virtual void queueSessionDelete(const QUuid& sessionId) = 0;
+};
+
+}  // namespace tavlo

@@ -1,0 +1,124 @@
+// tavlo-shot: one view, offscreen, to a PNG. Every view registers itself in a
+// source file of this folder, so adding one needs no edit here.
+#include "ShotRegistry.h"
+#include "settings/ThemeId.h"
+#include "settings/ThemeManager.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPalette>
+#include <QPixmap>
+#include <QStyle>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QWidget>
+#include <algorithm>
+#include <cstdio>
+
+using namespace tavlo;
+
+namespace {
+
+int usage(const char* why = nullptr)
+{
+    QTextStream err(stderr);
+    if (why)
+        err << "tavlo-shot: " << why << "\n";
+    err << "usage: tavlo-shot <view> [view options] [--theme light|dark] [--scale N] out.png\n";
+    err << "views:\n";
+    auto makers = shot::views();
+    std::sort(makers.begin(), makers.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+    for (const auto& maker : makers)
+        err << "  " << maker.name << " " << maker.usage << "\n";
+    return 2;
+}
+
+// The windows that follow the desktop's preference take the standard palette
+// of the same brightness as the theme.
+QPalette standardPalette(bool light)
+{
+    QPalette palette = QApplication::style()->standardPalette();
+    if (light)
+        return palette;
+    const QColor window(0x2b, 0x2b, 0x2b), base(0x1e, 0x1e, 0x1e), text(0xe6, 0xe6, 0xe6);
+    palette.setColor(QPalette::Window, window);
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Base, base);
+    palette.setColor(QPalette::AlternateBase, window);
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::Button, window);
+    palette.setColor(QPalette::ButtonText, text);
+    palette.setColor(QPalette::ToolTipBase, base);
+    palette.setColor(QPalette::ToolTipText, text);
+    return palette;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    // Options that must be known before the application exists.
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    const qsizetype scaleAt = args.indexOf(QStringLiteral("--scale"));
+    if (scaleAt >= 0 && scaleAt + 1 < args.size()) {
+        bool ok = false;
+        const double scale = args.at(scaleAt + 1).toDouble(&ok);
+        if (!ok || scale <= 0 || scale > 8)
+            return usage("--scale takes a number above 0 and at most 8");
+        qputenv("QT_SCALE_FACTOR", QByteArray::number(scale));
+        args.remove(scaleAt, 2);
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Shots never touch the user's settings or data.
+    QTemporaryDir home;
+    if (qEnvironmentVariableIsEmpty("TAVLO_HOME"))
+        qputenv("TAVLO_HOME", QDir::toNativeSeparators(home.path()).toLocal8Bit());
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tavlo"));
+
+    bool light = false;
+    const qsizetype themeAt = args.indexOf(QStringLiteral("--theme"));
+    if (themeAt >= 0) {
+        if (themeAt + 1 >= args.size())
+            return usage("--theme takes light or dark");
+        const QString theme = args.at(themeAt + 1);
+        if (theme != QLatin1String("light") && theme != QLatin1String("dark"))
+            return usage("--theme takes light or dark");
+        light = theme == QLatin1String("light");
+        args.remove(themeAt, 2);
+    }
+    if (args.size() < 2)
+        return usage();
+    const QString viewName = args.takeFirst();
+    const QString outPath = args.takeLast();
+
+    const auto& makers = shot::views();
+    const auto maker = std::find_if(makers.begin(), makers.end(), [&](const auto& m) { return m.name == viewName; });
+    if (maker == makers.end())
+        return usage("unknown view");
+
+    ThemeManager::shared().setPreviewThemeId(light ? ThemeId(ThemeId::latte) : ThemeId(ThemeId::dracula));
+    QApplication::setPalette(standardPalette(light));
+
+    QString error;
+    shot::ShotView view = maker->make({args, light}, &error);
+    if (!view.widget)
+        return usage(error.isEmpty() ? "the view could not be made" : qPrintable(error));
+    if (view.size.isValid())
+        view.widget->resize(view.size);
+    else
+        view.widget->adjustSize();
+    view.widget->show();
+    QApplication::processEvents();
+    const QPixmap pixmap = view.widget->grab();
+    if (!pixmap.save(outPath, "PNG")) {
+        QTextStream(stderr) << "tavlo-shot: cannot write " << outPath << "\n";
+        return 1;
+    }
+    QTextStream(stdout) << "saved " << outPath << " (" << pixmap.width() << "x" << pixmap.height() << " px)\n";
+    return 0;
+}
