@@ -19,19 +19,23 @@ bool endsWithMarker(const QString& word)
     return word.endsWith(kMarker);
 }
 
-bool isTypeable(const QString& character, const CustomTextReader::KeyLookup& hasKey)
+using ReverseMap = CustomTextReader::ReverseMap;
+
+bool isTypeable(const QString& character, const ReverseMap& reverseMap)
 {
-    if (hasKey(character))
+    if (reverseMap.contains(character))
         return true;
     const QSet<QString>* equivalents = CharacterResolver::equivalenceSet(character);
-    return equivalents && std::any_of(equivalents->begin(), equivalents->end(), hasKey);
+    return equivalents &&
+           std::any_of(equivalents->begin(), equivalents->end(),
+                       [&](const QString& member) { return reverseMap.contains(member); });
 }
 
-bool allTypeable(const QString& word, const CustomTextReader::KeyLookup& hasKey)
+bool allTypeable(const QString& word, const ReverseMap& reverseMap)
 {
     const QStringList characters = text::graphemes(word);
     return std::all_of(characters.begin(), characters.end(),
-                       [&](const QString& c) { return isTypeable(c, hasKey); });
+                       [&](const QString& c) { return isTypeable(c, reverseMap); });
 }
 
 // Unicode punctuation trimmed from both ends, by scalar.
@@ -158,12 +162,12 @@ QStringList CustomTextReader::shuffleParagraphs(const QStringList& tokens, Rando
     return shuffled;
 }
 
-QString CustomTextReader::transliterateWith(const QString& text, const KeyLookup& hasKey)
+QString CustomTextReader::transliterateUntypeable(const QString& text, const ReverseMap& reverseMap)
 {
     QString out;
     out.reserve(text.size());
     for (const QString& character : text::graphemes(text)) {
-        if (character == u" " || character == kMarker || isTypeable(character, hasKey)) {
+        if (character == u" " || character == kMarker || isTypeable(character, reverseMap)) {
             out += character;
             continue;
         }
@@ -172,12 +176,12 @@ QString CustomTextReader::transliterateWith(const QString& text, const KeyLookup
     return out;
 }
 
-QString CustomTextReader::removeUntypeableWith(const QString& text, const KeyLookup& hasKey)
+QString CustomTextReader::removeUntypeableWords(const QString& text, const ReverseMap& reverseMap)
 {
     QStringList kept;
     for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         const bool closesParagraph = endsWithMarker(word);
-        if (allTypeable(closesParagraph ? word.chopped(1) : word, hasKey)) {
+        if (allTypeable(closesParagraph ? word.chopped(1) : word, reverseMap)) {
             kept.append(word);
         } else if (closesParagraph && !kept.isEmpty() && !endsWithMarker(kept.last())) {
             kept.last() += kMarker;
@@ -186,14 +190,15 @@ QString CustomTextReader::removeUntypeableWith(const QString& text, const KeyLoo
     return kept.join(QLatin1Char(' '));
 }
 
-CustomTextReader::UntypeableWords
-CustomTextReader::untypeableWordsWith(const QString& text, const KeyLookup& hasKey, qsizetype limit)
+CustomTextReader::UntypeableWords CustomTextReader::untypeableWords(const QString& text,
+                                                                    const ReverseMap& reverseMap,
+                                                                    qsizetype limit)
 {
     UntypeableWords result;
     QSet<QString> seen;
     for (const QString& piece : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         const QString word = endsWithMarker(piece) ? piece.chopped(1) : piece;
-        if (allTypeable(word, hasKey))
+        if (allTypeable(word, reverseMap))
             continue;
         ++result.count;
         if (result.examples.size() >= limit)

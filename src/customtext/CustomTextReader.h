@@ -1,10 +1,11 @@
 #pragma once
 
+#include "keyboard/CharacterResolver.h"
 #include "platform/Random.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -20,9 +21,9 @@ class CustomTextStore;
 // cursor is fixed at construction.
 //
 // The static text functions deal with what the current layout cannot type.
-// They take the layout's reverse map (any map keyed by character with
-// `contains`): a character is typeable when the map holds it or a member of
-// its equivalence set. They are pure and run on any thread.
+// They take the layout's reverse map: a character is typeable when the map
+// holds it or a member of its equivalence set. They are pure and run on any
+// thread.
 class CustomTextReader {
 public:
     // Where a reader started, as the reading position rule needs it.
@@ -77,33 +78,20 @@ public:
     static QStringList shuffleParagraphs(const QStringList& tokens,
                                          Random& random = Random::system());
 
-    template <typename ReverseMap>
-    static QString transliterateUntypeable(const QString& text, const ReverseMap& reverseMap)
-    {
-        return transliterateWith(text, lookupOf(reverseMap));
-    }
-    template <typename ReverseMap>
-    static QString removeUntypeableWords(const QString& text, const ReverseMap& reverseMap)
-    {
-        return removeUntypeableWith(text, lookupOf(reverseMap));
-    }
-    template <typename ReverseMap>
-    static UntypeableWords untypeableWords(const QString& text, const ReverseMap& reverseMap,
-                                           qsizetype limit)
-    {
-        return untypeableWordsWith(text, lookupOf(reverseMap), limit);
-    }
+    // What a layout types: a resolver's reverse map.
+    using ReverseMap = QHash<QString, CharacterResolver::ReverseInfo>;
 
-    // Whether a reverse map holds a character.
-    using KeyLookup = std::function<bool(const QString&)>;
     // Spaces and the paragraph marker are kept, typeable characters too; any
-    // other character becomes its transliteration when it has one.
-    static QString transliterateWith(const QString& text, const KeyLookup& hasKey);
+    // other character becomes its transliteration when it has one (which
+    // may itself be untypeable).
+    static QString transliterateUntypeable(const QString& text, const ReverseMap& reverseMap);
     // Drops words holding an untypeable character (a final marker is not
-    // tested); a dropped paragraph end moves to the last kept word.
-    static QString removeUntypeableWith(const QString& text, const KeyLookup& hasKey);
-    static UntypeableWords untypeableWordsWith(const QString& text, const KeyLookup& hasKey,
-                                               qsizetype limit);
+    // tested); a dropped paragraph end moves to the last kept word, or is
+    // lost when none was kept.
+    static QString removeUntypeableWords(const QString& text, const ReverseMap& reverseMap);
+    // Counts untypeable words and collects up to `limit` examples.
+    static UntypeableWords untypeableWords(const QString& text, const ReverseMap& reverseMap,
+                                           qsizetype limit);
 
 private:
     struct Private {};
@@ -112,11 +100,6 @@ public:
     CustomTextReader(Private, QString textId, QStringList tokens, Start start);
 
 private:
-    template <typename ReverseMap> static KeyLookup lookupOf(const ReverseMap& reverseMap)
-    {
-        return [&reverseMap](const QString& character) { return reverseMap.contains(character); };
-    }
-
     const QString textId_;
     const QStringList tokens_;
     const Start start_;

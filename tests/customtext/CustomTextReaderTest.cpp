@@ -1,6 +1,7 @@
 #include "customtext/CustomTextReader.h"
 #include "StoreFixture.h"
 #include "customtext/CustomTextCleaner.h"
+#include "keyboard/LogicalKeyboardLayout.h"
 
 #include <QSet>
 #include <algorithm>
@@ -33,18 +34,21 @@ private:
     QList<qint64> values_;
 };
 
-// The characters of a layout with plain Latin letters, digits, the space,
-// and ".,'-" only.
-QSet<QString> latinLayout()
+// A layout with plain Latin letters (their capitals on Shift), a few digits
+// and ".,'-": no accents, no double quotation mark, no Greek.
+const CustomTextReader::ReverseMap& latinLayout()
 {
-    QSet<QString> keys;
-    for (char c = 'a'; c <= 'z'; ++c) {
-        keys.insert(QString(QLatin1Char(c)));
-        keys.insert(QString(QLatin1Char(c)).toUpper());
-    }
-    for (const char* c : {" ", ".", ",", "'", "-", "0", "1", "2"})
-        keys.insert(QString::fromLatin1(c));
-    return keys;
+    static const CharacterResolver resolver = [] {
+        LogicalKeyboardLayout layout;
+        layout.id = QStringLiteral("latin");
+        quint16 code = 0;
+        for (char c = 'a'; c <= 'z'; ++c)
+            layout.keys.append({code++, QString(QLatin1Char(c))});
+        for (const char* c : {".", ",", "'", "-", "0", "1", "2"})
+            layout.keys.append({code++, QString::fromLatin1(c), QString::fromLatin1(c)});
+        return CharacterResolver(layout);
+    }();
+    return resolver.reverseMap();
 }
 
 class CustomTextReaderTest : public StoreFixture {
@@ -250,7 +254,7 @@ TEST(CustomTextReaderText, ShufflingMovesWholeParagraphsAndTheirMarkers)
 
 TEST(CustomTextReaderText, UntypeableCharactersAreTransliteratedOrTheirWordsDropped)
 {
-    const QSet<QString> layout = latinLayout();
+    const auto& layout = latinLayout();
     struct Case {
         const char* text;
         const char* transliterated;
@@ -276,9 +280,22 @@ TEST(CustomTextReaderText, UntypeableCharactersAreTransliteratedOrTheirWordsDrop
     }
 }
 
+TEST(CustomTextReaderText, EquivalentsOfAMappedCharacterAreTypeable)
+{
+    // A map that holds the plain apostrophe but none of its typographic
+    // forms, as a resolver's might not.
+    CustomTextReader::ReverseMap map;
+    for (const char* c : {"d", "o", "n", "t", "'"})
+        map.insert(QString::fromLatin1(c), {});
+    const QString text = QStringLiteral("don\u2019t \u02BCt don\u201Dt");
+    EXPECT_EQ(CustomTextReader::removeUntypeableWords(text, map),
+              QStringLiteral("don\u2019t \u02BCt"));
+    EXPECT_EQ(CustomTextReader::untypeableWords(text, map, 3).count, 1);
+}
+
 TEST(CustomTextReaderText, CountsUntypeableWordsWithFirstSpellingsAsExamples)
 {
-    const QSet<QString> layout = latinLayout();
+    const auto& layout = latinLayout();
     const QString text = QStringLiteral(
         "Alpha \u03A9\u03BC\u03AD\u03B3\u03B1 beta \u00AB\u03C9\u03BC\u03AD\u03B3\u03B1,\u00BB "
         "\u0394\u03AD\u03BB\u03C4\u03B1\u200B \u2018quoted\u2019 \u03A9\u03BC\u03AD\u03B3\u03B1");
