@@ -39,7 +39,7 @@ QString largeText()
     return text;
 }
 
-} // namespace
+}  // namespace
 
 static void BM_Clean(benchmark::State& state)
 {

@@ -125,7 +125,7 @@ std::optional<QString> decodeDetected(const QByteArray& data)
     return text;
 }
 
-} // namespace
+}  // namespace
 
 QString CustomTextStore::failureMessage(const ImportResult& result)
 {
@@ -315,4 +315,4 @@ CustomText CustomTextStore::commitImport(const PreparedImport& prepared,
     return text;
 }
 
-} // namespace tavlo
+}  // namespace tavlo

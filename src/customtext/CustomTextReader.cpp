@@ -52,7 +52,7 @@ QString trimmedOfPunctuation(const QString& word)
     return QString::fromUcs4(reinterpret_cast<const char32_t*>(kept.constData()), kept.size());
 }
 
-} // namespace
+}  // namespace
 
 CustomTextReader::CustomTextReader(Private, QString textId, QStringList tokens, Start start)
     : textId_(std::move(textId))
@@ -213,4 +213,4 @@ CustomTextReader::UntypeableWords CustomTextReader::untypeableWords(const QStrin
     return result;
 }
 
-} // namespace tavlo
+}  // namespace tavlo

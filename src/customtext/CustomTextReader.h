@@ -107,4 +107,4 @@ private:
     qint64 cursor_;
 };
 
-} // namespace tavlo
+}  // namespace tavlo

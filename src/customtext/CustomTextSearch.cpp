@@ -40,4 +40,4 @@ QFuture<QSet<QString>> CustomTextStore::searchTexts(const QString& query,
     });
 }
 
-} // namespace tavlo
+}  // namespace tavlo

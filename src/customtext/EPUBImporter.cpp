@@ -5,6 +5,7 @@
 #include "text/Unicode.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 
 namespace tavlo {
@@ -13,43 +14,19 @@ namespace {
 
 const QString kPackageMediaType = QStringLiteral("application/oebps-package+xml");
 
-int hexValue(QChar c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c.unicode() - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c.unicode() - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c.unicode() - u'A' + 10;
-    return -1;
-}
-
 // None for a "%" without two hex digits after it, or bytes that are not
 // UTF-8.
 std::optional<QString> percentDecoded(const QString& text)
 {
     if (!text.contains(QLatin1Char('%')))
         return text;
-    QByteArray bytes;
-    const QByteArray utf8 = text.toUtf8();
-    for (qsizetype i = 0; i < utf8.size(); ++i) {
-        if (utf8[i] != '%') {
-            bytes += utf8[i];
-            continue;
-        }
-        if (i + 2 >= utf8.size())
-            return std::nullopt;
-        const int high = hexValue(QLatin1Char(utf8[i + 1]));
-        const int low = hexValue(QLatin1Char(utf8[i + 2]));
-        if (high < 0 || low < 0)
-            return std::nullopt;
-        bytes += static_cast<char>(high * 16 + low);
-        i += 2;
-    }
-    return text::decodeUtf8Strict(bytes);
+    static const QRegularExpression looseEscape(QStringLiteral("%(?![0-9A-Fa-f]{2})"));
+    if (text.contains(looseEscape))
+        return std::nullopt;
+    return text::decodeUtf8Strict(QByteArray::fromPercentEncoding(text.toUtf8()));
 }
 
-} // namespace
+}  // namespace
 
 std::optional<QString> ContainerParser::opfPath(const QByteArray& containerXml)
 {
@@ -217,4 +194,4 @@ EPUBImporter::extractText(const QByteArray& data)
     return Book{package.title, text};
 }
 
-} // namespace tavlo
+}  // namespace tavlo

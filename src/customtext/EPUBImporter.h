@@ -14,7 +14,7 @@ namespace ContainerParser {
 // package type; a rootfile without one lets a later one supply it. None
 // when no rootfile gives a path.
 std::optional<QString> opfPath(const QByteArray& containerXml);
-} // namespace ContainerParser
+}  // namespace ContainerParser
 
 // The package document: title and reading order.
 namespace OPFParser {
@@ -26,7 +26,7 @@ struct Package {
 // XHTML, "text/html" or untyped are left out. What was read before an XML
 // error stands.
 Package parse(const QByteArray& opf);
-} // namespace OPFParser
+}  // namespace OPFParser
 
 // The running text and title of an EPUB book, from the bytes of the whole
 // file. Self-contained and pure; any thread. The book is untrusted: the
@@ -61,4 +61,4 @@ public:
     static QString resolvePath(const QString& href, const QString& baseDirectory);
 };
 
-} // namespace tavlo
+}  // namespace tavlo

@@ -37,7 +37,7 @@ bool within(const QByteArray& data, qint64 at, qint64 length)
     return at >= 0 && length >= 0 && at + length <= data.size();
 }
 
-} // namespace
+}  // namespace
 
 std::optional<MiniZip> MiniZip::open(QByteArray data)
 {
@@ -128,4 +128,4 @@ std::optional<QByteArray> MiniZip::read(const QString& name)
     }
 }
 
-} // namespace tavlo
+}  // namespace tavlo

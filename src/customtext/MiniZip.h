@@ -54,4 +54,4 @@ private:
     qint64 bytesRead_ = 0;
 };
 
-} // namespace tavlo
+}  // namespace tavlo

@@ -305,7 +305,7 @@ private:
     qint64 fallbackPending_ = 0;
 };
 
-} // namespace
+}  // namespace
 
 std::optional<QString> extract(const QByteArray& rtf)
 {
@@ -314,4 +314,4 @@ std::optional<QString> extract(const QByteArray& rtf)
     return Parser(rtf).run();
 }
 
-} // namespace tavlo::RtfTextExtractor
+}  // namespace tavlo::RtfTextExtractor

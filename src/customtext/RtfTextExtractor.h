@@ -21,6 +21,6 @@ inline constexpr int kMaxGroupDepth = 256;
 // or runs past the data.
 std::optional<QString> extract(const QByteArray& rtf);
 
-} // namespace RtfTextExtractor
+}  // namespace RtfTextExtractor
 
-} // namespace tavlo
+}  // namespace tavlo

@@ -104,7 +104,7 @@ QString withoutElement(const QString& html, const QString& tag)
     return out;
 }
 
-} // namespace
+}  // namespace
 
 std::optional<QString> XHTMLTextExtractor::strictParse(const QByteArray& xhtml, qsizetype budget)
 {
@@ -235,4 +235,4 @@ QString XHTMLTextExtractor::decodeEntities(const QString& text, XmlSpecials spec
     return out;
 }
 
-} // namespace tavlo
+}  // namespace tavlo

@@ -41,4 +41,4 @@ public:
     static QString decodeEntities(const QString& text, XmlSpecials specials = XmlSpecials::decode);
 };
 
-} // namespace tavlo
+}  // namespace tavlo

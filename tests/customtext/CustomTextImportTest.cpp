@@ -89,7 +89,7 @@ protected:
     QTemporaryDir sources_;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(CustomTextImport, AFileBecomesTheLastTextWithItsFilesAndUploads)
 {

@@ -78,7 +78,7 @@ protected:
     QList<CustomText> texts_;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(CustomTextReaderTest, StartsWhereTheStartModeSays)
 {

@@ -58,7 +58,7 @@ QByteArray package(const QByteArray& manifest, const QByteArray& spine,
            "</spine></package>";
 }
 
-} // namespace
+}  // namespace
 
 TEST(EpubImporter, JoinsTrimmedChaptersInSpineOrder)
 {

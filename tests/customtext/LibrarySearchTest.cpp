@@ -26,7 +26,7 @@ protected:
     QTemporaryDir dir_;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(LibrarySearch, FindsNamesAndTextsIgnoringLetterCaseOnly)
 {

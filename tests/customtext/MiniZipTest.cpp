@@ -23,7 +23,7 @@ qsizetype endRecord(const QByteArray& archive)
     return archive.size() - 22;
 }
 
-} // namespace
+}  // namespace
 
 TEST(MiniZip, ReadsStoredDeflatedAndDescribedEntries)
 {

@@ -40,7 +40,7 @@ QString decoded(const QByteArray& data)
     return CustomTextStore::decodePlainText(data).value_or(QStringLiteral("<none>"));
 }
 
-} // namespace
+}  // namespace
 
 TEST(PlainTextDecoding, DecodesByMarkThenZeroBytesThenDetection)
 {

@@ -11,7 +11,7 @@ QString extracted(const QByteArray& rtf)
     return RtfTextExtractor::extract(rtf).value_or(QStringLiteral("<unreadable>"));
 }
 
-} // namespace
+}  // namespace
 
 TEST(RtfTextExtractor, ReadsTheBodyText)
 {

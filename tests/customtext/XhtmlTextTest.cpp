@@ -11,7 +11,7 @@ QString strict(const char* xhtml)
     return XHTMLTextExtractor::strictParse(QByteArray(xhtml)).value_or(QStringLiteral("<failed>"));
 }
 
-} // namespace
+}  // namespace
 
 TEST(XhtmlTextExtractor, StrictParseKeepsBodyTextWithBlankLinesAroundBlocks)
 {

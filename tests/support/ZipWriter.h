@@ -191,4 +191,4 @@ struct EpubBook {
     }
 };
 
-} // namespace tavlo::test
+}  // namespace tavlo::test
