@@ -10,7 +10,6 @@
 #include "customtext/CustomTextStore.h"
 #include "customtext/EPUBImporter.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -129,15 +128,6 @@ static void BM_Search(benchmark::State& state)
             CustomTextStore::searchTexts(QStringLiteral("lighthouse keeper"), items).result());
     state.SetBytesProcessed(state.iterations() * 50 * text.size());
 }
-BENCHMARK(BM_Search)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Search)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+BENCHMARK_MAIN();
