@@ -3,12 +3,13 @@
 BUILD_DIR ?= build
 TEST_BUILD_DIR ?= build-test
 BENCH_BUILD_DIR ?= build-rel
+FUZZ_BUILD_DIR ?= build-fuzz
 JOBS ?= $(shell nproc)
 # make bench: BENCH=<name> runs one benchmark; BENCH_ARGS pass through to each.
 BENCH ?=
 BENCH_ARGS ?=
 
-.PHONY: run build test test-build bench bench-build deps clean
+.PHONY: run build test test-build fuzz fuzz-build bench bench-build deps clean
 
 deps:
 	scripts/install-deps
@@ -24,9 +25,18 @@ test-build: deps
 	cmake -S . -B $(TEST_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVLO_SANITIZE=ON
 	cmake --build $(TEST_BUILD_DIR) -j $(JOBS)
 
-test: test-build
+test: test-build fuzz-build
 	cd $(TEST_BUILD_DIR) && QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy \
 		ctest --output-on-failure --no-tests=error -j $(JOBS)
+	scripts/run-fuzzers $(FUZZ_BUILD_DIR)
+
+# The readers of outside input under libFuzzer (clang), in a build of their own.
+fuzz-build: deps
+	cmake -S . -B $(FUZZ_BUILD_DIR) -G Ninja -DTAVLO_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++
+	cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS)
+
+fuzz: fuzz-build
+	scripts/run-fuzzers $(FUZZ_BUILD_DIR)
 
 # Benchmark figures mean something only from an optimised build without
 # sanitizers; make test builds the benchmarks too but never runs them.
@@ -46,4 +56,4 @@ bench: bench-build
 	done
 
 clean:
-	rm -rf $(BUILD_DIR) $(TEST_BUILD_DIR) $(BENCH_BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(TEST_BUILD_DIR) $(BENCH_BUILD_DIR) $(FUZZ_BUILD_DIR)

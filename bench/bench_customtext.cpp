@@ -1,12 +1,21 @@
 // Cleaning and tokenising a text at the import's size limit (5 MiB of
 // UTF-8): prose with curly quotes, dashes, ligatures, no-break spaces, soft
 // hyphens, CR LF line ends, indented lines and blank-line paragraphs.
+// Extracting the text of a generated 30 MiB EPUB book, handing out a 5 MiB
+// text in session chunks, and searching 50 texts of 1 MiB.
+#include "../tests/support/RandomBytes.h"
+#include "../tests/support/ZipWriter.h"
 #include "customtext/CustomTextCleaner.h"
+#include "customtext/CustomTextReader.h"
 #include "customtext/CustomTextStore.h"
+#include "customtext/EPUBImporter.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 using namespace tavlo;
+namespace test = tavlo::test;
 
 namespace {
 
@@ -14,9 +23,12 @@ QString largeText()
 {
     static const QString text = [] {
         const QString paragraph = QStringLiteral(
-            "\u201CIt was the best of times,\u201D she said \u2014 and the \uFB01re burned on\u2026\r\n"
-            "  The old\u00A0keeper climbed the stairs, trimmed the wick and watched the ships\u00AD pass.\r\n"
-            "\u00C9t\u00E9 \u00E0 Paris: caf\u00E9, na\u00EFve, \u0434\u043E\u0431\u0440\u044B\u0439 \u0434\u0435\u043D\u044C.\t Done.\r\n"
+            "\u201CIt was the best of times,\u201D she said \u2014 and the \uFB01re burned "
+            "on\u2026\r\n"
+            "  The old\u00A0keeper climbed the stairs, trimmed the wick and watched the "
+            "ships\u00AD pass.\r\n"
+            "\u00C9t\u00E9 \u00E0 Paris: caf\u00E9, na\u00EFve, "
+            "\u0434\u043E\u0431\u0440\u044B\u0439 \u0434\u0435\u043D\u044C.\t Done.\r\n"
             "\r\n");
         QString out;
         while (out.toUtf8().size() + paragraph.toUtf8().size() <= CustomTextStore::kMaxTextBytes)
@@ -47,5 +59,75 @@ static void BM_Tokenize(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * cleaned.toUtf8().size());
 }
 BENCHMARK(BM_Tokenize)->Unit(benchmark::kMillisecond);
+
+// 30 MiB: 200 chapters of about 22 KiB of prose (4.4 MiB of text) and
+// pictures that do not compress.
+static void BM_EpubExtract(benchmark::State& state)
+{
+    static const QByteArray archive = [] {
+        test::EpubBook book;
+        book.title = "Generated";
+        const QByteArray paragraph = "<p>" + largeText().left(550).toUtf8() + "</p>\n";
+        for (int i = 0; i < 200; ++i)
+            book.chapters.append({"c" + QByteArray::number(i) + ".xhtml",
+                                  test::EpubBook::page(paragraph.repeated(40))});
+        const qsizetype pictures = (30 * 1024 * 1024 - book.archive().size()) / (1 << 20) + 1;
+        for (int i = 0; i < pictures; ++i)
+            book.extraEntries.append(
+                {"OEBPS/images/p" + QByteArray::number(i) + ".jpg", test::randomBytes(1 << 20, i)});
+        return book.archive();
+    }();
+    qint64 textBytes = 0;
+    for (auto _ : state) {
+        const auto book = EPUBImporter::extractText(archive);
+        textBytes = std::get<EPUBImporter::Book>(book).text.toUtf8().size();
+    }
+    state.counters["archiveMiB"] = static_cast<double>(archive.size()) / (1 << 20);
+    state.counters["textMiB"] = static_cast<double>(textBytes) / (1 << 20);
+    state.SetBytesProcessed(state.iterations() * archive.size());
+}
+BENCHMARK(BM_EpubExtract)->Unit(benchmark::kMillisecond);
+
+// Every chunk of 500 characters of a cleaned 5 MiB text, as a session
+// without a time limit would take them.
+static void BM_NextChunk(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    CustomTextStore store(dir.path());
+    const QString cleaned = CustomTextCleaner::clean(largeText(), {});
+    auto prepared = CustomTextStore::prepareTextImport(QStringLiteral("Large"), cleaned);
+    const QString id = store.commitImport(prepared).id;
+    qint64 chunks = 0;
+    for (auto _ : state) {
+        const auto reader = CustomTextReader::make(store, id);
+        chunks = 0;
+        while (!reader->nextChunk(500).isEmpty())
+            ++chunks;
+    }
+    state.counters["chunks"] = static_cast<double>(chunks);
+    state.SetBytesProcessed(state.iterations() * cleaned.toUtf8().size());
+}
+BENCHMARK(BM_NextChunk)->Unit(benchmark::kMillisecond);
+
+// A query found in none of 50 texts of 1 MiB: each file is read and looked
+// through twice.
+static void BM_Search(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QByteArray text = CustomTextCleaner::clean(largeText(), {}).toUtf8().left(1 << 20);
+    QList<CustomTextStore::SearchItem> items;
+    for (int i = 0; i < 50; ++i) {
+        const QString path = dir.filePath(QStringLiteral("%1.txt").arg(i));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+            state.SkipWithError("cannot write the texts");
+        items.append({QString::number(i), QStringLiteral("Text %1").arg(i), path});
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            CustomTextStore::searchTexts(QStringLiteral("lighthouse keeper"), items).result());
+    state.SetBytesProcessed(state.iterations() * 50 * text.size());
+}
+BENCHMARK(BM_Search)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

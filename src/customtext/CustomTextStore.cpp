@@ -386,13 +386,18 @@ std::optional<QString> CustomTextStore::cleanedText(const QString& id)
     const auto path = textFilePath(id, TextFile::cleaned);
     if (!path)
         return std::nullopt;
-    const auto bytes = Files::readCapped(*path, kMaxTextFileBytes);
-    if (!bytes)
-        return std::nullopt;
-    auto text = text::decodeUtf8Strict(*bytes);
+    auto text = readTextFile(*path);
     if (text)
         cleanedCache_.insert(id, *text);
     return text;
+}
+
+std::optional<QString> CustomTextStore::readTextFile(const QString& path)
+{
+    const auto bytes = Files::readCapped(path, kMaxTextFileBytes);
+    if (!bytes)
+        return std::nullopt;
+    return text::decodeUtf8Strict(*bytes);
 }
 
 std::optional<QStringList> CustomTextStore::tokens(const QString& id)

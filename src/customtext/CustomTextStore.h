@@ -6,13 +6,16 @@
 #include "platform/Clock.h"
 #include "sync/CustomTextSyncHooks.h"
 
+#include <QFuture>
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <variant>
 
 namespace tavlo {
 
@@ -40,6 +43,8 @@ public:
     static constexpr qsizetype kMaxNameCharacters = 120;
     // Text files larger than this are not read.
     static constexpr qint64 kMaxTextFileBytes = 16 * 1024 * 1024;
+    // EPUB books larger than this are not read.
+    static constexpr qint64 kMaxEpubBytes = 62'914'560;
 
     // Why a text could not be added or cleaned again; the message is what
     // the alert shows.
@@ -62,9 +67,36 @@ public:
         friend bool operator==(const ImportError&, const ImportError&) = default;
     };
 
-    // A text file that could not be written; nothing else was changed.
-    struct WriteError {
+    // A file that could not be read or written; the alert shows the generic
+    // message.
+    struct FileError {
         QString description;
+    };
+    using WriteError = FileError;
+
+    // What an import's preparation hands its commit: the text read, cleaned,
+    // counted and checked against the limits of one text.
+    struct PreparedImport {
+        QString name;  // before the name rule of the commit
+        QString raw;
+        QString cleaned;
+        qint64 words = 0;
+        std::optional<QString> languageCode;
+        qint64 byteSize = 0;
+        CustomTextCleanupOptions options;
+    };
+
+    // How an import ended: the new text, or why not.
+    using ImportResult = std::variant<CustomText, ImportError, FileError>;
+    using ImportCompletion = std::function<void(const ImportResult&)>;
+    // The alert's message for a failed import; empty for a success.
+    static QString failureMessage(const ImportResult& result);
+
+    // One text to search: its cleaned file is read by the search itself.
+    struct SearchItem {
+        QString id;
+        QString name;
+        QString cleanedFilePath;
     };
 
     enum class TextFile { cleaned, raw };
@@ -171,6 +203,8 @@ public:
     // no name in use (compared in NFC) equals it.
     static QString uniqueName(const QString& proposed, const QStringList& namesInUse);
     static QString defaultName();
+    // The name a pasted text is proposed under.
+    static QString pastedName();
 
     // Field updates: find the id among all entries (any profile, tombstones
     // too); an unknown id changes and writes nothing. `touch` sets updatedAt,
@@ -181,6 +215,41 @@ public:
     void setCleanup(const QString& id, bool touch, bool userChange, const CustomTextCleanupOptions& options,
                     qint64 wordCount);
     void markDeleted(const QString& id, bool touch, bool userChange);
+
+    // Importing. importFile and importText return at once; the preparation
+    // runs in the background, and the completion runs once on the GUI
+    // thread with the commit's result, never after the store is gone.
+    void importFile(const QString& path, ImportCompletion completion);
+    void importText(const QString& name, const QString& text, ImportCompletion completion);
+
+    // Preparation; any thread, no state of the store. Each throws
+    // ImportError or FileError. A file is refused by its size before it is
+    // read: over kMaxEpubBytes for ".epub", over kMaxTextBytes for any other.
+    static PreparedImport prepareFileImport(const QString& path);
+    // By extension (lower case): "epub", "rtf", anything else plain text.
+    static PreparedImport prepareDataImport(const QString& name, const QByteArray& data,
+                                            const QString& fileExtension);
+    // Strict UTF-8, then a byte order mark, then UTF-16 recognised by its
+    // zero bytes, then the encoding detector; none when nothing decodes to
+    // text without NUL (or, when detected, C1 controls).
+    static std::optional<QString> decodePlainText(const QByteArray& data);
+    // byteCount absent: the UTF-8 size of text.
+    static PreparedImport prepareTextImport(const QString& name, const QString& text,
+                                            std::optional<qint64> byteCount = std::nullopt);
+    // Adds the prepared text under the library's limits: files, entry, one
+    // save, the diagnostics event, then the sync requests. Throws ImportError
+    // libraryFull or FileError (a raw file already written stays).
+    CustomText commitImport(const PreparedImport& prepared, const std::optional<QString>& fixedId = std::nullopt,
+                            bool isSample = false, bool markForUpload = true);
+
+    // The ids of the items whose name or cleaned text holds the query
+    // (letter case ignored, diacritics not), on the shared pool. Cancelling
+    // the future stops the search before its next item.
+    static QFuture<QSet<QString>> searchTexts(const QString& query, const QList<SearchItem>& items);
+    // The same search on the calling thread; `isCancelled` is asked before
+    // each item.
+    static QSet<QString> searchItems(const QString& query, const QList<SearchItem>& items,
+                                     const std::function<bool()>& isCancelled = {});
 
     // Reading position, start mode and last use, as field updates.
     // The index is clamped to 0 … wordCount.
@@ -203,12 +272,17 @@ private:
     void completeLoad(IndexRead read);
     void setAside(const IndexRead& read);
     void mergeLoadedEntries(const QList<CustomText>& loaded);
+    // A text file read whole (capped at kMaxTextFileBytes) as strict UTF-8.
+    static std::optional<QString> readTextFile(const QString& path);
+    static qint64 nextOrder(const QList<CustomText>& visible);
     CustomText* findAnyEntry(const QString& id);
     bool updateEntry(const QString& id, bool touch, bool userChange, const std::function<void(CustomText&)>& change);
     QStringList visibleNames(const QString& exceptId = {}) const;
     void writeTextFile(const QString& id, TextFile file, const QString& text) const;
     void storeCleanedText(const QString& id, const QString& text);
     void requestSync(void (CustomTextSyncHooks::*request)(const QString&), const QString& id);
+    // Runs `prepare` on the shared pool, then commits on the GUI thread.
+    void runImport(std::function<PreparedImport()> prepare, ImportCompletion completion);
 
     Clock& clock_;
     CustomTextSyncHooks& hooks_;

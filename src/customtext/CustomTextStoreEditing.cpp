@@ -21,6 +21,11 @@ QString CustomTextStore::defaultName()
     return localized(QStringLiteral("customtext.defaultName"), QStringLiteral("Untitled Text"));
 }
 
+QString CustomTextStore::pastedName()
+{
+    return localized(QStringLiteral("customtext.pastedName"), QStringLiteral("Pasted Text"));
+}
+
 QString CustomTextStore::uniqueName(const QString& proposed, const QStringList& namesInUse)
 {
     QString base = proposed;
@@ -51,6 +56,15 @@ QStringList CustomTextStore::visibleNames(const QString& exceptId) const
             names.append(text.name);
     }
     return names;
+}
+
+qint64 CustomTextStore::nextOrder(const QList<CustomText>& visible)
+{
+    if (visible.isEmpty())
+        return 0;
+    const auto last = std::max_element(visible.begin(), visible.end(),
+                                       [](const CustomText& a, const CustomText& b) { return a.order < b.order; });
+    return last->order + 1;
 }
 
 CustomText* CustomTextStore::findAnyEntry(const QString& id)
@@ -150,11 +164,7 @@ CustomText CustomTextStore::createEmptyText()
     CustomText text;
     text.id = QStringLiteral("custom_") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     text.name = uniqueName(defaultName(), visibleNames());
-    if (!visible.isEmpty()) {
-        const auto last = std::max_element(visible.begin(), visible.end(),
-                                           [](const CustomText& a, const CustomText& b) { return a.order < b.order; });
-        text.order = last->order + 1;
-    }
+    text.order = nextOrder(visible);
     text.createdAt = clock_.nowDate();
     text.updatedAt = clock_.nowDate();
     text.profileId = activeProfileId_;
@@ -196,11 +206,7 @@ void CustomTextStore::reclean(const QString& id, const CustomTextCleanupOptions&
 {
     loadIfNeeded();
     const auto path = textFilePath(id, TextFile::raw);
-    std::optional<QString> raw;
-    if (path) {
-        if (const auto bytes = Files::readCapped(*path, kMaxTextFileBytes))
-            raw = text::decodeUtf8Strict(*bytes);
-    }
+    const std::optional<QString> raw = path ? readTextFile(*path) : std::nullopt;
     if (!raw)
         throw ImportError::unreadableEncoding();
 

@@ -7,13 +7,23 @@
 //   tavlo-library delete <id>
 //   tavlo-library cursor <id> <word index>
 //   tavlo-library clean <file>
+//   tavlo-library import <file>
+//   tavlo-library paste [name]          (the text from standard input)
+//   tavlo-library read <id>             (500-character chunks, one a line)
+//   tavlo-library search <query>
+//   tavlo-library epub <file>           (title and word count)
 #include "customtext/CustomTextCleaner.h"
+#include "customtext/CustomTextReader.h"
 #include "customtext/CustomTextStore.h"
+#include "customtext/EPUBImporter.h"
 #include "platform/Files.h"
 #include "text/Unicode.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QFile>
 #include <QTextStream>
+#include <algorithm>
 
 using namespace tavlo;
 
@@ -33,7 +43,8 @@ QTextStream& err()
 
 int usage()
 {
-    err() << "usage: tavlo-library list | new | rename <id> <name> | delete <id> | cursor <id> <index> | clean <file>\n";
+    err() << "usage: tavlo-library list | new | rename <id> <name> | delete <id> | cursor <id> <index> | clean <file>\n"
+             "                     | import <file> | paste [name] | read <id> | search <query> | epub <file>\n";
     return 1;
 }
 
@@ -88,6 +99,85 @@ int clean(const QString& path)
     return 0;
 }
 
+// Waits for an import's completion, then prints the new entry or the
+// alert's message.
+int finishImport(const std::function<void(const CustomTextStore::ImportCompletion&)>& start)
+{
+    QEventLoop loop;
+    std::optional<CustomTextStore::ImportResult> result;
+    start([&](const CustomTextStore::ImportResult& r) {
+        result = r;
+        loop.quit();
+    });
+    loop.exec();
+    if (const auto* text = std::get_if<CustomText>(&*result)) {
+        printEntry(*text);
+        return 0;
+    }
+    if (const auto* error = std::get_if<CustomTextStore::FileError>(&*result))
+        err() << error->description << '\n';
+    err() << CustomTextStore::failureMessage(*result) << '\n';
+    return 2;
+}
+
+int paste(CustomTextStore& store, const QString& name)
+{
+    QFile input;
+    if (!input.open(stdin, QIODevice::ReadOnly))
+        return 2;
+    // One byte past the limit is enough for the import to refuse it.
+    const QByteArray bytes = input.read(CustomTextStore::kMaxTextBytes + 1);
+    const auto text = text::decodeUtf8Strict(bytes);
+    if (!text) {
+        err() << "standard input is not UTF-8\n";
+        return 2;
+    }
+    return finishImport([&](const auto& done) { store.importText(name, *text, done); });
+}
+
+int read(CustomTextStore& store, const QString& id)
+{
+    const auto reader = CustomTextReader::make(store, id);
+    if (!reader) {
+        err() << "no readable text " << id << '\n';
+        return 2;
+    }
+    for (QString chunk = reader->nextChunk(500); !chunk.isEmpty(); chunk = reader->nextChunk(500))
+        out() << chunk << '\n';
+    return 0;
+}
+
+int search(CustomTextStore& store, const QString& query)
+{
+    store.loadIfNeeded();
+    QList<CustomTextStore::SearchItem> items;
+    for (const CustomText& text : store.visibleEntries())
+        items.append({text.id, text.name, store.textFilePath(text.id, CustomTextStore::TextFile::cleaned).value_or(QString())});
+    QStringList ids = CustomTextStore::searchTexts(query.trimmed(), items).result().values();
+    std::sort(ids.begin(), ids.end());
+    for (const QString& id : std::as_const(ids))
+        out() << id << '\n';
+    return 0;
+}
+
+int epub(const QString& path)
+{
+    const auto bytes = Files::readCapped(path, EPUBImporter::kMaxFileBytes);
+    if (!bytes) {
+        err() << "cannot read " << path << '\n';
+        return 2;
+    }
+    const auto book = EPUBImporter::extractText(*bytes);
+    if (const auto* error = std::get_if<EPUBImporter::EPUBError>(&book)) {
+        err() << (*error == EPUBImporter::EPUBError::protectedContent ? "copy-protected\n" : "unreadable\n");
+        return 2;
+    }
+    const auto& [title, text] = std::get<EPUBImporter::Book>(book);
+    out() << "title: " << title.value_or(QStringLiteral("(none)")) << '\n';
+    out() << "words: " << CustomTextCleaner::tokenize(CustomTextCleaner::clean(text, {})).size() << '\n';
+    return 0;
+}
+
 int run(const QStringList& args)
 {
     if (args.isEmpty())
@@ -95,6 +185,8 @@ int run(const QStringList& args)
     const QString& command = args.first();
     if (command == QLatin1String("clean") && args.size() == 2)
         return clean(args[1]);
+    if (command == QLatin1String("epub") && args.size() == 2)
+        return epub(args[1]);
 
     CustomTextStore& store = CustomTextStore::shared();
     if (command == QLatin1String("list") && args.size() == 1)
@@ -111,6 +203,14 @@ int run(const QStringList& args)
         store.deleteText(args[1]);
         return printTextOrFail(store, args[1]);
     }
+    if (command == QLatin1String("import") && args.size() == 2)
+        return finishImport([&](const auto& done) { store.importFile(args[1], done); });
+    if (command == QLatin1String("paste") && args.size() <= 2)
+        return paste(store, args.size() == 2 ? args[1] : CustomTextStore::pastedName());
+    if (command == QLatin1String("read") && args.size() == 2)
+        return read(store, args[1]);
+    if (command == QLatin1String("search") && args.size() == 2)
+        return search(store, args[1]);
     if (command == QLatin1String("cursor") && args.size() == 3) {
         bool ok = false;
         const qint64 index = args[2].toLongLong(&ok);
