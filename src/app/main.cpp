@@ -1,6 +1,10 @@
+#include "app/PlacementAnchor.h"
 #include "app/SingleInstance.h"
 #include "app/TavloApp.h"
+#include "app/views/SilentKeyView.h"
 #include "customtext/CustomTextStore.h"
+#include "engine/SessionCoordinator.h"
+#include "keyboard/KeyEventService.h"
 #include "keyboard/SystemKeyboardDetector.h"
 #include "platform/UserDefaults.h"
 #include "settings/AppViewModel.h"
@@ -39,8 +43,17 @@ int main(int argc, char* argv[])
         tavlo::UserDefaults::standard(),
         tavlo::AppViewModelServices{.keyboard = &keyboard, .customTexts = &tavlo::CustomTextStore::shared()},
         &app));
+    // Before the main window, which hands its window to the key input.
+    auto* coordinator = new tavlo::SessionCoordinator(
+        app.appViewModel(), tavlo::SessionCoordinatorServices{.placementAnchor = &tavlo::placementAnchor}, &app);
     tavlo::MainWindow window;
+    new tavlo::SilentKeyView(window.centralWidget());
     app.addMainWindowReadyStep([&window] { tavlo::AppMenuLocalizer::shared().start(window.menuBar()); });
+    // The native window exists once the window is shown.
+    app.addMainWindowReadyStep([&window, coordinator] {
+        coordinator->keyEventService().setMainWindow(window.windowHandle());
+        coordinator->setup();
+    });
     window.show();
     QObject::connect(&instance, &tavlo::SingleInstance::activationRequested, &window, [&window] {
         window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
