@@ -26,8 +26,6 @@ KeyEventService::KeyEventService(AppActivation& activation, QObject* parent)
 {
 }
 
-KeyEventService::KeyEventService() : KeyEventService(AppActivation::application()) {}
-
 KeyEventService::~KeyEventService()
 {
     stopMonitoring();

@@ -58,7 +58,6 @@ public:
 
     // Resign-active comes from `activation`.
     explicit KeyEventService(AppActivation& activation, QObject* parent = nullptr);
-    KeyEventService();
     ~KeyEventService() override;
 
     // The resolver of the selected layout; none until the owner sets one.

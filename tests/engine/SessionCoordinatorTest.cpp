@@ -91,7 +91,8 @@ protected:
                                          .activation = &activation,
                                          .pointer = &pointer,
                                          .sounds = &clicks,
-                                         .learnRecorder = &learn});
+                                         .learnRecorder = &learn,
+                                         .placementAnchor = {}});
     MainWindow window;
     SilentKeyView* silentView = nullptr;
     test::KeyDriver keys;
