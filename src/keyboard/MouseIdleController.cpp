@@ -2,12 +2,15 @@
 
 #include "engine/SessionCoordinator.h"
 #include "platform/EventMonitor.h"
+#include "platform/Log.h"
 #include "platform/PointerVisibility.h"
 #include "settings/AppViewModel.h"
 
 #include <QMouseEvent>
 
 namespace tavlo {
+
+TAVLO_LOGGING_CATEGORY(lcMouseIdle, "com.tavlo.MouseIdleController")
 
 MouseIdleController::MouseIdleController(SessionCoordinator* coordinator, PointerVisibility& pointer,
                                          Scheduler& scheduler)
@@ -19,8 +22,7 @@ MouseIdleController::~MouseIdleController()
 {
     mouseMonitor_.reset();
     mouseIdleTask_.cancel();
-    if (isCursorHidden_)
-        pointer_.show();
+    showPointer();
 }
 
 void MouseIdleController::startMonitoring()
@@ -34,6 +36,7 @@ void MouseIdleController::hideCursor()
 {
     if (isCursorHidden_)
         return;
+    qCDebug(lcMouseIdle) << "pointer hidden";
     pointer_.hide();
     isCursorHidden_ = true;
 }
@@ -41,8 +44,14 @@ void MouseIdleController::hideCursor()
 void MouseIdleController::showCursor()
 {
     mouseIdleTask_.cancel();
+    showPointer();
+}
+
+void MouseIdleController::showPointer()
+{
     if (!isCursorHidden_)
         return;
+    qCDebug(lcMouseIdle) << "pointer shown";
     pointer_.show();
     isCursorHidden_ = false;
 }
@@ -62,10 +71,7 @@ void MouseIdleController::handleMouseEvent(const QEvent& event)
         return;
     if (coordinator->isTypingActive()) {
         coordinator->setIsTypingActive(false);
-        if (isCursorHidden_) {
-            pointer_.show();
-            isCursorHidden_ = false;
-        }
+        showPointer();
     }
     const AppViewModel* app = coordinator->appViewModel();
     if (app && app->isSessionActive())

@@ -36,6 +36,7 @@ public:
     bool isCursorHidden() const { return isCursorHidden_; }
 
 private:
+    void showPointer();
     void handleMouseEvent(const QEvent& event);
     void rehide();
 
