@@ -170,8 +170,12 @@ TEST_F(SessionCoordinatorTest, ReturnAndEscapeCloseScreensEndSessionsAndPrepareT
     keys.tap(kEscape);
     EXPECT_FALSE(app.showProfile());
 
+    // The built-in layout stands in for one the app lacks; its grave key is
+    // a dead key.
+    app.setSelectedLogicalLayoutId(QStringLiteral("no_such_layout"));
     keys.tap(kH);
-    keys.tap(kGrave);  // a dead key waits
+    keys.tap(kGrave);
+    ASSERT_EQ(coordinator->keyEventService().pendingDeadKey(), QStringLiteral("`"));
     const int loads = prepareCalls;
     keys.tap(kReturn);  // nothing during a session
     EXPECT_TRUE(app.isSessionActive());
