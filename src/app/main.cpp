@@ -1,7 +1,11 @@
+#include "app/PlacementAnchor.h"
 #include "app/SingleInstance.h"
 #include "app/TavloApp.h"
+#include "app/views/SilentKeyView.h"
 #include "customtext/CustomTextStore.h"
 #include "diagnostics/views/DiagnosticLogWindow.h"
+#include "engine/SessionCoordinator.h"
+#include "keyboard/KeyEventService.h"
 #include "keyboard/SystemKeyboardDetector.h"
 #include "platform/UserDefaults.h"
 #include "settings/AppViewModel.h"
@@ -45,9 +49,20 @@ int main(int argc, char* argv[])
         &app));
     // Its engine starts and its packs are found from start-up, so the first
     // keystroke already clicks.
-    app.setTypingSoundService(new tavlo::TypingSoundService({}, &app));
+    auto* typingSounds = new tavlo::TypingSoundService({}, &app);
+    app.setTypingSoundService(typingSounds);
+    // Before the main window, which hands its window to the key input.
+    auto* coordinator = new tavlo::SessionCoordinator(
+        app.appViewModel(),
+        tavlo::SessionCoordinatorServices{.sounds = typingSounds, .placementAnchor = &tavlo::placementAnchor}, &app);
     tavlo::MainWindow window;
+    new tavlo::SilentKeyView(window.centralWidget());
     app.addMainWindowReadyStep([&window] { tavlo::AppMenuLocalizer::shared().start(window.menuBar()); });
+    // The native window exists once the window is shown.
+    app.addMainWindowReadyStep([&window, coordinator] {
+        coordinator->keyEventService().setMainWindow(window.windowHandle());
+        coordinator->setup();
+    });
     window.show();
     QObject::connect(&instance, &tavlo::SingleInstance::activationRequested, &window, [&window] {
         window.setWindowState(window.windowState() & ~Qt::WindowMinimized);

@@ -31,20 +31,11 @@ QString normalized(const QString& text)
     return text;
 }
 
-bool isSingleCharacter(const QString& text)
-{
-    if (text.size() == 1)
-        return true;
-    if (text.size() == 2 && text.at(0).isHighSurrogate() && text.at(1).isLowSurrogate())
-        return true;
-    return text.size() > 1 && text::graphemeCount(text) == 1;
-}
-
 // `expected` is stored in NFC.
 bool isCorrectKeystroke(const QString& input, const QString& expected)
 {
     const QString typed = normalized(input);
-    if (isSingleCharacter(input)) {
+    if (text::isSingleCharacter(input)) {
         if (typed == expected)
             return true;
         const QSet<QString>* set = CharacterResolver::equivalenceSet(expected);

@@ -1,6 +1,7 @@
 #include "keyboard/NativeKeyMap.h"
 
 #include <QHash>
+#include <QKeyEvent>
 #include <algorithm>
 
 namespace tavlo::NativeKeyMap {
@@ -90,6 +91,90 @@ std::optional<quint32> evdevForKeyCode(quint16 keyCode)
     if (it == byKeyCode().constEnd())
         return std::nullopt;
     return it.value();
+}
+
+}  // namespace tavlo::NativeKeyMap
+
+// --- Key events --------------------------------------------------------------
+
+namespace tavlo::NativeKeyMap {
+namespace {
+
+constexpr quint16 kFirstModifierKey = 54;
+constexpr quint16 kLastModifierKey = 62;
+
+// The flag a modifier key sets, and the other key of its pair (Caps Lock has
+// none).
+struct ModifierKey {
+    quint64 flag;
+    std::optional<quint16> twin;
+};
+
+ModifierKey modifierKey(quint16 keyCode)
+{
+    switch (keyCode) {
+    case 54: return {ModifierFlag::command, 55};
+    case 55: return {ModifierFlag::command, 54};
+    case 56: return {ModifierFlag::shift, 60};
+    case 60: return {ModifierFlag::shift, 56};
+    case 58: return {ModifierFlag::option, 61};
+    case 61: return {ModifierFlag::option, 58};
+    case 59: return {ModifierFlag::control, 62};
+    case 62: return {ModifierFlag::control, 59};
+    default: return {0, std::nullopt};  // Caps Lock: its state is the lock bit
+    }
+}
+
+}  // namespace
+
+std::optional<quint16> keyCodeForEvent(const QKeyEvent& event)
+{
+    return keyCodeForXkb(event.nativeScanCode());
+}
+
+bool isModifierKey(quint16 keyCode)
+{
+    return keyCode >= kFirstModifierKey && keyCode <= kLastModifierKey;
+}
+
+quint64 flagsFor(Qt::KeyboardModifiers modifiers, quint32 nativeModifiers)
+{
+    quint64 flags = 0;
+    if (modifiers & Qt::ShiftModifier)
+        flags |= ModifierFlag::shift;
+    if (modifiers & Qt::ControlModifier)
+        flags |= ModifierFlag::command;
+    if (modifiers & Qt::AltModifier)
+        flags |= ModifierFlag::option;
+    if (modifiers & Qt::MetaModifier)
+        flags |= ModifierFlag::control;
+    if (nativeModifiers & kNativeLockMask)
+        flags |= ModifierFlag::capsLock;
+    return flags;
+}
+
+bool ModifierKeyState::isHeld(quint16 keyCode) const
+{
+    return isModifierKey(keyCode) && (held_ & (1u << (keyCode - kFirstModifierKey)));
+}
+
+quint64 ModifierKeyState::flagsAfter(const QKeyEvent& event, quint16 keyCode)
+{
+    const bool press = event.type() == QEvent::KeyPress;
+    quint64 flags = flagsFor(event.modifiers(), event.nativeModifiers());
+    if (isModifierKey(keyCode)) {
+        const quint16 bit = quint16(1u << (keyCode - kFirstModifierKey));
+        held_ = press ? quint16(held_ | bit) : quint16(held_ & ~bit);
+        const ModifierKey key = modifierKey(keyCode);
+        if (press)
+            flags |= key.flag;
+        else if (!key.twin || !isHeld(*key.twin))
+            flags &= ~key.flag;
+    }
+    // AltGr may not show as Alt at all.
+    if (isHeld(58) || isHeld(61))
+        flags |= ModifierFlag::option;
+    return flags;
 }
 
 }  // namespace tavlo::NativeKeyMap

@@ -55,7 +55,7 @@ const AudioBufferPtr* ownOrFirst(const std::optional<AudioBufferPtr>& own, const
 }  // namespace
 
 TypingSoundService::TypingSoundService(TypingSoundServices services, QObject* parent)
-    : QObject(parent),
+    : KeyClickSounds(parent),
       defaults_(services.defaults ? *services.defaults : UserDefaults::standard()),
       scheduler_(services.scheduler ? *services.scheduler : Scheduler::gui()),
       ownRandom_(services.random ? nullptr

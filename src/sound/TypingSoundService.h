@@ -2,6 +2,7 @@
 
 #include "platform/Background.h"
 #include "platform/Scheduler.h"
+#include "sound/KeyClickSounds.h"
 #include "sound/SoundPackConfig.h"
 #include "sound/SoundPacks.h"
 
@@ -41,7 +42,7 @@ struct TypingSoundServices {
 // Lives on the GUI thread; every member is called there. The key path
 // (playKeyDown, playKeyUp) reads no file and does no audio work: it picks a
 // ready buffer and hands it to a node.
-class TypingSoundService : public QObject {
+class TypingSoundService : public KeyClickSounds {
     Q_OBJECT
     Q_PROPERTY(bool isEnabled READ isEnabled WRITE setEnabled NOTIFY isEnabledChanged)
     Q_PROPERTY(float volume READ volume WRITE setVolume NOTIFY volumeChanged)
@@ -81,10 +82,10 @@ public:
     // A handled key press that is not an auto-repeat, by platform key code:
     // Return, Delete and Space play their own sound (else the first generic
     // one), every other key the next generic sound in turn.
-    void playKeyDown(quint16 keyCode);
+    void playKeyDown(quint16 keyCode) override;
     // A handled key release; nothing when the pack has no generic release
     // sound. Release sounds do not rotate.
-    void playKeyUp(quint16 keyCode);
+    void playKeyUp(quint16 keyCode) override;
 
     // Makes `id` the chosen pack (stored) and loads its sounds in the
     // background; an invalid identifier is logged and changes nothing, one

@@ -34,6 +34,15 @@ qsizetype graphemeCount(const QString& text)
     return count;
 }
 
+bool isSingleCharacter(const QString& text)
+{
+    if (text.size() == 1)
+        return true;
+    if (text.size() == 2 && text.at(0).isHighSurrogate() && text.at(1).isLowSurrogate())
+        return true;
+    return text.size() > 1 && graphemeCount(text) == 1;
+}
+
 QString graphemePrefix(const QString& text, qsizetype count)
 {
     if (count <= 0)

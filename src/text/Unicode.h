@@ -14,6 +14,8 @@ QStringList graphemes(const QString& text);
 qsizetype graphemeCount(const QString& text);
 // The first `count` grapheme clusters (all of the text when it has fewer).
 QString graphemePrefix(const QString& text, qsizetype count);
+// Exactly one grapheme cluster; quick for one code point.
+bool isSingleCharacter(const QString& text);
 
 QString nfc(const QString& text);
 

@@ -4,7 +4,8 @@
 
 namespace tavlo {
 
-// The main window ("main"): the typing screen and everything around it.
+// The main window ("main"): the typing screen and everything around it. Its
+// identifier is the object name of the widget and of its QWindow.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -12,6 +13,10 @@ public:
     static constexpr int kDefaultHeight = 680;
 
     explicit MainWindow(QWidget* parent = nullptr);
+
+protected:
+    // Names the native window "main" once it exists.
+    void showEvent(QShowEvent* event) override;
 };
 
 }  // namespace tavlo

@@ -1,0 +1,388 @@
+#include "app/views/SilentKeyView.h"
+#include "engine/LearnKeystrokeRecorder.h"
+#include "engine/OverlayRouter.h"
+#include "engine/SessionCoordinator.h"
+#include "engine/SessionLifecycleController.h"
+#include "engine/TypingSessionViewModel.h"
+#include "keyboard/KeyEventService.h"
+#include "keyboard/KeyboardViewModel.h"
+#include "keyboard/MouseIdleController.h"
+#include "platform/AppActivation.h"
+#include "platform/Clock.h"
+#include "platform/Scheduler.h"
+#include "platform/UserDefaults.h"
+#include "settings/AppViewModel.h"
+#include "support/KeyInput.h"
+#include "ui/MainWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace tavlo;
+
+namespace {
+
+enum : quint16 { kA = 0, kH = 4, kI = 34, kGrave = 50, kReturn = 36, kDelete = 51, kEscape = 53 };
+
+class RecordingLearn final : public LearnKeystrokeRecorder {
+public:
+    void recordKeystroke(const QString& expected, const QString& typed, bool correct,
+                         const std::optional<QString>& next) override
+    {
+        log << QStringLiteral("learn %1%2%3%4").arg(expected, typed, correct ? QStringLiteral("+") : QStringLiteral("-"),
+                                                    next.value_or(QStringLiteral("$")));
+    }
+    void recordPracticeKeystroke(const QString& expected, bool correct) override
+    {
+        log << QStringLiteral("practice %1%2").arg(expected, correct ? QStringLiteral("+") : QStringLiteral("-"));
+    }
+    QStringList log;
+};
+
+// The app's composition as main() builds it: the coordinator, then the main
+// window with its silent key view, then the window handed over and the
+// set-up run. The engine reads a scripted text and its background refills
+// are held; time is manual.
+class CoordinatorTest : public ::testing::Test {
+protected:
+    CoordinatorTest()
+    {
+        TypingSessionViewModel& engine = coordinator->sessionViewModel();
+        engine.setBackgroundRunner([](QObject*, TypingSessionViewModel::TextGenerator,
+                                      std::function<void(QString)>) { return BackgroundTask(); });
+        engine.prepareGenerator = [this] {
+            ++prepareCalls;
+            return [] { return QStringLiteral("hi there "); };
+        };
+        silentView = new SilentKeyView(window.centralWidget());
+        window.show();
+        coordinator->keyEventService().setMainWindow(window.windowHandle());
+        coordinator->setup();
+        keys.setWindow(window.windowHandle());
+    }
+
+    TypingSessionViewModel& engine() { return coordinator->sessionViewModel(); }
+    KeyboardViewModel& keyboard() { return coordinator->keyboardViewModel(); }
+    const KeyEventCallbacks& callbacks() { return coordinator->keyEventService().callbacks(); }
+
+    void mouse(QEvent::Type type, Qt::MouseButton button = Qt::LeftButton, QWindow* target = nullptr)
+    {
+        const Qt::MouseButtons buttons = type == QEvent::MouseButtonPress ? Qt::MouseButtons(button) : Qt::NoButton;
+        QMouseEvent event(type, QPointF(40, 40), QPointF(40, 40), type == QEvent::MouseMove ? Qt::NoButton : button,
+                          buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(target ? target : window.windowHandle(), &event);
+    }
+
+    ManualClock clock;
+    ManualScheduler scheduler{clock};
+    UserDefaults defaults;
+    AppViewModel app{defaults};
+    test::CountingPointer pointer;
+    test::RecordingClicks clicks;
+    AppActivation activation;
+    RecordingLearn learn;
+    std::unique_ptr<SessionCoordinator> coordinator = std::make_unique<SessionCoordinator>(
+        &app, SessionCoordinatorServices{.scheduler = &scheduler,
+                                         .activation = &activation,
+                                         .pointer = &pointer,
+                                         .sounds = &clicks,
+                                         .learnRecorder = &learn,
+                                         .placementAnchor = {}});
+    MainWindow window;
+    SilentKeyView* silentView = nullptr;
+    test::KeyDriver keys;
+    int prepareCalls = 0;
+};
+
+using SessionCoordinatorTest = CoordinatorTest;
+using KeyEventBinderTest = CoordinatorTest;
+using MouseIdleTest = CoordinatorTest;
+
+QString states(const TypingSessionViewModel& engine, qsizetype count)
+{
+    QString out;
+    for (const TypingCharacter& c : engine.characters().first(count))
+        out += c.state == CharacterState::correct ? u'c' : c.state == CharacterState::error ? u'x' : c.state == CharacterState::current ? u'^' : u'.';
+    return out;
+}
+
+TEST_F(SessionCoordinatorTest, TypingHiInTheMainWindowRunsASession)
+{
+    EXPECT_EQ(window.focusWidget(), silentView);
+    EXPECT_EQ(keyboard().nextKeyCodes(), KeyCodeSet{kH});
+
+    keys.tap(kH);
+    EXPECT_TRUE(app.isSessionActive());
+    EXPECT_TRUE(engine().isRunning());
+    EXPECT_EQ(engine().totalDuration(), 60);
+    EXPECT_EQ(keyboard().nextKeyCodes(), KeyCodeSet{kI});
+
+    keys.tap(kI);
+    EXPECT_EQ(states(engine(), 4), "cc^.");
+    EXPECT_EQ(engine().correctCharCount(), 2);
+    EXPECT_EQ(keyboard().nextKeyCodes(), KeyCodeSet{49});
+    EXPECT_EQ(clicks.log, (QStringList{"d4", "u4", "d34", "u34"}));
+    EXPECT_TRUE(coordinator->isTypingActive());
+    EXPECT_EQ(pointer.hides, 1);
+    EXPECT_EQ(pointer.hidden, 1);
+}
+
+TEST_F(SessionCoordinatorTest, ASessionWhoseClockRunsOutLetsTheNextKeyStartAnother)
+{
+    keys.tap(kH);
+    scheduler.advance(60);
+    EXPECT_FALSE(engine().isRunning());
+    EXPECT_FALSE(app.isSessionActive());
+    EXPECT_FALSE(coordinator->isTypingActive());
+    EXPECT_EQ(pointer.hidden, 0);
+    EXPECT_FALSE(app.showResults());
+
+    keys.tap(kI);
+    EXPECT_TRUE(app.isSessionActive());
+    EXPECT_TRUE(engine().isRunning());
+    EXPECT_EQ(engine().timeRemaining(), 60);
+    EXPECT_EQ(pointer.hidden, 1);
+}
+
+TEST_F(SessionCoordinatorTest, DeleteAtTheStartEndsTheSession)
+{
+    keys.tap(kH);
+    keys.tap(kDelete);
+    EXPECT_TRUE(app.isSessionActive());
+    keys.tap(kDelete);
+    EXPECT_FALSE(app.isSessionActive());
+    EXPECT_FALSE(engine().isRunning());
+    EXPECT_EQ(pointer.hidden, 0);
+}
+
+TEST_F(SessionCoordinatorTest, ReturnAndEscapeCloseScreensEndSessionsAndPrepareText)
+{
+    app.setShowResults(true);
+    keys.tap(kReturn);
+    EXPECT_FALSE(app.showResults());
+
+    app.setShowProfile(true);
+    keys.tap(kEscape);
+    EXPECT_FALSE(app.showProfile());
+
+    // The built-in layout stands in for one the app lacks; its grave key is
+    // a dead key.
+    app.setSelectedLogicalLayoutId(QStringLiteral("no_such_layout"));
+    keys.tap(kH);
+    keys.tap(kGrave);
+    ASSERT_EQ(coordinator->keyEventService().pendingDeadKey(), QStringLiteral("`"));
+    const int loads = prepareCalls;
+    keys.tap(kReturn);  // nothing during a session
+    EXPECT_TRUE(app.isSessionActive());
+    keys.tap(kEscape);
+    EXPECT_FALSE(app.isSessionActive());
+    EXPECT_FALSE(engine().isRunning());
+    EXPECT_EQ(pointer.hidden, 0);
+    EXPECT_EQ(prepareCalls, loads);
+
+    keys.tap(kEscape);  // no session: a fresh text
+    EXPECT_GT(prepareCalls, loads);
+    EXPECT_EQ(engine().currentIndex(), 0);
+    EXPECT_EQ(coordinator->keyEventService().pendingDeadKey(), std::nullopt);
+    EXPECT_EQ(keyboard().nextKeyCodes(), KeyCodeSet{kH});
+}
+
+TEST_F(SessionCoordinatorTest, TheSelectedLayoutReachesTheKeyboardAndTheKeyInput)
+{
+    const auto resolver = coordinator->keyEventService().characterResolver();
+    ASSERT_TRUE(resolver);
+    EXPECT_TRUE(keyboard().layout().id().endsWith("_ansi"));
+
+    app.setPhysicalLayout(PhysicalLayout::iso);
+    EXPECT_TRUE(keyboard().layout().id().endsWith("_iso"));
+    EXPECT_NE(coordinator->keyEventService().characterResolver(), resolver);
+
+    // A layout the provider lacks types with the built-in one.
+    app.setSelectedLogicalLayoutId(QStringLiteral("missing"));
+    keys.tap(kH);
+    EXPECT_EQ(engine().correctCharCount(), 1);
+}
+
+TEST_F(SessionCoordinatorTest, CtrlShortcutsReachTheMenusAndOtherKeysStayWithTheSilentView)
+{
+    auto* quit = new QAction(&window);
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    auto* plain = new QAction(&window);
+    plain->setShortcut(QKeySequence(Qt::Key_K));
+    window.addAction(quit);
+    window.addAction(plain);
+    QSignalSpy quitSpy(quit, &QAction::triggered);
+    QSignalSpy plainSpy(plain, &QAction::triggered);
+    window.activateWindow();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::activeWindow(), &window);
+
+    QTest::keyClick(window.windowHandle(), Qt::Key_Q, Qt::ControlModifier);
+    QTest::keyClick(window.windowHandle(), Qt::Key_K);
+    EXPECT_EQ(quitSpy.count(), 1);
+    EXPECT_EQ(plainSpy.count(), 0);
+    EXPECT_EQ(QApplication::focusWidget(), silentView);
+    // Qt's test clicks carry no scan code: the key input never sees them.
+    EXPECT_TRUE(clicks.log.isEmpty());
+}
+
+TEST_F(KeyEventBinderTest, ACharacterOnTheStatisticsScreenClosesItAndStartsASession)
+{
+    app.setShowProfile(true);
+    callbacks().onCharacterTyped();
+    EXPECT_FALSE(app.showProfile());
+    EXPECT_TRUE(app.isSessionActive());
+
+    // Not while results show, nor a second time.
+    app.endSession();
+    app.setShowResults(true);
+    callbacks().onCharacterTyped();
+    EXPECT_FALSE(app.isSessionActive());
+}
+
+TEST_F(KeyEventBinderTest, TypingHidesThePointerOnlyOffTheResultsScreen)
+{
+    app.setShowResults(true);
+    callbacks().onTypingKeyDown();
+    EXPECT_FALSE(coordinator->isTypingActive());
+    EXPECT_EQ(pointer.hides, 0);
+
+    app.setShowResults(false);
+    callbacks().onTypingKeyDown();
+    callbacks().onTypingKeyDown();
+    EXPECT_TRUE(coordinator->isTypingActive());
+    EXPECT_EQ(pointer.hides, 1);
+}
+
+TEST_F(KeyEventBinderTest, CommandDeleteBelongsToTheResultsScreenWhenItShows)
+{
+    keys.tap(kH);
+    keys.tap(kI);
+    EXPECT_FALSE(callbacks().onCmdDeletePressed());
+    keys.tap(kDelete, Qt::ControlModifier);
+    EXPECT_EQ(engine().currentIndex(), 0);
+
+    keys.tap(kH);
+    app.setShowResults(true);
+    EXPECT_TRUE(callbacks().onCmdDeletePressed());
+    keys.tap(kDelete, Qt::ControlModifier);
+    EXPECT_EQ(engine().currentIndex(), 1);
+    EXPECT_FALSE(callbacks().isInputBlocked());
+}
+
+TEST_F(KeyEventBinderTest, KeystrokesGoToTheLearnEngineByMode)
+{
+    struct Case {
+        AppMode mode;
+        bool smartDrill;
+        QStringList log;
+    };
+    const Case cases[] = {
+        {AppMode::learn, false, {"learn hh+i", "learn xi-$"}},
+        {AppMode::practice, true, {"practice h+", "practice x-"}},
+        {AppMode::practice, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode.rawValue().toStdString());
+        app.setMode(c.mode);
+        app.setSmartDrillEnabled(c.smartDrill);
+        learn.log.clear();
+        callbacks().onKeystrokeRecorded(QStringLiteral("h"), QStringLiteral("h"), true, QStringLiteral("i"));
+        callbacks().onKeystrokeRecorded(QStringLiteral("x"), QStringLiteral("i"), false, std::nullopt);
+        EXPECT_EQ(learn.log, c.log);
+    }
+    // Through a real key in learn mode: 60 seconds, and the keystroke recorded.
+    app.setMode(AppMode::learn);
+    learn.log.clear();
+    keys.tap(kH);
+    EXPECT_EQ(engine().totalDuration(), SessionLifecycleController::kLearnDuration);
+    EXPECT_EQ(learn.log, QStringList{"learn hh+i"});
+}
+
+TEST_F(KeyEventBinderTest, CallbacksOfAGoneCoordinatorDoNothing)
+{
+    const KeyEventCallbacks kept = callbacks();
+    coordinator.reset();
+    kept.onTypingKeyDown();
+    kept.onCharacterTyped();
+    kept.onEnterPressed();
+    kept.onEscPressed();
+    kept.onArrowPressed(true);
+    kept.onKeystrokeRecorded(QStringLiteral("a"), QStringLiteral("a"), true, std::nullopt);
+    EXPECT_FALSE(kept.onCmdDeletePressed());
+    EXPECT_FALSE(kept.isInputBlocked());
+    EXPECT_FALSE(app.isSessionActive());
+    EXPECT_EQ(pointer.hides, 0);
+    EXPECT_TRUE(learn.log.isEmpty());
+}
+
+TEST_F(MouseIdleTest, ARunOfKeysHidesThePointerOnceAndOneMoveShowsIt)
+{
+    keys.tap(kH);
+    keys.tap(kI);
+    keys.tap(kA);
+    EXPECT_EQ(pointer.hides, 1);
+    mouse(QEvent::MouseMove);
+    EXPECT_EQ(pointer.hidden, 0);
+    EXPECT_FALSE(coordinator->isTypingActive());
+    mouse(QEvent::MouseMove);
+    EXPECT_EQ(pointer.shows, 1);
+}
+
+TEST_F(MouseIdleTest, DuringASessionThePointerHidesAgainAfterTwoStillSeconds)
+{
+    keys.tap(kH);
+    mouse(QEvent::MouseMove);
+    scheduler.advance(1.5);
+    mouse(QEvent::MouseButtonPress);  // restarts the wait
+    mouse(QEvent::MouseButtonRelease);
+    scheduler.advance(1.9);
+    EXPECT_EQ(pointer.hidden, 0);
+    scheduler.advance(0.1);
+    EXPECT_EQ(pointer.hidden, 1);
+    EXPECT_TRUE(coordinator->isTypingActive());
+    EXPECT_EQ(pointer.hides, 2);
+}
+
+TEST_F(MouseIdleTest, AfterTheSessionThePointerStaysVisible)
+{
+    keys.tap(kH);
+    mouse(QEvent::MouseMove);
+    keys.tap(kEscape);  // ends the session; its re-hide is cancelled
+    scheduler.advance(5);
+    EXPECT_EQ(pointer.hidden, 0);
+
+    // A move once the session is over starts no re-hide either.
+    mouse(QEvent::MouseMove);
+    scheduler.advance(5);
+    EXPECT_EQ(pointer.hidden, 0);
+    EXPECT_EQ(scheduler.pendingCount(), 0u);
+}
+
+TEST_F(MouseIdleTest, OnlyTheLeftButtonCountsButEveryWindowDoes)
+{
+    keys.tap(kH);
+    mouse(QEvent::MouseButtonPress, Qt::RightButton);
+    EXPECT_EQ(pointer.hidden, 1);
+
+    QWindow other;
+    mouse(QEvent::MouseButtonPress, Qt::LeftButton, &other);
+    EXPECT_EQ(pointer.hidden, 0);
+}
+
+TEST_F(MouseIdleTest, ACoordinatorGoneWhileThePointerIsHiddenShowsIt)
+{
+    keys.tap(kH);
+    ASSERT_EQ(pointer.hidden, 1);
+    coordinator.reset();
+    EXPECT_EQ(pointer.hidden, 0);
+    mouse(QEvent::MouseMove);  // no monitor left
+    EXPECT_EQ(pointer.shows, 1);
+}
+
+}  // namespace
