@@ -35,4 +35,19 @@ void ShuffleBag::refill(Random& random)
     drawIndex = 0;
 }
 
+std::optional<QString> ShuffleBag::drawDifferent(const std::optional<QString>& previous)
+{
+    if (drawIndex >= remaining.size())
+        return std::nullopt;
+    if (previous) {
+        for (qsizetype i = drawIndex; i < remaining.size(); ++i) {
+            if (remaining.at(i) != *previous) {
+                remaining.swapItemsAt(drawIndex, i);
+                break;
+            }
+        }
+    }
+    return remaining.at(drawIndex++);
+}
+
 }  // namespace tavlo

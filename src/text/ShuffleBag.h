@@ -28,6 +28,11 @@ struct ShuffleBag {
     // place among positions 1 … n−2 (position 1 when n is 2). Leaves
     // lastDrawn alone.
     void refill(Random& random = Random::system());
+    // The next entry of the current pass that differs from `previous` (the
+    // first one from drawIndex on, swapped into place; the entry at drawIndex
+    // when all equal it, or when there is no previous word). None when the
+    // pass is used up: this never starts a new one. Leaves lastDrawn alone.
+    std::optional<QString> drawDifferent(const std::optional<QString>& previous);
 
     friend bool operator==(const ShuffleBag&, const ShuffleBag&) = default;
 };
