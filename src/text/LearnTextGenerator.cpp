@@ -33,17 +33,20 @@ constexpr qint64 kMaxWordLength[] = {5, 5, 5, 6, 6, 7, 7, 8, 8};
 constexpr qsizetype kMaxPseudoWords = 1999;
 const QString kSpace = QStringLiteral(" ");
 
+// Sorted and compared rather than hashed: a chunk counts a thousand words.
 template <typename Words>
 qsizetype differentWords(const Words& words)
 {
-    QSet<QString> different;
+    QStringList sorted;
+    sorted.reserve(words.size());
     for (const auto& entry : words) {
         if constexpr (std::is_same_v<std::decay_t<decltype(entry)>, WeightedWord>)
-            different.insert(entry.word);
+            sorted.append(entry.word);
         else
-            different.insert(entry);
+            sorted.append(entry);
     }
-    return different.size();
+    std::sort(sorted.begin(), sorted.end());
+    return std::unique(sorted.begin(), sorted.end()) - sorted.begin();
 }
 
 QString repeated(const QString& word, qint64 count)
@@ -62,18 +65,30 @@ QString sortedCharacters(const QSet<QString>& characters)
     return list.join(QString());
 }
 
-// The pool words whose lower-case form the layout can type, spaces aside.
-QStringList typeableWords(const QStringList& pool, const QHash<QString, CharacterResolver::ReverseInfo>& reverseMap)
+QStringList lowerCharacters(const QString& word)
 {
+    return text::graphemes(text::nfc(word.toLower()));
+}
+
+// The pool words whose lower-case form the layout can type, spaces aside.
+// `characters` holds each word's lower-case characters and `alphabet` all
+// of them, so a layout that types the whole alphabet costs no word checks.
+QStringList typeableWords(const QStringList& pool, const QList<QStringList>& characters, const QSet<QString>& alphabet,
+                          const QHash<QString, CharacterResolver::ReverseInfo>& reverseMap)
+{
+    QSet<QString> untypeable;
+    for (const QString& character : alphabet) {
+        if (character != kSpace && !reverseMap.contains(character))
+            untypeable.insert(character);
+    }
+    if (untypeable.isEmpty())
+        return pool;
     QStringList kept;
     kept.reserve(pool.size());
-    for (const QString& word : pool) {
-        const QStringList characters = text::graphemes(text::nfc(word.toLower()));
-        const bool typeable = std::all_of(characters.begin(), characters.end(), [&](const QString& c) {
-            return c == kSpace || reverseMap.contains(c);
-        });
-        if (typeable)
-            kept.append(word);
+    for (qsizetype i = 0; i < pool.size(); ++i) {
+        const QStringList& word = characters.at(i);
+        if (std::none_of(word.begin(), word.end(), [&](const QString& c) { return untypeable.contains(c); }))
+            kept.append(pool.at(i));
     }
     return kept;
 }
@@ -128,8 +143,17 @@ QString LearnTextGenerator::generateLearnText(WordListProvider& provider, const 
         cascadeCacheWords_ = buildWordPool(*sets, language, context.groupIndex, context.unlockedLetters,
                                            QSet<QString>(groupLetters.begin(), groupLetters.end()));
         cascadeCacheKey_ = std::move(key);
+        cascadeCacheCharacters_.clear();
+        cascadeCacheAlphabet_.clear();
+        for (const QString& word : cascadeCacheWords_) {
+            cascadeCacheCharacters_.append(lowerCharacters(word));
+            for (const QString& character : cascadeCacheCharacters_.constLast())
+                cascadeCacheAlphabet_.insert(character);
+        }
     }
-    const QStringList pool = resolver ? typeableWords(cascadeCacheWords_, resolver->reverseMap()) : cascadeCacheWords_;
+    const QStringList pool = resolver ? typeableWords(cascadeCacheWords_, cascadeCacheCharacters_,
+                                                      cascadeCacheAlphabet_, resolver->reverseMap())
+                                      : cascadeCacheWords_;
     if (!hit) {
         qCDebug(lcLearnEngine, "Cascade: %ld words for %s group %ld (pre-filter: %ld)", long(pool.size()),
                 qUtf8Printable(language), long(context.groupIndex), long(cascadeCacheWords_.size()));
@@ -144,6 +168,8 @@ void LearnTextGenerator::invalidateWordCaches()
     invalidateDrillCaches();
     cascadeCacheKey_.reset();
     cascadeCacheWords_.clear();
+    cascadeCacheCharacters_.clear();
+    cascadeCacheAlphabet_.clear();
 }
 
 void LearnTextGenerator::invalidateDrillCaches()
@@ -151,6 +177,8 @@ void LearnTextGenerator::invalidateDrillCaches()
     std::lock_guard lock(generatorLock_);
     cachedLetterSet_.clear();
     cachedWords_.clear();
+    cachedFacts_.clear();
+    cachedDifferentWords_ = 0;
     cachedWordListCount_ = 0;
     sessionRecentWords_.clear();
     wordFacts_.clear();
@@ -162,10 +190,10 @@ QString LearnTextGenerator::generateDrillText(const QStringList& pool, qint64 co
     std::lock_guard lock(generatorLock_);
     count = std::clamp<qint64>(count, 1, kMaxChunkWords);
     refreshMatchingWords(pool);
-    if (differentWords(cachedWords_) < kMinimumDifferentWords)
+    if (cachedDifferentWords_ < kMinimumDifferentWords)
         return fallbackDrillText(count, random);
 
-    WordWeights weights = wordWeights(cachedWords_, context.weakLetters, context.watchLetters);
+    WordWeights weights = weigh(cachedWords_, cachedFacts_, context.weakLetters, context.watchLetters);
     const QStringList groupLetters = Curriculum::groupLetters(context.groupIndex, state_.currentLanguage());
     const QSet<QString> newLetters(groupLetters.begin(), groupLetters.end());
     QSet<QString> unlockedLetters = context.unlockedLetters;
@@ -180,9 +208,9 @@ QString LearnTextGenerator::generateDrillText(const QStringList& pool, qint64 co
     } else {
         for (const QString& letter : newLetters) {
             QList<WeightedWord> words;
-            for (const WeightedWord& entry : weights.weighted) {
-                if (factsOf(entry.word).lowerCharacters.contains(letter))
-                    words.append(entry);
+            for (qsizetype i = 0; i < weights.weighted.size(); ++i) {
+                if (cachedFacts_.at(i).contains(letter))
+                    words.append(weights.weighted.at(i));
             }
             // A letter without words takes no part: it could never be served.
             if (!words.isEmpty())
@@ -195,8 +223,8 @@ QString LearnTextGenerator::generateDrillText(const QStringList& pool, qint64 co
     const qint64 newLetterQuota = newLetterWords.isEmpty() ? 0 : std::max<qint64>(2, count * kNewLetterShare / 100);
     const qint64 weakLetterQuota =
         smallStart || weights.focus.isEmpty() ? 0 : std::max<qint64>(1, count * kWeakLetterShare / 100);
-    return composeDrillText(weights.weighted, weights.focus, newLetterWords, count, newLetterQuota, weakLetterQuota,
-                            random);
+    return compose(weights.weighted, cachedDifferentWords_, weights.focus, newLetterWords, count, newLetterQuota,
+                   weakLetterQuota, random);
 }
 
 void LearnTextGenerator::refreshMatchingWords(const QStringList& pool)
@@ -224,6 +252,11 @@ void LearnTextGenerator::refreshMatchingWords(const QStringList& pool)
             words.append(word);
     }
     cachedWords_ = std::move(words);
+    cachedFacts_.clear();
+    cachedFacts_.reserve(cachedWords_.size());
+    for (const QString& word : cachedWords_)
+        cachedFacts_.append(WordFacts::of(word));
+    cachedDifferentWords_ = differentWords(cachedWords_);
 
     qCDebug(lcLearnEngine, "Text gen: %ld words match from %ld total. Letters: %s, maxLen=%s",
             long(cachedWords_.size()), long(pool.size()), qUtf8Printable(sortedCharacters(unlocked)),
@@ -236,15 +269,26 @@ LearnTextGenerator::WordWeights LearnTextGenerator::wordWeights(const QStringLis
                                                                 const QSet<QString>& weakLetters,
                                                                 const QSet<QString>& watchLetters)
 {
-    std::lock_guard lock(generatorLock_);
+    QList<WordFacts> facts;
+    facts.reserve(words.size());
+    for (const QString& word : words)
+        facts.append(WordFacts::of(word));
+    return weigh(words, facts, weakLetters, watchLetters);
+}
+
+LearnTextGenerator::WordWeights LearnTextGenerator::weigh(const QStringList& words, const QList<WordFacts>& facts,
+                                                          const QSet<QString>& weakLetters,
+                                                          const QSet<QString>& watchLetters)
+{
     WordWeights weights;
+    const QStringList focusLetters = (weakLetters + watchLetters).values();
     const qsizetype n = words.size();
     weights.weighted.reserve(n);
     for (qsizetype i = 0; i < n; ++i) {
         const QString& word = words.at(i);
         const qint64 weight = n <= kSmallVocabulary ? kEqualWeight : std::max<qint64>(20, 100 - (i * 80) / n);
         weights.weighted.append({word, weight});
-        if (lowerFormContainsAny(word, weakLetters) || lowerFormContainsAny(word, watchLetters))
+        if (facts.at(i).containsAny(focusLetters))
             weights.focus.append({word, weight + kFocusBonus});
     }
     return weights;
@@ -270,6 +314,15 @@ QString LearnTextGenerator::composeDrillText(const QList<WeightedWord>& weighted
                                              const QMap<QString, QList<WeightedWord>>& newLetterWords, qint64 count,
                                              qint64 newLetterQuota, qint64 weakLetterQuota, Random& random)
 {
+    return compose(weighted, differentWords(weighted), focus, newLetterWords, count, newLetterQuota, weakLetterQuota,
+                   random);
+}
+
+QString LearnTextGenerator::compose(const QList<WeightedWord>& weighted, qsizetype differentWeighted,
+                                    const QList<WeightedWord>& focus,
+                                    const QMap<QString, QList<WeightedWord>>& newLetterWords, qint64 count,
+                                    qint64 newLetterQuota, qint64 weakLetterQuota, Random& random)
+{
     std::lock_guard lock(generatorLock_);
     const auto wordsOf = [](const QList<WeightedWord>& entries) {
         QStringList words;
@@ -289,7 +342,7 @@ QString LearnTextGenerator::composeDrillText(const QList<WeightedWord>& weighted
     for (auto it = newLetterWords.cbegin(); it != newLetterWords.cend(); ++it)
         letterBags.insert(it.key(), {ShuffleBag(wordsOf(*it)), 0, 3 * differentWords(*it)});
 
-    const qsizetype different = differentWords(weighted);
+    const qsizetype different = differentWeighted;
     const bool hasQuotas = !newLetterWords.isEmpty() || !focus.isEmpty();
     const qsizetype window = hasQuotas ? (different < 68 ? 16 : std::min<qsizetype>(different / 4, 32))
                                        : (different < 5 ? 3 : different - 1);
@@ -303,21 +356,19 @@ QString LearnTextGenerator::composeDrillText(const QList<WeightedWord>& weighted
 
     // The first entry from drawIndex on that is not recent and, after a word
     // of 1-3 characters, not of that length; the entry at drawIndex when
-    // every one is. lastDrawn stays as it is.
+    // every one is. A chunk reads a few entries of its bags' passes, so the
+    // passes are shuffled only as far as they are read.
     const auto draw = [&](ShuffleBag& bag) -> std::optional<QString> {
         if (bag.items.isEmpty())
             return std::nullopt;
         if (bag.drawIndex >= bag.remaining.size())
-            bag.refill(random);
+            bag.refillLazily();
         const bool avoidLength = previousLength >= 1 && previousLength <= 3;
-        for (qsizetype i = bag.drawIndex; i < bag.remaining.size(); ++i) {
-            const QString& entry = bag.remaining.at(i);
-            if (recentCounts.contains(entry) || (avoidLength && factsOf(entry).length == previousLength))
-                continue;
-            bag.remaining.swapItemsAt(bag.drawIndex, i);
-            break;
-        }
-        return bag.remaining.at(bag.drawIndex++);
+        return bag.drawFirst(
+            [&](const QString& entry) {
+                return !recentCounts.contains(entry) && !(avoidLength && factsOf(entry).length == previousLength);
+            },
+            random);
     };
 
     QStringList chunk;
@@ -345,9 +396,9 @@ QString LearnTextGenerator::composeDrillText(const QList<WeightedWord>& weighted
                 word = draw(leastUsed->bag);
             if (word) {
                 ++newLetterUsed;
-                const QSet<QString>& characters = factsOf(*word).lowerCharacters;
+                const WordFacts& facts = factsOf(*word);
                 for (auto it = letterBags.begin(); it != letterBags.end(); ++it) {
-                    if (characters.contains(it.key()))
+                    if (facts.contains(it.key()))
                         ++it->uses;
                 }
             }
@@ -427,8 +478,8 @@ QString LearnTextGenerator::fallbackDrillText(qint64 count, Random& random)
     std::optional<QString> previous;
     for (qint64 i = 0; i < count; ++i) {
         if (bag.drawIndex >= bag.remaining.size())
-            bag.refill(random);
-        const QString word = bag.drawDifferent(previous).value_or(pseudoWords.first());
+            bag.refillLazily();
+        const QString word = bag.drawDifferent(previous, random).value_or(pseudoWords.first());
         chunk.append(word);
         previous = word;
     }
@@ -479,19 +530,30 @@ QStringList LearnTextGenerator::cascadeCacheWords() const
     return cascadeCacheWords_;
 }
 
+LearnTextGenerator::WordFacts LearnTextGenerator::WordFacts::of(const QString& word)
+{
+    const QString lower = text::nfc(word.toLower());
+    return {text::graphemeCount(word), lower, text::graphemes(lower)};
+}
+
+bool LearnTextGenerator::WordFacts::contains(const QString& letter) const
+{
+    // A substring search turns most words away before the characters are
+    // compared (a letter may also sit inside another character).
+    return lowerForm.contains(letter) && lowerCharacters.contains(letter);
+}
+
+bool LearnTextGenerator::WordFacts::containsAny(const QStringList& letters) const
+{
+    return std::any_of(letters.begin(), letters.end(), [&](const QString& letter) { return contains(letter); });
+}
+
 const LearnTextGenerator::WordFacts& LearnTextGenerator::factsOf(const QString& word)
 {
     auto it = wordFacts_.find(word);
-    if (it == wordFacts_.end()) {
-        const QStringList lower = text::graphemes(text::nfc(word.toLower()));
-        it = wordFacts_.insert(word, {text::graphemeCount(word), QSet<QString>(lower.begin(), lower.end())});
-    }
+    if (it == wordFacts_.end())
+        it = wordFacts_.insert(word, WordFacts::of(word));
     return *it;
-}
-
-bool LearnTextGenerator::lowerFormContainsAny(const QString& word, const QSet<QString>& letters)
-{
-    return !letters.isEmpty() && factsOf(word).lowerCharacters.intersects(letters);
 }
 
 }  // namespace tavlo

@@ -103,8 +103,8 @@ public:
     void refreshMatchingWords(const QStringList& pool);
     // Weight 10 each for 150 words or fewer, else from 100 at the front down
     // to 20.
-    WordWeights wordWeights(const QStringList& words, const QSet<QString>& weakLetters,
-                            const QSet<QString>& watchLetters);
+    static WordWeights wordWeights(const QStringList& words, const QSet<QString>& weakLetters,
+                                   const QSet<QString>& watchLetters);
     // Each word max(1, weight / smallest weight) times, in order.
     static QStringList expandByWeight(const QList<WeightedWord>& words);
     // Draws the chunk from a main bag, a focus bag (up to `weakLetterQuota`
@@ -133,24 +133,42 @@ public:
     QStringList cascadeCacheWords() const;
 
 private:
-    // What the chunk composition asks of a word, computed once per word
-    // while its matching words stand.
+    // What a chunk asks of a word: computed once per matching word (a chunk
+    // is drawn every few seconds from the same words), never by hashing the
+    // word again for every chunk.
     struct WordFacts {
-        qsizetype length = 0;           // characters as written
-        QSet<QString> lowerCharacters;  // characters of the lower-case form
+        qsizetype length = 0;         // characters as written
+        QString lowerForm;
+        QStringList lowerCharacters;  // characters of the lower-case form
+        static WordFacts of(const QString& word);
+        bool contains(const QString& letter) const;
+        bool containsAny(const QStringList& letters) const;
     };
+    static WordWeights weigh(const QStringList& words, const QList<WordFacts>& facts,
+                             const QSet<QString>& weakLetters, const QSet<QString>& watchLetters);
+    // composeDrillText with the number of different words in `weighted`
+    // known (the matching words keep it).
+    QString compose(const QList<WeightedWord>& weighted, qsizetype differentWeighted, const QList<WeightedWord>& focus,
+                    const QMap<QString, QList<WeightedWord>>& newLetterWords, qint64 count, qint64 newLetterQuota,
+                    qint64 weakLetterQuota, Random& random);
+    // Facts of a word drawn in a chunk, kept while the matching words stand.
     const WordFacts& factsOf(const QString& word);
-    bool lowerFormContainsAny(const QString& word, const QSet<QString>& letters);
 
     const LearnEngineState& state_;
     mutable std::recursive_mutex generatorLock_;
 
     QStringList cachedWords_;
+    QList<WordFacts> cachedFacts_;  // one per entry of cachedWords_
+    qsizetype cachedDifferentWords_ = 0;
     QSet<QString> cachedLetterSet_;
     qsizetype cachedWordListCount_ = 0;
     QStringList sessionRecentWords_;
     std::optional<CascadeCacheKey> cascadeCacheKey_;
     QStringList cascadeCacheWords_;
+    // The pool's lower-case characters, per word and all together, for the
+    // layout filter of every chunk.
+    QList<QStringList> cascadeCacheCharacters_;
+    QSet<QString> cascadeCacheAlphabet_;
     QHash<QString, WordFacts> wordFacts_;
 };
 

@@ -251,8 +251,9 @@ TEST_F(LearnDrillText, NewLetterDrawsGoToTheLeastUsedLetterUnderItsCap)
         EXPECT_EQ(countIn(words, kWords), 6);
         const qsizetype newLetterWordsUsed = countIn(words, qOnly) + countIn(words, qx);
         EXPECT_LE(newLetterWordsUsed, 26);
-        if (newLetterWordsUsed > 0)
+        if (newLetterWordsUsed > 0) {
             EXPECT_EQ(countIn(words, qOnly), 1);
+        }
 
         generator.invalidateWordCaches();
         const QStringList withoutFocus =
@@ -293,7 +294,7 @@ TEST(LearnDrillTextWeights, WeightsFallAlongTheListAndExpandByTheSmallest)
     const auto weightsOf = [&](qsizetype n) {
         QStringList words = numbered(int(n));
         words[0] = QStringLiteral("kite");
-        return generator.wordWeights(words, characters(QStringLiteral("k")), characters(QStringLiteral("z")));
+        return LearnTextGenerator::wordWeights(words, characters(QStringLiteral("k")), characters(QStringLiteral("z")));
     };
     const auto small = weightsOf(150);
     EXPECT_EQ(small.weighted.first().weight, 10);

@@ -7,7 +7,9 @@
 #include "TextTestSupport.h"
 
 #include <QRegularExpression>
+#include <atomic>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace tavlo;
 using namespace tavlo::test;
@@ -207,4 +209,37 @@ TEST_F(LearnTextRouting, EachPhaseShapesTheOneKWords)
         const QString text = learnText(phaseContext(c.group));
         EXPECT_TRUE(text.contains(QRegularExpression(QString::fromLatin1(c.pattern)))) << text.toStdString();
     }
+}
+
+TEST_F(LearnTextRouting, RequestsFromSeveralThreadsRunOneAfterAnother)
+{
+    // Two refill threads ask for chunks while the GUI thread opens letters
+    // (under the generator lock, as the engine does), empties the caches and
+    // swaps the provider's sets.
+    const QStringList words = alternatingWords(QStringLiteral("tnh"), QStringLiteral("eoa"), 400, 2, 6);
+    provider->setAllWordSets({wordSet(kEn, "200", words), wordSet(kEn, "1k", words)});
+    std::atomic<int> bad{0};
+    const auto refill = [&](bool withPhases) {
+        for (int i = 0; i < 60; ++i) {
+            LearnGenerationContext context = letterContext(2, characters(QStringLiteral("etnoah ")));
+            if (withPhases && i % 3 == 0)
+                context = phaseContext(13);
+            const QString text = generator.generateLearnText(*provider, kEn, nullptr, context, Random::system());
+            if (text.isEmpty() || (!context.isAdvancedPhase && wordsOf(text).size() != 40))
+                ++bad;
+        }
+    };
+    std::thread first(refill, false);
+    std::thread second(refill, true);
+    for (int i = 0; i < 30; ++i) {
+        {
+            std::lock_guard lock(generator.generatorLock());
+            state.unlocked = characters(i % 2 ? QStringLiteral("etnoah ") : QStringLiteral("etno "));
+        }
+        generator.invalidateWordCaches();
+        provider->setAllWordSets({wordSet(kEn, "200", words.mid(0, 200 + i)), wordSet(kEn, "1k", words)});
+    }
+    first.join();
+    second.join();
+    EXPECT_EQ(bad, 0);
 }

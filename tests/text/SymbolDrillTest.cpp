@@ -226,8 +226,9 @@ TEST(SymbolDrill, AdvancedSentencesEndWithSemicolons)
                 EXPECT_LE(sentence.size(), 3);
                 EXPECT_LE(occurrences(sentence, u"("), 1);
                 for (qsizetype w = 0; w < sentence.size(); ++w) {
-                    if (sentence[w].contains(u':'))
+                    if (sentence[w].contains(u':')) {
                         EXPECT_TRUE(w == 0 && sentence.size() == 3) << sentence.join(u' ').toStdString();
+                    }
                 }
             }
         }
