@@ -25,9 +25,10 @@ class LearnEngineState;
 // holds one and forwards to it; it reads the engine's live state through
 // `LearnEngineState`, which must outlive it.
 //
-// Threads: every member takes generatorLock() (recursive) for its whole run,
-// so requests from the GUI thread and from the typing engine's background
-// refill run one after another. Word draws take the provider's bag lock
+// Threads: every non-static member takes generatorLock() (recursive) for
+// its whole run, so requests from the GUI thread and from the typing
+// engine's background refill run one after another; the static ones keep no
+// state. Word draws take the provider's bag lock
 // inside it, never the other way round. The engine takes generatorLock()
 // around its own changes of the state it exposes.
 class LearnTextGenerator {
@@ -102,7 +103,8 @@ public:
     // pool's size are those it was computed for.
     void refreshMatchingWords(const QStringList& pool);
     // Weight 10 each for 150 words or fewer, else from 100 at the front down
-    // to 20.
+    // to 20; the focus list holds the words with a weak or watch letter, at
+    // their weight + 100.
     static WordWeights wordWeights(const QStringList& words, const QSet<QString>& weakLetters,
                                    const QSet<QString>& watchLetters);
     // Each word max(1, weight / smallest weight) times, in order.
@@ -121,7 +123,7 @@ public:
     // fewer than two letters are unlocked. Leaves the recent words alone.
     QString fallbackDrillText(qint64 count, Random& random = Random::system());
     // Longest drill word of a letter group: 5, 5, 5, 6, 6, 7, 7, 8, 8 for
-    // groups 0-8 (0 below that too), 0 (no limit) from 9 on.
+    // groups 0-8 (a negative index counts as 0), 0 (no limit) from 9 on.
     static qint64 maxWordLengthByGroup(qint64 groupIndex);
 
     // The caches, read under generatorLock() (copies).
