@@ -1,9 +1,17 @@
 // Loading the compiled-in word sets: the whole folder, as the background
 // preload does, and one large set, as the provider's constructor does on the
-// GUI thread (twice at most). Run a release build:
-//   build/bench/bench_text --benchmark_filter=LoadAllWordSets
+// GUI thread (twice at most). Learn text: a stage-9 word pool over the real
+// sets (built on a cache miss) and one 40-word drill chunk (every refill);
+// both run under the generator lock, which the GUI thread may wait on. Run a
+// release build:
+//   build-rel/bench/bench_text --benchmark_filter='LoadAllWordSets|BuildWordPool|DrillChunk'
+#include "keyboard/CharacterResolver.h"
+#include "keyboard/LogicalKeyboardLayout.h"
+#include "learn/Curriculum.h"
 #include "model/BundleCrypto.h"
 #include "platform/ResourceLocator.h"
+#include "text/LearnEngineState.h"
+#include "text/LearnTextGenerator.h"
 #include "text/WordListProvider.h"
 
 #include <QCoreApplication>
@@ -11,6 +19,93 @@
 #include <benchmark/benchmark.h>
 
 using namespace tavlo;
+
+namespace {
+
+constexpr qint64 kStage = 9;
+
+// English at stage 9: every letter open.
+class StageNine final : public LearnEngineState {
+public:
+    QString currentLanguage() const override { return QStringLiteral("en"); }
+    QString currentLayoutId() const override { return QStringLiteral("qwerty_en"); }
+    QSet<QString> unlockedLetters() const override { return Curriculum::unlockedLetters(10, currentLanguage()); }
+    qint64 currentGroupIndex() const override { return kStage; }
+};
+
+std::unique_ptr<WordListProvider> allSets()
+{
+    auto provider = std::make_unique<WordListProvider>(QStringLiteral("none"));
+    provider->setAllWordSets(WordListProvider::loadAllWordSets());
+    return provider;
+}
+
+LearnGenerationContext stageNineContext(const LearnEngineState& state)
+{
+    LearnGenerationContext context;
+    context.groupIndex = kStage;
+    context.unlockedLetters = state.unlockedLetters();
+    context.weakLetters = {QStringLiteral("k"), QStringLiteral("q")};
+    context.watchLetters = {QStringLiteral("z")};
+    return context;
+}
+
+}  // namespace
+
+static void BM_BuildWordPool(benchmark::State& state)
+{
+    const auto provider = allSets();
+    const StageNine learn;
+    const QStringList groupLetters = Curriculum::groupLetters(kStage, learn.currentLanguage());
+    const QSet<QString> group(groupLetters.begin(), groupLetters.end());
+    qsizetype words = 0;
+    for (auto _ : state) {
+        const QStringList pool = LearnTextGenerator::buildWordPool(*provider, learn.currentLanguage(), kStage,
+                                                                   learn.unlockedLetters(), group);
+        words = pool.size();
+        benchmark::DoNotOptimize(pool.constData());
+    }
+    state.counters["words"] = static_cast<double>(words);
+}
+BENCHMARK(BM_BuildWordPool)->Unit(benchmark::kMillisecond);
+
+// generateDrillText on a cached pool: the matching words stand, so this is
+// the weighting, the bags and 40 draws.
+static void BM_DrillChunk(benchmark::State& state)
+{
+    const auto provider = allSets();
+    const StageNine learn;
+    LearnTextGenerator generator(learn);
+    const LearnGenerationContext context = stageNineContext(learn);
+    const QStringList groupLetters = Curriculum::groupLetters(kStage, learn.currentLanguage());
+    const QStringList pool = LearnTextGenerator::buildWordPool(
+        *provider, learn.currentLanguage(), kStage, learn.unlockedLetters(),
+        QSet<QString>(groupLetters.begin(), groupLetters.end()));
+    generator.generateDrillText(pool, LearnTextGenerator::kWordsPerChunk, context);
+    for (auto _ : state) {
+        const QString chunk = generator.generateDrillText(pool, LearnTextGenerator::kWordsPerChunk, context);
+        benchmark::DoNotOptimize(chunk.constData());
+    }
+    state.counters["pool"] = static_cast<double>(pool.size());
+}
+BENCHMARK(BM_DrillChunk)->Unit(benchmark::kMicrosecond);
+
+// A whole refill as the typing engine asks for it: the pool from the cache,
+// the layout's filter over it, the chunk, the filter over the text.
+static void BM_DrillChunkThroughTheResolver(benchmark::State& state)
+{
+    const auto provider = allSets();
+    const StageNine learn;
+    LearnTextGenerator generator(learn);
+    const CharacterResolver resolver(LogicalKeyboardLayout::builtIn());
+    const LearnGenerationContext context = stageNineContext(learn);
+    generator.generateLearnText(*provider, learn.currentLanguage(), &resolver, context);
+    for (auto _ : state) {
+        const QString chunk = generator.generateLearnText(*provider, learn.currentLanguage(), &resolver, context);
+        benchmark::DoNotOptimize(chunk.constData());
+    }
+}
+BENCHMARK(BM_DrillChunkThroughTheResolver)->Unit(benchmark::kMicrosecond);
 
 static void BM_LoadAllWordSets(benchmark::State& state)
 {
@@ -43,7 +138,8 @@ BENCHMARK(BM_LoadWordSet)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    QLoggingCategory::setFilterRules(QStringLiteral("com.tavlo.WordListProvider.info=false"));
+    QLoggingCategory::setFilterRules(
+        QStringLiteral("com.tavlo.WordListProvider.info=false\ncom.tavlo.LearnEngine.debug=false"));
     ResourceLocator::shared().setSealedOpener(&BundleCrypto::openResource);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

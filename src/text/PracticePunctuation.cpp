@@ -1,6 +1,6 @@
 #include "text/WordListProvider.h"
 
-#include "platform/Log.h"
+#include "text/PracticeShared.h"
 #include "text/Shuffle.h"
 #include "text/Unicode.h"
 
@@ -115,20 +115,6 @@ WeightedList<EndKind> endKinds(const QString& language, const Typeable& typeable
     return list;
 }
 
-// The text without its last grapheme.
-QString withoutLastCharacter(const QString& word)
-{
-    const QStringList characters = text::graphemes(word);
-    return characters.mid(0, characters.size() - 1).join(QString());
-}
-
-// The first grapheme in lower case is one of `vowels`.
-bool startsWithVowel(const QString& word, const QSet<QString>& vowels)
-{
-    const QStringList characters = text::graphemes(word);
-    return !characters.isEmpty() && vowels.contains(text::nfc(characters.first().toLower()));
-}
-
 QSet<QString> characterSet(const QString& characters)
 {
     const QStringList list = text::graphemes(characters);
@@ -166,6 +152,78 @@ void placeMidMark(QStringList& words, MidKind kind, qsizetype pos, qsizetype las
 }
 
 }  // namespace
+
+namespace practice {
+
+QString withoutLastCharacter(const QString& word)
+{
+    const QStringList characters = text::graphemes(word);
+    return characters.mid(0, characters.size() - 1).join(QString());
+}
+
+bool startsWithVowel(const QString& word, const QSet<QString>& vowels)
+{
+    const QStringList characters = text::graphemes(word);
+    return !characters.isEmpty() && vowels.contains(text::nfc(characters.first().toLower()));
+}
+
+int joinElisions(QStringList& words, const QSet<QString>& elidableWords, const QSet<QString>& vowels,
+                 std::optional<double> probability, Random& random)
+{
+    int count = 0;
+    // After a join, pos moves on to the word that followed the removed one.
+    for (qsizetype pos = 0; pos + 1 < words.size(); ++pos) {
+        const QString& next = words[pos + 1];
+        if (!elidableWords.contains(words[pos].toLower()) || !startsWithVowel(next, vowels))
+            continue;
+        if (probability && random.uniformReal() >= *probability)
+            continue;
+        words[pos] = withoutLastCharacter(words[pos]) + QLatin1Char('\'') + next;
+        words.removeAt(pos + 1);
+        ++count;
+    }
+    return count;
+}
+
+int contractEnglishWords(QStringList& words, Random& random)
+{
+    const QHash<QString, QStringList>& table = WordListProvider::englishContractions();
+    int count = 0;
+    for (QString& word : words) {
+        const auto it = table.constFind(word.toLower());
+        if (it != table.cend() && random.uniformReal() < kContractionChance) {
+            word = it->at(random.uniformInt(0, it->size() - 1));
+            ++count;
+        }
+    }
+    return count;
+}
+
+QString elidedPrefix(const QStringList& prefixes, Random& random)
+{
+    return withoutLastCharacter(prefixes.at(random.uniformInt(0, prefixes.size() - 1))) + QLatin1Char('\'');
+}
+
+int prefixVowelInitialWords(QStringList& words, const QSet<QString>& vowels, const QStringList& prefixes, int count,
+                            int target, Random& random)
+{
+    const QLatin1Char apostrophe('\'');
+    QList<qsizetype> candidates;
+    for (qsizetype i = 1; i < words.size(); ++i) {
+        if (!words[i].contains(apostrophe) && startsWithVowel(words[i], vowels))
+            candidates.append(i);
+    }
+    text::shuffle(candidates, random);
+    for (const qsizetype candidate : candidates) {
+        if (count >= target)
+            break;
+        words[candidate].prepend(elidedPrefix(prefixes, random));
+        ++count;
+    }
+    return count;
+}
+
+}  // namespace practice
 
 const QHash<QString, QStringList>& WordListProvider::englishContractions()
 {
@@ -272,17 +330,7 @@ void WordListProvider::joinHyphenCompounds(QStringList& words, double probabilit
 void WordListProvider::applyEnglishContractions(QStringList& words, int minimumCount, Random& random)
 {
     const QHash<QString, QStringList>& table = englishContractions();
-    const auto contraction = [&](const QStringList& forms) {
-        return forms.at(random.uniformInt(0, forms.size() - 1));
-    };
-    int count = 0;
-    for (QString& word : words) {
-        const auto it = table.constFind(word.toLower());
-        if (it != table.cend() && random.uniformReal() < kContractionChance) {
-            word = contraction(*it);
-            ++count;
-        }
-    }
+    int count = practice::contractEnglishWords(words, random);
     if (count >= minimumCount)
         return;
 
@@ -298,7 +346,7 @@ void WordListProvider::applyEnglishContractions(QStringList& words, int minimumC
         const auto it = table.constFind(word.toLower());
         if (it == table.cend())
             continue;
-        word = contraction(*it);
+        word = it->at(random.uniformInt(0, it->size() - 1));
         ++count;
     }
 }
@@ -307,34 +355,10 @@ void WordListProvider::applyElision(QStringList& words, const QSet<QString>& eli
                                     const QSet<QString>& vowels, const QStringList& prefixes, int minimumCount,
                                     double probability, Random& random)
 {
-    const QLatin1Char apostrophe('\'');
-    int count = 0;
-    // After a join, pos moves on to the word that followed the removed one.
-    for (qsizetype pos = 0; pos + 1 < words.size(); ++pos) {
-        const QString& next = words[pos + 1];
-        if (!elidableWords.contains(words[pos].toLower()) || !startsWithVowel(next, vowels))
-            continue;
-        if (random.uniformReal() >= probability)
-            continue;
-        words[pos] = withoutLastCharacter(words[pos]) + apostrophe + next;
-        words.removeAt(pos + 1);
-        ++count;
-    }
+    const int count = practice::joinElisions(words, elidableWords, vowels, probability, random);
     if (count >= minimumCount || prefixes.isEmpty())
         return;
-
-    QList<qsizetype> candidates;
-    for (qsizetype i = 1; i < words.size(); ++i) {
-        if (!words[i].contains(apostrophe) && startsWithVowel(words[i], vowels))
-            candidates.append(i);
-    }
-    text::shuffle(candidates, random);
-    const qsizetype wanted = std::min<qsizetype>(candidates.size(), minimumCount - count);
-    for (qsizetype i = 0; i < wanted; ++i) {
-        const QString& prefix = prefixes.at(random.uniformInt(0, prefixes.size() - 1));
-        QString& word = words[candidates[i]];
-        word = withoutLastCharacter(prefix) + apostrophe + word;
-    }
+    practice::prefixVowelInitialWords(words, vowels, prefixes, count, minimumCount, random);
 }
 
 void WordListProvider::addPunctuation(QStringList& words, const QString& languageCode, bool capitalize,

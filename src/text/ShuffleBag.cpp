@@ -15,9 +15,9 @@ QStringList ShuffleBag::draw(qsizetype count, Random& random)
     for (qsizetype i = 0; i < count; ++i) {
         if (drawIndex >= remaining.size())
             refill(random);
-        const QString& entry = remaining.at(drawIndex++);
-        lastDrawn = entry;
-        out.append(entry);
+        const QString& next = entry(drawIndex++, random);
+        lastDrawn = next;
+        out.append(next);
     }
     return out;
 }
@@ -33,6 +33,28 @@ void ShuffleBag::refill(Random& random)
     }
     remaining = std::move(pass);
     drawIndex = 0;
+    shuffledCount = remaining.size();
+}
+
+void ShuffleBag::refillLazily()
+{
+    remaining = items;
+    drawIndex = 0;
+    shuffledCount = 0;
+}
+
+const QString& ShuffleBag::entry(qsizetype i, Random& random)
+{
+    // The steps text::shuffle would have run for positions shuffledCount … i.
+    for (const qsizetype n = remaining.size(); shuffledCount <= i && shuffledCount + 1 < n; ++shuffledCount)
+        remaining.swapItemsAt(shuffledCount, random.uniformInt(shuffledCount, n - 1));
+    shuffledCount = std::max(shuffledCount, i + 1);
+    return remaining.at(i);
+}
+
+std::optional<QString> ShuffleBag::drawDifferent(const std::optional<QString>& previous, Random& random)
+{
+    return drawFirst([&](const QString& entry) { return !previous || entry != *previous; }, random);
 }
 
 }  // namespace tavlo

@@ -147,15 +147,86 @@ public:
     static const QStringList& frenchElisionPrefixes();
     static const QStringList& italianElisionPrefixes();
 
-Q_SIGNALS:
-    void allWordSetsChanged();
+    // ---- Learn phase texts and symbol drills ----------------------------
+    // Texts of the learn course's final test and advanced phases
+    // (LearnPhaseText.cpp), from the set language + "_1k": ten quotations
+    // joined by U+200B and a space when that set is of type "quotes", else
+    // 100 drawn words shaped for the stage and joined by single spaces; the
+    // fallback sentence (logged as an error) when the set is missing or
+    // empty. With a typeable set the text goes through
+    // CharacterResolver::filterTypeableWords. Any thread.
+    QString finalTestText(const QString& languageCode, const std::optional<QSet<QString>>& typeable,
+                          Random& random = Random::system());
+    // Stage 11 capitals, 12 basic punctuation, 13 quotes, 14 extra symbols,
+    // 15 numbers; any other index gets the words unshaped.
+    QString phaseText(const QString& languageCode, const std::optional<QSet<QString>>& typeable, qint64 groupIndex,
+                      Random& random = Random::system());
+    // 124 characters, lower case, no punctuation: stands in for a missing
+    // "_1k" set.
+    static const QString& learnFallbackSentence();
 
-private:
+    // Symbol drills of the advanced stages (SymbolDrills.cpp). Like the
+    // practice text operations they work in place, never lengthen the list,
+    // leave an empty list alone and add no capitals. The basic and advanced
+    // drills cut the list into sentences of 2 or 3 words (the last may have
+    // one).
+    struct QuoteDrillShares {
+        int apostrophes = 0;  // per cent of the words; single quotation marks in "es"
+        int doubleQuotes = 0;
+        int hyphenPairs = 0;
+        friend bool operator==(const QuoteDrillShares&, const QuoteDrillShares&) = default;
+    };
+    // Ends every sentence with the next mark of a bag of five ".", two "!"
+    // and two "?" (shuffled again when used up); a 3-word sentence gets ","
+    // after its first word with chance 0.7. Spanish opens "!" and "?"
+    // sentences with "¡" and "¿" when `typeable` is absent or holds them.
+    static void addBasicPunctuationDrill(QStringList& words, const QString& languageCode,
+                                         const std::optional<QSet<QString>>& typeable,
+                                         Random& random = Random::system());
+    // Apostrophes (English contractions, French and Italian elisions,
+    // Spanish single quotation marks), hyphen pairs and double quotation
+    // marks by quoteDrillShares() of the word count before any join.
+    static void addQuoteDrill(QStringList& words, const QString& languageCode, Random& random = Random::system());
+    // Hyphen pairs in hyphenDrillLanguages() (one per 12 words, at least one),
+    // then per sentence: ":" after the first of 3 words (chance 0.5), one word
+    // in parentheses (chance 0.3), ";" at the end.
+    static void addAdvancedSymbolDrill(QStringList& words, const QString& languageCode,
+                                       Random& random = Random::system());
+    static QuoteDrillShares quoteDrillShares(const QString& languageCode);
+    // "en", "fr", "it", "es".
+    static const QSet<QString>& hyphenDrillLanguages();
+    // Contracts English words (chance 0.85 each); then, while fewer than
+    // `target` are contracted, puts a contraction of the whole table in the
+    // place of words without "'", in a shuffled order.
+    static void fillEnglishApostrophes(QStringList& words, int target, Random& random = Random::system());
+    // Joins every elidable word with a following vowel-initial word; then,
+    // while fewer than `target`, gives vowel-initial words after the first
+    // an elided prefix, and last any word without "'" (the first included).
+    static void fillElisions(QStringList& words, const QSet<QString>& elidableWords, const QSet<QString>& vowels,
+                             const QStringList& prefixes, int target, Random& random = Random::system());
+    // Wraps up to `count` words, in a shuffled order, as opening + word +
+    // closing; words holding either character, U+0022 or "'", or longer
+    // than 14 characters, are passed over.
+    static void wrapWords(QStringList& words, const QString& opening, const QString& closing, int count,
+                          Random& random = Random::system());
+    // Joins up to `count` non-overlapping neighbour pairs, chosen in a
+    // shuffled order, as "first-second" when that has at most 16 characters.
+    // Words that already hold "-" or "'" may be joined.
+    static void joinHyphenPairs(QStringList& words, int count, Random& random = Random::system());
+
+    // The loaded sets and their index, as one immutable value. Take it once
+    // and read both from it: the provider may swap in another meanwhile.
     struct Snapshot {
         QList<WordSet> all;
         QHash<QString, WordSet> byId;
     };
+    // Any thread.
     std::shared_ptr<const Snapshot> snapshot() const;
+
+Q_SIGNALS:
+    void allWordSetsChanged();
+
+private:
     std::optional<WordSet> lookup(const QString& identifier) const;
 
     mutable std::mutex snapshotMutex_;  // guards only the pointer swap and copy

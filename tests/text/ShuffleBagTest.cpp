@@ -97,3 +97,54 @@ TEST(ShuffleBag, RefillStartsAPassButKeepsTheLastDrawnEntry)
     EXPECT_EQ(bag.lastDrawn, last);
     EXPECT_NE(bag.remaining.first(), *last);
 }
+
+TEST(ShuffleBag, ALazyPassReadWholeIsTheOrderOfAFullOne)
+{
+    for (const int n : {1, 2, 5, 64}) {
+        SCOPED_TRACE(n);
+        ShuffleBag full(numbered(n));
+        SeededRandom fullRandom(21);
+        full.refill(fullRandom);
+
+        ShuffleBag lazy(numbered(n));
+        SeededRandom lazyRandom(21);
+        lazy.refillLazily();
+        EXPECT_EQ(lazy.remaining, lazy.items) << "nothing shuffled before it is read";
+        // Reading a position settles every one before it, in order.
+        lazy.entry(n / 2, lazyRandom);
+        lazy.entry(n - 1, lazyRandom);
+        EXPECT_EQ(lazy.remaining, full.remaining);
+        EXPECT_EQ(lazy.shuffledCount, n);
+    }
+}
+
+TEST(ShuffleBag, DrawDifferentSkipsThePreviousWordWithinThePass)
+{
+    ScriptedRandom identity;  // draws of 0 leave a lazy pass in list order
+    struct Case {
+        const char* name;
+        QStringList items;
+        std::optional<QString> previous;
+        std::optional<QString> drawn;
+        QStringList passAfter;
+    };
+    const Case cases[] = {
+        {"no previous word", {"a", "b"}, std::nullopt, "a", {"a", "b"}},
+        {"the first different entry moves up", {"a", "a", "b", "c"}, "a", "b", {"b", "a", "a", "c"}},
+        {"all equal: the entry at drawIndex", {"a", "a"}, "a", "a", {"a", "a"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShuffleBag bag(c.items);
+        bag.refillLazily();
+        EXPECT_EQ(bag.drawDifferent(c.previous, identity), c.drawn);
+        EXPECT_EQ(bag.drawIndex, 1);
+        EXPECT_EQ(bag.remaining, c.passAfter);
+        EXPECT_FALSE(bag.lastDrawn);
+    }
+    ShuffleBag usedUp(QStringList{"a"});
+    usedUp.refillLazily();
+    usedUp.drawDifferent(std::nullopt, identity);
+    EXPECT_FALSE(usedUp.drawDifferent(QStringLiteral("b"), identity)) << "a used-up pass starts no new one";
+    EXPECT_FALSE(ShuffleBag().drawDifferent(std::nullopt, identity));
+}

@@ -8,9 +8,24 @@
 //   tavlo-textgen practice --set <id> [--numbers] [--punct] [--caps] [--typeable <chars>]
 //                                      a practice text of 100 words, shaped in the
 //                                      order the session set-up uses
+//   tavlo-textgen learn --lang <code> [--group <g>] [--final-test] [--layout <id>] [--chunks <n>]
+//                                      what a learn session of stage g would type (one
+//                                      chunk per line): drill text for groups 0-10, the
+//                                      phase texts for 11-15, the final test; with a
+//                                      layout, only what that layout can type
+//   tavlo-textgen excluded-candidates <code>
+//                                      words of the language's sets worth a look for
+//                                      its excluded-word table: short words without a
+//                                      vowel, and (other languages) words of the
+//                                      English sets, each with its rank
+#include "keyboard/CharacterResolver.h"
+#include "keyboard/KeyboardLayoutProvider.h"
+#include "keyboard/LogicalKeyboardLayout.h"
 #include "learn/Curriculum.h"
 #include "model/BundleCrypto.h"
 #include "platform/ResourceLocator.h"
+#include "text/LearnEngineState.h"
+#include "text/LearnTextGenerator.h"
 #include "text/LearnWordRules.h"
 #include "text/Unicode.h"
 #include "text/WordListProvider.h"
@@ -20,6 +35,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QThreadPool>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -32,6 +48,8 @@ int usage()
     std::fprintf(stderr, "usage: tavlo-textgen sets CODE\n"
                          "       tavlo-textgen draw ID COUNT\n"
                          "       tavlo-textgen letters CODE\n"
+                         "       tavlo-textgen excluded-candidates CODE\n"
+                         "       tavlo-textgen learn --lang CODE [--group G] [--final-test] [--layout ID] [--chunks N]\n"
                          "       tavlo-textgen practice --set ID [--numbers] [--punct] [--caps] [--typeable CHARS]\n");
     return 2;
 }
@@ -89,6 +107,137 @@ int printLetters(const QString& code)
     };
     std::fputs(QJsonDocument(object).toJson(QJsonDocument::Compact).constData(), stdout);
     std::fputc('\n', stdout);
+    return 0;
+}
+
+// The language's words in rank order (its largest set), each once.
+QStringList rankedWords(const WordListProvider& provider, const QString& code)
+{
+    QStringList words;
+    for (const WordSet& set : provider.wordSets(code)) {
+        if (!set.type && set.words.size() > words.size() && set.variant != QLatin1String("misspelled"))
+            words = set.words;
+    }
+    return words;
+}
+
+// Candidates only: the table itself is drawn up by reading them.
+int printExcludedCandidates(const QString& code)
+{
+    constexpr qsizetype kShortWord = 5;
+    const auto provider = loadedProvider(code + QLatin1String("_200"));
+    const QStringList words = rankedWords(*provider, code);
+    const QSet<QString> vowels = Curriculum::vowels(code);
+    const QSet<QString>& excluded = LearnWordRules::excludedWords(code);
+    const QSet<QString>& allowed = LearnWordRules::allowedVowelOrConsonantWords(code);
+    const auto print = [&](const QString& reason, qsizetype rank, const QString& word) {
+        const QString lower = word.toLower();
+        QString line = reason + QLatin1Char('\t') + QString::number(rank + 1) + QLatin1Char('\t') + lower;
+        if (excluded.contains(lower))
+            line += QLatin1String("\t(excluded)");
+        if (allowed.contains(lower))
+            line += QLatin1String("\t(allowed)");
+        printLine(line);
+    };
+    for (qsizetype rank = 0; rank < words.size(); ++rank) {
+        const QStringList characters = text::graphemes(words[rank].toLower());
+        const bool noVowel = std::none_of(characters.begin(), characters.end(),
+                                          [&](const QString& c) { return vowels.contains(c); });
+        if (characters.size() >= 2 && characters.size() <= kShortWord && noVowel)
+            print(QStringLiteral("no-vowel"), rank, words[rank]);
+    }
+    if (code != QLatin1String("en")) {
+        QSet<QString> english;
+        for (const QString& word : rankedWords(*provider, QStringLiteral("en")))
+            english.insert(word.toLower());
+        for (qsizetype rank = 0; rank < words.size(); ++rank) {
+            if (english.contains(words[rank].toLower()) && text::graphemeCount(words[rank]) >= 2)
+                print(QStringLiteral("english"), rank, words[rank]);
+        }
+    }
+    return 0;
+}
+
+// The learn engine's state as the course gives it for one stage: the space
+// and the letters of groups 0 … g.
+class CurriculumState final : public LearnEngineState {
+public:
+    CurriculumState(QString language, QString layoutId, qint64 group)
+        : language_(std::move(language)), layoutId_(std::move(layoutId)), group_(group),
+          unlocked_(Curriculum::unlockedLetters(group, language_))
+    {
+    }
+    QString currentLanguage() const override { return language_; }
+    QString currentLayoutId() const override { return layoutId_; }
+    QSet<QString> unlockedLetters() const override { return unlocked_; }
+    qint64 currentGroupIndex() const override { return group_; }
+
+private:
+    QString language_;
+    QString layoutId_;
+    qint64 group_;
+    QSet<QString> unlocked_;
+};
+
+struct LearnOptions {
+    QString language;
+    qint64 group = 0;
+    bool finalTest = false;
+    std::optional<QString> layoutId;
+    qint64 chunks = 1;
+};
+
+std::optional<LearnOptions> parseLearnOptions(const QStringList& args)
+{
+    LearnOptions options;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        const bool hasValue = i + 1 < args.size();
+        bool ok = true;
+        if (arg == QLatin1String("--lang") && hasValue)
+            options.language = args[++i];
+        else if (arg == QLatin1String("--group") && hasValue)
+            options.group = args[++i].toLongLong(&ok);
+        else if (arg == QLatin1String("--chunks") && hasValue)
+            options.chunks = args[++i].toLongLong(&ok);
+        else if (arg == QLatin1String("--layout") && hasValue)
+            options.layoutId = args[++i];
+        else if (arg == QLatin1String("--final-test"))
+            options.finalTest = true;
+        else
+            return std::nullopt;
+        if (!ok)
+            return std::nullopt;
+    }
+    if (options.language.isEmpty() || options.group < 0 || options.chunks < 1)
+        return std::nullopt;
+    return options;
+}
+
+int printLearn(const LearnOptions& options)
+{
+    std::optional<CharacterResolver> resolver;
+    if (options.layoutId) {
+        auto layout = KeyboardLayoutProvider::loadLayout(*options.layoutId);
+        if (!layout && *options.layoutId == LogicalKeyboardLayout::builtIn().id)
+            layout = LogicalKeyboardLayout::builtIn();
+        if (!layout) {
+            std::fprintf(stderr, "tavlo-textgen: no layout %s\n", qUtf8Printable(*options.layoutId));
+            return 1;
+        }
+        resolver.emplace(*layout);
+    }
+    const auto provider = loadedProvider(options.language + QLatin1String("_1k"));
+    const CurriculumState state(options.language, options.layoutId.value_or(QString()), options.group);
+    LearnTextGenerator generator(state);
+
+    LearnGenerationContext context;
+    context.groupIndex = options.group;
+    context.unlockedLetters = state.unlockedLetters();
+    context.isAdvancedPhase = options.group >= Curriculum::capitalsStage && options.group <= Curriculum::numbersStage;
+    context.isGraduationTest = options.finalTest;
+    for (qint64 chunk = 0; chunk < options.chunks; ++chunk)
+        printLine(generator.generateLearnText(*provider, options.language, resolver ? &*resolver : nullptr, context));
     return 0;
 }
 
@@ -171,6 +320,12 @@ int main(int argc, char** argv)
         return printSets(args[1]);
     if (args.size() == 2 && args[0] == QLatin1String("letters"))
         return printLetters(args[1]);
+    if (args.size() == 2 && args[0] == QLatin1String("excluded-candidates"))
+        return printExcludedCandidates(args[1]);
+    if (!args.isEmpty() && args[0] == QLatin1String("learn")) {
+        const auto options = parseLearnOptions(args.mid(1));
+        return options ? printLearn(*options) : usage();
+    }
     if (!args.isEmpty() && args[0] == QLatin1String("practice")) {
         const auto options = parsePracticeOptions(args.mid(1));
         return options ? printPractice(*options) : usage();

@@ -1,0 +1,3 @@
+#include "learn/LearnLog.h"
+
+TAVLO_LOGGING_CATEGORY(lcLearnEngine, "com.tavlo.LearnEngine")
