@@ -1,0 +1,159 @@
+#pragma once
+
+// What the statistics tests share: the suite's calendars (it runs with
+// TZ=Europe/Berlin), a task runner whose jobs the test runs, and a session
+// store whose database refuses reads on the GUI thread once its history is
+// written.
+
+#include "db/DbTestSupport.h"
+
+#include "db/DatabasePool.h"
+#include "db/SessionStore.h"
+#include "platform/Background.h"
+#include "platform/Calendar.h"
+#include "platform/TaskRunner.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QTimeZone>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace tavlo::test {
+
+inline QTimeZone berlin()
+{
+    return QTimeZone(QByteArrayLiteral("Europe/Berlin"));
+}
+
+inline Calendar mondayFirst()
+{
+    return Calendar(berlin(), Qt::Monday);
+}
+
+inline Calendar sundayFirst()
+{
+    return Calendar(berlin(), Qt::Sunday);
+}
+
+// A Berlin wall time.
+inline QDateTime berlinTime(int year, int month, int day, int hour = 12, int minute = 0, int second = 0)
+{
+    return QDateTime(QDate(year, month, day), QTime(hour, minute, second), berlin());
+}
+
+// Runs `fn` on a thread of its own and returns what it returned.
+template <typename F>
+auto onWorker(F fn)
+{
+    using R = decltype(fn());
+    std::optional<R> result;
+    std::thread([&] { result.emplace(fn()); }).join();
+    return std::move(*result);
+}
+
+// A TaskRunner that holds every job until the test runs it, on a worker
+// thread and in any order; `deliver` then hands the results to the GUI
+// thread's apply steps.
+class HeldTasks {
+public:
+    struct Job {
+        TaskPriority priority;
+        std::function<void()> work;
+        bool ran = false;
+    };
+
+    const TaskRunner runner{[this](TaskPriority priority, std::function<void()> work) {
+        std::lock_guard lock(mutex_);
+        jobs_.push_back({priority, std::move(work)});
+    }};
+
+    size_t size() const
+    {
+        std::lock_guard lock(mutex_);
+        return jobs_.size();
+    }
+    TaskPriority priority(size_t i) const
+    {
+        std::lock_guard lock(mutex_);
+        return jobs_.at(i).priority;
+    }
+    // Runs job `i` on a worker thread and waits for it; its result is posted
+    // to the GUI thread.
+    void runOnWorker(size_t i)
+    {
+        std::function<void()> work;
+        {
+            std::lock_guard lock(mutex_);
+            Job& job = jobs_.at(i);
+            ASSERT_FALSE(job.ran) << "job " << i << " ran twice";
+            job.ran = true;
+            work = job.work;
+        }
+        std::thread(work).join();
+    }
+    static void deliver() { QCoreApplication::sendPostedEvents(); }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<Job> jobs_;
+};
+
+// A session store for "default" over `db`, whose provider fails the test
+// (and throws) when asked on the GUI thread after `seal()`: the history is
+// written on the GUI thread, every read must come from elsewhere.
+struct GuardedStore {
+    ManualClock clock{1'700'000'000.0};
+    UserDefaults defaults;
+    DatabaseHealth health{defaults};
+    RecordingCloudSync cloud;
+    std::shared_ptr<DatabaseWriter> db;
+    std::atomic<bool> sealed{false};
+    std::unique_ptr<SessionStore> store;
+
+    // A migrated in-memory database unless one is given.
+    explicit GuardedStore(std::shared_ptr<DatabaseWriter> database = nullptr)
+        : db(database ? std::move(database) : migratedMemoryDatabase(clock))
+    {
+        SessionStore::Dependencies d;
+        d.dbProvider = [this]() -> std::shared_ptr<DatabaseWriter> {
+            if (sealed.load() && isGuiThread()) {
+                ADD_FAILURE() << "a database read on the GUI thread";
+                throw std::logic_error("database read on the GUI thread");
+            }
+            return db;
+        };
+        d.clock = &clock;
+        d.health = &health;
+        d.cloudSync = &cloud;
+        store = std::make_unique<SessionStore>(std::move(d));
+    }
+
+    void save(const SessionResult& result) { EXPECT_TRUE(store->saveSession(result)); }
+    void seal() { sealed.store(true); }
+};
+
+// A store whose every read fails: its database has no tables.
+inline std::shared_ptr<DatabaseWriter> unmigratedDatabase()
+{
+    return std::make_shared<InMemoryDatabase>(DatabaseManager::configuration());
+}
+
+// A summary with the figures the trends read.
+inline SessionSummary summaryAt(const QDateTime& date, qint64 wpm, double accuracy = 100, double duration = 60)
+{
+    SessionSummary s;
+    s.id = QUuid::createUuid();
+    s.date = date;
+    s.wpm = wpm;
+    s.accuracy = accuracy;
+    s.duration = duration;
+    return s;
+}
+
+}  // namespace tavlo::test
