@@ -9,8 +9,11 @@
 
 #include "db/DatabasePool.h"
 #include "db/SessionStore.h"
+#include "diagnostics/DiagnosticLogger.h"
+#include "diagnostics/DiagnosticRecorder.h"
 #include "platform/Background.h"
 #include "platform/Calendar.h"
+#include "platform/SerialQueue.h"
 #include "platform/TaskRunner.h"
 
 #include <QCoreApplication>
@@ -143,6 +146,48 @@ inline std::shared_ptr<DatabaseWriter> unmigratedDatabase()
 {
     return std::make_shared<InMemoryDatabase>(DatabaseManager::configuration());
 }
+
+// A diagnostic logger of the test's own (no file, no window), over a journal
+// of its own; off until `start`.
+struct LiveLog {
+    ManualClock clock{1'700'000'000.0};
+    SerialQueue queue{QStringLiteral("test.stats.journal")};
+    DiagnosticRecorder recorder{recorderDependencies()};
+    DiagnosticLogger logger{loggerDependencies()};
+
+    ~LiveLog() { queue.drain(); }
+
+    void start() { logger.startLiveLog(); }
+    // The lines logged since the start, without their time stamps.
+    QStringList lines() const
+    {
+        QStringList all = logger.logLines();
+        QStringList live = all.mid(all.indexOf(DiagnosticLogger::liveMarker()) + 1);
+        for (QString& line : live)
+            line = line.section(QLatin1Char(' '), 1);
+        return live;
+    }
+
+private:
+    DiagnosticRecorder::Dependencies recorderDependencies()
+    {
+        DiagnosticRecorder::Dependencies d;
+        d.folder = [] { return QString(); };
+        d.clock = &clock;
+        d.queue = &queue;
+        d.logger = &logger;
+        return d;
+    }
+    DiagnosticLogger::Dependencies loggerDependencies()
+    {
+        DiagnosticLogger::Dependencies d;
+        d.folder = [] { return QString(); };
+        d.clock = &clock;
+        d.recorder = &recorder;
+        d.systemHeader = [] { return QStringLiteral("header"); };
+        return d;
+    }
+};
 
 // A summary with the figures the trends read.
 inline SessionSummary summaryAt(const QDateTime& date, qint64 wpm, double accuracy = 100, double duration = 60)
