@@ -7,6 +7,7 @@
 
 #include "db/DbTestSupport.h"
 
+#include "db/DatabaseError.h"
 #include "db/DatabasePool.h"
 #include "db/SessionStore.h"
 #include "diagnostics/DiagnosticLogger.h"
@@ -117,6 +118,10 @@ struct GuardedStore {
     RecordingCloudSync cloud;
     std::shared_ptr<DatabaseWriter> db;
     std::atomic<bool> sealed{false};
+    // Database handles asked for after `seal()`; the one numbered
+    // `failingRead` (from 1) throws a database error.
+    std::atomic<int> reads{0};
+    std::atomic<int> failingRead{0};
     std::unique_ptr<SessionStore> store;
 
     // A migrated in-memory database unless one is given.
@@ -125,10 +130,14 @@ struct GuardedStore {
     {
         SessionStore::Dependencies d;
         d.dbProvider = [this]() -> std::shared_ptr<DatabaseWriter> {
-            if (sealed.load() && isGuiThread()) {
+            if (!sealed.load())
+                return db;
+            if (isGuiThread()) {
                 ADD_FAILURE() << "a database read on the GUI thread";
                 throw std::logic_error("database read on the GUI thread");
             }
+            if (++reads == failingRead.load())
+                throw DatabaseError(10, 10, QStringLiteral("disk I/O error"));
             return db;
         };
         d.clock = &clock;
