@@ -6,7 +6,6 @@
 #include "platform/Clock.h"
 #include "platform/Log.h"
 
-#include <QHash>
 #include <algorithm>
 
 TAVLO_LOGGING_CATEGORY(lcProfileLoader, "com.tavlo.ProfileLoader")
@@ -15,6 +14,20 @@ namespace tavlo {
 namespace {
 
 constexpr qint64 kHighestLetterGroup = 10;
+
+// Adds `counts` into `sums` key by key. Both are in key order, so one walk
+// over the two finds every key (the sums hold a few dozen characters).
+void addCounts(CharacterCounts& sums, const CharacterCounts& counts)
+{
+    auto at = sums.begin();
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        while (at != sums.end() && at.key() < it.key())
+            ++at;
+        if (at == sums.end() || it.key() < at.key())
+            at = sums.insert(at, it.key(), 0);
+        at.value() += it.value();
+    }
+}
 
 // `fn(connection)` inside one read of the database the store names now, or
 // `fallback` (and `failed` raised) when anything in it throws.
@@ -37,11 +50,12 @@ ProfileLoader::Bundle ProfileLoader::load(const SessionStore& store, const std::
     DiagnosticLogger& logger = context.logger ? *context.logger : DiagnosticLogger::shared();
     const Clock& clock = context.clock ? *context.clock : Clock::system();
     const Calendar calendar = context.calendar ? context.calendar() : Calendar::current();
-    // Read once, from the copy any thread may read. Texts built with one
-    // multi-argument arg(), so a "%" in a value is never taken for a marker.
+    // Read once, from the copy any thread may read.
     const QString profileId = store.transactionProfileId();
     Bundle bundle;
 
+    // The lines are filled by one multi-argument arg(), so a "%1" inside a
+    // value (an error text) is never taken for a marker.
     try {
         const auto counts = store.dbProvider()()->read([&](Connection& c) { return store.fetchDiagnosticCounts(c); });
         logger.log(QStringLiteral("[STATS] ProfileLoader.load start: profileId=%1 rowsForProfile=%2 (wpm>0: %3) "
@@ -175,11 +189,9 @@ qint64 ProfileLoader::allTimeBestWpm(const QList<StatsSession>& practiceRows,
 
 QMap<QString, double> ProfileLoader::errorFrequency(const QList<StatsSession>& rows)
 {
-    QHash<QString, qint64> sums;
-    for (const StatsSession& row : rows) {
-        for (auto it = row.errorsByCharacter.cbegin(); it != row.errorsByCharacter.cend(); ++it)
-            sums[it.key()] += it.value();
-    }
+    CharacterCounts sums;
+    for (const StatsSession& row : rows)
+        addCounts(sums, row.errorsByCharacter);
     if (sums.isEmpty())
         return {};
     const qint64 largest = *std::max_element(sums.cbegin(), sums.cend());
@@ -187,27 +199,41 @@ QMap<QString, double> ProfileLoader::errorFrequency(const QList<StatsSession>& r
         return {};
     QMap<QString, double> frequency;
     for (auto it = sums.cbegin(); it != sums.cend(); ++it)
-        frequency.insert(it.key(), static_cast<double>(it.value()) / static_cast<double>(largest));
+        frequency.insert(frequency.cend(), it.key(), static_cast<double>(it.value()) / static_cast<double>(largest));
     return frequency;
 }
 
 std::pair<QMap<QString, double>, QMap<QString, qint64>> ProfileLoader::letterStats(const QList<StatsSession>& rows)
 {
-    // Correct and error counts per character, summed over all rows.
-    QHash<QString, std::pair<qint64, qint64>> counts;
+    CharacterCounts correct;
+    CharacterCounts errors;
     for (const StatsSession& row : rows) {
-        for (auto it = row.correctByCharacter.cbegin(); it != row.correctByCharacter.cend(); ++it)
-            counts[it.key()].first += it.value();
-        for (auto it = row.errorsByCharacter.cbegin(); it != row.errorsByCharacter.cend(); ++it)
-            counts[it.key()].second += it.value();
+        addCounts(correct, row.correctByCharacter);
+        addCounts(errors, row.errorsByCharacter);
     }
+    // Every character of either map; one walk over both, in key order.
     std::pair<QMap<QString, double>, QMap<QString, qint64>> result;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        const qint64 total = it->first + it->second;
+    const auto add = [&result](const QString& key, qint64 c, qint64 e) {
+        const qint64 total = c + e;
         if (total <= 0)
-            continue;
-        result.first.insert(it.key(), static_cast<double>(it->first) / static_cast<double>(total));
-        result.second.insert(it.key(), total);
+            return;
+        result.first.insert(result.first.cend(), key, static_cast<double>(c) / static_cast<double>(total));
+        result.second.insert(result.second.cend(), key, total);
+    };
+    auto c = correct.cbegin();
+    auto e = errors.cbegin();
+    while (c != correct.cend() || e != errors.cend()) {
+        if (e == errors.cend() || (c != correct.cend() && c.key() < e.key())) {
+            add(c.key(), c.value(), 0);
+            ++c;
+        } else if (c == correct.cend() || e.key() < c.key()) {
+            add(e.key(), 0, e.value());
+            ++e;
+        } else {
+            add(c.key(), c.value(), e.value());
+            ++c;
+            ++e;
+        }
     }
     return result;
 }
