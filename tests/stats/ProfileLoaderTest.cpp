@@ -52,15 +52,6 @@ struct LoaderFixture {
     }
 };
 
-template <typename List>
-QList<QUuid> idsOf(const List& list)
-{
-    QList<QUuid> ids;
-    for (const auto& item : list)
-        ids << item.id;
-    return ids;
-}
-
 ProfileLoader::Bundle loadOnWorker(const SessionStore& store, const std::optional<LearnProgress>& progress,
                                    LiveLog& log, const Clock& clock)
 {

@@ -198,6 +198,16 @@ private:
     }
 };
 
+// The ids of a list of sessions, in list order.
+template <typename List>
+QList<QUuid> idsOf(const List& list)
+{
+    QList<QUuid> ids;
+    for (const auto& item : list)
+        ids << item.id;
+    return ids;
+}
+
 // A summary with the figures the trends read.
 inline SessionSummary summaryAt(const QDateTime& date, qint64 wpm, double accuracy = 100, double duration = 60)
 {

@@ -52,15 +52,6 @@ struct TrendsFixture {
     }
 };
 
-template <typename List>
-QList<QUuid> idsOf(const List& list)
-{
-    QList<QUuid> ids;
-    for (const auto& item : list)
-        ids << item.id;
-    return ids;
-}
-
 }  // namespace
 
 TEST(TrendsStore, OnlyTheLatestReloadApplies)
