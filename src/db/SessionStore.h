@@ -102,6 +102,9 @@ public:
     void setReloadToken(qint64 token);
     // Raises the token by one (always a change) and marks the statistics stale.
     void bumpReloadToken();
+    // Any thread: the profile the next transaction works for (`profileId`,
+    // from a copy kept under a mutex), read once at a transaction's start.
+    QString transactionProfileId() const;
 
     // The statistics window's figures may be stale. Starts true; raised by
     // every successful write and by bumpReloadToken, lowered by the
@@ -423,8 +426,6 @@ Q_SIGNALS:
     void reloadTokenChanged();
 
 private:
-    // The profile a transaction works for, read once at its start.
-    QString transactionProfileId() const;
     QString profileOrCurrent(const std::optional<QString>& profileId) const;
     double now() const;
     void queueCloudSave(const QUuid& id);

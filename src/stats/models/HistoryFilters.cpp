@@ -1,14 +1,13 @@
 #include "stats/models/HistoryFilters.h"
 
+#include "platform/Localized.h"
+#include "stats/models/RawValueCases.h"
+
 namespace tavlo {
 
 std::optional<SessionModeFilter> SessionModeFilter::fromRawValue(const QString& rawValue)
 {
-    for (SessionModeFilter filter : allCases()) {
-        if (filter.rawValue() == rawValue)
-            return filter;
-    }
-    return std::nullopt;
+    return caseWithRawValue<SessionModeFilter>(rawValue);
 }
 
 const QList<SessionModeFilter>& SessionModeFilter::allCases()
@@ -22,13 +21,16 @@ QString SessionModeFilter::rawValue() const
     return case_ == learn ? QStringLiteral("Learn") : QStringLiteral("Practice");
 }
 
+QString SessionModeFilter::title() const
+{
+    if (case_ == learn)
+        return localized(QStringLiteral("profile.tab.learn"), QStringLiteral("Learn"));
+    return localized(QStringLiteral("profile.tab.practice"), QStringLiteral("Practice"));
+}
+
 std::optional<SortColumn> SortColumn::fromRawValue(const QString& rawValue)
 {
-    for (SortColumn column : allCases()) {
-        if (column.rawValue() == rawValue)
-            return column;
-    }
-    return std::nullopt;
+    return caseWithRawValue<SortColumn>(rawValue);
 }
 
 const QList<SortColumn>& SortColumn::allCases()

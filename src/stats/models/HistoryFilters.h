@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHashFunctions>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -19,10 +20,17 @@ public:
     static std::optional<SessionModeFilter> fromRawValue(const QString& rawValue);
     static const QList<SessionModeFilter>& allCases();
     QString rawValue() const;
+    // Looked up at every call.
+    QString title() const;
 
 private:
     Case case_;
 };
+
+inline size_t qHash(SessionModeFilter filter, size_t seed = 0) noexcept
+{
+    return ::qHash(static_cast<int>(static_cast<SessionModeFilter::Case>(filter)), seed);
+}
 
 // The column a history list is sorted by; each names the sessions column of
 // the same name (`duration` is the session's actual length). The statistics
@@ -43,5 +51,10 @@ public:
 private:
     Case case_;
 };
+
+inline size_t qHash(SortColumn column, size_t seed = 0) noexcept
+{
+    return ::qHash(static_cast<int>(static_cast<SortColumn::Case>(column)), seed);
+}
 
 }  // namespace tavlo

@@ -1,0 +1,15 @@
+#include "platform/TaskRunner.h"
+
+namespace tavlo {
+
+TaskRunner& TaskRunner::shared()
+{
+    // Never destroyed: tasks may be started until the process ends.
+    static TaskRunner* runner = new TaskRunner([](TaskPriority priority, std::function<void()> job) {
+        const QueueOrder order = priority == TaskPriority::userInitiated ? QueueOrder::normal : QueueOrder::back;
+        onPool(sharedPool(), order)(std::move(job));
+    });
+    return *runner;
+}
+
+}  // namespace tavlo

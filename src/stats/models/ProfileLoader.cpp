@@ -1,0 +1,241 @@
+#include "stats/models/ProfileLoader.h"
+
+#include "db/DatabaseError.h"
+#include "diagnostics/DiagnosticLogger.h"
+#include "learn/Curriculum.h"
+#include "platform/Clock.h"
+#include "platform/Log.h"
+
+#include <algorithm>
+
+TAVLO_LOGGING_CATEGORY(lcProfileLoader, "com.tavlo.ProfileLoader")
+
+namespace tavlo {
+namespace {
+
+constexpr qint64 kHighestLetterGroup = 10;
+
+// Adds `counts` into `sums` key by key. Both are in key order, so one walk
+// over the two finds every key (the sums hold a few dozen characters).
+void addCounts(CharacterCounts& sums, const CharacterCounts& counts)
+{
+    auto at = sums.begin();
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        while (at != sums.end() && at.key() < it.key())
+            ++at;
+        if (at == sums.end() || it.key() < at.key())
+            at = sums.insert(at, it.key(), 0);
+        at.value() += it.value();
+    }
+}
+
+// `fn(connection)` inside one read of the database the store names now, or
+// `fallback` (and `failed` raised) when anything in it throws.
+template <typename T, typename F>
+T readOr(const SessionStore& store, T fallback, bool& failed, F&& fn)
+{
+    try {
+        return store.dbProvider()()->read(std::forward<F>(fn));
+    } catch (const std::exception&) {
+        failed = true;
+        return fallback;
+    }
+}
+
+}  // namespace
+
+ProfileLoader::Bundle ProfileLoader::load(const SessionStore& store, const std::optional<LearnProgress>& learnProgress,
+                                          qint64 pageSize, const Context& context)
+{
+    DiagnosticLogger& logger = context.logger ? *context.logger : DiagnosticLogger::shared();
+    const Clock& clock = context.clock ? *context.clock : Clock::system();
+    const Calendar calendar = context.calendar ? context.calendar() : Calendar::current();
+    // Read once, from the copy any thread may read.
+    const QString profileId = store.transactionProfileId();
+    Bundle bundle;
+
+    // The lines are filled by one multi-argument arg(), so a "%1" inside a
+    // value (an error text) is never taken for a marker.
+    try {
+        const auto counts = store.dbProvider()()->read([&](Connection& c) { return store.fetchDiagnosticCounts(c); });
+        logger.log(QStringLiteral("[STATS] ProfileLoader.load start: profileId=%1 rowsForProfile=%2 (wpm>0: %3) "
+                                  "totalAllProfiles=%4")
+                       .arg(counts.profileId, QString::number(counts.rowsForProfile),
+                            QString::number(counts.rowsForProfileWithWpm), QString::number(counts.rowsAllProfiles)));
+    } catch (const std::exception& e) {
+        bundle.readFailed = true;
+        logger.log(QStringLiteral("[STATS] ProfileLoader.load start: profileId=%1 — diagCount FAILED: %2")
+                       .arg(profileId, errorDescription(e)));
+    }
+    qCDebug(lcProfileLoader, "ProfileLoader.load start: profileId=%s", qUtf8Printable(privatePayload(profileId)));
+
+    try {
+        bundle.allStats = store.fetchStatsSessions();
+    } catch (const std::exception&) {
+        bundle.readFailed = true;
+    }
+    bundle.computed = computeStats(bundle.allStats, learnProgress, calendar);
+    bundle.summary = readOr(store, SessionStore::SummaryStats{}, bundle.readFailed,
+                            [&](Connection& c) { return store.fetchSummaryStats(c); });
+    bundle.activity = readOr(store, SessionStore::DailyCounts{}, bundle.readFailed,
+                             [&](Connection& c) { return store.fetchDailyCounts(c, std::nullopt); });
+    const SessionStore::Streaks streaks =
+        SessionStore::computeStreaks(bundle.activity, calendar.dayOf(clock.nowDate()));
+    bundle.currentStreak = streaks.current;
+    bundle.longestStreak = streaks.longest;
+    bundle.languages = readOr(store, QStringList{}, bundle.readFailed,
+                              [&](Connection& c) { return store.distinctLanguages(c, std::nullopt); });
+    bundle.initialSessions = readOr(store, QList<SessionSummary>{}, bundle.readFailed, [&](Connection& c) {
+        return store.fetchFilteredSessions(c, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                           std::nullopt, false, SortColumn::date, pageSize, 0);
+    });
+
+    qCDebug(lcProfileLoader,
+            "ProfileLoader.load done: profileId=%s, allStats=%ld, summary.totalSessions=%ld, languages=%ld, "
+            "initialSessions=%ld",
+            qUtf8Printable(privatePayload(profileId)), static_cast<long>(bundle.allStats.size()),
+            static_cast<long>(bundle.summary.totalSessions), static_cast<long>(bundle.languages.size()),
+            static_cast<long>(bundle.initialSessions.size()));
+    logger.log(QStringLiteral("[STATS] ProfileLoader.load done: profileId=%1 allStats=%2 totalSessions=%3 "
+                              "learnSessions=%4 languages=%5 initialSessions=%6")
+                   .arg(profileId, QString::number(bundle.allStats.size()),
+                        QString::number(bundle.summary.totalSessions), QString::number(bundle.summary.learnSessions),
+                        QString::number(bundle.languages.size()), QString::number(bundle.initialSessions.size())));
+    if (bundle.summary.totalSessions == 0) {
+        logger.log(QStringLiteral("[STATS] ⚠️ totalSessions=0 — Stats will show empty state. Check profileId "
+                                  "mismatch or wpm=0 filter."));
+    }
+    return bundle;
+}
+
+ProfileLoader::ComputedStats ProfileLoader::computeStats(const QList<StatsSession>& rows,
+                                                         const std::optional<LearnProgress>& learnProgress,
+                                                         const Calendar& calendar)
+{
+    ComputedStats stats = ComputedStats::empty();
+    for (const StatsSession& row : rows) {
+        if (row.wordSetId == QLatin1String("learn")) {
+            stats.learnSessions.append(row);
+            stats.totalLearnTime += row.duration;
+        } else {
+            stats.practiceSessions.append(row);
+        }
+    }
+
+    if (learnProgress) {
+        double starSum = 0;
+        qint64 starCount = 0;
+        // QMap visits tracks in key order, so the letter speed that a later
+        // track replaces is the same at every run.
+        for (const LanguageLearnProgress& track : learnProgress->languageProgress) {
+            for (double stars : track.bestStars) {
+                if (stars > 0) {
+                    starSum += stars;
+                    ++starCount;
+                }
+            }
+            for (auto it = track.letterStats.cbegin(); it != track.letterStats.cend(); ++it) {
+                const LetterMastery& mastery = it.value();
+                if (mastery.total < 1)
+                    continue;
+                const double accuracy =
+                    static_cast<double>(mastery.correct) / static_cast<double>(mastery.total) * 100.0;
+                if (accuracy > stats.learnAccuracyByLetter.value(it.key(), 0.0))
+                    stats.learnAccuracyByLetter.insert(it.key(), accuracy);
+                if (mastery.avgTimeMs > 0)
+                    stats.learnSpeedByLetter.insert(it.key(), mastery.avgTimeMs);
+            }
+        }
+        if (starCount > 0)
+            stats.avgLearnStars = starSum / static_cast<double>(starCount);
+    }
+
+    if (!rows.isEmpty()) {
+        stats.allBestWpm = allTimeBestWpm(stats.practiceSessions, learnProgress);
+        QList<ChartEntry> entries;
+        entries.reserve(rows.size());
+        for (auto it = rows.crbegin(); it != rows.crend(); ++it)
+            entries.append({it->date, static_cast<double>(it->wpm), it->accuracy});
+        stats.allChartData = ProfileChartData::build(entries, entries.size(), calendar);
+    }
+    return stats;
+}
+
+qint64 ProfileLoader::allTimeBestWpm(const QList<StatsSession>& practiceRows,
+                                     const std::optional<LearnProgress>& learnProgress)
+{
+    qint64 practiceBest = 0;
+    for (const StatsSession& row : practiceRows)
+        practiceBest = std::max(practiceBest, row.wpm);
+
+    qint64 learnBest = 0;
+    if (learnProgress) {
+        const auto& tracks = learnProgress->languageProgress;
+        // One phase for every track: the furthest track's group, and for a
+        // negative one the curriculum's "idx_" name.
+        qint64 group = 0;
+        if (!tracks.isEmpty()) {
+            qint64 highest = tracks.first().highestUnlockedGroup;
+            for (const LanguageLearnProgress& track : tracks)
+                highest = std::max(highest, track.highestUnlockedGroup);
+            group = std::min(highest, kHighestLetterGroup);
+        }
+        const QString phase = Curriculum::phaseId(group);
+        for (const LanguageLearnProgress& track : tracks)
+            learnBest = std::max(learnBest, track.bestWpm.value(phase, 0));
+    }
+    return std::max(practiceBest, learnBest);
+}
+
+QMap<QString, double> ProfileLoader::errorFrequency(const QList<StatsSession>& rows)
+{
+    CharacterCounts sums;
+    for (const StatsSession& row : rows)
+        addCounts(sums, row.errorsByCharacter);
+    if (sums.isEmpty())
+        return {};
+    const qint64 largest = *std::max_element(sums.cbegin(), sums.cend());
+    if (largest < 1)
+        return {};
+    QMap<QString, double> frequency;
+    for (auto it = sums.cbegin(); it != sums.cend(); ++it)
+        frequency.insert(frequency.cend(), it.key(), static_cast<double>(it.value()) / static_cast<double>(largest));
+    return frequency;
+}
+
+std::pair<QMap<QString, double>, QMap<QString, qint64>> ProfileLoader::letterStats(const QList<StatsSession>& rows)
+{
+    CharacterCounts correct;
+    CharacterCounts errors;
+    for (const StatsSession& row : rows) {
+        addCounts(correct, row.correctByCharacter);
+        addCounts(errors, row.errorsByCharacter);
+    }
+    // Every character of either map; one walk over both, in key order.
+    std::pair<QMap<QString, double>, QMap<QString, qint64>> result;
+    const auto add = [&result](const QString& key, qint64 c, qint64 e) {
+        const qint64 total = c + e;
+        if (total <= 0)
+            return;
+        result.first.insert(result.first.cend(), key, static_cast<double>(c) / static_cast<double>(total));
+        result.second.insert(result.second.cend(), key, total);
+    };
+    auto c = correct.cbegin();
+    auto e = errors.cbegin();
+    while (c != correct.cend() || e != errors.cend()) {
+        if (e == errors.cend() || (c != correct.cend() && c.key() < e.key())) {
+            add(c.key(), c.value(), 0);
+            ++c;
+        } else if (c == correct.cend() || e.key() < c.key()) {
+            add(e.key(), 0, e.value());
+            ++e;
+        } else {
+            add(c.key(), c.value(), e.value());
+            ++c;
+            ++e;
+        }
+    }
+    return result;
+}
+
+}  // namespace tavlo

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "db/SessionStore.h"
+#include "model/LearnProgress.h"
+#include "model/SessionSummary.h"
+#include "platform/Calendar.h"
+#include "stats/models/ProfileChartData.h"
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+#include <utility>
+
+namespace tavlo {
+
+class Clock;
+class DiagnosticLogger;
+
+// What a profile load takes from its surroundings; each empty one is the
+// app's.
+struct ProfileLoadContext {
+    DiagnosticLogger* logger = nullptr;  // DiagnosticLogger::shared()
+    const Clock* clock = nullptr;        // Clock::system(): today, for the current streak
+    std::function<Calendar()> calendar;  // Calendar::current
+};
+
+// One load of a profile's history for the statistics window, and the
+// figures computed from its rows. Stateless: every member is static.
+class ProfileLoader {
+public:
+    ProfileLoader() = delete;
+
+    using StatsSession = SessionStore::StatsSession;
+
+    struct ComputedStats {
+        QList<StatsSession> practiceSessions;  // input order
+        QList<StatsSession> learnSessions;     // input order
+        double avgLearnStars = 0;
+        double totalLearnTime = 0;  // seconds
+        // Percent 0 to 100, the best track's.
+        QMap<QString, double> learnAccuracyByLetter;
+        // Milliseconds per keystroke.
+        QMap<QString, double> learnSpeedByLetter;
+        qint64 allBestWpm = 0;
+        std::optional<ProfileChartData> allChartData;
+
+        static ComputedStats empty() { return {}; }
+        friend bool operator==(const ComputedStats&, const ComputedStats&) = default;
+    };
+
+    struct Bundle {
+        QList<StatsSession> allStats;  // completed sessions, newest first
+        ComputedStats computed = ComputedStats::empty();
+        SessionStore::SummaryStats summary;
+        SessionStore::DailyCounts activity;
+        qint64 currentStreak = 0;
+        qint64 longestStreak = 0;
+        QStringList languages;
+        QList<SessionSummary> initialSessions;  // the history's first page
+        // Some read failed and gave its default instead.
+        bool readFailed = false;
+    };
+
+    using Context = ProfileLoadContext;
+
+    // Reads the profile's history, one read transaction per figure, and
+    // never fails: a failed read gives its figure's default. Synchronous and
+    // slow: run it off the GUI thread (the store's database reads must not
+    // run there). Writes "[STATS]" lines to the live log.
+    static Bundle load(const SessionStore& store, const std::optional<LearnProgress>& learnProgress,
+                       qint64 pageSize, const Context& context = {});
+
+    // Splits the rows (newest first) into learn ("learn" exactly) and
+    // practice, and adds the learn figures of the progress, the all-time best
+    // and the chart series of every row.
+    static ComputedStats computeStats(const QList<StatsSession>& rows, const std::optional<LearnProgress>& learnProgress,
+                                      const Calendar& calendar = Calendar::current());
+    // The higher of the practice rows' best speed and the course's best at
+    // its highest letter group (capped at the last one).
+    static qint64 allTimeBestWpm(const QList<StatsSession>& practiceRows,
+                                 const std::optional<LearnProgress>& learnProgress);
+    // Errors per character relative to the most mistyped one (1.0); empty
+    // when no character has an error.
+    static QMap<QString, double> errorFrequency(const QList<StatsSession>& rows);
+    // Per character typed at least once: correct / (correct + errors) as a
+    // fraction, and that sample count.
+    static std::pair<QMap<QString, double>, QMap<QString, qint64>> letterStats(const QList<StatsSession>& rows);
+};
+
+}  // namespace tavlo

@@ -1,0 +1,172 @@
+#include "stats/models/TrendsStore.h"
+
+#include "platform/Clock.h"
+#include "platform/Observable.h"
+#include "stats/models/TrendsCalculator.h"
+
+#include <QSet>
+#include <algorithm>
+#include <exception>
+
+namespace tavlo {
+
+// What one reload read: the sessions of each window and the windows' spans.
+struct TrendsStore::Windows {
+    TrendsCalculator::DateRanges ranges;
+    QList<SessionSummary> current;
+    QList<SessionSummary> previous;
+    QList<SessionSummary> averaging;
+    QList<SessionSummary> previousAveraging;
+};
+
+TrendsStore::TrendsStore(QObject* parent) : TrendsStore(Dependencies{}, parent) {}
+
+TrendsStore::TrendsStore(Dependencies d, QObject* parent)
+    : QObject(parent),
+      runner_(d.runner ? *d.runner : TaskRunner::shared()),
+      clock_(d.clock ? *d.clock : Clock::system()),
+      calendar_(d.calendar ? std::move(d.calendar) : std::function<Calendar()>(&Calendar::current))
+{
+}
+
+TrendsStore::~TrendsStore() = default;
+
+void TrendsStore::setPeriod(TrendsPeriod period)
+{
+    if (setIfChanged(this, period_, period, &TrendsStore::periodChanged))
+        Q_EMIT derivedFiguresChanged();
+}
+
+void TrendsStore::reload(const SessionStore& store, const SessionStore::DailyCounts& activity)
+{
+    const TrendsPeriod period = period_;
+    setIfChanged(this, version_, version_ + 1, &TrendsStore::versionChanged);
+    const qint64 version = version_;
+    // Only the apply step looks at the flag: the older task still runs its
+    // reads, and the version check drops what it returns as well.
+    activeTask_.cancel();
+
+    const Clock* clock = &clock_;
+    TaskHandle task = runner_.start(
+        this, TaskPriority::utility,
+        [period, activity, store = &store, clock, calendar = calendar_] {
+            Windows w;
+            // "Now" is when the task runs, not when it was asked for.
+            w.ranges = TrendsCalculator::dateRanges(period, activity, clock->nowDate(), calendar());
+            // A window that is absent reads nothing; one that fails is empty,
+            // and the others still count.
+            const auto fetch = [store](const std::optional<QDateTime>& from,
+                                       const std::optional<QDateTime>& to) -> QList<SessionSummary> {
+                if (!from || !to)
+                    return {};
+                try {
+                    return store->fetchSummaries(*from, *to);
+                } catch (const std::exception&) {
+                    return {};
+                }
+            };
+            w.current = fetch(w.ranges.curFrom, w.ranges.curTo);
+            w.previous = fetch(w.ranges.prevFrom, w.ranges.prevTo);
+            if (period == TrendsPeriod::day) {
+                w.averaging = fetch(w.ranges.avgCurFrom, w.ranges.avgCurTo);
+                w.previousAveraging = fetch(w.ranges.avgPrevFrom, w.ranges.avgPrevTo);
+            }
+            return w;
+        },
+        [this, version](Windows w) {
+            if (version_ == version)
+                apply(std::move(w));
+        });
+    setActiveTask(std::move(task));
+}
+
+void TrendsStore::apply(Windows w)
+{
+    assignList(sessions_, std::move(w.current), &TrendsStore::sessionsChanged);
+    assignList(prevSessions_, std::move(w.previous), &TrendsStore::prevSessionsChanged);
+    setIfChanged(this, calendarSpan_, w.ranges.curSpan, &TrendsStore::calendarSpanChanged);
+    setIfChanged(this, prevCalendarSpan_, w.ranges.prevSpan, &TrendsStore::prevCalendarSpanChanged);
+    assignList(avgSessions_, std::move(w.averaging), &TrendsStore::avgSessionsChanged);
+    assignList(avgPrevSessions_, std::move(w.previousAveraging), &TrendsStore::avgPrevSessionsChanged);
+    setIfChanged(this, avgCalendarSpan_, w.ranges.avgCurSpan, &TrendsStore::avgCalendarSpanChanged);
+    setIfChanged(this, avgPrevCalendarSpan_, w.ranges.avgPrevSpan, &TrendsStore::avgPrevCalendarSpanChanged);
+}
+
+void TrendsStore::setActiveTask(TaskHandle task)
+{
+    setIfChanged(this, activeTask_, std::move(task), &TrendsStore::activeTaskChanged);
+}
+
+void TrendsStore::assignList(QList<SessionSummary>& member, QList<SessionSummary> value,
+                             void (TrendsStore::*changed)())
+{
+    // Session lists notify on every assignment, equal or not.
+    member = std::move(value);
+    Q_EMIT(this->*changed)();
+    Q_EMIT derivedFiguresChanged();
+}
+
+qint64 TrendsStore::distinctDays(const QList<SessionSummary>& sessions) const
+{
+    const Calendar calendar = calendar_();
+    QSet<QDate> days;
+    for (const SessionSummary& s : sessions)
+        days.insert(calendar.dayOf(s.date));
+    return days.size();
+}
+
+qint64 TrendsStore::activeDays() const
+{
+    return distinctDays(sessions_);
+}
+
+qint64 TrendsStore::avgActiveDays() const
+{
+    return distinctDays(avgSessions_);
+}
+
+double TrendsStore::totalTime() const
+{
+    return TrendsCalculator::timePerDay(sessions_, 1);  // over one day: the sum
+}
+
+double TrendsStore::prevTotalTime() const
+{
+    return TrendsCalculator::timePerDay(prevSessions_, 1);  // over one day: the sum
+}
+
+double TrendsStore::avgTimePerDay() const
+{
+    const QList<SessionSummary>& list = period_ == TrendsPeriod::day ? avgSessions_ : sessions_;
+    return TrendsCalculator::timePerDay(list, std::max<qint64>(1, distinctDays(list)));
+}
+
+double TrendsStore::prevAvgTimePerDay() const
+{
+    const QList<SessionSummary>& list = period_ == TrendsPeriod::day ? avgPrevSessions_ : prevSessions_;
+    return TrendsCalculator::timePerDay(list, std::max<qint64>(1, distinctDays(list)));
+}
+
+std::optional<double> TrendsStore::avgTimePerDayDelta() const
+{
+    const QList<SessionSummary>& previous = period_ == TrendsPeriod::day ? avgPrevSessions_ : prevSessions_;
+    if (previous.isEmpty())
+        return std::nullopt;
+    return avgTimePerDay() - prevAvgTimePerDay();
+}
+
+std::optional<QString> TrendsStore::rankLetter() const
+{
+    if (sessions_.size() < 3)
+        return std::nullopt;
+    return TrendsCalculator::rankLetter(*TrendsCalculator::skillScore(sessions_));
+}
+
+std::optional<qint64> TrendsStore::scoreDelta() const
+{
+    if (prevSessions_.size() < 3 || sessions_.isEmpty())
+        return std::nullopt;
+    return *TrendsCalculator::skillScore(sessions_) - *TrendsCalculator::skillScore(prevSessions_);
+}
+
+}  // namespace tavlo

@@ -1,0 +1,100 @@
+// The calendar and the task runner the statistics models are given.
+#include "StatsTestSupport.h"
+
+#include <QThread>
+#include <gtest/gtest.h>
+
+using namespace tavlo;
+using namespace tavlo::test;
+
+TEST(Calendar, DaysAreCalendarDaysInTheZone)
+{
+    const Calendar calendar = mondayFirst();
+    // 30 March and 26 October 2025 last 23 and 25 hours in Berlin.
+    for (const auto& [day, hours] : {std::pair{QDate(2025, 3, 30), 23}, std::pair{QDate(2025, 10, 26), 25}}) {
+        const QDateTime start = calendar.startOfDay(day);
+        EXPECT_EQ(start, QDateTime(day, QTime(0, 0), berlin()));
+        EXPECT_EQ(start.secsTo(calendar.addDays(start, 1)), hours * 3600);
+        EXPECT_EQ(calendar.startOfDay(QDateTime(day, QTime(23, 30), berlin())), start);
+    }
+    // Twenty minutes apart, two days; an instant is judged in the zone.
+    EXPECT_EQ(calendar.daysBetween(berlinTime(2025, 3, 29, 23, 50), berlinTime(2025, 3, 30, 0, 10)), 1);
+    EXPECT_EQ(calendar.daysBetween(berlinTime(2025, 3, 1), berlinTime(2025, 4, 1)), 31);
+    EXPECT_FALSE(calendar.daysBetween(QDateTime(), berlinTime(2025, 3, 1)).has_value());
+    const QDateTime newYearUtc(QDate(2024, 12, 31), QTime(23, 30), Qt::UTC);
+    EXPECT_EQ(calendar.year(newYearUtc), 2025);
+    EXPECT_EQ(calendar.startOfYear(2025), berlinTime(2025, 1, 1, 0));
+
+    // Weeks start on the latest first weekday on or before the day.
+    EXPECT_EQ(mondayFirst().weekStartDay(QDate(2025, 3, 9)), QDate(2025, 3, 3));   // a Sunday
+    EXPECT_EQ(mondayFirst().weekStartDay(QDate(2025, 3, 10)), QDate(2025, 3, 10));  // a Monday
+    EXPECT_EQ(sundayFirst().weekStartDay(QDate(2025, 3, 9)), QDate(2025, 3, 9));
+    EXPECT_EQ(sundayFirst().weekStartDay(QDate(2025, 3, 15)), QDate(2025, 3, 9));  // a Saturday
+
+    // The system's calendar follows TZ (the suite's is Berlin).
+    EXPECT_EQ(Calendar::current().startOfDay(QDate(2025, 3, 30)), calendar.startOfDay(QDate(2025, 3, 30)));
+}
+
+TEST(TaskRunner, AppliesOnTheGuiThreadOnlyForALiveOwnerAndAHeldUncancelledHandle)
+{
+    struct Case {
+        const char* name;
+        void (*interfere)(std::unique_ptr<QObject>& owner, TaskHandle& task);
+        bool applied;
+    };
+    const Case cases[] = {
+        {"nothing happens", [](auto&, auto&) {}, true},
+        {"cancelled", [](auto&, TaskHandle& task) { task.cancel(); }, false},
+        {"handle dropped", [](auto&, TaskHandle& task) { task = TaskHandle(); }, false},
+        {"owner destroyed", [](std::unique_ptr<QObject>& owner, auto&) { owner.reset(); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto owner = std::make_unique<QObject>();
+        std::atomic<bool> worked{false};
+        std::atomic<bool> workedOffGui{false};
+        std::optional<int> applied;
+        bool appliedOnGui = false;
+        TaskHandle task = TaskRunner::shared().start(
+            owner.get(), TaskPriority::utility,
+            [&] {
+                worked = true;
+                workedOffGui = !isGuiThread();
+                return 7;
+            },
+            [&](int value) {
+                applied = value;
+                appliedOnGui = isGuiThread();
+            });
+        c.interfere(owner, task);
+        sharedPool().waitForDone();
+        QCoreApplication::sendPostedEvents();
+        EXPECT_TRUE(worked.load());  // the work itself is never stopped
+        EXPECT_TRUE(workedOffGui.load());
+        EXPECT_EQ(applied.has_value(), c.applied);
+        EXPECT_EQ(appliedOnGui, c.applied);
+    }
+}
+
+TEST(TaskRunner, HandlesNameTheirTaskAndTheDispatchGetsThePriority)
+{
+    HeldTasks held;
+    QObject owner;
+    int applied = 0;
+    const TaskHandle a = held.runner.start(&owner, TaskPriority::userInitiated, [] {}, [&] { ++applied; });
+    const TaskHandle b = held.runner.start(&owner, TaskPriority::utility, [] {}, [&] { ++applied; });
+    const TaskHandle copy = a;
+    EXPECT_TRUE(copy == a);
+    EXPECT_FALSE(a == b);
+    EXPECT_TRUE(TaskHandle() == TaskHandle());
+    EXPECT_FALSE(TaskHandle() == a);
+    copy.cancel();
+    EXPECT_TRUE(a.isCancelled());
+    EXPECT_FALSE(b.isCancelled());
+    EXPECT_EQ(held.priority(0), TaskPriority::userInitiated);
+    EXPECT_EQ(held.priority(1), TaskPriority::utility);
+    held.runOnWorker(1);
+    held.runOnWorker(0);
+    HeldTasks::deliver();
+    EXPECT_EQ(applied, 1);
+}
