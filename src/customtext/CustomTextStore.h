@@ -4,6 +4,7 @@
 #include "customtext/CustomTextIndex.h"
 #include "platform/Background.h"
 #include "platform/Clock.h"
+#include "sync/CustomTextCloudCodec.h"
 #include "sync/CustomTextSyncHooks.h"
 
 #include <QFuture>
@@ -260,6 +261,64 @@ public:
     // Sets no upload flag.
     void markUsed(const QString& id, bool touch, bool userChange);
 
+    // The cloud mirror's side. The text sync service drains the two upload
+    // flags with these and applies what it received; none of them queues a
+    // request of its own.
+
+    // Ids whose needsContentUpload is set, in entry order: every profile,
+    // tombstones too (a deletion goes up as content).
+    QStringList pendingContentUploadIds() const;
+    // Ids of the live texts whose needsPositionUpload is set, in entry order.
+    QStringList pendingPositionUploadIds() const;
+    // Clears needsContentUpload of the first entry with the id while its
+    // updatedAt is still exactly the uploaded one; a stale or unknown
+    // acknowledgement changes and writes nothing.
+    void markContentUploaded(const QString& id, const QDateTime& updatedAt);
+    // Clears needsPositionUpload while cursorUpdatedAt (absent equals
+    // absent), rememberPosition and lastUsedAt still equal the uploaded
+    // values (pass true for a record without rememberPosition). The cursor
+    // and start mode are not compared: changing either moves cursorUpdatedAt.
+    void markPositionUploaded(const QString& id, const std::optional<QDateTime>& cursorUpdatedAt,
+                              bool rememberPosition, const std::optional<QDateTime>& lastUsedAt);
+    // Sets needsContentUpload on every entry and needsPositionUpload on every
+    // live one, then saves (an empty library too).
+    void markAllForUpload();
+    // Merges a text received from the cloud, whose files the service has
+    // written already. A text the library holds keeps its reading state
+    // (the cursor cut to the new word count) and its place in the list.
+    void applyRemoteContent(const CustomText& entry, const QString& cleanedText);
+    // Marks a live text deleted at `deletedAt` (updatedAt stays) and removes
+    // its files; a tombstone stays as it is; an unknown id gets a tombstone
+    // of the profile "default" named `name` or the fallback name.
+    void applyRemoteDeletion(const QString& id, const QDateTime& deletedAt,
+                             const std::optional<QString>& name = std::nullopt);
+    // Takes the position of a live text, the cursor limited to 0 … wordCount;
+    // unknown and deleted texts are left alone. updatedAt and order stay.
+    void applyRemotePosition(const CustomTextCloudCodec::InboundPosition& position);
+    // A field update: the text's language (none clears it), marked for a
+    // content upload. Queues no request; the caller does.
+    void setLanguageCode(const QString& id, bool touch, bool userChange, const std::optional<QString>& languageCode);
+    // The first entry with the id, of any profile, tombstones included.
+    std::optional<CustomText> entryIncludingDeleted(const QString& id) const;
+
+    // Texts the app supplies, for the typing language `languageCode`; the
+    // three are called together in this order.
+
+    // Adds the language's sample essay to the active profile, or gives an
+    // essay still named by an earlier title the current one. True only when
+    // it added the essay; false for the languages with built-in documents.
+    bool ensureSampleText(const QString& languageCode);
+    // Removes the built-in documents of every other built-in language from
+    // the active profile when none of that language's documents was touched.
+    // Leaves no tombstone.
+    void pruneBuiltInTexts(const QString& keptLanguageCode);
+    // Starts loading the language's built-in documents that the active
+    // profile lacks; they are added later on the GUI thread, without upload.
+    // Every failure skips its document silently.
+    void seedBuiltInTexts(const QString& languageCode);
+    // "<slug>|<profile>" of every built-in document being loaded.
+    const QSet<QString>& seedingBuiltIns() const { return seedingBuiltIns_; }
+
 Q_SIGNALS:
     void entriesChanged();
     void isLoadedChanged();
@@ -280,6 +339,9 @@ private:
     QStringList visibleNames(const QString& exceptId = {}) const;
     void writeTextFile(const QString& id, TextFile file, const QString& text) const;
     void storeCleanedText(const QString& id, const QString& text);
+    // Removes the text's two files and drops its caches; files that are
+    // missing or cannot be removed are ignored.
+    void dropTextFiles(const QString& id);
     void requestSync(void (CustomTextSyncHooks::*request)(const QString&), const QString& id);
     // Runs `prepare` on the shared pool, then commits on the GUI thread.
     void runImport(std::function<PreparedImport()> prepare, ImportCompletion completion);
@@ -294,6 +356,7 @@ private:
     std::optional<QString> tokenCacheId_;
     std::optional<QStringList> tokenCacheValue_;
     std::optional<QString> editingLockId_;
+    QSet<QString> seedingBuiltIns_;
 
     bool loadInFlight_ = false;
     GenerationGuard loadGeneration_;

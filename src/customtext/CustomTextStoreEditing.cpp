@@ -106,6 +106,16 @@ void CustomTextStore::storeCleanedText(const QString& id, const QString& text)
     invalidateTokens(id);
 }
 
+void CustomTextStore::dropTextFiles(const QString& id)
+{
+    for (TextFile file : {TextFile::cleaned, TextFile::raw}) {
+        if (const auto path = textFilePath(id, file))
+            QFile::remove(*path);
+    }
+    cleanedCache_.remove(id);
+    invalidateTokens(id);
+}
+
 void CustomTextStore::setName(const QString& id, bool touch, bool userChange, const QString& name)
 {
     updateEntry(id, touch, userChange, [&](CustomText& text) {
@@ -267,12 +277,7 @@ void CustomTextStore::deleteText(const QString& id)
     // The tombstone is saved before the files go, so a crash in between
     // leaves a deleted text, never an entry without its files.
     markDeleted(id, true, true);
-    for (TextFile file : {TextFile::cleaned, TextFile::raw}) {
-        if (const auto path = textFilePath(id, file))
-            QFile::remove(*path);
-    }
-    cleanedCache_.remove(id);
-    invalidateTokens(id);
+    dropTextFiles(id);
     requestSync(&CustomTextSyncHooks::queueContentUpload, id);
 }
 

@@ -12,10 +12,14 @@
 //   tavlo-library read <id>             (500-character chunks, one a line)
 //   tavlo-library search <query>
 //   tavlo-library epub <file>           (title and word count)
+//   tavlo-library setup <language code> (sample essay and built-in texts)
 #include "customtext/CustomTextCleaner.h"
 #include "customtext/CustomTextReader.h"
 #include "customtext/CustomTextStore.h"
 #include "customtext/EPUBImporter.h"
+#include "model/BundleCrypto.h"
+#include "platform/Background.h"
+#include "platform/ResourceLocator.h"
 #include "platform/Files.h"
 #include "text/Unicode.h"
 
@@ -44,7 +48,8 @@ QTextStream& err()
 int usage()
 {
     err() << "usage: tavlo-library list | new | rename <id> <name> | delete <id> | cursor <id> <index> | clean <file>\n"
-             "                     | import <file> | paste [name] | read <id> | search <query> | epub <file>\n";
+             "                     | import <file> | paste [name] | read <id> | search <query> | epub <file>\n"
+             "                     | setup <language code>\n";
     return 1;
 }
 
@@ -178,6 +183,25 @@ int epub(const QString& path)
     return 0;
 }
 
+// The texts the app supplies for a typing language, in the order the session
+// set-up, a language change and a profile change run them.
+int setup(CustomTextStore& store, const QString& languageCode)
+{
+    ResourceLocator::shared().setSealedOpener(&BundleCrypto::openResource);
+    store.loadIfNeeded();
+    const bool added = store.ensureSampleText(languageCode);
+    store.pruneBuiltInTexts(languageCode);
+    store.seedBuiltInTexts(languageCode);
+    // The documents load on the shared pool and are added on this thread.
+    sharedPool().waitForDone();
+    QCoreApplication::sendPostedEvents();
+    if (!store.seedingBuiltIns().isEmpty())
+        err() << "built-in texts still loading\n";
+    if (added)
+        out() << "sample essay added\n";
+    return list(store);
+}
+
 int run(const QStringList& args)
 {
     if (args.isEmpty())
@@ -211,6 +235,8 @@ int run(const QStringList& args)
         return read(store, args[1]);
     if (command == QLatin1String("search") && args.size() == 2)
         return search(store, args[1]);
+    if (command == QLatin1String("setup") && args.size() == 2)
+        return setup(store, args[1]);
     if (command == QLatin1String("cursor") && args.size() == 3) {
         bool ok = false;
         const qint64 index = args[2].toLongLong(&ok);

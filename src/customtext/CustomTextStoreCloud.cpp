@@ -1,0 +1,157 @@
+// The cloud mirror's side of the library: the upload flags and their
+// acknowledgements, and the changes received from the cloud.
+
+#include "customtext/CustomTextStore.h"
+#include "platform/Localized.h"
+
+#include <algorithm>
+
+namespace tavlo {
+
+QStringList CustomTextStore::pendingContentUploadIds() const
+{
+    QStringList ids;
+    for (const CustomText& text : entries_) {
+        if (text.needsContentUpload)
+            ids.append(text.id);
+    }
+    return ids;
+}
+
+QStringList CustomTextStore::pendingPositionUploadIds() const
+{
+    QStringList ids;
+    for (const CustomText& text : entries_) {
+        if (!text.isDeleted() && text.needsPositionUpload)
+            ids.append(text.id);
+    }
+    return ids;
+}
+
+std::optional<CustomText> CustomTextStore::entryIncludingDeleted(const QString& id) const
+{
+    const auto it = std::find_if(entries_.begin(), entries_.end(), [&](const CustomText& t) { return t.id == id; });
+    return it == entries_.end() ? std::nullopt : std::optional<CustomText>(*it);
+}
+
+void CustomTextStore::markContentUploaded(const QString& id, const QDateTime& updatedAt)
+{
+    loadIfNeeded();
+    CustomText* text = findAnyEntry(id);
+    // The text changed while it was uploaded: that change goes up in turn.
+    if (!text || text->updatedAt != updatedAt)
+        return;
+    text->needsContentUpload = false;
+    Q_EMIT entriesChanged();
+    saveIndex();
+}
+
+void CustomTextStore::markPositionUploaded(const QString& id, const std::optional<QDateTime>& cursorUpdatedAt,
+                                           bool rememberPosition, const std::optional<QDateTime>& lastUsedAt)
+{
+    loadIfNeeded();
+    CustomText* text = findAnyEntry(id);
+    if (!text || text->cursorUpdatedAt != cursorUpdatedAt || text->rememberPosition != rememberPosition
+        || text->lastUsedAt != lastUsedAt)
+        return;
+    text->needsPositionUpload = false;
+    Q_EMIT entriesChanged();
+    saveIndex();
+}
+
+void CustomTextStore::markAllForUpload()
+{
+    loadIfNeeded();
+    for (CustomText& text : entries_) {
+        text.needsContentUpload = true;
+        if (!text.isDeleted())
+            text.needsPositionUpload = true;
+    }
+    Q_EMIT entriesChanged();
+    saveIndex();
+}
+
+void CustomTextStore::applyRemoteContent(const CustomText& entry, const QString& cleanedText)
+{
+    loadIfNeeded();
+    CustomText copy = entry;
+    // What came from the cloud is not sent back.
+    copy.needsContentUpload = false;
+    copy.userModified = true;
+    if (CustomText* local = findAnyEntry(entry.id)) {
+        copy.cursorUpdatedAt = local->cursorUpdatedAt;
+        copy.rememberPosition = local->rememberPosition;
+        copy.startModeRaw = local->startModeRaw;
+        copy.lastUsedAt = local->lastUsedAt;
+        copy.needsPositionUpload = local->needsPositionUpload;
+        copy.cursorIndex = std::min(copy.wordCount, local->cursorIndex);
+        *local = copy;
+    } else {
+        copy.cursorIndex = std::min(copy.wordCount, copy.cursorIndex);
+        copy.needsPositionUpload = false;
+        entries_.append(copy);
+    }
+    storeCleanedText(copy.id, cleanedText);
+    sortEntries();
+    saveIndex();
+}
+
+void CustomTextStore::applyRemoteDeletion(const QString& id, const QDateTime& deletedAt,
+                                          const std::optional<QString>& name)
+{
+    loadIfNeeded();
+    if (CustomText* text = findAnyEntry(id)) {
+        if (text->isDeleted())
+            return;
+        text->deletedAt = deletedAt;
+        text->needsContentUpload = false;
+        text->needsPositionUpload = false;
+        Q_EMIT entriesChanged();
+        // Saved before the files go, as a local deletion is.
+        saveIndex();
+        dropTextFiles(id);
+        return;
+    }
+    // Keeps stale content of a text never seen here from bringing it back.
+    CustomText tombstone;
+    tombstone.id = id;
+    tombstone.name = name.value_or(
+        localized(QStringLiteral("wordset.customFallback"), QStringLiteral("Custom Text (unavailable)")));
+    tombstone.createdAt = clock_.nowDate();
+    tombstone.updatedAt = tombstone.createdAt;
+    tombstone.deletedAt = deletedAt;
+    tombstone.profileId = QStringLiteral("default");
+    tombstone.needsContentUpload = false;
+    tombstone.needsPositionUpload = false;
+    entries_.append(tombstone);
+    sortEntries();
+    saveIndex();
+}
+
+void CustomTextStore::applyRemotePosition(const CustomTextCloudCodec::InboundPosition& position)
+{
+    loadIfNeeded();
+    CustomText* text = findAnyEntry(position.textId);
+    if (!text || text->isDeleted())
+        return;
+    text->cursorIndex = std::max<qint64>(0, std::min(position.cursorIndex, text->wordCount));
+    text->cursorUpdatedAt = position.cursorUpdatedAt;
+    text->rememberPosition = position.rememberPosition;
+    text->startModeRaw = position.startModeRaw;
+    text->lastUsedAt = position.lastUsedAt;
+    text->needsPositionUpload = false;
+    text->userModified = true;
+    Q_EMIT entriesChanged();
+    saveIndex();
+}
+
+void CustomTextStore::setLanguageCode(const QString& id, bool touch, bool userChange,
+                                      const std::optional<QString>& languageCode)
+{
+    updateEntry(id, touch, userChange, [&](CustomText& text) {
+        text.languageCode = languageCode;
+        text.needsContentUpload = true;
+    });
+}
+
+}  // namespace tavlo
