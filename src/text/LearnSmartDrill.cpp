@@ -62,14 +62,15 @@ QString LearnTextGenerator::drawPracticeDrillWords(const QString& chunk, const W
             if (holdsAny(word, drillLetters))
                 words.append(word);
         }
-        smartDrillCache_ = SmartDrillCache{wordSetId, drillLetters, std::move(words)};
+        const qsizetype different = differentLowerForms(words);
+        smartDrillCache_ = SmartDrillCache{wordSetId, drillLetters, std::move(words), different};
     }
     const QStringList& drillWords = smartDrillCache_->words;
     if (drillWords.isEmpty())
         return chunk;
 
     QStringList tokens = chunk.split(QLatin1Char(' '));
-    const qsizetype different = differentLowerForms(drillWords);
+    const qsizetype different = smartDrillCache_->differentWords;
     const qsizetype quota = std::min(std::max<qsizetype>(1, tokens.size() * kReplacedShare / 100), different);
 
     const auto sameDrill = [&](const auto& field) {

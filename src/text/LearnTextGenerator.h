@@ -61,6 +61,7 @@ public:
         QString wordSetId;
         QSet<QString> letters;
         QStringList words;  // the set's words holding a drill letter, as written, in set order
+        qsizetype differentWords = 0;  // of `words`, told apart by their lower-case forms
         friend bool operator==(const SmartDrillCache&, const SmartDrillCache&) = default;
     };
     struct PracticeDrillBag {
