@@ -2,15 +2,15 @@
 // preload does, and one large set, as the provider's constructor does on the
 // GUI thread (twice at most). Learn text: a stage-9 word pool over the real
 // sets (built on a cache miss) and one 40-word drill chunk (every refill);
-// both run under the generator lock, which the GUI thread may wait on. Run a
-// release build:
-//   build-rel/bench/bench_text --benchmark_filter='LoadAllWordSets|BuildWordPool|DrillChunk'
+// both run under the generator lock, which the GUI thread may wait on, as
+// does the Smart Drill step of a practice chunk. Run a release build:
+//   build-rel/bench/bench_text --benchmark_filter='LoadAllWordSets|BuildWordPool|DrillChunk|SmartDrill'
 #include "keyboard/CharacterResolver.h"
 #include "keyboard/LogicalKeyboardLayout.h"
 #include "learn/Curriculum.h"
 #include "model/BundleCrypto.h"
 #include "platform/ResourceLocator.h"
-#include "text/LearnEngineState.h"
+#include "text/LearnStateValues.h"
 #include "text/LearnTextGenerator.h"
 #include "text/WordListProvider.h"
 
@@ -25,13 +25,13 @@ namespace {
 constexpr qint64 kStage = 9;
 
 // English at stage 9: every letter open.
-class StageNine final : public LearnEngineState {
-public:
-    QString currentLanguage() const override { return QStringLiteral("en"); }
-    QString currentLayoutId() const override { return QStringLiteral("qwerty_en"); }
-    QSet<QString> unlockedLetters() const override { return Curriculum::unlockedLetters(10, currentLanguage()); }
-    qint64 currentGroupIndex() const override { return kStage; }
-};
+LearnStateValues stageNine()
+{
+    LearnStateValues learn;
+    learn.unlocked = Curriculum::unlockedLetters(10, learn.language);
+    learn.group = kStage;
+    return learn;
+}
 
 std::unique_ptr<WordListProvider> allSets()
 {
@@ -55,7 +55,7 @@ LearnGenerationContext stageNineContext(const LearnEngineState& state)
 static void BM_BuildWordPool(benchmark::State& state)
 {
     const auto provider = allSets();
-    const StageNine learn;
+    const LearnStateValues learn = stageNine();
     const QStringList groupLetters = Curriculum::groupLetters(kStage, learn.currentLanguage());
     const QSet<QString> group(groupLetters.begin(), groupLetters.end());
     qsizetype words = 0;
@@ -74,7 +74,7 @@ BENCHMARK(BM_BuildWordPool)->Unit(benchmark::kMillisecond);
 static void BM_DrillChunk(benchmark::State& state)
 {
     const auto provider = allSets();
-    const StageNine learn;
+    LearnStateValues learn = stageNine();
     LearnTextGenerator generator(learn);
     const LearnGenerationContext context = stageNineContext(learn);
     const QStringList groupLetters = Curriculum::groupLetters(kStage, learn.currentLanguage());
@@ -95,7 +95,7 @@ BENCHMARK(BM_DrillChunk)->Unit(benchmark::kMicrosecond);
 static void BM_DrillChunkThroughTheResolver(benchmark::State& state)
 {
     const auto provider = allSets();
-    const StageNine learn;
+    LearnStateValues learn = stageNine();
     LearnTextGenerator generator(learn);
     const CharacterResolver resolver(LogicalKeyboardLayout::builtIn());
     const LearnGenerationContext context = stageNineContext(learn);
@@ -106,6 +106,26 @@ static void BM_DrillChunkThroughTheResolver(benchmark::State& state)
     }
 }
 BENCHMARK(BM_DrillChunkThroughTheResolver)->Unit(benchmark::kMicrosecond);
+
+// Smart Drill on a practice chunk of 100 words from "en_10k" with two drill
+// letters: the drill words stand cached, so this is the split, the places
+// and 25 draws from the carried bag.
+static void BM_SmartDrillChunk(benchmark::State& state)
+{
+    const auto provider = allSets();
+    LearnStateValues learn = stageNine();
+    LearnTextGenerator generator(learn);
+    const QString setId = QStringLiteral("en_10k");
+    const QSet<QString> letters{QStringLiteral("k"), QStringLiteral("q")};
+    const QString chunk = provider->drawWords(setId, 100).join(QLatin1Char(' '));
+    generator.drawPracticeDrillWords(chunk, *provider, setId, learn.language, letters);
+    for (auto _ : state) {
+        const QString drilled = generator.drawPracticeDrillWords(chunk, *provider, setId, learn.language, letters);
+        benchmark::DoNotOptimize(drilled.constData());
+    }
+    state.counters["drillWords"] = static_cast<double>(generator.smartDrillCache()->words.size());
+}
+BENCHMARK(BM_SmartDrillChunk)->Unit(benchmark::kMicrosecond);
 
 static void BM_LoadAllWordSets(benchmark::State& state)
 {

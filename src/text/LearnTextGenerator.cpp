@@ -117,7 +117,7 @@ private:
 
 }  // namespace
 
-LearnTextGenerator::LearnTextGenerator(const LearnEngineState& state) : state_(state) {}
+LearnTextGenerator::LearnTextGenerator(LearnEngineState& state) : state_(state) {}
 
 QString LearnTextGenerator::generateLearnText(WordListProvider& provider, const QString& language,
                                               const CharacterResolver* resolver,
@@ -170,6 +170,15 @@ void LearnTextGenerator::invalidateWordCaches()
     cascadeCacheWords_.clear();
     cascadeCacheCharacters_.clear();
     cascadeCacheAlphabet_.clear();
+}
+
+void LearnTextGenerator::resetForSwitch()
+{
+    std::lock_guard lock(generatorLock_);
+    invalidateDrillCaches();
+    smartDrillCache_.reset();
+    practiceDrillBag_.reset();
+    practiceRecentDrillWords_.reset();
 }
 
 void LearnTextGenerator::invalidateDrillCaches()
@@ -528,6 +537,24 @@ QStringList LearnTextGenerator::cascadeCacheWords() const
 {
     std::lock_guard lock(generatorLock_);
     return cascadeCacheWords_;
+}
+
+std::optional<LearnTextGenerator::SmartDrillCache> LearnTextGenerator::smartDrillCache() const
+{
+    std::lock_guard lock(generatorLock_);
+    return smartDrillCache_;
+}
+
+std::optional<LearnTextGenerator::PracticeDrillBag> LearnTextGenerator::practiceDrillBag() const
+{
+    std::lock_guard lock(generatorLock_);
+    return practiceDrillBag_;
+}
+
+std::optional<LearnTextGenerator::PracticeRecentDrillWords> LearnTextGenerator::practiceRecentDrillWords() const
+{
+    std::lock_guard lock(generatorLock_);
+    return practiceRecentDrillWords_;
 }
 
 LearnTextGenerator::WordFacts LearnTextGenerator::WordFacts::of(const QString& word)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/LetterMastery.h"
 #include "platform/Random.h"
 #include "text/LearnGenerationContext.h"
 #include "text/ShuffleBag.h"
@@ -21,9 +22,11 @@ class LearnEngineState;
 
 // Every chunk of learn-mode text: the final test and the advanced phases
 // from the language's "_1k" set, the letter groups as drill text drawn from
-// a word pool of words typeable with the unlocked letters. The learn engine
-// holds one and forwards to it; it reads the engine's live state through
-// `LearnEngineState`, which must outlive it.
+// a word pool of words typeable with the unlocked letters. Besides, the
+// letters both modes drill (weak letters, Smart Drill letters), the pending
+// practice records, and the Smart Drill words put into practice text. The
+// learn engine holds one and forwards to it; it reads the engine's live
+// state through `LearnEngineState`, which must outlive it.
 //
 // Threads: every non-static member takes generatorLock() (recursive) for
 // its whole run, so requests from the GUI thread and from the typing
@@ -52,10 +55,39 @@ public:
         friend bool operator==(const CascadeCacheKey&, const CascadeCacheKey&) = default;
     };
 
+    // The Smart Drill fields: each remembers the word set and the drill
+    // letters it was made for, and is made anew when either differs.
+    struct SmartDrillCache {
+        QString wordSetId;
+        QSet<QString> letters;
+        QStringList words;  // the set's words holding a drill letter, as written, in set order
+        qsizetype differentWords = 0;  // of `words`, told apart by their lower-case forms
+        friend bool operator==(const SmartDrillCache&, const SmartDrillCache&) = default;
+    };
+    struct PracticeDrillBag {
+        QString wordSetId;
+        QSet<QString> letters;
+        ShuffleBag bag;  // over the drill words
+        friend bool operator==(const PracticeDrillBag&, const PracticeDrillBag&) = default;
+    };
+    struct PracticeRecentDrillWords {
+        QString wordSetId;
+        QSet<QString> letters;
+        QStringList words;  // the drill words placed last, oldest first
+        friend bool operator==(const PracticeRecentDrillWords&, const PracticeRecentDrillWords&) = default;
+    };
+    // A practice token around its core: the wrapping marks before and after.
+    struct PunctuationSplit {
+        QString leading;
+        QString core;
+        QString trailing;
+        friend bool operator==(const PunctuationSplit&, const PunctuationSplit&) = default;
+    };
+
     static constexpr qint64 kWordsPerChunk = 40;
     static constexpr qint64 kMaxChunkWords = 1000;
 
-    explicit LearnTextGenerator(const LearnEngineState& state);
+    explicit LearnTextGenerator(LearnEngineState& state);
     LearnTextGenerator(const LearnTextGenerator&) = delete;
     LearnTextGenerator& operator=(const LearnTextGenerator&) = delete;
 
@@ -73,12 +105,62 @@ public:
                               const CharacterResolver* resolver, const LearnGenerationContext& context,
                               Random& random = Random::system());
 
-    // Empties every word cache: the matching words, the recent words and
-    // the cached pool.
+    // Empties every word cache of learn text: the matching words, the
+    // recent words and the cached pool. The Smart Drill fields stay.
     void invalidateWordCaches();
-    // Empties the matching words and the recent words, keeping the cached
-    // pool (keyed by language, so a language switch needs no more).
-    void invalidateDrillCaches();
+    // What a switch of language, layout or profile empties (the engine calls
+    // it holding generatorLock()): the matching words, the recent words and
+    // the three Smart Drill fields. The cached pool stays: it is keyed by
+    // language and letters.
+    void resetForSwitch();
+
+    // ---- Weak letters and practice records (LearnWeakLetters.cpp)
+
+    // At most two letters of `letters` to favour, from their `statistics`:
+    // letters with 10 or more attempts; one of `drilled` (the last
+    // session's) stays until it reaches 97 after more than one drill
+    // session, any other needs to be under 93, a watched one first. Ordered
+    // by drilled, watched, other, then by ascending accuracy; ties go to the
+    // letter that sorts first. Pure; any thread.
+    static QSet<QString> findWeakLetters(const QSet<QString>& letters, const QMap<QString, LetterMastery>& statistics,
+                                         const QSet<QString>& drilled);
+    // At most two lower-case letters for the Smart Drill of a practice
+    // session on the active track: under 97 when they were drilled in the
+    // last practice session (session().practiceDrillLetters), else under 93,
+    // with 10 or more attempts; the stored practice statistics with the
+    // track's pending records laid over them. Engine's thread.
+    QSet<QString> practiceDrillLetters();
+    // The record a practice keystroke continues from: the pending one, else
+    // the stored one, else a fresh record (accuracy 100). Engine's thread.
+    LetterMastery practiceMastery(const QString& trackKey, const QString& letter);
+    // Moves the pending practice records of `trackKey` (every track when
+    // absent) into the tracks' practiceLetterStats, replacing per letter;
+    // one setLanguageProgress per track, a track without progress starting
+    // from an empty one. Saves nothing. Engine's thread.
+    void flushPracticeEMAOverrides(const std::optional<QString>& trackKey = std::nullopt);
+
+    // ---- Smart Drill (LearnSmartDrill.cpp)
+
+    // The chunk with about a quarter of its space-separated tokens (at least
+    // one, at most the number of different drill words) replaced by words of
+    // the set that hold one of `drillLetters` (lower case). A replacement
+    // keeps the token's wrapping marks and its capital; tokens without a
+    // core or of numbers are passed over. Drill words come from a bag kept
+    // across chunks and stay out of a recent window. The chunk comes back
+    // unchanged for a quotes or misspelled set, a set not loaded or empty,
+    // no drill letters, or no word holding one. Any thread.
+    QString drawPracticeDrillWords(const QString& chunk, const WordListProvider& provider, const QString& wordSetId,
+                                   const QString& languageCode, const QSet<QString>& drillLetters,
+                                   Random& random = Random::system());
+    // The token's leading and trailing characters of wrapPunctuation() and
+    // the core between them; a token of such characters only is all leading
+    // marks.
+    static PunctuationSplit splitPunctuation(const QString& token);
+    // , . ! ? : ; " ' ( ) ¡ ¿
+    static const QSet<QString>& wrapPunctuation();
+    // The recent window of a number of different drill words: 8 under 27,
+    // else a third of them up to 16.
+    static qsizetype recentDrillWindow(qsizetype differentDrillWords);
 
     // The words of the language's sets typeable with `unlockedLetters`, read
     // in a cascade from the smallest set for the stage and widened to the
@@ -133,8 +215,14 @@ public:
     QStringList sessionRecentWords() const;
     std::optional<CascadeCacheKey> cascadeCacheKey() const;
     QStringList cascadeCacheWords() const;
+    std::optional<SmartDrillCache> smartDrillCache() const;
+    std::optional<PracticeDrillBag> practiceDrillBag() const;
+    std::optional<PracticeRecentDrillWords> practiceRecentDrillWords() const;
 
 private:
+    // Empties the matching words and the recent words.
+    void invalidateDrillCaches();
+
     // What a chunk asks of a word: computed once per matching word (a chunk
     // is drawn every few seconds from the same words), never by hashing the
     // word again for every chunk.
@@ -156,7 +244,7 @@ private:
     // Facts of a word drawn in a chunk, kept while the matching words stand.
     const WordFacts& factsOf(const QString& word);
 
-    const LearnEngineState& state_;
+    LearnEngineState& state_;
     mutable std::recursive_mutex generatorLock_;
 
     QStringList cachedWords_;
@@ -172,6 +260,9 @@ private:
     QList<QStringList> cascadeCacheCharacters_;
     QSet<QString> cascadeCacheAlphabet_;
     QHash<QString, WordFacts> wordFacts_;
+    std::optional<SmartDrillCache> smartDrillCache_;
+    std::optional<PracticeDrillBag> practiceDrillBag_;
+    std::optional<PracticeRecentDrillWords> practiceRecentDrillWords_;
 };
 
 }  // namespace tavlo

@@ -57,4 +57,9 @@ std::optional<QString> ShuffleBag::drawDifferent(const std::optional<QString>& p
     return drawFirst([&](const QString& entry) { return !previous || entry != *previous; }, random);
 }
 
+std::optional<QString> ShuffleBag::drawAvoiding(const QSet<QString>& avoid, Random& random)
+{
+    return drawFirst([&](const QString& entry) { return !avoid.contains(entry); }, random);
+}
+
 }  // namespace tavlo

@@ -2,6 +2,7 @@
 
 #include "platform/Random.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -49,6 +50,10 @@ struct ShuffleBag {
     // drawFirst of an entry that differs from `previous` (any entry when
     // there is none).
     std::optional<QString> drawDifferent(const std::optional<QString>& previous, Random& random = Random::system());
+    // drawFirst of an entry outside `avoid`. At the end of a pass it gives
+    // none and leaves the refill to the caller; as lastDrawn stays as it
+    // was, the next pass may open with the entry that ended this one.
+    std::optional<QString> drawAvoiding(const QSet<QString>& avoid, Random& random = Random::system());
 
     friend bool operator==(const ShuffleBag&, const ShuffleBag&) = default;
 };

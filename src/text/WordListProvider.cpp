@@ -195,13 +195,23 @@ std::optional<WordSet> WordListProvider::lookup(const QString& identifier) const
 bool WordListProvider::isQuotesWordSet(const QString& identifier) const
 {
     const auto set = lookup(identifier);
-    return set && set->type == QLatin1String("quotes");
+    return set && isQuotesSet(*set);
 }
 
 bool WordListProvider::isMisspelledWordSet(const QString& identifier) const
 {
     const auto set = lookup(identifier);
-    return set && set->variant == QLatin1String("misspelled");
+    return set && isMisspelledSet(*set);
+}
+
+bool WordListProvider::isQuotesSet(const WordSet& set)
+{
+    return set.type == QLatin1String("quotes");
+}
+
+bool WordListProvider::isMisspelledSet(const WordSet& set)
+{
+    return set.variant == QLatin1String("misspelled");
 }
 
 QList<WordSet> WordListProvider::wordSets(const QString& languageCode) const

@@ -59,6 +59,10 @@ public:
     // Lookups: any thread, false or empty for sets not loaded.
     bool isQuotesWordSet(const QString& identifier) const;
     bool isMisspelledWordSet(const QString& identifier) const;
+    // The same judgements of a set already looked up: type "quotes", and
+    // variant "misspelled".
+    static bool isQuotesSet(const WordSet& set);
+    static bool isMisspelledSet(const WordSet& set);
     // The language's sets by size, then quotes, book quotes, misspelled
     // (a stable sort, so equal keys keep identifier order).
     QList<WordSet> wordSets(const QString& languageCode) const;

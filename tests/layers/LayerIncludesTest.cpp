@@ -65,15 +65,17 @@ QStringList brokenRules(const Include& include)
     if (from == QLatin1String("platform") && !isOneOf({"platform"}))
         broken << QStringLiteral("platform/ includes only platform/");
     // The Unicode helpers sit under the model; text generation sits on it,
-    // reads the course's letter tables, logs learn text into the learn
-    // engine's category and filters it by a layout's typeable characters.
+    // reads the course's letter tables and the session tracker's letters,
+    // logs learn text into the learn engine's category and filters it by a
+    // layout's typeable characters.
     if (include.file.startsWith(QLatin1String("text/Unicode.")) && !isOneOf({"platform", "text"}))
         broken << QStringLiteral("text/Unicode includes only platform/ and text/");
     static const QStringList textExtras{QStringLiteral("learn/Curriculum.h"), QStringLiteral("learn/LearnLog.h"),
+                                        QStringLiteral("learn/LearnRecords.h"),
                                         QStringLiteral("keyboard/CharacterResolver.h")};
     if (from == QLatin1String("text") && !isOneOf({"platform", "text", "model"}) && !textExtras.contains(include.target))
-        broken << QStringLiteral("text/ includes only platform/, text/, model/, learn/Curriculum.h, learn/LearnLog.h "
-                                 "and keyboard/CharacterResolver.h");
+        broken << QStringLiteral("text/ includes only platform/, text/, model/, learn/Curriculum.h, learn/LearnLog.h, "
+                                 "learn/LearnRecords.h and keyboard/CharacterResolver.h");
     if (from == QLatin1String("model") && !isOneOf({"platform", "text", "model"}))
         broken << QStringLiteral("model/ includes only platform/, text/ and model/");
     // Every layer records diagnostics, so their core reads only what lies
@@ -140,6 +142,7 @@ TEST(LayerIncludes, EachRuleCatchesItsBreak)
         {"text/LearnWordRules.cpp", "learn/Curriculum.h", nullptr},
         {"text/LearnWordRules.cpp", "learn/LearnEngine.h", "text/ includes only"},
         {"text/LearnTextGenerator.cpp", "learn/LearnLog.h", nullptr},
+        {"text/LearnEngineState.h", "learn/LearnRecords.h", nullptr},
         {"text/LearnTextGenerator.cpp", "keyboard/CharacterResolver.h", nullptr},
         {"text/LearnTextGenerator.cpp", "keyboard/KeyboardLayoutProvider.h", "text/ includes only"},
         {"model/Profile.cpp", "text/Unicode.h", nullptr},

@@ -3,7 +3,7 @@
 #include "keyboard/CharacterResolver.h"
 #include "keyboard/LogicalKeyboardLayout.h"
 #include "model/WordSet.h"
-#include "text/LearnEngineState.h"
+#include "text/LearnStateValues.h"
 #include "text/LearnGenerationContext.h"
 #include "text/Unicode.h"
 #include "text/WordListProvider.h"
@@ -16,18 +16,17 @@
 
 namespace tavlo::test {
 
-// The learn engine's live state, set field by field. Keep `language` equal
-// to the language the test asks text for, as the engine does.
-struct FakeLearnEngineState final : LearnEngineState {
-    QString language = QStringLiteral("en");
-    QString layoutId = QStringLiteral("qwerty_en");
-    QSet<QString> unlocked;
-    qint64 group = 0;
+// The learn engine's live state, set field by field, recording each stored
+// track. Keep `language` equal to the language the test asks text for, as
+// the engine does.
+struct FakeLearnEngineState final : LearnStateValues {
+    QStringList progressChanges;  // the track key of each setLanguageProgress, in order
 
-    QString currentLanguage() const override { return language; }
-    QString currentLayoutId() const override { return layoutId; }
-    QSet<QString> unlockedLetters() const override { return unlocked; }
-    qint64 currentGroupIndex() const override { return group; }
+    void setLanguageProgress(const QString& trackKey, const LanguageLearnProgress& track) override
+    {
+        LearnStateValues::setLanguageProgress(trackKey, track);
+        progressChanges.append(trackKey);
+    }
 };
 
 // The grapheme clusters of `text` as a set.

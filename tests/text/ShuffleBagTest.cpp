@@ -148,3 +148,22 @@ TEST(ShuffleBag, DrawDifferentSkipsThePreviousWordWithinThePass)
     EXPECT_FALSE(usedUp.drawDifferent(QStringLiteral("b"), identity)) << "a used-up pass starts no new one";
     EXPECT_FALSE(ShuffleBag().drawDifferent(std::nullopt, identity));
 }
+
+TEST(ShuffleBag, DrawAvoidingKeepsTheAvoidedWordsBackAndEndsWithThePass)
+{
+    ShuffleBag bag(QStringList{"a", "b", "c", "d"});
+    bag.lastDrawn = QStringLiteral("z");
+    bag.remaining = bag.items;  // a pass in list order
+    bag.shuffledCount = bag.remaining.size();
+    ScriptedRandom noDraws;
+
+    EXPECT_EQ(bag.drawAvoiding({"a", "b"}, noDraws), QStringLiteral("c"));
+    EXPECT_EQ(bag.remaining, QStringList({"c", "b", "a", "d"})) << "swapped into the drawIndex place";
+    EXPECT_EQ(bag.drawAvoiding({"b", "a", "d"}, noDraws), QStringLiteral("b")) << "all avoided: the entry at drawIndex";
+    EXPECT_EQ(bag.drawAvoiding({}, noDraws), QStringLiteral("a"));
+    EXPECT_EQ(bag.drawAvoiding({"d"}, noDraws), QStringLiteral("d"));
+    EXPECT_FALSE(bag.drawAvoiding({}, noDraws)) << "the pass is used up and no new one starts";
+    EXPECT_EQ(bag.drawIndex, 4);
+    EXPECT_EQ(bag.lastDrawn, QStringLiteral("z"));
+    EXPECT_TRUE(noDraws.ranges.isEmpty());
+}

@@ -6,8 +6,10 @@
 //   tavlo-textgen draw <id> <count>    words drawn from the set's shuffle bag, one per line
 //   tavlo-textgen letters <code>       the language's letters and one-letter words (JSON)
 //   tavlo-textgen practice --set <id> [--numbers] [--punct] [--caps] [--typeable <chars>]
+//                         [--smart-drill <letters>]
 //                                      a practice text of 100 words, shaped in the
-//                                      order the session set-up uses
+//                                      order the session set-up uses; Smart Drill
+//                                      words with the comma-separated letters
 //   tavlo-textgen learn --lang <code> [--group <g>] [--final-test] [--layout <id>] [--chunks <n>]
 //                                      what a learn session of stage g would type (one
 //                                      chunk per line): drill text for groups 0-10, the
@@ -24,7 +26,7 @@
 #include "learn/Curriculum.h"
 #include "model/BundleCrypto.h"
 #include "platform/ResourceLocator.h"
-#include "text/LearnEngineState.h"
+#include "text/LearnStateValues.h"
 #include "text/LearnTextGenerator.h"
 #include "text/LearnWordRules.h"
 #include "text/Unicode.h"
@@ -50,7 +52,8 @@ int usage()
                          "       tavlo-textgen letters CODE\n"
                          "       tavlo-textgen excluded-candidates CODE\n"
                          "       tavlo-textgen learn --lang CODE [--group G] [--final-test] [--layout ID] [--chunks N]\n"
-                         "       tavlo-textgen practice --set ID [--numbers] [--punct] [--caps] [--typeable CHARS]\n");
+                         "       tavlo-textgen practice --set ID [--numbers] [--punct] [--caps] [--typeable CHARS]\n"
+                         "                             [--smart-drill LETTERS]\n");
     return 2;
 }
 
@@ -160,24 +163,15 @@ int printExcludedCandidates(const QString& code)
 
 // The learn engine's state as the course gives it for one stage: the space
 // and the letters of groups 0 … g.
-class CurriculumState final : public LearnEngineState {
-public:
-    CurriculumState(QString language, QString layoutId, qint64 group)
-        : language_(std::move(language)), layoutId_(std::move(layoutId)), group_(group),
-          unlocked_(Curriculum::unlockedLetters(group, language_))
-    {
-    }
-    QString currentLanguage() const override { return language_; }
-    QString currentLayoutId() const override { return layoutId_; }
-    QSet<QString> unlockedLetters() const override { return unlocked_; }
-    qint64 currentGroupIndex() const override { return group_; }
-
-private:
-    QString language_;
-    QString layoutId_;
-    qint64 group_;
-    QSet<QString> unlocked_;
-};
+LearnStateValues curriculumState(const QString& language, const QString& layoutId, qint64 group)
+{
+    LearnStateValues state;
+    state.language = language;
+    state.layoutId = layoutId;
+    state.group = group;
+    state.unlocked = Curriculum::unlockedLetters(group, language);
+    return state;
+}
 
 struct LearnOptions {
     QString language;
@@ -228,7 +222,7 @@ int printLearn(const LearnOptions& options)
         resolver.emplace(*layout);
     }
     const auto provider = loadedProvider(options.language + QLatin1String("_1k"));
-    const CurriculumState state(options.language, options.layoutId.value_or(QString()), options.group);
+    LearnStateValues state = curriculumState(options.language, options.layoutId.value_or(QString()), options.group);
     LearnTextGenerator generator(state);
 
     LearnGenerationContext context;
@@ -247,6 +241,8 @@ struct PracticeOptions {
     bool punctuation = false;
     bool capitals = false;
     std::optional<QSet<QString>> typeable;
+    QSet<QString> smartDrillLetters;
+    bool smartDrill = false;
 };
 
 std::optional<PracticeOptions> parsePracticeOptions(const QStringList& args)
@@ -260,6 +256,10 @@ std::optional<PracticeOptions> parsePracticeOptions(const QStringList& args)
         } else if (arg == QLatin1String("--typeable") && hasValue) {
             const QStringList characters = text::graphemes(args[++i]);
             options.typeable = QSet<QString>(characters.begin(), characters.end());
+        } else if (arg == QLatin1String("--smart-drill") && hasValue) {
+            options.smartDrill = true;
+            for (const QString& letter : args[++i].split(QLatin1Char(','), Qt::SkipEmptyParts))
+                options.smartDrillLetters.insert(text::nfc(letter.trimmed().toLower()));
         } else if (arg == QLatin1String("--numbers")) {
             options.numbers = true;
         } else if (arg == QLatin1String("--punct")) {
@@ -277,7 +277,8 @@ std::optional<PracticeOptions> parsePracticeOptions(const QStringList& args)
 
 // The practice text of a word set: numbers, then punctuation, then capitals
 // (German nouns, or a steady rate and a capital first word while punctuation
-// is off), joined with single spaces.
+// is off), joined with single spaces; then Smart Drill words, where the
+// session set-up puts them (before the layout's filter).
 int printPractice(const PracticeOptions& options)
 {
     constexpr qsizetype kWordCount = 100;
@@ -305,7 +306,14 @@ int printPractice(const PracticeOptions& options)
                 words[0] = WordListProvider::capitalizeFirst(words[0], languageCode);
         }
     }
-    printLine(words.join(QLatin1Char(' ')));
+    QString text = words.join(QLatin1Char(' '));
+    if (options.smartDrill) {
+        LearnStateValues state;
+        LearnTextGenerator generator(state);
+        text = generator.drawPracticeDrillWords(text, *provider, options.wordSetId, languageCode,
+                                                options.smartDrillLetters);
+    }
+    printLine(text);
     return 0;
 }
 
