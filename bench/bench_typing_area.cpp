@@ -3,6 +3,7 @@
 // repaint they cause, offscreen. Also the whole area painted into an image
 // per keystroke (the upper bound), and a cold wrap of the whole text (what a
 // font change costs).
+#include "WordText.h"
 #include "app/FontRegistration.h"
 #include "engine/TypingSessionViewModel.h"
 #include "engine/views/TypingAreaView.h"
@@ -22,24 +23,6 @@ namespace {
 
 constexpr qsizetype kLength = 100'000;
 
-QString makeText(qsizetype length)
-{
-    static const QStringList words = {
-        QStringLiteral("the"),  QStringLiteral("quick"),    QStringLiteral("brown"),  QStringLiteral("fox"),
-        QStringLiteral("jumps"), QStringLiteral("over"),    QStringLiteral("lazy"),   QStringLiteral("keyboard"),
-        QStringLiteral("typing"), QStringLiteral("rhythm"), QStringLiteral("practice"), QStringLiteral("a"),
-    };
-    QString text;
-    text.reserve(length + 16);
-    for (qsizetype i = 0; text.size() < length; ++i) {
-        if (!text.isEmpty())
-            text += u' ';
-        text += words.at(i % words.size());
-    }
-    text.truncate(length);
-    return text;
-}
-
 // The area at the main window's size over a session of the long text.
 struct Rig {
     ManualClock clock;
@@ -48,7 +31,7 @@ struct Rig {
     TypingSessionViewModel session{scheduler};
     AppViewModel settings{defaults};
     TypingAreaView area{&session, &settings, {.scheduler = &scheduler}};
-    QString text = makeText(kLength);
+    QString text = bench::wordText(kLength);
     QImage image{1150, 392, QImage::Format_ARGB32_Premultiplied};
 
     Rig()

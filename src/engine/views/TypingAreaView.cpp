@@ -12,6 +12,7 @@
 #include <QContextMenuEvent>
 #include <QEasingCurve>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QPaintEvent>
 #include <QPainter>
@@ -69,6 +70,10 @@ TypingAreaView::TypingAreaView(TypingSessionViewModel* session, AppViewModel* se
 
     connect(&blink_, &CursorBlink::cursorVisibleChanged, this, [this] { updateMark(); });
     connect(themes_, &ThemeManager::effectiveThemeIdChanged, this, qOverload<>(&QWidget::update));
+    connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, this, [this] {
+        faces_.reset();
+        update();
+    });
 
     if (session_) {
         lastIndex_ = session_->currentIndex();
@@ -113,20 +118,30 @@ TypingAreaView::Metrics TypingAreaView::metrics() const
         return m;
     m.fontSize = typingarea::fontSize(settings_->fontStep(), settings_->maxFontSize());
     m.font = settings_->previewFont().value_or(settings_->effectiveFont());
-    m.regular = m.font.font(m.fontSize);
-    if (settings_->effectiveWordEmphasis() && m.font != TypingFont::openDyslexic)
-        m.bold = m.font.boldFont(m.fontSize);
-    m.charWidth = QFontMetricsF(m.font.nsFont(m.fontSize)).horizontalAdvance(QChar(u'm'));
-    if (!(std::isfinite(m.charWidth) && m.charWidth > 0)) {
-        m.charWidth = QFontMetricsF(TypingFont::systemMonospaced(m.fontSize, QFont::Normal))
-                          .horizontalAdvance(QChar(u'm'));
-    }
+    const Faces& f = faces(m.font, m.fontSize, settings_->effectiveWordEmphasis());
+    m.regular = f.regular;
+    m.bold = f.bold;
+    m.charWidth = f.charWidth;
     m.lineHeight = typingarea::lineHeight(m.fontSize);
     m.columnWidth = typingarea::columnWidth(width());
     const bool keyboard = settings_->showKeyboard();
     m.rows = typingarea::visibleRowCount(m.fontSize, keyboard);
     m.top = typingarea::topPadding(height(), m.rows, m.lineHeight, keyboard);
     return m;
+}
+
+const TypingAreaView::Faces& TypingAreaView::faces(TypingFont font, int size, bool emphasis) const
+{
+    if (faces_ && faces_->font == font && faces_->size == size && faces_->emphasis == emphasis)
+        return *faces_;
+    Faces f{font, size, emphasis, font.font(size), std::nullopt, 0};
+    if (emphasis && font != TypingFont::openDyslexic)
+        f.bold = font.boldFont(size);
+    f.charWidth = QFontMetricsF(font.nsFont(size)).horizontalAdvance(QChar(u'm'));
+    if (!(std::isfinite(f.charWidth) && f.charWidth > 0))
+        f.charWidth = QFontMetricsF(TypingFont::systemMonospaced(size, QFont::Normal)).horizontalAdvance(QChar(u'm'));
+    faces_ = std::move(f);
+    return *faces_;
 }
 
 const TypingAreaView::LineCache& TypingAreaView::layoutLines(double columnWidth, double charWidth)
@@ -337,7 +352,7 @@ void TypingAreaView::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    const TypingFaces faces(m.regular, m.bold);
+    const TypingFaces typingFaces(m.regular, m.bold);
     const QRectF dirty = event->rect();
     for (int i = 0; i < typingarea::kWindowRows; ++i) {
         const double y = placed.top + double(i) * m.lineHeight;
@@ -347,7 +362,7 @@ void TypingAreaView::paintEvent(QPaintEvent* event)
         painter.save();
         painter.translate(placed.left, y);
         TypingLineView(characters, rows.at(i), m.lineHeight, m.charWidth)
-            .paint(painter, dirty.translated(-placed.left, -y), faces, colors);
+            .paint(painter, dirty.translated(-placed.left, -y), typingFaces, colors);
         painter.restore();
     }
     if (const std::optional<QRectF> mark = cursorMarkRect(); mark && blink_.cursorVisible()) {

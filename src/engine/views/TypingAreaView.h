@@ -128,6 +128,20 @@ private:
         std::array<double, typingarea::kWindowRows> opacity{};
     };
 
+    // The faces and the cell width of one font, size and emphasis: asking
+    // the font database whether a face is installed costs more than a whole
+    // keystroke's paint, so the answer is kept until one of the three or the
+    // database changes.
+    struct Faces {
+        TypingFont font = TypingFont::systemMono;
+        int size = 0;
+        bool emphasis = false;
+        QFont regular;
+        std::optional<QFont> bold;
+        double charWidth = 0;
+    };
+    const Faces& faces(TypingFont font, int size, bool emphasis) const;
+
     void onCharactersChanged(const CharacterRange& range);
     void onCurrentIndexChanged();
     void onShowKeyboardChanged();
@@ -147,6 +161,7 @@ private:
     CursorBlink blink_;
     std::function<void(const QString&)> editCustomText_;
 
+    mutable std::optional<Faces> faces_;
     LineCache cache_;
     bool hasCache_ = false;
     bool publishQueued_ = false;

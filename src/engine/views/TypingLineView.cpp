@@ -20,15 +20,6 @@ QRectF TypingLineView::cellRect(qint64 index) const
     return {leadingPadding + double(index - line_.start) * charWidth_, 0, charWidth_, lineHeight_};
 }
 
-std::optional<qint64> TypingLineView::currentIndex() const
-{
-    for (qint64 i = line_.start; i < line_.end(); ++i) {
-        if (characters_.at(i).state == CharacterState::current)
-            return i;
-    }
-    return std::nullopt;
-}
-
 void TypingLineView::paint(QPainter& painter, const QRectF& dirty, const TypingFaces& faces,
                            const ThemeColors& colors) const
 {

@@ -5,7 +5,6 @@
 
 #include <QList>
 #include <QRectF>
-#include <optional>
 
 class QPainter;
 
@@ -25,8 +24,6 @@ public:
     // The cell of the character at `index` of the text, relative to the
     // row's top-left corner; only for indices within the line.
     QRectF cellRect(qint64 index) const;
-    // The character under the cursor, when it is on this row.
-    std::optional<qint64> currentIndex() const;
     // Draws the cells that meet `dirty` (in the row's coordinates).
     void paint(QPainter& painter, const QRectF& dirty, const TypingFaces& faces, const ThemeColors& colors) const;
 
