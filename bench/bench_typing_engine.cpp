@@ -2,6 +2,7 @@
 // text wrapped into lines of 60 characters. The cost per keystroke should not
 // grow with the text: line-start lookups are binary searches and character
 // states change in place.
+#include "WordText.h"
 #include "engine/TypingSessionViewModel.h"
 #include "platform/Clock.h"
 #include "platform/Scheduler.h"
@@ -12,25 +13,6 @@ using namespace tavlo;
 
 namespace {
 
-QString makeText(qsizetype length)
-{
-    static const QStringList words = {
-        QStringLiteral("the"),    QStringLiteral("quick"),    QStringLiteral("brown"),
-        QStringLiteral("fox"),    QStringLiteral("jumps"),    QStringLiteral("over"),
-        QStringLiteral("lazy"),   QStringLiteral("keyboard"), QStringLiteral("typing"),
-        QStringLiteral("rhythm"), QStringLiteral("practice"), QStringLiteral("a"),
-    };
-    QString text;
-    text.reserve(length + 16);
-    for (qsizetype i = 0; text.size() < length; ++i) {
-        if (!text.isEmpty())
-            text += u' ';
-        text += words.at(i % words.size());
-    }
-    text.truncate(length);
-    return text;
-}
-
 void BM_TypeThroughText(benchmark::State& state)
 {
     const qsizetype length = state.range(0);
@@ -39,7 +21,7 @@ void BM_TypeThroughText(benchmark::State& state)
     TypingSessionViewModel engine(scheduler);
     // Background refills never arrive, so the text stays at its length.
     engine.setBackgroundRunner([](QObject*, auto, auto) { return BackgroundTask(); });
-    const QString text = makeText(length);
+    const QString text = bench::wordText(length);
     bool served = false;
     engine.prepareGenerator = [&] {
         return [&] {

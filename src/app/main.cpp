@@ -1,3 +1,4 @@
+#include "app/FontRegistration.h"
 #include "app/PlacementAnchor.h"
 #include "app/SingleInstance.h"
 #include "app/TavloApp.h"
@@ -39,6 +40,8 @@ int main(int argc, char* argv[])
     tavlo::LocalizationManager::shared();
     // Created here so it lives on the GUI thread.
     tavlo::ThemeManager::shared();
+    // The typing fonts, before any window measures them.
+    tavlo::registerApplicationFonts();
     // The desktop's keyboard proposes the first language, layout and shape.
     // Declared before the app so it outlives the settings model the app owns.
     const tavlo::DesktopKeyboardDetector keyboard;
@@ -56,6 +59,7 @@ int main(int argc, char* argv[])
         app.appViewModel(),
         tavlo::SessionCoordinatorServices{.sounds = typingSounds, .placementAnchor = &tavlo::placementAnchor}, &app);
     tavlo::MainWindow window;
+    window.placeTypingArea(coordinator->sessionViewModel(), *app.appViewModel());
     new tavlo::SilentKeyView(window.centralWidget());
     app.addMainWindowReadyStep([&window] { tavlo::AppMenuLocalizer::shared().start(window.menuBar()); });
     // The native window exists once the window is shown.
