@@ -19,6 +19,8 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QMetaProperty>
+#include <QSignalSpy>
 #include <QTimeZone>
 #include <atomic>
 #include <gtest/gtest.h>
@@ -102,6 +104,25 @@ public:
         std::thread(work).join();
     }
     static void deliver() { QCoreApplication::sendPostedEvents(); }
+    // Runs job `i` and hands its result to the GUI thread.
+    void complete(size_t i)
+    {
+        runOnWorker(i);
+        deliver();
+    }
+    // Completes every job not yet run, in the order they were started.
+    void completeAll()
+    {
+        for (size_t i = 0; i < size(); ++i) {
+            bool ran;
+            {
+                std::lock_guard lock(mutex_);
+                ran = jobs_.at(i).ran;
+            }
+            if (!ran)
+                complete(i);
+        }
+    }
 
 private:
     mutable std::mutex mutex_;
@@ -196,6 +217,36 @@ private:
         d.systemHeader = [] { return QStringLiteral("header"); };
         return d;
     }
+};
+
+// Names of the properties of an object (its own and its base classes' above
+// QObject) that notified since the last take(), once per signal, in
+// property order. Properties sharing a signal are named each.
+class ChangeLog {
+public:
+    explicit ChangeLog(const QObject& object)
+    {
+        const QMetaObject* meta = object.metaObject();
+        for (int i = QObject::staticMetaObject.propertyCount(); i < meta->propertyCount(); ++i) {
+            const QMetaProperty property = meta->property(i);
+            if (property.hasNotifySignal())
+                spies_.push_back({property.name(), std::make_unique<QSignalSpy>(&object, property.notifySignal())});
+        }
+    }
+
+    QStringList take()
+    {
+        QStringList names;
+        for (auto& [name, spy] : spies_) {
+            for (qsizetype i = 0; i < spy->count(); ++i)
+                names.append(name);
+            spy->clear();
+        }
+        return names;
+    }
+
+private:
+    std::vector<std::pair<QString, std::unique_ptr<QSignalSpy>>> spies_;
 };
 
 // The ids of a list of sessions, in list order.

@@ -203,14 +203,19 @@ QMap<QString, double> ProfileLoader::errorFrequency(const QList<StatsSession>& r
     return frequency;
 }
 
+std::pair<CharacterCounts, CharacterCounts> ProfileLoader::characterSums(const QList<StatsSession>& rows)
+{
+    std::pair<CharacterCounts, CharacterCounts> sums;
+    for (const StatsSession& row : rows) {
+        addCounts(sums.first, row.correctByCharacter);
+        addCounts(sums.second, row.errorsByCharacter);
+    }
+    return sums;
+}
+
 std::pair<QMap<QString, double>, QMap<QString, qint64>> ProfileLoader::letterStats(const QList<StatsSession>& rows)
 {
-    CharacterCounts correct;
-    CharacterCounts errors;
-    for (const StatsSession& row : rows) {
-        addCounts(correct, row.correctByCharacter);
-        addCounts(errors, row.errorsByCharacter);
-    }
+    const auto [correct, errors] = characterSums(rows);
     // Every character of either map; one walk over both, in key order.
     std::pair<QMap<QString, double>, QMap<QString, qint64>> result;
     const auto add = [&result](const QString& key, qint64 c, qint64 e) {

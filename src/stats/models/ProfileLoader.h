@@ -19,6 +19,8 @@ namespace tavlo {
 class Clock;
 class DiagnosticLogger;
 
+using StatsSessionList = QList<SessionStore::StatsSession>;
+
 // What a profile load takes from its surroundings; each empty one is the
 // app's.
 struct ProfileLoadContext {
@@ -88,6 +90,8 @@ public:
     // Per character typed at least once: correct / (correct + errors) as a
     // fraction, and that sample count.
     static std::pair<QMap<QString, double>, QMap<QString, qint64>> letterStats(const QList<StatsSession>& rows);
+    // Correct and wrong keystrokes per character, summed over the rows.
+    static std::pair<CharacterCounts, CharacterCounts> characterSums(const QList<StatsSession>& rows);
 };
 
 }  // namespace tavlo
