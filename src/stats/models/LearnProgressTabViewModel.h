@@ -221,6 +221,8 @@ public:
     // ---- Stage heat, memoised until the next invalidation. An absent layout
     // is the layout filter, else the language's course layout.
     void invalidateStageHeatCaches();
+    // By "<stage>|<language>|<layout>"; not observed.
+    const QHash<QString, LearnStageHeatBundle>& stageHeatBundleCache() const { return stageHeatBundleCache_; }
     LearnStageHeatBundle stageHeatBundle(qint64 stage, const QString& language,
                                          const std::optional<QString>& layout = std::nullopt);
     // Per character: share of correct keystrokes, keystrokes; with "shift".
