@@ -6,6 +6,7 @@
 // written.
 
 #include "db/DbTestSupport.h"
+#include "support/ChangeLog.h"
 
 #include "db/DatabaseError.h"
 #include "db/DatabasePool.h"
@@ -19,7 +20,6 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QMetaProperty>
 #include <QSignalSpy>
 #include <QTimeZone>
 #include <atomic>
@@ -217,36 +217,6 @@ private:
         d.systemHeader = [] { return QStringLiteral("header"); };
         return d;
     }
-};
-
-// Names of the properties of an object (its own and its base classes' above
-// QObject) that notified since the last take(), once per signal, in
-// property order. Properties sharing a signal are named each.
-class ChangeLog {
-public:
-    explicit ChangeLog(const QObject& object)
-    {
-        const QMetaObject* meta = object.metaObject();
-        for (int i = QObject::staticMetaObject.propertyCount(); i < meta->propertyCount(); ++i) {
-            const QMetaProperty property = meta->property(i);
-            if (property.hasNotifySignal())
-                spies_.push_back({property.name(), std::make_unique<QSignalSpy>(&object, property.notifySignal())});
-        }
-    }
-
-    QStringList take()
-    {
-        QStringList names;
-        for (auto& [name, spy] : spies_) {
-            for (qsizetype i = 0; i < spy->count(); ++i)
-                names.append(name);
-            spy->clear();
-        }
-        return names;
-    }
-
-private:
-    std::vector<std::pair<QString, std::unique_ptr<QSignalSpy>>> spies_;
 };
 
 // The ids of a list of sessions, in list order.
