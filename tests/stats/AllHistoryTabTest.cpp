@@ -240,47 +240,58 @@ TEST(AllHistoryTab, StaleYearWorkStaysOutOfANewerCache)
 
 TEST(AllHistoryTab, ReloadFromTheStore)
 {
-    TabFixture f;
-    f.saveAt(berlinTime(2023, 5, 1, 9), 40);
-    f.saveAt(berlinTime(2023, 5, 1, 10), 44);
-    const QUuid deleted = f.saveAt(berlinTime(2025, 5, 31, 9), 90);
-    f.saveAt(berlinTime(2025, 6, 1, 8), 50, QStringLiteral("learn"));
-    f.s.seal();
-    f.tab->setAllBestWpm(120);  // the window model's, by its own rule
-    f.tab->loadYear(2023);
-    f.tasks.complete(0);
+    for (bool olderLast : {true, false}) {
+        SCOPED_TRACE(olderLast ? "the older reload finishes last" : "the older reload finishes first");
+        TabFixture f;
+        // The history as a reload started before a deletion reads it.
+        GuardedStore before;
+        const auto save = [&](const QDateTime& date, qint64 wpm, const QString& wordSet = QStringLiteral("en_1k")) {
+            const SessionResult r = resultAt(date.toUTC(), wpm, wordSet);
+            f.s.save(r);
+            before.save(r);
+            return r.id;
+        };
+        save(berlinTime(2023, 5, 1, 9), 40);
+        save(berlinTime(2023, 5, 1, 10), 44);
+        const QUuid deleted = save(berlinTime(2025, 5, 31, 9), 90);
+        save(berlinTime(2025, 6, 1, 8), 50, QStringLiteral("learn"));
+        f.s.seal();
+        before.seal();
+        onWorker([&] {
+            f.s.store->deleteSession(deleted);
+            return 0;
+        });
+        f.tab->setAllBestWpm(120);  // the window model's, by its own rule
+        f.tab->loadYear(2023);
+        f.tasks.complete(0);
 
-    // An older reload finishing last would bring the deleted session back.
-    QFuture<void> older = f.tab->reloadFromStore(*f.s.store);
-    f.tasks.runOnWorker(1);
-    onWorker([&] {
-        f.s.store->deleteSession(deleted);
-        return 0;
-    });
-    QFuture<void> newer = f.tab->reloadFromStore(*f.s.store);
-    f.tasks.complete(2);
-    EXPECT_TRUE(newer.isFinished());
-    HeldTasks::deliver();  // the older one's result, dropped
-    EXPECT_TRUE(older.isFinished());
-    EXPECT_EQ(f.tab->totalSessionCount(), 3);
-    EXPECT_DOUBLE_EQ(f.tab->allAvgWpm(), 134.0 / 3);
-    EXPECT_EQ(f.tab->allChartSource().size(), 3);
-    EXPECT_EQ(f.tab->activeDays(), 2);
-    EXPECT_EQ(f.tab->currentStreak(), 1);
-    EXPECT_EQ(f.tab->allBestWpm(), 120);
+        // The older reload applying last would bring the deleted session back.
+        QFuture<void> older = f.tab->reloadFromStore(*before.store);
+        QFuture<void> newer = f.tab->reloadFromStore(*f.s.store);
+        f.tasks.complete(olderLast ? 2 : 1);
+        f.tasks.complete(olderLast ? 1 : 2);
+        EXPECT_TRUE(older.isFinished());
+        EXPECT_TRUE(newer.isFinished());
+        EXPECT_EQ(f.tab->totalSessionCount(), 3);
+        EXPECT_DOUBLE_EQ(f.tab->allAvgWpm(), 134.0 / 3);
+        EXPECT_EQ(f.tab->allChartSource().size(), 3);
+        EXPECT_EQ(f.tab->activeDays(), 2);
+        EXPECT_EQ(f.tab->currentStreak(), 1);
+        EXPECT_EQ(f.tab->allBestWpm(), 120);
 
-    // The year shown stays the one last loaded, not the current one.
-    f.tasks.completeAll();
-    EXPECT_EQ(f.tab->yearSessionCount(), 2);
-    EXPECT_DOUBLE_EQ(f.tab->yearAvgWpm(), 42);
-    EXPECT_EQ(f.tab->yearAggregateCache().keys(), (QList<int>{0, 2023, 2025}));
+        // The year shown stays the one last loaded, not the current one.
+        f.tasks.completeAll();
+        EXPECT_EQ(f.tab->yearSessionCount(), 2);
+        EXPECT_DOUBLE_EQ(f.tab->yearAvgWpm(), 42);
+        EXPECT_EQ(f.tab->yearAggregateCache().keys(), (QList<int>{0, 2023, 2025}));
 
-    // Window figures applied meanwhile win over a reload started before.
-    f.tab->reloadFromStore(*f.s.store);
-    f.tab->noteWindowFiguresApplied();
-    f.tab->setTotalSessionCount(7);
-    f.tasks.completeAll();
-    EXPECT_EQ(f.tab->totalSessionCount(), 7);
+        // Window figures applied meanwhile win over a reload started before.
+        f.tab->reloadFromStore(*before.store);
+        f.tab->noteWindowFiguresApplied();
+        f.tab->setTotalSessionCount(7);
+        f.tasks.completeAll();
+        EXPECT_EQ(f.tab->totalSessionCount(), 7);
+    }
 }
 
 TEST(AllHistoryTab, ModeFilterAndTheHistory)
