@@ -320,6 +320,21 @@ TEST(HistoryPaging, OneRequestInFlightPagesArriveInOrder)
         EXPECT_EQ(idsOf(store.sessions()), f.newestFirst);
         EXPECT_FALSE(store.hasMorePages());
 
+        // A next page under way when a first page is asked for never ends
+        // in the new list, whichever returns first.
+        for (bool nextFirst : {true, false}) {
+            PagingFixture h(kind, 60);
+            h.shownFirstPage();
+            h.next();
+            h.first();
+            h.tasks.complete(nextFirst ? 1 : 2);
+            h.tasks.complete(nextFirst ? 2 : 1);
+            EXPECT_EQ(idsOf(h.store()->sessions()), h.newestFirst.mid(0, 25)) << nextFirst;
+            EXPECT_EQ(h.store()->currentPage(), 0);
+            h.next();
+            EXPECT_EQ(h.store()->currentPage(), 1);
+        }
+
         // An outside load (the window model's) holds next pages back too.
         PagingFixture g(kind, 60);
         g.shownFirstPage();
