@@ -235,14 +235,15 @@ void PracticeStatsTabViewModel::recomputePracticeStats()
     practiceChartEntries_ = std::move(entries);
     Q_EMIT practiceChartEntriesChanged();
 
-    setIfChanged(this, practiceErrorFrequency_, ProfileLoader::errorFrequency(f),
+    const WordSetBreakdown breakdown = breakDownByWordSet(f);
+    setIfChanged(this, practiceErrorFrequency_, ProfileLoader::errorFrequencyFromSums(breakdown.all.errors),
                  &PracticeStatsTabViewModel::practiceErrorFrequencyChanged);
-    auto [accuracy, counts] = ProfileLoader::letterStats(f);
+    auto [accuracy, counts] = ProfileLoader::letterStatsFromSums(breakdown.all);
     setIfChanged(this, practiceAccuracyByLetter_, std::move(accuracy),
                  &PracticeStatsTabViewModel::practiceAccuracyByLetterChanged);
     setIfChanged(this, practiceSampleCountsByLetter_, std::move(counts),
                  &PracticeStatsTabViewModel::practiceSampleCountsByLetterChanged);
-    recomputeWordSetAggregates();
+    applyWordSetAggregates(breakdown);
 }
 
 void PracticeStatsTabViewModel::reloadPracticeHistory()

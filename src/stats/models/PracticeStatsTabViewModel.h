@@ -8,6 +8,7 @@
 #include "stats/models/ProfileChartData.h"
 #include "stats/models/ProfileLoader.h"
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -222,6 +223,20 @@ Q_SIGNALS:
     void selectedWordSetAggregateChanged();
 
 private:
+    // The filtered sessions by word set with their per-key sums, and the
+    // sums of all of them: one walk over the sessions' maps serves every
+    // per-key figure of a recomputation.
+    struct WordSetGroup {
+        StatsSessionList sessions;
+        ProfileLoader::CharacterSums sums;
+    };
+    struct WordSetBreakdown {
+        QHash<QString, WordSetGroup> groups;
+        ProfileLoader::CharacterSums all;
+    };
+    static WordSetBreakdown breakDownByWordSet(const StatsSessionList& sessions);
+    static TopTypoKeyList topTypoKeysFromSums(const ProfileLoader::CharacterSums& sums, qsizetype limit);
+    void applyWordSetAggregates(const WordSetBreakdown& breakdown);
     void setAvailableWordSetIds(const QStringList& ids);
 
     const TaskRunner& runner_;

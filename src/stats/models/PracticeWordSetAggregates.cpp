@@ -12,18 +12,32 @@ namespace tavlo {
 
 void PracticeStatsTabViewModel::recomputeWordSetAggregates()
 {
-    const StatsSessionList& f = filteredPracticeSessions_;
-    allPracticeTopTypoKeys_ = topTypoKeys(f, kTopTypoKeyLimit);
+    applyWordSetAggregates(breakDownByWordSet(filteredPracticeSessions_));
+}
+
+PracticeStatsTabViewModel::WordSetBreakdown PracticeStatsTabViewModel::breakDownByWordSet(
+    const StatsSessionList& sessions)
+{
+    WordSetBreakdown breakdown;
+    for (const SessionStore::StatsSession& s : sessions) {
+        // Each group keeps the sessions' order (newest first).
+        WordSetGroup& group = breakdown.groups[s.wordSetId];
+        group.sessions.append(s);
+        group.sums.add(s.correctByCharacter, s.errorsByCharacter);
+    }
+    for (const WordSetGroup& group : std::as_const(breakdown.groups))
+        breakdown.all.add(group.sums);
+    return breakdown;
+}
+
+void PracticeStatsTabViewModel::applyWordSetAggregates(const WordSetBreakdown& breakdown)
+{
+    allPracticeTopTypoKeys_ = topTypoKeysFromSums(breakdown.all, kTopTypoKeyLimit);
     Q_EMIT allPracticeTopTypoKeysChanged();
 
-    // Each group keeps the sessions' order (newest first).
-    QHash<QString, StatsSessionList> groups;
-    for (const SessionStore::StatsSession& s : f)
-        groups[s.wordSetId].append(s);
-
     WordSetAggregateMap aggregates;
-    for (auto it = groups.cbegin(); it != groups.cend(); ++it) {
-        const StatsSessionList& group = it.value();
+    for (auto it = breakdown.groups.cbegin(); it != breakdown.groups.cend(); ++it) {
+        const StatsSessionList& group = it.value().sessions;
         PracticeWordSetAggregate a;
         a.wordSetId = it.key();
         a.displayName = wordSetShortLabel(it.key());
@@ -39,8 +53,8 @@ void PracticeStatsTabViewModel::recomputeWordSetAggregates()
         }
         a.avgWpm = static_cast<double>(wpmSum) / static_cast<double>(a.sessions);
         a.avgAccuracy = accuracySum / static_cast<double>(a.sessions);
-        std::tie(a.accuracyByLetter, a.sampleCountsByLetter) = ProfileLoader::letterStats(group);
-        a.topTypoKeys = topTypoKeys(group, kTopTypoKeyLimit);
+        std::tie(a.accuracyByLetter, a.sampleCountsByLetter) = ProfileLoader::letterStatsFromSums(it.value().sums);
+        a.topTypoKeys = topTypoKeysFromSums(it.value().sums, kTopTypoKeyLimit);
         aggregates.insert(a.wordSetId, std::move(a));
     }
     wordSetAggregates_ = std::move(aggregates);
@@ -65,10 +79,15 @@ void PracticeStatsTabViewModel::recomputeWordSetAggregates()
 
 TopTypoKeyList PracticeStatsTabViewModel::topTypoKeys(const StatsSessionList& sessions, qsizetype limit)
 {
-    const auto [correct, errors] = ProfileLoader::characterSums(sessions);
+    return topTypoKeysFromSums(ProfileLoader::characterSums(sessions), limit);
+}
+
+TopTypoKeyList PracticeStatsTabViewModel::topTypoKeysFromSums(const ProfileLoader::CharacterSums& sums, qsizetype limit)
+{
+    const CharacterCounts& correct = sums.correct;
     // A key without typos is no typo key, so the error sums list every one.
     TopTypoKeyList keys;
-    for (auto it = errors.cbegin(); it != errors.cend(); ++it) {
+    for (auto it = sums.errors.cbegin(); it != sums.errors.cend(); ++it) {
         const qint64 typos = it.value();
         if (typos <= 0)
             continue;
