@@ -64,7 +64,8 @@ public:
         std::function<void(const QList<QStringList>&)> applyValueLists;
     };
 
-    // `owner` holds this object and outlives it.
+    // `owner` keeps this object as a member; results reach it only while it
+    // lives.
     HistoryPaging(QObject* owner, const TaskRunner& runner, List list);
 
     // Restarts the list at page 0; the shown rows stay until it arrives.

@@ -58,7 +58,7 @@ public:
     void removeSession(const QUuid& id);
 
     // A first page, a next page or an outside load of this list is on its
-    // way; a next page waits for none of them and is refused meanwhile.
+    // way; a next page is refused meanwhile.
     bool isLoading() const;
 
     // For the window model, which replaces the All History list itself:
