@@ -6,7 +6,10 @@
 // Rows spread over ten years (weekly chart) or over 90 days (daily chart),
 // a fifth of them learn sessions, each with per-letter counts for 26
 // letters. The calendar is the process's (Calendar::current()).
+#include "stats/models/AllHistoryTabViewModel.h"
 #include "stats/models/ChartScopeFilter.h"
+#include "stats/models/LearnProgressTabViewModel.h"
+#include "stats/models/PracticeStatsTabViewModel.h"
 #include "stats/models/ProfileLoader.h"
 
 #include <QCoreApplication>
@@ -110,6 +113,45 @@ void BM_FilterStatsSessionsMonth(benchmark::State& state)
     }
 }
 BENCHMARK(BM_FilterStatsSessionsMonth)->Unit(benchmark::kMillisecond);
+
+// The tabs' synchronous recomputations run on the GUI thread at every
+// filter change.
+void BM_RecomputePracticeStats(benchmark::State& state)
+{
+    PracticeStatsTabViewModel tab;
+    tab.setPracticeSessions(tenYears());
+    for (auto _ : state)
+        tab.recomputePracticeStats();
+}
+BENCHMARK(BM_RecomputePracticeStats)->Unit(benchmark::kMillisecond);
+
+void BM_ApplyLearnFilters(benchmark::State& state)
+{
+    LearnProgressTabViewModel tab;
+    tab.setLearnSessions(tenYears());
+    tab.setLearnProgress(progress());
+    for (auto _ : state)
+        tab.applyLearnFilters();
+}
+BENCHMARK(BM_ApplyLearnFilters)->Unit(benchmark::kMillisecond);
+
+// One year's figures over ten years of points (a pool thread's work).
+void BM_ComputeYearAggregates(benchmark::State& state)
+{
+    SessionPointList points;
+    SessionStore::DailyCounts days;
+    const Calendar calendar = Calendar::current();
+    for (const SessionStore::StatsSession& s : tenYears()) {
+        points.append({s.date, s.wpm, s.accuracy, s.duration});
+        days[calendar.startOfDay(s.date)] += 1;
+    }
+    const int year = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        auto figures = AllHistoryTabViewModel::computeYearAggregates(year, points, days, calendar, QDate(2025, 1, 3));
+        benchmark::DoNotOptimize(figures);
+    }
+}
+BENCHMARK(BM_ComputeYearAggregates)->Arg(0)->Arg(2024)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 // written.
 
 #include "db/DbTestSupport.h"
+#include "support/ChangeLog.h"
 
 #include "db/DatabaseError.h"
 #include "db/DatabasePool.h"
@@ -19,6 +20,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QSignalSpy>
 #include <QTimeZone>
 #include <atomic>
 #include <gtest/gtest.h>
@@ -102,6 +104,25 @@ public:
         std::thread(work).join();
     }
     static void deliver() { QCoreApplication::sendPostedEvents(); }
+    // Runs job `i` and hands its result to the GUI thread.
+    void complete(size_t i)
+    {
+        runOnWorker(i);
+        deliver();
+    }
+    // Completes every job not yet run, in the order they were started.
+    void completeAll()
+    {
+        for (size_t i = 0; i < size(); ++i) {
+            bool ran;
+            {
+                std::lock_guard lock(mutex_);
+                ran = jobs_.at(i).ran;
+            }
+            if (!ran)
+                complete(i);
+        }
+    }
 
 private:
     mutable std::mutex mutex_;

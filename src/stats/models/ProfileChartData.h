@@ -76,4 +76,7 @@ struct ProfileChartData {
     static QList<double> movingAverage(const QList<ProfileChartPoint>& points, double alpha);
 };
 
+using ChartEntryList = QList<ChartEntry>;
+using OptionalChartData = std::optional<ProfileChartData>;
+
 }  // namespace tavlo

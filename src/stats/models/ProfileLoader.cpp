@@ -192,6 +192,11 @@ QMap<QString, double> ProfileLoader::errorFrequency(const QList<StatsSession>& r
     CharacterCounts sums;
     for (const StatsSession& row : rows)
         addCounts(sums, row.errorsByCharacter);
+    return errorFrequencyFromSums(sums);
+}
+
+QMap<QString, double> ProfileLoader::errorFrequencyFromSums(const CharacterCounts& sums)
+{
     if (sums.isEmpty())
         return {};
     const qint64 largest = *std::max_element(sums.cbegin(), sums.cend());
@@ -203,14 +208,29 @@ QMap<QString, double> ProfileLoader::errorFrequency(const QList<StatsSession>& r
     return frequency;
 }
 
+ProfileLoader::CharacterSums ProfileLoader::characterSums(const QList<StatsSession>& rows)
+{
+    CharacterSums sums;
+    for (const StatsSession& row : rows)
+        sums.add(row.correctByCharacter, row.errorsByCharacter);
+    return sums;
+}
+
+void ProfileLoader::CharacterSums::add(const CharacterCounts& moreCorrect, const CharacterCounts& moreErrors)
+{
+    addCounts(correct, moreCorrect);
+    addCounts(errors, moreErrors);
+}
+
 std::pair<QMap<QString, double>, QMap<QString, qint64>> ProfileLoader::letterStats(const QList<StatsSession>& rows)
 {
-    CharacterCounts correct;
-    CharacterCounts errors;
-    for (const StatsSession& row : rows) {
-        addCounts(correct, row.correctByCharacter);
-        addCounts(errors, row.errorsByCharacter);
-    }
+    return letterStatsFromSums(characterSums(rows));
+}
+
+std::pair<QMap<QString, double>, QMap<QString, qint64>> ProfileLoader::letterStatsFromSums(const CharacterSums& sums)
+{
+    const CharacterCounts& correct = sums.correct;
+    const CharacterCounts& errors = sums.errors;
     // Every character of either map; one walk over both, in key order.
     std::pair<QMap<QString, double>, QMap<QString, qint64>> result;
     const auto add = [&result](const QString& key, qint64 c, qint64 e) {

@@ -19,6 +19,8 @@ namespace tavlo {
 class Clock;
 class DiagnosticLogger;
 
+using StatsSessionList = QList<SessionStore::StatsSession>;
+
 // What a profile load takes from its surroundings; each empty one is the
 // app's.
 struct ProfileLoadContext {
@@ -82,12 +84,25 @@ public:
     // its highest letter group (capped at the last one).
     static qint64 allTimeBestWpm(const QList<StatsSession>& practiceRows,
                                  const std::optional<LearnProgress>& learnProgress);
+    // Correct and wrong keystrokes per character, summed over rows: the
+    // per-key figures below come from these, so a caller that needs several
+    // of them (or sums of parts) walks the rows' maps once.
+    struct CharacterSums {
+        CharacterCounts correct;
+        CharacterCounts errors;
+        void add(const CharacterCounts& moreCorrect, const CharacterCounts& moreErrors);
+        void add(const CharacterSums& more) { add(more.correct, more.errors); }
+    };
+    static CharacterSums characterSums(const QList<StatsSession>& rows);
+
     // Errors per character relative to the most mistyped one (1.0); empty
     // when no character has an error.
     static QMap<QString, double> errorFrequency(const QList<StatsSession>& rows);
+    static QMap<QString, double> errorFrequencyFromSums(const CharacterCounts& errors);
     // Per character typed at least once: correct / (correct + errors) as a
     // fraction, and that sample count.
     static std::pair<QMap<QString, double>, QMap<QString, qint64>> letterStats(const QList<StatsSession>& rows);
+    static std::pair<QMap<QString, double>, QMap<QString, qint64>> letterStatsFromSums(const CharacterSums& sums);
 };
 
 }  // namespace tavlo

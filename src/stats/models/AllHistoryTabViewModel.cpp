@@ -1,0 +1,432 @@
+#include "stats/models/AllHistoryTabViewModel.h"
+
+#include "platform/Clock.h"
+#include "platform/Observable.h"
+#include "settings/AppViewModel.h"
+
+#include <QPromise>
+#include <QSet>
+#include <algorithm>
+#include <exception>
+#include <memory>
+
+namespace tavlo {
+namespace {
+
+using YearAggregates = AllHistoryTabViewModel::YearAggregates;
+
+// The figures of points and days already narrowed to one year.
+YearAggregates aggregatesOf(const SessionPointList& points, const SessionStore::DailyCounts& days,
+                            const Calendar& calendar, const QDate& today)
+{
+    YearAggregates a;
+    a.entries.reserve(points.size());
+    qint64 wpmSum = 0;
+    double accuracySum = 0;
+    double durationSum = 0;
+    for (const SessionStore::SessionPoint& p : points) {
+        a.entries.append({p.date, static_cast<double>(p.wpm), p.accuracy});
+        a.bestWpm = std::max(a.bestWpm, p.wpm);
+        wpmSum += p.wpm;
+        accuracySum += p.accuracy;
+        durationSum += p.duration;
+    }
+    std::stable_sort(a.entries.begin(), a.entries.end(),
+                     [](const ChartEntry& x, const ChartEntry& y) { return x.date < y.date; });
+    // The entries are the chart source sorted: the series of the source.
+    if (!a.entries.isEmpty())
+        a.chartData = ProfileChartData::build(a.entries, a.entries.size(), calendar);
+    a.sessionCount = points.size();
+    if (a.sessionCount > 0) {
+        a.avgWpm = static_cast<double>(wpmSum) / static_cast<double>(a.sessionCount);
+        a.avgAccuracy = accuracySum / static_cast<double>(a.sessionCount);
+    }
+    const SessionStore::Streaks streaks = SessionStore::computeStreaks(days, today);
+    a.currentStreak = streaks.current;
+    a.longestStreak = streaks.longest;
+    // Points count completed sessions, days the daily aggregate: a year can
+    // have the one without the other.
+    if (!days.isEmpty())
+        a.avgTimePerDay = durationSum / static_cast<double>(days.size());
+    return a;
+}
+
+template <typename T, typename F>
+T readOr(const SessionStore& store, T fallback, F&& fn)
+{
+    try {
+        return store.dbProvider()()->read(std::forward<F>(fn));
+    } catch (const std::exception&) {
+        return fallback;
+    }
+}
+
+}  // namespace
+
+// What `reloadFromStore` read.
+struct AllHistoryTabViewModel::StoreFigures {
+    SessionStore::SummaryStats summary;
+    SessionStore::DailyCounts days;
+    SessionStore::Streaks streaks;
+    SessionPointList points;
+};
+
+AllHistoryTabViewModel::AllHistoryTabViewModel(QObject* parent) : AllHistoryTabViewModel(Dependencies{}, parent) {}
+
+AllHistoryTabViewModel::AllHistoryTabViewModel(Dependencies d, QObject* parent)
+    : QObject(parent),
+      runner_(d.runner ? *d.runner : TaskRunner::shared()),
+      clock_(d.clock ? *d.clock : Clock::system()),
+      calendar_(d.calendar ? std::move(d.calendar) : std::function<Calendar()>(&Calendar::current)),
+      filter_(new SessionFilterStore(this)),
+      paging_(this, runner_,
+              HistoryPaging::List{
+                  HistoryPaging::Generation::raisedAtRequest,
+                  [this] { return sessionStore_.data(); },
+                  [this] { return static_cast<PagedHistoryStore*>(filter_.data()); },
+                  [this] { return historyQuery(); },
+                  [this] {
+                      // The menus follow the mode and language, also while a
+                      // day is chosen.
+                      const auto mode = filter_->modeFilter();
+                      const auto language = filter_->languageFilter();
+                      return QList<HistoryPaging::ValueListRead>{
+                          [mode](const SessionStore& s, Connection& c) { return s.distinctLanguages(c, mode); },
+                          [mode, language](const SessionStore& s, Connection& c) {
+                              return s.distinctLayoutIds(c, mode, language);
+                          },
+                          [mode, language](const SessionStore& s, Connection& c) {
+                              return s.distinctContentIds(c, mode, language);
+                          },
+                      };
+                  },
+                  [this](const QList<QStringList>& lists) {
+                      filter_->setAvailableLanguages(lists.value(0));
+                      filter_->setAvailableLayouts(lists.value(1));
+                      filter_->setAvailableLessons(lists.value(2));
+                  },
+              })
+{
+    TrendsStore::Dependencies trends;
+    trends.runner = &runner_;
+    trends.clock = &clock_;
+    trends.calendar = calendar_;
+    trends_ = new TrendsStore(std::move(trends), this);
+}
+
+AllHistoryTabViewModel::~AllHistoryTabViewModel() = default;
+
+template <typename Work, typename Apply>
+void AllHistoryTabViewModel::startHeldTask(Work work, Apply apply)
+{
+    const qint64 serial = ++heldTaskSerial_;
+    heldTasks_.insert(serial, runner_.start(this, TaskPriority::userInitiated, std::move(work),
+                                            [this, serial, apply = std::move(apply)](auto&&... result) mutable {
+                                                // The delivery holds the task's state while it runs.
+                                                heldTasks_.remove(serial);
+                                                apply(std::forward<decltype(result)>(result)...);
+                                            }));
+}
+
+void AllHistoryTabViewModel::setTotalSessionCount(qint64 count)
+{
+    setIfChanged(this, totalSessionCount_, count, &AllHistoryTabViewModel::totalSessionCountChanged);
+}
+
+void AllHistoryTabViewModel::setAllTotalTime(double seconds)
+{
+    setIfChanged(this, allTotalTime_, seconds, &AllHistoryTabViewModel::allTotalTimeChanged);
+}
+
+void AllHistoryTabViewModel::setAllBestWpm(qint64 wpm)
+{
+    setIfChanged(this, allBestWpm_, wpm, &AllHistoryTabViewModel::allBestWpmChanged);
+}
+
+void AllHistoryTabViewModel::setAllAvgWpm(double wpm)
+{
+    setIfChanged(this, allAvgWpm_, wpm, &AllHistoryTabViewModel::allAvgWpmChanged);
+}
+
+void AllHistoryTabViewModel::setAllAvgAccuracy(double accuracy)
+{
+    setIfChanged(this, allAvgAccuracy_, accuracy, &AllHistoryTabViewModel::allAvgAccuracyChanged);
+}
+
+void AllHistoryTabViewModel::setActivityData(const SessionStore::DailyCounts& activity)
+{
+    setIfChanged(this, activityData_, activity, &AllHistoryTabViewModel::activityDataChanged);
+    // Recomputed after every assignment, equal or not.
+    setIfChanged(this, activeDays_, static_cast<qint64>(activityData_.size()),
+                 &AllHistoryTabViewModel::activeDaysChanged);
+    qint64 best = 0;
+    for (qint64 count : std::as_const(activityData_))
+        best = std::max(best, count);
+    setIfChanged(this, bestDayCount_, best, &AllHistoryTabViewModel::bestDayCountChanged);
+}
+
+void AllHistoryTabViewModel::setCurrentStreak(qint64 days)
+{
+    setIfChanged(this, currentStreak_, days, &AllHistoryTabViewModel::currentStreakChanged);
+}
+
+void AllHistoryTabViewModel::setLongestStreak(qint64 days)
+{
+    setIfChanged(this, longestStreak_, days, &AllHistoryTabViewModel::longestStreakChanged);
+}
+
+void AllHistoryTabViewModel::setAllChartSource(const SessionPointList& source)
+{
+    allChartSource_ = source;
+    Q_EMIT allChartSourceChanged();
+}
+
+void AllHistoryTabViewModel::setAllChartData(const OptionalChartData& data)
+{
+    allChartData_ = data;
+    Q_EMIT allChartDataChanged();
+}
+
+void AllHistoryTabViewModel::setFilter(SessionFilterStore* store)
+{
+    if (!store || store == filter_)
+        return;
+    filter_ = store;
+    Q_EMIT filterChanged();
+}
+
+void AllHistoryTabViewModel::setTrends(TrendsStore* store)
+{
+    if (!store || store == trends_)
+        return;
+    trends_ = store;
+    Q_EMIT trendsChanged();
+}
+
+QDate AllHistoryTabViewModel::today() const
+{
+    return calendar_().dayOf(clock_.nowDate());
+}
+
+int AllHistoryTabViewModel::currentYear() const
+{
+    return today().year();
+}
+
+YearAggregates AllHistoryTabViewModel::computeYearAggregates(int year, const SessionPointList& source,
+                                                             const SessionStore::DailyCounts& activity,
+                                                             const Calendar& calendar, const QDate& today)
+{
+    if (year == 0)
+        return aggregatesOf(source, activity, calendar, today);
+    SessionPointList points;
+    for (const SessionStore::SessionPoint& p : source) {
+        if (calendar.year(p.date) == year)
+            points.append(p);
+    }
+    SessionStore::DailyCounts days;
+    for (auto it = activity.cbegin(); it != activity.cend(); ++it) {
+        if (calendar.year(it.key()) == year)
+            days.insert(days.cend(), it.key(), it.value());
+    }
+    return aggregatesOf(points, days, calendar, today);
+}
+
+void AllHistoryTabViewModel::applyYearAggregates(const YearAggregates& a)
+{
+    allChartData_ = a.chartData;
+    Q_EMIT allChartDataChanged();
+    allChartEntries_ = a.entries;
+    Q_EMIT allChartEntriesChanged();
+    setIfChanged(this, yearSessionCount_, a.sessionCount, &AllHistoryTabViewModel::yearSessionCountChanged);
+    setIfChanged(this, yearBestWpm_, a.bestWpm, &AllHistoryTabViewModel::yearBestWpmChanged);
+    setIfChanged(this, yearAvgWpm_, a.avgWpm, &AllHistoryTabViewModel::yearAvgWpmChanged);
+    setIfChanged(this, yearAvgAccuracy_, a.avgAccuracy, &AllHistoryTabViewModel::yearAvgAccuracyChanged);
+    setCurrentStreak(a.currentStreak);
+    setLongestStreak(a.longestStreak);
+    setIfChanged(this, yearAvgTimePerDay_, a.avgTimePerDay, &AllHistoryTabViewModel::yearAvgTimePerDayChanged);
+}
+
+void AllHistoryTabViewModel::loadYear(int year)
+{
+    const qint64 token = ++yearUpdateToken_;
+    lastLoadedYear_ = year;
+    const auto cached = yearAggregateCache_.constFind(year);
+    if (cached != yearAggregateCache_.cend()) {
+        applyYearAggregates(*cached);
+        return;
+    }
+    const qint64 generation = cacheGeneration_;
+    startHeldTask(
+        [year, source = allChartSource_, activity = activityData_, calendar = calendar_(), day = today()] {
+            return computeYearAggregates(year, source, activity, calendar, day);
+        },
+        [this, year, token, generation](YearAggregates a) {
+            if (generation == cacheGeneration_)
+                yearAggregateCache_.insert(year, a);
+            if (token == yearUpdateToken_)
+                applyYearAggregates(a);
+        });
+}
+
+void AllHistoryTabViewModel::precomputeYearAggregates()
+{
+    ++yearUpdateToken_;
+    const qint64 generation = cacheGeneration_;
+    startHeldTask(
+        [source = allChartSource_, activity = activityData_, calendar = calendar_(), day = today()] {
+            // One pass over each input groups it by year; year 0 takes them whole.
+            QMap<int, SessionPointList> points;
+            for (const SessionStore::SessionPoint& p : source)
+                points[calendar.year(p.date)].append(p);
+            QMap<int, SessionStore::DailyCounts> days;
+            for (auto it = activity.cbegin(); it != activity.cend(); ++it) {
+                SessionStore::DailyCounts& year = days[calendar.year(it.key())];
+                year.insert(year.cend(), it.key(), it.value());
+            }
+            points.insert(day.year(), points.value(day.year()));
+            QMap<int, YearAggregates> cache;
+            cache.insert(0, aggregatesOf(source, activity, calendar, day));
+            for (auto it = points.cbegin(); it != points.cend(); ++it)
+                cache.insert(it.key(), aggregatesOf(it.value(), days.value(it.key()), calendar, day));
+            return cache;
+        },
+        [this, generation](QMap<int, YearAggregates> cache) {
+            // A cache emptied since then belongs to newer figures.
+            if (generation == cacheGeneration_)
+                yearAggregateCache_ = std::move(cache);
+        });
+}
+
+void AllHistoryTabViewModel::clearYearAggregateCache()
+{
+    yearAggregateCache_.clear();
+    ++cacheGeneration_;
+}
+
+qint64 AllHistoryTabViewModel::activityCount(int year) const
+{
+    const Calendar calendar = calendar_();
+    qint64 sum = 0;
+    for (auto it = activityData_.cbegin(); it != activityData_.cend(); ++it) {
+        if (year == 0 || calendar.year(it.key()) == year)
+            sum += it.value();
+    }
+    return sum;
+}
+
+void AllHistoryTabViewModel::updateCalendarYears(AppViewModel& app) const
+{
+    const Calendar calendar = calendar_();
+    QSet<int> distinct;
+    for (auto it = activityData_.keyBegin(); it != activityData_.keyEnd(); ++it)
+        distinct.insert(calendar.year(*it));
+    QList<int> years(distinct.cbegin(), distinct.cend());
+    std::sort(years.begin(), years.end(), std::greater<>());
+    app.setAvailableCalendarYears(years);
+    if (app.calendarYear() != 0 && !years.contains(app.calendarYear()))
+        app.setCalendarYear(years.isEmpty() ? 0 : years.first());
+}
+
+void AllHistoryTabViewModel::applyModeFilter(const std::optional<SessionModeFilter>& mode)
+{
+    SessionFilterStore* f = filter_;
+    if (!f)
+        return;
+    f->setModeFilter(mode);
+    f->setLayoutFilter(std::nullopt);
+    f->setLessonFilter(std::nullopt);
+    f->setDurationFilter(std::nullopt);
+    // The languages offered are those of the last reload: the previous mode's.
+    const QStringList& languages = f->availableLanguages();
+    if (f->languageFilter() && !languages.contains(*f->languageFilter())) {
+        f->setLanguageFilter(languages.isEmpty() ? std::nullopt : std::optional<QString>(languages.first()));
+    }
+    reloadHistory();
+}
+
+HistoryPageQuery AllHistoryTabViewModel::historyQuery() const
+{
+    const SessionFilterStore& f = *filter_;
+    HistoryPageQuery q;
+    q.day = f.dateFilter();
+    q.sortColumn = f.sortColumn();
+    q.ascending = f.sortAscending();
+    // A chosen day shows every session of that day.
+    if (!q.day) {
+        q.mode = f.modeFilter();
+        q.language = f.languageFilter();
+        q.layout = f.layoutFilter();
+        q.content = f.lessonFilter();
+        q.duration = f.durationFilter();
+    }
+    return q;
+}
+
+void AllHistoryTabViewModel::reloadHistory()
+{
+    paging_.requestFirstPage();
+}
+
+void AllHistoryTabViewModel::loadNextHistoryPage()
+{
+    paging_.requestNextPage();
+}
+
+void AllHistoryTabViewModel::reloadTrends()
+{
+    if (sessionStore_ && trends_)
+        trends_->reload(*sessionStore_, activityData_);
+}
+
+QFuture<void> AllHistoryTabViewModel::reloadFromStore(SessionStore& store)
+{
+    const qint64 serial = ++reloadSerial_;
+    const qint64 windowSerial = windowFiguresSerial_;
+    // A dropped delivery destroys the promise, which finishes the future.
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    QFuture<void> future = promise->future();
+    const Clock* clock = &clock_;
+    startHeldTask(
+        [store = &store, calendar = calendar_(), clock] {
+            StoreFigures f;
+            f.summary = readOr(*store, SessionStore::SummaryStats{},
+                               [store](Connection& c) { return store->fetchSummaryStats(c); });
+            f.days = readOr(*store, SessionStore::DailyCounts{},
+                            [store](Connection& c) { return store->fetchDailyCounts(c, std::nullopt); });
+            f.streaks = SessionStore::computeStreaks(f.days, calendar.dayOf(clock->nowDate()));
+            try {
+                f.points = store->fetchSessionPoints();
+            } catch (const std::exception&) {
+            }
+            return f;
+        },
+        [this, serial, windowSerial, promise](StoreFigures f) {
+            // An older reload, or one that window figures overtook, would
+            // bring back what was deleted since.
+            if (serial == reloadSerial_ && windowSerial == windowFiguresSerial_)
+                applyStoreFigures(std::move(f));
+            promise->finish();
+        });
+    return future;
+}
+
+void AllHistoryTabViewModel::applyStoreFigures(StoreFigures f)
+{
+    setTotalSessionCount(f.summary.totalSessions);
+    setAllTotalTime(f.summary.totalTime);
+    setAllAvgWpm(f.summary.avgWpm);
+    setAllAvgAccuracy(f.summary.avgAccuracy);
+    // `allBestWpm` keeps the window model's rule (practice and course
+    // bests), which the points alone cannot give.
+    setActivityData(f.days);
+    setCurrentStreak(f.streaks.current);
+    setLongestStreak(f.streaks.longest);
+    setAllChartSource(f.points);
+    clearYearAggregateCache();
+    precomputeYearAggregates();
+    loadYear(lastLoadedYear_.value_or(currentYear()));
+}
+
+}  // namespace tavlo

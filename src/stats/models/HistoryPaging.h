@@ -1,0 +1,88 @@
+#pragma once
+
+#include "db/SessionStore.h"
+#include "platform/TaskRunner.h"
+#include "stats/models/HistoryFilters.h"
+#include "stats/models/HistoryStores.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+namespace tavlo {
+
+class Connection;
+
+// The parameters of one history read, copied on the GUI thread when a page is
+// requested; later changes of the filters do not reach a read under way.
+struct HistoryPageQuery {
+    std::optional<SessionModeFilter> mode;
+    std::optional<QString> language;
+    std::optional<QString> layout;
+    std::optional<QString> content;
+    std::optional<qint64> duration;
+    std::optional<QDateTime> day;
+    SortColumn sortColumn = SortColumn::date;
+    bool ascending = false;
+};
+
+// The paging protocol of the three history lists, written once. Each owner
+// (a tab model) keeps one, configured by how its list differs from the
+// others, and calls `requestFirstPage` and `requestNextPage`.
+//
+// GUI thread. The reads run in user-initiated tasks on the owner's runner;
+// a result applies only while the owner lives, still holds the store the
+// request was made on, and the request was not overtaken:
+// - by generation: a list whose `filterVersion` rises at the request drops a
+//   first page when the version moved on; the others raise it when a first
+//   page applies and drop a first page whose task was cancelled by a newer
+//   one. A next page applies only while the version it was asked under holds.
+// - one request in flight: a next page does nothing while a first page, a
+//   next page or an outside load of the list is on its way.
+// A failed read is an empty page or list. The session store must outlive the
+// tasks (the app's lives for the process; quitting waits for the pool).
+class HistoryPaging {
+public:
+    enum class Generation { raisedAtRequest, raisedAtApply };
+
+    // One value list that a first page reads, in a read of its own.
+    using ValueListRead = std::function<QStringList(const SessionStore&, Connection&)>;
+
+    struct List {
+        Generation generation = Generation::raisedAtApply;
+        // The owner's session store and list store at this moment.
+        std::function<SessionStore*()> sessionStore;
+        std::function<PagedHistoryStore*()> store;
+        std::function<HistoryPageQuery()> query;
+        // The value lists of a first page, in order, bound to the filters of
+        // the moment.
+        std::function<QList<ValueListRead>()> valueLists;
+        // Assigns what they read, in the same order.
+        std::function<void(const QList<QStringList>&)> applyValueLists;
+    };
+
+    // `owner` keeps this object as a member; results reach it only while it
+    // lives.
+    HistoryPaging(QObject* owner, const TaskRunner& runner, List list);
+
+    // Restarts the list at page 0; the shown rows stay until it arrives.
+    void requestFirstPage();
+    // Appends the next page, while more may exist and nothing else of the
+    // list is on its way.
+    void requestNextPage();
+
+    // One page of the history, empty when the read fails. Any thread.
+    static QList<SessionSummary> readPage(const SessionStore& store, const HistoryPageQuery& query, qint64 offset);
+
+private:
+    struct FirstPage;
+
+    QObject* owner_;
+    const TaskRunner& runner_;
+    List list_;
+};
+
+}  // namespace tavlo

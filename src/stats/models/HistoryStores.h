@@ -1,0 +1,275 @@
+#pragma once
+
+#include "model/SessionSummary.h"
+#include "platform/TaskRunner.h"
+#include "stats/models/HistoryFilters.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+#include <optional>
+
+namespace tavlo {
+
+class HistoryPaging;
+
+// What the three paged history lists of the statistics window share: the
+// rows loaded so far, the sort, and the paging state. HistoryPaging (the
+// protocol, run by the store's owner) writes the paging state; views assign
+// the sort and the filters of the derived stores, then ask the owner for a
+// first page.
+//
+// GUI thread. Every property notifies only on a real change, except
+// `sessions`, which notifies on every assignment. Rows leave `sessions` only
+// through `removeSession`, which the next page's offset accounts for.
+class PagedHistoryStore : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QList<tavlo::SessionSummary> sessions READ sessions NOTIFY sessionsChanged)
+    Q_PROPERTY(tavlo::SortColumn sortColumn READ sortColumn WRITE setSortColumn NOTIFY sortColumnChanged)
+    Q_PROPERTY(bool sortAscending READ sortAscending WRITE setSortAscending NOTIFY sortAscendingChanged)
+    Q_PROPERTY(qint64 currentPage READ currentPage NOTIFY currentPageChanged)
+    Q_PROPERTY(bool hasMorePages READ hasMorePages NOTIFY hasMorePagesChanged)
+    Q_PROPERTY(qint64 filterVersion READ filterVersion NOTIFY filterVersionChanged)
+
+public:
+    static constexpr qint64 pageSize = 25;
+
+    // Newest first unless sorted otherwise: the pages applied since the last
+    // first page, less the rows removed since.
+    const QList<SessionSummary>& sessions() const { return sessions_; }
+    SortColumn sortColumn() const { return sortColumn_; }
+    void setSortColumn(SortColumn column);
+    bool sortAscending() const { return sortAscending_; }
+    void setSortAscending(bool ascending);
+    // The last page requested; 0 is the first.
+    qint64 currentPage() const { return currentPage_; }
+    // False once a page came back with fewer than `pageSize` rows.
+    bool hasMorePages() const { return hasMorePages_; }
+    // Generation of the list; never decreases.
+    qint64 filterVersion() const { return filterVersion_; }
+    // The first-page task last started (kept after it finished).
+    const TaskHandle& activeTask() const { return activeTask_; }
+
+    // Takes every row of the session out of `sessions`, notifying once even
+    // when none was listed.
+    void removeSession(const QUuid& id);
+
+    // A first page, a next page or an outside load of this list is on its
+    // way; a next page is refused meanwhile.
+    bool isLoading() const;
+
+    // For the window model, which replaces the All History list itself:
+    // raises `filterVersion` (always notifies).
+    void raiseFilterVersion();
+    // Brackets an outside load, so that no next page runs meanwhile; the
+    // calls may nest.
+    void beginOutsideLoad();
+    void endOutsideLoad();
+    // Shows an outside first page: `currentPage` 0, the rows, whether more
+    // may follow. The rows removed so far no longer count.
+    void showFirstPage(QList<SessionSummary> rows);
+
+Q_SIGNALS:
+    void sessionsChanged();
+    void sortColumnChanged();
+    void sortAscendingChanged();
+    void currentPageChanged();
+    void hasMorePagesChanged();
+    void filterVersionChanged();
+    // Only a store that observes its task emits it (SessionFilterStore).
+    void activeTaskChanged();
+
+protected:
+    // `observeActiveTask`: whether assigning a different task notifies.
+    PagedHistoryStore(bool observeActiveTask, QObject* parent);
+
+private:
+    friend class HistoryPaging;
+
+    void setCurrentPage(qint64 page);
+    void setHasMorePages(bool more);
+    void setActiveTask(TaskHandle task);
+    void assignSessions(QList<SessionSummary> rows);
+    void appendPage(QList<SessionSummary> rows);
+
+    const bool observeActiveTask_;
+    QList<SessionSummary> sessions_;
+    SortColumn sortColumn_ = SortColumn::date;
+    bool sortAscending_ = false;
+    qint64 currentPage_ = 0;
+    bool hasMorePages_ = true;
+    qint64 filterVersion_ = 0;
+    TaskHandle activeTask_;
+
+    // Bookkeeping of the paging protocol, per store: a replaced store's
+    // counters do not follow its successor.
+    qint64 removedSinceFirstPage_ = 0;
+    qint64 firstPageSerial_ = 0;
+    bool firstPagePending_ = false;
+    bool nextPagePending_ = false;
+    int outsideLoads_ = 0;
+    TaskHandle nextPageTask_;  // held so that its result is delivered
+};
+
+// The All History list: both modes, with the filters of the history table.
+class SessionFilterStore final : public PagedHistoryStore {
+    Q_OBJECT
+    Q_PROPERTY(std::optional<tavlo::SessionModeFilter> modeFilter READ modeFilter WRITE setModeFilter NOTIFY
+                   modeFilterChanged)
+    Q_PROPERTY(std::optional<qint64> durationFilter READ durationFilter WRITE setDurationFilter NOTIFY
+                   durationFilterChanged)
+    Q_PROPERTY(std::optional<QString> languageFilter READ languageFilter WRITE setLanguageFilter NOTIFY
+                   languageFilterChanged)
+    Q_PROPERTY(std::optional<QString> layoutFilter READ layoutFilter WRITE setLayoutFilter NOTIFY
+                   layoutFilterChanged)
+    Q_PROPERTY(std::optional<QString> lessonFilter READ lessonFilter WRITE setLessonFilter NOTIFY
+                   lessonFilterChanged)
+    Q_PROPERTY(std::optional<QDateTime> dateFilter READ dateFilter WRITE setDateFilter NOTIFY dateFilterChanged)
+    Q_PROPERTY(QStringList availableLanguages READ availableLanguages WRITE setAvailableLanguages NOTIFY
+                   availableLanguagesChanged)
+    Q_PROPERTY(QStringList availableLayouts READ availableLayouts WRITE setAvailableLayouts NOTIFY
+                   availableLayoutsChanged)
+    Q_PROPERTY(QStringList availableLessons READ availableLessons WRITE setAvailableLessons NOTIFY
+                   availableLessonsChanged)
+    Q_PROPERTY(tavlo::TaskHandle activeTask READ activeTask NOTIFY activeTaskChanged)
+
+public:
+    explicit SessionFilterStore(QObject* parent = nullptr);
+
+    // None: both modes.
+    const std::optional<SessionModeFilter>& modeFilter() const { return modeFilter_; }
+    void setModeFilter(const std::optional<SessionModeFilter>& mode);
+    // The session's time limit in seconds.
+    const std::optional<qint64>& durationFilter() const { return durationFilter_; }
+    void setDurationFilter(const std::optional<qint64>& seconds);
+    const std::optional<QString>& languageFilter() const { return languageFilter_; }
+    void setLanguageFilter(const std::optional<QString>& language);
+    const std::optional<QString>& layoutFilter() const { return layoutFilter_; }
+    void setLayoutFilter(const std::optional<QString>& layoutId);
+    // A word set, or under the mode learn a stage index or "unknown".
+    const std::optional<QString>& lessonFilter() const { return lessonFilter_; }
+    void setLessonFilter(const std::optional<QString>& lesson);
+    // Any moment of one local day; while set, the list shows every session
+    // of that day whatever the other filters say.
+    const std::optional<QDateTime>& dateFilter() const { return dateFilter_; }
+    void setDateFilter(const std::optional<QDateTime>& day);
+    const QStringList& availableLanguages() const { return availableLanguages_; }
+    void setAvailableLanguages(const QStringList& languages);
+    const QStringList& availableLayouts() const { return availableLayouts_; }
+    void setAvailableLayouts(const QStringList& layouts);
+    const QStringList& availableLessons() const { return availableLessons_; }
+    void setAvailableLessons(const QStringList& lessons);
+
+Q_SIGNALS:
+    void modeFilterChanged();
+    void durationFilterChanged();
+    void languageFilterChanged();
+    void layoutFilterChanged();
+    void lessonFilterChanged();
+    void dateFilterChanged();
+    void availableLanguagesChanged();
+    void availableLayoutsChanged();
+    void availableLessonsChanged();
+
+private:
+    std::optional<SessionModeFilter> modeFilter_;
+    std::optional<qint64> durationFilter_;
+    std::optional<QString> languageFilter_;
+    std::optional<QString> layoutFilter_;
+    std::optional<QString> lessonFilter_;
+    std::optional<QDateTime> dateFilter_;
+    QStringList availableLanguages_;
+    QStringList availableLayouts_;
+    QStringList availableLessons_;
+};
+
+// The learn tab's session history (learn sessions of the tab's language and
+// layout).
+class LearnHistoryStore final : public PagedHistoryStore {
+    Q_OBJECT
+    Q_PROPERTY(std::optional<QString> stageFilter READ stageFilter WRITE setStageFilter NOTIFY stageFilterChanged)
+    Q_PROPERTY(QStringList availableStages READ availableStages WRITE setAvailableStages NOTIFY
+                   availableStagesChanged)
+
+public:
+    explicit LearnHistoryStore(QObject* parent = nullptr);
+
+    // A stage index in decimal, "unknown" for sessions stored without one,
+    // none for all stages.
+    const std::optional<QString>& stageFilter() const { return stageFilter_; }
+    void setStageFilter(const std::optional<QString>& stage);
+    const QStringList& availableStages() const { return availableStages_; }
+    void setAvailableStages(const QStringList& stages);
+
+Q_SIGNALS:
+    void stageFilterChanged();
+    void availableStagesChanged();
+
+private:
+    std::optional<QString> stageFilter_;
+    QStringList availableStages_;
+};
+
+// The practice tab's session history.
+class PracticeHistoryStore final : public PagedHistoryStore {
+    Q_OBJECT
+    Q_PROPERTY(std::optional<QString> wordSetFilter READ wordSetFilter WRITE setWordSetFilter NOTIFY
+                   wordSetFilterChanged)
+    Q_PROPERTY(QStringList availableWordSets READ availableWordSets WRITE setAvailableWordSets NOTIFY
+                   availableWordSetsChanged)
+
+public:
+    explicit PracticeHistoryStore(QObject* parent = nullptr);
+
+    const std::optional<QString>& wordSetFilter() const { return wordSetFilter_; }
+    void setWordSetFilter(const std::optional<QString>& wordSetId);
+    const QStringList& availableWordSets() const { return availableWordSets_; }
+    void setAvailableWordSets(const QStringList& wordSets);
+
+Q_SIGNALS:
+    void wordSetFilterChanged();
+    void availableWordSetsChanged();
+
+private:
+    std::optional<QString> wordSetFilter_;
+    QStringList availableWordSets_;
+};
+
+// The learn stage whose row is under the pointer; shared by statistics views.
+class StatsHoverState final : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(std::optional<qint64> hoveredStage READ hoveredStage WRITE setHoveredStage NOTIFY hoveredStageChanged)
+
+public:
+    explicit StatsHoverState(QObject* parent = nullptr) : QObject(parent) {}
+    const std::optional<qint64>& hoveredStage() const { return hoveredStage_; }
+    void setHoveredStage(const std::optional<qint64>& stage);
+
+Q_SIGNALS:
+    void hoveredStageChanged();
+
+private:
+    std::optional<qint64> hoveredStage_;
+};
+
+// The day of the activity calendar under the pointer.
+class CalendarHoverState final : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(std::optional<QDateTime> hoveredDay READ hoveredDay WRITE setHoveredDay NOTIFY hoveredDayChanged)
+
+public:
+    explicit CalendarHoverState(QObject* parent = nullptr) : QObject(parent) {}
+    const std::optional<QDateTime>& hoveredDay() const { return hoveredDay_; }
+    void setHoveredDay(const std::optional<QDateTime>& day);
+
+Q_SIGNALS:
+    void hoveredDayChanged();
+
+private:
+    std::optional<QDateTime> hoveredDay_;
+};
+
+}  // namespace tavlo

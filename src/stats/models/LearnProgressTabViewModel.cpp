@@ -1,0 +1,341 @@
+#include "stats/models/LearnProgressTabViewModel.h"
+
+#include "learn/Curriculum.h"
+#include "learn/LearnEngine.h"
+#include "platform/Observable.h"
+
+#include <QSet>
+#include <algorithm>
+
+namespace tavlo {
+namespace {
+
+// The distinct values of `field` over the sessions that pass `keep`, in
+// ascending text order.
+template <typename Field, typename Keep>
+QStringList distinctSorted(const StatsSessionList& sessions, Field field, Keep keep)
+{
+    QSet<QString> seen;
+    for (const SessionStore::StatsSession& s : sessions) {
+        if (keep(s))
+            seen.insert(field(s));
+    }
+    QStringList values(seen.cbegin(), seen.cend());
+    std::sort(values.begin(), values.end());
+    return values;
+}
+
+}  // namespace
+
+LearnProgressTabViewModel::LearnProgressTabViewModel(QObject* parent)
+    : LearnProgressTabViewModel(Dependencies{}, parent)
+{
+}
+
+LearnProgressTabViewModel::LearnProgressTabViewModel(Dependencies d, QObject* parent)
+    : QObject(parent),
+      runner_(d.runner ? *d.runner : TaskRunner::shared()),
+      calendar_(d.calendar ? std::move(d.calendar) : std::function<Calendar()>(&Calendar::current)),
+      learnHistory_(new LearnHistoryStore(this)),
+      paging_(this, runner_,
+              HistoryPaging::List{
+                  HistoryPaging::Generation::raisedAtApply,
+                  [this] { return sessionStore_.data(); },
+                  [this] { return static_cast<PagedHistoryStore*>(learnHistory_.data()); },
+                  [this] {
+                      HistoryPageQuery q;
+                      q.mode = SessionModeFilter::learn;
+                      q.language = learnLanguageFilter_;
+                      q.layout = learnLayoutFilter_;
+                      q.content = learnHistory_->stageFilter();
+                      q.sortColumn = learnHistory_->sortColumn();
+                      q.ascending = learnHistory_->sortAscending();
+                      return q;
+                  },
+                  [this] {
+                      // The stage menu follows the language, never the layout.
+                      const auto language = learnLanguageFilter_;
+                      return QList<HistoryPaging::ValueListRead>{[language](const SessionStore& s, Connection& c) {
+                          return s.distinctContentIds(c, SessionModeFilter::learn, language);
+                      }};
+                  },
+                  [this](const QList<QStringList>& lists) { learnHistory_->setAvailableStages(lists.value(0)); },
+              })
+{
+    for (auto input : {&LearnProgressTabViewModel::learnProgressChanged,
+                       &LearnProgressTabViewModel::learnLanguageFilterChanged,
+                       &LearnProgressTabViewModel::learnLayoutFilterChanged})
+        connect(this, input, this, &LearnProgressTabViewModel::selectedLanguageProgressChanged);
+    connect(this, &LearnProgressTabViewModel::filteredLearnSessionsChanged, this,
+            &LearnProgressTabViewModel::finalTestStatusChanged);
+}
+
+LearnProgressTabViewModel::~LearnProgressTabViewModel() = default;
+
+void LearnProgressTabViewModel::setLearnProgress(const OptionalLearnProgress& progress)
+{
+    learnProgress_ = progress;
+    Q_EMIT learnProgressChanged();
+    invalidateStageHeatCaches();
+}
+
+void LearnProgressTabViewModel::setLayoutDefinition(const OptionalLayoutDefinition& definition)
+{
+    layoutDefinition_ = definition;
+    Q_EMIT layoutDefinitionChanged();
+}
+
+void LearnProgressTabViewModel::setLayoutProvider(KeyboardLayoutProvider* provider)
+{
+    layoutProvider_ = provider;
+    Q_EMIT layoutProviderChanged();
+    invalidateStageHeatCaches();
+}
+
+void LearnProgressTabViewModel::setPhysicalLayout(PhysicalLayout layout)
+{
+    setIfChanged(this, physicalLayout_, layout, &LearnProgressTabViewModel::physicalLayoutChanged);
+    invalidateStageHeatCaches();
+}
+
+void LearnProgressTabViewModel::setLearnSessions(const StatsSessionList& sessions)
+{
+    learnSessions_ = sessions;
+    Q_EMIT learnSessionsChanged();
+}
+
+void LearnProgressTabViewModel::setTotalLearnSessions(qint64 count)
+{
+    setIfChanged(this, totalLearnSessions_, count, &LearnProgressTabViewModel::totalLearnSessionsChanged);
+}
+
+void LearnProgressTabViewModel::setAvgLearnStars(double stars)
+{
+    setIfChanged(this, avgLearnStars_, stars, &LearnProgressTabViewModel::avgLearnStarsChanged);
+}
+
+void LearnProgressTabViewModel::setTotalLearnTime(double seconds)
+{
+    setIfChanged(this, totalLearnTime_, seconds, &LearnProgressTabViewModel::totalLearnTimeChanged);
+}
+
+void LearnProgressTabViewModel::setLearnAccuracyByLetter(const LetterFigures& accuracy)
+{
+    setIfChanged(this, learnAccuracyByLetter_, accuracy, &LearnProgressTabViewModel::learnAccuracyByLetterChanged);
+}
+
+void LearnProgressTabViewModel::setLearnSpeedByLetter(const LetterFigures& speed)
+{
+    setIfChanged(this, learnSpeedByLetter_, speed, &LearnProgressTabViewModel::learnSpeedByLetterChanged);
+}
+
+void LearnProgressTabViewModel::setAvailableLanguages(const QStringList& languages)
+{
+    setIfChanged(this, learnAvailableLanguages_, languages, &LearnProgressTabViewModel::learnAvailableLanguagesChanged);
+}
+
+void LearnProgressTabViewModel::setAvailableLayouts(const QStringList& layouts)
+{
+    setIfChanged(this, learnAvailableLayouts_, layouts, &LearnProgressTabViewModel::learnAvailableLayoutsChanged);
+}
+
+void LearnProgressTabViewModel::setLearnLanguageFilter(const std::optional<QString>& language)
+{
+    setIfChanged(this, learnLanguageFilter_, language, &LearnProgressTabViewModel::learnLanguageFilterChanged);
+}
+
+void LearnProgressTabViewModel::setLearnLayoutFilter(const std::optional<QString>& layoutId)
+{
+    setIfChanged(this, learnLayoutFilter_, layoutId, &LearnProgressTabViewModel::learnLayoutFilterChanged);
+}
+
+void LearnProgressTabViewModel::setLearnHistory(LearnHistoryStore* store)
+{
+    if (!store || store == learnHistory_)
+        return;
+    learnHistory_ = store;
+    Q_EMIT learnHistoryChanged();
+}
+
+void LearnProgressTabViewModel::refreshLearnLanguages(const std::optional<QString>& preferredLanguage,
+                                                      const std::optional<QString>& preferredLayout)
+{
+    setAvailableLanguages(distinctSorted(
+        learnSessions_, [](const SessionStore::StatsSession& s) { return s.language; }, [](const auto&) { return true; }));
+    const QStringList& languages = learnAvailableLanguages_;
+    if (preferredLanguage && languages.contains(*preferredLanguage)) {
+        setLearnLanguageFilter(preferredLanguage);
+    } else if (!(learnLanguageFilter_ && languages.contains(*learnLanguageFilter_))) {
+        // A filter still offered stays unassigned.
+        setLearnLanguageFilter(languages.isEmpty() ? std::nullopt : std::optional<QString>(languages.first()));
+    }
+    refreshLearnLayouts(preferredLayout);
+}
+
+void LearnProgressTabViewModel::refreshLearnLayouts(const std::optional<QString>& preferredLayout)
+{
+    if (!learnLanguageFilter_) {
+        setAvailableLayouts({});
+        setLearnLayoutFilter(std::nullopt);
+        applyLearnFilters();
+        return;
+    }
+    const QString language = *learnLanguageFilter_;
+    setAvailableLayouts(distinctSorted(
+        learnSessions_, [](const SessionStore::StatsSession& s) { return s.layoutId; },
+        [&language](const SessionStore::StatsSession& s) { return s.language == language; }));
+    const QStringList& layouts = learnAvailableLayouts_;
+    if (preferredLayout && layouts.contains(*preferredLayout)) {
+        setLearnLayoutFilter(preferredLayout);
+    } else if (!(learnLayoutFilter_ && layouts.contains(*learnLayoutFilter_))) {
+        setLearnLayoutFilter(layouts.isEmpty() ? std::nullopt : std::optional<QString>(layouts.first()));
+    }
+    applyLearnFilters();
+}
+
+bool LearnProgressTabViewModel::matchesLearnFilters(const SessionStore::StatsSession& session) const
+{
+    return (!learnLanguageFilter_ || *learnLanguageFilter_ == session.language) &&
+           (!learnLayoutFilter_ || *learnLayoutFilter_ == session.layoutId);
+}
+
+void LearnProgressTabViewModel::applyLearnFilters()
+{
+    StatsSessionList filtered;
+    for (const SessionStore::StatsSession& s : std::as_const(learnSessions_)) {
+        if (matchesLearnFilters(s))
+            filtered.append(s);
+    }
+    filteredLearnSessions_ = std::move(filtered);
+    Q_EMIT filteredLearnSessionsChanged();
+    recomputeFilteredLearnFigures();
+}
+
+void LearnProgressTabViewModel::recomputeFilteredLearnFigures()
+{
+    invalidateStageHeatCaches();
+    const StatsSessionList& sessions = filteredLearnSessions_;
+    const OptionalLanguageProgress progress = selectedLanguageProgress();
+    const qint64 count = sessions.size();
+    setIfChanged(this, filteredTotalLearnSessions_, count,
+                 &LearnProgressTabViewModel::filteredTotalLearnSessionsChanged);
+
+    qint64 bestWpm = 0;
+    qint64 wpmSum = 0;
+    double timeSum = 0;
+    double accuracySum = 0;
+    double storedStarSum = 0;
+    qint64 storedStarCount = 0;
+    StageStatsMap stages;
+    for (const SessionStore::StatsSession& s : sessions) {
+        bestWpm = std::max(bestWpm, s.wpm);
+        wpmSum += s.wpm;
+        timeSum += s.duration;
+        accuracySum += s.accuracy;
+        if (!s.learnGroupIndex)
+            continue;
+        const qint64 stage = *s.learnGroupIndex;
+        LearnStageStats& best = stages[stage];
+        best.bestWpm = std::max(best.bestWpm, s.wpm);
+        best.bestAccuracy = std::max(best.bestAccuracy, s.accuracy);
+        best.bestStars = std::max(best.bestStars, LearnEngine::stars(s.wpm, s.accuracy));
+        if (!best.bestTypos || s.incorrectChars < *best.bestTypos)
+            best.bestTypos = s.incorrectChars;
+        // Once per session: a stage counts its stored stars as often as it
+        // has filtered sessions.
+        if (progress) {
+            const double stored = progress->bestStars.value(Curriculum::phaseId(stage), 0.0);
+            if (stored > 0) {
+                storedStarSum += stored;
+                ++storedStarCount;
+            }
+        }
+    }
+    const double n = static_cast<double>(count);
+    setIfChanged(this, filteredTotalLearnTime_, timeSum, &LearnProgressTabViewModel::filteredTotalLearnTimeChanged);
+    setIfChanged(this, filteredLearnBestWpm_, bestWpm, &LearnProgressTabViewModel::filteredLearnBestWpmChanged);
+    setIfChanged(this, filteredLearnAvgWpm_, count > 0 ? static_cast<double>(wpmSum) / n : 0.0,
+                 &LearnProgressTabViewModel::filteredLearnAvgWpmChanged);
+    setIfChanged(this, filteredLearnAvgAccuracy_, count > 0 ? accuracySum / n : 0.0,
+                 &LearnProgressTabViewModel::filteredLearnAvgAccuracyChanged);
+    setIfChanged(this, filteredAvgLearnStars_,
+                 storedStarCount > 0 ? storedStarSum / static_cast<double>(storedStarCount) : 0.0,
+                 &LearnProgressTabViewModel::filteredAvgLearnStarsChanged);
+    setIfChanged(this, filteredLearnStageStats_, stages, &LearnProgressTabViewModel::filteredLearnStageStatsChanged);
+
+    ChartEntryList entries;
+    entries.reserve(sessions.size());
+    for (auto it = sessions.crbegin(); it != sessions.crend(); ++it)
+        entries.append({it->date, static_cast<double>(it->wpm), it->accuracy});
+    filteredLearnChartData_ =
+        entries.isEmpty() ? std::nullopt : ProfileChartData::build(entries, entries.size(), calendar_());
+    Q_EMIT filteredLearnChartDataChanged();
+    filteredLearnChartEntries_ = std::move(entries);
+    Q_EMIT filteredLearnChartEntriesChanged();
+}
+
+OptionalLanguageProgress LearnProgressTabViewModel::selectedLanguageProgress() const
+{
+    if (!learnLanguageFilter_ || !learnProgress_)
+        return std::nullopt;
+    // The course's layout, not the keyboard's default for the language.
+    const QString layout = learnLayoutFilter_.value_or(Curriculum::defaultLayoutId(*learnLanguageFilter_));
+    const auto it = learnProgress_->languageProgress.constFind(*learnLanguageFilter_ + QLatin1Char('|') + layout);
+    if (it == learnProgress_->languageProgress.cend())
+        return std::nullopt;
+    return *it;
+}
+
+LearnProgressTabViewModel::FinalTestStatus LearnProgressTabViewModel::finalTestStatus() const
+{
+    FinalTestStatus status;
+    for (const SessionStore::StatsSession& s : filteredLearnSessions_) {
+        if (s.learnGroupIndex != Curriculum::finalTestStage)
+            continue;
+        status.passed = status.passed || (s.wpm >= 30 && s.accuracy >= 97);
+        status.honors = status.honors || (s.wpm >= 40 && s.accuracy >= 98);
+        status.perfect = status.perfect || (s.wpm >= 40 && s.accuracy >= 100);
+    }
+    return status;
+}
+
+std::optional<SessionStore::StatsSession> LearnProgressTabViewModel::removeLearnSession(const QUuid& id)
+{
+    std::optional<SessionStore::StatsSession> removed;
+    for (const SessionStore::StatsSession& s : std::as_const(learnSessions_)) {
+        if (s.id == id) {
+            removed = s;
+            break;
+        }
+    }
+    if (learnHistory_)
+        learnHistory_->removeSession(id);
+    learnSessions_.removeIf([&id](const SessionStore::StatsSession& s) { return s.id == id; });
+    Q_EMIT learnSessionsChanged();
+    applyLearnFilters();
+    if (removed && totalLearnSessions_ >= 1)
+        setTotalLearnSessions(totalLearnSessions_ - 1);
+    return removed;
+}
+
+void LearnProgressTabViewModel::reloadLearnHistory()
+{
+    paging_.requestFirstPage();
+}
+
+void LearnProgressTabViewModel::loadNextLearnHistoryPage()
+{
+    paging_.requestNextPage();
+}
+
+size_t qHash(const LearnProgressTabViewModel::StageFocusKeysKey& key, size_t seed) noexcept
+{
+    return qHashMulti(seed, key.stage, key.language);
+}
+
+size_t qHash(const LearnProgressTabViewModel::StageHeatDataKey& key, size_t seed) noexcept
+{
+    return qHashMulti(seed, key.stage, key.language, key.layout);
+}
+
+}  // namespace tavlo

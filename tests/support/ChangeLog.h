@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QMetaProperty>
+#include <QObject>
+#include <QSignalSpy>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace tavlo::test {
+
+// Names of the properties of an object (its own and its base classes' above
+// QObject) that notified since the last take(), once per signal, in
+// property order. Properties that share a signal are each named.
+class ChangeLog {
+public:
+    explicit ChangeLog(const QObject& object)
+    {
+        const QMetaObject* meta = object.metaObject();
+        for (int i = QObject::staticMetaObject.propertyCount(); i < meta->propertyCount(); ++i) {
+            const QMetaProperty property = meta->property(i);
+            if (property.hasNotifySignal())
+                spies_.push_back({property.name(), std::make_unique<QSignalSpy>(&object, property.notifySignal())});
+        }
+    }
+
+    QStringList take()
+    {
+        QStringList names;
+        for (auto& [name, spy] : spies_) {
+            for (qsizetype i = 0; i < spy->count(); ++i)
+                names.append(name);
+            spy->clear();
+        }
+        return names;
+    }
+
+private:
+    std::vector<std::pair<QString, std::unique_ptr<QSignalSpy>>> spies_;
+};
+
+}  // namespace tavlo::test
