@@ -205,9 +205,15 @@ void LearnEngine::setLanguageProgress(const QString& trackKey, const LanguageLea
 
 void LearnEngine::refreshGroupIndex()
 {
-    std::lock_guard lock(generatorLock());
+    // Read here without the lock: only this thread writes the progress. The
+    // lock is taken only for a real change, so a session start or cancel
+    // never waits for a refill.
     const auto track = progress_.languageProgress.constFind(trackKey_);
-    groupIndex_ = track == progress_.languageProgress.cend() ? 0 : track->currentGroupIndex;
+    const qint64 group = track == progress_.languageProgress.cend() ? 0 : track->currentGroupIndex;
+    if (group == groupIndex_)
+        return;
+    std::lock_guard lock(generatorLock());
+    groupIndex_ = group;
 }
 
 void LearnEngine::recomputeUnlockedLetters()
