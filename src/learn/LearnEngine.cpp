@@ -24,13 +24,6 @@ SerialQueue& defaultsQueue()
     return SerialQueue::named(QStringLiteral("com.tavlo.learn.defaults"));
 }
 
-QStringList sorted(const QSet<QString>& set)
-{
-    QStringList list(set.begin(), set.end());
-    list.sort();
-    return list;
-}
-
 }  // namespace
 
 LearnEngine::LearnEngine(Services services, QObject* parent)
@@ -56,6 +49,13 @@ LearnEngine::~LearnEngine()
 {
     // The queued flag writes reach the defaults, which outlive the engine.
     defaultsQueue().drain();
+}
+
+QStringList LearnEngine::sortedLetters(const QSet<QString>& letters)
+{
+    QStringList list(letters.begin(), letters.end());
+    list.sort();
+    return list;
 }
 
 // ---------------------------------------------------------------- properties
@@ -292,12 +292,12 @@ QStringList LearnEngine::currentWeakLetters() const
     const auto track = progress_.languageProgress.constFind(trackKey_);
     const QMap<QString, LetterMastery> statistics =
         track == progress_.languageProgress.cend() ? QMap<QString, LetterMastery>() : track->letterStats;
-    return sorted(findWeakLetters(unlockedLetters_, statistics, session_.weakLetters));
+    return sortedLetters(findWeakLetters(unlockedLetters_, statistics, session_.weakLetters));
 }
 
 QStringList LearnEngine::sessionDrillLetters() const
 {
-    return sorted(session_.weakLetters & unlockedLetters_);
+    return sortedLetters(session_.weakLetters & unlockedLetters_);
 }
 
 QString LearnEngine::currentStageTitle() const

@@ -243,6 +243,8 @@ private:
     // The first stage whose sessions drill weak letters.
     static constexpr qint64 kFirstDrillStage = 3;
 
+    static QStringList sortedLetters(const QSet<QString>& letters);
+
     // The current track's group from the progress, copied under the lock.
     void refreshGroupIndex();
     void recomputeUnlockedLetters();

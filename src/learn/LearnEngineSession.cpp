@@ -24,13 +24,6 @@ constexpr double kStep = 0.1;
 constexpr double kCorrectStep = 10;
 const QString kSpace = QStringLiteral(" ");
 
-QString joinedSorted(const QSet<QString>& set)
-{
-    QStringList list(set.begin(), set.end());
-    list.sort();
-    return list.join(QString());
-}
-
 double movedAverage(double average, double sample)
 {
     return average == 0 ? sample : kStep * sample + kKeep * average;
@@ -100,7 +93,8 @@ void LearnEngine::startSession()
     setCurrentLanguageProgress(track);
 
     qCDebug(lcLearnEngine, "=== Learn session started. Group %ld, unlocked: %s, weak: %s", long(groupIndex_),
-            qUtf8Printable(joinedSorted(unlockedLetters_)), qUtf8Printable(joinedSorted(drill)));
+            qUtf8Printable(sortedLetters(unlockedLetters_).join(QString())),
+            qUtf8Printable(sortedLetters(drill).join(QString())));
 }
 
 void LearnEngine::cancelSession()

@@ -4,6 +4,7 @@
 #include "keyboard/PhysicalKeySet.h"
 #include "platform/Clock.h"
 #include "platform/Scheduler.h"
+#include "support/ChangeLog.h"
 
 #include <QMetaProperty>
 #include <QSignalSpy>
@@ -27,33 +28,7 @@ CharacterResolver builtInWith(const QList<Mapping>& changes)
     return CharacterResolver(layout);
 }
 
-// Names of the properties that notified since the last take(), once per
-// signal, in property order.
-class ChangeLog {
-public:
-    explicit ChangeLog(const QObject& object)
-    {
-        const QMetaObject* meta = object.metaObject();
-        for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
-            const QMetaProperty property = meta->property(i);
-            spies_.push_back({property.name(), std::make_unique<QSignalSpy>(&object, property.notifySignal())});
-        }
-    }
-
-    QStringList take()
-    {
-        QStringList names;
-        for (auto& [name, spy] : spies_) {
-            for (qsizetype i = 0; i < spy->count(); ++i)
-                names.append(name);
-            spy->clear();
-        }
-        return names;
-    }
-
-private:
-    std::vector<std::pair<QString, std::unique_ptr<QSignalSpy>>> spies_;
-};
+using tavlo::test::ChangeLog;
 
 class KeyboardViewModelTest : public ::testing::Test {
 protected:

@@ -6,13 +6,11 @@
 #include "platform/SerialQueue.h"
 #include "platform/UserDefaults.h"
 #include "settings/ProfileSettings.h"
+#include "support/ChangeLog.h"
 
-#include <QMetaProperty>
-#include <QSignalSpy>
 #include <future>
 #include <gtest/gtest.h>
 #include <memory>
-#include <vector>
 
 namespace tavlo::test {
 
@@ -44,34 +42,6 @@ private:
     SerialQueue& queue_;
     std::promise<void> release_;
     bool released_ = false;
-};
-
-// Names of the properties that notified since the last take(), once per
-// signal, in property order.
-class ChangeLog {
-public:
-    explicit ChangeLog(const QObject& object)
-    {
-        const QMetaObject* meta = object.metaObject();
-        for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
-            const QMetaProperty property = meta->property(i);
-            spies_.push_back({property.name(), std::make_unique<QSignalSpy>(&object, property.notifySignal())});
-        }
-    }
-
-    QStringList take()
-    {
-        QStringList names;
-        for (auto& [name, spy] : spies_) {
-            for (qsizetype i = 0; i < spy->count(); ++i)
-                names.append(name);
-            spy->clear();
-        }
-        return names;
-    }
-
-private:
-    std::vector<std::pair<QString, std::unique_ptr<QSignalSpy>>> spies_;
 };
 
 // A live log of the test's own: no file, no window; on from the start.
