@@ -5,6 +5,7 @@
 #include "diagnostics/DiagnosticLogger.h"
 #include "diagnostics/DiagnosticRecorder.h"
 #include "model/BundleCrypto.h"
+#include "model/LearnProgress.h"
 #include "platform/ResourceLocator.h"
 #include "platform/SerialQueue.h"
 #include "platform/UserDefaults.h"
@@ -87,8 +88,11 @@ void TavloApp::shutDown()
     // The launch opening and the migrations use the system clock and other
     // statics that must not be torn down under them.
     DatabaseQueue::pool().waitForDone();
-    // Writes already handed to a named queue (learn progress, the
-    // diagnostics journal, …) land before exit.
+    // A debounced learn-progress save whose timer would never fire now.
+    LearnProgress::flushPendingSave();
+    // Writes already handed to a named queue (learn progress, the learn
+    // flags, the diagnostics journal, …) land before exit, and before the
+    // user defaults they write into are flushed.
     SerialQueue::drainAll();
     // No audio callback may run while statics go; the mixer itself stays.
     AudioMixer::closeSharedDevice();

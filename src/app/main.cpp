@@ -8,6 +8,7 @@
 #include "engine/SessionCoordinator.h"
 #include "keyboard/KeyEventService.h"
 #include "keyboard/SystemKeyboardDetector.h"
+#include "learn/LearnEngine.h"
 #include "platform/UserDefaults.h"
 #include "settings/AppViewModel.h"
 #include "settings/LocalizationManager.h"
@@ -54,10 +55,16 @@ int main(int argc, char* argv[])
     // keystroke already clicks.
     auto* typingSounds = new tavlo::TypingSoundService({}, &app);
     app.setTypingSoundService(typingSounds);
+    // The learn course records the keystrokes the key input judges; the
+    // coordinator owns it, so it outlives the key input.
+    auto* learnEngine = new tavlo::LearnEngine();
     // Before the main window, which hands its window to the key input.
     auto* coordinator = new tavlo::SessionCoordinator(
         app.appViewModel(),
-        tavlo::SessionCoordinatorServices{.sounds = typingSounds, .placementAnchor = &tavlo::placementAnchor}, &app);
+        tavlo::SessionCoordinatorServices{
+            .sounds = typingSounds, .learnRecorder = learnEngine, .placementAnchor = &tavlo::placementAnchor},
+        &app);
+    learnEngine->setParent(coordinator);
     tavlo::MainWindow window;
     window.placeTypingArea(coordinator->sessionViewModel(), *app.appViewModel());
     new tavlo::SilentKeyView(window.centralWidget());

@@ -19,6 +19,7 @@
 #include <atomic>
 #include <mutex>
 #include <sys/xattr.h>
+#include <utility>
 
 TAVLO_LOGGING_CATEGORY(lcLearnProgress, "com.tavlo.LearnProgress")
 
@@ -48,10 +49,27 @@ std::mutex& storeLock()
     return lock;
 }
 
-DelayedWork& pendingSave()
+// The debounced save still waiting: its timer and the value it will write.
+// Whoever takes the value out (the delayed write when it starts, or a flush)
+// writes it, so it is written once.
+struct PendingSave {
+    DelayedWork work;
+    std::optional<LearnProgress> value;
+};
+
+PendingSave& pendingSave()
 {
-    static DelayedWork pending;
+    static PendingSave pending;
     return pending;
+}
+
+// With the store lock held.
+std::optional<LearnProgress> takePendingValue()
+{
+    PendingSave& pending = pendingSave();
+    pending.work.cancel();
+    pending.work = DelayedWork();
+    return std::exchange(pending.value, std::nullopt);
 }
 
 std::atomic<Scheduler*> gSaveScheduler{nullptr};
@@ -65,8 +83,7 @@ Scheduler& saveScheduler()
 void cancelPendingSave()
 {
     std::lock_guard lock(storeLock());
-    pendingSave().cancel();
-    pendingSave() = DelayedWork();
+    takePendingValue();
 }
 
 // The application-support folder, created on every lookup; a failure to
@@ -281,8 +298,26 @@ void LearnProgress::setSaveScheduler(Scheduler* scheduler)
 void LearnProgress::scheduleSave(const LearnProgress& progress)
 {
     std::lock_guard lock(storeLock());
-    pendingSave().cancel();
-    pendingSave() = saveQueue().asyncAfter(saveScheduler(), kDebounceSeconds, [copy = progress] { write(copy); });
+    takePendingValue();
+    pendingSave().value = progress;
+    pendingSave().work = saveQueue().asyncAfter(saveScheduler(), kDebounceSeconds, [] {
+        std::optional<LearnProgress> value;
+        {
+            std::lock_guard lock(storeLock());
+            value = std::exchange(pendingSave().value, std::nullopt);
+        }
+        if (value)
+            write(*value);
+    });
+}
+
+void LearnProgress::flushPendingSave()
+{
+    std::lock_guard lock(storeLock());
+    // Queued under the lock, so a save that replaces this value afterwards
+    // lands after it.
+    if (auto value = takePendingValue())
+        saveQueue().async([copy = std::move(*value)] { write(copy); });
 }
 
 void LearnProgress::save(const LearnProgress& progress)

@@ -121,6 +121,9 @@ struct LearnProgress {
     static void scheduleSave(const LearnProgress& progress);
     // Cancels a pending debounced save and queues the write at once.
     static void save(const LearnProgress& progress);
+    // Quitting: queues a debounced save that is still waiting at once (its
+    // timer would never fire); does nothing when none waits.
+    static void flushPendingSave();
     // Cancels a pending debounced save and writes before returning, after
     // every write queued earlier.
     static void saveNow(const LearnProgress& progress);

@@ -133,6 +133,18 @@ bool isNumber(const QString& character)
     return isNumberScalar(firstScalar(character));
 }
 
+bool isPunctuation(const QString& character)
+{
+    const char32_t c = firstScalar(character);
+    return c != 0 && (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_P_MASK) != 0;
+}
+
+bool isSymbol(const QString& character)
+{
+    const char32_t c = firstScalar(character);
+    return c != 0 && (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_S_MASK) != 0;
+}
+
 bool isLowercaseScalar(char32_t c)
 {
     return c != 0 && u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_LOWERCASE);

@@ -32,6 +32,12 @@ char32_t firstScalar(const QString& text);
 bool isLetter(const QString& character);
 // A number: the first scalar has a Numeric_Type (digits, fractions, …).
 bool isNumber(const QString& character);
+// A punctuation mark: the first scalar's general category is P* (connector,
+// dash, open, close, quotes, other).
+bool isPunctuation(const QString& character);
+// A symbol: the first scalar's general category is S* (maths, currency,
+// modifier, other).
+bool isSymbol(const QString& character);
 // The scalar a cluster is judged by: its first scalar when that is not a
 // combining mark and every later one is (a decomposed "é"); 0 otherwise.
 char32_t baseScalar(const QString& character);

@@ -85,6 +85,9 @@ QByteArray letterStats(const QStringList& letters, int total)
     return json;
 }
 
+// The quit flush of a waiting debounced save.
+using LearnProgressFlush = LearnProgressStore;
+
 }  // namespace
 
 TEST_F(LearnProgressStore, NewProfilesReadDefaultsAndGetAFileOnlyWhenSaved)
@@ -395,4 +398,48 @@ TEST_F(LearnProgressStore, WrittenFilesAreMarkedAsExcludedFromBackups)
         GTEST_SKIP() << "no user extended attributes on this file system";
     ASSERT_EQ(size, 5);
     EXPECT_EQ(QByteArray(value, 5), QByteArray("false"));
+}
+
+TEST_F(LearnProgressFlush, AWaitingSaveIsWrittenAtOnceAndOnlyOnce)
+{
+    const QString name = QStringLiteral("learn_progress.json");
+    LearnProgress::scheduleSave(marked(1));
+    LearnProgress::scheduleSave(marked(2));
+    scheduler.advance(0.2);
+    LearnProgress::flushPendingSave();
+    queue().drain();
+    EXPECT_EQ(storedStage(name), 2);
+
+    // The timer that was due would write it again over a newer file.
+    ASSERT_TRUE(QFile::remove(file(name)));
+    scheduler.advance(1);
+    queue().drain();
+    EXPECT_FALSE(QFile::exists(file(name)));
+    LearnProgress::flushPendingSave();
+    queue().drain();
+    EXPECT_FALSE(QFile::exists(file(name)));
+
+    // The debounce goes on working after a flush.
+    LearnProgress::scheduleSave(marked(3));
+    scheduler.advance(0.5);
+    queue().drain();
+    EXPECT_EQ(storedStage(name), 3);
+}
+
+TEST_F(LearnProgressFlush, NothingWaitingWritesNothing)
+{
+    const QString name = QStringLiteral("learn_progress.json");
+    LearnProgress::flushPendingSave();
+    queue().drain();
+    EXPECT_FALSE(QFile::exists(file(name)));
+
+    // A save that replaced the waiting one leaves nothing to flush.
+    LearnProgress::scheduleSave(marked(1));
+    LearnProgress::save(marked(2));
+    queue().drain();
+    ASSERT_TRUE(QFile::remove(file(name)));
+    LearnProgress::flushPendingSave();
+    scheduler.advance(1);
+    queue().drain();
+    EXPECT_FALSE(QFile::exists(file(name)));
 }

@@ -36,6 +36,23 @@ TEST(Unicode, CharacterClasses)
     }
 }
 
+TEST(Unicode, PunctuationAndSymbolsByGeneralCategory)
+{
+    struct Case { const char* c; bool punctuation, symbol; };
+    const Case cases[] = {
+        {".", true, false},  {"\u00BF", true, false}, {"\u201C", true, false}, {"-", true, false},
+        {"_", true, false},  {"(", true, false},       {"+", false, true},       {"$", false, true},
+        {"^", false, true},  {"\u20AC", false, true}, {"\u00A9", false, true}, {"a", false, false},
+        {"7", false, false}, {" ", false, false},      {"", false, false},       {"\u0301", false, false},
+    };
+    for (const Case& c : cases) {
+        const QString s = QString::fromUtf8(c.c);
+        SCOPED_TRACE(c.c);
+        EXPECT_EQ(text::isPunctuation(s), c.punctuation);
+        EXPECT_EQ(text::isSymbol(s), c.symbol);
+    }
+}
+
 TEST(Unicode, FoldIgnoresCaseAndNonspacingMarksOnly)
 {
     struct Case { const char* a; const char* b; bool same; };
