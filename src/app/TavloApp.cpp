@@ -4,6 +4,7 @@
 #include "db/DatabaseQueue.h"
 #include "diagnostics/DiagnosticLogger.h"
 #include "diagnostics/DiagnosticRecorder.h"
+#include "engine/SessionCoordinator.h"
 #include "model/BundleCrypto.h"
 #include "model/LearnProgress.h"
 #include "platform/ResourceLocator.h"
@@ -56,6 +57,11 @@ TavloApp::~TavloApp()
 TavloApp* TavloApp::instance()
 {
     return gInstance;
+}
+
+AppViewModel* TavloApp::appViewModel() const
+{
+    return sessionCoordinator_ ? sessionCoordinator_->appViewModel() : nullptr;
 }
 
 void TavloApp::addMainWindowReadyStep(std::function<void()> step)

@@ -9,7 +9,7 @@
 namespace tavlo {
 
 class AppViewModel;
-class TypingSoundService;
+class SessionCoordinator;
 
 // The application object: runs the start-up steps that need no window, and
 // the steps that wait until the main window is up. Subsystems add their
@@ -27,16 +27,12 @@ public:
     void addMainWindowReadyStep(std::function<void()> step);
     void mainWindowReady();
 
-    // The settings model, held here until the session coordinator takes it
-    // over (its QObject parent owns it).
-    AppViewModel* appViewModel() const { return appViewModel_; }
-    void setAppViewModel(AppViewModel* model) { appViewModel_ = model; }
-
-    // The key clicks, held here from start-up until the session coordinator
-    // takes them over (its QObject parent owns it); the key-event service
-    // plays them.
-    TypingSoundService* typingSoundService() const { return typingSoundService_; }
-    void setTypingSoundService(TypingSoundService* service) { typingSoundService_ = service; }
+    // The composition root of the main window, kept for the process (its
+    // QObject parent owns it).
+    SessionCoordinator* sessionCoordinator() const { return sessionCoordinator_; }
+    void setSessionCoordinator(SessionCoordinator* coordinator) { sessionCoordinator_ = coordinator; }
+    // The coordinator's settings model; none before it exists.
+    AppViewModel* appViewModel() const;
 
 private:
     void shutDown();
@@ -44,8 +40,7 @@ private:
     enum class Readiness { waiting, running, ready };
     std::vector<std::function<void()>> readySteps_;
     Readiness readiness_ = Readiness::waiting;
-    AppViewModel* appViewModel_ = nullptr;
-    TypingSoundService* typingSoundService_ = nullptr;
+    SessionCoordinator* sessionCoordinator_ = nullptr;
     BackgroundTask healthHandBack_;
 };
 

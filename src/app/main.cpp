@@ -9,12 +9,9 @@
 #include "keyboard/KeyEventService.h"
 #include "keyboard/SystemKeyboardDetector.h"
 #include "learn/LearnEngine.h"
-#include "platform/UserDefaults.h"
-#include "settings/AppViewModel.h"
 #include "settings/LocalizationManager.h"
 #include "settings/ThemeManager.h"
 #include "settings/views/AppMenuLocalizer.h"
-#include "sound/TypingSoundService.h"
 #include "ui/MainWindow.h"
 
 #include <QApplication>
@@ -44,29 +41,23 @@ int main(int argc, char* argv[])
     // The typing fonts, before any window measures them.
     tavlo::registerApplicationFonts();
     // The desktop's keyboard proposes the first language, layout and shape.
-    // Declared before the app so it outlives the settings model the app owns.
+    // Declared before the app so it outlives the settings model that the
+    // app's coordinator owns.
     const tavlo::DesktopKeyboardDetector keyboard;
     tavlo::TavloApp app;
-    app.setAppViewModel(new tavlo::AppViewModel(
-        tavlo::UserDefaults::standard(),
-        tavlo::AppViewModelServices{.keyboard = &keyboard, .customTexts = &tavlo::CustomTextStore::shared()},
-        &app));
-    // Its engine starts and its packs are found from start-up, so the first
-    // keystroke already clicks.
-    auto* typingSounds = new tavlo::TypingSoundService({}, &app);
-    app.setTypingSoundService(typingSounds);
     // The learn course records the keystrokes the key input judges; the
     // coordinator owns it, so it outlives the key input.
     auto* learnEngine = new tavlo::LearnEngine();
-    // Before the main window, which hands its window to the key input.
+    // Before the main window, which hands its window to the key input. Its
+    // key clicks start with it, so the first keystroke already clicks.
     auto* coordinator = new tavlo::SessionCoordinator(
-        app.appViewModel(),
-        tavlo::SessionCoordinatorServices{
-            .sounds = typingSounds, .learnRecorder = learnEngine, .placementAnchor = &tavlo::placementAnchor},
+        tavlo::AppViewModelServices{.keyboard = &keyboard, .customTexts = &tavlo::CustomTextStore::shared()},
+        tavlo::SessionCoordinatorServices{.learnRecorder = learnEngine, .placementAnchor = &tavlo::placementAnchor},
         &app);
     learnEngine->setParent(coordinator);
+    app.setSessionCoordinator(coordinator);
     tavlo::MainWindow window;
-    window.placeTypingArea(coordinator->sessionViewModel(), *app.appViewModel());
+    window.placeTypingArea(coordinator->sessionViewModel(), *coordinator->appViewModel());
     new tavlo::SilentKeyView(window.centralWidget());
     app.addMainWindowReadyStep([&window] { tavlo::AppMenuLocalizer::shared().start(window.menuBar()); });
     // The native window exists once the window is shown.

@@ -1,8 +1,11 @@
 #include "engine/SessionCoordinator.h"
 
+#include "customtext/CustomTextReader.h"
+#include "customtext/CustomTextStore.h"
+#include "db/SessionStore.h"
+#include "db/StatisticsStore.h"
 #include "engine/OverlayRouter.h"
 #include "engine/SessionLifecycleController.h"
-#include "engine/TypingSessionViewModel.h"
 #include "keyboard/CharacterResolver.h"
 #include "keyboard/KeyEventBinder.h"
 #include "keyboard/KeyEventService.h"
@@ -11,15 +14,36 @@
 #include "keyboard/LogicalKeyboardLayout.h"
 #include "keyboard/MouseIdleController.h"
 #include "platform/AppActivation.h"
+#include "platform/Background.h"
 #include "platform/Observable.h"
 #include "platform/PointerVisibility.h"
+#include "platform/Random.h"
 #include "platform/Scheduler.h"
-#include "settings/AppViewModel.h"
+#include "platform/UserDefaults.h"
+#include "settings/AppSettings.h"
+#include "sound/TimerSoundService.h"
+#include "sync/CustomTextSyncService.h"
+#include "text/WordListProvider.h"
 
 namespace tavlo {
+namespace {
 
-SessionCoordinator::SessionCoordinator(AppViewModel* appViewModel, Services services, QObject* parent)
-    : QObject(parent), appViewModel_(appViewModel), services_(std::move(services))
+// A provider that generators on worker threads may hold last: whoever lets
+// go of it last, it is deleted on the GUI thread.
+std::shared_ptr<WordListProvider> guiDeletedProvider(WordListProvider* provider)
+{
+    return std::shared_ptr<WordListProvider>(provider, [](WordListProvider* p) {
+        if (isGuiThread())
+            delete p;
+        else
+            p->deleteLater();
+    });
+}
+
+}  // namespace
+
+SessionCoordinator::SessionCoordinator(AppViewModelServices appServices, Services services, QObject* parent)
+    : QObject(parent), services_(std::move(services))
 {
     if (!services_.scheduler)
         services_.scheduler = &Scheduler::gui();
@@ -27,23 +51,43 @@ SessionCoordinator::SessionCoordinator(AppViewModel* appViewModel, Services serv
         services_.activation = &AppActivation::application();
     if (!services_.pointer)
         services_.pointer = &PointerVisibility::application();
+    defaults_ = services_.defaults ? services_.defaults : &UserDefaults::standard();
+    customTexts_ = services_.customTexts ? services_.customTexts : &CustomTextStore::shared();
+    customTextSync_ = services_.customTextSync ? services_.customTextSync : &CustomTextSyncService::shared();
+    random_ = services_.random ? services_.random : &Random::system();
+    if (!services_.typingSounds.defaults)
+        services_.typingSounds.defaults = defaults_;
 
     sessionViewModel_ = std::make_unique<TypingSessionViewModel>(*services_.scheduler);
     keyboardViewModel_ = std::make_unique<KeyboardViewModel>(*services_.scheduler);
+    // The results view model (with its chime players) is made here once it
+    // exists.
     keyEventService_ = std::make_unique<KeyEventService>(*services_.activation);
     keyEventService_->setFallbackWindow(services_.placementAnchor);
-    layoutProvider_ = std::make_unique<KeyboardLayoutProvider>(
-        appViewModel_ ? appViewModel_->selectedLogicalLayoutId() : LogicalKeyboardLayout::builtIn().id);
+    typingSoundService_ = std::make_unique<TypingSoundService>(services_.typingSounds);
+    timerSoundService_ = services_.timerSounds ? services_.timerSounds : &TimerSoundService::shared();
+    statisticsStore_ = std::make_unique<StatisticsStore>();
+    // Starts as profile "default", reload token 0, statistics stale. Its
+    // provider is asked only when the store works.
+    sessionStore_ = std::make_unique<SessionStore>(SessionStore::Dependencies{.dbProvider = services_.dbProvider});
+    // The statistics window's model and the learn engine are made here once
+    // they exist.
+    sessionStore_->setProfileId(AppSettings::activeProfileId(*defaults_));
+    appViewModel_ = std::make_unique<AppViewModel>(*defaults_, appServices);
+    layoutProvider_ = std::make_unique<KeyboardLayoutProvider>(appViewModel_->selectedLogicalLayoutId());
+    const QString secondWordSet = appViewModel_->mode() == AppMode::learn
+        ? appViewModel_->language().rawValue() + QLatin1String("_1k")
+        : appViewModel_->selectedWordSetId();
+    wordListProvider_ = guiDeletedProvider(new WordListProvider(appViewModel_->effectiveWordSetId(), secondWordSet));
 
     connect(sessionViewModel_.get(), &TypingSessionViewModel::currentIndexChanged, this,
             &SessionCoordinator::highlightNextCharacter);
     // The full list may hold the selected layout that the first read lacked.
     connect(layoutProvider_.get(), &KeyboardLayoutProvider::availableLayoutsChanged, this,
             [this] { if (isSetUp_) applyLayout(); });
-    if (appViewModel_) {
-        connect(appViewModel_, &AppViewModel::selectedLogicalLayoutIdChanged, this, [this] { if (isSetUp_) applyLayout(); });
-        connect(appViewModel_, &AppViewModel::physicalLayoutChanged, this, [this] { if (isSetUp_) applyLayout(); });
-    }
+    connect(appViewModel_.get(), &AppViewModel::selectedLogicalLayoutIdChanged, this,
+            [this] { if (isSetUp_) applyLayout(); });
+    connect(appViewModel_.get(), &AppViewModel::physicalLayoutChanged, this, [this] { if (isSetUp_) applyLayout(); });
 }
 
 SessionCoordinator::~SessionCoordinator()
@@ -92,22 +136,48 @@ void SessionCoordinator::setIsTypingActive(bool active)
     setIfChanged(this, isTypingActive_, active, &SessionCoordinator::isTypingActiveChanged);
 }
 
+void SessionCoordinator::setHistoricalResult(const std::optional<SessionResult>& result)
+{
+    historicalResult_ = result;
+    Q_EMIT historicalResultChanged();
+}
+
+void SessionCoordinator::setGraduationChoice(GraduationChoice choice)
+{
+    setIfChanged(this, graduationChoice_, choice, &SessionCoordinator::graduationChoiceChanged);
+}
+
+void SessionCoordinator::setLearnIntroStep(LearnIntroStep step)
+{
+    setIfChanged(this, learnIntroStep_, step, &SessionCoordinator::learnIntroStepChanged);
+}
+
 void SessionCoordinator::setup()
 {
     if (!setIfChanged(this, isSetUp_, true, &SessionCoordinator::isSetUpChanged))
         return;
     layoutProvider_->loadAvailableLayouts();
     applyLayout();
+    // The engine asks for each piece of text here; with the coordinator gone
+    // it gets nothing.
+    const QPointer<SessionCoordinator> weak(this);
+    sessionViewModel_->prepareGenerator = [weak]() -> TextGenerator {
+        if (!weak)
+            return [] { return QString(); };
+        return weak->makeTextGenerator();
+    };
     prepareFreshText();
     keyEventBinder().bind(*keyEventService_);
     lifecycle().bindSessionCallbacks();
-    keyEventService_->startMonitoring(keyboardViewModel_.get(), sessionViewModel_.get(), services_.sounds,
-                                      appViewModel_);
+    keyEventService_->startMonitoring(keyboardViewModel_.get(), sessionViewModel_.get(),
+                                      services_.sounds ? services_.sounds : typingSoundService_.get(),
+                                      appViewModel_.get());
     mouseIdle().startMonitoring();
 }
 
 void SessionCoordinator::prepareFreshText()
 {
+    activeCustomTextReader_.reset();
     keyEventService_->clearPendingDeadKey();
     sessionViewModel_->loadText();
     highlightNextCharacter();
@@ -115,13 +185,27 @@ void SessionCoordinator::prepareFreshText()
 
 void SessionCoordinator::applyLayout()
 {
-    const QString layoutId = appViewModel_ ? appViewModel_->selectedLogicalLayoutId() : QString();
-    const PhysicalLayout physical = appViewModel_ ? appViewModel_->physicalLayout() : PhysicalLayout::ansi;
-    keyboardViewModel_->setLayout(layoutProvider_->layoutDefinition(layoutId, physical));
+    const QString layoutId = appViewModel_->selectedLogicalLayoutId();
+    keyboardViewModel_->setLayout(layoutProvider_->layoutDefinition(layoutId, appViewModel_->physicalLayout()));
     const std::optional<LogicalKeyboardLayout> logical = layoutProvider_->logicalLayout(layoutId);
     keyEventService_->setCharacterResolver(
         std::make_shared<const CharacterResolver>(logical ? *logical : LogicalKeyboardLayout::builtIn()));
     highlightNextCharacter();
+}
+
+void SessionCoordinator::exitTypingMode()
+{
+    lifecycle().exitTypingMode();
+}
+
+std::shared_ptr<CustomTextReader> SessionCoordinator::customTextReader(const QString& textId)
+{
+    if (activeCustomTextReader_ && activeCustomTextReader_->textId() == textId)
+        return activeCustomTextReader_;
+    std::shared_ptr<CustomTextReader> reader = CustomTextReader::make(*customTexts_, textId, *random_);
+    if (reader)
+        activeCustomTextReader_ = reader;
+    return reader;
 }
 
 void SessionCoordinator::highlightNextCharacter()

@@ -1,16 +1,31 @@
 #pragma once
 
+#include "db/DatabaseWriter.h"
+#include "engine/GraduationChoice.h"
+#include "engine/LearnIntroStep.h"
+#include "engine/TypingSessionViewModel.h"
+#include "keyboard/KeyboardLayoutDefinition.h"
+#include "model/SessionResult.h"
+#include "settings/AppViewModel.h"
+#include "sound/TypingSoundService.h"
+
+#include <QHash>
+#include <QLocale>
 #include <QObject>
-#include <QPointer>
+#include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 
 class QWindow;
 
 namespace tavlo {
 
 class AppActivation;
-class AppViewModel;
+class CustomTextReader;
+class CustomTextStore;
+class CustomTextSyncService;
 class KeyClickSounds;
 class KeyEventBinder;
 class KeyEventService;
@@ -20,47 +35,84 @@ class LearnKeystrokeRecorder;
 class MouseIdleController;
 class OverlayRouter;
 class PointerVisibility;
+class Random;
 class Scheduler;
 class SessionLifecycleController;
-class TypingSessionViewModel;
+class SessionStore;
+class StatisticsStore;
+class TimerSoundService;
+class UserDefaults;
+class WordListProvider;
 
 // What the coordinator is built with; each missing one is the app's own.
 struct SessionCoordinatorServices {
-    Scheduler* scheduler = nullptr;             // Scheduler::gui()
+    UserDefaults* defaults = nullptr;            // UserDefaults::standard()
+    Scheduler* scheduler = nullptr;              // Scheduler::gui()
     AppActivation* activation = nullptr;         // AppActivation::application()
     PointerVisibility* pointer = nullptr;        // PointerVisibility::application()
-    KeyClickSounds* sounds = nullptr;            // none: keys do not click
+    // What the key input clicks with; none: the coordinator's own
+    // TypingSoundService.
+    KeyClickSounds* sounds = nullptr;
+    TypingSoundServices typingSounds{};          // its defaults: `defaults`
+    TimerSoundService* timerSounds = nullptr;    // TimerSoundService::shared()
+    DatabaseProvider dbProvider{};               // DatabaseManager::provider()
+    CustomTextStore* customTexts = nullptr;      // CustomTextStore::shared()
+    CustomTextSyncService* customTextSync = nullptr;  // CustomTextSyncService::shared()
+    // Drawing of words and shuffled paragraphs; must be usable from any
+    // thread in the app (Random::system()).
+    Random* random = nullptr;
     LearnKeystrokeRecorder* learnRecorder = nullptr;  // none: nothing recorded
     // The window that stands in for the main window until one is set.
-    std::function<QWindow*()> placementAnchor;
+    std::function<QWindow*()> placementAnchor{};
 };
 
-// The composition root of the main window: owns the typing engine, the
-// on-screen keyboard's model, the layout provider and the key input, and
+// The composition root of the main window. Owns the settings model, the
+// typing engine, the on-screen keyboard's model, the layout and word-list
+// providers, the key input, the key clicks and the two session stores, and
 // creates on first use the screen router, the session lifecycle, the key
-// binder and the pointer hiding. Keeps the keyboard's highlights on the
-// engine's next character and the key input's resolver on the selected
-// layout.
+// binder and the pointer hiding. It keeps the values that decide what the
+// main window shows, derives the toolbar's visibility, the reading progress
+// of a custom text and the timer label, and offers the shared operations:
+// a fresh text, the selected layout, leaving typing mode, the reader of a
+// custom text, the text source of the typing engine and the reading
+// position of a custom text.
 //
-// One per process, on the GUI thread. The settings model is not owned (it
-// must outlive the coordinator or be gone for good); the services passed in
-// must outlive it.
+// One per process, on the GUI thread. The services passed in must outlive
+// it. Constructing it opens no database and starts no text.
 class SessionCoordinator final : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isTypingActive READ isTypingActive WRITE setIsTypingActive NOTIFY isTypingActiveChanged)
+    Q_PROPERTY(std::optional<tavlo::SessionResult> historicalResult READ historicalResult WRITE setHistoricalResult NOTIFY historicalResultChanged)
+    Q_PROPERTY(tavlo::GraduationChoice graduationChoice READ graduationChoice WRITE setGraduationChoice NOTIFY graduationChoiceChanged)
+    Q_PROPERTY(tavlo::LearnIntroStep learnIntroStep READ learnIntroStep WRITE setLearnIntroStep NOTIFY learnIntroStepChanged)
     Q_PROPERTY(bool isSetUp READ isSetUp NOTIFY isSetUpChanged)
 public:
     using Services = SessionCoordinatorServices;
+    using TextGenerator = TypingSessionViewModel::TextGenerator;
+    // Signature, then the layout, heat per key and samples per key.
+    struct CourseCompleteHeatmap {
+        KeyboardLayoutDefinition layout;
+        QHash<QString, double> heat;
+        QHash<QString, int> counts;
+    };
+    using CourseCompleteHeatmapCache = std::pair<QString, CourseCompleteHeatmap>;
 
-    // Builds the graph; nothing starts before setup().
-    explicit SessionCoordinator(AppViewModel* appViewModel, Services services = {}, QObject* parent = nullptr);
+    // Builds the graph; `appServices` go to the settings model it creates.
+    // Nothing starts before setup().
+    explicit SessionCoordinator(AppViewModelServices appServices = {}, Services services = {},
+                                QObject* parent = nullptr);
     ~SessionCoordinator() override;
 
-    AppViewModel* appViewModel() const { return appViewModel_; }
+    AppViewModel* appViewModel() const { return appViewModel_.get(); }
     TypingSessionViewModel& sessionViewModel() const { return *sessionViewModel_; }
     KeyboardViewModel& keyboardViewModel() const { return *keyboardViewModel_; }
     KeyboardLayoutProvider& layoutProvider() const { return *layoutProvider_; }
+    WordListProvider& wordListProvider() const { return *wordListProvider_; }
     KeyEventService& keyEventService() const { return *keyEventService_; }
+    TypingSoundService& typingSoundService() const { return *typingSoundService_; }
+    TimerSoundService& timerSoundService() const { return *timerSoundService_; }
+    StatisticsStore& statisticsStore() const { return *statisticsStore_; }
+    SessionStore& sessionStore() const { return *sessionStore_; }
     LearnKeystrokeRecorder* learnRecorder() const { return services_.learnRecorder; }
     Scheduler& scheduler() const { return *services_.scheduler; }
 
@@ -69,41 +121,143 @@ public:
     KeyEventBinder& keyEventBinder();
     SessionLifecycleController& lifecycle();
 
+    // True while a profile switch runs.
+    bool isSwitchingProfile() const { return isSwitchingProfile_; }
+    void setIsSwitchingProfile(bool switching) { isSwitchingProfile_ = switching; }
     // The user is typing in a running session.
     bool isTypingActive() const { return isTypingActive_; }
     void setIsTypingActive(bool active);
+    // A stored session opened for the results screen; announced on every
+    // assignment.
+    const std::optional<SessionResult>& historicalResult() const { return historicalResult_; }
+    void setHistoricalResult(const std::optional<SessionResult>& result);
+    GraduationChoice graduationChoice() const { return graduationChoice_; }
+    void setGraduationChoice(GraduationChoice choice);
+    LearnIntroStep learnIntroStep() const { return learnIntroStep_; }
+    void setLearnIntroStep(LearnIntroStep step);
     bool isSetUp() const { return isSetUp_; }
+    // A rebuild of the learn track runs, and another was asked for meanwhile.
+    bool learnRebuildInFlight() const { return learnRebuildInFlight_; }
+    void setLearnRebuildInFlight(bool inFlight) { learnRebuildInFlight_ = inFlight; }
+    bool learnRebuildPending() const { return learnRebuildPending_; }
+    void setLearnRebuildPending(bool pending) { learnRebuildPending_ = pending; }
+    // The course-complete heat map, valid while its signature matches.
+    const std::optional<CourseCompleteHeatmapCache>& courseCompleteHeatmapCache() const
+    {
+        return courseCompleteHeatmapCache_;
+    }
+    void setCourseCompleteHeatmapCache(std::optional<CourseCompleteHeatmapCache> cache)
+    {
+        courseCompleteHeatmapCache_ = std::move(cache);
+    }
+    // The reader of the custom text being typed; none for other texts.
+    const std::shared_ptr<CustomTextReader>& activeCustomTextReader() const { return activeCustomTextReader_; }
 
-    // Once: the layout, the first text, the key callbacks, the session
-    // callbacks and the key and mouse monitors. Later calls do nothing.
+    // ---- Derived values of the main window's chrome --------------------
+    // The toolbar shows: not while typing, nor on the results screen, nor
+    // while a session runs.
+    bool isChromeVisible() const;
+    // How far the selected custom text has been read, 0 … 100; none when the
+    // text is not one that resumes (or is gone, or empty).
+    std::optional<int> customTextProgressPercent() const;
+    // The timer label: an opened stored session's date, the results
+    // screen's title, the seconds left of a timed session, or the time
+    // spent in an untimed one.
+    QString timerText() const;
+    // "59", "1:05", "1:00:07".
+    static QString formatSeconds(int seconds);
+
+    // ---- Operations ------------------------------------------------------
+    // Once: the layout, the text source and the first text, the key
+    // callbacks, the session callbacks and the key and mouse monitors.
+    // Later calls do nothing.
     void setup();
-    // A new text from the engine's source, no dead key pending, the next key
-    // lit.
+    // Forgets the custom text's reader, drops a pending dead key, loads a
+    // new text from the engine's source and lights its first key.
     void prepareFreshText();
-    // The selected layout on the keyboard and in the key input (the built-in
-    // one when the provider lacks it), then the next key lit.
+    // The selected layout on the keyboard and, as a new resolver, in the key
+    // input (the built-in layout when the provider lacks it); then the next
+    // key lit.
     void applyLayout();
+    // Shows the pointer, leaves typing mode and brings the hints back.
+    void exitTypingMode();
+    // The reader of the custom text `textId`: the active one when it reads
+    // that text, else a new one that becomes active; none when the text is
+    // gone or has no words.
+    std::shared_ptr<CustomTextReader> customTextReader(const QString& textId);
+
+    // A generator of the next piece of text under the settings in force now
+    // (read here, on the GUI thread). The generator holds copies of all it
+    // uses, so the engine may call it on a worker thread, also after the
+    // coordinator is gone.
+    TextGenerator makeTextGenerator();
+
+    // Writes the position the running session reached in its custom text
+    // back to the library (only for a text that resumes, never backwards
+    // unless a finished text was started over), then asks the text sync to
+    // upload it in a later turn of the event loop.
+    void storeReadingPosition();
 
 Q_SIGNALS:
     void isTypingActiveChanged();
+    void historicalResultChanged();
+    void graduationChoiceChanged();
+    void learnIntroStepChanged();
     void isSetUpChanged();
 
 private:
-    void highlightNextCharacter();
+    struct DateFormat {
+        QLocale locale;
+        QString pattern;
+    };
 
-    QPointer<AppViewModel> appViewModel_;
+    void highlightNextCharacter();
+    TextGenerator makeCustomTextGenerator(const QString& textId, const QString& languageCode,
+                                          const QString& layoutId);
+    TextGenerator makePracticeGenerator(const QString& wordSetId, const QString& languageCode,
+                                        const QString& layoutId);
+    const DateFormat& historicalDateFormat() const;
+
     Services services_;
+    UserDefaults* defaults_ = nullptr;
+    CustomTextStore* customTexts_ = nullptr;
+    CustomTextSyncService* customTextSync_ = nullptr;
+    Random* random_ = nullptr;
+
+    std::unique_ptr<AppViewModel> appViewModel_;
     std::unique_ptr<TypingSessionViewModel> sessionViewModel_;
     std::unique_ptr<KeyboardViewModel> keyboardViewModel_;
-    std::unique_ptr<KeyEventService> keyEventService_;
+    // The results view model joins the graph here (before the layout
+    // provider) once it exists.
     std::unique_ptr<KeyboardLayoutProvider> layoutProvider_;
+    // Shared with the generators that draw from it; the last holder may be
+    // a worker thread, so it is deleted on the GUI thread.
+    std::shared_ptr<WordListProvider> wordListProvider_;
+    std::unique_ptr<KeyEventService> keyEventService_;
+    std::unique_ptr<TypingSoundService> typingSoundService_;
+    TimerSoundService* timerSoundService_ = nullptr;
+    std::unique_ptr<StatisticsStore> statisticsStore_;
+    std::unique_ptr<SessionStore> sessionStore_;
+    // The statistics window's model and the learn engine join the graph
+    // here once they exist.
     // Created on first use, gone before what they act on.
     std::unique_ptr<MouseIdleController> mouseIdle_;
     std::unique_ptr<OverlayRouter> router_;
     std::unique_ptr<KeyEventBinder> keyEventBinder_;
     std::unique_ptr<SessionLifecycleController> lifecycle_;
+    bool isSwitchingProfile_ = false;
     bool isTypingActive_ = false;
+    std::optional<SessionResult> historicalResult_;
+    // The pending unlock celebration joins here once its record exists.
+    GraduationChoice graduationChoice_ = GraduationChoice::practice;
+    LearnIntroStep learnIntroStep_ = LearnIntroStep::brief;
     bool isSetUp_ = false;
+    bool learnRebuildInFlight_ = false;
+    bool learnRebuildPending_ = false;
+    std::optional<CourseCompleteHeatmapCache> courseCompleteHeatmapCache_;
+    std::shared_ptr<CustomTextReader> activeCustomTextReader_;
+    // Made on first use and kept, as the label's date format.
+    mutable std::optional<DateFormat> historicalDateFormat_;
 };
 
 }  // namespace tavlo

@@ -3,40 +3,20 @@
 
 #include "keyboard/CharacterResolver.h"
 #include "learn/Curriculum.h"
-#include "text/PracticeShared.h"
 
 namespace tavlo {
 namespace {
 
-constexpr qsizetype kWordCount = 100;
-constexpr qsizetype kQuotationCount = 10;
 constexpr double kNumberRate = 0.3;
 constexpr double kPhaseCapitalRate = 0.5;
-constexpr int kShortestSentence = 4;
-constexpr int kLongestSentence = 10;
 const QString kGerman = QStringLiteral("de");
 
-// The frame both texts share: the language's "_1k" set, ten quotations from
-// a quotes set or `shape` over drawn words, the fallback sentence for a set
-// that is missing or empty, the typeable filter last.
-template <typename Shape>
+// A text of the language's "_1k" set, filtered when a typeable set is given.
 QString stageText(WordListProvider& provider, const QString& languageCode,
-                  const std::optional<QSet<QString>>& typeable, Random& random, const Shape& shape)
+                  const std::optional<QSet<QString>>& typeable, Random& random,
+                  const std::function<void(QStringList&)>& shape)
 {
-    const QString identifier = languageCode + QLatin1String("_1k");
-    const auto sets = provider.snapshot();
-    const auto set = sets->byId.constFind(identifier);
-    QString text;
-    if (set == sets->byId.cend() || set->words.isEmpty()) {
-        qCCritical(lcGeneration, "Word set %s not found, using fallback", qUtf8Printable(identifier));
-        text = WordListProvider::learnFallbackSentence();
-    } else if (set->type == QLatin1String("quotes")) {
-        text = provider.drawWords(identifier, kQuotationCount, random).join(QStringLiteral("\u200B "));
-    } else {
-        QStringList words = provider.drawWords(identifier, kWordCount, random);
-        shape(words);
-        text = words.join(QLatin1Char(' '));
-    }
+    const QString text = provider.shapedSetText(languageCode + QLatin1String("_1k"), shape, random);
     return typeable ? CharacterResolver::filterTypeableWords(text, *typeable) : text;
 }
 
@@ -53,11 +33,10 @@ const QString& WordListProvider::learnFallbackSentence()
 QString WordListProvider::finalTestText(const QString& languageCode, const std::optional<QSet<QString>>& typeable,
                                         Random& random)
 {
+    // A practice text with every extra on.
     return stageText(*this, languageCode, typeable, random, [&](QStringList& words) {
-        insertNumbers(words, kNumberRate, random);
-        addPunctuation(words, languageCode, true, typeable, kShortestSentence, kLongestSentence, random);
-        if (languageCode == kGerman)
-            capitalizeGermanNouns(words);
+        shapePracticeWords(words, languageCode, {.numbers = true, .punctuation = true, .capitals = true}, typeable,
+                           random);
     });
 }
 

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -151,6 +152,31 @@ public:
     static const QStringList& frenchElisionPrefixes();
     static const QStringList& italianElisionPrefixes();
 
+    // ---- Practice texts (PracticeText.cpp) ------------------------------
+    struct PracticeExtras {
+        bool numbers = false;
+        bool punctuation = false;
+        bool capitals = false;
+    };
+    // Shapes drawn words in the practice order: numbers at the rate 0.3;
+    // punctuation in sentences of 4 to 10 words, whose starts are
+    // capitalised while `extras.capitals` holds; then capitals: German nouns
+    // for "de", for other languages (only while punctuation is off) the
+    // steady rate 0.15 and the first word.
+    static void shapePracticeWords(QStringList& words, const QString& languageCode, PracticeExtras extras,
+                                   const std::optional<QSet<QString>>& typeable, Random& random = Random::system());
+    // The practice text of a set before any filter: shapedSetText with
+    // shapePracticeWords. Any thread.
+    QString practiceText(const QString& identifier, const QString& languageCode, PracticeExtras extras,
+                         const std::optional<QSet<QString>>& typeable, Random& random = Random::system());
+    // The frame of every text drawn from one set: ten quotations joined by
+    // U+200B and a space for a quotes set, else 100 drawn words put through
+    // `shape` and joined by single spaces; the fallback sentence, logged as
+    // an error ("Word set %s not found, using fallback"), when the set is
+    // not loaded or has no words. Any thread.
+    QString shapedSetText(const QString& identifier, const std::function<void(QStringList&)>& shape,
+                          Random& random = Random::system());
+
     // ---- Learn phase texts and symbol drills ----------------------------
     // Texts of the learn course's final test and advanced phases
     // (LearnPhaseText.cpp), from the set language + "_1k": ten quotations
@@ -166,7 +192,7 @@ public:
     QString phaseText(const QString& languageCode, const std::optional<QSet<QString>>& typeable, qint64 groupIndex,
                       Random& random = Random::system());
     // 124 characters, lower case, no punctuation: stands in for a missing
-    // "_1k" set.
+    // set, in learn and practice texts alike.
     static const QString& learnFallbackSentence();
 
     // Symbol drills of the advanced stages (SymbolDrills.cpp). Like the

@@ -4,6 +4,7 @@
 #include "engine/SessionCoordinator.h"
 #include "engine/SessionLifecycleController.h"
 #include "engine/TypingSessionViewModel.h"
+#include "keyboard/CharacterResolver.h"
 #include "keyboard/KeyEventService.h"
 #include "keyboard/KeyboardViewModel.h"
 #include "keyboard/MouseIdleController.h"
@@ -12,6 +13,7 @@
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
 #include "settings/AppViewModel.h"
+#include "text/WordListProvider.h"
 #include "support/KeyInput.h"
 #include "ui/MainWindow.h"
 
@@ -46,23 +48,26 @@ public:
 
 // The app's composition as main() builds it: the coordinator, then the main
 // window with its silent key view, then the window handed over and the
-// set-up run. The engine reads a scripted text and its background refills
-// are held; time is manual.
+// set-up run. Background refills are held and time is manual. Unless a test
+// asks for the real text source, the engine then reads a scripted text.
 class CoordinatorTest : public ::testing::Test {
 protected:
-    CoordinatorTest()
+    explicit CoordinatorTest(bool scriptedText = true)
     {
         TypingSessionViewModel& engine = coordinator->sessionViewModel();
         engine.setBackgroundRunner([](QObject*, TypingSessionViewModel::TextGenerator,
                                       std::function<void(QString)>) { return BackgroundTask(); });
-        engine.prepareGenerator = [this] {
-            ++prepareCalls;
-            return [] { return QStringLiteral("hi there "); };
-        };
         silentView = new SilentKeyView(window.centralWidget());
         window.show();
         coordinator->keyEventService().setMainWindow(window.windowHandle());
         coordinator->setup();
+        if (scriptedText) {
+            engine.prepareGenerator = [this] {
+                ++prepareCalls;
+                return [] { return QStringLiteral("hi there "); };
+            };
+            coordinator->prepareFreshText();
+        }
         keys.setWindow(window.windowHandle());
     }
 
@@ -81,22 +86,28 @@ protected:
     ManualClock clock;
     ManualScheduler scheduler{clock};
     UserDefaults defaults;
-    AppViewModel app{defaults};
     test::CountingPointer pointer;
     test::RecordingClicks clicks;
     AppActivation activation;
     RecordingLearn learn;
     std::unique_ptr<SessionCoordinator> coordinator = std::make_unique<SessionCoordinator>(
-        &app, SessionCoordinatorServices{.scheduler = &scheduler,
-                                         .activation = &activation,
-                                         .pointer = &pointer,
-                                         .sounds = &clicks,
-                                         .learnRecorder = &learn,
-                                         .placementAnchor = {}});
+        AppViewModelServices{}, SessionCoordinatorServices{.defaults = &defaults,
+                                                           .scheduler = &scheduler,
+                                                           .activation = &activation,
+                                                           .pointer = &pointer,
+                                                           .sounds = &clicks,
+                                                           .learnRecorder = &learn});
+    AppViewModel& app = *coordinator->appViewModel();
     MainWindow window;
     SilentKeyView* silentView = nullptr;
     test::KeyDriver keys;
     int prepareCalls = 0;
+};
+
+// The same composition with the real text source.
+class CoordinatorCoreComposition : public CoordinatorTest {
+protected:
+    CoordinatorCoreComposition() : CoordinatorTest(false) {}
 };
 
 using SessionCoordinatorTest = CoordinatorTest;
@@ -111,22 +122,43 @@ QString states(const TypingSessionViewModel& engine, qsizetype count)
     return out;
 }
 
-TEST_F(SessionCoordinatorTest, TypingHiInTheMainWindowRunsASession)
+TEST_F(CoordinatorCoreComposition, TypingTheFirstLettersOfTheSelectedWordSetRunsASession)
 {
-    EXPECT_EQ(window.focusWidget(), silentView);
-    EXPECT_EQ(keyboard().nextKeyCodes(), KeyCodeSet{kH});
+    // The text is drawn from the selected set.
+    const std::optional<WordSet> set = WordListProvider::loadWordSet(app.selectedWordSetId());
+    ASSERT_TRUE(set);
+    const QSet<QString> setWords(set->words.begin(), set->words.end());
+    QString text;
+    for (const TypingCharacter& c : engine().characters())
+        text += c.character;
+    ASSERT_GE(text.size(), 800);
+    for (const QString& word : text.split(u' ', Qt::SkipEmptyParts))
+        ASSERT_TRUE(setWords.contains(word)) << word.toStdString();
 
-    keys.tap(kH);
+    // Typed through the keys the layout names for the first two characters.
+    const auto resolver = coordinator->keyEventService().characterResolver();
+    ASSERT_TRUE(resolver);
+    const auto keyOf = [&](qsizetype index) {
+        const CharacterResolver::ReverseInfo* stroke = resolver->reverseEntry(engine().characters().at(index).character);
+        EXPECT_TRUE(stroke && stroke->isDirect() && !stroke->needsOption);
+        return stroke ? stroke->keyCode : quint16(0);
+    };
+    const quint16 first = keyOf(0);
+    const quint16 second = keyOf(1);
+    EXPECT_EQ(window.focusWidget(), silentView);
+    EXPECT_EQ(keyboard().nextKeyCodes(), KeyCodeSet{first});
+
+    keys.tap(first);
     EXPECT_TRUE(app.isSessionActive());
     EXPECT_TRUE(engine().isRunning());
-    EXPECT_EQ(engine().totalDuration(), 60);
-    EXPECT_EQ(keyboard().nextKeyCodes(), KeyCodeSet{kI});
+    EXPECT_EQ(engine().totalDuration(), app.selectedDuration());
+    EXPECT_EQ(keyboard().nextKeyCodes(), KeyCodeSet{second});
 
-    keys.tap(kI);
-    EXPECT_EQ(states(engine(), 4), "cc^.");
+    keys.tap(second);
+    EXPECT_EQ(states(engine(), 3), "cc^");
     EXPECT_EQ(engine().correctCharCount(), 2);
-    EXPECT_EQ(keyboard().nextKeyCodes(), KeyCodeSet{49});
-    EXPECT_EQ(clicks.log, (QStringList{"d4", "u4", "d34", "u34"}));
+    EXPECT_EQ(clicks.log, (QStringList{QStringLiteral("d%1").arg(first), QStringLiteral("u%1").arg(first),
+                                       QStringLiteral("d%1").arg(second), QStringLiteral("u%1").arg(second)}));
     EXPECT_TRUE(coordinator->isTypingActive());
     EXPECT_EQ(pointer.hides, 1);
     EXPECT_EQ(pointer.hidden, 1);
@@ -316,7 +348,6 @@ TEST_F(KeyEventBinderTest, CallbacksOfAGoneCoordinatorDoNothing)
     kept.onKeystrokeRecorded(QStringLiteral("a"), QStringLiteral("a"), true, std::nullopt);
     EXPECT_FALSE(kept.onCmdDeletePressed());
     EXPECT_FALSE(kept.isInputBlocked());
-    EXPECT_FALSE(app.isSessionActive());
     EXPECT_EQ(pointer.hides, 0);
     EXPECT_TRUE(learn.log.isEmpty());
 }

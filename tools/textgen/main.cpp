@@ -275,13 +275,11 @@ std::optional<PracticeOptions> parsePracticeOptions(const QStringList& args)
     return options;
 }
 
-// The practice text of a word set: numbers, then punctuation, then capitals
-// (German nouns, or a steady rate and a capital first word while punctuation
-// is off), joined with single spaces; then Smart Drill words, where the
-// session set-up puts them (before the layout's filter).
+// The practice text of a word set as a session's text source makes it
+// (numbers, punctuation, capitals); then Smart Drill words, where the
+// session puts them (before the layout's filter).
 int printPractice(const PracticeOptions& options)
 {
-    constexpr qsizetype kWordCount = 100;
     const auto provider = loadedProvider(options.wordSetId);
     QString languageCode;
     for (const WordSet& set : provider->allWordSets()) {
@@ -292,21 +290,10 @@ int printPractice(const PracticeOptions& options)
         std::fprintf(stderr, "tavlo-textgen: no word set %s\n", qUtf8Printable(options.wordSetId));
         return 1;
     }
-    QStringList words = provider->drawWords(options.wordSetId, kWordCount);
-    if (options.numbers)
-        WordListProvider::insertNumbers(words, 0.3);
-    if (options.punctuation)
-        WordListProvider::addPunctuation(words, languageCode, options.capitals, options.typeable, 4, 10);
-    if (options.capitals) {
-        if (languageCode == QLatin1String("de")) {
-            WordListProvider::capitalizeGermanNouns(words);
-        } else if (!options.punctuation) {
-            WordListProvider::capitalizeAtRate(words, languageCode, 0.15);
-            if (!words.isEmpty())
-                words[0] = WordListProvider::capitalizeFirst(words[0], languageCode);
-        }
-    }
-    QString text = words.join(QLatin1Char(' '));
+    QString text = provider->practiceText(
+        options.wordSetId, languageCode,
+        {.numbers = options.numbers, .punctuation = options.punctuation, .capitals = options.capitals},
+        options.typeable);
     if (options.smartDrill) {
         LearnStateValues state;
         LearnTextGenerator generator(state);

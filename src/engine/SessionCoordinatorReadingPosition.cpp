@@ -1,0 +1,34 @@
+// The reading position of a custom text: where the running session got to,
+// written back to the library and mirrored by the text sync.
+#include "engine/SessionCoordinator.h"
+
+#include "customtext/CustomTextReader.h"
+#include "customtext/CustomTextStore.h"
+#include "platform/Background.h"
+#include "sync/CustomTextSyncService.h"
+
+namespace tavlo {
+
+void SessionCoordinator::storeReadingPosition()
+{
+    const std::shared_ptr<CustomTextReader> reader = activeCustomTextReader_;
+    if (!reader)
+        return;
+    const QString textId = reader->textId();
+    const std::optional<CustomText> entry = customTexts_->entry(textId);
+    if (!entry)
+        return;
+    const CustomTextReader::Typed typed{.words = sessionViewModel_->wordsTyped(),
+                                        .characters = sessionViewModel_->currentIndex(),
+                                        .correctCharacters = sessionViewModel_->correctCharCount()};
+    const std::optional<qint64> position =
+        CustomTextReader::nextStoredPosition(reader->start(), typed, entry->cursorIndex, entry->wordCount);
+    if (!position)
+        return;
+    customTexts_->setCursor(textId, *position, /*touch=*/false, /*userChange=*/true);
+    // The caller does not wait for the sync.
+    CustomTextSyncService* sync = customTextSync_;
+    runOnGuiThread([sync, textId] { sync->queuePositionUpload(textId); });
+}
+
+}  // namespace tavlo
