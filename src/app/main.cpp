@@ -60,6 +60,10 @@ int main(int argc, char* argv[])
         tavlo::SessionCoordinatorServices{.sounds = typingSounds, .placementAnchor = &tavlo::placementAnchor}, &app);
     tavlo::MainWindow window;
     window.placeTypingArea(coordinator->sessionViewModel(), *app.appViewModel());
+    window.placeKeyboard(
+        coordinator->keyboardViewModel(), *app.appViewModel(),
+        [coordinator](quint16 keyCode) { coordinator->onScreenKeyDown(keyCode); },
+        [coordinator](quint16 keyCode) { coordinator->onScreenKeyUp(keyCode); });
     new tavlo::SilentKeyView(window.centralWidget());
     app.addMainWindowReadyStep([&window] { tavlo::AppMenuLocalizer::shared().start(window.menuBar()); });
     // The native window exists once the window is shown.

@@ -84,6 +84,16 @@ public:
     // one when the provider lacks it), then the next key lit.
     void applyLayout();
 
+    // The mouse went down on a key of the on-screen keyboard: the key shows
+    // pressed and clicks; a modifier does nothing more; Return closes the
+    // results when they show; Delete deletes a character; any other key,
+    // while no results show, starts a session when none runs and types the
+    // key's plain output like a typed key (dead keys included).
+    void onScreenKeyDown(quint16 keyCode);
+    // That key was released: it is no longer pressed, and the key-up click
+    // plays.
+    void onScreenKeyUp(quint16 keyCode);
+
 Q_SIGNALS:
     void isTypingActiveChanged();
     void isSetUpChanged();

@@ -13,6 +13,7 @@
 #include "platform/UserDefaults.h"
 #include "settings/AppViewModel.h"
 #include "support/KeyInput.h"
+#include "support/TypedStates.h"
 #include "ui/MainWindow.h"
 
 #include <QAction>
@@ -103,14 +104,6 @@ using SessionCoordinatorTest = CoordinatorTest;
 using KeyEventBinderTest = CoordinatorTest;
 using MouseIdleTest = CoordinatorTest;
 
-QString states(const TypingSessionViewModel& engine, qsizetype count)
-{
-    QString out;
-    for (const TypingCharacter& c : engine.characters().first(count))
-        out += c.state == CharacterState::correct ? u'c' : c.state == CharacterState::error ? u'x' : c.state == CharacterState::current ? u'^' : u'.';
-    return out;
-}
-
 TEST_F(SessionCoordinatorTest, TypingHiInTheMainWindowRunsASession)
 {
     EXPECT_EQ(window.focusWidget(), silentView);
@@ -123,7 +116,7 @@ TEST_F(SessionCoordinatorTest, TypingHiInTheMainWindowRunsASession)
     EXPECT_EQ(keyboard().nextKeyCodes(), KeyCodeSet{kI});
 
     keys.tap(kI);
-    EXPECT_EQ(states(engine(), 4), "cc^.");
+    EXPECT_EQ(test::typedStates(engine(), 4), "cc^.");
     EXPECT_EQ(engine().correctCharCount(), 2);
     EXPECT_EQ(keyboard().nextKeyCodes(), KeyCodeSet{49});
     EXPECT_EQ(clicks.log, (QStringList{"d4", "u4", "d34", "u34"}));
