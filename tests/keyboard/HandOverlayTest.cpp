@@ -312,4 +312,28 @@ TEST(HandGlyphCache, WarmsOnAPoolThreadAndInstallsObserversOnTheGuiThread)
     EXPECT_EQ(cache.cachedCount(), 0);
 }
 
+TEST(HandGlyphCache, ShippedGlyphsOpenInTheirFingersProportions)
+{
+    HandGlyphCache cache(HandGlyphCache::Services{});
+    for (Finger finger : Finger::allCases()) {
+        SCOPED_TRACE(finger.rawValue().toStdString());
+        const FingerPlacement& place = HandOverlayView::placement(finger);
+        for (bool highlighted : {true, false}) {
+            const std::optional<QImage> glyph = cache.glyph(finger, highlighted);
+            ASSERT_TRUE(glyph);
+            EXPECT_EQ(glyph->size(), QSize(int(place.width * 3), int(place.height * 3)));
+            EXPECT_TRUE(glyph->hasAlphaChannel());
+            // Something is drawn, and not everywhere.
+            const QImage alpha = glyph->convertToFormat(QImage::Format_Alpha8);
+            int opaque = 0;
+            for (int y = 0; y < alpha.height(); ++y) {
+                for (int x = 0; x < alpha.width(); ++x)
+                    opaque += alpha.constScanLine(y)[x] > 0 ? 1 : 0;
+            }
+            EXPECT_GT(opaque, alpha.width() * alpha.height() / 10);
+            EXPECT_LT(opaque, alpha.width() * alpha.height());
+        }
+    }
+}
+
 }  // namespace
