@@ -83,16 +83,20 @@ ScaledKeyboardView::ScaledKeyboardView(KeyboardViewModel* model, KeyboardViewSer
               &KeyboardViewModel::layoutChanged, &KeyboardViewModel::hintDimFactorChanged})
             connect(model_, changed, this, &ScaledKeyboardView::refresh);
         connect(model_, &KeyboardViewModel::nextKeyCodesChanged, this, &ScaledKeyboardView::announceNextKey);
-        connect(model_, &QObject::destroyed, this, qOverload<>(&QWidget::update));
+        connect(model_, &QObject::destroyed, this, &ScaledKeyboardView::updateAll);
     }
     connect(prefs_, &AccessibilityPrefs::reduceMotionChanged, this, [this] {
         if (model_ && appeared_)
             model_->setPrefersReducedMotion(prefs_->reduceMotion());
     });
     for (auto changed : {&AccessibilityPrefs::reduceTransparencyChanged,
-                         &AccessibilityPrefs::differentiateWithoutColorChanged})
-        connect(prefs_, changed, this, &ScaledKeyboardView::refresh);
-    connect(themes_, &ThemeManager::effectiveThemeIdChanged, this, qOverload<>(&QWidget::update));
+                         &AccessibilityPrefs::differentiateWithoutColorChanged}) {
+        connect(prefs_, changed, this, [this] {
+            refresh();
+            updateAll();
+        });
+    }
+    connect(themes_, &ThemeManager::effectiveThemeIdChanged, this, &ScaledKeyboardView::updateAll);
     refresh();
 }
 
@@ -152,8 +156,7 @@ void ScaledKeyboardView::refresh()
         geometryId_ = layout.id();
         geometry_ = KeyboardView::geometry(layout);
         caps_.clear();
-        update();
-        Q_EMIT contentChanged(designTransform().mapRect(QRectF(0, 0, kDesignWidth, kKeyboardHeight)));
+        updateAll();
     }
     const KeyboardView view(*model_, showKeyboardHints_);
     const bool reduceTransparency = prefs_->reduceTransparency();
@@ -345,6 +348,11 @@ void ScaledKeyboardView::requestUpdate(const QRectF& designRect)
     const QRectF area = designTransform().mapRect(designRect.adjusted(-2, -2, 2, 2));
     update(area.toAlignedRect());
     Q_EMIT contentChanged(area);
+}
+
+void ScaledKeyboardView::updateAll()
+{
+    requestUpdate(QRectF(0, 0, kDesignWidth, kKeyboardHeight));
 }
 
 void ScaledKeyboardView::paintEvent(QPaintEvent* event)

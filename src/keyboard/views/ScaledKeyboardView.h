@@ -160,6 +160,8 @@ private:
     void announceNextKey();
     void reportHeight();
     void requestUpdate(const QRectF& designRect);
+    // The whole drawing, the band below included.
+    void updateAll();
     KeyCapAnimation& capState(const QString& keyId);
 
     QPointer<KeyboardViewModel> model_;
