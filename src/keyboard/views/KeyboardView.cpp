@@ -62,16 +62,11 @@ bool KeyboardView::hasISOReturnKey() const
 
 ISOReturnKeyFlags KeyboardView::isoReturnFlags() const
 {
-    constexpr quint16 code = ISOReturnKeyView::kKeyCode;
-    ISOReturnKeyFlags flags;
-    flags.isPressed = sets_.pressedKeyCodes.contains(code);
-    flags.isNext = sets_.nextKeyCodes.contains(code);
-    flags.isSecondaryNext = sets_.secondaryNextKeyCodes.contains(code);
-    flags.isError = sets_.errorKeyCode == code;
-    flags.anyKeyPressed = !sets_.pressedKeyCodes.isEmpty();
-    flags.hintDimFactor = sets_.hintDimFactor;
-    flags.chordModifierHeld = model_.chordModifierHeld();
-    return flags;
+    KeyDefinition returnKey;
+    returnKey.keyCode = ISOReturnKeyView::kKeyCode;
+    const KeyCapFlags f = cap(returnKey).flags();
+    return {f.isPressed, f.isNext,         f.isSecondaryNext, f.isError,
+            f.anyKeyPressed, f.hintDimFactor, model_.chordModifierHeld()};
 }
 
 HandOverlayInputs KeyboardView::overlayInputs(bool showFingerHints, const AccessibilityPrefs& prefs) const
