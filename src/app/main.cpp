@@ -58,6 +58,10 @@ int main(int argc, char* argv[])
     app.setSessionCoordinator(coordinator);
     tavlo::MainWindow window;
     window.placeTypingArea(coordinator->sessionViewModel(), *coordinator->appViewModel());
+    window.placeKeyboard(
+        coordinator->keyboardViewModel(), *coordinator->appViewModel(),
+        [coordinator](quint16 keyCode) { coordinator->onScreenKeyDown(keyCode); },
+        [coordinator](quint16 keyCode) { coordinator->onScreenKeyUp(keyCode); });
     new tavlo::SilentKeyView(window.centralWidget());
     app.addMainWindowReadyStep([&window] { tavlo::AppMenuLocalizer::shared().start(window.menuBar()); });
     // The native window exists once the window is shown.

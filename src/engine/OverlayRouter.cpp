@@ -45,11 +45,18 @@ void OverlayRouter::handleEnter()
     if (!app)
         return;
     if (app->showResults())
-        app->setShowResults(false);
+        closeResults();
     else if (app->showProfile())
         app->setShowProfile(false);
     else if (!app->isSessionActive())
         coordinator->prepareFreshText();
+}
+
+void OverlayRouter::closeResults()
+{
+    AppViewModel* app = coordinator_ ? coordinator_->appViewModel() : nullptr;
+    if (app)
+        app->setShowResults(false);
 }
 
 void OverlayRouter::handleEscape()
@@ -59,7 +66,7 @@ void OverlayRouter::handleEscape()
     if (!app)
         return;
     if (app->showResults()) {
-        app->setShowResults(false);
+        closeResults();
     } else if (app->showProfile()) {
         app->setShowProfile(false);
     } else if (app->isSessionActive()) {

@@ -40,6 +40,8 @@ public:
     // Escape: closes the results screen, else the statistics screen, else
     // ends a running session (no result), else prepares a fresh text.
     void handleEscape();
+    // Leaves the results screen (nothing when it does not show).
+    void closeResults();
     // The arrows choose on the graduation screen; elsewhere nothing.
     void selectGraduationChoice(bool right);
     // Whether the results screen was showing (the key was its to handle).

@@ -170,9 +170,14 @@ void SessionCoordinator::setup()
     keyEventBinder().bind(*keyEventService_);
     lifecycle().bindSessionCallbacks();
     keyEventService_->startMonitoring(keyboardViewModel_.get(), sessionViewModel_.get(),
-                                      services_.sounds ? services_.sounds : typingSoundService_.get(),
+                                      keyClicks(),
                                       appViewModel_.get());
     mouseIdle().startMonitoring();
+}
+
+KeyClickSounds* SessionCoordinator::keyClicks() const
+{
+    return services_.sounds ? services_.sounds : typingSoundService_.get();
 }
 
 void SessionCoordinator::prepareFreshText()

@@ -198,6 +198,16 @@ public:
     // upload it in a later turn of the event loop.
     void storeReadingPosition();
 
+    // The mouse went down on a key of the on-screen keyboard: the key shows
+    // pressed and clicks; a modifier does nothing more; Return closes the
+    // results when they show; Delete deletes a character; any other key,
+    // while no results show, starts a session when none runs and types the
+    // key's plain output like a typed key (dead keys included).
+    void onScreenKeyDown(quint16 keyCode);
+    // That key was released: it is no longer pressed, and the key-up click
+    // plays.
+    void onScreenKeyUp(quint16 keyCode);
+
 Q_SIGNALS:
     void isTypingActiveChanged();
     void historicalResultChanged();
@@ -206,6 +216,9 @@ Q_SIGNALS:
     void isSetUpChanged();
 
 private:
+    // The clicks of every key, typed or clicked: the injected ones, else the
+    // coordinator's own service.
+    KeyClickSounds* keyClicks() const;
     struct DateFormat {
         QLocale locale;
         QString pattern;

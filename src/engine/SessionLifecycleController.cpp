@@ -39,13 +39,23 @@ void SessionLifecycleController::bindSessionCallbacks()
 
 void SessionLifecycleController::startFromKeyboard()
 {
+    start("keyboard");
+}
+
+void SessionLifecycleController::startFromMouse()
+{
+    start("mouse");
+}
+
+void SessionLifecycleController::start(const char* source)
+{
     SessionCoordinator* coordinator = coordinator_;
     AppViewModel* app = coordinator ? coordinator->appViewModel() : nullptr;
     if (!app)
         return;
     app->beginSession();
     const int duration = app->mode() == AppMode::learn ? kLearnDuration : int(app->selectedDuration());
-    qCInfo(lcLifecycle).nospace().noquote() << "session start source=keyboard mode=" << app->mode().rawValue()
+    qCInfo(lcLifecycle).nospace().noquote() << "session start source=" << source << " mode=" << app->mode().rawValue()
                                   << " duration=" << duration;
     coordinator->sessionViewModel().start(duration);
 }

@@ -26,12 +26,15 @@ public:
     // starts the engine for the mode's duration (the selected one in
     // practice, 60 s in learn).
     void startFromKeyboard();
+    // The same start because a key of the on-screen keyboard was clicked.
+    void startFromMouse();
     void finishSession();
     void cancelSession();
     // Shows the pointer, clears isTypingActive and resets the hint dimming.
     void exitTypingMode();
 
 private:
+    void start(const char* source);
     void endWithoutResult();
 
     QPointer<SessionCoordinator> coordinator_;

@@ -265,10 +265,22 @@ void KeyEventService::typingKeyDown(quint16 keyCode, quint64 flags, bool isAutoR
     }
     if (isModifier)
         return;
-    std::optional<QString> output = resolveOutput(keyCode, flags);
-    if (!output)
+    if (std::optional<QString> output = resolveOutput(keyCode, flags))
+        typeResolved(keyCode, std::move(*output), true);
+}
+
+void KeyEventService::typeClickedKey(quint16 keyCode)
+{
+    if (!characterResolver_)
         return;
-    if (characterResolver_->deadKeyChars().contains(*output)) {
+    const auto entry = characterResolver_->forwardMap().constFind(keyCode);
+    if (entry != characterResolver_->forwardMap().constEnd())
+        typeResolved(keyCode, entry.value().normal, false);
+}
+
+void KeyEventService::typeResolved(quint16 keyCode, QString output, bool typedOnKeyboard)
+{
+    if (characterResolver_->deadKeyChars().contains(output)) {
         // A different dead key replaces the pending one; the same one struck
         // again types its own character once.
         if (pendingDeadKey_ != output) {
@@ -279,10 +291,10 @@ void KeyEventService::typingKeyDown(quint16 keyCode, quint64 flags, bool isAutoR
     } else if (pendingDeadKey_) {
         const QString deadKey = *pendingDeadKey_;
         clearPendingDeadKey();
-        if (std::optional<QString> composed = CharacterResolver::composeDeadKey(deadKey, *output))
-            output = std::move(composed);
+        if (std::optional<QString> composed = CharacterResolver::composeDeadKey(deadKey, output))
+            output = std::move(*composed);
     }
-    typeOutput(keyCode, *output);
+    typeOutput(keyCode, output, typedOnKeyboard);
 }
 
 std::optional<QString> KeyEventService::resolveOutput(quint16 keyCode, quint64 flags) const
@@ -307,10 +319,12 @@ std::optional<QString> KeyEventService::resolveOutput(quint16 keyCode, quint64 f
     return useShifted ? info.shifted : info.normal;
 }
 
-void KeyEventService::typeOutput(quint16 keyCode, const QString& output)
+void KeyEventService::typeOutput(quint16 keyCode, const QString& output, bool typedOnKeyboard)
 {
-    // Starts the session when none runs, so it comes before the typing.
-    callbacks_.onCharacterTyped();
+    // Starts the session when none runs, so it comes before the typing. A
+    // click has started it already.
+    if (typedOnKeyboard)
+        callbacks_.onCharacterTyped();
     if (keyboardVM_)
         keyboardVM_->recordKeystroke();
     TypingSessionViewModel* session = sessionVM_;

@@ -84,6 +84,13 @@ public:
     void startMonitoring(KeyboardViewModel* keyboard, TypingSessionViewModel* session,
                          KeyClickSounds* sounds, AppViewModel* appViewModel);
 
+    // A key of the on-screen keyboard was clicked: types the key's plain
+    // output (modifiers play no part) through the resolver, with the same
+    // dead-key handling as a typed key, and reports the keystroke. Nothing
+    // without a resolver or an entry for the key. Does not start a session
+    // or light the key: the caller does.
+    void typeClickedKey(quint16 keyCode);
+
 Q_SIGNALS:
     void characterResolverChanged();
     void callbacksChanged();
@@ -109,7 +116,9 @@ private:
     void blockedOrResultsKeyDown(bool blocked, quint16 keyCode, quint64 flags);
     void typingKeyDown(quint16 keyCode, quint64 flags, bool isAutoRepeat);
     std::optional<QString> resolveOutput(quint16 keyCode, quint64 flags) const;
-    void typeOutput(quint16 keyCode, const QString& output);
+    // The dead-key step, then typeOutput.
+    void typeResolved(quint16 keyCode, QString output, bool typedOnKeyboard);
+    void typeOutput(quint16 keyCode, const QString& output, bool typedOnKeyboard);
     void suppressKeyUp(quint16 keyCode);
     void light(quint16 keyCode);
     void release(quint16 keyCode);

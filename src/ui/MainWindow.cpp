@@ -1,6 +1,7 @@
 #include "ui/MainWindow.h"
 
 #include "engine/views/TypingAreaView.h"
+#include "keyboard/views/KeyboardContainerView.h"
 #include "settings/AppViewModel.h"
 #include "settings/ThemeColors.h"
 #include "settings/ThemeManager.h"
@@ -44,6 +45,43 @@ TypingAreaView* MainWindow::placeTypingArea(TypingSessionViewModel& session, App
     // Blinking stays on (not suppressed) until the screens that cover the
     // typing area exist.
     return typingArea_;
+}
+
+KeyboardContainerView* MainWindow::placeKeyboard(KeyboardViewModel& keyboard, AppViewModel& settings,
+                                                 std::function<void(quint16)> onKeyDown,
+                                                 std::function<void(quint16)> onKeyUp)
+{
+    if (keyboard_ || !keyboardSpace_)
+        return keyboard_;
+    // Not in the layout: the space below the typing area is kept for it,
+    // and it lies at the bottom over whatever is there.
+    keyboard_ = new KeyboardContainerView(&settings, &keyboard, std::move(onKeyDown), std::move(onKeyUp), {},
+                                          centralWidget());
+    disconnect(&settings, &AppViewModel::showKeyboardChanged, keyboardSpace_, nullptr);
+    connect(keyboard_, &KeyboardContainerView::heightsChanged, this, &MainWindow::layOutKeyboard);
+    centralWidget()->installEventFilter(this);
+    layOutKeyboard();
+    return keyboard_;
+}
+
+void MainWindow::layOutKeyboard()
+{
+    if (!keyboard_)
+        return;
+    const int reserved = keyboard_->reservedHeight();
+    keyboardSpace_->setFixedHeight(reserved);
+    keyboardSpace_->setVisible(reserved > 0);
+    const QRect area = centralWidget()->rect();
+    const int height = keyboard_->preferredHeight();
+    keyboard_->setGeometry(0, area.height() - height, area.width(), height);
+    keyboard_->raise();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == centralWidget() && event->type() == QEvent::Resize)
+        layOutKeyboard();
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::applyThemeBackground()

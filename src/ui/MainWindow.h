@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QMainWindow>
+#include <functional>
 
 namespace tavlo {
 
 class AppViewModel;
+class KeyboardContainerView;
+class KeyboardViewModel;
 class TypingAreaView;
 class TypingSessionViewModel;
 
@@ -27,16 +30,27 @@ public:
     // for good.
     TypingAreaView* placeTypingArea(TypingSessionViewModel& session, AppViewModel& settings);
     TypingAreaView* typingArea() const { return typingArea_; }
+    // Puts the on-screen keyboard of `keyboard` and `settings` into the
+    // space below the typing area, its clicks going to the two callbacks;
+    // once, after placeTypingArea. The space follows the keyboard's height,
+    // and the keyboard lies over the typing area while it leaves.
+    KeyboardContainerView* placeKeyboard(KeyboardViewModel& keyboard, AppViewModel& settings,
+                                         std::function<void(quint16)> onKeyDown,
+                                         std::function<void(quint16)> onKeyUp);
+    KeyboardContainerView* keyboard() const { return keyboard_; }
 
 protected:
     // Names the native window "main" once it exists.
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void applyThemeBackground();
+    void layOutKeyboard();
 
     TypingAreaView* typingArea_ = nullptr;
     QWidget* keyboardSpace_ = nullptr;
+    KeyboardContainerView* keyboard_ = nullptr;
 };
 
 }  // namespace tavlo

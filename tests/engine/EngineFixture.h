@@ -3,6 +3,7 @@
 #include "engine/TypingSessionViewModel.h"
 #include "platform/Clock.h"
 #include "platform/Scheduler.h"
+#include "support/TypedStates.h"
 #include "text/Unicode.h"
 
 #include <QStringList>
@@ -105,19 +106,7 @@ protected:
     }
 
     // One letter per character: '.' pending, 'c' correct, 'x' error, '^' current.
-    QString states() const
-    {
-        QString out;
-        for (const TypingCharacter& c : engine.characters()) {
-            switch (c.state) {
-            case CharacterState::pending: out += u'.'; break;
-            case CharacterState::correct: out += u'c'; break;
-            case CharacterState::error: out += u'x'; break;
-            case CharacterState::current: out += u'^'; break;
-            }
-        }
-        return out;
-    }
+    QString states() const { return test::typedStates(engine, engine.characters().size()); }
 
     ManualClock clock;
     ManualScheduler scheduler{clock};

@@ -15,6 +15,7 @@
 #include "settings/AppViewModel.h"
 #include "text/WordListProvider.h"
 #include "support/KeyInput.h"
+#include "support/TypedStates.h"
 #include "ui/MainWindow.h"
 
 #include <QAction>
@@ -114,14 +115,6 @@ using SessionCoordinatorTest = CoordinatorTest;
 using KeyEventBinderTest = CoordinatorTest;
 using MouseIdleTest = CoordinatorTest;
 
-QString states(const TypingSessionViewModel& engine, qsizetype count)
-{
-    QString out;
-    for (const TypingCharacter& c : engine.characters().first(count))
-        out += c.state == CharacterState::correct ? u'c' : c.state == CharacterState::error ? u'x' : c.state == CharacterState::current ? u'^' : u'.';
-    return out;
-}
-
 TEST_F(CoordinatorCoreComposition, TypingTheFirstLettersOfTheSelectedWordSetRunsASession)
 {
     // The text is drawn from the selected set.
@@ -155,7 +148,7 @@ TEST_F(CoordinatorCoreComposition, TypingTheFirstLettersOfTheSelectedWordSetRuns
     EXPECT_EQ(keyboard().nextKeyCodes(), KeyCodeSet{second});
 
     keys.tap(second);
-    EXPECT_EQ(states(engine(), 3), "cc^");
+    EXPECT_EQ(test::typedStates(engine(), 4), "cc^.");
     EXPECT_EQ(engine().correctCharCount(), 2);
     EXPECT_EQ(clicks.log, (QStringList{QStringLiteral("d%1").arg(first), QStringLiteral("u%1").arg(first),
                                        QStringLiteral("d%1").arg(second), QStringLiteral("u%1").arg(second)}));

@@ -115,7 +115,10 @@ int main(int argc, char* argv[])
     else
         view.widget->adjustSize();
     view.widget->show();
-    QApplication::processEvents();
+    // Views that settle their size a layout pass after showing get a few
+    // rounds of queued events.
+    for (int round = 0; round < 3; ++round)
+        QApplication::processEvents();
     const QPixmap pixmap = view.widget->grab();
     if (!pixmap.save(outPath, "PNG")) {
         QTextStream(stderr) << "tavlo-shot: cannot write " << outPath << "\n";

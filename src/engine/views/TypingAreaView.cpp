@@ -7,6 +7,7 @@
 #include "settings/AppViewModel.h"
 #include "settings/ThemeColors.h"
 #include "settings/ThemeManager.h"
+#include "ui/Easing.h"
 #include "ui/SpringAnimation.h"
 
 #include <QContextMenuEvent>
@@ -35,13 +36,6 @@ const QList<TypingCharacter>& noCharacters()
     return none;
 }
 
-QEasingCurve easeOut()
-{
-    QEasingCurve curve(QEasingCurve::BezierSpline);
-    curve.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
-    return curve;
-}
-
 }  // namespace
 
 TypingAreaView::TypingAreaView(TypingSessionViewModel* session, AppViewModel* settings, TypingAreaServices services,
@@ -61,7 +55,7 @@ TypingAreaView::TypingAreaView(TypingSessionViewModel* session, AppViewModel* se
     setAttribute(Qt::WA_NoSystemBackground);
 
     glide_->setDuration(static_cast<int>(std::lround(TypingSessionViewModel::cursorAnimationDuration * 1000)));
-    glide_->setEasingCurve(easeOut());
+    glide_->setEasingCurve(easeOutCurve());
     connect(glide_, &QVariantAnimation::valueChanged, this, [this] { updateMark(); });
     connect(glide_, &QVariantAnimation::finished, this, [this] { updateMark(); });
     layoutSpring_->setStartValue(0.0);

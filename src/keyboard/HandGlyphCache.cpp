@@ -1,0 +1,159 @@
+#include "keyboard/HandGlyphCache.h"
+
+#include "model/BundleCrypto.h"
+#include "platform/AppActivation.h"
+#include "platform/Files.h"
+#include "platform/ResourceLocator.h"
+#include "platform/SystemSleep.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+namespace tavlo {
+
+HandGlyphCache& HandGlyphCache::shared()
+{
+    // Never destroyed: background warming may still reach it while the
+    // process ends.
+    static HandGlyphCache* cache = new HandGlyphCache();
+    return *cache;
+}
+
+HandGlyphCache::HandGlyphCache() : HandGlyphCache(Services{}) {}
+
+HandGlyphCache::HandGlyphCache(Services services) : services_(std::move(services)), context_(new QObject)
+{
+    if (!services_.warmRunner)
+        services_.warmRunner = onPool(sharedPool(), QueueOrder::normal);
+    // The observers are connected on the GUI thread, whoever asked first.
+    if (QCoreApplication* app = QCoreApplication::instance(); app && context_->thread() != app->thread())
+        context_->moveToThread(app->thread());
+}
+
+HandGlyphCache::~HandGlyphCache() = default;
+
+int HandGlyphCache::glyphNumber(Finger finger, bool highlighted)
+{
+    const int index = int(Finger::Case(finger));
+    return highlighted ? 2 * index : 2 * index + 1;
+}
+
+QString HandGlyphCache::glyphName(int number)
+{
+    return QStringLiteral("g%1").arg(number, 2, 10, QLatin1Char('0'));
+}
+
+std::optional<QImage> HandGlyphCache::glyph(Finger finger, bool highlighted)
+{
+    return glyph(*state_, glyphNumber(finger, highlighted), [this] { installObservers(); });
+}
+
+std::optional<QImage> HandGlyphCache::glyph(State& state, int number, const std::function<void()>& installObservers)
+{
+    bool install = false;
+    std::optional<QImage> cached;
+    {
+        std::lock_guard lock(state.mutex);
+        install = !state.observersInstalled;
+        state.observersInstalled = true;
+        if (const auto found = state.images.constFind(number); found != state.images.constEnd())
+            cached = *found;
+    }
+    if (install)
+        installObservers();
+    if (cached)
+        return cached;
+    std::optional<QImage> image = load(number);
+    if (!image)
+        return std::nullopt;
+    std::lock_guard lock(state.mutex);
+    state.images.insert(number, *image);
+    return image;
+}
+
+std::optional<QImage> HandGlyphCache::load(int number)
+{
+    const QString path = ResourceLocator::shared().folder(QStringLiteral("Glyphs")) + QLatin1Char('/')
+                         + glyphName(number) + QStringLiteral(".tvl");
+    const Files::CappedRead read = Files::readCapped(path, kMaxFileBytes);
+    if (!read)
+        return std::nullopt;
+    // Glyphs shipped in the binary open with the built key whatever the
+    // sealing setting says.
+    const std::optional<QByteArray> plain = BundleCrypto::openResource(path, *read, nullptr);
+    if (!plain || plain->size() > kMaxPlaintextBytes)
+        return std::nullopt;
+    QImage image;
+    if (!image.loadFromData(*plain) || image.isNull())
+        return std::nullopt;
+    return image;
+}
+
+void HandGlyphCache::warm()
+{
+    warm(*state_, [this] { installObservers(); });
+}
+
+void HandGlyphCache::warm(State& state, const std::function<void()>& installObservers)
+{
+    for (Finger finger : Finger::allCases()) {
+        glyph(state, glyphNumber(finger, true), installObservers);
+        glyph(state, glyphNumber(finger, false), installObservers);
+    }
+}
+
+void HandGlyphCache::warmInBackground()
+{
+    // The job holds the state and only a guarded way back to the observers:
+    // it may outlive the cache.
+    const QPointer<QObject> context = context_.get();
+    std::shared_ptr<State> state = state_;
+    services_.warmRunner([state, context, this] {
+        warm(*state, [context, this] {
+            // Reached only when no request came before; the cache is then
+            // alive as long as its context is.
+            runOnGuiThread([context, this] {
+                if (context)
+                    installObservers();
+            });
+        });
+    });
+}
+
+void HandGlyphCache::flush()
+{
+    std::lock_guard lock(state_->mutex);
+    state_->images.clear();
+}
+
+int HandGlyphCache::cachedCount() const
+{
+    std::lock_guard lock(state_->mutex);
+    return int(state_->images.size());
+}
+
+bool HandGlyphCache::observersInstalled() const
+{
+    std::lock_guard lock(state_->mutex);
+    return state_->observersInstalled;
+}
+
+void HandGlyphCache::installObservers()
+{
+    if (QCoreApplication::instance() && QThread::currentThread() != context_->thread()) {
+        const QPointer<QObject> context = context_.get();
+        runOnGuiThread([context, this] {
+            if (context)
+                installObservers();
+        });
+        return;
+    }
+    AppActivation* activation = services_.activation ? services_.activation : &AppActivation::application();
+    SystemSleep* sleep = services_.sleep ? services_.sleep : &SystemSleep::shared();
+    QObject* context = context_.get();
+    QObject::connect(activation, &AppActivation::didResignActive, context, [this] { flush(); });
+    QObject::connect(sleep, &SystemSleep::willSleep, context, [this] { flush(); });
+    QObject::connect(activation, &AppActivation::didBecomeActive, context, [this] { warmInBackground(); });
+}
+
+}  // namespace tavlo

@@ -1,0 +1,149 @@
+#include "keyboard/views/HandOverlayView.h"
+
+#include "keyboard/HandGlyphCache.h"
+
+#include <QPainter>
+#include <algorithm>
+
+namespace tavlo {
+
+namespace {
+
+constexpr FingerPlacement kPlacements[] = {
+    {75, 151, 131, 0.789, 131, 0},    // leftPinky
+    {88, 158, 192, 0.787, 127, 0},    // leftRing
+    {96, 158, 248, 0.8, 123, 0},      // leftMiddle
+    {90, 144, 295, 0.757, 131, 0},    // leftIndex
+    {54, 62, 341, 0.688, 237, 14},    // leftThumb
+    {54, 62, 417, 0.293, 237, -14},   // rightThumb
+    {90, 144, 463, 0.227, 131, 0},    // rightIndex
+    {96, 158, 510, 0.181, 123, 0},    // rightMiddle
+    {88, 158, 566, 0.191, 127, 0},    // rightRing
+    {75, 151, 627, 0.184, 131, 0},    // rightPinky
+};
+
+}  // namespace
+
+QRectF FingerPlacement::frame() const
+{
+    return QRectF(anchorX - anchorFraction * width, topY, width, height);
+}
+
+QTransform FingerPlacement::transform() const
+{
+    const QRectF f = frame();
+    QTransform t;
+    t.translate(f.left() + width / 2, f.top());
+    t.rotate(rotationDegrees);
+    t.translate(-width / 2, 0);
+    return t;
+}
+
+const FingerPlacement& HandOverlayView::placement(Finger finger)
+{
+    return kPlacements[int(Finger::Case(finger))];
+}
+
+bool HandOverlayView::isLit(Finger finger) const
+{
+    return inputs_.highlightedFingers.contains(finger);
+}
+
+bool HandOverlayView::isSecondary(Finger finger) const
+{
+    return isLit(finger) && !inputs_.chordModifierHeld && inputs_.secondaryFingers.contains(finger);
+}
+
+double HandOverlayView::highlightOpacity(Finger finger) const
+{
+    const bool secondary = isSecondary(finger);
+    double opacity = secondary && inputs_.anyKeyPressed && !inputs_.reduceTransparency ? 0.45 : 0.7;
+    opacity *= inputs_.reduceTransparency ? 1 : 1 - kDimmedHighlight * inputs_.hintDimFactor;
+    if (secondary)
+        opacity *= 0.55;
+    return std::max(opacity, 0.35);
+}
+
+HintAnimSignal HandOverlayView::hintSignal(Finger finger) const
+{
+    return HintAnimSignal{inputs_.anyKeyPressed, isSecondary(finger), inputs_.chordModifierHeld};
+}
+
+void HandOverlayView::paint(QPainter& painter, const Presentation& presentation, HandGlyphImages& images,
+                            const QColor& accent) const
+{
+    if (presentation.slide >= kHeight)
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QTransform base = painter.transform();
+    for (Finger finger : Finger::allCases()) {
+        const FingerPlacement& place = placement(finger);
+        const QRectF glyphRect(0, 0, place.width, place.height);
+        painter.setTransform(place.transform() * QTransform::fromTranslate(0, presentation.slide) * base);
+        if (const std::optional<QImage> plain = images.plain(finger, inputs_.inactiveTint)) {
+            painter.setOpacity(1);
+            painter.drawImage(glyphRect, *plain);
+        }
+        if (!isLit(finger))
+            continue;
+        const double opacity = presentation.highlight[size_t(Finger::Case(finger))] * presentation.highlightVisibility;
+        if (opacity <= 0)
+            continue;
+        if (const std::optional<QImage> lit = images.highlight(finger, accent)) {
+            painter.setOpacity(opacity);
+            painter.drawImage(glyphRect, *lit);
+        }
+    }
+    painter.restore();
+}
+
+std::optional<QImage> HandGlyphImages::plain(Finger finger, const QColor& tint)
+{
+    return derived(finger, false, tint);
+}
+
+std::optional<QImage> HandGlyphImages::highlight(Finger finger, const QColor& accent)
+{
+    return derived(finger, true, accent);
+}
+
+std::optional<QImage> HandGlyphImages::derived(Finger finger, bool highlighted, const QColor& color)
+{
+    const std::optional<QImage> glyph = cache_.glyph(finger, highlighted);
+    if (!glyph)
+        return std::nullopt;
+    const QPair<qint64, QRgb> key(glyph->cacheKey(), color.rgba());
+    if (const auto found = images_.constFind(key); found != images_.constEnd())
+        return *found;
+    // Glyphs loaded again after a flush are new images: forget the old ones.
+    if (images_.size() >= 4 * HandGlyphCache::kGlyphCount)
+        images_.clear();
+    QImage image = glyph->convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (highlighted) {
+        // A template: only the glyph's alpha counts.
+        QImage filled(image.size(), QImage::Format_ARGB32_Premultiplied);
+        filled.fill(color);
+        QPainter p(&filled);
+        p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        p.drawImage(0, 0, image);
+        p.end();
+        image = filled;
+    } else {
+        // Premultiplied channels scale like straight ones under a per-channel
+        // multiply, and the alpha stays.
+        const double r = color.redF(), g = color.greenF(), b = color.blueF();
+        for (int y = 0; y < image.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb px = line[x];
+                line[x] = qRgba(int(qRed(px) * r + 0.5), int(qGreen(px) * g + 0.5), int(qBlue(px) * b + 0.5),
+                                qAlpha(px));
+            }
+        }
+    }
+    images_.insert(key, image);
+    return image;
+}
+
+}  // namespace tavlo

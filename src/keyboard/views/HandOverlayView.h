@@ -1,0 +1,106 @@
+#pragma once
+
+#include "keyboard/Finger.h"
+#include "keyboard/KeyboardViewModel.h"
+#include "settings/HintAnimSignal.h"
+
+#include <QColor>
+#include <QHash>
+#include <QImage>
+#include <QRectF>
+#include <QTransform>
+#include <array>
+#include <optional>
+
+class QPainter;
+
+namespace tavlo {
+
+class HandGlyphCache;
+
+// Where one finger's glyph lies on the 813 × 288 canvas: stretched to
+// width × height, its top-left corner at (anchorX − anchorFraction × width,
+// topY), turned about the middle of its top edge (positive is clockwise).
+struct FingerPlacement {
+    double width;
+    double height;
+    double anchorX;
+    double anchorFraction;
+    double topY;
+    double rotationDegrees;
+
+    QRectF frame() const;
+    // Maps the glyph's own rectangle (0, 0, width, height) onto the canvas.
+    QTransform transform() const;
+};
+
+// What the overlay shows.
+struct HandOverlayInputs {
+    FingerSet highlightedFingers;  // the fingers to light
+    FingerSet secondaryFingers;    // the lit fingers to draw weaker
+    bool chordModifierHeld = false;  // no finger is secondary then
+    bool anyKeyPressed = false;
+    double hintDimFactor = 0;
+    bool isShown = true;
+    QColor inactiveTint = QColor::fromRgbF(1, 1, 1);
+    double highlightShowDelay = 0.25;
+    double highlightShowFade = 0.4;
+    bool reduceMotion = false;
+    bool reduceTransparency = false;
+};
+
+// The tinted plain glyphs and the accent-filled highlight glyphs, made once
+// per glyph and colour from the glyph cache. GUI thread.
+class HandGlyphImages {
+public:
+    explicit HandGlyphImages(HandGlyphCache& cache) : cache_(cache) {}
+
+    HandGlyphCache& cache() const { return cache_; }
+    // The plain glyph with each colour channel multiplied by `tint`.
+    std::optional<QImage> plain(Finger finger, const QColor& tint);
+    // `accent` wherever the highlight glyph is opaque, as far as it is.
+    std::optional<QImage> highlight(Finger finger, const QColor& accent);
+
+private:
+    std::optional<QImage> derived(Finger finger, bool highlighted, const QColor& color);
+
+    HandGlyphCache& cache_;
+    QHash<QPair<qint64, QRgb>, QImage> images_;
+};
+
+// The two hands over the on-screen keyboard, one glyph per finger, the
+// fingers of the next keystroke lit in the theme's accent. A painter class
+// on an 813 × 288 canvas; hidden from accessibility.
+class HandOverlayView {
+public:
+    static constexpr double kWidth = 813;
+    static constexpr double kHeight = 288;
+    static constexpr double kDimmedHighlight = 0.4;  // 1 − this × dimming
+
+    // The ten placements, in Finger order.
+    static const FingerPlacement& placement(Finger finger);
+
+    explicit HandOverlayView(HandOverlayInputs inputs) : inputs_(std::move(inputs)) {}
+    const HandOverlayInputs& inputs() const { return inputs_; }
+
+    bool isLit(Finger finger) const;
+    bool isSecondary(Finger finger) const;
+    // The highlight's strength before the overlay-wide visibility.
+    double highlightOpacity(Finger finger) const;
+    HintAnimSignal hintSignal(Finger finger) const;
+
+    // The animated values of one moment.
+    struct Presentation {
+        double slide = 0;                 // how far below its place, 0 to kHeight
+        double highlightVisibility = 0;   // multiplies every highlight
+        std::array<double, 10> highlight{};  // per finger, as highlightOpacity
+    };
+    // Draws on the canvas at the painter's origin; the caller clips.
+    void paint(QPainter& painter, const Presentation& presentation, HandGlyphImages& images,
+               const QColor& accent) const;
+
+private:
+    HandOverlayInputs inputs_;
+};
+
+}  // namespace tavlo

@@ -1,0 +1,141 @@
+#include "KeyboardViewsFixture.h"
+#include "app/views/SilentKeyView.h"
+#include "engine/SessionCoordinator.h"
+#include "engine/TypingSessionViewModel.h"
+#include "engine/views/TypingAreaView.h"
+#include "keyboard/KeyEventService.h"
+#include "keyboard/KeyboardViewModel.h"
+#include "keyboard/views/KeyboardContainerView.h"
+#include "platform/AccessibilityPrefs.h"
+#include "platform/AppActivation.h"
+#include "platform/Clock.h"
+#include "platform/Scheduler.h"
+#include "platform/UserDefaults.h"
+#include "settings/AppViewModel.h"
+#include "support/KeyInput.h"
+#include "support/TypedStates.h"
+#include "ui/MainWindow.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace tavlo;
+
+namespace {
+
+enum : quint16 { kA = 0, kGrave = 50, kSpace = 49, kReturn = 36, kDelete = 51, kLeftShift = 56 };
+
+// The composition as the app builds it, with the keyboard under the typing
+// area and its clicks going to the coordinator.
+class OnScreenKeys : public ::testing::Test {
+protected:
+    OnScreenKeys()
+    {
+        TypingSessionViewModel& engine = coordinator->sessionViewModel();
+        engine.setBackgroundRunner([](QObject*, TypingSessionViewModel::TextGenerator,
+                                      std::function<void(QString)>) { return BackgroundTask(); });
+        AccessibilityPrefs::shared().setReduceMotion(true);
+        window.placeTypingArea(engine, app);
+        window.placeKeyboard(
+            coordinator->keyboardViewModel(), app,
+            [this](quint16 code) { coordinator->onScreenKeyDown(code); },
+            [this](quint16 code) { coordinator->onScreenKeyUp(code); });
+        new SilentKeyView(window.centralWidget());
+        window.show();
+        coordinator->keyEventService().setMainWindow(window.windowHandle());
+        coordinator->setup();
+        // A scripted text in place of the word sets the set-up installed.
+        engine.prepareGenerator = [] { return [] { return QStringLiteral("aa` b"); }; };
+        coordinator->prepareFreshText();
+    }
+
+    TypingSessionViewModel& engine() { return coordinator->sessionViewModel(); }
+    KeyboardViewModel& keyboard() { return coordinator->keyboardViewModel(); }
+
+    void click(quint16 code)
+    {
+        coordinator->onScreenKeyDown(code);
+        coordinator->onScreenKeyUp(code);
+    }
+
+    QString states(qsizetype count) { return test::typedStates(engine(), count); }
+
+    ManualClock clock;
+    ManualScheduler scheduler{clock};
+    UserDefaults defaults;
+    test::CountingPointer pointer;
+    test::RecordingClicks clicks;
+    AppActivation activation;
+    std::unique_ptr<SessionCoordinator> coordinator = std::make_unique<SessionCoordinator>(
+        AppViewModelServices{}, SessionCoordinatorServices{.defaults = &defaults,
+                                                           .scheduler = &scheduler,
+                                                           .activation = &activation,
+                                                           .pointer = &pointer,
+                                                           .sounds = &clicks});
+    AppViewModel& app = *coordinator->appViewModel();
+    MainWindow window;
+};
+
+TEST_F(OnScreenKeys, ClicksTypeThePlainOutput)
+{
+    click(kA);
+    EXPECT_TRUE(app.isSessionActive());
+    EXPECT_EQ(states(2), "c^");
+    EXPECT_EQ(clicks.take(), (QStringList{"d0", "u0"}));
+    EXPECT_TRUE(keyboard().pressedKeyCodes().isEmpty());
+    // Shift held on the keyboard changes nothing: A types "a". Shift itself
+    // shows pressed and clicks, and types nothing.
+    coordinator->onScreenKeyDown(kLeftShift);
+    EXPECT_EQ(engine().currentIndex(), 1);
+    EXPECT_EQ(keyboard().pressedKeyCodes(), KeyCodeSet{kLeftShift});
+    click(kA);
+    EXPECT_EQ(states(3), "cc^");
+    coordinator->onScreenKeyUp(kLeftShift);
+    EXPECT_EQ(clicks.take(), (QStringList{"d56", "d0", "u0", "u56"}));
+
+    // A dead key waits; the space bar then types it.
+    click(kGrave);
+    EXPECT_EQ(engine().currentIndex(), 2);
+    click(kSpace);
+    EXPECT_EQ(states(4), "ccc^");
+    // Delete deletes.
+    click(kDelete);
+    EXPECT_EQ(states(4), "cc^.");
+}
+
+TEST_F(OnScreenKeys, ResultsScreen)
+{
+    app.setShowResults(true);
+    click(kA);
+    EXPECT_FALSE(app.isSessionActive());
+    EXPECT_EQ(engine().currentIndex(), 0);
+    EXPECT_EQ(clicks.take(), (QStringList{"d0", "u0"}));
+    click(kReturn);
+    EXPECT_FALSE(app.showResults());
+    // On the typing screen Return does nothing but show and click.
+    click(kReturn);
+    EXPECT_FALSE(app.isSessionActive());
+    EXPECT_EQ(clicks.take(), (QStringList{"d36", "u36", "d36", "u36"}));
+}
+
+TEST_F(OnScreenKeys, MouseOnTheMainWindowsKeyboardTypes)
+{
+    ScaledKeyboardView* view = window.keyboard()->keyboard();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->isVisible());
+    EXPECT_EQ(window.keyboard()->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(view->focusPolicy(), Qt::NoFocus);
+    const QPoint a = view->designTransform().map(test::placedKey(view->keyboardGeometry(), kA).rect.center()).toPoint();
+    QTest::mousePress(view, Qt::LeftButton, {}, a);
+    EXPECT_EQ(keyboard().pressedKeyCodes(), KeyCodeSet{kA});
+    QTest::mouseRelease(view, Qt::LeftButton, {}, a);
+    EXPECT_EQ(states(2), "c^");
+    EXPECT_TRUE(keyboard().pressedKeyCodes().isEmpty());
+    // The keyboard lies at the bottom of the window, below the typing area.
+    const QRect area = window.typingArea()->geometry();
+    EXPECT_GE(window.keyboard()->geometry().top(), area.bottom());
+    EXPECT_EQ(window.keyboard()->geometry().bottom(), window.centralWidget()->rect().bottom());
+}
+
+}  // namespace
