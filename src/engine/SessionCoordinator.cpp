@@ -5,6 +5,7 @@
 #include "db/SessionStore.h"
 #include "db/StatisticsStore.h"
 #include "engine/OverlayRouter.h"
+#include "engine/ResultsViewModel.h"
 #include "engine/SessionLifecycleController.h"
 #include "keyboard/CharacterResolver.h"
 #include "keyboard/KeyEventBinder.h"
@@ -60,8 +61,9 @@ SessionCoordinator::SessionCoordinator(AppViewModelServices appServices, Service
 
     sessionViewModel_ = std::make_unique<TypingSessionViewModel>(*services_.scheduler);
     keyboardViewModel_ = std::make_unique<KeyboardViewModel>(*services_.scheduler);
-    // The results view model (with its chime players) is made here once it
-    // exists.
+    // Its chimes idle-stop on the coordinator's scheduler; the first
+    // reference date is that scheduler's now.
+    resultsViewModel_ = std::make_unique<ResultsViewModel>(ResultsViewModelServices{.scheduler = services_.scheduler});
     keyEventService_ = std::make_unique<KeyEventService>(*services_.activation);
     keyEventService_->setFallbackWindow(services_.placementAnchor);
     typingSoundService_ = std::make_unique<TypingSoundService>(services_.typingSounds);

@@ -36,6 +36,7 @@ class MouseIdleController;
 class OverlayRouter;
 class PointerVisibility;
 class Random;
+class ResultsViewModel;
 class Scheduler;
 class SessionLifecycleController;
 class SessionStore;
@@ -67,8 +68,9 @@ struct SessionCoordinatorServices {
 };
 
 // The composition root of the main window. Owns the settings model, the
-// typing engine, the on-screen keyboard's model, the layout and word-list
-// providers, the key input, the key clicks and the two session stores, and
+// typing engine, the on-screen keyboard's model, the results screen's model
+// (with its chime players), the layout and word-list providers, the key
+// input, the key clicks and the two session stores, and
 // creates on first use the screen router, the session lifecycle, the key
 // binder and the pointer hiding. It keeps the values that decide what the
 // main window shows, derives the toolbar's visibility, the reading progress
@@ -106,6 +108,7 @@ public:
     AppViewModel* appViewModel() const { return appViewModel_.get(); }
     TypingSessionViewModel& sessionViewModel() const { return *sessionViewModel_; }
     KeyboardViewModel& keyboardViewModel() const { return *keyboardViewModel_; }
+    ResultsViewModel& resultsViewModel() const { return *resultsViewModel_; }
     KeyboardLayoutProvider& layoutProvider() const { return *layoutProvider_; }
     WordListProvider& wordListProvider() const { return *wordListProvider_; }
     KeyEventService& keyEventService() const { return *keyEventService_; }
@@ -240,8 +243,7 @@ private:
     std::unique_ptr<AppViewModel> appViewModel_;
     std::unique_ptr<TypingSessionViewModel> sessionViewModel_;
     std::unique_ptr<KeyboardViewModel> keyboardViewModel_;
-    // The results view model joins the graph here (before the layout
-    // provider) once it exists.
+    std::unique_ptr<ResultsViewModel> resultsViewModel_;
     std::unique_ptr<KeyboardLayoutProvider> layoutProvider_;
     // Shared with the generators that draw from it; the last holder may be
     // a worker thread, so it is deleted on the GUI thread.

@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -13,6 +14,9 @@
 #include <optional>
 
 namespace tavlo {
+
+struct SessionConfig;
+struct SessionResult;
 
 // What one charactersChanged() covers: the characters in [begin, end) whose
 // content or state changed. A load replaced the whole text (the range is all
@@ -88,6 +92,10 @@ public:
 
     void setBackgroundRunner(BackgroundRunner runner);
 
+    // The clock the session runs on: it stamps `sessionStartTime` and the
+    // keystrokes, and gives "now" to a result.
+    const Clock& clock() const { return scheduler_.clock(); }
+
     const QList<TypingCharacter>& characters() const { return characters_; }
     qint64 currentIndex() const { return currentIndex_; }
     qint64 nextCharId() const { return nextCharId_; }
@@ -161,6 +169,13 @@ public:
     void backspace();
     void deleteWord();
     void deleteToLineStart();
+
+    // The result of the session as it stands now, under the settings of
+    // `config`; cancelled results carry the keystrokes typed. Changes
+    // nothing: the text, counters and histories stay for the results screen.
+    SessionResult makeResult(bool cancelled, const SessionConfig& config) const;
+    // The mean milliseconds of every entry counted at least once.
+    static QMap<QString, double> averageTimes(const Timings& timings);
 
 Q_SIGNALS:
     void charactersChanged(const tavlo::CharacterRange& range);

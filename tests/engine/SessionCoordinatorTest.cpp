@@ -1,6 +1,7 @@
 #include "app/views/SilentKeyView.h"
 #include "engine/LearnKeystrokeRecorder.h"
 #include "engine/OverlayRouter.h"
+#include "engine/ResultsViewModel.h"
 #include "engine/SessionCoordinator.h"
 #include "engine/SessionLifecycleController.h"
 #include "engine/TypingSessionViewModel.h"
@@ -112,6 +113,7 @@ protected:
 };
 
 using SessionCoordinatorTest = CoordinatorTest;
+using ResultsViewModelComposition = CoordinatorTest;
 using KeyEventBinderTest = CoordinatorTest;
 using MouseIdleTest = CoordinatorTest;
 
@@ -155,6 +157,15 @@ TEST_F(CoordinatorCoreComposition, TypingTheFirstLettersOfTheSelectedWordSetRuns
     EXPECT_TRUE(coordinator->isTypingActive());
     EXPECT_EQ(pointer.hides, 1);
     EXPECT_EQ(pointer.hidden, 1);
+}
+
+TEST_F(ResultsViewModelComposition, TheCoordinatorKeepsOneResultsModelShowingTheSample)
+{
+    ResultsViewModel& results = coordinator->resultsViewModel();
+    EXPECT_EQ(results.result(), SessionResult::sample());
+    EXPECT_EQ(results.generation(), 0);
+    // Its first day is the coordinator's now.
+    EXPECT_EQ(results.referenceDate(), clock.nowDate());
 }
 
 TEST_F(SessionCoordinatorTest, ASessionWhoseClockRunsOutLetsTheNextKeyStartAnother)
