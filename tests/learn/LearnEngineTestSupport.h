@@ -21,6 +21,19 @@ inline SerialQueue& learnDefaultsQueue()
     return SerialQueue::named(QStringLiteral("com.tavlo.learn.defaults"));
 }
 
+inline SerialQueue& learnSaveQueue()
+{
+    return SerialQueue::named(QStringLiteral("com.tavlo.learn.saveDebounce"));
+}
+
+// The "en" track as the default profile's file holds it once the queued
+// saves are written.
+inline LanguageLearnProgress savedTrack()
+{
+    learnSaveQueue().drain();
+    return LearnProgress::load(QStringLiteral("default")).trackProgress("en", "qwerty_en");
+}
+
 // Keeps a serial queue busy until released (or destroyed), so the items
 // queued meanwhile run only then.
 class QueueHold {

@@ -26,12 +26,6 @@ using LearnEvalDelta = LearnEngineFixture;
 using LearnEvalStageBests = LearnEngineFixture;
 using LearnEvalWithoutResult = LearnEngineFixture;
 
-LearnProgress savedProgress()
-{
-    SerialQueue::named(QStringLiteral("com.tavlo.learn.saveDebounce")).drain();
-    return LearnProgress::load(QStringLiteral("default"));
-}
-
 // "cat/code" of each event, in order.
 QStringList eventNames(const RecordingDiagnosticSink& sink)
 {
@@ -118,7 +112,7 @@ TEST_F(LearnEvalDecision, TheSessionIsCommittedAndSaved)
     const LearnProgress evaluated = engine->progress();
     engine->cancelSession();
     EXPECT_EQ(engine->progress(), evaluated);
-    EXPECT_EQ(savedProgress().trackProgress("en", "qwerty_en"), track());
+    EXPECT_EQ(savedTrack(), track());
     EXPECT_EQ(track().lastSessionWpm.value("letter_g3"), 30);
 }
 
@@ -210,7 +204,7 @@ TEST_F(LearnEvalSoftUnlock, FiveAccurateSlowSessionsInARowUnlock)
     EXPECT_EQ(counter, (QStringList{"  Soft unlock counter: 1/5", "  Soft unlock counter: 2/5",
                                     "  Soft unlock counter: 3/5", "  Soft unlock counter: 4/5",
                                     "  Soft unlock counter: 5/5", "  Soft unlock triggered!"}));
-    EXPECT_EQ(savedProgress().trackProgress("en", "qwerty_en").highestUnlockedGroup, 4);
+    EXPECT_EQ(savedTrack().highestUnlockedGroup, 4);
 }
 
 TEST_F(LearnEvalSoftUnlock, AnInaccurateSessionStartsTheCountAgain)
@@ -221,7 +215,7 @@ TEST_F(LearnEvalSoftUnlock, AnInaccurateSessionStartsTheCountAgain)
     engine->evaluateSession(learnResult(20, 94));
     EXPECT_EQ(track().consecutiveAccurateSessions, 0);
     EXPECT_EQ(engine->unlockProgressHint(), "Need 95% accuracy + 25 WPM to unlock next stage");
-    EXPECT_EQ(savedProgress().trackProgress("en", "qwerty_en").consecutiveAccurateSessions, 0);
+    EXPECT_EQ(savedTrack().consecutiveAccurateSessions, 0);
 
     // Nine keystrokes neither count nor reset.
     onTrack(3, 3, [](LanguageLearnProgress& t) { t.consecutiveAccurateSessions = 3; });
@@ -247,7 +241,7 @@ TEST_F(LearnEvalCourseComplete, TheFinalTestIsAnnouncedOnce)
     EXPECT_EQ(onlyEvent(events, "unlock", "decision").value("reason"), "all_complete");
     EXPECT_EQ(fieldTexts(onlyEvent(events, "grad", "final_unlocked")), (QStringList{"lang=en", "layout=qwerty_en"}));
     EXPECT_EQ(track().highestUnlockedGroup, 15);
-    EXPECT_EQ(savedProgress().trackProgress("en", "qwerty_en").bestAccuracy.value(kNumbers), 96);
+    EXPECT_EQ(savedTrack().bestAccuracy.value(kNumbers), 96);
 
     events.clear();
     engine->startSession();
@@ -298,7 +292,7 @@ TEST_F(LearnEvalUnlock, OpensTheNextStageWithItsLettersAndMessage)
         EXPECT_EQ(engine->unlockMessage(), QString::fromUtf8(c.message));
         EXPECT_EQ(engine->lastUnlockKind(), c.kind);
         EXPECT_EQ(fieldTexts(onlyEvent(events, "unlock", "group")), c.groupEvent);
-        EXPECT_EQ(savedProgress().trackProgress("en", "qwerty_en").highestUnlockedGroup, next);
+        EXPECT_EQ(savedTrack().highestUnlockedGroup, next);
     }
 }
 

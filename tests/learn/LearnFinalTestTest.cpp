@@ -14,17 +14,6 @@ const QString kCategory = QStringLiteral("com.tavlo.LearnEngine");
 
 using LearnFinalTest = LearnEngineFixture;
 
-SerialQueue& saveQueue()
-{
-    return SerialQueue::named(QStringLiteral("com.tavlo.learn.saveDebounce"));
-}
-
-LanguageLearnProgress savedTrack()
-{
-    saveQueue().drain();
-    return LearnProgress::load(QStringLiteral("default")).trackProgress("en", "qwerty_en");
-}
-
 // "passed honors perfect", the tiers reached, or "none".
 QString tiers(bool passed, bool honors, bool perfect)
 {
@@ -256,7 +245,7 @@ TEST_F(LearnFinalTest, GraduationIsRankedAndWrittenBeforeItReturns)
         RecordingDiagnosticSink events;
         // On the save queue itself a queued save would land only after this
         // block: only a write made before returning is seen here.
-        saveQueue().sync([&] {
+        learnSaveQueue().sync([&] {
             engine->completeGraduation();
             const auto saved = LearnProgress::load(QStringLiteral("default")).trackProgress("en", "qwerty_en");
             ASSERT_TRUE(saved.graduation);
