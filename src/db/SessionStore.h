@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/DatabaseWriter.h"
+#include "db/PracticeBest.h"
 #include "db/SessionCloudShapes.h"
 #include "model/SessionResult.h"
 #include "model/SessionSummary.h"
@@ -326,17 +327,7 @@ public:
     };
 
     // The bests of one practice configuration and the session before.
-    struct PracticeBest {
-        qint64 wpm = 0;
-        double accuracy = 0;
-        qint64 typos = std::numeric_limits<qint64>::max();  // the largest value: no best
-        std::optional<qint64> previousWpm;
-        std::optional<double> previousAccuracy;
-        std::optional<qint64> previousTypos;
-        std::optional<qint64> previousCorrect;
-        std::optional<qint64> previousTyped;  // typos plus correct
-        friend bool operator==(const PracticeBest&, const PracticeBest&) = default;
-    };
+    using PracticeBest = tavlo::PracticeBest;
 
     // A learn stage's best figures, or one session's figures on a stage.
     struct StageFigures {

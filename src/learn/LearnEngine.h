@@ -3,6 +3,7 @@
 #include "engine/LearnKeystrokeRecorder.h"
 #include "learn/LearnRecords.h"
 #include "model/LearnProgress.h"
+#include "model/SessionResult.h"
 #include "platform/Random.h"
 #include "settings/ProfileSettingKey.h"
 #include "text/LearnEngineState.h"
@@ -168,11 +169,68 @@ public:
 
     // The drill letters, a fresh tracker, the previous outcome cleared, the
     // rollback snapshot, then the drill and watch counts of the letters.
-    // Saves nothing. A second start while one is open starts afresh.
+    // Saves nothing. A second start while one is open starts afresh; one
+    // before the open session's first keystroke (the final test's start,
+    // then its first key) first undoes that session's bookkeeping and keeps
+    // its snapshot, so a cancel still restores the state before both.
     void startSession();
     // Restores the snapshot, when one is held, and drops it. The tracker
     // keeps its drill letters for the next start.
     void cancelSession();
+
+    // ---- the end of a learn session (LearnEngineEvaluation.cpp)
+    //
+    // Session coordination calls evaluateSession once per finished regular
+    // learn session, after its result was saved to the history and before
+    // the results are built; it reads the outcome from the observed
+    // properties (stars, effective accuracy, delta, hints, unlock message and
+    // kind, lastEvaluatedGroupIndex). The course's rules: an unlock needs the
+    // frontier, 95.0 % effective accuracy, 25 WPM and 10 keystrokes while
+    // the course is not complete; five accurate sessions in a row below the
+    // speed goal unlock as well.
+
+    // Commits the running session (the rollback snapshot is dropped), grades
+    // it, keeps the stage's bests and last-session figures, sets the weak
+    // letter hint, decides and records the unlock, and saves the progress
+    // (queued at once). Without a result the figures come from the tracker
+    // and the clock, and the last-session figures stay. True when a stage
+    // was unlocked; callers may ignore it.
+    bool evaluateSession(const std::optional<SessionResult>& result);
+    // Replaces `sessionDelta` with the result against the last session and
+    // the bests stored under `phaseKey` (the raw result accuracy), then
+    // stores the result's figures as that key's last session. Without a
+    // result: the empty delta, nothing stored. Saves nothing.
+    void computeSessionDelta(const std::optional<SessionResult>& result, const QString& phaseKey);
+    // Raises the stage's best stars, accuracy, WPM and typos where this
+    // session beat them and records a "pb" event when anything changed.
+    // Saves nothing.
+    void updateStageBests(qint64 wpm, qint64 typos, qint64 stage, double stars, double accuracy);
+    // Opens the stage after the highest unlocked one (up to 15) and goes to
+    // it: the unlocked letters, the unlock message and kind, a "group" event
+    // and a save. False, changing nothing, past stage 14.
+    bool unlockNextStage();
+    // "Need 95% accuracy + 25 WPM to unlock next stage" with only the goals
+    // missed; none when both were met.
+    void updateUnlockProgressHint(bool accuracyMet, bool wpmMet);
+
+    // ---- the final test (LearnFinalTest.cpp)
+
+    // Whether the final test is open on the current track: stage 15
+    // unlocked, 95 % or more at the numbers phase, not graduated.
+    bool canTakeFinalTest() const;
+    // Final-test mode (both flags written), no last test result, and a
+    // session start. The typing's own start at the first key starts it
+    // again; that second start repeats no bookkeeping.
+    void startFinalTest();
+    // Grades a finished test (pass 30 WPM at 97 %, honors 40 at 98 %,
+    // perfect 40 at 100 %), keeps the stage bests and the best attempt,
+    // merges the tiers into the track's graduation (never losing one), ends
+    // final-test mode and saves (queued at once). Called instead of
+    // evaluateSession while isGraduationTestActive.
+    FinalTestResult evaluateFinalTest(const SessionResult& result);
+    // Marks the track graduated with the rank of its best tier and writes the
+    // progress before returning (the graduation screen closing).
+    void completeGraduation();
 
     // ---- keystrokes
 
@@ -254,6 +312,8 @@ private:
     void clearDrillStateForSwitch();
     void persistFlag(ProfileSettingKey key, bool value);
     bool isTargetKeyAt(qint64 stage, const QString& character) const;
+    // Stage 15 unlocked and 95 % or more at the numbers phase.
+    static bool isCourseComplete(const LanguageLearnProgress& track);
 
     Services services_;
     UserDefaults& defaults_;
@@ -272,6 +332,9 @@ private:
     PracticeOverrides practiceEMAOverrides_;
     SessionTracker session_;
     std::optional<LearnProgress> progressSnapshot_;
+    // The previous drill set the open session started from: a start again
+    // before its first keystroke begins from it, not from its own drill set.
+    QSet<QString> openSessionPreviousDrill_;
     bool userSelectedRegularStage_ = false;
     bool isGraduationTestActive_ = false;
     std::optional<FinalTestResult> lastFinalTestResult_;

@@ -35,8 +35,15 @@ double movedAverage(double average, double sample)
 
 void LearnEngine::startSession()
 {
-    const QSet<QString> previousDrill = session_.weakLetters;
+    // Started again before any keystroke: begin from what the open session
+    // began from, or its drill and watch counts would be taken twice and a
+    // cancel would no longer restore the state from before it.
+    const bool restart = progressSnapshot_ && session_.keystrokeCount == 0;
+    const QSet<QString> previousDrill = restart ? openSessionPreviousDrill_ : session_.weakLetters;
+    openSessionPreviousDrill_ = previousDrill;
     LanguageLearnProgress track = currentLanguageProgress();
+    if (restart)
+        track.letterStats = progressSnapshot_->trackProgress(currentLanguage_, currentLayoutId_).letterStats;
     QSet<QString> drill;
     if (groupIndex_ >= kFirstDrillStage)
         drill = findWeakLetters(unlockedLetters_, track.letterStats, previousDrill);
@@ -72,7 +79,7 @@ void LearnEngine::startSession()
     setSessionDelta(LearnSessionDelta());
 
     // Taken before the drill bookkeeping, which a cancel must undo too.
-    setProgressSnapshot(progress_);
+    setProgressSnapshot(restart ? *progressSnapshot_ : progress_);
 
     QMap<QString, LetterMastery>& stats = track.letterStats;
     for (const QString& letter : previousDrill - drill) {

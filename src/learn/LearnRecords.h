@@ -9,6 +9,9 @@
 
 namespace tavlo {
 
+struct PracticeBest;
+struct SessionResult;
+
 // Consecutive wrong keystrokes that each typed the character expected next.
 struct CascadeDetector {
     qint64 count = 0;
@@ -80,6 +83,13 @@ private:
 // A session against the previous one of its stage and the bests so far; an
 // absent value means no comparison was possible.
 struct LearnSessionDelta {
+    // Every value absent.
+    LearnSessionDelta() = default;
+    // A practice session against its configuration's bests and previous
+    // session (learn/LearnSessionDelta.cpp): a value only where the previous
+    // figure or the best exists; a best counts when this session beat it.
+    LearnSessionDelta(const SessionResult& result, const PracticeBest& best);
+
     std::optional<qint64> wpm;
     std::optional<qint64> typos;
     std::optional<double> accuracy;

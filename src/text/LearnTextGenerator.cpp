@@ -172,6 +172,12 @@ void LearnTextGenerator::invalidateWordCaches()
     cascadeCacheAlphabet_.clear();
 }
 
+void LearnTextGenerator::clearCachedLetterSet()
+{
+    std::lock_guard lock(generatorLock_);
+    cachedLetterSet_.clear();
+}
+
 void LearnTextGenerator::resetForSwitch()
 {
     std::lock_guard lock(generatorLock_);

@@ -108,6 +108,9 @@ public:
     // Empties every word cache of learn text: the matching words, the
     // recent words and the cached pool. The Smart Drill fields stay.
     void invalidateWordCaches();
+    // Forgets the letters the matching words were computed for, so the next
+    // chunk computes them again (an unlock). The words themselves stay.
+    void clearCachedLetterSet();
     // What a switch of language, layout or profile empties (the engine calls
     // it holding generatorLock()): the matching words, the recent words and
     // the three Smart Drill fields. The cached pool stays: it is keyed by

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "diagnostics/DiagEvent.h"
 #include "diagnostics/DiagnosticLogger.h"
 #include "learn/LearnEngine.h"
+#include "model/SessionResult.h"
 #include "platform/Clock.h"
 #include "platform/SerialQueue.h"
 #include "platform/UserDefaults.h"
@@ -17,6 +19,19 @@ namespace tavlo::test {
 inline SerialQueue& learnDefaultsQueue()
 {
     return SerialQueue::named(QStringLiteral("com.tavlo.learn.defaults"));
+}
+
+inline SerialQueue& learnSaveQueue()
+{
+    return SerialQueue::named(QStringLiteral("com.tavlo.learn.saveDebounce"));
+}
+
+// The "en" track as the default profile's file holds it once the queued
+// saves are written.
+inline LanguageLearnProgress savedTrack()
+{
+    learnSaveQueue().drain();
+    return LearnProgress::load(QStringLiteral("default")).trackProgress("en", "qwerty_en");
 }
 
 // Keeps a serial queue busy until released (or destroyed), so the items
@@ -83,6 +98,26 @@ inline LetterMastery mastery(qint64 total, double recentAccuracy, qint64 drillSe
     return m;
 }
 
+// "name=value" for each field of an event, in order.
+inline QStringList fieldTexts(const DiagFields& fields)
+{
+    QStringList texts;
+    for (const DiagField& field : fields)
+        texts.append(field.first + QLatin1Char('=') + field.second);
+    return texts;
+}
+
+// A finished session's result with the figures the learn engine reads.
+inline SessionResult learnResult(qint64 wpm, double accuracy, qint64 correctChars = 100, qint64 incorrectChars = 0)
+{
+    SessionResult result;
+    result.wpm = wpm;
+    result.accuracy = accuracy;
+    result.correctChars = correctChars;
+    result.incorrectChars = incorrectChars;
+    return result;
+}
+
 // An engine on in-memory defaults, a manual clock and a live log of its own.
 class LearnEngineFixture : public ::testing::Test {
 protected:
@@ -107,6 +142,43 @@ protected:
         track.letterStats = letterStats;
         engine->setCurrentLanguageProgress(track);
         engine->switchLanguage(engine->currentLanguage());
+    }
+
+    // A new engine on the default progress, whatever an earlier engine of
+    // the test saved (the rows of a table each start clean).
+    LearnEngine& makeFresh()
+    {
+        make();
+        engine->setProgress(LearnProgress::defaultProgress(QStringLiteral("default")));
+        engine->switchLanguage(engine->currentLanguage());
+        return *engine;
+    }
+
+    // Puts the current track at stage `current` with `highest` unlocked,
+    // edited further by `edit`, and opens the letters of that stage.
+    template <typename Edit>
+    void onTrack(qint64 current, qint64 highest, Edit edit)
+    {
+        LanguageLearnProgress track = engine->currentLanguageProgress();
+        track.currentGroupIndex = current;
+        track.highestUnlockedGroup = highest;
+        edit(track);
+        engine->setCurrentLanguageProgress(track);
+        engine->switchLanguage(engine->currentLanguage());
+    }
+    void onTrack(qint64 current, qint64 highest)
+    {
+        onTrack(current, highest, [](LanguageLearnProgress&) {});
+    }
+
+    // The running session's tracker with `keys` keystrokes, all correct
+    // unless told otherwise.
+    void typed(qint64 keys, std::optional<qint64> correct = std::nullopt)
+    {
+        SessionTracker tracker = engine->session();
+        tracker.keystrokeCount = keys;
+        tracker.correctCount = correct.value_or(keys);
+        engine->setSession(tracker);
     }
 
     LanguageLearnProgress track() const { return engine->currentLanguageProgress(); }

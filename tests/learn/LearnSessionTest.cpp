@@ -23,15 +23,6 @@ std::pair<qint64, qint64> counts(const LearnEngine& engine, const char* letter)
     return {m.drillSessions, m.watchRemaining};
 }
 
-// "name=value" for each field, in order.
-QStringList fieldTexts(const DiagFields& fields)
-{
-    QStringList texts;
-    for (const DiagField& field : fields)
-        texts.append(field.first + QLatin1Char('=') + field.second);
-    return texts;
-}
-
 TEST_F(LearnSession, DrillLettersAreChosenFromStageThreeOn)
 {
     make();
@@ -71,6 +62,8 @@ TEST_F(LearnSession, LeavingStayingAndWatchedLettersAreCountedAtEachStart)
     last.weakLetters = {"e", "t"};
     engine->setSession(last);
 
+    // Each session is committed before the next starts, as its evaluation
+    // does (a start again before any keystroke repeats no bookkeeping).
     engine->startSession();
     EXPECT_EQ(engine->session().weakLetters, QSet<QString>{"t"});
     EXPECT_EQ(counts(*engine, "e"), std::make_pair(qint64(0), qint64(2)));
@@ -78,8 +71,10 @@ TEST_F(LearnSession, LeavingStayingAndWatchedLettersAreCountedAtEachStart)
     EXPECT_EQ(counts(*engine, "n"), std::make_pair(qint64(0), qint64(1)));
     EXPECT_EQ(counts(*engine, "ab"), std::make_pair(qint64(0), qint64(2)));
 
+    engine->setProgressSnapshot(std::nullopt);
     engine->startSession();
     EXPECT_EQ(counts(*engine, "n"), std::make_pair(qint64(0), qint64(0)));
+    engine->setProgressSnapshot(std::nullopt);
     engine->startSession();
     EXPECT_EQ(counts(*engine, "n"), std::make_pair(qint64(0), qint64(0)));
     EXPECT_EQ(counts(*engine, "e"), std::make_pair(qint64(0), qint64(0)));
@@ -151,6 +146,7 @@ TEST_F(LearnSession, TheStartIsWrittenToTheLiveLogOnlyWhileItRuns)
     engine->startSession();
     EXPECT_TRUE(liveLog.logger.logLines().isEmpty());
     liveLog.start();
+    engine->setProgressSnapshot(std::nullopt);  // the first session committed
     engine->startSession();
     EXPECT_EQ(liveLog.lines(), QStringList{"[DRILL/startSession] previousDrill.count=1 newWeakLetters.count=1 "
                                            "stage=3 unlockedLetters=11"});
