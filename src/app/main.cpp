@@ -8,7 +8,6 @@
 #include "engine/SessionCoordinator.h"
 #include "keyboard/KeyEventService.h"
 #include "keyboard/SystemKeyboardDetector.h"
-#include "learn/LearnEngine.h"
 #include "settings/LocalizationManager.h"
 #include "settings/ThemeManager.h"
 #include "settings/views/AppMenuLocalizer.h"
@@ -45,16 +44,12 @@ int main(int argc, char* argv[])
     // app's coordinator owns.
     const tavlo::DesktopKeyboardDetector keyboard;
     tavlo::TavloApp app;
-    // The learn course records the keystrokes the key input judges; the
-    // coordinator owns it, so it outlives the key input.
-    auto* learnEngine = new tavlo::LearnEngine();
     // Before the main window, which hands its window to the key input. Its
     // key clicks start with it, so the first keystroke already clicks.
     auto* coordinator = new tavlo::SessionCoordinator(
         tavlo::AppViewModelServices{.keyboard = &keyboard, .customTexts = &tavlo::CustomTextStore::shared()},
-        tavlo::SessionCoordinatorServices{.learnRecorder = learnEngine, .placementAnchor = &tavlo::placementAnchor},
+        tavlo::SessionCoordinatorServices{.placementAnchor = &tavlo::placementAnchor},
         &app);
-    learnEngine->setParent(coordinator);
     app.setSessionCoordinator(coordinator);
     tavlo::MainWindow window;
     window.placeTypingArea(coordinator->sessionViewModel(), *coordinator->appViewModel());

@@ -74,6 +74,9 @@ public:
     // learn text source). Custom texts ("custom_…") never give their content.
     void recordTextGeneration(const QString& lang, const QString& layout, const QString& wordSet,
                               const QString& generated, const QString& kept, bool drill);
+    // The sample a textgen/chunk event shows of a text: without U+200B, line
+    // feeds as blanks, its first 120 characters and "…" when it was longer.
+    static QString textSample(const QString& text);
 
     // The ring's events of the clock's local day, oldest first (equal times
     // in ring order).

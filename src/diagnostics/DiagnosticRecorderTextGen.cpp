@@ -41,17 +41,17 @@ QString droppedCharacters(const QString& generated, const QString& kept)
     return taken.join(QString());
 }
 
-QString sampleOf(const QString& kept)
-{
-    QString text = kept;
-    text.remove(kZeroWidthSpace);
-    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    // Whole grapheme clusters: a cut never splits an accent from its letter.
-    const QString head = text::graphemePrefix(text, kSampleCharacters);
-    return head.size() < text.size() ? head + QChar(0x2026) : head;
-}
-
 }  // namespace
+
+QString DiagnosticRecorder::textSample(const QString& text)
+{
+    QString flat = text;
+    flat.remove(kZeroWidthSpace);
+    flat.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    // Whole grapheme clusters: a cut never splits an accent from its letter.
+    const QString head = text::graphemePrefix(flat, kSampleCharacters);
+    return head.size() < flat.size() ? head + QChar(0x2026) : head;
+}
 
 void DiagnosticRecorder::recordTextGeneration(const QString& lang, const QString& layout, const QString& wordSet,
                                               const QString& generated, const QString& kept, bool drill)
@@ -81,7 +81,7 @@ void DiagnosticRecorder::recordTextGeneration(const QString& lang, const QString
                      {QStringLiteral("wordSet"), wordSet},
                      {QStringLiteral("drill"), drill ? QStringLiteral("1") : QStringLiteral("0")},
                      {QStringLiteral("words"), QString::number(generatedWords) + QChar(0x2192) + QString::number(keptWords)},
-                     {QStringLiteral("sample"), custom ? QStringLiteral("(custom text — content withheld)") : sampleOf(kept)}});
+                     {QStringLiteral("sample"), custom ? QStringLiteral("(custom text — content withheld)") : textSample(kept)}});
     }
 }
 

@@ -14,6 +14,7 @@
 #include "keyboard/KeyboardViewModel.h"
 #include "keyboard/LogicalKeyboardLayout.h"
 #include "keyboard/MouseIdleController.h"
+#include "learn/LearnEngine.h"
 #include "platform/AppActivation.h"
 #include "platform/Background.h"
 #include "platform/Observable.h"
@@ -29,11 +30,12 @@
 namespace tavlo {
 namespace {
 
-// A provider that generators on worker threads may hold last: whoever lets
+// An object that generators on worker threads may hold last: whoever lets
 // go of it last, it is deleted on the GUI thread.
-std::shared_ptr<WordListProvider> guiDeletedProvider(WordListProvider* provider)
+template <typename T>
+std::shared_ptr<T> guiDeleted(T* object)
 {
-    return std::shared_ptr<WordListProvider>(provider, [](WordListProvider* p) {
+    return std::shared_ptr<T>(object, [](T* p) {
         if (isGuiThread())
             delete p;
         else
@@ -72,15 +74,16 @@ SessionCoordinator::SessionCoordinator(AppViewModelServices appServices, Service
     // Starts as profile "default", reload token 0, statistics stale. Its
     // provider is asked only when the store works.
     sessionStore_ = std::make_unique<SessionStore>(SessionStore::Dependencies{.dbProvider = services_.dbProvider});
-    // The statistics window's model and the learn engine are made here once
-    // they exist.
+    // The statistics window's model is made here once it exists.
+    learnEngine_ = guiDeleted(new LearnEngine(
+        LearnEngineServices{.defaults = defaults_, .clock = &services_.scheduler->clock()}));
     sessionStore_->setProfileId(AppSettings::activeProfileId(*defaults_));
     appViewModel_ = std::make_unique<AppViewModel>(*defaults_, appServices);
     layoutProvider_ = std::make_unique<KeyboardLayoutProvider>(appViewModel_->selectedLogicalLayoutId());
     const QString secondWordSet = appViewModel_->mode() == AppMode::learn
         ? appViewModel_->language().rawValue() + QLatin1String("_1k")
         : appViewModel_->selectedWordSetId();
-    wordListProvider_ = guiDeletedProvider(new WordListProvider(appViewModel_->effectiveWordSetId(), secondWordSet));
+    wordListProvider_ = guiDeleted(new WordListProvider(appViewModel_->effectiveWordSetId(), secondWordSet));
 
     connect(sessionViewModel_.get(), &TypingSessionViewModel::currentIndexChanged, this,
             &SessionCoordinator::highlightNextCharacter);

@@ -31,7 +31,7 @@ class KeyEventBinder;
 class KeyEventService;
 class KeyboardLayoutProvider;
 class KeyboardViewModel;
-class LearnKeystrokeRecorder;
+class LearnEngine;
 class MouseIdleController;
 class OverlayRouter;
 class PointerVisibility;
@@ -62,7 +62,6 @@ struct SessionCoordinatorServices {
     // Drawing of words and shuffled paragraphs; must be usable from any
     // thread in the app (Random::system()).
     Random* random = nullptr;
-    LearnKeystrokeRecorder* learnRecorder = nullptr;  // none: nothing recorded
     // The window that stands in for the main window until one is set.
     std::function<QWindow*()> placementAnchor{};
 };
@@ -70,7 +69,7 @@ struct SessionCoordinatorServices {
 // The composition root of the main window. Owns the settings model, the
 // typing engine, the on-screen keyboard's model, the results screen's model
 // (with its chime players), the layout and word-list providers, the key
-// input, the key clicks and the two session stores, and
+// input, the key clicks, the two session stores and the learn engine, and
 // creates on first use the screen router, the session lifecycle, the key
 // binder and the pointer hiding. It keeps the values that decide what the
 // main window shows, derives the toolbar's visibility, the reading progress
@@ -116,7 +115,7 @@ public:
     TimerSoundService& timerSoundService() const { return *timerSoundService_; }
     StatisticsStore& statisticsStore() const { return *statisticsStore_; }
     SessionStore& sessionStore() const { return *sessionStore_; }
-    LearnKeystrokeRecorder* learnRecorder() const { return services_.learnRecorder; }
+    LearnEngine& learnEngine() const { return *learnEngine_; }
     Scheduler& scheduler() const { return *services_.scheduler; }
 
     MouseIdleController& mouseIdle();
@@ -232,6 +231,10 @@ private:
                                           const QString& layoutId);
     TextGenerator makePracticeGenerator(const QString& wordSetId, const QString& languageCode,
                                         const QString& layoutId);
+    TextGenerator makeLearnGenerator(const QString& languageCode, const QString& layoutId);
+    // What the learn engine's session records as this practice text's
+    // drilled letters.
+    void setSessionDrillLetters(const QStringList& letters);
     const DateFormat& historicalDateFormat() const;
 
     Services services_;
@@ -253,8 +256,10 @@ private:
     TimerSoundService* timerSoundService_ = nullptr;
     std::unique_ptr<StatisticsStore> statisticsStore_;
     std::unique_ptr<SessionStore> sessionStore_;
-    // The statistics window's model and the learn engine join the graph
-    // here once they exist.
+    // The statistics window's model joins the graph here once it exists.
+    // Generators hold the engine weakly and lock it per piece, so the last
+    // holder may be a worker thread: it is deleted on the GUI thread.
+    std::shared_ptr<LearnEngine> learnEngine_;
     // Created on first use, gone before what they act on.
     std::unique_ptr<MouseIdleController> mouseIdle_;
     std::unique_ptr<OverlayRouter> router_;

@@ -9,7 +9,10 @@
 #include "diagnostics/DiagnosticRecorder.h"
 #include "keyboard/CharacterResolver.h"
 #include "keyboard/KeyEventService.h"
+#include "learn/Curriculum.h"
+#include "learn/LearnEngine.h"
 #include "platform/Random.h"
+#include "text/Unicode.h"
 #include "text/WordListProvider.h"
 
 namespace tavlo {
@@ -40,16 +43,18 @@ struct CustomTextSource {
     }
 };
 
-// Words of a word set with the chosen extras, without what the layout
-// cannot type.
+// Words of a word set with the chosen extras and, with Smart Drill, words
+// holding the drilled letters mixed in, without what the layout cannot type.
 struct PracticeSource {
     std::shared_ptr<WordListProvider> provider;
+    std::weak_ptr<LearnEngine> learnEngine;
     std::shared_ptr<const CharacterResolver> resolver;
     QString languageCode;
     QString layoutId;
     QString wordSetId;
     WordListProvider::PracticeExtras extras;
     bool smartDrill = false;
+    QSet<QString> drillLetters;
     Random* random = nullptr;
 
     QString operator()() const
@@ -62,12 +67,51 @@ struct PracticeSource {
             for (auto it = reverseMap.keyBegin(); it != reverseMap.keyEnd(); ++it)
                 typeable->insert(*it);
         }
-        const QString text = provider->practiceText(wordSetId, languageCode, extras, typeable, *random);
-        // Smart Drill words are mixed in here once the coordinator owns the
-        // learn engine, which draws them.
+        QString text = provider->practiceText(wordSetId, languageCode, extras, typeable, *random);
+        if (smartDrill) {
+            if (const std::shared_ptr<LearnEngine> engine = learnEngine.lock()) {
+                text = engine->generator().drawPracticeDrillWords(text, *provider, wordSetId, languageCode,
+                                                                  drillLetters, *random);
+            }
+        }
         const QString kept = resolver ? CharacterResolver::filterTypeableWords(text, resolver->reverseMap()) : text;
         DiagnosticRecorder::shared().recordTextGeneration(languageCode, layoutId, wordSetId, text, kept, smartDrill);
         return kept;
+    }
+};
+
+// The learn course's drill text for the stage the generator was made at.
+struct LearnSource {
+    std::weak_ptr<LearnEngine> learnEngine;
+    std::shared_ptr<WordListProvider> provider;
+    std::shared_ptr<const CharacterResolver> resolver;
+    QString languageCode;
+    QString layoutId;
+    LearnGenerationContext context;
+    Random* random = nullptr;
+
+    QString operator()() const
+    {
+        const std::shared_ptr<LearnEngine> engine = learnEngine.lock();
+        if (!engine)
+            return {};
+        const QString text = engine->generateLearnText(*provider, languageCode, resolver.get(), context, *random);
+        // One in six pieces, counted with the practice pieces.
+        DiagnosticRecorder& recorder = DiagnosticRecorder::shared();
+        if (recorder.shouldSample(QStringLiteral("textgen"), 6)) {
+            const QString kind = context.isGraduationTest ? QStringLiteral("finalTest")
+                : context.isAdvancedPhase                 ? QStringLiteral("advanced")
+                                                          : QStringLiteral("regular");
+            recorder.recordEvent(QStringLiteral("textgen"), QStringLiteral("chunk"),
+                                 {{QStringLiteral("mode"), QStringLiteral("learn")},
+                                  {QStringLiteral("lang"), languageCode},
+                                  {QStringLiteral("layout"), layoutId},
+                                  {QStringLiteral("phase"), Curriculum::phaseId(context.groupIndex)},
+                                  {QStringLiteral("kind"), kind},
+                                  {QStringLiteral("chars"), QString::number(text::graphemeCount(text))},
+                                  {QStringLiteral("sample"), DiagnosticRecorder::textSample(text)}});
+        }
+        return text;
     }
 };
 
@@ -77,11 +121,8 @@ SessionCoordinator::TextGenerator SessionCoordinator::makeTextGenerator()
 {
     const QString languageCode = appViewModel_->language().rawValue();
     const QString layoutId = appViewModel_->selectedLogicalLayoutId();
-    if (appViewModel_->mode() == AppMode::learn) {
-        // The learn course's drill text comes from the learn engine, which
-        // is not part of the graph yet: nothing to type.
-        return [] { return QString(); };
-    }
+    if (appViewModel_->mode() == AppMode::learn)
+        return makeLearnGenerator(languageCode, layoutId);
     const QString wordSetId = appViewModel_->effectiveWordSetId();
     if (wordSetId.startsWith(QLatin1String("custom_")))
         return makeCustomTextGenerator(wordSetId, languageCode, layoutId);
@@ -92,8 +133,8 @@ SessionCoordinator::TextGenerator SessionCoordinator::makeCustomTextGenerator(co
                                                                               const QString& languageCode,
                                                                               const QString& layoutId)
 {
-    // The learn engine's session is told that no letters are drilled here
-    // once the engine is part of the graph.
+    // No letters are drilled in a custom text.
+    setSessionDrillLetters({});
     return CustomTextSource{customTextReader(textId), keyEventService_->characterResolver(), languageCode, layoutId};
 }
 
@@ -108,16 +149,42 @@ SessionCoordinator::TextGenerator SessionCoordinator::makePracticeGenerator(cons
                   .punctuation = appViewModel_->effectivePunctuationEnabled(),
                   .capitals = appViewModel_->capitalsEnabled()};
     }
-    // The drill letters of Smart Drill come from the learn engine, and are
-    // recorded in its session, once the engine is part of the graph.
+    const bool smartDrill = appViewModel_->effectiveSmartDrillEnabled();
+    QSet<QString> drillLetters;
+    if (smartDrill)
+        drillLetters = learnEngine_->generator().practiceDrillLetters();
+    QStringList sorted(drillLetters.begin(), drillLetters.end());
+    sorted.sort();
+    setSessionDrillLetters(sorted);
     return PracticeSource{wordListProvider_,
+                          learnEngine_,
                           keyEventService_->characterResolver(),
                           languageCode,
                           layoutId,
                           wordSetId,
                           extras,
-                          appViewModel_->effectiveSmartDrillEnabled(),
+                          smartDrill,
+                          drillLetters,
                           random_};
+}
+
+SessionCoordinator::TextGenerator SessionCoordinator::makeLearnGenerator(const QString& languageCode,
+                                                                         const QString& layoutId)
+{
+    return LearnSource{learnEngine_,
+                       wordListProvider_,
+                       keyEventService_->characterResolver(),
+                       languageCode,
+                       layoutId,
+                       learnEngine_->generationContext(),
+                       random_};
+}
+
+void SessionCoordinator::setSessionDrillLetters(const QStringList& letters)
+{
+    SessionTracker session = learnEngine_->session();
+    session.practiceDrillLetters = letters;
+    learnEngine_->setSession(session);
 }
 
 }  // namespace tavlo

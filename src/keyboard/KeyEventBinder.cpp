@@ -1,11 +1,11 @@
 #include "keyboard/KeyEventBinder.h"
 
-#include "engine/LearnKeystrokeRecorder.h"
 #include "engine/OverlayRouter.h"
 #include "engine/SessionCoordinator.h"
 #include "engine/SessionLifecycleController.h"
 #include "keyboard/KeyEventService.h"
 #include "keyboard/MouseIdleController.h"
+#include "learn/LearnEngine.h"
 #include "platform/Background.h"
 #include "settings/AppViewModel.h"
 
@@ -59,13 +59,13 @@ void KeyEventBinder::bind(KeyEventService& service) const
                                            const std::optional<QString>& next) {
         SessionCoordinator* coordinator = weak;
         const AppViewModel* app = coordinator ? coordinator->appViewModel() : nullptr;
-        LearnKeystrokeRecorder* recorder = coordinator ? coordinator->learnRecorder() : nullptr;
-        if (!app || !recorder)
+        if (!app)
             return;
+        LearnKeystrokeRecorder& recorder = coordinator->learnEngine();
         if (app->mode() == AppMode::learn)
-            recorder->recordKeystroke(expected, typed, correct, next);
+            recorder.recordKeystroke(expected, typed, correct, next);
         else if (app->smartDrillEnabled())
-            recorder->recordPracticeKeystroke(expected, correct);
+            recorder.recordPracticeKeystroke(expected, correct);
     };
     callbacks.isInputBlocked = [weak, isBlocked] { return weak && isBlocked(*weak); };
     service.setCallbacks(std::move(callbacks));

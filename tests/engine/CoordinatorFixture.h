@@ -41,7 +41,7 @@ protected:
                                                                .dbProvider = countingProvider(),
                                                                .customTexts = &store(),
                                                                .customTextSync = &sync,
-                                                               .random = &random});
+                                                               .random = drawing});
         // Refills are held: a test asks for each piece itself.
         engine().setBackgroundRunner([](QObject*, TypingSessionViewModel::TextGenerator,
                                         std::function<void(QString)>) { return BackgroundTask(); });
@@ -110,6 +110,8 @@ protected:
     RecordingClicks clicks;
     CustomTextSyncService sync{hooks};
     SeededRandom random{7};
+    // What the coordinator draws with; a test may put another in its place.
+    Random* drawing = &random;
     int databaseCalls = 0;
     QList<CustomText> texts;
     std::unique_ptr<SessionCoordinator> coordinator;

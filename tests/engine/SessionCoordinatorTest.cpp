@@ -1,5 +1,4 @@
 #include "app/views/SilentKeyView.h"
-#include "engine/LearnKeystrokeRecorder.h"
 #include "engine/OverlayRouter.h"
 #include "engine/ResultsViewModel.h"
 #include "engine/SessionCoordinator.h"
@@ -9,6 +8,7 @@
 #include "keyboard/KeyEventService.h"
 #include "keyboard/KeyboardViewModel.h"
 #include "keyboard/MouseIdleController.h"
+#include "learn/LearnEngine.h"
 #include "platform/AppActivation.h"
 #include "platform/Clock.h"
 #include "platform/Scheduler.h"
@@ -32,21 +32,6 @@ using namespace tavlo;
 namespace {
 
 enum : quint16 { kA = 0, kH = 4, kI = 34, kGrave = 50, kReturn = 36, kDelete = 51, kEscape = 53 };
-
-class RecordingLearn final : public LearnKeystrokeRecorder {
-public:
-    void recordKeystroke(const QString& expected, const QString& typed, bool correct,
-                         const std::optional<QString>& next) override
-    {
-        log << QStringLiteral("learn %1%2%3%4").arg(expected, typed, correct ? QStringLiteral("+") : QStringLiteral("-"),
-                                                    next.value_or(QStringLiteral("$")));
-    }
-    void recordPracticeKeystroke(const QString& expected, bool correct) override
-    {
-        log << QStringLiteral("practice %1%2").arg(expected, correct ? QStringLiteral("+") : QStringLiteral("-"));
-    }
-    QStringList log;
-};
 
 // The app's composition as main() builds it: the coordinator, then the main
 // window with its silent key view, then the window handed over and the
@@ -76,6 +61,17 @@ protected:
     TypingSessionViewModel& engine() { return coordinator->sessionViewModel(); }
     KeyboardViewModel& keyboard() { return coordinator->keyboardViewModel(); }
     const KeyEventCallbacks& callbacks() { return coordinator->keyEventService().callbacks(); }
+    // What the learn engine kept of the keystrokes: the learn session's
+    // count, its correct ones, and the letters with a pending practice record.
+    QString learnTrace() const
+    {
+        const LearnEngine& learn = coordinator->learnEngine();
+        const QStringList practiced = learn.practiceEMAOverrides().value(learn.trackKey()).keys();
+        return QStringLiteral("%1/%2 %3")
+            .arg(learn.session().correctCount)
+            .arg(learn.session().keystrokeCount)
+            .arg(practiced.join(QString()));
+    }
 
     void mouse(QEvent::Type type, Qt::MouseButton button = Qt::LeftButton, QWindow* target = nullptr)
     {
@@ -91,14 +87,12 @@ protected:
     test::CountingPointer pointer;
     test::RecordingClicks clicks;
     AppActivation activation;
-    RecordingLearn learn;
     std::unique_ptr<SessionCoordinator> coordinator = std::make_unique<SessionCoordinator>(
         AppViewModelServices{}, SessionCoordinatorServices{.defaults = &defaults,
                                                            .scheduler = &scheduler,
                                                            .activation = &activation,
                                                            .pointer = &pointer,
-                                                           .sounds = &clicks,
-                                                           .learnRecorder = &learn});
+                                                           .sounds = &clicks});
     AppViewModel& app = *coordinator->appViewModel();
     MainWindow window;
     SilentKeyView* silentView = nullptr;
@@ -313,31 +307,30 @@ TEST_F(KeyEventBinderTest, CommandDeleteBelongsToTheResultsScreenWhenItShows)
 
 TEST_F(KeyEventBinderTest, KeystrokesGoToTheLearnEngineByMode)
 {
+    // Each case adds to what the one engine kept before it.
     struct Case {
         AppMode mode;
         bool smartDrill;
-        QStringList log;
+        const char* trace;
     };
     const Case cases[] = {
-        {AppMode::learn, false, {"learn hh+i", "learn xi-$"}},
-        {AppMode::practice, true, {"practice h+", "practice x-"}},
-        {AppMode::practice, false, {}},
+        {AppMode::learn, false, "1/2 "},
+        {AppMode::practice, true, "1/2 hx"},
+        {AppMode::practice, false, "1/2 hx"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode.rawValue().toStdString());
         app.setMode(c.mode);
         app.setSmartDrillEnabled(c.smartDrill);
-        learn.log.clear();
         callbacks().onKeystrokeRecorded(QStringLiteral("h"), QStringLiteral("h"), true, QStringLiteral("i"));
         callbacks().onKeystrokeRecorded(QStringLiteral("x"), QStringLiteral("i"), false, std::nullopt);
-        EXPECT_EQ(learn.log, c.log);
+        EXPECT_EQ(learnTrace(), QString::fromLatin1(c.trace));
     }
     // Through a real key in learn mode: 60 seconds, and the keystroke recorded.
     app.setMode(AppMode::learn);
-    learn.log.clear();
     keys.tap(kH);
     EXPECT_EQ(engine().totalDuration(), SessionLifecycleController::kLearnDuration);
-    EXPECT_EQ(learn.log, QStringList{"learn hh+i"});
+    EXPECT_EQ(learnTrace(), QStringLiteral("2/3 hx"));
 }
 
 TEST_F(KeyEventBinderTest, CallbacksOfAGoneCoordinatorDoNothing)
@@ -353,7 +346,6 @@ TEST_F(KeyEventBinderTest, CallbacksOfAGoneCoordinatorDoNothing)
     EXPECT_FALSE(kept.onCmdDeletePressed());
     EXPECT_FALSE(kept.isInputBlocked());
     EXPECT_EQ(pointer.hides, 0);
-    EXPECT_TRUE(learn.log.isEmpty());
 }
 
 TEST_F(MouseIdleTest, ARunOfKeysHidesThePointerOnceAndOneMoveShowsIt)

@@ -1,12 +1,15 @@
 #include "CoordinatorFixture.h"
 #include "diagnostics/DiagnosticRecorder.h"
 #include "keyboard/KeyEventService.h"
+#include "learn/LearnEngine.h"
 #include "settings/ProfileSettings.h"
 #include "support/LogCapture.h"
 #include "text/WordListProvider.h"
 
 #include <QRegularExpression>
+#include <condition_variable>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <thread>
 
 using namespace tavlo;
@@ -82,6 +85,89 @@ protected:
     }
 
     QString piece() { return coordinator->makeTextGenerator()(); }
+
+    // Learn mode in English on the real sets ("en_1k" for practice too).
+    void makeLearn()
+    {
+        ProfileSettings::set(true, ProfileSettingKey::hasAppliedFirstLaunchDefaults, defaults);
+        ProfileSettings::set(QStringLiteral("en"), ProfileSettingKey::language, defaults);
+        ProfileSettings::set(QStringLiteral("qwerty_en"), ProfileSettingKey::selectedLogicalLayoutId, defaults);
+        ProfileSettings::set(QStringLiteral("en_1k"), ProfileSettingKey::selectedWordSetId, defaults);
+        ProfileSettings::set(QStringLiteral("learn"), ProfileSettingKey::mode, defaults);
+        make();
+        coordinator->applyLayout();
+    }
+
+    // The learn track at `stage`, in the final test or not.
+    LearnEngine& atStage(qint64 stage, bool finalTest = false)
+    {
+        LearnEngine& learn = coordinator->learnEngine();
+        LearnProgress progress = LearnProgress::defaultProgress(QStringLiteral("default"));
+        progress.languageProgress[QStringLiteral("en|qwerty_en")].currentGroupIndex = stage;
+        progress.languageProgress[QStringLiteral("en|qwerty_en")].highestUnlockedGroup = stage;
+        learn.applyProfile(progress, QStringLiteral("en"), QStringLiteral("qwerty_en"));
+        learn.setIsGraduationTestActive(finalTest);
+        return learn;
+    }
+
+    // The practice records of Smart Drill: these letters typed poorly.
+    void practicedPoorly(const QStringList& letters)
+    {
+        LearnEngine& learn = coordinator->learnEngine();
+        learn.takePracticeEMAOverrides(learn.trackKey());
+        for (const QString& letter : letters)
+            learn.setPracticeEMAOverride(learn.trackKey(), letter, LetterMastery{.correct = 10, .total = 20, .recentAccuracy = 50});
+    }
+};
+
+// Draws from another source; once armed, the next draw waits for the gate to
+// open, so a test can act while a generator is inside its work.
+class GatedRandom final : public Random {
+public:
+    explicit GatedRandom(Random& inner) : inner_(inner) {}
+    qint64 uniformInt(qint64 low, qint64 high) override
+    {
+        pass();
+        return inner_.uniformInt(low, high);
+    }
+    double uniformReal() override
+    {
+        pass();
+        return inner_.uniformReal();
+    }
+    void arm()
+    {
+        std::lock_guard lock(mutex_);
+        armed_ = true;
+    }
+    bool waitUntilReached()
+    {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(30), [this] { return reached_; });
+    }
+    void open()
+    {
+        std::lock_guard lock(mutex_);
+        armed_ = false;
+        changed_.notify_all();
+    }
+
+private:
+    void pass()
+    {
+        std::unique_lock lock(mutex_);
+        if (!armed_)
+            return;
+        reached_ = true;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return !armed_; });
+    }
+
+    Random& inner_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool armed_ = false;
+    bool reached_ = false;
 };
 
 TEST_F(TextSource, QuotationsAndMisspellingsAreTypedWithoutExtras)
@@ -257,6 +343,155 @@ TEST_F(TextSource, WithoutAResolverACustomChunkIsKeptAsItIsAndNotRecorded)
     app().setSelectedWordSetId(addText(1, {QStringLiteral("łapa"), QStringLiteral("λόγος")}));
     EXPECT_EQ(coordinator->makeTextGenerator()(), QStringLiteral("łapa λόγος"));
     EXPECT_TRUE(events.events(QStringLiteral("textgen")).isEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TextSource, LearnPiecesUseTheStagesLettersAndEndWithTheEngine)
+{
+    GatedRandom gate(random);
+    drawing = &gate;
+    makeLearn();
+    const QSet<QString> unlocked = atStage(2).unlockedLetters();
+    const auto generator = coordinator->makeTextGenerator();
+    const QString text = generator();
+    ASSERT_FALSE(text.isEmpty());
+    for (const QChar c : text)
+        ASSERT_TRUE(c == u' ' || unlocked.contains(QString(c))) << QString(c).toStdString();
+
+    // The coordinator goes while a worker is inside a piece: the worker lets
+    // go of the engine last, and the GUI thread deletes it.
+    QThread* deletedOn = nullptr;
+    QObject::connect(&coordinator->learnEngine(), &QObject::destroyed,
+                     [&deletedOn] { deletedOn = QThread::currentThread(); });
+    gate.arm();
+    QString onWorker;
+    std::thread worker([&] { onWorker = generator(); });
+    ASSERT_TRUE(gate.waitUntilReached());
+    coordinator.reset();
+    gate.open();
+    worker.join();
+    EXPECT_FALSE(onWorker.isEmpty());
+    EXPECT_EQ(deletedOn, nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(deletedOn, QThread::currentThread());
+
+    // Once it is gone, nothing more.
+    QString afterwards = QStringLiteral("unset");
+    std::thread late([&] { afterwards = generator(); });
+    late.join();
+    EXPECT_EQ(afterwards, QString());
+}
+
+TEST_F(TextSource, ChunkEventsAreSampledOnOneCounterAcrossPracticeAndLearn)
+{
+    makeLearn();
+    atStage(12);
+    const auto advanced = coordinator->makeTextGenerator();
+    atStage(15, true);
+    const auto finalTest = coordinator->makeTextGenerator();
+    atStage(0);
+    const auto regular = coordinator->makeTextGenerator();
+    app().setMode(AppMode::practice);
+    const auto practice = coordinator->makeTextGenerator();
+
+    // The counter is the process's: line it up so that this call was its
+    // 1st, and the pieces are its 2nd to 19th calls.
+    while (!DiagnosticRecorder::shared().shouldSample(QStringLiteral("textgen"), 6)) {
+    }
+    RecordingDiagnosticSink events;
+    const TypingSessionViewModel::TextGenerator* pieces[] = {
+        &regular, &practice, &regular, &practice, &practice, &advanced,   // 7th
+        &regular, &practice, &regular, &regular, &practice, &practice,    // 13th
+        &regular, &practice, &regular, &practice, &regular, &finalTest};  // 19th
+    QStringList texts;
+    for (const auto* generator : pieces)
+        texts.append((*generator)());
+
+    QList<DiagEvent> chunks;
+    for (const DiagEvent& event : events.events(QStringLiteral("textgen"))) {
+        if (event.code == QLatin1String("chunk"))
+            chunks.append(event);
+    }
+    ASSERT_EQ(chunks.size(), 3);
+    EXPECT_EQ(chunks[1].fields.value(QStringLiteral("mode")), QStringLiteral("practice"));
+    EXPECT_EQ(chunks[1].fields.value(QStringLiteral("wordSet")), QStringLiteral("en_1k"));
+    struct Learn {
+        const DiagEvent& event;
+        const QString& text;
+        const char* phase;
+        const char* kind;
+    };
+    for (const Learn& c : {Learn{chunks[0], texts[5], "phase_symbols_basics", "advanced"},
+                           Learn{chunks[2], texts[17], "phase_numbers", "finalTest"}}) {
+        SCOPED_TRACE(c.kind);
+        ASSERT_GT(c.text.size(), 120);
+        const DiagFields& fields = c.event.fields;
+        QStringList names;
+        for (const DiagField& field : fields)
+            names.append(field.first);
+        EXPECT_EQ(names, (QStringList{"mode", "lang", "layout", "phase", "kind", "chars", "sample"}));
+        EXPECT_EQ(fields.value(QStringLiteral("mode")), QStringLiteral("learn"));
+        EXPECT_EQ(fields.value(QStringLiteral("lang")), QStringLiteral("en"));
+        EXPECT_EQ(fields.value(QStringLiteral("layout")), QStringLiteral("qwerty_en"));
+        EXPECT_EQ(fields.value(QStringLiteral("phase")), QString::fromLatin1(c.phase));
+        EXPECT_EQ(fields.value(QStringLiteral("kind")), QString::fromLatin1(c.kind));
+        EXPECT_EQ(fields.value(QStringLiteral("chars")), QString::number(c.text.size()));
+        const QString sample = fields.value(QStringLiteral("sample"));
+        EXPECT_EQ(sample.size(), 121);
+        EXPECT_TRUE(sample.endsWith(QChar(0x2026)));
+        QString flat = c.text;
+        flat.remove(QChar(0x200B)).replace(u'\n', u' ');
+        EXPECT_TRUE(flat.startsWith(sample.chopped(1))) << sample.toStdString();
+    }
+    // The regular stage's pieces were counted but not sampled.
+    EXPECT_FALSE(texts[0].isEmpty());
+}
+
+TEST_F(TextSource, SmartDrillStoresItsLettersSortedAndMixesTheirWordsIn)
+{
+    makeWith(QStringLiteral("en"), QStringLiteral("qwerty_en"), QStringLiteral("en_drill"));
+    // Every pair of the letters a to y, and 25 words with a "z".
+    QStringList words;
+    for (char16_t a = u'a'; a <= u'y'; ++a) {
+        for (char16_t b = u'a'; b <= u'y'; ++b)
+            words.append(QString(QChar(a)) + QChar(b));
+        words.append(QStringLiteral("z") + QChar(a));
+    }
+    coordinator->wordListProvider().setAllWordSets({wordSet(QStringLiteral("en"), QStringLiteral("drill"), words)});
+    const LearnEngine& learn = coordinator->learnEngine();
+    app().setSmartDrillEnabled(true);
+    struct Pair {
+        const char* first;
+        const char* second;
+    };
+    for (const Pair& p : {Pair{"z", "b"}, Pair{"q", "a"}, Pair{"m", "c"}, Pair{"y", "e"}}) {
+        const QString first = QString::fromLatin1(p.first);
+        const QString second = QString::fromLatin1(p.second);
+        practicedPoorly({first, second});
+        coordinator->makeTextGenerator();
+        EXPECT_EQ(learn.session().practiceDrillLetters, (QStringList{second, first}));
+    }
+
+    const auto zWords = [](const QString& text) {
+        const QStringList all = wordsOf(text);
+        return std::count_if(all.cbegin(), all.cend(), [](const QString& word) { return word.startsWith(u'z'); });
+    };
+    practicedPoorly({QStringLiteral("z")});
+    // A quarter of the words become drill words.
+    EXPECT_GE(zWords(piece()), 20);
+    app().setSmartDrillEnabled(false);
+    EXPECT_LE(zWords(piece()), 12);
+    EXPECT_EQ(learn.session().practiceDrillLetters, QStringList());
+
+    app().setSmartDrillEnabled(true);
+    coordinator->makeTextGenerator();
+    ASSERT_EQ(learn.session().practiceDrillLetters, QStringList{QStringLiteral("z")});
+    app().setSelectedWordSetId(addText(1, 50, 0));
+    coordinator->makeTextGenerator();
+    EXPECT_EQ(learn.session().practiceDrillLetters, QStringList());
 }
 
 }  // namespace
