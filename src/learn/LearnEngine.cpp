@@ -3,6 +3,7 @@
 
 #include "learn/LearnEngine.h"
 
+#include "diagnostics/DiagnosticLogger.h"
 #include "learn/Curriculum.h"
 #include "platform/Clock.h"
 #include "platform/LocalizedFormat.h"
@@ -56,6 +57,11 @@ QStringList LearnEngine::sortedLetters(const QSet<QString>& letters)
     QStringList list(letters.begin(), letters.end());
     list.sort();
     return list;
+}
+
+DiagnosticLogger& LearnEngine::liveLog() const
+{
+    return services_.logger ? *services_.logger : DiagnosticLogger::shared();
 }
 
 // ---------------------------------------------------------------- properties
@@ -289,10 +295,12 @@ QStringList LearnEngine::currentWeakLetters() const
 {
     if (groupIndex_ < kFirstDrillStage || groupIndex_ > Curriculum::numbersStage)
         return {};
-    const auto track = progress_.languageProgress.constFind(trackKey_);
-    const QMap<QString, LetterMastery> statistics =
-        track == progress_.languageProgress.cend() ? QMap<QString, LetterMastery>() : track->letterStats;
-    return sortedLetters(findWeakLetters(unlockedLetters_, statistics, session_.weakLetters));
+    return sortedLetters(weakLettersNow(currentLanguageProgress()));
+}
+
+QSet<QString> LearnEngine::weakLettersNow(const LanguageLearnProgress& track) const
+{
+    return findWeakLetters(unlockedLetters_, track.letterStats, session_.weakLetters);
 }
 
 QStringList LearnEngine::sessionDrillLetters() const

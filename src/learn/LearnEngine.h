@@ -1,7 +1,9 @@
 #pragma once
 
+#include "db/SessionStore.h"
 #include "engine/LearnKeystrokeRecorder.h"
 #include "learn/LearnRecords.h"
+#include "learn/LearnResultsContext.h"
 #include "model/LearnProgress.h"
 #include "model/SessionResult.h"
 #include "platform/Random.h"
@@ -232,6 +234,58 @@ public:
     // progress before returning (the graduation screen closing).
     void completeGraduation();
 
+    // ---- stage choice and results (LearnStageSelection.cpp)
+
+    // Makes an opened regular stage (0 to 15, at most the highest unlocked)
+    // the current one as the user's choice: final-test mode ends, both
+    // flags are written, the stage's letters open, the matching words and
+    // recent words are emptied, and the progress is saved after the
+    // debounce. Any other stage is ignored without a trace. Holds
+    // generatorLock() throughout, so a refill never sees half a change.
+    void jumpToGroup(qint64 stage);
+    // The results screen of the session last evaluated (its stage is
+    // lastEvaluatedGroupIndex).
+    LearnResultsContext makeResultsContext() const;
+    // Up to ten unlocked letters with more than 9 attempts under 97 %: the
+    // session's weak ones first, each part by ascending accuracy.
+    QStringList resultsWeakLetters() const;
+    // How many weak letters a start would drill, at any stage.
+    qint64 resultsDrillCount() const;
+    // Those letters in character order, with their accuracy; letters
+    // without statistics are left out.
+    QList<LetterAccuracy> resultsDrillNext() const;
+
+    // ---- the track from the history (LearnTrackRebuild.cpp)
+    //
+    // GUI thread, with the history read elsewhere (learn/LearnHistorySync.h).
+    // Each stores the current track, sets the unlocked letters and schedules
+    // the debounced save.
+
+    using RebuildSession = SessionStore::LearnRebuildSession;
+    using StageResults = QList<SessionStore::StageResult>;
+
+    // Recomputes the track's letter and pair mastery and its stage bests
+    // from its stored sessions (oldest first); the stages only rise, the
+    // current one not while the user chose it. With no rows the mastery and
+    // bests are emptied and the stages kept.
+    void rebuildLearnTrackFromSessions(const QList<RebuildSession>& rows);
+    // Recomputes the bests of the stages 0-15 from their result lists (one
+    // per stage index, 16 the final test). Without `clearMissing` an empty
+    // list leaves its stage alone and the highest stage only rises; with it
+    // (after a deletion) an empty list clears its stage, the highest stage
+    // follows the history down, and the graduation goes when a stage is no
+    // longer complete.
+    void syncAllBestFromDB(const QList<StageResults>& lists, bool clearMissing);
+    // The final test's bests and graduation tiers from its results; a claim
+    // of final-test progress without any result is reset (and logged).
+    static void reconcileFinalTestSlot(LanguageLearnProgress& track, const StageResults& results,
+                                       qint64 stageIndex);
+    // The stage's bests anew from its results; no results also clear its
+    // last-session figures.
+    static void applyStageResults(LanguageLearnProgress& track, qint64 stageIndex, const StageResults& results);
+    // Every stage below `count` has 3 stars or more (true for 0).
+    static bool allStagesComplete(const LanguageLearnProgress& track, qint64 count);
+
     // ---- keystrokes
 
     // One judged keystroke of a learn session: the tracker's counts, the
@@ -300,8 +354,23 @@ Q_SIGNALS:
 private:
     // The first stage whose sessions drill weak letters.
     static constexpr qint64 kFirstDrillStage = 3;
+    // The unlock goals of a stage: effective accuracy and speed.
+    static constexpr double kAccuracyGoal = 95.0;
+    static constexpr qint64 kSpeedGoal = 25;
+
+    // The tiers one final test reached, each decided on its own.
+    static FinalTestResult finalTestGrade(qint64 wpm, double accuracy);
 
     static QStringList sortedLetters(const QSet<QString>& letters);
+    // One session's figures against a stage's bests: more stars (or as many
+    // and more speed) set the stars and the accuracy, more speed the speed,
+    // fewer typos the typos. True when anything changed.
+    static bool applyBestRule(LanguageLearnProgress& track, const QString& stageKey, qint64 wpm, qint64 typos,
+                              double stars, double accuracy);
+    // The live diagnostic log the engine writes to.
+    DiagnosticLogger& liveLog() const;
+    // The weak letters a start would choose now, whatever the stage.
+    QSet<QString> weakLettersNow(const LanguageLearnProgress& track) const;
 
     // The current track's group from the progress, copied under the lock.
     void refreshGroupIndex();

@@ -20,8 +20,6 @@ namespace {
 
 using namespace learn_text;
 
-constexpr double kAccuracyGoal = 95.0;
-constexpr qint64 kSpeedGoal = 25;
 constexpr qint64 kMinimumKeystrokes = 10;
 constexpr qint64 kSoftUnlockCount = 5;
 constexpr double kWeakLetterThreshold = 95.0;
@@ -251,28 +249,37 @@ void LearnEngine::computeSessionDelta(const std::optional<SessionResult>& result
     setCurrentLanguageProgress(track);
 }
 
+bool LearnEngine::applyBestRule(LanguageLearnProgress& track, const QString& stageKey, qint64 wpm, qint64 typos,
+                                double stars, double accuracy)
+{
+    const double oldStars = track.bestStars.value(stageKey, 0);
+    const qint64 oldWpm = track.bestWpm.value(stageKey, 0);
+    bool changed = false;
+    // The accuracy goes with the stars: it is the one of the session that
+    // set them, not the highest one.
+    if (stars > oldStars || (stars == oldStars && oldWpm < wpm)) {
+        track.bestStars.insert(stageKey, stars);
+        track.bestAccuracy.insert(stageKey, accuracy);
+        changed = true;
+    }
+    if (oldWpm < wpm) {
+        track.bestWpm.insert(stageKey, wpm);
+        changed = true;
+    }
+    if (const auto best = track.bestTypos.constFind(stageKey); best == track.bestTypos.cend() || typos < *best) {
+        track.bestTypos.insert(stageKey, typos);
+        changed = true;
+    }
+    return changed;
+}
+
 void LearnEngine::updateStageBests(qint64 wpm, qint64 typos, qint64 stage, double stars, double accuracy)
 {
     const QString key = Curriculum::phaseId(stage);
     LanguageLearnProgress track = currentLanguageProgress();
     const double oldStars = track.bestStars.value(key, 0);
     const qint64 oldWpm = track.bestWpm.value(key, 0);
-    bool changed = false;
-    if (stars > oldStars || (stars == oldStars && oldWpm < wpm)) {
-        track.bestStars.insert(key, stars);
-        track.bestAccuracy.insert(key, accuracy);
-        if (oldWpm < wpm)
-            track.bestWpm.insert(key, wpm);
-        changed = true;
-    } else if (oldWpm < wpm) {
-        track.bestWpm.insert(key, wpm);
-        changed = true;
-    }
-    if (const auto best = track.bestTypos.constFind(key); best == track.bestTypos.cend() || typos < *best) {
-        track.bestTypos.insert(key, typos);
-        changed = true;
-    }
-    if (!changed)
+    if (!applyBestRule(track, key, wpm, typos, stars, accuracy))
         return;
 
     DiagnosticRecorder::record(

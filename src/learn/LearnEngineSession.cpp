@@ -48,7 +48,7 @@ void LearnEngine::startSession()
     if (groupIndex_ >= kFirstDrillStage)
         drill = findWeakLetters(unlockedLetters_, track.letterStats, previousDrill);
 
-    DiagnosticLogger& logger = services_.logger ? *services_.logger : DiagnosticLogger::shared();
+    DiagnosticLogger& logger = liveLog();
     if (logger.isActive()) {
         logger.log(QStringLiteral("[DRILL/startSession] previousDrill.count=%1 newWeakLetters.count=%2 stage=%3 "
                                   "unlockedLetters=%4")

@@ -40,16 +40,22 @@ void LearnEngine::startFinalTest()
     qCDebug(lcLearnEngine, "=== Final graduation test started");
 }
 
+FinalTestResult LearnEngine::finalTestGrade(qint64 wpm, double accuracy)
+{
+    FinalTestResult grade;
+    grade.passed = wpm >= kPassWpm && accuracy >= kPassAccuracy;
+    grade.honors = wpm >= kHonorsWpm && accuracy >= kHonorsAccuracy;
+    grade.perfect = wpm >= kHonorsWpm && accuracy >= kPerfectAccuracy;
+    grade.wpm = wpm;
+    grade.accuracy = accuracy;
+    return grade;
+}
+
 FinalTestResult LearnEngine::evaluateFinalTest(const SessionResult& result)
 {
     const qint64 w = result.wpm;
     const double a = result.accuracy;
-    FinalTestResult grade;
-    grade.passed = w >= kPassWpm && a >= kPassAccuracy;
-    grade.honors = w >= kHonorsWpm && a >= kHonorsAccuracy;
-    grade.perfect = w >= kHonorsWpm && a >= kPerfectAccuracy;
-    grade.wpm = w;
-    grade.accuracy = a;
+    const FinalTestResult grade = finalTestGrade(w, a);
 
     const double s = stars(w, a);
     setLastSessionStars(s);

@@ -187,16 +187,23 @@ void LearnTextGenerator::resetForSwitch()
     practiceRecentDrillWords_.reset();
 }
 
-void LearnTextGenerator::invalidateDrillCaches()
+void LearnTextGenerator::clearMatchingWords(MatchingWordsReset also)
 {
     std::lock_guard lock(generatorLock_);
     cachedLetterSet_.clear();
     cachedWords_.clear();
     cachedFacts_.clear();
     cachedDifferentWords_ = 0;
-    cachedWordListCount_ = 0;
-    sessionRecentWords_.clear();
     wordFacts_.clear();
+    if (also.wordListCount)
+        cachedWordListCount_ = 0;
+    if (also.recentWords)
+        sessionRecentWords_.clear();
+}
+
+void LearnTextGenerator::invalidateDrillCaches()
+{
+    clearMatchingWords({.recentWords = true, .wordListCount = true});
 }
 
 QString LearnTextGenerator::generateDrillText(const QStringList& pool, qint64 count,

@@ -111,6 +111,14 @@ public:
     // Forgets the letters the matching words were computed for, so the next
     // chunk computes them again (an unlock). The words themselves stay.
     void clearCachedLetterSet();
+    // What else goes with the matching words in clearMatchingWords.
+    struct MatchingWordsReset {
+        bool recentWords = false;    // sessionRecentWords
+        bool wordListCount = false;  // cachedWordListCount, set to 0
+    };
+    // Empties the matching words and the letters they were computed for (a
+    // stage choice, a rebuild of the track), and what `also` names.
+    void clearMatchingWords(MatchingWordsReset also);
     // What a switch of language, layout or profile empties (the engine calls
     // it holding generatorLock()): the matching words, the recent words and
     // the three Smart Drill fields. The cached pool stays: it is keyed by

@@ -4,11 +4,14 @@
 #include "diagnostics/DiagnosticLogger.h"
 #include "learn/LearnEngine.h"
 #include "model/SessionResult.h"
+#include "model/WordSet.h"
 #include "platform/Clock.h"
+#include "platform/Scheduler.h"
 #include "platform/SerialQueue.h"
 #include "platform/UserDefaults.h"
 #include "settings/ProfileSettings.h"
 #include "support/ChangeLog.h"
+#include "text/WordListProvider.h"
 
 #include <future>
 #include <gtest/gtest.h>
@@ -193,6 +196,43 @@ protected:
     ManualClock clock{1'700'000'000.0};
     TestLiveLog liveLog{clock};
     std::unique_ptr<LearnEngine> engine;
+};
+
+// Fills the engine's word caches (the matching words, their letters, the
+// pool size, the recent words and the cascade pool) with one chunk of text.
+inline void fillWordCaches(LearnEngine& engine)
+{
+    WordListProvider provider(QStringLiteral("none"));
+    QStringList words;
+    // Words for the first stages, and some with d and u for stage 4.
+    for (const char* word : {"ten", "net", "tone", "note", "one", "toe", "teen", "tent", "neon", "hat", "then", "dot",
+                             "nut", "undo", "tune", "dune", "sound", "under", "loud", "rude"})
+        words.append(QString::fromLatin1(word));
+    provider.setAllWordSets(
+        {WordSet{QStringLiteral("Fixture"), QStringLiteral("en"), QStringLiteral("200"), words, std::nullopt}});
+    engine.generateLearnText(provider, QStringLiteral("en"), nullptr, engine.generationContext());
+}
+
+// The engine fixture with the debounced saves on a manual scheduler: a
+// scheduled save waits until the test advances the clock by 0.5 s.
+class LearnSaveFixture : public LearnEngineFixture {
+protected:
+    void SetUp() override { LearnProgress::setSaveScheduler(&scheduler); }
+    void TearDown() override
+    {
+        LearnEngineFixture::TearDown();
+        learnSaveQueue().drain();
+        LearnProgress::setSaveScheduler(nullptr);
+    }
+
+    // Runs the debounced save and returns the track as the file holds it.
+    LanguageLearnProgress savedAfterDebounce()
+    {
+        scheduler.advance(0.5);
+        return savedTrack();
+    }
+
+    ManualScheduler scheduler{clock};
 };
 
 }  // namespace tavlo::test

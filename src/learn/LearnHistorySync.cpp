@@ -1,0 +1,81 @@
+#include "learn/LearnHistorySync.h"
+
+#include "db/DatabaseError.h"
+#include "db/DatabaseQueue.h"
+#include "db/SessionStore.h"
+#include "learn/Curriculum.h"
+#include "learn/LearnEngine.h"
+#include "learn/LearnLog.h"
+
+#include <QPointer>
+#include <exception>
+#include <optional>
+
+namespace tavlo {
+namespace {
+
+// What the read found: each list only when it was asked for, or the error
+// that ended the read.
+struct HistoryRead {
+    std::optional<QList<LearnEngine::RebuildSession>> rows;
+    std::optional<QList<LearnEngine::StageResults>> stageLists;
+    std::optional<QString> error;
+};
+
+HistoryRead readHistory(const SessionStore& store, const QString& language, const QString& layoutId,
+                        LearnHistoryRead what)
+{
+    HistoryRead read;
+    try {
+        if (what.rows)
+            read.rows = store.fetchLearnRebuildSessions(language, layoutId);
+        if (what.stageLists) {
+            read.stageLists = store.dbProvider()()->read([&](Connection& db) {
+                QList<LearnEngine::StageResults> lists;
+                for (qint64 stage = 0; stage <= Curriculum::finalTestStage; ++stage)
+                    lists.append(store.fetchStageResults(db, stage, language, layoutId));
+                return lists;
+            });
+        }
+    } catch (const std::exception& e) {
+        // An empty list would read as "no sessions" and wipe the track.
+        read = HistoryRead{};
+        read.error = errorDescription(e);
+    }
+    return read;
+}
+
+}  // namespace
+
+void syncLearnTrackWithHistory(LearnEngine& engine, const SessionStore& store, const QString& language,
+                               const QString& layoutId, LearnHistoryRead what, std::function<void(bool)> done,
+                               WorkRunner executor)
+{
+    if (!executor)
+        executor = [](std::function<void()> work) { DatabaseQueue::async(std::move(work)); };
+    QPointer<LearnEngine> guarded(&engine);
+    const SessionStore* source = &store;
+    executor([guarded, source, language, layoutId, what, done = std::move(done)]() mutable {
+        HistoryRead read = readHistory(*source, language, layoutId, what);
+        runOnGuiThread([guarded, what, read = std::move(read), done = std::move(done)] {
+            LearnEngine* target = guarded.data();
+            if (!target)
+                return;
+            if (read.error) {
+                qCCritical(lcLearnEngine, "Learn history read failed, learn progress left as it was: %s",
+                           qUtf8Printable(privatePayload(*read.error)));
+                if (done)
+                    done(false);
+                return;
+            }
+            if (read.rows)
+                target->rebuildLearnTrackFromSessions(*read.rows);
+            if (read.stageLists)
+                target->syncAllBestFromDB(*read.stageLists, what.clearMissing);
+            if (done)
+                done(true);
+        });
+    });
+}
+
+}  // namespace tavlo

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/Background.h"
+
+#include <QString>
+#include <functional>
+
+namespace tavlo {
+
+class LearnEngine;
+class SessionStore;
+
+// What one catch-up of the learn track with the history reads, and so runs.
+struct LearnHistoryRead {
+    bool rows = false;          // the track's sessions: the rebuild
+    bool stageLists = false;    // the 17 stage result lists: the synchronisation
+    bool clearMissing = false;  // of the synchronisation (after a deletion)
+};
+
+// Reads the history of the track `language|layoutId` through `store` on
+// `executor` (the database queue "com.tavlo.db.target" when empty), then on
+// the GUI thread, while the engine lives, runs the rebuild and then the
+// synchronisation that `what` asks for, and last `done` (true when they
+// ran). The stage lists come from one read, so they share one snapshot.
+//
+// A read that fails changes nothing: it is logged, neither operation runs,
+// nothing is saved, and `done` gets false. An empty history still runs
+// both. The store must outlive the read (quitting waits for the queue).
+// Call on the GUI thread.
+void syncLearnTrackWithHistory(LearnEngine& engine, const SessionStore& store, const QString& language,
+                               const QString& layoutId, LearnHistoryRead what,
+                               std::function<void(bool applied)> done = {}, WorkRunner executor = {});
+
+}  // namespace tavlo
