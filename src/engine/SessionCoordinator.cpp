@@ -22,6 +22,7 @@
 #include "platform/UserDefaults.h"
 #include "settings/AppSettings.h"
 #include "sound/TimerSoundService.h"
+#include "stats/models/ProfileViewModel.h"
 #include "sync/CustomTextSyncService.h"
 #include "text/WordListProvider.h"
 
@@ -70,8 +71,10 @@ SessionCoordinator::SessionCoordinator(AppViewModelServices appServices, Service
     // Starts as profile "default", reload token 0, statistics stale. Its
     // provider is asked only when the store works.
     sessionStore_ = std::make_unique<SessionStore>(SessionStore::Dependencies{.dbProvider = services_.dbProvider});
-    // The statistics window's model and the learn engine are made here once
-    // they exist.
+    // The statistics window's model, with its three tabs; it reads nothing
+    // before its first load.
+    profileViewModel_ = std::make_unique<ProfileViewModel>();
+    // The learn engine is made here once it exists.
     sessionStore_->setProfileId(AppSettings::activeProfileId(*defaults_));
     appViewModel_ = std::make_unique<AppViewModel>(*defaults_, appServices);
     layoutProvider_ = std::make_unique<KeyboardLayoutProvider>(appViewModel_->selectedLogicalLayoutId());

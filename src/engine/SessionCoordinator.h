@@ -35,6 +35,7 @@ class LearnKeystrokeRecorder;
 class MouseIdleController;
 class OverlayRouter;
 class PointerVisibility;
+class ProfileViewModel;
 class Random;
 class Scheduler;
 class SessionLifecycleController;
@@ -113,6 +114,7 @@ public:
     TimerSoundService& timerSoundService() const { return *timerSoundService_; }
     StatisticsStore& statisticsStore() const { return *statisticsStore_; }
     SessionStore& sessionStore() const { return *sessionStore_; }
+    ProfileViewModel& profileViewModel() const { return *profileViewModel_; }
     LearnKeystrokeRecorder* learnRecorder() const { return services_.learnRecorder; }
     Scheduler& scheduler() const { return *services_.scheduler; }
 
@@ -238,8 +240,8 @@ private:
     TimerSoundService* timerSoundService_ = nullptr;
     std::unique_ptr<StatisticsStore> statisticsStore_;
     std::unique_ptr<SessionStore> sessionStore_;
-    // The statistics window's model and the learn engine join the graph
-    // here once they exist.
+    std::unique_ptr<ProfileViewModel> profileViewModel_;
+    // The learn engine joins the graph here once it exists.
     // Created on first use, gone before what they act on.
     std::unique_ptr<MouseIdleController> mouseIdle_;
     std::unique_ptr<OverlayRouter> router_;
