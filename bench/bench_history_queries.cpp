@@ -34,27 +34,16 @@ namespace {
 
 constexpr qint64 kFixtureSessions = 100'000;
 
-struct Bench {
-    std::shared_ptr<DatabasePool> pool;
-    std::unique_ptr<SessionStore> store;
-    QDateTime today;  // the fixture's last day, evening
+struct Bench : bench::FixtureStore {
+    using FixtureStore::FixtureStore;
+    QDateTime today = QDateTime(bench::fixtureLastDay(), QTime(20, 0));  // the fixture's last day, evening
 };
 
 QString g_fixtureFolder;
 
 Bench& env()
 {
-    static Bench* b = [] {
-        auto* created = new Bench;
-        created->pool = std::make_shared<DatabasePool>(QDir(g_fixtureFolder).filePath(QStringLiteral("tavlo.db")),
-                                                       DatabaseManager::configuration());
-        SessionStore::Dependencies d;
-        d.dbProvider = [p = created->pool]() -> std::shared_ptr<DatabaseWriter> { return p; };
-        created->store = std::make_unique<SessionStore>(std::move(d));
-        created->store->setProfileId(QString::fromLatin1(bench::kMainProfile));
-        created->today = QDateTime(bench::fixtureLastDay(), QTime(20, 0));
-        return created;
-    }();
+    static Bench* b = new Bench(g_fixtureFolder);
     return *b;
 }
 

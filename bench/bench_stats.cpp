@@ -44,31 +44,21 @@ constexpr qint64 kFixtureSessions = 100'000;
 
 QString g_fixtureFolder;
 
-struct Bench {
-    std::shared_ptr<DatabasePool> pool;
-    std::unique_ptr<SessionStore> store;
-    std::unique_ptr<ManualClock> clock;
+struct Bench : bench::FixtureStore {
+    explicit Bench(const QString& folder) : FixtureStore(folder)
+    {
+        progress = LearnProgress::defaultProgress(QString::fromLatin1(bench::kMainProfile));
+        LanguageLearnProgress& track = progress.languageProgress[QStringLiteral("en|qwerty_en")];
+        track.highestUnlockedGroup = 6;
+        track.bestWpm.insert(QStringLiteral("letter_g6"), 55);
+    }
+    ManualClock clock{static_cast<double>(QDateTime(bench::fixtureLastDay(), QTime(20, 0)).toSecsSinceEpoch())};
     LearnProgress progress;
 };
 
 Bench& env()
 {
-    static Bench* b = [] {
-        auto* created = new Bench;
-        created->pool = std::make_shared<DatabasePool>(QDir(g_fixtureFolder).filePath(QStringLiteral("tavlo.db")),
-                                                       DatabaseManager::configuration());
-        SessionStore::Dependencies d;
-        d.dbProvider = [p = created->pool]() -> std::shared_ptr<DatabaseWriter> { return p; };
-        created->store = std::make_unique<SessionStore>(std::move(d));
-        created->store->setProfileId(QString::fromLatin1(bench::kMainProfile));
-        created->clock = std::make_unique<ManualClock>(
-            static_cast<double>(QDateTime(bench::fixtureLastDay(), QTime(20, 0)).toSecsSinceEpoch()));
-        created->progress = LearnProgress::defaultProgress(QString::fromLatin1(bench::kMainProfile));
-        LanguageLearnProgress& track = created->progress.languageProgress[QStringLiteral("en|qwerty_en")];
-        track.highestUnlockedGroup = 6;
-        track.bestWpm.insert(QStringLiteral("letter_g6"), 55);
-        return created;
-    }();
+    static Bench* b = new Bench(g_fixtureFolder);
     return *b;
 }
 
@@ -162,7 +152,7 @@ ProfileViewModel::Dependencies windowDependencies(const TaskRunner* runner)
 {
     ProfileViewModel::Dependencies d;
     d.runner = runner;
-    d.clock = env().clock.get();
+    d.clock = &env().clock;
     return d;
 }
 
@@ -183,7 +173,7 @@ void refresh(ProfileViewModel& model)
 void BM_ProfileLoaderLoad(benchmark::State& state)
 {
     ProfileLoadContext context;
-    context.clock = env().clock.get();
+    context.clock = &env().clock;
     qsizetype rows = 0;
     for (auto _ : state) {
         const ProfileLoader::Bundle bundle = ProfileLoader::load(*env().store, env().progress, 25, context);
@@ -319,7 +309,7 @@ void BM_PrecomputeYearAggregates(benchmark::State& state)
 {
     AllHistoryTabViewModel::Dependencies d;
     d.runner = &inlineRunner();
-    d.clock = env().clock.get();
+    d.clock = &env().clock;
     AllHistoryTabViewModel tab(std::move(d));
     tab.setAllChartSource(points());
     tab.setActivityData(days());
@@ -337,7 +327,7 @@ void BM_TrendsYearReload(benchmark::State& state)
 {
     TrendsStore::Dependencies d;
     d.runner = &inlineRunner();
-    d.clock = env().clock.get();
+    d.clock = &env().clock;
     TrendsStore trends(std::move(d));
     trends.setPeriod(TrendsPeriod::year);
     double sink = 0;
