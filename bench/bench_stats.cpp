@@ -30,6 +30,7 @@
 
 #include <QDir>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <sys/resource.h>
@@ -331,17 +332,23 @@ void BM_TrendsYearReload(benchmark::State& state)
     TrendsStore trends(std::move(d));
     trends.setPeriod(TrendsPeriod::year);
     double sink = 0;
+    double readSeconds = 0;
     for (auto _ : state) {
         trends.reload(*env().store, days());
         QCoreApplication::sendPostedEvents();
+        const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < 100; ++i) {
             sink += static_cast<double>(trends.activeDays() + trends.avgActiveDays()) + trends.totalTime() +
                     trends.prevTotalTime() + trends.avgTimePerDay() + trends.prevAvgTimePerDay() +
                     trends.avgTimePerDayDelta().value_or(0) + static_cast<double>(trends.scoreDelta().value_or(0)) +
                     static_cast<double>(trends.rankLetter().value_or(QString()).size());
         }
+        readSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     benchmark::DoNotOptimize(sink);
+    // The share of the 100 reads in each iteration.
+    state.counters["reads_ms"] =
+        benchmark::Counter(readSeconds * 1000.0, benchmark::Counter::kAvgIterations);
     state.counters["sessions"] = static_cast<double>(trends.sessions().size());
     state.counters["previous"] = static_cast<double>(trends.prevSessions().size());
     reportPeak(state);

@@ -17,8 +17,6 @@ public:
     HeldTaskSet(const HeldTaskSet&) = delete;
     HeldTaskSet& operator=(const HeldTaskSet&) = delete;
 
-    const TaskRunner& runner() const { return runner_; }
-
     template <typename Work, typename Apply>
     void start(TaskPriority priority, Work work, Apply apply)
     {
@@ -30,9 +28,6 @@ public:
                                                 apply(std::forward<decltype(result)>(result)...);
                                             }));
     }
-
-    // Tasks started whose result has not arrived yet.
-    qsizetype size() const { return tasks_.size(); }
 
 private:
     QObject* owner_;

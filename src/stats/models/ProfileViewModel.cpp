@@ -8,6 +8,7 @@
 
 #include <QPromise>
 #include <memory>
+#include <tuple>
 
 namespace tavlo {
 namespace {
@@ -28,6 +29,18 @@ SessionPointList chartSourceOf(const StatsSessionList& rows)
     for (const SessionStore::StatsSession& s : rows)
         points.append({s.date, s.wpm, s.accuracy, s.duration});
     return points;
+}
+
+// The tabs' session lists as they were before new figures replace them.
+// Their rows own tens of thousands of small maps; freeing those took most
+// of the GUI thread's time in an apply, so the last references are given
+// up off it.
+std::shared_ptr<QList<StatsSessionList>> replacedRows(const PracticeStatsTabViewModel& practice,
+                                                      const LearnProgressTabViewModel& learn)
+{
+    return std::make_shared<QList<StatsSessionList>>(QList<StatsSessionList>{
+        practice.practiceSessions(), practice.filteredPracticeSessions(), learn.learnSessions(),
+        learn.filteredLearnSessions()});
 }
 
 // Whether the window's unfiltered first page is not what the list's filters
@@ -164,6 +177,7 @@ void ProfileViewModel::applyStatistics(const SessionStore::SummaryStats& summary
                                        qint64 longestStreak, const SessionPointList& chartSource,
                                        const QString& language, const QString& layoutId)
 {
+    const auto replaced = replacedRows(*practice_, *learn_);
     AllHistoryTabViewModel& all = *allHistory_;
     // A reload from the store started before these figures would bring
     // back older ones.
@@ -192,6 +206,15 @@ void ProfileViewModel::applyStatistics(const SessionStore::SummaryStats& summary
     learn_->setLearnAccuracyByLetter(computed.learnAccuracyByLetter);
     learn_->setLearnSpeedByLetter(computed.learnSpeedByLetter);
     learn_->refreshLearnLanguages(language, layoutId);
+
+    // Only the release runs; nothing is delivered.
+    std::ignore = runner_.start(
+        this, TaskPriority::utility,
+        [replaced] {
+            replaced->clear();
+            return true;
+        },
+        [](bool) {});
 }
 
 void ProfileViewModel::showWindowFirstPage(SessionFilterStore& filter, QList<SessionSummary> rows, int calendarYear)
