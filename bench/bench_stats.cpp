@@ -16,7 +16,7 @@
 //
 // Each benchmark reports peak_RSS_MiB, the process's peak resident set so
 // far (getrusage): the benchmarks run in the order listed, so a figure
-// includes those before it.
+// includes those before it; --benchmark_filter=<name> gives one its own.
 #include "fixture/FixtureBenchMain.h"
 #include "fixture/HistoryFixture.h"
 
