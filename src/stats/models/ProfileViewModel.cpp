@@ -9,6 +9,7 @@
 #include <QPromise>
 #include <memory>
 #include <tuple>
+#include <utility>
 
 namespace tavlo {
 namespace {
@@ -247,9 +248,11 @@ QFuture<void> ProfileViewModel::load(SessionStore& store, const OptionalLearnPro
     allHistory_->setSessionStore(&store);
     learn_->setSessionStore(&store);
     QPointer<SessionFilterStore> filter = this->filter();
-    filter->setSortColumn(SortColumn::date);
-    filter->setSortAscending(false);
-    filter->beginOutsideLoad();
+    if (filter) {
+        filter->setSortColumn(SortColumn::date);
+        filter->setSortAscending(false);
+        filter->beginOutsideLoad();
+    }
 
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
@@ -260,27 +263,30 @@ QFuture<void> ProfileViewModel::load(SessionStore& store, const OptionalLearnPro
     tasks_.start(
         TaskPriority::userInitiated,
         [store = &store, learnProgress, context] {
-            return ProfileLoader::load(*store, learnProgress, kPageSize, context);
+            ProfileLoader::Bundle bundle = ProfileLoader::load(*store, learnProgress, kPageSize, context);
+            SessionPointList chartSource = chartSourceOf(bundle.allStats);
+            return std::pair(std::move(bundle), std::move(chartSource));
         },
         [this, promise, startedOn = filter, guarded, generation, learnProgress, layoutDefinition, language,
-         layoutId, calendarYear](ProfileLoader::Bundle bundle) {
+         layoutId, calendarYear](std::pair<ProfileLoader::Bundle, SessionPointList> loaded) {
+            auto& [bundle, chartSource] = loaded;
             if (startedOn)
                 startedOn->endOutsideLoad();
             setLearnProgress(learnProgress);
             setLayoutDefinition(layoutDefinition);
             statsRowsAtLimit_ = guarded && bundle.allStats.size() >= guarded->statsRowLimit();
             applyStatistics(bundle.summary, bundle.computed, bundle.activity, bundle.currentStreak,
-                            bundle.longestStreak, chartSourceOf(bundle.allStats), language, layoutId);
+                            bundle.longestStreak, chartSource, language, layoutId);
             // The Learn history is filled like a refresh fills it.
             learn_->reloadLearnHistory();
-            if (SessionFilterStore* filter = this->filter()) {
-                filter->setModeFilter(std::nullopt);
-                filter->setAvailableLanguages(bundle.languages);
-                filter->setLanguageFilter(std::nullopt);
-                filter->setAvailableLayouts({});
-                filter->setAvailableLessons({});
-                filter->raiseFilterVersion();
-                showWindowFirstPage(*filter, std::move(bundle.initialSessions), calendarYear);
+            if (SessionFilterStore* list = this->filter()) {
+                list->setModeFilter(std::nullopt);
+                list->setAvailableLanguages(bundle.languages);
+                list->setLanguageFilter(std::nullopt);
+                list->setAvailableLayouts({});
+                list->setAvailableLessons({});
+                list->raiseFilterVersion();
+                showWindowFirstPage(*list, std::move(bundle.initialSessions), calendarYear);
             }
             setIsLoaded(true);
             finishWindowLoad(guarded, generation, bundle.readFailed);
