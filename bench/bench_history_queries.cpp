@@ -10,6 +10,7 @@
 // folder. The 50,000-row lists also report the peak of the resident set
 // during one call (peak_MiB, from /proc: VmHWM after resetting it, with
 // freed memory returned to the system first).
+#include "fixture/FixtureBenchMain.h"
 #include "fixture/HistoryFixture.h"
 
 #include "db/DatabaseManager.h"
@@ -33,27 +34,16 @@ namespace {
 
 constexpr qint64 kFixtureSessions = 100'000;
 
-struct Bench {
-    std::shared_ptr<DatabasePool> pool;
-    std::unique_ptr<SessionStore> store;
-    QDateTime today;  // the fixture's last day, evening
+struct Bench : bench::FixtureStore {
+    using FixtureStore::FixtureStore;
+    QDateTime today = QDateTime(bench::fixtureLastDay(), QTime(20, 0));  // the fixture's last day, evening
 };
 
 QString g_fixtureFolder;
 
 Bench& env()
 {
-    static Bench* b = [] {
-        auto* created = new Bench;
-        created->pool = std::make_shared<DatabasePool>(QDir(g_fixtureFolder).filePath(QStringLiteral("tavlo.db")),
-                                                       DatabaseManager::configuration());
-        SessionStore::Dependencies d;
-        d.dbProvider = [p = created->pool]() -> std::shared_ptr<DatabaseWriter> { return p; };
-        created->store = std::make_unique<SessionStore>(std::move(d));
-        created->store->setProfileId(QString::fromLatin1(bench::kMainProfile));
-        created->today = QDateTime(bench::fixtureLastDay(), QTime(20, 0));
-        return created;
-    }();
+    static Bench* b = new Bench(g_fixtureFolder);
     return *b;
 }
 
@@ -267,42 +257,6 @@ BENCHMARK(BM_LearnRebuildReads)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    // Our own flag goes before Google Benchmark sees the rest.
-    std::vector<char*> rest{argv[0]};
-    QString fixture;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--fixture") == 0 && i + 1 < argc)
-            fixture = QString::fromLocal8Bit(argv[++i]);
-        else if (std::strncmp(argv[i], "--fixture=", 10) == 0)
-            fixture = QString::fromLocal8Bit(argv[i] + 10);
-        else
-            rest.push_back(argv[i]);
-    }
-    int restCount = static_cast<int>(rest.size());
-    int qtArgc = 1;
-    char* qtArgv[] = {argv[0], nullptr};
-    QCoreApplication app(qtArgc, qtArgv);
-    benchmark::Initialize(&restCount, rest.data());
-    if (benchmark::ReportUnrecognizedArguments(restCount, rest.data()))
-        return 1;
-
-    try {
-        if (fixture.isEmpty()) {
-            std::fprintf(stderr, "building or reusing the cached fixture of %lld sessions...\n",
-                         static_cast<long long>(kFixtureSessions));
-            fixture = bench::cachedHistoryFixture(kFixtureSessions, 1);
-        }
-        g_fixtureFolder = fixture;
-        for (const auto& p : bench::countHistoryFixture(fixture)) {
-            std::fprintf(stderr, "%s: %lld sessions, %lld completed, %lld daily rows (%s)\n", qPrintable(p.profileId),
-                         static_cast<long long>(p.sessions), static_cast<long long>(p.completedSessions),
-                         static_cast<long long>(p.dailyRows), qPrintable(fixture));
-        }
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "bench_history_queries: %s\n", e.what());
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runFixtureBenchmarks(argc, argv, "bench_history_queries", kFixtureSessions,
+                                       [](const QString& folder) { g_fixtureFolder = folder; });
 }

@@ -21,11 +21,31 @@ SessionStore::SessionStore(Dependencies d, QObject* parent)
       dbProvider_(d.dbProvider ? std::move(d.dbProvider) : DatabaseManager::provider()),
       clock_(d.clock ? d.clock : &Clock::system()),
       health_(d.health),
-      cloudSync_(d.cloudSync)
+      cloudSync_(d.cloudSync),
+      statsRowLimit_(d.statsRowLimit > 0 ? d.statsRowLimit : kStatsRowLimit)
 {
 }
 
 SessionStore::~SessionStore() = default;
+
+void SessionStore::setStatsDirty(bool dirty)
+{
+    if (dirty) {
+        quint64 state = statsDirtyState_.load();
+        while (!statsDirtyState_.compare_exchange_weak(state, (((state >> 1) + 1) << 1) | 1)) {
+        }
+    } else {
+        statsDirtyState_.fetch_and(~quint64(1));
+    }
+}
+
+bool SessionStore::clearStatsDirty(quint64 generation)
+{
+    quint64 expected = (generation << 1) | 1;
+    if (statsDirtyState_.compare_exchange_strong(expected, generation << 1))
+        return true;
+    return (expected & 1) == 0;
+}
 
 const SessionStore::DayFormatter& SessionStore::dayFormatter()
 {

@@ -55,7 +55,14 @@ public:
         const Clock* clock = nullptr;           // empty: Clock::system()
         DatabaseHealth* health = nullptr;       // empty: DatabaseHealth::shared(), reached on the GUI thread
         CloudSyncService* cloudSync = nullptr;  // empty: CloudSyncService::shared(), reached on the GUI thread
+        // The most rows a statistics list reads (below 1: kStatsRowLimit);
+        // tests make it small.
+        qint64 statsRowLimit = 0;
     };
+
+    // The statistics lists (session points, statistics rows, summaries of a
+    // period) hold the newest this many sessions: it bounds their memory.
+    static constexpr qint64 kStatsRowLimit = 50'000;
 
     // The twelve payload columns of a row, each perhaps-compressed compact
     // JSON, in the order of the result's fields.
@@ -110,8 +117,17 @@ public:
     // The statistics window's figures may be stale. Starts true; raised by
     // every successful write and by bumpReloadToken, lowered by the
     // statistics models after a reload. Any thread.
-    bool isStatsDirty() const { return isStatsDirty_.load(); }
-    void setStatsDirty(bool dirty) { isStatsDirty_.store(dirty); }
+    bool isStatsDirty() const { return (statsDirtyState_.load() & 1) != 0; }
+    // True raises the flag and counts the raise; false lowers it.
+    void setStatsDirty(bool dirty);
+    // How often the flag was raised. A reload takes it before its first read
+    // and lowers the flag through clearStatsDirty, so a write that lands
+    // while it reads keeps the flag up.
+    quint64 statsDirtyGeneration() const { return statsDirtyState_.load() >> 1; }
+    // Lowers the flag unless it was raised after `generation` was taken;
+    // returns whether it is down.
+    bool clearStatsDirty(quint64 generation);
+    qint64 statsRowLimit() const { return statsRowLimit_; }
 
     // ---- Rows
 
@@ -359,7 +375,8 @@ public:
                                                 std::optional<qint64> duration, const std::optional<QDateTime>& day,
                                                 bool ascending, SortColumn sortColumn, qint64 limit,
                                                 qint64 offset) const;
-    // Own read: the sessions in [from, to), newest first, at most 50,000.
+    // Own read: the sessions in [from, to), newest first, at most
+    // statsRowLimit().
     // One row whose id is no UUID ends the fetch with its error.
     QList<SessionSummary> fetchSummaries(const QDateTime& from, const QDateTime& to) const;
     // Own read: a session of the profile by id, cancelled or not.
@@ -395,7 +412,8 @@ public:
     SummaryStats fetchSummaryStats(Connection& db) const;
     LearnJourneyStats fetchLearnJourneyStats(Connection& db) const;
     DiagnosticDBCount fetchDiagnosticCounts(Connection& db) const;
-    // Own reads: newest first, at most 50,000; unreadable rows are left out.
+    // Own reads: newest first, at most statsRowLimit(); unreadable rows are
+    // left out.
     QList<SessionPoint> fetchSessionPoints() const;
     QList<StatsSession> fetchStatsSessions() const;
 
@@ -432,7 +450,10 @@ private:
 
     QString profileId_ = QStringLiteral("default");
     qint64 reloadToken_ = 0;
-    std::atomic<bool> isStatsDirty_{true};
+    qint64 statsRowLimit_ = kStatsRowLimit;
+    // The raises of the dirty flag times two, plus the flag: one value, so
+    // a conditional clear cannot lose a raise. Starts dirty.
+    std::atomic<quint64> statsDirtyState_{1};
     mutable std::mutex profileMutex_;
     QString transactionProfileId_ = QStringLiteral("default");
     bool saveFailureReported_ = false;  // GUI thread

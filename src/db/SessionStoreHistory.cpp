@@ -131,8 +131,8 @@ QList<SessionSummary> SessionStore::fetchSummaries(const QDateTime& from, const 
     return dbProvider_()->read([&](Connection& db) {
         return readSummaries(db,
                              kSummarySelect
-                                 + QStringLiteral("\nAND date >= ? AND date < ?\nORDER BY date DESC\nLIMIT 50000"),
-                             {profile, from, to});
+                                 + QStringLiteral("\nAND date >= ? AND date < ?\nORDER BY date DESC\nLIMIT ?"),
+                             {profile, from, to, statsRowLimit_});
     });
 }
 

@@ -251,8 +251,8 @@ QList<SessionStore::SessionPoint> SessionStore::fetchSessionPoints() const
                                                                  "FROM sessions WHERE profileId = ? AND wpm > 0\n"
                                                                  "AND COALESCE(cancelled, 0) = 0\n"
                                                                  "ORDER BY date DESC\n"
-                                                                 "LIMIT 50000"),
-                                                  {profile});
+                                                                 "LIMIT ?"),
+                                                  {profile, statsRowLimit_});
         QList<SessionPoint> points;
         points.reserve(static_cast<qsizetype>(rows.size()));
         for (const Row& row : rows) {
@@ -278,8 +278,8 @@ QList<SessionStore::StatsSession> SessionStore::fetchStatsSessions() const
                                        "FROM sessions WHERE profileId = ? AND wpm > 0\n"
                                        "AND COALESCE(cancelled, 0) = 0\n"
                                        "ORDER BY date DESC\n"
-                                       "LIMIT 50000"),
-                        {profile});
+                                       "LIMIT ?"),
+                        {profile, statsRowLimit_});
         QList<StatsSession> sessions;
         sessions.reserve(static_cast<qsizetype>(rows.size()));
         for (const Row& row : rows) {

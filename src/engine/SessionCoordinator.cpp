@@ -24,6 +24,7 @@
 #include "platform/UserDefaults.h"
 #include "settings/AppSettings.h"
 #include "sound/TimerSoundService.h"
+#include "stats/models/ProfileViewModel.h"
 #include "sync/CustomTextSyncService.h"
 #include "text/WordListProvider.h"
 
@@ -74,7 +75,9 @@ SessionCoordinator::SessionCoordinator(AppViewModelServices appServices, Service
     // Starts as profile "default", reload token 0, statistics stale. Its
     // provider is asked only when the store works.
     sessionStore_ = std::make_unique<SessionStore>(SessionStore::Dependencies{.dbProvider = services_.dbProvider});
-    // The statistics window's model is made here once it exists.
+    // The statistics window's model, with its three tabs; it reads nothing
+    // before its first load.
+    profileViewModel_ = std::make_unique<ProfileViewModel>();
     learnEngine_ = guiDeleted(new LearnEngine(
         LearnEngineServices{.defaults = defaults_, .clock = &services_.scheduler->clock()}));
     sessionStore_->setProfileId(AppSettings::activeProfileId(*defaults_));

@@ -35,6 +35,7 @@ class LearnEngine;
 class MouseIdleController;
 class OverlayRouter;
 class PointerVisibility;
+class ProfileViewModel;
 class Random;
 class ResultsViewModel;
 class Scheduler;
@@ -116,6 +117,7 @@ public:
     StatisticsStore& statisticsStore() const { return *statisticsStore_; }
     SessionStore& sessionStore() const { return *sessionStore_; }
     LearnEngine& learnEngine() const { return *learnEngine_; }
+    ProfileViewModel& profileViewModel() const { return *profileViewModel_; }
     Scheduler& scheduler() const { return *services_.scheduler; }
 
     MouseIdleController& mouseIdle();
@@ -256,7 +258,7 @@ private:
     TimerSoundService* timerSoundService_ = nullptr;
     std::unique_ptr<StatisticsStore> statisticsStore_;
     std::unique_ptr<SessionStore> sessionStore_;
-    // The statistics window's model joins the graph here once it exists.
+    std::unique_ptr<ProfileViewModel> profileViewModel_;
     // Generators hold the engine weakly and lock it per piece, so the last
     // holder may be a worker thread: it is deleted on the GUI thread.
     std::shared_ptr<LearnEngine> learnEngine_;

@@ -140,13 +140,16 @@ struct GuardedStore {
     std::shared_ptr<DatabaseWriter> db;
     std::atomic<bool> sealed{false};
     // Database handles asked for after `seal()`; the one numbered
-    // `failingRead` (from 1) throws a database error.
+    // `failingRead` (from 1) throws a database error, and every one while
+    // `failEveryRead` is set.
     std::atomic<int> reads{0};
     std::atomic<int> failingRead{0};
+    std::atomic<bool> failEveryRead{false};
     std::unique_ptr<SessionStore> store;
 
-    // A migrated in-memory database unless one is given.
-    explicit GuardedStore(std::shared_ptr<DatabaseWriter> database = nullptr)
+    // A migrated in-memory database unless one is given; `statsRowLimit`
+    // below 1 is the store's own.
+    explicit GuardedStore(std::shared_ptr<DatabaseWriter> database = nullptr, qint64 statsRowLimit = 0)
         : db(database ? std::move(database) : migratedMemoryDatabase(clock))
     {
         SessionStore::Dependencies d;
@@ -157,13 +160,14 @@ struct GuardedStore {
                 ADD_FAILURE() << "a database read on the GUI thread";
                 throw std::logic_error("database read on the GUI thread");
             }
-            if (++reads == failingRead.load())
+            if (++reads == failingRead.load() || failEveryRead.load())
                 throw DatabaseError(10, 10, QStringLiteral("disk I/O error"));
             return db;
         };
         d.clock = &clock;
         d.health = &health;
         d.cloudSync = &cloud;
+        d.statsRowLimit = statsRowLimit;
         store = std::make_unique<SessionStore>(std::move(d));
     }
 

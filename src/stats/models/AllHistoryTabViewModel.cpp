@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/Observable.h"
 #include "settings/AppViewModel.h"
+#include "stats/models/StatsReads.h"
 
 #include <QPromise>
 #include <QSet>
@@ -51,16 +52,6 @@ YearAggregates aggregatesOf(const SessionPointList& points, const SessionStore::
     return a;
 }
 
-template <typename T, typename F>
-T readOr(const SessionStore& store, T fallback, F&& fn)
-{
-    try {
-        return store.dbProvider()()->read(std::forward<F>(fn));
-    } catch (const std::exception&) {
-        return fallback;
-    }
-}
-
 }  // namespace
 
 // What `reloadFromStore` read.
@@ -79,6 +70,7 @@ AllHistoryTabViewModel::AllHistoryTabViewModel(Dependencies d, QObject* parent)
       clock_(d.clock ? *d.clock : Clock::system()),
       calendar_(d.calendar ? std::move(d.calendar) : std::function<Calendar()>(&Calendar::current)),
       filter_(new SessionFilterStore(this)),
+      heldTasks_(this, runner_),
       paging_(this, runner_,
               HistoryPaging::List{
                   HistoryPaging::Generation::raisedAtRequest,
@@ -115,18 +107,6 @@ AllHistoryTabViewModel::AllHistoryTabViewModel(Dependencies d, QObject* parent)
 }
 
 AllHistoryTabViewModel::~AllHistoryTabViewModel() = default;
-
-template <typename Work, typename Apply>
-void AllHistoryTabViewModel::startHeldTask(Work work, Apply apply)
-{
-    const qint64 serial = ++heldTaskSerial_;
-    heldTasks_.insert(serial, runner_.start(this, TaskPriority::userInitiated, std::move(work),
-                                            [this, serial, apply = std::move(apply)](auto&&... result) mutable {
-                                                // The delivery holds the task's state while it runs.
-                                                heldTasks_.remove(serial);
-                                                apply(std::forward<decltype(result)>(result)...);
-                                            }));
-}
 
 void AllHistoryTabViewModel::setTotalSessionCount(qint64 count)
 {
@@ -390,16 +370,15 @@ QFuture<void> AllHistoryTabViewModel::reloadFromStore(SessionStore& store)
     const Clock* clock = &clock_;
     startHeldTask(
         [store = &store, calendar = calendar_(), clock] {
+            // A failed read is its empty value; nothing here reports it.
+            bool failed = false;
             StoreFigures f;
-            f.summary = readOr(*store, SessionStore::SummaryStats{},
-                               [store](Connection& c) { return store->fetchSummaryStats(c); });
-            f.days = readOr(*store, SessionStore::DailyCounts{},
-                            [store](Connection& c) { return store->fetchDailyCounts(c, std::nullopt); });
+            f.summary = statsReads::readOr(*store, SessionStore::SummaryStats{}, failed,
+                                           [store](Connection& c) { return store->fetchSummaryStats(c); });
+            f.days = statsReads::readOr(*store, SessionStore::DailyCounts{}, failed,
+                                        [store](Connection& c) { return store->fetchDailyCounts(c, std::nullopt); });
             f.streaks = SessionStore::computeStreaks(f.days, calendar.dayOf(clock->nowDate()));
-            try {
-                f.points = store->fetchSessionPoints();
-            } catch (const std::exception&) {
-            }
+            f.points = statsReads::orFallback(SessionPointList{}, failed, [store] { return store->fetchSessionPoints(); });
             return f;
         },
         [this, serial, windowSerial, promise](StoreFigures f) {

@@ -3,6 +3,7 @@
 #include "db/SessionStore.h"
 #include "platform/Calendar.h"
 #include "platform/TaskRunner.h"
+#include "stats/models/HeldTaskSet.h"
 #include "stats/models/HistoryPaging.h"
 #include "stats/models/HistoryStores.h"
 #include "stats/models/ProfileChartData.h"
@@ -240,9 +241,11 @@ private:
     // Year and reload tasks are never cancelled: each is held until its
     // result arrives.
     template <typename Work, typename Apply>
-    void startHeldTask(Work work, Apply apply);
-    QHash<qint64, TaskHandle> heldTasks_;
-    qint64 heldTaskSerial_ = 0;
+    void startHeldTask(Work work, Apply apply)
+    {
+        heldTasks_.start(TaskPriority::userInitiated, std::move(work), std::move(apply));
+    }
+    HeldTaskSet heldTasks_;
     HistoryPaging paging_;
 };
 

@@ -5,6 +5,7 @@
 #include "learn/Curriculum.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
+#include "stats/models/StatsReads.h"
 
 #include <algorithm>
 
@@ -26,19 +27,6 @@ void addCounts(CharacterCounts& sums, const CharacterCounts& counts)
         if (at == sums.end() || it.key() < at.key())
             at = sums.insert(at, it.key(), 0);
         at.value() += it.value();
-    }
-}
-
-// `fn(connection)` inside one read of the database the store names now, or
-// `fallback` (and `failed` raised) when anything in it throws.
-template <typename T, typename F>
-T readOr(const SessionStore& store, T fallback, bool& failed, F&& fn)
-{
-    try {
-        return store.dbProvider()()->read(std::forward<F>(fn));
-    } catch (const std::exception&) {
-        failed = true;
-        return fallback;
     }
 }
 
@@ -69,23 +57,20 @@ ProfileLoader::Bundle ProfileLoader::load(const SessionStore& store, const std::
     }
     qCDebug(lcProfileLoader, "ProfileLoader.load start: profileId=%s", qUtf8Printable(privatePayload(profileId)));
 
-    try {
-        bundle.allStats = store.fetchStatsSessions();
-    } catch (const std::exception&) {
-        bundle.readFailed = true;
-    }
+    bundle.allStats = statsReads::orFallback(StatsSessionList{}, bundle.readFailed,
+                                             [&] { return store.fetchStatsSessions(); });
     bundle.computed = computeStats(bundle.allStats, learnProgress, calendar);
-    bundle.summary = readOr(store, SessionStore::SummaryStats{}, bundle.readFailed,
+    bundle.summary = statsReads::readOr(store, SessionStore::SummaryStats{}, bundle.readFailed,
                             [&](Connection& c) { return store.fetchSummaryStats(c); });
-    bundle.activity = readOr(store, SessionStore::DailyCounts{}, bundle.readFailed,
+    bundle.activity = statsReads::readOr(store, SessionStore::DailyCounts{}, bundle.readFailed,
                              [&](Connection& c) { return store.fetchDailyCounts(c, std::nullopt); });
     const SessionStore::Streaks streaks =
         SessionStore::computeStreaks(bundle.activity, calendar.dayOf(clock.nowDate()));
     bundle.currentStreak = streaks.current;
     bundle.longestStreak = streaks.longest;
-    bundle.languages = readOr(store, QStringList{}, bundle.readFailed,
+    bundle.languages = statsReads::readOr(store, QStringList{}, bundle.readFailed,
                               [&](Connection& c) { return store.distinctLanguages(c, std::nullopt); });
-    bundle.initialSessions = readOr(store, QList<SessionSummary>{}, bundle.readFailed, [&](Connection& c) {
+    bundle.initialSessions = statsReads::readOr(store, QList<SessionSummary>{}, bundle.readFailed, [&](Connection& c) {
         return store.fetchFilteredSessions(c, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
                                            std::nullopt, false, SortColumn::date, pageSize, 0);
     });

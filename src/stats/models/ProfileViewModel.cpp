@@ -1,0 +1,401 @@
+#include "stats/models/ProfileViewModel.h"
+
+#include "db/DatabaseError.h"
+#include "diagnostics/DiagnosticLogger.h"
+#include "platform/Clock.h"
+#include "platform/Observable.h"
+#include "stats/models/StatsReads.h"
+
+#include <QPromise>
+#include <memory>
+#include <tuple>
+#include <utility>
+
+namespace tavlo {
+namespace {
+
+AllHistoryTabViewModel::Dependencies allHistoryDependencies(const ProfileViewModel::Dependencies& d)
+{
+    AllHistoryTabViewModel::Dependencies tab;
+    tab.runner = d.runner;
+    tab.clock = d.clock;
+    tab.calendar = d.calendar;
+    return tab;
+}
+
+SessionPointList chartSourceOf(const StatsSessionList& rows)
+{
+    SessionPointList points;
+    points.reserve(rows.size());
+    for (const SessionStore::StatsSession& s : rows)
+        points.append({s.date, s.wpm, s.accuracy, s.duration});
+    return points;
+}
+
+// The tabs' session lists as they were before new figures replace them.
+// Their rows own tens of thousands of small maps; freeing those took most
+// of the GUI thread's time in an apply, so the last references are given
+// up off it.
+std::shared_ptr<QList<StatsSessionList>> replacedRows(const PracticeStatsTabViewModel& practice,
+                                                      const LearnProgressTabViewModel& learn)
+{
+    return std::make_shared<QList<StatsSessionList>>(QList<StatsSessionList>{
+        practice.practiceSessions(), practice.filteredPracticeSessions(), learn.learnSessions(),
+        learn.filteredLearnSessions()});
+}
+
+// Whether the window's unfiltered first page is not what the list's filters
+// ask for.
+bool hasListFilter(const SessionFilterStore& f)
+{
+    return f.modeFilter() || f.languageFilter() || f.layoutFilter() || f.lessonFilter() || f.durationFilter() ||
+           f.dateFilter();
+}
+
+}  // namespace
+
+// What a refresh read, off the GUI thread.
+struct ProfileViewModel::RefreshFetch {
+    SessionStore::SummaryStats summary;
+    SessionStore::DailyCounts days;
+    SessionStore::Streaks streaks;
+    SessionPointList chartSource;
+    qsizetype statsRows = 0;
+    ProfileLoader::ComputedStats computed;
+    QStringList languages;
+    QList<SessionSummary> firstPage;
+    bool readFailed = false;
+};
+
+ProfileViewModel::ProfileViewModel(QObject* parent) : ProfileViewModel(Dependencies{}, parent) {}
+
+ProfileViewModel::ProfileViewModel(Dependencies d, QObject* parent)
+    : QObject(parent),
+      runner_(d.runner ? *d.runner : TaskRunner::shared()),
+      clock_(d.clock ? *d.clock : Clock::system()),
+      calendar_(d.calendar ? d.calendar : std::function<Calendar()>(&Calendar::current)),
+      logger_(d.logger ? *d.logger : DiagnosticLogger::shared()),
+      allHistory_(new AllHistoryTabViewModel(allHistoryDependencies(d), this)),
+      practice_(new PracticeStatsTabViewModel(PracticeStatsTabViewModel::Dependencies{d.runner, d.calendar}, this)),
+      learn_(new LearnProgressTabViewModel(LearnProgressTabViewModel::Dependencies{d.runner, d.calendar}, this)),
+      tasks_(this, runner_)
+{
+    connect(allHistory_, &AllHistoryTabViewModel::filterChanged, this, &ProfileViewModel::filterChanged);
+    connect(practice_, &PracticeStatsTabViewModel::practiceHistoryChanged, this,
+            &ProfileViewModel::practiceHistoryChanged);
+    connect(learn_, &LearnProgressTabViewModel::learnHistoryChanged, this, &ProfileViewModel::learnHistoryChanged);
+}
+
+ProfileViewModel::~ProfileViewModel() = default;
+
+void ProfileViewModel::setIsLoaded(bool loaded)
+{
+    setIfChanged(this, isLoaded_, loaded, &ProfileViewModel::isLoadedChanged);
+}
+
+void ProfileViewModel::setAllHistoryChartPeriod(ChartScopePeriod period)
+{
+    setIfChanged(this, allHistoryChartPeriod_, period, &ProfileViewModel::allHistoryChartPeriodChanged);
+}
+
+void ProfileViewModel::setLearnChartPeriod(ChartScopePeriod period)
+{
+    setIfChanged(this, learnChartPeriod_, period, &ProfileViewModel::learnChartPeriodChanged);
+}
+
+void ProfileViewModel::setPracticeChartPeriod(ChartScopePeriod period)
+{
+    setIfChanged(this, practiceChartPeriod_, period, &ProfileViewModel::practiceChartPeriodChanged);
+}
+
+void ProfileViewModel::setLearnSelectedStage(const OptionalStage& stage)
+{
+    setIfChanged(this, learnSelectedStage_, stage, &ProfileViewModel::learnSelectedStageChanged);
+}
+
+void ProfileViewModel::setScrollToTopRequest(qint64 request)
+{
+    setIfChanged(this, scrollToTopRequest_, request, &ProfileViewModel::scrollToTopRequestChanged);
+}
+
+void ProfileViewModel::setSelectedTab(ProfileTab tab)
+{
+    if (!setIfChanged(this, selectedTab_, tab, &ProfileViewModel::selectedTabChanged) ||
+        tab != ProfileTab::allHistory)
+        return;
+    if (SessionFilterStore* f = filter()) {
+        f->setModeFilter(std::nullopt);
+        f->setLanguageFilter(std::nullopt);
+        f->setLayoutFilter(std::nullopt);
+        f->setLessonFilter(std::nullopt);
+        f->setDurationFilter(std::nullopt);
+    }
+    allHistory_->reloadHistory();
+}
+
+void ProfileViewModel::setLearnProgress(const OptionalLearnProgress& progress)
+{
+    learnProgress_ = progress;
+    Q_EMIT learnProgressChanged();
+    learn_->setLearnProgress(progress);
+}
+
+void ProfileViewModel::setLayoutDefinition(const OptionalLayoutDefinition& definition)
+{
+    layoutDefinition_ = definition;
+    Q_EMIT layoutDefinitionChanged();
+    learn_->setLayoutDefinition(definition);
+}
+
+void ProfileViewModel::setLayoutProvider(KeyboardLayoutProvider* provider)
+{
+    layoutProvider_ = provider;
+    Q_EMIT layoutProviderChanged();
+    learn_->setLayoutProvider(provider);
+}
+
+void ProfileViewModel::setPhysicalLayout(PhysicalLayout layout)
+{
+    setIfChanged(this, physicalLayout_, layout, &ProfileViewModel::physicalLayoutChanged);
+    learn_->setPhysicalLayout(layout);
+}
+
+void ProfileViewModel::setOnLearnSessionDeleted(LearnSessionDeletedHandler handler)
+{
+    onLearnSessionDeleted_ = std::move(handler);
+    Q_EMIT onLearnSessionDeletedChanged();
+}
+
+void ProfileViewModel::setSessionStore(SessionStore* store)
+{
+    sessionStore_ = store;
+    Q_EMIT sessionStoreChanged();
+}
+
+void ProfileViewModel::applyStatistics(const SessionStore::SummaryStats& summary,
+                                       const ProfileLoader::ComputedStats& computed,
+                                       const SessionStore::DailyCounts& days, qint64 currentStreak,
+                                       qint64 longestStreak, const SessionPointList& chartSource,
+                                       const QString& language, const QString& layoutId)
+{
+    const auto replaced = replacedRows(*practice_, *learn_);
+    AllHistoryTabViewModel& all = *allHistory_;
+    // A reload from the store started before these figures would bring
+    // back older ones.
+    all.noteWindowFiguresApplied();
+    all.setTotalSessionCount(summary.totalSessions);
+    all.setAllTotalTime(summary.totalTime);
+    all.setAllBestWpm(computed.allBestWpm);
+    all.setAllAvgWpm(summary.avgWpm);
+    all.setAllAvgAccuracy(summary.avgAccuracy);
+    all.setActivityData(days);
+    all.setCurrentStreak(currentStreak);
+    all.setLongestStreak(longestStreak);
+    all.setAllChartData(computed.allChartData);
+    all.setAllChartSource(chartSource);
+
+    practice_->setPracticeSessions(computed.practiceSessions);
+    practice_->setSessionStore(sessionStore_);
+    practice_->refreshPracticeLanguages(language, layoutId);
+    practice_->recomputePracticeStats();
+    practice_->reloadPracticeHistory();
+
+    learn_->setLearnSessions(computed.learnSessions);
+    learn_->setTotalLearnSessions(summary.learnSessions);
+    learn_->setAvgLearnStars(computed.avgLearnStars);
+    learn_->setTotalLearnTime(computed.totalLearnTime);
+    learn_->setLearnAccuracyByLetter(computed.learnAccuracyByLetter);
+    learn_->setLearnSpeedByLetter(computed.learnSpeedByLetter);
+    learn_->refreshLearnLanguages(language, layoutId);
+
+    // Only the release runs; nothing is delivered.
+    std::ignore = runner_.start(
+        this, TaskPriority::utility,
+        [replaced] {
+            replaced->clear();
+            return true;
+        },
+        [](bool) {});
+}
+
+void ProfileViewModel::showWindowFirstPage(SessionFilterStore& filter, QList<SessionSummary> rows, int calendarYear)
+{
+    filter.showFirstPage(std::move(rows));
+    // The page was read without filters; one kept (a chosen day, the first
+    // load's layout, lesson or duration) gets its own page, so that the
+    // next page does not append filtered rows to unfiltered ones.
+    if (hasListFilter(filter))
+        allHistory_->reloadHistory();
+    allHistory_->reloadTrends();
+    allHistory_->clearYearAggregateCache();
+    allHistory_->precomputeYearAggregates();
+    allHistory_->loadYear(calendarYear);
+}
+
+void ProfileViewModel::finishWindowLoad(SessionStore* store, quint64 dirtyGeneration, bool readFailed)
+{
+    // A session saved while the reads ran, or a read that failed, leaves the
+    // figures stale: the next opening refreshes again.
+    if (store && !readFailed)
+        store->clearStatsDirty(dirtyGeneration);
+}
+
+QFuture<void> ProfileViewModel::load(SessionStore& store, const OptionalLearnProgress& learnProgress,
+                                     const KeyboardLayoutDefinition& layoutDefinition, const QString& language,
+                                     const QString& layoutId, int calendarYear)
+{
+    setSessionStore(&store);
+    allHistory_->setSessionStore(&store);
+    learn_->setSessionStore(&store);
+    QPointer<SessionFilterStore> filter = this->filter();
+    if (filter) {
+        filter->setSortColumn(SortColumn::date);
+        filter->setSortAscending(false);
+        filter->beginOutsideLoad();
+    }
+
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    QFuture<void> future = promise->future();
+    const quint64 generation = store.statsDirtyGeneration();
+    ProfileLoadContext context{&logger_, &clock_, calendar_};
+    QPointer<SessionStore> guarded = &store;
+    tasks_.start(
+        TaskPriority::userInitiated,
+        [store = &store, learnProgress, context] {
+            ProfileLoader::Bundle bundle = ProfileLoader::load(*store, learnProgress, kPageSize, context);
+            SessionPointList chartSource = chartSourceOf(bundle.allStats);
+            return std::pair(std::move(bundle), std::move(chartSource));
+        },
+        [this, promise, startedOn = filter, guarded, generation, learnProgress, layoutDefinition, language,
+         layoutId, calendarYear](std::pair<ProfileLoader::Bundle, SessionPointList> loaded) {
+            auto& [bundle, chartSource] = loaded;
+            if (startedOn)
+                startedOn->endOutsideLoad();
+            setLearnProgress(learnProgress);
+            setLayoutDefinition(layoutDefinition);
+            statsRowsAtLimit_ = guarded && bundle.allStats.size() >= guarded->statsRowLimit();
+            applyStatistics(bundle.summary, bundle.computed, bundle.activity, bundle.currentStreak,
+                            bundle.longestStreak, chartSource, language, layoutId);
+            // The Learn history is filled like a refresh fills it.
+            learn_->reloadLearnHistory();
+            if (SessionFilterStore* list = this->filter()) {
+                list->setModeFilter(std::nullopt);
+                list->setAvailableLanguages(bundle.languages);
+                list->setLanguageFilter(std::nullopt);
+                list->setAvailableLayouts({});
+                list->setAvailableLessons({});
+                list->raiseFilterVersion();
+                showWindowFirstPage(*list, std::move(bundle.initialSessions), calendarYear);
+            }
+            setIsLoaded(true);
+            finishWindowLoad(guarded, generation, bundle.readFailed);
+            promise->finish();
+        });
+    return future;
+}
+
+void ProfileViewModel::refreshContext(const OptionalLearnProgress& learnProgress,
+                                      const KeyboardLayoutDefinition& layoutDefinition, const QString& language,
+                                      const QString& layoutId, const std::optional<AppMode>& mode, int calendarYear)
+{
+    setLearnProgress(learnProgress);
+    setLayoutDefinition(layoutDefinition);
+    QPointer<SessionFilterStore> filter = this->filter();
+    if (selectedTab_ != ProfileTab::allHistory && mode && filter) {
+        filter->setModeFilter(*mode == AppMode::learn ? SessionModeFilter::learn : SessionModeFilter::practice);
+    }
+    SessionStore* store = sessionStore_;
+    if (!store || !filter)
+        return;
+
+    filter->raiseFilterVersion();
+    const qint64 version = filter->filterVersion();
+    const SortColumn sortColumn = filter->sortColumn();
+    const bool ascending = filter->sortAscending();
+    filter->beginOutsideLoad();
+    const quint64 generation = store->statsDirtyGeneration();
+    QPointer<SessionStore> guarded = store;
+
+    tasks_.start(
+        TaskPriority::userInitiated,
+        [store, learnProgress, sortColumn, ascending, logger = &logger_, clock = &clock_, calendar = calendar_()] {
+            using statsReads::orFallback;
+            using statsReads::readOr;
+            RefreshFetch f;
+            bool& failed = f.readFailed;
+            try {
+                const auto counts =
+                    store->dbProvider()()->read([&](Connection& c) { return store->fetchDiagnosticCounts(c); });
+                logger->log(QStringLiteral("[STATS] refreshContext.fetch start: profileId=%1 rowsForProfile=%2 "
+                                           "(wpm>0: %3) totalAllProfiles=%4")
+                                .arg(counts.profileId, QString::number(counts.rowsForProfile),
+                                     QString::number(counts.rowsForProfileWithWpm),
+                                     QString::number(counts.rowsAllProfiles)));
+            } catch (const std::exception& e) {
+                failed = true;
+                logger->log(QStringLiteral("[STATS] refreshContext.fetch start: profileId=%1 — diagCount FAILED: %2")
+                                .arg(store->transactionProfileId(), errorDescription(e)));
+            }
+            f.summary = readOr(*store, SessionStore::SummaryStats{}, failed,
+                               [&](Connection& c) { return store->fetchSummaryStats(c); });
+            f.days = readOr(*store, SessionStore::DailyCounts{}, failed,
+                            [&](Connection& c) { return store->fetchDailyCounts(c, std::nullopt); });
+            f.streaks = SessionStore::computeStreaks(f.days, calendar.dayOf(clock->nowDate()));
+            f.chartSource = orFallback(SessionPointList{}, failed, [&] { return store->fetchSessionPoints(); });
+            const StatsSessionList rows =
+                orFallback(StatsSessionList{}, failed, [&] { return store->fetchStatsSessions(); });
+            f.statsRows = rows.size();
+            f.computed = ProfileLoader::computeStats(rows, learnProgress, calendar);
+            f.languages = readOr(*store, QStringList{}, failed,
+                                 [&](Connection& c) { return store->distinctLanguages(c, std::nullopt); });
+            f.firstPage = readOr(*store, QList<SessionSummary>{}, failed, [&](Connection& c) {
+                return store->fetchFilteredSessions(c, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                                    std::nullopt, std::nullopt, ascending, sortColumn, kPageSize, 0);
+            });
+            logger->log(QStringLiteral("[STATS] refreshContext.fetch done: totalSessions=%1 learnSessions=%2 "
+                                       "allStats=%3 sessions=%4 languages=%5")
+                            .arg(QString::number(f.summary.totalSessions),
+                                 QString::number(f.summary.learnSessions), QString::number(f.statsRows),
+                                 QString::number(f.firstPage.size()), QString::number(f.languages.size())));
+            return f;
+        },
+        [this, guarded, filter, version, generation, language, layoutId, calendarYear](RefreshFetch f) {
+            applyRefresh(std::move(f), guarded, filter, version, generation, language, layoutId, calendarYear);
+        });
+}
+
+void ProfileViewModel::applyRefresh(RefreshFetch f, SessionStore* store, QPointer<SessionFilterStore> startedOn,
+                                    qint64 version, quint64 dirtyGeneration, const QString& language,
+                                    const QString& layoutId, int calendarYear)
+{
+    if (!startedOn)
+        return;
+    startedOn->endOutsideLoad();
+    SessionFilterStore* current = filter();
+    // A list replaced meanwhile counts its versions anew: the refresh is
+    // as stale as one overtaken.
+    if (current != startedOn || current->filterVersion() != version) {
+        logger_.log(QStringLiteral("[STATS] refreshContext: filterVersion mismatch (%1 != %2) — bailing out, UI not "
+                                   "updated")
+                        .arg(QString::number(current ? current->filterVersion() : 0), QString::number(version)));
+        return;
+    }
+    logger_.log(QStringLiteral("[STATS] refreshContext: applied to UI. totalSessionCount=%1")
+                    .arg(QString::number(f.summary.totalSessions)));
+    statsRowsAtLimit_ = store && f.statsRows >= store->statsRowLimit();
+    applyStatistics(f.summary, f.computed, f.days, f.streaks.current, f.streaks.longest, f.chartSource, language,
+                    layoutId);
+    learn_->reloadLearnHistory();
+    SessionFilterStore& list = *current;
+    list.setModeFilter(std::nullopt);
+    list.setLanguageFilter(std::nullopt);
+    list.setLayoutFilter(std::nullopt);
+    list.setLessonFilter(std::nullopt);
+    list.setDurationFilter(std::nullopt);
+    list.setAvailableLanguages(f.languages);
+    showWindowFirstPage(list, std::move(f.firstPage), calendarYear);
+    finishWindowLoad(store, dirtyGeneration, f.readFailed);
+}
+
+}  // namespace tavlo
