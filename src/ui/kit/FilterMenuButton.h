@@ -1,0 +1,59 @@
+#pragma once
+
+#include "settings/ThemeColors.h"
+#include "ui/kit/KitAccessibility.h"
+
+#include <QMenu>
+#include <QPointer>
+#include <QWidget>
+
+namespace tavlo {
+
+// A compact text button with an up-and-down chevron that opens the caller's
+// menu below it. Its own `disabled` flag blocks only the menu: the hover
+// fill still follows the pointer (setEnabled(false) would stop the hover
+// events). GUI thread.
+class FilterMenuButton final : public QWidget, public AccessibleControl {
+    Q_OBJECT
+public:
+    // The caller keeps `menu`; the button only opens it.
+    FilterMenuButton(QString label, QMenu* menu, QWidget* parent = nullptr);
+
+    QString label() const { return label_; }
+    void setLabel(const QString& label);
+    bool isDisabled() const { return disabled_; }
+    void setDisabled(bool disabled);
+    QMenu* menu() const { return menu_; }
+    bool isHovered() const { return hovered_; }
+
+    // Text and chevron: faint while disabled, primary while hovered, else
+    // the label colour.
+    static QColor faceColor(const ThemeColors& colors, bool disabled, bool hovered);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+    QAccessible::Role accessibleRole() const override { return QAccessible::Button; }
+    QString accessibleText() const override { return label_; }
+    void addAccessibleState(QAccessible::State& state) const override;
+    bool accessiblePress() override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    void openMenu();
+
+    QString label_;
+    QPointer<QMenu> menu_;
+    bool disabled_ = false;
+    bool hovered_ = false;
+};
+
+}  // namespace tavlo
