@@ -19,15 +19,13 @@ bool x11HasCompositor()
     xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
     if (!connection || xcb_connection_has_error(connection))
         return false;
+    // ":0.1" names screen 1: the number after a dot past the colon.
     int screen = 0;
-    if (auto* display = qgetenv("DISPLAY").constData()) {
-        // ":0.1" names screen 1; the number after the last dot.
-        const QByteArray text(display);
-        const qsizetype dot = text.lastIndexOf('.');
-        const qsizetype colon = text.lastIndexOf(':');
-        if (dot > colon && colon >= 0)
-            screen = text.mid(dot + 1).toInt();
-    }
+    const QByteArray display = qgetenv("DISPLAY");
+    const qsizetype dot = display.lastIndexOf('.');
+    const qsizetype colon = display.lastIndexOf(':');
+    if (colon >= 0 && dot > colon)
+        screen = display.mid(dot + 1).toInt();
     const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(screen);
     xcb_intern_atom_reply_t* atomReply = xcb_intern_atom_reply(
         connection, xcb_intern_atom(connection, 1, static_cast<uint16_t>(name.size()), name.constData()), nullptr);

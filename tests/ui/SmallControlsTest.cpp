@@ -97,6 +97,11 @@ TEST(PillToggle, KnobTrackAndSlide)
     EXPECT_EQ(a11y->role(), QAccessible::CheckBox);
     EXPECT_EQ(a11y->text(QAccessible::Name), QStringLiteral("Smart Drill"));
     EXPECT_TRUE(a11y->state().checked);
+
+    // A first state shows at once.
+    PillToggle built(QStringLiteral("Sound"), QColor(Qt::blue));
+    built.setCheckedWithoutAnimation(true);
+    EXPECT_EQ(built.knobCentre(), QPointF(20, 8));
 }
 
 namespace {

@@ -48,6 +48,18 @@ void PillToggle::setChecked(bool checked)
     Q_EMIT toggled(checked_);
 }
 
+void PillToggle::setCheckedWithoutAnimation(bool checked)
+{
+    slide_->stop();
+    if (checked == checked_) {
+        update();
+        return;
+    }
+    checked_ = checked;
+    update();
+    Q_EMIT toggled(checked_);
+}
+
 qreal PillToggle::progress() const
 {
     if (slide_->state() == QAbstractAnimation::Running)

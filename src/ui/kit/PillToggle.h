@@ -23,6 +23,9 @@ public:
 
     bool isChecked() const { return checked_; }
     void setChecked(bool checked);
+    // The state at once, without the slide: a freshly built panel's first
+    // state.
+    void setCheckedWithoutAnimation(bool checked);
     QString label() const { return label_; }
     void setLabel(const QString& label) { label_ = label; }
 
