@@ -1,7 +1,9 @@
 #include "KitTestSupport.h"
 #include "platform/AccessibilityPrefs.h"
 #include "platform/Clock.h"
+#include "platform/Localized.h"
 #include "platform/Scheduler.h"
+#include "settings/LocalizationManager.h"
 #include "stats/views/SessionKeyChip.h"
 #include "support/ManualAnimationDriver.h"
 #include "ui/kit/FilterMenuButton.h"
@@ -11,6 +13,7 @@
 #include "ui/kit/ShakeHost.h"
 
 #include <QAccessible>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QSignalSpy>
@@ -195,6 +198,29 @@ TEST(KeyboardHintButton, AnEmptyAccentStillShowsTheDash)
     clickable.show();
     QTest::mouseClick(&clickable, Qt::LeftButton);
     EXPECT_EQ(clicks, 1);
+}
+
+TEST(KeyboardHintButton, ALanguageChangeMeasuresTheDashAgain)
+{
+    test::pinKitLook();
+    QWidget window;
+    auto* layout = new QHBoxLayout(&window);
+    auto* hint = new KeyboardHintButton(symbol("return"), QStringLiteral("Return"), QStringLiteral("continue"), 1, {});
+    layout->addWidget(hint);
+    layout->addStretch();
+    window.resize(600, 60);
+    window.show();
+    QApplication::processEvents();
+    const int before = hint->width();
+
+    setLocalizedLookup([](const QString& key, const QString& fallback) {
+        return key == QStringLiteral("—") ? QStringLiteral("— — —") : fallback;
+    });
+    Q_EMIT LocalizationManager::shared().updateCounterChanged();
+    QApplication::processEvents();
+    QApplication::processEvents();
+    setLocalizedLookup(nullptr);
+    EXPECT_GT(hint->width(), before);
 }
 
 TEST(SessionKeyChip, SpaceIsShownAsTheWordSmallerAndFainter)

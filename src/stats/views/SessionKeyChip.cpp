@@ -5,7 +5,6 @@
 #include "ui/kit/KitStyle.h"
 #include "ui/kit/UiFont.h"
 
-#include <QAccessible>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <algorithm>
@@ -29,8 +28,8 @@ SessionKeyChip::SessionKeyChip(QString letter, QColor borderColor, QColor labelC
       cornerRadius_(cornerRadius),
       strokeWidth_(strokeWidth)
 {
+    kit::ensureInstalled();
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setAccessibleName(shownText());
 }
 
 bool SessionKeyChip::showsSpaceWord() const

@@ -1,5 +1,6 @@
 #include "ui/kit/KitStyle.h"
 
+#include "settings/LocalizationManager.h"
 #include "settings/ThemeManager.h"
 #include "ui/kit/Accent.h"
 #include "ui/kit/KitAccessibility.h"
@@ -55,6 +56,14 @@ void ensureInstalled()
         for (QWidget* window : QApplication::topLevelWidgets()) {
             if (window->isVisible())
                 window->update();
+        }
+    });
+    // Fixed texts are looked up at paint time; sizes that hold them are
+    // measured again.
+    QObject::connect(&LocalizationManager::shared(), &LocalizationManager::updateCounterChanged, qApp, [] {
+        for (QWidget* widget : QApplication::allWidgets()) {
+            widget->updateGeometry();
+            widget->update();
         }
     });
     installKitAccessibility();

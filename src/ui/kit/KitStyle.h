@@ -20,8 +20,9 @@ void fillRounded(QPainter& painter, const QRectF& rect, qreal radius, const QCol
 void focusRing(QPainter& painter, const QRectF& rect, qreal radius);
 
 // Once per process, from every kit control's constructor: a change of the
-// theme in force repaints every top-level window (popups included), and the
-// kit's controls answer assistive technologies.
+// theme in force repaints every top-level window (popups included), a
+// change of the interface language measures and repaints every widget, and
+// the kit's controls answer assistive technologies.
 void ensureInstalled();
 
 }  // namespace tavlo::kit
