@@ -44,7 +44,7 @@ DropdownButton::Metrics DropdownButton::metrics() const
 
 DropdownButton::DropdownButton(QString icon, QString label, ArrowEdge edge, bool compact,
                                std::optional<qreal> labelMaxWidth, PanelFactory panel, QWidget* parent)
-    : QWidget(parent),
+    : KitControl(parent),
       icon_(std::move(icon)),
       label_(std::move(label)),
       edge_(edge),
@@ -52,9 +52,6 @@ DropdownButton::DropdownButton(QString icon, QString label, ArrowEdge edge, bool
       labelMaxWidth_(labelMaxWidth),
       panel_(std::move(panel))
 {
-    kit::ensureInstalled();
-    setFocusPolicy(Qt::TabFocus);
-    setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     popover_ = new SolidPopoverButton(this, edge_, true, [this] { return buildPanel(); }, this);
     popover_->setAnchorPoint([this] {
@@ -144,7 +141,7 @@ void DropdownButton::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     const QRectF all = rect();
-    if (hovered_)
+    if (isHovered())
         kit::fillRounded(painter, all, kRadius, kit::withAlpha(colors.textUntyped, 0.08));
 
     const qreal midY = all.height() / 2;
@@ -170,63 +167,28 @@ void DropdownButton::paintEvent(QPaintEvent*)
         kit::focusRing(painter, all, kRadius);
 }
 
-void DropdownButton::enterEvent(QEnterEvent* event)
+void DropdownButton::activate()
 {
-    QWidget::enterEvent(event);
-    hovered_ = true;
-    update();
+    setOpen(!isOpen());
 }
 
-void DropdownButton::leaveEvent(QEvent* event)
-{
-    QWidget::leaveEvent(event);
-    hovered_ = false;
-    update();
-}
-
-void DropdownButton::mousePressEvent(QMouseEvent* event)
-{
-    // A press that closed our popup never arrives (no replay); its release
-    // must not reopen it.
-    pressed_ = event->button() == Qt::LeftButton;
-}
-
-void DropdownButton::mouseReleaseEvent(QMouseEvent* event)
-{
-    const bool click = pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
-    pressed_ = false;
-    if (click)
-        setOpen(!isOpen());
-}
-
-void DropdownButton::keyPressEvent(QKeyEvent* event)
+bool DropdownButton::handleKey(QKeyEvent* event)
 {
     switch (event->key()) {
     case Qt::Key_Space:
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Down:
+        // From the keyboard the panel opens with its first row focused.
         if (!isOpen()) {
             setOpen(true);
             if (PopoverWindow* popover = popover_->popover())
                 popover->focusFirstRow();
         }
-        return;
+        return true;
     default:
-        QWidget::keyPressEvent(event);
+        return false;
     }
-}
-
-void DropdownButton::focusInEvent(QFocusEvent* event)
-{
-    QWidget::focusInEvent(event);
-    update();
-}
-
-void DropdownButton::focusOutEvent(QFocusEvent* event)
-{
-    QWidget::focusOutEvent(event);
-    update();
 }
 
 void DropdownButton::addAccessibleState(QAccessible::State& state) const
@@ -234,12 +196,6 @@ void DropdownButton::addAccessibleState(QAccessible::State& state) const
     state.hasPopup = true;
     state.expandable = true;
     state.expanded = isOpen();
-}
-
-bool DropdownButton::accessiblePress()
-{
-    setOpen(!isOpen());
-    return true;
 }
 
 // ---- DropdownSectionHeader

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/kit/KitAccessibility.h"
+#include "ui/kit/KitControl.h"
 #include "ui/kit/SolidPopoverButton.h"
 #include "ui/kit/SymbolIcons.h"
 
@@ -17,7 +18,7 @@ namespace tavlo {
 // action. The anchor's x is the button's width as last measured while
 // closed, so an open popover never moves. Keyboard: Tab focus only; Space,
 // Return or Down opens with the first row focused. GUI thread.
-class DropdownButton final : public QWidget, public AccessibleControl {
+class DropdownButton final : public KitControl {
     Q_OBJECT
 public:
     using PanelFactory = std::function<QWidget*(std::function<void()> close)>;
@@ -36,7 +37,6 @@ public:
     void setOpen(bool open) { popover_->setOpen(open); }
     SolidPopoverButton* popoverButton() const { return popover_; }
     qreal anchorWidth() const { return anchorWidth_; }
-    bool isHovered() const { return hovered_; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -44,22 +44,16 @@ public:
     QAccessible::Role accessibleRole() const override { return QAccessible::Button; }
     QString accessibleText() const override { return label_; }
     void addAccessibleState(QAccessible::State& state) const override;
-    bool accessiblePress() override;
 
 Q_SIGNALS:
     void openChanged(bool open);
 
 protected:
+    void activate() override;
+    bool handleKey(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     struct Metrics;
@@ -77,8 +71,6 @@ private:
     std::function<void()> onDismiss_;
     SolidPopoverButton* popover_;
     qreal anchorWidth_ = 0;
-    bool hovered_ = false;
-    bool pressed_ = false;
 };
 
 // The small capitalised heading that opens a section of a dropdown panel,

@@ -26,11 +26,8 @@ QFont faceFont()
 }  // namespace
 
 FilterMenuButton::FilterMenuButton(QString label, QMenu* menu, QWidget* parent)
-    : QWidget(parent), label_(std::move(label)), menu_(menu)
+    : KitControl(parent), label_(std::move(label)), menu_(menu)
 {
-    kit::ensureInstalled();
-    setFocusPolicy(Qt::TabFocus);
-    setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
@@ -70,9 +67,9 @@ void FilterMenuButton::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::TextAntialiasing);
     const QRectF all = rect();
     // The hover fill follows the pointer alone, disabled or not.
-    if (hovered_)
+    if (isHovered())
         kit::fillRounded(painter, all, kRadius, kit::withAlpha(colors.rowActive, 0.6));
-    const QColor color = faceColor(colors, disabled_, hovered_);
+    const QColor color = faceColor(colors, disabled_, isHovered());
     const QFont font = faceFont();
     const QFontMetricsF fm(font);
     painter.setFont(font);
@@ -86,69 +83,25 @@ void FilterMenuButton::paintEvent(QPaintEvent*)
         kit::focusRing(painter, all, kRadius);
 }
 
-void FilterMenuButton::enterEvent(QEnterEvent* event)
-{
-    QWidget::enterEvent(event);
-    hovered_ = true;
-    update();
-}
-
-void FilterMenuButton::leaveEvent(QEvent* event)
-{
-    QWidget::leaveEvent(event);
-    hovered_ = false;
-    update();
-}
-
-void FilterMenuButton::openMenu()
+void FilterMenuButton::activate()
 {
     if (disabled_ || !menu_)
         return;
     menu_->popup(mapToGlobal(QPoint(0, height())));
 }
 
-void FilterMenuButton::mousePressEvent(QMouseEvent* event)
+bool FilterMenuButton::handleKey(QKeyEvent* event)
 {
-    if (event->button() == Qt::LeftButton)
-        openMenu();
-}
-
-void FilterMenuButton::keyPressEvent(QKeyEvent* event)
-{
-    switch (event->key()) {
-    case Qt::Key_Space:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Down:
-        openMenu();
-        return;
-    default:
-        QWidget::keyPressEvent(event);
-    }
-}
-
-void FilterMenuButton::focusInEvent(QFocusEvent* event)
-{
-    QWidget::focusInEvent(event);
-    update();
-}
-
-void FilterMenuButton::focusOutEvent(QFocusEvent* event)
-{
-    QWidget::focusOutEvent(event);
-    update();
+    if (event->key() != Qt::Key_Down)
+        return false;
+    activate();
+    return true;
 }
 
 void FilterMenuButton::addAccessibleState(QAccessible::State& state) const
 {
     state.hasPopup = true;
     state.disabled = disabled_;
-}
-
-bool FilterMenuButton::accessiblePress()
-{
-    openMenu();
-    return !disabled_;
 }
 
 }  // namespace tavlo

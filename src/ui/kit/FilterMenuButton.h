@@ -1,7 +1,7 @@
 #pragma once
 
 #include "settings/ThemeColors.h"
-#include "ui/kit/KitAccessibility.h"
+#include "ui/kit/KitControl.h"
 
 #include <QMenu>
 #include <QPointer>
@@ -13,7 +13,7 @@ namespace tavlo {
 // menu below it. Its own `disabled` flag blocks only the menu: the hover
 // fill still follows the pointer (setEnabled(false) would stop the hover
 // events). GUI thread.
-class FilterMenuButton final : public QWidget, public AccessibleControl {
+class FilterMenuButton final : public KitControl {
     Q_OBJECT
 public:
     // The caller keeps `menu`; the button only opens it.
@@ -24,7 +24,6 @@ public:
     bool isDisabled() const { return disabled_; }
     void setDisabled(bool disabled);
     QMenu* menu() const { return menu_; }
-    bool isHovered() const { return hovered_; }
 
     // Text and chevron: faint while disabled, primary while hovered, else
     // the label colour.
@@ -36,24 +35,16 @@ public:
     QAccessible::Role accessibleRole() const override { return QAccessible::Button; }
     QString accessibleText() const override { return label_; }
     void addAccessibleState(QAccessible::State& state) const override;
-    bool accessiblePress() override;
 
 protected:
+    void activate() override;
+    bool handleKey(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    void openMenu();
-
     QString label_;
     QPointer<QMenu> menu_;
     bool disabled_ = false;
-    bool hovered_ = false;
 };
 
 }  // namespace tavlo

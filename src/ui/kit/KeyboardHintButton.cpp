@@ -28,16 +28,13 @@ QString dash()
 
 KeyboardHintButton::KeyboardHintButton(QString symbolName, QString label, QString accentText,
                                        qreal symbolBaselineOffset, std::function<void()> action, QWidget* parent)
-    : QWidget(parent),
+    : KitControl(parent),
       symbol_(std::move(symbolName)),
       label_(std::move(label)),
       accentText_(std::move(accentText)),
       symbolBaselineOffset_(symbolBaselineOffset),
       action_(std::move(action))
 {
-    kit::ensureInstalled();
-    setFocusPolicy(Qt::TabFocus);
-    setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
@@ -81,7 +78,7 @@ void KeyboardHintButton::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     const QRectF all = rect();
-    if (hovered_)
+    if (isHovered())
         kit::fillRounded(painter, all, kRadius, QColor(255, 255, 255, 20));
     qreal x = kPadX;
     SymbolIcons::draw(painter, QPointF(x + kSymbolPx / 2, all.height() / 2 + symbolBaselineOffset_), symbol_,
@@ -100,66 +97,12 @@ void KeyboardHintButton::paintEvent(QPaintEvent*)
         kit::focusRing(painter, all, kRadius);
 }
 
-void KeyboardHintButton::enterEvent(QEnterEvent* event)
-{
-    QWidget::enterEvent(event);
-    hovered_ = true;
-    update();
-}
-
-void KeyboardHintButton::leaveEvent(QEvent* event)
-{
-    QWidget::leaveEvent(event);
-    hovered_ = false;
-    update();
-}
-
-void KeyboardHintButton::act()
+void KeyboardHintButton::activate()
 {
     if (action_) {
         const auto action = action_;
         action();
     }
-}
-
-void KeyboardHintButton::mousePressEvent(QMouseEvent* event)
-{
-    pressed_ = event->button() == Qt::LeftButton;
-}
-
-void KeyboardHintButton::mouseReleaseEvent(QMouseEvent* event)
-{
-    const bool click = pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
-    pressed_ = false;
-    if (click)
-        act();
-}
-
-void KeyboardHintButton::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        act();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-void KeyboardHintButton::focusInEvent(QFocusEvent* event)
-{
-    QWidget::focusInEvent(event);
-    update();
-}
-
-void KeyboardHintButton::focusOutEvent(QFocusEvent* event)
-{
-    QWidget::focusOutEvent(event);
-    update();
-}
-
-bool KeyboardHintButton::accessiblePress()
-{
-    act();
-    return true;
 }
 
 }  // namespace tavlo

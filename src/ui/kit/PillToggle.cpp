@@ -21,10 +21,8 @@ QColor mix(const QColor& from, const QColor& to, qreal t)
 }  // namespace
 
 PillToggle::PillToggle(QString label, QColor tint, QSize size, QWidget* parent)
-    : QWidget(parent), label_(std::move(label)), tint_(tint), size_(size), slide_(new QVariantAnimation(this))
+    : KitControl(parent), label_(std::move(label)), tint_(tint), size_(size), slide_(new QVariantAnimation(this))
 {
-    kit::ensureInstalled();
-    setFocusPolicy(Qt::TabFocus);
     setFixedSize(size_);
     slide_->setDuration(kSlideMilliseconds);
     slide_->setEasingCurve(easeInOutCurve());
@@ -98,50 +96,15 @@ void PillToggle::paintEvent(QPaintEvent*)
         kit::focusRing(painter, track, radius);
 }
 
-void PillToggle::mousePressEvent(QMouseEvent* event)
+void PillToggle::activate()
 {
-    pressed_ = event->button() == Qt::LeftButton;
-}
-
-void PillToggle::mouseReleaseEvent(QMouseEvent* event)
-{
-    const bool click = pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
-    pressed_ = false;
-    if (click)
-        setChecked(!checked_);
-}
-
-void PillToggle::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        setChecked(!checked_);
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-void PillToggle::focusInEvent(QFocusEvent* event)
-{
-    QWidget::focusInEvent(event);
-    update();
-}
-
-void PillToggle::focusOutEvent(QFocusEvent* event)
-{
-    QWidget::focusOutEvent(event);
-    update();
+    setChecked(!checked_);
 }
 
 void PillToggle::addAccessibleState(QAccessible::State& state) const
 {
     state.checkable = true;
     state.checked = checked_;
-}
-
-bool PillToggle::accessiblePress()
-{
-    setChecked(!checked_);
-    return true;
 }
 
 }  // namespace tavlo

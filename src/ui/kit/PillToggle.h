@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/kit/KitAccessibility.h"
+#include "ui/kit/KitControl.h"
 
 #include <QColor>
 #include <QVariantAnimation>
@@ -13,7 +13,7 @@ namespace tavlo {
 // slides to the trailing end when on. Every change of the state moves knob
 // and colour together on one 0.15 s ease-in-out. The label is only the
 // accessible name; nothing shows it. GUI thread.
-class PillToggle final : public QWidget, public AccessibleControl {
+class PillToggle final : public KitControl {
     Q_OBJECT
     Q_PROPERTY(bool checked READ isChecked WRITE setChecked NOTIFY toggled)
 public:
@@ -39,18 +39,13 @@ public:
     QAccessible::Role accessibleRole() const override { return QAccessible::CheckBox; }
     QString accessibleText() const override { return label_; }
     void addAccessibleState(QAccessible::State& state) const override;
-    bool accessiblePress() override;
 
 Q_SIGNALS:
     void toggled(bool checked);
 
 protected:
+    void activate() override;
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     qreal progress() const;
@@ -59,7 +54,6 @@ private:
     QColor tint_;
     QSize size_;
     bool checked_ = false;
-    bool pressed_ = false;
     QVariantAnimation* slide_;
 };
 

@@ -29,11 +29,8 @@ QFont rowFont()
 }  // namespace
 
 PopoverMenuItem::PopoverMenuItem(QString title, std::function<void()> onTap, QWidget* parent)
-    : QWidget(parent), title_(std::move(title)), onTap_(std::move(onTap))
+    : KitControl(parent), title_(std::move(title)), onTap_(std::move(onTap))
 {
-    kit::ensureInstalled();
-    setFocusPolicy(Qt::TabFocus);
-    setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
@@ -156,21 +153,7 @@ void PopoverMenuItem::paintEvent(QPaintEvent*)
     painter.drawText(title.adjusted(0, 0, 1, 0), Qt::AlignLeft | Qt::AlignVCenter, shownTitle());
 }
 
-void PopoverMenuItem::enterEvent(QEnterEvent* event)
-{
-    QWidget::enterEvent(event);
-    hovered_ = true;
-    update();
-}
-
-void PopoverMenuItem::leaveEvent(QEvent* event)
-{
-    QWidget::leaveEvent(event);
-    hovered_ = false;
-    update();
-}
-
-void PopoverMenuItem::tap()
+void PopoverMenuItem::activate()
 {
     if (!disabled_ && onTap_) {
         // The action may close the popover and delete this row.
@@ -179,55 +162,11 @@ void PopoverMenuItem::tap()
     }
 }
 
-void PopoverMenuItem::mousePressEvent(QMouseEvent* event)
-{
-    pressed_ = event->button() == Qt::LeftButton;
-}
-
-void PopoverMenuItem::mouseReleaseEvent(QMouseEvent* event)
-{
-    const bool click = pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
-    pressed_ = false;
-    if (click)
-        tap();
-}
-
-void PopoverMenuItem::keyPressEvent(QKeyEvent* event)
-{
-    switch (event->key()) {
-    case Qt::Key_Space:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        tap();
-        return;
-    default:
-        QWidget::keyPressEvent(event);
-    }
-}
-
-void PopoverMenuItem::focusInEvent(QFocusEvent* event)
-{
-    QWidget::focusInEvent(event);
-    update();
-}
-
-void PopoverMenuItem::focusOutEvent(QFocusEvent* event)
-{
-    QWidget::focusOutEvent(event);
-    update();
-}
-
 void PopoverMenuItem::addAccessibleState(QAccessible::State& state) const
 {
     state.checkable = true;
     state.checked = checked_;
     state.disabled = disabled_;
-}
-
-bool PopoverMenuItem::accessiblePress()
-{
-    tap();
-    return !disabled_;
 }
 
 }  // namespace tavlo

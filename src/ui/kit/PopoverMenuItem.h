@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/kit/KitAccessibility.h"
+#include "ui/kit/KitControl.h"
 
 #include <QWidget>
 #include <functional>
@@ -13,7 +13,7 @@ namespace tavlo {
 // width up to 300, elided in the middle). The whole row takes clicks; a
 // disabled row is drawn at 0.3, shows no hover and ignores clicks and keys.
 // Setters update the row in place while its popover is open. GUI thread.
-class PopoverMenuItem final : public QWidget, public AccessibleControl {
+class PopoverMenuItem final : public KitControl {
     Q_OBJECT
 public:
     static constexpr qreal kTitleMaxWidth = 300;
@@ -30,7 +30,7 @@ public:
     void setDisabled(bool disabled);
     void setOnTap(std::function<void()> onTap) { onTap_ = std::move(onTap); }
 
-    bool isHovered() const { return hovered_ && !disabled_; }
+    bool isHovered() const override { return KitControl::isHovered() && !disabled_; }
     // Where the title is drawn, and the text drawn there.
     QRectF titleRect() const;
     QString shownTitle() const;
@@ -41,22 +41,14 @@ public:
     QAccessible::Role accessibleRole() const override { return QAccessible::MenuItem; }
     QString accessibleText() const override { return title_; }
     void addAccessibleState(QAccessible::State& state) const override;
-    bool accessiblePress() override;
 
 protected:
+    void activate() override;
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     qreal leadingWidth() const;
     qreal naturalTitleWidth() const;
-    void tap();
     void changed();
 
     QString title_;
@@ -65,8 +57,6 @@ private:
     bool checked_ = false;
     bool disabled_ = false;
     std::function<void()> onTap_;
-    bool hovered_ = false;
-    bool pressed_ = false;
 };
 
 }  // namespace tavlo
