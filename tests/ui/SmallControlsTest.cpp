@@ -182,6 +182,21 @@ TEST(ShakeEffect, ARetriggerSnapsToRestAndStartsOver)
     EXPECT_FALSE(f.host.trigger());
 }
 
+TEST(ShakeEffect, AHostDestroyedMidShakeLeavesNothingBehind)
+{
+    ManualClock clock;
+    ManualScheduler scheduler(clock);
+    AccessibilityPrefs prefs;
+    test::ManualAnimationDriver driver;
+    auto host = std::make_unique<ShakeHost>(new QLabel(QStringLiteral("stage")), nullptr, &scheduler, &prefs);
+    host->setTrigger(true);
+    driver.advance(40);
+    host.reset();
+    EXPECT_EQ(scheduler.pendingCount(), 0u);
+    scheduler.advance(1);
+    driver.advance(200);
+}
+
 TEST(KeyboardHintButton, AnEmptyAccentStillShowsTheDash)
 {
     test::pinKitLook();
