@@ -1,6 +1,5 @@
 #include "keyboard/views/KeyboardContainerView.h"
 
-#include "engine/views/TypingAreaView.h"
 #include "keyboard/KeyboardViewModel.h"
 #include "platform/AccessibilityPrefs.h"
 #include "settings/AppViewModel.h"
