@@ -1,7 +1,7 @@
 #include "ui/Tween.h"
 
-#include "ui/Easing.h"
-#include "ui/SpringAnimation.h"
+#include "ui/kit/Easing.h"
+#include "ui/kit/SpringAnimation.h"
 
 #include <algorithm>
 #include <cmath>

@@ -22,6 +22,9 @@ struct ShotRequest {
 struct ShotView {
     std::unique_ptr<QWidget> widget;
     QSize size;
+    // Runs once the widget is on screen (to open a popup, say); visible
+    // popups are drawn into the picture where they stand.
+    std::function<void()> afterShow = {};
 };
 
 struct ShotMaker {

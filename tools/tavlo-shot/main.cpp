@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QImage>
+#include <QPainter>
 #include <QPalette>
 #include <QPixmap>
 #include <QStyle>
@@ -52,6 +54,24 @@ QPalette standardPalette(bool light)
     palette.setColor(QPalette::ToolTipBase, base);
     palette.setColor(QPalette::ToolTipText, text);
     return palette;
+}
+
+// Popups are windows of their own, outside the widget's picture: each one
+// is drawn over it at its place, on a clear ground so a shaped popup keeps
+// its shape.
+void drawPopups(QPixmap& pixmap, QWidget& widget)
+{
+    QPainter painter(&pixmap);
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window == &widget || !window->isVisible() || window->windowType() != Qt::Popup)
+            continue;
+        const qreal ratio = pixmap.devicePixelRatio();
+        QImage image(QSizeF(window->size() * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        window->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        painter.drawImage(window->mapToGlobal(QPoint()) - widget.mapToGlobal(QPoint()), image);
+    }
 }
 
 }  // namespace
@@ -114,12 +134,19 @@ int main(int argc, char* argv[])
         view.widget->resize(view.size);
     else
         view.widget->adjustSize();
+    view.widget->move(0, 0);
     view.widget->show();
     // Views that settle their size a layout pass after showing get a few
     // rounds of queued events.
     for (int round = 0; round < 3; ++round)
         QApplication::processEvents();
-    const QPixmap pixmap = view.widget->grab();
+    if (view.afterShow) {
+        view.afterShow();
+        for (int round = 0; round < 3; ++round)
+            QApplication::processEvents();
+    }
+    QPixmap pixmap = view.widget->grab();
+    drawPopups(pixmap, *view.widget);
     if (!pixmap.save(outPath, "PNG")) {
         QTextStream(stderr) << "tavlo-shot: cannot write " << outPath << "\n";
         return 1;

@@ -7,8 +7,9 @@
 #include "settings/AppViewModel.h"
 #include "settings/ThemeColors.h"
 #include "settings/ThemeManager.h"
-#include "ui/Easing.h"
-#include "ui/SpringAnimation.h"
+#include "ui/kit/Animation.h"
+#include "ui/kit/Easing.h"
+#include "ui/kit/SpringAnimation.h"
 
 #include <QContextMenuEvent>
 #include <QEasingCurve>
@@ -47,7 +48,7 @@ TypingAreaView::TypingAreaView(TypingSessionViewModel* session, AppViewModel* se
       probe_(services.probe ? services.probe : new QtWindowUsableProbe(this, this)),
       blink_(services.scheduler ? *services.scheduler : Scheduler::gui(), *probe_),
       glide_(new QVariantAnimation(this)),
-      layoutSpring_(new SpringAnimation(Spring{kLayoutSpringResponse, kLayoutSpringDamping}, this))
+      layoutSpring_(new SpringAnimation(Animation::keyboardToggleSpring(), this))
 {
     installTypingAreaAccessibility();
     // Space and Return belong to the typing, never to a focused control.

@@ -44,10 +44,6 @@ struct TypingAreaServices {
 class TypingAreaView final : public QWidget {
     Q_OBJECT
 public:
-    // The keyboard's show/hide moves the rows on this spring.
-    static constexpr double kLayoutSpringResponse = 0.4;
-    static constexpr double kLayoutSpringDamping = 0.8;
-
     TypingAreaView(TypingSessionViewModel* session, AppViewModel* settings, TypingAreaServices services = {},
                    QWidget* parent = nullptr);
     ~TypingAreaView() override;

@@ -1,9 +1,9 @@
 #include "keyboard/views/KeyboardContainerView.h"
 
-#include "engine/views/TypingAreaView.h"
 #include "keyboard/KeyboardViewModel.h"
 #include "platform/AccessibilityPrefs.h"
 #include "settings/AppViewModel.h"
+#include "ui/kit/Animation.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
@@ -13,13 +13,6 @@
 #include <cmath>
 
 namespace tavlo {
-
-namespace {
-
-// The keyboard moves with the typing area's rows.
-constexpr Spring kTransitionSpring{TypingAreaView::kLayoutSpringResponse, TypingAreaView::kLayoutSpringDamping};
-
-}  // namespace
 
 KeyboardContainerView::KeyboardContainerView(AppViewModel* settings, KeyboardViewModel* keyboard,
                                              KeyCallback onKeyDown, KeyCallback onKeyUp,
@@ -119,7 +112,8 @@ void KeyboardContainerView::leave(bool animated)
 
 void KeyboardContainerView::moveTransition(double target, bool animated)
 {
-    transition_.moveTo(target, animated ? Motion::onSpring(kTransitionSpring) : Motion::immediate(),
+    // In step with the typing area's rows, which move on the same spring.
+    transition_.moveTo(target, animated ? Motion::onSpring(Animation::keyboardToggleSpring()) : Motion::immediate(),
                        [this] { transitionStep(); });
     transitionStep();
     heightsMayHaveChanged();

@@ -1,4 +1,4 @@
-#include "ui/Easing.h"
+#include "ui/kit/Easing.h"
 
 #include <QPointF>
 
@@ -23,6 +23,11 @@ QEasingCurve easeOutCurve()
 QEasingCurve easeInCurve()
 {
     return bezier(QPointF(0.42, 0), QPointF(1, 1));
+}
+
+QEasingCurve easeInOutCurve()
+{
+    return bezier(QPointF(0.42, 0), QPointF(0.58, 1));
 }
 
 }  // namespace tavlo

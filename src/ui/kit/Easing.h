@@ -10,5 +10,7 @@ namespace tavlo {
 QEasingCurve easeOutCurve();
 // Gentle start, fast stop: control points (0.42, 0) and (1, 1).
 QEasingCurve easeInCurve();
+// Gentle start and stop: control points (0.42, 0) and (0.58, 1).
+QEasingCurve easeInOutCurve();
 
 }  // namespace tavlo

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/Spring.h"
+#include "ui/kit/Spring.h"
 
 #include <QVariantAnimation>
 

@@ -1,5 +1,5 @@
-#include "ui/Spring.h"
-#include "ui/SpringAnimation.h"
+#include "ui/kit/Spring.h"
+#include "ui/kit/SpringAnimation.h"
 
 #include <gtest/gtest.h>
 #include <cmath>

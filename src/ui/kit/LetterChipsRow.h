@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QColor>
+#include <QStringList>
+#include <QWidget>
+
+namespace tavlo {
+
+class SessionKeyChip;
+
+// A row of letter chips, 4 px apart, one per letter (corner radius 4,
+// stroke 1). An empty list shows an empty row. GUI thread.
+class LetterChipsRow final : public QWidget {
+    Q_OBJECT
+public:
+    LetterChipsRow(QStringList letters, QColor borderColor, QColor labelColor, qreal fontSize,
+                   QWidget* parent = nullptr);
+
+    QStringList letters() const { return letters_; }
+    void setLetters(const QStringList& letters);
+    QList<SessionKeyChip*> chips() const;
+
+private:
+    void rebuild();
+
+    QStringList letters_;
+    QColor borderColor_;
+    QColor labelColor_;
+    qreal fontSize_;
+};
+
+}  // namespace tavlo

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class QKeyEvent;
+class QPainterPath;
+class QScrollArea;
+
+namespace tavlo {
+
+// Where a popover opens: below its anchor point (arrow on top) or above it.
+enum class ArrowEdge { top, bottom };
+
+// The window of one opening of a popover: a Qt::Popup, parented to its
+// anchor so it dies with it, painting the theme's popoverBackground in one
+// antialiased path of body and arrow. Where the window system composites it
+// is translucent with smooth edges; elsewhere its shape is a mask of the
+// same path. The content sits in a scroll area without bars: it takes its
+// size hint, and scrolls only where the screen has less room. Built by
+// SolidPopoverButton; GUI thread.
+class PopoverWindow final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kArrowWidth = 16;
+    static constexpr int kArrowHeight = 8;
+    static constexpr qreal kRadius = 10;
+    static constexpr int kScreenMargin = 6;
+
+    PopoverWindow(QWidget* anchor, ArrowEdge edge);
+
+    // Takes ownership of `content`.
+    void setContent(QWidget* content);
+    QWidget* content() const { return content_; }
+    QScrollArea* scrollArea() const { return scroll_; }
+
+    QSize contentSize() const { return contentSize_; }
+    // Sizes the body to `size` (clamped by the screen at placement).
+    void setContentSize(const QSize& size);
+    // Puts the arrow's tip on `globalPoint`, the body below it (bottom) or
+    // above it (top), clamped into the screen's available area.
+    void placeAt(const QPoint& globalPoint);
+
+    ArrowEdge edge() const { return edge_; }
+    // The arrow's tip, in global coordinates.
+    QPoint arrowTip() const;
+    // The light or dark look the window took when it opened.
+    bool opensLight() const { return light_; }
+
+    // Moves keyboard focus to the first row that takes it.
+    void focusFirstRow();
+
+Q_SIGNALS:
+    // The one place a closing is noticed, whatever closed it.
+    void hidden();
+    // The content asked for a new layout; its size hint.
+    void contentSizeReported(const QSize& size);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QPainterPath shape() const;
+    bool handleKey(QKeyEvent* event);
+    void relayout();
+
+    ArrowEdge edge_;
+    bool light_ = false;
+    bool composited_ = false;
+    QScrollArea* scroll_;
+    QPointer<QWidget> content_;
+    QSize contentSize_;
+    QPoint anchorPoint_;
+    bool placed_ = false;
+    int arrowX_ = 0;
+};
+
+}  // namespace tavlo

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QFont>
+
+namespace tavlo {
+
+// The interface's fonts, sized in pixels. The system font is the
+// application font; the monospaced one the desktop's fixed font (tests and
+// tavlo-shot pin both). "Rounded" designs are the system font.
+namespace UiFont {
+
+enum class Style { body, callout, headline, subheadline, footnote, caption, title3 };
+
+QFont system(int pixelSize, QFont::Weight weight = QFont::Normal);
+QFont monospaced(int pixelSize, QFont::Weight weight = QFont::Normal);
+// body 13, callout 12, headline 13 semibold, subheadline 11, footnote and
+// caption 10, title3 15.
+QFont style(Style style);
+// 14 px regular: popover rows and dropdown labels.
+QFont controlLabel();
+// Letter spacing in pixels, added after every character.
+QFont tracked(QFont font, qreal pixels);
+
+// Replaces the monospaced family (tests, tavlo-shot); empty restores the
+// desktop's.
+void setMonospacedFamily(const QString& family);
+
+}  // namespace UiFont
+
+}  // namespace tavlo
