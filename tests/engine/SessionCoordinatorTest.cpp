@@ -166,6 +166,7 @@ TEST_F(SessionCoordinatorTest, ASessionWhoseClockRunsOutLetsTheNextKeyStartAnoth
 {
     keys.tap(kH);
     scheduler.advance(60);
+    QCoreApplication::processEvents();  // the queued finish: one key does not count
     EXPECT_FALSE(engine().isRunning());
     EXPECT_FALSE(app.isSessionActive());
     EXPECT_FALSE(coordinator->isTypingActive());
@@ -209,14 +210,16 @@ TEST_F(SessionCoordinatorTest, ReturnAndEscapeCloseScreensEndSessionsAndPrepareT
     const int loads = prepareCalls;
     keys.tap(kReturn);  // nothing during a session
     EXPECT_TRUE(app.isSessionActive());
-    keys.tap(kEscape);
+    keys.tap(kEscape);  // cancels, with a fresh text
     EXPECT_FALSE(app.isSessionActive());
     EXPECT_FALSE(engine().isRunning());
     EXPECT_EQ(pointer.hidden, 0);
-    EXPECT_EQ(prepareCalls, loads);
-
-    keys.tap(kEscape);  // no session: a fresh text
     EXPECT_GT(prepareCalls, loads);
+    EXPECT_FALSE(app.showResults());
+
+    const int cancelLoads = prepareCalls;
+    keys.tap(kEscape);  // no session: a fresh text
+    EXPECT_GT(prepareCalls, cancelLoads);
     EXPECT_EQ(engine().currentIndex(), 0);
     EXPECT_EQ(coordinator->keyEventService().pendingDeadKey(), std::nullopt);
     EXPECT_EQ(keyboard().nextKeyCodes(), KeyCodeSet{kH});
@@ -326,11 +329,12 @@ TEST_F(KeyEventBinderTest, KeystrokesGoToTheLearnEngineByMode)
         callbacks().onKeystrokeRecorded(QStringLiteral("x"), QStringLiteral("i"), false, std::nullopt);
         EXPECT_EQ(learnTrace(), QString::fromLatin1(c.trace));
     }
-    // Through a real key in learn mode: 60 seconds, and the keystroke recorded.
+    // Through a real key in learn mode: 60 seconds, a new learn session,
+    // and the keystroke recorded in it.
     app.setMode(AppMode::learn);
     keys.tap(kH);
     EXPECT_EQ(engine().totalDuration(), SessionLifecycleController::kLearnDuration);
-    EXPECT_EQ(learnTrace(), QStringLiteral("2/3 hx"));
+    EXPECT_EQ(learnTrace(), QStringLiteral("1/1 hx"));
 }
 
 TEST_F(KeyEventBinderTest, CallbacksOfAGoneCoordinatorDoNothing)
