@@ -70,7 +70,7 @@ struct SessionCoordinatorServices {
     Random* random = nullptr;
     // The window that stands in for the main window until one is set.
     std::function<QWindow*()> placementAnchor{};
-    TaskRunner* tasks = nullptr;                  // TaskRunner::shared(): a session's save and bests
+    const TaskRunner* tasks = nullptr;            // TaskRunner::shared(): a session's save and bests
     DiagnosticLogger* logger = nullptr;           // DiagnosticLogger::shared()
     ThemeManager* themes = nullptr;               // ThemeManager::shared()
     ReviewPromptService* reviewPrompt = nullptr;  // ReviewPromptService::shared()
