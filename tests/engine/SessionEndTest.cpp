@@ -3,6 +3,7 @@
 #include "customtext/CustomTextReader.h"
 #include "db/DatabaseHealth.h"
 #include "db/StatisticsStore.h"
+#include "engine/OverlayRouter.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -158,6 +159,18 @@ TEST_F(SessionFinish, TheResultsShowBeforeTheSaveJobRunsWhichReportsWhenTheRowIs
               1);
     deliverQueued();
     EXPECT_EQ(sessionFiles(), QStringList{result.id.toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".tvl")});
+}
+
+TEST_F(SessionFinish, ClosingTheResultsLeavesTheSpentTextForAFreshOne)
+{
+    finishPractice(30, 100);
+    ASSERT_EQ(review.pendingPeak(), Peak::practiceHigh);
+    const quint64 loads = engine().loadGeneration();
+    coordinator->router().closeResults();
+    EXPECT_FALSE(app().showResults());
+    EXPECT_NE(engine().loadGeneration(), loads);
+    EXPECT_EQ(engine().currentIndex(), 0);
+    EXPECT_FALSE(review.pendingPeak());
 }
 
 TEST_F(SessionSave, TheSavedLineNamesTheProfileTheSessionEndedUnder)
