@@ -78,10 +78,12 @@ void OverlayRouter::handleEscape()
         app->setShowProfile(false);
     } else if (app->isSessionActive()) {
         // A timed session is cancelled, an untimed one ended by hand.
-        if (coordinator->sessionViewModel().totalDuration() != 0)
+        if (coordinator->sessionViewModel().totalDuration() != 0) {
             coordinator->lifecycle().cancelSession();
-        else
+        } else {
+            coordinator->sessionViewModel().stop();
             coordinator->lifecycle().finishSession();
+        }
     } else {
         coordinator->prepareFreshText();
     }

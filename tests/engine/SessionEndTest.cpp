@@ -314,7 +314,8 @@ TEST_F(SessionFinish, AResumedCustomTextStoresItsProgressToTheEnd)
     app().setSelectedDuration(0);
     lifecycle().startFromKeyboard();
     typeKeys(160);  // 80 words
-    lifecycle().finishSession();  // an untimed session ended by hand
+    coordinator->router().handleEscape();  // an untimed session ended by hand
+    EXPECT_FALSE(engine().isRunning());
 
     const SessionResult& result = results().result();
     EXPECT_EQ(result.customTextEndCursor, 200);
