@@ -380,8 +380,23 @@ TEST_F(SessionFinish, OnlyALearnSessionTheLearnEngineStartedIsEvaluated)
     typeKeys(50);
     runOut();
     EXPECT_TRUE(learn().lastSessionStars());
-    EXPECT_TRUE(learnLines().contains(QStringLiteral("[LEARN] Stage 0 PB now: stars=")));
+    EXPECT_TRUE(learnLines().startsWith(QStringLiteral("[LEARN] Stage 0 PB now: stars=")));
     EXPECT_TRUE(learnFileWritten());
+
+    // The final test is graded as such (90 s, 100 keys).
+    tasks.completeAll();
+    learn().setIsGraduationTestActive(true);
+    const qsizetype before = linesStartingWith(QStringLiteral("[LEARN]")).size();
+    lifecycle().startFromKeyboard();
+    typeKeys(100);
+    runOut();
+    EXPECT_EQ(linesStartingWith(QStringLiteral("[LEARN]")).mid(before),
+              (QStringList{QStringLiteral("[LEARN] Final Test evaluation: wpm=13 acc=100.0%"),
+                           QStringLiteral("[LEARN] \u2B50 New best stars on stage 16: 0.0 -> 5.0"),
+                           QStringLiteral("[LEARN] Stage 16 PB now: stars=5.0 wpm=13 acc=100.0%")}));
+    ASSERT_TRUE(learn().lastFinalTestResult());
+    EXPECT_FALSE(learn().lastFinalTestResult()->passed);
+    EXPECT_FALSE(review.pendingPeak());
 }
 
 }  // namespace
