@@ -191,9 +191,12 @@ public:
     // ---- Write path
 
     // Stores the row and adds it to its day in one transaction, then asks the
-    // cloud to upload it. Never throws: returns whether the row was stored;
-    // a failure is logged and shown once per run as a database incident.
-    bool saveSession(const SessionResult& result);
+    // cloud to upload it. `profileId` none: the store's profile when the
+    // transaction starts; a session saved in the background passes the
+    // profile it was typed under. Never throws: returns whether the row was
+    // stored; a failure is logged and shown once per run as a database
+    // incident.
+    bool saveSession(const SessionResult& result, const std::optional<QString>& profileId = std::nullopt);
     // Stores many results for the store's profile (the profile row first,
     // then one transaction per chunk, then a rebuild of the aggregates).
     // Results whose id has a tombstone are left out. Nothing goes to the
@@ -417,10 +420,12 @@ public:
     QList<SessionPoint> fetchSessionPoints() const;
     QList<StatsSession> fetchStatsSessions() const;
 
-    // `excluding`: a session id in its stored form; `upTo` is inclusive.
+    // `excluding`: a session id in its stored form; `upTo` is inclusive;
+    // `profileId` none: the store's profile.
     PracticeBest fetchPracticeBest(Connection& db, const QString& language, qint64 targetDuration,
                                    const QString& layoutId, const QString& wordSetId,
-                                   const std::optional<QString>& excluding, const std::optional<QDateTime>& upTo) const;
+                                   const std::optional<QString>& excluding, const std::optional<QDateTime>& upTo,
+                                   const std::optional<QString>& profileId = std::nullopt) const;
     // None when the stage has no completed session.
     std::optional<LearnStageBest> fetchLearnStageBest(Connection& db, const QString& language, const QString& layoutId,
                                                       qint64 learnGroupIndex,

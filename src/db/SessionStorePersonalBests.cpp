@@ -33,13 +33,14 @@ SessionStore::PracticeBest SessionStore::fetchPracticeBest(Connection& db, const
                                                            qint64 targetDuration, const QString& layoutId,
                                                            const QString& wordSetId,
                                                            const std::optional<QString>& excluding,
-                                                           const std::optional<QDateTime>& upTo) const
+                                                           const std::optional<QDateTime>& upTo,
+                                                           const std::optional<QString>& profileId) const
 {
     QString condition = QStringLiteral(
         "profileId = ? AND wordSetId != 'learn' AND wpm > 0\n"
         "AND COALESCE(cancelled, 0) = 0\n"
         "AND language = ? AND targetDuration = ? AND layoutId = ? AND wordSetId = ?");
-    StatementArguments arguments{transactionProfileId(), language, targetDuration, layoutId, wordSetId};
+    StatementArguments arguments{profileOrCurrent(profileId), language, targetDuration, layoutId, wordSetId};
     if (excluding) {
         condition += QStringLiteral(" AND id != ?");
         arguments.emplace_back(*excluding);

@@ -18,7 +18,7 @@
 
 namespace tavlo {
 
-bool SessionStore::saveSession(const SessionResult& result)
+bool SessionStore::saveSession(const SessionResult& result, const std::optional<QString>& profileId)
 {
     SessionPayload payload;
     try {
@@ -32,7 +32,7 @@ bool SessionStore::saveSession(const SessionResult& result)
 
     try {
         dbProvider_()->write([&](Connection& db) {
-            const QString profile = transactionProfileId();
+            const QString profile = profileOrCurrent(profileId);
             // A replaced row must leave its old day, which the incremental
             // update cannot do: both days are counted again from the table.
             const auto previous = db.fetchOne(QStringLiteral("SELECT profileId, date FROM sessions WHERE id = ?"),

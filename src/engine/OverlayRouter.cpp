@@ -1,5 +1,6 @@
 #include "engine/OverlayRouter.h"
 
+#include "engine/ReviewPromptService.h"
 #include "engine/SessionCoordinator.h"
 #include "engine/SessionLifecycleController.h"
 #include "engine/TypingSessionViewModel.h"
@@ -54,9 +55,15 @@ void OverlayRouter::handleEnter()
 
 void OverlayRouter::closeResults()
 {
-    AppViewModel* app = coordinator_ ? coordinator_->appViewModel() : nullptr;
-    if (app)
-        app->setShowResults(false);
+    SessionCoordinator* coordinator = coordinator_;
+    AppViewModel* app = coordinator ? coordinator->appViewModel() : nullptr;
+    if (!app)
+        return;
+    app->setShowResults(false);
+    // The finished session's text is spent: the next session types a new one.
+    coordinator->exitTypingMode();
+    coordinator->prepareFreshText();
+    coordinator->reviewPrompt().requestReviewIfEligible();
 }
 
 void OverlayRouter::handleEscape()
@@ -71,10 +78,12 @@ void OverlayRouter::handleEscape()
         app->setShowProfile(false);
     } else if (app->isSessionActive()) {
         // A timed session is cancelled, an untimed one ended by hand.
-        if (coordinator->sessionViewModel().totalDuration() != 0)
+        if (coordinator->sessionViewModel().totalDuration() != 0) {
             coordinator->lifecycle().cancelSession();
-        else
+        } else {
+            coordinator->sessionViewModel().stop();
             coordinator->lifecycle().finishSession();
+        }
     } else {
         coordinator->prepareFreshText();
     }

@@ -40,7 +40,9 @@ public:
     // Escape: closes the results screen, else the statistics screen, else
     // ends a running session (no result), else prepares a fresh text.
     void handleEscape();
-    // Leaves the results screen (nothing when it does not show).
+    // Leaves the results screen: typing mode ends, a fresh text is loaded
+    // and the review prompt's armed high point is consumed. The unlock
+    // celebration and the stored results come with their screens.
     void closeResults();
     // The arrows choose on the graduation screen; elsewhere nothing.
     void selectGraduationChoice(bool right);

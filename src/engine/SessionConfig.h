@@ -32,6 +32,9 @@ struct SessionConfig {
     // the Smart Drill letters of a practice session, in their drawn order.
     QSet<QString> weakLetters;
     QStringList practiceDrillLetters;
+    // The profile the session is filed under: the session store's when the
+    // session ended. Set by whoever captures the config with the store.
+    QString profileId;
 
     // Reads both models now. GUI thread.
     static SessionConfig capture(const AppViewModel& app, const LearnEngine& learn);

@@ -4,8 +4,10 @@
 #include "customtext/CustomTextStore.h"
 #include "db/SessionStore.h"
 #include "db/StatisticsStore.h"
+#include "diagnostics/DiagnosticLogger.h"
 #include "engine/OverlayRouter.h"
 #include "engine/ResultsViewModel.h"
+#include "engine/ReviewPromptService.h"
 #include "engine/SessionLifecycleController.h"
 #include "keyboard/CharacterResolver.h"
 #include "keyboard/KeyEventBinder.h"
@@ -21,8 +23,10 @@
 #include "platform/PointerVisibility.h"
 #include "platform/Random.h"
 #include "platform/Scheduler.h"
+#include "platform/TaskRunner.h"
 #include "platform/UserDefaults.h"
 #include "settings/AppSettings.h"
+#include "settings/ThemeManager.h"
 #include "sound/TimerSoundService.h"
 #include "stats/models/ProfileViewModel.h"
 #include "sync/CustomTextSyncService.h"
@@ -61,6 +65,14 @@ SessionCoordinator::SessionCoordinator(AppViewModelServices appServices, Service
     random_ = services_.random ? services_.random : &Random::system();
     if (!services_.typingSounds.defaults)
         services_.typingSounds.defaults = defaults_;
+    if (!services_.tasks)
+        services_.tasks = &TaskRunner::shared();
+    if (!services_.logger)
+        services_.logger = &DiagnosticLogger::shared();
+    if (!services_.themes)
+        services_.themes = &ThemeManager::shared();
+    if (!services_.reviewPrompt)
+        services_.reviewPrompt = &ReviewPromptService::shared();
 
     sessionViewModel_ = std::make_unique<TypingSessionViewModel>(*services_.scheduler);
     keyboardViewModel_ = std::make_unique<KeyboardViewModel>(*services_.scheduler);
@@ -176,7 +188,7 @@ void SessionCoordinator::setup()
     };
     prepareFreshText();
     keyEventBinder().bind(*keyEventService_);
-    lifecycle().bindSessionCallbacks();
+    lifecycle().installCallbacks();
     keyEventService_->startMonitoring(keyboardViewModel_.get(), sessionViewModel_.get(),
                                       keyClicks(),
                                       appViewModel_.get());
@@ -209,6 +221,12 @@ void SessionCoordinator::applyLayout()
 void SessionCoordinator::exitTypingMode()
 {
     lifecycle().exitTypingMode();
+}
+
+void SessionCoordinator::refreshAfterSession(const QDateTime& date, bool afterSession)
+{
+    Q_UNUSED(date);
+    Q_UNUSED(afterSession);
 }
 
 std::shared_ptr<CustomTextReader> SessionCoordinator::customTextReader(const QString& textId)

@@ -9,6 +9,7 @@
 #include "settings/AppViewModel.h"
 #include "sound/TypingSoundService.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QLocale>
 #include <QObject>
@@ -26,6 +27,7 @@ class AppActivation;
 class CustomTextReader;
 class CustomTextStore;
 class CustomTextSyncService;
+class DiagnosticLogger;
 class KeyClickSounds;
 class KeyEventBinder;
 class KeyEventService;
@@ -38,10 +40,13 @@ class PointerVisibility;
 class ProfileViewModel;
 class Random;
 class ResultsViewModel;
+class ReviewPromptService;
 class Scheduler;
 class SessionLifecycleController;
 class SessionStore;
 class StatisticsStore;
+class TaskRunner;
+class ThemeManager;
 class TimerSoundService;
 class UserDefaults;
 class WordListProvider;
@@ -65,6 +70,10 @@ struct SessionCoordinatorServices {
     Random* random = nullptr;
     // The window that stands in for the main window until one is set.
     std::function<QWindow*()> placementAnchor{};
+    const TaskRunner* tasks = nullptr;            // TaskRunner::shared(): a session's save and bests
+    DiagnosticLogger* logger = nullptr;           // DiagnosticLogger::shared()
+    ThemeManager* themes = nullptr;               // ThemeManager::shared()
+    ReviewPromptService* reviewPrompt = nullptr;  // ReviewPromptService::shared()
 };
 
 // The composition root of the main window. Owns the settings model, the
@@ -119,6 +128,12 @@ public:
     LearnEngine& learnEngine() const { return *learnEngine_; }
     ProfileViewModel& profileViewModel() const { return *profileViewModel_; }
     Scheduler& scheduler() const { return *services_.scheduler; }
+    const TaskRunner& taskRunner() const { return *services_.tasks; }
+    DiagnosticLogger& logger() const { return *services_.logger; }
+    ThemeManager& themeManager() const { return *services_.themes; }
+    ReviewPromptService& reviewPrompt() const { return *services_.reviewPrompt; }
+    CustomTextStore& customTextStore() const { return *customTexts_; }
+    CustomTextSyncService& customTextSync() const { return *customTextSync_; }
 
     MouseIdleController& mouseIdle();
     OverlayRouter& router();
@@ -156,6 +171,7 @@ public:
     }
     // The reader of the custom text being typed; none for other texts.
     const std::shared_ptr<CustomTextReader>& activeCustomTextReader() const { return activeCustomTextReader_; }
+    void clearActiveCustomTextReader() { activeCustomTextReader_.reset(); }
 
     // ---- Derived values of the main window's chrome --------------------
     // The toolbar shows: not while typing, nor on the results screen, nor
@@ -201,6 +217,11 @@ public:
     // unless a finished text was started over), then asks the text sync to
     // upload it in a later turn of the event loop.
     void storeReadingPosition();
+
+    // After a saved session (`afterSession`) or an opened stored one: the
+    // results screen's figures of `date` and the statistics follow. Filled
+    // in with the statistics refresh; does nothing yet.
+    void refreshAfterSession(const QDateTime& date, bool afterSession);
 
     // The mouse went down on a key of the on-screen keyboard: the key shows
     // pressed and clicks; a modifier does nothing more; Return closes the

@@ -101,6 +101,13 @@ TEST(PersonalBests, PracticeBestAndPreviousSession)
         EXPECT_EQ(best, c.expected);
     }
     EXPECT_EQ(kNoBest.typos, kNoBestTypos);
+
+    // A profile named by the caller wins over the store's ("default").
+    const auto other = f.read([&](Connection& db) {
+        return f.store->fetchPracticeBest(db, QStringLiteral("en"), 60, QStringLiteral("qwerty_en"),
+                                          QStringLiteral("en_1k"), std::nullopt, std::nullopt, QStringLiteral("second"));
+    });
+    EXPECT_EQ(other, bestOf(99, 99, 0));
 }
 
 TEST(PersonalBests, LearnStageBest)

@@ -314,6 +314,23 @@ TEST(SessionWrite, AFailedSaveReturnsFalseChangesNothingAndRaisesTheIncidentOnce
     EXPECT_EQ(s.health.pendingIncident(), incident) << "once per run";
 }
 
+TEST(SessionWrite, ASaveForANamedProfileFilesTheRowAndItsDayUnderIt)
+{
+    StoreOnMemory s;
+    s.db->write([&](Connection& c) { s.store->ensureProfileRow(c, QStringLiteral("anna")); });
+    const SessionResult result = resultAt(kMorning);
+
+    // The store has moved on to "default"; the session was typed under "anna".
+    ASSERT_TRUE(s.store->saveSession(result, QStringLiteral("anna")));
+    EXPECT_EQ(texts(s, QStringLiteral("SELECT profileId FROM sessions")), QStringList{QStringLiteral("anna")});
+    EXPECT_EQ(sessionsOfDay(s, QStringLiteral("anna:2024-03-02")), 1);
+    EXPECT_EQ(sessionsOfDay(s, kDay), 0);
+
+    // A profile without a row fails like the store's own would.
+    EXPECT_FALSE(s.store->saveSession(resultAt(kMorning), QStringLiteral("ghost")));
+    EXPECT_EQ(s.count(QStringLiteral("SELECT COUNT(*) FROM sessions")), 1);
+}
+
 TEST(SessionWrite, ASaveFailureJoinsAnIncidentAlreadyPending)
 {
     struct Case {

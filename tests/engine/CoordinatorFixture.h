@@ -13,6 +13,7 @@
 
 #include <QFile>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 namespace tavlo::test {
@@ -30,18 +31,22 @@ protected:
         deliverQueued();
     }
 
-    SessionCoordinator& make()
+    // `adjust` may put other doubles in the services before the coordinator
+    // is built.
+    SessionCoordinator& make(const std::function<void(SessionCoordinatorServices&)>& adjust = {})
     {
-        coordinator = std::make_unique<SessionCoordinator>(
-            AppViewModelServices{}, SessionCoordinatorServices{.defaults = &defaults,
-                                                               .scheduler = &scheduler,
-                                                               .activation = &activation,
-                                                               .pointer = &pointer,
-                                                               .sounds = &clicks,
-                                                               .dbProvider = countingProvider(),
-                                                               .customTexts = &store(),
-                                                               .customTextSync = &sync,
-                                                               .random = drawing});
+        SessionCoordinatorServices services{.defaults = &defaults,
+                                            .scheduler = &scheduler,
+                                            .activation = &activation,
+                                            .pointer = &pointer,
+                                            .sounds = &clicks,
+                                            .dbProvider = countingProvider(),
+                                            .customTexts = &store(),
+                                            .customTextSync = &sync,
+                                            .random = drawing};
+        if (adjust)
+            adjust(services);
+        coordinator = std::make_unique<SessionCoordinator>(AppViewModelServices{}, std::move(services));
         // Refills are held: a test asks for each piece itself.
         engine().setBackgroundRunner([](QObject*, TypingSessionViewModel::TextGenerator,
                                         std::function<void(QString)>) { return BackgroundTask(); });

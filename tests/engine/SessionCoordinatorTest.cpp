@@ -1,4 +1,6 @@
 #include "app/views/SilentKeyView.h"
+#include "db/Connection.h"
+#include "db/DatabaseManager.h"
 #include "engine/OverlayRouter.h"
 #include "engine/ResultsViewModel.h"
 #include "engine/SessionCoordinator.h"
@@ -10,6 +12,7 @@
 #include "keyboard/MouseIdleController.h"
 #include "learn/LearnEngine.h"
 #include "platform/AppActivation.h"
+#include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
@@ -24,6 +27,7 @@
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -31,7 +35,19 @@ using namespace tavlo;
 
 namespace {
 
-enum : quint16 { kA = 0, kH = 4, kI = 34, kGrave = 50, kReturn = 36, kDelete = 51, kEscape = 53 };
+enum : quint16 {
+    kA = 0,
+    kH = 4,
+    kE = 14,
+    kR = 15,
+    kT = 17,
+    kI = 34,
+    kSpace = 49,
+    kGrave = 50,
+    kReturn = 36,
+    kDelete = 51,
+    kEscape = 53
+};
 
 // The app's composition as main() builds it: the coordinator, then the main
 // window with its silent key view, then the window handed over and the
@@ -107,6 +123,9 @@ protected:
 };
 
 using SessionCoordinatorTest = CoordinatorTest;
+// On the app's own database in the test's TAVLO_HOME and the app's
+// background pool.
+using SessionSaveIntegration = CoordinatorTest;
 using ResultsViewModelComposition = CoordinatorTest;
 using KeyEventBinderTest = CoordinatorTest;
 using MouseIdleTest = CoordinatorTest;
@@ -166,6 +185,7 @@ TEST_F(SessionCoordinatorTest, ASessionWhoseClockRunsOutLetsTheNextKeyStartAnoth
 {
     keys.tap(kH);
     scheduler.advance(60);
+    QCoreApplication::processEvents();  // the queued finish: one key does not count
     EXPECT_FALSE(engine().isRunning());
     EXPECT_FALSE(app.isSessionActive());
     EXPECT_FALSE(coordinator->isTypingActive());
@@ -177,6 +197,42 @@ TEST_F(SessionCoordinatorTest, ASessionWhoseClockRunsOutLetsTheNextKeyStartAnoth
     EXPECT_TRUE(engine().isRunning());
     EXPECT_EQ(engine().timeRemaining(), 60);
     EXPECT_EQ(pointer.hidden, 1);
+}
+
+TEST_F(SessionSaveIntegration, AFifteenSecondSessionTypedWithKeysEndsOnTheResultsWithItsRowInTheDatabase)
+{
+    app.setSelectedDuration(15);
+    QSignalSpy saved(&coordinator->lifecycle(), &SessionLifecycleController::resultSaved);
+    for (const quint16 key : {kH, kI, kSpace, kT, kH, kE, kR, kE, kSpace, kH, kI, kSpace, kT, kA})
+        keys.tap(key);
+    ASSERT_TRUE(app.isSessionActive());
+    ASSERT_EQ(engine().totalDuration(), 15);
+    ASSERT_EQ(engine().correctCharCount(), 13);
+
+    scheduler.advance(15);
+    QCoreApplication::sendPostedEvents();  // the finish, queued by the clock
+    EXPECT_TRUE(app.showResults());
+    EXPECT_FALSE(app.isSessionActive());
+    const QUuid id = coordinator->resultsViewModel().result().id;
+
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(saved.first().at(1), true);
+
+    const std::shared_ptr<DatabaseWriter> db = DatabaseManager::provider()();
+    EXPECT_EQ(db->path(), AppPaths::applicationSupportDir() + QStringLiteral("/tavlo.db"));
+    const QStringList rows = db->read([&](Connection& c) {
+        return c.fetchTexts(QStringLiteral("SELECT profileId || ' ' || wpm || ' ' || printf('%.2f', accuracy) || ' ' "
+                                           "|| correctChars || ' ' || incorrectChars || ' ' || targetDuration || ' ' "
+                                           "|| wordSetId || ' ' || cancelled FROM sessions"));
+    });
+    // 13 of 14 keys right in 15 s.
+    EXPECT_EQ(rows, QStringList{QStringLiteral("default 10 92.86 13 1 15 en_200 0")});
+    EXPECT_EQ(db->read([&](Connection& c) {
+                  return c.fetchValue(QStringLiteral("SELECT COUNT(*) FROM sessions WHERE id = ?"), {id})->toInteger();
+              }),
+              1);
 }
 
 TEST_F(SessionCoordinatorTest, DeleteAtTheStartEndsTheSession)
@@ -209,14 +265,16 @@ TEST_F(SessionCoordinatorTest, ReturnAndEscapeCloseScreensEndSessionsAndPrepareT
     const int loads = prepareCalls;
     keys.tap(kReturn);  // nothing during a session
     EXPECT_TRUE(app.isSessionActive());
-    keys.tap(kEscape);
+    keys.tap(kEscape);  // cancels, with a fresh text
     EXPECT_FALSE(app.isSessionActive());
     EXPECT_FALSE(engine().isRunning());
     EXPECT_EQ(pointer.hidden, 0);
-    EXPECT_EQ(prepareCalls, loads);
-
-    keys.tap(kEscape);  // no session: a fresh text
     EXPECT_GT(prepareCalls, loads);
+    EXPECT_FALSE(app.showResults());
+
+    const int cancelLoads = prepareCalls;
+    keys.tap(kEscape);  // no session: a fresh text
+    EXPECT_GT(prepareCalls, cancelLoads);
     EXPECT_EQ(engine().currentIndex(), 0);
     EXPECT_EQ(coordinator->keyEventService().pendingDeadKey(), std::nullopt);
     EXPECT_EQ(keyboard().nextKeyCodes(), KeyCodeSet{kH});
@@ -326,11 +384,12 @@ TEST_F(KeyEventBinderTest, KeystrokesGoToTheLearnEngineByMode)
         callbacks().onKeystrokeRecorded(QStringLiteral("x"), QStringLiteral("i"), false, std::nullopt);
         EXPECT_EQ(learnTrace(), QString::fromLatin1(c.trace));
     }
-    // Through a real key in learn mode: 60 seconds, and the keystroke recorded.
+    // Through a real key in learn mode: 60 seconds, a new learn session,
+    // and the keystroke recorded in it.
     app.setMode(AppMode::learn);
     keys.tap(kH);
     EXPECT_EQ(engine().totalDuration(), SessionLifecycleController::kLearnDuration);
-    EXPECT_EQ(learnTrace(), QStringLiteral("2/3 hx"));
+    EXPECT_EQ(learnTrace(), QStringLiteral("1/1 hx"));
 }
 
 TEST_F(KeyEventBinderTest, CallbacksOfAGoneCoordinatorDoNothing)
