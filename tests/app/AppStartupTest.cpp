@@ -6,6 +6,8 @@
 #include "app/views/WindowRegistry.h"
 #include "diagnostics/DiagnosticLogger.h"
 #include "diagnostics/DiagnosticRecorder.h"
+#include "keyboard/KeyEventService.h"
+#include "platform/AppActivation.h"
 #include "platform/EventMonitor.h"
 
 #include <QApplication>
@@ -114,7 +116,13 @@ TEST(DiagHotKey, OnlyTheExactCombinationStartsTheLogAndIsSwallowed)
 {
     ASSERT_TRUE(installDiagnosticsHotKey());
     EXPECT_FALSE(installDiagnosticsHotKey());
-    // The key service's monitor comes later and sees every key first.
+    KeyWindow window;
+    // The key service's monitor comes later and sees every key first (it
+    // leaves Command keys to the menus); so does any later monitor.
+    AppActivation activation;
+    KeyEventService keyService(activation);
+    keyService.setMainWindow(&window);
+    keyService.startMonitoring(nullptr, nullptr, nullptr, nullptr);
     int monitored = 0;
     EventMonitor keyMonitor({QEvent::KeyPress}, [&](QWindow*, QEvent*) { ++monitored; });
 
@@ -133,7 +141,6 @@ TEST(DiagHotKey, OnlyTheExactCombinationStartsTheLogAndIsSwallowed)
         {"without Super", Qt::Key_0, Qt::ControlModifier | Qt::AltModifier, 0, false},
         {"Ctrl+Alt+Super+0", Qt::Key_0, kHotMods, 0, true},
     };
-    KeyWindow window;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_FALSE(DiagnosticLogger::shared().isActive());
