@@ -92,18 +92,21 @@ QString WindowRegistry::identifierOf(const QObject* widget) const
 
 bool WindowRegistry::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() != QEvent::Show && event->type() != QEvent::Close)
+        return false;
+    const QString identifier = identifierOf(watched);
+    const auto entry = entries_.constFind(identifier);
+    if (identifier.isEmpty() || entry == entries_.constEnd())
+        return false;
+    auto* widget = static_cast<QWidget*>(watched);
     if (event->type() == QEvent::Show && !event->spontaneous()) {
-        const QString identifier = identifierOf(watched);
-        const Entry& entry = entries_[identifier];
-        auto* widget = static_cast<QWidget*>(watched);
         // Qt names a native window "<objectName>Window".
         if (QWindow* handle = widget->windowHandle())
             handle->setObjectName(identifier);
-        if (entry.spec.shown)
-            QMetaObject::invokeMethod(widget, entry.spec.shown, Qt::QueuedConnection);
+        if (entry->spec.shown)
+            QMetaObject::invokeMethod(widget, entry->spec.shown, Qt::QueuedConnection);
     } else if (event->type() == QEvent::Close) {
-        auto* widget = static_cast<QWidget*>(watched);
-        if (!entries_.value(identifierOf(watched)).spec.carriesMenuBar || globalMenu_(widget))
+        if (!entry->spec.carriesMenuBar || globalMenu_(widget))
             return false;
         // Decided once the close has taken effect (a window may refuse it).
         QMetaObject::invokeMethod(
