@@ -124,17 +124,15 @@ TEST(WindowChrome, HoverSetsTheBindingAndAnimatesTowardsIt)
     QWidget widget;
     QList<bool> hovered;
     double progress = 0;
-    trackHover(&widget, [&](bool h) { hovered << h; }, HoverAnimation{0, QEasingCurve::Linear, [&](double p) { progress = p; }});
+    trackHover(&widget, [&](bool h) { hovered << h; }, HoverAnimation{Motion::immediate(), [&](double p) { progress = p; }});
     QEvent enter(QEvent::Enter);
     QCoreApplication::sendEvent(&widget, &enter);
     QEvent hoverEnter(QEvent::HoverEnter);
     QCoreApplication::sendEvent(&widget, &hoverEnter);
     EXPECT_EQ(hovered, QList<bool>{true});
-    QCoreApplication::processEvents();
     EXPECT_DOUBLE_EQ(progress, 1.0);
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(&widget, &leave);
-    QCoreApplication::processEvents();
     EXPECT_EQ(hovered, (QList<bool>{true, false}));
     EXPECT_DOUBLE_EQ(progress, 0.0);
 }

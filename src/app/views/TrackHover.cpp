@@ -1,7 +1,6 @@
 #include "app/views/TrackHover.h"
 
 #include <QEvent>
-#include <QVariantAnimation>
 #include <QWidget>
 
 namespace tavlo {
@@ -12,15 +11,6 @@ public:
     HoverTracker(QWidget* widget, std::function<void(bool)> isHovered, std::optional<HoverAnimation> animation)
         : QObject(widget), isHovered_(std::move(isHovered)), animation_(std::move(animation))
     {
-        if (animation_ && animation_->step) {
-            progress_ = new QVariantAnimation(this);
-            progress_->setDuration(animation_->durationMs);
-            progress_->setEasingCurve(animation_->curve);
-            progress_->setStartValue(0.0);
-            progress_->setEndValue(0.0);
-            connect(progress_, &QVariantAnimation::valueChanged, this,
-                    [this](const QVariant& value) { animation_->step(value.toDouble()); });
-        }
         widget->setAttribute(Qt::WA_Hover);
         widget->installEventFilter(this);
     }
@@ -44,18 +34,17 @@ private:
         hovered_ = hovered;
         if (isHovered_)
             isHovered_(hovered);
-        if (!progress_)
+        if (!animation_ || !animation_->step)
             return;
-        const double from = progress_->currentValue().isValid() ? progress_->currentValue().toDouble() : 0.0;
-        progress_->stop();
-        progress_->setStartValue(from);
-        progress_->setEndValue(hovered ? 1.0 : 0.0);
-        progress_->start();
+        progress_.moveTo(hovered ? 1.0 : 0.0, animation_->motion, [this] { animation_->step(progress_.value()); });
+        // A move without animation has no frames.
+        if (!progress_.isAnimating())
+            animation_->step(progress_.value());
     }
 
     std::function<void(bool)> isHovered_;
     std::optional<HoverAnimation> animation_;
-    QVariantAnimation* progress_ = nullptr;
+    Tween progress_;
     bool hovered_ = false;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QEasingCurve>
+#include "ui/Tween.h"
+
 #include <functional>
 #include <optional>
 
@@ -9,10 +10,9 @@ class QWidget;
 namespace tavlo {
 
 // How a hover change animates: a progress from 0 (pointer outside) to 1
-// (pointer over) handed to `step` over `durationMs` along `curve`.
+// (pointer over), moved with `motion` and handed to `step` on every frame.
 struct HoverAnimation {
-    int durationMs = 150;
-    QEasingCurve curve = QEasingCurve::InOutQuad;
+    Motion motion = Motion::easeOut(0.15);
     std::function<void(double progress)> step;
 };
 
