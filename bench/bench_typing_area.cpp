@@ -4,7 +4,7 @@
 // per keystroke (the upper bound), and a cold wrap of the whole text (what a
 // font change costs).
 #include "WordText.h"
-#include "app/FontRegistration.h"
+#include "app/FontManager.h"
 #include "engine/TypingSessionViewModel.h"
 #include "engine/views/TypingAreaView.h"
 #include "platform/Clock.h"
@@ -113,7 +113,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    registerApplicationFonts();
+    FontManager::registerBundledFonts();
     ThemeManager::shared();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -22,12 +22,12 @@ bool isPanel(const QWindow& window)
     }
 }
 
-bool mayAnchor(const QWindow& window)
+}  // namespace
+
+bool isPlacementCandidate(const QWindow& window)
 {
     return !isPanel(window) && !auxiliaryWindowIdentifiers().contains(window.objectName());
 }
-
-}  // namespace
 
 const QStringList& auxiliaryWindowIdentifiers()
 {
@@ -43,11 +43,11 @@ QWindow* placementAnchor()
 {
     const QWindowList windows = QGuiApplication::topLevelWindows();
     for (QWindow* window : windows) {
-        if (window->isVisible() && !(window->windowStates() & Qt::WindowMinimized) && mayAnchor(*window))
+        if (window->isVisible() && !(window->windowStates() & Qt::WindowMinimized) && isPlacementCandidate(*window))
             return window;
     }
     QWindow* focused = QGuiApplication::focusWindow();
-    if (focused && mayAnchor(*focused))
+    if (focused && isPlacementCandidate(*focused))
         return focused;
     return nullptr;
 }

@@ -1,5 +1,10 @@
 #include "app/TavloApp.h"
 
+#include "app/DiagnosticsHotKey.h"
+#include "app/FontManager.h"
+#include "app/PlacementAnchor.h"
+#include "app/TavloAppDelegate.h"
+#include "backup/BackupService.h"
 #include "db/DatabaseLaunch.h"
 #include "db/DatabaseQueue.h"
 #include "diagnostics/DiagnosticLogger.h"
@@ -7,10 +12,13 @@
 #include "engine/SessionCoordinator.h"
 #include "model/BundleCrypto.h"
 #include "model/LearnProgress.h"
+#include "platform/AppActivation.h"
 #include "platform/ResourceLocator.h"
 #include "platform/SerialQueue.h"
 #include "platform/UserDefaults.h"
 #include "platform/audio/AudioMixer.h"
+#include "settings/LocalizationManager.h"
+#include "whatsnew/DefaultWhatsNewCoordinator.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -32,15 +40,48 @@ void onSignal(int)
 }
 }  // namespace
 
-TavloApp::TavloApp(QObject* parent) : QObject(parent)
+TavloApp::TavloApp(TavloAppServices services, QObject* parent)
+    : QObject(parent), services_(std::move(services))
 {
     gInstance = this;
-    DiagnosticRecorder::shared().recordLaunch();
-    // Every loader reads sealed resources through this opener.
+    auto& s = services_;
+    if (!s.scheduler)
+        s.scheduler = &Scheduler::gui();
+    if (!s.activation)
+        s.activation = &AppActivation::application();
+    if (!s.coordinator.placementAnchor)
+        s.coordinator.placementAnchor = &placementAnchor;
+    whatsNewCheck_ = std::make_unique<ScheduledItem>(*s.scheduler);
+
+    // Every loader reads sealed resources through this opener; the
+    // coordinator's graph loads some.
     ResourceLocator::shared().setSealedOpener(&BundleCrypto::openResource);
+
+    // 1. The delegate; its quit step (the "terminate" record) connects
+    // before the app's own, which drains the journal.
+    delegate_ = new TavloAppDelegate(*s.activation, this);
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &TavloApp::shutDown);
-    DatabaseLaunch::openInBackground();
-    addMainWindowReadyStep([this] { healthHandBack_ = DatabaseLaunch::presentHealthWhenOpen(this); });
+    // 2. The composition root: everything its graph builds exists before
+    // any window.
+    sessionCoordinator_ = s.makeCoordinator
+                              ? s.makeCoordinator(this)
+                              : new SessionCoordinator(s.appViewModel, s.coordinator, this);
+    // 3. Created by main before this, so the coordinator's texts are in the
+    // interface language already; taken here.
+    LocalizationManager::shared();
+    // 4. The launch is in the journal before any window exists.
+    s.recordLaunch ? s.recordLaunch() : DiagnosticRecorder::shared().recordLaunch();
+    // 5. No updater on this platform.
+    // 6. and 7. The fonts before any view measures them; the warm-up only
+    // queues.
+    s.registerFonts ? s.registerFonts() : void(FontManager::registerBundledFonts());
+    s.prewarmGlyphs ? s.prewarmGlyphs() : FontManager::prewarmGlyphs(28);
+    // 8. No window offers tabs here: nothing to switch off.
+    // 9.
+    s.installHotKey ? s.installHotKey() : void(installDiagnosticsHotKey());
+    // 10. Queued, never awaited.
+    s.openDatabase ? s.openDatabase() : DatabaseLaunch::openInBackground();
+
     // Many desktops keep Ctrl+Alt+Super shortcuts for themselves, so the hot
     // key may never arrive; the option always does. Its window opens over
     // the main window.
@@ -85,6 +126,33 @@ void TavloApp::mainWindowReady()
             step();
     }
     readiness_ = Readiness::ready;
+}
+
+void TavloApp::mainWindowShown()
+{
+    if (readiness_ == Readiness::waiting)
+        mainWindowReady();
+    runStartupTasks();
+}
+
+void TavloApp::runStartupTasks()
+{
+    // The incident this launch's own opening records is shown too: the
+    // stored one is read only once the opening has finished, on the
+    // database queue, so the GUI thread never waits for it.
+    healthHandBack_ = services_.presentHealth ? services_.presentHealth(this)
+                                              : DatabaseLaunch::presentHealthWhenOpen(this);
+    // A task of its own.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            services_.backupIfDue ? services_.backupIfDue() : BackupService::shared().backupIfDue();
+        },
+        Qt::QueuedConnection);
+    whatsNewCheck_->schedule(kWhatsNewDelaySeconds, [this] {
+        services_.checkWhatsNew ? services_.checkWhatsNew()
+                                : DefaultWhatsNewCoordinator::shared().checkForUpdateOnLaunch();
+    });
 }
 
 void TavloApp::shutDown()

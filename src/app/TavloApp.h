@@ -1,36 +1,76 @@
 #pragma once
 
+#include "engine/SessionCoordinator.h"
 #include "platform/Background.h"
+#include "platform/Scheduler.h"
 
 #include <QObject>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace tavlo {
 
+class AppActivation;
 class AppViewModel;
-class SessionCoordinator;
+class TavloAppDelegate;
 
-// The application object: runs the start-up steps that need no window, and
-// the steps that wait until the main window is up. Subsystems add their
-// steps here, in the documented start-up order.
+// What the application object is built with. Each empty step is the app's
+// own; tests replace them to watch the order.
+struct TavloAppServices {
+    AppViewModelServices appViewModel{};
+    // placementAnchor defaults to the app's.
+    SessionCoordinatorServices coordinator{};
+    Scheduler* scheduler = nullptr;          // Scheduler::gui()
+    AppActivation* activation = nullptr;     // AppActivation::application()
+
+    // Start-up steps.
+    std::function<SessionCoordinator*(QObject* parent)> makeCoordinator{};
+    std::function<void()> recordLaunch{};    // DiagnosticRecorder::shared().recordLaunch()
+    std::function<void()> registerFonts{};   // FontManager::registerBundledFonts()
+    std::function<void()> prewarmGlyphs{};   // FontManager::prewarmGlyphs(28)
+    std::function<void()> installHotKey{};   // installDiagnosticsHotKey()
+    std::function<void()> openDatabase{};    // DatabaseLaunch::openInBackground()
+    // Main-window start-up tasks.
+    std::function<BackgroundTask(QObject* owner)> presentHealth{};  // DatabaseLaunch::presentHealthWhenOpen
+    std::function<void()> backupIfDue{};     // BackupService::shared().backupIfDue()
+    std::function<void()> checkWhatsNew{};   // DefaultWhatsNewCoordinator::shared().checkForUpdateOnLaunch()
+};
+
+// The application object. Its constructor builds, in this order and before
+// any window, what lives for the whole process: the delegate, the session
+// coordinator, the interface language, the launch record, the fonts and
+// their warm-up, the diagnostics hot key, and last the queued opening of
+// the database (never awaited). It touches no file and no database but the
+// font registration. The main window reports each appearance to it.
 class TavloApp : public QObject {
     Q_OBJECT
 public:
-    explicit TavloApp(QObject* parent = nullptr);
+    explicit TavloApp(TavloAppServices services = {}, QObject* parent = nullptr);
     ~TavloApp() override;
 
     static TavloApp* instance();
+
+    static constexpr double kWhatsNewDelaySeconds = 0.6;
 
     // Steps that run once, right after the main window is first shown; a
     // step added once the window is ready runs at once.
     void addMainWindowReadyStep(std::function<void()> step);
     void mainWindowReady();
 
+    // The main window appeared: the first time, the ready steps, then
+    // runStartupTasks; each later time (a reopening after a close) the
+    // start-up tasks again.
+    void mainWindowShown();
+    // The incident check and the weekly integrity check once the database
+    // is open (never waited for here), the backup as a task of its own, and
+    // What's New 0.6 s from now.
+    void runStartupTasks();
+
+    TavloAppDelegate& delegate() const { return *delegate_; }
     // The composition root of the main window, kept for the process (its
     // QObject parent owns it).
     SessionCoordinator* sessionCoordinator() const { return sessionCoordinator_; }
-    void setSessionCoordinator(SessionCoordinator* coordinator) { sessionCoordinator_ = coordinator; }
     // The coordinator's settings model; none before it exists.
     AppViewModel* appViewModel() const;
 
@@ -38,10 +78,13 @@ private:
     void shutDown();
 
     enum class Readiness { waiting, running, ready };
+    TavloAppServices services_;
     std::vector<std::function<void()>> readySteps_;
     Readiness readiness_ = Readiness::waiting;
+    TavloAppDelegate* delegate_ = nullptr;
     SessionCoordinator* sessionCoordinator_ = nullptr;
     BackgroundTask healthHandBack_;
+    std::unique_ptr<ScheduledItem> whatsNewCheck_;
 };
 
 // Makes SIGINT and SIGTERM quit the event loop normally, so settings are

@@ -1,8 +1,10 @@
-#include "app/FontRegistration.h"
-#include "app/PlacementAnchor.h"
 #include "app/SingleInstance.h"
 #include "app/TavloApp.h"
+#include "app/TavloAppDelegate.h"
+#include "app/views/DatabaseIncidentAlert.h"
+#include "app/views/MenuBarTidy.h"
 #include "app/views/SilentKeyView.h"
+#include "app/views/WindowRegistry.h"
 #include "customtext/CustomTextStore.h"
 #include "diagnostics/views/DiagnosticLogWindow.h"
 #include "engine/SessionCoordinator.h"
@@ -14,7 +16,6 @@
 #include "ui/MainWindow.h"
 
 #include <QApplication>
-#include <QTimer>
 
 int main(int argc, char* argv[])
 {
@@ -22,7 +23,11 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Tavlo"));
     QApplication::setOrganizationDomain(QStringLiteral("tavlo"));
     QApplication::setOrganizationName(QStringLiteral("Tavlo"));
-    QApplication::setQuitOnLastWindowClosed(true);
+    // The desktop entry "tavlo.desktop" names the app and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("tavlo"));
+    QApplication::setWindowIcon(tavlo::MainWindow::appIcon());
+    // The window registry's last-window rule decides when closing quits.
+    QApplication::setQuitOnLastWindowClosed(false);
     tavlo::installQuitOnSignals();
 
     // Before anything reads or writes the data folder: a second copy would
@@ -33,44 +38,44 @@ int main(int argc, char* argv[])
 
     // The live log's window and the report's save dialog.
     tavlo::installDiagnosticLogWindows();
-    // The interface language is in force before the first window exists.
+    // The interface language is in force before the app builds its texts.
     tavlo::LocalizationManager::shared();
     // Created here so it lives on the GUI thread.
     tavlo::ThemeManager::shared();
-    // The typing fonts, before any window measures them.
-    tavlo::registerApplicationFonts();
     // The desktop's keyboard proposes the first language, layout and shape.
     // Declared before the app so it outlives the settings model that the
     // app's coordinator owns.
     const tavlo::DesktopKeyboardDetector keyboard;
-    tavlo::TavloApp app;
-    // Before the main window, which hands its window to the key input. Its
-    // key clicks start with it, so the first keystroke already clicks.
-    auto* coordinator = new tavlo::SessionCoordinator(
-        tavlo::AppViewModelServices{.keyboard = &keyboard, .customTexts = &tavlo::CustomTextStore::shared()},
-        tavlo::SessionCoordinatorServices{.placementAnchor = &tavlo::placementAnchor},
-        &app);
-    app.setSessionCoordinator(coordinator);
+    // The start-up steps, in order, before any window.
+    tavlo::TavloApp app(tavlo::TavloAppServices{
+        .appViewModel = {.keyboard = &keyboard, .customTexts = &tavlo::CustomTextStore::shared()}});
+    tavlo::SessionCoordinator* coordinator = app.sessionCoordinator();
+
     tavlo::MainWindow window;
     window.placeTypingArea(coordinator->sessionViewModel(), *coordinator->appViewModel());
     window.placeKeyboard(
         coordinator->keyboardViewModel(), *coordinator->appViewModel(),
         [coordinator](quint16 keyCode) { coordinator->onScreenKeyDown(keyCode); },
         [coordinator](quint16 keyCode) { coordinator->onScreenKeyUp(keyCode); });
-    new tavlo::SilentKeyView(window.centralWidget());
-    app.addMainWindowReadyStep([&window] { tavlo::AppMenuLocalizer::shared().start(window.menuBar()); });
+    new tavlo::KeySilencerView(window.centralWidget());
+    new tavlo::DatabaseIncidentAlert(&window);
+    // Launch finished: the menus are tidied and titled in the interface
+    // language.
+    app.addMainWindowReadyStep([&window, &app] {
+        app.delegate().setMainMenu(tavlo::mainMenuOf(window.menuBar()));
+        app.delegate().applicationDidFinishLaunching();
+        tavlo::AppMenuLocalizer::shared().start(window.menuBar());
+    });
     // The native window exists once the window is shown.
     app.addMainWindowReadyStep([&window, coordinator] {
         coordinator->keyEventService().setMainWindow(window.windowHandle());
         coordinator->setup();
     });
-    window.show();
-    QObject::connect(&instance, &tavlo::SingleInstance::activationRequested, &window, [&window] {
-        window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
-        window.show();
-        window.raise();
-        window.activateWindow();
-    });
-    QTimer::singleShot(0, &app, [&app] { app.mainWindowReady(); });
+    // Each appearance runs the start-up tasks; the first one the ready steps.
+    auto& windows = tavlo::WindowRegistry::shared();
+    windows.registerWindow(QStringLiteral("main"), &window, true, [&app] { app.mainWindowShown(); });
+    windows.openWindow(QStringLiteral("main"));
+    QObject::connect(&instance, &tavlo::SingleInstance::activationRequested, &window,
+                     [&windows] { windows.openWindow(QStringLiteral("main")); });
     return QApplication::exec();
 }

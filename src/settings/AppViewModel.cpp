@@ -1,7 +1,7 @@
 #include "settings/AppViewModel.h"
 
 #include "diagnostics/DiagnosticRecorder.h"
-#include "app/FirstLaunchDefaults.h"
+#include "settings/FirstLaunchDefaults.h"
 #include "customtext/CustomTextIndex.h"
 #include "keyboard/SystemKeyboardDetector.h"
 #include "platform/Background.h"

@@ -65,8 +65,12 @@ void LangState::install(const std::optional<QString>& code, const QLocale& local
     state.code = code;
     state.table = std::move(table);
     state.locale = locale;
-    std::lock_guard lock(langStateMutex());
-    stateInForce() = std::move(state);
+    {
+        std::lock_guard lock(langStateMutex());
+        stateInForce() = std::move(state);
+    }
+    // The platform's localized() reaches the tables only from here on.
+    installLocalizedLookup(&localizedText);
 }
 
 std::shared_ptr<const StringTable> languageTable(const QString& code)

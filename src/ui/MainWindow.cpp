@@ -2,6 +2,7 @@
 
 #include "engine/views/TypingAreaView.h"
 #include "keyboard/views/KeyboardContainerView.h"
+#include "platform/BundleInfo.h"
 #include "settings/AppViewModel.h"
 #include "settings/ThemeColors.h"
 #include "settings/ThemeManager.h"
@@ -15,7 +16,10 @@ namespace tavlo {
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("main"));
-    setWindowTitle(QStringLiteral("Tavlo"));
+    // A visible title on native decorations: a hidden title bar would mean a
+    // frameless window, which Wayland handles poorly.
+    setWindowTitle(BundleInfo::appName());
+    setWindowIcon(appIcon());
     setMinimumSize(kDefaultWidth, kDefaultHeight);
     resize(kDefaultWidth, kDefaultHeight);
     auto* central = new QWidget(this);
@@ -24,6 +28,11 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     applyThemeBackground();
     connect(&ThemeManager::shared(), &ThemeManager::effectiveThemeIdChanged, this,
             &MainWindow::applyThemeBackground);
+}
+
+QIcon MainWindow::appIcon()
+{
+    return QIcon(QStringLiteral(":/app/tavlo.svg"));
 }
 
 TypingAreaView* MainWindow::placeTypingArea(TypingSessionViewModel& session, AppViewModel& settings)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QMainWindow>
 #include <functional>
 
@@ -13,7 +14,8 @@ class TypingSessionViewModel;
 
 // The main window ("main"): the typing screen and everything around it. Its
 // identifier is the object name of the widget and of its QWindow. Its
-// background is the theme's window colour.
+// background is the theme's window colour. Native decorations carry the
+// application's name and icon; 1150 × 680 is its default and least size.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -24,6 +26,9 @@ public:
     static constexpr int kKeyboardSpaceHeight = 288;
 
     explicit MainWindow(QWidget* parent = nullptr);
+
+    // The application's icon (a key cap), also the desktop entry's.
+    static QIcon appIcon();
 
     // Places the typing area of `session` and `settings` above the space of
     // the on-screen keyboard; once. Both must outlive the window or be gone

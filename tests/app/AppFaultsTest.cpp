@@ -1,6 +1,7 @@
 // Start-up and diagnostics under stress: a sink uninstalled while another
 // thread records, steps that add steps.
 #include "diagnostics/DiagnosticRecorder.h"
+#include "AppTestSupport.h"
 #include "app/TavloApp.h"
 
 #include <gtest/gtest.h>
@@ -80,7 +81,8 @@ TEST(PlatformFaults, ASinkMayUninstallItselfFromItsOwnCall)
 
 TEST(PlatformFaults, ReadyStepsAddedByStepsOrAfterwardsRunOnce)
 {
-    TavloApp app;
+    test::FakeStartup fake;
+    TavloApp app(fake.services());
     QStringList ran;
     app.addMainWindowReadyStep([&] {
         ran.append(QStringLiteral("first"));

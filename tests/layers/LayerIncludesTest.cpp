@@ -3,6 +3,7 @@
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -19,11 +20,8 @@ struct Exception {
     const char* targetPrefix;
     const char* removedBy;
 };
-const Exception kExceptions[] = {
-    {"platform/Localized.cpp", "settings/", "Application entry, windows, delegate, window chrome and fonts"},
-    {"settings/AppViewModel.cpp", "app/FirstLaunchDefaults.h",
-     "Application entry, windows, delegate, window chrome and fonts"},
-};
+// None at present.
+const std::vector<Exception> kExceptions{};
 
 QString layerOf(const QString& path)
 {
@@ -166,10 +164,10 @@ TEST(LayerIncludes, EachRuleCatchesItsBreak)
         {"diagnostics/DiagnosticRecorder.cpp", "text/WordListProvider.h", "diagnostics/ includes only"},
         {"diagnostics/DiagnosticLogger.cpp", "settings/LocalizedText.h", "diagnostics/ includes only"},
         {"diagnostics/views/DiagnosticLogWindow.cpp", "settings/ThemeManager.h", nullptr},
-        // The listed exceptions, and nothing beside them.
-        {"platform/Localized.cpp", "settings/LocalizedText.h", nullptr},
+        // Once-listed exceptions, mended: they are breaks like any other.
+        {"platform/Localized.cpp", "settings/LocalizedText.h", "platform/ includes only"},
         {"platform/Files.cpp", "settings/LocalizedText.h", "platform/ includes only"},
-        {"settings/AppViewModel.cpp", "app/FirstLaunchDefaults.h", nullptr},
+        {"settings/AppViewModel.cpp", "app/FirstLaunchDefaults.h", "nothing outside src/app"},
         {"settings/AppSettings.cpp", "app/FirstLaunchDefaults.h", "nothing outside src/app"},
     };
     for (const Case& c : cases) {

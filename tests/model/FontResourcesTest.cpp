@@ -2,7 +2,7 @@
 // the family the table names, the app registers every one of them, and each
 // covers the letters (and their capitals) of every language it is offered
 // for.
-#include "app/FontRegistration.h"
+#include "app/FontManager.h"
 #include "learn/Curriculum.h"
 #include "model/Language.h"
 #include "model/TypingFont.h"
@@ -31,9 +31,9 @@ TEST(FontResources, EveryFaceIsAShippedFileOfItsFamily)
 
 TEST(FontResources, RegistrationInstallsEveryFace)
 {
-    EXPECT_EQ(registerApplicationFonts(), TypingFont::shippedFaces().size());
+    EXPECT_EQ(FontManager::registerBundledFonts(), TypingFont::shippedFaces().size());
     // Once per process.
-    EXPECT_EQ(registerApplicationFonts(), TypingFont::shippedFaces().size());
+    EXPECT_EQ(FontManager::registerBundledFonts(), TypingFont::shippedFaces().size());
     for (const TypingFontFace& face : TypingFont::shippedFaces())
         EXPECT_TRUE(TypingFont::isInstalled(face.family, face.weight)) << face.postScriptName.toStdString();
     EXPECT_FALSE(TypingFont::isInstalled(QStringLiteral("Victor Mono"), QFont::DemiBold));

@@ -1,7 +1,7 @@
 // tavlo-shot: one view, offscreen, to a PNG. Every view registers itself in a
 // source file of this folder, so adding one needs no edit here.
 #include "ShotRegistry.h"
-#include "app/FontRegistration.h"
+#include "app/FontManager.h"
 #include "settings/ThemeId.h"
 #include "settings/ThemeManager.h"
 
@@ -100,7 +100,7 @@ int main(int argc, char* argv[])
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tavlo"));
-    registerApplicationFonts();
+    FontManager::registerBundledFonts();
 
     bool light = false;
     const qsizetype themeAt = args.indexOf(QStringLiteral("--theme"));

@@ -26,4 +26,7 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
 };
 
+// The view the main window's root places to silence keys nobody handled.
+using KeySilencerView = SilentKeyView;
+
 }  // namespace tavlo

@@ -1,4 +1,4 @@
-#include "app/FirstLaunchDefaults.h"
+#include "settings/FirstLaunchDefaults.h"
 
 #include "keyboard/KeyboardLayoutProvider.h"
 

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "app/TavloApp.h"
+#include "platform/Background.h"
+#include "platform/Clock.h"
+#include "platform/Scheduler.h"
+
+#include <QStringList>
+#include <memory>
+
+namespace tavlo::test {
+
+// An application object whose start-up steps only note their names in
+// `steps`, on a manual scheduler; no coordinator, no fonts, no database.
+struct FakeStartup {
+    QStringList steps;
+    ManualClock clock;
+    ManualScheduler scheduler{clock};
+
+    TavloAppServices services()
+    {
+        TavloAppServices s;
+        s.scheduler = &scheduler;
+        s.makeCoordinator = [this](QObject*) -> SessionCoordinator* {
+            steps << QStringLiteral("coordinator");
+            return nullptr;
+        };
+        const auto note = [this](const char* name) { return [this, name] { steps << QString::fromLatin1(name); }; };
+        s.recordLaunch = note("launch");
+        s.registerFonts = note("fonts");
+        s.prewarmGlyphs = note("prewarm");
+        s.installHotKey = note("hotkey");
+        s.openDatabase = note("database");
+        s.presentHealth = [this](QObject*) {
+            steps << QStringLiteral("health");
+            return BackgroundTask();
+        };
+        s.backupIfDue = note("backup");
+        s.checkWhatsNew = note("whatsnew");
+        return s;
+    }
+};
+
+}  // namespace tavlo::test
