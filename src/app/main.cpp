@@ -3,6 +3,7 @@
 #include "app/TavloAppDelegate.h"
 #include "app/views/DatabaseIncidentAlert.h"
 #include "app/views/MenuBarTidy.h"
+#include "app/views/ReviewPromptDialog.h"
 #include "app/views/SilentKeyView.h"
 #include "app/views/WindowRegistry.h"
 #include "customtext/CustomTextStore.h"
@@ -71,6 +72,8 @@ int main(int argc, char* argv[])
         coordinator->keyEventService().setMainWindow(window.windowHandle());
         coordinator->setup();
     });
+    // The review prompt's action and its first-launch date.
+    app.addMainWindowReadyStep([&window] { tavlo::installReviewPrompt(&window); });
     // Each appearance runs the start-up tasks; the first one the ready steps.
     auto& windows = tavlo::WindowRegistry::shared();
     windows.registerWindow(QStringLiteral("main"), &window, true, [&app] { app.mainWindowShown(); });
