@@ -1,3 +1,4 @@
+#include "app/AppUpdater.h"
 #include "app/SingleInstance.h"
 #include "app/TavloApp.h"
 #include "app/TavloAppDelegate.h"
@@ -5,6 +6,7 @@
 #include "app/views/MenuBarTidy.h"
 #include "app/views/ReviewPromptDialog.h"
 #include "app/views/SilentKeyView.h"
+#include "app/views/UpdateDialog.h"
 #include "app/views/WindowRegistry.h"
 #include "customtext/CustomTextStore.h"
 #include "diagnostics/views/DiagnosticLogWindow.h"
@@ -51,6 +53,9 @@ int main(int argc, char* argv[])
     tavlo::TavloApp app(tavlo::TavloAppServices{
         .appViewModel = {.keyboard = &keyboard, .customTexts = &tavlo::CustomTextStore::shared()}});
     tavlo::SessionCoordinator* coordinator = app.sessionCoordinator();
+    // What a requested update check found.
+    tavlo::UpdateDialogPresenter updatePresenter;
+    tavlo::AppUpdater::shared().setPresenter(&updatePresenter);
 
     tavlo::MainWindow window;
     window.placeTypingArea(coordinator->sessionViewModel(), *coordinator->appViewModel());
