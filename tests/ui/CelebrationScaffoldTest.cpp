@@ -244,9 +244,12 @@ TEST(CelebrationActionRow, TabReachesBackSecondaryAndPrimaryAndSpaceActsOnce)
     QTest::mouseClick(row->primaryButton(), Qt::LeftButton);
     EXPECT_EQ(primary, 2);
     EXPECT_EQ(back + secondary, 2) << "each key or click calls one action";
-    // The focused primary button wears the ring: its corner pixel is the accent.
+    // The focused primary button wears the ring around its fill, where it shows.
     const QImage focused = test::renderAt(*row->primaryButton(), 1);
-    expectColorNear(focused.pixelColor(focused.width() / 2, 1), Accent::color(), 40);
+    expectColorNear(focused.pixelColor(focused.width() / 2, 1), Accent::color());
+    typing->setFocus();
+    const QImage unfocused = test::renderAt(*row->primaryButton(), 1);
+    EXPECT_EQ(qAlpha(unfocused.pixel(unfocused.width() / 2, 1)), 0);
 }
 
 TEST(KeycapChip, OneCharacterIsUpperCasedAndAWordKeepsItsCase)

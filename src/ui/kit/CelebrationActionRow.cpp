@@ -24,6 +24,9 @@ constexpr int kMinimumSpacer = 8;
 constexpr int kPrimaryHeight = 32;
 constexpr qreal kPrimaryPadding = 16;
 constexpr qreal kPrimaryRadius = 8;
+// The ring would vanish on a fill of the accent colour: it goes around the
+// fill, in a margin of its own.
+constexpr int kRingMargin = 3;
 // Room for the focus ring around the secondary title.
 constexpr qreal kSecondaryPadding = 6;
 constexpr int kSecondaryHeight = 28;
@@ -66,7 +69,7 @@ QSize CelebrationButton::sizeHint() const
         return {kBackSide, kBackSide};
     const qreal text = std::ceil(QFontMetricsF(titleFont(kind_)).horizontalAdvance(title_));
     if (kind_ == Kind::primary)
-        return {static_cast<int>(text + 2 * kPrimaryPadding), kPrimaryHeight};
+        return {static_cast<int>(text + 2 * kPrimaryPadding) + 2 * kRingMargin, kPrimaryHeight + 2 * kRingMargin};
     return {static_cast<int>(text + 2 * kSecondaryPadding), kSecondaryHeight};
 }
 
@@ -111,14 +114,16 @@ void CelebrationButton::paintEvent(QPaintEvent*)
         if (hasFocus())
             kit::focusRing(painter, all, 6);
         return;
-    case Kind::primary:
-        kit::fillRounded(painter, all, kPrimaryRadius, fillColor());
+    case Kind::primary: {
+        const QRectF fill = all.adjusted(kRingMargin, kRingMargin, -kRingMargin, -kRingMargin);
+        kit::fillRounded(painter, fill, kPrimaryRadius, fillColor());
         painter.setFont(titleFont(kind_));
         painter.setPen(Qt::white);
-        painter.drawText(all, Qt::AlignCenter, title_);
+        painter.drawText(fill, Qt::AlignCenter, title_);
         if (hasFocus())
-            kit::focusRing(painter, all, kPrimaryRadius);
+            kit::focusRing(painter, all, kPrimaryRadius + kRingMargin);
         return;
+    }
     }
 }
 
