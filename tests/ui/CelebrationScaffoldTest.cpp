@@ -5,6 +5,8 @@
 #include "ui/kit/CelebrationActionRow.h"
 #include "ui/kit/CelebrationKeycapChip.h"
 #include "ui/kit/CelebrationScaffold.h"
+#include "ui/kit/IntroFeatureRow.h"
+#include "ui/kit/SymbolIcons.h"
 #include "ui/kit/KitStyle.h"
 #include "ui/kit/StageGoalLine.h"
 
@@ -90,6 +92,13 @@ TEST(CelebrationScaffold, ANarrowHostKeepsTheMarginsAndNarrowsTheColumn)
     EXPECT_EQ(narrow.content->y(), 28);
     // 28 on top, 21 below the actions; 25 px above the middle.
     EXPECT_NEAR(card.center().y() + 0.5, 250 - 25, 1);
+
+    // Content that grows (another language, say) grows the card, still centred.
+    const int before = card.height();
+    narrow.content->setMinimumHeight(220);
+    QApplication::processEvents();
+    EXPECT_EQ(narrow.scaffold->cardGeometry().height(), before + 100);
+    EXPECT_NEAR(narrow.scaffold->cardGeometry().center().y() + 0.5, 250 - 25, 1);
 
     ScaffoldFixture wide(1000);
     EXPECT_EQ(wide.scaffold->cardGeometry().width(), 640 + 56);
@@ -198,10 +207,12 @@ TEST(CelebrationActionRow, ButtonsShowOnlyWithWhatTheyNeed)
         EXPECT_EQ(row.secondaryButton() != nullptr, c.secondary);
         EXPECT_EQ(row.primaryButton()->fillColor(), c.fill);
         EXPECT_EQ(row.primaryButton()->geometry().right(), 499) << "pushed to the trailing edge";
-        if (c.back)
+        if (c.back) {
             EXPECT_EQ(row.backButton()->geometry(), QRect(0, 5, 30, 30));
-        if (c.secondary)
+        }
+        if (c.secondary) {
             EXPECT_EQ(row.secondaryButton()->geometry().right() + 1 + 12, row.primaryButton()->x());
+        }
     }
 }
 
@@ -303,4 +314,17 @@ TEST(StageGoalLine, TextAndAccessibleNameForEachUnit)
         // Wrapped to a narrow column it grows taller instead of being cut.
         EXPECT_GT(line.heightForWidth(120), line.heightForWidth(2000));
     }
+}
+
+TEST(CelebrationScaffold, AFeatureRowIsOneElementThatWraps)
+{
+    test::pinKitLook();
+    IntroFeatureRow row(symbol("keyboard"), QColor(Qt::red), QStringLiteral("New keys"),
+                        QStringLiteral("Your fingers learn the next keys one group at a time, from the home row."));
+    QAccessibleInterface* a11y = QAccessible::queryAccessibleInterface(&row);
+    EXPECT_EQ(a11y->text(QAccessible::Name),
+              QStringLiteral("New keys, Your fingers learn the next keys one group at a time, from the home row."));
+    EXPECT_EQ(a11y->childCount(), 0) << "the badge is drawn, never an element";
+    EXPECT_EQ(row.heightForWidth(1000), 40) << "one line each fits beside the 40 px badge";
+    EXPECT_GT(row.heightForWidth(200), 60) << "the text wraps instead of being cut";
 }

@@ -5,6 +5,7 @@
 #include "ui/kit/HostCover.h"
 #include "ui/kit/KitStyle.h"
 
+#include <QEvent>
 #include <QLayout>
 #include <QPaintEngine>
 #include <QPainter>
@@ -159,6 +160,7 @@ CelebrationScaffold::CelebrationScaffold(qreal maxWidth, qreal contentSpacing, C
         column->addWidget(content);
     if (actions)
         column->addWidget(actions);
+    card_->installEventFilter(this);
     new HostCover(this);
     layoutCard();
 }
@@ -174,6 +176,15 @@ void CelebrationScaffold::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     layoutCard();
+}
+
+bool CelebrationScaffold::eventFilter(QObject* watched, QEvent* event)
+{
+    // The content measured anew (another language, a longer text): the card
+    // takes its new height, still centred.
+    if (watched == card_ && event->type() == QEvent::LayoutRequest)
+        layoutCard();
+    return QWidget::eventFilter(watched, event);
 }
 
 void CelebrationScaffold::layoutCard()

@@ -1,45 +1,28 @@
 #include "ui/kit/CornerConfettiView.h"
 
 #include "platform/AccessibilityPrefs.h"
-#include "platform/Random.h"
 #include "platform/Scheduler.h"
 #include "ui/kit/HostCover.h"
-#include "ui/kit/KitStyle.h"
 
 #include <QPainter>
-#include <QPointer>
 #include <numbers>
 
 namespace tavlo {
-namespace {
-
-constexpr int kFrameMilliseconds = 16;
-
-}  // namespace
 
 CornerConfettiView::CornerConfettiView(QWidget* host, Scheduler* scheduler, Random* random, AccessibilityPrefs* prefs)
-    : QWidget(host),
-      scheduler_(scheduler ? *scheduler : Scheduler::gui()),
-      random_(random ? *random : Random::system()),
-      prefs_(prefs ? *prefs : AccessibilityPrefs::shared()),
+    : CelebrationEffect(host, scheduler, random, prefs),
       colors_(Confetti::defaultColors()),
       emit_(std::make_unique<ScheduledItem>(scheduler_)),
       cleanUp_(std::make_unique<ScheduledItem>(scheduler_))
 {
-    kit::ensureInstalled();
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setAttribute(Qt::WA_NoSystemBackground);
-    setFocusPolicy(Qt::NoFocus);
     new HostCover(this);
-    frames_.setInterval(kFrameMilliseconds);
-    connect(&frames_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
 }
 
 CornerConfettiView::~CornerConfettiView() = default;
 
 double CornerConfettiView::elapsed() const
 {
-    return running_ ? scheduler_.clock().monotonic() - startTime_ : 0;
+    return running_ ? now() - startTime_ : 0;
 }
 
 void CornerConfettiView::showEvent(QShowEvent* event)
@@ -94,9 +77,8 @@ void CornerConfettiView::emitShower()
             pieces_.push_back(drawConfettiPiece(corner, area, colors_, random_));
     }
     running_ = true;
-    startTime_ = scheduler_.clock().monotonic();
-    frames_.start();
-    update();
+    startTime_ = now();
+    startFrames();
     cleanUp_->schedule(Confetti::kCleanUpAfter, [this] { cleanUp(); });
     if (onEmit_) {
         const auto callback = onEmit_;
@@ -107,10 +89,9 @@ void CornerConfettiView::emitShower()
 void CornerConfettiView::cleanUp()
 {
     running_ = false;
-    frames_.stop();
     pieces_.clear();
     pieces_.shrink_to_fit();
-    update();
+    stopFrames();
 }
 
 void CornerConfettiView::paintEvent(QPaintEvent*)

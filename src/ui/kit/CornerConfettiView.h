@@ -1,10 +1,8 @@
 #pragma once
 
+#include "ui/kit/CelebrationEffect.h"
 #include "ui/kit/CelebrationMath.h"
-#include "ui/kit/KitAccessibility.h"
 
-#include <QTimer>
-#include <QWidget>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -12,9 +10,6 @@
 
 namespace tavlo {
 
-class AccessibilityPrefs;
-class Random;
-class Scheduler;
 class ScheduledItem;
 
 // One shower of confetti from the two bottom corners of its host, which it
@@ -25,7 +20,7 @@ class ScheduledItem;
 // at the emit and replayed from the clock at about 60 frames a second for
 // 3.2 s; the view is emptied 0.1 s later and stays so. Clicks pass through;
 // hidden from accessibility. Configure before the first show. GUI thread.
-class CornerConfettiView final : public QWidget, public AccessibleControl {
+class CornerConfettiView final : public CelebrationEffect {
     Q_OBJECT
 public:
     explicit CornerConfettiView(QWidget* host, Scheduler* scheduler = nullptr, Random* random = nullptr,
@@ -42,11 +37,6 @@ public:
     bool isRunning() const { return running_; }
     // Seconds since the emit.
     double elapsed() const;
-    bool isRepainting() const { return frames_.isActive(); }
-
-    QAccessible::Role accessibleRole() const override { return QAccessible::NoRole; }
-    QString accessibleText() const override { return {}; }
-    void addAccessibleState(QAccessible::State& state) const override { state.invisible = true; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -58,9 +48,6 @@ private:
     void emitShower();
     void cleanUp();
 
-    Scheduler& scheduler_;
-    Random& random_;
-    AccessibilityPrefs& prefs_;
     double delay_ = 0;
     int countPerCorner_ = 24;
     std::vector<QColor> colors_;
@@ -74,7 +61,6 @@ private:
     std::vector<ConfettiPiece> pieces_;
     std::unique_ptr<ScheduledItem> emit_;
     std::unique_ptr<ScheduledItem> cleanUp_;
-    QTimer frames_;
 };
 
 }  // namespace tavlo

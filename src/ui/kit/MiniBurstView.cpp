@@ -1,33 +1,17 @@
 #include "ui/kit/MiniBurstView.h"
 
 #include "platform/AccessibilityPrefs.h"
-#include "platform/Random.h"
 #include "platform/Scheduler.h"
-#include "ui/kit/KitStyle.h"
 
 #include <QPainter>
 #include <algorithm>
 
 namespace tavlo {
-namespace {
-
-constexpr int kFrameMilliseconds = 16;
-
-}  // namespace
 
 MiniBurstView::MiniBurstView(QWidget* parent, Scheduler* scheduler, Random* random, AccessibilityPrefs* prefs)
-    : QWidget(parent),
-      scheduler_(scheduler ? *scheduler : Scheduler::gui()),
-      random_(random ? *random : Random::system()),
-      prefs_(prefs ? *prefs : AccessibilityPrefs::shared()),
+    : CelebrationEffect(parent, scheduler, random, prefs),
       step_(std::make_unique<ScheduledItem>(scheduler_))
 {
-    kit::ensureInstalled();
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setAttribute(Qt::WA_NoSystemBackground);
-    setFocusPolicy(Qt::NoFocus);
-    frames_.setInterval(kFrameMilliseconds);
-    connect(&frames_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
 }
 
 // The step item goes with the view, so a burst destroyed before its delay
@@ -46,7 +30,7 @@ double MiniBurstView::progress() const
         return 0;
     if (duration_ <= 0)
         return 1;
-    return std::min(1.0, (scheduler_.clock().monotonic() - *startTime_) / duration_);
+    return std::min(1.0, (now() - *startTime_) / duration_);
 }
 
 BurstFrame MiniBurstView::currentFrame() const
@@ -76,9 +60,8 @@ void MiniBurstView::emitBurst()
     particles_.reserve(static_cast<size_t>(particleCount_));
     for (int i = 0; i < particleCount_; ++i)
         particles_.push_back(drawBurstParticle(minSize_, maxSize_, colors_, random_));
-    startTime_ = scheduler_.clock().monotonic();
-    frames_.start();
-    update();
+    startTime_ = now();
+    startFrames();
     step_->schedule(std::max(0.0, duration_), [this] { clear(); });
     if (onEmit_) {
         const auto callback = onEmit_;
@@ -90,8 +73,7 @@ void MiniBurstView::clear()
 {
     startTime_.reset();
     particles_.clear();
-    frames_.stop();
-    update();
+    stopFrames();
 }
 
 void MiniBurstView::paintEvent(QPaintEvent*)

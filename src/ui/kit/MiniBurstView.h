@@ -1,10 +1,8 @@
 #pragma once
 
+#include "ui/kit/CelebrationEffect.h"
 #include "ui/kit/CelebrationMath.h"
-#include "ui/kit/KitAccessibility.h"
 
-#include <QTimer>
-#include <QWidget>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -12,9 +10,6 @@
 
 namespace tavlo {
 
-class AccessibilityPrefs;
-class Random;
-class Scheduler;
 class ScheduledItem;
 
 // One burst of round particles from the centre of the frame its parent gives
@@ -24,7 +19,7 @@ class ScheduledItem;
 // about 60 frames a second, then are cleared. A hidden burst still emits;
 // a destroyed one never does. Clicks pass through; hidden from
 // accessibility. Configure before the first show. GUI thread.
-class MiniBurstView final : public QWidget, public AccessibleControl {
+class MiniBurstView final : public CelebrationEffect {
     Q_OBJECT
 public:
     explicit MiniBurstView(QWidget* parent = nullptr, Scheduler* scheduler = nullptr, Random* random = nullptr,
@@ -44,11 +39,6 @@ public:
     // min(1, elapsed ÷ duration) while running, 0 otherwise.
     double progress() const;
     BurstFrame currentFrame() const;
-    bool isRepainting() const { return frames_.isActive(); }
-
-    QAccessible::Role accessibleRole() const override { return QAccessible::NoRole; }
-    QString accessibleText() const override { return {}; }
-    void addAccessibleState(QAccessible::State& state) const override { state.invisible = true; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -58,9 +48,6 @@ private:
     void emitBurst();
     void clear();
 
-    Scheduler& scheduler_;
-    Random& random_;
-    AccessibilityPrefs& prefs_;
     double delay_ = 0;
     int particleCount_ = 0;
     std::vector<QColor> colors_;
@@ -73,7 +60,6 @@ private:
     std::optional<double> startTime_;
     bool hasEmitted_ = false;
     std::unique_ptr<ScheduledItem> step_;
-    QTimer frames_;
 };
 
 }  // namespace tavlo

@@ -9,6 +9,7 @@
 
 #include <QAccessible>
 #include <QPainter>
+#include <QShowEvent>
 #include <QPointer>
 #include <cmath>
 
@@ -118,14 +119,15 @@ void StarRatingView::keepRepainting()
 void StarRatingView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (animateOnAppear_)
+    // A window coming back from the task bar is no new appearance.
+    if (animateOnAppear_ && !event->spontaneous())
         startReveal();
 }
 
 void StarRatingView::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
-    if (!revealPending_)
+    if (!revealPending_ || event->spontaneous())
         return;
     reveal_->cancel();
     revealPending_ = false;

@@ -15,9 +15,10 @@ enum class Style { body, callout, headline, subheadline, footnote, caption, titl
 
 QFont system(int pixelSize, QFont::Weight weight = QFont::Normal);
 QFont monospaced(int pixelSize, QFont::Weight weight = QFont::Normal);
-// A system font whose size need not be a whole pixel (12.5): QFont takes
-// whole pixels only, so a fractional size goes in points for the logical DPI
-// of the device it paints on.
+// A system font whose size need not be a whole pixel (12.5): setPixelSize
+// takes whole pixels, so a fractional size goes in points for the logical
+// DPI of `device`. Qt 6.4's font matching still rounds the size it renders
+// to a whole pixel (12.5 draws as 13).
 QFont systemFractional(qreal pixelSize, QFont::Weight weight, const QPaintDevice& device);
 // body 13, callout 12, headline 13 semibold, subheadline 11, footnote and
 // caption 10, title3 15.
