@@ -3,6 +3,7 @@
 // buttons in both forms (one capped; with --open dropdown the normal one's
 // popup is open, its first row focused), a section header, menu rows,
 // sliders, filter buttons, pill toggles, a key hint and letter chips.
+#include "ShotGalleryPages.h"
 #include "ShotRegistry.h"
 #include "settings/ThemeManager.h"
 #include "ui/kit/Accent.h"
@@ -107,12 +108,27 @@ QWidget* wordSetPanel(std::function<void()> close)
     return panel;
 }
 
+}  // namespace
+
+void pinGalleryFonts()
+{
+    // Pinned fonts, so pictures compare across machines.
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(13);
+    QApplication::setFont(font);
+    UiFont::setMonospacedFamily(QStringLiteral("DejaVu Sans Mono"));
+}
+
+namespace {
+
 const Registrar registrar({
     QStringLiteral("gallery"),
-    QStringLiteral("kit [--open dropdown]"),
+    QStringLiteral("kit [--open dropdown] | celebration [--t S] [--seed N]"),
     [](const ShotRequest& request, QString* error) -> ShotView {
+        if (request.options.value(0) == QLatin1String("celebration"))
+            return celebrationPage(request, error);
         if (request.options.value(0) != QLatin1String("kit")) {
-            *error = QStringLiteral("gallery knows one page: kit");
+            *error = QStringLiteral("gallery knows two pages: kit and celebration");
             return {};
         }
         const QString open = optionValue(request.options, QStringLiteral("--open"));
@@ -120,11 +136,7 @@ const Registrar registrar({
             *error = QStringLiteral("--open takes dropdown");
             return {};
         }
-        // Pinned fonts, so pictures compare across machines.
-        QFont font(QStringLiteral("DejaVu Sans"));
-        font.setPixelSize(13);
-        QApplication::setFont(font);
-        UiFont::setMonospacedFamily(QStringLiteral("DejaVu Sans Mono"));
+        pinGalleryFonts();
 
         auto page = std::make_unique<GalleryPage>();
         GalleryPage* p = page.get();

@@ -4,6 +4,9 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QPaintDevice>
+#include <algorithm>
+#include <cmath>
 
 namespace tavlo {
 namespace {
@@ -20,6 +23,16 @@ QFont UiFont::system(int pixelSize, QFont::Weight weight)
 {
     QFont font = QApplication::font();
     font.setPixelSize(pixelSize);
+    font.setWeight(weight);
+    return font;
+}
+
+QFont UiFont::systemFractional(qreal pixelSize, QFont::Weight weight, const QPaintDevice& device)
+{
+    if (pixelSize == std::floor(pixelSize))
+        return system(static_cast<int>(pixelSize), weight);
+    QFont font = QApplication::font();
+    font.setPointSizeF(pixelSize * 72.0 / std::max(1, device.logicalDpiY()));
     font.setWeight(weight);
     return font;
 }

@@ -2,6 +2,8 @@
 
 #include <QFont>
 
+class QPaintDevice;
+
 namespace tavlo {
 
 // The interface's fonts, sized in pixels. The system font is the
@@ -13,6 +15,11 @@ enum class Style { body, callout, headline, subheadline, footnote, caption, titl
 
 QFont system(int pixelSize, QFont::Weight weight = QFont::Normal);
 QFont monospaced(int pixelSize, QFont::Weight weight = QFont::Normal);
+// A system font whose size need not be a whole pixel (12.5): setPixelSize
+// takes whole pixels, so a fractional size goes in points for the logical
+// DPI of `device`. Qt 6.4's font matching still rounds the size it renders
+// to a whole pixel (12.5 draws as 13).
+QFont systemFractional(qreal pixelSize, QFont::Weight weight, const QPaintDevice& device);
 // body 13, callout 12, headline 13 semibold, subheadline 11, footnote and
 // caption 10, title3 15.
 QFont style(Style style);
