@@ -11,7 +11,9 @@
 #include "settings/LocalizationManager.h"
 #include "settings/ThemeManager.h"
 #include "settings/views/AppMenuLocalizer.h"
+#include "settings/views/SettingsWindowController.h"
 #include "ui/MainWindow.h"
+#include "ui/StandardPalette.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -31,6 +33,8 @@ int main(int argc, char* argv[])
     if (instance.claim() == tavlo::SingleInstance::Claim::another)
         return 0;
 
+    // Standard windows follow the desktop's light or dark preference.
+    tavlo::followDesktopColorScheme();
     // The live log's window and the report's save dialog.
     tavlo::installDiagnosticLogWindows();
     // The interface language is in force before the first window exists.
@@ -51,6 +55,8 @@ int main(int argc, char* argv[])
         tavlo::SessionCoordinatorServices{.placementAnchor = &tavlo::placementAnchor},
         &app);
     app.setSessionCoordinator(coordinator);
+    // The settings window opens over the window it is placed against.
+    tavlo::SettingsWindowController::setServices({.placementAnchor = &tavlo::placementAnchor});
     tavlo::MainWindow window;
     window.placeTypingArea(coordinator->sessionViewModel(), *coordinator->appViewModel());
     window.placeKeyboard(

@@ -4,6 +4,7 @@
 #include "app/FontRegistration.h"
 #include "settings/ThemeId.h"
 #include "settings/ThemeManager.h"
+#include "ui/StandardPalette.h"
 
 #include <QApplication>
 #include <QDir>
@@ -34,26 +35,6 @@ int usage(const char* why = nullptr)
     for (const auto& maker : makers)
         err << "  " << maker.name << " " << maker.usage << "\n";
     return 2;
-}
-
-// The windows that follow the desktop's preference take the standard palette
-// of the same brightness as the theme.
-QPalette standardPalette(bool light)
-{
-    QPalette palette = QApplication::style()->standardPalette();
-    if (light)
-        return palette;
-    const QColor window(0x2b, 0x2b, 0x2b), base(0x1e, 0x1e, 0x1e), text(0xe6, 0xe6, 0xe6);
-    palette.setColor(QPalette::Window, window);
-    palette.setColor(QPalette::WindowText, text);
-    palette.setColor(QPalette::Base, base);
-    palette.setColor(QPalette::AlternateBase, window);
-    palette.setColor(QPalette::Text, text);
-    palette.setColor(QPalette::Button, window);
-    palette.setColor(QPalette::ButtonText, text);
-    palette.setColor(QPalette::ToolTipBase, base);
-    palette.setColor(QPalette::ToolTipText, text);
-    return palette;
 }
 
 // Popups are windows of their own, outside the widget's picture: each one
@@ -124,7 +105,9 @@ int main(int argc, char* argv[])
         return usage("unknown view");
 
     ThemeManager::shared().setPreviewThemeId(light ? ThemeId(ThemeId::latte) : ThemeId(ThemeId::dracula));
-    QApplication::setPalette(standardPalette(light));
+    // The windows that follow the desktop's preference take the standard
+    // palette of the same brightness as the theme.
+    QApplication::setPalette(standardPalette(!light));
 
     QString error;
     shot::ShotView view = maker->make({args, light}, &error);
