@@ -37,22 +37,36 @@ int usage(const char* why = nullptr)
     return 2;
 }
 
-// Popups are windows of their own, outside the widget's picture: each one
-// is drawn over it at its place, on a clear ground so a shaped popup keeps
-// its shape.
-void drawPopups(QPixmap& pixmap, QWidget& widget)
+// Popups are windows of their own, outside the widget's picture: the
+// picture grows to hold them and each is drawn at its place, on a clear
+// ground so a shaped popup keeps its shape.
+QPixmap drawPopups(const QPixmap& pixmap, QWidget& widget)
 {
-    QPainter painter(&pixmap);
+    QList<QWidget*> popups;
+    QRect bounds(QPoint(), widget.size());
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (window == &widget || !window->isVisible() || window->windowType() != Qt::Popup)
             continue;
-        const qreal ratio = pixmap.devicePixelRatio();
+        popups << window;
+        bounds |= QRect(window->mapToGlobal(QPoint()) - widget.mapToGlobal(QPoint()), window->size());
+    }
+    if (popups.isEmpty())
+        return pixmap;
+    const qreal ratio = pixmap.devicePixelRatio();
+    QPixmap canvas(QSizeF(bounds.size() * ratio).toSize());
+    canvas.setDevicePixelRatio(ratio);
+    canvas.fill(Qt::transparent);
+    QPainter painter(&canvas);
+    painter.translate(-bounds.topLeft());
+    painter.drawPixmap(QPoint(), pixmap);
+    for (QWidget* window : popups) {
         QImage image(QSizeF(window->size() * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(ratio);
         image.fill(Qt::transparent);
         window->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
         painter.drawImage(window->mapToGlobal(QPoint()) - widget.mapToGlobal(QPoint()), image);
     }
+    return canvas;
 }
 
 }  // namespace
@@ -128,8 +142,7 @@ int main(int argc, char* argv[])
         for (int round = 0; round < 3; ++round)
             QApplication::processEvents();
     }
-    QPixmap pixmap = view.widget->grab();
-    drawPopups(pixmap, *view.widget);
+    const QPixmap pixmap = drawPopups(view.widget->grab(), *view.widget);
     if (!pixmap.save(outPath, "PNG")) {
         QTextStream(stderr) << "tavlo-shot: cannot write " << outPath << "\n";
         return 1;

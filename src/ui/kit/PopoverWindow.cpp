@@ -74,8 +74,9 @@ void PopoverWindow::setContent(QWidget* content)
     if (content_)
         content_->removeEventFilter(this);
     content_ = content;
-    content->setAutoFillBackground(false);
     scroll_->setWidget(content);
+    // After setWidget, which turns it on: the popover paints the ground.
+    content->setAutoFillBackground(false);
     content->installEventFilter(this);
     contentSize_ = content->sizeHint().expandedTo(QSize(1, 1));
     relayout();
@@ -140,7 +141,10 @@ void PopoverWindow::focusFirstRow()
 QColor PopoverWindow::background() const
 {
     // Read at each paint: a theme change recolours an open popover.
-    return paletteKind_ == PopoverPalette::theme ? kit::colors().popoverBackground : palette().color(QPalette::Window);
+    if (paletteKind_ == PopoverPalette::theme)
+        return kit::colors().popoverBackground;
+    // Stands out from the window it opens over: lighter in the dark.
+    return light_ ? palette().color(QPalette::Base) : palette().color(QPalette::Window).lighter(135);
 }
 
 QPainterPath PopoverWindow::shape() const
