@@ -39,8 +39,14 @@ std::array<QColor, 5> ThemeListing::swatchColors(const ThemeColors& colors)
 QColor ThemeListing::swatchBorderColor(const QColor& color)
 {
     const QColor rgb = color.isValid() ? color.toRgb() : QColor::fromRgbF(0.5f, 0.5f, 0.5f);
-    const double luminance = 0.299 * rgb.redF() + 0.587 * rgb.greenF() + 0.114 * rgb.blueF();
-    return luminance > 0.6 ? QColor::fromRgbF(0, 0, 0, 0.35f) : QColor::fromRgbF(1, 1, 1, 0.4f);
+    // In double from the stored 16-bit components: QColor's float
+    // accessors put a grey of 0.6 a little above it.
+    const QRgba64 c = rgb.rgba64();
+    const double luminance = (0.299 * c.red() + 0.587 * c.green() + 0.114 * c.blue()) / 65535.0;
+    // Rounding must not push a luminance of exactly 0.6 over the line; one
+    // step of a stored component moves it by far more.
+    constexpr double kThreshold = 0.6 + 1e-9;
+    return luminance > kThreshold ? QColor::fromRgbF(0, 0, 0, 0.35f) : QColor::fromRgbF(1, 1, 1, 0.4f);
 }
 
 }  // namespace tavlo

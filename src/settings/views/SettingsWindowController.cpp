@@ -112,7 +112,11 @@ SettingsTab SettingsContent::shownTab() const
 QSize SettingsContent::sizeHint() const
 {
     const QWidget* view = content();
-    return {kWidth, view ? view->sizeHint().height() : 0};
+    if (!view)
+        return {kWidth, 0};
+    // Wrapped texts (a long description in some languages) are measured at
+    // the content's own width.
+    return {kWidth, view->hasHeightForWidth() ? view->heightForWidth(kWidth) : view->sizeHint().height()};
 }
 
 SettingsWindow::SettingsWindow(SettingsServices services, SettingsTab tab, QWidget* parent)
@@ -232,8 +236,13 @@ void SettingsWindow::refit()
     // resize.
     setMinimumSize(0, 0);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    if (services_.accessibility->reduceMotion() || to == from) {
+    // A hidden window has nothing to show moving.
+    if (services_.accessibility->reduceMotion() || !isVisible() || to == from) {
         setGeometry(to);
+        // A hidden widget does not pass its geometry on to its native
+        // window, whose next report would take the old size back.
+        if (!isVisible() && windowHandle())
+            windowHandle()->setGeometry(to);
         setFixedSize(target);
         return;
     }
@@ -297,6 +306,12 @@ void SettingsWindowController::setServices(SettingsServices services)
 SettingsWindow* SettingsWindowController::window()
 {
     return controllerSlots().window;
+}
+
+void SettingsWindowController::resetForTests()
+{
+    delete controllerSlots().window;
+    controllerSlots() = ControllerSlots{};
 }
 
 void SettingsWindowController::show(std::optional<SettingsTab> tab)

@@ -89,7 +89,8 @@ public:
     // later. Runs also while the window is hidden.
     void relabel();
     // The client area becomes the toolbar plus the fitted content, its
-    // top-left kept: over 0.2 s, or at once with reduce motion.
+    // top-left kept: over 0.2 s, or at once with reduce motion or while
+    // hidden.
     void refit();
 
     // Once, when built: 20 above the anchor's centre, or centred on the
@@ -129,6 +130,10 @@ public:
 
     // The window once built.
     static SettingsWindow* window();
+
+    // Tests: deletes the window and forgets the services, as in a new
+    // process.
+    static void resetForTests();
 };
 
 }  // namespace tavlo
