@@ -70,7 +70,7 @@ QComboBox* picker(QWidget* parent)
 }  // namespace
 
 TickPreviewButton::TickPreviewButton(TimerSoundService& service, QWidget* parent)
-    : KitControl(parent), service_(service)
+    : SettingsSymbolButton(symbol("play.circle.fill"), kSymbolSize, parent), service_(service)
 {
     connect(&service_, &TimerSoundService::tickSoundIdChanged, this, &TickPreviewButton::follow);
     follow();
@@ -80,12 +80,6 @@ void TickPreviewButton::follow()
 {
     setEnabled(service_.tickSoundId() != QLatin1String("none"));
     update();
-}
-
-QSize TickPreviewButton::sizeHint() const
-{
-    const int side = static_cast<int>(std::ceil(kSymbolSize * SymbolIcons::kMargin)) + 4;
-    return {side, side};
 }
 
 QString TickPreviewButton::accessibleText() const
@@ -99,16 +93,9 @@ void TickPreviewButton::activate()
         service_.previewTick();
 }
 
-void TickPreviewButton::paintEvent(QPaintEvent*)
+QColor TickPreviewButton::faceColor() const
 {
-    QPainter painter(this);
-    painter.setOpacity(faceOpacity());
-    const QColor color = palette().color(isHovered() ? QPalette::WindowText : QPalette::PlaceholderText);
-    SymbolIcons::draw(painter, QRectF(rect()).center(), symbol("play.circle.fill"), kSymbolSize,
-                      SymbolWeight::regular, color);
-    painter.setOpacity(1);
-    if (hasFocus())
-        kit::focusRing(painter, QRectF(rect()), height() / 2.0);
+    return palette().color(isHovered() ? QPalette::WindowText : QPalette::PlaceholderText);
 }
 
 TickVolumeSlider::TickVolumeSlider(TimerSoundService& service, QWidget* parent)

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "settings/AppSettings.h"
-#include "ui/kit/KitControl.h"
+#include "settings/views/SettingsSymbolButton.h"
+#include "ui/kit/KitAccessibility.h"
 
 #include <QSlider>
 #include <QWidget>
@@ -19,7 +20,7 @@ class UserDefaults;
 // The play button of the tick row: pressing it plays the chosen tick once
 // (the service's preview). Disabled and drawn at 0.3 while no tick is
 // chosen; primary colour while hovered, secondary otherwise.
-class TickPreviewButton final : public KitControl {
+class TickPreviewButton final : public SettingsSymbolButton {
     Q_OBJECT
 public:
     static constexpr int kSymbolSize = 15;
@@ -29,14 +30,13 @@ public:
 
     // The opacity the face is drawn at.
     qreal faceOpacity() const { return isEnabled() ? 1.0 : kDisabledOpacity; }
-    QSize sizeHint() const override;
 
-    QAccessible::Role accessibleRole() const override { return QAccessible::Button; }
     QString accessibleText() const override;
 
 protected:
     void activate() override;
-    void paintEvent(QPaintEvent* event) override;
+    QColor faceColor() const override;
+    qreal faceOpacityNow() const override { return faceOpacity(); }
 
 private:
     void follow();

@@ -1,6 +1,5 @@
 #include "settings/views/SettingsHelpButton.h"
 
-#include "ui/kit/KitStyle.h"
 #include "ui/kit/SolidPopoverButton.h"
 #include "ui/kit/SymbolIcons.h"
 #include "ui/kit/UiFont.h"
@@ -8,7 +7,6 @@
 #include <QAccessible>
 #include <QFontMetrics>
 #include <QLabel>
-#include <QPainter>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -40,7 +38,7 @@ QLabel* wrappedLabel(QLabel* label, const QFont& font, int maxWidth)
 }  // namespace
 
 SettingsHelpButton::SettingsHelpButton(LocalizedKey title, LocalizedKey message, QWidget* parent)
-    : KitControl(parent), title_(title), message_(message)
+    : SettingsSymbolButton(symbol("info.circle"), kSymbolSize, parent), title_(title), message_(message)
 {
     popover_ = new SolidPopoverButton(this, ArrowEdge::bottom, false, [this] { return makeContent(); }, this);
     popover_->setPopoverPalette(PopoverPalette::application);
@@ -51,13 +49,6 @@ SettingsHelpButton::SettingsHelpButton(LocalizedKey title, LocalizedKey message,
 bool SettingsHelpButton::isPresented() const
 {
     return popover_->isOpen();
-}
-
-QSize SettingsHelpButton::sizeHint() const
-{
-    // The symbol's square with room for the focus ring.
-    const int side = static_cast<int>(std::ceil(kSymbolSize * SymbolIcons::kMargin)) + 4;
-    return {side, side};
 }
 
 QString SettingsHelpButton::accessibleText() const
@@ -79,16 +70,12 @@ bool SettingsHelpButton::event(QEvent* event)
         setAccessibleDescription(localizedText(QStringLiteral("settings.help.a11yHint"),
                                                QStringLiteral("Shows a popover with additional information")));
     }
-    return KitControl::event(event);
+    return SettingsSymbolButton::event(event);
 }
 
-void SettingsHelpButton::paintEvent(QPaintEvent*)
+QColor SettingsHelpButton::faceColor() const
 {
-    QPainter painter(this);
-    SymbolIcons::draw(painter, QRectF(rect()).center(), symbol("info.circle"), kSymbolSize, SymbolWeight::regular,
-                      palette().color(QPalette::PlaceholderText));
-    if (hasFocus())
-        kit::focusRing(painter, QRectF(rect()), height() / 2.0);
+    return palette().color(QPalette::PlaceholderText);
 }
 
 QWidget* SettingsHelpButton::makeContent() const

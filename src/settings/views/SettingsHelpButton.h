@@ -1,7 +1,7 @@
 #pragma once
 
 #include "settings/LocalizedText.h"
-#include "ui/kit/KitControl.h"
+#include "settings/views/SettingsSymbolButton.h"
 
 namespace tavlo {
 
@@ -11,7 +11,7 @@ class SolidPopoverButton;
 // header: a click (or Space) toggles a popover below it with a headline and
 // a wrapped message. Both texts are looked up when the popover is built, so
 // they follow the interface language. Starts closed. GUI thread.
-class SettingsHelpButton final : public KitControl {
+class SettingsHelpButton final : public SettingsSymbolButton {
     Q_OBJECT
 public:
     static constexpr int kSymbolSize = 14;
@@ -25,14 +25,11 @@ public:
     bool isPresented() const;
     SolidPopoverButton& popover() const { return *popover_; }
 
-    QSize sizeHint() const override;
-
-    QAccessible::Role accessibleRole() const override { return QAccessible::Button; }
     QString accessibleText() const override;
 
 protected:
     void activate() override;
-    void paintEvent(QPaintEvent* event) override;
+    QColor faceColor() const override;
     bool event(QEvent* event) override;
 
 private:
