@@ -13,7 +13,9 @@
 #include "settings/LocalizationManager.h"
 #include "settings/ThemeManager.h"
 #include "settings/views/AppMenuLocalizer.h"
+#include "settings/views/SettingsWindowController.h"
 #include "ui/MainWindow.h"
+#include "ui/StandardPalette.h"
 
 #include <QApplication>
 
@@ -36,6 +38,8 @@ int main(int argc, char* argv[])
     if (instance.claim() == tavlo::SingleInstance::Claim::another)
         return 0;
 
+    // Standard windows follow the desktop's light or dark preference.
+    tavlo::followDesktopColorScheme();
     // The live log's window and the report's save dialog.
     tavlo::installDiagnosticLogWindows();
     // The interface language is in force before the app builds its texts.
@@ -50,6 +54,8 @@ int main(int argc, char* argv[])
     tavlo::TavloApp app(tavlo::TavloAppServices{
         .appViewModel = {.keyboard = &keyboard, .customTexts = &tavlo::CustomTextStore::shared()}});
     tavlo::SessionCoordinator* coordinator = app.sessionCoordinator();
+    // The settings window opens over the window it is placed against.
+    tavlo::SettingsWindowController::setServices({.placementAnchor = &tavlo::placementAnchor});
 
     tavlo::MainWindow window;
     window.placeTypingArea(coordinator->sessionViewModel(), *coordinator->appViewModel());
