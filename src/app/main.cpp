@@ -1,3 +1,4 @@
+#include "app/PlacementAnchor.h"
 #include "app/SingleInstance.h"
 #include "app/TavloApp.h"
 #include "app/TavloAppDelegate.h"
