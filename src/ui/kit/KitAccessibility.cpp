@@ -17,6 +17,10 @@ public:
     {
         if (t == QAccessible::Name)
             return control_->accessibleText();
+        if (t == QAccessible::Description) {
+            if (QString hint = control_->accessibleHint(); !hint.isEmpty())
+                return hint;
+        }
         if (t == QAccessible::Value) {
             if (auto* adjustable = dynamic_cast<AccessibleAdjustable*>(control_))
                 return adjustable->accessibleValueText();
