@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QApplication>
+#include <QEnterEvent>
+#include <QPoint>
+#include <QWidget>
+
+namespace tavlo::shot {
+
+// What the gallery's pages share: pinned fonts so pictures compare across
+// machines, a hover sent by hand, and a widget placed at its size hint.
+void pinGalleryFonts();
+
+inline void hover(QWidget* widget)
+{
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), widget->mapToGlobal(QPointF(2, 2)));
+    QApplication::sendEvent(widget, &enter);
+}
+
+template <typename W>
+W* place(QWidget* page, W* widget, QPoint at, int width = -1)
+{
+    widget->setParent(page);
+    widget->move(at);
+    widget->resize(width > 0 ? width : widget->sizeHint().width(), widget->sizeHint().height());
+    return widget;
+}
+
+}  // namespace tavlo::shot
