@@ -28,6 +28,13 @@ public:
         return QAccessibleWidget::text(t);
     }
 
+    int childCount() const override { return control_->accessibleLeaf() ? 0 : QAccessibleWidget::childCount(); }
+
+    QAccessibleInterface* child(int index) const override
+    {
+        return control_->accessibleLeaf() ? nullptr : QAccessibleWidget::child(index);
+    }
+
     QAccessible::State state() const override
     {
         QAccessible::State s = QAccessibleWidget::state();

@@ -59,6 +59,7 @@ public:
 
     QAccessible::Role accessibleRole() const override;
     QString accessibleText() const override;
+    bool accessibleLeaf() const override { return true; }
 
 private:
     QString label_;
