@@ -32,27 +32,15 @@ constexpr int kSymbolColumns = 12;
 constexpr int kCellWidth = 92;
 constexpr int kCellHeight = 44;
 
-// Paints the page: its background, the section captions and the symbol grid.
-class GalleryPage final : public QWidget {
-public:
-    GalleryPage() { resize(1150, 680); }
-
-    void caption(const QString& text, QPoint at) { captions_.append({text, at}); }
-
-    QMenu menu;
-
+// The kit's page: the captioned ground and the symbol grid.
+class GalleryPage final : public CaptionedPage {
 protected:
-    void paintEvent(QPaintEvent*) override
+    void paintEvent(QPaintEvent* event) override
     {
+        CaptionedPage::paintEvent(event);
         const ThemeColors colors = kit::colors();
         QPainter painter(this);
-        painter.fillRect(rect(), colors.windowBackground);
         painter.setRenderHint(QPainter::TextAntialiasing);
-        painter.setFont(UiFont::tracked(UiFont::system(10, QFont::DemiBold), 1));
-        painter.setPen(kit::withAlpha(colors.textUntyped, 0.6));
-        for (const auto& [text, at] : captions_)
-            painter.drawText(at, text);
-
         const QStringList names = SymbolIcons::names();
         painter.setFont(UiFont::system(9));
         for (qsizetype i = 0; i < names.size(); ++i) {
@@ -65,9 +53,6 @@ protected:
                              QFontMetricsF(painter.font()).elidedText(names[i], Qt::ElideMiddle, kCellWidth - 4));
         }
     }
-
-private:
-    QList<QPair<QString, QPoint>> captions_;
 };
 
 QWidget* wordSetPanel(std::function<void()> close)
@@ -195,6 +180,23 @@ const Registrar registrar({
 });
 
 }  // namespace
+
+CaptionedPage::CaptionedPage()
+{
+    resize(1150, 680);
+}
+
+void CaptionedPage::paintEvent(QPaintEvent*)
+{
+    const ThemeColors colors = kit::colors();
+    QPainter painter(this);
+    painter.fillRect(rect(), colors.windowBackground);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setFont(UiFont::tracked(UiFont::system(10, QFont::DemiBold), 1));
+    painter.setPen(kit::withAlpha(colors.textUntyped, 0.6));
+    for (const auto& [text, at] : captions_)
+        painter.drawText(at, text);
+}
 
 void pinGalleryFonts()
 {

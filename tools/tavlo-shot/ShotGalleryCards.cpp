@@ -32,31 +32,6 @@
 namespace tavlo::shot {
 namespace {
 
-class CardsPage final : public QWidget {
-public:
-    CardsPage() { resize(1150, 680); }
-
-    void caption(const QString& text, QPoint at) { captions_.append({text, at}); }
-
-    QMenu menu;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        const ThemeColors colors = kit::colors();
-        QPainter painter(this);
-        painter.fillRect(rect(), colors.windowBackground);
-        painter.setRenderHint(QPainter::TextAntialiasing);
-        painter.setFont(UiFont::tracked(UiFont::system(10, QFont::DemiBold), 1));
-        painter.setPen(kit::withAlpha(colors.textUntyped, 0.6));
-        for (const auto& [text, at] : captions_)
-            painter.drawText(at, text);
-    }
-
-private:
-    QList<QPair<QString, QPoint>> captions_;
-};
-
 CardInfoContent sampleCard(const ThemeColors& colors)
 {
     CardInfoContent card;
@@ -65,9 +40,9 @@ CardInfoContent sampleCard(const ThemeColors& colors)
                                       "you struggle with opens up after a while anyway.");
     card.variants = {
         {QStringLiteral("Unlock"), colors.successGreen, QStringLiteral("25 wpm at 95% accuracy"),
-         QStringLiteral("lock.open.fill")},
+         QStringLiteral("star.fill")},
         {QStringLiteral("Soft unlock"), colors.accuracyMedium, QStringLiteral("after ten tries, whatever the speed"),
-         QStringLiteral("clock")},
+         QStringLiteral("target")},
         {QStringLiteral("Smart Drill"), colors.learnAccent, QStringLiteral("practises your weakest keys"),
          std::nullopt},
     };
@@ -131,8 +106,8 @@ const Registrar registrar({
             return {};
         }
         pinGalleryFonts();
-        auto page = std::make_unique<CardsPage>();
-        CardsPage* p = page.get();
+        auto page = std::make_unique<CaptionedPage>();
+        CaptionedPage* p = page.get();
         const ThemeColors colors = kit::colors();
 
         // Column one: the card body inline, then the empty states.
