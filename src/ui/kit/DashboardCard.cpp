@@ -2,6 +2,7 @@
 
 #include "platform/LocalizedFormat.h"
 #include "ui/kit/CardInfoButton.h"
+#include "ui/kit/CrispLine.h"
 #include "ui/kit/Easing.h"
 #include "ui/kit/KitStyle.h"
 
@@ -127,7 +128,8 @@ void DashboardCardFrame::placeInfoButton()
 void DashboardCardFrame::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    const QRectF card(rect());
+    // Straight edges on whole device pixels at any ratio.
+    const QRectF card = CrispLine::snapped(QRectF(rect()), painter.deviceTransform());
     kit::fillRounded(painter, card, kRadius, kit::withAlpha(kit::colors().keyLabel, 0.06));
     kit::fillRounded(painter, card, kRadius, tintColor());
     if (hasFocus())
