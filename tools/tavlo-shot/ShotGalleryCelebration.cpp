@@ -3,7 +3,8 @@
 // and settled), a feature row, keycap chips, the goal line and a full action
 // row with the primary button focused; over it a corner confetti frame at
 // --t seconds (0.6 by default) drawn with --seed (1), and a burst at p = 0.3.
-#include "ShotGalleryPages.h"
+#include "ShotGallery.h"
+#include "ShotRegistry.h"
 #include "platform/AccessibilityPrefs.h"
 #include "platform/Clock.h"
 #include "platform/Random.h"
@@ -88,8 +89,6 @@ StarRatingView* stars(double value)
     return view;
 }
 
-}  // namespace
-
 ShotView celebrationPage(const ShotRequest& request, QString* error)
 {
     bool ok = true;
@@ -160,5 +159,13 @@ ShotView celebrationPage(const ShotRequest& request, QString* error)
     };
     return view;
 }
+
+const Registrar registrar({
+    QStringLiteral("gallery-celebration"),
+    QStringLiteral("[--t S] [--seed N] (as: gallery celebration)"),
+    celebrationPage,
+});
+
+}  // namespace
 
 }  // namespace tavlo::shot

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QPaintDevice>
 #include <algorithm>
 #include <cmath>
@@ -76,6 +77,23 @@ QFont UiFont::tracked(QFont font, qreal pixels)
 {
     font.setLetterSpacing(QFont::AbsoluteSpacing, pixels);
     return font;
+}
+
+qreal UiFont::fitScale(qreal naturalWidth, qreal width, qreal minScale)
+{
+    if (naturalWidth <= width || naturalWidth <= 0)
+        return 1;
+    return std::max(minScale, width / naturalWidth);
+}
+
+UiFont::Fit UiFont::fitFont(const QString& text, const QFont& font, qreal width, qreal minScale)
+{
+    const QFontMetricsF metrics(font);
+    Fit fit;
+    fit.scale = fitScale(metrics.horizontalAdvance(text), width, minScale);
+    // At the smallest scale the room is width / scale in the font's own size.
+    fit.text = metrics.elidedText(text, Qt::ElideRight, width / fit.scale);
+    return fit;
 }
 
 void UiFont::setMonospacedFamily(const QString& family)

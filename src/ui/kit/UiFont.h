@@ -28,6 +28,16 @@ QFont controlLabel();
 // Letter spacing in pixels, added after every character.
 QFont tracked(QFont font, qreal pixels);
 
+// One line of `text` in `font` fitted into `width`: drawn at `scale` (1 when
+// it fits, else down to `minScale`), and `text` cut with "…" when even
+// `minScale` is too large. `fitScale` is the scale step alone.
+struct Fit {
+    qreal scale = 1;
+    QString text;
+};
+qreal fitScale(qreal naturalWidth, qreal width, qreal minScale);
+Fit fitFont(const QString& text, const QFont& font, qreal width, qreal minScale);
+
 // Replaces the monospaced family (tests, tavlo-shot); empty restores the
 // desktop's.
 void setMonospacedFamily(const QString& family);
