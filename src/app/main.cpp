@@ -1,4 +1,5 @@
 #include "app/AppUpdater.h"
+#include "app/PlacementAnchor.h"
 #include "app/SingleInstance.h"
 #include "app/TavloApp.h"
 #include "app/TavloAppDelegate.h"
@@ -16,7 +17,9 @@
 #include "settings/LocalizationManager.h"
 #include "settings/ThemeManager.h"
 #include "settings/views/AppMenuLocalizer.h"
+#include "settings/views/SettingsWindowController.h"
 #include "ui/MainWindow.h"
+#include "ui/StandardPalette.h"
 
 #include <QApplication>
 
@@ -39,6 +42,8 @@ int main(int argc, char* argv[])
     if (instance.claim() == tavlo::SingleInstance::Claim::another)
         return 0;
 
+    // Standard windows follow the desktop's light or dark preference.
+    tavlo::followDesktopColorScheme();
     // The live log's window and the report's save dialog.
     tavlo::installDiagnosticLogWindows();
     // The interface language is in force before the app builds its texts.
@@ -56,6 +61,8 @@ int main(int argc, char* argv[])
     // What a requested update check found.
     tavlo::UpdateDialogPresenter updatePresenter;
     tavlo::AppUpdater::shared().setPresenter(&updatePresenter);
+    // The settings window opens over the window it is placed against.
+    tavlo::SettingsWindowController::setServices({.placementAnchor = &tavlo::placementAnchor});
 
     tavlo::MainWindow window;
     window.placeTypingArea(coordinator->sessionViewModel(), *coordinator->appViewModel());

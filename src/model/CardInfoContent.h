@@ -48,6 +48,12 @@ struct CardInfoContent {
     static CardInfoContent courseInfo(SpeedUnit unit);
     // "Final Test": its three tiers in the given unit.
     static CardInfoContent graduateInfo(SpeedUnit unit);
+
+    // ---- shared cards (settings/PhysicalLayoutInfo.cpp)
+
+    // ANSI and ISO keyboard shapes, for the layout dropdown. It has no link:
+    // the help page it would name is not ours to pick.
+    static CardInfoContent physicalLayoutInfo();
 };
 
 }  // namespace tavlo

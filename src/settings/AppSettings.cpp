@@ -9,6 +9,7 @@ namespace {
 const QString kActiveProfileId = QStringLiteral("activeProfileId");
 const QString kStatsOpenBehavior = QStringLiteral("statsOpenBehavior");
 const QString kLastLocalBackupAt = QStringLiteral("lastLocalBackupAt");
+const QString kReduceTransparency = QStringLiteral("reduceTransparency");
 
 struct BehaviorCase {
     StatsOpenBehavior behavior;
@@ -98,6 +99,26 @@ void AppSettings::setLastLocalBackupAt(const std::optional<QDateTime>& date, Use
         store.setDate(kLastLocalBackupAt, *date);
     else
         store.remove(kLastLocalBackupAt);
+}
+
+bool AppSettings::reduceTransparency(UserDefaults& store)
+{
+    return store.contains(kReduceTransparency) ? store.boolean(kReduceTransparency) : true;
+}
+
+void AppSettings::setReduceTransparency(bool on, UserDefaults& store)
+{
+    const bool before = reduceTransparency(store);
+    store.setBool(kReduceTransparency, on);
+    if (before != on)
+        Q_EMIT AppSettingsNotifier::shared().reduceTransparencyChanged(on);
+}
+
+AppSettingsNotifier& AppSettingsNotifier::shared()
+{
+    // Never destroyed: connections may outlive any static's order.
+    static AppSettingsNotifier* notifier = new AppSettingsNotifier;
+    return *notifier;
 }
 
 }  // namespace tavlo

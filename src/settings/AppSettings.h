@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <optional>
 
@@ -43,7 +44,27 @@ struct AppSettings {
     static void setLastLocalBackupAt(const std::optional<QDateTime>& date,
                                      UserDefaults& store = standardStore());
 
+    // "reduceTransparency": true when absent.
+    static bool reduceTransparency(UserDefaults& store = standardStore());
+    // Written at once, every time; a change of the stored value is announced
+    // through AppSettingsNotifier::shared().
+    static void setReduceTransparency(bool on, UserDefaults& store = standardStore());
+
     static UserDefaults& standardStore();
+};
+
+// Announces changes made through AppSettings (the user defaults themselves
+// have no signals). Created on first use; GUI thread.
+class AppSettingsNotifier : public QObject {
+    Q_OBJECT
+public:
+    static AppSettingsNotifier& shared();
+
+Q_SIGNALS:
+    void reduceTransparencyChanged(bool on);
+
+private:
+    AppSettingsNotifier() = default;
 };
 
 }  // namespace tavlo

@@ -3,10 +3,17 @@
 #include "engine/views/TypingAreaView.h"
 #include "keyboard/views/KeyboardContainerView.h"
 #include "platform/BundleInfo.h"
+#include "platform/AccessibilityPrefs.h"
+#include "platform/Localized.h"
+#include "platform/WindowSystem.h"
+#include "settings/AppSettings.h"
 #include "settings/AppViewModel.h"
 #include "settings/ThemeColors.h"
 #include "settings/ThemeManager.h"
+#include "settings/views/SettingsWindowController.h"
 
+#include <QAction>
+#include <QEvent>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <QWindow>
@@ -22,12 +29,32 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     setWindowIcon(appIcon());
     setMinimumSize(kDefaultWidth, kDefaultHeight);
     resize(kDefaultWidth, kDefaultHeight);
+    // The dark themes' background lets the desktop show through where the
+    // window system blends windows.
+    if (windowSystemComposites())
+        setAttribute(Qt::WA_TranslucentBackground);
     auto* central = new QWidget(this);
     central->setAutoFillBackground(true);
     setCentralWidget(central);
     applyThemeBackground();
     connect(&ThemeManager::shared(), &ThemeManager::effectiveThemeIdChanged, this,
             &MainWindow::applyThemeBackground);
+    connect(&AppSettingsNotifier::shared(), &AppSettingsNotifier::reduceTransparencyChanged, this,
+            &MainWindow::applyThemeBackground);
+    connect(&AccessibilityPrefs::shared(), &AccessibilityPrefs::reduceTransparencyChanged, this,
+            &MainWindow::applyThemeBackground);
+
+    settingsAction_ = new QAction(localized(QStringLiteral("menu.app.settings"), QStringLiteral("Settings…")), this);
+    settingsAction_->setObjectName(QStringLiteral("settings"));
+    settingsAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    connect(settingsAction_, &QAction::triggered, this, [] { SettingsWindowController::show(); });
+    addAction(settingsAction_);
+}
+
+qreal MainWindow::backgroundOpacity(bool lightTheme, bool fullScreen, bool systemReduceTransparency,
+                                    bool reduceTransparency)
+{
+    return lightTheme || fullScreen || systemReduceTransparency || reduceTransparency ? 1.0 : 0.8;
 }
 
 QIcon MainWindow::appIcon()
@@ -95,9 +122,23 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 
 void MainWindow::applyThemeBackground()
 {
+    const ThemeColors colors = ThemeManager::shared().effectiveThemeId().colors();
+    QColor background = colors.windowBackground;
+    // Only a window that can blend is ever drawn translucent.
+    if (testAttribute(Qt::WA_TranslucentBackground))
+        background.setAlphaF(static_cast<float>(
+            backgroundOpacity(colors.isLight, isFullScreen(), AccessibilityPrefs::shared().reduceTransparency(),
+                              AppSettings::reduceTransparency())));
     QPalette palette = centralWidget()->palette();
-    palette.setColor(QPalette::Window, ThemeManager::shared().effectiveThemeId().colors().windowBackground);
+    palette.setColor(QPalette::Window, background);
     centralWidget()->setPalette(palette);
+}
+
+void MainWindow::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::WindowStateChange)
+        applyThemeBackground();
+    QMainWindow::changeEvent(event);
 }
 
 void MainWindow::showEvent(QShowEvent* event)

@@ -30,6 +30,15 @@ public:
     // The application's icon (a key cap), also the desktop entry's.
     static QIcon appIcon();
 
+    // The background's opacity: opaque for a light theme, in full screen,
+    // with the desktop's or the app's Reduce transparency on; else 0.8.
+    static qreal backgroundOpacity(bool lightTheme, bool fullScreen, bool systemReduceTransparency,
+                                   bool reduceTransparency);
+
+    // "Settings…" (Ctrl+,): opens the settings window. Until the menu bar
+    // takes the command over.
+    QAction* settingsAction() const { return settingsAction_; }
+
     // Places the typing area of `session` and `settings` above the space of
     // the on-screen keyboard; once. Both must outlive the window or be gone
     // for good.
@@ -47,12 +56,14 @@ public:
 protected:
     // Names the native window "main" once it exists.
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void applyThemeBackground();
     void layOutKeyboard();
 
+    QAction* settingsAction_ = nullptr;
     TypingAreaView* typingArea_ = nullptr;
     QWidget* keyboardSpace_ = nullptr;
     KeyboardContainerView* keyboard_ = nullptr;

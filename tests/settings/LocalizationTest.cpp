@@ -260,6 +260,7 @@ TEST(Localization, ObserverRebuildsItsContentOnEachChange)
 
     manager.setAppLanguage(QStringLiteral("ru"));
     EXPECT_EQ(built, 2);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(first.isNull());
     auto* label = qobject_cast<QLabel*>(observer.content());
     ASSERT_TRUE(label);

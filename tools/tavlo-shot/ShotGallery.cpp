@@ -3,6 +3,7 @@
 // buttons in both forms (one capped; with --open dropdown the normal one's
 // popup is open, its first row focused), a section header, menu rows,
 // sliders, filter buttons, pill toggles, a key hint and letter chips.
+#include "ShotGallery.h"
 #include "ShotRegistry.h"
 #include "settings/ThemeManager.h"
 #include "ui/kit/Accent.h"
@@ -22,6 +23,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace tavlo::shot {
 namespace {
@@ -30,27 +32,15 @@ constexpr int kSymbolColumns = 12;
 constexpr int kCellWidth = 92;
 constexpr int kCellHeight = 44;
 
-// Paints the page: its background, the section captions and the symbol grid.
-class GalleryPage final : public QWidget {
-public:
-    GalleryPage() { resize(1150, 680); }
-
-    void caption(const QString& text, QPoint at) { captions_.append({text, at}); }
-
-    QMenu menu;
-
+// The kit's page: the captioned ground and the symbol grid.
+class GalleryPage final : public CaptionedPage {
 protected:
-    void paintEvent(QPaintEvent*) override
+    void paintEvent(QPaintEvent* event) override
     {
+        CaptionedPage::paintEvent(event);
         const ThemeColors colors = kit::colors();
         QPainter painter(this);
-        painter.fillRect(rect(), colors.windowBackground);
         painter.setRenderHint(QPainter::TextAntialiasing);
-        painter.setFont(UiFont::tracked(UiFont::system(10, QFont::DemiBold), 1));
-        painter.setPen(kit::withAlpha(colors.textUntyped, 0.6));
-        for (const auto& [text, at] : captions_)
-            painter.drawText(at, text);
-
         const QStringList names = SymbolIcons::names();
         painter.setFont(UiFont::system(9));
         for (qsizetype i = 0; i < names.size(); ++i) {
@@ -63,25 +53,7 @@ protected:
                              QFontMetricsF(painter.font()).elidedText(names[i], Qt::ElideMiddle, kCellWidth - 4));
         }
     }
-
-private:
-    QList<QPair<QString, QPoint>> captions_;
 };
-
-void hover(QWidget* widget)
-{
-    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), widget->mapToGlobal(QPointF(2, 2)));
-    QApplication::sendEvent(widget, &enter);
-}
-
-template <typename W>
-W* place(QWidget* page, W* widget, QPoint at, int width = -1)
-{
-    widget->setParent(page);
-    widget->move(at);
-    widget->resize(width > 0 ? width : widget->sizeHint().width(), widget->sizeHint().height());
-    return widget;
-}
 
 QWidget* wordSetPanel(std::function<void()> close)
 {
@@ -109,10 +81,17 @@ QWidget* wordSetPanel(std::function<void()> close)
 
 const Registrar registrar({
     QStringLiteral("gallery"),
-    QStringLiteral("kit [--open dropdown]"),
+    QStringLiteral("kit [--open dropdown] | <page> (the pages of gallery-<page>)"),
     [](const ShotRequest& request, QString* error) -> ShotView {
-        if (request.options.value(0) != QLatin1String("kit")) {
-            *error = QStringLiteral("gallery knows one page: kit");
+        if (const QString page = request.options.value(0); page != QLatin1String("kit")) {
+            // Other pages register as "gallery-<page>" from files of their own.
+            const auto& makers = views();
+            const auto other = std::find_if(makers.begin(), makers.end(), [&](const ShotMaker& maker) {
+                return maker.name == QStringLiteral("gallery-") + page;
+            });
+            if (other != makers.end())
+                return other->make(request, error);
+            *error = QStringLiteral("gallery has no page ") + page;
             return {};
         }
         const QString open = optionValue(request.options, QStringLiteral("--open"));
@@ -120,11 +99,7 @@ const Registrar registrar({
             *error = QStringLiteral("--open takes dropdown");
             return {};
         }
-        // Pinned fonts, so pictures compare across machines.
-        QFont font(QStringLiteral("DejaVu Sans"));
-        font.setPixelSize(13);
-        QApplication::setFont(font);
-        UiFont::setMonospacedFamily(QStringLiteral("DejaVu Sans Mono"));
+        pinGalleryFonts();
 
         auto page = std::make_unique<GalleryPage>();
         GalleryPage* p = page.get();
@@ -205,4 +180,30 @@ const Registrar registrar({
 });
 
 }  // namespace
+
+CaptionedPage::CaptionedPage()
+{
+    resize(1150, 680);
+}
+
+void CaptionedPage::paintEvent(QPaintEvent*)
+{
+    const ThemeColors colors = kit::colors();
+    QPainter painter(this);
+    painter.fillRect(rect(), colors.windowBackground);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setFont(UiFont::tracked(UiFont::system(10, QFont::DemiBold), 1));
+    painter.setPen(kit::withAlpha(colors.textUntyped, 0.6));
+    for (const auto& [text, at] : captions_)
+        painter.drawText(at, text);
+}
+
+void pinGalleryFonts()
+{
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(13);
+    QApplication::setFont(font);
+    UiFont::setMonospacedFamily(QStringLiteral("DejaVu Sans Mono"));
+}
+
 }  // namespace tavlo::shot

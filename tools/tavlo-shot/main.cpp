@@ -4,6 +4,7 @@
 #include "app/FontManager.h"
 #include "settings/ThemeId.h"
 #include "settings/ThemeManager.h"
+#include "ui/StandardPalette.h"
 
 #include <QApplication>
 #include <QDir>
@@ -36,42 +37,36 @@ int usage(const char* why = nullptr)
     return 2;
 }
 
-// The windows that follow the desktop's preference take the standard palette
-// of the same brightness as the theme.
-QPalette standardPalette(bool light)
+// Popups are windows of their own, outside the widget's picture: the
+// picture grows to hold them and each is drawn at its place, on a clear
+// ground so a shaped popup keeps its shape.
+QPixmap drawPopups(const QPixmap& pixmap, QWidget& widget)
 {
-    QPalette palette = QApplication::style()->standardPalette();
-    if (light)
-        return palette;
-    const QColor window(0x2b, 0x2b, 0x2b), base(0x1e, 0x1e, 0x1e), text(0xe6, 0xe6, 0xe6);
-    palette.setColor(QPalette::Window, window);
-    palette.setColor(QPalette::WindowText, text);
-    palette.setColor(QPalette::Base, base);
-    palette.setColor(QPalette::AlternateBase, window);
-    palette.setColor(QPalette::Text, text);
-    palette.setColor(QPalette::Button, window);
-    palette.setColor(QPalette::ButtonText, text);
-    palette.setColor(QPalette::ToolTipBase, base);
-    palette.setColor(QPalette::ToolTipText, text);
-    return palette;
-}
-
-// Popups are windows of their own, outside the widget's picture: each one
-// is drawn over it at its place, on a clear ground so a shaped popup keeps
-// its shape.
-void drawPopups(QPixmap& pixmap, QWidget& widget)
-{
-    QPainter painter(&pixmap);
+    QList<QWidget*> popups;
+    QRect bounds(QPoint(), widget.size());
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (window == &widget || !window->isVisible() || window->windowType() != Qt::Popup)
             continue;
-        const qreal ratio = pixmap.devicePixelRatio();
+        popups << window;
+        bounds |= QRect(window->mapToGlobal(QPoint()) - widget.mapToGlobal(QPoint()), window->size());
+    }
+    if (popups.isEmpty())
+        return pixmap;
+    const qreal ratio = pixmap.devicePixelRatio();
+    QPixmap canvas(QSizeF(bounds.size() * ratio).toSize());
+    canvas.setDevicePixelRatio(ratio);
+    canvas.fill(Qt::transparent);
+    QPainter painter(&canvas);
+    painter.translate(-bounds.topLeft());
+    painter.drawPixmap(QPoint(), pixmap);
+    for (QWidget* window : popups) {
         QImage image(QSizeF(window->size() * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(ratio);
         image.fill(Qt::transparent);
         window->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
         painter.drawImage(window->mapToGlobal(QPoint()) - widget.mapToGlobal(QPoint()), image);
     }
+    return canvas;
 }
 
 }  // namespace
@@ -124,7 +119,9 @@ int main(int argc, char* argv[])
         return usage("unknown view");
 
     ThemeManager::shared().setPreviewThemeId(light ? ThemeId(ThemeId::latte) : ThemeId(ThemeId::dracula));
-    QApplication::setPalette(standardPalette(light));
+    // The windows that follow the desktop's preference take the standard
+    // palette of the same brightness as the theme.
+    QApplication::setPalette(standardPalette(!light));
 
     QString error;
     shot::ShotView view = maker->make({args, light}, &error);
@@ -145,8 +142,7 @@ int main(int argc, char* argv[])
         for (int round = 0; round < 3; ++round)
             QApplication::processEvents();
     }
-    QPixmap pixmap = view.widget->grab();
-    drawPopups(pixmap, *view.widget);
+    const QPixmap pixmap = drawPopups(view.widget->grab(), *view.widget);
     if (!pixmap.save(outPath, "PNG")) {
         QTextStream(stderr) << "tavlo-shot: cannot write " << outPath << "\n";
         return 1;

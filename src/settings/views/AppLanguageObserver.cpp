@@ -27,8 +27,11 @@ AppLanguageObserver::AppLanguageObserver(LocalizationManager& localization, Fact
 
 void AppLanguageObserver::rebuild()
 {
-    if (content_)
-        delete content_.data();
+    if (QWidget* old = content_.data()) {
+        layout()->removeWidget(old);
+        old->hide();
+        old->deleteLater();
+    }
     content_ = factory_ ? factory_() : nullptr;
     if (!content_)
         return;

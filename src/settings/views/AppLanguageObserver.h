@@ -22,8 +22,12 @@ public:
 
     QWidget* content() const { return content_; }
 
-private:
+    // Replaces the content with a fresh one from the factory. The old one is
+    // taken out, hidden and deleted once control is back in the event loop:
+    // a control of it may have caused this rebuild from its own signal.
     void rebuild();
+
+private:
     void applyLocale();
 
     LocalizationManager& localization_;

@@ -1,5 +1,6 @@
 #include "ui/kit/DropdownButton.h"
 
+#include "ui/kit/CardInfoButton.h"
 #include "ui/kit/CrispLine.h"
 #include "ui/kit/KitStyle.h"
 #include "ui/kit/SymbolIcons.h"
@@ -230,11 +231,46 @@ QPointF DropdownSectionHeader::titleOrigin() const
     return QPointF(8, showDivider_ ? kDividerBlock : 0);
 }
 
+void DropdownSectionHeader::setInfo(const std::optional<CardInfoContent>& info)
+{
+    if (!info) {
+        delete infoButton_;
+        infoButton_ = nullptr;
+    } else if (infoButton_) {
+        infoButton_->setInfo(*info);
+    } else {
+        infoButton_ = new CardInfoButton(*info, true, nullptr, this);
+        infoButton_->show();
+    }
+    updateGeometry();
+    placeInfoButton();
+}
+
+qreal DropdownSectionHeader::rowHeight() const
+{
+    const qreal text = QFontMetricsF(headerFont()).height();
+    return infoButton_ ? std::max<qreal>(text, infoButton_->height()) : text;
+}
+
+void DropdownSectionHeader::placeInfoButton()
+{
+    if (!infoButton_)
+        return;
+    const qreal top = titleOrigin().y() + (rowHeight() - infoButton_->height()) / 2;
+    infoButton_->move(width() - 8 - infoButton_->width(), static_cast<int>(std::lround(top)));
+}
+
+void DropdownSectionHeader::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeInfoButton();
+}
+
 QSize DropdownSectionHeader::sizeHint() const
 {
     const QFontMetricsF fm(headerFont());
-    const qreal width = 8 + fm.horizontalAdvance(title_) + 8;
-    const qreal height = titleOrigin().y() + fm.height() + 4;
+    const qreal width = 8 + fm.horizontalAdvance(title_) + (infoButton_ ? infoButton_->width() : 0) + 8;
+    const qreal height = titleOrigin().y() + rowHeight() + 4;
     return QSize(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height)));
 }
 
@@ -250,8 +286,9 @@ void DropdownSectionHeader::paintEvent(QPaintEvent*)
     painter.setFont(font);
     painter.setPen(kit::withAlpha(colors.textUntyped, 0.7));
     const QPointF origin = titleOrigin();
-    painter.drawText(QRectF(origin.x(), origin.y(), width() - 16, fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     fm.elidedText(title_, Qt::ElideRight, width() - 16));
+    const qreal room = width() - 16 - (infoButton_ ? infoButton_->width() : 0);
+    painter.drawText(QRectF(origin.x(), origin.y(), room, rowHeight()), Qt::AlignLeft | Qt::AlignVCenter,
+                     fm.elidedText(title_, Qt::ElideRight, room));
 }
 
 }  // namespace tavlo

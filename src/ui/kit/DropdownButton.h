@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/CardInfoContent.h"
 #include "ui/kit/KitAccessibility.h"
 #include "ui/kit/KitControl.h"
 #include "ui/kit/SolidPopoverButton.h"
@@ -10,6 +11,8 @@
 #include <optional>
 
 namespace tavlo {
+
+class CardInfoButton;
 
 // The button of every dropdown: a symbol, a label and a small chevron; a
 // click opens a popover pointing at the middle of its bottom edge (top edge
@@ -74,7 +77,8 @@ private:
 };
 
 // The small capitalised heading that opens a section of a dropdown panel,
-// with an optional divider above it.
+// with an optional divider above it and, with `info`, the prominent "i" at
+// the trailing end (keeping its own open state).
 class DropdownSectionHeader final : public QWidget, public AccessibleControl {
     Q_OBJECT
 public:
@@ -83,6 +87,8 @@ public:
     QString title() const { return title_; }
     void setTitle(const QString& title);
     bool showsDivider() const { return showDivider_; }
+    void setInfo(const std::optional<CardInfoContent>& info);
+    CardInfoButton* infoButton() const { return infoButton_; }
     // Where the title's text starts.
     QPointF titleOrigin() const;
 
@@ -94,10 +100,15 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    qreal rowHeight() const;
+    void placeInfoButton();
+
     QString title_;
     bool showDivider_;
+    CardInfoButton* infoButton_ = nullptr;
 };
 
 }  // namespace tavlo

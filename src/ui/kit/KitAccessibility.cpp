@@ -17,11 +17,22 @@ public:
     {
         if (t == QAccessible::Name)
             return control_->accessibleText();
+        if (t == QAccessible::Description) {
+            if (QString hint = control_->accessibleHint(); !hint.isEmpty())
+                return hint;
+        }
         if (t == QAccessible::Value) {
             if (auto* adjustable = dynamic_cast<AccessibleAdjustable*>(control_))
                 return adjustable->accessibleValueText();
         }
         return QAccessibleWidget::text(t);
+    }
+
+    int childCount() const override { return control_->accessibleLeaf() ? 0 : QAccessibleWidget::childCount(); }
+
+    QAccessibleInterface* child(int index) const override
+    {
+        return control_->accessibleLeaf() ? nullptr : QAccessibleWidget::child(index);
     }
 
     QAccessible::State state() const override

@@ -15,6 +15,10 @@ public:
     virtual QAccessible::Role accessibleRole() const = 0;
     virtual QString accessibleText() const = 0;
     virtual void addAccessibleState(QAccessible::State& state) const { (void)state; }
+    // What activating the control does ("Opens in browser"); empty: none.
+    virtual QString accessibleHint() const { return {}; }
+    // One element whose drawn parts (child widgets) are not elements.
+    virtual bool accessibleLeaf() const { return false; }
     // The press (or toggle) action; false when the control has none.
     virtual bool accessiblePress() { return false; }
 };

@@ -32,8 +32,9 @@ QPalette popoverPalette(const ThemeColors& colors)
 
 }  // namespace
 
-PopoverWindow::PopoverWindow(QWidget* anchor, ArrowEdge edge)
-    : QWidget(anchor, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint), edge_(edge)
+PopoverWindow::PopoverWindow(QWidget* anchor, ArrowEdge edge, PopoverPalette palette)
+    : QWidget(anchor, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint), edge_(edge),
+      paletteKind_(palette)
 {
     kit::ensureInstalled();
     // A press outside closes the popup and goes no further: replayed, a
@@ -46,9 +47,13 @@ PopoverWindow::PopoverWindow(QWidget* anchor, ArrowEdge edge)
     if (composited_)
         setAttribute(Qt::WA_TranslucentBackground);
     setAutoFillBackground(false);
-    const ThemeColors colors = kit::colors();
-    light_ = colors.isLight;
-    setPalette(popoverPalette(colors));
+    if (paletteKind_ == PopoverPalette::theme) {
+        const ThemeColors colors = kit::colors();
+        light_ = colors.isLight;
+        setPalette(popoverPalette(colors));
+    } else {
+        light_ = QGuiApplication::palette().color(QPalette::Window).lightnessF() >= 0.5;
+    }
 
     scroll_ = new QScrollArea(this);
     scroll_->setFrameShape(QFrame::NoFrame);
@@ -69,8 +74,9 @@ void PopoverWindow::setContent(QWidget* content)
     if (content_)
         content_->removeEventFilter(this);
     content_ = content;
-    content->setAutoFillBackground(false);
     scroll_->setWidget(content);
+    // After setWidget, which turns it on: the popover paints the ground.
+    content->setAutoFillBackground(false);
     content->installEventFilter(this);
     contentSize_ = content->sizeHint().expandedTo(QSize(1, 1));
     relayout();
@@ -132,6 +138,15 @@ void PopoverWindow::focusFirstRow()
     }
 }
 
+QColor PopoverWindow::background() const
+{
+    // Read at each paint: a theme change recolours an open popover.
+    if (paletteKind_ == PopoverPalette::theme)
+        return kit::colors().popoverBackground;
+    // Stands out from the window it opens over: lighter in the dark.
+    return light_ ? palette().color(QPalette::Base) : palette().color(QPalette::Window).lighter(135);
+}
+
 QPainterPath PopoverWindow::shape() const
 {
     const QRectF all = QRectF(rect());
@@ -169,8 +184,7 @@ void PopoverWindow::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    // Read at each paint: a theme change recolours an open popover.
-    painter.setBrush(kit::colors().popoverBackground);
+    painter.setBrush(background());
     painter.drawPath(shape());
 }
 

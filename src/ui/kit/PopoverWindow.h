@@ -12,6 +12,10 @@ namespace tavlo {
 // Where a popover opens: below its anchor point (arrow on top) or above it.
 enum class ArrowEdge { top, bottom };
 
+// What a popover paints with: the theme's popoverBackground, or the
+// application's standard palette (windows drawn in the desktop's colours).
+enum class PopoverPalette { theme, application };
+
 // The window of one opening of a popover: a Qt::Popup, parented to its
 // anchor so it dies with it, painting the theme's popoverBackground in one
 // antialiased path of body and arrow. Where the window system composites it
@@ -27,7 +31,7 @@ public:
     static constexpr qreal kRadius = 10;
     static constexpr int kScreenMargin = 6;
 
-    PopoverWindow(QWidget* anchor, ArrowEdge edge);
+    PopoverWindow(QWidget* anchor, ArrowEdge edge, PopoverPalette palette = PopoverPalette::theme);
 
     // Takes ownership of `content`.
     void setContent(QWidget* content);
@@ -65,10 +69,12 @@ protected:
 
 private:
     QPainterPath shape() const;
+    QColor background() const;
     bool handleKey(QKeyEvent* event);
     void relayout();
 
     ArrowEdge edge_;
+    PopoverPalette paletteKind_;
     bool light_ = false;
     bool composited_ = false;
     QScrollArea* scroll_;

@@ -28,6 +28,8 @@ public:
 
     // Default: the middle of the anchor's bottom edge (top edge for `top`).
     void setAnchorPoint(AnchorPoint point);
+    // What the popovers opened from now on paint with (default: the theme).
+    void setPopoverPalette(PopoverPalette palette) { palette_ = palette; }
 
     bool isOpen() const { return open_; }
     // true while open changes nothing: no second popup.
@@ -58,6 +60,7 @@ private:
     bool tracksContentSize_;
     ContentFactory content_;
     AnchorPoint anchorPoint_;
+    PopoverPalette palette_ = PopoverPalette::theme;
     QPointer<PopoverWindow> popover_;
     bool open_ = false;
 };

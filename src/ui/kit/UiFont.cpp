@@ -4,6 +4,10 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QPaintDevice>
+#include <algorithm>
+#include <cmath>
 
 namespace tavlo {
 namespace {
@@ -20,6 +24,16 @@ QFont UiFont::system(int pixelSize, QFont::Weight weight)
 {
     QFont font = QApplication::font();
     font.setPixelSize(pixelSize);
+    font.setWeight(weight);
+    return font;
+}
+
+QFont UiFont::systemFractional(qreal pixelSize, QFont::Weight weight, const QPaintDevice& device)
+{
+    if (pixelSize == std::floor(pixelSize))
+        return system(static_cast<int>(pixelSize), weight);
+    QFont font = QApplication::font();
+    font.setPointSizeF(pixelSize * 72.0 / std::max(1, device.logicalDpiY()));
     font.setWeight(weight);
     return font;
 }
@@ -63,6 +77,23 @@ QFont UiFont::tracked(QFont font, qreal pixels)
 {
     font.setLetterSpacing(QFont::AbsoluteSpacing, pixels);
     return font;
+}
+
+qreal UiFont::fitScale(qreal naturalWidth, qreal width, qreal minScale)
+{
+    if (naturalWidth <= width || naturalWidth <= 0)
+        return 1;
+    return std::max(minScale, width / naturalWidth);
+}
+
+UiFont::Fit UiFont::fitFont(const QString& text, const QFont& font, qreal width, qreal minScale)
+{
+    const QFontMetricsF metrics(font);
+    Fit fit;
+    fit.scale = fitScale(metrics.horizontalAdvance(text), width, minScale);
+    // At the smallest scale the room is width / scale in the font's own size.
+    fit.text = metrics.elidedText(text, Qt::ElideRight, width / fit.scale);
+    return fit;
 }
 
 void UiFont::setMonospacedFamily(const QString& family)

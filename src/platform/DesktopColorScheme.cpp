@@ -1,0 +1,82 @@
+#include "platform/DesktopColorScheme.h"
+
+#include "platform/Log.h"
+#include "platform/Observable.h"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+
+TAVLO_LOGGING_CATEGORY(lcDesktopColorScheme, "com.tavlo.DesktopColorScheme")
+
+namespace tavlo {
+namespace {
+
+const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString kInterface = QStringLiteral("org.freedesktop.portal.Settings");
+const QString kGroup = QStringLiteral("org.freedesktop.appearance");
+const QString kKey = QStringLiteral("color-scheme");
+
+// The portal wraps the value once (ReadOne) or twice (Read).
+QVariant unwrap(QVariant value)
+{
+    for (int depth = 0; depth < 4; ++depth) {
+        if (value.canConvert<QDBusVariant>() && value.userType() == qMetaTypeId<QDBusVariant>())
+            value = value.value<QDBusVariant>().variant();
+        else if (value.userType() == qMetaTypeId<QDBusArgument>()) {
+            QDBusVariant inner;
+            value.value<QDBusArgument>() >> inner;
+            value = inner.variant();
+        } else
+            break;
+    }
+    return value;
+}
+
+}  // namespace
+
+DesktopColorScheme& DesktopColorScheme::shared()
+{
+    static DesktopColorScheme* scheme = new DesktopColorScheme;
+    return *scheme;
+}
+
+bool DesktopColorScheme::meansDark(const QVariant& value)
+{
+    const QVariant plain = unwrap(value);
+    bool ok = false;
+    const uint number = plain.toUInt(&ok);
+    return ok && number == 1;
+}
+
+DesktopColorScheme::DesktopColorScheme()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return;
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Read"));
+    call << kGroup << kKey;
+    // Short: a missing portal must not hold the start up.
+    const QDBusMessage reply = bus.call(call, QDBus::Block, 500);
+    if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
+        prefersDark_ = meansDark(reply.arguments().constFirst());
+    else
+        qCDebug(lcDesktopColorScheme) << "no colour scheme from the portal:" << reply.errorName();
+    bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
+                SLOT(settingChanged(QString, QString, QDBusVariant)));
+}
+
+void DesktopColorScheme::settingChanged(const QString& group, const QString& key, const QDBusVariant& value)
+{
+    if (group == kGroup && key == kKey)
+        setPrefersDark(meansDark(value.variant()));
+}
+
+void DesktopColorScheme::setPrefersDark(bool dark)
+{
+    setIfChanged(this, prefersDark_, dark, &DesktopColorScheme::prefersDarkChanged);
+}
+
+}  // namespace tavlo
