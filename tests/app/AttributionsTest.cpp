@@ -27,9 +27,14 @@ void freeClosedWindows()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// The shown content's OK: content replaced on a language change lingers,
+// hidden, until deleted.
 QPushButton* okOf(QDialog* window)
 {
-    return window->findChild<QPushButton*>(QStringLiteral("ok"));
+    for (QPushButton* ok : window->findChildren<QPushButton*>(QStringLiteral("ok")))
+        if (ok->isVisibleTo(window))
+            return ok;
+    return nullptr;
 }
 
 TEST(Attributions, OneWindowRaisedWithoutMovingAndFreedByEveryWayOut)
@@ -124,9 +129,13 @@ TEST(Attributions, HighContrastFollowsReduceTransparency)
 
 TEST(Attributions, TheTitleKeepsItsLanguageUntilReopened)
 {
-    QDialog* window = ThirdPartyComponentsWindow::show();
+    QPointer<QDialog> window = ThirdPartyComponentsWindow::show();
+    const int height = window->height();
     LocalizationManager::shared().setAppLanguage(QStringLiteral("es"));
+    QCoreApplication::processEvents();  // the new content shows, then the window refits
+    ASSERT_TRUE(window);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Third-Party Components"));
+    EXPECT_NE(window->height(), height) << "refitted to the Spanish texts";
     EXPECT_EQ(okOf(window)->text(), QStringLiteral("Aceptar")) << "the content follows at once";
     window->close();
     freeClosedWindows();

@@ -171,7 +171,9 @@ AboutWindowController& AboutWindowController::shared()
 
 AboutView* AboutWindowController::view() const
 {
-    return window_ ? window_->findChild<AboutView*>() : nullptr;
+    // The observer's current content: a replaced one lingers until deleted.
+    const auto* content = window_ ? window_->findChild<AppLanguageObserver*>(QStringLiteral("AboutContent")) : nullptr;
+    return content ? qobject_cast<AboutView*>(content->content()) : nullptr;
 }
 
 void AboutWindowController::show(const AboutConfig& config)

@@ -6,6 +6,7 @@
 #include "platform/UrlOpener.h"
 #include "settings/LocalizationManager.h"
 #include "settings/views/AppLanguageObserver.h"
+#include "ui/kit/FlowLayout.h"
 #include "ui/kit/KitAccessibility.h"
 #include "ui/kit/SymbolIcons.h"
 #include "ui/kit/UiFont.h"
@@ -87,14 +88,12 @@ AttributionSection::AttributionSection(const AttributionCard& card, Accessibilit
     description->setPalette(palette);
     inside->addWidget(description);
     if (!card.links.isEmpty()) {
-        // The links one under another, leading, until the kit's flow
-        // layout can wrap them in rows.
-        auto* row = new QVBoxLayout;
+        // The links in rows that wrap like words, leading.
+        auto* row = new FlowLayout(8, 6, Qt::AlignLeading);
         row->setObjectName(QStringLiteral("links"));
         row->setContentsMargins(0, 4, 0, 0);
-        row->setSpacing(6);
         for (const AttributionLink& link : card.links)
-            row->addWidget(linkButton(link, panel_), 0, Qt::AlignLeading);
+            row->addWidget(linkButton(link, panel_));
         inside->addLayout(row);
     }
     column->addWidget(panel_);
