@@ -64,6 +64,10 @@ TEST(Attributions, OneWindowRaisedWithoutMovingAndFreedByEveryWayOut)
             QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
             QApplication::sendEvent(w, &press);
         },
+        [](QDialog* w) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(w, &press);
+        },
         [](QDialog* w) { w->close(); },  // the title bar's button
     };
     for (const auto& close : ways) {
