@@ -1,5 +1,6 @@
 #include "app/TavloApp.h"
 
+#include "app/AppUpdater.h"
 #include "app/DiagnosticsHotKey.h"
 #include "app/FontManager.h"
 #include "app/PlacementAnchor.h"
@@ -71,7 +72,8 @@ TavloApp::TavloApp(TavloAppServices services, QObject* parent)
     LocalizationManager::shared();
     // 4. The launch is in the journal before any window exists.
     s.recordLaunch ? s.recordLaunch() : DiagnosticRecorder::shared().recordLaunch();
-    // 5. No updater on this platform.
+    // 5. The updater exists from here on; it checks only when asked.
+    s.makeUpdater ? s.makeUpdater() : void(AppUpdater::shared());
     // 6. and 7. The fonts before any view measures them; the warm-up only
     // queues.
     s.registerFonts ? s.registerFonts() : void(FontManager::registerBundledFonts());

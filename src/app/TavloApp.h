@@ -27,6 +27,7 @@ struct TavloAppServices {
     // Start-up steps.
     std::function<SessionCoordinator*(QObject* parent)> makeCoordinator{};
     std::function<void()> recordLaunch{};    // DiagnosticRecorder::shared().recordLaunch()
+    std::function<void()> makeUpdater{};     // AppUpdater::shared()
     std::function<void()> registerFonts{};   // FontManager::registerBundledFonts()
     std::function<void()> prewarmGlyphs{};   // FontManager::prewarmGlyphs(28)
     std::function<void()> installHotKey{};   // installDiagnosticsHotKey()
@@ -39,7 +40,8 @@ struct TavloAppServices {
 
 // The application object. Its constructor builds, in this order and before
 // any window, what lives for the whole process: the delegate, the session
-// coordinator, the interface language, the launch record, the fonts and
+// coordinator, the interface language, the launch record, the updater
+// (which sends nothing until asked), the fonts and
 // their warm-up, the diagnostics hot key, and last the queued opening of
 // the database (never awaited). It touches no file and no database but the
 // font registration. The main window reports each appearance to it.

@@ -1,10 +1,13 @@
+#include "app/AppUpdater.h"
 #include "app/PlacementAnchor.h"
 #include "app/SingleInstance.h"
 #include "app/TavloApp.h"
 #include "app/TavloAppDelegate.h"
 #include "app/views/DatabaseIncidentAlert.h"
 #include "app/views/MenuBarTidy.h"
+#include "app/views/ReviewPromptDialog.h"
 #include "app/views/SilentKeyView.h"
+#include "app/views/UpdateDialog.h"
 #include "app/views/WindowRegistry.h"
 #include "customtext/CustomTextStore.h"
 #include "diagnostics/views/DiagnosticLogWindow.h"
@@ -55,6 +58,9 @@ int main(int argc, char* argv[])
     tavlo::TavloApp app(tavlo::TavloAppServices{
         .appViewModel = {.keyboard = &keyboard, .customTexts = &tavlo::CustomTextStore::shared()}});
     tavlo::SessionCoordinator* coordinator = app.sessionCoordinator();
+    // What a requested update check found.
+    tavlo::UpdateDialogPresenter updatePresenter;
+    tavlo::AppUpdater::shared().setPresenter(&updatePresenter);
     // The settings window opens over the window it is placed against.
     tavlo::SettingsWindowController::setServices({.placementAnchor = &tavlo::placementAnchor});
 
@@ -78,6 +84,8 @@ int main(int argc, char* argv[])
         coordinator->keyEventService().setMainWindow(window.windowHandle());
         coordinator->setup();
     });
+    // The review prompt's action and its first-launch date.
+    app.addMainWindowReadyStep([&window] { tavlo::installReviewPrompt(&window); });
     // Each appearance runs the start-up tasks; the first one the ready steps.
     auto& windows = tavlo::WindowRegistry::shared();
     windows.registerWindow(QStringLiteral("main"), &window, true, [&app] { app.mainWindowShown(); });

@@ -1,10 +1,14 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
+#include <functional>
+#include <limits>
 #include <optional>
 
 namespace tavlo {
 
+class Clock;
 class DiagnosticLogger;
 class UserDefaults;
 
@@ -12,12 +16,18 @@ class UserDefaults;
 struct ReviewPromptServices {
     UserDefaults* defaults = nullptr;    // UserDefaults::standard()
     DiagnosticLogger* logger = nullptr;  // DiagnosticLogger::shared()
+    const Clock* clock = nullptr;        // Clock::system()
+    // The version a request is remembered for; BundleInfo::shortVersion().
+    std::function<QString()> shortVersion{};
 };
 
-// Decides when to ask the desktop for a rating: after a high point of a
-// session, consumed when the user leaves the results. So far it keeps the
-// armed high point and removes a deleted profile's counters; the counters,
-// the eligibility tests and the request itself come later.
+// Decides when to ask the user for a rating: after a high point of a
+// session, consumed when the user leaves the results, only for someone who
+// has used the app for a while and keeps coming back, and rarely. It counts
+// finished sessions per profile (the active profile of its store) and
+// remembers when it last asked. What asking means is the installed action's
+// business (the UI layer's own dialog); without one the counters are still
+// kept.
 //
 // One per process (shared()), GUI thread only.
 class ReviewPromptService {
@@ -30,6 +40,14 @@ public:
     static inline const QString kLastSessionAtKey = QStringLiteral("review.lastSessionAt");
     static inline const QString kLifetimeFinishedSessionsKey = QStringLiteral("review.lifetimeFinishedSessions");
     static inline const QString kConsecutiveDecentSessionsKey = QStringLiteral("review.consecutiveDecentSessions");
+    // Application-wide.
+    static inline const QString kFirstLaunchAtKey = QStringLiteral("review.firstLaunchAt");
+    static inline const QString kBestWpmEverSeenKey = QStringLiteral("review.bestWpmEverSeen");
+    static inline const QString kLastPromptAtKey = QStringLiteral("review.lastPromptAt");
+    static inline const QString kPromptCallCountKey = QStringLiteral("review.promptCallCount");
+    static inline const QString kLastPromptVersionKey = QStringLiteral("review.lastPromptVersion");
+
+    using Action = std::function<void()>;
 
     explicit ReviewPromptService(ReviewPromptServices services = {});
     ReviewPromptService(const ReviewPromptService&) = delete;
@@ -38,15 +56,29 @@ public:
     // Made on first use and kept.
     static ReviewPromptService& shared();
 
+    // Installed by the main window at its first show; may stay empty.
+    const Action& reviewAction() const { return reviewAction_; }
+    void setReviewAction(Action action) { reviewAction_ = std::move(action); }
+
     // The high point of the last finished session, until it is consumed.
     std::optional<Peak> pendingPeak() const { return pendingPeak_; }
     void setPendingPeak(std::optional<Peak> peak) { pendingPeak_ = peak; }
+    // Hours between the last finished session and the one before it; the
+    // largest finite double until this process has seen two.
+    double hoursSincePreviousSession() const { return hoursSincePreviousSession_; }
 
-    // A session finished and was saved: its high point replaces the armed
-    // one (none clears it), logged when there is one.
+    // Stores the first launch date unless one is stored.
+    void recordFirstLaunch();
+    // A session finished and was saved: the counters move, and its high
+    // point replaces the armed one (none clears it).
     void recordFinishedSession(bool wasPoor, qint64 wpm, std::optional<Peak> peak);
-    // The user left the results: the armed high point is consumed.
+    // The user left the results: the armed high point is consumed, and when
+    // the tests pass the prompt is recorded and the action runs one
+    // event-loop turn later.
     void requestReviewIfEligible();
+    // The eight tests in order; the first failing one answers no. A missing
+    // first-launch date is stored on the way.
+    bool isEligible(Peak peak);
     // A profile was deleted: its three counters go; the application-wide
     // values stay.
     void removeProfileKeys(const QString& profileId);
@@ -54,9 +86,20 @@ public:
     static QString profileKey(const QString& key, const QString& profileId);
 
 private:
+    QString profileId() const;
+    // The active profile's value; "default" falls back to the unscoped key
+    // an earlier single-user version wrote, while the scoped one holds none.
+    std::optional<QDateTime> profileDate(const QString& key) const;
+    qint64 profileInteger(const QString& key) const;
+    double daysSince(const QDateTime& date) const;
+
     UserDefaults& defaults_;
     DiagnosticLogger& logger_;
+    const Clock& clock_;
+    std::function<QString()> shortVersion_;
+    Action reviewAction_;
     std::optional<Peak> pendingPeak_;
+    double hoursSincePreviousSession_ = std::numeric_limits<double>::max();
 };
 
 }  // namespace tavlo

@@ -31,11 +31,11 @@ TEST(AppStartup, StepsRunInOrderBeforeAnyWindowAndTheDatabaseOpeningComesLast)
     };
     TavloApp app(services);
     EXPECT_TRUE(delegateFirst);
-    EXPECT_EQ(fake.steps, (QStringList{"coordinator", "launch", "fonts", "prewarm", "hotkey", "database"}));
+    EXPECT_EQ(fake.steps, (QStringList{"coordinator", "launch", "updater", "fonts", "prewarm", "hotkey", "database"}));
     // Nothing of the window's start-up runs before it appears.
     QCoreApplication::processEvents();
     fake.scheduler.advance(10);
-    EXPECT_EQ(fake.steps.size(), 6);
+    EXPECT_EQ(fake.steps.size(), 7);
 }
 
 TEST(AppStartup, TheLaunchIsInTheJournalBeforeAnyWindowExists)

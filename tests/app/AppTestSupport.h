@@ -27,6 +27,7 @@ struct FakeStartup {
         };
         const auto note = [this](const char* name) { return [this, name] { steps << QString::fromLatin1(name); }; };
         s.recordLaunch = note("launch");
+        s.makeUpdater = note("updater");
         s.registerFonts = note("fonts");
         s.prewarmGlyphs = note("prewarm");
         s.installHotKey = note("hotkey");
