@@ -6,6 +6,7 @@
 #include "customtext/CustomTextStore.h"
 #include "diagnostics/views/DiagnosticLogWindow.h"
 #include "engine/SessionCoordinator.h"
+#include "engine/views/DeleteSessionAlert.h"
 #include "keyboard/KeyEventService.h"
 #include "keyboard/SystemKeyboardDetector.h"
 #include "settings/LocalizationManager.h"
@@ -58,6 +59,8 @@ int main(int argc, char* argv[])
         [coordinator](quint16 keyCode) { coordinator->onScreenKeyDown(keyCode); },
         [coordinator](quint16 keyCode) { coordinator->onScreenKeyUp(keyCode); });
     new tavlo::SilentKeyView(window.centralWidget());
+    // Command-Delete on the results asks over the main window.
+    coordinator->setConfirmDeleteAlert(std::make_unique<tavlo::DeleteSessionAlert>(&window));
     app.addMainWindowReadyStep([&window] { tavlo::AppMenuLocalizer::shared().start(window.menuBar()); });
     // The native window exists once the window is shown.
     app.addMainWindowReadyStep([&window, coordinator] {

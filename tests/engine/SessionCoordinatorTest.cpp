@@ -57,6 +57,9 @@ class CoordinatorTest : public ::testing::Test {
 protected:
     explicit CoordinatorTest(bool scriptedText = true)
     {
+        // Past the mode introductions, which take no typing.
+        app.setHasSeenPracticeOnboarding(true);
+        app.setHasSeenLearnOnboarding(true);
         TypingSessionViewModel& engine = coordinator->sessionViewModel();
         engine.setBackgroundRunner([](QObject*, TypingSessionViewModel::TextGenerator,
                                       std::function<void(QString)>) { return BackgroundTask(); });
