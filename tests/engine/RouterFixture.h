@@ -90,3 +90,31 @@ inline const char* screenName(ContentScreen screen)
 }
 
 }  // namespace tavlo::test
+
+namespace tavlo::test {
+
+// A completed learn session of the "en" track at `stage`, stored in the
+// fixture's database, with `letter` typed `total` times, `correct` right.
+inline SessionResult storeLearnSession(SessionStore& store, qint64 stage, qint64 wpm, double accuracy,
+                                       const QString& letter = QStringLiteral("e"), qint64 correct = 9,
+                                       qint64 total = 10, const QString& layoutId = QStringLiteral("qwerty_en"))
+{
+    static int minute = 0;
+    SessionResult r = resultAt(QDateTime(QDate(2024, 3, 1), QTime(9, 0).addSecs(60 * ++minute), Qt::UTC), wpm,
+                               QStringLiteral("learn"), accuracy);
+    r.language = QStringLiteral("en");
+    r.layoutId = layoutId;
+    r.learnGroupIndex = stage;
+    r.curriculumPhaseId = Curriculum::phaseId(stage);
+    r.incorrectChars = total - correct;
+    r.correctByCharacter = {{letter, correct}};
+    r.errorsByCharacter = total > correct ? CharacterCounts{{letter, total - correct}} : CharacterCounts{};
+    r.avgTimeByCharacter = {};
+    r.bigramCorrect = {};
+    r.bigramTotal = {};
+    r.bigramAvgMs = {};
+    EXPECT_TRUE(store.saveSession(r));
+    return r;
+}
+
+}  // namespace tavlo::test
