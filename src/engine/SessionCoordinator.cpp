@@ -34,16 +34,19 @@
 #include "sync/CustomTextSyncService.h"
 #include "text/WordListProvider.h"
 
+#include <QCoreApplication>
+
 namespace tavlo {
 namespace {
 
-// An object that generators on worker threads may hold last: whoever lets
-// go of it last, it is deleted on the GUI thread.
+// An object that work on worker threads may hold last: whoever lets go of
+// it last, it is deleted on the GUI thread. Once the application is gone
+// (a job released at exit) there is no loop to hand it to.
 template <typename T>
 std::shared_ptr<T> guiDeleted(T* object)
 {
     return std::shared_ptr<T>(object, [](T* p) {
-        if (isGuiThread())
+        if (isGuiThread() || !QCoreApplication::instance())
             delete p;
         else
             p->deleteLater();
@@ -88,7 +91,7 @@ SessionCoordinator::SessionCoordinator(AppViewModelServices appServices, Service
     statisticsStore_ = std::make_unique<StatisticsStore>();
     // Starts as profile "default", reload token 0, statistics stale. Its
     // provider is asked only when the store works.
-    sessionStore_ = std::make_unique<SessionStore>(SessionStore::Dependencies{.dbProvider = services_.dbProvider});
+    sessionStore_ = guiDeleted(new SessionStore(SessionStore::Dependencies{.dbProvider = services_.dbProvider}));
     // The statistics window's model, with its three tabs; it reads nothing
     // before its first load.
     ProfileViewModel::Dependencies statistics;

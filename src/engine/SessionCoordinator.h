@@ -155,6 +155,9 @@ public:
     TimerSoundService& timerSoundService() const { return *timerSoundService_; }
     StatisticsStore& statisticsStore() const { return *statisticsStore_; }
     SessionStore& sessionStore() const { return *sessionStore_; }
+    // For background reads that may outlive the coordinator; the last holder
+    // hands it to the GUI thread to be deleted.
+    std::shared_ptr<SessionStore> sharedSessionStore() const { return sessionStore_; }
     LearnEngine& learnEngine() const { return *learnEngine_; }
     ProfileViewModel& profileViewModel() const { return *profileViewModel_; }
     Scheduler& scheduler() const { return *services_.scheduler; }
@@ -396,7 +399,7 @@ private:
     std::unique_ptr<TypingSoundService> typingSoundService_;
     TimerSoundService* timerSoundService_ = nullptr;
     std::unique_ptr<StatisticsStore> statisticsStore_;
-    std::unique_ptr<SessionStore> sessionStore_;
+    std::shared_ptr<SessionStore> sessionStore_;
     std::unique_ptr<ProfileViewModel> profileViewModel_;
     // Generators hold the engine weakly and lock it per piece, so the last
     // holder may be a worker thread: it is deleted on the GUI thread.

@@ -86,7 +86,8 @@ void SessionCoordinator::onResultSaved(const QUuid& id)
 
 void SessionCoordinator::refreshHasAnySessions()
 {
-    const SessionStore* store = sessionStore_.get();
+    // Held by the read: the coordinator may go while it runs.
+    const std::shared_ptr<const SessionStore> store = sessionStore_;
     tasks().start(
         TaskPriority::userInitiated,
         [store] {
@@ -133,7 +134,8 @@ void SessionCoordinator::refreshAfterSession(const QDateTime& date, bool afterSe
 
 void SessionCoordinator::loadTodayFigures(const QDateTime& date, int generation)
 {
-    const SessionStore* store = sessionStore_.get();
+    // Held by the read: the coordinator may go while it runs.
+    const std::shared_ptr<const SessionStore> store = sessionStore_;
     tasks().start(
         TaskPriority::userInitiated,
         [store, date] {
@@ -178,7 +180,8 @@ void SessionCoordinator::loadHistoricalLearnBests(const SessionResult& result)
     results.setPracticeResults(PracticeResults{});
     if (!result.learnGroupIndex)
         return;
-    const SessionStore* store = sessionStore_.get();
+    // Held by the read: the coordinator may go while it runs.
+    const std::shared_ptr<const SessionStore> store = sessionStore_;
     tasks().start(
         TaskPriority::userInitiated,
         [store, result]() -> std::optional<PracticeResults> {
@@ -200,7 +203,8 @@ void SessionCoordinator::loadHistoricalPracticeBests(const SessionResult& result
     ResultsViewModel& results = *resultsViewModel_;
     const int generation = results.generation();
     results.setPracticeResults(PracticeResults{});
-    const SessionStore* store = sessionStore_.get();
+    // Held by the read: the coordinator may go while it runs.
+    const std::shared_ptr<const SessionStore> store = sessionStore_;
     tasks().start(
         TaskPriority::userInitiated,
         [store, result]() -> std::optional<PracticeResults> {

@@ -222,4 +222,16 @@ TEST_F(StatsRefresh, AfterTheBestsResyncTheCourseScreenAndTheStatisticsFollow)
     EXPECT_EQ(statistics().learnSelectedStage(), 15);
 }
 
+TEST_F(StatsRefresh, ACoordinatorGoneBeforeItsReadsRunLeavesThemHarmless)
+{
+    storeLearnSession(store(), 1, 30, 95);
+    coordinator->refreshHasAnySessions();
+    coordinator->loadTodayFigures(sessionClock.nowDate(), results().generation());
+    coordinator->loadHistoricalLearnBests(storeLearnSession(store(), 2, 30, 95));
+    coordinator.reset();
+    // The reads run on the store they hold; nothing is delivered.
+    tasks.completeAll();
+    EXPECT_EQ(tasks.size(), 3u);
+}
+
 }  // namespace
