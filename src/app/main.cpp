@@ -12,6 +12,7 @@
 #include "customtext/CustomTextStore.h"
 #include "diagnostics/views/DiagnosticLogWindow.h"
 #include "engine/SessionCoordinator.h"
+#include "engine/views/DeleteSessionAlert.h"
 #include "keyboard/KeyEventService.h"
 #include "keyboard/SystemKeyboardDetector.h"
 #include "settings/LocalizationManager.h"
@@ -72,6 +73,8 @@ int main(int argc, char* argv[])
         [coordinator](quint16 keyCode) { coordinator->onScreenKeyUp(keyCode); });
     new tavlo::KeySilencerView(window.centralWidget());
     new tavlo::DatabaseIncidentAlert(&window);
+    // Command-Delete on the results asks over the main window.
+    coordinator->setConfirmDeleteAlert(std::make_unique<tavlo::DeleteSessionAlert>(&window));
     // Launch finished: the menus are tidied and titled in the interface
     // language.
     app.addMainWindowReadyStep([&window, &app] {

@@ -18,4 +18,19 @@ void async(std::function<void()> work, QueueOrder order)
     onPool(pool(), order)(std::move(work));
 }
 
+void async(std::function<void()> work, Priority priority)
+{
+    switch (priority) {
+    case Priority::background:
+        async(std::move(work), QueueOrder::back);
+        return;
+    case Priority::userInitiated:
+        async(std::move(work), QueueOrder::normal);
+        return;
+    case Priority::userInteractive:
+        async(std::move(work), QueueOrder::front);
+        return;
+    }
+}
+
 }  // namespace tavlo::DatabaseQueue

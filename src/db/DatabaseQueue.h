@@ -15,9 +15,14 @@ namespace DatabaseQueue {
 
 QThreadPool& pool();
 
+// What an item does for the user; items waiting in the queue start in this
+// order (the threads themselves run at one priority).
+enum class Priority { background, userInitiated, userInteractive };
+
 // Work that keeps its outcome on the queue. A result for an object on
 // another thread goes through startBackgroundTask on pool() instead.
 void async(std::function<void()> work, QueueOrder order = QueueOrder::normal);
+void async(std::function<void()> work, Priority priority);
 
 }  // namespace DatabaseQueue
 }  // namespace tavlo

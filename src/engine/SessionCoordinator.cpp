@@ -5,6 +5,7 @@
 #include "db/SessionStore.h"
 #include "db/StatisticsStore.h"
 #include "diagnostics/DiagnosticLogger.h"
+#include "engine/ConfirmDeleteAlert.h"
 #include "engine/OverlayRouter.h"
 #include "engine/ResultsViewModel.h"
 #include "engine/ReviewPromptService.h"
@@ -28,20 +29,24 @@
 #include "settings/AppSettings.h"
 #include "settings/ThemeManager.h"
 #include "sound/TimerSoundService.h"
+#include "stats/models/HeldTaskSet.h"
 #include "stats/models/ProfileViewModel.h"
 #include "sync/CustomTextSyncService.h"
 #include "text/WordListProvider.h"
 
+#include <QCoreApplication>
+
 namespace tavlo {
 namespace {
 
-// An object that generators on worker threads may hold last: whoever lets
-// go of it last, it is deleted on the GUI thread.
+// An object that work on worker threads may hold last: whoever lets go of
+// it last, it is deleted on the GUI thread. Once the application is gone
+// (a job released at exit) there is no loop to hand it to.
 template <typename T>
 std::shared_ptr<T> guiDeleted(T* object)
 {
     return std::shared_ptr<T>(object, [](T* p) {
-        if (isGuiThread())
+        if (isGuiThread() || !QCoreApplication::instance())
             delete p;
         else
             p->deleteLater();
@@ -86,10 +91,13 @@ SessionCoordinator::SessionCoordinator(AppViewModelServices appServices, Service
     statisticsStore_ = std::make_unique<StatisticsStore>();
     // Starts as profile "default", reload token 0, statistics stale. Its
     // provider is asked only when the store works.
-    sessionStore_ = std::make_unique<SessionStore>(SessionStore::Dependencies{.dbProvider = services_.dbProvider});
+    sessionStore_ = guiDeleted(new SessionStore(SessionStore::Dependencies{.dbProvider = services_.dbProvider}));
     // The statistics window's model, with its three tabs; it reads nothing
     // before its first load.
-    profileViewModel_ = std::make_unique<ProfileViewModel>();
+    ProfileViewModel::Dependencies statistics;
+    statistics.runner = services_.tasks;
+    statistics.logger = services_.logger;
+    profileViewModel_ = std::make_unique<ProfileViewModel>(statistics);
     learnEngine_ = guiDeleted(new LearnEngine(
         LearnEngineServices{.defaults = defaults_, .clock = &services_.scheduler->clock()}));
     sessionStore_->setProfileId(AppSettings::activeProfileId(*defaults_));
@@ -146,8 +154,11 @@ KeyEventBinder& SessionCoordinator::keyEventBinder()
 
 SessionLifecycleController& SessionCoordinator::lifecycle()
 {
-    if (!lifecycle_)
+    if (!lifecycle_) {
         lifecycle_ = std::make_unique<SessionLifecycleController>(this);
+        connect(lifecycle_.get(), &SessionLifecycleController::resultSaved, this,
+                [this](const QUuid& id, bool) { onResultSaved(id); });
+    }
     return *lifecycle_;
 }
 
@@ -170,6 +181,16 @@ void SessionCoordinator::setGraduationChoice(GraduationChoice choice)
 void SessionCoordinator::setLearnIntroStep(LearnIntroStep step)
 {
     setIfChanged(this, learnIntroStep_, step, &SessionCoordinator::learnIntroStepChanged);
+}
+
+void SessionCoordinator::setPendingUnlock(const std::optional<UnlockCelebration>& celebration)
+{
+    setIfChanged(this, pendingUnlock_, celebration, &SessionCoordinator::pendingUnlockChanged);
+}
+
+void SessionCoordinator::setConfirmDeleteAlert(std::unique_ptr<ConfirmDeleteAlert> alert)
+{
+    confirmDeleteAlert_ = std::move(alert);
 }
 
 void SessionCoordinator::setup()
@@ -221,12 +242,6 @@ void SessionCoordinator::applyLayout()
 void SessionCoordinator::exitTypingMode()
 {
     lifecycle().exitTypingMode();
-}
-
-void SessionCoordinator::refreshAfterSession(const QDateTime& date, bool afterSession)
-{
-    Q_UNUSED(date);
-    Q_UNUSED(afterSession);
 }
 
 std::shared_ptr<CustomTextReader> SessionCoordinator::customTextReader(const QString& textId)

@@ -3,17 +3,25 @@
 #include "db/DatabaseWriter.h"
 #include "engine/GraduationChoice.h"
 #include "engine/LearnIntroStep.h"
+#include "engine/ResultsViewModel.h"
 #include "engine/TypingSessionViewModel.h"
 #include "keyboard/KeyboardLayoutDefinition.h"
+#include "learn/UnlockCelebration.h"
+#include "model/Language.h"
+#include "model/LearnProgress.h"
 #include "model/SessionResult.h"
+#include "platform/Background.h"
 #include "settings/AppViewModel.h"
 #include "sound/TypingSoundService.h"
 
 #include <QDateTime>
+#include <QFuture>
 #include <QHash>
 #include <QLocale>
 #include <QObject>
+#include <QSet>
 #include <QString>
+#include <QUuid>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -24,6 +32,8 @@ class QWindow;
 namespace tavlo {
 
 class AppActivation;
+class ConfirmDeleteAlert;
+class HeldTaskSet;
 class CustomTextReader;
 class CustomTextStore;
 class CustomTextSyncService;
@@ -74,6 +84,9 @@ struct SessionCoordinatorServices {
     DiagnosticLogger* logger = nullptr;           // DiagnosticLogger::shared()
     ThemeManager* themes = nullptr;               // ThemeManager::shared()
     ReviewPromptService* reviewPrompt = nullptr;  // ReviewPromptService::shared()
+    // Where the learn track's history is read; empty: the database queue at
+    // user-interactive priority. Tests run it inline.
+    WorkRunner learnTrackExecutor{};
 };
 
 // The composition root of the main window. Owns the settings model, the
@@ -96,6 +109,8 @@ class SessionCoordinator final : public QObject {
     Q_PROPERTY(std::optional<tavlo::SessionResult> historicalResult READ historicalResult WRITE setHistoricalResult NOTIFY historicalResultChanged)
     Q_PROPERTY(tavlo::GraduationChoice graduationChoice READ graduationChoice WRITE setGraduationChoice NOTIFY graduationChoiceChanged)
     Q_PROPERTY(tavlo::LearnIntroStep learnIntroStep READ learnIntroStep WRITE setLearnIntroStep NOTIFY learnIntroStepChanged)
+    Q_PROPERTY(std::optional<tavlo::UnlockCelebration> pendingUnlock READ pendingUnlock WRITE setPendingUnlock NOTIFY
+                   pendingUnlockChanged)
     Q_PROPERTY(bool isSetUp READ isSetUp NOTIFY isSetUpChanged)
 public:
     using Services = SessionCoordinatorServices;
@@ -107,6 +122,21 @@ public:
         QHash<QString, int> counts;
     };
     using CourseCompleteHeatmapCache = std::pair<QString, CourseCompleteHeatmap>;
+    // What the learn introduction card draws: the first lesson's letters and
+    // stage 0's keys on the current keyboard (no earlier keys).
+    struct LearnIntroContent {
+        QStringList firstLessonLetters;
+        QSet<QString> focusKeys;
+        QSet<QString> priorKeys;
+        KeyboardLayoutDefinition layout;
+    };
+    // What the first statistics load takes, read when it was asked for.
+    struct StatisticsLoadContext {
+        std::optional<LearnProgress> learnProgress;
+        KeyboardLayoutDefinition layout;
+        QString language;
+        QString layoutId;
+    };
 
     // Builds the graph; `appServices` go to the settings model it creates.
     // Nothing starts before setup().
@@ -125,6 +155,9 @@ public:
     TimerSoundService& timerSoundService() const { return *timerSoundService_; }
     StatisticsStore& statisticsStore() const { return *statisticsStore_; }
     SessionStore& sessionStore() const { return *sessionStore_; }
+    // For background reads that may outlive the coordinator; the last holder
+    // hands it to the GUI thread to be deleted.
+    std::shared_ptr<SessionStore> sharedSessionStore() const { return sessionStore_; }
     LearnEngine& learnEngine() const { return *learnEngine_; }
     ProfileViewModel& profileViewModel() const { return *profileViewModel_; }
     Scheduler& scheduler() const { return *services_.scheduler; }
@@ -132,6 +165,7 @@ public:
     DiagnosticLogger& logger() const { return *services_.logger; }
     ThemeManager& themeManager() const { return *services_.themes; }
     ReviewPromptService& reviewPrompt() const { return *services_.reviewPrompt; }
+    UserDefaults& defaults() const { return *defaults_; }
     CustomTextStore& customTextStore() const { return *customTexts_; }
     CustomTextSyncService& customTextSync() const { return *customTextSync_; }
 
@@ -154,6 +188,10 @@ public:
     void setGraduationChoice(GraduationChoice choice);
     LearnIntroStep learnIntroStep() const { return learnIntroStep_; }
     void setLearnIntroStep(LearnIntroStep step);
+    // The unlock celebration shown after the results of the session that
+    // opened a stage; none otherwise.
+    const std::optional<UnlockCelebration>& pendingUnlock() const { return pendingUnlock_; }
+    void setPendingUnlock(const std::optional<UnlockCelebration>& celebration);
     bool isSetUp() const { return isSetUp_; }
     // A rebuild of the learn track runs, and another was asked for meanwhile.
     bool learnRebuildInFlight() const { return learnRebuildInFlight_; }
@@ -172,6 +210,10 @@ public:
     // The reader of the custom text being typed; none for other texts.
     const std::shared_ptr<CustomTextReader>& activeCustomTextReader() const { return activeCustomTextReader_; }
     void clearActiveCustomTextReader() { activeCustomTextReader_.reset(); }
+    // What asks before the shown result is deleted; the interface installs
+    // it. Without one a deletion that needs asking does not happen.
+    ConfirmDeleteAlert* confirmDeleteAlert() const { return confirmDeleteAlert_.get(); }
+    void setConfirmDeleteAlert(std::unique_ptr<ConfirmDeleteAlert> alert);
 
     // ---- Derived values of the main window's chrome --------------------
     // The toolbar shows: not while typing, nor on the results screen, nor
@@ -218,10 +260,83 @@ public:
     // upload it in a later turn of the event loop.
     void storeReadingPosition();
 
+    // ---- The learn course's screens (SessionCoordinatorCelebration.cpp)
+    // The current track's course is finished: stage 15 open and 95 % or
+    // more best accuracy on it.
+    bool isCourseFinished() const;
+    // The final test as the current stage, then a fresh text for it.
+    void startFinalTest();
+    // The celebration of the stage the learn session just finished opened;
+    // none in practice, for a stored result, without an unlock message or
+    // kind, for the final test's unlock or once the course is finished.
+    std::optional<UnlockCelebration> makeUnlockCelebration() const;
+    LearnIntroContent learnIntroContent() const;
+    // Accuracy (0 … 1) and attempts per character of the current track, and
+    // under "shift" those of the characters only a shifted key face offers.
+    // Rebuilt only when the track, its counts, its stage, the keyboard shape
+    // or the profile changed.
+    CourseCompleteHeatmap courseCompleteHeatmap();
+
+    // ---- Selection changes (SessionCoordinatorSelection.cpp)
+    // Called after the settings model holds the new value. Only a stage
+    // change cancels a running session; the others prepare a text only
+    // while none runs.
+    // In learn mode the final test is active exactly when the course is
+    // finished and no regular stage was chosen; practice changes nothing.
+    void syncGraduationTestFlag();
+    void didSelectStage();
+    void didSelectMode();
+    void didSelectLayout();
+    // Ignored while a profile switch runs.
+    void selectLanguage(Language language);
+    void didChangeWordSetOptions();
+    // More word sets arrived: a learn text waiting on the screen is drawn
+    // again.
+    void didLoadWordSets();
+
+    // ---- Statistics refresh (SessionCoordinatorStatistics.cpp)
+    // Reads whether the profile has a completed session (a failed read
+    // counts as yes) and sets the settings model's flag.
+    void refreshHasAnySessions();
     // After a saved session (`afterSession`) or an opened stored one: the
-    // results screen's figures of `date` and the statistics follow. Filled
-    // in with the statistics refresh; does nothing yet.
+    // letter accuracies, the day of `date`, that day's figures (after a
+    // session once its save reported) and, when the statistics are loaded,
+    // their refresh (1.9 s later after a session, 5.6 s after an unlock or a
+    // passed final test).
     void refreshAfterSession(const QDateTime& date, bool afterSession);
+    // The day's time, count and the streak up to `date`, shown only while
+    // the results still show the result of `generation`.
+    void loadTodayFigures(const QDateTime& date, int generation);
+    // One more statistics refresh after `delayMs`; a pending one stays.
+    void scheduleStatisticsRefresh(int delayMs);
+    // The bests beside a stored learn or practice result, up to its date.
+    void loadHistoricalLearnBests(const SessionResult& result);
+    void loadHistoricalPracticeBests(const SessionResult& result);
+    // After the bests were read again following a deletion.
+    void afterLearnBestsResync();
+    // The statistics window's first load with `context` and this year.
+    QFuture<void> loadStatistics(const StatisticsLoadContext& context);
+    // The statistics model follows the profile: a refresh when it is loaded
+    // and stale, else its first load. Least form: no log lines, no tab.
+    void handleProfileOpen(bool resetTab);
+
+    // ---- Learn track reload (SessionCoordinatorLearnTrack.cpp)
+    // Reads the track `language|layoutId` of `store`'s profile in the
+    // background, then rebuilds it (`rebuild`) and resyncs the stage bests
+    // (`resyncBests`, `clearMissing`) unless the engine moved to another
+    // track or the store to another profile meanwhile; `completion` runs
+    // last in every case.
+    void loadLearnTrackFromHistory(bool rebuild, SessionStore& store, const QString& language,
+                                   const QString& layoutId, bool resyncBests, bool clearMissing,
+                                   std::function<void()> completion = {});
+    // Sessions arrived from the cloud: one rebuild at a time, and one more
+    // for everything that arrived while it ran.
+    void refreshAfterInboundSync();
+    void finishLearnTrackRefresh();
+
+    // Runs `action` once the save of result `id` has reported, or at once
+    // when it is not on its way.
+    void afterResultSaved(const QUuid& id, std::function<void()> action);
 
     // The mouse went down on a key of the on-screen keyboard: the key shows
     // pressed and clicks; a modifier does nothing more; Return closes the
@@ -238,6 +353,7 @@ Q_SIGNALS:
     void historicalResultChanged();
     void graduationChoiceChanged();
     void learnIntroStepChanged();
+    void pendingUnlockChanged();
     void isSetUpChanged();
 
 private:
@@ -250,6 +366,11 @@ private:
     };
 
     void highlightNextCharacter();
+    void onResultSaved(const QUuid& id);
+    // The coordinator's own reads, each delivered while it lives.
+    HeldTaskSet& tasks();
+    // A stored result's bests, shown while the results show that result.
+    void showHistoricalBests(int generation, const std::optional<PracticeResults>& bests);
     TextGenerator makeCustomTextGenerator(const QString& textId, const QString& languageCode,
                                           const QString& layoutId);
     TextGenerator makePracticeGenerator(const QString& wordSetId, const QString& languageCode,
@@ -278,7 +399,7 @@ private:
     std::unique_ptr<TypingSoundService> typingSoundService_;
     TimerSoundService* timerSoundService_ = nullptr;
     std::unique_ptr<StatisticsStore> statisticsStore_;
-    std::unique_ptr<SessionStore> sessionStore_;
+    std::shared_ptr<SessionStore> sessionStore_;
     std::unique_ptr<ProfileViewModel> profileViewModel_;
     // Generators hold the engine weakly and lock it per piece, so the last
     // holder may be a worker thread: it is deleted on the GUI thread.
@@ -291,7 +412,7 @@ private:
     bool isSwitchingProfile_ = false;
     bool isTypingActive_ = false;
     std::optional<SessionResult> historicalResult_;
-    // The pending unlock celebration joins here once its record exists.
+    std::optional<UnlockCelebration> pendingUnlock_;
     GraduationChoice graduationChoice_ = GraduationChoice::practice;
     LearnIntroStep learnIntroStep_ = LearnIntroStep::brief;
     bool isSetUp_ = false;
@@ -299,6 +420,10 @@ private:
     bool learnRebuildPending_ = false;
     std::optional<CourseCompleteHeatmapCache> courseCompleteHeatmapCache_;
     std::shared_ptr<CustomTextReader> activeCustomTextReader_;
+    std::unique_ptr<ConfirmDeleteAlert> confirmDeleteAlert_;
+    std::unique_ptr<HeldTaskSet> heldTasks_;
+    // Work waiting for a result's save to report, by result id.
+    QHash<QUuid, QList<std::function<void()>>> afterSave_;
     // Made on first use and kept, as the label's date format.
     mutable std::optional<DateFormat> historicalDateFormat_;
 };

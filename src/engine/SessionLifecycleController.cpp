@@ -574,7 +574,7 @@ void SessionLifecycleController::startSave(SessionCoordinator& coordinator, cons
                                            const QString& profileId)
 {
     StatisticsStore* files = &coordinator.statisticsStore();
-    SessionStore* store = &coordinator.sessionStore();
+    const std::shared_ptr<SessionStore> store = coordinator.sharedSessionStore();
     DiagnosticLogger* logger = &coordinator.logger();
     const QUuid id = result.id;
     pendingSaves_.insert(id);
@@ -605,7 +605,7 @@ void SessionLifecycleController::updatePracticeBests(const SessionResult& result
     if (!coordinator)
         return;
     const int generation = coordinator->resultsViewModel().generation();
-    SessionStore* store = &coordinator->sessionStore();
+    const std::shared_ptr<SessionStore> store = coordinator->sharedSessionStore();
     tasks_.start(
         TaskPriority::userInitiated,
         [store, result, profileId]() -> std::optional<PracticeBestOutcome> {

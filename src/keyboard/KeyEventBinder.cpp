@@ -41,7 +41,7 @@ void KeyEventBinder::bind(KeyEventService& service) const
     };
     callbacks.onEnterPressed = [weak] {
         if (weak)
-            weak->router().handleEnter();
+            weak->router().handleReturn();
     };
     callbacks.onEscPressed = [weak] {
         if (weak)

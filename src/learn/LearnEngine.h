@@ -220,6 +220,9 @@ public:
     // Whether the final test is open on the current track: stage 15
     // unlocked, 95 % or more at the numbers phase, not graduated.
     bool canTakeFinalTest() const;
+    // The course-finished test: stage 15 unlocked and 95 % or more best
+    // accuracy at the numbers phase (a missing entry is below).
+    static bool isCourseComplete(const LanguageLearnProgress& track);
     // Final-test mode (both flags written), no last test result, and a
     // session start. The typing's own start at the first key starts it
     // again; that second start repeats no bookkeeping.
@@ -381,8 +384,6 @@ private:
     void clearDrillStateForSwitch();
     void persistFlag(ProfileSettingKey key, bool value);
     bool isTargetKeyAt(qint64 stage, const QString& character) const;
-    // Stage 15 unlocked and 95 % or more at the numbers phase.
-    static bool isCourseComplete(const LanguageLearnProgress& track);
 
     Services services_;
     UserDefaults& defaults_;

@@ -51,16 +51,32 @@ void syncLearnTrackWithHistory(LearnEngine& engine, const SessionStore& store, c
                                const QString& layoutId, LearnHistoryRead what, std::function<void(bool)> done,
                                WorkRunner executor)
 {
-    if (!executor)
-        executor = [](std::function<void()> work) { DatabaseQueue::async(std::move(work)); };
+    if (!executor) {
+        executor = [](std::function<void()> work) {
+            DatabaseQueue::async(std::move(work), DatabaseQueue::Priority::userInteractive);
+        };
+    }
     QPointer<LearnEngine> guarded(&engine);
     const SessionStore* source = &store;
-    executor([guarded, source, language, layoutId, what, done = std::move(done)]() mutable {
+    const QString profileId = store.profileId();
+    executor([guarded, source, language, layoutId, profileId, what, done = std::move(done)]() mutable {
         HistoryRead read = readHistory(*source, language, layoutId, what);
-        runOnGuiThread([guarded, what, read = std::move(read), done = std::move(done)] {
+        runOnGuiThread([guarded, source, language, layoutId, profileId, what, read = std::move(read),
+                        done = std::move(done)] {
             LearnEngine* target = guarded.data();
             if (!target)
                 return;
+            // Another track or profile took over meanwhile: this history
+            // would land in its statistics and bests.
+            const QString submittedTrack = language + QLatin1Char('|') + layoutId;
+            if (target->trackKey() != submittedTrack || source->profileId() != profileId) {
+                qCWarning(lcLearnEngine, "Learn history of %s (profile %s) not applied: the engine is on %s now",
+                          qUtf8Printable(submittedTrack), qUtf8Printable(privatePayload(profileId)),
+                          qUtf8Printable(target->trackKey()));
+                if (done)
+                    done(false);
+                return;
+            }
             if (read.error) {
                 qCCritical(lcLearnEngine, "Learn history read failed, learn progress left as it was: %s",
                            qUtf8Printable(privatePayload(*read.error)));

@@ -47,6 +47,7 @@ protected:
             s.themes = &themes;
             s.reviewPrompt = &review;
             s.timerSounds = &timerSounds;
+            s.learnTrackExecutor = [this](std::function<void()> work) { learnReads.push_back(std::move(work)); };
         });
         lifecycle().installCallbacks();
         useText(QStringLiteral("hello world "));
@@ -87,6 +88,17 @@ protected:
         runOut();
     }
 
+    // Runs the held learn-track reads in order, here, and delivers their
+    // answers.
+    void runLearnReads()
+    {
+        std::vector<std::function<void()>> reads;
+        reads.swap(learnReads);
+        for (const std::function<void()>& read : reads)
+            read();
+        QCoreApplication::sendPostedEvents();
+    }
+
     qint64 count(const QString& sql, const StatementArguments& arguments = {})
     {
         return database->read([&](Connection& c) { return c.fetchValue(sql, arguments)->toInteger(); });
@@ -117,6 +129,8 @@ protected:
     }
 
     std::shared_ptr<InMemoryDatabase> database = migratedMemoryDatabase(sessionClock);
+    // The learn-track reads the coordinator asked for, not yet run.
+    std::vector<std::function<void()>> learnReads;
     HeldTasks tasks;
     TestLiveLog liveLog{sessionClock};
     ThemeManager themes{defaults};

@@ -6,6 +6,7 @@
 #include "engine/SessionCoordinator.h"
 #include "engine/SessionLifecycleController.h"
 #include "engine/TypingSessionViewModel.h"
+#include "engine/views/DeleteSessionAlert.h"
 #include "keyboard/CharacterResolver.h"
 #include "keyboard/KeyEventService.h"
 #include "keyboard/KeyboardViewModel.h"
@@ -22,7 +23,12 @@
 #include "support/TypedStates.h"
 #include "ui/MainWindow.h"
 
+#include <QAbstractButton>
+#include <QPushButton>
 #include <QAction>
+#include <QCheckBox>
+#include <QMessageBox>
+#include <QTimer>
 #include <QApplication>
 #include <QMouseEvent>
 #include <QSignalSpy>
@@ -57,6 +63,9 @@ class CoordinatorTest : public ::testing::Test {
 protected:
     explicit CoordinatorTest(bool scriptedText = true)
     {
+        // Past the mode introductions, which take no typing.
+        app.setHasSeenPracticeOnboarding(true);
+        app.setHasSeenLearnOnboarding(true);
         TypingSessionViewModel& engine = coordinator->sessionViewModel();
         engine.setBackgroundRunner([](QObject*, TypingSessionViewModel::TextGenerator,
                                       std::function<void(QString)>) { return BackgroundTask(); });
@@ -129,6 +138,7 @@ using SessionSaveIntegration = CoordinatorTest;
 using ResultsViewModelComposition = CoordinatorTest;
 using KeyEventBinderTest = CoordinatorTest;
 using MouseIdleTest = CoordinatorTest;
+using DeleteResultComposition = CoordinatorTest;
 
 TEST_F(CoordinatorCoreComposition, TypingTheFirstLettersOfTheSelectedWordSetRunsASession)
 {
@@ -233,6 +243,65 @@ TEST_F(SessionSaveIntegration, AFifteenSecondSessionTypedWithKeysEndsOnTheResult
                   return c.fetchValue(QStringLiteral("SELECT COUNT(*) FROM sessions WHERE id = ?"), {id})->toInteger();
               }),
               1);
+}
+
+TEST_F(DeleteResultComposition, CtrlBackspaceOnTheResultsAsksAndThenDeletesTheRow)
+{
+    coordinator->setConfirmDeleteAlert(std::make_unique<DeleteSessionAlert>(&window));
+    app.setSelectedDuration(15);
+    for (const quint16 key : {kH, kI, kSpace, kT, kH, kE, kR, kE, kSpace, kH, kI, kSpace, kT})
+        keys.tap(key);
+    scheduler.advance(15);
+    QCoreApplication::sendPostedEvents();
+    ASSERT_TRUE(app.showResults());
+    const QUuid id = coordinator->resultsViewModel().result().id;
+    const auto settle = [] {
+        for (int round = 0; round < 4; ++round) {
+            QThreadPool::globalInstance()->waitForDone();
+            QCoreApplication::sendPostedEvents();
+        }
+    };
+    settle();
+    const auto rows = [&] {
+        return DatabaseManager::provider()()->read([&](Connection& c) {
+            return c.fetchValue(QStringLiteral("SELECT COUNT(*) FROM sessions WHERE id = ?"), {id})->toInteger();
+        });
+    };
+    ASSERT_EQ(rows(), 1);
+
+    // What the alert shows; Cancel.
+    QStringList seen;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        seen << box->text() << (box->checkBox()->isChecked() ? "checked" : "unchecked");
+        QAbstractButton* remove = nullptr;
+        QAbstractButton* cancel = nullptr;
+        for (QAbstractButton* button : box->buttons())
+            (box->buttonRole(button) == QMessageBox::AcceptRole ? remove : cancel) = button;
+        if (!remove || !cancel)
+            return;
+        seen << remove->text() + (remove->mapTo(box, QPoint()).x() < cancel->mapTo(box, QPoint()).x() ? " before " : " after ")
+                    + cancel->text();
+        seen << (static_cast<QAbstractButton*>(box->defaultButton()) == remove ? "Remove is the default" : "");
+        cancel->click();
+    });
+    keys.tap(kDelete, Qt::ControlModifier);
+    ASSERT_EQ(seen.size(), 4) << "the alert showed";
+    EXPECT_EQ(seen.at(0), QStringLiteral("Delete this session?"));
+    EXPECT_EQ(seen.at(1), QStringLiteral("unchecked"));
+    EXPECT_EQ(seen.at(2), QStringLiteral("Remove before Cancel"));
+    EXPECT_EQ(seen.at(3), QStringLiteral("Remove is the default"));
+    EXPECT_TRUE(app.showResults()) << "Cancel keeps the session";
+    settle();
+    EXPECT_EQ(rows(), 1);
+
+    defaults.setBool(OverlayRouter::kSkipDeleteConfirmationKey, true);
+    keys.tap(kDelete, Qt::ControlModifier);
+    EXPECT_FALSE(app.showResults());
+    settle();
+    EXPECT_EQ(rows(), 0);
 }
 
 TEST_F(SessionCoordinatorTest, DeleteAtTheStartEndsTheSession)

@@ -312,6 +312,7 @@ TEST_F(SessionFinish, AResumedCustomTextStoresItsProgressToTheEnd)
     ASSERT_TRUE(coordinator->customTextReader(id));
     useText(QStringLiteral("a "));
     app().setSelectedDuration(0);
+    app().setHasSeenPracticeOnboarding(true);  // Escape reaches the session
     lifecycle().startFromKeyboard();
     typeKeys(160);  // 80 words
     coordinator->router().handleEscape();  // an untimed session ended by hand

@@ -2,9 +2,9 @@
 // memoised in the caches of LearnProgressTabViewModel.
 #include "stats/models/LearnProgressTabViewModel.h"
 
+#include "keyboard/ShiftOnlyCharacters.h"
 #include "learn/Curriculum.h"
 #include "stats/models/ProfileLoader.h"
-#include "text/Unicode.h"
 
 namespace tavlo {
 namespace {
@@ -130,16 +130,7 @@ QSet<QString> LearnProgressTabViewModel::shiftRequiredCharacters(const KeyboardL
     const auto cached = shiftRequiredCache_.constFind(key);
     if (cached != shiftRequiredCache_.cend())
         return *cached;
-    // The sessions' per-character maps hold NFC text.
-    QSet<QString> normal;
-    QSet<QString> shifted;
-    for (const KeyLabel& label : definition.labels()) {
-        if (!label.normal.isEmpty())
-            normal.insert(text::nfc(label.normal));
-        if (!label.shifted.isEmpty())
-            shifted.insert(text::nfc(label.shifted));
-    }
-    shifted.subtract(normal);
+    const QSet<QString> shifted = shiftOnlyCharacters(definition);
     shiftRequiredCache_.insert(key, shifted);
     return shifted;
 }

@@ -1,0 +1,97 @@
+// The learn course's screens: the course-finished test, the final test's
+// start, the unlock celebration, the introduction card and the heat map of
+// the course-complete screen.
+#include "engine/SessionCoordinator.h"
+
+#include "db/SessionStore.h"
+#include "keyboard/KeyboardLayoutProvider.h"
+#include "keyboard/PhysicalLayout.h"
+#include "keyboard/ShiftOnlyCharacters.h"
+#include "learn/Curriculum.h"
+#include "learn/LearnEngine.h"
+#include "settings/AppViewModel.h"
+
+namespace tavlo {
+namespace {
+
+const QString kShiftEntry = QStringLiteral("shift");
+
+}  // namespace
+
+bool SessionCoordinator::isCourseFinished() const
+{
+    return LearnEngine::isCourseComplete(learnEngine_->currentLanguageProgress());
+}
+
+void SessionCoordinator::startFinalTest()
+{
+    learnEngine_->startFinalTest();
+    prepareFreshText();
+}
+
+std::optional<UnlockCelebration> SessionCoordinator::makeUnlockCelebration() const
+{
+    const LearnEngine& learn = *learnEngine_;
+    const std::optional<LearnUnlockKind>& kind = learn.lastUnlockKind();
+    if (appViewModel_->mode() != AppMode::learn || historicalResult_ || !learn.unlockMessage() || !kind
+        || kind->isFinalTest() || isCourseFinished())
+        return std::nullopt;
+    return UnlockCelebration::fromEngine(
+        learn, layoutProvider_->layoutDefinition(learn.currentLayoutId(), appViewModel_->physicalLayout()));
+}
+
+SessionCoordinator::LearnIntroContent SessionCoordinator::learnIntroContent() const
+{
+    const QString language = learnEngine_->currentLanguage();
+    return LearnIntroContent{
+        .firstLessonLetters = Curriculum::groupLetters(0, language),
+        .focusKeys = Curriculum::stageCharacters(0, language),
+        .priorKeys = {},
+        .layout = layoutProvider_->layoutDefinition(learnEngine_->currentLayoutId(), appViewModel_->physicalLayout()),
+    };
+}
+
+SessionCoordinator::CourseCompleteHeatmap SessionCoordinator::courseCompleteHeatmap()
+{
+    const LearnEngine& learn = *learnEngine_;
+    const LanguageLearnProgress track = learn.currentLanguageProgress();
+    const PhysicalLayout physical = appViewModel_->physicalLayout();
+    // The keyboard's shape and the profile belong in it too: either changes
+    // the picture while the counts may stay equal.
+    const QString signature = QStringList{learn.currentLayoutId(),
+                                          learn.trackKey(),
+                                          QString::number(track.letterStats.size()),
+                                          QString::number(track.highestUnlockedGroup),
+                                          PhysicalLayouts::rawValue(physical),
+                                          sessionStore_->profileId()}
+                                  .join(QLatin1Char('|'));
+    if (courseCompleteHeatmapCache_ && courseCompleteHeatmapCache_->first == signature)
+        return courseCompleteHeatmapCache_->second;
+
+    CourseCompleteHeatmap map{layoutProvider_->layoutDefinition(learn.currentLayoutId(), physical), {}, {}};
+    for (auto it = track.letterStats.cbegin(); it != track.letterStats.cend(); ++it) {
+        if (it->total <= 0)
+            continue;
+        map.heat.insert(it.key(), (double(it->correct) / double(it->total) * 100.0) / 100.0);
+        map.counts.insert(it.key(), int(it->total));
+    }
+    const QSet<QString> shiftOnly = shiftOnlyCharacters(map.layout);
+    double heatSum = 0;
+    int collected = 0;
+    int countSum = 0;
+    for (auto it = map.heat.cbegin(); it != map.heat.cend(); ++it) {
+        if (!shiftOnly.contains(it.key()))
+            continue;
+        heatSum += it.value();
+        ++collected;
+        countSum += map.counts.value(it.key(), 0);
+    }
+    if (collected > 0) {
+        map.heat.insert(kShiftEntry, heatSum / collected);
+        map.counts.insert(kShiftEntry, countSum);
+    }
+    courseCompleteHeatmapCache_ = CourseCompleteHeatmapCache{signature, map};
+    return map;
+}
+
+}  // namespace tavlo

@@ -1,0 +1,52 @@
+// The learn track caught up with the history: the one reload every caller
+// uses, and the one-at-a-time reloads after sessions arrived from the cloud.
+#include "engine/SessionCoordinator.h"
+
+#include "db/SessionStore.h"
+#include "learn/LearnEngine.h"
+#include "learn/LearnHistorySync.h"
+#include "settings/AppViewModel.h"
+
+namespace tavlo {
+
+void SessionCoordinator::loadLearnTrackFromHistory(bool rebuild, SessionStore& store, const QString& language,
+                                                   const QString& layoutId, bool resyncBests, bool clearMissing,
+                                                   std::function<void()> completion)
+{
+    // The completion runs after a failed read or a skipped apply as well.
+    syncLearnTrackWithHistory(
+        *learnEngine_, store, language, layoutId,
+        LearnHistoryRead{.rows = rebuild, .stageLists = resyncBests, .clearMissing = clearMissing},
+        [completion = std::move(completion)](bool) {
+            if (completion)
+                completion();
+        },
+        services_.learnTrackExecutor);
+}
+
+void SessionCoordinator::refreshAfterInboundSync()
+{
+    if (learnRebuildInFlight_) {
+        learnRebuildPending_ = true;
+        return;
+    }
+    learnRebuildInFlight_ = true;
+    const QPointer<SessionCoordinator> weak(this);
+    loadLearnTrackFromHistory(true, *sessionStore_, appViewModel_->language().rawValue(),
+                              appViewModel_->selectedLogicalLayoutId(), false, false, [weak] {
+                                  if (weak)
+                                      weak->finishLearnTrackRefresh();
+                              });
+}
+
+void SessionCoordinator::finishLearnTrackRefresh()
+{
+    learnRebuildInFlight_ = false;
+    if (learnRebuildPending_) {
+        // One more for every sync that arrived meanwhile.
+        learnRebuildPending_ = false;
+        refreshAfterInboundSync();
+    }
+}
+
+}  // namespace tavlo

@@ -1,0 +1,271 @@
+// The figures around the typing screen that follow the history: whether the
+// profile has sessions, the results screen's day figures, letter accuracies
+// and stored bests, and the statistics window's model.
+#include "engine/SessionCoordinator.h"
+
+#include "db/Connection.h"
+#include "db/DatabaseError.h"
+#include "db/SessionStore.h"
+#include "engine/ResultsViewModel.h"
+#include "engine/SessionLifecycleController.h"
+#include "keyboard/KeyboardViewModel.h"
+#include "learn/LearnEngine.h"
+#include "platform/Log.h"
+#include "platform/Scheduler.h"
+#include "settings/AppViewModel.h"
+#include "stats/models/HeldTaskSet.h"
+#include "stats/models/ProfileViewModel.h"
+
+#include <QLoggingCategory>
+#include <limits>
+
+namespace tavlo {
+namespace {
+
+Q_LOGGING_CATEGORY(lcStatsRefresh, "com.tavlo.SessionCoordinator.stats")
+
+// After a session the statistics refresh waits, longer after a celebration.
+constexpr int kRefreshDelayMs = 1900;
+constexpr int kCelebrationRefreshDelayMs = 5600;
+
+struct DayFigures {
+    double totalTime = 0;
+    qint64 sessions = 0;
+    qint64 streak = 0;
+};
+
+// One read of its own through the store's database; `fallback` when it fails.
+template <typename T, typename Read>
+T readOrDefault(const SessionStore& store, const char* what, T fallback, Read read)
+{
+    try {
+        const std::shared_ptr<DatabaseWriter> db = store.dbProvider()();
+        if (!db)
+            return fallback;
+        return db->read([&](Connection& c) { return read(c); });
+    } catch (const std::exception& e) {
+        qCWarning(lcStatsRefresh, "%s not read: %s", what, qUtf8Printable(privatePayload(errorDescription(e))));
+        return fallback;
+    }
+}
+
+// A stored result's bests, its own figures counted too: the best figures
+// of a PracticeResults, the rest absent.
+PracticeResults withResult(const SessionResult& result, qint64 wpm, double accuracy, qint64 typos)
+{
+    PracticeResults bests;
+    bests.pbWpm = std::max(wpm, result.wpm);
+    bests.pbAccuracy = std::max(accuracy, result.accuracy);
+    bests.pbTypos = std::min(typos, result.incorrectChars);
+    return bests;
+}
+
+}  // namespace
+
+HeldTaskSet& SessionCoordinator::tasks()
+{
+    if (!heldTasks_)
+        heldTasks_ = std::make_unique<HeldTaskSet>(this, *services_.tasks);
+    return *heldTasks_;
+}
+
+void SessionCoordinator::afterResultSaved(const QUuid& id, std::function<void()> action)
+{
+    if (lifecycle_ && lifecycle_->pendingSaves().contains(id))
+        afterSave_[id].append(std::move(action));
+    else
+        action();
+}
+
+void SessionCoordinator::onResultSaved(const QUuid& id)
+{
+    const QList<std::function<void()>> waiting = afterSave_.take(id);
+    for (const std::function<void()>& action : waiting)
+        action();
+}
+
+void SessionCoordinator::refreshHasAnySessions()
+{
+    // Held by the read: the coordinator may go while it runs.
+    const std::shared_ptr<const SessionStore> store = sessionStore_;
+    tasks().start(
+        TaskPriority::userInitiated,
+        [store] {
+            // A failed read must not hide what the profile has.
+            return readOrDefault(*store, "hasAnyCompletedSession", true,
+                                 [store](Connection& c) { return store->hasAnyCompletedSession(c); });
+        },
+        [this](bool any) { appViewModel_->setHasAnySessions(any); });
+}
+
+void SessionCoordinator::refreshAfterSession(const QDateTime& date, bool afterSession)
+{
+    QMap<QString, double> accuracies;
+    const LanguageLearnProgress track = learnEngine_->currentLanguageProgress();
+    for (auto it = track.letterStats.cbegin(); it != track.letterStats.cend(); ++it) {
+        if (it->total > 0)
+            accuracies.insert(it.key().toUpper(), double(it->correct) / double(it->total) * 100.0);
+    }
+    ResultsViewModel& results = *resultsViewModel_;
+    results.setLetterAccuracies(accuracies);
+    results.setReferenceDate(date);
+    const int generation = results.generation();
+    if (afterSession) {
+        // Read before the row is in, the day would lack this session.
+        const QPointer<SessionCoordinator> weak(this);
+        afterResultSaved(results.result().id, [weak, date, generation] {
+            if (weak)
+                weak->loadTodayFigures(date, generation);
+        });
+    } else {
+        loadTodayFigures(date, generation);
+    }
+
+    if (!profileViewModel_->isLoaded())
+        return;  // the statistics window loads afresh when it opens
+    if (!afterSession) {
+        handleProfileOpen(false);
+        return;
+    }
+    const std::optional<FinalTestResult> finalTest = learnEngine_->lastFinalTestResult();
+    const bool celebrated = learnEngine_->lastUnlockKind() || (finalTest && finalTest->passed);
+    scheduleStatisticsRefresh(celebrated ? kCelebrationRefreshDelayMs : kRefreshDelayMs);
+}
+
+void SessionCoordinator::loadTodayFigures(const QDateTime& date, int generation)
+{
+    // Held by the read: the coordinator may go while it runs.
+    const std::shared_ptr<const SessionStore> store = sessionStore_;
+    tasks().start(
+        TaskPriority::userInitiated,
+        [store, date] {
+            // Each its own read: one failure zeroes that figure only.
+            DayFigures figures;
+            figures.totalTime = readOrDefault(*store, "totalTimeOnDay", 0.0,
+                                              [&](Connection& c) { return store->totalTimeOnDay(c, date); });
+            figures.sessions = readOrDefault(*store, "sessionCountOnDay", qint64(0),
+                                             [&](Connection& c) { return store->sessionCountOnDay(c, date); });
+            try {
+                figures.streak = store->currentStreakDays(date);
+            } catch (const std::exception& e) {
+                qCWarning(lcStatsRefresh, "currentStreakDays not read: %s",
+                          qUtf8Printable(privatePayload(errorDescription(e))));
+            }
+            return figures;
+        },
+        [this, generation](DayFigures figures) {
+            ResultsViewModel& results = *resultsViewModel_;
+            if (results.generation() != generation)
+                return;
+            results.setTodayTotalTime(figures.totalTime);
+            results.setSessionsToday(figures.sessions);
+            results.setCurrentStreak(figures.streak);
+        });
+}
+
+void SessionCoordinator::scheduleStatisticsRefresh(int delayMs)
+{
+    // Never replaces one waiting: every session's refresh runs.
+    const QPointer<SessionCoordinator> weak(this);
+    services_.scheduler->scheduleAfter(delayMs / 1000.0, [weak] {
+        if (weak)
+            weak->handleProfileOpen(false);
+    });
+}
+
+void SessionCoordinator::loadHistoricalLearnBests(const SessionResult& result)
+{
+    ResultsViewModel& results = *resultsViewModel_;
+    const int generation = results.generation();
+    results.setPracticeResults(PracticeResults{});
+    if (!result.learnGroupIndex)
+        return;
+    // Held by the read: the coordinator may go while it runs.
+    const std::shared_ptr<const SessionStore> store = sessionStore_;
+    tasks().start(
+        TaskPriority::userInitiated,
+        [store, result]() -> std::optional<PracticeResults> {
+            const std::optional<SessionStore::LearnStageBest> best =
+                readOrDefault(*store, "fetchLearnStageBest", std::optional<SessionStore::LearnStageBest>(),
+                              [&](Connection& c) {
+                                  return store->fetchLearnStageBest(c, result.language, result.layoutId,
+                                                                    *result.learnGroupIndex, result.date);
+                              });
+            if (!best)
+                return std::nullopt;
+            return withResult(result, best->wpm, best->accuracy, best->typos);
+        },
+        [this, generation](std::optional<PracticeResults> best) { showHistoricalBests(generation, best); });
+}
+
+void SessionCoordinator::loadHistoricalPracticeBests(const SessionResult& result)
+{
+    ResultsViewModel& results = *resultsViewModel_;
+    const int generation = results.generation();
+    results.setPracticeResults(PracticeResults{});
+    // Held by the read: the coordinator may go while it runs.
+    const std::shared_ptr<const SessionStore> store = sessionStore_;
+    tasks().start(
+        TaskPriority::userInitiated,
+        [store, result]() -> std::optional<PracticeResults> {
+            const std::optional<PracticeBest> best =
+                readOrDefault(*store, "fetchPracticeBest", std::optional<PracticeBest>(), [&](Connection& c) {
+                    return std::optional<PracticeBest>(store->fetchPracticeBest(
+                        c, result.language, result.targetDuration, result.layoutId, result.wordSetId,
+                        std::nullopt, result.date));
+                });
+            if (!best)
+                return std::nullopt;
+            return withResult(result, best->wpm, best->accuracy, best->typos);
+        },
+        [this, generation](std::optional<PracticeResults> best) { showHistoricalBests(generation, best); });
+}
+
+void SessionCoordinator::showHistoricalBests(int generation, const std::optional<PracticeResults>& best)
+{
+    ResultsViewModel& results = *resultsViewModel_;
+    if (!best || results.generation() != generation)
+        return;
+    PracticeResults figures = results.practiceResults();
+    figures.pbWpm = best->pbWpm;
+    figures.pbAccuracy = best->pbAccuracy;
+    figures.pbTypos = best->pbTypos;
+    results.setPracticeResults(figures);
+}
+
+void SessionCoordinator::afterLearnBestsResync()
+{
+    if (!isCourseFinished())
+        appViewModel_->setHasSeenCourseComplete(false);  // finishing again shows the screen again
+    if (!profileViewModel_->isLoaded())
+        return;
+    profileViewModel_->setLearnProgress(learnEngine_->progress());
+    if (appViewModel_->showProfile())
+        profileViewModel_->setLearnSelectedStage(learnEngine_->currentLanguageProgress().currentGroupIndex);
+}
+
+QFuture<void> SessionCoordinator::loadStatistics(const StatisticsLoadContext& context)
+{
+    return profileViewModel_->load(*sessionStore_, context.learnProgress, context.layout, context.language,
+                                   context.layoutId, appViewModel_->calendarYear());
+}
+
+void SessionCoordinator::handleProfileOpen(bool resetTab)
+{
+    Q_UNUSED(resetTab);
+    const AppViewModel& app = *appViewModel_;
+    profileViewModel_->setLayoutProvider(layoutProvider_.get());
+    profileViewModel_->setPhysicalLayout(app.physicalLayout());
+    const QString language = app.language().rawValue();
+    if (!profileViewModel_->isLoaded()) {
+        loadStatistics(StatisticsLoadContext{learnEngine_->progress(), keyboardViewModel_->layout(), language,
+                                             app.selectedLogicalLayoutId()});
+        return;
+    }
+    if (sessionStore_->isStatsDirty()) {
+        profileViewModel_->refreshContext(learnEngine_->progress(), keyboardViewModel_->layout(), language,
+                                          app.selectedLogicalLayoutId(), app.mode(), app.calendarYear());
+    }
+}
+
+}  // namespace tavlo
