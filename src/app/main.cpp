@@ -11,14 +11,45 @@
 #include "engine/SessionCoordinator.h"
 #include "keyboard/KeyEventService.h"
 #include "keyboard/SystemKeyboardDetector.h"
+#include "settings/AppViewModel.h"
 #include "settings/LocalizationManager.h"
 #include "settings/ThemeManager.h"
 #include "settings/views/AppMenuLocalizer.h"
 #include "settings/views/SettingsWindowController.h"
+#include "text/WordListProvider.h"
 #include "ui/MainWindow.h"
 #include "ui/StandardPalette.h"
 
 #include <QApplication>
+
+namespace {
+
+// Stands in for the session change handlers until they exist: a language
+// keeps a word set of its own, and a new content choice loads a fresh text
+// while no session runs.
+void followPracticeChoices(tavlo::SessionCoordinator& coordinator)
+{
+    tavlo::AppViewModel& settings = *coordinator.appViewModel();
+    const auto freshText = [&coordinator, &settings] {
+        if (coordinator.isSetUp() && !settings.isSessionActive())
+            coordinator.prepareFreshText();
+    };
+    QObject::connect(&settings, &tavlo::AppViewModel::languageChanged, &coordinator, [&coordinator, &settings,
+                                                                                     freshText] {
+        const QString code = settings.language().rawValue();
+        const QString selected = settings.selectedWordSetId();
+        if (!selected.startsWith(QStringLiteral("custom_")) && !selected.startsWith(code + u'_'))
+            settings.setSelectedWordSetId(coordinator.wordListProvider().defaultWordSetId(code));
+        freshText();
+    });
+    for (const auto changed : {&tavlo::AppViewModel::selectedWordSetIdChanged,
+                               &tavlo::AppViewModel::numbersEnabledChanged, &tavlo::AppViewModel::capitalsEnabledChanged,
+                               &tavlo::AppViewModel::punctuationEnabledChanged,
+                               &tavlo::AppViewModel::smartDrillEnabledChanged})
+        QObject::connect(&settings, changed, &coordinator, freshText);
+}
+
+}  // namespace
 
 int main(int argc, char* argv[])
 {
@@ -64,6 +95,9 @@ int main(int argc, char* argv[])
         coordinator->keyboardViewModel(), *coordinator->appViewModel(),
         [coordinator](quint16 keyCode) { coordinator->onScreenKeyDown(keyCode); },
         [coordinator](quint16 keyCode) { coordinator->onScreenKeyUp(keyCode); });
+    window.placeToolbar(*coordinator->appViewModel(), coordinator->layoutProvider(), coordinator->wordListProvider(),
+                        coordinator->customTextStore());
+    followPracticeChoices(*coordinator);
     new tavlo::KeySilencerView(window.centralWidget());
     new tavlo::DatabaseIncidentAlert(&window);
     // Launch finished: the menus are tidied and titled in the interface
