@@ -38,6 +38,7 @@ private:
 // panel (stretching with the row) or horizontal across one; `across` pads
 // both sides of the line, `along` shortens it at both ends.
 class PanelRule final : public QWidget {
+    Q_OBJECT
 public:
     PanelRule(Qt::Orientation orientation, int across, int along, QWidget* parent = nullptr);
 
