@@ -111,6 +111,8 @@ int main(int argc, char* argv[])
     app.addMainWindowReadyStep([&window, coordinator] {
         coordinator->keyEventService().setMainWindow(window.windowHandle());
         coordinator->setup();
+        // Until the coordinator loads them: every word set, for the content dropdown.
+        coordinator->wordListProvider().preloadAllWordSets();
     });
     // Each appearance runs the start-up tasks; the first one the ready steps.
     auto& windows = tavlo::WindowRegistry::shared();
