@@ -36,6 +36,7 @@ public:
     // Shows the setting again after it changed elsewhere.
     void refresh();
 
+
 private:
     Binding binding_;
     bool addOnsDisabled_;
@@ -65,8 +66,10 @@ public:
 
     static constexpr qreal kCustomLabelMaxWidth = 280;
 
-private:
+    // The panel the button opens (a fresh one each time), `close` its way out.
     QWidget* buildPanel(const std::function<void()>& close);
+
+private:
     QWidget* buildBody(const std::function<void()>& close);
     QWidget* buildWordSetColumn(const std::function<void()>& close, QWidget* parent);
     QWidget* buildAddToLessonColumn(QWidget* parent);

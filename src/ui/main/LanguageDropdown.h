@@ -52,6 +52,7 @@ protected:
     void leaveEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
+
 private:
     LanguageDropdown& dropdown_;
     Language language_;
@@ -80,11 +81,13 @@ public:
     void updateHoveredLanguage(Language language, bool entered);
     void selectLanguage(Language language, const std::function<void()>& close);
 
+    // The panel the button opens (a fresh one each time), `close` its way out.
+    QWidget* buildPanel(const std::function<void()>& close);
+
 Q_SIGNALS:
     void hoveredLanguageChanged();
 
 private:
-    QWidget* buildPanel(const std::function<void()>& close);
     void refreshLabel();
 
     AppViewModel& settings_;

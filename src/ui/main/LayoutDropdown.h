@@ -29,8 +29,11 @@ public:
     void selectLayout(const QString& layoutId, const std::function<void()>& close);
     void selectPhysicalLayout(PhysicalLayout physical);
 
-private:
+    // The panel the button opens (a fresh one each time), `close` its way out.
     QWidget* buildPanel(const std::function<void()>& close);
+
+
+private:
     void refreshLabel();
 
     AppViewModel& settings_;
