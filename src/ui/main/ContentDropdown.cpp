@@ -95,18 +95,6 @@ private:
     QString text_;
 };
 
-QWidget* column(QWidget* parent, int width, QVBoxLayout** layout)
-{
-    auto* widget = new QWidget(parent);
-    widget->setFixedWidth(width);
-    auto* stack = new QVBoxLayout(widget);
-    stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(2);
-    stack->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    *layout = stack;
-    return widget;
-}
-
 }  // namespace
 
 // ---- switch row
@@ -264,7 +252,7 @@ QWidget* ContentDropdown::buildBody(const std::function<void()>& close)
 QWidget* ContentDropdown::buildWordSetColumn(const std::function<void()>& close, QWidget* parent)
 {
     QVBoxLayout* stack = nullptr;
-    QWidget* widget = column(parent, 0, &stack);
+    QWidget* widget = panelColumn(parent, &stack);
     widget->setObjectName(QStringLiteral("wordSets"));
     const QList<WordSet> sets = languageWordSets();
     auto* header = new DropdownSectionHeader(contentSectionWordSet(), false, widget);
@@ -285,7 +273,7 @@ QWidget* ContentDropdown::buildWordSetColumn(const std::function<void()>& close,
 QWidget* ContentDropdown::buildAddToLessonColumn(QWidget* parent)
 {
     QVBoxLayout* stack = nullptr;
-    QWidget* widget = column(parent, 0, &stack);
+    QWidget* widget = panelColumn(parent, &stack);
     widget->setObjectName(QStringLiteral("addToLesson"));
     const bool disabled = addOnsDisabled();
     auto* header = new DropdownSectionHeader(contentSectionAddToLesson(), false, widget);
@@ -324,7 +312,7 @@ QWidget* ContentDropdown::buildAddToLessonColumn(QWidget* parent)
 QWidget* ContentDropdown::buildMyTextsSection(const std::function<void()>& close, QWidget* parent)
 {
     QVBoxLayout* stack = nullptr;
-    QWidget* widget = column(parent, 0, &stack);
+    QWidget* widget = panelColumn(parent, &stack);
     widget->setObjectName(QStringLiteral("customTexts"));
     widget->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     auto* header = new DropdownSectionHeader(contentSectionMyTexts(), false, widget);

@@ -36,7 +36,6 @@ public:
     // Shows the setting again after it changed elsewhere.
     void refresh();
 
-
 private:
     Binding binding_;
     bool addOnsDisabled_;

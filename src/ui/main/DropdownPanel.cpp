@@ -31,6 +31,17 @@ void RebuildingPanel::rebuild()
     updateGeometry();
 }
 
+QWidget* panelColumn(QWidget* parent, QVBoxLayout** layout)
+{
+    auto* widget = new QWidget(parent);
+    auto* stack = new QVBoxLayout(widget);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(2);
+    stack->setAlignment(Qt::AlignTop);
+    *layout = stack;
+    return widget;
+}
+
 PanelRule::PanelRule(Qt::Orientation orientation, int across, int along, QWidget* parent)
     : QWidget(parent), orientation_(orientation), across_(across), along_(along)
 {

@@ -34,6 +34,10 @@ private:
     QPointer<QWidget> body_;
 };
 
+// A column of a panel: rows stacked from the top, 2 px apart, no
+// margins; `layout` receives the column's layout.
+QWidget* panelColumn(QWidget* parent, QVBoxLayout** layout);
+
 // A 1-px line in the theme's rowActive: vertical between the columns of a
 // panel (stretching with the row) or horizontal across one; `across` pads
 // both sides of the line, `along` shortens it at both ends.

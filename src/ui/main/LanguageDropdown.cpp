@@ -298,10 +298,8 @@ void LanguageDropdown::selectLanguage(Language language, const std::function<voi
 QWidget* LanguageDropdown::buildPanel(const std::function<void()>& close)
 {
     auto* panel = new RebuildingPanel([this, close] {
-        auto* body = new QWidget;
-        auto* stack = new QVBoxLayout(body);
-        stack->setContentsMargins(0, 0, 0, 0);
-        stack->setSpacing(2);
+        QVBoxLayout* stack = nullptr;
+        QWidget* body = panelColumn(nullptr, &stack);
         auto* header = new DropdownSectionHeader(
             localized(QStringLiteral("toolbar.section.language"), QStringLiteral("LANGUAGE")), false, body);
         CardInfoContent info;

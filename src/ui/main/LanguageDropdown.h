@@ -52,7 +52,6 @@ protected:
     void leaveEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
-
 private:
     LanguageDropdown& dropdown_;
     Language language_;

@@ -94,10 +94,8 @@ void LayoutDropdown::refreshLabel()
 QWidget* LayoutDropdown::buildPanel(const std::function<void()>& close)
 {
     auto* panel = new RebuildingPanel([this, close] {
-        auto* body = new QWidget;
-        auto* stack = new QVBoxLayout(body);
-        stack->setContentsMargins(0, 0, 0, 0);
-        stack->setSpacing(2);
+        QVBoxLayout* stack = nullptr;
+        QWidget* body = panelColumn(nullptr, &stack);
         auto* header = new DropdownSectionHeader(
             localized(QStringLiteral("toolbar.section.keyboardLayout"), QStringLiteral("KEYBOARD LAYOUT")), false,
             body);

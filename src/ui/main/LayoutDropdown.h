@@ -32,7 +32,6 @@ public:
     // The panel the button opens (a fresh one each time), `close` its way out.
     QWidget* buildPanel(const std::function<void()>& close);
 
-
 private:
     void refreshLabel();
 
