@@ -123,7 +123,11 @@ const Registrar registrar({
         p->caption(QStringLiteral("LANGUAGE"), {20, below - 8});
         auto* language = new PanelBox(toolbar->languageDropdown()->buildPanel({}), p);
         language->move(20, below);
-        return {std::move(page), QSize(1150, 680)};
+        // No focus ring on the first button: nothing was tabbed to.
+        return {std::move(page), QSize(1150, 680), [] {
+                    if (QWidget* focused = QApplication::focusWidget())
+                        focused->clearFocus();
+                }};
     },
 });
 
