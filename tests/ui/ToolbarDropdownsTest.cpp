@@ -1,5 +1,6 @@
 #include "ToolbarTestSupport.h"
 #include "platform/Localized.h"
+#include "settings/LocalizationManager.h"
 #include "ui/kit/CardInfoButton.h"
 #include "ui/kit/PillToggle.h"
 #include "ui/kit/PopoverMenuItem.h"
@@ -337,6 +338,18 @@ TEST(LanguageDropdown, APickWritesLanguageThenItsLayoutAndCloses)
     click(visibleChild<LanguageRow>(panel, "fr"));
     EXPECT_EQ(fakes.settings->selectedLogicalLayoutId(), QStringLiteral("azerty_fr"));
     EXPECT_FALSE(dropdown.button()->isOpen());
+}
+
+TEST(LanguageDropdown, TheLabelIsTheTypingLanguageInTheInterfaceLanguage)
+{
+    test::ToolbarFakes fakes;
+    LanguageDropdown dropdown(*fakes.settings);
+    // The string tables live among the real resources.
+    ResourceLocator::shared().clearRootOverride();
+    LocalizationManager::shared().setAppLanguage(QStringLiteral("de"));
+    EXPECT_EQ(dropdown.button()->label(), Language(Language::en).displayName());
+    EXPECT_NE(dropdown.button()->label(), QStringLiteral("English"));
+    LocalizationManager::shared().setAppLanguage(std::nullopt);
 }
 
 TEST(LanguageDropdown, ALateLeaveKeepsTheNewHover)
