@@ -15,14 +15,35 @@
 #include "engine/views/DeleteSessionAlert.h"
 #include "keyboard/KeyEventService.h"
 #include "keyboard/SystemKeyboardDetector.h"
+#include "settings/AppViewModel.h"
 #include "settings/LocalizationManager.h"
 #include "settings/ThemeManager.h"
 #include "settings/views/AppMenuLocalizer.h"
 #include "settings/views/SettingsWindowController.h"
+#include "text/WordListProvider.h"
 #include "ui/MainWindow.h"
 #include "ui/StandardPalette.h"
 
 #include <QApplication>
+
+namespace {
+
+// Stands in for the session change handlers until they exist: a language
+// keeps a word set of its own, and a new content choice loads a fresh text
+// while no session runs.
+void followPracticeChoices(tavlo::SessionCoordinator& coordinator)
+{
+    tavlo::AppViewModel& settings = *coordinator.appViewModel();
+    QObject::connect(&settings, &tavlo::AppViewModel::languageChanged, &coordinator,
+                     [&coordinator, &settings] { coordinator.selectLanguage(settings.language()); });
+    for (const auto changed : {&tavlo::AppViewModel::selectedWordSetIdChanged,
+                               &tavlo::AppViewModel::numbersEnabledChanged, &tavlo::AppViewModel::capitalsEnabledChanged,
+                               &tavlo::AppViewModel::punctuationEnabledChanged,
+                               &tavlo::AppViewModel::smartDrillEnabledChanged})
+        QObject::connect(&settings, changed, &coordinator, [&coordinator] { coordinator.didChangeWordSetOptions(); });
+}
+
+}  // namespace
 
 int main(int argc, char* argv[])
 {
@@ -71,6 +92,9 @@ int main(int argc, char* argv[])
         coordinator->keyboardViewModel(), *coordinator->appViewModel(),
         [coordinator](quint16 keyCode) { coordinator->onScreenKeyDown(keyCode); },
         [coordinator](quint16 keyCode) { coordinator->onScreenKeyUp(keyCode); });
+    window.placeToolbar(*coordinator->appViewModel(), coordinator->layoutProvider(), coordinator->wordListProvider(),
+                        coordinator->customTextStore());
+    followPracticeChoices(*coordinator);
     new tavlo::KeySilencerView(window.centralWidget());
     new tavlo::DatabaseIncidentAlert(&window);
     // Command-Delete on the results asks over the main window.
@@ -86,6 +110,8 @@ int main(int argc, char* argv[])
     app.addMainWindowReadyStep([&window, coordinator] {
         coordinator->keyEventService().setMainWindow(window.windowHandle());
         coordinator->setup();
+        // Until the coordinator loads them: every word set, for the content dropdown.
+        coordinator->wordListProvider().preloadAllWordSets();
     });
     // The review prompt's action and its first-launch date.
     app.addMainWindowReadyStep([&window] { tavlo::installReviewPrompt(&window); });

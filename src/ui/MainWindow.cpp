@@ -11,6 +11,7 @@
 #include "settings/ThemeColors.h"
 #include "settings/ThemeManager.h"
 #include "settings/views/SettingsWindowController.h"
+#include "ui/main/ToolbarView.h"
 
 #include <QAction>
 #include <QEvent>
@@ -98,6 +99,17 @@ KeyboardContainerView* MainWindow::placeKeyboard(KeyboardViewModel& keyboard, Ap
     centralWidget()->installEventFilter(this);
     layOutKeyboard();
     return keyboard_;
+}
+
+ToolbarView* MainWindow::placeToolbar(AppViewModel& settings, KeyboardLayoutProvider& layouts,
+                                      WordListProvider& wordLists, CustomTextStore& customTexts)
+{
+    auto* layout = qobject_cast<QVBoxLayout*>(centralWidget()->layout());
+    if (toolbar_ || !layout)
+        return toolbar_;
+    toolbar_ = new ToolbarView(settings, layouts, wordLists, customTexts, centralWidget());
+    layout->insertWidget(0, toolbar_);
+    return toolbar_;
 }
 
 void MainWindow::layOutKeyboard()

@@ -7,6 +7,10 @@
 namespace tavlo {
 
 class AppViewModel;
+class CustomTextStore;
+class KeyboardLayoutProvider;
+class ToolbarView;
+class WordListProvider;
 class KeyboardContainerView;
 class KeyboardViewModel;
 class TypingAreaView;
@@ -52,6 +56,11 @@ public:
                                          std::function<void(quint16)> onKeyDown,
                                          std::function<void(quint16)> onKeyUp);
     KeyboardContainerView* keyboard() const { return keyboard_; }
+    // The row of practice dropdowns above the typing area, until the top bar
+    // takes it over; once, after placeTypingArea.
+    ToolbarView* placeToolbar(AppViewModel& settings, KeyboardLayoutProvider& layouts, WordListProvider& wordLists,
+                              CustomTextStore& customTexts);
+    ToolbarView* toolbar() const { return toolbar_; }
 
 protected:
     // Names the native window "main" once it exists.
@@ -67,6 +76,7 @@ private:
     TypingAreaView* typingArea_ = nullptr;
     QWidget* keyboardSpace_ = nullptr;
     KeyboardContainerView* keyboard_ = nullptr;
+    ToolbarView* toolbar_ = nullptr;
 };
 
 }  // namespace tavlo

@@ -87,6 +87,17 @@ void DropdownButton::setLabel(const QString& label)
     update();
 }
 
+void DropdownButton::setLabelMaxWidth(std::optional<qreal> labelMaxWidth)
+{
+    if (labelMaxWidth == labelMaxWidth_)
+        return;
+    labelMaxWidth_ = labelMaxWidth;
+    setToolTip(labelMaxWidth_ ? label_ : QString());
+    updateGeometry();
+    adjustSize();
+    update();
+}
+
 QWidget* DropdownButton::buildPanel()
 {
     auto* column = new QWidget;

@@ -33,6 +33,8 @@ public:
     void setIcon(const QString& icon);
     QString label() const { return label_; }
     void setLabel(const QString& label);
+    std::optional<qreal> labelMaxWidth() const { return labelMaxWidth_; }
+    void setLabelMaxWidth(std::optional<qreal> labelMaxWidth);
     // Called at every change to closed, never at the first show.
     void setOnDismiss(std::function<void()> onDismiss) { onDismiss_ = std::move(onDismiss); }
 

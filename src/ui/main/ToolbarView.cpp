@@ -1,0 +1,48 @@
+#include "ui/main/ToolbarView.h"
+
+#include "settings/AppViewModel.h"
+#include "ui/kit/DropdownButton.h"
+#include "ui/main/ContentDropdown.h"
+#include "ui/main/LanguageDropdown.h"
+#include "ui/main/LayoutDropdown.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+
+namespace tavlo {
+
+ToolbarView::ToolbarView(AppViewModel& settings, KeyboardLayoutProvider& layouts, WordListProvider& wordLists,
+                         CustomTextStore& customTexts, QWidget* parent)
+    : QWidget(parent), settings_(settings)
+{
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 10, 16, 0);
+    row->setSpacing(8);
+    language_ = new LanguageDropdown(settings, this);
+    layout_ = new LayoutDropdown(settings, layouts, this);
+    content_ = new ContentDropdown(settings, wordLists, customTexts, this);
+    row->addWidget(language_);
+    row->addWidget(layout_);
+    row->addWidget(content_);
+    row->addStretch(1);
+    content_->setGraphicsEffect(new QGraphicsOpacityEffect(content_));
+    followMode();
+    connect(&settings, &AppViewModel::modeChanged, this, &ToolbarView::followMode);
+}
+
+qreal ToolbarView::contentOpacity() const
+{
+    return static_cast<QGraphicsOpacityEffect*>(content_->graphicsEffect())->opacity();
+}
+
+void ToolbarView::followMode()
+{
+    const bool practice = settings_.mode() == AppMode::practice;
+    static_cast<QGraphicsOpacityEffect*>(content_->graphicsEffect())->setOpacity(practice ? 1.0 : 0.0);
+    // Keeps its place; a disabled widget takes neither clicks nor keys.
+    content_->setEnabled(practice);
+    if (!practice)
+        content_->button()->setOpen(false);
+}
+
+}  // namespace tavlo

@@ -1,0 +1,135 @@
+// gallery toolbar-panels: the main window's row of practice dropdowns over
+// the three panels they open, drawn inline on popover-coloured boxes, with
+// small made-up word sets and texts: a custom text is selected (so the
+// add-ons are off) and the French sets include a quotes set.
+#include "ShotGallery.h"
+#include "ShotRegistry.h"
+#include "customtext/CustomTextStore.h"
+#include "keyboard/KeyboardLayoutProvider.h"
+#include "platform/Files.h"
+#include "platform/UserDefaults.h"
+#include "settings/AppViewModel.h"
+#include "text/WordListProvider.h"
+#include "ui/kit/KitStyle.h"
+#include "ui/main/ContentDropdown.h"
+#include "ui/main/LanguageDropdown.h"
+#include "ui/main/LayoutDropdown.h"
+#include "ui/main/ToolbarView.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTemporaryDir>
+#include <QThreadPool>
+#include <QVBoxLayout>
+
+namespace tavlo::shot {
+namespace {
+
+// A panel laid on the popover's colour, as the popup would show it.
+class PanelBox final : public QWidget {
+public:
+    PanelBox(QWidget* panel, QWidget* parent) : QWidget(parent)
+    {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(6, 6, 6, 6);
+        layout->addWidget(panel);
+        resize(sizeHint());
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), 10, 10);
+        painter.fillPath(path, kit::colors().popoverBackground);
+    }
+};
+
+WordSet set(const QString& code, const QString& variant, std::optional<QString> type = std::nullopt)
+{
+    WordSet s;
+    s.language = code;
+    s.languageCode = code;
+    s.variant = variant;
+    s.words = {QStringLiteral("word")};
+    s.type = std::move(type);
+    return s;
+}
+
+QString writeTexts(const QString& folder)
+{
+    QDir().mkpath(folder);
+    QJsonArray array;
+    const QStringList names = {QStringLiteral("Walden"), QStringLiteral("Meeting notes"),
+                               QStringLiteral("Le Petit Prince"), QStringLiteral("Lettres de mon moulin")};
+    for (int i = 0; i < names.size(); ++i) {
+        CustomText text;
+        text.id = QStringLiteral("custom_00000000-0000-0000-0000-%1").arg(i + 1, 12, 10, QLatin1Char('0'));
+        text.name = names[i];
+        text.languageCode = i == 1 ? std::nullopt : std::optional<QString>(i == 0 ? "en" : "fr");
+        text.createdAt = QDateTime(QDate(2026, 1, 1), QTime(12, 0), Qt::UTC);
+        text.updatedAt = text.createdAt;
+        text.order = i;
+        text.wordCount = 400;
+        text.cursorIndex = 170;
+        array.append(text.toJson());
+    }
+    Files::writeAtomically(folder + "/index.json", QJsonDocument(array).toJson());
+    return QStringLiteral("custom_00000000-0000-0000-0000-%1").arg(3, 12, 10, QLatin1Char('0'));
+}
+
+const Registrar registrar({
+    QStringLiteral("gallery-toolbar-panels"),
+    QStringLiteral("(as: gallery toolbar-panels)"),
+    [](const ShotRequest&, QString*) -> ShotView {
+        pinGalleryFonts();
+        auto page = std::make_unique<CaptionedPage>();
+        CaptionedPage* p = page.get();
+
+        static UserDefaults defaults;
+        static QTemporaryDir folder;
+        auto* settings = new AppViewModel(defaults, {}, p);
+        auto* words = new WordListProvider(QStringLiteral("fr_200"), std::nullopt, p);
+        words->setAllWordSets({set("fr", "200"), set("fr", "1k"), set("fr", "10k"),
+                               set("fr", "quotes", QStringLiteral("quotes")), set("en", "200")});
+        auto* layouts = new KeyboardLayoutProvider(QStringLiteral("azerty_fr"), p);
+        layouts->loadAvailableLayouts();
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        auto* texts = new CustomTextStore(folder.filePath("texts"), Clock::system(), NoCustomTextSync::instance(), p);
+        const QString selected = writeTexts(folder.filePath("texts"));
+        texts->loadIfNeeded();
+        settings->setLanguage(Language::fr);
+        settings->setSelectedLogicalLayoutId(QStringLiteral("azerty_fr"));
+        settings->setNumbersEnabled(true);
+        settings->setSelectedWordSetId(selected);
+
+        auto* toolbar = new ToolbarView(*settings, *layouts, *words, *texts, p);
+        toolbar->setGeometry(0, 0, 1150, toolbar->sizeHint().height());
+
+        p->caption(QStringLiteral("CONTENT"), {20, 66});
+        auto* content = new PanelBox(toolbar->contentDropdown()->buildPanel({}), p);
+        content->move(20, 74);
+        p->caption(QStringLiteral("LAYOUT"), {content->geometry().right() + 24, 66});
+        auto* layout = new PanelBox(toolbar->layoutDropdown()->buildPanel({}), p);
+        layout->move(content->geometry().right() + 24, 74);
+        const int below = std::max(content->geometry().bottom(), 200) + 30;
+        p->caption(QStringLiteral("LANGUAGE"), {20, below - 8});
+        auto* language = new PanelBox(toolbar->languageDropdown()->buildPanel({}), p);
+        language->move(20, below);
+        // No focus ring on the first button: nothing was tabbed to.
+        return {std::move(page), QSize(1150, 680), [] {
+                    if (QWidget* focused = QApplication::focusWidget())
+                        focused->clearFocus();
+                }};
+    },
+});
+
+}  // namespace
+}  // namespace tavlo::shot
