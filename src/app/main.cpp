@@ -10,12 +10,14 @@
 #include "diagnostics/views/DiagnosticLogWindow.h"
 #include "engine/SessionCoordinator.h"
 #include "keyboard/KeyEventService.h"
+#include "settings/AppViewModel.h"
 #include "keyboard/SystemKeyboardDetector.h"
 #include "settings/LocalizationManager.h"
 #include "settings/ThemeManager.h"
 #include "settings/views/AppMenuLocalizer.h"
 #include "settings/views/SettingsWindowController.h"
 #include "ui/MainWindow.h"
+#include "ui/main/StatusZone.h"
 #include "ui/StandardPalette.h"
 
 #include <QApplication>
@@ -64,6 +66,18 @@ int main(int argc, char* argv[])
         coordinator->keyboardViewModel(), *coordinator->appViewModel(),
         [coordinator](quint16 keyCode) { coordinator->onScreenKeyDown(keyCode); },
         [coordinator](quint16 keyCode) { coordinator->onScreenKeyUp(keyCode); });
+    // The results' statistics step, the result deletion and the support
+    // mail are not there yet: their chips stay without action.
+    auto* statusZone = new tavlo::StatusZone(coordinator->appViewModel(), &coordinator->typingSoundService(), {});
+    window.placeStatusZone(statusZone);
+    auto followScreen = [statusZone, coordinator] {
+        statusZone->setTypingActive(coordinator->isTypingActive());
+        statusZone->setCurrentScreen(coordinator->router().currentScreen());
+    };
+    QObject::connect(coordinator, &tavlo::SessionCoordinator::isTypingActiveChanged, statusZone, followScreen);
+    QObject::connect(coordinator->appViewModel(), &tavlo::AppViewModel::showResultsChanged, statusZone, followScreen);
+    QObject::connect(coordinator->appViewModel(), &tavlo::AppViewModel::showProfileChanged, statusZone, followScreen);
+    followScreen();
     new tavlo::KeySilencerView(window.centralWidget());
     new tavlo::DatabaseIncidentAlert(&window);
     // Launch finished: the menus are tidied and titled in the interface

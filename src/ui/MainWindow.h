@@ -52,6 +52,9 @@ public:
                                          std::function<void(quint16)> onKeyDown,
                                          std::function<void(quint16)> onKeyUp);
     KeyboardContainerView* keyboard() const { return keyboard_; }
+    // Puts the status zone along the bottom, under the keyboard; once.
+    void placeStatusZone(QWidget* zone);
+    QWidget* statusZone() const { return statusZone_; }
 
 protected:
     // Names the native window "main" once it exists.
@@ -67,6 +70,7 @@ private:
     TypingAreaView* typingArea_ = nullptr;
     QWidget* keyboardSpace_ = nullptr;
     KeyboardContainerView* keyboard_ = nullptr;
+    QWidget* statusZone_ = nullptr;
 };
 
 }  // namespace tavlo
