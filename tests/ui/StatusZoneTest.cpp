@@ -52,6 +52,40 @@ QWidget* fontPanel(FontDropdown& dropdown)
     return popover ? popover->findChild<QWidget*>(QStringLiteral("fontPanel")) : nullptr;
 }
 
+// A shown sound chip over a recording chooser, its panel open.
+struct OpenSoundPanel {
+    Window w;
+    RecordingSoundChooser sounds;
+    SoundDropdown* chip = new SoundDropdown(&sounds, &w.window);
+    QWidget* panel = nullptr;
+    OpenSoundPanel()
+    {
+        chip->move(300, 600);
+        w.show();
+        chip->setOpen(true);
+        panel = soundPanel(*chip);
+    }
+};
+
+// A shown font chip over its own settings; `open()` opens its panel.
+struct FontChip {
+    Window w;
+    UserDefaults defaults;
+    AppViewModel settings{defaults};
+    FontDropdown* dropdown = nullptr;
+    void show()
+    {
+        dropdown = new FontDropdown(&settings, &w.window);
+        dropdown->move(300, 600);
+        w.show();
+    }
+    QWidget* open()
+    {
+        dropdown->button()->setOpen(true);
+        return fontPanel(*dropdown);
+    }
+};
+
 }  // namespace
 
 TEST(StatusBarToggle, DisabledIsFadedAndInert)
@@ -130,13 +164,10 @@ TEST(SoundDropdown, ChipLabelAndIcon)
 
 TEST(SoundDropdown, RowClickSelectsOnlyAnUnselectedPackAndAlwaysPreviews)
 {
-    Window w;
-    RecordingSoundChooser sounds;
-    auto* chip = new SoundDropdown(&sounds, &w.window);
-    chip->move(300, 600);
-    w.show();
-    chip->setOpen(true);
-    QWidget* panel = soundPanel(*chip);
+    OpenSoundPanel f;
+    RecordingSoundChooser& sounds = f.sounds;
+    SoundDropdown* chip = f.chip;
+    QWidget* panel = f.panel;
     ASSERT_TRUE(panel);
     QTest::mouseClick(panel->findChild<QWidget*>(QStringLiteral("pack:penumbra")), Qt::LeftButton);
     EXPECT_EQ(sounds.calls, QStringList({"select:penumbra", "preview:penumbra"}));
@@ -212,13 +243,9 @@ TEST(SoundDropdown, ALateLeaveKeepsTheOtherRowsMark)
 
 TEST(SoundDropdown, OneColumnPerGroupWithRulesBetween)
 {
-    Window w;
-    RecordingSoundChooser sounds;
-    auto* chip = new SoundDropdown(&sounds, &w.window);
-    chip->move(300, 600);
-    w.show();
-    chip->setOpen(true);
-    QWidget* panel = soundPanel(*chip);
+    OpenSoundPanel f;
+    RecordingSoundChooser& sounds = f.sounds;
+    QWidget* panel = f.panel;
     ASSERT_TRUE(panel);
     const QList<SoundPackGroup> three = sounds.groupedPacks();
     for (int n : {3, 1, 0, 2}) {
@@ -231,20 +258,17 @@ TEST(SoundDropdown, OneColumnPerGroupWithRulesBetween)
             EXPECT_EQ(group->width(), 190);
         // Header, volume row and the divider stay, whatever the packs.
         EXPECT_TRUE(panel->findChild<PopoverSlider*>(QStringLiteral("volume")));
-        if (n >= 2)
+        if (n >= 2) {
             EXPECT_EQ(groups[1]->x() - groups[0]->geometry().right() - 1, 1);
+        }
     }
 }
 
 TEST(SoundDropdown, VolumeSliderAndSwitch)
 {
-    Window w;
-    RecordingSoundChooser sounds;
-    auto* chip = new SoundDropdown(&sounds, &w.window);
-    chip->move(300, 600);
-    w.show();
-    chip->setOpen(true);
-    QWidget* panel = soundPanel(*chip);
+    OpenSoundPanel f;
+    RecordingSoundChooser& sounds = f.sounds;
+    QWidget* panel = f.panel;
     ASSERT_TRUE(panel);
     auto* slider = panel->findChild<PopoverSlider*>(QStringLiteral("volume"));
     EXPECT_DOUBLE_EQ(slider->value(), static_cast<double>(0.3f));
@@ -276,17 +300,14 @@ TEST(SoundDropdown, VolumeSliderAndSwitch)
 
 TEST(FontDropdown, FiveFontsWithoutOpenDyslexicForFourLanguages)
 {
-    Window w;
-    UserDefaults defaults;
-    AppViewModel settings(defaults);
-    auto* dropdown = new FontDropdown(&settings, &w.window);
-    dropdown->move(300, 600);
-    w.show();
+    FontChip f;
+    AppViewModel& settings = f.settings;
+    f.show();
+    FontDropdown* dropdown = f.dropdown;
     for (auto [code, rows] : {std::pair{"ru", 5}, {"gr", 5}, {"bg", 5}, {"ua", 5}, {"en", 6}, {"de", 6}}) {
         SCOPED_TRACE(code);
         settings.setLanguage(*Language::fromRawValue(QString::fromLatin1(code)));
-        dropdown->button()->setOpen(true);
-        QWidget* panel = fontPanel(*dropdown);
+        QWidget* panel = f.open();
         ASSERT_TRUE(panel);
         EXPECT_EQ(panel->findChildren<PopoverMenuItem*>().size(), rows);
         dropdown->button()->setOpen(false);
@@ -296,15 +317,12 @@ TEST(FontDropdown, FiveFontsWithoutOpenDyslexicForFourLanguages)
 
 TEST(FontDropdown, TheCheckedFontAssignsAndCloses)
 {
-    Window w;
-    UserDefaults defaults;
-    AppViewModel settings(defaults);
+    FontChip f;
+    AppViewModel& settings = f.settings;
     settings.setSelectedFont(TypingFont::firaCode);
-    auto* dropdown = new FontDropdown(&settings, &w.window);
-    dropdown->move(300, 600);
-    w.show();
-    dropdown->button()->setOpen(true);
-    auto* row = fontPanel(*dropdown)->findChild<PopoverMenuItem*>(TypingFont(TypingFont::firaCode).rawValue());
+    f.show();
+    FontDropdown* dropdown = f.dropdown;
+    auto* row = f.open()->findChild<PopoverMenuItem*>(TypingFont(TypingFont::firaCode).rawValue());
     ASSERT_TRUE(row && row->isChecked());
     QTest::mouseClick(row, Qt::LeftButton);
     QApplication::processEvents();
@@ -315,16 +333,12 @@ TEST(FontDropdown, TheCheckedFontAssignsAndCloses)
 
 TEST(FontDropdown, WordEmphasisUnavailableForOpenDyslexic)
 {
-    Window w;
-    UserDefaults defaults;
-    AppViewModel settings(defaults);
+    FontChip f;
+    AppViewModel& settings = f.settings;
     settings.setWordEmphasis(true);
     settings.setSelectedFont(TypingFont::openDyslexic);
-    auto* dropdown = new FontDropdown(&settings, &w.window);
-    dropdown->move(300, 600);
-    w.show();
-    dropdown->button()->setOpen(true);
-    QWidget* panel = fontPanel(*dropdown);
+    f.show();
+    QWidget* panel = f.open();
     auto* toggle = panel->findChild<PillToggle*>(QStringLiteral("wordEmphasis"));
     QWidget* row = panel->findChild<QWidget*>(QStringLiteral("wordEmphasisRow"));
     EXPECT_FALSE(toggle->isChecked());
@@ -346,15 +360,11 @@ TEST(FontDropdown, SizeSliderStopsAtWholeStepsAndAssignsEach)
 {
     for (auto [value, step] : {std::pair{2.5, 3}, {-0.5, -1}, {1.49, 1}, {4.5, 5}})
         EXPECT_EQ(FontDropdown::stepFor(value), step) << value;
-    Window w;
-    UserDefaults defaults;
-    AppViewModel settings(defaults);
+    FontChip f;
+    AppViewModel& settings = f.settings;
     settings.setFontStep(0);
-    auto* dropdown = new FontDropdown(&settings, &w.window);
-    dropdown->move(300, 600);
-    w.show();
-    dropdown->button()->setOpen(true);
-    auto* slider = fontPanel(*dropdown)->findChild<PopoverSlider*>(QStringLiteral("size"));
+    f.show();
+    auto* slider = f.open()->findChild<PopoverSlider*>(QStringLiteral("size"));
     QList<qint64> steps;
     QObject::connect(&settings, &AppViewModel::fontStepChanged, [&] { steps << settings.fontStep(); });
     for (int i = 0; i < 7; ++i)

@@ -4,6 +4,7 @@
 #include "model/TypingFont.h"
 #include "platform/Localized.h"
 #include "settings/AppViewModel.h"
+#include "settings/LocalizationManager.h"
 #include "settings/ThemeColors.h"
 #include "ui/kit/Accent.h"
 #include "ui/kit/DropdownButton.h"
@@ -38,8 +39,13 @@ FontDropdown::FontDropdown(AppViewModel* settings, QWidget* parent) : QWidget(pa
     layout->addWidget(button_);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     if (settings) {
-        connect(settings, &AppViewModel::selectedFontChanged, button_,
-                [this] { button_->setLabel(settings_->selectedFont().displayName()); });
+        // "System Mono" is a localized name.
+        auto relabel = [this] {
+            if (settings_)
+                button_->setLabel(settings_->selectedFont().displayName());
+        };
+        connect(settings, &AppViewModel::selectedFontChanged, button_, relabel);
+        connect(&LocalizationManager::shared(), &LocalizationManager::updateCounterChanged, button_, relabel);
     }
 }
 

@@ -134,26 +134,42 @@ void StatusBarView::refresh()
     stats_->setAttribute(Qt::WA_TransparentForMouseEvents, sessionActive_);
 }
 
+namespace {
+
+// The Stats chip of the results and statistics bars: on while the
+// statistics show, relabelled with the bar's other chips (`relabel`) on a
+// language change.
+StatusBarToggle* makeStatsChip(QWidget* bar, AppViewModel* settings, std::function<void()> action,
+                               std::function<void()> relabel)
+{
+    auto* stats = new StatusBarToggle(symbol("chart.xyaxis.line"), {}, true, std::move(action), bar);
+    QPointer<AppViewModel> model(settings);
+    auto refresh = [stats, model, relabel = std::move(relabel)] {
+        relabel();
+        stats->setLabel(statsLabel());
+        stats->setActive(model && model->showProfile());
+    };
+    refresh();
+    followLanguage(bar, refresh);
+    if (settings)
+        QObject::connect(settings, &AppViewModel::showProfileChanged, bar, refresh);
+    return stats;
+}
+
+}  // namespace
+
 ResultsStatusBarView::ResultsStatusBarView(AppViewModel* settings, std::function<void()> onStats,
                                            std::function<void()> onDeleteSession, QWidget* parent)
     : StatusBarRow(parent)
 {
     setObjectName(QStringLiteral("resultsStatusBar"));
     delete_ = new StatusBarToggle(symbol("trash"), {}, false, std::move(onDeleteSession), this);
-    stats_ = new StatusBarToggle(symbol("chart.xyaxis.line"), {}, true, std::move(onStats), this);
+    stats_ = makeStatsChip(this, settings, std::move(onStats), [this] {
+        delete_->setLabel(localized(QStringLiteral("statusbar.action.deleteSession"), QStringLiteral("Delete Session")));
+    });
     row()->addWidget(delete_);
     row()->addStretch(1);
     row()->addWidget(stats_);
-    QPointer<AppViewModel> model(settings);
-    auto refresh = [this, model] {
-        delete_->setLabel(localized(QStringLiteral("statusbar.action.deleteSession"), QStringLiteral("Delete Session")));
-        stats_->setLabel(statsLabel());
-        stats_->setActive(model && model->showProfile());
-    };
-    refresh();
-    followLanguage(this, refresh);
-    if (settings)
-        connect(settings, &AppViewModel::showProfileChanged, this, refresh);
 }
 
 StatsStatusBarView::StatsStatusBarView(AppViewModel* settings, std::function<void()> openFeatureRequestMail,
@@ -161,28 +177,22 @@ StatsStatusBarView::StatsStatusBarView(AppViewModel* settings, std::function<voi
     : StatusBarRow(parent)
 {
     setObjectName(QStringLiteral("statsStatusBar"));
-    QPointer<AppViewModel> model(settings);
     feature_ = new StatusBarToggle(symbol("paperplane.fill"), {}, false, std::move(openFeatureRequestMail), this);
     support_ = new StatusBarToggle(symbol("lifepreserver"), {}, false, std::move(showContactSupportAlert), this);
-    stats_ = new StatusBarToggle(symbol("chart.xyaxis.line"), {}, true, [model] {
+    QPointer<AppViewModel> model(settings);
+    auto flip = [model] {
         if (model)
             model->setShowProfile(!model->showProfile());
-    }, this);
+    };
+    stats_ = makeStatsChip(this, settings, flip, [this] {
+        feature_->setLabel(
+            localized(QStringLiteral("statusbar.action.requestFeature"), QStringLiteral("Request a Feature")));
+        support_->setLabel(localized(QStringLiteral("statusbar.action.contactSupport"), QStringLiteral("Contact Support")));
+    });
     row()->addWidget(feature_);
     row()->addWidget(support_);
     row()->addStretch(1);
     row()->addWidget(stats_);
-    auto refresh = [this, model] {
-        feature_->setLabel(
-            localized(QStringLiteral("statusbar.action.requestFeature"), QStringLiteral("Request a Feature")));
-        support_->setLabel(localized(QStringLiteral("statusbar.action.contactSupport"), QStringLiteral("Contact Support")));
-        stats_->setLabel(statsLabel());
-        stats_->setActive(model && model->showProfile());
-    };
-    refresh();
-    followLanguage(this, refresh);
-    if (settings)
-        connect(settings, &AppViewModel::showProfileChanged, this, refresh);
 }
 
 }  // namespace tavlo

@@ -73,7 +73,7 @@ qreal StatusZone::barOpacity(const QWidget* bar) const
     const std::array<const QWidget*, 3> bars{typing_, stats_, results_};
     for (size_t i = 0; i < bars.size(); ++i) {
         if (bars[i] == bar)
-            return bar->isVisible() || bar->isVisibleTo(this) ? fades_[i].value() : 0.0;
+            return bar->isVisibleTo(this) ? fades_[i].value() : 0.0;
     }
     return 0;
 }
