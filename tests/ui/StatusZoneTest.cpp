@@ -107,6 +107,23 @@ TEST(StatusBarToggle, DisabledIsFadedAndInert)
     EXPECT_DOUBLE_EQ(chip->paintOpacity(), 0.35 * 0.4);
 }
 
+TEST(StatusBarToggle, HoverPillComesAndGoesAtOnce)
+{
+    test::pinKitLook();
+    StatusBarToggle chip(symbol("keyboard"), QStringLiteral("Stats"), true, {});
+    chip.resize(chip.sizeHint());
+    const QPoint edge(chip.width() / 2, 1);  // on the pill, clear of glyph and label
+    EXPECT_EQ(qAlpha(test::renderAt(chip, 1).pixel(edge)), 0);
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+    QApplication::sendEvent(&chip, &enter);
+    const QRgb lit = test::renderAt(chip, 1).pixel(edge);
+    EXPECT_NEAR(qAlpha(lit), 0.08 * 255, 1);
+    EXPECT_EQ(qRed(lit), qAlpha(lit));  // white, premultiplied
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&chip, &leave);
+    EXPECT_EQ(qAlpha(test::renderAt(chip, 1).pixel(edge)), 0);
+}
+
 TEST(StatusBarToggle, OnlyTheLabelTurnsAccentWhenOn)
 {
     test::pinKitLook();
