@@ -14,6 +14,7 @@
 #include "engine/SessionCoordinator.h"
 #include "engine/views/DeleteSessionAlert.h"
 #include "keyboard/KeyEventService.h"
+#include "settings/AppViewModel.h"
 #include "keyboard/SystemKeyboardDetector.h"
 #include "settings/AppViewModel.h"
 #include "settings/LocalizationManager.h"
@@ -22,6 +23,7 @@
 #include "settings/views/SettingsWindowController.h"
 #include "text/WordListProvider.h"
 #include "ui/MainWindow.h"
+#include "ui/main/StatusZone.h"
 #include "ui/StandardPalette.h"
 
 #include <QApplication>
@@ -95,6 +97,18 @@ int main(int argc, char* argv[])
     window.placeToolbar(*coordinator->appViewModel(), coordinator->layoutProvider(), coordinator->wordListProvider(),
                         coordinator->customTextStore());
     followPracticeChoices(*coordinator);
+    // The results' statistics step, the result deletion and the support
+    // mail are not there yet: their chips stay without action.
+    auto* statusZone = new tavlo::StatusZone(coordinator->appViewModel(), &coordinator->typingSoundService(), {});
+    window.placeStatusZone(statusZone);
+    auto followScreen = [statusZone, coordinator] {
+        statusZone->setTypingActive(coordinator->isTypingActive());
+        statusZone->setCurrentScreen(coordinator->router().currentScreen());
+    };
+    QObject::connect(coordinator, &tavlo::SessionCoordinator::isTypingActiveChanged, statusZone, followScreen);
+    QObject::connect(coordinator->appViewModel(), &tavlo::AppViewModel::showResultsChanged, statusZone, followScreen);
+    QObject::connect(coordinator->appViewModel(), &tavlo::AppViewModel::showProfileChanged, statusZone, followScreen);
+    followScreen();
     new tavlo::KeySilencerView(window.centralWidget());
     new tavlo::DatabaseIncidentAlert(&window);
     // Command-Delete on the results asks over the main window.

@@ -55,7 +55,7 @@ const AudioBufferPtr* ownOrFirst(const std::optional<AudioBufferPtr>& own, const
 }  // namespace
 
 TypingSoundService::TypingSoundService(TypingSoundServices services, QObject* parent)
-    : KeyClickSounds(parent),
+    : SoundPackChooser(parent),
       defaults_(services.defaults ? *services.defaults : UserDefaults::standard()),
       scheduler_(services.scheduler ? *services.scheduler : Scheduler::gui()),
       ownRandom_(services.random ? nullptr
@@ -85,20 +85,20 @@ TypingSoundService::~TypingSoundService() = default;
 
 void TypingSoundService::setEnabled(bool enabled)
 {
-    setIfChanged(this, isEnabled_, enabled, &TypingSoundService::isEnabledChanged);
+    setIfChanged<SoundPackChooser>(this, isEnabled_, enabled, &TypingSoundService::isEnabledChanged);
     ProfileSettings::set(enabled, K::soundEnabled, defaults_);
 }
 
 void TypingSoundService::setVolume(float volume)
 {
-    setIfChanged(this, volume_, volume, &TypingSoundService::volumeChanged);
+    setIfChanged<SoundPackChooser>(this, volume_, volume, &TypingSoundService::volumeChanged);
     engine_->setOutputVolume(volume);
     ProfileSettings::set(volume, K::soundVolume, defaults_);
 }
 
 void TypingSoundService::assignSelectedPackId(const QString& id)
 {
-    setIfChanged(this, selectedPackId_, id, &TypingSoundService::selectedPackIdChanged);
+    setIfChanged<SoundPackChooser>(this, selectedPackId_, id, &TypingSoundService::selectedPackIdChanged);
     ProfileSettings::set(id, K::soundPackId, defaults_);
 }
 
@@ -126,7 +126,7 @@ std::optional<QString> TypingSoundService::packFolder(const QString& id)
 
 void TypingSoundService::applyDiscoveredPacks(QList<SoundPackConfig> packs)
 {
-    setIfChanged(this, availablePacks_, std::move(packs), &TypingSoundService::availablePacksChanged);
+    setIfChanged<SoundPackChooser>(this, availablePacks_, std::move(packs), &TypingSoundService::availablePacksChanged);
     if (availablePacks_.isEmpty())
         return;
     const QString stored = ProfileSettings::string(K::soundPackId, defaults_).value_or(kDefaultPackId);
@@ -292,14 +292,14 @@ void TypingSoundService::previewPack(const QString& id)
         savedBuffers_ = currentBuffers_;
         savedEnabled_ = isEnabled_;
     }
-    setIfChanged(this, previewingPackId_, std::optional<QString>(id), &TypingSoundService::previewingPackIdChanged);
+    setIfChanged<SoundPackChooser>(this, previewingPackId_, std::optional<QString>(id), &TypingSoundService::previewingPackIdChanged);
     previewTask_ = startDecode(id, [this, id, token](DecodedBuffers sounds) {
         if (!previewGuard_.isCurrent(token) || previewingPackId_ != id)
             return;
         currentBuffers_ = std::move(sounds);
         // On for the demonstration only, not stored: a quit during it must
         // not leave clicks on for a user who turned them off.
-        setIfChanged(this, isEnabled_, true, &TypingSoundService::isEnabledChanged);
+        setIfChanged<SoundPackChooser>(this, isEnabled_, true, &TypingSoundService::isEnabledChanged);
         demonstrating_ = true;
         demonstrate(id, 0);
     });
@@ -343,7 +343,7 @@ void TypingSoundService::endPreview()
         setEnabled(*savedEnabled_);
     savedBuffers_.reset();
     savedEnabled_.reset();
-    setIfChanged(this, previewingPackId_, std::optional<QString>(), &TypingSoundService::previewingPackIdChanged);
+    setIfChanged<SoundPackChooser>(this, previewingPackId_, std::optional<QString>(), &TypingSoundService::previewingPackIdChanged);
 }
 
 }  // namespace tavlo

@@ -2,7 +2,7 @@
 
 #include "platform/Background.h"
 #include "platform/Scheduler.h"
-#include "sound/KeyClickSounds.h"
+#include "sound/SoundPackChooser.h"
 #include "sound/SoundPackConfig.h"
 #include "sound/SoundPacks.h"
 
@@ -42,11 +42,8 @@ struct TypingSoundServices {
 // Lives on the GUI thread; every member is called there. The key path
 // (playKeyDown, playKeyUp) reads no file and does no audio work: it picks a
 // ready buffer and hands it to a node.
-class TypingSoundService : public KeyClickSounds {
+class TypingSoundService : public SoundPackChooser {
     Q_OBJECT
-    Q_PROPERTY(bool isEnabled READ isEnabled WRITE setEnabled NOTIFY isEnabledChanged)
-    Q_PROPERTY(float volume READ volume WRITE setVolume NOTIFY volumeChanged)
-    Q_PROPERTY(QString selectedPackId READ selectedPackId NOTIFY selectedPackIdChanged)
 public:
     using DecodedBuffers = tavlo::DecodedBuffers;
     using SoundPackGroup = tavlo::SoundPackGroup;
@@ -67,17 +64,17 @@ public:
 
     // Clicks play only while enabled. Stored for the active profile on every
     // assignment; announced only on a change.
-    bool isEnabled() const { return isEnabled_; }
-    void setEnabled(bool enabled);
+    bool isEnabled() const override { return isEnabled_; }
+    void setEnabled(bool enabled) override;
     // The engine's output volume; stored on every assignment.
-    float volume() const { return volume_; }
-    void setVolume(float volume);
-    QString selectedPackId() const { return selectedPackId_; }
+    float volume() const override { return volume_; }
+    void setVolume(float volume) override;
+    QString selectedPackId() const override { return selectedPackId_; }
     // The packs found, sorted by name; empty until discovery has finished.
-    const QList<SoundPackConfig>& availablePacks() const { return availablePacks_; }
-    std::optional<QString> previewingPackId() const { return previewingPackId_; }
+    const QList<SoundPackConfig>& availablePacks() const override { return availablePacks_; }
+    std::optional<QString> previewingPackId() const override { return previewingPackId_; }
     // availablePacks as LINEAR, TACTILE and CLICKY, empty groups left out.
-    QList<SoundPackGroup> groupedPacks() const;
+    QList<SoundPackGroup> groupedPacks() const override;
 
     // A handled key press that is not an auto-repeat, by platform key code:
     // Return, Delete and Space play their own sound (else the first generic
@@ -90,13 +87,13 @@ public:
     // Makes `id` the chosen pack (stored) and loads its sounds in the
     // background; an invalid identifier is logged and changes nothing, one
     // no listed pack has is stored and loads nothing.
-    void selectPack(const QString& id);
+    void selectPack(const QString& id) override;
     // Plays the demonstration (nineteen presses, timed by the random source)
     // with the pack's sounds, then puts back the sounds and the on/off
     // setting from before the first of a row of previews.
-    void previewPack(const QString& id);
+    void previewPack(const QString& id) override;
     // Ends a preview at once and cuts every sound that plays, key clicks too.
-    void stopPreview();
+    void stopPreview() override;
     // After a profile switch: applies the new profile's stored settings,
     // assigning only what differs.
     void reloadForActiveProfile();
@@ -107,13 +104,6 @@ public:
     AudioEngine& engine() const { return *engine_; }
     const std::vector<std::unique_ptr<AudioPlayerNode>>& playerNodes() const { return playerNodes_; }
     int currentPlayerIndex() const { return currentPlayerIndex_; }
-
-Q_SIGNALS:
-    void isEnabledChanged();
-    void volumeChanged();
-    void selectedPackIdChanged();
-    void availablePacksChanged();
-    void previewingPackIdChanged();
 
 private:
     void applyDiscoveredPacks(QList<SoundPackConfig> packs);

@@ -112,6 +112,17 @@ ToolbarView* MainWindow::placeToolbar(AppViewModel& settings, KeyboardLayoutProv
     return toolbar_;
 }
 
+void MainWindow::placeStatusZone(QWidget* zone)
+{
+    auto* layout = qobject_cast<QVBoxLayout*>(centralWidget()->layout());
+    if (statusZone_ || !layout)
+        return;
+    statusZone_ = zone;
+    zone->setParent(centralWidget());
+    layout->addWidget(zone);
+    layOutKeyboard();
+}
+
 void MainWindow::layOutKeyboard()
 {
     if (!keyboard_)
@@ -121,7 +132,8 @@ void MainWindow::layOutKeyboard()
     keyboardSpace_->setVisible(reserved > 0);
     const QRect area = centralWidget()->rect();
     const int height = keyboard_->preferredHeight();
-    keyboard_->setGeometry(0, area.height() - height, area.width(), height);
+    const int zone = statusZone_ ? statusZone_->sizeHint().height() : 0;
+    keyboard_->setGeometry(0, area.height() - zone - height, area.width(), height);
     keyboard_->raise();
 }
 

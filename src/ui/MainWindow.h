@@ -61,6 +61,9 @@ public:
     ToolbarView* placeToolbar(AppViewModel& settings, KeyboardLayoutProvider& layouts, WordListProvider& wordLists,
                               CustomTextStore& customTexts);
     ToolbarView* toolbar() const { return toolbar_; }
+    // Puts the status zone along the bottom, under the keyboard; once.
+    void placeStatusZone(QWidget* zone);
+    QWidget* statusZone() const { return statusZone_; }
 
 protected:
     // Names the native window "main" once it exists.
@@ -77,6 +80,7 @@ private:
     QWidget* keyboardSpace_ = nullptr;
     KeyboardContainerView* keyboard_ = nullptr;
     ToolbarView* toolbar_ = nullptr;
+    QWidget* statusZone_ = nullptr;
 };
 
 }  // namespace tavlo

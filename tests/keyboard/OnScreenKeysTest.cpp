@@ -15,6 +15,7 @@
 #include "support/KeyInput.h"
 #include "support/TypedStates.h"
 #include "ui/MainWindow.h"
+#include "ui/main/StatusZone.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -136,6 +137,18 @@ TEST_F(OnScreenKeys, MouseOnTheMainWindowsKeyboardTypes)
     const QRect area = window.typingArea()->geometry();
     EXPECT_GE(window.keyboard()->geometry().top(), area.bottom());
     EXPECT_EQ(window.keyboard()->geometry().bottom(), window.centralWidget()->rect().bottom());
+}
+
+TEST_F(OnScreenKeys, StatusZoneLiesUnderTheKeyboard)
+{
+    auto* zone = new StatusZone(&app, &coordinator->typingSoundService(), {});
+    window.placeStatusZone(zone);
+    QApplication::processEvents();
+    const QRect central = window.centralWidget()->rect();
+    EXPECT_EQ(zone->geometry().bottom(), central.bottom());
+    EXPECT_EQ(zone->width(), central.width());
+    EXPECT_EQ(window.keyboard()->geometry().bottom() + 1, zone->geometry().top());
+    EXPECT_GE(window.keyboard()->geometry().top(), window.typingArea()->geometry().bottom());
 }
 
 }  // namespace

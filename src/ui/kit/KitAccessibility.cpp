@@ -24,6 +24,7 @@ public:
         if (t == QAccessible::Value) {
             if (auto* adjustable = dynamic_cast<AccessibleAdjustable*>(control_))
                 return adjustable->accessibleValueText();
+            return control_->accessibleValue();
         }
         return QAccessibleWidget::text(t);
     }

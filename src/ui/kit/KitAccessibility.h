@@ -15,6 +15,8 @@ public:
     virtual QAccessible::Role accessibleRole() const = 0;
     virtual QString accessibleText() const = 0;
     virtual void addAccessibleState(QAccessible::State& state) const { (void)state; }
+    // The value an element reports ("On"); empty: none.
+    virtual QString accessibleValue() const { return {}; }
     // What activating the control does ("Opens in browser"); empty: none.
     virtual QString accessibleHint() const { return {}; }
     // One element whose drawn parts (child widgets) are not elements.

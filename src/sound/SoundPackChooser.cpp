@@ -1,0 +1,3 @@
+#include "sound/SoundPackChooser.h"
+
+// The class is abstract; this file gives it a home for its meta-object.
