@@ -1,6 +1,8 @@
 #include "app/AppUpdater.h"
 #include "app/PlacementAnchor.h"
 #include "app/SingleInstance.h"
+#include "app/SupportMail.h"
+#include "app/views/ContactSupportAlert.h"
 #include "app/TavloApp.h"
 #include "app/TavloAppDelegate.h"
 #include "app/views/DatabaseIncidentAlert.h"
@@ -97,9 +99,15 @@ int main(int argc, char* argv[])
     window.placeToolbar(*coordinator->appViewModel(), coordinator->layoutProvider(), coordinator->wordListProvider(),
                         coordinator->customTextStore());
     followPracticeChoices(*coordinator);
-    // The results' statistics step, the result deletion and the support
-    // mail are not there yet: their chips stay without action.
-    auto* statusZone = new tavlo::StatusZone(coordinator->appViewModel(), &coordinator->typingSoundService(), {});
+    // The results' statistics step is not there yet: its chip stays without
+    // action.
+    tavlo::StatusZoneActions zoneActions;
+    zoneActions.deleteShownResult = [coordinator] { coordinator->router().deleteShownResult(); };
+    zoneActions.confirmDeleteShownResult = [coordinator] { coordinator->router().confirmDeleteShownResult(); };
+    zoneActions.openFeatureRequestMail = [] { tavlo::openFeatureRequestMail(); };
+    zoneActions.showContactSupportAlert = [&window] { tavlo::showContactSupportAlert(&window); };
+    auto* statusZone =
+        new tavlo::StatusZone(coordinator->appViewModel(), &coordinator->typingSoundService(), std::move(zoneActions));
     window.placeStatusZone(statusZone);
     auto followScreen = [statusZone, coordinator] {
         statusZone->setTypingActive(coordinator->isTypingActive());
