@@ -21,6 +21,7 @@
 #include "settings/views/SettingsWindowController.h"
 #include "ui/MainWindow.h"
 #include "ui/StandardPalette.h"
+#include "ui/main/ChangeHandlers.h"
 
 #include <QApplication>
 
@@ -72,6 +73,9 @@ int main(int argc, char* argv[])
         [coordinator](quint16 keyCode) { coordinator->onScreenKeyDown(keyCode); },
         [coordinator](quint16 keyCode) { coordinator->onScreenKeyUp(keyCode); });
     new tavlo::KeySilencerView(window.centralWidget());
+    // Change handlers: a choice made anywhere reaches the coordinator. Held
+    // by the window, which only hides, so they live for the process.
+    tavlo::ChangeHandlers::forCoordinator(*coordinator, &window);
     new tavlo::DatabaseIncidentAlert(&window);
     // Command-Delete on the results asks over the main window.
     coordinator->setConfirmDeleteAlert(std::make_unique<tavlo::DeleteSessionAlert>(&window));
