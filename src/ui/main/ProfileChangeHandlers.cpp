@@ -6,6 +6,22 @@
 #include "ui/main/ChangeHandlers.h"
 
 namespace tavlo {
+namespace {
+
+// `call` whenever the count of a list loaded as a whole changes to more
+// than one.
+template <typename Count, typename Sender, typename Signal>
+void watchCountAboveOne(ChangeDispatcher& dispatcher, Count count, const Sender* sender, Signal signal,
+                        const std::function<void()>& call)
+{
+    const ChangeDispatcher::Entry entry = dispatcher.watch(std::move(count), [call](qsizetype n) {
+        if (n > 1)
+            call();
+    });
+    dispatcher.notifyOn(entry, sender, signal);
+}
+
+}  // namespace
 
 void ProfileChangeHandlers::attach(ChangeDispatcher& dispatcher, const ChangeSources& sources,
                                    const CoordinatorReactions& reactions)
@@ -43,22 +59,11 @@ void ProfileChangeHandlers::attach(ChangeDispatcher& dispatcher, const ChangeSou
 
     // Only a list of more than one counts: the first read holds one at most.
     WordListProvider& wordLists = sources.wordLists;
-    const ChangeDispatcher::Entry wordSets = dispatcher.watch(
-        [&wordLists] { return wordLists.allWordSets().size(); },
-        [call = reactions.didLoadWordSets](qsizetype count) {
-            if (count > 1)
-                call();
-        });
-    dispatcher.notifyOn(wordSets, &wordLists, &WordListProvider::allWordSetsChanged);
-
+    watchCountAboveOne(dispatcher, [&wordLists] { return wordLists.allWordSets().size(); }, &wordLists,
+                       &WordListProvider::allWordSetsChanged, reactions.didLoadWordSets);
     KeyboardLayoutProvider& layouts = sources.layouts;
-    const ChangeDispatcher::Entry layoutList = dispatcher.watch(
-        [&layouts] { return layouts.availableLayouts().size(); },
-        [call = reactions.applyLayout](qsizetype count) {
-            if (count > 1)
-                call();
-        });
-    dispatcher.notifyOn(layoutList, &layouts, &KeyboardLayoutProvider::availableLayoutsChanged);
+    watchCountAboveOne(dispatcher, [&layouts] { return layouts.availableLayouts().size(); }, &layouts,
+                       &KeyboardLayoutProvider::availableLayoutsChanged, reactions.applyLayout);
 }
 
 }  // namespace tavlo
