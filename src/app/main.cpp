@@ -27,6 +27,7 @@
 #include "ui/MainWindow.h"
 #include "ui/main/StatusZone.h"
 #include "ui/StandardPalette.h"
+#include "ui/main/ChangeHandlers.h"
 
 #include <QApplication>
 
@@ -118,6 +119,9 @@ int main(int argc, char* argv[])
     QObject::connect(coordinator->appViewModel(), &tavlo::AppViewModel::showProfileChanged, statusZone, followScreen);
     followScreen();
     new tavlo::KeySilencerView(window.centralWidget());
+    // Change handlers: a choice made anywhere reaches the coordinator. Held
+    // by the window, which only hides, so they live for the process.
+    tavlo::ChangeHandlers::forCoordinator(*coordinator, &window);
     new tavlo::DatabaseIncidentAlert(&window);
     // Command-Delete on the results asks over the main window.
     coordinator->setConfirmDeleteAlert(std::make_unique<tavlo::DeleteSessionAlert>(&window));

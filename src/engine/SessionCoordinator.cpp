@@ -108,14 +108,9 @@ SessionCoordinator::SessionCoordinator(AppViewModelServices appServices, Service
         : appViewModel_->selectedWordSetId();
     wordListProvider_ = guiDeleted(new WordListProvider(appViewModel_->effectiveWordSetId(), secondWordSet));
 
-    connect(sessionViewModel_.get(), &TypingSessionViewModel::currentIndexChanged, this,
-            &SessionCoordinator::highlightNextCharacter);
-    // The full list may hold the selected layout that the first read lacked.
-    connect(layoutProvider_.get(), &KeyboardLayoutProvider::availableLayoutsChanged, this,
-            [this] { if (isSetUp_) applyLayout(); });
-    connect(appViewModel_.get(), &AppViewModel::selectedLogicalLayoutIdChanged, this,
-            [this] { if (isSetUp_) applyLayout(); });
-    connect(appViewModel_.get(), &AppViewModel::physicalLayoutChanged, this, [this] { if (isSetUp_) applyLayout(); });
+    // The layout choices, the arrival of the full layout list and the
+    // cursor reach applyLayout and the next key through the main window's
+    // change handlers.
 }
 
 SessionCoordinator::~SessionCoordinator()

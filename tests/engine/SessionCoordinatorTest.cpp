@@ -1,6 +1,7 @@
 #include "app/views/SilentKeyView.h"
 #include "db/Connection.h"
 #include "db/DatabaseManager.h"
+#include "db/DatabaseQueue.h"
 #include "engine/OverlayRouter.h"
 #include "engine/ResultsViewModel.h"
 #include "engine/SessionCoordinator.h"
@@ -22,6 +23,7 @@
 #include "support/KeyInput.h"
 #include "support/TypedStates.h"
 #include "ui/MainWindow.h"
+#include "ui/main/ChangeHandlers.h"
 
 #include <QAbstractButton>
 #include <QPushButton>
@@ -56,8 +58,8 @@ enum : quint16 {
 };
 
 // The app's composition as main() builds it: the coordinator, then the main
-// window with its silent key view, then the window handed over and the
-// set-up run. Background refills are held and time is manual. Unless a test
+// window with its silent key view and the change handlers, then the window
+// handed over and the set-up run. Background refills are held and time is manual. Unless a test
 // asks for the real text source, the engine then reads a scripted text.
 class CoordinatorTest : public ::testing::Test {
 protected:
@@ -70,6 +72,7 @@ protected:
         engine.setBackgroundRunner([](QObject*, TypingSessionViewModel::TextGenerator,
                                       std::function<void(QString)>) { return BackgroundTask(); });
         silentView = new SilentKeyView(window.centralWidget());
+        changeHandlers = ChangeHandlers::forCoordinator(*coordinator, &window);
         window.show();
         coordinator->keyEventService().setMainWindow(window.windowHandle());
         coordinator->setup();
@@ -82,6 +85,9 @@ protected:
         }
         keys.setWindow(window.windowHandle());
     }
+    // A layout or language change reads the learn track's history on the
+    // database queue; the app's quit waits for it, and so does a test.
+    ~CoordinatorTest() override { DatabaseQueue::pool().waitForDone(); }
 
     TypingSessionViewModel& engine() { return coordinator->sessionViewModel(); }
     KeyboardViewModel& keyboard() { return coordinator->keyboardViewModel(); }
@@ -121,6 +127,7 @@ protected:
     AppViewModel& app = *coordinator->appViewModel();
     MainWindow window;
     SilentKeyView* silentView = nullptr;
+    ChangeHandlers* changeHandlers = nullptr;
     test::KeyDriver keys;
     int prepareCalls = 0;
 };
@@ -170,6 +177,7 @@ TEST_F(CoordinatorCoreComposition, TypingTheFirstLettersOfTheSelectedWordSetRuns
     EXPECT_TRUE(app.isSessionActive());
     EXPECT_TRUE(engine().isRunning());
     EXPECT_EQ(engine().totalDuration(), app.selectedDuration());
+    changeHandlers->dispatcher().flushNow();  // the cursor moved
     EXPECT_EQ(keyboard().nextKeyCodes(), KeyCodeSet{second});
 
     keys.tap(second);
@@ -356,11 +364,13 @@ TEST_F(SessionCoordinatorTest, TheSelectedLayoutReachesTheKeyboardAndTheKeyInput
     EXPECT_TRUE(keyboard().layout().id().endsWith("_ansi"));
 
     app.setPhysicalLayout(PhysicalLayout::iso);
+    changeHandlers->dispatcher().flushNow();
     EXPECT_TRUE(keyboard().layout().id().endsWith("_iso"));
     EXPECT_NE(coordinator->keyEventService().characterResolver(), resolver);
 
     // A layout the provider lacks types with the built-in one.
     app.setSelectedLogicalLayoutId(QStringLiteral("missing"));
+    changeHandlers->dispatcher().flushNow();
     keys.tap(kH);
     EXPECT_EQ(engine().correctCharCount(), 1);
 }
