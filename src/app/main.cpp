@@ -31,25 +31,6 @@
 
 #include <QApplication>
 
-namespace {
-
-// Stands in for the session change handlers until they exist: a language
-// keeps a word set of its own, and a new content choice loads a fresh text
-// while no session runs.
-void followPracticeChoices(tavlo::SessionCoordinator& coordinator)
-{
-    tavlo::AppViewModel& settings = *coordinator.appViewModel();
-    QObject::connect(&settings, &tavlo::AppViewModel::languageChanged, &coordinator,
-                     [&coordinator, &settings] { coordinator.selectLanguage(settings.language()); });
-    for (const auto changed : {&tavlo::AppViewModel::selectedWordSetIdChanged,
-                               &tavlo::AppViewModel::numbersEnabledChanged, &tavlo::AppViewModel::capitalsEnabledChanged,
-                               &tavlo::AppViewModel::punctuationEnabledChanged,
-                               &tavlo::AppViewModel::smartDrillEnabledChanged})
-        QObject::connect(&settings, changed, &coordinator, [&coordinator] { coordinator.didChangeWordSetOptions(); });
-}
-
-}  // namespace
-
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
@@ -99,7 +80,6 @@ int main(int argc, char* argv[])
         [coordinator](quint16 keyCode) { coordinator->onScreenKeyUp(keyCode); });
     window.placeToolbar(*coordinator->appViewModel(), coordinator->layoutProvider(), coordinator->wordListProvider(),
                         coordinator->customTextStore());
-    followPracticeChoices(*coordinator);
     // The results' statistics step is not there yet: its chip stays without
     // action.
     tavlo::StatusZoneActions zoneActions;
