@@ -28,6 +28,10 @@ const COUNTS_END = '<!-- counts:end -->';
 // here first, then the highest-ranked nouns of the German list, until it holds
 // GERMAN_NOUN_COUNT words. Named words need not be nouns of the list (or be in
 // it at all); the hyphenated ones are the only entries that are not letters only.
+// Words left out of a language's sets before sizing (English: a document
+// noun and its plural, out of place in a drill).
+const LEFT_OUT = { en: /^specifica(?:tion|tions)$/ };
+
 const GERMAN_NOUN_COUNT = 2308;
 const GERMAN_NAMED_NOUNS = [
   'abbildung', 'abend', 'haus', 'freitag', 'regierung', 'bundesregierung', 'gesellschaft',
@@ -121,7 +125,8 @@ function survivors(packageDir, textgen, [code, fileName, dictionary]) {
     words = words.filter((word) => !rejected.has(word));
   }
 
-  return words.filter((word) => graphemes(word).length > 1 || oneLetterWords.has(word));
+  const leftOut = LEFT_OUT[code];
+  return words.filter((word) => (graphemes(word).length > 1 || oneLetterWords.has(word)) && !leftOut?.test(word));
 }
 
 function writeSet(outDir, code, language, variant, words) {
