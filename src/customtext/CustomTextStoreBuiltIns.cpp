@@ -71,10 +71,8 @@ bool CustomTextStore::ensureSampleText(const QString& languageCode)
         return false;
     }
     // The language guess can land on a neighbour of the essay's language.
-    if (added.languageCode != languageCode) {
+    if (added.languageCode != languageCode)
         setLanguageCode(id, true, true, languageCode);
-        requestSync(&CustomTextSyncHooks::queueContentUpload, id);
-    }
     requestSync(&CustomTextSyncHooks::queueContentUpload, added.id);
     return true;
 }
@@ -136,11 +134,12 @@ void CustomTextStore::seedBuiltInTexts(const QString& languageCode)
             // Failed documents lose their key too, so the next call tries again.
             for (const BuiltInTextLibrary::Document& document : wanted)
                 seedingBuiltIns_.remove(document.guardKey(profileId));
+            // Loaded for a profile that is no longer active: the new
+            // profile's own call adds its documents.
+            if (activeProfileId_ != profileId)
+                return;
+            bool added = false;
             for (const auto& [document, prepared] : loaded) {
-                // Loaded for a profile that is no longer active: the new
-                // profile's own call adds its documents.
-                if (activeProfileId_ != profileId)
-                    return;
                 const QString id = document.textId(profileId);
                 if (entryIncludingDeleted(id))
                     continue;
@@ -161,6 +160,10 @@ void CustomTextStore::seedBuiltInTexts(const QString& languageCode)
                 }
                 text->needsContentUpload = false;
                 text->needsPositionUpload = false;
+                added = true;
+            }
+            // One index write for the whole batch.
+            if (added) {
                 Q_EMIT entriesChanged();
                 saveIndex();
             }

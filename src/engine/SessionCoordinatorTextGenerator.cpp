@@ -60,13 +60,8 @@ struct PracticeSource {
     QString operator()() const
     {
         std::optional<QSet<QString>> typeable;
-        if (resolver) {
-            const auto& reverseMap = resolver->reverseMap();
-            typeable.emplace();
-            typeable->reserve(reverseMap.size());
-            for (auto it = reverseMap.keyBegin(); it != reverseMap.keyEnd(); ++it)
-                typeable->insert(*it);
-        }
+        if (resolver)
+            typeable = resolver->typeableCharacters();
         QString text = provider->practiceText(wordSetId, languageCode, extras, typeable, *random);
         if (smartDrill) {
             if (const std::shared_ptr<LearnEngine> engine = learnEngine.lock()) {

@@ -148,6 +148,7 @@ CharacterResolver::CharacterResolver(const LogicalKeyboardLayout& layout)
 
     addEquivalentStrokes();
     addDeadKeySequences(layout);
+    typeable_ = QSet<QString>(reverseMap_.keyBegin(), reverseMap_.keyEnd());
 }
 
 void CharacterResolver::addStrokes(const QString& output, Stroke stroke, const QString& label)

@@ -93,6 +93,8 @@ public:
     // Its keys are the layout's typeable characters: callers use it as the
     // set for filterTypeableWords and to ask whether a layout covers a text.
     const QHash<QString, ReverseInfo>& reverseMap() const { return reverseMap_; }
+    // The keys of reverseMap() as a set, made once for the text generators.
+    const QSet<QString>& typeableCharacters() const { return typeable_; }
     // The dead-key characters (of deadKeyCompositions()) that any output of
     // the layout holds; each turns the key that outputs it into a dead key.
     const QSet<QString>& deadKeyChars() const { return deadKeyChars_; }
@@ -147,6 +149,7 @@ private:
 
     QHash<quint16, KeyInfo> forwardMap_;
     QHash<QString, ReverseInfo> reverseMap_;
+    QSet<QString> typeable_;
     QSet<QString> deadKeyChars_;
 };
 

@@ -1,8 +1,8 @@
-// The two information cards of the lesson selector. Their goals are written
-// here, beside the engine whose rules they describe: a change of the unlock
-// goals or of the final-test tiers needs the same change here.
-
+// The two information cards of the lesson selector. They quote the goals
+// the engine grades against (learn/LearnGoals.h).
 #include "model/CardInfoContent.h"
+
+#include "learn/LearnGoals.h"
 
 #include "platform/LocalizedFormat.h"
 #include "settings/SpeedUnit.h"
@@ -11,12 +11,12 @@
 namespace tavlo {
 namespace {
 
-constexpr qint64 kUnlockSpeed = 25;
-constexpr qint64 kUnlockAccuracy = 95;
-constexpr qint64 kPassSpeed = 30;
-constexpr qint64 kPassAccuracy = 97;
-constexpr qint64 kHonorsSpeed = 40;
-constexpr qint64 kHonorsAccuracy = 98;
+constexpr qint64 kUnlockSpeed = learn_goals::kUnlockWpm;
+constexpr qint64 kUnlockAccuracy = qint64(learn_goals::kUnlockAccuracy);
+constexpr qint64 kPassSpeed = learn_goals::kPassWpm;
+constexpr qint64 kPassAccuracy = qint64(learn_goals::kPassAccuracy);
+constexpr qint64 kHonorsSpeed = learn_goals::kHonorsWpm;
+constexpr qint64 kHonorsAccuracy = qint64(learn_goals::kHonorsAccuracy);
 // Characters per minute: five characters make a word.
 constexpr qint64 kCharactersPerWord = 5;
 

@@ -2,6 +2,7 @@
 
 #include "db/SessionStore.h"
 #include "engine/LearnKeystrokeRecorder.h"
+#include "learn/LearnGoals.h"
 #include "learn/LearnRecords.h"
 #include "learn/LearnResultsContext.h"
 #include "model/LearnProgress.h"
@@ -358,8 +359,8 @@ private:
     // The first stage whose sessions drill weak letters.
     static constexpr qint64 kFirstDrillStage = 3;
     // The unlock goals of a stage: effective accuracy and speed.
-    static constexpr double kAccuracyGoal = 95.0;
-    static constexpr qint64 kSpeedGoal = 25;
+    static constexpr double kAccuracyGoal = learn_goals::kUnlockAccuracy;
+    static constexpr qint64 kSpeedGoal = learn_goals::kUnlockWpm;
 
     // The tiers one final test reached, each decided on its own.
     static FinalTestResult finalTestGrade(qint64 wpm, double accuracy);

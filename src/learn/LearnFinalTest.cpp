@@ -12,10 +12,10 @@ namespace {
 
 using namespace learn_text;
 
-constexpr qint64 kPassWpm = 30;
-constexpr double kPassAccuracy = 97;
-constexpr qint64 kHonorsWpm = 40;
-constexpr double kHonorsAccuracy = 98;
+using learn_goals::kHonorsAccuracy;
+using learn_goals::kHonorsWpm;
+using learn_goals::kPassAccuracy;
+using learn_goals::kPassWpm;
 constexpr double kPerfectAccuracy = 100;
 
 // The latest figures of the test are kept under its stage number, its bests

@@ -126,10 +126,8 @@ QString LearnTextGenerator::generateLearnText(WordListProvider& provider, const 
     std::lock_guard lock(generatorLock_);
     if (context.isGraduationTest || context.isAdvancedPhase) {
         std::optional<QSet<QString>> typeable;
-        if (resolver) {
-            const auto& map = resolver->reverseMap();
-            typeable = QSet<QString>(map.keyBegin(), map.keyEnd());
-        }
+        if (resolver)
+            typeable = resolver->typeableCharacters();
         return context.isGraduationTest ? provider.finalTestText(language, typeable, random)
                                         : provider.phaseText(language, typeable, context.groupIndex, random);
     }

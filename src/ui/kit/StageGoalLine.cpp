@@ -1,5 +1,6 @@
 #include "ui/kit/StageGoalLine.h"
 
+#include "learn/LearnGoals.h"
 #include "platform/LocalizedFormat.h"
 #include "ui/kit/KitStyle.h"
 #include "ui/kit/UiFont.h"
@@ -12,8 +13,8 @@
 namespace tavlo {
 namespace {
 
-constexpr double kAccuracyGoal = 95;
-constexpr int kWordsGoal = 25;
+constexpr double kAccuracyGoal = learn_goals::kUnlockAccuracy;
+constexpr qint64 kWordsGoal = learn_goals::kUnlockWpm;
 // Five characters to a word.
 constexpr int kCharactersGoal = kWordsGoal * 5;
 constexpr qreal kFontPx = 12.5;
