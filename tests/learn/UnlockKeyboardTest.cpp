@@ -167,21 +167,21 @@ TEST(UnlockKeyboardLabels, EachKindOfKeyIsSetByItsRule)
         bool trailing;
     };
     const Case cases[] = {
-        {"letter with its capital", {"a", "A"}, 21, 0.8, KeyState::plain, Kind::single, "A", "", 9.6, QFont::Medium, false},
-        {"focus letter is bold, small scale floors", {"a", "A"}, 21, 0.5, KeyState::focus, Kind::single, "A", "", 7,
+        {"letter with its capital", {"a", "A", "", ""}, 21, 0.8, KeyState::plain, Kind::single, "A", "", 9.6, QFont::Medium, false},
+        {"focus letter is bold, small scale floors", {"a", "A", "", ""}, 21, 0.5, KeyState::focus, Kind::single, "A", "", 7,
          QFont::Bold, false},
-        {"letter without a shifted label", {"q", ""}, 12, 0.8, KeyState::prior, Kind::single, "Q", "", 9.6, QFont::Medium,
+        {"letter without a shifted label", {"q", "", "", ""}, 12, 0.8, KeyState::prior, Kind::single, "Q", "", 9.6, QFont::Medium,
          false},
-        {"digit under its symbol", {"1", "!"}, 18, 0.8, KeyState::plain, Kind::twoLines, "1", "!", 8.8, QFont::Medium,
+        {"digit under its symbol", {"1", "!", "", ""}, 18, 0.8, KeyState::plain, Kind::twoLines, "1", "!", 8.8, QFont::Medium,
          false},
-        {"ß upper-cases to SS", {"ß", "?"}, 19, 0.8, KeyState::plain, Kind::twoLines, "ß", "?", 8.8, QFont::Medium, false},
-        {"ß alone upper-cased", {"ß", ""}, 19, 0.8, KeyState::plain, Kind::single, "SS", "", 9.6, QFont::Medium, false},
-        {"one-character arrow is a character", {"◀", ""}, 123, 0.8, KeyState::plain, Kind::single, "◀", "", 9.6,
+        {"ß upper-cases to SS", {"ß", "?", "", ""}, 19, 0.8, KeyState::plain, Kind::twoLines, "ß", "?", 8.8, QFont::Medium, false},
+        {"ß alone upper-cased", {"ß", "", "", ""}, 19, 0.8, KeyState::plain, Kind::single, "SS", "", 9.6, QFont::Medium, false},
+        {"one-character arrow is a character", {"◀", "", "", ""}, 123, 0.8, KeyState::plain, Kind::single, "◀", "", 9.6,
          QFont::Medium, false},
-        {"worded arrow", {"up", ""}, 126, 0.8, KeyState::focus, Kind::arrow, "up", "", 6.4, QFont::Medium, false},
-        {"left-hand word key", {"shift", ""}, 56, 0.8, KeyState::focus, Kind::word, "shift", "", 6.4, QFont::Medium,
+        {"worded arrow", {"up", "", "", ""}, 126, 0.8, KeyState::focus, Kind::arrow, "up", "", 6.4, QFont::Medium, false},
+        {"left-hand word key", {"shift", "", "", ""}, 56, 0.8, KeyState::focus, Kind::word, "shift", "", 6.4, QFont::Medium,
          false},
-        {"right-hand word key", {"return", ""}, 36, 0.5, KeyState::plain, Kind::word, "return", "", 5, QFont::Medium,
+        {"right-hand word key", {"return", "", "", ""}, 36, 0.5, KeyState::plain, Kind::word, "return", "", 5, QFont::Medium,
          true},
         {"no label", {}, 49, 0.8, KeyState::plain, Kind::none, "", "", 0, QFont::Medium, false},
     };
@@ -192,10 +192,12 @@ TEST(UnlockKeyboardLabels, EachKindOfKeyIsSetByItsRule)
         EXPECT_EQ(caption.text, QString::fromUtf8(c.text));
         EXPECT_EQ(caption.upper, QString::fromUtf8(c.upper));
         EXPECT_NEAR(caption.size, c.size, 1e-9);
-        if (c.kind != Kind::none)
+        if (c.kind != Kind::none) {
             EXPECT_EQ(caption.weight, c.weight);
-        if (c.kind == Kind::twoLines)
+        }
+        if (c.kind == Kind::twoLines) {
             EXPECT_NEAR(caption.upperSize, std::max(9 * c.s, 6.0), 1e-9);
+        }
         if (c.kind == Kind::word) {
             EXPECT_EQ(caption.trailing, c.trailing);
             EXPECT_NEAR(caption.inset, 5 * c.s, 1e-9);
@@ -240,8 +242,9 @@ TEST(UnlockKeyboardView, PaintsTheStatesAndNothingOutsideTheTray)
     const QRect outside = a.tray.toAlignedRect().adjusted(-1, -1, 1, 1);
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
-            if (!outside.contains(x, y))
+            if (!outside.contains(x, y)) {
                 ASSERT_EQ(qAlpha(image.pixel(x, y)), 0) << x << "," << y;
+            }
         }
     }
 

@@ -47,7 +47,8 @@ ShotTime& shotTime()
 std::optional<KeyboardLayoutDefinition> keyboard(const QString& layoutId, const QString& shapeName)
 {
     const std::optional<PhysicalLayout> shape = PhysicalLayouts::fromRawValue(shapeName);
-    const std::optional<LogicalKeyboardLayout> logical = KeyboardLayoutProvider::loadLayout(layoutId);
+    const std::optional<LogicalKeyboardLayout> logical =
+        KeyboardLayoutProvider::loadLayout(layoutId);
     if (!shape || !logical)
         return std::nullopt;
     return KeyboardLayoutProvider::makeDefinition(*shape, *logical);
@@ -65,7 +66,8 @@ QSet<QString> characters(const QString& list)
 void settle(const HandOverlayAnimation& hands)
 {
     const auto finish = [](const Tween& tween) {
-        if (QVariantAnimation* animation = tween.animation(); animation && animation->totalDuration() > 0)
+        if (QVariantAnimation* animation = tween.animation();
+            animation && animation->totalDuration() > 0)
             animation->setCurrentTime(animation->totalDuration());
     };
     finish(hands.slide);
@@ -77,7 +79,10 @@ void settle(const HandOverlayAnimation& hands)
 // The window's background, with lines of text to dim when `text`.
 class Backdrop final : public QWidget {
 public:
-    explicit Backdrop(bool text) : text_(text) {}
+    explicit Backdrop(bool text)
+        : text_(text)
+    {
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -91,7 +96,8 @@ protected:
         painter.setFont(UiFont::monospaced(22));
         painter.setPen(colors.textUntyped);
         for (int row = 0; 80 + row * 48 < height(); ++row)
-            painter.drawText(QPointF(60, 80 + row * 48), QStringLiteral("the quick brown fox jumps over the lazy dog"));
+            painter.drawText(QPointF(60, 80 + row * 48),
+                             QStringLiteral("the quick brown fox jumps over the lazy dog"));
     }
 
 private:
@@ -112,8 +118,8 @@ std::optional<UnlockCelebration> readFixture(const QString& path, QString* error
             list << v.toString();
         return list;
     };
-    const std::optional<KeyboardLayoutDefinition> layout =
-        keyboard(o.value(QStringLiteral("layout")).toString(), o.value(QStringLiteral("shape")).toString());
+    const std::optional<KeyboardLayoutDefinition> layout = keyboard(
+        o.value(QStringLiteral("layout")).toString(), o.value(QStringLiteral("shape")).toString());
     if (!layout) {
         *error = QStringLiteral("unlock-celebration: the fixture names an unknown layout or shape");
         return std::nullopt;
@@ -146,26 +152,32 @@ std::optional<UnlockCelebration> readFixture(const QString& path, QString* error
 
 const Registrar keyboardRegistrar({
     QStringLiteral("unlock-keyboard"),
-    QStringLiteral("[--layout ID] [--shape ansi|iso] [--focus C,…] [--prior C,…] [--width W] [--hands on|off]"),
+    QStringLiteral("[--layout ID] [--shape ansi|iso] [--focus C,…] [--prior C,…] [--width W] "
+                   "[--hands on|off]"),
     [](const ShotRequest& request, QString* error) -> ShotView {
-        const std::optional<KeyboardLayoutDefinition> layout =
-            keyboard(optionValue(request.options, QStringLiteral("--layout"), QStringLiteral("qwerty_en")),
-                     optionValue(request.options, QStringLiteral("--shape"), QStringLiteral("ansi")));
+        const std::optional<KeyboardLayoutDefinition> layout = keyboard(
+            optionValue(request.options, QStringLiteral("--layout"), QStringLiteral("qwerty_en")),
+            optionValue(request.options, QStringLiteral("--shape"), QStringLiteral("ansi")));
         bool widthOk = false;
-        const int width = optionValue(request.options, QStringLiteral("--width"), QStringLiteral("600")).toInt(&widthOk);
-        const QString hands = optionValue(request.options, QStringLiteral("--hands"), QStringLiteral("on"));
-        if (!layout || !widthOk || width < 1 || width > 4000
-            || (hands != QLatin1String("on") && hands != QLatin1String("off"))) {
-            *error = QStringLiteral("unlock-keyboard: unknown --layout, --shape, --width or --hands value");
+        const int width =
+            optionValue(request.options, QStringLiteral("--width"), QStringLiteral("600"))
+                .toInt(&widthOk);
+        const QString hands =
+            optionValue(request.options, QStringLiteral("--hands"), QStringLiteral("on"));
+        if (!layout || !widthOk || width < 1 || width > 4000 ||
+            (hands != QLatin1String("on") && hands != QLatin1String("off"))) {
+            *error = QStringLiteral(
+                "unlock-keyboard: unknown --layout, --shape, --width or --hands value");
             return {};
         }
         pinGalleryFonts();
         // A still picture: the hands land at once.
         shotTime().prefs.setReduceMotion(true);
         auto page = std::make_unique<Backdrop>(false);
-        auto* view = new UnlockKeyboardView(*layout, characters(optionValue(request.options, QStringLiteral("--focus"))),
-                                            characters(optionValue(request.options, QStringLiteral("--prior"))),
-                                            hands == QLatin1String("on"), {.prefs = &shotTime().prefs}, page.get());
+        auto* view = new UnlockKeyboardView(
+            *layout, characters(optionValue(request.options, QStringLiteral("--focus"))),
+            characters(optionValue(request.options, QStringLiteral("--prior"))),
+            hands == QLatin1String("on"), {.prefs = &shotTime().prefs}, page.get());
         view->setGeometry(0, 0, width, int(UnlockKeyboard::kHeight));
         return ShotView{std::move(page), QSize(width, int(UnlockKeyboard::kHeight))};
     },
@@ -176,7 +188,8 @@ const Registrar celebrationRegistrar({
     QStringLiteral("--fixture FILE [--size WxH]"),
     [](const ShotRequest& request, QString* error) -> ShotView {
         const QStringList size =
-            optionValue(request.options, QStringLiteral("--size"), QStringLiteral("1150x680")).split(u'x');
+            optionValue(request.options, QStringLiteral("--size"), QStringLiteral("1150x680"))
+                .split(u'x');
         bool wOk = false;
         bool hOk = false;
         const int w = size.value(0).toInt(&wOk);
@@ -192,9 +205,9 @@ const Registrar celebrationRegistrar({
         pinGalleryFonts();
         ShotTime& time = shotTime();
         auto page = std::make_unique<Backdrop>(true);
-        auto* view = new UnlockCelebrationView(*celebration, nullptr, [] {}, [] {}, SpeedUnit::wpm,
-                                               {&time.scheduler, &time.announcer, &time.random, {.prefs = &time.prefs}},
-                                               page.get());
+        auto* view = new UnlockCelebrationView(
+            *celebration, nullptr, [] {}, [] {}, SpeedUnit::wpm,
+            {&time.scheduler, &time.announcer, &time.random, {.prefs = &time.prefs}}, page.get());
         view->setGeometry(0, 0, w, h);
         ShotView shot{std::move(page), QSize(w, h)};
         shot.afterShow = [view] {
@@ -210,5 +223,5 @@ const Registrar celebrationRegistrar({
     },
 });
 
-}  // namespace
-}  // namespace tavlo::shot
+} // namespace
+} // namespace tavlo::shot

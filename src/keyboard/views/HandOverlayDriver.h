@@ -61,4 +61,4 @@ private:
     bool appeared_ = false;
 };
 
-}  // namespace tavlo
+} // namespace tavlo

@@ -36,14 +36,16 @@ constexpr int kColumnSpacing = 18;
 constexpr int kChipSpacing = 8;
 constexpr double kCardWidth = 640;
 constexpr double kCardSpacing = 30;
-constexpr int kGoalPull = 26;  // the goal line moves this far up into the picture
+constexpr int kGoalPull = 26; // the goal line moves this far up into the picture
 constexpr int kPictureTop = 2;
 
 // The headline: centred, at most two lines, shrinking to 60 % of 28 pt
 // before it is cut. A heading for accessibility.
 class UnlockHeadline final : public QWidget, public AccessibleControl {
 public:
-    explicit UnlockHeadline(QString text, QWidget* parent = nullptr) : QWidget(parent), text_(std::move(text))
+    explicit UnlockHeadline(QString text, QWidget* parent = nullptr)
+        : QWidget(parent)
+        , text_(std::move(text))
     {
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     }
@@ -66,12 +68,14 @@ public:
     int heightForWidth(int width) const override
     {
         const QFontMetricsF metrics(fittedFont(width));
-        return int(std::ceil(std::min(lineCount(metrics, width), kHeadlineMaxLines) * metrics.lineSpacing()));
+        return int(std::ceil(std::min(lineCount(metrics, width), kHeadlineMaxLines) *
+                             metrics.lineSpacing()));
     }
     QSize sizeHint() const override
     {
         const QFontMetricsF metrics(UiFont::system(kHeadlineSize, QFont::DemiBold));
-        return {int(std::ceil(metrics.horizontalAdvance(text_))), int(std::ceil(metrics.lineSpacing()))};
+        return {int(std::ceil(metrics.horizontalAdvance(text_))),
+                int(std::ceil(metrics.lineSpacing()))};
     }
     QSize minimumSizeHint() const override { return {0, heightForWidth(0)}; }
 
@@ -105,7 +109,8 @@ private:
 class LetterChips final : public QWidget, public AccessibleControl {
 public:
     LetterChips(const QStringList& letters, QString label, QWidget* parent = nullptr)
-        : QWidget(parent), label_(std::move(label))
+        : QWidget(parent)
+        , label_(std::move(label))
     {
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(0, 0, 0, 0);
@@ -129,7 +134,9 @@ private:
 class PictureWithGoal final : public QWidget {
 public:
     PictureWithGoal(UnlockKeyboardView* picture, StageGoalLine* goal, QWidget* parent = nullptr)
-        : QWidget(parent), picture_(picture), goal_(goal)
+        : QWidget(parent)
+        , picture_(picture)
+        , goal_(goal)
     {
         picture_->setParent(this);
         goal_->setParent(this);
@@ -139,9 +146,13 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override
     {
-        return kPictureTop + int(UnlockKeyboard::kHeight) - kGoalPull + goal_->heightForWidth(width);
+        return kPictureTop + int(UnlockKeyboard::kHeight) - kGoalPull +
+               goal_->heightForWidth(width);
     }
-    QSize sizeHint() const override { return {picture_->sizeHint().width(), heightForWidth(picture_->sizeHint().width())}; }
+    QSize sizeHint() const override
+    {
+        return {picture_->sizeHint().width(), heightForWidth(picture_->sizeHint().width())};
+    }
     QSize minimumSizeHint() const override { return {0, heightForWidth(0)}; }
 
 protected:
@@ -150,7 +161,8 @@ protected:
         QWidget::resizeEvent(event);
         const int w = width();
         picture_->setGeometry(0, kPictureTop, w, int(UnlockKeyboard::kHeight));
-        goal_->setGeometry(0, kPictureTop + int(UnlockKeyboard::kHeight) - kGoalPull, w, goal_->heightForWidth(w));
+        goal_->setGeometry(0, kPictureTop + int(UnlockKeyboard::kHeight) - kGoalPull, w,
+                           goal_->heightForWidth(w));
     }
 
 private:
@@ -158,11 +170,14 @@ private:
     StageGoalLine* goal_;
 };
 
-}  // namespace
+} // namespace
 
 // --- chimes -------------------------------------------------------------------
 
-CelebrationPlayerChimes::CelebrationPlayerChimes(CelebrationSoundPlayer& player) : player_(&player) {}
+CelebrationPlayerChimes::CelebrationPlayerChimes(CelebrationSoundPlayer& player)
+    : player_(&player)
+{
+}
 
 void CelebrationPlayerChimes::warmUp()
 {
@@ -191,23 +206,26 @@ UnlockScreenTexts UnlockScreenTexts::of(const UnlockCelebration& celebration)
                                    QStringLiteral("These keys are now part of your next session."));
     texts.announcement = presentation.accessibilityAnnouncement(celebration.message);
     texts.lettersLabel = formatLocalizedText(
-        localizedInSystemLanguage(QStringLiteral("learn.unlockWindow.a11y.letters"), QStringLiteral("New keys: %@")),
+        localizedInSystemLanguage(QStringLiteral("learn.unlockWindow.a11y.letters"),
+                                  QStringLiteral("New keys: %@")),
         {celebration.newLetters.join(QStringLiteral(", "))});
     return texts;
 }
 
 // --- screen -------------------------------------------------------------------
 
-UnlockCelebrationView::UnlockCelebrationView(UnlockCelebration celebration, std::unique_ptr<UnlockChimes> chimes,
-                                             std::function<void()> onContinue, std::function<void()> onBack,
-                                             SpeedUnit speedUnit, UnlockCelebrationServices services, QWidget* parent)
-    : QWidget(parent),
-      celebration_(std::move(celebration)),
-      chimes_(std::move(chimes)),
-      services_(services),
-      prefs_(services.keyboard.prefs ? services.keyboard.prefs : &AccessibilityPrefs::shared()),
-      confettiTask_(services.scheduler ? *services.scheduler : Scheduler::gui()),
-      handsTask_(services.scheduler ? *services.scheduler : Scheduler::gui())
+UnlockCelebrationView::UnlockCelebrationView(UnlockCelebration celebration,
+                                             std::unique_ptr<UnlockChimes> chimes,
+                                             std::function<void()> onContinue,
+                                             std::function<void()> onBack, SpeedUnit speedUnit,
+                                             UnlockCelebrationServices services, QWidget* parent)
+    : QWidget(parent)
+    , celebration_(std::move(celebration))
+    , chimes_(std::move(chimes))
+    , services_(services)
+    , prefs_(services.keyboard.prefs ? services.keyboard.prefs : &AccessibilityPrefs::shared())
+    , confettiTask_(services.scheduler ? *services.scheduler : Scheduler::gui())
+    , handsTask_(services.scheduler ? *services.scheduler : Scheduler::gui())
 {
     kit::ensureInstalled();
     setFocusPolicy(Qt::NoFocus);
@@ -222,12 +240,16 @@ UnlockCelebrationView::UnlockCelebrationView(UnlockCelebration celebration, std:
         services_.announcer = ownAnnouncer_.get();
     }
 
-    auto* actions = new CelebrationActionRow({std::move(onBack),
-                                              localized(QStringLiteral("learn.unlockWindow.continue"),
-                                                        QStringLiteral("Continue")),
-                                              std::move(onContinue), std::nullopt, std::nullopt, {}});
-    scaffold_ = new CelebrationScaffold(kCardWidth, kCardSpacing, CardTransition::scaleOpacity(0.96),
-                                        buildContent(speedUnit), actions, this);
+    auto* actions = new CelebrationActionRow(
+        {std::move(onBack),
+         localized(QStringLiteral("learn.unlockWindow.continue"), QStringLiteral("Continue")),
+         std::move(onContinue),
+         std::nullopt,
+         std::nullopt,
+         {}});
+    scaffold_ =
+        new CelebrationScaffold(kCardWidth, kCardSpacing, CardTransition::scaleOpacity(0.96),
+                                buildContent(speedUnit), actions, this);
 }
 
 UnlockCelebrationView::~UnlockCelebrationView() = default;
@@ -242,13 +264,13 @@ QWidget* UnlockCelebrationView::buildContent(SpeedUnit speedUnit)
     column->addWidget(new UnlockHeadline(texts.headline));
     if (!celebration_.newLetters.isEmpty())
         column->addWidget(new LetterChips(celebration_.newLetters, texts.lettersLabel));
-    column->addWidget(new KitText({{texts.subtitle, UiFont::system(kSubtitleSize),
-                                    [] { return kit::colors().textUntyped; }}},
-                                  QAccessible::StaticText, Qt::AlignHCenter));
+    column->addWidget(new KitText(
+        {{texts.subtitle, UiFont::system(kSubtitleSize), [] { return kit::colors().textUntyped; }}},
+        QAccessible::StaticText, Qt::AlignHCenter));
     auto* goal = new StageGoalLine(speedUnit);
     if (!celebration_.focusKeys.isEmpty()) {
-        keyboard_ = new UnlockKeyboardView(celebration_.layout, celebration_.focusKeys, celebration_.priorKeys,
-                                           false, services_.keyboard);
+        keyboard_ = new UnlockKeyboardView(celebration_.layout, celebration_.focusKeys,
+                                           celebration_.priorKeys, false, services_.keyboard);
         column->addWidget(new PictureWithGoal(keyboard_, goal));
     } else {
         column->addWidget(goal);
@@ -302,4 +324,4 @@ void UnlockCelebrationView::activateConfetti()
     confetti_->show();
 }
 
-}  // namespace tavlo
+} // namespace tavlo

@@ -3,6 +3,7 @@
 #include "platform/LocalizedFormat.h"
 #include "settings/ThemeColors.h"
 #include "text/Unicode.h"
+#include "ui/kit/KitStyle.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,18 +11,12 @@
 namespace tavlo::UnlockKeyboard {
 namespace {
 
-QColor withAlpha(QColor color, double alpha)
-{
-    color.setAlphaF(float(color.alphaF() * alpha));
-    return color;
-}
-
 bool isArrow(quint16 keyCode)
 {
     return keyCode >= 123 && keyCode <= 126;
 }
 
-}  // namespace
+} // namespace
 
 double scale(double width, double rowPixelWidth)
 {
@@ -64,7 +59,9 @@ TrayArrangement arrangeKeyTray(const KeyboardLayoutDefinition& layout, double s,
         double width = 0;
         double height = 0;
     };
-    const auto keyHeight = [s](const KeyDefinition& key) { return (key.isHalfHeight ? kHalfKeyHeight : kKeyHeight) * s; };
+    const auto keyHeight = [s](const KeyDefinition& key) {
+        return (key.isHalfHeight ? kHalfKeyHeight : kKeyHeight) * s;
+    };
 
     QList<Row> rows;
     double contentWidth = 0;
@@ -81,7 +78,8 @@ TrayArrangement arrangeKeyTray(const KeyboardLayoutDefinition& layout, double s,
                 stack.height += keyHeight(key);
             }
             // One key fills a full slot; a stack has its gaps.
-            stack.height = group.size() == 1 ? kKeyHeight * s : stack.height + kStackGap * s * (group.size() - 1);
+            stack.height = group.size() == 1 ? kKeyHeight * s
+                                             : stack.height + kStackGap * s * (group.size() - 1);
             row.width += stack.width;
             row.height = std::max(row.height, stack.height);
             row.stacks.append(stack);
@@ -97,8 +95,8 @@ TrayArrangement arrangeKeyTray(const KeyboardLayoutDefinition& layout, double s,
 
     const double padding = kTrayPadding * s;
     TrayArrangement arrangement;
-    arrangement.tray = QRectF((width - contentWidth - 2 * padding) / 2, 0, contentWidth + 2 * padding,
-                              contentHeight + 2 * padding);
+    arrangement.tray = QRectF((width - contentWidth - 2 * padding) / 2, 0,
+                              contentWidth + 2 * padding, contentHeight + 2 * padding);
     double y = padding;
     for (const Row& row : rows) {
         double x = arrangement.tray.left() + padding + (contentWidth - row.width) / 2;
@@ -108,12 +106,13 @@ TrayArrangement arrangeKeyTray(const KeyboardLayoutDefinition& layout, double s,
                 // A lone half-height key sits at the bottom of its slot.
                 const KeyDefinition& key = stack.keys.first();
                 const double h = keyHeight(key);
-                arrangement.keys.append(
-                    {key, QRectF(x + (stack.width - key.width * s) / 2, top + stack.height - h, key.width * s, h)});
+                arrangement.keys.append({key, QRectF(x + (stack.width - key.width * s) / 2,
+                                                     top + stack.height - h, key.width * s, h)});
             } else {
                 for (const KeyDefinition& key : stack.keys) {
                     const double h = keyHeight(key);
-                    arrangement.keys.append({key, QRectF(x + (stack.width - key.width * s) / 2, top, key.width * s, h)});
+                    arrangement.keys.append({key, QRectF(x + (stack.width - key.width * s) / 2, top,
+                                                         key.width * s, h)});
                     top += h + kStackGap * s;
                 }
             }
@@ -128,14 +127,16 @@ KeyFace keyFace(KeyState state, const ThemeColors& colors)
 {
     switch (state) {
     case KeyState::focus:
-        return {colors.keyBackground, colors.nextKeyHighlight, colors.keyLabel, colors.keyLabelHighlighted};
+        return {colors.keyBackground, colors.nextKeyHighlight, colors.keyLabel,
+                colors.keyLabelHighlighted};
     case KeyState::prior:
-        return {colors.keyBackground, withAlpha(colors.nextKeyHighlight, 0.42), withAlpha(colors.nextKeyHighlight, 0.6),
-                colors.keyLabel};
+        return {colors.keyBackground, kit::withAlpha(colors.nextKeyHighlight, 0.42),
+                kit::withAlpha(colors.nextKeyHighlight, 0.6), colors.keyLabel};
     case KeyState::plain:
         break;
     }
-    return {colors.keyBackground, std::nullopt, withAlpha(colors.keyBorder, 0.3), colors.keyLabel};
+    return {colors.keyBackground, std::nullopt, kit::withAlpha(colors.keyBorder, 0.3),
+            colors.keyLabel};
 }
 
 std::optional<QRectF> homeBump(quint16 keyCode, const QRectF& key, double s)
@@ -185,10 +186,11 @@ KeyCaption keyCaption(const KeyDefinition& key, const KeyLabel& label, double s,
 QString spokenLabel(const QSet<QString>& focusKeys)
 {
     QStringList keys(focusKeys.begin(), focusKeys.end());
-    std::sort(keys.begin(), keys.end(), [](const QString& a, const QString& b) { return a.toUcs4() < b.toUcs4(); });
+    std::sort(keys.begin(), keys.end(),
+              [](const QString& a, const QString& b) { return a.toUcs4() < b.toUcs4(); });
     return localizedFormat(QStringLiteral("learn.unlockWindow.a11y.keyboard"),
                            QStringLiteral("Keyboard with the newly unlocked keys highlighted: %@"),
                            {keys.join(QStringLiteral(", "))});
 }
 
-}  // namespace tavlo::UnlockKeyboard
+} // namespace tavlo::UnlockKeyboard

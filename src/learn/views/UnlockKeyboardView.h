@@ -25,8 +25,8 @@ public:
     static QColor inactiveTint() { return QColor::fromRgbF(0.82f, 0.88f, 1.0f); }
 
     UnlockKeyboardView(KeyboardLayoutDefinition layout, const QSet<QString>& focusKeys,
-                       const QSet<QString>& priorKeys, bool handsShown, KeyboardViewServices services = {},
-                       QWidget* parent = nullptr);
+                       const QSet<QString>& priorKeys, bool handsShown,
+                       KeyboardViewServices services = {}, QWidget* parent = nullptr);
     ~UnlockKeyboardView() override;
 
     void setHandsShown(bool shown);
@@ -63,4 +63,4 @@ private:
     HandOverlayDriver hands_;
 };
 
-}  // namespace tavlo
+} // namespace tavlo
