@@ -1,13 +1,18 @@
 // The unlock from typing to the celebration and back, on the real
-// coordinator: a learn track one session short of opening stage 3.
+// coordinator inside the main window: a learn track one session short of
+// opening stage 3.
 #include "engine/LifecycleFixture.h"
 #include "engine/OverlayRouter.h"
 #include "learn/views/UnlockCelebrationView.h"
 #include "learn/views/UnlockKeyboardView.h"
-#include "platform/Announcer.h"
+#include "platform/AccessibilityPrefs.h"
 #include "support/TempHome.h"
+#include "ui/MainWindow.h"
 #include "ui/kit/CelebrationActionRow.h"
+#include "ui/main/ContentView.h"
+#include "ui/main/OverlayHost.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,35 +23,38 @@ using namespace tavlo::test;
 
 namespace {
 
+enum : quint16 { kSpace = 49, kReturn = 36 };
+
 class UnlockCelebrationViewEndToEnd : public LifecycleFixture {
 protected:
     UnlockCelebrationViewEndToEnd()
     {
-        // The track of the fixture: stage 2 of the English course open.
+        // The fixture's track: stage 2 of the English course open.
         const QString target = *LearnProgress::filePath(QStringLiteral("default"));
         QDir().mkpath(QFileInfo(target).path());
         QFile::remove(target);
         EXPECT_TRUE(QFile::copy(QStringLiteral(TAVLO_TEST_DATA_DIR "/learn-progress-stage2.json"), target));
+        AccessibilityPrefs::shared().setReduceMotion(true);
         makeLifecycle(false);
         app().setHasSeenLearnOnboarding(true);
         app().setHasSeenPracticeOnboarding(true);
         app().setMode(AppMode::learn);
         learn().applyProfile(LearnProgress::load(QStringLiteral("default")), QStringLiteral("en"),
                              QStringLiteral("qwerty_en"));
-        coordinator->setup();
+        root = window.installContentView(*coordinator, {});
+        window.show();
+        // The root view's first show queued the set-up, which installs the
+        // learn drill.
+        QApplication::processEvents();
+        EXPECT_TRUE(coordinator->isSetUp());
     }
+    ~UnlockCelebrationViewEndToEnd() override { window.hide(); }
 
-    OverlayRouter& router() { return coordinator->router(); }
-    ContentScreen screen() { return router().currentScreen(); }
-
-    // What the main window builds for the celebration screen.
-    std::unique_ptr<UnlockCelebrationView> celebrationScreen()
+    ContentScreen screen() { return coordinator->router().currentScreen(); }
+    void click(quint16 code)
     {
-        OverlayRouter* r = &router();
-        return std::make_unique<UnlockCelebrationView>(
-            *coordinator->pendingUnlock(), std::make_unique<CelebrationPlayerChimes>(results().celebrationPlayer()),
-            [r] { r->continueFromUnlockCelebration(); }, [r] { r->backFromUnlockCelebration(); }, app().speedUnit(),
-            UnlockCelebrationServices{.scheduler = &scheduler, .announcer = &announcer});
+        coordinator->onScreenKeyDown(code);
+        coordinator->onScreenKeyUp(code);
     }
 
     static QString headline(QWidget& screen)
@@ -60,7 +68,8 @@ protected:
     }
 
     TempHome home;
-    RecordingAnnouncer announcer;
+    MainWindow window;
+    ContentView* root = nullptr;
 };
 
 }  // namespace
@@ -77,36 +86,32 @@ TEST_F(UnlockCelebrationViewEndToEnd, ADrillTypedWellOpensTheStageAndContinueRet
         const std::optional<QString> expected = engine().expectedCharacter();
         ASSERT_TRUE(expected) << i;
         // The space bar has no label.
-        const QSet<quint16> codes = *expected == u" " ? QSet<quint16>{49} : layout.keyCodes({*expected});
+        const QSet<quint16> codes = *expected == u" " ? QSet<quint16>{kSpace} : layout.keyCodes({*expected});
         ASSERT_EQ(codes.size(), 1) << qPrintable(*expected);
-        coordinator->onScreenKeyDown(*codes.begin());
-        coordinator->onScreenKeyUp(*codes.begin());
+        click(*codes.begin());
     }
     ASSERT_TRUE(app().isSessionActive());
     runOut();
     tasks.completeAll();
     ASSERT_EQ(screen(), ContentScreen::results);
     EXPECT_EQ(learn().currentGroupIndex(), 2);
+    EXPECT_FALSE(root->overlayHost()->screenWidget());
 
     // Return on the results brings the celebration of stage 3.
-    router().handleReturn();
+    click(kReturn);
     ASSERT_EQ(screen(), ContentScreen::unlockCelebration);
-    ASSERT_TRUE(coordinator->pendingUnlock());
-    EXPECT_EQ(coordinator->pendingUnlock()->unlockedStageNumber, 3);
-
-    std::unique_ptr<UnlockCelebrationView> view = celebrationScreen();
-    view->resize(1150, 680);
-    view->show();
+    auto* view = qobject_cast<UnlockCelebrationView*>(root->overlayHost()->screenWidget());
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->celebration().unlockedStageNumber, 3);
     EXPECT_EQ(headline(*view), QStringLiteral("Stage 3 Unlocked!"));
+    EXPECT_EQ(view->size(), root->overlayHost()->size());
     ASSERT_TRUE(view->keyboard());
     EXPECT_FALSE(view->keyboard()->keySets().focusedKeyCodes.isEmpty());
-    ASSERT_EQ(announcer.announcements.size(), 1);
-    EXPECT_TRUE(announcer.announcements[0].startsWith(QStringLiteral("Stage 3 unlocked. ")));
+    EXPECT_TRUE(view->accessibleDescription().startsWith(QStringLiteral("Stage 3 unlocked. ")));
 
     // Continue clears the unlock and the typing screen comes back.
     view->findChild<CelebrationActionRow*>()->primaryButton()->accessiblePress();
     EXPECT_FALSE(coordinator->pendingUnlock());
     EXPECT_EQ(screen(), ContentScreen::typing);
-    view.reset();
-    scheduler.advance(2);
+    EXPECT_FALSE(root->overlayHost()->screenWidget());
 }
