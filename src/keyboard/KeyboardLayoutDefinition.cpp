@@ -34,14 +34,7 @@ KeyboardLayoutDefinition::KeyboardLayoutDefinition(QString id, QString name, Phy
 {
     for (const QList<KeyDefinition>& row : rows_) {
         allKeys_ += row;
-        QList<QList<KeyDefinition>> groups;
-        for (const KeyDefinition& key : row) {
-            if (!groups.isEmpty() && groups.last().last().col == key.col)
-                groups.last().append(key);
-            else
-                groups.append({key});
-        }
-        groupedRows_.append(groups);
+        groupedRows_.append(groupedKeyRows(row));
     }
     for (const KeyDefinition& key : allKeys_)
         fingerByKeyCode_.insert(key.keyCode, key.finger);
@@ -52,6 +45,18 @@ KeyboardLayoutDefinition::KeyboardLayoutDefinition(QString id, QString name, Phy
         for (const QList<KeyDefinition>& row : rows_)
             rowPixelWidth_ = std::max(rowPixelWidth_, rowWidth(row));
     }
+}
+
+QList<QList<KeyDefinition>> groupedKeyRows(const QList<KeyDefinition>& row)
+{
+    QList<QList<KeyDefinition>> groups;
+    for (const KeyDefinition& key : row) {
+        if (!groups.isEmpty() && groups.last().last().col == key.col)
+            groups.last().append(key);
+        else
+            groups.append({key});
+    }
+    return groups;
 }
 
 const KeyboardLayoutDefinition& KeyboardLayoutDefinition::builtInDefault()
@@ -65,6 +70,49 @@ const KeyLabel& KeyboardLayoutDefinition::label(quint16 keyCode) const
 {
     const auto it = labels_.constFind(keyCode);
     return it == labels_.constEnd() ? KeyLabel::empty() : it.value();
+}
+
+QSet<quint16> KeyboardLayoutDefinition::keyCodes(const QSet<QString>& texts) const
+{
+    QSet<quint16> codes;
+    if (texts.isEmpty())
+        return codes;
+    QSet<QString> normal, shifted, option, optionShift;
+    for (auto it = labels_.constBegin(); it != labels_.constEnd(); ++it) {
+        const KeyLabel& label = it.value();
+        bool types = false;
+        const auto collect = [&](const QString& text, QSet<QString>& set) {
+            if (text.isEmpty())
+                return;
+            set.insert(text);
+            types = types || texts.contains(text);
+        };
+        collect(label.normal, normal);
+        collect(label.shifted, shifted);
+        collect(label.option, option);
+        collect(label.optionShift, optionShift);
+        if (types)
+            codes.insert(it.key());
+    }
+    bool needsShift = false;
+    bool needsOption = false;
+    for (const QString& text : texts) {
+        if (normal.contains(text))
+            continue;
+        if (shifted.contains(text)) {
+            needsShift = needsShift || !option.contains(text);
+        } else if (optionShift.contains(text)) {
+            needsOption = true;
+            needsShift = needsShift || !option.contains(text);
+        } else if (option.contains(text)) {
+            needsOption = true;
+        }
+    }
+    if (needsShift)
+        codes.unite({56, 60});
+    if (needsOption)
+        codes.unite({58, 61});
+    return codes;
 }
 
 std::optional<Finger> KeyboardLayoutDefinition::finger(quint16 keyCode) const

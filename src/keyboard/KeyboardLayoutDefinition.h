@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <optional>
 
@@ -41,6 +42,11 @@ public:
     // Per row, runs of neighbouring keys with the same column (the stacked
     // arrows form one group of two; every other key is a group of its own).
     const GroupedRows& groupedRows() const { return groupedRows_; }
+    // The key codes that type any of `texts` (a label, plain, shifted,
+    // with Option or with both, equal to one), plus both Shift keys (56, 60)
+    // when a text needs Shift and both Option keys (58, 61) when it needs
+    // Option. Exact comparison; none for none.
+    QSet<quint16> keyCodes(const QSet<QString>& texts) const;
     // The widest row in design points: each column's width once plus 4 per
     // gap between columns; 776 with no rows.
     double rowPixelWidth() const { return rowPixelWidth_; }
@@ -58,5 +64,10 @@ private:
     GroupedRows groupedRows_;
     double rowPixelWidth_ = 0;
 };
+
+// One row's keys as stacks, order kept: a key joins the stack before it
+// when it has the same column as that stack's last key (the stacked arrows),
+// else it opens a new one. Columns that meet again later stay apart.
+QList<QList<KeyDefinition>> groupedKeyRows(const QList<KeyDefinition>& row);
 
 }  // namespace tavlo

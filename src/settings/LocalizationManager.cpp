@@ -156,7 +156,7 @@ void LocalizationManager::applySystemLanguage()
     const QStringList languages = savedSystemLanguages();
     QString code = QStringLiteral("en");
     if (!languages.isEmpty())
-        code = languages.first().split(QLatin1Char('-')).first();
+        code = languageCodeOfTag(languages.first());
     defaults_.setString(kAppLanguage, code);
     defaults_.set(kAppleLanguages, languages);
     const QLocale locale(languages.isEmpty() ? code : languages.first());

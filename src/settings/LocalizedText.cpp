@@ -3,6 +3,7 @@
 #include "platform/Files.h"
 #include "platform/Localized.h"
 #include "platform/ResourceLocator.h"
+#include "platform/SystemLocale.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -109,6 +110,22 @@ QString localizedText(const QString& key, const QString& defaultValue)
             return *it;
     }
     return defaultValue;
+}
+
+QString languageCodeOfTag(const QString& tag)
+{
+    return tag.split(QLatin1Char('-')).first();
+}
+
+QString localizedInSystemLanguage(const QString& key, const QString& defaultValue)
+{
+    const QStringList tags = SystemLocale::preferredLanguages();
+    if (tags.isEmpty())
+        return defaultValue;
+    const std::shared_ptr<const StringTable> table = languageTable(languageCodeOfTag(tags.first()));
+    if (!table)
+        return defaultValue;
+    return table->value(key, defaultValue);
 }
 
 }  // namespace tavlo

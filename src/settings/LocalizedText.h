@@ -38,6 +38,16 @@ std::shared_ptr<const StringTable> languageTable(const QString& code);
 //   localizedText("settings.statsOpenBehavior.allHistory", "Trends")
 QString localizedText(const QString& key, const QString& defaultValue);
 
+// The string-table code of a language tag: its language part ("de-DE" gives
+// "de"), as the interface language follows the system.
+QString languageCodeOfTag(const QString& tag);
+
+// The text of `key` in the table of the system's first preferred language,
+// whatever the interface language; `defaultValue` when that language has no
+// table or the table lacks the key. For the few texts that speak in the
+// system's language. Key and default as literals, as with localizedText.
+QString localizedInSystemLanguage(const QString& key, const QString& defaultValue);
+
 // A key and its English default kept together, for tables of cases whose
 // labels are looked up when shown.
 struct LocalizedKey {

@@ -38,7 +38,9 @@ protected:
         deliverQueued();
     }
 
-    SessionCoordinator& makeLifecycle()
+    // With `scriptedText` false the coordinator keeps its own text
+    // generator (the learn drill, the word sets).
+    SessionCoordinator& makeLifecycle(bool scriptedText = true)
     {
         make([this](SessionCoordinatorServices& s) {
             s.dbProvider = [db = database]() -> std::shared_ptr<DatabaseWriter> { return db; };
@@ -50,7 +52,8 @@ protected:
             s.learnTrackExecutor = [this](std::function<void()> work) { learnReads.push_back(std::move(work)); };
         });
         lifecycle().installCallbacks();
-        useText(QStringLiteral("hello world "));
+        if (scriptedText)
+            useText(QStringLiteral("hello world "));
         return *coordinator;
     }
 

@@ -37,16 +37,6 @@ KeyCapPresentation KeyCapAnimation::presentation() const
     return p;
 }
 
-HandOverlayView::Presentation HandOverlayAnimation::presentation() const
-{
-    HandOverlayView::Presentation p;
-    p.slide = slide.value();
-    p.highlightVisibility = visibility.value();
-    for (size_t i = 0; i < highlight.size(); ++i)
-        p.highlight[i] = highlight[i].value();
-    return p;
-}
-
 double ScaledKeyboardView::scaleForWidth(double width)
 {
     const double ratio = width * kFillFraction / kDesignWidth;
@@ -63,6 +53,7 @@ ScaledKeyboardView::ScaledKeyboardView(KeyboardViewModel* model, KeyboardViewSer
       prefs_(services.prefs ? services.prefs : &AccessibilityPrefs::shared()),
       glyphs_(services.glyphs ? services.glyphs : &HandGlyphCache::shared()),
       themes_(services.themes ? services.themes : &ThemeManager::shared()),
+      overlay_(*glyphs_, [this] { requestUpdate(QRectF(0, 0, HandOverlayView::kWidth, HandOverlayView::kHeight)); }),
       images_(*glyphs_)
 {
     installKeyboardAccessibility();
@@ -70,7 +61,6 @@ ScaledKeyboardView::ScaledKeyboardView(KeyboardViewModel* model, KeyboardViewSer
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_NoSystemBackground);
     setFixedHeight(int(kKeyboardHeight));
-    overlay_.slide.jumpTo(0);
 
     if (model_) {
         for (auto changed :
@@ -187,7 +177,7 @@ void ScaledKeyboardView::refresh()
         syncLayers(capState(kISOReturnId), targets,
                    QRectF(*geometry_.isoReturnTopLeft, QSizeF(ISOReturnKeyView::kTopWidth, ISOReturnKeyView::kHeight)));
     }
-    syncOverlay(HandOverlayView(view.overlayInputs(showFingerHints_, *prefs_)));
+    overlay_.sync(HandOverlayView(view.overlayInputs(showFingerHints_, *prefs_)));
 }
 
 void ScaledKeyboardView::syncLayers(KeyCapAnimation& state, const LayerTargets& targets, const QRectF& designRect)
@@ -234,71 +224,13 @@ void ScaledKeyboardView::syncLayers(KeyCapAnimation& state, const LayerTargets& 
         requestUpdate(designRect);
 }
 
-void ScaledKeyboardView::syncOverlay(const HandOverlayView& overlay)
-{
-    HandOverlayAnimation& o = overlay_;
-    const HandOverlayInputs& in = overlay.inputs();
-    const bool animate = appeared_ && o.seen && !in.reduceMotion;
-    const auto frame = [this] { requestUpdate(QRectF(0, 0, HandOverlayView::kWidth, HandOverlayView::kHeight)); };
-
-    o.slide.moveTo(in.isShown ? 0 : HandOverlayView::kHeight,
-                   animate ? Motion::onSpring(kOverlaySpring) : Motion::immediate(), frame);
-    if (appeared_ && o.seen && in.isShown != o.lastShown) {
-        if (in.isShown) {
-            // From where the fade-out left it.
-            showHighlights(in);
-        } else if (in.reduceMotion) {
-            o.visibility.jumpTo(0);
-        } else {
-            o.visibility.moveTo(0, Motion::easeOut(kHighlightHide), frame);
-        }
-    }
-    const bool dimChanged = o.seen && o.lastDimFactor != in.hintDimFactor;
-    bool changed = !o.seen || in.isShown != o.lastShown;
-    for (Finger finger : Finger::allCases()) {
-        const size_t i = size_t(Finger::Case(finger));
-        const bool lit = overlay.isLit(finger);
-        const HintAnimSignal signal = overlay.hintSignal(finger);
-        Motion m = Motion::immediate();
-        if (animate && lit && o.lastLit[i]) {
-            if (!(signal == o.lastSignal[i]))
-                m = Motion::easeOut(kFingerQuick);
-            else if (dimChanged)
-                m = Motion::easeOut(kDimFade);
-        }
-        changed = changed || lit != o.lastLit[i] || o.highlight[i].target() != overlay.highlightOpacity(finger);
-        o.highlight[i].moveTo(overlay.highlightOpacity(finger), m, frame);
-        o.lastLit[i] = lit;
-        o.lastSignal[i] = signal;
-    }
-    o.lastDimFactor = in.hintDimFactor;
-    o.lastShown = in.isShown;
-    o.seen = true;
-    if (changed)
-        frame();
-}
-
-void ScaledKeyboardView::showHighlights(const HandOverlayInputs& inputs)
-{
-    glyphs_->warmInBackground();
-    if (inputs.reduceMotion) {
-        overlay_.visibility.jumpTo(1);
-        return;
-    }
-    overlay_.visibility.moveTo(1, Motion::easeIn(inputs.highlightShowFade).after(inputs.highlightShowDelay),
-                               [this] { requestUpdate(QRectF(0, 0, HandOverlayView::kWidth, HandOverlayView::kHeight)); });
-}
-
 void ScaledKeyboardView::appear()
 {
     appeared_ = true;
     if (!model_)
         return;
     const KeyboardView view(*model_, showKeyboardHints_);
-    const HandOverlayInputs inputs = view.overlayInputs(showFingerHints_, *prefs_);
-    overlay_.visibility.jumpTo(0);
-    if (inputs.isShown)
-        showHighlights(inputs);
+    overlay_.appear(view.overlayInputs(showFingerHints_, *prefs_));
 }
 
 void ScaledKeyboardView::announceNextKey()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "keyboard/views/HandOverlayDriver.h"
 #include "keyboard/views/HandOverlayView.h"
 #include "keyboard/views/KeyboardView.h"
 #include "ui/Tween.h"
@@ -55,21 +56,6 @@ struct KeyCapAnimation {
     KeyCapPresentation presentation() const;
 };
 
-// The hand overlay's animated state: its slide, the highlights' overall
-// visibility and each finger's highlight.
-struct HandOverlayAnimation {
-    Tween slide;
-    Tween visibility;
-    std::array<Tween, 10> highlight;
-    std::array<HintAnimSignal, 10> lastSignal{};
-    std::array<bool, 10> lastLit{};
-    double lastDimFactor = 0;
-    bool lastShown = false;
-    bool seen = false;
-
-    HandOverlayView::Presentation presentation() const;
-};
-
 // The on-screen keyboard with the hand overlay over it, drawn at its design
 // size of 813 × 288 and scaled as a whole by 1.0, 1.2 or 1.5 to the width it
 // is given. Its height follows the scale one layout pass after a resize.
@@ -90,11 +76,8 @@ public:
     static constexpr double kKeyboardHeight = 288;
     static constexpr double kFillFraction = 0.62;
     static constexpr double kHintQuick = 0.3;
-    static constexpr double kDimFade = 1.0;
+    static constexpr double kDimFade = HandOverlayDriver::kDimFade;
     static constexpr double kErrorFade = 0.7;
-    static constexpr double kFingerQuick = 0.1;
-    static constexpr double kHighlightHide = 0.2;
-    static constexpr Spring kOverlaySpring{0.45, 0.72};
     // The id under which the ISO Return key keeps its state.
     static inline const QString kISOReturnId = QStringLiteral("iso_return");
 
@@ -130,7 +113,7 @@ public:
 
     // State for inspection (tests, shots).
     const KeyCapAnimation* capAnimation(const QString& keyId) const;
-    const HandOverlayAnimation& overlayAnimation() const { return overlay_; }
+    const HandOverlayAnimation& overlayAnimation() const { return overlay_.animation(); }
     const KeyboardGeometry& keyboardGeometry() const { return geometry_; }
     // The latest announcement, also the accessibility element's description.
     const QString& announcement() const { return announcement_; }
@@ -154,9 +137,7 @@ private:
 
     void refresh();
     void syncLayers(KeyCapAnimation& state, const LayerTargets& targets, const QRectF& designRect);
-    void syncOverlay(const HandOverlayView& overlay);
     void appear();
-    void showHighlights(const HandOverlayInputs& inputs);
     void announceNextKey();
     void reportHeight();
     void requestUpdate(const QRectF& designRect);
@@ -179,7 +160,7 @@ private:
     QString geometryId_;
     KeyboardGeometry geometry_;
     std::unordered_map<QString, std::unique_ptr<KeyCapAnimation>> caps_;
-    HandOverlayAnimation overlay_;
+    HandOverlayDriver overlay_;
     HandGlyphImages images_;
     struct MouseDown {
         QString keyId;

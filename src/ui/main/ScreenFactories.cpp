@@ -1,7 +1,9 @@
 #include "ui/main/ScreenFactories.h"
 
+#include "engine/ResultsViewModel.h"
 #include "engine/SessionCoordinator.h"
 #include "learn/LearnEngine.h"
+#include "learn/views/UnlockCelebrationView.h"
 #include "platform/Localized.h"
 #include "platform/LocalizedFormat.h"
 #include "settings/AppViewModel.h"
@@ -165,9 +167,12 @@ ScreenFactories ScreenFactories::standard()
         return placeholder::overlayCard(
             localized(QStringLiteral("main.placeholder.graduation"), QStringLiteral("Graduation")), a, host);
     };
-    f.unlockCelebration = [](SessionCoordinator&, const OverlayScreenActions& a, QWidget* host) {
-        return placeholder::overlayCard(
-            localized(QStringLiteral("main.placeholder.unlockCelebration"), QStringLiteral("Stage Unlocked")), a, host);
+    f.unlockCelebration = [](SessionCoordinator& c, const OverlayScreenActions& a, QWidget* host) -> QWidget* {
+        if (!c.pendingUnlock())
+            return nullptr;
+        return new UnlockCelebrationView(*c.pendingUnlock(),
+                                         std::make_unique<CelebrationPlayerChimes>(c.resultsViewModel().celebrationPlayer()),
+                                         a.onContinue, a.onBack, c.appViewModel()->speedUnit(), {}, host);
     };
     f.results = placeholder::results;
     f.statistics = placeholder::statistics;
