@@ -81,6 +81,8 @@ CentreStage::CentreStage(SessionCoordinator& coordinator, ScreenFactories factor
         },
         services_.keyboard, typingContent_);
     typing_->setWidget(typingContent_);
+    // setWidget turns the fill on; the window's colour shows through.
+    typingContent_->setAutoFillBackground(false);
     connect(keyboard_, &KeyboardContainerView::heightsChanged, this, [this] { layOutTyping(); });
     connect(&app, &AppViewModel::showKeyboardChanged, this, [this] {
         layOutTyping();
@@ -169,6 +171,7 @@ void CentreStage::showResultsOf(bool force)
     view->resize(results_->viewport()->size());
     // The old view goes with the swap.
     results_->setWidget(view);
+    view->setAutoFillBackground(false);
     resultsView_ = view;
 }
 
