@@ -57,16 +57,6 @@ private:
     QFont font_;
 };
 
-CelebrationActions cardActions(const OverlayScreenActions& actions, QString primaryTitle,
-                               std::function<void()> primary)
-{
-    CelebrationActions row;
-    row.onBack = actions.onBack;
-    row.primaryTitle = std::move(primaryTitle);
-    row.onPrimary = std::move(primary);
-    return row;
-}
-
 QString continueTitle()
 {
     return localized(QStringLiteral("common.continue"), QStringLiteral("Continue"));
@@ -77,6 +67,23 @@ QString learnIntroTitle(const SessionCoordinator& coordinator)
     return localizedFormat(QStringLiteral("main.placeholder.learnOnboarding"),
                            QStringLiteral("Learn Introduction, step %lld of 3"),
                            {qint64(coordinator.learnIntroStep()) + 1});
+}
+
+// A celebration card over `host` holding `content` and the screen's buttons.
+QWidget* card(QWidget* content, const OverlayScreenActions& actions, QWidget* host, const QString& primaryTitle)
+{
+    CelebrationActions row;
+    row.onBack = actions.onBack;
+    if (actions.onKeepLearning || actions.onGoToPractice) {
+        row.primaryTitle = localized(QStringLiteral("main.placeholder.keepLearning"), QStringLiteral("Keep Learning"));
+        row.onPrimary = actions.onKeepLearning;
+        row.secondaryTitle = localized(QStringLiteral("main.placeholder.goToPractice"), QStringLiteral("Go to Practice"));
+        row.onSecondary = actions.onGoToPractice;
+    } else {
+        row.primaryTitle = primaryTitle.isEmpty() ? continueTitle() : primaryTitle;
+        row.onPrimary = actions.onContinue;
+    }
+    return new CelebrationScaffold(440, 24, CardTransition::opacity(), content, new CelebrationActionRow(row), host);
 }
 
 }  // namespace
@@ -98,20 +105,8 @@ namespace placeholder {
 QWidget* overlayCard(const QString& title, const OverlayScreenActions& actions, QWidget* host,
                      const QString& primaryTitle)
 {
-    auto* content = new PlainLine(title, 20);
-    CelebrationActions row;
-    if (actions.onKeepLearning || actions.onGoToPractice) {
-        row.onBack = actions.onBack;
-        row.primaryTitle = localized(QStringLiteral("main.placeholder.keepLearning"), QStringLiteral("Keep Learning"));
-        row.onPrimary = actions.onKeepLearning;
-        row.secondaryTitle = localized(QStringLiteral("main.placeholder.goToPractice"), QStringLiteral("Go to Practice"));
-        row.onSecondary = actions.onGoToPractice;
-    } else {
-        row = cardActions(actions, primaryTitle.isEmpty() ? continueTitle() : primaryTitle, actions.onContinue);
-    }
-    return new CelebrationScaffold(440, 24, CardTransition::opacity(), content, new CelebrationActionRow(row), host);
+    return card(new PlainLine(title, 20), actions, host, primaryTitle);
 }
-
 QWidget* statistics(SessionCoordinator&, QWidget* parent)
 {
     auto* panel = new QWidget(parent);
@@ -143,14 +138,11 @@ ScreenFactories ScreenFactories::standard()
 {
     ScreenFactories f;
     f.learnOnboarding = [](SessionCoordinator& c, const OverlayScreenActions& a, QWidget* host) {
-        QWidget* card = placeholder::overlayCard(learnIntroTitle(c), a, host);
+        auto* line = new PlainLine(learnIntroTitle(c), 20);
         // The step lives in the coordinator; the title follows it.
-        if (auto* scaffold = qobject_cast<CelebrationScaffold*>(card)) {
-            if (auto* line = scaffold->findChild<PlainLine*>())
-                QObject::connect(&c, &SessionCoordinator::learnIntroStepChanged, line,
-                                 [line, &c] { line->setText(learnIntroTitle(c)); });
-        }
-        return card;
+        QObject::connect(&c, &SessionCoordinator::learnIntroStepChanged, line,
+                         [line, &c] { line->setText(learnIntroTitle(c)); });
+        return card(line, a, host, {});
     };
     f.practiceOnboarding = [](SessionCoordinator&, const OverlayScreenActions& a, QWidget* host) {
         return placeholder::overlayCard(
