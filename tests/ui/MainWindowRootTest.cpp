@@ -17,7 +17,6 @@
 #include "ui/main/ContentView.h"
 #include "ui/main/MainWindowRules.h"
 #include "ui/main/OverlayHost.h"
-#include "ui/main/LanguageDropdown.h"
 #include "ui/main/ToolbarView.h"
 #include "ui/main/TopBarZone.h"
 
@@ -219,6 +218,8 @@ protected:
     {
         ContentViewServices services;
         services.screens = factories.make();
+        if (toolbar)
+            services.screens.toolbar = toolbar;
         services.stage.typingArea.scheduler = &scheduler;
         services.stage.reduceMotion = [] { return true; };
         services.prefs = &prefs;
@@ -242,6 +243,7 @@ protected:
 
     AccessibilityPrefs prefs;
     CountingFactories factories;
+    ToolbarFactory toolbar;
     QPointer<ContentView> view;
     QStringList calls;
     int windowHooks = 0;
@@ -339,6 +341,14 @@ TEST_F(MainRoot, ContentViewMakesItsZonesAnewForALanguageButNotTheCentreStage)
 
 TEST_F(MainRoot, TopBarFollowsTheSessionAndTheHintRunsItsKey)
 {
+    // A toolbar that is one control from edge to edge.
+    QPointer<QWidget> control;
+    toolbar = [&control](SessionCoordinator&, const ToolbarInputs&, QWidget* parent) {
+        auto* layer = new QWidget(parent);
+        control = new QWidget(layer);
+        control->resize(2000, 100);
+        return layer;
+    };
     ContentView& root = build();
     KeyEventCallbacks keys;
     keys.onEnterPressed = [this] { calls << "return"; };
@@ -357,15 +367,13 @@ TEST_F(MainRoot, TopBarFollowsTheSessionAndTheHintRunsItsKey)
     EXPECT_EQ(bar->timerLabel()->fontPixelSize(), 15);
     EXPECT_FALSE(bar->hintButton()->isVisibleTo(bar));
     EXPECT_FALSE(bar->state().toolbarClickable);
-    // A click on the language dropdown lands on something else.
-    auto* row = qobject_cast<ToolbarView*>(bar->toolbar());
-    ASSERT_NE(row, nullptr);
-    const QPoint language = row->languageDropdown()->geometry().center();
-    EXPECT_FALSE(row->isAncestorOf(bar->childAt(language)));
+    // A click lands on something else.
+    const QPoint middle = bar->rect().center();
+    EXPECT_NE(bar->childAt(middle), control.data());
     // A mouse move (typing no longer active) gives the toolbar its clicks.
     coordinator->setIsTypingActive(false);
     EXPECT_TRUE(bar->state().toolbarClickable);
-    EXPECT_TRUE(row->isAncestorOf(bar->childAt(language)));
+    EXPECT_EQ(bar->childAt(middle), control.data());
 
     // A stored session on the results: its date and "esc — close".
     SessionResult stored = result();
@@ -387,6 +395,18 @@ TEST_F(MainRoot, TopBarFollowsTheSessionAndTheHintRunsItsKey)
     EXPECT_EQ(bar->hintButton()->accessibleText(), "Return — continue");
     QTest::mouseClick(bar->hintButton(), Qt::LeftButton);
     EXPECT_EQ(calls, (QStringList{"escape", "return"}));
+}
+
+TEST_F(MainRoot, TopBarsDropdownRowStepsAsideForTheClock)
+{
+    ContentView& root = build();
+    auto* row = root.topBar()->toolbar()->findChild<ToolbarView*>();
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(row->isVisibleTo(root.topBar()));
+    app().setIsSessionActive(true);
+    EXPECT_FALSE(row->isVisibleTo(root.topBar()));
+    app().setIsSessionActive(false);
+    EXPECT_TRUE(row->isVisibleTo(root.topBar()));
 }
 
 TEST_F(MainRoot, TimerLabelIsSilentWhileNoSessionRuns)

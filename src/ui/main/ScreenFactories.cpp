@@ -164,8 +164,20 @@ ScreenFactories ScreenFactories::standard()
     f.results = placeholder::results;
     f.statistics = placeholder::statistics;
     f.toolbar = [](SessionCoordinator& c, const ToolbarInputs&, QWidget* parent) -> QWidget* {
-        return new ToolbarView(*c.appViewModel(), c.layoutProvider(), c.wordListProvider(), c.customTextStore(),
-                               parent);
+        // The row of dropdowns has no session state to show: it steps aside
+        // for the clock while the chrome is hidden.
+        auto* layer = new QWidget(parent);
+        auto* layout = new QVBoxLayout(layer);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* row = new ToolbarView(*c.appViewModel(), c.layoutProvider(), c.wordListProvider(), c.customTextStore(),
+                                    layer);
+        layout->addWidget(row);
+        auto follow = [row, &c] { row->setVisible(c.isChromeVisible()); };
+        QObject::connect(&c, &SessionCoordinator::isTypingActiveChanged, row, follow);
+        QObject::connect(c.appViewModel(), &AppViewModel::showResultsChanged, row, follow);
+        QObject::connect(c.appViewModel(), &AppViewModel::isSessionActiveChanged, row, follow);
+        follow();
+        return layer;
     };
     return f;
 }
