@@ -495,6 +495,8 @@ TEST_F(MainRoot, CentreStageMakesAResultsViewPerResultAndTheStatisticsOncePerUns
     coordinator->setHistoricalResult(std::nullopt);
     coordinator->resultsViewModel().setResult(result(), std::nullopt, std::nullopt);
     EXPECT_EQ(factories.results, 2);
+    EXPECT_NE(stage->resultsView(), first.data());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(first.isNull());
     EXPECT_TRUE(factories.inputs.last().learn.has_value());
     EXPECT_FALSE(factories.inputs.last().historicalStars.has_value());

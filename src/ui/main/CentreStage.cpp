@@ -169,7 +169,11 @@ void CentreStage::showResultsOf(bool force)
     if (!view)
         view = new QWidget;
     view->resize(results_->viewport()->size());
-    // The old view goes with the swap.
+    // Later: the old view may be running one of its own actions.
+    if (QWidget* old = results_->takeWidget()) {
+        old->hide();
+        old->deleteLater();
+    }
     results_->setWidget(view);
     view->setAutoFillBackground(false);
     resultsView_ = view;

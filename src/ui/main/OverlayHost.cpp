@@ -106,10 +106,7 @@ void OverlayHost::setScreen(ContentScreen screen, const Motion& motion)
     if (shown == screen_ && (current_ != nullptr) == shows)
         return;
     screen_ = shown;
-    if (leaving_) {
-        delete leaving_;
-        leaving_ = nullptr;
-    }
+    dropLeaving();
     if (current_) {
         current_->setAttribute(Qt::WA_TransparentForMouseEvents);
         leaving_ = current_;
@@ -134,8 +131,7 @@ void OverlayHost::setScreen(ContentScreen screen, const Motion& motion)
             current_->show();
         }
         // A new screen replaces the old one at once.
-        delete leaving_;
-        leaving_ = nullptr;
+        dropLeaving();
     }
     show();
     raise();
@@ -149,6 +145,16 @@ void OverlayHost::resizeEvent(QResizeEvent* event)
     for (QWidget* screen : {current_, leaving_})
         if (screen)
             screen->setGeometry(rect());
+}
+
+void OverlayHost::dropLeaving()
+{
+    // Later: the screen may be running one of its own buttons' actions.
+    if (leaving_) {
+        leaving_->hide();
+        leaving_->deleteLater();
+        leaving_ = nullptr;
+    }
 }
 
 void OverlayHost::applyPresence()
@@ -168,8 +174,7 @@ void OverlayHost::applyPresence()
         fade_ = nullptr;
     }
     if (presence_.value() <= 0) {
-        delete leaving_;
-        leaving_ = nullptr;
+        dropLeaving();
         if (!current_)
             hide();
     }

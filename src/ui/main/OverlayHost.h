@@ -49,6 +49,7 @@ protected:
 private:
     OverlayScreenActions actionsFor(ContentScreen screen);
     void applyPresence();
+    void dropLeaving();
 
     QPointer<SessionCoordinator> coordinator_;
     ScreenFactories factories_;
