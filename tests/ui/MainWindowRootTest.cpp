@@ -343,7 +343,9 @@ TEST_F(MainRoot, TopBarFollowsTheSessionAndTheHintRunsItsKey)
 {
     // A toolbar that is one control from edge to edge.
     QPointer<QWidget> control;
-    toolbar = [&control](SessionCoordinator&, const ToolbarInputs&, QWidget* parent) {
+    ToolbarInputs inputs;
+    toolbar = [&control, &inputs](SessionCoordinator&, const ToolbarInputs& given, QWidget* parent) {
+        inputs = given;
         auto* layer = new QWidget(parent);
         control = new QWidget(layer);
         control->resize(2000, 100);
@@ -367,6 +369,9 @@ TEST_F(MainRoot, TopBarFollowsTheSessionAndTheHintRunsItsKey)
     EXPECT_EQ(bar->timerLabel()->fontPixelSize(), 15);
     EXPECT_FALSE(bar->hintButton()->isVisibleTo(bar));
     EXPECT_FALSE(bar->state().toolbarClickable);
+    EXPECT_TRUE(inputs.isSessionActive());
+    EXPECT_FALSE(inputs.showSessionEscHint());
+    EXPECT_FALSE(inputs.escEndsSession());
     // A click lands on something else.
     const QPoint middle = bar->rect().center();
     EXPECT_NE(bar->childAt(middle), control.data());
@@ -374,6 +379,7 @@ TEST_F(MainRoot, TopBarFollowsTheSessionAndTheHintRunsItsKey)
     coordinator->setIsTypingActive(false);
     EXPECT_TRUE(bar->state().toolbarClickable);
     EXPECT_EQ(bar->childAt(middle), control.data());
+    EXPECT_TRUE(inputs.showSessionEscHint());
 
     // A stored session on the results: its date and "esc — close".
     SessionResult stored = result();

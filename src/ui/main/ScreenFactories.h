@@ -40,8 +40,17 @@ struct OverlayScreenActions {
     std::function<void()> onGoToPractice;
 };
 
-// What the toolbar layer is built with beyond the coordinator's models.
+// What the toolbar layer is built with beyond the coordinator's models. The
+// values are read when asked; they change with the coordinator's chrome and
+// session signals.
 struct ToolbarInputs {
+    // The chrome is hidden.
+    std::function<bool()> isSessionActive;
+    // A session runs and the results show or typing paused.
+    std::function<bool()> showSessionEscHint;
+    // An untimed session, which Escape ends instead of cancelling.
+    std::function<bool()> escEndsSession;
+    std::function<std::optional<int>()> customTextProgressPercent;
     std::function<void()> onCancelSession;
     std::function<void()> onStartFinalTest;
     std::function<void()> onExportStats;

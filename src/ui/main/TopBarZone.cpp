@@ -97,6 +97,17 @@ TopBarZone::TopBarZone(SessionCoordinator& coordinator, const ToolbarFactory& to
     setFixedHeight(kHeight);
     ToolbarInputs inputs;
     QPointer<SessionCoordinator> weak = &coordinator;
+    inputs.isSessionActive = [weak] { return weak && !weak->isChromeVisible(); };
+    inputs.showSessionEscHint = [weak] {
+        if (!weak)
+            return false;
+        const AppViewModel& app = *weak->appViewModel();
+        return app.isSessionActive() && (app.showResults() || !weak->isTypingActive());
+    };
+    inputs.escEndsSession = [weak] { return weak && weak->sessionViewModel().totalDuration() == 0; };
+    inputs.customTextProgressPercent = [weak] {
+        return weak ? weak->customTextProgressPercent() : std::nullopt;
+    };
     // Exactly what the keys do.
     inputs.onCancelSession = [weak] {
         if (weak)
