@@ -13,14 +13,17 @@ namespace tavlo {
 
 OverlayHost::OverlayHost(SessionCoordinator& coordinator, ScreenFactories factories,
                          std::function<void()> requestReview, QWidget* parent)
-    : QWidget(parent), coordinator_(&coordinator), factories_(std::move(factories)),
-      requestReview_(std::move(requestReview))
+    : QWidget(parent)
+    , coordinator_(&coordinator)
+    , factories_(std::move(factories))
+    , requestReview_(std::move(requestReview))
 {
     if (!requestReview_) {
         QPointer<SessionCoordinator> weak = &coordinator;
         requestReview_ = [weak] {
             QMetaObject::invokeMethod(
-                weak, [weak] {
+                weak,
+                [weak] {
                     if (weak)
                         weak->reviewPrompt().requestReviewIfEligible();
                 },
@@ -41,14 +44,17 @@ OverlayScreenActions OverlayHost::actionsFor(ContentScreen screen)
         };
     };
     OverlayScreenActions a;
-    const auto back = withCoordinator([](SessionCoordinator& c) { c.router().backFromUnlockCelebration(); });
+    const auto back =
+        withCoordinator([](SessionCoordinator& c) { c.router().backFromUnlockCelebration(); });
     switch (screen) {
     case ContentScreen::learnOnboarding:
-        a.onContinue = withCoordinator([](SessionCoordinator& c) { c.router().advanceLearnIntro(); });
+        a.onContinue =
+            withCoordinator([](SessionCoordinator& c) { c.router().advanceLearnIntro(); });
         a.onBack = withCoordinator([](SessionCoordinator& c) { c.router().retreatLearnIntro(); });
         break;
     case ContentScreen::practiceOnboarding:
-        a.onContinue = withCoordinator([](SessionCoordinator& c) { c.appViewModel()->setHasSeenPracticeOnboarding(true); });
+        a.onContinue = withCoordinator(
+            [](SessionCoordinator& c) { c.appViewModel()->setHasSeenPracticeOnboarding(true); });
         break;
     case ContentScreen::courseComplete:
         a.onContinue = withCoordinator([](SessionCoordinator& c) {
@@ -63,7 +69,8 @@ OverlayScreenActions OverlayHost::actionsFor(ContentScreen screen)
         a.onBack = back;
         break;
     case ContentScreen::unlockCelebration:
-        a.onContinue = withCoordinator([](SessionCoordinator& c) { c.router().continueFromUnlockCelebration(); });
+        a.onContinue = withCoordinator(
+            [](SessionCoordinator& c) { c.router().continueFromUnlockCelebration(); });
         a.onBack = back;
         break;
     case ContentScreen::profile:
@@ -100,8 +107,9 @@ void OverlayHost::setScreen(ContentScreen screen, const Motion& motion)
 {
     SessionCoordinator* c = coordinator_;
     // An unlock celebration without one pending shows nothing.
-    const bool shows = c && isOverlayScreen(screen)
-                       && (screen != ContentScreen::unlockCelebration || c->pendingUnlock().has_value());
+    const bool shows =
+        c && isOverlayScreen(screen) &&
+        (screen != ContentScreen::unlockCelebration || c->pendingUnlock().has_value());
     const ContentScreen shown = shows ? screen : ContentScreen::typing;
     if (shown == screen_ && (current_ != nullptr) == shows)
         return;
@@ -116,12 +124,23 @@ void OverlayHost::setScreen(ContentScreen screen, const Motion& motion)
     if (shows) {
         const OverlayScreenFactory* factory = nullptr;
         switch (screen) {
-        case ContentScreen::learnOnboarding: factory = &factories_.learnOnboarding; break;
-        case ContentScreen::practiceOnboarding: factory = &factories_.practiceOnboarding; break;
-        case ContentScreen::courseComplete: factory = &factories_.courseComplete; break;
-        case ContentScreen::graduationCompletion: factory = &factories_.graduationCompletion; break;
-        case ContentScreen::unlockCelebration: factory = &factories_.unlockCelebration; break;
-        default: break;
+        case ContentScreen::learnOnboarding:
+            factory = &factories_.learnOnboarding;
+            break;
+        case ContentScreen::practiceOnboarding:
+            factory = &factories_.practiceOnboarding;
+            break;
+        case ContentScreen::courseComplete:
+            factory = &factories_.courseComplete;
+            break;
+        case ContentScreen::graduationCompletion:
+            factory = &factories_.graduationCompletion;
+            break;
+        case ContentScreen::unlockCelebration:
+            factory = &factories_.unlockCelebration;
+            break;
+        default:
+            break;
         }
         actions_ = actionsFor(screen);
         current_ = factory && *factory ? (*factory)(*c, actions_, this) : nullptr;
@@ -180,4 +199,4 @@ void OverlayHost::applyPresence()
     }
 }
 
-}  // namespace tavlo
+} // namespace tavlo

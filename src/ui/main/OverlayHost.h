@@ -62,4 +62,4 @@ private:
     Tween presence_{0};
 };
 
-}  // namespace tavlo
+} // namespace tavlo

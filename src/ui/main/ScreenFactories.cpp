@@ -23,7 +23,9 @@ namespace {
 class PlainLine final : public QWidget {
 public:
     PlainLine(QString text, int pixelSize, QWidget* parent = nullptr)
-        : QWidget(parent), text_(std::move(text)), font_(UiFont::system(pixelSize, QFont::DemiBold))
+        : QWidget(parent)
+        , text_(std::move(text))
+        , font_(UiFont::system(pixelSize, QFont::DemiBold))
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAccessibleName(text_);
@@ -70,23 +72,27 @@ QString learnIntroTitle(const SessionCoordinator& coordinator)
 }
 
 // A celebration card over `host` holding `content` and the screen's buttons.
-QWidget* card(QWidget* content, const OverlayScreenActions& actions, QWidget* host, const QString& primaryTitle)
+QWidget* card(QWidget* content, const OverlayScreenActions& actions, QWidget* host,
+              const QString& primaryTitle)
 {
     CelebrationActions row;
     row.onBack = actions.onBack;
     if (actions.onKeepLearning || actions.onGoToPractice) {
-        row.primaryTitle = localized(QStringLiteral("main.placeholder.keepLearning"), QStringLiteral("Keep Learning"));
+        row.primaryTitle = localized(QStringLiteral("main.placeholder.keepLearning"),
+                                     QStringLiteral("Keep Learning"));
         row.onPrimary = actions.onKeepLearning;
-        row.secondaryTitle = localized(QStringLiteral("main.placeholder.goToPractice"), QStringLiteral("Go to Practice"));
+        row.secondaryTitle = localized(QStringLiteral("main.placeholder.goToPractice"),
+                                       QStringLiteral("Go to Practice"));
         row.onSecondary = actions.onGoToPractice;
     } else {
         row.primaryTitle = primaryTitle.isEmpty() ? continueTitle() : primaryTitle;
         row.onPrimary = actions.onContinue;
     }
-    return new CelebrationScaffold(440, 24, CardTransition::opacity(), content, new CelebrationActionRow(row), host);
+    return new CelebrationScaffold(440, 24, CardTransition::opacity(), content,
+                                   new CelebrationActionRow(row), host);
 }
 
-}  // namespace
+} // namespace
 
 ResultsScreenInputs ResultsScreenInputs::of(SessionCoordinator& coordinator)
 {
@@ -111,7 +117,8 @@ QWidget* statistics(SessionCoordinator&, QWidget* parent)
 {
     auto* panel = new QWidget(parent);
     auto* layout = new QVBoxLayout(panel);
-    layout->addWidget(new PlainLine(localized(QStringLiteral("main.placeholder.statistics"), QStringLiteral("Statistics")),
+    layout->addWidget(new PlainLine(localized(QStringLiteral("main.placeholder.statistics"),
+                                              QStringLiteral("Statistics")),
                                     20, panel),
                       0, Qt::AlignCenter);
     return panel;
@@ -119,9 +126,10 @@ QWidget* statistics(SessionCoordinator&, QWidget* parent)
 
 QString resultsSummary(const ResultsScreenInputs& inputs)
 {
-    return localizedFormat(QStringLiteral("main.placeholder.results"),
-                           QStringLiteral("%lld wpm · %.1f %% accuracy · %lld s"),
-                           {inputs.result.wpm, inputs.result.accuracy, qint64(std::lround(inputs.result.duration))});
+    return localizedFormat(
+        QStringLiteral("main.placeholder.results"),
+        QStringLiteral("%lld wpm · %.1f %% accuracy · %lld s"),
+        {inputs.result.wpm, inputs.result.accuracy, qint64(std::lround(inputs.result.duration))});
 }
 
 QWidget* results(SessionCoordinator&, const ResultsScreenInputs& inputs, QWidget* parent)
@@ -132,7 +140,7 @@ QWidget* results(SessionCoordinator&, const ResultsScreenInputs& inputs, QWidget
     return panel;
 }
 
-}  // namespace placeholder
+} // namespace placeholder
 
 ScreenFactories ScreenFactories::standard()
 {
@@ -146,20 +154,25 @@ ScreenFactories ScreenFactories::standard()
     };
     f.practiceOnboarding = [](SessionCoordinator&, const OverlayScreenActions& a, QWidget* host) {
         return placeholder::overlayCard(
-            localized(QStringLiteral("main.placeholder.practiceOnboarding"), QStringLiteral("Practice Introduction")),
+            localized(QStringLiteral("main.placeholder.practiceOnboarding"),
+                      QStringLiteral("Practice Introduction")),
             a, host, localized(QStringLiteral("main.placeholder.start"), QStringLiteral("Start")));
     };
     f.courseComplete = [](SessionCoordinator&, const OverlayScreenActions& a, QWidget* host) {
-        return placeholder::overlayCard(
-            localized(QStringLiteral("main.placeholder.courseComplete"), QStringLiteral("Course Complete")), a, host);
+        return placeholder::overlayCard(localized(QStringLiteral("main.placeholder.courseComplete"),
+                                                  QStringLiteral("Course Complete")),
+                                        a, host);
     };
     f.graduationCompletion = [](SessionCoordinator&, const OverlayScreenActions& a, QWidget* host) {
         return placeholder::overlayCard(
-            localized(QStringLiteral("main.placeholder.graduation"), QStringLiteral("Graduation")), a, host);
+            localized(QStringLiteral("main.placeholder.graduation"), QStringLiteral("Graduation")),
+            a, host);
     };
     f.unlockCelebration = [](SessionCoordinator&, const OverlayScreenActions& a, QWidget* host) {
         return placeholder::overlayCard(
-            localized(QStringLiteral("main.placeholder.unlockCelebration"), QStringLiteral("Stage Unlocked")), a, host);
+            localized(QStringLiteral("main.placeholder.unlockCelebration"),
+                      QStringLiteral("Stage Unlocked")),
+            a, host);
     };
     f.results = placeholder::results;
     f.statistics = placeholder::statistics;
@@ -169,8 +182,8 @@ ScreenFactories ScreenFactories::standard()
         auto* layer = new QWidget(parent);
         auto* layout = new QVBoxLayout(layer);
         layout->setContentsMargins(0, 0, 0, 0);
-        auto* row = new ToolbarView(*c.appViewModel(), c.layoutProvider(), c.wordListProvider(), c.customTextStore(),
-                                    layer);
+        auto* row = new ToolbarView(*c.appViewModel(), c.layoutProvider(), c.wordListProvider(),
+                                    c.customTextStore(), layer);
         layout->addWidget(row);
         auto follow = [row, &c] { row->setVisible(c.isChromeVisible()); };
         QObject::connect(&c, &SessionCoordinator::isTypingActiveChanged, row, follow);
@@ -182,4 +195,4 @@ ScreenFactories ScreenFactories::standard()
     return f;
 }
 
-}  // namespace tavlo
+} // namespace tavlo
