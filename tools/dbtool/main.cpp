@@ -3,6 +3,7 @@
 // file holds.
 //
 //   tavlo-dbtool check
+//   tavlo-dbtool sessions   every row of sessions, one line each, oldest first
 #include "db/DatabaseManager.h"
 #include "db/DatabaseQueue.h"
 #include "platform/UserDefaults.h"
@@ -63,6 +64,30 @@ int check()
     return 0;
 }
 
+// Tab-separated, under a header line; accuracy with one decimal.
+int sessions()
+{
+    QTextStream out(stdout);
+    DatabaseManager& manager = DatabaseManager::shared();
+    DatabaseQueue::pool().waitForDone();
+    const std::vector<Row> rows = manager.dbPool()->read([](Connection& c) {
+        return c.fetchAll(QStringLiteral("SELECT id, date, profileId, wordSetId, targetDuration, cancelled, wpm, "
+                                         "accuracy, correctChars FROM sessions ORDER BY date, id"));
+    });
+    out << "id\tdate\tprofileId\twordSetId\ttargetDuration\tcancelled\twpm\taccuracy\tcorrectChars\n";
+    for (const Row& row : rows) {
+        out << row.text(QStringLiteral("id")) << '\t' << row.date(QStringLiteral("date")).toString(Qt::ISODate) << '\t'
+            << row.text(QStringLiteral("profileId")) << '\t' << row.text(QStringLiteral("wordSetId")) << '\t'
+            << row.integer(QStringLiteral("targetDuration")) << '\t'
+            << (row.boolean(QStringLiteral("cancelled")) ? "1" : "0") << '\t' << row.integer(QStringLiteral("wpm"))
+            << '\t' << QString::number(row.real(QStringLiteral("accuracy")), 'f', 1) << '\t'
+            << row.integer(QStringLiteral("correctChars")) << '\n';
+    }
+    out.flush();
+    UserDefaults::standard().flush();
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
@@ -72,6 +97,8 @@ int main(int argc, char* argv[])
     const QStringList args = QCoreApplication::arguments();
     if (args.size() == 2 && args[1] == QLatin1String("check"))
         return check();
-    QTextStream(stderr) << "usage: tavlo-dbtool check\n";
+    if (args.size() == 2 && args[1] == QLatin1String("sessions"))
+        return sessions();
+    QTextStream(stderr) << "usage: tavlo-dbtool check|sessions\n";
     return 2;
 }

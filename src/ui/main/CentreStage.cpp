@@ -32,7 +32,11 @@ QScrollArea* barlessScrollArea(QWidget* parent, QObject* resizeWatcher)
 
 class ResizeWatcher final : public QObject {
 public:
-    ResizeWatcher(QObject* parent, std::function<void()> onResize) : QObject(parent), onResize_(std::move(onResize)) {}
+    ResizeWatcher(QObject* parent, std::function<void()> onResize)
+        : QObject(parent)
+        , onResize_(std::move(onResize))
+    {
+    }
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
@@ -46,11 +50,14 @@ private:
     std::function<void()> onResize_;
 };
 
-}  // namespace
+} // namespace
 
-CentreStage::CentreStage(SessionCoordinator& coordinator, ScreenFactories factories, CentreStageServices services,
-                         QWidget* parent)
-    : QWidget(parent), coordinator_(&coordinator), factories_(std::move(factories)), services_(std::move(services))
+CentreStage::CentreStage(SessionCoordinator& coordinator, ScreenFactories factories,
+                         CentreStageServices services, QWidget* parent)
+    : QWidget(parent)
+    , coordinator_(&coordinator)
+    , factories_(std::move(factories))
+    , services_(std::move(services))
 {
     AppViewModel& app = *coordinator.appViewModel();
     statsLangSeen_ = LocalizationManager::shared().updateCounter();
@@ -67,7 +74,8 @@ CentreStage::CentreStage(SessionCoordinator& coordinator, ScreenFactories factor
     typing_ = barlessScrollArea(this, new ResizeWatcher(this, [this] { layOutTyping(); }));
     typingContent_ = new QWidget;
     typingContent_->setAutoFillBackground(false);
-    typingArea_ = new TypingAreaView(&coordinator.sessionViewModel(), &app, services_.typingArea, typingContent_);
+    typingArea_ = new TypingAreaView(&coordinator.sessionViewModel(), &app, services_.typingArea,
+                                     typingContent_);
     QPointer<SessionCoordinator> weak = &coordinator;
     keyboard_ = new KeyboardContainerView(
         &app, &coordinator.keyboardViewModel(),
@@ -81,13 +89,17 @@ CentreStage::CentreStage(SessionCoordinator& coordinator, ScreenFactories factor
         },
         services_.keyboard, typingContent_);
     typing_->setWidget(typingContent_);
+    // setWidget turns the fill on; the window's colour shows through.
+    typingContent_->setAutoFillBackground(false);
     connect(keyboard_, &KeyboardContainerView::heightsChanged, this, [this] { layOutTyping(); });
     connect(&app, &AppViewModel::showKeyboardChanged, this, [this] {
         layOutTyping();
         placeKeyboard(true);
     });
-    connect(&coordinator.resultsViewModel(), &ResultsViewModel::resultChanged, this, [this] { showResultsOf(false); });
-    connect(&coordinator, &SessionCoordinator::historicalResultChanged, this, [this] { showResultsOf(false); });
+    connect(&coordinator.resultsViewModel(), &ResultsViewModel::resultChanged, this,
+            [this] { showResultsOf(); });
+    connect(&coordinator, &SessionCoordinator::historicalResultChanged, this,
+            [this] { showResultsOf(); });
 }
 
 CentreStage::~CentreStage() = default;
@@ -122,7 +134,7 @@ void CentreStage::setScreen(ContentScreen screen)
     results_->setVisible(results);
     typing_->setVisible(screen != ContentScreen::results && screen != ContentScreen::profile);
     if (results)
-        showResultsOf(false);
+        showResultsOf();
     typingArea_->setBlinkSuppressed(isOverlayScreen(screen));
 }
 
@@ -154,21 +166,27 @@ void CentreStage::rebuildStatistics()
     layOutStatistics();
 }
 
-void CentreStage::showResultsOf(bool force)
+void CentreStage::showResultsOf()
 {
     SessionCoordinator* c = coordinator_;
     if (!c || screen_ != ContentScreen::results)
         return;
     const QUuid id = c->resultsViewModel().result().id;
-    if (!force && resultsView_ && id == shownResultId_)
+    if (resultsView_ && id == shownResultId_)
         return;
     shownResultId_ = id;
-    QWidget* view = factories_.results ? factories_.results(*c, ResultsScreenInputs::of(*c), nullptr) : nullptr;
+    QWidget* view =
+        factories_.results ? factories_.results(*c, ResultsScreenInputs::of(*c), nullptr) : nullptr;
     if (!view)
         view = new QWidget;
     view->resize(results_->viewport()->size());
-    // The old view goes with the swap.
+    // Later: the old view may be running one of its own actions.
+    if (QWidget* old = results_->takeWidget()) {
+        old->hide();
+        old->deleteLater();
+    }
     results_->setWidget(view);
+    view->setAutoFillBackground(false);
     resultsView_ = view;
 }
 
@@ -184,7 +202,8 @@ void CentreStage::layOutStatistics()
 {
     if (!statistics_)
         return;
-    const int width = std::min(contentWidth_ > 0 ? contentWidth_ : this->width(), kMaxStatisticsWidth);
+    const int width =
+        std::min(contentWidth_ > 0 ? contentWidth_ : this->width(), kMaxStatisticsWidth);
     statistics_->setGeometry((this->width() - width) / 2, 0, width, height());
 }
 
@@ -223,8 +242,8 @@ int CentreStage::keyboardTarget() const
 void CentreStage::placeKeyboard(bool animated)
 {
     const int target = keyboardTarget();
-    const bool reduceMotion =
-        services_.reduceMotion ? services_.reduceMotion() : AccessibilityPrefs::shared().reduceMotion();
+    const bool reduceMotion = services_.reduceMotion ? services_.reduceMotion()
+                                                     : AccessibilityPrefs::shared().reduceMotion();
     auto apply = [this] {
         keyboard_->setGeometry(0, int(std::lround(keyboardY_.value())), typingContent_->width(),
                                keyboard_->preferredHeight());
@@ -237,4 +256,4 @@ void CentreStage::placeKeyboard(bool animated)
     apply();
 }
 
-}  // namespace tavlo
+} // namespace tavlo

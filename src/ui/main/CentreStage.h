@@ -37,8 +37,8 @@ class CentreStage final : public QWidget {
 public:
     static constexpr int kMaxStatisticsWidth = 1240;
 
-    CentreStage(SessionCoordinator& coordinator, ScreenFactories factories, CentreStageServices services = {},
-                QWidget* parent = nullptr);
+    CentreStage(SessionCoordinator& coordinator, ScreenFactories factories,
+                CentreStageServices services = {}, QWidget* parent = nullptr);
     ~CentreStage() override;
 
     // The column's width; the statistics layer is min(width, 1240) wide.
@@ -64,7 +64,8 @@ protected:
 
 private:
     void rebuildStatistics();
-    void showResultsOf(bool force);
+    // A new view when the result is not the one shown.
+    void showResultsOf();
     void layOutStatistics();
     void layOutTyping();
     void placeKeyboard(bool animated);
@@ -91,4 +92,4 @@ private:
     Tween keyboardY_;
 };
 
-}  // namespace tavlo
+} // namespace tavlo

@@ -27,7 +27,9 @@ namespace {
 // A layer that fills its parent with one colour, read at each paint.
 class FillLayer final : public QWidget {
 public:
-    FillLayer(std::function<QColor()> color, QWidget* parent) : QWidget(parent), color_(std::move(color))
+    FillLayer(std::function<QColor()> color, QWidget* parent)
+        : QWidget(parent)
+        , color_(std::move(color))
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
@@ -52,10 +54,13 @@ QWidget* plainKeyView(QWidget* parent)
     return view;
 }
 
-}  // namespace
+} // namespace
 
-ContentView::ContentView(SessionCoordinator& coordinator, ContentViewServices services, QWidget* parent)
-    : QWidget(parent), coordinator_(&coordinator), services_(std::move(services))
+ContentView::ContentView(SessionCoordinator& coordinator, ContentViewServices services,
+                         QWidget* parent)
+    : QWidget(parent)
+    , coordinator_(&coordinator)
+    , services_(std::move(services))
 {
     AccessibilityPrefs& prefs = services_.prefs ? *services_.prefs : AccessibilityPrefs::shared();
     services_.prefs = &prefs;
@@ -82,23 +87,28 @@ ContentView::ContentView(SessionCoordinator& coordinator, ContentViewServices se
     handlers_ = ChangeHandlers::forCoordinator(coordinator, this);
 
     auto refreshNow = [this] { refresh(); };
-    for (auto signal : {&AppViewModel::showResultsChanged, &AppViewModel::showProfileChanged, &AppViewModel::modeChanged,
-                        &AppViewModel::hasSeenPracticeOnboardingChanged, &AppViewModel::hasSeenLearnOnboardingChanged,
-                        &AppViewModel::hasSeenCourseCompleteChanged, &AppViewModel::introRevealSuppressedChanged,
-                        &AppViewModel::isSessionActiveChanged})
+    for (auto signal :
+         {&AppViewModel::showResultsChanged, &AppViewModel::showProfileChanged,
+          &AppViewModel::modeChanged, &AppViewModel::hasSeenPracticeOnboardingChanged,
+          &AppViewModel::hasSeenLearnOnboardingChanged, &AppViewModel::hasSeenCourseCompleteChanged,
+          &AppViewModel::introRevealSuppressedChanged, &AppViewModel::isSessionActiveChanged})
         connect(&app, signal, this, refreshNow);
-    for (auto signal : {&SessionCoordinator::isTypingActiveChanged, &SessionCoordinator::pendingUnlockChanged,
-                        &SessionCoordinator::historicalResultChanged})
+    for (auto signal :
+         {&SessionCoordinator::isTypingActiveChanged, &SessionCoordinator::pendingUnlockChanged,
+          &SessionCoordinator::historicalResultChanged})
         connect(&coordinator, signal, this, refreshNow);
     LearnEngine& learn = coordinator.learnEngine();
-    for (auto signal : {&LearnEngine::progressChanged, &LearnEngine::userSelectedRegularStageChanged,
-                        &LearnEngine::isGraduationTestActiveChanged, &LearnEngine::currentLanguageChanged,
-                        &LearnEngine::currentLayoutIdChanged})
+    for (auto signal :
+         {&LearnEngine::progressChanged, &LearnEngine::userSelectedRegularStageChanged,
+          &LearnEngine::isGraduationTestActiveChanged, &LearnEngine::currentLanguageChanged,
+          &LearnEngine::currentLayoutIdChanged})
         connect(&learn, signal, this, refreshNow);
 
     auto repaintBackground = [this] { background_->update(); };
-    connect(&ThemeManager::shared(), &ThemeManager::effectiveThemeIdChanged, this, repaintBackground);
-    connect(&AppSettingsNotifier::shared(), &AppSettingsNotifier::reduceTransparencyChanged, this, repaintBackground);
+    connect(&ThemeManager::shared(), &ThemeManager::effectiveThemeIdChanged, this,
+            repaintBackground);
+    connect(&AppSettingsNotifier::shared(), &AppSettingsNotifier::reduceTransparencyChanged, this,
+            repaintBackground);
     connect(&prefs, &AccessibilityPrefs::reduceTransparencyChanged, this, repaintBackground);
     connect(&LocalizationManager::shared(), &LocalizationManager::updateCounterChanged, this,
             &ContentView::rebuildZones);
@@ -113,7 +123,8 @@ void ContentView::buildZones()
 {
     SessionCoordinator& c = *coordinator_;
     topBar_ = new TopBarZone(c, services_.screens.toolbar, column_);
-    statusZone_ = new StatusZone(c.appViewModel(), &c.typingSoundService(), services_.statusActions, column_);
+    statusZone_ =
+        new StatusZone(c.appViewModel(), &c.typingSoundService(), services_.statusActions, column_);
     overlayHost_ = new OverlayHost(c, services_.screens, services_.requestReview, this);
     topBar_->show();
     statusZone_->show();
@@ -125,7 +136,8 @@ void ContentView::rebuildZones()
     if (!c)
         return;
     // The old zones hear nothing more and go, their popups with them.
-    const QList<QObject*> senders = {c->appViewModel(), c, &c->sessionViewModel(), &c->learnEngine(),
+    const QList<QObject*> senders = {c->appViewModel(),        c,
+                                     &c->sessionViewModel(),   &c->learnEngine(),
                                      &c->typingSoundService(), &LocalizationManager::shared(),
                                      &ThemeManager::shared()};
     for (QWidget* zone : {static_cast<QWidget*>(topBar_), static_cast<QWidget*>(statusZone_),
@@ -151,10 +163,12 @@ int ContentView::contentWidth() const
 
 double ContentView::backgroundOpacity() const
 {
-    const bool userReduce =
-        services_.defaults ? AppSettings::reduceTransparency(*services_.defaults) : AppSettings::reduceTransparency();
-    return tavlo::backgroundOpacity(ThemeManager::shared().effectiveThemeId().colors().isLight, isFullScreen_,
-                                    services_.prefs->reduceTransparency(), userReduce);
+    const bool userReduce = services_.defaults
+                                ? AppSettings::reduceTransparency(*services_.defaults)
+                                : AppSettings::reduceTransparency();
+    return tavlo::backgroundOpacity(ThemeManager::shared().effectiveThemeId().colors().isLight,
+                                    isFullScreen_, services_.prefs->reduceTransparency(),
+                                    userReduce);
 }
 
 void ContentView::setFullScreen(bool fullScreen)
@@ -263,11 +277,12 @@ void ContentView::runWindowHook()
     // One turn later, so the first frame is painted before the set-up.
     QPointer<SessionCoordinator> weak = c;
     QMetaObject::invokeMethod(
-        this, [weak] {
+        this,
+        [weak] {
             if (weak)
                 weak->setup();
         },
         Qt::QueuedConnection);
 }
 
-}  // namespace tavlo
+} // namespace tavlo

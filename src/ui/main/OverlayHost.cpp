@@ -13,14 +13,17 @@ namespace tavlo {
 
 OverlayHost::OverlayHost(SessionCoordinator& coordinator, ScreenFactories factories,
                          std::function<void()> requestReview, QWidget* parent)
-    : QWidget(parent), coordinator_(&coordinator), factories_(std::move(factories)),
-      requestReview_(std::move(requestReview))
+    : QWidget(parent)
+    , coordinator_(&coordinator)
+    , factories_(std::move(factories))
+    , requestReview_(std::move(requestReview))
 {
     if (!requestReview_) {
         QPointer<SessionCoordinator> weak = &coordinator;
         requestReview_ = [weak] {
             QMetaObject::invokeMethod(
-                weak, [weak] {
+                weak,
+                [weak] {
                     if (weak)
                         weak->reviewPrompt().requestReviewIfEligible();
                 },
@@ -41,14 +44,17 @@ OverlayScreenActions OverlayHost::actionsFor(ContentScreen screen)
         };
     };
     OverlayScreenActions a;
-    const auto back = withCoordinator([](SessionCoordinator& c) { c.router().backFromUnlockCelebration(); });
+    const auto back =
+        withCoordinator([](SessionCoordinator& c) { c.router().backFromUnlockCelebration(); });
     switch (screen) {
     case ContentScreen::learnOnboarding:
-        a.onContinue = withCoordinator([](SessionCoordinator& c) { c.router().advanceLearnIntro(); });
+        a.onContinue =
+            withCoordinator([](SessionCoordinator& c) { c.router().advanceLearnIntro(); });
         a.onBack = withCoordinator([](SessionCoordinator& c) { c.router().retreatLearnIntro(); });
         break;
     case ContentScreen::practiceOnboarding:
-        a.onContinue = withCoordinator([](SessionCoordinator& c) { c.appViewModel()->setHasSeenPracticeOnboarding(true); });
+        a.onContinue = withCoordinator(
+            [](SessionCoordinator& c) { c.appViewModel()->setHasSeenPracticeOnboarding(true); });
         break;
     case ContentScreen::courseComplete:
         a.onContinue = withCoordinator([](SessionCoordinator& c) {
@@ -63,7 +69,8 @@ OverlayScreenActions OverlayHost::actionsFor(ContentScreen screen)
         a.onBack = back;
         break;
     case ContentScreen::unlockCelebration:
-        a.onContinue = withCoordinator([](SessionCoordinator& c) { c.router().continueFromUnlockCelebration(); });
+        a.onContinue = withCoordinator(
+            [](SessionCoordinator& c) { c.router().continueFromUnlockCelebration(); });
         a.onBack = back;
         break;
     case ContentScreen::profile:
@@ -100,16 +107,14 @@ void OverlayHost::setScreen(ContentScreen screen, const Motion& motion)
 {
     SessionCoordinator* c = coordinator_;
     // An unlock celebration without one pending shows nothing.
-    const bool shows = c && isOverlayScreen(screen)
-                       && (screen != ContentScreen::unlockCelebration || c->pendingUnlock().has_value());
+    const bool shows =
+        c && isOverlayScreen(screen) &&
+        (screen != ContentScreen::unlockCelebration || c->pendingUnlock().has_value());
     const ContentScreen shown = shows ? screen : ContentScreen::typing;
     if (shown == screen_ && (current_ != nullptr) == shows)
         return;
     screen_ = shown;
-    if (leaving_) {
-        delete leaving_;
-        leaving_ = nullptr;
-    }
+    dropLeaving();
     if (current_) {
         current_->setAttribute(Qt::WA_TransparentForMouseEvents);
         leaving_ = current_;
@@ -119,12 +124,23 @@ void OverlayHost::setScreen(ContentScreen screen, const Motion& motion)
     if (shows) {
         const OverlayScreenFactory* factory = nullptr;
         switch (screen) {
-        case ContentScreen::learnOnboarding: factory = &factories_.learnOnboarding; break;
-        case ContentScreen::practiceOnboarding: factory = &factories_.practiceOnboarding; break;
-        case ContentScreen::courseComplete: factory = &factories_.courseComplete; break;
-        case ContentScreen::graduationCompletion: factory = &factories_.graduationCompletion; break;
-        case ContentScreen::unlockCelebration: factory = &factories_.unlockCelebration; break;
-        default: break;
+        case ContentScreen::learnOnboarding:
+            factory = &factories_.learnOnboarding;
+            break;
+        case ContentScreen::practiceOnboarding:
+            factory = &factories_.practiceOnboarding;
+            break;
+        case ContentScreen::courseComplete:
+            factory = &factories_.courseComplete;
+            break;
+        case ContentScreen::graduationCompletion:
+            factory = &factories_.graduationCompletion;
+            break;
+        case ContentScreen::unlockCelebration:
+            factory = &factories_.unlockCelebration;
+            break;
+        default:
+            break;
         }
         actions_ = actionsFor(screen);
         current_ = factory && *factory ? (*factory)(*c, actions_, this) : nullptr;
@@ -134,8 +150,7 @@ void OverlayHost::setScreen(ContentScreen screen, const Motion& motion)
             current_->show();
         }
         // A new screen replaces the old one at once.
-        delete leaving_;
-        leaving_ = nullptr;
+        dropLeaving();
     }
     show();
     raise();
@@ -149,6 +164,16 @@ void OverlayHost::resizeEvent(QResizeEvent* event)
     for (QWidget* screen : {current_, leaving_})
         if (screen)
             screen->setGeometry(rect());
+}
+
+void OverlayHost::dropLeaving()
+{
+    // Later: the screen may be running one of its own buttons' actions.
+    if (leaving_) {
+        leaving_->hide();
+        leaving_->deleteLater();
+        leaving_ = nullptr;
+    }
 }
 
 void OverlayHost::applyPresence()
@@ -168,11 +193,10 @@ void OverlayHost::applyPresence()
         fade_ = nullptr;
     }
     if (presence_.value() <= 0) {
-        delete leaving_;
-        leaving_ = nullptr;
+        dropLeaving();
         if (!current_)
             hide();
     }
 }
 
-}  // namespace tavlo
+} // namespace tavlo

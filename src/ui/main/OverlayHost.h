@@ -49,6 +49,7 @@ protected:
 private:
     OverlayScreenActions actionsFor(ContentScreen screen);
     void applyPresence();
+    void dropLeaving();
 
     QPointer<SessionCoordinator> coordinator_;
     ScreenFactories factories_;
@@ -61,4 +62,4 @@ private:
     Tween presence_{0};
 };
 
-}  // namespace tavlo
+} // namespace tavlo

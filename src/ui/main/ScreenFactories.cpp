@@ -25,7 +25,9 @@ namespace {
 class PlainLine final : public QWidget {
 public:
     PlainLine(QString text, int pixelSize, QWidget* parent = nullptr)
-        : QWidget(parent), text_(std::move(text)), font_(UiFont::system(pixelSize, QFont::DemiBold))
+        : QWidget(parent)
+        , text_(std::move(text))
+        , font_(UiFont::system(pixelSize, QFont::DemiBold))
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAccessibleName(text_);
@@ -59,16 +61,6 @@ private:
     QFont font_;
 };
 
-CelebrationActions cardActions(const OverlayScreenActions& actions, QString primaryTitle,
-                               std::function<void()> primary)
-{
-    CelebrationActions row;
-    row.onBack = actions.onBack;
-    row.primaryTitle = std::move(primaryTitle);
-    row.onPrimary = std::move(primary);
-    return row;
-}
-
 QString continueTitle()
 {
     return localized(QStringLiteral("common.continue"), QStringLiteral("Continue"));
@@ -81,7 +73,28 @@ QString learnIntroTitle(const SessionCoordinator& coordinator)
                            {qint64(coordinator.learnIntroStep()) + 1});
 }
 
-}  // namespace
+// A celebration card over `host` holding `content` and the screen's buttons.
+QWidget* card(QWidget* content, const OverlayScreenActions& actions, QWidget* host,
+              const QString& primaryTitle)
+{
+    CelebrationActions row;
+    row.onBack = actions.onBack;
+    if (actions.onKeepLearning || actions.onGoToPractice) {
+        row.primaryTitle = localized(QStringLiteral("main.placeholder.keepLearning"),
+                                     QStringLiteral("Keep Learning"));
+        row.onPrimary = actions.onKeepLearning;
+        row.secondaryTitle = localized(QStringLiteral("main.placeholder.goToPractice"),
+                                       QStringLiteral("Go to Practice"));
+        row.onSecondary = actions.onGoToPractice;
+    } else {
+        row.primaryTitle = primaryTitle.isEmpty() ? continueTitle() : primaryTitle;
+        row.onPrimary = actions.onContinue;
+    }
+    return new CelebrationScaffold(440, 24, CardTransition::opacity(), content,
+                                   new CelebrationActionRow(row), host);
+}
+
+} // namespace
 
 ResultsScreenInputs ResultsScreenInputs::of(SessionCoordinator& coordinator)
 {
@@ -100,25 +113,14 @@ namespace placeholder {
 QWidget* overlayCard(const QString& title, const OverlayScreenActions& actions, QWidget* host,
                      const QString& primaryTitle)
 {
-    auto* content = new PlainLine(title, 20);
-    CelebrationActions row;
-    if (actions.onKeepLearning || actions.onGoToPractice) {
-        row.onBack = actions.onBack;
-        row.primaryTitle = localized(QStringLiteral("main.placeholder.keepLearning"), QStringLiteral("Keep Learning"));
-        row.onPrimary = actions.onKeepLearning;
-        row.secondaryTitle = localized(QStringLiteral("main.placeholder.goToPractice"), QStringLiteral("Go to Practice"));
-        row.onSecondary = actions.onGoToPractice;
-    } else {
-        row = cardActions(actions, primaryTitle.isEmpty() ? continueTitle() : primaryTitle, actions.onContinue);
-    }
-    return new CelebrationScaffold(440, 24, CardTransition::opacity(), content, new CelebrationActionRow(row), host);
+    return card(new PlainLine(title, 20), actions, host, primaryTitle);
 }
-
 QWidget* statistics(SessionCoordinator&, QWidget* parent)
 {
     auto* panel = new QWidget(parent);
     auto* layout = new QVBoxLayout(panel);
-    layout->addWidget(new PlainLine(localized(QStringLiteral("main.placeholder.statistics"), QStringLiteral("Statistics")),
+    layout->addWidget(new PlainLine(localized(QStringLiteral("main.placeholder.statistics"),
+                                              QStringLiteral("Statistics")),
                                     20, panel),
                       0, Qt::AlignCenter);
     return panel;
@@ -126,9 +128,10 @@ QWidget* statistics(SessionCoordinator&, QWidget* parent)
 
 QString resultsSummary(const ResultsScreenInputs& inputs)
 {
-    return localizedFormat(QStringLiteral("main.placeholder.results"),
-                           QStringLiteral("%lld wpm · %.1f %% accuracy · %lld s"),
-                           {inputs.result.wpm, inputs.result.accuracy, qint64(std::lround(inputs.result.duration))});
+    return localizedFormat(
+        QStringLiteral("main.placeholder.results"),
+        QStringLiteral("%lld wpm · %.1f %% accuracy · %lld s"),
+        {inputs.result.wpm, inputs.result.accuracy, qint64(std::lround(inputs.result.duration))});
 }
 
 QWidget* results(SessionCoordinator&, const ResultsScreenInputs& inputs, QWidget* parent)
@@ -139,33 +142,33 @@ QWidget* results(SessionCoordinator&, const ResultsScreenInputs& inputs, QWidget
     return panel;
 }
 
-}  // namespace placeholder
+} // namespace placeholder
 
 ScreenFactories ScreenFactories::standard()
 {
     ScreenFactories f;
     f.learnOnboarding = [](SessionCoordinator& c, const OverlayScreenActions& a, QWidget* host) {
-        QWidget* card = placeholder::overlayCard(learnIntroTitle(c), a, host);
+        auto* line = new PlainLine(learnIntroTitle(c), 20);
         // The step lives in the coordinator; the title follows it.
-        if (auto* scaffold = qobject_cast<CelebrationScaffold*>(card)) {
-            if (auto* line = scaffold->findChild<PlainLine*>())
-                QObject::connect(&c, &SessionCoordinator::learnIntroStepChanged, line,
-                                 [line, &c] { line->setText(learnIntroTitle(c)); });
-        }
-        return card;
+        QObject::connect(&c, &SessionCoordinator::learnIntroStepChanged, line,
+                         [line, &c] { line->setText(learnIntroTitle(c)); });
+        return card(line, a, host, {});
     };
     f.practiceOnboarding = [](SessionCoordinator&, const OverlayScreenActions& a, QWidget* host) {
         return placeholder::overlayCard(
-            localized(QStringLiteral("main.placeholder.practiceOnboarding"), QStringLiteral("Practice Introduction")),
+            localized(QStringLiteral("main.placeholder.practiceOnboarding"),
+                      QStringLiteral("Practice Introduction")),
             a, host, localized(QStringLiteral("main.placeholder.start"), QStringLiteral("Start")));
     };
     f.courseComplete = [](SessionCoordinator&, const OverlayScreenActions& a, QWidget* host) {
-        return placeholder::overlayCard(
-            localized(QStringLiteral("main.placeholder.courseComplete"), QStringLiteral("Course Complete")), a, host);
+        return placeholder::overlayCard(localized(QStringLiteral("main.placeholder.courseComplete"),
+                                                  QStringLiteral("Course Complete")),
+                                        a, host);
     };
     f.graduationCompletion = [](SessionCoordinator&, const OverlayScreenActions& a, QWidget* host) {
         return placeholder::overlayCard(
-            localized(QStringLiteral("main.placeholder.graduation"), QStringLiteral("Graduation")), a, host);
+            localized(QStringLiteral("main.placeholder.graduation"), QStringLiteral("Graduation")),
+            a, host);
     };
     f.unlockCelebration = [](SessionCoordinator& c, const OverlayScreenActions& a, QWidget* host) -> QWidget* {
         if (!c.pendingUnlock())
@@ -177,10 +180,22 @@ ScreenFactories ScreenFactories::standard()
     f.results = placeholder::results;
     f.statistics = placeholder::statistics;
     f.toolbar = [](SessionCoordinator& c, const ToolbarInputs&, QWidget* parent) -> QWidget* {
-        return new ToolbarView(*c.appViewModel(), c.layoutProvider(), c.wordListProvider(), c.customTextStore(),
-                               parent);
+        // The row of dropdowns has no session state to show: it steps aside
+        // for the clock while the chrome is hidden.
+        auto* layer = new QWidget(parent);
+        auto* layout = new QVBoxLayout(layer);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* row = new ToolbarView(*c.appViewModel(), c.layoutProvider(), c.wordListProvider(),
+                                    c.customTextStore(), layer);
+        layout->addWidget(row);
+        auto follow = [row, &c] { row->setVisible(c.isChromeVisible()); };
+        QObject::connect(&c, &SessionCoordinator::isTypingActiveChanged, row, follow);
+        QObject::connect(c.appViewModel(), &AppViewModel::showResultsChanged, row, follow);
+        QObject::connect(c.appViewModel(), &AppViewModel::isSessionActiveChanged, row, follow);
+        follow();
+        return layer;
     };
     return f;
 }
 
-}  // namespace tavlo
+} // namespace tavlo

@@ -40,8 +40,17 @@ struct OverlayScreenActions {
     std::function<void()> onGoToPractice;
 };
 
-// What the toolbar layer is built with beyond the coordinator's models.
+// What the toolbar layer is built with beyond the coordinator's models. The
+// values are read when asked; they change with the coordinator's chrome and
+// session signals.
 struct ToolbarInputs {
+    // The chrome is hidden.
+    std::function<bool()> isSessionActive;
+    // A session runs and the results show or typing paused.
+    std::function<bool()> showSessionEscHint;
+    // An untimed session, which Escape ends instead of cancelling.
+    std::function<bool()> escEndsSession;
+    std::function<std::optional<int>()> customTextProgressPercent;
     std::function<void()> onCancelSession;
     std::function<void()> onStartFinalTest;
     std::function<void()> onExportStats;
@@ -49,9 +58,11 @@ struct ToolbarInputs {
 
 using OverlayScreenFactory =
     std::function<QWidget*(SessionCoordinator&, const OverlayScreenActions&, QWidget* host)>;
-using ResultsScreenFactory = std::function<QWidget*(SessionCoordinator&, const ResultsScreenInputs&, QWidget* parent)>;
+using ResultsScreenFactory =
+    std::function<QWidget*(SessionCoordinator&, const ResultsScreenInputs&, QWidget* parent)>;
 using StatisticsScreenFactory = std::function<QWidget*(SessionCoordinator&, QWidget* parent)>;
-using ToolbarFactory = std::function<QWidget*(SessionCoordinator&, const ToolbarInputs&, QWidget* parent)>;
+using ToolbarFactory =
+    std::function<QWidget*(SessionCoordinator&, const ToolbarInputs&, QWidget* parent)>;
 
 // One factory per screen. An overlay screen fills its host (it is the
 // host's only child while it shows).
@@ -78,9 +89,10 @@ namespace placeholder {
 QWidget* overlayCard(const QString& title, const OverlayScreenActions& actions, QWidget* host,
                      const QString& primaryTitle = {});
 QWidget* statistics(SessionCoordinator& coordinator, QWidget* parent);
-QWidget* results(SessionCoordinator& coordinator, const ResultsScreenInputs& inputs, QWidget* parent);
+QWidget* results(SessionCoordinator& coordinator, const ResultsScreenInputs& inputs,
+                 QWidget* parent);
 // "62 wpm · 98.5 % · 15 s".
 QString resultsSummary(const ResultsScreenInputs& inputs);
-}  // namespace placeholder
+} // namespace placeholder
 
-}  // namespace tavlo
+} // namespace tavlo

@@ -6,7 +6,6 @@
 #include "ui/main/LanguageDropdown.h"
 #include "ui/main/LayoutDropdown.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 
 namespace tavlo {
@@ -25,20 +24,24 @@ ToolbarView::ToolbarView(AppViewModel& settings, KeyboardLayoutProvider& layouts
     row->addWidget(layout_);
     row->addWidget(content_);
     row->addStretch(1);
-    content_->setGraphicsEffect(new QGraphicsOpacityEffect(content_));
+    // Hidden, it keeps its place. No opacity effect: an effect inside the
+    // main column's blur is drawn out of place.
+    QSizePolicy policy = content_->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    content_->setSizePolicy(policy);
     followMode();
     connect(&settings, &AppViewModel::modeChanged, this, &ToolbarView::followMode);
 }
 
 qreal ToolbarView::contentOpacity() const
 {
-    return static_cast<QGraphicsOpacityEffect*>(content_->graphicsEffect())->opacity();
+    return content_->isVisibleTo(this) ? 1.0 : 0.0;
 }
 
 void ToolbarView::followMode()
 {
     const bool practice = settings_.mode() == AppMode::practice;
-    static_cast<QGraphicsOpacityEffect*>(content_->graphicsEffect())->setOpacity(practice ? 1.0 : 0.0);
+    content_->setVisible(practice);
     // Keeps its place; a disabled widget takes neither clicks nor keys.
     content_->setEnabled(practice);
     if (!practice)

@@ -26,25 +26,16 @@ protected:
     void mouseReleaseEvent(QMouseEvent*) override {}
 };
 
-QString returnLabel()
-{
-    return localized(QStringLiteral("toolbar.hint.returnKeyLabel"), QStringLiteral("Return"));
-}
+} // namespace
 
-QString continueAccent()
-{
-    return localized(QStringLiteral("app.returnHint.continueAccent"), QStringLiteral("continue"));
-}
-
-}  // namespace
-
-TimerLabel::TimerLabel(QWidget* parent) : QWidget(parent)
+TimerLabel::TimerLabel(QWidget* parent)
+    : QWidget(parent)
 {
     kit::ensureInstalled();
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-void TimerLabel::show(const QString& text, bool onResults, int totalDuration, int timeRemaining)
+void TimerLabel::setClock(const QString& text, bool onResults, int totalDuration, int timeRemaining)
 {
     const bool sizeChanged = text != text_ || onResults != onResults_;
     text_ = text;
@@ -91,12 +82,27 @@ void TimerLabel::paintEvent(QPaintEvent*)
     painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, text_);
 }
 
-TopBarZone::TopBarZone(SessionCoordinator& coordinator, const ToolbarFactory& toolbar, QWidget* parent)
-    : QWidget(parent), coordinator_(&coordinator)
+TopBarZone::TopBarZone(SessionCoordinator& coordinator, const ToolbarFactory& toolbar,
+                       QWidget* parent)
+    : QWidget(parent)
+    , coordinator_(&coordinator)
 {
     setFixedHeight(kHeight);
     ToolbarInputs inputs;
     QPointer<SessionCoordinator> weak = &coordinator;
+    inputs.isSessionActive = [weak] { return weak && !weak->isChromeVisible(); };
+    inputs.showSessionEscHint = [weak] {
+        if (!weak)
+            return false;
+        const AppViewModel& app = *weak->appViewModel();
+        return app.isSessionActive() && (app.showResults() || !weak->isTypingActive());
+    };
+    inputs.escEndsSession = [weak] {
+        return weak && weak->sessionViewModel().totalDuration() == 0;
+    };
+    inputs.customTextProgressPercent = [weak] {
+        return weak ? weak->customTextProgressPercent() : std::nullopt;
+    };
     // Exactly what the keys do.
     inputs.onCancelSession = [weak] {
         if (weak)
@@ -127,9 +133,12 @@ TopBarZone::TopBarZone(SessionCoordinator& coordinator, const ToolbarFactory& to
     hint_ = makeHint(false);
 
     TypingSessionViewModel& session = coordinator.sessionViewModel();
-    connect(&session, &TypingSessionViewModel::timeRemainingChanged, this, &TopBarZone::refreshClock);
-    connect(&session, &TypingSessionViewModel::elapsedSecondsChanged, this, &TopBarZone::refreshClock);
-    connect(&session, &TypingSessionViewModel::totalDurationChanged, this, &TopBarZone::refreshClock);
+    connect(&session, &TypingSessionViewModel::timeRemainingChanged, this,
+            &TopBarZone::refreshClock);
+    connect(&session, &TypingSessionViewModel::elapsedSecondsChanged, this,
+            &TopBarZone::refreshClock);
+    connect(&session, &TypingSessionViewModel::totalDurationChanged, this,
+            &TopBarZone::refreshClock);
     refresh();
 }
 
@@ -140,7 +149,8 @@ void TopBarZone::refresh()
         return;
     const AppViewModel& app = *c->appViewModel();
     screen_ = c->router().currentScreen();
-    state_ = topBarState(screen_, c->isChromeVisible(), app.isSessionActive(), app.showResults(), c->isTypingActive());
+    state_ = topBarState(screen_, c->isChromeVisible(), app.isSessionActive(), app.showResults(),
+                         c->isTypingActive());
     toolbar_->setVisible(state_.toolbarOpacity > 0);
     shield_->setVisible(state_.toolbarOpacity > 0 && !state_.toolbarClickable);
     timerRow_->setVisible(state_.timerRowShown);
@@ -172,11 +182,16 @@ KeyboardHintButton* TopBarZone::makeHint(bool escape)
         escape ? keys.onEscPressed() : keys.onEnterPressed();
     };
     if (escape)
-        return new KeyboardHintButton(QStringLiteral("escape"),
-                                      localized(QStringLiteral("toolbar.hint.escKeyLabel"), QStringLiteral("esc")),
-                                      localized(QStringLiteral("app.returnHint.closeAccent"), QStringLiteral("close")),
-                                      1.0, press, this);
-    return new KeyboardHintButton(QStringLiteral("return"), returnLabel(), continueAccent(), 1.0, press, this);
+        return new KeyboardHintButton(
+            QStringLiteral("escape"),
+            localized(QStringLiteral("toolbar.hint.escKeyLabel"), QStringLiteral("esc")),
+            localized(QStringLiteral("app.returnHint.closeAccent"), QStringLiteral("close")), 1.0,
+            press, this);
+    return new KeyboardHintButton(
+        QStringLiteral("return"),
+        localized(QStringLiteral("toolbar.hint.returnKeyLabel"), QStringLiteral("Return")),
+        localized(QStringLiteral("app.returnHint.continueAccent"), QStringLiteral("continue")), 1.0,
+        press, this);
 }
 
 void TopBarZone::refreshClock()
@@ -185,8 +200,8 @@ void TopBarZone::refreshClock()
     if (!c || !timerRow_->isVisibleTo(this))
         return;
     const TypingSessionViewModel& session = c->sessionViewModel();
-    timerLabel_->show(c->timerText(), screen_ == ContentScreen::results, session.totalDuration(),
-                      session.timeRemaining());
+    timerLabel_->setClock(c->timerText(), screen_ == ContentScreen::results,
+                          session.totalDuration(), session.timeRemaining());
 }
 
 void TopBarZone::resizeEvent(QResizeEvent* event)
@@ -210,4 +225,4 @@ void TopBarZone::layOut()
     hint_->raise();
 }
 
-}  // namespace tavlo
+} // namespace tavlo

@@ -22,7 +22,7 @@ class TimerLabel final : public QWidget, public AccessibleControl {
 public:
     explicit TimerLabel(QWidget* parent = nullptr);
 
-    void show(const QString& text, bool onResults, int totalDuration, int timeRemaining);
+    void setClock(const QString& text, bool onResults, int totalDuration, int timeRemaining);
     void setAccessibilityHidden(bool hidden);
 
     QString text() const { return text_; }
@@ -56,7 +56,8 @@ class TopBarZone final : public QWidget {
 public:
     static constexpr int kHeight = 61;
 
-    TopBarZone(SessionCoordinator& coordinator, const ToolbarFactory& toolbar, QWidget* parent = nullptr);
+    TopBarZone(SessionCoordinator& coordinator, const ToolbarFactory& toolbar,
+               QWidget* parent = nullptr);
 
     // Reads the coordinator again; the root view calls it on every change of
     // the screen or the chrome.
@@ -89,4 +90,4 @@ private:
     bool hintEscape_ = false;
 };
 
-}  // namespace tavlo
+} // namespace tavlo
