@@ -26,6 +26,7 @@
 #include "text/WordListProvider.h"
 #include "ui/MainWindow.h"
 #include "ui/main/StatusZone.h"
+#include "ui/results/ResultsSharePresenter.h"
 #include "ui/StandardPalette.h"
 #include "ui/main/ChangeHandlers.h"
 
@@ -72,6 +73,10 @@ int main(int argc, char* argv[])
     // The settings window opens over the window it is placed against.
     tavlo::SettingsWindowController::setServices({.placementAnchor = &tavlo::placementAnchor});
 
+    // The results' Share chip: the card is drawn and offered by the interface.
+    tavlo::ResultsSharePresenter sharePresenter;
+    coordinator->setShareResultPresenter(&sharePresenter);
+
     tavlo::MainWindow window;
     window.placeTypingArea(coordinator->sessionViewModel(), *coordinator->appViewModel());
     window.placeKeyboard(
@@ -85,6 +90,7 @@ int main(int argc, char* argv[])
     tavlo::StatusZoneActions zoneActions;
     zoneActions.deleteShownResult = [coordinator] { coordinator->router().deleteShownResult(); };
     zoneActions.confirmDeleteShownResult = [coordinator] { coordinator->router().confirmDeleteShownResult(); };
+    zoneActions.shareResult = [coordinator] { coordinator->shareResult(); };
     zoneActions.openFeatureRequestMail = [] { tavlo::openFeatureRequestMail(); };
     zoneActions.showContactSupportAlert = [&window] { tavlo::showContactSupportAlert(&window); };
     auto* statusZone =
