@@ -146,6 +146,8 @@ struct TooltipValues {
     QList<MistypedKey> breakdown;
 
     static constexpr int kMaxChips = 6;
+    // The first six keys: the card's chips.
+    QList<MistypedKey> chips() const { return breakdown.mid(0, kMaxChips); }
     // The typo section shows only with errors and a breakdown.
     bool showsTypoSection() const { return errors >= 1 && !breakdown.isEmpty(); }
 };

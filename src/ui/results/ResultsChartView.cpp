@@ -219,7 +219,12 @@ void ResultsChartView::placeTooltip(qsizetype index)
     const chart::TooltipCentre centre = chart::tooltipCentre(markerX, width(), !values.breakdown.isEmpty());
     QWidget* host = tooltipHost();
     const QPointF inChart(centre.x, centre.y);
-    card->centreCardAt(host == this ? inChart : mapTo(host, inChart));
+    if (host == this)
+        card->centreCardAt(inChart);
+    else if (host->isAncestorOf(this))
+        card->centreCardAt(mapTo(host, inChart));
+    else
+        card->centreCardAt(host->mapFromGlobal(mapToGlobal(inChart)));
 }
 
 std::optional<qsizetype> ResultsChartView::drawnIndex() const
@@ -264,6 +269,15 @@ void ResultsChartView::leaveEvent(QEvent* event)
 {
     pointerLeft();
     QWidget::leaveEvent(event);
+}
+
+void ResultsChartView::hideEvent(QHideEvent* event)
+{
+    // Gone from the screen: nothing stays up or pending.
+    hoverDelayTask_->cancel();
+    hoveredIndex_.reset();
+    setVisibleIndex(std::nullopt, false);
+    QWidget::hideEvent(event);
 }
 
 void ResultsChartView::changeEvent(QEvent* event)

@@ -61,16 +61,11 @@ qreal rowHeight()
     return std::max(QFontMetricsF(labelFont()).height(), QFontMetricsF(valueFont()).height());
 }
 
-QList<chart::MistypedKey> shownChips(const chart::TooltipValues& values)
-{
-    return values.breakdown.mid(0, chart::TooltipValues::kMaxChips);
-}
-
 QSizeF chipsSize(const chart::TooltipValues& values)
 {
     qreal width = 0;
     qreal height = 0;
-    const auto chips = shownChips(values);
+    const auto chips = values.chips();
     for (const auto& key : chips) {
         const QSize size = SessionKeyChipWithCount::sizeFor(key.letter, key.count);
         width += size.width();
@@ -214,7 +209,7 @@ void TooltipContent::paintEvent(QPaintEvent*)
     top += headerMetrics.height() + kSectionSpacing;
     const qreal chipsHeight = chipsSize(values_).height();
     qreal x = innerLeft;
-    for (const auto& key : shownChips(values_)) {
+    for (const auto& key : values_.chips()) {
         const QSize size = SessionKeyChipWithCount::sizeFor(key.letter, key.count);
         SessionKeyChipWithCount::paint(painter, QPointF(x, top + (chipsHeight - size.height()) / 2), key.letter,
                                        key.count);
