@@ -55,8 +55,7 @@ struct Rig {
 
     double xOf(qsizetype i) const
     {
-        const chart::ChartGeometry g = chart->chartGeometry();
-        return g.left + 5 + (chart->width() - g.left - 40) * static_cast<double>(i) / (g.n - 1);
+        return chart->chartGeometry().x(static_cast<double>(i));
     }
 };
 

@@ -10,6 +10,7 @@
 #include "app/views/ReviewPromptDialog.h"
 #include "app/views/SilentKeyView.h"
 #include "app/views/UpdateDialog.h"
+#include "app/views/WindowChrome.h"
 #include "app/views/WindowRegistry.h"
 #include "customtext/CustomTextStore.h"
 #include "diagnostics/views/DiagnosticLogWindow.h"
@@ -25,10 +26,9 @@
 #include "settings/views/SettingsWindowController.h"
 #include "text/WordListProvider.h"
 #include "ui/MainWindow.h"
-#include "ui/main/StatusZone.h"
+#include "ui/main/ContentView.h"
 #include "ui/results/ResultsSharePresenter.h"
 #include "ui/StandardPalette.h"
-#include "ui/main/ChangeHandlers.h"
 
 #include <QApplication>
 
@@ -78,36 +78,24 @@ int main(int argc, char* argv[])
     coordinator->setShareResultPresenter(&sharePresenter);
 
     tavlo::MainWindow window;
-    window.placeTypingArea(coordinator->sessionViewModel(), *coordinator->appViewModel());
-    window.placeKeyboard(
-        coordinator->keyboardViewModel(), *coordinator->appViewModel(),
-        [coordinator](quint16 keyCode) { coordinator->onScreenKeyDown(keyCode); },
-        [coordinator](quint16 keyCode) { coordinator->onScreenKeyUp(keyCode); });
-    window.placeToolbar(*coordinator->appViewModel(), coordinator->layoutProvider(), coordinator->wordListProvider(),
-                        coordinator->customTextStore());
     // The results' statistics step is not there yet: its chip stays without
     // action.
-    tavlo::StatusZoneActions zoneActions;
-    zoneActions.deleteShownResult = [coordinator] { coordinator->router().deleteShownResult(); };
-    zoneActions.confirmDeleteShownResult = [coordinator] { coordinator->router().confirmDeleteShownResult(); };
-    zoneActions.shareResult = [coordinator] { coordinator->shareResult(); };
-    zoneActions.openFeatureRequestMail = [] { tavlo::openFeatureRequestMail(); };
-    zoneActions.showContactSupportAlert = [&window] { tavlo::showContactSupportAlert(&window); };
-    auto* statusZone =
-        new tavlo::StatusZone(coordinator->appViewModel(), &coordinator->typingSoundService(), std::move(zoneActions));
-    window.placeStatusZone(statusZone);
-    auto followScreen = [statusZone, coordinator] {
-        statusZone->setTypingActive(coordinator->isTypingActive());
-        statusZone->setCurrentScreen(coordinator->router().currentScreen());
+    tavlo::ContentViewServices content;
+    content.statusActions.deleteShownResult = [coordinator] { coordinator->router().deleteShownResult(); };
+    content.statusActions.confirmDeleteShownResult = [coordinator] {
+        coordinator->router().confirmDeleteShownResult();
     };
-    QObject::connect(coordinator, &tavlo::SessionCoordinator::isTypingActiveChanged, statusZone, followScreen);
-    QObject::connect(coordinator->appViewModel(), &tavlo::AppViewModel::showResultsChanged, statusZone, followScreen);
-    QObject::connect(coordinator->appViewModel(), &tavlo::AppViewModel::showProfileChanged, statusZone, followScreen);
-    followScreen();
-    new tavlo::KeySilencerView(window.centralWidget());
-    // Change handlers: a choice made anywhere reaches the coordinator. Held
-    // by the window, which only hides, so they live for the process.
-    tavlo::ChangeHandlers::forCoordinator(*coordinator, &window);
+    content.statusActions.shareResult = [coordinator] { coordinator->shareResult(); };
+    content.statusActions.openFeatureRequestMail = [] { tavlo::openFeatureRequestMail(); };
+    content.statusActions.showContactSupportAlert = [&window] { tavlo::showContactSupportAlert(&window); };
+    content.makeKeyView = [](QWidget* parent) { return new tavlo::KeySilencerView(parent); };
+    content.makeBackdrop = [](QWidget* parent) { return new tavlo::VisualEffectBackground(parent); };
+    // The root view holds the change handlers: the window only hides, so
+    // they live for the process.
+    tavlo::ContentView* root = window.installContentView(*coordinator, std::move(content));
+    new tavlo::WindowFullScreenReporter({[root] { return root->isFullScreen(); },
+                                         [root](bool fullScreen) { root->setFullScreen(fullScreen); }},
+                                        root);
     new tavlo::DatabaseIncidentAlert(&window);
     // Command-Delete on the results asks over the main window.
     coordinator->setConfirmDeleteAlert(std::make_unique<tavlo::DeleteSessionAlert>(&window));
@@ -118,13 +106,9 @@ int main(int argc, char* argv[])
         app.delegate().applicationDidFinishLaunching();
         tavlo::AppMenuLocalizer::shared().start(window.menuBar());
     });
-    // The native window exists once the window is shown.
-    app.addMainWindowReadyStep([&window, coordinator] {
-        coordinator->keyEventService().setMainWindow(window.windowHandle());
-        coordinator->setup();
-        // Until the coordinator loads them: every word set, for the content dropdown.
-        coordinator->wordListProvider().preloadAllWordSets();
-    });
+    // Until the coordinator loads them: every word set, for the content
+    // dropdown. The root view's first show queued the set-up before this.
+    app.addMainWindowReadyStep([coordinator] { coordinator->wordListProvider().preloadAllWordSets(); });
     // The review prompt's action and its first-launch date.
     app.addMainWindowReadyStep([&window] { tavlo::installReviewPrompt(&window); });
     // Each appearance runs the start-up tasks; the first one the ready steps.

@@ -15,6 +15,8 @@
 #include "support/KeyInput.h"
 #include "support/TypedStates.h"
 #include "ui/MainWindow.h"
+#include "ui/main/CentreStage.h"
+#include "ui/main/ContentView.h"
 #include "ui/main/StatusZone.h"
 
 #include <QTest>
@@ -37,21 +39,22 @@ protected:
         engine.setBackgroundRunner([](QObject*, TypingSessionViewModel::TextGenerator,
                                       std::function<void(QString)>) { return BackgroundTask(); });
         AccessibilityPrefs::shared().setReduceMotion(true);
-        window.placeTypingArea(engine, app);
-        window.placeKeyboard(
-            coordinator->keyboardViewModel(), app,
-            [this](quint16 code) { coordinator->onScreenKeyDown(code); },
-            [this](quint16 code) { coordinator->onScreenKeyUp(code); });
-        new SilentKeyView(window.centralWidget());
+        ContentViewServices services;
+        services.makeKeyView = [](QWidget* parent) { return new SilentKeyView(parent); };
+        root = window.installContentView(*coordinator, std::move(services));
         window.show();
-        coordinator->keyEventService().setMainWindow(window.windowHandle());
-        coordinator->setup();
+        // The root view's first show queued the set-up.
+        QApplication::processEvents();
+        EXPECT_EQ(coordinator->keyEventService().mainWindow(), window.windowHandle());
+        EXPECT_TRUE(coordinator->isSetUp());
         // A scripted text in place of the word sets the set-up installed.
         engine.prepareGenerator = [] { return [] { return QStringLiteral("aa` b"); }; };
         coordinator->prepareFreshText();
     }
 
     TypingSessionViewModel& engine() { return coordinator->sessionViewModel(); }
+    KeyboardContainerView* container() const { return root->centreStage()->keyboard(); }
+    TypingAreaView* area() const { return root->centreStage()->typingArea(); }
     KeyboardViewModel& keyboard() { return coordinator->keyboardViewModel(); }
 
     void click(quint16 code)
@@ -76,6 +79,7 @@ protected:
                                                            .sounds = &clicks});
     AppViewModel& app = *coordinator->appViewModel();
     MainWindow window;
+    ContentView* root = nullptr;
 };
 
 TEST_F(OnScreenKeys, ClicksTypeThePlainOutput)
@@ -122,10 +126,10 @@ TEST_F(OnScreenKeys, ResultsScreen)
 
 TEST_F(OnScreenKeys, MouseOnTheMainWindowsKeyboardTypes)
 {
-    ScaledKeyboardView* view = window.keyboard()->keyboard();
+    ScaledKeyboardView* view = container()->keyboard();
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(view->isVisible());
-    EXPECT_EQ(window.keyboard()->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(container()->focusPolicy(), Qt::NoFocus);
     EXPECT_EQ(view->focusPolicy(), Qt::NoFocus);
     const QPoint a = view->designTransform().map(test::placedKey(view->keyboardGeometry(), kA).rect.center()).toPoint();
     QTest::mousePress(view, Qt::LeftButton, {}, a);
@@ -133,22 +137,18 @@ TEST_F(OnScreenKeys, MouseOnTheMainWindowsKeyboardTypes)
     QTest::mouseRelease(view, Qt::LeftButton, {}, a);
     EXPECT_EQ(states(2), "c^");
     EXPECT_TRUE(keyboard().pressedKeyCodes().isEmpty());
-    // The keyboard lies at the bottom of the window, below the typing area.
-    const QRect area = window.typingArea()->geometry();
-    EXPECT_GE(window.keyboard()->geometry().top(), area.bottom());
-    EXPECT_EQ(window.keyboard()->geometry().bottom(), window.centralWidget()->rect().bottom());
+    // The keyboard reaches 30 px up over the bottom of the typing area.
+    EXPECT_EQ(container()->geometry().top(), area()->geometry().bottom() + 1 - 30);
 }
 
-TEST_F(OnScreenKeys, StatusZoneLiesUnderTheKeyboard)
+TEST_F(OnScreenKeys, StatusZoneLiesUnderTheCentreStage)
 {
-    auto* zone = new StatusZone(&app, &coordinator->typingSoundService(), {});
-    window.placeStatusZone(zone);
     QApplication::processEvents();
+    StatusZone* zone = root->statusZone();
     const QRect central = window.centralWidget()->rect();
     EXPECT_EQ(zone->geometry().bottom(), central.bottom());
     EXPECT_EQ(zone->width(), central.width());
-    EXPECT_EQ(window.keyboard()->geometry().bottom() + 1, zone->geometry().top());
-    EXPECT_GE(window.keyboard()->geometry().top(), window.typingArea()->geometry().bottom());
+    EXPECT_EQ(root->centreStage()->geometry().bottom() + 1, zone->geometry().top());
 }
 
 }  // namespace

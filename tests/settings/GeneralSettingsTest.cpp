@@ -3,7 +3,7 @@
 #include "settings/views/GeneralSettingsTab.h"
 #include "settings/views/SettingsHelpButton.h"
 #include "settings/views/SettingsWindowController.h"
-#include "ui/MainWindow.h"
+#include "ui/main/MainWindowRules.h"
 #include "ui/kit/SolidPopoverButton.h"
 #include "SettingsWindowTestSupport.h"
 
@@ -215,7 +215,7 @@ TEST(ReduceTransparency, MainWindowBackgroundOpacityRule)
         {false, false, true, false, 1.0},  {false, false, false, true, 1.0},
     };
     for (const Case& c : cases)
-        EXPECT_DOUBLE_EQ(MainWindow::backgroundOpacity(c.light, c.fullScreen, c.system, c.setting), c.opacity)
+        EXPECT_DOUBLE_EQ(backgroundOpacity(c.light, c.fullScreen, c.system, c.setting), c.opacity)
             << c.light << c.fullScreen << c.system << c.setting;
 }
 

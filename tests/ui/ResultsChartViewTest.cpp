@@ -124,8 +124,7 @@ protected:
     // The pointer's x over second i.
     double xOf(qsizetype i) const
     {
-        const chart::ChartGeometry g = chart->chartGeometry();
-        return g.left + 5 + (chart->width() - g.left - 40) * static_cast<double>(i) / static_cast<double>(g.n - 1);
+        return chart->chartGeometry().x(static_cast<double>(i));
     }
 
     bool cardShown() const { return chart->tooltip() && chart->tooltip()->isVisibleTo(&page); }

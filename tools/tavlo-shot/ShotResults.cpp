@@ -69,7 +69,7 @@ void hoverSecond(ResultsChartView* chart, qsizetype index)
     const chart::ChartGeometry g = chart->chartGeometry();
     if (g.n < 2)
         return;
-    const double x = g.left + 5 + (chart->width() - g.left - 40) * static_cast<double>(index) / (g.n - 1);
+    const double x = g.x(static_cast<double>(index));
     chart->pointerMoved(x);
     shotScheduler.advance(0.25);
     // A second move once shown sets it without the fade.

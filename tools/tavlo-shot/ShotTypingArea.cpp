@@ -92,7 +92,7 @@ const Registrar registrar({
         for (const QString& character : text::graphemes(optionValue(request.options, QStringLiteral("--typed"))))
             session.typeCharacter(character);
 
-        const int height = MainWindow::kDefaultHeight - (settings.showKeyboard() ? MainWindow::kKeyboardSpaceHeight : 0);
+        const int height = MainWindow::kDefaultHeight - (settings.showKeyboard() ? 288 : 0);
         return ShotView{std::move(host), QSize(MainWindow::kDefaultWidth, height)};
     },
 });

@@ -213,9 +213,8 @@ void ResultsChartView::placeTooltip(qsizetype index)
     const chart::TooltipValues values = chart::tooltipValues(series_, unit_, index);
     card->setValues(values);
     const chart::ChartGeometry g = chartGeometry();
-    const double markerX = g.n >= 2 ? g.left + 5 + (width() - g.left - 40) * static_cast<double>(index) /
-                                                       static_cast<double>(g.n - 1)
-                                    : g.left + 5;
+    // The marker stands on the second's x (W − L − 40 is Pw − 10).
+    const double markerX = g.n >= 2 ? g.x(static_cast<double>(index)) : g.left + 5;
     const chart::TooltipCentre centre = chart::tooltipCentre(markerX, width(), !values.breakdown.isEmpty());
     QWidget* host = tooltipHost();
     const QPointF inChart(centre.x, centre.y);
@@ -251,8 +250,7 @@ void ResultsChartView::paintEvent(QPaintEvent*)
     const chart::ChartGeometry g = chartGeometry();
     if (!shown || !g.drawable() || *shown < 0 || *shown >= g.n)
         return;
-    const double markerX =
-        g.left + 5 + (width() - g.left - 40) * static_cast<double>(*shown) / static_cast<double>(g.n - 1);
+    const double markerX = g.x(static_cast<double>(*shown));
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(overlayOpacity());
     painter.fillRect(QRectF(markerX - 0.25, chart::ChartGeometry::kTopPad, 0.5, g.plotHeight),

@@ -1,0 +1,182 @@
+#include "ui/main/ScreenFactories.h"
+
+#include "engine/SessionCoordinator.h"
+#include "learn/LearnEngine.h"
+#include "platform/Localized.h"
+#include "platform/LocalizedFormat.h"
+#include "settings/AppViewModel.h"
+#include "settings/ThemeColors.h"
+#include "ui/kit/CelebrationActionRow.h"
+#include "ui/kit/CelebrationScaffold.h"
+#include "ui/kit/KitStyle.h"
+#include "ui/kit/UiFont.h"
+#include "ui/main/ToolbarView.h"
+#include "ui/results/ResultsChartPage.h"
+
+#include <QPainter>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace tavlo {
+namespace {
+
+// One centred line in the theme's primary colour, read at each paint.
+class PlainLine final : public QWidget {
+public:
+    PlainLine(QString text, int pixelSize, QWidget* parent = nullptr)
+        : QWidget(parent), text_(std::move(text)), font_(UiFont::system(pixelSize, QFont::DemiBold))
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAccessibleName(text_);
+    }
+
+    void setText(const QString& text)
+    {
+        text_ = text;
+        setAccessibleName(text);
+        updateGeometry();
+        update();
+    }
+
+    QSize sizeHint() const override
+    {
+        const QFontMetrics metrics(font_);
+        return {metrics.horizontalAdvance(text_) + 8, metrics.height() + 8};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setFont(font_);
+        painter.setPen(kit::colors().dashboardPrimary);
+        painter.drawText(rect(), Qt::AlignCenter, text_);
+    }
+
+private:
+    QString text_;
+    QFont font_;
+};
+
+CelebrationActions cardActions(const OverlayScreenActions& actions, QString primaryTitle,
+                               std::function<void()> primary)
+{
+    CelebrationActions row;
+    row.onBack = actions.onBack;
+    row.primaryTitle = std::move(primaryTitle);
+    row.onPrimary = std::move(primary);
+    return row;
+}
+
+QString continueTitle()
+{
+    return localized(QStringLiteral("common.continue"), QStringLiteral("Continue"));
+}
+
+QString learnIntroTitle(const SessionCoordinator& coordinator)
+{
+    return localizedFormat(QStringLiteral("main.placeholder.learnOnboarding"),
+                           QStringLiteral("Learn Introduction, step %lld of 3"),
+                           {qint64(coordinator.learnIntroStep()) + 1});
+}
+
+}  // namespace
+
+ResultsScreenInputs ResultsScreenInputs::of(SessionCoordinator& coordinator)
+{
+    ResultsScreenInputs inputs;
+    inputs.result = coordinator.resultsViewModel().result();
+    inputs.isHistorical = coordinator.historicalResult().has_value();
+    if (inputs.isHistorical)
+        inputs.historicalStars = LearnEngine::stars(inputs.result.wpm, inputs.result.accuracy);
+    else if (coordinator.appViewModel()->mode() == AppMode::learn)
+        inputs.learn = coordinator.learnEngine().makeResultsContext();
+    return inputs;
+}
+
+namespace placeholder {
+
+QWidget* overlayCard(const QString& title, const OverlayScreenActions& actions, QWidget* host,
+                     const QString& primaryTitle)
+{
+    auto* content = new PlainLine(title, 20);
+    CelebrationActions row;
+    if (actions.onKeepLearning || actions.onGoToPractice) {
+        row.onBack = actions.onBack;
+        row.primaryTitle = localized(QStringLiteral("main.placeholder.keepLearning"), QStringLiteral("Keep Learning"));
+        row.onPrimary = actions.onKeepLearning;
+        row.secondaryTitle = localized(QStringLiteral("main.placeholder.goToPractice"), QStringLiteral("Go to Practice"));
+        row.onSecondary = actions.onGoToPractice;
+    } else {
+        row = cardActions(actions, primaryTitle.isEmpty() ? continueTitle() : primaryTitle, actions.onContinue);
+    }
+    return new CelebrationScaffold(440, 24, CardTransition::opacity(), content, new CelebrationActionRow(row), host);
+}
+
+QWidget* statistics(SessionCoordinator&, QWidget* parent)
+{
+    auto* panel = new QWidget(parent);
+    auto* layout = new QVBoxLayout(panel);
+    layout->addWidget(new PlainLine(localized(QStringLiteral("main.placeholder.statistics"), QStringLiteral("Statistics")),
+                                    20, panel),
+                      0, Qt::AlignCenter);
+    return panel;
+}
+
+QString resultsSummary(const ResultsScreenInputs& inputs)
+{
+    return localizedFormat(QStringLiteral("main.placeholder.results"),
+                           QStringLiteral("%lld wpm · %.1f %% accuracy · %lld s"),
+                           {inputs.result.wpm, inputs.result.accuracy, qint64(std::lround(inputs.result.duration))});
+}
+
+QWidget* results(SessionCoordinator&, const ResultsScreenInputs& inputs, QWidget* parent)
+{
+    auto* panel = new QWidget(parent);
+    auto* layout = new QVBoxLayout(panel);
+    layout->addWidget(new PlainLine(resultsSummary(inputs), 22, panel), 0, Qt::AlignCenter);
+    return panel;
+}
+
+}  // namespace placeholder
+
+ScreenFactories ScreenFactories::standard()
+{
+    ScreenFactories f;
+    f.learnOnboarding = [](SessionCoordinator& c, const OverlayScreenActions& a, QWidget* host) {
+        QWidget* card = placeholder::overlayCard(learnIntroTitle(c), a, host);
+        // The step lives in the coordinator; the title follows it.
+        if (auto* scaffold = qobject_cast<CelebrationScaffold*>(card)) {
+            if (auto* line = scaffold->findChild<PlainLine*>())
+                QObject::connect(&c, &SessionCoordinator::learnIntroStepChanged, line,
+                                 [line, &c] { line->setText(learnIntroTitle(c)); });
+        }
+        return card;
+    };
+    f.practiceOnboarding = [](SessionCoordinator&, const OverlayScreenActions& a, QWidget* host) {
+        return placeholder::overlayCard(
+            localized(QStringLiteral("main.placeholder.practiceOnboarding"), QStringLiteral("Practice Introduction")),
+            a, host, localized(QStringLiteral("main.placeholder.start"), QStringLiteral("Start")));
+    };
+    f.courseComplete = [](SessionCoordinator&, const OverlayScreenActions& a, QWidget* host) {
+        return placeholder::overlayCard(
+            localized(QStringLiteral("main.placeholder.courseComplete"), QStringLiteral("Course Complete")), a, host);
+    };
+    f.graduationCompletion = [](SessionCoordinator&, const OverlayScreenActions& a, QWidget* host) {
+        return placeholder::overlayCard(
+            localized(QStringLiteral("main.placeholder.graduation"), QStringLiteral("Graduation")), a, host);
+    };
+    f.unlockCelebration = [](SessionCoordinator&, const OverlayScreenActions& a, QWidget* host) {
+        return placeholder::overlayCard(
+            localized(QStringLiteral("main.placeholder.unlockCelebration"), QStringLiteral("Stage Unlocked")), a, host);
+    };
+    f.results = makeResultsChartPage;
+    f.statistics = placeholder::statistics;
+    f.toolbar = [](SessionCoordinator& c, const ToolbarInputs&, QWidget* parent) -> QWidget* {
+        return new ToolbarView(*c.appViewModel(), c.layoutProvider(), c.wordListProvider(), c.customTextStore(),
+                               parent);
+    };
+    return f;
+}
+
+}  // namespace tavlo

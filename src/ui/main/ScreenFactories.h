@@ -1,0 +1,87 @@
+#pragma once
+
+// The screens of other subsystems that the main window shows, each made by
+// one replaceable factory. Until a screen exists its factory makes a
+// placeholder that carries the screen's real buttons and actions.
+
+#include "learn/LearnResultsContext.h"
+#include "model/SessionResult.h"
+
+#include <QString>
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace tavlo {
+
+class SessionCoordinator;
+
+// What a results screen shows beside the results model's own values: the
+// result, the learn context (learn mode, not a stored session) and the
+// stars of a stored session from its own speed and accuracy.
+struct ResultsScreenInputs {
+    SessionResult result;
+    std::optional<LearnResultsContext> learn;
+    std::optional<double> historicalStars;
+    bool isHistorical = false;
+
+    static ResultsScreenInputs of(SessionCoordinator& coordinator);
+};
+
+// The buttons of an overlay screen, already wired to the router and the
+// coordinator; a screen takes those it has.
+struct OverlayScreenActions {
+    std::function<void()> onBack;
+    // The learn introduction's Continue, the practice introduction's Start,
+    // the course-complete screen's and the unlock celebration's Continue.
+    std::function<void()> onContinue;
+    std::function<void()> onKeepLearning;
+    std::function<void()> onGoToPractice;
+};
+
+// What the toolbar layer is built with beyond the coordinator's models.
+struct ToolbarInputs {
+    std::function<void()> onCancelSession;
+    std::function<void()> onStartFinalTest;
+    std::function<void()> onExportStats;
+};
+
+using OverlayScreenFactory =
+    std::function<QWidget*(SessionCoordinator&, const OverlayScreenActions&, QWidget* host)>;
+using ResultsScreenFactory = std::function<QWidget*(SessionCoordinator&, const ResultsScreenInputs&, QWidget* parent)>;
+using StatisticsScreenFactory = std::function<QWidget*(SessionCoordinator&, QWidget* parent)>;
+using ToolbarFactory = std::function<QWidget*(SessionCoordinator&, const ToolbarInputs&, QWidget* parent)>;
+
+// One factory per screen. An overlay screen fills its host (it is the
+// host's only child while it shows).
+struct ScreenFactories {
+    OverlayScreenFactory learnOnboarding;
+    OverlayScreenFactory practiceOnboarding;
+    OverlayScreenFactory courseComplete;
+    OverlayScreenFactory graduationCompletion;
+    OverlayScreenFactory unlockCelebration;
+    ResultsScreenFactory results;
+    StatisticsScreenFactory statistics;
+    ToolbarFactory toolbar;
+
+    // What the app shows today: the row of dropdowns as the toolbar, the
+    // results chart section as the results screen and a placeholder for
+    // every screen not built yet.
+    static ScreenFactories standard();
+};
+
+// The placeholders: a celebration card titled with the screen's name and
+// its buttons; the statistics a plain panel; the results the speed,
+// accuracy and duration as text.
+namespace placeholder {
+// The primary button reads `primaryTitle`, "Continue" when empty.
+QWidget* overlayCard(const QString& title, const OverlayScreenActions& actions, QWidget* host,
+                     const QString& primaryTitle = {});
+QWidget* statistics(SessionCoordinator& coordinator, QWidget* parent);
+QWidget* results(SessionCoordinator& coordinator, const ResultsScreenInputs& inputs, QWidget* parent);
+// "62 wpm · 98.5 % · 15 s".
+QString resultsSummary(const ResultsScreenInputs& inputs);
+}  // namespace placeholder
+
+}  // namespace tavlo
