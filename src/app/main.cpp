@@ -27,6 +27,7 @@
 #include "text/WordListProvider.h"
 #include "ui/MainWindow.h"
 #include "ui/main/ContentView.h"
+#include "ui/results/ResultsSharePresenter.h"
 #include "ui/StandardPalette.h"
 
 #include <QApplication>
@@ -72,6 +73,10 @@ int main(int argc, char* argv[])
     // The settings window opens over the window it is placed against.
     tavlo::SettingsWindowController::setServices({.placementAnchor = &tavlo::placementAnchor});
 
+    // The results' Share chip: the card is drawn and offered by the interface.
+    tavlo::ResultsSharePresenter sharePresenter;
+    coordinator->setShareResultPresenter(&sharePresenter);
+
     tavlo::MainWindow window;
     // The results' statistics step is not there yet: its chip stays without
     // action.
@@ -80,6 +85,7 @@ int main(int argc, char* argv[])
     content.statusActions.confirmDeleteShownResult = [coordinator] {
         coordinator->router().confirmDeleteShownResult();
     };
+    content.statusActions.shareResult = [coordinator] { coordinator->shareResult(); };
     content.statusActions.openFeatureRequestMail = [] { tavlo::openFeatureRequestMail(); };
     content.statusActions.showContactSupportAlert = [&window] { tavlo::showContactSupportAlert(&window); };
     content.makeKeyView = [](QWidget* parent) { return new tavlo::KeySilencerView(parent); };

@@ -54,6 +54,7 @@ class ReviewPromptService;
 class Scheduler;
 class SessionLifecycleController;
 class SessionStore;
+class ShareResultPresenter;
 class StatisticsStore;
 class TaskRunner;
 class ThemeManager;
@@ -193,6 +194,12 @@ public:
     const std::optional<UnlockCelebration>& pendingUnlock() const { return pendingUnlock_; }
     void setPendingUnlock(const std::optional<UnlockCelebration>& celebration);
     bool isSetUp() const { return isSetUp_; }
+    // The results screen's share action: works out the card's inputs for the
+    // shown result and hands them to the presenter the interface installed
+    // (nothing without one). The presenter must outlive the coordinator or
+    // be removed with nullptr.
+    void shareResult();
+    void setShareResultPresenter(ShareResultPresenter* presenter);
     // A rebuild of the learn track runs, and another was asked for meanwhile.
     bool learnRebuildInFlight() const { return learnRebuildInFlight_; }
     void setLearnRebuildInFlight(bool inFlight) { learnRebuildInFlight_ = inFlight; }
@@ -412,6 +419,7 @@ private:
     bool isSwitchingProfile_ = false;
     bool isTypingActive_ = false;
     std::optional<SessionResult> historicalResult_;
+    ShareResultPresenter* shareResultPresenter_ = nullptr;
     std::optional<UnlockCelebration> pendingUnlock_;
     GraduationChoice graduationChoice_ = GraduationChoice::practice;
     LearnIntroStep learnIntroStep_ = LearnIntroStep::brief;

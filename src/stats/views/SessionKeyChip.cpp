@@ -32,20 +32,39 @@ SessionKeyChip::SessionKeyChip(QString letter, QColor borderColor, QColor labelC
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
+namespace {
+
+bool isSpaceWord(const QString& letter)
+{
+    return letter == QLatin1String(" ") || letter.compare(QLatin1String("space"), Qt::CaseInsensitive) == 0;
+}
+
+QString textFor(const QString& letter)
+{
+    return isSpaceWord(letter) ? localized(QStringLiteral("common.key.space"), QStringLiteral("space")) : letter;
+}
+
+QFont fontFor(const QString& letter, qreal fontSize)
+{
+    const qreal size = isSpaceWord(letter) ? std::max<qreal>(8, fontSize - 2) : fontSize;
+    return UiFont::monospaced(static_cast<int>(std::lround(size)), QFont::DemiBold);
+}
+
+}  // namespace
+
 bool SessionKeyChip::showsSpaceWord() const
 {
-    return letter_ == QLatin1String(" ") || letter_.compare(QLatin1String("space"), Qt::CaseInsensitive) == 0;
+    return isSpaceWord(letter_);
 }
 
 QString SessionKeyChip::shownText() const
 {
-    return showsSpaceWord() ? localized(QStringLiteral("common.key.space"), QStringLiteral("space")) : letter_;
+    return textFor(letter_);
 }
 
 QFont SessionKeyChip::shownFont() const
 {
-    const qreal size = showsSpaceWord() ? std::max<qreal>(8, fontSize_ - 2) : fontSize_;
-    return UiFont::monospaced(static_cast<int>(std::lround(size)), QFont::DemiBold);
+    return fontFor(letter_, fontSize_);
 }
 
 QColor SessionKeyChip::shownColor() const
@@ -55,20 +74,31 @@ QColor SessionKeyChip::shownColor() const
 
 QSize SessionKeyChip::sizeHint() const
 {
-    const QFontMetricsF fm(shownFont());
+    return sizeFor(letter_, fontSize_);
+}
+
+QSize SessionKeyChip::sizeFor(const QString& letter, qreal fontSize)
+{
+    const QFontMetricsF fm(fontFor(letter, fontSize));
     const qreal height = std::ceil(fm.height() + 2 * kPadY);
-    const qreal width = std::max(height, std::ceil(fm.horizontalAdvance(shownText()) + 2 * kPadX));
+    const qreal width = std::max(height, std::ceil(fm.horizontalAdvance(textFor(letter)) + 2 * kPadX));
     return QSize(static_cast<int>(width), static_cast<int>(height));
+}
+
+void SessionKeyChip::paint(QPainter& painter, const QRectF& rect, const QString& letter, const QColor& borderColor,
+                           const QColor& labelColor, qreal fontSize, qreal cornerRadius, qreal strokeWidth)
+{
+    CrispLine::insideBorder(painter, rect, cornerRadius, strokeWidth, borderColor);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setFont(fontFor(letter, fontSize));
+    painter.setPen(isSpaceWord(letter) ? kit::withAlpha(labelColor, 0.85) : labelColor);
+    painter.drawText(rect, Qt::AlignCenter, textFor(letter));
 }
 
 void SessionKeyChip::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    CrispLine::insideBorder(painter, rect(), cornerRadius_, strokeWidth_, borderColor_);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.setFont(shownFont());
-    painter.setPen(shownColor());
-    painter.drawText(rect(), Qt::AlignCenter, shownText());
+    paint(painter, rect(), letter_, borderColor_, labelColor_, fontSize_, cornerRadius_, strokeWidth_);
 }
 
 }  // namespace tavlo

@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QWidget>
 
+class QPainter;
+
 namespace tavlo {
 
 // One key as a chip: the letter in the monospaced semibold font inside a
@@ -24,6 +26,11 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+
+    // The same chip without a widget, for painted rows and delegates.
+    static QSize sizeFor(const QString& letter, qreal fontSize);
+    static void paint(QPainter& painter, const QRectF& rect, const QString& letter, const QColor& borderColor,
+                      const QColor& labelColor, qreal fontSize, qreal cornerRadius, qreal strokeWidth);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -4,6 +4,7 @@
 #include "ui/kit/CrispLine.h"
 #include "ui/kit/HostCover.h"
 #include "ui/kit/KitStyle.h"
+#include "ui/kit/ShadowImage.h"
 
 #include <QEvent>
 #include <QLayout>
@@ -21,78 +22,7 @@ constexpr qreal kPadding = 28;
 constexpr qreal kBottomPadding = 21;
 constexpr qreal kOuterMargin = 28;
 constexpr qreal kLift = 25;
-// A three-pass box blur of half this width comes close to a Gaussian whose
-// radius is the shadow's.
-constexpr qreal kBoxRadius = CelebrationCardBackground::kShadowRadius / 2;
-constexpr qreal kShadowMargin = 3 * kBoxRadius;
-
-qreal deviceRatio(const QPainter& painter)
-{
-    // A render() into an image paints through the widget: ask the engine.
-    const QPaintDevice* device = painter.paintEngine() ? painter.paintEngine()->paintDevice() : painter.device();
-    return device ? device->devicePixelRatioF() : 1.0;
-}
-
-// One pass of a box blur of half-width r along rows (step 1) or columns.
-void boxPass(std::vector<int>& values, int width, int height, int r, bool rows)
-{
-    const int lines = rows ? height : width;
-    const int length = rows ? width : height;
-    const int stride = rows ? 1 : width;
-    std::vector<int> line(static_cast<size_t>(length));
-    const int span = 2 * r + 1;
-    for (int l = 0; l < lines; ++l) {
-        const size_t base = rows ? static_cast<size_t>(l) * width : static_cast<size_t>(l);
-        for (int i = 0; i < length; ++i)
-            line[static_cast<size_t>(i)] = values[base + static_cast<size_t>(i) * stride];
-        const auto at = [&](int i) { return i < 0 || i >= length ? 0 : line[static_cast<size_t>(i)]; };
-        int sum = 0;
-        for (int i = -r; i <= r; ++i)
-            sum += at(i);
-        for (int i = 0; i < length; ++i) {
-            values[base + static_cast<size_t>(i) * stride] = (sum + span / 2) / span;
-            sum += at(i + r + 1) - at(i - r);
-        }
-    }
-}
-
-QImage blurredShape(QSizeF card, qreal ratio, qreal alpha)
-{
-    const QSizeF logical = card + QSizeF(2 * kShadowMargin, 2 * kShadowMargin);
-    const QSize device(static_cast<int>(std::ceil(logical.width() * ratio)),
-                       static_cast<int>(std::ceil(logical.height() * ratio)));
-    QImage image(device, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    {
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Qt::black);
-        painter.scale(ratio, ratio);
-        painter.drawRoundedRect(QRectF(QPointF(kShadowMargin, kShadowMargin), card), CelebrationCardBackground::kRadius,
-                                CelebrationCardBackground::kRadius);
-    }
-    const int w = device.width();
-    const int h = device.height();
-    std::vector<int> values(static_cast<size_t>(w) * h);
-    for (int y = 0; y < h; ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < w; ++x)
-            values[static_cast<size_t>(y) * w + x] = qAlpha(row[x]);
-    }
-    const int r = std::max(1, static_cast<int>(std::lround(kBoxRadius * ratio)));
-    for (int pass = 0; pass < 3; ++pass) {
-        boxPass(values, w, h, r, true);
-        boxPass(values, w, h, r, false);
-    }
-    for (int y = 0; y < h; ++y) {
-        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < w; ++x)
-            row[x] = qRgba(0, 0, 0, static_cast<int>(std::lround(values[static_cast<size_t>(y) * w + x] * alpha)));
-    }
-    image.setDevicePixelRatio(ratio);
-    return image;
-}
+const qreal kShadowMargin = kit::ShadowImage::margin(CelebrationCardBackground::kShadowRadius);
 
 // The card's own widget: the three layers behind the content and actions.
 class CelebrationCard final : public QWidget {
@@ -135,10 +65,11 @@ void CelebrationCardBackground::paintLayers(QPainter& painter, const QRectF& car
 void CelebrationCardBackground::paintShadow(QPainter& painter, const QRectF& card)
 {
     const ThemeColors colors = kit::colors();
-    const qreal ratio = deviceRatio(painter);
+    const qreal ratio = kit::deviceRatio(painter);
     if (shadow_.isNull() || shadowCardSize_ != card.size() || shadowLight_ != colors.isLight ||
         shadow_.devicePixelRatio() != ratio) {
-        shadow_ = blurredShape(card.size(), ratio, shadowAlpha(colors));
+        shadow_ = kit::ShadowImage::make(card.size(), CelebrationCardBackground::kRadius,
+                                          CelebrationCardBackground::kShadowRadius, ratio, shadowAlpha(colors));
         shadowCardSize_ = card.size();
         shadowLight_ = colors.isLight;
     }

@@ -13,6 +13,7 @@
 #include "ui/kit/KitStyle.h"
 #include "ui/kit/UiFont.h"
 #include "ui/main/ToolbarView.h"
+#include "ui/results/ResultsChartPage.h"
 
 #include <QPainter>
 #include <QVBoxLayout>
@@ -177,7 +178,7 @@ ScreenFactories ScreenFactories::standard()
                                          std::make_unique<CelebrationPlayerChimes>(c.resultsViewModel().celebrationPlayer()),
                                          a.onContinue, a.onBack, c.appViewModel()->speedUnit(), {}, host);
     };
-    f.results = placeholder::results;
+    f.results = makeResultsChartPage;
     f.statistics = placeholder::statistics;
     f.toolbar = [](SessionCoordinator& c, const ToolbarInputs&, QWidget* parent) -> QWidget* {
         // The row of dropdowns has no session state to show: it steps aside

@@ -76,8 +76,9 @@ struct ScreenFactories {
     StatisticsScreenFactory statistics;
     ToolbarFactory toolbar;
 
-    // What the app shows today: the row of dropdowns as the toolbar and a
-    // placeholder for every screen not built yet.
+    // What the app shows today: the row of dropdowns as the toolbar, the
+    // results chart section as the results screen and a placeholder for
+    // every screen not built yet.
     static ScreenFactories standard();
 };
 

@@ -159,15 +159,19 @@ StatusBarToggle* makeStatsChip(QWidget* bar, AppViewModel* settings, std::functi
 }  // namespace
 
 ResultsStatusBarView::ResultsStatusBarView(AppViewModel* settings, std::function<void()> onStats,
-                                           std::function<void()> onDeleteSession, QWidget* parent)
+                                           std::function<void()> onDeleteSession, QWidget* parent,
+                                           std::function<void()> onShare)
     : StatusBarRow(parent)
 {
     setObjectName(QStringLiteral("resultsStatusBar"));
     delete_ = new StatusBarToggle(symbol("trash"), {}, false, std::move(onDeleteSession), this);
+    share_ = new StatusBarToggle(symbol("square.and.arrow.up"), {}, false, std::move(onShare), this);
     stats_ = makeStatsChip(this, settings, std::move(onStats), [this] {
         delete_->setLabel(localized(QStringLiteral("statusbar.action.deleteSession"), QStringLiteral("Delete Session")));
+        share_->setLabel(localized(QStringLiteral("statusbar.action.share"), QStringLiteral("Share")));
     });
     row()->addWidget(delete_);
+    row()->addWidget(share_);
     row()->addStretch(1);
     row()->addWidget(stats_);
 }

@@ -70,19 +70,22 @@ private:
     Tween hintFade_{1};
 };
 
-// The results screen's bar: Delete Session (an action; nothing without a
-// callback) and Stats, which runs `onStats`.
+// The results screen's bar: Delete Session and Share (actions; nothing
+// without a callback) and Stats, which runs `onStats`.
 class ResultsStatusBarView final : public StatusBarRow {
     Q_OBJECT
 public:
     ResultsStatusBarView(AppViewModel* settings, std::function<void()> onStats,
-                         std::function<void()> onDeleteSession, QWidget* parent = nullptr);
+                         std::function<void()> onDeleteSession, QWidget* parent = nullptr,
+                         std::function<void()> onShare = {});
 
     StatusBarToggle* deleteSession() const { return delete_; }
+    StatusBarToggle* share() const { return share_; }
     StatusBarToggle* stats() const { return stats_; }
 
 private:
     StatusBarToggle* delete_;
+    StatusBarToggle* share_;
     StatusBarToggle* stats_;
 };
 

@@ -43,7 +43,8 @@ StatusZone::StatusZone(AppViewModel* settings, SoundPackChooser* sounds, StatusZ
     std::function<void()> onDelete;
     if (actions_.deleteShownResult || actions_.confirmDeleteShownResult)
         onDelete = [this] { deleteSession(); };
-    results_ = new ResultsStatusBarView(settings, actions_.openStatisticsFromResults, std::move(onDelete), this);
+    results_ = new ResultsStatusBarView(settings, actions_.openStatisticsFromResults, std::move(onDelete), this,
+                                        actions_.shareResult);
     for (QWidget* bar : std::initializer_list<QWidget*>{typing_, stats_, results_}) {
         // A hidden bar keeps its place, so the zone's height never jumps.
         QSizePolicy policy = bar->sizePolicy();

@@ -23,6 +23,8 @@ struct StatusZoneActions {
     // Deletes the shown result at once / after asking.
     std::function<void()> deleteShownResult;
     std::function<void()> confirmDeleteShownResult;
+    // The results bar's Share chip.
+    std::function<void()> shareResult;
     std::function<void()> openFeatureRequestMail;
     std::function<void()> showContactSupportAlert;
 };

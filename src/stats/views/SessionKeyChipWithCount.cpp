@@ -1,0 +1,79 @@
+#include "stats/views/SessionKeyChipWithCount.h"
+
+#include "stats/views/SessionKeyChip.h"
+#include "ui/kit/KitStyle.h"
+#include "ui/kit/UiFont.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+namespace tavlo {
+namespace {
+
+constexpr qreal kFontSize = 11;
+constexpr qreal kRadius = 5;
+constexpr qreal kStroke = 0.5;
+constexpr qreal kSpacing = 3;
+
+QFont countFont()
+{
+    return UiFont::monospaced(9, QFont::Medium);
+}
+
+}  // namespace
+
+SessionKeyChipWithCount::SessionKeyChipWithCount(QString letter, qint64 count, QWidget* parent)
+    : QWidget(parent), letter_(std::move(letter)), count_(count)
+{
+    kit::ensureInstalled();
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QString SessionKeyChipWithCount::countText(qint64 count)
+{
+    return count >= 2 ? QStringLiteral("×%1").arg(count) : QString();
+}
+
+QSize SessionKeyChipWithCount::sizeFor(const QString& letter, qint64 count)
+{
+    const QSize chip = SessionKeyChip::sizeFor(letter, kFontSize);
+    const QString text = countText(count);
+    if (text.isEmpty())
+        return chip;
+    const QFontMetricsF fm(countFont());
+    const int width = chip.width() + static_cast<int>(std::ceil(kSpacing + fm.horizontalAdvance(text)));
+    return QSize(width, std::max(chip.height(), static_cast<int>(std::ceil(fm.height()))));
+}
+
+void SessionKeyChipWithCount::paint(QPainter& painter, QPointF topLeft, const QString& letter, qint64 count)
+{
+    const ThemeColors palette = kit::colors();
+    const QSize whole = sizeFor(letter, count);
+    const QSize chip = SessionKeyChip::sizeFor(letter, kFontSize);
+    const QRectF chipRect(QPointF(topLeft.x(), topLeft.y() + (whole.height() - chip.height()) / 2.0), chip);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(palette.keyBackground);
+    painter.drawRoundedRect(chipRect, kRadius, kRadius);
+    SessionKeyChip::paint(painter, chipRect, letter, palette.keyBorder, palette.keyLabel, kFontSize, kRadius, kStroke);
+    const QString text = countText(count);
+    if (!text.isEmpty()) {
+        painter.setFont(countFont());
+        painter.setPen(palette.textError);
+        const QRectF textRect(chipRect.right() + kSpacing, topLeft.y(), whole.width() - chip.width() - kSpacing,
+                              whole.height());
+        painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, text);
+    }
+    painter.restore();
+}
+
+void SessionKeyChipWithCount::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    paint(painter, QPointF(0, 0), letter_, count_);
+}
+
+}  // namespace tavlo

@@ -1,0 +1,355 @@
+#include "ui/results/ResultsChartView.h"
+
+#include "platform/Scheduler.h"
+#include "settings/LocalizationManager.h"
+#include "settings/ThemeManager.h"
+#include "ui/kit/Animation.h"
+#include "ui/kit/Easing.h"
+#include "ui/kit/KitStyle.h"
+#include "ui/kit/ShadowImage.h"
+#include "ui/results/ResultsChartFont.h"
+#include "ui/results/TooltipContent.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPropertyAnimation>
+#include <cmath>
+
+namespace tavlo {
+namespace {
+
+constexpr int kHoverDelayMs = 250;
+constexpr int kFadeMs = 150;
+constexpr double kTension = 0.3;
+
+// One stroked path per second: segments drawn apart meet without a kink.
+void strokeSegments(QPainter& painter, const std::vector<QPointF>& points, const QPen& pen)
+{
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    for (int i = 0; i + 1 < static_cast<int>(points.size()); ++i) {
+        QPainterPath path;
+        addSmoothSegment(path, points, i, kTension);
+        painter.drawPath(path);
+    }
+}
+
+std::vector<QPointF> linePoints(const chart::ChartGeometry& g, const QList<double>& values)
+{
+    std::vector<QPointF> points;
+    points.reserve(static_cast<size_t>(values.size()));
+    for (qsizetype i = 0; i < values.size(); ++i)
+        points.emplace_back(g.x(static_cast<double>(i)), g.y(values[i]));
+    return points;
+}
+
+QPen pen(const QColor& color, qreal width)
+{
+    QPen p(color, width);
+    p.setCapStyle(Qt::FlatCap);
+    return p;
+}
+
+}  // namespace
+
+ResultsChartView::ResultsChartView(chart::ChartSeries series, SpeedUnit unit, QWidget* parent, Options options)
+    : QWidget(parent),
+      series_(std::move(series)),
+      unit_(unit),
+      options_(options),
+      hoverDelayTask_(std::make_unique<ScheduledItem>(options.scheduler ? *options.scheduler : Scheduler::gui()))
+{
+    kit::ensureInstalled();
+    setMouseTracking(true);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    setAccessibleName(summary());
+    connect(&LocalizationManager::shared(), &LocalizationManager::updateCounterChanged, this,
+            [this] { setAccessibleName(summary()); });
+}
+
+ResultsChartView::~ResultsChartView()
+{
+    hoverDelayTask_.reset();
+    // The card lives in the host, which may outlive the chart.
+    if (tooltip_ && tooltip_->parent() != this)
+        delete tooltip_.data();
+}
+
+void ResultsChartView::setData(chart::ChartSeries series, SpeedUnit unit)
+{
+    series_ = std::move(series);
+    unit_ = unit;
+    base_ = QPixmap();
+    setAccessibleName(summary());
+    if (visibleIndex_)
+        placeTooltip(*visibleIndex_);
+    update();
+}
+
+TooltipContent* ResultsChartView::tooltip() const
+{
+    return tooltip_.data();
+}
+
+bool ResultsChartView::hoverDelayPending() const
+{
+    return hoverDelayTask_->isPending();
+}
+
+qreal ResultsChartView::overlayOpacity() const
+{
+    return fadeEffect_ ? fadeEffect_->opacity() : 1.0;
+}
+
+chart::ChartGeometry ResultsChartView::chartGeometry() const
+{
+    return chart::ChartGeometry::make(width(), height(), series_, unit_);
+}
+
+QString ResultsChartView::summary() const
+{
+    return chart::chartSummary(series_, unit_);
+}
+
+void ResultsChartView::pointerMoved(double x)
+{
+    hoveredIndex_ = chart::hoverIndex(x, width(), chart::leftMargin(series_.wpm, series_.raw, unit_), series_.wpm.size());
+    if (!visibleIndex_) {
+        if (!hoverDelayTask_->isPending())
+            hoverDelayTask_->schedule(kHoverDelayMs / 1000.0, [this] { delayedShow(); });
+        return;
+    }
+    setVisibleIndex(hoveredIndex_, false);
+}
+
+void ResultsChartView::pointerLeft()
+{
+    hoverDelayTask_->cancel();
+    hoveredIndex_.reset();
+    setVisibleIndex(std::nullopt, true);
+}
+
+void ResultsChartView::delayedShow()
+{
+    // A cancelled delay never runs: the handle took it back.
+    setVisibleIndex(hoveredIndex_, true);
+}
+
+TooltipContent* ResultsChartView::ensureTooltip()
+{
+    if (!tooltip_) {
+        tooltip_ = new TooltipContent(tooltipHost());
+        fadeEffect_ = new QGraphicsOpacityEffect(tooltip_);
+        fadeEffect_->setOpacity(1);
+        tooltip_->setGraphicsEffect(fadeEffect_);
+        fade_ = new QPropertyAnimation(fadeEffect_, "opacity", tooltip_);
+        fade_->setDuration(kFadeMs);
+        fade_->setEasingCurve(easeOutCurve());
+        connect(fade_, &QVariantAnimation::valueChanged, this, [this] { update(); });
+        connect(fade_, &QAbstractAnimation::finished, this, [this] {
+            if (!visibleIndex_ && tooltip_) {
+                tooltip_->hide();
+                fadingIndex_.reset();
+                update();
+            }
+        });
+        tooltip_->hide();
+    }
+    return tooltip_;
+}
+
+QWidget* ResultsChartView::tooltipHost() const
+{
+    if (options_.tooltipHost)
+        return options_.tooltipHost;
+    return parentWidget() ? parentWidget() : const_cast<ResultsChartView*>(this);
+}
+
+void ResultsChartView::setVisibleIndex(std::optional<qsizetype> index, bool fade)
+{
+    if (index && (*index < 0 || *index >= series_.wpm.size()))
+        index.reset();
+    const std::optional<qsizetype> previous = visibleIndex_;
+    visibleIndex_ = index;
+    if (index) {
+        fadingIndex_.reset();
+        TooltipContent* card = ensureTooltip();
+        placeTooltip(*index);
+        if (fade && !previous) {
+            fade_->stop();
+            fade_->setStartValue(0.0);
+            fade_->setEndValue(1.0);
+            fadeEffect_->setOpacity(0);
+            fade_->start();
+        } else if (!fade) {
+            fade_->stop();
+            fadeEffect_->setOpacity(1);
+        }
+        card->show();
+        card->raise();
+    } else if (tooltip_) {
+        if (fade && previous) {
+            // Drawn on while it fades out.
+            fadingIndex_ = previous;
+            fade_->stop();
+            fade_->setStartValue(fadeEffect_->opacity());
+            fade_->setEndValue(0.0);
+            fade_->start();
+        } else if (!fade) {
+            fade_->stop();
+            fadingIndex_.reset();
+            tooltip_->hide();
+        }
+    }
+    update();
+}
+
+void ResultsChartView::placeTooltip(qsizetype index)
+{
+    TooltipContent* card = ensureTooltip();
+    const chart::TooltipValues values = chart::tooltipValues(series_, unit_, index);
+    card->setValues(values);
+    const chart::ChartGeometry g = chartGeometry();
+    // The marker stands on the second's x (W − L − 40 is Pw − 10).
+    const double markerX = g.n >= 2 ? g.x(static_cast<double>(index)) : g.left + 5;
+    const chart::TooltipCentre centre = chart::tooltipCentre(markerX, width(), !values.breakdown.isEmpty());
+    QWidget* host = tooltipHost();
+    const QPointF inChart(centre.x, centre.y);
+    if (host == this)
+        card->centreCardAt(inChart);
+    else if (host->isAncestorOf(this))
+        card->centreCardAt(mapTo(host, inChart));
+    else
+        card->centreCardAt(host->mapFromGlobal(mapToGlobal(inChart)));
+}
+
+std::optional<qsizetype> ResultsChartView::drawnIndex() const
+{
+    return visibleIndex_ ? visibleIndex_ : fadingIndex_;
+}
+
+void ResultsChartView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const qreal ratio = kit::deviceRatio(painter);
+    const BaseKey key{size(), ratio, static_cast<int>(ThemeManager::shared().effectiveThemeId()), unit_};
+    if (base_.isNull() || key != baseKey_) {
+        base_ = QPixmap((QSizeF(size()) * ratio).toSize());
+        base_.setDevicePixelRatio(ratio);
+        base_.fill(Qt::transparent);
+        QPainter basePainter(&base_);
+        paintChart(basePainter, size(), series_, unit_);
+        baseKey_ = key;
+    }
+    painter.drawPixmap(QPointF(0, 0), base_);
+
+    const std::optional<qsizetype> shown = drawnIndex();
+    const chart::ChartGeometry g = chartGeometry();
+    if (!shown || !g.drawable() || *shown < 0 || *shown >= g.n)
+        return;
+    const double markerX = g.x(static_cast<double>(*shown));
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(overlayOpacity());
+    painter.fillRect(QRectF(markerX - 0.25, chart::ChartGeometry::kTopPad, 0.5, g.plotHeight),
+                     kit::colors().dashboardLabelFaint);
+}
+
+void ResultsChartView::mouseMoveEvent(QMouseEvent* event)
+{
+    pointerMoved(event->position().x());
+    QWidget::mouseMoveEvent(event);
+}
+
+void ResultsChartView::leaveEvent(QEvent* event)
+{
+    pointerLeft();
+    QWidget::leaveEvent(event);
+}
+
+void ResultsChartView::hideEvent(QHideEvent* event)
+{
+    // Gone from the screen: nothing stays up or pending.
+    hoverDelayTask_->cancel();
+    hoveredIndex_.reset();
+    setVisibleIndex(std::nullopt, false);
+    QWidget::hideEvent(event);
+}
+
+void ResultsChartView::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+        base_ = QPixmap();
+    QWidget::changeEvent(event);
+}
+
+void ResultsChartView::paintChart(QPainter& painter, QSizeF size, const chart::ChartSeries& series, SpeedUnit unit)
+{
+    const chart::ChartGeometry g = chart::ChartGeometry::make(size.width(), size.height(), series, unit);
+    if (!g.drawable())
+        return;
+    const ThemeColors palette = kit::colors();
+    const int f = chart::unitFactor(unit);
+    const chart::SpeedScale speed = chart::speedScale(series.wpm, series.raw);
+    const chart::TypoScale typos = chart::typoScale(series.errors);
+    const double right = g.left + g.plotWidth;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+
+    painter.setPen(pen(kit::withAlpha(palette.dashboardLabel, 0.1), 0.5));
+    for (double t : speed.ticks)
+        painter.drawLine(QPointF(g.left, g.y(t)), QPointF(right, g.y(t)));
+
+    painter.setFont(chart::axisFont());
+    painter.setPen(kit::withAlpha(palette.dashboardLabel, 0.8));
+    for (double t : speed.ticks)
+        chart::drawTextAnchored(painter, {g.left - 4, g.y(t)}, chart::Anchor::trailingMiddle,
+                                QString::number(static_cast<qint64>(t * f)));
+    for (qint64 k : typos.ticks) {
+        if (k >= 1)
+            chart::drawTextAnchored(painter, {right + 6, g.yE(static_cast<double>(k))}, chart::Anchor::leadingMiddle,
+                                    QString::number(k));
+    }
+
+    painter.setPen(pen(kit::withAlpha(palette.dashboardLabel, 0.5), 0.5));
+    painter.drawLine(QPointF(g.left, g.baseline()), QPointF(right, g.baseline()));
+
+    const std::vector<qsizetype> labelled = chart::secondLabels(g.n);
+    painter.setPen(kit::withAlpha(palette.dashboardLabel, 0.8));
+    for (qsizetype s : labelled)
+        chart::drawTextAnchored(painter, {g.x(static_cast<double>(s - 1)), g.baseline() + 4}, chart::Anchor::topMiddle,
+                                QString::number(s));
+
+    // Only the lines, dots and crosses are clipped, up into the top padding.
+    painter.setClipRect(QRectF(g.left, 0, g.plotWidth, g.baseline()));
+    strokeSegments(painter, linePoints(g, series.raw), pen(kit::withAlpha(palette.dashboardLabel, 0.3), 1));
+    const std::vector<QPointF> speedPoints = linePoints(g, series.wpm);
+    const QColor speedColor = kit::withAlpha(palette.cursor, 0.8);
+    strokeSegments(painter, speedPoints, pen(speedColor, 2));
+
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(speedColor);
+    for (qsizetype s : labelled)
+        painter.drawEllipse(speedPoints[static_cast<size_t>(s - 1)], 2.5, 2.5);
+
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(pen(palette.textError, 1.5));
+    for (qsizetype i = 0; i < series.errors.size(); ++i) {
+        const qint64 e = series.errors[i];
+        if (e < 1)
+            continue;
+        const QPointF c(g.x(static_cast<double>(i)), g.yE(static_cast<double>(e)));
+        QPainterPath cross;
+        cross.moveTo(c + QPointF(-2, -2));
+        cross.lineTo(c + QPointF(2, 2));
+        cross.moveTo(c + QPointF(2, -2));
+        cross.lineTo(c + QPointF(-2, 2));
+        painter.drawPath(cross);
+    }
+    painter.restore();
+}
+
+}  // namespace tavlo
