@@ -199,10 +199,11 @@ struct CountingFactories {
             ++statistics;
             return placeholder::statistics(c, parent);
         };
-        f.results = [this](SessionCoordinator& c, const ResultsScreenInputs& in, QWidget* parent) {
+        f.results = [this, made = f.results](SessionCoordinator& c, const ResultsScreenInputs& in,
+                                             QWidget* parent) {
             ++results;
             inputs << in;
-            return placeholder::results(c, in, parent);
+            return made(c, in, parent);
         };
         return f;
     }

@@ -127,22 +127,6 @@ QWidget* statistics(SessionCoordinator&, QWidget* parent)
     return panel;
 }
 
-QString resultsSummary(const ResultsScreenInputs& inputs)
-{
-    return localizedFormat(
-        QStringLiteral("main.placeholder.results"),
-        QStringLiteral("%lld wpm · %.1f %% accuracy · %lld s"),
-        {inputs.result.wpm, inputs.result.accuracy, qint64(std::lround(inputs.result.duration))});
-}
-
-QWidget* results(SessionCoordinator&, const ResultsScreenInputs& inputs, QWidget* parent)
-{
-    auto* panel = new QWidget(parent);
-    auto* layout = new QVBoxLayout(panel);
-    layout->addWidget(new PlainLine(resultsSummary(inputs), 22, panel), 0, Qt::AlignCenter);
-    return panel;
-}
-
 } // namespace placeholder
 
 ScreenFactories ScreenFactories::standard()

@@ -83,17 +83,12 @@ struct ScreenFactories {
 };
 
 // The placeholders: a celebration card titled with the screen's name and
-// its buttons; the statistics a plain panel; the results the speed,
-// accuracy and duration as text.
+// its buttons; the statistics a plain panel.
 namespace placeholder {
 // The primary button reads `primaryTitle`, "Continue" when empty.
 QWidget* overlayCard(const QString& title, const OverlayScreenActions& actions, QWidget* host,
                      const QString& primaryTitle = {});
 QWidget* statistics(SessionCoordinator& coordinator, QWidget* parent);
-QWidget* results(SessionCoordinator& coordinator, const ResultsScreenInputs& inputs,
-                 QWidget* parent);
-// "62 wpm · 98.5 % · 15 s".
-QString resultsSummary(const ResultsScreenInputs& inputs);
 } // namespace placeholder
 
 } // namespace tavlo
