@@ -80,9 +80,8 @@ int main(int argc, char* argv[])
         [coordinator](quint16 keyCode) { coordinator->onScreenKeyUp(keyCode); });
     window.placeToolbar(*coordinator->appViewModel(), coordinator->layoutProvider(), coordinator->wordListProvider(),
                         coordinator->customTextStore());
-    // The results' statistics step is not there yet: its chip stays without
-    // action.
     tavlo::StatusZoneActions zoneActions;
+    zoneActions.openStatisticsFromResults = [coordinator] { coordinator->openStatisticsFromResults(); };
     zoneActions.deleteShownResult = [coordinator] { coordinator->router().deleteShownResult(); };
     zoneActions.confirmDeleteShownResult = [coordinator] { coordinator->router().confirmDeleteShownResult(); };
     zoneActions.openFeatureRequestMail = [] { tavlo::openFeatureRequestMail(); };
@@ -112,12 +111,11 @@ int main(int argc, char* argv[])
         app.delegate().applicationDidFinishLaunching();
         tavlo::AppMenuLocalizer::shared().start(window.menuBar());
     });
-    // The native window exists once the window is shown.
+    // The native window exists once the window is shown; the coordinator's
+    // set-up follows it.
     app.addMainWindowReadyStep([&window, coordinator] {
         coordinator->keyEventService().setMainWindow(window.windowHandle());
         coordinator->setup();
-        // Until the coordinator loads them: every word set, for the content dropdown.
-        coordinator->wordListProvider().preloadAllWordSets();
     });
     // The review prompt's action and its first-launch date.
     app.addMainWindowReadyStep([&window] { tavlo::installReviewPrompt(&window); });
