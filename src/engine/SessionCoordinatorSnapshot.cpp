@@ -25,26 +25,6 @@ QString onOff(bool on)
     return on ? QStringLiteral("on") : QStringLiteral("off");
 }
 
-// The fixed names, whatever the interface language.
-QString fontName(TypingFont font)
-{
-    switch (font) {
-    case TypingFont::systemMono:
-        return QStringLiteral("System Mono");
-    case TypingFont::jetBrainsMono:
-        return QStringLiteral("JetBrains Mono");
-    case TypingFont::firaCode:
-        return QStringLiteral("Fira Code");
-    case TypingFont::cascadiaMono:
-        return QStringLiteral("Cascadia Mono");
-    case TypingFont::victorMono:
-        return QStringLiteral("Victor Mono");
-    case TypingFont::openDyslexic:
-        return QStringLiteral("OpenDyslexic");
-    }
-    return {};
-}
-
 QString storedOrDefault(ProfileSettingKey key, UserDefaults& defaults)
 {
     return ProfileSettings::string(key, defaults).value_or(QStringLiteral("(default)"));
@@ -122,7 +102,8 @@ DiagnosticSnapshot SessionCoordinator::diagnosticSnapshot(const DiagnosticSnapsh
         {QStringLiteral("Keyboard"), app.showKeyboard() ? QStringLiteral("shown") : QStringLiteral("hidden")},
         {QStringLiteral("Keyboard hints"), onOff(app.showKeyboardHints())},
         {QStringLiteral("Finger hints"), onOff(app.showFingerHints())},
-        {QStringLiteral("Font"), fontName(app.selectedFont())},
+        // The fixed names, whatever the interface language.
+        {QStringLiteral("Font"), app.selectedFont().rawValue()},
         {QStringLiteral("Font size"), QString::number(typingarea::fontSize(app.fontStep(), app.maxFontSize()))},
         {QStringLiteral("Speed unit"), app.speedUnit() == SpeedUnit::cpm ? QStringLiteral("CPM") : QStringLiteral("WPM")},
         {QStringLiteral("Theme"), storedOrDefault(ProfileSettingKey::selectedTheme, defaults)},

@@ -38,17 +38,21 @@ protected:
         deliverQueued();
     }
 
+    // The fixture's doubles in the coordinator's services.
+    void useDoubles(SessionCoordinatorServices& s)
+    {
+        s.dbProvider = [db = database]() -> std::shared_ptr<DatabaseWriter> { return db; };
+        s.tasks = &tasks.runner;
+        s.logger = &liveLog.logger;
+        s.themes = &themes;
+        s.reviewPrompt = &review;
+        s.timerSounds = &timerSounds;
+        s.learnTrackExecutor = [this](std::function<void()> work) { learnReads.push_back(std::move(work)); };
+    }
+
     SessionCoordinator& makeLifecycle()
     {
-        make([this](SessionCoordinatorServices& s) {
-            s.dbProvider = [db = database]() -> std::shared_ptr<DatabaseWriter> { return db; };
-            s.tasks = &tasks.runner;
-            s.logger = &liveLog.logger;
-            s.themes = &themes;
-            s.reviewPrompt = &review;
-            s.timerSounds = &timerSounds;
-            s.learnTrackExecutor = [this](std::function<void()> work) { learnReads.push_back(std::move(work)); };
-        });
+        make([this](SessionCoordinatorServices& s) { useDoubles(s); });
         lifecycle().installCallbacks();
         useText(QStringLiteral("hello world "));
         return *coordinator;

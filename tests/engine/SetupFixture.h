@@ -11,22 +11,14 @@ namespace tavlo::test {
 
 // A lifecycle coordinator made for its set-up: the wait for the database's
 // opening, the tombstone pruning and the learn-track reads are held, and
-// every one of them notes its place in `order`. The legacy import counts as
-// done.
+// every one of them notes its place in `order`.
 class SetupFixture : public LifecycleFixture {
 protected:
-    SetupFixture() { defaults.setBool(SessionStore::kLegacyImportCompleteKey, true); }
-
     SessionCoordinator& makeForSetup()
     {
         coordinator.reset();
         make([this](SessionCoordinatorServices& s) {
-            s.dbProvider = [db = database]() -> std::shared_ptr<DatabaseWriter> { return db; };
-            s.tasks = &tasks.runner;
-            s.logger = &liveLog.logger;
-            s.themes = &themes;
-            s.reviewPrompt = &review;
-            s.timerSounds = &timerSounds;
+            useDoubles(s);
             s.cloudSync = &cloud;
             s.learnTrackExecutor = [this](std::function<void()> work) {
                 order.append(QStringLiteral("learn track"));
