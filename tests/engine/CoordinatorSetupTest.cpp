@@ -134,6 +134,27 @@ TEST_F(CoordinatorSetup, TurnsTheFinalTestOnOnlyWhenTheCourseIsDone)
     }
 }
 
+TEST_F(CoordinatorSetup, WhatAGoneCoordinatorLeftBehindDoesNothing)
+{
+    makeForSetup();
+    coordinator->setup();
+    const QString id = addText(1, QStringList{"one", "two"});
+    coordinator.reset();
+
+    openDatabase();  // the profile load it waited for
+    sync.onInboundChangesApplied();
+    cloud.onInboundChangesApplied();
+    EXPECT_FALSE(sync.isTextInActiveSession(id));
+    CustomTextActions::selectText(id);
+    bool answered = false;
+    CustomTextActions::untypeableSummary(id, [&](std::optional<CustomTextActions::UntypeableSummary> summary) {
+        answered = true;
+        EXPECT_FALSE(summary);
+    });
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(DiagnosticSnapshot::current().profileAndSettings, std::nullopt);
+}
+
 class OutsideHooks : public SetupFixture {
 protected:
     OutsideHooks()

@@ -230,6 +230,8 @@ TEST_F(ProfileSwitchSide, ASwitchRunsTheCoordinatorsStepsForReal)
     tasks.completeAll();
     ProfileService& profiles = *coordinator->profileService();
     const Profile second = profiles.createProfile(QStringLiteral("Second"));
+    ProfileSettings::set(true, ProfileSettingKey::hasAppliedFirstLaunchDefaults, second.id, defaults);
+    ProfileSettings::set(QStringLiteral("dvorak_en"), ProfileSettingKey::selectedLogicalLayoutId, second.id, defaults);
     ASSERT_TRUE(coordinator->profileViewModel().isLoaded());
     const qint64 token = coordinator->sessionStore().reloadToken();
     const size_t readsBefore = learnReads.size();
@@ -244,6 +246,8 @@ TEST_F(ProfileSwitchSide, ASwitchRunsTheCoordinatorsStepsForReal)
     profiles.switchProfile(second.id, true);
     EXPECT_EQ(coordinator->sessionStore().profileId(), second.id);
     EXPECT_EQ(store().activeProfileId(), second.id);
+    EXPECT_TRUE(coordinator->keyboardViewModel().layout().id().startsWith("dvorak_en"))
+        << coordinator->keyboardViewModel().layout().id().toStdString();
     EXPECT_GE(textLoads, 1);
     EXPECT_GT(coordinator->sessionStore().reloadToken(), token);
     EXPECT_FALSE(coordinator->profileViewModel().isLoaded());
