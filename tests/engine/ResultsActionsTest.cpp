@@ -223,6 +223,7 @@ TEST_F(ProfileSwitchSide, ASwitchRunsTheCoordinatorsStepsForReal)
     makeForSetup();
     app().setMode(AppMode::practice);
     coordinator->setup();
+    deliverQueued();  // the full layout list, among others
     openDatabase();
     runLearnReads();
     tasks.completeAll();
