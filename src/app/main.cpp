@@ -78,9 +78,8 @@ int main(int argc, char* argv[])
     coordinator->setShareResultPresenter(&sharePresenter);
 
     tavlo::MainWindow window;
-    // The results' statistics step is not there yet: its chip stays without
-    // action.
     tavlo::ContentViewServices content;
+    content.statusActions.openStatisticsFromResults = [coordinator] { coordinator->openStatisticsFromResults(); };
     content.statusActions.deleteShownResult = [coordinator] { coordinator->router().deleteShownResult(); };
     content.statusActions.confirmDeleteShownResult = [coordinator] {
         coordinator->router().confirmDeleteShownResult();
@@ -106,9 +105,6 @@ int main(int argc, char* argv[])
         app.delegate().applicationDidFinishLaunching();
         tavlo::AppMenuLocalizer::shared().start(window.menuBar());
     });
-    // Until the coordinator loads them: every word set, for the content
-    // dropdown. The root view's first show queued the set-up before this.
-    app.addMainWindowReadyStep([coordinator] { coordinator->wordListProvider().preloadAllWordSets(); });
     // The review prompt's action and its first-launch date.
     app.addMainWindowReadyStep([&window] { tavlo::installReviewPrompt(&window); });
     // Each appearance runs the start-up tasks; the first one the ready steps.

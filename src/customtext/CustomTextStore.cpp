@@ -381,8 +381,8 @@ std::optional<qint64> CustomTextStore::entryWordCount(const QString& id) const
 
 std::optional<QString> CustomTextStore::cleanedText(const QString& id)
 {
-    if (const auto it = cleanedCache_.constFind(id); it != cleanedCache_.constEnd())
-        return *it;
+    if (auto cached = cachedCleanedText(id))
+        return cached;
     const auto path = textFilePath(id, TextFile::cleaned);
     if (!path)
         return std::nullopt;
@@ -390,6 +390,17 @@ std::optional<QString> CustomTextStore::cleanedText(const QString& id)
     if (text)
         cleanedCache_.insert(id, *text);
     return text;
+}
+
+std::optional<QString> CustomTextStore::cachedCleanedText(const QString& id) const
+{
+    const auto it = cleanedCache_.constFind(id);
+    return it != cleanedCache_.constEnd() ? std::optional<QString>(*it) : std::nullopt;
+}
+
+void CustomTextStore::cacheCleanedText(const QString& id, const QString& text)
+{
+    cleanedCache_.insert(id, text);
 }
 
 std::optional<QString> CustomTextStore::readTextFile(const QString& path)

@@ -164,6 +164,13 @@ public:
     // The cleaned text, cached after the first read; none (and nothing
     // cached) when the file is missing, too large or not strict UTF-8.
     std::optional<QString> cleanedText(const QString& id);
+    // The cleaned text when the cache holds it; reads nothing.
+    std::optional<QString> cachedCleanedText(const QString& id) const;
+    // Keeps a cleaned text read elsewhere (off the GUI thread) in the cache.
+    void cacheCleanedText(const QString& id, const QString& text);
+    // A text file read whole (capped at kMaxTextFileBytes) as strict UTF-8;
+    // none when missing, too large or not strict UTF-8. Any thread.
+    static std::optional<QString> readTextFile(const QString& path);
     // Its word tokens; the last text asked for stays cached.
     std::optional<QStringList> tokens(const QString& id);
     void invalidateTokens(const QString& id);
@@ -331,8 +338,6 @@ private:
     void completeLoad(IndexRead read);
     void setAside(const IndexRead& read);
     void mergeLoadedEntries(const QList<CustomText>& loaded);
-    // A text file read whole (capped at kMaxTextFileBytes) as strict UTF-8.
-    static std::optional<QString> readTextFile(const QString& path);
     static qint64 nextOrder(const QList<CustomText>& visible);
     CustomText* findAnyEntry(const QString& id);
     bool updateEntry(const QString& id, bool touch, bool userChange, const std::function<void(CustomText&)>& change);

@@ -12,12 +12,17 @@ void openInBackground()
 
 BackgroundTask presentHealthWhenOpen(QObject* owner)
 {
+    return whenOpen(owner, [] {
+        DatabaseManager& manager = DatabaseManager::shared();  // open by now: no wait
+        DatabaseHealth::shared().setPendingIncident(manager.loadUnacknowledgedIncident());
+        manager.scheduleWeeklyIntegrityCheck();
+    });
+}
+
+BackgroundTask whenOpen(QObject* owner, std::function<void()> then)
+{
     return startBackgroundTask(
-        DatabaseQueue::pool(), owner, [] { return &DatabaseManager::shared(); },
-        [](DatabaseManager* manager) {
-            DatabaseHealth::shared().setPendingIncident(manager->loadUnacknowledgedIncident());
-            manager->scheduleWeeklyIntegrityCheck();
-        });
+        DatabaseQueue::pool(), owner, [] { DatabaseManager::shared(); }, std::move(then));
 }
 
 }  // namespace tavlo::DatabaseLaunch

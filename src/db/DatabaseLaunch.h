@@ -2,6 +2,8 @@
 
 #include "platform/Background.h"
 
+#include <functional>
+
 namespace tavlo {
 
 // Launch hooks of the history database.
@@ -16,6 +18,10 @@ void openInBackground();
 // incident into DatabaseHealth::shared() and then starts the weekly check,
 // both on the GUI thread, while `owner` and the returned handle live.
 [[nodiscard]] BackgroundTask presentHealthWhenOpen(QObject* owner);
+
+// Runs `then` on the GUI thread once the opening has finished (waited for
+// on the database queue), while `owner` and the returned handle live.
+[[nodiscard]] BackgroundTask whenOpen(QObject* owner, std::function<void()> then);
 
 }  // namespace DatabaseLaunch
 }  // namespace tavlo

@@ -48,7 +48,10 @@ void SessionStore::pruneTombstones(double age) const
 {
     const double cutoff = now() - age;
     try {
-        dbProvider_()->write([cutoff](Connection& db) {
+        const std::shared_ptr<DatabaseWriter> writer = dbProvider_();
+        if (!writer)
+            return;
+        writer->write([cutoff](Connection& db) {
             db.execute(QStringLiteral("DELETE FROM session_tombstones WHERE deleted_at < ?"), {cutoff});
             db.execute(QStringLiteral("DELETE FROM pending_cloud_deletions WHERE queued_at < ?"), {cutoff});
         });

@@ -66,6 +66,8 @@ public:
     // Hours between the last finished session and the one before it; the
     // largest finite double until this process has seen two.
     double hoursSincePreviousSession() const { return hoursSincePreviousSession_; }
+    // A profile switch: the previous session counts as infinitely long ago.
+    void resetHoursSincePreviousSession() { hoursSincePreviousSession_ = std::numeric_limits<double>::max(); }
 
     // Stores the first launch date unless one is stored.
     void recordFirstLaunch();

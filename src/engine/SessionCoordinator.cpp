@@ -31,6 +31,8 @@
 #include "sound/TimerSoundService.h"
 #include "stats/models/HeldTaskSet.h"
 #include "stats/models/ProfileViewModel.h"
+#include "settings/ProfileService.h"
+#include "sync/CloudSyncService.h"
 #include "sync/CustomTextSyncService.h"
 #include "text/WordListProvider.h"
 
@@ -78,6 +80,8 @@ SessionCoordinator::SessionCoordinator(AppViewModelServices appServices, Service
         services_.themes = &ThemeManager::shared();
     if (!services_.reviewPrompt)
         services_.reviewPrompt = &ReviewPromptService::shared();
+    if (!services_.cloudSync)
+        services_.cloudSync = &CloudSyncService::shared();
 
     sessionViewModel_ = std::make_unique<TypingSessionViewModel>(*services_.scheduler);
     keyboardViewModel_ = std::make_unique<KeyboardViewModel>(*services_.scheduler);
@@ -115,8 +119,10 @@ SessionCoordinator::SessionCoordinator(AppViewModelServices appServices, Service
 
 SessionCoordinator::~SessionCoordinator()
 {
-    // The engine's signals and callbacks and the monitors reach back here:
-    // they go first.
+    // The profile service reaches back through the coordinator interface;
+    // the engine's signals and callbacks and the monitors too: they go
+    // first.
+    profileService_.reset();
     disconnect(sessionViewModel_.get(), nullptr, this, nullptr);
     sessionViewModel_->onTimerTick = nullptr;
     sessionViewModel_->onTimerExpired = nullptr;
@@ -186,29 +192,6 @@ void SessionCoordinator::setPendingUnlock(const std::optional<UnlockCelebration>
 void SessionCoordinator::setConfirmDeleteAlert(std::unique_ptr<ConfirmDeleteAlert> alert)
 {
     confirmDeleteAlert_ = std::move(alert);
-}
-
-void SessionCoordinator::setup()
-{
-    if (!setIfChanged(this, isSetUp_, true, &SessionCoordinator::isSetUpChanged))
-        return;
-    layoutProvider_->loadAvailableLayouts();
-    applyLayout();
-    // The engine asks for each piece of text here; with the coordinator gone
-    // it gets nothing.
-    const QPointer<SessionCoordinator> weak(this);
-    sessionViewModel_->prepareGenerator = [weak]() -> TextGenerator {
-        if (!weak)
-            return [] { return QString(); };
-        return weak->makeTextGenerator();
-    };
-    prepareFreshText();
-    keyEventBinder().bind(*keyEventService_);
-    lifecycle().installCallbacks();
-    keyEventService_->startMonitoring(keyboardViewModel_.get(), sessionViewModel_.get(),
-                                      keyClicks(),
-                                      appViewModel_.get());
-    mouseIdle().startMonitoring();
 }
 
 KeyClickSounds* SessionCoordinator::keyClicks() const

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "customtext/CustomTextActions.h"
 #include "db/DatabaseWriter.h"
+#include "diagnostics/DiagnosticSnapshot.h"
+#include "engine/ProfileCoordinator.h"
 #include "engine/GraduationChoice.h"
 #include "engine/LearnIntroStep.h"
 #include "engine/ResultsViewModel.h"
@@ -13,6 +16,7 @@
 #include "platform/Background.h"
 #include "settings/AppViewModel.h"
 #include "sound/TypingSoundService.h"
+#include "stats/models/StatsVocabulary.h"
 
 #include <QDateTime>
 #include <QFuture>
@@ -32,6 +36,7 @@ class QWindow;
 namespace tavlo {
 
 class AppActivation;
+class CloudSyncService;
 class ConfirmDeleteAlert;
 class HeldTaskSet;
 class CustomTextReader;
@@ -47,6 +52,7 @@ class LearnEngine;
 class MouseIdleController;
 class OverlayRouter;
 class PointerVisibility;
+class ProfileService;
 class ProfileViewModel;
 class Random;
 class ResultsViewModel;
@@ -88,6 +94,13 @@ struct SessionCoordinatorServices {
     // Where the learn track's history is read; empty: the database queue at
     // user-interactive priority. Tests run it inline.
     WorkRunner learnTrackExecutor{};
+    CloudSyncService* cloudSync = nullptr;        // CloudSyncService::shared()
+    // Runs `then` on the GUI thread once the database's launch opening has
+    // ended, while `owner` and the handle live; empty:
+    // DatabaseLaunch::whenOpen. Tests hold and release it.
+    std::function<BackgroundTask(QObject* owner, std::function<void()> then)> whenDatabaseOpen{};
+    // Where the set-up's tombstone pruning runs; empty: the shared pool.
+    WorkRunner maintenanceRunner{};
 };
 
 // The composition root of the main window. Owns the settings model, the
@@ -104,7 +117,7 @@ struct SessionCoordinatorServices {
 //
 // One per process, on the GUI thread. The services passed in must outlive
 // it. Constructing it opens no database and starts no text.
-class SessionCoordinator final : public QObject {
+class SessionCoordinator final : public QObject, public ProfileCoordinator {
     Q_OBJECT
     Q_PROPERTY(bool isTypingActive READ isTypingActive WRITE setIsTypingActive NOTIFY isTypingActiveChanged)
     Q_PROPERTY(std::optional<tavlo::SessionResult> historicalResult READ historicalResult WRITE setHistoricalResult NOTIFY historicalResultChanged)
@@ -169,6 +182,10 @@ public:
     UserDefaults& defaults() const { return *defaults_; }
     CustomTextStore& customTextStore() const { return *customTexts_; }
     CustomTextSyncService& customTextSync() const { return *customTextSync_; }
+
+    CloudSyncService& cloudSync() const { return *services_.cloudSync; }
+    // The profile list and switches; none before the set-up's profile load.
+    ProfileService* profileService() const { return profileService_.get(); }
 
     MouseIdleController& mouseIdle();
     OverlayRouter& router();
@@ -237,10 +254,48 @@ public:
     static QString formatSeconds(int seconds);
 
     // ---- Operations ------------------------------------------------------
-    // Once: the layout, the text source and the first text, the key
-    // callbacks, the session callbacks and the key and mouse monitors.
-    // Later calls do nothing.
+    // Once (SessionCoordinatorSetup.cpp): the outside hooks, the library,
+    // the word sets, layouts and profiles, the history's checks and
+    // clean-ups, the learn track, the first text, the key and session
+    // callbacks, the monitors and the statistics. Only starts background
+    // work; the profile list loads once the database is open. Later calls
+    // do nothing.
     void setup();
+
+    // ---- Outside hooks (installed by setup)
+    // The library shows a text: practice mode, no preview, the text
+    // selected and marked used, its language taken; the selected text again
+    // (no session running) starts from its reading position.
+    void selectCustomText(const QString& textId);
+    // The selected text was deleted: a practice session on it is cancelled,
+    // and the language's default word set is selected.
+    void customTextDeleted(const QString& textId);
+    // Counts the words the default layout of the text's language can't
+    // type, off the GUI thread; completes on it, with nothing for none, an
+    // unknown or invalid id, a missing layout or an unreadable file.
+    void untypeableSummary(const QString& textId, CustomTextActions::SummaryCompletion completion);
+    // The text sync's questions and reports.
+    bool isTextInActiveSession(const QString& textId) const;
+    void healDeletedSelection(const QString& textId);
+    void afterInboundTextChanges();
+
+    // The diagnostics report's state rows (SessionCoordinatorSnapshot.cpp).
+    DiagnosticSnapshot diagnosticSnapshot(const DiagnosticSnapshot::HeaderSources& sources = {}) const;
+
+    // ---- Results and statistics actions (SessionCoordinatorResultsActions.cpp)
+    // A stored session on the results screen, above the statistics.
+    void showHistoricalResult(const SessionResult& result);
+    // The results' Stats chip: a fresh result leaves for the statistics; a
+    // stored one closes back to them.
+    void openStatisticsFromResults();
+    // The tab the statistics open on, by the user's choice.
+    ProfileTab defaultStatsTab() const;
+    // The deleted-learn-session handler and the statistics' first load,
+    // with the context of now (the year read when it runs).
+    void connectStatistics();
+    // A learn session was deleted from `store`: the stage bests are read
+    // again (missing ones cleared), then the learn figures follow.
+    void handleLearnSessionDeleted(SessionStore& store);
     // Forgets the custom text's reader, drops a pending dead key, loads a
     // new text from the engine's source and lights its first key.
     void prepareFreshText();
@@ -304,7 +359,7 @@ public:
     // ---- Statistics refresh (SessionCoordinatorStatistics.cpp)
     // Reads whether the profile has a completed session (a failed read
     // counts as yes) and sets the settings model's flag.
-    void refreshHasAnySessions();
+    void refreshHasAnySessions() override;
     // After a saved session (`afterSession`) or an opened stored one: the
     // letter accuracies, the day of `date`, that day's figures (after a
     // session once its save reported) and, when the statistics are loaded,
@@ -323,9 +378,10 @@ public:
     void afterLearnBestsResync();
     // The statistics window's first load with `context` and this year.
     QFuture<void> loadStatistics(const StatisticsLoadContext& context);
-    // The statistics model follows the profile: a refresh when it is loaded
-    // and stale, else its first load. Least form: no log lines, no tab.
-    void handleProfileOpen(bool resetTab);
+    // The statistics model follows the profile: with `resetTab` the default
+    // tab and the stage to show; a refresh when it is loaded and stale, else
+    // its first load. Both logged.
+    void handleProfileOpen(bool resetTab) override;
 
     // ---- Learn track reload (SessionCoordinatorLearnTrack.cpp)
     // Reads the track `language|layoutId` of `store`'s profile in the
@@ -355,6 +411,33 @@ public:
     // plays.
     void onScreenKeyUp(quint16 keyCode);
 
+    // ---- ProfileCoordinator (SessionCoordinatorProfiles.cpp)
+    QString historyProfileId() const override;
+    void setHistoryProfileId(const QString& id) override;
+    void cancelSession() override;
+    void resetReviewPromptPeak() override;
+    void clearHistoricalResultAndPendingUnlock() override;
+    void setCustomTextProfileId(const QString& id) override;
+    void setSwitchingProfile(bool switching) override;
+    void reloadTypingSoundForActiveProfile() override;
+    void reloadTimerSoundFromProfile() override;
+    void saveOutgoingLearnProgress() override;
+    LearnProgress loadLearnProgress(const QString& id) override;
+    void applyLearnProfile(const LearnProgress& progress, const QString& language,
+                           const QString& layoutId) override;
+    bool currentTrackHasLetterStats() const override;
+    void syncLearnFromDatabase(bool rebuildTrack, const QString& language, const QString& layoutId) override;
+    void applySelectedLayout() override { applyLayout(); }
+    void ensureSampleText(const QString& language) override;
+    void pruneBuiltInTexts(const QString& language) override;
+    void seedBuiltInTexts(const QString& language) override;
+    void resetTypingArea() override { prepareFreshText(); }
+    void bumpHistoryReloadToken() override;
+    void setStatisticsLoaded(bool loaded) override;
+    ProfileDataDeletion deleteProfileData(const QString& id) override;
+    void queueCloudSessionDelete(const QUuid& sessionId) override;
+    void removeReviewPromptProfileKeys(const QString& id) override;
+
 Q_SIGNALS:
     void isTypingActiveChanged();
     void historicalResultChanged();
@@ -364,6 +447,9 @@ Q_SIGNALS:
     void isSetUpChanged();
 
 private:
+    void installOutsideHooks();
+    // Step 6, once the database is open.
+    void loadProfiles();
     // The clicks of every key, typed or clicked: the injected ones, else the
     // coordinator's own service.
     KeyClickSounds* keyClicks() const;
@@ -416,6 +502,9 @@ private:
     std::unique_ptr<OverlayRouter> router_;
     std::unique_ptr<KeyEventBinder> keyEventBinder_;
     std::unique_ptr<SessionLifecycleController> lifecycle_;
+    // Made by the set-up once the database is open; goes first.
+    std::unique_ptr<ProfileService> profileService_;
+    BackgroundTask profilesLoad_;
     bool isSwitchingProfile_ = false;
     bool isTypingActive_ = false;
     std::optional<SessionResult> historicalResult_;

@@ -250,22 +250,4 @@ QFuture<void> SessionCoordinator::loadStatistics(const StatisticsLoadContext& co
                                    context.layoutId, appViewModel_->calendarYear());
 }
 
-void SessionCoordinator::handleProfileOpen(bool resetTab)
-{
-    Q_UNUSED(resetTab);
-    const AppViewModel& app = *appViewModel_;
-    profileViewModel_->setLayoutProvider(layoutProvider_.get());
-    profileViewModel_->setPhysicalLayout(app.physicalLayout());
-    const QString language = app.language().rawValue();
-    if (!profileViewModel_->isLoaded()) {
-        loadStatistics(StatisticsLoadContext{learnEngine_->progress(), keyboardViewModel_->layout(), language,
-                                             app.selectedLogicalLayoutId()});
-        return;
-    }
-    if (sessionStore_->isStatsDirty()) {
-        profileViewModel_->refreshContext(learnEngine_->progress(), keyboardViewModel_->layout(), language,
-                                          app.selectedLogicalLayoutId(), app.mode(), app.calendarYear());
-    }
-}
-
 }  // namespace tavlo

@@ -1,5 +1,7 @@
 #include "sync/CloudSyncService.h"
 
+#include "db/SessionStore.h"
+
 namespace tavlo {
 namespace {
 
@@ -16,6 +18,16 @@ CloudSyncService& CloudSyncService::shared()
 {
     static auto* instance = new IdleCloudSyncService;
     return *instance;
+}
+
+SessionStore* CloudSyncService::sessionStoreRef() const
+{
+    return sessionStoreRef_.data();
+}
+
+void CloudSyncService::setSessionStoreRef(SessionStore* store)
+{
+    sessionStoreRef_ = store;
 }
 
 }  // namespace tavlo

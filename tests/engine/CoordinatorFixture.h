@@ -1,6 +1,7 @@
 #pragma once
 
 #include "customtext/StoreFixture.h"
+#include "db/SessionStore.h"
 #include "engine/SessionCoordinator.h"
 #include "engine/TypingSessionViewModel.h"
 #include "platform/AppActivation.h"
@@ -20,11 +21,13 @@ namespace tavlo::test {
 
 // A coordinator over test doubles: in-memory settings, a manual clock, a
 // database provider that counts its calls, a custom text library in a
-// temporary folder whose sync requests are recorded, and seeded drawing.
+// temporary folder whose sync requests are recorded, and seeded drawing; the
+// set-up's legacy import counts as done.
 // Tests arrange the settings first and then make() the coordinator; nothing
 // is set up unless a test says so.
 class CoordinatorFixture : public StoreFixture {
 protected:
+    CoordinatorFixture() { defaults.setBool(SessionStore::kLegacyImportCompleteKey, true); }
     ~CoordinatorFixture() override
     {
         coordinator.reset();
@@ -43,7 +46,14 @@ protected:
                                             .dbProvider = countingProvider(),
                                             .customTexts = &store(),
                                             .customTextSync = &sync,
-                                            .random = drawing};
+                                            .random = drawing,
+                                            // The history is never read,
+                                            // the database never awaited.
+                                            .learnTrackExecutor = [](std::function<void()>) {},
+                                            .whenDatabaseOpen = [](QObject*, std::function<void()>) {
+                                                return BackgroundTask();
+                                            },
+                                            .maintenanceRunner = [](std::function<void()>) {}};
         if (adjust)
             adjust(services);
         coordinator = std::make_unique<SessionCoordinator>(AppViewModelServices{}, std::move(services));

@@ -38,19 +38,23 @@ protected:
         deliverQueued();
     }
 
+    // The fixture's doubles in the coordinator's services.
+    void useDoubles(SessionCoordinatorServices& s)
+    {
+        s.dbProvider = [db = database]() -> std::shared_ptr<DatabaseWriter> { return db; };
+        s.tasks = &tasks.runner;
+        s.logger = &liveLog.logger;
+        s.themes = &themes;
+        s.reviewPrompt = &review;
+        s.timerSounds = &timerSounds;
+        s.learnTrackExecutor = [this](std::function<void()> work) { learnReads.push_back(std::move(work)); };
+    }
+
     // With `scriptedText` false the coordinator keeps its own text
     // generator (the learn drill, the word sets).
     SessionCoordinator& makeLifecycle(bool scriptedText = true)
     {
-        make([this](SessionCoordinatorServices& s) {
-            s.dbProvider = [db = database]() -> std::shared_ptr<DatabaseWriter> { return db; };
-            s.tasks = &tasks.runner;
-            s.logger = &liveLog.logger;
-            s.themes = &themes;
-            s.reviewPrompt = &review;
-            s.timerSounds = &timerSounds;
-            s.learnTrackExecutor = [this](std::function<void()> work) { learnReads.push_back(std::move(work)); };
-        });
+        make([this](SessionCoordinatorServices& s) { useDoubles(s); });
         lifecycle().installCallbacks();
         if (scriptedText)
             useText(QStringLiteral("hello world "));

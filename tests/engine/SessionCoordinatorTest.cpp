@@ -2,6 +2,8 @@
 #include "db/Connection.h"
 #include "db/DatabaseManager.h"
 #include "db/DatabaseQueue.h"
+#include "db/StatisticsStore.h"
+#include "model/UuidText.h"
 #include "engine/OverlayRouter.h"
 #include "engine/ResultsViewModel.h"
 #include "engine/SessionCoordinator.h"
@@ -18,6 +20,7 @@
 #include "platform/Clock.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
+#include "settings/AppSettings.h"
 #include "settings/AppViewModel.h"
 #include "text/WordListProvider.h"
 #include "support/KeyInput.h"
@@ -146,6 +149,7 @@ using ResultsViewModelComposition = CoordinatorTest;
 using KeyEventBinderTest = CoordinatorTest;
 using MouseIdleTest = CoordinatorTest;
 using DeleteResultComposition = CoordinatorTest;
+using SessionEndToEnd = CoordinatorTest;
 
 TEST_F(CoordinatorCoreComposition, TypingTheFirstLettersOfTheSelectedWordSetRunsASession)
 {
@@ -251,6 +255,38 @@ TEST_F(SessionSaveIntegration, AFifteenSecondSessionTypedWithKeysEndsOnTheResult
                   return c.fetchValue(QStringLiteral("SELECT COUNT(*) FROM sessions WHERE id = ?"), {id})->toInteger();
               }),
               1);
+}
+
+TEST_F(SessionEndToEnd, TheShownWindowsSetUpRunsOnceAndATypedSessionIsSavedAndCounted)
+{
+    ASSERT_TRUE(coordinator->isSetUp());
+    app.setSelectedDuration(15);
+    for (const quint16 key : {kH, kI, kSpace, kT, kH, kE, kR, kE, kSpace, kH, kI, kSpace, kT, kH})
+        keys.tap(key);
+    ASSERT_TRUE(app.isSessionActive());
+    ASSERT_EQ(engine().totalDuration(), 15);
+    scheduler.advance(15);
+    QCoreApplication::sendPostedEvents();  // the finish, queued by the clock
+    EXPECT_FALSE(app.isSessionActive());
+    ASSERT_TRUE(app.showResults());
+    const QUuid id = coordinator->resultsViewModel().result().id;
+    // The save, then the day's figures read once it reported.
+    for (int round = 0; round < 2; ++round) {
+        QThreadPool::globalInstance()->waitForDone();
+        DatabaseQueue::pool().waitForDone();
+        QCoreApplication::sendPostedEvents();
+    }
+
+    const std::shared_ptr<DatabaseWriter> db = DatabaseManager::provider()();
+    EXPECT_EQ(db->read([&](Connection& c) {
+                  return c.fetchTexts(QStringLiteral("SELECT profileId FROM sessions WHERE id = ?"), {id});
+              }),
+              QStringList{AppSettings::activeProfileId(defaults)});
+    const QString folder = coordinator->statisticsStore().sessionsURL();
+    const QString name = DatabaseUuid::toStored(id);
+    EXPECT_TRUE(QFile::exists(folder + "/" + name + ".tvl") || QFile::exists(folder + "/" + name + ".json"));
+    EXPECT_EQ(coordinator->resultsViewModel().sessionsToday(), 1);
+    EXPECT_GT(coordinator->resultsViewModel().todayTotalTime(), 0);
 }
 
 TEST_F(DeleteResultComposition, CtrlBackspaceOnTheResultsAsksAndThenDeletesTheRow)

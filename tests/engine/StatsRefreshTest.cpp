@@ -20,6 +20,7 @@ protected:
     void loadStatistics()
     {
         coordinator->handleProfileOpen(false);
+        QCoreApplication::sendPostedEvents();  // the load starts a turn later
         tasks.completeAll();
         ASSERT_TRUE(statistics().isLoaded());
         ASSERT_EQ(statistics().sessionStore(), &store());

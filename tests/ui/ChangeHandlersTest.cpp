@@ -1,5 +1,6 @@
 #include "db/SessionStore.h"
 #include "engine/CoordinatorFixture.h"
+#include "platform/TaskRunner.h"
 #include "keyboard/KeyEventService.h"
 #include "keyboard/KeyboardLayoutProvider.h"
 #include "keyboard/KeyboardViewModel.h"
@@ -220,15 +221,20 @@ TEST_F(ChangeHandlersFixture, ALanguagePickReachesTheCoordinatorInOneFlush)
     ProfileSettings::set(QString("en"), ProfileSettingKey::language, defaults);
     ProfileSettings::set(QString("qwerty_en"), ProfileSettingKey::selectedLogicalLayoutId, defaults);
     ProfileSettings::set(QString("en_200"), ProfileSettingKey::selectedWordSetId, defaults);
-    // The learn track's history is never read here.
-    make([](SessionCoordinatorServices& s) { s.learnTrackExecutor = [](std::function<void()>) {}; });
+    // The learn track's history and the statistics are never read here.
+    static const TaskRunner dropped{[](TaskPriority, std::function<void()>) {}};
+    make([](SessionCoordinatorServices& s) {
+        s.learnTrackExecutor = [](std::function<void()>) {};
+        s.tasks = &dropped;
+    });
     const QStringList french{"été", "bonjour", "maison", "château", "fenêtre", "rivière"};
-    coordinator->wordListProvider().setAllWordSets(
-        {wordSet("en", "200", {"apple", "river", "stone"}), wordSet("fr", "200", french)});
     QObject owner;
     ChangeHandlers* set = ChangeHandlers::forCoordinator(*coordinator, &owner);
     coordinator->setup();
-    deliverQueued();  // the full layout list, and the flush it marked
+    deliverQueued();  // the full layout list and word sets, and the flush they marked
+    // The test's sets in place of the loaded ones.
+    coordinator->wordListProvider().setAllWordSets(
+        {wordSet("en", "200", {"apple", "river", "stone"}), wordSet("fr", "200", french)});
     set->dispatcher().flushNow();
 
     KeyboardViewModel& keyboard = coordinator->keyboardViewModel();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/TypingFontSize.h"
 #include "model/TypingCharacter.h"
 
 #include <QList>
@@ -26,11 +27,6 @@ namespace typingarea {
 // Side padding of the column, each side.
 inline constexpr double kColumnPadding = 40;
 inline constexpr int kWindowRows = 6;
-inline constexpr int kSmallestFontSize = 22;
-
-// 22 + (max(22, maxFontSize) − 22) × step ÷ 5, the step clamped to 0…5,
-// rounded half away from zero.
-int fontSize(qint64 fontStep, double maxFontSize);
 // ceil(1.7 × fontSize).
 int lineHeight(int fontSize);
 // 1020 while 0.75 × the area's width is below it, else that share capped at
