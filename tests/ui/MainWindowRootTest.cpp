@@ -5,6 +5,7 @@
 #include "keyboard/KeyboardLayoutProvider.h"
 #include "keyboard/views/KeyboardContainerView.h"
 #include "learn/LearnEngine.h"
+#include "platform/TaskRunner.h"
 #include "platform/AccessibilityPrefs.h"
 #include "settings/AppSettings.h"
 #include "settings/FocusedValues.h"
@@ -215,7 +216,10 @@ class MainRoot : public CoordinatorFixture {
 protected:
     void SetUp() override
     {
-        make();
+        // The set-up's statistics load would read the fixture's absent
+        // database: it is dropped here.
+        static const TaskRunner dropped{[](TaskPriority, std::function<void()>) {}};
+        make([](SessionCoordinatorServices& s) { s.tasks = &dropped; });
         app().setHasSeenPracticeOnboarding(true);
         prefs.setReduceMotion(true);
     }
