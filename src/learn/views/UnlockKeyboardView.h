@@ -63,4 +63,9 @@ private:
     HandOverlayDriver hands_;
 };
 
+// Draws a key's caption in `label` on the key at `rect`, at the device's
+// DPI (the unlock picture and the heatmap).
+void paintKeyCaption(QPainter& painter, const UnlockKeyboard::KeyCaption& caption, const QRectF& rect,
+                     const QColor& label, const QPaintDevice& device);
+
 } // namespace tavlo
