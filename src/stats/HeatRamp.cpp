@@ -92,11 +92,6 @@ QString formatValue(HeatmapMode mode, double value)
     return {};
 }
 
-bool needsLightLabel(HeatmapMode mode, double value)
-{
-    return rampPosition(mode, value) >= 0.5;
-}
-
 } // namespace HeatmapModes
 
 QHash<quint16, double> keyHeatValues(const KeyboardLayoutDefinition& layout, const QHash<QString, double>& heat)

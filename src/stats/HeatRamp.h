@@ -47,8 +47,6 @@ namespace HeatmapModes {
 double rampPosition(HeatmapMode mode, double value);
 // The tooltip's text for a value ("97.5% accuracy").
 QString formatValue(HeatmapMode mode, double value);
-// Whether a key filled with the value's colour takes white text.
-bool needsLightLabel(HeatmapMode mode, double value);
 } // namespace HeatmapModes
 
 // The heat of every key that has some: the normal label (exact, then lower

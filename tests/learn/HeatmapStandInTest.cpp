@@ -43,9 +43,8 @@ TEST(HeatmapStandIn, AccuracyPositionsAndRampColours)
     const RGB quarter = rgb(kRamp.color(0.25));
     EXPECT_NEAR(quarter.r, 0.5, 0.01);
     EXPECT_NEAR(quarter.g, 1.0, 0.01);
-    // White labels from 92 % down.
-    EXPECT_TRUE(HeatmapModes::needsLightLabel(HeatmapMode::accuracy, 0.92));
-    EXPECT_FALSE(HeatmapModes::needsLightLabel(HeatmapMode::accuracy, 0.93));
+    // 92 % is the pure medium colour, not a hair above it.
+    EXPECT_EQ(HeatmapModes::rampPosition(HeatmapMode::accuracy, 0.92), 0.5);
     EXPECT_EQ(HeatmapModes::formatValue(HeatmapMode::accuracy, 0.9749), QStringLiteral("97.5% accuracy"));
 }
 

@@ -117,12 +117,15 @@ void KeyboardHeatmapView::paintEvent(QPaintEvent*)
         const quint16 code = placed.key.keyCode;
         const auto heat = keyHeat_.constFind(code);
         const bool heated = heat != keyHeat_.cend();
+        const QColor fill = heated ? ramp.color(HeatmapModes::rampPosition(mode_, heat.value())) : QColor();
         const QPainterPath outline = roundedRect(placed.rect, kKeyRadius * s);
-        painter.fillPath(outline,
-                         heated ? ramp.color(HeatmapModes::rampPosition(mode_, heat.value())) : colors.keyBackground);
+        painter.fillPath(outline, heated ? fill : colors.keyBackground);
         painter.strokePath(outline, QPen(colors.keyBorder, 1));
-        const QColor label = heated && HeatmapModes::needsLightLabel(mode_, heat.value()) ? QColor(Qt::white)
-                                                                                         : colors.keyLabel;
+        // On a heated key the fill decides: the themes' heat colours are pale
+        // in dark themes and deep in light ones.
+        const QColor label = !heated ? colors.keyLabel
+                             : fill.lightnessF() < 0.55 ? QColor(Qt::white)
+                                                        : QColor::fromRgbF(0.1f, 0.1f, 0.12f);
         paintKeyCaption(painter, keyCaption(placed.key, layout_.label(code), s, KeyState::plain), placed.rect, label,
                         *this);
     }
