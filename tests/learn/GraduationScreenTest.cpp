@@ -31,24 +31,10 @@ GraduationState graduation(bool passed, bool honors, bool perfect, qint64 rank)
     return state;
 }
 
-// Chimes and announcements in the order they happened.
-struct Timeline {
-    QStringList events;
-};
-
 class TimelineChimes final : public CelebrationChimes {
 public:
     explicit TimelineChimes(Timeline& timeline) : timeline_(timeline) {}
     void play(int index) override { timeline_.events << QStringLiteral("chime %1").arg(index); }
-
-private:
-    Timeline& timeline_;
-};
-
-class TimelineAnnouncer final : public Announcer {
-public:
-    explicit TimelineAnnouncer(Timeline& timeline) : timeline_(timeline) {}
-    void announce(const QString& text) override { timeline_.events << QStringLiteral("announce: ") + text; }
 
 private:
     Timeline& timeline_;

@@ -194,7 +194,7 @@ CourseCompleteView::CourseCompleteView(SessionStore& sessionStore, KeyboardLayou
                                        QHash<QString, double> heatData, QHash<QString, int> heatCounts,
                                        std::function<void()> onContinue, std::function<void()> onBack,
                                        SpeedUnit speedUnit, std::unique_ptr<CelebrationChimes> chimes,
-                                       CourseCompleteServices services, QWidget* parent)
+                                       CelebrationServices services, QWidget* parent)
     : QWidget(parent)
     , store_(&sessionStore)
     , speedUnit_(speedUnit)
@@ -204,18 +204,7 @@ CourseCompleteView::CourseCompleteView(SessionStore& sessionStore, KeyboardLayou
     kit::ensureInstalled();
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_NoSystemBackground);
-    if (!services_.scheduler)
-        services_.scheduler = &Scheduler::gui();
-    if (!services_.random)
-        services_.random = &Random::system();
-    if (!services_.prefs)
-        services_.prefs = &AccessibilityPrefs::shared();
-    if (!services_.tasks)
-        services_.tasks = &TaskRunner::shared();
-    if (!services_.announcer) {
-        ownAnnouncer_ = std::make_unique<WidgetAnnouncer>(this);
-        services_.announcer = ownAnnouncer_.get();
-    }
+    services_.fillIn(this, ownAnnouncer_);
 
     auto* actions = new CelebrationActionRow(
         {std::move(onBack),

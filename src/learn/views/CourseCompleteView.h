@@ -2,6 +2,7 @@
 
 #include "db/SessionStore.h"
 #include "keyboard/KeyboardLayoutDefinition.h"
+#include "learn/views/CelebrationServices.h"
 #include "platform/TaskRunner.h"
 #include "settings/SpeedUnit.h"
 
@@ -13,23 +14,11 @@
 
 namespace tavlo {
 
-class AccessibilityPrefs;
 class Announcer;
 class CelebrationChimes;
 class CelebrationScaffold;
 class KeyboardHeatmapView;
 class MiniBurstView;
-class Random;
-class Scheduler;
-
-// What the screen is built with; each missing one is the app's own.
-struct CourseCompleteServices {
-    Scheduler* scheduler = nullptr;       // Scheduler::gui()
-    Announcer* announcer = nullptr;       // a WidgetAnnouncer on the screen
-    Random* random = nullptr;             // Random::system()
-    AccessibilityPrefs* prefs = nullptr;  // AccessibilityPrefs::shared()
-    const TaskRunner* tasks = nullptr;    // TaskRunner::shared()
-};
 
 // The card shown once the last regular stage of the course is done: the
 // title block under three small bursts, four journey tiles, the accuracy
@@ -45,7 +34,7 @@ public:
     CourseCompleteView(SessionStore& sessionStore, KeyboardLayoutDefinition heatLayout,
                        QHash<QString, double> heatData, QHash<QString, int> heatCounts,
                        std::function<void()> onContinue, std::function<void()> onBack, SpeedUnit speedUnit,
-                       std::unique_ptr<CelebrationChimes> chimes, CourseCompleteServices services = {},
+                       std::unique_ptr<CelebrationChimes> chimes, CelebrationServices services = {},
                        QWidget* parent = nullptr);
     ~CourseCompleteView() override;
 
@@ -74,7 +63,7 @@ private:
     SessionStore* store_;
     SpeedUnit speedUnit_;
     std::unique_ptr<CelebrationChimes> chimes_;
-    CourseCompleteServices services_;
+    CelebrationServices services_;
     std::unique_ptr<Announcer> ownAnnouncer_;
     SessionStore::LearnJourneyStats stats_;
     CelebrationScaffold* scaffold_ = nullptr;

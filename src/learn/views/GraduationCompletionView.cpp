@@ -296,7 +296,7 @@ QHBoxLayout* equalRow(int spacing, int top)
 GraduationCompletionView::GraduationCompletionView(GraduationState state, GraduationActions actions,
                                                    GraduationChoice selection, SpeedUnit speedUnit,
                                                    std::unique_ptr<CelebrationChimes> chimes,
-                                                   GraduationServices services, QWidget* parent)
+                                                   CelebrationServices services, QWidget* parent)
     : QWidget(parent)
     , state_(std::move(state))
     , actions_(std::move(actions))
@@ -307,16 +307,7 @@ GraduationCompletionView::GraduationCompletionView(GraduationState state, Gradua
     kit::ensureInstalled();
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_NoSystemBackground);
-    if (!services_.scheduler)
-        services_.scheduler = &Scheduler::gui();
-    if (!services_.random)
-        services_.random = &Random::system();
-    if (!services_.prefs)
-        services_.prefs = &AccessibilityPrefs::shared();
-    if (!services_.announcer) {
-        ownAnnouncer_ = std::make_unique<WidgetAnnouncer>(this);
-        services_.announcer = ownAnnouncer_.get();
-    }
+    services_.fillIn(this, ownAnnouncer_);
     confettiTask_ = std::make_unique<ScheduledItem>(*services_.scheduler);
 
     auto* row = new CelebrationActionRow({actions_.onBack, Graduation::choiceTitle(selection_),
@@ -450,13 +441,8 @@ void GraduationCompletionView::activateConfetti()
 {
     if (confetti_)
         return;
-    confetti_ = new CornerConfettiView(this, services_.scheduler, services_.random, services_.prefs);
-    confetti_->setDelay(0);
-    confetti_->setParticleCountPerCorner(kConfettiPerCorner);
-    confetti_->setColors(Confetti::defaultColors());
-    confetti_->setOnEmit([this] { playConfettiChime(); });
-    confetti_->raise();
-    confetti_->show();
+    confetti_ = showCornerConfetti(this, services_.scheduler, services_.random, services_.prefs, kConfettiPerCorner,
+                                   [this] { playConfettiChime(); });
 }
 
 void GraduationCompletionView::playConfettiChime()

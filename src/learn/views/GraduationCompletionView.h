@@ -1,5 +1,6 @@
 #pragma once
 
+#include "learn/views/CelebrationServices.h"
 #include "learn/views/GraduationRules.h"
 
 #include <QWidget>
@@ -8,23 +9,12 @@
 
 namespace tavlo {
 
-class AccessibilityPrefs;
 class Announcer;
 class CelebrationButton;
 class CelebrationChimes;
 class CelebrationScaffold;
 class CornerConfettiView;
-class Random;
 class ScheduledItem;
-class Scheduler;
-
-// What the screen is built with; each missing one is the app's own.
-struct GraduationServices {
-    Scheduler* scheduler = nullptr;       // Scheduler::gui()
-    Announcer* announcer = nullptr;       // a WidgetAnnouncer on the screen
-    Random* random = nullptr;             // Random::system()
-    AccessibilityPrefs* prefs = nullptr;  // AccessibilityPrefs::shared()
-};
 
 // The two ways on from the graduation screen and the selection between
 // them, which lives in the caller (the coordinator's graduationChoice): the
@@ -52,7 +42,7 @@ public:
 
     GraduationCompletionView(GraduationState state, GraduationActions actions, GraduationChoice selection,
                              SpeedUnit speedUnit, std::unique_ptr<CelebrationChimes> chimes,
-                             GraduationServices services = {}, QWidget* parent = nullptr);
+                             CelebrationServices services = {}, QWidget* parent = nullptr);
     ~GraduationCompletionView() override;
 
     GraduationChoice selection() const { return selection_; }
@@ -84,7 +74,7 @@ private:
     GraduationActions actions_;
     GraduationChoice selection_;
     std::unique_ptr<CelebrationChimes> chimes_;
-    GraduationServices services_;
+    CelebrationServices services_;
     std::unique_ptr<Announcer> ownAnnouncer_;
     CelebrationScaffold* scaffold_ = nullptr;
     CelebrationButton* primary_ = nullptr;

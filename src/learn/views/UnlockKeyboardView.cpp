@@ -16,13 +16,6 @@ namespace {
 
 using namespace UnlockKeyboard;
 
-QPainterPath roundedRect(const QRectF& rect, double radius)
-{
-    QPainterPath path;
-    path.addRoundedRect(rect, radius, radius);
-    return path;
-}
-
 } // namespace
 
 UnlockKeyboardView::UnlockKeyboardView(KeyboardLayoutDefinition layout,
@@ -137,6 +130,13 @@ void UnlockKeyboardView::paintKey(QPainter& painter, const TrayKey& placed, doub
 
     paintKeyCaption(painter, keyCaption(placed.key, layout_.label(placed.key.keyCode), s, state), rect,
                     face.label, *this);
+}
+
+QPainterPath roundedRect(const QRectF& rect, double radius)
+{
+    QPainterPath path;
+    path.addRoundedRect(rect, radius, radius);
+    return path;
 }
 
 void paintKeyCaption(QPainter& painter, const UnlockKeyboard::KeyCaption& caption, const QRectF& rect,

@@ -16,13 +16,6 @@ namespace {
 
 using namespace UnlockKeyboard;
 
-QPainterPath roundedRect(const QRectF& rect, double radius)
-{
-    QPainterPath path;
-    path.addRoundedRect(rect, radius, radius);
-    return path;
-}
-
 } // namespace
 
 KeyboardHeatmapView::KeyboardHeatmapView(KeyboardLayoutDefinition layout, QHash<QString, double> heatData,
