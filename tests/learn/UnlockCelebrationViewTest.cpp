@@ -21,25 +21,11 @@ using namespace tavlo::test;
 
 namespace {
 
-// What the screen did, in order, through its chimes and its announcer.
-struct Timeline {
-    QStringList events;
-};
-
 class RecordingChimes final : public UnlockChimes {
 public:
     explicit RecordingChimes(Timeline& timeline) : timeline_(timeline) {}
     void warmUp() override { timeline_.events << QStringLiteral("warm-up"); }
     void playUnlockChime() override { timeline_.events << QStringLiteral("chime 4"); }
-
-private:
-    Timeline& timeline_;
-};
-
-class TimelineAnnouncer final : public Announcer {
-public:
-    explicit TimelineAnnouncer(Timeline& timeline) : timeline_(timeline) {}
-    void announce(const QString& text) override { timeline_.events << QStringLiteral("announce: ") + text; }
 
 private:
     Timeline& timeline_;

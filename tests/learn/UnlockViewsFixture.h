@@ -4,11 +4,13 @@
 #include "keyboard/KeyboardLayoutDefinition.h"
 #include "keyboard/views/ScaledKeyboardView.h"
 #include "platform/AccessibilityPrefs.h"
+#include "platform/Announcer.h"
 #include "platform/AppActivation.h"
 #include "platform/Clock.h"
 #include "platform/Scheduler.h"
 #include "platform/SystemSleep.h"
 
+#include <QStringList>
 #include <functional>
 #include <vector>
 
@@ -66,6 +68,20 @@ struct UnlockViewsFixture {
         &activation, &sleep, [this](std::function<void()> job) { warming.push_back(std::move(job)); }}};
 
     KeyboardViewServices keyboardServices() { return {.prefs = &prefs, .glyphs = &glyphs, .themes = nullptr}; }
+};
+
+// What a celebration screen did, in order: chimes and announcements.
+struct Timeline {
+    QStringList events;
+};
+
+class TimelineAnnouncer final : public Announcer {
+public:
+    explicit TimelineAnnouncer(Timeline& timeline) : timeline_(timeline) {}
+    void announce(const QString& text) override { timeline_.events << QStringLiteral("announce: ") + text; }
+
+private:
+    Timeline& timeline_;
 };
 
 }  // namespace tavlo::test

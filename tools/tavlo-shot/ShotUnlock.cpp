@@ -4,9 +4,23 @@
 // unlock-celebration: the unlock screen of a --fixture (a JSON file, as
 // tests/learn/data/unlock-stage3.json) over a --size backdrop, 1.2 s after
 // it appeared: confetti in flight, hands up.
+// course-complete: the course-complete screen over --size with the journey
+// totals of --journey (sessions,seconds,characters,best wpm) and the heat of
+// --heat (a JSON file, as tests/learn/data/heat.json), 0.9 s in: all three
+// bursts in flight.
+// graduation: the graduation screen with the flags --passed, --honors and
+// --perfect and the celebrated --rank, 0.5 s in.
 #include "ShotGallery.h"
 #include "ShotRegistry.h"
 #include "keyboard/KeyboardLayoutProvider.h"
+#include "db/DatabaseManager.h"
+#include "engine/SessionCoordinator.h"
+#include "db/DatabasePool.h"
+#include "db/Migrator.h"
+#include "db/SessionStore.h"
+#include "learn/views/CelebrationChimes.h"
+#include "learn/views/CourseCompleteView.h"
+#include "learn/views/GraduationCompletionView.h"
 #include "learn/views/UnlockCelebrationView.h"
 #include "learn/views/UnlockKeyboardView.h"
 #include "platform/AccessibilityPrefs.h"
@@ -14,6 +28,7 @@
 #include "platform/Clock.h"
 #include "platform/Random.h"
 #include "platform/Scheduler.h"
+#include "platform/TaskRunner.h"
 #include "ui/kit/CelebrationScaffold.h"
 #include "ui/kit/KitStyle.h"
 #include "ui/kit/UiFont.h"
@@ -104,6 +119,22 @@ private:
     bool text_;
 };
 
+// --size WxH, 1150x680 by default.
+std::optional<QSize> screenSize(const ShotRequest& request, const QString& view, QString* error)
+{
+    const QStringList size =
+        optionValue(request.options, QStringLiteral("--size"), QStringLiteral("1150x680")).split(u'x');
+    bool wOk = false;
+    bool hOk = false;
+    const int w = size.value(0).toInt(&wOk);
+    const int h = size.size() == 2 ? size.value(1).toInt(&hOk) : 0;
+    if (!wOk || !hOk || w < 200 || h < 200 || w > 4000 || h > 4000) {
+        *error = view + QStringLiteral(": --size takes WxH");
+        return std::nullopt;
+    }
+    return QSize(w, h);
+}
+
 std::optional<UnlockCelebration> readFixture(const QString& path, QString* error)
 {
     QFile file(path);
@@ -187,17 +218,11 @@ const Registrar celebrationRegistrar({
     QStringLiteral("unlock-celebration"),
     QStringLiteral("--fixture FILE [--size WxH]"),
     [](const ShotRequest& request, QString* error) -> ShotView {
-        const QStringList size =
-            optionValue(request.options, QStringLiteral("--size"), QStringLiteral("1150x680"))
-                .split(u'x');
-        bool wOk = false;
-        bool hOk = false;
-        const int w = size.value(0).toInt(&wOk);
-        const int h = size.size() == 2 ? size.value(1).toInt(&hOk) : 0;
-        if (!wOk || !hOk || w < 200 || h < 200 || w > 4000 || h > 4000) {
-            *error = QStringLiteral("unlock-celebration: --size takes WxH");
+        const std::optional<QSize> size = screenSize(request, QStringLiteral("unlock-celebration"), error);
+        if (!size)
             return {};
-        }
+        const int w = size->width();
+        const int h = size->height();
         const std::optional<UnlockCelebration> celebration =
             readFixture(optionValue(request.options, QStringLiteral("--fixture")), error);
         if (!celebration)
@@ -218,6 +243,148 @@ const Registrar celebrationRegistrar({
             t.scheduler.advance(1.2);
             if (view->keyboard())
                 settle(view->keyboard()->handsAnimation());
+        };
+        return shot;
+    },
+});
+
+// A store over an in-memory database holding learn sessions that add up
+// to the journey asked for.
+struct JourneyStore {
+    std::shared_ptr<InMemoryDatabase> db;
+    std::unique_ptr<SessionStore> store;
+};
+
+std::optional<JourneyStore> journeyStore(const QString& journey)
+{
+    const QStringList parts = journey.split(u',');
+    bool ok[4] = {false, false, false, false};
+    const qint64 sessions = parts.value(0).toLongLong(&ok[0]);
+    const qint64 seconds = parts.value(1).toLongLong(&ok[1]);
+    const qint64 characters = parts.value(2).toLongLong(&ok[2]);
+    const qint64 wpm = parts.value(3).toLongLong(&ok[3]);
+    if (parts.size() != 4 || !ok[0] || !ok[1] || !ok[2] || !ok[3] || sessions < 0 || sessions > 5000 || seconds < 0 ||
+        characters < 0 || wpm < 0)
+        return std::nullopt;
+    JourneyStore made;
+    made.db = std::make_shared<InMemoryDatabase>(DatabaseManager::configuration());
+    DatabaseManager::makeMigrator(Clock::system()).migrate(*made.db);
+    SessionStore::Dependencies d;
+    d.dbProvider = [db = made.db]() -> std::shared_ptr<DatabaseWriter> { return db; };
+    made.store = std::make_unique<SessionStore>(std::move(d));
+    for (qint64 i = 0; i < sessions; ++i) {
+        SessionResult r = SessionResult::sample();
+        r.id = QUuid::createUuid();
+        r.wordSetId = QStringLiteral("learn");
+        r.cancelled = false;
+        // The first session takes the remainders and the best speed.
+        r.duration = double(seconds / sessions + (i == 0 ? seconds % sessions : 0));
+        r.correctChars = characters / sessions + (i == 0 ? characters % sessions : 0);
+        r.wpm = i == 0 ? wpm : std::max<qint64>(1, wpm - 5);
+        made.store->saveSession(r);
+    }
+    return made;
+}
+
+std::optional<SessionCoordinator::CourseCompleteHeatmap> readHeat(const QString& path, QString* error)
+{
+    if (path.isEmpty())
+        return SessionCoordinator::CourseCompleteHeatmap{KeyboardLayoutDefinition::builtInDefault(), {}, {}};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > 64 * 1024) {
+        *error = QStringLiteral("course-complete: cannot read --heat ") + path;
+        return std::nullopt;
+    }
+    const QJsonObject o = QJsonDocument::fromJson(file.readAll()).object();
+    const std::optional<KeyboardLayoutDefinition> layout =
+        keyboard(o.value(QStringLiteral("layout")).toString(), o.value(QStringLiteral("shape")).toString());
+    if (!layout) {
+        *error = QStringLiteral("course-complete: the heat file names an unknown layout or shape");
+        return std::nullopt;
+    }
+    SessionCoordinator::CourseCompleteHeatmap heat{*layout, {}, {}};
+    const QJsonObject values = o.value(QStringLiteral("heat")).toObject();
+    for (auto it = values.begin(); it != values.end(); ++it)
+        heat.heat.insert(it.key(), it.value().toDouble());
+    const QJsonObject counts = o.value(QStringLiteral("counts")).toObject();
+    for (auto it = counts.begin(); it != counts.end(); ++it)
+        heat.counts.insert(it.key(), it.value().toInt());
+    return heat;
+}
+
+SpeedUnit unitOption(const ShotRequest& request)
+{
+    return optionValue(request.options, QStringLiteral("--unit")) == QLatin1String("cpm") ? SpeedUnit::cpm
+                                                                                         : SpeedUnit::wpm;
+}
+
+const Registrar courseCompleteRegistrar({
+    QStringLiteral("course-complete"),
+    QStringLiteral("[--size WxH] [--journey S,SECONDS,CHARS,WPM] [--heat FILE] [--unit wpm|cpm]"),
+    [](const ShotRequest& request, QString* error) -> ShotView {
+        const std::optional<QSize> size = screenSize(request, QStringLiteral("course-complete"), error);
+        if (!size)
+            return {};
+        static std::optional<JourneyStore> store;
+        store = journeyStore(optionValue(request.options, QStringLiteral("--journey"), QStringLiteral("0,0,0,0")));
+        if (!store) {
+            *error = QStringLiteral("course-complete: --journey takes S,SECONDS,CHARS,WPM");
+            return {};
+        }
+        const std::optional<SessionCoordinator::CourseCompleteHeatmap> heat =
+            readHeat(optionValue(request.options, QStringLiteral("--heat")), error);
+        if (!heat)
+            return {};
+        pinGalleryFonts();
+        ShotTime& time = shotTime();
+        // The read runs where it is started; its result lands with the events.
+        static const TaskRunner inline_{[](TaskPriority, std::function<void()> job) { job(); }};
+        auto page = std::make_unique<Backdrop>(true);
+        auto* view = new CourseCompleteView(*store->store, heat->layout, heat->heat, heat->counts, [] {}, [] {},
+                                            unitOption(request), nullptr,
+                                            {&time.scheduler, &time.announcer, &time.random, &time.prefs, &inline_},
+                                            page.get());
+        view->setGeometry(QRect(QPoint(0, 0), *size));
+        ShotView shot{std::move(page), *size};
+        shot.afterShow = [view] {
+            ShotTime& t = shotTime();
+            QCoreApplication::sendPostedEvents();
+            view->scaffold()->animateIn(Motion::immediate());
+            t.scheduler.advance(0.9);
+        };
+        return shot;
+    },
+});
+
+const Registrar graduationRegistrar({
+    QStringLiteral("graduation"),
+    QStringLiteral("[--size WxH] [--passed] [--honors] [--perfect] [--rank N] [--unit wpm|cpm]"),
+    [](const ShotRequest& request, QString* error) -> ShotView {
+        const std::optional<QSize> size = screenSize(request, QStringLiteral("graduation"), error);
+        if (!size)
+            return {};
+        bool rankOk = false;
+        const int rank = optionValue(request.options, QStringLiteral("--rank"), QStringLiteral("0")).toInt(&rankOk);
+        if (!rankOk || rank < 0 || rank > 3) {
+            *error = QStringLiteral("graduation: --rank takes 0 to 3");
+            return {};
+        }
+        GraduationState state;
+        state.finalTest.passed = hasFlag(request.options, QStringLiteral("--passed"));
+        state.finalTest.honors = hasFlag(request.options, QStringLiteral("--honors"));
+        state.finalTest.perfect = hasFlag(request.options, QStringLiteral("--perfect"));
+        state.celebratedRank = rank;
+        pinGalleryFonts();
+        ShotTime& time = shotTime();
+        auto page = std::make_unique<Backdrop>(true);
+        auto* view = new GraduationCompletionView(state, {}, GraduationChoice::keepLearning, unitOption(request),
+                                                  nullptr, {&time.scheduler, &time.announcer, &time.random, &time.prefs},
+                                                  page.get());
+        view->setGeometry(QRect(QPoint(0, 0), *size));
+        ShotView shot{std::move(page), *size};
+        shot.afterShow = [view] {
+            view->scaffold()->animateIn(Motion::immediate());
+            shotTime().scheduler.advance(0.5);
         };
         return shot;
     },

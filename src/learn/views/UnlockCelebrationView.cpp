@@ -1,5 +1,6 @@
 #include "learn/views/UnlockCelebrationView.h"
 
+#include "learn/views/CelebrationServices.h"
 #include "learn/views/UnlockKeyboardView.h"
 #include "platform/AccessibilityPrefs.h"
 #include "platform/LocalizedFormat.h"
@@ -312,16 +313,10 @@ void UnlockCelebrationView::activateConfetti()
 {
     if (confetti_)
         return;
-    confetti_ = new CornerConfettiView(this, services_.scheduler, services_.random, prefs_);
-    confetti_->setDelay(0);
-    confetti_->setParticleCountPerCorner(kConfettiPerCorner);
-    confetti_->setColors(Confetti::defaultColors());
-    confetti_->setOnEmit([this] {
+    confetti_ = showCornerConfetti(this, services_.scheduler, services_.random, prefs_, kConfettiPerCorner, [this] {
         if (chimes_)
             chimes_->playUnlockChime();
     });
-    confetti_->raise();
-    confetti_->show();
 }
 
 } // namespace tavlo

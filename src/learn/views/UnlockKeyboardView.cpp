@@ -16,13 +16,6 @@ namespace {
 
 using namespace UnlockKeyboard;
 
-QPainterPath roundedRect(const QRectF& rect, double radius)
-{
-    QPainterPath path;
-    path.addRoundedRect(rect, radius, radius);
-    return path;
-}
-
 } // namespace
 
 UnlockKeyboardView::UnlockKeyboardView(KeyboardLayoutDefinition layout,
@@ -135,9 +128,23 @@ void UnlockKeyboardView::paintKey(QPainter& painter, const TrayKey& placed, doub
     if (const std::optional<QRectF> bump = homeBump(placed.key.keyCode, rect, s))
         painter.fillPath(roundedRect(*bump, bump->height() / 2), kit::withAlpha(face.label, 0.5));
 
-    const KeyCaption caption = keyCaption(placed.key, layout_.label(placed.key.keyCode), s, state);
-    const auto font = [this](double size, QFont::Weight weight) {
-        return UiFont::systemFractional(size, weight, *this);
+    paintKeyCaption(painter, keyCaption(placed.key, layout_.label(placed.key.keyCode), s, state), rect,
+                    face.label, *this);
+}
+
+QPainterPath roundedRect(const QRectF& rect, double radius)
+{
+    QPainterPath path;
+    path.addRoundedRect(rect, radius, radius);
+    return path;
+}
+
+void paintKeyCaption(QPainter& painter, const UnlockKeyboard::KeyCaption& caption, const QRectF& rect,
+                     const QColor& label, const QPaintDevice& device)
+{
+    using UnlockKeyboard::KeyCaption;
+    const auto font = [&device](double size, QFont::Weight weight) {
+        return UiFont::systemFractional(size, weight, device);
     };
     switch (caption.kind) {
     case KeyCaption::Kind::none:
@@ -145,7 +152,7 @@ void UnlockKeyboardView::paintKey(QPainter& painter, const TrayKey& placed, doub
     case KeyCaption::Kind::single:
     case KeyCaption::Kind::arrow:
         painter.setFont(font(caption.size, caption.weight));
-        painter.setPen(face.label);
+        painter.setPen(label);
         painter.drawText(rect, Qt::AlignCenter, caption.text);
         return;
     case KeyCaption::Kind::twoLines: {
@@ -155,11 +162,11 @@ void UnlockKeyboardView::paintKey(QPainter& painter, const TrayKey& placed, doub
         const double lowerHeight = QFontMetricsF(lowerFont).height();
         const double top = rect.center().y() - (upperHeight + lowerHeight) / 2;
         painter.setFont(upperFont);
-        painter.setPen(kit::withAlpha(face.label, 0.7));
+        painter.setPen(kit::withAlpha(label, 0.7));
         painter.drawText(QRectF(rect.left(), top, rect.width(), upperHeight),
                          Qt::AlignHCenter | Qt::AlignTop, caption.upper);
         painter.setFont(lowerFont);
-        painter.setPen(face.label);
+        painter.setPen(label);
         painter.drawText(QRectF(rect.left(), top + upperHeight, rect.width(), lowerHeight),
                          Qt::AlignHCenter | Qt::AlignTop, caption.text);
         return;
@@ -169,7 +176,7 @@ void UnlockKeyboardView::paintKey(QPainter& painter, const TrayKey& placed, doub
         const UiFont::Fit fit =
             UiFont::fitFont(caption.text, font(caption.size, caption.weight), room.width(), 0.5);
         painter.setFont(font(caption.size * fit.scale, caption.weight));
-        painter.setPen(face.label);
+        painter.setPen(label);
         painter.drawText(
             room, Qt::AlignBottom | (caption.trailing ? Qt::AlignRight : Qt::AlignLeft), fit.text);
         return;

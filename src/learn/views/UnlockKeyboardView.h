@@ -6,6 +6,7 @@
 #include "learn/views/UnlockKeyboardRules.h"
 #include "ui/kit/KitAccessibility.h"
 
+#include <QPainterPath>
 #include <QWidget>
 
 namespace tavlo {
@@ -62,5 +63,13 @@ private:
     HandGlyphImages images_;
     HandOverlayDriver hands_;
 };
+
+// A rounded rectangle's path (keys and trays).
+QPainterPath roundedRect(const QRectF& rect, double radius);
+
+// Draws a key's caption in `label` on the key at `rect`, at the device's
+// DPI (the unlock picture and the heatmap).
+void paintKeyCaption(QPainter& painter, const UnlockKeyboard::KeyCaption& caption, const QRectF& rect,
+                     const QColor& label, const QPaintDevice& device);
 
 } // namespace tavlo

@@ -63,6 +63,15 @@ QString CelebrationButton::accessibleText() const
     return kind_ == Kind::back ? backTitle() : title_;
 }
 
+void CelebrationButton::setTitle(const QString& title)
+{
+    if (title == title_)
+        return;
+    title_ = title;
+    updateGeometry();
+    update();
+}
+
 QSize CelebrationButton::sizeHint() const
 {
     if (kind_ == Kind::back)

@@ -31,6 +31,8 @@ public:
                       QWidget* parent = nullptr);
 
     Kind kind() const { return kind_; }
+    // A screen whose primary action follows a choice renames its button.
+    void setTitle(const QString& title);
     // The primary button's fill: its tint or the accent colour.
     QColor fillColor() const;
 

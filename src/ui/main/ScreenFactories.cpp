@@ -3,6 +3,9 @@
 #include "engine/ResultsViewModel.h"
 #include "engine/SessionCoordinator.h"
 #include "learn/LearnEngine.h"
+#include "learn/views/CelebrationChimes.h"
+#include "learn/views/CourseCompleteView.h"
+#include "learn/views/GraduationCompletionView.h"
 #include "learn/views/UnlockCelebrationView.h"
 #include "platform/Localized.h"
 #include "platform/LocalizedFormat.h"
@@ -16,6 +19,7 @@
 #include "ui/results/ResultsChartPage.h"
 
 #include <QPainter>
+#include <QPointer>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -80,17 +84,8 @@ QWidget* card(QWidget* content, const OverlayScreenActions& actions, QWidget* ho
 {
     CelebrationActions row;
     row.onBack = actions.onBack;
-    if (actions.onKeepLearning || actions.onGoToPractice) {
-        row.primaryTitle = localized(QStringLiteral("main.placeholder.keepLearning"),
-                                     QStringLiteral("Keep Learning"));
-        row.onPrimary = actions.onKeepLearning;
-        row.secondaryTitle = localized(QStringLiteral("main.placeholder.goToPractice"),
-                                       QStringLiteral("Go to Practice"));
-        row.onSecondary = actions.onGoToPractice;
-    } else {
-        row.primaryTitle = primaryTitle.isEmpty() ? continueTitle() : primaryTitle;
-        row.onPrimary = actions.onContinue;
-    }
+    row.primaryTitle = primaryTitle.isEmpty() ? continueTitle() : primaryTitle;
+    row.onPrimary = actions.onContinue;
     return new CelebrationScaffold(440, 24, CardTransition::opacity(), content,
                                    new CelebrationActionRow(row), host);
 }
@@ -145,15 +140,25 @@ ScreenFactories ScreenFactories::standard()
                       QStringLiteral("Practice Introduction")),
             a, host, localized(QStringLiteral("main.placeholder.start"), QStringLiteral("Start")));
     };
-    f.courseComplete = [](SessionCoordinator&, const OverlayScreenActions& a, QWidget* host) {
-        return placeholder::overlayCard(localized(QStringLiteral("main.placeholder.courseComplete"),
-                                                  QStringLiteral("Course Complete")),
-                                        a, host);
+    f.courseComplete = [](SessionCoordinator& c, const OverlayScreenActions& a, QWidget* host) -> QWidget* {
+        SessionCoordinator::CourseCompleteHeatmap heat = c.courseCompleteHeatmap();
+        return new CourseCompleteView(c.sessionStore(), std::move(heat.layout), std::move(heat.heat),
+                                      std::move(heat.counts), a.onContinue, a.onBack, c.appViewModel()->speedUnit(),
+                                      std::make_unique<OwnCelebrationChimes>(), {}, host);
     };
-    f.graduationCompletion = [](SessionCoordinator&, const OverlayScreenActions& a, QWidget* host) {
-        return placeholder::overlayCard(
-            localized(QStringLiteral("main.placeholder.graduation"), QStringLiteral("Graduation")),
-            a, host);
+    f.graduationCompletion = [](SessionCoordinator& c, const OverlayScreenActions& a, QWidget* host) -> QWidget* {
+        QPointer<SessionCoordinator> weak = &c;
+        GraduationActions actions{a.onKeepLearning, a.onGoToPractice, a.onBack, [weak](GraduationChoice choice) {
+                                      if (weak)
+                                          weak->setGraduationChoice(choice);
+                                  }};
+        auto* view = new GraduationCompletionView(
+            c.learnEngine().currentLanguageProgress().graduation.value_or(GraduationState{}), std::move(actions),
+            c.graduationChoice(), c.appViewModel()->speedUnit(), std::make_unique<OwnCelebrationChimes>(), {}, host);
+        // The arrow keys move the coordinator's choice; the cards follow.
+        QObject::connect(&c, &SessionCoordinator::graduationChoiceChanged, view,
+                         [view, &c] { view->setSelection(c.graduationChoice()); });
+        return view;
     };
     f.unlockCelebration = [](SessionCoordinator& c, const OverlayScreenActions& a, QWidget* host) -> QWidget* {
         if (!c.pendingUnlock())
