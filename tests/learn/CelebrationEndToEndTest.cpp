@@ -85,6 +85,10 @@ TEST_F(CourseCompleteViewEndToEnd, OpensWithTheTracksHeatmapAndContinueStartsThe
 TEST_F(GraduationScreenEndToEnd, OpensOnPracticeTheArrowsMoveItAndReturnKeepsLearning)
 {
     start(QStringLiteral("graduation"), true, GraduationChoice::keepLearning);
+    // The set-up makes a finished course's final test current; the screen
+    // comes once the passed test has ended.
+    learn().setIsGraduationTestActive(false);
+    QApplication::processEvents();
     ASSERT_EQ(screen(), ContentScreen::graduationCompletion);
     auto* view = qobject_cast<GraduationCompletionView*>(shown());
     ASSERT_TRUE(view);
