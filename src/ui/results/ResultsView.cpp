@@ -220,7 +220,8 @@ void ResultsView::buildStarRow()
     stars_ = nullptr;
     if (!(value > 0))
         return;
-    stars_ = new StarRatingView(value, m.starRowHeight, m.starSpacing, starRow_, &scheduler_, &prefs_);
+    // A page child, not the row's: the pop of a star reaches past the row.
+    stars_ = new StarRatingView(value, m.starRowHeight, m.starSpacing, this, &scheduler_, &prefs_);
     starSize_ = m.starRowHeight;
     stars_->setEmptyColor(Qt::white, 0.12);
     stars_->setShakeAmount(0);
@@ -415,7 +416,7 @@ void ResultsView::layOutPage()
     starRow_->setGeometry(0, y, w, m.starRowHeight);
     if (stars_) {
         const QSize size = stars_->sizeHint();
-        stars_->setGeometry((w - size.width()) / 2, (m.starRowHeight - size.height()) / 2, size.width(),
+        stars_->setGeometry((w - size.width()) / 2, y + (m.starRowHeight - size.height()) / 2, size.width(),
                             size.height());
     }
     y += m.starRowHeight + m.starsToFigures;
