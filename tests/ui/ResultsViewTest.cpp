@@ -111,9 +111,10 @@ TEST(ResultsTimeline, StarsChimeThenRecordsBurstThenTheUnlockConfetti)
     ResultsInputs in;
     in.learn = learnContext(4.5);
     unlockLetters(*in.learn);
-    in.learn->delta.pbWpm = 2;       // a record: bursts and the long delay
-    in.learn->delta.pbTypos = -1;    // another
-    in.learn->delta.pbAcc = -0.3;    // no record
+    // Three records: three bursts, and the long delay.
+    in.learn->delta.pbWpm = 1;
+    in.learn->delta.pbAcc = 0.01;
+    in.learn->delta.pbTypos = -1;
     f.build(in);
     f.show();
     EXPECT_EQ(f.log.calls, QStringList{"warm-up"});
@@ -128,22 +129,28 @@ TEST(ResultsTimeline, StarsChimeThenRecordsBurstThenTheUnlockConfetti)
 
     f.scheduler.advance(2);
     const QStringList chimes = f.matching("chime");
-    ASSERT_EQ(chimes.size(), 3) << chimes.join(' ').toStdString();
-    EXPECT_TRUE(chimes[0].startsWith("chime0@"));
-    EXPECT_NEAR(timeOf(chimes[0]) - ready, 0.2, 0.0015);
-    EXPECT_TRUE(chimes[1].startsWith("chime2@")) << "no accuracy record: no chime 1";
-    EXPECT_NEAR(timeOf(chimes[1]) - ready, 0.65, 0.0015);
-    EXPECT_TRUE(chimes[2].startsWith("chime4@"));
-    EXPECT_NEAR(timeOf(chimes[2]) - ready, 1.25, 0.0015) << "1.2 s after readiness, then the confetti's 0.05 s";
+    ASSERT_EQ(chimes.size(), 4) << chimes.join(' ').toStdString();
+    const std::pair<const char*, double> expected[] = {{"chime0@", 0.2}, {"chime1@", 0.4}, {"chime2@", 0.65},
+                                                       {"chime4@", 1.25}};  // 1.2 s, then the confetti's 0.05 s
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_TRUE(chimes[i].startsWith(expected[i].first)) << chimes[i].toStdString();
+        EXPECT_NEAR(timeOf(chimes[i]) - ready, expected[i].second, 0.0015) << chimes[i].toStdString();
+    }
     EXPECT_TRUE(f.view->unlockConfettiActive());
     ASSERT_NE(f.view->confetti(), nullptr);
     EXPECT_TRUE(f.view->confetti()->testAttribute(Qt::WA_TransparentForMouseEvents));
     EXPECT_EQ(f.view->confetti()->geometry(), f.view->rect());
     EXPECT_EQ(f.announcer.announcements, QStringList{"Stage 5 unlocked. New keys unlocked: G and H."});
     EXPECT_EQ(f.matching("chime3").size(), 0);
-    EXPECT_NE(f.view->burst(0), nullptr);
-    EXPECT_EQ(f.view->burst(1), nullptr);
-    EXPECT_NE(f.view->burst(2), nullptr);
+    for (int row = 0; row < 3; ++row) {
+        ASSERT_NE(f.view->burst(row), nullptr) << row;
+        EXPECT_EQ(f.view->burst(row)->size(), QSize(500, 500));
+        EXPECT_TRUE(f.view->burst(row)->testAttribute(Qt::WA_TransparentForMouseEvents));
+    }
+    // Centred on the value of its row.
+    const QPointF centre = QPointF(f.view->personalBestColumn()->pos()) + f.view->personalBestColumn()->valueCentre(0);
+    EXPECT_NEAR(QRectF(f.view->burst(0)->geometry()).center().x(), centre.x(), 1);
+    EXPECT_NEAR(QRectF(f.view->burst(0)->geometry()).center().y(), centre.y(), 1);
 }
 
 TEST(ResultsTimeline, WithoutARecordTheConfettiComesAfterThreeTenths)
@@ -273,7 +280,7 @@ TEST(ResultsTimeline, AResizeRestartsNothing)
     EXPECT_NE(f.view->starRating(), nullptr);
     EXPECT_FALSE(f.view->starRating()->animateOnAppear()) << "resized after the fill: drawn anew, at once";
     const QStringList chimes = f.matching("chime");
-    ASSERT_EQ(chimes.size(), 2) << chimes.join(' ').toStdString();
+    ASSERT_EQ(chimes.size(), 2) << "bursts only for rows that set records: " << chimes.join(' ').toStdString();
     EXPECT_NEAR(timeOf(chimes[0]) - ready, 0.2, 0.0015);
     EXPECT_NEAR(timeOf(chimes[1]) - ready, 1.25, 0.0015);
     EXPECT_EQ(f.announcer.announcements.size(), 1);
