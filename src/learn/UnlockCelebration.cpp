@@ -52,12 +52,17 @@ UnlockCelebration UnlockCelebration::fromEngine(const LearnEngine& engine, const
 
 UnlockPresentation UnlockPresentation::of(const UnlockCelebration& celebration)
 {
-    const std::optional<LearnUnlockKind>& kind = celebration.unlockKind;
+    return of(celebration.unlockKind, celebration.unlockedStageNumber, celebration.message);
+}
+
+UnlockPresentation UnlockPresentation::of(const std::optional<LearnUnlockKind>& kind,
+                                          std::optional<qint64> unlockedStageNumber, const QString& message)
+{
     if (!kind)
-        return Generic{celebration.message};
+        return Generic{message};
     if (const LearnUnlockKind::Letters* letters = kind->asLetters()) {
-        if (celebration.unlockedStageNumber)
-            return Stage{*celebration.unlockedStageNumber};
+        if (unlockedStageNumber)
+            return Stage{*unlockedStageNumber};
         if (letters->newLetters.isEmpty())
             return Letters{};
         return Letters{letters->newLetters.join(QStringLiteral(", "))};

@@ -71,6 +71,9 @@ public:
     // `Letters`; a phase a `Phase`; no kind `Generic`; the final test
     // `FinalTest`.
     static UnlockPresentation of(const UnlockCelebration& celebration);
+    // The same choice from an unlock's parts (a learn results context).
+    static UnlockPresentation of(const std::optional<LearnUnlockKind>& kind, std::optional<qint64> unlockedStageNumber,
+                                 const QString& message);
 
     const Value& value() const { return value_; }
 

@@ -98,6 +98,12 @@ public:
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     }
 
+    void setText(const QString& text)
+    {
+        text_ = text;
+        update();
+    }
+
 protected:
     void paintEvent(QPaintEvent*) override
     {
@@ -136,7 +142,8 @@ StatTile::StatTile(QString label, QString value, Size size, QColor valueColor, Q
     stack->addStretch(1);
     valueRow_ = new ValueRow(this, size_, scale_, valueColor);
     stack->addWidget(valueRow_);
-    stack->addWidget(new CaptionRow(label_, scale_, labelColor, this));
+    captionRow_ = new CaptionRow(label_, scale_, labelColor, this);
+    stack->addWidget(captionRow_);
     stack->addStretch(1);
     if (infoButton())
         infoButton()->raise();
@@ -147,6 +154,31 @@ void StatTile::setValue(const QString& value)
     value_ = value;
     valueRow_->updateGeometry();
     valueRow_->update();
+}
+
+void StatTile::setLabel(const QString& label)
+{
+    label_ = label;
+    static_cast<CaptionRow*>(captionRow_)->setText(label);
+}
+
+void StatTile::setValueWidget(QWidget* widget)
+{
+    QVBoxLayout* stack = contentLayout();
+    if (valueWidget_) {
+        stack->removeWidget(valueWidget_);
+        valueWidget_->deleteLater();
+    }
+    valueWidget_ = widget;
+    valueRow_->setVisible(!widget);
+    if (!widget)
+        return;
+    widget->setParent(this);
+    widget->setMinimumHeight(valueMinHeight(size_, scale_));
+    stack->insertWidget(stack->indexOf(valueRow_) + 1, widget);
+    widget->show();
+    if (infoButton())
+        infoButton()->raise();
 }
 
 QList<StatTile::ValueRun> StatTile::styledValue(const QString& text, qreal scale)

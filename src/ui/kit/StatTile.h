@@ -42,6 +42,11 @@ public:
     QString label() const { return label_; }
     QString value() const { return value_; }
     void setValue(const QString& value);
+    void setLabel(const QString& label);
+    // Draws `widget` in place of the value text (chips, a badge), at least
+    // one line of the value font tall; value() stays what is spoken.
+    void setValueWidget(QWidget* widget);
+    QWidget* valueWidget() const { return valueWidget_; }
 
     // "1h 20m": digits, "." and " " stay in the value font, every other
     // character (grapheme) gets the 19 × scale bold unit font.
@@ -67,6 +72,8 @@ private:
     Size size_;
     qreal scale_;
     QWidget* valueRow_;
+    QWidget* captionRow_;
+    QWidget* valueWidget_ = nullptr;
 };
 
 }  // namespace tavlo

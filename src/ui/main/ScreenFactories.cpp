@@ -16,7 +16,8 @@
 #include "ui/kit/KitStyle.h"
 #include "ui/kit/UiFont.h"
 #include "ui/main/ToolbarView.h"
-#include "ui/results/ResultsChartPage.h"
+#include "ui/results/ResultsScreen.h"
+#include "ui/results/ResultsView.h"
 
 #include <QPainter>
 #include <QPointer>
@@ -167,7 +168,9 @@ ScreenFactories ScreenFactories::standard()
                                          std::make_unique<CelebrationPlayerChimes>(c.resultsViewModel().celebrationPlayer()),
                                          a.onContinue, a.onBack, c.appViewModel()->speedUnit(), {}, host);
     };
-    f.results = makeResultsChartPage;
+    f.results = [](SessionCoordinator& c, const ResultsScreenInputs& inputs, QWidget* parent) -> QWidget* {
+        return makeResultsScreen(c, inputs, parent);
+    };
     f.statistics = placeholder::statistics;
     f.toolbar = [](SessionCoordinator& c, const ToolbarInputs&, QWidget* parent) -> QWidget* {
         // The row of dropdowns has no session state to show: it steps aside

@@ -77,8 +77,8 @@ struct ScreenFactories {
     ToolbarFactory toolbar;
 
     // What the app shows today: the row of dropdowns as the toolbar, the
-    // results chart section as the results screen and a placeholder for
-    // every screen not built yet.
+    // results screen (ResultsView) and a placeholder for every screen not
+    // built yet.
     static ScreenFactories standard();
 };
 

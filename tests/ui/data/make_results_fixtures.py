@@ -5,6 +5,10 @@
 #   session-600s.json   ten untimed minutes
 #   learn-4.5-stars.json  a learn stage rated 4.5 stars, learn accuracy 96.4
 #   practice-cpm.json   a practice minute without a learn context
+#   results-*.json      the results screen's fixtures: a result with the
+#                       screen's other inputs beside it (practice bests and
+#                       changes, a learn context, the day's figures, a
+#                       custom text's progress)
 # Besides the session's own keys a fixture may carry "shareStars",
 # "shareIsLearnMode" and "shareEffectiveAccuracy", the share card's inputs.
 import json, math, os, random
@@ -73,3 +77,28 @@ learn = session(60, 3, 32, "6f1c1c9e-2d9b-4d7e-9a51-0c6a3e6b0045", word_set="lea
 learn.update({"shareStars": 4.5, "shareIsLearnMode": True, "shareEffectiveAccuracy": 96.4})
 write("learn-4.5-stars.json", learn)
 write("practice-cpm.json", session(60, 4, 62, "6f1c1c9e-2d9b-4d7e-9a51-0c6a3e6b0062"))
+
+practice_pb = session(60, 1, 48, "6f1c1c9e-2d9b-4d7e-9a51-0c6a3e6b0101")
+practice_pb.update({
+    "practice": {"stars": 4, "pbWpm": practice_pb["wpm"], "pbAccuracy": 97.5, "pbTypos": 1,
+                 "delta": {"wpm": 3, "accuracy": -1.2, "typos": -2, "typed": 12, "correct": 14,
+                           "incorrect": -2, "pbWpm": 3, "pbAcc": -0.8, "pbTypos": -2}},
+    "todayTotalTime": 2700, "sessionsToday": 6, "currentStreak": 4,
+    "letterAccuracies": {"E": 91.4, "R": 88.6}})
+write("results-practice-pb.json", practice_pb)
+learn_screen = session(60, 3, 32, "6f1c1c9e-2d9b-4d7e-9a51-0c6a3e6b0102", word_set="learn", group=4)
+learn_screen.update({
+    "learn": {"sessionStars": 4.5, "pbWpm": learn_screen["wpm"] + 2, "pbAccuracy": 97.1, "pbTypos": 3,
+              "stageLabel": "Stage 5 of 17", "stageNewLetters": ["f", "j"], "stageDrillLetters": ["e", "r", "q"],
+              "unlockMessage": "New keys unlocked: G and H!",
+              "delta": {"wpm": 2, "accuracy": 0.5, "typos": 1, "typed": 8, "correct": 5, "incorrect": 3,
+                        "pbAcc": 0.3}},
+    "todayTotalTime": 7500, "sessionsToday": 3, "currentStreak": 1,
+    "letterAccuracies": {"E": 91.4, "R": 86.6}})
+write("results-learn.json", learn_screen)
+custom = session(60, 4, 62, "6f1c1c9e-2d9b-4d7e-9a51-0c6a3e6b0103")
+custom.update({
+    "practice": {"stars": 3, "pbWpm": custom["wpm"] + 9, "pbAccuracy": 99.2},
+    "todayTotalTime": 45, "sessionsToday": 1, "currentStreak": 0,
+    "customTextProgress": {"name": "Moby Dick", "fraction": 0.125, "wordsTyped": 42, "completed": False}})
+write("results-custom-text.json", custom)
