@@ -276,7 +276,7 @@ TEST(ContentDropdown, RowsStoreTheirIdAndClose)
     QWidget* panel = test::openPanel(dropdown.button());
     // The language's sets, and the texts of the language or of none.
     EXPECT_EQ(rowNames(panel), (QStringList{"en_200", "en_1k", "en_quotes", "en_misspelled", test::textId(1),
-                                            test::textId(2)}));
+                                            test::textId(2), "openLibrary"}));
     EXPECT_EQ(checkedRows(panel), QStringList{"en_200"});
     EXPECT_EQ(visibleChild<PopoverMenuItem>(panel, "en_quotes")->titleRect().isEmpty(), false);
 

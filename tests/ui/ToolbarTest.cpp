@@ -222,10 +222,10 @@ TEST(ToolbarLayers, EscHintTextsAndItsActionOnlyWhenGiven)
     ToolbarHarness h;
     h.active = h.hint = true;
     auto view = h.make();
-    EXPECT_EQ(view->escHint()->accessibleText(), QStringLiteral("Esc — cancel"));
+    EXPECT_EQ(view->escHint()->accessibleText(), QStringLiteral("esc — cancel"));
     h.endsSession = true;
     view->refresh();
-    EXPECT_EQ(view->escHint()->accessibleText(), QStringLiteral("Esc — end session"));
+    EXPECT_EQ(view->escHint()->accessibleText(), QStringLiteral("esc — end session"));
     click(view->escHint());
     EXPECT_EQ(h.cancels, 1);
 

@@ -276,7 +276,7 @@ void ToolbarView::buildPractice()
 
     std::function<void()> cancel = inputs_.onCancelSession;
     escHint_ = new KeyboardHintButton(symbol("escape"),
-                                      localized(QStringLiteral("toolbar.hint.escKeyLabel"), QStringLiteral("Esc")),
+                                      localized(QStringLiteral("toolbar.hint.escKeyLabel"), QStringLiteral("esc")),
                                       escAccent(), 0, [cancel] {
                                           if (cancel)
                                               cancel();
@@ -317,7 +317,7 @@ void ToolbarView::applyState()
     badge.visible = badge.visible && hasBadgeName_;
     showLayer(badge_, badge);
     showLayer(escHint_, layers_.escHint);
-    escHint_->setTexts(localized(QStringLiteral("toolbar.hint.escKeyLabel"), QStringLiteral("Esc")), escAccent());
+    escHint_->setTexts(localized(QStringLiteral("toolbar.hint.escKeyLabel"), QStringLiteral("esc")), escAccent());
 }
 
 std::optional<QString> ToolbarView::currentBadgeName() const
