@@ -7,6 +7,7 @@
 #include "app/TavloAppDelegate.h"
 #include "app/views/DatabaseIncidentAlert.h"
 #include "app/views/MenuBarTidy.h"
+#include "app/views/OpenWindow.h"
 #include "app/views/ReviewPromptDialog.h"
 #include "app/views/SilentKeyView.h"
 #include "app/views/UpdateDialog.h"
@@ -87,6 +88,7 @@ int main(int argc, char* argv[])
     content.statusActions.shareResult = [coordinator] { coordinator->shareResult(); };
     content.statusActions.openFeatureRequestMail = [] { tavlo::openFeatureRequestMail(); };
     content.statusActions.showContactSupportAlert = [&window] { tavlo::showContactSupportAlert(&window); };
+    content.openWindow = [](const QString& identifier) { tavlo::openWindow(identifier); };
     content.makeKeyView = [](QWidget* parent) { return new tavlo::KeySilencerView(parent); };
     content.makeBackdrop = [](QWidget* parent) { return new tavlo::VisualEffectBackground(parent); };
     // The root view holds the change handlers: the window only hides, so

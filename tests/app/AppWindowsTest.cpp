@@ -4,6 +4,7 @@
 #include "app/TavloAppDelegate.h"
 #include "app/views/DatabaseIncidentAlert.h"
 #include "app/views/MenuBarTidy.h"
+#include "app/views/OpenWindow.h"
 #include "app/views/WindowRegistry.h"
 #include "db/DatabaseManager.h"
 #include "diagnostics/DiagnosticRecorder.h"
@@ -54,6 +55,24 @@ TEST(WindowRegistry, AWindowMadeOnDemandIsBuiltAtItsFirstOpeningOnly)
     EXPECT_EQ(windows.openWindow(QStringLiteral("TavloCustomTextsWindow")), &library);
     EXPECT_EQ(made, 1);
     EXPECT_EQ(library.windowHandle()->objectName(), QStringLiteral("TavloCustomTextsWindow"));
+}
+
+TEST(WindowRegistry, OpeningTheLibraryBuildsOnePlaceholderThatNeverQuitsTheApp)
+{
+    WindowRegistry windows;
+    int quits = 0;
+    windows.setQuit([&] { ++quits; });
+    windows.setGlobalMenuCheck([](QWidget*) { return false; });
+    QWidget* library = openWindow(QStringLiteral("TavloCustomTextsWindow"), windows);
+    ASSERT_NE(library, nullptr);
+    EXPECT_TRUE(library->isVisible());
+    EXPECT_EQ(library->windowHandle()->objectName(), QStringLiteral("TavloCustomTextsWindow"));
+    EXPECT_EQ(openWindow(QStringLiteral("TavloCustomTextsWindow"), windows), library);
+    EXPECT_EQ(openWindow(QStringLiteral("NoSuchWindow"), windows), nullptr);
+    library->close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(quits, 0);
+    delete library;
 }
 
 TEST(LastWindow, ClosingTheLastWindowWithTheMenuQuitsUnlessTheDesktopShowsTheMenu)

@@ -18,7 +18,7 @@
 #include "ui/main/ContentView.h"
 #include "ui/main/MainWindowRules.h"
 #include "ui/main/OverlayHost.h"
-#include "ui/main/ToolbarView.h"
+#include "ui/toolbar/ToolbarView.h"
 #include "ui/main/TopBarZone.h"
 
 #include <QAccessible>
@@ -420,16 +420,17 @@ TEST_F(MainRoot, TopBarFollowsTheSessionAndTheHintRunsItsKey)
     EXPECT_EQ(calls, (QStringList{"escape", "return"}));
 }
 
-TEST_F(MainRoot, TopBarsDropdownRowStepsAsideForTheClock)
+TEST_F(MainRoot, TopBarsPickersStepAsideForTheClock)
 {
     ContentView& root = build();
-    auto* row = root.topBar()->toolbar()->findChild<ToolbarView*>();
-    ASSERT_NE(row, nullptr);
-    EXPECT_TRUE(row->isVisibleTo(root.topBar()));
+    auto* toolbar = qobject_cast<ToolbarView*>(root.topBar()->toolbar());
+    ASSERT_NE(toolbar, nullptr);
+    QWidget* pickers = toolbar->leftRow();
+    EXPECT_TRUE(pickers->isVisibleTo(root.topBar()));
     app().setIsSessionActive(true);
-    EXPECT_FALSE(row->isVisibleTo(root.topBar()));
+    EXPECT_FALSE(pickers->isVisibleTo(root.topBar()));
     app().setIsSessionActive(false);
-    EXPECT_TRUE(row->isVisibleTo(root.topBar()));
+    EXPECT_TRUE(pickers->isVisibleTo(root.topBar()));
 }
 
 TEST_F(MainRoot, TimerLabelIsSilentWhileNoSessionRuns)

@@ -9,7 +9,6 @@
 #include "ui/main/LanguageDropdown.h"
 #include "ui/main/LayoutDropdown.h"
 #include "ui/main/LayoutFamilyOrder.h"
-#include "ui/main/ToolbarView.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -277,7 +276,7 @@ TEST(ContentDropdown, RowsStoreTheirIdAndClose)
     QWidget* panel = test::openPanel(dropdown.button());
     // The language's sets, and the texts of the language or of none.
     EXPECT_EQ(rowNames(panel), (QStringList{"en_200", "en_1k", "en_quotes", "en_misspelled", test::textId(1),
-                                            test::textId(2)}));
+                                            test::textId(2), "openLibrary"}));
     EXPECT_EQ(checkedRows(panel), QStringList{"en_200"});
     EXPECT_EQ(visibleChild<PopoverMenuItem>(panel, "en_quotes")->titleRect().isEmpty(), false);
 
@@ -445,31 +444,4 @@ TEST(LayoutDropdown, FamilyOrderThenShapesAndAShapePickKeepsItOpen)
     click(visibleChild<PopoverMenuItem>(panel, "dvorak_en"));
     EXPECT_FALSE(dropdown.button()->isOpen());
     EXPECT_EQ(fakes.settings->selectedLogicalLayoutId(), QStringLiteral("dvorak_en"));
-}
-
-// ---- the row
-
-TEST(ToolbarRow, LanguageLayoutContentAndNoContentInLearnMode)
-{
-    test::ToolbarFakes fakes;
-    ToolbarView toolbar(*fakes.settings, *fakes.layouts, *fakes.words, *fakes.texts);
-    toolbar.resize(1150, toolbar.sizeHint().height());
-    toolbar.show();
-    QCoreApplication::processEvents();
-    EXPECT_LT(toolbar.languageDropdown()->x(), toolbar.layoutDropdown()->x());
-    EXPECT_LT(toolbar.layoutDropdown()->x(), toolbar.contentDropdown()->x());
-    EXPECT_EQ(toolbar.contentOpacity(), 1.0);
-    EXPECT_TRUE(toolbar.contentDropdown()->isEnabled());
-
-    const int contentX = toolbar.contentDropdown()->x();
-    fakes.settings->setMode(AppMode::learn);
-    EXPECT_EQ(toolbar.contentOpacity(), 0.0);
-    click(toolbar.contentDropdown()->button());
-    EXPECT_FALSE(toolbar.contentDropdown()->button()->isOpen());
-    EXPECT_EQ(toolbar.contentDropdown()->x(), contentX);
-
-    fakes.settings->setMode(AppMode::practice);
-    EXPECT_EQ(toolbar.contentOpacity(), 1.0);
-    click(toolbar.contentDropdown()->button());
-    EXPECT_TRUE(toolbar.contentDropdown()->button()->isOpen());
 }

@@ -1,5 +1,5 @@
-// gallery toolbar-panels: the main window's row of practice dropdowns over
-// the three panels they open, drawn inline on popover-coloured boxes, with
+// gallery toolbar-panels: the three panels of the main window's practice dropdowns,
+// drawn inline on popover-coloured boxes, with
 // small made-up word sets and texts: a custom text is selected (so the
 // add-ons are off) and the French sets include a quotes set.
 #include "ShotGallery.h"
@@ -14,7 +14,6 @@
 #include "ui/main/ContentDropdown.h"
 #include "ui/main/LanguageDropdown.h"
 #include "ui/main/LayoutDropdown.h"
-#include "ui/main/ToolbarView.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -110,18 +109,21 @@ const Registrar registrar({
         settings->setNumbersEnabled(true);
         settings->setSelectedWordSetId(selected);
 
-        auto* toolbar = new ToolbarView(*settings, *layouts, *words, *texts, p);
-        toolbar->setGeometry(0, 0, 1150, toolbar->sizeHint().height());
+        auto* contentDropdown = new ContentDropdown(*settings, *words, *texts, p);
+        auto* layoutDropdown = new LayoutDropdown(*settings, *layouts, p);
+        auto* languageDropdown = new LanguageDropdown(*settings, p);
+        for (QWidget* dropdown : std::initializer_list<QWidget*>{contentDropdown, layoutDropdown, languageDropdown})
+            dropdown->hide();
 
         p->caption(QStringLiteral("CONTENT"), {20, 66});
-        auto* content = new PanelBox(toolbar->contentDropdown()->buildPanel({}), p);
+        auto* content = new PanelBox(contentDropdown->buildPanel({}), p);
         content->move(20, 74);
         p->caption(QStringLiteral("LAYOUT"), {content->geometry().right() + 24, 66});
-        auto* layout = new PanelBox(toolbar->layoutDropdown()->buildPanel({}), p);
+        auto* layout = new PanelBox(layoutDropdown->buildPanel({}), p);
         layout->move(content->geometry().right() + 24, 74);
         const int below = std::max(content->geometry().bottom(), 200) + 30;
         p->caption(QStringLiteral("LANGUAGE"), {20, below - 8});
-        auto* language = new PanelBox(toolbar->languageDropdown()->buildPanel({}), p);
+        auto* language = new PanelBox(languageDropdown->buildPanel({}), p);
         language->move(20, below);
         // No focus ring on the first button: nothing was tabbed to.
         return {std::move(page), QSize(1150, 680), [] {

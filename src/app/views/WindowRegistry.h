@@ -42,6 +42,7 @@ public:
     QWidget* openWindow(const QString& identifier);
     // The window when it exists.
     QWidget* window(const QString& identifier) const;
+    bool contains(const QString& identifier) const { return entries_.contains(identifier); }
 
     // Whether the desktop shows the app's menu outside its windows; by
     // default the closing window's menu bar says (QMenuBar::isNativeMenuBar).

@@ -13,6 +13,7 @@
 #include "ui/kit/SymbolIcons.h"
 #include "ui/kit/UiFont.h"
 #include "ui/main/DropdownPanel.h"
+#include "ui/toolbar/MyTextsSection.h"
 
 #include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
@@ -222,8 +223,8 @@ QWidget* ContentDropdown::buildPanel(const std::function<void()>& close)
     panel->rebuildOn(&settings_, &AppViewModel::languageChanged);
     panel->rebuildOn(&settings_, &AppViewModel::selectedWordSetIdChanged);
     panel->rebuildOn(&wordLists_, &WordListProvider::allWordSetsChanged);
-    panel->rebuildOn(&customTexts_, &CustomTextStore::entriesChanged);
-    panel->rebuildOn(&customTexts_, &CustomTextStore::activeProfileIdChanged);
+    // The custom texts section follows the store's entries itself, keeping
+    // its "more" state.
     panel->rebuildOn(&LocalizationManager::shared(), &LocalizationManager::updateCounterChanged);
     return panel;
 }
@@ -243,9 +244,7 @@ QWidget* ContentDropdown::buildBody(const std::function<void()>& close)
     addOns->setFixedWidth(widths.addToLesson);
     row->addWidget(addOns, 0, Qt::AlignTop);
     row->addWidget(new PanelRule(Qt::Vertical, 4, 4, body));
-    QWidget* texts = buildMyTextsSection(close, body);
-    texts->setFixedWidth(widths.customTexts);
-    row->addWidget(texts);
+    row->addWidget(buildMyTextsSection(close, body));
     return body;
 }
 
@@ -307,33 +306,12 @@ QWidget* ContentDropdown::buildAddToLessonColumn(QWidget* parent)
     return widget;
 }
 
-// Stands in for the full CUSTOM TEXTS section until the library window
-// exists: no "more" row and no library row yet.
 QWidget* ContentDropdown::buildMyTextsSection(const std::function<void()>& close, QWidget* parent)
 {
-    QVBoxLayout* stack = nullptr;
-    QWidget* widget = panelColumn(parent, &stack);
-    widget->setObjectName(QStringLiteral("customTexts"));
-    widget->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
-    auto* header = new DropdownSectionHeader(contentSectionMyTexts(), false, widget);
-    CardInfoContent info;
-    info.title = localized(QStringLiteral("toolbar.info.myTexts.title"), QStringLiteral("Custom Texts"));
-    info.description = localized(
-        QStringLiteral("toolbar.info.myTexts.description"),
-        QStringLiteral("Type your own texts — articles, books, notes. Paste from the clipboard or import a .txt, "
-                       ".md, .rtf, or .epub file and Tavlo cleans it up for typing.\n\nYour position is remembered "
-                       "per text, so you can work through a whole book across sessions."));
-    header->setInfo(info);
-    stack->addWidget(header);
-    const QString selected = settings_.selectedWordSetId();
-    for (const CustomText& text : languageTexts()) {
-        auto* item = new PopoverMenuItem(text.name, [this, id = text.id, close] { selectWordSet(id, close); }, widget);
-        item->setObjectName(text.id);
-        item->setIcon(symbol("doc.text"));
-        item->setChecked(text.id == selected);
-        stack->addWidget(item);
-    }
-    return widget;
+    auto* section = new MyTextsSection(settings_, customTexts_, {close, openWindow_, {}}, parent);
+    section->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    section->setWidthRule([this] { return columnWidths().customTexts; });
+    return section;
 }
 
 }  // namespace tavlo

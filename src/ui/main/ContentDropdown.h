@@ -52,6 +52,8 @@ public:
                     QWidget* parent = nullptr);
 
     DropdownButton* button() const { return button_; }
+    // How the custom texts section opens the library window.
+    void setOpenWindow(std::function<void(const QString&)> openWindow) { openWindow_ = std::move(openWindow); }
 
     QList<WordSet> languageWordSets() const;
     std::optional<CustomText> selectedText() const;
@@ -79,6 +81,7 @@ private:
     WordListProvider& wordLists_;
     CustomTextStore& customTexts_;
     DropdownButton* button_;
+    std::function<void(const QString&)> openWindow_;
 };
 
 }  // namespace tavlo

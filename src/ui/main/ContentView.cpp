@@ -122,7 +122,7 @@ ContentView::~ContentView() = default;
 void ContentView::buildZones()
 {
     SessionCoordinator& c = *coordinator_;
-    topBar_ = new TopBarZone(c, services_.screens.toolbar, column_);
+    topBar_ = new TopBarZone(c, services_.screens.toolbar, column_, services_.openWindow);
     statusZone_ =
         new StatusZone(c.appViewModel(), &c.typingSoundService(), services_.statusActions, column_);
     overlayHost_ = new OverlayHost(c, services_.screens, services_.requestReview, this);

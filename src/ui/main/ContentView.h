@@ -33,6 +33,8 @@ struct ContentViewServices {
     std::function<QWidget*(QWidget* parent)> makeBackdrop{};
     // More of the window hook, after the key input got the window.
     std::function<void(QWindow*)> windowReady{};
+    // Opens a window of the app by its identifier.
+    std::function<void(const QString&)> openWindow{};
     // The review request after a graduation choice.
     std::function<void()> requestReview{};
     AccessibilityPrefs* prefs = nullptr; // AccessibilityPrefs::shared()

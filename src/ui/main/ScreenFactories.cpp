@@ -2,6 +2,7 @@
 
 #include "engine/ResultsViewModel.h"
 #include "engine/SessionCoordinator.h"
+#include "engine/TypingSessionViewModel.h"
 #include "learn/LearnEngine.h"
 #include "learn/views/CelebrationChimes.h"
 #include "learn/views/CourseCompleteView.h"
@@ -15,9 +16,9 @@
 #include "ui/kit/CelebrationScaffold.h"
 #include "ui/kit/KitStyle.h"
 #include "ui/kit/UiFont.h"
-#include "ui/main/ToolbarView.h"
 #include "ui/results/ResultsScreen.h"
 #include "ui/results/ResultsView.h"
+#include "ui/toolbar/ToolbarView.h"
 
 #include <QPainter>
 #include <QPointer>
@@ -172,21 +173,18 @@ ScreenFactories ScreenFactories::standard()
         return makeResultsScreen(c, inputs, parent);
     };
     f.statistics = placeholder::statistics;
-    f.toolbar = [](SessionCoordinator& c, const ToolbarInputs&, QWidget* parent) -> QWidget* {
-        // The row of dropdowns has no session state to show: it steps aside
-        // for the clock while the chrome is hidden.
-        auto* layer = new QWidget(parent);
-        auto* layout = new QVBoxLayout(layer);
-        layout->setContentsMargins(0, 0, 0, 0);
-        auto* row = new ToolbarView(*c.appViewModel(), c.layoutProvider(), c.wordListProvider(),
-                                    c.customTextStore(), layer);
-        layout->addWidget(row);
-        auto follow = [row, &c] { row->setVisible(c.isChromeVisible()); };
-        QObject::connect(&c, &SessionCoordinator::isTypingActiveChanged, row, follow);
-        QObject::connect(c.appViewModel(), &AppViewModel::showResultsChanged, row, follow);
-        QObject::connect(c.appViewModel(), &AppViewModel::isSessionActiveChanged, row, follow);
-        follow();
-        return layer;
+    f.toolbar = [](SessionCoordinator& c, const ToolbarInputs& inputs, QWidget* parent) -> QWidget* {
+        auto* toolbar = new ToolbarView({*c.appViewModel(), c.layoutProvider(), c.wordListProvider(),
+                                         c.customTextStore(), c.learnEngine(), &c.profileViewModel()},
+                                        inputs, parent);
+        // The session inputs change with these.
+        const auto refresh = [toolbar] { toolbar->refresh(); };
+        QObject::connect(&c, &SessionCoordinator::isTypingActiveChanged, toolbar, refresh);
+        QObject::connect(&c, &SessionCoordinator::historicalResultChanged, toolbar, refresh);
+        QObject::connect(c.appViewModel(), &AppViewModel::showResultsChanged, toolbar, refresh);
+        QObject::connect(c.appViewModel(), &AppViewModel::isSessionActiveChanged, toolbar, refresh);
+        QObject::connect(&c.sessionViewModel(), &TypingSessionViewModel::totalDurationChanged, toolbar, refresh);
+        return toolbar;
     };
     return f;
 }

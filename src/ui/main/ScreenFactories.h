@@ -54,6 +54,8 @@ struct ToolbarInputs {
     std::function<void()> onCancelSession;
     std::function<void()> onStartFinalTest;
     std::function<void()> onExportStats;
+    // Opens a window of the app by its identifier (the custom-text library).
+    std::function<void(const QString&)> openWindow;
 };
 
 using OverlayScreenFactory =

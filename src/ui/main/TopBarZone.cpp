@@ -83,7 +83,7 @@ void TimerLabel::paintEvent(QPaintEvent*)
 }
 
 TopBarZone::TopBarZone(SessionCoordinator& coordinator, const ToolbarFactory& toolbar,
-                       QWidget* parent)
+                       QWidget* parent, std::function<void(const QString&)> openWindow)
     : QWidget(parent)
     , coordinator_(&coordinator)
 {
@@ -114,6 +114,7 @@ TopBarZone::TopBarZone(SessionCoordinator& coordinator, const ToolbarFactory& to
     };
     // The statistics export window does not exist yet.
     inputs.onExportStats = [] {};
+    inputs.openWindow = std::move(openWindow);
     toolbar_ = toolbar ? toolbar(coordinator, inputs, this) : nullptr;
     if (!toolbar_)
         toolbar_ = new QWidget(this);

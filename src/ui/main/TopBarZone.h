@@ -7,6 +7,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 
 namespace tavlo {
 
@@ -57,7 +58,7 @@ public:
     static constexpr int kHeight = 61;
 
     TopBarZone(SessionCoordinator& coordinator, const ToolbarFactory& toolbar,
-               QWidget* parent = nullptr);
+               QWidget* parent = nullptr, std::function<void(const QString&)> openWindow = {});
 
     // Reads the coordinator again; the root view calls it on every change of
     // the screen or the chrome.

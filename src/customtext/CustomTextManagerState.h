@@ -1,0 +1,45 @@
+#pragma once
+
+#include "customtext/CustomText.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <optional>
+
+namespace tavlo {
+
+class CustomTextStore;
+
+// Which text the library window shows as selected, `previous` the one it
+// showed last: the requested text when it exists, else the previous one
+// when it still exists, else the first text of `languageCode`, else the
+// first text; none for an empty library. `texts` in library order.
+std::optional<QString> preparedSelection(const QList<CustomText>& texts, const std::optional<QString>& requestedId,
+                                         const std::optional<QString>& previous, const QString& languageCode);
+
+// The library window's selection, kept apart from the window so the main
+// window can set it before opening it. GUI thread.
+class CustomTextManagerState final : public QObject {
+    Q_OBJECT
+public:
+    explicit CustomTextManagerState(CustomTextStore& store, QObject* parent = nullptr);
+    // Over CustomTextStore::shared(); made on first use, never destroyed.
+    static CustomTextManagerState& shared();
+
+    const std::optional<QString>& selectedTextId() const { return selectedTextId_; }
+    void setSelectedTextId(const std::optional<QString>& id);
+
+    // Chooses the selection by preparedSelection over the visible texts,
+    // before the library window opens.
+    void prepareSelection(const std::optional<QString>& requestedId, const QString& languageCode);
+
+Q_SIGNALS:
+    void selectedTextIdChanged();
+
+private:
+    CustomTextStore& store_;
+    std::optional<QString> selectedTextId_;
+};
+
+}  // namespace tavlo

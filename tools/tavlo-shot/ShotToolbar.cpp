@@ -1,0 +1,219 @@
+// toolbar: the main window's toolbar in one session state, over small
+// made-up word sets and texts. toolbar-panel: the mode dropdown's or the
+// custom texts section's popover content, drawn inline.
+#include "ShotGallery.h"
+#include "ShotRegistry.h"
+#include "customtext/CustomTextStore.h"
+#include "keyboard/KeyboardLayoutProvider.h"
+#include "learn/LearnEngine.h"
+#include "platform/Files.h"
+#include "platform/UserDefaults.h"
+#include "settings/AppViewModel.h"
+#include "text/WordListProvider.h"
+#include "ui/kit/KitStyle.h"
+#include "ui/toolbar/ModeDropdown.h"
+#include "ui/toolbar/MyTextsSection.h"
+#include "ui/toolbar/ToolbarView.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTemporaryDir>
+#include <QThreadPool>
+#include <QVBoxLayout>
+
+namespace tavlo::shot {
+namespace {
+
+// The window's colour behind the toolbar.
+class Ground final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter(this).fillRect(rect(), kit::colors().windowBackground);
+    }
+};
+
+// A popover's content on the popover's colour.
+class PanelBox final : public QWidget {
+public:
+    explicit PanelBox(QWidget* panel)
+    {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(6, 6, 6, 6);
+        layout->addWidget(panel);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), 10, 10);
+        painter.fillPath(path, kit::colors().popoverBackground);
+    }
+};
+
+WordSet set(const QString& code, const QString& variant)
+{
+    WordSet s;
+    s.language = code;
+    s.languageCode = code;
+    s.variant = variant;
+    s.words = {QStringLiteral("word")};
+    return s;
+}
+
+QString textId(int n)
+{
+    return QStringLiteral("custom_00000000-0000-0000-0000-%1").arg(n, 12, 10, QLatin1Char('0'));
+}
+
+// `count` English texts, the first `used` of them used on later days
+// (newest last), plus one named `named` when given.
+void writeTexts(const QString& folder, int count, int used, const QString& named)
+{
+    const QStringList titles = {QStringLiteral("Walden"), QStringLiteral("Meeting notes"),
+                                QStringLiteral("The Old Man and the Sea"), QStringLiteral("Letters"),
+                                QStringLiteral("Essays"), QStringLiteral("Poems"), QStringLiteral("Recipes"),
+                                QStringLiteral("Travel diary"), QStringLiteral("Physics notes"),
+                                QStringLiteral("Short stories")};
+    QDir().mkpath(folder);
+    QJsonArray array;
+    const QDateTime start(QDate(2026, 1, 1), QTime(12, 0), Qt::UTC);
+    for (int i = 0; i < count + (named.isEmpty() ? 0 : 1); ++i) {
+        CustomText text;
+        text.id = textId(i + 1);
+        text.name = i < count ? titles.value(i % titles.size()) : named;
+        text.languageCode = QStringLiteral("en");
+        text.createdAt = start.addDays(i);
+        text.updatedAt = text.createdAt;
+        text.order = i;
+        text.wordCount = 400;
+        text.cursorIndex = 170;
+        if (i < used)
+            text.lastUsedAt = start.addDays(60 + i);
+        array.append(text.toJson());
+    }
+    Files::writeAtomically(folder + "/index.json", QJsonDocument(array).toJson());
+}
+
+// No focus ring: nothing was tabbed to.
+void clearFocus()
+{
+    if (QWidget* focused = QApplication::focusWidget())
+        focused->clearFocus();
+}
+
+struct Models {
+    AppViewModel* settings;
+    WordListProvider* words;
+    KeyboardLayoutProvider* layouts;
+    CustomTextStore* texts;
+    LearnEngine* learn;
+};
+
+Models makeModels(QObject* owner, int texts, int used, const QString& named)
+{
+    static UserDefaults defaults;
+    static QTemporaryDir folder;
+    Models m;
+    m.settings = new AppViewModel(defaults, {}, owner);
+    m.words = new WordListProvider(QStringLiteral("en_200"), std::nullopt, owner);
+    m.words->setAllWordSets({set("en", "200"), set("en", "1k"), set("en", "10k")});
+    m.layouts = new KeyboardLayoutProvider(QStringLiteral("qwerty_en"), owner);
+    m.layouts->loadAvailableLayouts();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    writeTexts(folder.filePath("texts"), texts, used, named);
+    m.texts = new CustomTextStore(folder.filePath("texts"), Clock::system(), NoCustomTextSync::instance(), owner);
+    m.texts->loadIfNeeded();
+    m.learn = new LearnEngine(LearnEngine::Services{&defaults});
+    m.learn->setParent(owner);
+    m.settings->setSelectedWordSetId(QStringLiteral("en_200"));
+    m.settings->setSelectedDuration(60);
+    return m;
+}
+
+const Registrar toolbar({
+    QStringLiteral("toolbar"),
+    QStringLiteral("[--state practice-idle|practice-typing|learn-idle|learn-typing|esc-hint] [--width N] "
+                   "[--drill e,r] [--badge-name TEXT] [--progress N]"),
+    [](const ShotRequest& request, QString* error) -> ShotView {
+        pinGalleryFonts();
+        const QString state = optionValue(request.options, "--state", "practice-idle");
+        static const QStringList states = {"practice-idle", "practice-typing", "learn-idle", "learn-typing",
+                                           "esc-hint"};
+        if (!states.contains(state)) {
+            *error = QStringLiteral("unknown state ") + state;
+            return {};
+        }
+        const int width = optionValue(request.options, "--width", "1150").toInt();
+        const QString badgeName = optionValue(request.options, "--badge-name");
+        const QString progressText = optionValue(request.options, "--progress");
+        auto page = std::make_unique<Ground>();
+        Models m = makeModels(page.get(), 3, 0, badgeName);
+        if (!badgeName.isEmpty())
+            m.settings->setSelectedWordSetId(textId(4));
+        m.settings->setMode(state.startsWith("learn") ? AppMode::learn : AppMode::practice);
+        const QString drill = optionValue(request.options, "--drill");
+        if (!drill.isEmpty()) {
+            SessionTracker tracker = m.learn->session();
+            tracker.practiceDrillLetters = drill.split(QLatin1Char(','), Qt::SkipEmptyParts);
+            m.learn->setSession(tracker);
+        }
+        const bool active = state != "practice-idle" && state != "learn-idle";
+        const bool hint = state == "esc-hint";
+        ToolbarInputs inputs;
+        inputs.isSessionActive = [active] { return active; };
+        inputs.showSessionEscHint = [hint] { return hint; };
+        inputs.escEndsSession = [] { return false; };
+        if (!progressText.isEmpty())
+            inputs.customTextProgressPercent = [p = progressText.toInt()] { return std::optional<int>(p); };
+        inputs.onCancelSession = [] {};
+        auto* view = new ToolbarView({*m.settings, *m.layouts, *m.words, *m.texts, *m.learn}, inputs, page.get());
+        view->setGeometry(0, 0, width, 61);
+        return {std::move(page), QSize(width, 61), clearFocus};
+    },
+});
+
+const Registrar panel({
+    QStringLiteral("toolbar-panel"),
+    QStringLiteral("--panel mode|custom-texts [--texts N] [--used N]"),
+    [](const ShotRequest& request, QString* error) -> ShotView {
+        pinGalleryFonts();
+        const QString which = optionValue(request.options, "--panel", "mode");
+        const int count = optionValue(request.options, "--texts", "8").toInt();
+        const int used = optionValue(request.options, "--used", "0").toInt();
+        auto page = std::make_unique<Ground>();
+        Models m = makeModels(page.get(), count, used, {});
+        QWidget* content = nullptr;
+        if (which == "mode") {
+            auto* dropdown = new ModeDropdown(*m.settings, page.get());
+            dropdown->hide();
+            content = dropdown->buildPanel({});
+        } else if (which == "custom-texts") {
+            content = new MyTextsSection(*m.settings, *m.texts, {});
+        } else {
+            *error = QStringLiteral("unknown panel ") + which;
+            return {};
+        }
+        auto* box = new PanelBox(content);
+        box->setParent(page.get());
+        box->move(20, 20);
+        box->resize(box->sizeHint());
+        const QSize size(box->width() + 40, box->height() + 40);
+        return {std::move(page), size, clearFocus};
+    },
+});
+
+}  // namespace
+}  // namespace tavlo::shot
