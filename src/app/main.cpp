@@ -6,6 +6,7 @@
 #include "app/TavloApp.h"
 #include "app/TavloAppDelegate.h"
 #include "app/views/DatabaseIncidentAlert.h"
+#include "app/views/MenuBarBuilder.h"
 #include "app/views/MenuBarTidy.h"
 #include "app/views/OpenWindow.h"
 #include "app/views/ReviewPromptDialog.h"
@@ -14,6 +15,7 @@
 #include "app/views/WindowChrome.h"
 #include "app/views/WindowRegistry.h"
 #include "customtext/CustomTextStore.h"
+#include "customtext/views/CustomTextManagerView.h"
 #include "diagnostics/views/DiagnosticLogWindow.h"
 #include "engine/SessionCoordinator.h"
 #include "engine/views/DeleteSessionAlert.h"
@@ -32,6 +34,8 @@
 #include "ui/StandardPalette.h"
 
 #include <QApplication>
+#include <QLayout>
+#include <QMenuBar>
 
 int main(int argc, char* argv[])
 {
@@ -100,6 +104,17 @@ int main(int argc, char* argv[])
     new tavlo::DatabaseIncidentAlert(&window);
     // Command-Delete on the results asks over the main window.
     coordinator->setConfirmDeleteAlert(std::make_unique<tavlo::DeleteSessionAlert>(&window));
+    // The menu bar: the same menus on the main and the library window.
+    tavlo::MenuBarServices menuServices;
+    menuServices.addFromFile = [](tavlo::ImportedTextHandler done) {
+        tavlo::CustomTextManagerView::addFromFile(tavlo::CustomTextStore::shared(), std::move(done));
+    };
+    menuServices.pasteText = [](tavlo::ImportedTextHandler done) {
+        tavlo::CustomTextManagerView::pasteText(tavlo::CustomTextStore::shared(), std::move(done));
+    };
+    menuServices.rebuilt = [&app] { app.delegate().tidyMenusIfChanged(); };
+    tavlo::MenuBarBuilder menus(tavlo::MenuBarServices::standard(std::move(menuServices)));
+    menus.attach(window.menuBar());
     // Launch finished: the menus are tidied and titled in the interface
     // language.
     app.addMainWindowReadyStep([&window, &app] {
@@ -112,6 +127,17 @@ int main(int argc, char* argv[])
     // Each appearance runs the start-up tasks; the first one the ready steps.
     auto& windows = tavlo::WindowRegistry::shared();
     windows.registerWindow(QStringLiteral("main"), &window, true, [&app] { app.mainWindowShown(); });
+    // The library window carries the same menus.
+    windows.registerWindow(QStringLiteral("TavloCustomTextsWindow"),
+                           tavlo::WindowRegistry::Window{.make = [&menus] {
+                                                             QWidget* library = tavlo::makeLibraryPlaceholderWindow();
+                                                             auto* bar = new QMenuBar(library);
+                                                             if (library->layout())
+                                                                 library->layout()->setMenuBar(bar);
+                                                             menus.attach(bar);
+                                                             return library;
+                                                         },
+                                                         .carriesMenuBar = true});
     windows.openWindow(QStringLiteral("main"));
     QObject::connect(&instance, &tavlo::SingleInstance::activationRequested, &window,
                      [&windows] { windows.openWindow(QStringLiteral("main")); });

@@ -15,12 +15,41 @@ QHash<const QWindow*, FocusedValues>& registry()
     return values;
 }
 
+bool takesFocusedRole(const QWindow* window)
+{
+    if (!window || !window->isTopLevel())
+        return false;
+    const Qt::WindowType type = window->type();
+    return type != Qt::Popup && type != Qt::ToolTip;
+}
+
+// Followed from the first use on; an open menu or tool tip taking the focus
+// leaves it where it was.
+QPointer<QWindow>& lastFocused()
+{
+    static QPointer<QWindow> window;
+    static const bool following = [] {
+        if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+            QObject::connect(app, &QGuiApplication::focusWindowChanged, app, [](QWindow* focus) {
+                if (takesFocusedRole(focus))
+                    lastFocused() = focus;
+            });
+        }
+        return true;
+    }();
+    (void)following;
+    if (QWindow* focus = QGuiApplication::focusWindow(); takesFocusedRole(focus))
+        window = focus;
+    return window;
+}
+
 }  // namespace
 
 void FocusedValues::publish(QWindow* window, const FocusedValues& values)
 {
     if (!window)
         return;
+    lastFocused();  // starts following the focus
     if (!registry().contains(window)) {
         QObject::connect(window, &QObject::destroyed, [window] { registry().remove(window); });
     }
@@ -37,9 +66,15 @@ FocusedValues FocusedValues::of(const QWindow* window)
     return registry().value(window);
 }
 
+QWindow* FocusedValues::focusedWindow()
+{
+    QWindow* window = lastFocused();
+    return window && window->isVisible() ? window : nullptr;
+}
+
 FocusedValues FocusedValues::focused()
 {
-    return of(QGuiApplication::focusWindow());
+    return of(focusedWindow());
 }
 
 }  // namespace tavlo

@@ -43,8 +43,12 @@ struct FocusedValues {
     static void withdraw(QWindow* window);
     // The set of `window`; empty when it published none.
     static FocusedValues of(const QWindow* window);
-    // The set of the window that has focus.
+    // The set of the focused window: the app's top-level window that last
+    // had the focus, popups and tool tips left out (an open menu is a popup
+    // window of its own), while it is still shown.
     static FocusedValues focused();
+    // That window; none when no such window is shown.
+    static QWindow* focusedWindow();
 };
 
 }  // namespace tavlo

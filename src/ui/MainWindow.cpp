@@ -1,11 +1,8 @@
 #include "ui/MainWindow.h"
 
 #include "platform/BundleInfo.h"
-#include "platform/Localized.h"
-#include "settings/views/SettingsWindowController.h"
 #include "ui/main/ContentView.h"
 
-#include <QAction>
 #include <QWindow>
 
 namespace tavlo {
@@ -20,12 +17,6 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     setMinimumSize(kDefaultWidth, kDefaultHeight);
     resize(kDefaultWidth, kDefaultHeight);
     setCentralWidget(new QWidget(this));
-
-    settingsAction_ = new QAction(localized(QStringLiteral("menu.app.settings"), QStringLiteral("Settings…")), this);
-    settingsAction_->setObjectName(QStringLiteral("settings"));
-    settingsAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
-    connect(settingsAction_, &QAction::triggered, this, [] { SettingsWindowController::show(); });
-    addAction(settingsAction_);
 }
 
 QIcon MainWindow::appIcon()

@@ -25,10 +25,6 @@ public:
     // The application's icon (a key cap), also the desktop entry's.
     static QIcon appIcon();
 
-    // "Settings…" (Ctrl,): opens the settings window. Until the menu bar
-    // takes the command over.
-    QAction* settingsAction() const { return settingsAction_; }
-
     // Makes the root view of `coordinator` the central widget; once. The
     // coordinator must outlive the window or be gone for good.
     ContentView* installContentView(SessionCoordinator& coordinator, ContentViewServices services);
@@ -39,7 +35,6 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    QAction* settingsAction_ = nullptr;
     ContentView* contentView_ = nullptr;
 };
 

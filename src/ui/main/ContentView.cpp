@@ -9,6 +9,7 @@
 #include "settings/AppSettings.h"
 #include "settings/AppViewModel.h"
 #include "settings/FocusedValues.h"
+#include "settings/ProfileService.h"
 #include "settings/LocalizationManager.h"
 #include "settings/ThemeColors.h"
 #include "settings/ThemeManager.h"
@@ -276,11 +277,19 @@ void ContentView::runWindowHook()
     }
     // One turn later, so the first frame is painted before the set-up.
     QPointer<SessionCoordinator> weak = c;
+    QPointer<QWindow> weakHandle = handle;
     QMetaObject::invokeMethod(
         this,
-        [weak] {
-            if (weak)
-                weak->setup();
+        [weak, weakHandle] {
+            if (!weak)
+                return;
+            weak->setup();
+            // The profile service exists once the set-up loaded the profiles.
+            if (weakHandle && weak->profileService()) {
+                FocusedValues values = FocusedValues::of(weakHandle);
+                values.profileServiceObject = weak->profileService();
+                FocusedValues::publish(weakHandle, values);
+            }
         },
         Qt::QueuedConnection);
 }

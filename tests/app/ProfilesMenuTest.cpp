@@ -1,0 +1,263 @@
+// The Profiles menu on a temporary database, its dialogs replaced by fakes.
+#include "../settings/ProfileTestSupport.h"
+#include "MenuTestSupport.h"
+#include "app/views/ProfileDialogs.h"
+#include "db/SessionStore.h"
+#include "platform/SerialQueue.h"
+#include "engine/ProfileCoordinator.h"
+#include "model/LearnProgress.h"
+#include "settings/ProfileService.h"
+#include "settings/ThemeManager.h"
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <deque>
+
+using namespace tavlo;
+using test::makeProfile;
+using test::MenuFixture;
+
+namespace {
+
+// The history store's profile is the coordinator's; the rest does nothing.
+class StoreCoordinator final : public ProfileCoordinator {
+public:
+    explicit StoreCoordinator(SessionStore& store) : store_(store) {}
+    QString historyProfileId() const override { return store_.profileId(); }
+    void setHistoryProfileId(const QString& id) override { store_.setProfileId(id); }
+    void cancelSession() override {}
+    void resetReviewPromptPeak() override {}
+    void clearHistoricalResultAndPendingUnlock() override {}
+    void setCustomTextProfileId(const QString&) override {}
+    void setSwitchingProfile(bool) override {}
+    void reloadTypingSoundForActiveProfile() override {}
+    void reloadTimerSoundFromProfile() override {}
+    void saveOutgoingLearnProgress() override {}
+    LearnProgress loadLearnProgress(const QString& id) override { return LearnProgress::defaultProgress(id); }
+    void applyLearnProfile(const LearnProgress&, const QString&, const QString&) override {}
+    bool currentTrackHasLetterStats() const override { return true; }
+    void syncLearnFromDatabase(bool, const QString&, const QString&) override {}
+    void applySelectedLayout() override {}
+    void ensureSampleText(const QString&) override {}
+    void pruneBuiltInTexts(const QString&) override {}
+    void seedBuiltInTexts(const QString&) override {}
+    void resetTypingArea() override {}
+    void bumpHistoryReloadToken() override {}
+    void setStatisticsLoaded(bool) override {}
+    void refreshHasAnySessions() override {}
+    void handleProfileOpen(bool) override {}
+    ProfileDataDeletion deleteProfileData(const QString&) override { return {}; }
+    void queueCloudSessionDelete(const QUuid&) override {}
+    void removeReviewPromptProfileKeys(const QString&) override {}
+
+private:
+    SessionStore& store_;
+};
+
+// Answers from a queue; notes every question.
+class FakeDialogs final : public ProfileDialogs {
+public:
+    std::deque<std::optional<QString>> names;
+    std::deque<bool> confirmations;
+    QStringList asked;
+
+    std::optional<QString> askName(const QString& title, const QString& message, const QString& initialText) override
+    {
+        asked << QStringLiteral("name:%1|%2|%3").arg(title, message, initialText);
+        auto answer = names.front();
+        names.pop_front();
+        return answer;
+    }
+    void showWriteError(const QString& title, const QString& message) override
+    {
+        asked << QStringLiteral("error:%1|%2").arg(title, message);
+    }
+    bool confirmDeletion(const QString& title, const QString& message) override
+    {
+        asked << QStringLiteral("delete:%1|%2").arg(title, message);
+        const bool answer = confirmations.front();
+        confirmations.pop_front();
+        return answer;
+    }
+};
+
+// "default" (active), "a" Anna and "b" Ben on an in-memory database.
+struct ProfilesFixture {
+    ManualClock clock{1'700'000'000.0};
+    ManualScheduler scheduler{clock};
+    std::shared_ptr<DatabaseWriter> database = test::migratedDatabase(clock);
+    FakeDialogs dialogs;
+    MenuFixture f{[this](MenuBarServices& s) { s.profileDialogs = &dialogs; }};
+    ThemeManager themes{f.defaults};
+    SessionStore sessions;
+    StoreCoordinator coordinator{sessions};
+    std::unique_ptr<ProfileService> service;
+
+    explicit ProfilesFixture(bool others = true)
+    {
+        ProfileStore store([this] { return database; }, clock);
+        if (others) {
+            store.insert(makeProfile(QStringLiteral("a"), 1, clock.nowDate(), QStringLiteral("Anna")));
+            store.insert(makeProfile(QStringLiteral("b"), 2, clock.nowDate(), QStringLiteral("Ben")));
+        }
+        sessions.setProfileId(QStringLiteral("default"));
+        service = std::make_unique<ProfileService>(coordinator, std::move(store), f.model, themes, scheduler);
+        service->loadProfiles();
+        FocusedValues values = FocusedValues::of(f.main.windowHandle());
+        values.profileServiceObject = service.get();
+        values.sessionStoreObject = &sessions;
+        FocusedValues::publish(f.main.windowHandle(), values);
+        f.builder->rebuild();
+    }
+    ~ProfilesFixture()
+    {
+        service.reset();
+        QCoreApplication::processEvents();
+    }
+
+    QMenu* menu() const { return f.builder->menus().at(2); }
+    QStringList items(const QMenu* m) const
+    {
+        QStringList out;
+        for (QAction* action : m->actions()) {
+            QString item = action->isSeparator() ? QStringLiteral("-") : action->text();
+            if (action->isChecked())
+                item += u'*';
+            out << (action->isEnabled() ? item : QLatin1Char('(') + item + QLatin1Char(')'));
+        }
+        return out;
+    }
+    QStringList names() const
+    {
+        QStringList out;
+        for (const Profile& p : service->profiles())
+            out << p.displayName;
+        return out;
+    }
+    void settle()
+    {
+        SerialQueue::named(QStringLiteral("com.tavlo.profile.load")).drain();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+    void fail(const char* sql)
+    {
+        database->write([sql](Connection& c) { c.execute(QString::fromLatin1(sql)); });
+    }
+};
+
+}  // namespace
+
+TEST(ProfilesMenu, ListChecksAndDeletableProfilesFollowTheActiveOne)
+{
+    ProfilesFixture p;
+    EXPECT_EQ(p.items(p.menu()), (QStringList{"You*", "Anna", "Ben", "-", "New Profile…", "Rename", "Delete"}));
+    EXPECT_EQ(p.items(p.f.submenu("renameMenu")), (QStringList{"You", "Anna", "Ben"}));
+    EXPECT_EQ(p.items(p.f.submenu("deleteMenu")), (QStringList{"Anna", "Ben"}));
+
+    p.f.choose("profile.a");
+    p.settle();
+    EXPECT_EQ(p.sessions.profileId(), QStringLiteral("a"));
+    EXPECT_EQ(p.items(p.menu()), (QStringList{"You", "Anna*", "Ben", "-", "New Profile…", "Rename", "Delete"}));
+    EXPECT_EQ(p.items(p.f.submenu("deleteMenu")), QStringList{"Ben"});
+
+    // The library window focused: one disabled item.
+    p.f.focusLibrary();
+    EXPECT_EQ(p.items(p.menu()), QStringList{"(New Profile…)"});
+}
+
+TEST(ProfilesMenu, OnlyTheDefaultProfileLeavesDeleteDisabled)
+{
+    ProfilesFixture p(false);
+    EXPECT_EQ(p.items(p.menu()), (QStringList{"You*", "-", "New Profile…", "Rename", "(Delete)"}));
+    EXPECT_EQ(p.items(p.f.submenu("renameMenu")), QStringList{"You"});
+}
+
+TEST(ProfilesMenu, NewProfileIsTrimmedAndSwitchedToAndABlankNameCreatesNothing)
+{
+    ProfilesFixture p;
+    p.dialogs.names = {QStringLiteral("   \n"), std::nullopt, QStringLiteral("  Clara \t\n")};
+    for (int i = 0; i < 3; ++i)
+        p.f.choose("newProfile");
+    p.settle();
+    EXPECT_EQ(p.dialogs.asked.first(), QStringLiteral("name:New Profile|Name for the new profile:|"));
+    EXPECT_EQ(p.names(), (QStringList{"You", "Anna", "Ben", "Clara"}));
+    EXPECT_EQ(p.sessions.profileId(), p.service->profiles().back().id);
+    EXPECT_EQ(p.items(p.menu()).at(3), QStringLiteral("Clara*"));
+}
+
+TEST(ProfilesMenu, AFailingInsertShowsTheWriteErrorAndSwitchesNowhere)
+{
+    ProfilesFixture p;
+    p.fail("CREATE TRIGGER noNew BEFORE INSERT ON profiles BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    p.dialogs.names = {QStringLiteral("Clara")};
+    p.f.choose("newProfile");
+    p.settle();
+    ASSERT_EQ(p.dialogs.asked.size(), 2);
+    EXPECT_TRUE(p.dialogs.asked.at(1).startsWith(
+        QStringLiteral("error:Couldn’t save profile change|The change couldn’t be written to disk and was not applied. ")));
+    EXPECT_TRUE(p.dialogs.asked.at(1).contains(QStringLiteral("disk full")));
+    EXPECT_EQ(p.names(), (QStringList{"You", "Anna", "Ben"}));
+    EXPECT_EQ(p.sessions.profileId(), QStringLiteral("default"));
+}
+
+TEST(ProfilesMenu, RenameWritesEvenAnUnchangedNameAndAFailedReadEmptiesTheList)
+{
+    ProfilesFixture p;
+    p.fail("CREATE TABLE renames (id TEXT)");
+    p.fail("CREATE TRIGGER counted AFTER UPDATE OF displayName ON profiles BEGIN INSERT INTO renames VALUES (NEW.id); END");
+    p.dialogs.names = {QStringLiteral("Anna"), QStringLiteral(" Bea "), QStringLiteral("  ")};
+    p.f.choose("rename.a");
+    p.f.choose("rename.b");
+    p.f.choose("rename.b");
+    EXPECT_EQ(p.dialogs.asked.first(), QStringLiteral("name:Rename Profile|New name:|Anna"));
+    EXPECT_EQ(p.names(), (QStringList{"You", "Anna", "Bea"}));
+    const qint64 writes = p.database->read([](Connection& c) {
+        return c.fetchAll(QStringLiteral("SELECT id FROM renames")).size();
+    });
+    EXPECT_EQ(writes, 2);
+
+    // The write succeeds, the list read after it fails: no alert, no list.
+    p.fail("CREATE TRIGGER spoiled AFTER UPDATE OF displayName ON profiles "
+           "BEGIN UPDATE profiles SET createdAt = 'garbage' WHERE id = NEW.id; END");
+    p.dialogs.names = {QStringLiteral("Ann")};
+    p.f.choose("rename.a");
+    EXPECT_EQ(p.dialogs.asked.filter(QStringLiteral("error:")), QStringList());
+    EXPECT_TRUE(p.service->profiles().empty());
+    EXPECT_EQ(p.items(p.menu()), (QStringList{"-", "New Profile…", "Rename", "(Delete)"}));
+}
+
+TEST(ProfilesMenu, DeleteAsksAndCancellingKeepsTheProfile)
+{
+    ProfilesFixture p;
+    p.dialogs.confirmations = {false, true};
+    p.f.choose("delete.a");
+    EXPECT_EQ(p.dialogs.asked.first(),
+              QStringLiteral("delete:Delete “Anna”?|This permanently deletes this profile's stats and learning progress. "
+                             "This cannot be undone."));
+    EXPECT_EQ(p.names(), (QStringList{"You", "Anna", "Ben"}));
+    p.f.choose("delete.a");
+    EXPECT_EQ(p.names(), (QStringList{"You", "Ben"}));
+}
+
+TEST(ProfilesMenu, TheNamePromptTakesTheFocusInItsField)
+{
+    QWidget before;  // something active to start from
+    test::focusWindow(before);
+    std::unique_ptr<QDialog> dialog(ModalProfileDialogs::makeNamePrompt(QStringLiteral("New Profile"),
+                                                                        QStringLiteral("Name:"), QStringLiteral("x")));
+    EXPECT_EQ(dialog->windowModality(), Qt::ApplicationModal);
+    auto* field = dialog->findChild<QLineEdit*>();
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->size(), QSize(240, 24));
+    EXPECT_EQ(field->placeholderText(), QStringLiteral("Profile name"));
+    EXPECT_EQ(field->text(), QStringLiteral("x"));
+    QStringList buttons;
+    for (QPushButton* button : dialog->findChildren<QPushButton*>())
+        buttons << button->text() + (button->isDefault() ? QStringLiteral("*") : QString());
+    EXPECT_EQ(buttons, (QStringList{"OK*", "Cancel"}));
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    EXPECT_EQ(dialog->focusWidget(), field);
+}
