@@ -416,8 +416,10 @@ void ResultsView::layOutPage()
     starRow_->setGeometry(0, y, w, m.starRowHeight);
     if (stars_) {
         const QSize size = stars_->sizeHint();
-        stars_->setGeometry((w - size.width()) / 2, y + (m.starRowHeight - size.height()) / 2, size.width(),
-                            size.height());
+        // On a short window the row starts at the page's top edge, and the
+        // stars' room for their pop would reach above it and be cut off.
+        const int top = std::max(0, y + (m.starRowHeight - size.height()) / 2);
+        stars_->setGeometry((w - size.width()) / 2, top, size.width(), size.height());
     }
     y += m.starRowHeight + m.starsToFigures;
 
