@@ -4,7 +4,7 @@
 #include "app/views/ProfileDialogs.h"
 #include "db/SessionStore.h"
 #include "platform/SerialQueue.h"
-#include "engine/ProfileCoordinator.h"
+#include "engine/StoreProfileCoordinator.h"
 #include "model/LearnProgress.h"
 #include "settings/ProfileService.h"
 #include "settings/ThemeManager.h"
@@ -19,41 +19,6 @@ using test::makeProfile;
 using test::MenuFixture;
 
 namespace {
-
-// The history store's profile is the coordinator's; the rest does nothing.
-class StoreCoordinator final : public ProfileCoordinator {
-public:
-    explicit StoreCoordinator(SessionStore& store) : store_(store) {}
-    QString historyProfileId() const override { return store_.profileId(); }
-    void setHistoryProfileId(const QString& id) override { store_.setProfileId(id); }
-    void cancelSession() override {}
-    void resetReviewPromptPeak() override {}
-    void clearHistoricalResultAndPendingUnlock() override {}
-    void setCustomTextProfileId(const QString&) override {}
-    void setSwitchingProfile(bool) override {}
-    void reloadTypingSoundForActiveProfile() override {}
-    void reloadTimerSoundFromProfile() override {}
-    void saveOutgoingLearnProgress() override {}
-    LearnProgress loadLearnProgress(const QString& id) override { return LearnProgress::defaultProgress(id); }
-    void applyLearnProfile(const LearnProgress&, const QString&, const QString&) override {}
-    bool currentTrackHasLetterStats() const override { return true; }
-    void syncLearnFromDatabase(bool, const QString&, const QString&) override {}
-    void applySelectedLayout() override {}
-    void ensureSampleText(const QString&) override {}
-    void pruneBuiltInTexts(const QString&) override {}
-    void seedBuiltInTexts(const QString&) override {}
-    void resetTypingArea() override {}
-    void bumpHistoryReloadToken() override {}
-    void setStatisticsLoaded(bool) override {}
-    void refreshHasAnySessions() override {}
-    void handleProfileOpen(bool) override {}
-    ProfileDataDeletion deleteProfileData(const QString&) override { return {}; }
-    void queueCloudSessionDelete(const QUuid&) override {}
-    void removeReviewPromptProfileKeys(const QString&) override {}
-
-private:
-    SessionStore& store_;
-};
 
 // Answers from a queue; notes every question.
 class FakeDialogs final : public ProfileDialogs {
@@ -91,7 +56,7 @@ struct ProfilesFixture {
     MenuFixture f{[this](MenuBarServices& s) { s.profileDialogs = &dialogs; }};
     ThemeManager themes{f.defaults};
     SessionStore sessions;
-    StoreCoordinator coordinator{sessions};
+    StoreProfileCoordinator coordinator{sessions};
     std::unique_ptr<ProfileService> service;
 
     explicit ProfilesFixture(bool others = true)

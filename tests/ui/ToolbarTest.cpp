@@ -27,16 +27,11 @@
 #include <QTest>
 
 using namespace tavlo;
+using test::click;
 using test::settle;
 using test::visibleChild;
 
 namespace {
-
-void click(QWidget* widget)
-{
-    ASSERT_NE(widget, nullptr);
-    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
-}
 
 QStringList rowNames(QWidget* panel)
 {

@@ -17,6 +17,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThreadPool>
 #include <gtest/gtest.h>
 #include <memory>
@@ -161,6 +162,13 @@ W* visibleChild(QWidget* root, const QString& name)
         if (widget->isVisibleTo(root))
             return widget;
     return nullptr;
+}
+
+// A left click at the widget's centre, as a user makes it.
+inline void click(QWidget* widget)
+{
+    ASSERT_NE(widget, nullptr);
+    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
 }
 
 }  // namespace tavlo::test

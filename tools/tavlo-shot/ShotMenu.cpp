@@ -5,7 +5,7 @@
 #include "db/DatabaseManager.h"
 #include "db/DatabasePool.h"
 #include "db/SessionStore.h"
-#include "engine/ProfileCoordinator.h"
+#include "engine/StoreProfileCoordinator.h"
 #include "model/LearnProgress.h"
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
@@ -22,41 +22,6 @@
 
 namespace tavlo::shot {
 namespace {
-
-// The history's profile is the store's; nothing else is switched.
-class StoreCoordinator final : public ProfileCoordinator {
-public:
-    explicit StoreCoordinator(SessionStore& store) : store_(store) {}
-    QString historyProfileId() const override { return store_.profileId(); }
-    void setHistoryProfileId(const QString& id) override { store_.setProfileId(id); }
-    void cancelSession() override {}
-    void resetReviewPromptPeak() override {}
-    void clearHistoricalResultAndPendingUnlock() override {}
-    void setCustomTextProfileId(const QString&) override {}
-    void setSwitchingProfile(bool) override {}
-    void reloadTypingSoundForActiveProfile() override {}
-    void reloadTimerSoundFromProfile() override {}
-    void saveOutgoingLearnProgress() override {}
-    LearnProgress loadLearnProgress(const QString& id) override { return LearnProgress::defaultProgress(id); }
-    void applyLearnProfile(const LearnProgress&, const QString&, const QString&) override {}
-    bool currentTrackHasLetterStats() const override { return true; }
-    void syncLearnFromDatabase(bool, const QString&, const QString&) override {}
-    void applySelectedLayout() override {}
-    void ensureSampleText(const QString&) override {}
-    void pruneBuiltInTexts(const QString&) override {}
-    void seedBuiltInTexts(const QString&) override {}
-    void resetTypingArea() override {}
-    void bumpHistoryReloadToken() override {}
-    void setStatisticsLoaded(bool) override {}
-    void refreshHasAnySessions() override {}
-    void handleProfileOpen(bool) override {}
-    ProfileDataDeletion deleteProfileData(const QString&) override { return {}; }
-    void queueCloudSessionDelete(const QUuid&) override {}
-    void removeReviewPromptProfileKeys(const QString&) override {}
-
-private:
-    SessionStore& store_;
-};
 
 // The window owns the model, the profiles and the menus it shows.
 class MenuShotWindow final : public QMainWindow {
@@ -111,7 +76,7 @@ private:
     }();
     ThemeManager themes_{defaults_};
     SessionStore sessions_;
-    StoreCoordinator coordinator_{sessions_};
+    StoreProfileCoordinator coordinator_{sessions_};
     std::unique_ptr<AppViewModel> model_;
     std::unique_ptr<ProfileService> service_;
     std::unique_ptr<MenuBarBuilder> builder_;
