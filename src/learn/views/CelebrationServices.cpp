@@ -5,8 +5,6 @@
 #include "platform/Scheduler.h"
 #include "platform/TaskRunner.h"
 #include "platform/views/WidgetAnnouncer.h"
-#include "ui/kit/CelebrationMath.h"
-#include "ui/kit/CornerConfettiView.h"
 
 namespace tavlo {
 
@@ -24,19 +22,6 @@ void CelebrationServices::fillIn(QWidget* screen, std::unique_ptr<Announcer>& ow
         own = std::make_unique<WidgetAnnouncer>(screen);
         announcer = own.get();
     }
-}
-
-CornerConfettiView* showCornerConfetti(QWidget* host, Scheduler* scheduler, Random* random,
-                                       AccessibilityPrefs* prefs, int perCorner, std::function<void()> onEmit)
-{
-    auto* confetti = new CornerConfettiView(host, scheduler, random, prefs);
-    confetti->setDelay(0);
-    confetti->setParticleCountPerCorner(perCorner);
-    confetti->setColors(Confetti::defaultColors());
-    confetti->setOnEmit(std::move(onEmit));
-    confetti->raise();
-    confetti->show();
-    return confetti;
 }
 
 } // namespace tavlo

@@ -9,7 +9,6 @@ namespace tavlo {
 
 class AccessibilityPrefs;
 class Announcer;
-class CornerConfettiView;
 class Random;
 class Scheduler;
 class TaskRunner;
@@ -27,10 +26,5 @@ struct CelebrationServices {
     // WidgetAnnouncer on `screen`, kept in `own`.
     void fillIn(QWidget* screen, std::unique_ptr<Announcer>& own);
 };
-
-// A corner confetti shower over `host`, bursting at once (delay 0) with the
-// default colours and calling `onEmit` when it does; shown on top.
-CornerConfettiView* showCornerConfetti(QWidget* host, Scheduler* scheduler, Random* random,
-                                       AccessibilityPrefs* prefs, int perCorner, std::function<void()> onEmit);
 
 } // namespace tavlo

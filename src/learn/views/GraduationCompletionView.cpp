@@ -441,7 +441,7 @@ void GraduationCompletionView::activateConfetti()
 {
     if (confetti_)
         return;
-    confetti_ = showCornerConfetti(this, services_.scheduler, services_.random, services_.prefs, kConfettiPerCorner,
+    confetti_ = showCornerConfetti(this, services_.scheduler, services_.random, services_.prefs, kConfettiPerCorner, 0,
                                    [this] { playConfettiChime(); });
 }
 

@@ -313,7 +313,7 @@ void UnlockCelebrationView::activateConfetti()
 {
     if (confetti_)
         return;
-    confetti_ = showCornerConfetti(this, services_.scheduler, services_.random, prefs_, kConfettiPerCorner, [this] {
+    confetti_ = showCornerConfetti(this, services_.scheduler, services_.random, prefs_, kConfettiPerCorner, 0, [this] {
         if (chimes_)
             chimes_->playUnlockChime();
     });

@@ -121,4 +121,18 @@ void CornerConfettiView::paintEvent(QPaintEvent*)
     }
 }
 
+CornerConfettiView* showCornerConfetti(QWidget* host, Scheduler* scheduler, Random* random,
+                                       AccessibilityPrefs* prefs, int perCorner, double delay,
+                                       std::function<void()> onEmit)
+{
+    auto* confetti = new CornerConfettiView(host, scheduler, random, prefs);
+    confetti->setDelay(delay);
+    confetti->setParticleCountPerCorner(perCorner);
+    confetti->setColors(Confetti::defaultColors());
+    confetti->setOnEmit(std::move(onEmit));
+    confetti->raise();
+    confetti->show();
+    return confetti;
+}
+
 }  // namespace tavlo

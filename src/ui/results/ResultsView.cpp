@@ -512,17 +512,10 @@ void ResultsView::runUnlockCue()
     if (unlockConfettiActive_)
         return;
     unlockConfettiActive_ = true;
-    confetti_ = new CornerConfettiView(this, &scheduler_, &random_, &prefs_);
-    confetti_->setDelay(kConfettiDelay);
-    confetti_->setParticleCountPerCorner(kConfettiPerCorner);
-    confetti_->setColors(Confetti::defaultColors());
-    confetti_->setOnEmit([this] {
+    confetti_ = showCornerConfetti(this, &scheduler_, &random_, &prefs_, kConfettiPerCorner, kConfettiDelay, [this] {
         if (chimes_)
             chimes_->playCelebration(kUnlockChime);
     });
-    confetti_->setGeometry(rect());
-    confetti_->raise();
-    confetti_->show();
     if (!inputs_.learn || !inputs_.learn->unlockMessage)
         return;
     const LearnResultsContext& learn = *inputs_.learn;
