@@ -36,15 +36,8 @@ QString capitalizedFirstLetter(const QString& text)
 // The name of a language the typing languages lack, in the system's language.
 QString systemLanguageName(const QString& code)
 {
-    const icu::Locale language(code.toUtf8().constData());
-    const icu::Locale system(QLocale::system().name().toUtf8().constData());
-    icu::UnicodeString name;
-    language.getDisplayLanguage(system, name);
-    const QString text(reinterpret_cast<const QChar*>(name.getBuffer()), name.length());
-    // ICU hands back the code itself when it knows no name.
-    if (text.isEmpty() || text.compare(code, Qt::CaseInsensitive) == 0)
-        return code.toUpper();
-    return capitalizedFirstLetter(text);
+    const std::optional<QString> name = platformLanguageName(code, QLocale::system());
+    return name ? capitalizedFirstLetter(*name) : code.toUpper();
 }
 
 QString languageName(const QString& code)
@@ -55,6 +48,19 @@ QString languageName(const QString& code)
 }
 
 }  // namespace
+
+std::optional<QString> platformLanguageName(const QString& code, const QLocale& locale)
+{
+    const icu::Locale language(code.toUtf8().constData());
+    const icu::Locale in(locale.name().toUtf8().constData());
+    icu::UnicodeString name;
+    language.getDisplayLanguage(in, name);
+    const QString text(reinterpret_cast<const QChar*>(name.getBuffer()), name.length());
+    // ICU hands back the code itself when it knows no name.
+    if (text.isEmpty() || text.compare(code, Qt::CaseInsensitive) == 0)
+        return std::nullopt;
+    return text;
+}
 
 SessionDateFormatter::SessionDateFormatter(const QString& format) : locale_(QLocale::system()), format_(format) {}
 

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QString>
+#include <optional>
 
 // Short texts for stored sessions: dates, word sets, learn stages, layouts
 // and durations, as the history tables, statistics, export and results show
@@ -23,6 +24,10 @@ private:
     QLocale locale_;
     QString format_;
 };
+
+// ICU's name of a language code in `locale`'s language, as ICU writes it
+// ("bas allemand" for nds in French); none when ICU knows no name.
+std::optional<QString> platformLanguageName(const QString& code, const QLocale& locale);
 
 // "MMM d, HH:mm" and "MMM d, yyyy"; each made once, on first use.
 const SessionDateFormatter& sessionDateTimeFormatter();

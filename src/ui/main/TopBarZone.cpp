@@ -112,8 +112,7 @@ TopBarZone::TopBarZone(SessionCoordinator& coordinator, const ToolbarFactory& to
         if (weak)
             weak->startFinalTest();
     };
-    // The statistics export window does not exist yet.
-    inputs.onExportStats = [] {};
+    // No statistics export window yet: the Export button has no action.
     inputs.openWindow = std::move(openWindow);
     toolbar_ = toolbar ? toolbar(coordinator, inputs, this) : nullptr;
     if (!toolbar_)

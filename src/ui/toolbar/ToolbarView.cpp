@@ -17,6 +17,8 @@
 #include "ui/main/LanguageDropdown.h"
 #include "ui/main/LayoutDropdown.h"
 #include "ui/toolbar/ModeDropdown.h"
+#include "ui/toolbar/StatsToolbarModel.h"
+#include "ui/toolbar/StatsToolbarView.h"
 #include "ui/toolbar/TimeSelector.h"
 
 #include <QFontMetricsF>
@@ -132,6 +134,7 @@ ToolbarView::ToolbarView(ToolbarModels models, ToolbarInputs inputs, QWidget* pa
     : QWidget(parent), models_(models), inputs_(std::move(inputs))
 {
     kit::ensureInstalled();
+    statsModel_ = new ProfileStatsToolbarModel(models_.profile, models_.app, this);
     grid_ = new QGridLayout(this);
     grid_->setContentsMargins(34, 25, 34, 12);
     grid_->setSpacing(0);
@@ -190,6 +193,8 @@ void ToolbarView::rebuildFace()
     badgeSeparator_ = nullptr;
     badgeChips_ = nullptr;
     escHint_ = nullptr;
+    statsBar_ = nullptr;
+    statsActions_ = nullptr;
 
     leftRow_ = new QWidget(this);
     leftRow_->setObjectName(QStringLiteral("leftRow"));
@@ -210,11 +215,14 @@ void ToolbarView::rebuildFace()
 
 void ToolbarView::buildStatistics()
 {
-    // The statistics toolbar fills these rows.
     auto* left = new QHBoxLayout(leftRow_);
     left->setContentsMargins(0, 0, 0, 0);
+    statsBar_ = new StatsToolbarBar(*statsModel_, &models_.layouts, leftRow_);
+    left->addWidget(statsBar_);
     auto* right = new QHBoxLayout(rightRow_);
     right->setContentsMargins(0, 0, 0, 0);
+    statsActions_ = new StatsToolbarActions(*statsModel_, inputs_.onExportStats, rightRow_);
+    right->addWidget(statsActions_);
 }
 
 void ToolbarView::buildPractice()

@@ -28,6 +28,9 @@ class LessonSelector;
 class LetterChipsRow;
 class ModeDropdown;
 class ProfileViewModel;
+class StatsToolbarActions;
+class StatsToolbarBar;
+class StatsToolbarModel;
 class TimeSelector;
 class WordListProvider;
 
@@ -92,8 +95,8 @@ private:
 // the session area, whose four layers (time row, lesson selector, word-set
 // badge, Esc hint) share one place and are only shown, hidden (keeping
 // their place) or made to let the pointer pass, as sessionLayerState says.
-// With showProfile true: the statistics rows, empty until the statistics
-// toolbar exists. The face not shown does not exist. The inputs are read
+// With showProfile true: the statistics bar at the left, the statistics
+// actions at the right. The face not shown does not exist. The inputs are read
 // again at each refresh(). GUI thread.
 class ToolbarView final : public QWidget {
     Q_OBJECT
@@ -122,6 +125,11 @@ public:
     ToolbarText* badgeProgressText() const { return badgeProgress_; }
     LetterChipsRow* badgeChips() const { return badgeChips_; }
     KeyboardHintButton* escHint() const { return escHint_; }
+
+    // The statistics face; none while the practice and learn face shows.
+    StatsToolbarBar* statsBar() const { return statsBar_; }
+    StatsToolbarActions* statsActions() const { return statsActions_; }
+    StatsToolbarModel* statsModel() const { return statsModel_; }
 
     SessionLayerState layerState() const { return layers_; }
     // The badge's name for the content in force; none: no badge.
@@ -160,6 +168,9 @@ private:
     ToolbarText* badgeSeparator_ = nullptr;
     LetterChipsRow* badgeChips_ = nullptr;
     KeyboardHintButton* escHint_ = nullptr;
+    StatsToolbarModel* statsModel_ = nullptr;
+    StatsToolbarBar* statsBar_ = nullptr;
+    StatsToolbarActions* statsActions_ = nullptr;
     SessionLayerState layers_;
     QStringList drillQueue_;
     bool hasBadgeName_ = false;
