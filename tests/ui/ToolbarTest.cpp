@@ -240,7 +240,7 @@ TEST(ToolbarFaces, TheStatisticsFaceHasNoPickerOrLayerAndLayersLiveThroughSessio
         return view->findChildren<ModeDropdown*>().size() + view->findChildren<LanguageDropdown*>().size() +
                view->findChildren<LayoutDropdown*>().size() + view->findChildren<ContentDropdown*>().size() +
                view->findChildren<TimeSelector*>().size() + view->findChildren<LessonSelector*>().size() +
-               view->findChildren<KeyboardHintButton*>().size() + view->findChildren<DrillLettersGroup*>().size();
+               view->findChildren<KeyboardHintButton*>(QStringLiteral("escHint")).size() + view->findChildren<DrillLettersGroup*>().size();
     };
     EXPECT_EQ(countPractice(), 8);
     const QList<QWidget*> layers = {view->timeRow(), view->lessonSelector(), view->badge(), view->escHint()};

@@ -23,6 +23,7 @@ public:
     QString title() const { return title_; }
     void setTitle(const QString& title);
     void setIcon(const std::optional<QString>& icon);
+    const std::optional<QString>& leadingText() const { return leadingText_; }
     void setLeadingText(const std::optional<QString>& text);
     bool isChecked() const { return checked_; }
     void setChecked(bool checked);

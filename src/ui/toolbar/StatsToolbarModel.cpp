@@ -55,8 +55,11 @@ void chooseCalendarYear(StatsToolbarModel& model, int year)
 
 // ---- over the app's models
 
-ProfileStatsToolbarModel::ProfileStatsToolbarModel(ProfileViewModel* profile, AppViewModel& app, QObject* parent)
-    : StatsToolbarModel(parent), profile_(profile), app_(&app)
+ProfileStatsToolbarModel::ProfileStatsToolbarModel(ProfileViewModel* profile, AppViewModel& app,
+                                                   QObject* parent)
+    : StatsToolbarModel(parent)
+    , profile_(profile)
+    , app_(&app)
 {
     const auto notify = [this] { Q_EMIT changed(); };
     connect(&app, &AppViewModel::calendarYearChanged, this, notify);
@@ -85,7 +88,8 @@ void ProfileStatsToolbarModel::followTrends()
 {
     disconnect(trendsPeriod_);
     if (TrendsStore* trends = profile_ ? profile_->allHistory().trends() : nullptr)
-        trendsPeriod_ = connect(trends, &TrendsStore::periodChanged, this, [this] { Q_EMIT changed(); });
+        trendsPeriod_ =
+            connect(trends, &TrendsStore::periodChanged, this, [this] { Q_EMIT changed(); });
 }
 
 ProfileTab ProfileStatsToolbarModel::selectedTab() const
@@ -190,7 +194,8 @@ void ProfileStatsToolbarModel::setPracticeLayoutFilter(const QString& identifier
         profile_->practice().setPracticeLayoutFilter(identifier);
 }
 
-void ProfileStatsToolbarModel::setPracticeHistoryWordSetFilter(const std::optional<QString>& wordSetId)
+void ProfileStatsToolbarModel::setPracticeHistoryWordSetFilter(
+    const std::optional<QString>& wordSetId)
 {
     if (PracticeHistoryStore* history = profile_ ? profile_->practiceHistory() : nullptr)
         history->setWordSetFilter(wordSetId);
@@ -238,4 +243,4 @@ void ProfileStatsToolbarModel::setShowProfile(bool show)
         app_->setShowProfile(show);
 }
 
-}  // namespace tavlo
+} // namespace tavlo

@@ -26,12 +26,11 @@ QColor variantColor()
     return kit::withAlpha(kit::colors().textUntyped, 0.85);
 }
 
-CardInfoContent plainCard(const char* titleKey, const char* title, const char* descriptionKey,
-                          const char* description)
+CardInfoContent plainCard(QString title, QString description)
 {
     CardInfoContent card;
-    card.title = localized(QString::fromLatin1(titleKey), QString::fromUtf8(title));
-    card.description = localized(QString::fromLatin1(descriptionKey), QString::fromUtf8(description));
+    card.title = std::move(title);
+    card.description = std::move(description);
     return card;
 }
 
@@ -46,8 +45,8 @@ void retire(QWidget* widget)
     widget->deleteLater();
 }
 
-PopoverMenuItem* addRow(QVBoxLayout* stack, QWidget* panel, const QString& title, const QString& name,
-                        std::function<void()> onTap)
+PopoverMenuItem* addRow(QVBoxLayout* stack, QWidget* panel, const QString& title,
+                        const QString& name, std::function<void()> onTap)
 {
     auto* row = new PopoverMenuItem(title, std::move(onTap), panel);
     row->setObjectName(name);
@@ -56,12 +55,15 @@ PopoverMenuItem* addRow(QVBoxLayout* stack, QWidget* panel, const QString& title
     return row;
 }
 
-}  // namespace
+} // namespace
 
 // ---- bar
 
-StatsToolbarBar::StatsToolbarBar(StatsToolbarModel& model, const KeyboardLayoutProvider* layouts, QWidget* parent)
-    : QWidget(parent), model_(&model), layouts_(layouts)
+StatsToolbarBar::StatsToolbarBar(StatsToolbarModel& model, const KeyboardLayoutProvider* layouts,
+                                 QWidget* parent)
+    : QWidget(parent)
+    , model_(&model)
+    , layouts_(layouts)
 {
     row_ = new QHBoxLayout(this);
     row_->setContentsMargins(0, 0, 0, 0);
@@ -99,24 +101,32 @@ QString StatsToolbarBar::tabIcon(ProfileTab tab)
 
 CardInfoContent StatsToolbarBar::statsInfo()
 {
-    CardInfoContent card = plainCard("toolbar.info.stats.title", "Stats", "toolbar.info.stats.description",
-                                     "Three views into your typing history.");
+    CardInfoContent card =
+        plainCard(localized(QStringLiteral("toolbar.info.stats.title"), QStringLiteral("Stats")),
+                  localized(QStringLiteral("toolbar.info.stats.description"),
+                            QString::fromUtf8("Three views into your typing history.")));
     const QColor color = variantColor();
     card.variants = {
-        {localized(QStringLiteral("toolbar.info.stats.trends.label"), QStringLiteral("Trends")), color,
+        {localized(QStringLiteral("toolbar.info.stats.trends.label"), QStringLiteral("Trends")),
+         color,
          localized(QStringLiteral("toolbar.info.stats.trends.description"),
-                   QStringLiteral("your skill score, progress, and stability over a chosen time range, plus a "
-                                  "calendar and full session history")),
+                   QStringLiteral(
+                       "your skill score, progress, and stability over a chosen time range, plus a "
+                       "calendar and full session history")),
          tabIcon(ProfileTab::allHistory)},
-        {localized(QStringLiteral("toolbar.info.stats.learn.label"), QStringLiteral("Learn")), color,
+        {localized(QStringLiteral("toolbar.info.stats.learn.label"), QStringLiteral("Learn")),
+         color,
          localized(QStringLiteral("toolbar.info.stats.learn.description"),
-                   QString::fromUtf8("all-time progress for one language and layout — current stage, best typing "
-                                     "speed, stars, and time logged")),
+                   QString::fromUtf8(
+                       "all-time progress for one language and layout — current stage, best typing "
+                       "speed, stars, and time logged")),
          tabIcon(ProfileTab::learnProgress)},
-        {localized(QStringLiteral("toolbar.info.stats.practice.label"), QStringLiteral("Practice")), color,
+        {localized(QStringLiteral("toolbar.info.stats.practice.label"), QStringLiteral("Practice")),
+         color,
          localized(QStringLiteral("toolbar.info.stats.practice.description"),
-                   QStringLiteral("your free-typing personal bests and how accurate each key is across your "
-                                  "Practice sessions")),
+                   QStringLiteral(
+                       "your free-typing personal bests and how accurate each key is across your "
+                       "Practice sessions")),
          tabIcon(ProfileTab::practiceStats)},
     };
     return card;
@@ -125,25 +135,32 @@ CardInfoContent StatsToolbarBar::statsInfo()
 CardInfoContent StatsToolbarBar::periodInfo()
 {
     CardInfoContent card = plainCard(
-        "toolbar.info.period.title", "Period", "toolbar.info.period.description",
-        "Sets the time range for the Trends section, the typing-speed chart, and the Progress tiles. Your streaks, "
-        "activity calendar, and session history stay the same.");
+        localized(QStringLiteral("toolbar.info.period.title"), QStringLiteral("Period")),
+        localized(QStringLiteral("toolbar.info.period.description"),
+                  QString::fromUtf8("Sets the time range for the Trends section, the typing-speed "
+                                    "chart, and the Progress tiles. Your streaks, "
+                                    "activity calendar, and session history stay the same.")));
     const QColor color = variantColor();
-    const auto variant = [&color](const char* labelKey, const char* label, const char* descriptionKey,
-                                  const char* description) {
-        return CardInfoContent::Variant{localized(QString::fromLatin1(labelKey), QString::fromUtf8(label)), color,
-                                        localized(QString::fromLatin1(descriptionKey), QString::fromUtf8(description)),
+    const auto variant = [&color](QString label, QString description) {
+        return CardInfoContent::Variant{std::move(label), color, std::move(description),
                                         std::nullopt};
     };
     card.variants = {
-        variant("toolbar.info.period.day.label", "1 Day", "toolbar.info.period.day.description",
-                "today only — what you did this session"),
-        variant("toolbar.info.period.week.label", "7 Days", "toolbar.info.period.week.description",
-                "the last week — your short-term trend"),
-        variant("toolbar.info.period.month.label", "30 Days", "toolbar.info.period.month.description",
-                "the default — a typical month-to-month view"),
-        variant("toolbar.info.period.year.label", "365 Days", "toolbar.info.period.year.description",
-                "a full year — your long-term improvement"),
+        variant(localized(QStringLiteral("toolbar.info.period.day.label"), QStringLiteral("1 Day")),
+                localized(QStringLiteral("toolbar.info.period.day.description"),
+                          QString::fromUtf8("today only — what you did this session"))),
+        variant(
+            localized(QStringLiteral("toolbar.info.period.week.label"), QStringLiteral("7 Days")),
+            localized(QStringLiteral("toolbar.info.period.week.description"),
+                      QString::fromUtf8("the last week — your short-term trend"))),
+        variant(
+            localized(QStringLiteral("toolbar.info.period.month.label"), QStringLiteral("30 Days")),
+            localized(QStringLiteral("toolbar.info.period.month.description"),
+                      QString::fromUtf8("the default — a typical month-to-month view"))),
+        variant(
+            localized(QStringLiteral("toolbar.info.period.year.label"), QStringLiteral("365 Days")),
+            localized(QStringLiteral("toolbar.info.period.year.description"),
+                      QString::fromUtf8("a full year — your long-term improvement"))),
     };
     return card;
 }
@@ -151,27 +168,47 @@ CardInfoContent StatsToolbarBar::periodInfo()
 CardInfoContent StatsToolbarBar::languageInfo(ProfileTab tab)
 {
     if (tab == ProfileTab::learnProgress)
-        return plainCard("toolbar.info.learnLanguage.title", "Language", "toolbar.info.learnLanguage.description",
-                         "Each language has its own Learn track, with its own stages, progress, and personal "
-                         "bests. Switching here changes which language the cards, chart, and stage list show."
-                         "\n\nOnly languages you’ve actually practiced in Learn mode appear here. Languages you "
-                         "haven’t started stay hidden until you practice in them.");
-    return plainCard("toolbar.info.practiceLanguage.title", "Language", "toolbar.info.practiceLanguage.description",
-                     "Show your Practice stats for a single language. The heatmap, personal bests, chart, and "
-                     "session history all update to show just that language’s sessions.");
+        return plainCard(localized(QStringLiteral("toolbar.info.learnLanguage.title"),
+                                   QStringLiteral("Language")),
+                         localized(QStringLiteral("toolbar.info.learnLanguage.description"),
+                                   QString::fromUtf8(
+                                       "Each language has its own Learn track, with its own "
+                                       "stages, progress, and personal "
+                                       "bests. Switching here changes which language the cards, "
+                                       "chart, and stage list show."
+                                       "\n\nOnly languages you’ve actually practiced in Learn mode "
+                                       "appear here. Languages you "
+                                       "haven’t started stay hidden until you practice in them.")));
+    return plainCard(
+        localized(QStringLiteral("toolbar.info.practiceLanguage.title"),
+                  QStringLiteral("Language")),
+        localized(QStringLiteral("toolbar.info.practiceLanguage.description"),
+                  QString::fromUtf8(
+                      "Show your Practice stats for a single language. The heatmap, personal "
+                      "bests, chart, and "
+                      "session history all update to show just that language’s sessions.")));
 }
 
 CardInfoContent StatsToolbarBar::layoutInfo(ProfileTab tab)
 {
     if (tab == ProfileTab::learnProgress)
-        return plainCard("toolbar.info.learnLayout.title", "Layout", "toolbar.info.learnLayout.description",
-                         "Each language and layout pairing is its own track. The same Russian alphabet typed on "
-                         "ЙЦУКЕН and on a phonetic layout count as separate progress, because the finger habits "
-                         "are different.\n\nThis list shows only the layouts you’ve used for the chosen language.");
-    return plainCard("toolbar.info.practiceLayout.title", "Layout", "toolbar.info.practiceLayout.description",
-                     "Show your Practice stats for one keyboard layout in the chosen language. This helps when you "
-                     "switch between layouts like QWERTY and Colemak in the same language and want each one’s "
-                     "numbers on their own.");
+        return plainCard(
+            localized(QStringLiteral("toolbar.info.learnLayout.title"), QStringLiteral("Layout")),
+            localized(QStringLiteral("toolbar.info.learnLayout.description"),
+                      QString::fromUtf8("Each language and layout pairing is its own track. The "
+                                        "same Russian alphabet typed on "
+                                        "ЙЦУКЕН and on a phonetic layout count as separate "
+                                        "progress, because the finger habits "
+                                        "are different.\n\nThis list shows only the layouts you’ve "
+                                        "used for the chosen language.")));
+    return plainCard(
+        localized(QStringLiteral("toolbar.info.practiceLayout.title"), QStringLiteral("Layout")),
+        localized(QStringLiteral("toolbar.info.practiceLayout.description"),
+                  QString::fromUtf8("Show your Practice stats for one keyboard layout in the "
+                                    "chosen language. This helps when you "
+                                    "switch between layouts like QWERTY and Colemak in the same "
+                                    "language and want each one’s "
+                                    "numbers on their own.")));
 }
 
 StatsToolbarBar::Shape StatsToolbarBar::currentShape() const
@@ -226,8 +263,8 @@ void StatsToolbarBar::rebuild()
         button->setObjectName(QString::fromLatin1(name));
         row_->addWidget(button, 0, Qt::AlignVCenter);
     };
-    add(new DropdownButton(tabIcon(shape_.tab), shape_.tab.toolbarLabel(), ArrowEdge::bottom, false, std::nullopt,
-                           panel(&StatsToolbarBar::buildTabPanel), this),
+    add(new DropdownButton(tabIcon(shape_.tab), shape_.tab.toolbarLabel(), ArrowEdge::bottom, false,
+                           std::nullopt, panel(&StatsToolbarBar::buildTabPanel), this),
         "statsTab");
     tab_ = qobject_cast<DropdownButton*>(row_->itemAt(row_->count() - 1)->widget());
     if (shape_.controls.learnFilters || shape_.controls.practiceFilters) {
@@ -238,13 +275,15 @@ void StatsToolbarBar::rebuild()
         add(layout_->button(), learn ? "learnLayout" : "practiceLayout");
     }
     if (shape_.controls.periodButton) {
-        period_ = new DropdownButton(symbol("clock"), model_->period().title(), ArrowEdge::bottom, false,
-                                     std::nullopt, panel(&StatsToolbarBar::buildPeriodPanel), this);
+        period_ =
+            new DropdownButton(symbol("clock"), model_->period().title(), ArrowEdge::bottom, false,
+                               std::nullopt, panel(&StatsToolbarBar::buildPeriodPanel), this);
         add(period_, "statsPeriod");
     }
     if (shape_.controls.yearButton) {
-        year_ = new DropdownButton(symbol("calendar"), yearLabel(model_->calendarYear()), ArrowEdge::bottom, false,
-                                   std::nullopt, panel(&StatsToolbarBar::buildYearPanel), this);
+        year_ = new DropdownButton(symbol("calendar"), yearLabel(model_->calendarYear()),
+                                   ArrowEdge::bottom, false, std::nullopt,
+                                   panel(&StatsToolbarBar::buildYearPanel), this);
         add(year_, "statsYear");
     }
     for (QWidget* control : findChildren<DropdownButton*>(QString(), Qt::FindDirectChildrenOnly))
@@ -270,12 +309,15 @@ void StatsToolbarBar::relabel()
 ProfileFilterDropdown<QString>::Inputs StatsToolbarBar::languageInputs() const
 {
     const bool learn = shape_.controls.learnFilters;
-    const std::optional<QString> filter = learn ? model_->learnLanguageFilter() : model_->practiceLanguageFilter();
+    const std::optional<QString> filter =
+        learn ? model_->learnLanguageFilter() : model_->practiceLanguageFilter();
     ProfileFilterDropdown<QString>::Inputs inputs;
     inputs.icon = symbol("map");
     inputs.label = filter ? languageName(*filter)
-                          : localized(QStringLiteral("toolbar.filter.languageDefault"), QStringLiteral("Language"));
-    inputs.headerTitle = localized(QStringLiteral("toolbar.section.language"), QStringLiteral("LANGUAGE"));
+                          : localized(QStringLiteral("toolbar.filter.languageDefault"),
+                                      QStringLiteral("Language"));
+    inputs.headerTitle =
+        localized(QStringLiteral("toolbar.section.language"), QStringLiteral("LANGUAGE"));
     inputs.headerInfo = languageInfo(shape_.tab);
     inputs.items = shape_.languages;
     inputs.isSelected = [filter](const QString& code) { return filter && *filter == code; };
@@ -296,13 +338,16 @@ ProfileFilterDropdown<QString>::Inputs StatsToolbarBar::languageInputs() const
 ProfileFilterDropdown<QString>::Inputs StatsToolbarBar::layoutInputs() const
 {
     const bool learn = shape_.controls.learnFilters;
-    const std::optional<QString> filter = learn ? model_->learnLayoutFilter() : model_->practiceLayoutFilter();
+    const std::optional<QString> filter =
+        learn ? model_->learnLayoutFilter() : model_->practiceLayoutFilter();
     const KeyboardLayoutProvider* layouts = layouts_;
     ProfileFilterDropdown<QString>::Inputs inputs;
     inputs.icon = symbol("keyboard");
     inputs.label = filter ? layoutName(*filter, layouts)
-                          : localized(QStringLiteral("toolbar.filter.layoutDefault"), QStringLiteral("Layout"));
-    inputs.headerTitle = localized(QStringLiteral("toolbar.section.layout"), QStringLiteral("LAYOUT"));
+                          : localized(QStringLiteral("toolbar.filter.layoutDefault"),
+                                      QStringLiteral("Layout"));
+    inputs.headerTitle =
+        localized(QStringLiteral("toolbar.section.layout"), QStringLiteral("LAYOUT"));
     inputs.headerInfo = layoutInfo(shape_.tab);
     inputs.items = shape_.layouts;
     inputs.isSelected = [filter](const QString& id) { return filter && *filter == id; };
@@ -323,20 +368,20 @@ QWidget* StatsToolbarBar::buildTabPanel(const std::function<void()>& close)
 {
     QVBoxLayout* stack = nullptr;
     QWidget* panel = panelColumn(nullptr, &stack);
-    auto* header =
-        new DropdownSectionHeader(localized(QStringLiteral("toolbar.section.stats"), QStringLiteral("STATS")), false,
-                                  panel);
+    auto* header = new DropdownSectionHeader(
+        localized(QStringLiteral("toolbar.section.stats"), QStringLiteral("STATS")), false, panel);
     header->setInfo(statsInfo());
     stack->addWidget(header);
     const ProfileTab shown = model_ ? model_->selectedTab() : ProfileTab(ProfileTab::allHistory);
     QPointer<StatsToolbarModel> model = model_;
     for (ProfileTab tab : ProfileTab::allCases()) {
-        PopoverMenuItem* row = addRow(stack, panel, tab.title(), tab.rawValue(), [model, tab, close] {
-            if (model)
-                chooseStatsTab(*model, tab);
-            if (close)
-                close();
-        });
+        PopoverMenuItem* row =
+            addRow(stack, panel, tab.title(), tab.rawValue(), [model, tab, close] {
+                if (model)
+                    chooseStatsTab(*model, tab);
+                if (close)
+                    close();
+            });
         row->setIcon(tabIcon(tab));
         row->setChecked(tab == shown);
     }
@@ -348,18 +393,21 @@ QWidget* StatsToolbarBar::buildPeriodPanel(const std::function<void()>& close)
     QVBoxLayout* stack = nullptr;
     QWidget* panel = panelColumn(nullptr, &stack);
     auto* header = new DropdownSectionHeader(
-        localized(QStringLiteral("toolbar.section.period"), QStringLiteral("PERIOD")), false, panel);
+        localized(QStringLiteral("toolbar.section.period"), QStringLiteral("PERIOD")), false,
+        panel);
     header->setInfo(periodInfo());
     stack->addWidget(header);
-    const std::optional<TrendsPeriod> current = model_ ? std::optional<TrendsPeriod>(model_->period()) : std::nullopt;
+    const std::optional<TrendsPeriod> current =
+        model_ ? std::optional<TrendsPeriod>(model_->period()) : std::nullopt;
     QPointer<StatsToolbarModel> model = model_;
     for (TrendsPeriod period : TrendsPeriod::allCases()) {
-        PopoverMenuItem* row = addRow(stack, panel, period.title(), period.rawValue(), [model, period, close] {
-            if (model)
-                chooseTrendsPeriod(*model, period);
-            if (close)
-                close();
-        });
+        PopoverMenuItem* row =
+            addRow(stack, panel, period.title(), period.rawValue(), [model, period, close] {
+                if (model)
+                    chooseTrendsPeriod(*model, period);
+                if (close)
+                    close();
+            });
         row->setChecked(current == period);
     }
     return panel;
@@ -373,13 +421,13 @@ QWidget* StatsToolbarBar::buildYearPanel(const std::function<void()>& close)
         return panel;
     QPointer<StatsToolbarModel> model = model_;
     for (const YearRow& year : yearRows(model_->availableCalendarYears(), model_->calendarYear())) {
-        PopoverMenuItem* row =
-            addRow(stack, panel, year.title, QString::number(year.year), [model, value = year.year, close] {
-                if (model)
-                    chooseCalendarYear(*model, value);
-                if (close)
-                    close();
-            });
+        PopoverMenuItem* row = addRow(stack, panel, year.title, QString::number(year.year),
+                                      [model, value = year.year, close] {
+                                          if (model)
+                                              chooseCalendarYear(*model, value);
+                                          if (close)
+                                              close();
+                                      });
         row->setChecked(year.checked);
     }
     return panel;
@@ -387,7 +435,8 @@ QWidget* StatsToolbarBar::buildYearPanel(const std::function<void()>& close)
 
 // ---- export button
 
-StatsExportButton::StatsExportButton(std::function<void()> action, QWidget* parent) : QAbstractButton(parent)
+StatsExportButton::StatsExportButton(std::function<void()> action, QWidget* parent)
+    : QAbstractButton(parent)
 {
     setObjectName(QStringLiteral("statsExport"));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -402,10 +451,11 @@ StatsExportButton::StatsExportButton(std::function<void()> action, QWidget* pare
 void StatsExportButton::relabel()
 {
     setText(localized(QStringLiteral("toolbar.stats.export.label"), QStringLiteral("Export")));
-    setToolTip(localized(QStringLiteral("toolbar.stats.export.tooltip"),
-                         QString::fromUtf8("Export these stats to a JSON or CSV file — every session with a full "
-                                           "per-key breakdown for the current filters. For keeping a training log "
-                                           "or analyzing progress in another tool.")));
+    setToolTip(localized(
+        QStringLiteral("toolbar.stats.export.tooltip"),
+        QString::fromUtf8("Export these stats to a JSON or CSV file — every session with a full "
+                          "per-key breakdown for the current filters. For keeping a training log "
+                          "or analyzing progress in another tool.")));
     updateGeometry();
     update();
 }
@@ -445,8 +495,8 @@ void StatsExportButton::paintEvent(QPaintEvent*)
     }
     const qreal icon = std::ceil(kIconSize * SymbolIcons::kMargin);
     const qreal midY = height() / 2.0;
-    SymbolIcons::draw(painter, QPointF(kPaddingX + icon / 2, midY), symbol("square.and.arrow.up"), kIconSize,
-                      SymbolWeight::regular, colors.menuIconInactive);
+    SymbolIcons::draw(painter, QPointF(kPaddingX + icon / 2, midY), symbol("square.and.arrow.up"),
+                      kIconSize, SymbolWeight::regular, colors.menuIconInactive);
     painter.setFont(UiFont::controlLabel());
     painter.setPen(colors.textUntyped);
     const qreal x = kPaddingX + icon + kSpacing;
@@ -455,16 +505,19 @@ void StatsExportButton::paintEvent(QPaintEvent*)
 
 // ---- actions
 
-StatsToolbarActions::StatsToolbarActions(StatsToolbarModel& model, std::function<void()> onExportStats,
-                                         QWidget* parent)
-    : QWidget(parent), model_(&model), onExportStats_(std::move(onExportStats))
+StatsToolbarActions::StatsToolbarActions(StatsToolbarModel& model,
+                                         std::function<void()> onExportStats, QWidget* parent)
+    : QWidget(parent)
+    , model_(&model)
+    , onExportStats_(std::move(onExportStats))
 {
     row_ = new QHBoxLayout(this);
     row_->setContentsMargins(0, 0, 0, 0);
     row_->setSpacing(0);
     QPointer<StatsToolbarModel> weak = &model;
     returnHint_ = new KeyboardHintButton(
-        symbol("return"), localized(QStringLiteral("toolbar.hint.returnKeyLabel"), QStringLiteral("Return")),
+        symbol("return"),
+        localized(QStringLiteral("toolbar.hint.returnKeyLabel"), QStringLiteral("Return")),
         localized(QStringLiteral("toolbar.hint.closeProfile"), QStringLiteral("close")), 1,
         [weak] {
             if (weak)
@@ -474,19 +527,22 @@ StatsToolbarActions::StatsToolbarActions(StatsToolbarModel& model, std::function
     returnHint_->setObjectName(QStringLiteral("returnHint"));
     row_->addWidget(returnHint_, 0, Qt::AlignVCenter);
     connect(&model, &StatsToolbarModel::changed, this, &StatsToolbarActions::refresh);
-    connect(&LocalizationManager::shared(), &LocalizationManager::updateCounterChanged, this, [this] {
-        returnHint_->setTexts(localized(QStringLiteral("toolbar.hint.returnKeyLabel"), QStringLiteral("Return")),
-                              localized(QStringLiteral("toolbar.hint.closeProfile"), QStringLiteral("close")));
-        if (export_)
-            export_->relabel();
-    });
+    connect(
+        &LocalizationManager::shared(), &LocalizationManager::updateCounterChanged, this, [this] {
+            returnHint_->setTexts(
+                localized(QStringLiteral("toolbar.hint.returnKeyLabel"), QStringLiteral("Return")),
+                localized(QStringLiteral("toolbar.hint.closeProfile"), QStringLiteral("close")));
+            if (export_)
+                export_->relabel();
+        });
     refresh();
 }
 
 void StatsToolbarActions::refresh()
 {
     const bool wanted =
-        model_ && statsActionControls(model_->hasProfileModel(), model_->isModeTabSelected()).exportButton;
+        model_ &&
+        statsActionControls(model_->hasProfileModel(), model_->isModeTabSelected()).exportButton;
     if (wanted == (export_ != nullptr))
         return;
     if (wanted) {
@@ -496,10 +552,10 @@ void StatsToolbarActions::refresh()
         export_->show();
         return;
     }
-    delete row_->takeAt(1);  // the gap
+    delete row_->takeAt(1); // the gap
     row_->removeWidget(export_);
     retire(export_);
     export_ = nullptr;
 }
 
-}  // namespace tavlo
+} // namespace tavlo

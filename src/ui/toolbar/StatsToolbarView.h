@@ -29,7 +29,8 @@ class StatsToolbarModel;
 class StatsToolbarBar final : public QWidget {
     Q_OBJECT
 public:
-    StatsToolbarBar(StatsToolbarModel& model, const KeyboardLayoutProvider* layouts, QWidget* parent = nullptr);
+    StatsToolbarBar(StatsToolbarModel& model, const KeyboardLayoutProvider* layouts,
+                    QWidget* parent = nullptr);
     ~StatsToolbarBar() override;
 
     StatsBarControls controls() const { return shape_.controls; }
@@ -114,7 +115,8 @@ private:
 class StatsToolbarActions final : public QWidget {
     Q_OBJECT
 public:
-    StatsToolbarActions(StatsToolbarModel& model, std::function<void()> onExportStats, QWidget* parent = nullptr);
+    StatsToolbarActions(StatsToolbarModel& model, std::function<void()> onExportStats,
+                        QWidget* parent = nullptr);
 
     StatsExportButton* exportButton() const { return export_; }
     KeyboardHintButton* returnHint() const { return returnHint_; }
@@ -131,4 +133,4 @@ private:
     KeyboardHintButton* returnHint_ = nullptr;
 };
 
-}  // namespace tavlo
+} // namespace tavlo
