@@ -1,6 +1,7 @@
-// toolbar: the main window's toolbar in one session state, over small
-// made-up word sets and texts. toolbar-panel: the mode dropdown's or the
-// custom texts section's popover content, drawn inline.
+// toolbar: the main window's toolbar in one session state or on the
+// statistics screen, over small made-up word sets, texts and statistics.
+// toolbar-panel: the popover content of the mode dropdown, the custom texts
+// section or the statistics bar, drawn inline.
 #include "ShotGallery.h"
 #include "ShotRegistry.h"
 #include "customtext/CustomTextStore.h"
@@ -13,11 +14,14 @@
 #include "ui/kit/KitStyle.h"
 #include "ui/toolbar/ModeDropdown.h"
 #include "ui/toolbar/MyTextsSection.h"
+#include "ui/toolbar/StatsToolbarModel.h"
+#include "ui/toolbar/StatsToolbarView.h"
 #include "ui/toolbar/ToolbarView.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QEnterEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPainter>
@@ -81,10 +85,15 @@ QString textId(int n)
 // (newest last), plus one named `named` when given.
 void writeTexts(const QString& folder, int count, int used, const QString& named)
 {
-    const QStringList titles = {QStringLiteral("Walden"), QStringLiteral("Meeting notes"),
-                                QStringLiteral("The Old Man and the Sea"), QStringLiteral("Letters"),
-                                QStringLiteral("Essays"), QStringLiteral("Poems"), QStringLiteral("Recipes"),
-                                QStringLiteral("Travel diary"), QStringLiteral("Physics notes"),
+    const QStringList titles = {QStringLiteral("Walden"),
+                                QStringLiteral("Meeting notes"),
+                                QStringLiteral("The Old Man and the Sea"),
+                                QStringLiteral("Letters"),
+                                QStringLiteral("Essays"),
+                                QStringLiteral("Poems"),
+                                QStringLiteral("Recipes"),
+                                QStringLiteral("Travel diary"),
+                                QStringLiteral("Physics notes"),
                                 QStringLiteral("Short stories")};
     QDir().mkpath(folder);
     QJsonArray array;
@@ -119,7 +128,40 @@ struct Models {
     KeyboardLayoutProvider* layouts;
     CustomTextStore* texts;
     LearnEngine* learn;
+    ProfileViewModel* profile;
 };
+
+SessionStore::StatsSession statsSession(const QString& language, const QString& layout, bool learn)
+{
+    SessionStore::StatsSession session;
+    session.id = QUuid::createUuid();
+    session.date = QDateTime(QDate(2025, 6, 1), QTime(9, 0), Qt::UTC);
+    session.wpm = 50;
+    session.accuracy = 96;
+    session.duration = 60;
+    session.targetDuration = learn ? 0 : 60;
+    session.wordSetId = learn ? QStringLiteral("learn") : language + QStringLiteral("_200");
+    session.language = language;
+    session.layoutId = layout;
+    if (learn)
+        session.learnGroupIndex = 2;
+    return session;
+}
+
+// Learn in English and Russian, practice in English, German, Greek and Low
+// German (a language the app does not teach), on a few layouts each.
+void fillStatistics(ProfileViewModel& profile)
+{
+    profile.learn().setLearnSessions({statsSession("en", "qwerty_en", true),
+                                      statsSession("en", "dvorak_en", true),
+                                      statsSession("ru", "jcuken_ru", true)});
+    profile.learn().refreshLearnLanguages(QStringLiteral("en"), QStringLiteral("qwerty_en"));
+    profile.practice().setPracticeSessions(
+        {statsSession("en", "qwerty_en", false), statsSession("en", "colemak_en", false),
+         statsSession("de", "qwertz_de", false), statsSession("gr", "greek_gr", false),
+         statsSession("nds", "qwertz_de", false)});
+    profile.practice().refreshPracticeLanguages(QStringLiteral("en"), QStringLiteral("qwerty_en"));
+}
 
 Models makeModels(QObject* owner, int texts, int used, const QString& named)
 {
@@ -134,24 +176,31 @@ Models makeModels(QObject* owner, int texts, int used, const QString& named)
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::processEvents();
     writeTexts(folder.filePath("texts"), texts, used, named);
-    m.texts = new CustomTextStore(folder.filePath("texts"), Clock::system(), NoCustomTextSync::instance(), owner);
+    m.texts = new CustomTextStore(folder.filePath("texts"), Clock::system(),
+                                  NoCustomTextSync::instance(), owner);
     m.texts->loadIfNeeded();
     m.learn = new LearnEngine(LearnEngine::Services{&defaults});
     m.learn->setParent(owner);
     m.settings->setSelectedWordSetId(QStringLiteral("en_200"));
     m.settings->setSelectedDuration(60);
+    m.profile = new ProfileViewModel(owner);
+    m.profile->setLayoutProvider(m.layouts);
+    fillStatistics(*m.profile);
     return m;
 }
 
 const Registrar toolbar({
     QStringLiteral("toolbar"),
-    QStringLiteral("[--state practice-idle|practice-typing|learn-idle|learn-typing|esc-hint] [--width N] "
-                   "[--drill e,r] [--badge-name TEXT] [--progress N]"),
+    QStringLiteral(
+        "[--state practice-idle|practice-typing|learn-idle|learn-typing|esc-hint|stats-trends|"
+        "stats-learn|stats-practice] [--width N] [--drill e,r] [--badge-name TEXT] [--progress N] "
+        "[--years 2024,2025] [--export-hover]"),
     [](const ShotRequest& request, QString* error) -> ShotView {
         pinGalleryFonts();
         const QString state = optionValue(request.options, "--state", "practice-idle");
-        static const QStringList states = {"practice-idle", "practice-typing", "learn-idle", "learn-typing",
-                                           "esc-hint"};
+        static const QStringList states = {"practice-idle", "practice-typing", "learn-idle",
+                                           "learn-typing",  "esc-hint",        "stats-trends",
+                                           "stats-learn",   "stats-practice"};
         if (!states.contains(state)) {
             *error = QStringLiteral("unknown state ") + state;
             return {};
@@ -177,17 +226,48 @@ const Registrar toolbar({
         inputs.showSessionEscHint = [hint] { return hint; };
         inputs.escEndsSession = [] { return false; };
         if (!progressText.isEmpty())
-            inputs.customTextProgressPercent = [p = progressText.toInt()] { return std::optional<int>(p); };
+            inputs.customTextProgressPercent = [p = progressText.toInt()] {
+                return std::optional<int>(p);
+            };
         inputs.onCancelSession = [] {};
-        auto* view = new ToolbarView({*m.settings, *m.layouts, *m.words, *m.texts, *m.learn}, inputs, page.get());
+        if (state.startsWith("stats")) {
+            QList<int> years;
+            for (const QString& year :
+                 optionValue(request.options, "--years").split(',', Qt::SkipEmptyParts))
+                years << year.toInt();
+            m.settings->setAvailableCalendarYears(years);
+            m.profile->setSelectedTab(state == "stats-learn"      ? ProfileTab::learnProgress
+                                      : state == "stats-practice" ? ProfileTab::practiceStats
+                                                                  : ProfileTab::allHistory);
+            m.settings->setShowProfile(true);
+        }
+        auto* view = new ToolbarView(
+            {*m.settings, *m.layouts, *m.words, *m.texts, *m.learn, m.profile}, inputs, page.get());
         view->setGeometry(0, 0, width, 61);
-        return {std::move(page), QSize(width, 61), clearFocus};
+        const bool hover = request.options.contains("--export-hover");
+        return {std::move(page), QSize(width, 61), [view, hover] {
+                    clearFocus();
+                    StatsExportButton* button =
+                        view->statsActions() ? view->statsActions()->exportButton() : nullptr;
+                    if (!button)
+                        return;
+                    // Settle the pointer first: showing may have sent an enter of its own.
+                    QEvent leave(QEvent::Leave);
+                    QCoreApplication::sendEvent(button, &leave);
+                    if (hover) {
+                        const QPointF at(button->rect().center());
+                        QEnterEvent enter(at, at, button->mapToGlobal(at));
+                        QCoreApplication::sendEvent(button, &enter);
+                    }
+                }};
     },
 });
 
 const Registrar panel({
     QStringLiteral("toolbar-panel"),
-    QStringLiteral("--panel mode|custom-texts [--texts N] [--used N]"),
+    QStringLiteral(
+        "--panel mode|custom-texts|stats-tabs|period|year|practice-language [--texts N] [--used N] "
+        "[--years 2024,2025]"),
     [](const ShotRequest& request, QString* error) -> ShotView {
         pinGalleryFonts();
         const QString which = optionValue(request.options, "--panel", "mode");
@@ -202,6 +282,29 @@ const Registrar panel({
             content = dropdown->buildPanel({});
         } else if (which == "custom-texts") {
             content = new MyTextsSection(*m.settings, *m.texts, {});
+        } else if (which == "stats-tabs" || which == "period" || which == "year" ||
+                   which == "practice-language") {
+            QList<int> years;
+            for (const QString& year : optionValue(request.options, "--years", "2026,2025,2024")
+                                           .split(',', Qt::SkipEmptyParts))
+                years << year.toInt();
+            m.settings->setAvailableCalendarYears(years);
+            if (!years.isEmpty())
+                m.settings->setCalendarYear(years.first());
+            m.profile->setSelectedTab(which == "practice-language" ? ProfileTab::practiceStats
+                                                                   : ProfileTab::allHistory);
+            auto* model = new ProfileStatsToolbarModel(m.profile, *m.settings, page.get());
+            auto* bar = new StatsToolbarBar(*model, m.layouts, page.get());
+            bar->hide();
+            if (which == "stats-tabs")
+                content = bar->buildTabPanel({});
+            else if (which == "period")
+                content = bar->buildPeriodPanel({});
+            else if (which == "year")
+                content = bar->buildYearPanel({});
+            else
+                content =
+                    ProfileFilterDropdown<QString>::buildPanel(bar->languageFilter()->inputs(), {});
         } else {
             *error = QStringLiteral("unknown panel ") + which;
             return {};
@@ -215,5 +318,5 @@ const Registrar panel({
     },
 });
 
-}  // namespace
-}  // namespace tavlo::shot
+} // namespace
+} // namespace tavlo::shot

@@ -263,10 +263,9 @@ void StatsToolbarBar::rebuild()
         button->setObjectName(QString::fromLatin1(name));
         row_->addWidget(button, 0, Qt::AlignVCenter);
     };
-    add(new DropdownButton(tabIcon(shape_.tab), shape_.tab.toolbarLabel(), ArrowEdge::bottom, false,
-                           std::nullopt, panel(&StatsToolbarBar::buildTabPanel), this),
-        "statsTab");
-    tab_ = qobject_cast<DropdownButton*>(row_->itemAt(row_->count() - 1)->widget());
+    tab_ = new DropdownButton(tabIcon(shape_.tab), shape_.tab.toolbarLabel(), ArrowEdge::bottom,
+                              false, std::nullopt, panel(&StatsToolbarBar::buildTabPanel), this);
+    add(tab_, "statsTab");
     if (shape_.controls.learnFilters || shape_.controls.practiceFilters) {
         const bool learn = shape_.controls.learnFilters;
         language_ = std::make_unique<ProfileFilterDropdown<QString>>(languageInputs(), this);
