@@ -610,6 +610,31 @@ TEST(StatsToolbarFace, TheToolbarHoldsExactlyTheControlsOfTheTable)
     }
 }
 
+TEST(StatsToolbarFace, AStatisticsModelThatGoesAwayLeavesTheBareTrendsBar)
+{
+    ToolbarFakes fakes;
+    auto profile = std::make_unique<ProfileViewModel>();
+    profile->setSelectedTab(ProfileTab::practiceStats);
+    ProfileStatsToolbarModel model(profile.get(), *fakes.settings);
+    QWidget window;
+    auto* bar = new StatsToolbarBar(model, fakes.layouts.get(), &window);
+    auto* actions = new StatsToolbarActions(model, {}, &window);
+    window.show();
+    ASSERT_NE(bar->languageButton(), nullptr);
+    ASSERT_NE(actions->exportButton(), nullptr);
+
+    profile.reset();
+    settle();
+    EXPECT_EQ(bar->tabButton()->label(), QString::fromUtf8("Stats — Trends"));
+    EXPECT_EQ(bar->languageButton(), nullptr);
+    EXPECT_EQ(actions->exportButton(), nullptr);
+    // Its choices now reach nothing and break nothing.
+    chooseStatsTab(model, ProfileTab::learnProgress);
+    choosePracticeLayout(model, QStringLiteral("qwerty_en"));
+    chooseTrendsPeriod(model, TrendsPeriod::week);
+    EXPECT_EQ(model.selectedTab(), ProfileTab::allHistory);
+}
+
 TEST(StatsToolbarFace, TheReturnHintClosesTheStatisticsAndBringsThePickersBack)
 {
     FaceHarness h;

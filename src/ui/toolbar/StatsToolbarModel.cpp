@@ -66,6 +66,8 @@ ProfileStatsToolbarModel::ProfileStatsToolbarModel(ProfileViewModel* profile, Ap
     connect(&app, &AppViewModel::availableCalendarYearsChanged, this, notify);
     if (!profile)
         return;
+    // Gone, it reads as absent: the Trends tab with no filters.
+    connect(profile, &QObject::destroyed, this, notify);
     connect(profile, &ProfileViewModel::selectedTabChanged, this, notify);
     LearnProgressTabViewModel* learn = &profile->learn();
     connect(learn, &LearnProgressTabViewModel::learnAvailableLanguagesChanged, this, notify);
