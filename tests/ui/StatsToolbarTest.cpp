@@ -503,15 +503,15 @@ TEST(StatsToolbarActions, ExportOnModeTabsHoverFillTooltipAndAction)
     const auto shade = [button, probe] { return button->grab().toImage().pixelColor(probe).red(); };
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(button, &leave);
-    EXPECT_FALSE(button->isExportHovered());
+    EXPECT_FALSE(button->isHovered());
     const int plain = shade();
     const QPointF at(probe);
     QEnterEvent enter(at, at, button->mapToGlobal(at));
     QCoreApplication::sendEvent(button, &enter);
-    EXPECT_TRUE(button->isExportHovered());
+    EXPECT_TRUE(button->isHovered());
     EXPECT_GT(shade(), plain + 10);
     QCoreApplication::sendEvent(button, &leave);
-    EXPECT_FALSE(button->isExportHovered());
+    EXPECT_FALSE(button->isHovered());
     EXPECT_EQ(shade(), plain);
 
     click(button);
@@ -633,6 +633,17 @@ TEST(StatsToolbarFace, AStatisticsModelThatGoesAwayLeavesTheBareTrendsBar)
     choosePracticeLayout(model, QStringLiteral("qwerty_en"));
     chooseTrendsPeriod(model, TrendsPeriod::week);
     EXPECT_EQ(model.selectedTab(), ProfileTab::allHistory);
+
+    // Made first, it goes first with the window that holds the bar, which
+    // then builds nothing.
+    auto page = std::make_unique<QWidget>();
+    auto* owned = new ProfileViewModel(page.get());
+    owned->setSelectedTab(ProfileTab::learnProgress);
+    auto* ownedModel = new ProfileStatsToolbarModel(owned, *fakes.settings, page.get());
+    new StatsToolbarBar(*ownedModel, fakes.layouts.get(), page.get());
+    page->show();
+    page.reset();
+    settle();
 }
 
 TEST(StatsToolbarFace, TheReturnHintClosesTheStatisticsAndBringsThePickersBack)

@@ -66,8 +66,9 @@ ProfileStatsToolbarModel::ProfileStatsToolbarModel(ProfileViewModel* profile, Ap
     connect(&app, &AppViewModel::availableCalendarYearsChanged, this, notify);
     if (!profile)
         return;
-    // Gone, it reads as absent: the Trends tab with no filters.
-    connect(profile, &QObject::destroyed, this, notify);
+    // Gone, it reads as absent: the Trends tab with no filters. Told later:
+    // it may go with the window that holds the bar, which builds nothing then.
+    connect(profile, &QObject::destroyed, this, notify, Qt::QueuedConnection);
     connect(profile, &ProfileViewModel::selectedTabChanged, this, notify);
     LearnProgressTabViewModel* learn = &profile->learn();
     connect(learn, &LearnProgressTabViewModel::learnAvailableLanguagesChanged, this, notify);

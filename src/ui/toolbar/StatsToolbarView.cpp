@@ -14,7 +14,6 @@
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -435,7 +434,7 @@ QWidget* StatsToolbarBar::buildYearPanel(const std::function<void()>& close)
 // ---- export button
 
 StatsExportButton::StatsExportButton(std::function<void()> action, QWidget* parent)
-    : QAbstractButton(parent)
+    : HoverFillButton(parent)
 {
     setObjectName(QStringLiteral("statsExport"));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -468,30 +467,12 @@ QSize StatsExportButton::sizeHint() const
     return {int(std::ceil(width)), int(std::ceil(height))};
 }
 
-void StatsExportButton::enterEvent(QEnterEvent* event)
-{
-    hovered_ = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void StatsExportButton::leaveEvent(QEvent* event)
-{
-    hovered_ = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}
-
 void StatsExportButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const ThemeColors colors = kit::colors();
-    if (hovered_) {
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 6, 6);
-        painter.fillPath(path, kit::withAlpha(Qt::white, 0.08));
-    }
+    paintHoverFill(painter);
     const qreal icon = std::ceil(kIconSize * SymbolIcons::kMargin);
     const qreal midY = height() / 2.0;
     SymbolIcons::draw(painter, QPointF(kPaddingX + icon / 2, midY), symbol("square.and.arrow.up"),

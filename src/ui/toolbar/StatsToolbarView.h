@@ -1,10 +1,10 @@
 #pragma once
 
 #include "model/CardInfoContent.h"
+#include "ui/toolbar/HoverFillButton.h"
 #include "ui/toolbar/ProfileFilterDropdown.h"
 #include "ui/toolbar/StatsToolbarRules.h"
 
-#include <QAbstractButton>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -84,12 +84,11 @@ private:
 
 // The Export button: the export symbol and "Export", a faint fill while the
 // pointer is over it. Runs its action when it has one.
-class StatsExportButton final : public QAbstractButton {
+class StatsExportButton final : public HoverFillButton {
     Q_OBJECT
 public:
     explicit StatsExportButton(std::function<void()> action, QWidget* parent = nullptr);
 
-    bool isExportHovered() const { return hovered_; }
     void relabel();
 
     QSize sizeHint() const override;
@@ -101,12 +100,7 @@ public:
     static constexpr int kPaddingY = 4;
 
 protected:
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-
-private:
-    bool hovered_ = false;
 };
 
 // The statistics actions of the toolbar's right row: Export (Learn and

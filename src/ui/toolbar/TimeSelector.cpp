@@ -99,7 +99,7 @@ protected:
 
 TimeDurationButton::TimeDurationButton(int duration, bool isSelected, QColor selectedColor,
                                        std::function<void()> action, QWidget* parent)
-    : QAbstractButton(parent), duration_(duration), isSelected_(isSelected), selectedColor_(selectedColor)
+    : HoverFillButton(parent), duration_(duration), isSelected_(isSelected), selectedColor_(selectedColor)
 {
     installDurationAccessibility();
     setCursor(Qt::ArrowCursor);
@@ -138,26 +138,11 @@ QSize TimeDurationButton::sizeHint() const
     return {int(std::ceil(m.horizontalAdvance(shownText()))) + 2 * kPadX, int(std::ceil(m.height())) + 2 * kPadY};
 }
 
-void TimeDurationButton::enterEvent(QEnterEvent* event)
-{
-    isHovered_ = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void TimeDurationButton::leaveEvent(QEvent* event)
-{
-    isHovered_ = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}
-
 void TimeDurationButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (isHovered_)
-        kit::fillRounded(painter, QRectF(rect()), 6, QColor(255, 255, 255, qRound(0.08 * 255)));
+    paintHoverFill(painter);
     painter.setFont(UiFont::system(kFontPx));
     painter.setPen(textColor());
     painter.drawText(rect(), Qt::AlignCenter, shownText());

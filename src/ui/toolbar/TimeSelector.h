@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/toolbar/HoverFillButton.h"
+
 #include <QAbstractButton>
 #include <QColor>
 #include <QList>
@@ -15,7 +17,7 @@ class AppViewModel;
 // fill of radius 6 under the pointer; no bezel. Tells assistive
 // technologies "30 seconds" or "Unlimited session" and whether it is
 // selected. GUI thread.
-class TimeDurationButton final : public QAbstractButton {
+class TimeDurationButton final : public HoverFillButton {
     Q_OBJECT
 public:
     TimeDurationButton(int duration, bool isSelected, QColor selectedColor, std::function<void()> action,
@@ -23,7 +25,6 @@ public:
 
     int duration() const { return duration_; }
     bool isSelected() const { return isSelected_; }
-    bool isHovered() const { return isHovered_; }
     QString shownText() const;
     QColor textColor() const;
     QString accessibleLabel() const;
@@ -32,15 +33,12 @@ public:
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     int duration_;
     bool isSelected_;
     QColor selectedColor_;
-    bool isHovered_ = false;
 };
 
 // The session-length row: the timer symbol, "Sec:" and a button per
