@@ -1,6 +1,7 @@
 // The attributions window: one at a time, placed against the anchor, freed
 // on every way out; its cards, hints and high-contrast fill. And the app's
 // composition: About and the attributions window over the main window.
+#include "app/PlacementAnchor.h"
 #include "app/views/AboutWindow.h"
 #include "app/views/ThirdPartyComponentsWindow.h"
 #include "app/views/WindowRegistry.h"
@@ -148,6 +149,26 @@ TEST(Attributions, TheTitleKeepsItsLanguageUntilReopened)
     LocalizationManager::shared().setAppLanguage(std::nullopt);
 }
 
+TEST(Attributions, APlacedWindowStaysWithinTheScreen)
+{
+    const QRect screen(0, 0, 1366, 768);
+    struct Case {
+        QRect frame;
+        QRect expected;
+    };
+    const Case cases[] = {
+        {{100, 100, 500, 400}, {100, 100, 500, 400}},   // inside: left alone
+        {{100, -40, 500, 700}, {100, 0, 500, 700}},     // above the top
+        {{100, 500, 500, 400}, {100, 368, 500, 400}},   // below the bottom
+        {{1000, 100, 500, 400}, {866, 100, 500, 400}},  // past the right
+        {{-30, 100, 500, 400}, {0, 100, 500, 400}},     // past the left
+        {{100, -80, 500, 900}, {100, 0, 500, 900}},     // taller: its top on the screen's
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(keptOnScreen(c.frame, screen), c.expected) << c.frame.y();
+    EXPECT_EQ(keptOnScreen({5, -5, 10, 10}, QRect()), QRect(5, -5, 10, 10)) << "no screen known";
+}
+
 TEST(AppComposition, AboutAndAttributionsOverTheMainWindow)
 {
     MainWindow main;
@@ -162,7 +183,12 @@ TEST(AppComposition, AboutAndAttributionsOverTheMainWindow)
     ASSERT_TRUE(AboutWindowController::shared().window()->isVisible());
     QDialog* attributions = ThirdPartyComponentsWindow::show();
     EXPECT_EQ(attributions->windowHandle()->transientParent(), main.windowHandle());
-    EXPECT_EQ(attributions->geometry().center(), main.windowHandle()->geometry().center() - QPoint(0, 20));
+    // Centred 20 above the main window's centre, as far as the screen lets it.
+    QRect wanted(QPoint(), attributions->size());
+    wanted.moveCenter(main.windowHandle()->geometry().center() - QPoint(0, 20));
+    const QRect available = main.windowHandle()->screen()->availableGeometry();
+    EXPECT_EQ(attributions->geometry(), keptOnScreen(wanted, available));
+    EXPECT_GE(attributions->geometry().top(), available.top());
     attributions->close();
 }
 

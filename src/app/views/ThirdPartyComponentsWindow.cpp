@@ -240,6 +240,10 @@ void position(QDialog& window)
             window.windowHandle()->setTransientParent(anchor);
         // y grows downwards: "above" is minus.
         frame.moveCenter(anchor->geometry().center() - QPoint(0, 20));
+        // Taller than a small screen allows over its anchor, it would start
+        // above the screen's top, out of reach.
+        if (const QScreen* screen = anchor->screen())
+            frame = keptOnScreen(frame, screen->availableGeometry());
     }
     window.setGeometry(frame);
 }
