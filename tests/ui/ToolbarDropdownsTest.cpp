@@ -15,31 +15,12 @@
 #include <limits>
 
 using namespace tavlo;
+using test::checkedRows;
 using test::click;
+using test::rowNames;
 using test::settle;
 using test::visibleChild;
 
-namespace {
-
-QStringList checkedRows(QWidget* panel)
-{
-    QStringList names;
-    for (PopoverMenuItem* row : panel->findChildren<PopoverMenuItem*>())
-        if (row->isVisibleTo(panel) && row->isChecked())
-            names << row->objectName();
-    return names;
-}
-
-QStringList rowNames(QWidget* panel)
-{
-    QStringList names;
-    for (PopoverMenuItem* row : panel->findChildren<PopoverMenuItem*>())
-        if (row->isVisibleTo(panel))
-            names << row->objectName();
-    return names;
-}
-
-}  // namespace
 
 // ---- pure rules
 

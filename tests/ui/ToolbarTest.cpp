@@ -27,29 +27,13 @@
 #include <QTest>
 
 using namespace tavlo;
+using test::checkedRows;
 using test::click;
+using test::rowNames;
 using test::settle;
 using test::visibleChild;
 
 namespace {
-
-QStringList rowNames(QWidget* panel)
-{
-    QStringList names;
-    for (PopoverMenuItem* row : panel->findChildren<PopoverMenuItem*>())
-        if (row->isVisibleTo(panel))
-            names << row->objectName();
-    return names;
-}
-
-QStringList checkedRows(QWidget* panel)
-{
-    QStringList names;
-    for (PopoverMenuItem* row : panel->findChildren<PopoverMenuItem*>())
-        if (row->isVisibleTo(panel) && row->isChecked())
-            names << row->objectName();
-    return names;
-}
 
 QStringList settingEvents(const RecordingDiagnosticSink& sink, const QString& key)
 {

@@ -10,6 +10,7 @@
 #include "settings/AppViewModel.h"
 #include "text/WordListProvider.h"
 #include "ui/kit/DropdownButton.h"
+#include "ui/kit/PopoverMenuItem.h"
 #include "ui/kit/PopoverWindow.h"
 
 #include <QCoreApplication>
@@ -162,6 +163,25 @@ W* visibleChild(QWidget* root, const QString& name)
         if (widget->isVisibleTo(root))
             return widget;
     return nullptr;
+}
+
+// The object names of a panel's visible rows, and of the checked ones.
+inline QStringList rowNames(QWidget* panel)
+{
+    QStringList names;
+    for (PopoverMenuItem* row : panel->findChildren<PopoverMenuItem*>())
+        if (row->isVisibleTo(panel))
+            names << row->objectName();
+    return names;
+}
+
+inline QStringList checkedRows(QWidget* panel)
+{
+    QStringList names;
+    for (PopoverMenuItem* row : panel->findChildren<PopoverMenuItem*>())
+        if (row->isVisibleTo(panel) && row->isChecked())
+            names << row->objectName();
+    return names;
 }
 
 // A left click at the widget's centre, as a user makes it.

@@ -22,6 +22,7 @@
 #include <QEnterEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QPainterPath>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -196,6 +197,34 @@ void CaptionedPage::paintEvent(QPaintEvent*)
     painter.setPen(kit::withAlpha(colors.textUntyped, 0.6));
     for (const auto& [text, at] : captions_)
         painter.drawText(at, text);
+}
+
+PanelBox::PanelBox(QWidget* panel, QWidget* parent) : QWidget(parent)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->addWidget(panel);
+    resize(sizeHint());
+}
+
+void PanelBox::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), 10, 10);
+    painter.fillPath(path, kit::colors().popoverBackground);
+}
+
+WordSet shotWordSet(const QString& code, const QString& variant, std::optional<QString> type)
+{
+    WordSet s;
+    s.language = code;
+    s.languageCode = code;
+    s.variant = variant;
+    s.words = {QStringLiteral("word")};
+    s.type = std::move(type);
+    return s;
 }
 
 void pinGalleryFonts()

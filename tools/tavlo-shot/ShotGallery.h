@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/WordSet.h"
+
 #include <QApplication>
 #include <QEnterEvent>
 #include <QList>
@@ -36,6 +38,19 @@ inline void hover(QWidget* widget)
     QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), widget->mapToGlobal(QPointF(2, 2)));
     QApplication::sendEvent(widget, &enter);
 }
+
+// A popover's content laid on the popover's colour, as the popup shows it,
+// at its size hint.
+class PanelBox final : public QWidget {
+public:
+    explicit PanelBox(QWidget* panel, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// A made-up word set of one word.
+WordSet shotWordSet(const QString& code, const QString& variant, std::optional<QString> type = std::nullopt);
 
 template <typename W>
 W* place(QWidget* page, W* widget, QPoint at, int width = -1)

@@ -28,39 +28,6 @@
 namespace tavlo::shot {
 namespace {
 
-// A panel laid on the popover's colour, as the popup would show it.
-class PanelBox final : public QWidget {
-public:
-    PanelBox(QWidget* panel, QWidget* parent) : QWidget(parent)
-    {
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(6, 6, 6, 6);
-        layout->addWidget(panel);
-        resize(sizeHint());
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 10, 10);
-        painter.fillPath(path, kit::colors().popoverBackground);
-    }
-};
-
-WordSet set(const QString& code, const QString& variant, std::optional<QString> type = std::nullopt)
-{
-    WordSet s;
-    s.language = code;
-    s.languageCode = code;
-    s.variant = variant;
-    s.words = {QStringLiteral("word")};
-    s.type = std::move(type);
-    return s;
-}
-
 QString writeTexts(const QString& folder)
 {
     QDir().mkpath(folder);
@@ -95,8 +62,8 @@ const Registrar registrar({
         static QTemporaryDir folder;
         auto* settings = new AppViewModel(defaults, {}, p);
         auto* words = new WordListProvider(QStringLiteral("fr_200"), std::nullopt, p);
-        words->setAllWordSets({set("fr", "200"), set("fr", "1k"), set("fr", "10k"),
-                               set("fr", "quotes", QStringLiteral("quotes")), set("en", "200")});
+        words->setAllWordSets({shotWordSet("fr", "200"), shotWordSet("fr", "1k"), shotWordSet("fr", "10k"),
+                               shotWordSet("fr", "quotes", QStringLiteral("quotes")), shotWordSet("en", "200")});
         auto* layouts = new KeyboardLayoutProvider(QStringLiteral("azerty_fr"), p);
         layouts->loadAvailableLayouts();
         QThreadPool::globalInstance()->waitForDone();

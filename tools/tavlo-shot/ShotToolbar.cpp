@@ -21,7 +21,6 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
-#include <QEnterEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPainter>
@@ -44,37 +43,6 @@ protected:
         QPainter(this).fillRect(rect(), kit::colors().windowBackground);
     }
 };
-
-// A popover's content on the popover's colour.
-class PanelBox final : public QWidget {
-public:
-    explicit PanelBox(QWidget* panel)
-    {
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(6, 6, 6, 6);
-        layout->addWidget(panel);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 10, 10);
-        painter.fillPath(path, kit::colors().popoverBackground);
-    }
-};
-
-WordSet set(const QString& code, const QString& variant)
-{
-    WordSet s;
-    s.language = code;
-    s.languageCode = code;
-    s.variant = variant;
-    s.words = {QStringLiteral("word")};
-    return s;
-}
 
 QString textId(int n)
 {
@@ -170,7 +138,8 @@ Models makeModels(QObject* owner, int texts, int used, const QString& named)
     Models m;
     m.settings = new AppViewModel(defaults, {}, owner);
     m.words = new WordListProvider(QStringLiteral("en_200"), std::nullopt, owner);
-    m.words->setAllWordSets({set("en", "200"), set("en", "1k"), set("en", "10k")});
+    m.words->setAllWordSets(
+        {shotWordSet("en", "200"), shotWordSet("en", "1k"), shotWordSet("en", "10k")});
     m.layouts = new KeyboardLayoutProvider(QStringLiteral("qwerty_en"), owner);
     m.layouts->loadAvailableLayouts();
     QThreadPool::globalInstance()->waitForDone();
@@ -244,8 +213,8 @@ const Registrar toolbar({
         auto* view = new ToolbarView(
             {*m.settings, *m.layouts, *m.words, *m.texts, *m.learn, m.profile}, inputs, page.get());
         view->setGeometry(0, 0, width, 61);
-        const bool hover = request.options.contains("--export-hover");
-        return {std::move(page), QSize(width, 61), [view, hover] {
+        const bool hovered = request.options.contains("--export-hover");
+        return {std::move(page), QSize(width, 61), [view, hovered] {
                     clearFocus();
                     StatsExportButton* button =
                         view->statsActions() ? view->statsActions()->exportButton() : nullptr;
@@ -254,11 +223,8 @@ const Registrar toolbar({
                     // Settle the pointer first: showing may have sent an enter of its own.
                     QEvent leave(QEvent::Leave);
                     QCoreApplication::sendEvent(button, &leave);
-                    if (hover) {
-                        const QPointF at(button->rect().center());
-                        QEnterEvent enter(at, at, button->mapToGlobal(at));
-                        QCoreApplication::sendEvent(button, &enter);
-                    }
+                    if (hovered)
+                        hover(button);
                 }};
     },
 });
@@ -309,10 +275,8 @@ const Registrar panel({
             *error = QStringLiteral("unknown panel ") + which;
             return {};
         }
-        auto* box = new PanelBox(content);
-        box->setParent(page.get());
+        auto* box = new PanelBox(content, page.get());
         box->move(20, 20);
-        box->resize(box->sizeHint());
         const QSize size(box->width() + 40, box->height() + 40);
         return {std::move(page), size, clearFocus};
     },

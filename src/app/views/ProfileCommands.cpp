@@ -100,27 +100,26 @@ void ProfileCommands::refresh(const FocusedValues& values)
     }
     items_ << m->addSeparator();
     m->addAction(newProfile_);
-    for (const Profile& profile : profiles) {
-        const QString id = profile.id;
-        const QString name = profile.displayName;
-        QAction* item = makeItem(renameMenu_, QStringLiteral("rename.") + id, [this, id, name] {
-            const QString profileId = id, current = name;
-            if (ProfileService* focused = focusedService())
-                renameProfileFromMenu(profileId, current, *focused);
-        });
-        item->setText(name);
-    }
+    // One item per profile, named and acting on that profile.
+    using Action = void (ProfileCommands::*)(const QString&, const QString&, ProfileService&);
+    const auto addProfileItems = [this](QMenu* menu, const QString& prefix, const std::vector<Profile>& list,
+                                        Action action) {
+        for (const Profile& profile : list) {
+            const QString id = profile.id;
+            const QString name = profile.displayName;
+            QAction* item = makeItem(menu, prefix + id, [this, id, name, action] {
+                // Copies: a rebuild while the action's dialog is open may free
+                // this item with its captures.
+                const QString profileId = id, current = name;
+                if (ProfileService* focused = focusedService())
+                    (this->*action)(profileId, current, *focused);
+            });
+            item->setText(name);
+        }
+    };
+    addProfileItems(renameMenu_, QStringLiteral("rename."), profiles, &ProfileCommands::renameProfileFromMenu);
     items_ << m->addMenu(renameMenu_);
-    for (const Profile& profile : deletable) {
-        const QString id = profile.id;
-        const QString name = profile.displayName;
-        QAction* item = makeItem(deleteMenu_, QStringLiteral("delete.") + id, [this, id, name] {
-            const QString profileId = id, current = name;
-            if (ProfileService* focused = focusedService())
-                deleteProfileFromMenu(profileId, current, *focused);
-        });
-        item->setText(name);
-    }
+    addProfileItems(deleteMenu_, QStringLiteral("delete."), deletable, &ProfileCommands::deleteProfileFromMenu);
     items_ << m->addMenu(deleteMenu_);
     deleteMenu_->setEnabled(!deletable.empty());
     // The submenus' own actions stay; only the list items and separator go.

@@ -231,7 +231,7 @@ StatsToolbarBar::Shape StatsToolbarBar::currentShape() const
 
 void StatsToolbarBar::refresh()
 {
-    if (built_ && currentShape() == shape_)
+    if (currentShape() == shape_)
         relabel();
     else
         rebuild();
@@ -248,7 +248,6 @@ void StatsToolbarBar::rebuild()
     language_.reset();
     layout_.reset();
     shape_ = currentShape();
-    built_ = true;
     if (!model_)
         return;
 
@@ -261,6 +260,7 @@ void StatsToolbarBar::rebuild()
     const auto add = [this](DropdownButton* button, const char* name) {
         button->setObjectName(QString::fromLatin1(name));
         row_->addWidget(button, 0, Qt::AlignVCenter);
+        button->show();
     };
     tab_ = new DropdownButton(tabIcon(shape_.tab), shape_.tab.toolbarLabel(), ArrowEdge::bottom,
                               false, std::nullopt, panel(&StatsToolbarBar::buildTabPanel), this);
@@ -284,16 +284,12 @@ void StatsToolbarBar::rebuild()
                                    panel(&StatsToolbarBar::buildYearPanel), this);
         add(year_, "statsYear");
     }
-    for (QWidget* control : findChildren<DropdownButton*>(QString(), Qt::FindDirectChildrenOnly))
-        control->show();
 }
 
 void StatsToolbarBar::relabel()
 {
     if (!model_)
         return;
-    if (tab_)
-        tab_->setLabel(shape_.tab.toolbarLabel());
     if (language_)
         language_->setInputs(languageInputs());
     if (layout_)

@@ -74,7 +74,6 @@ private:
     const KeyboardLayoutProvider* layouts_;
     QHBoxLayout* row_;
     Shape shape_;
-    bool built_ = false;
     DropdownButton* tab_ = nullptr;
     std::unique_ptr<ProfileFilterDropdown<QString>> language_;
     std::unique_ptr<ProfileFilterDropdown<QString>> layout_;

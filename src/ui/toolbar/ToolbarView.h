@@ -129,7 +129,6 @@ public:
     // The statistics face; none while the practice and learn face shows.
     StatsToolbarBar* statsBar() const { return statsBar_; }
     StatsToolbarActions* statsActions() const { return statsActions_; }
-    StatsToolbarModel* statsModel() const { return statsModel_; }
 
     SessionLayerState layerState() const { return layers_; }
     // The badge's name for the content in force; none: no badge.
