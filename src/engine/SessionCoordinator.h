@@ -445,6 +445,9 @@ Q_SIGNALS:
     void learnIntroStepChanged();
     void pendingUnlockChanged();
     void isSetUpChanged();
+    // The profile service exists: made once the database opened after the
+    // set-up.
+    void profileServiceChanged();
 
 private:
     void installOutsideHooks();

@@ -140,6 +140,7 @@ void SessionCoordinator::loadProfiles()
         profileService_ = std::make_unique<ProfileService>(
             *this, ProfileStore(sessionStore_->dbProvider(), services_.scheduler->clock()), *appViewModel_,
             themeManager(), *services_.scheduler);
+        Q_EMIT profileServiceChanged();
     }
     profileService_->loadProfiles();
 }

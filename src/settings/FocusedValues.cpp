@@ -54,11 +54,19 @@ void FocusedValues::publish(QWindow* window, const FocusedValues& values)
         QObject::connect(window, &QObject::destroyed, [window] { registry().remove(window); });
     }
     registry().insert(window, values);
+    Q_EMIT FocusedValuesChanges::shared().changed(window);
 }
 
 void FocusedValues::withdraw(QWindow* window)
 {
-    registry().remove(window);
+    if (registry().remove(window))
+        Q_EMIT FocusedValuesChanges::shared().changed(window);
+}
+
+FocusedValuesChanges& FocusedValuesChanges::shared()
+{
+    static FocusedValuesChanges changes;
+    return changes;
 }
 
 FocusedValues FocusedValues::of(const QWindow* window)

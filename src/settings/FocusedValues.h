@@ -51,4 +51,15 @@ struct FocusedValues {
     static QWindow* focusedWindow();
 };
 
+// Tells the followers of the sets that a window's set was published or
+// withdrawn: a set can change while its window keeps the focus. GUI thread.
+class FocusedValuesChanges final : public QObject {
+    Q_OBJECT
+public:
+    static FocusedValuesChanges& shared();
+
+Q_SIGNALS:
+    void changed(QWindow* window);
+};
+
 }  // namespace tavlo

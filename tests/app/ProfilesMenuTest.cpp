@@ -132,6 +132,24 @@ TEST(ProfilesMenu, ListChecksAndDeletableProfilesFollowTheActiveOne)
     EXPECT_EQ(p.items(p.menu()), QStringList{"(New Profile…)"});
 }
 
+// The app's window publishes its profile service only once its set-up has
+// loaded the profiles, after the menu was first built.
+TEST(ProfilesMenu, AServicePublishedLaterIsListedWithoutAFocusChange)
+{
+    ProfilesFixture p;
+    QWindow* window = p.f.main.windowHandle();
+    FocusedValues values = FocusedValues::of(window);
+    values.profileServiceObject = nullptr;
+    FocusedValues::publish(window, values);
+    p.settle();
+    EXPECT_EQ(p.items(p.menu()), QStringList{"(New Profile…)"});
+
+    values.profileServiceObject = p.service.get();
+    FocusedValues::publish(window, values);
+    p.settle();
+    EXPECT_EQ(p.items(p.menu()), (QStringList{"You*", "Anna", "Ben", "-", "New Profile…", "Rename", "Delete"}));
+}
+
 TEST(ProfilesMenu, OnlyTheDefaultProfileLeavesDeleteDisabled)
 {
     ProfilesFixture p(false);

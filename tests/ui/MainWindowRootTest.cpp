@@ -1,3 +1,4 @@
+#include "db/DbTestSupport.h"
 #include "engine/CoordinatorFixture.h"
 #include "engine/OverlayRouter.h"
 #include "engine/ResultsViewModel.h"
@@ -9,6 +10,7 @@
 #include "platform/AccessibilityPrefs.h"
 #include "settings/AppSettings.h"
 #include "settings/FocusedValues.h"
+#include "settings/ProfileService.h"
 #include "settings/LocalizationManager.h"
 #include "settings/ThemeColors.h"
 #include "settings/ThemeManager.h"
@@ -331,6 +333,33 @@ TEST_F(MainRoot, ContentViewBlursTheColumnOnlyUnderAnOverlayAndSetsUpOnceAfterTh
     EXPECT_EQ(root.blurEffect(), nullptr);
     EXPECT_EQ(root.column()->graphicsEffect(), nullptr);
     EXPECT_FALSE(root.overlayHost()->isVisible());
+}
+
+TEST_F(MainRoot, TheWindowsSetGainsTheProfileServiceOnceTheDatabaseOpens)
+{
+    static const TaskRunner dropped{[](TaskPriority, std::function<void()>) {}};
+    std::vector<std::function<void()>> whenOpen;
+    ManualClock migrationClock{1'700'000'000.0};
+    const std::shared_ptr<DatabaseWriter> database = migratedMemoryDatabase(migrationClock);
+    make([&whenOpen, database](SessionCoordinatorServices& s) {
+        s.tasks = &dropped;
+        s.dbProvider = [database] { return database; };
+        s.whenDatabaseOpen = [&whenOpen](QObject*, std::function<void()> then) {
+            whenOpen.push_back(std::move(then));
+            return BackgroundTask();
+        };
+    });
+    ContentView& root = build();
+    root.show();
+    QApplication::processEvents();
+    ASSERT_TRUE(coordinator->isSetUp());
+    EXPECT_EQ(FocusedValues::of(root.windowHandle()).profileService(), nullptr);
+
+    ASSERT_EQ(whenOpen.size(), 1u);
+    whenOpen.front()();
+    ASSERT_NE(coordinator->profileService(), nullptr);
+    EXPECT_EQ(FocusedValues::of(root.windowHandle()).profileService(), coordinator->profileService());
+    EXPECT_EQ(FocusedValues::of(root.windowHandle()).sessionCoordinator(), coordinator.get());
 }
 
 TEST_F(MainRoot, ContentViewMakesItsZonesAnewForALanguageButNotTheCentreStage)

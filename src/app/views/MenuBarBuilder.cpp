@@ -204,6 +204,11 @@ MenuBarBuilder::MenuBarBuilder(MenuBarServices services, QObject* parent)
 
     if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         connect(gui, &QGuiApplication::focusWindowChanged, this, &MenuBarBuilder::focusMoved);
+    // The focused window's own set changed (its set-up published the profiles).
+    connect(&FocusedValuesChanges::shared(), &FocusedValuesChanges::changed, this, [this](QWindow* window) {
+        if (window && window == FocusedValues::focusedWindow())
+            scheduleRebuild();
+    });
     connect(&LocalizationManager::shared(), &LocalizationManager::localizationDidChange, this,
             &MenuBarBuilder::scheduleRebuild);
     rebuild();

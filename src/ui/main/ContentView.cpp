@@ -275,21 +275,26 @@ void ContentView::runWindowHook()
         values.statisticsStoreObject = &c->statisticsStore();
         FocusedValues::publish(handle, values);
     }
-    // One turn later, so the first frame is painted before the set-up.
+    // The profile service comes once the database has opened after the
+    // set-up: the window's set gains it then (the menu follows the set).
     QPointer<SessionCoordinator> weak = c;
     QPointer<QWindow> weakHandle = handle;
+    const auto publishProfiles = [weak, weakHandle] {
+        if (!weak || !weakHandle || !weak->profileService())
+            return;
+        FocusedValues values = FocusedValues::of(weakHandle);
+        values.profileServiceObject = weak->profileService();
+        FocusedValues::publish(weakHandle, values);
+    };
+    connect(c, &SessionCoordinator::profileServiceChanged, this, publishProfiles);
+    // One turn later, so the first frame is painted before the set-up.
     QMetaObject::invokeMethod(
         this,
-        [weak, weakHandle] {
+        [weak, publishProfiles] {
             if (!weak)
                 return;
             weak->setup();
-            // The profile service exists once the set-up loaded the profiles.
-            if (weakHandle && weak->profileService()) {
-                FocusedValues values = FocusedValues::of(weakHandle);
-                values.profileServiceObject = weak->profileService();
-                FocusedValues::publish(weakHandle, values);
-            }
+            publishProfiles();
         },
         Qt::QueuedConnection);
 }
