@@ -9,6 +9,15 @@ JOBS ?= $(shell nproc)
 BENCH ?=
 BENCH_ARGS ?=
 
+# Every build goes through ccache when it is there (install-deps brings it).
+# Paths are hashed relative to the repository and the working directory not
+# at all, so a fresh clone elsewhere on the machine reuses the objects of a
+# build of the same sources; the sloppiness lets precompiled headers hit.
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := 1
+export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
+export CCACHE_MAXSIZE ?= 20G
+
 .PHONY: run build test test-build fuzz fuzz-build bench bench-build deps clean
 
 deps:
