@@ -1,4 +1,5 @@
 #include "StoreFixture.h"
+#include "support/SourcePaths.h"
 #include "customtext/CustomTextCleaner.h"
 #include "platform/UserDefaults.h"
 #include "settings/AppViewModel.h"
@@ -154,7 +155,7 @@ TEST_F(CustomTextStoreTest, GoldenIndexHasSortedKeysWholeSecondDatesAndNoAbsentO
     store().rename(idFor(1), QStringLiteral("Plain"));
     EXPECT_EQ(store().entries().first().updatedAt.time().msec(), 750);
     EXPECT_EQ(QString::fromUtf8(indexBytes()),
-              QString::fromUtf8(readBytes(QStringLiteral(TAVLO_TEST_DATA_DIR "/golden-index.json"))));
+              QString::fromUtf8(readBytes(test::dataPath(QStringLiteral("golden-index.json")))));
 }
 
 TEST_F(CustomTextStoreTest, ATextCreatedDuringABackgroundLoadIsKeptWithTheFilesTexts)

@@ -1,6 +1,7 @@
 // The live log's window: colours, layout, closing, copying and the report
 // button, on a real window over a logger of the test's own.
 #include "DiagTestSupport.h"
+#include "support/SourcePaths.h"
 
 #include "diagnostics/views/DiagnosticLogWindow.h"
 #include "platform/Scheduler.h"
@@ -97,7 +98,7 @@ QColor foregroundOf(const QTextBlock& block)
 TEST(DiagLogWindow, EachLineTakesTheColourOfItsRule)
 {
     WindowFixture f;
-    QStringList lines = QString::fromUtf8(readAll(QStringLiteral(TAVLO_TEST_DATA_DIR "/log-lines.txt"))).split('\n');
+    QStringList lines = QString::fromUtf8(readAll(test::dataPath(QStringLiteral("log-lines.txt")))).split('\n');
     lines.removeLast();
     DiagnosticLogWindow window(*f.logger, lines, f.scheduler);
     window.appendToLogView(QStringLiteral("[+5.000s] [DB] second save failed\n"));

@@ -1,6 +1,7 @@
 // The diagnostics report: header, sections, events, sizes, and the bundle
 // readers it takes its version from.
 #include "DiagTestSupport.h"
+#include "support/SourcePaths.h"
 
 #include "diagnostics/DiagnosticSnapshot.h"
 #include "platform/BundleInfo.h"
@@ -69,7 +70,7 @@ TEST(DiagReport, TheReportMatchesItsGoldenText)
         eventAt(1'740'820'600.0, "session", "start",
                 {{QStringLiteral("source"), QStringLiteral("keyboard")}, {QStringLiteral("mode"), QStringLiteral("practice")}}),
     };
-    const QString golden = QString::fromUtf8(readAll(QStringLiteral(TAVLO_TEST_DATA_DIR "/report-golden.txt")));
+    const QString golden = QString::fromUtf8(readAll(test::dataPath(QStringLiteral("report-golden.txt"))));
     ASSERT_FALSE(golden.isEmpty());
     EXPECT_EQ(DiagnosticSnapshot::reportText(snapshot, events, 3), golden);
 }

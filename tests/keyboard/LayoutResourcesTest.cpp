@@ -2,6 +2,7 @@
 // tools/tavlo-layoutgen, read back through the layout provider's own full
 // load.
 #include "keyboard/CharacterResolver.h"
+#include "support/SourcePaths.h"
 #include "keyboard/InputSourceMapping.h"
 #include "keyboard/KeyboardLayoutProvider.h"
 #include "keyboard/PhysicalKeySet.h"
@@ -240,7 +241,7 @@ TEST(LayoutResourcesGenerator, ReproducesTheCommittedFilesByteForByte)
     ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
 
     const QDir made(out.path());
-    const QDir committed(QStringLiteral(TAVLO_SOURCE_DIR "/resources/Layouts"));
+    const QDir committed(test::sourcePath(QStringLiteral("resources/Layouts")));
     EXPECT_EQ(made.entryList(QDir::Files), committed.entryList(QDir::Files));
     for (const QString& name : made.entryList(QDir::Files)) {
         SCOPED_TRACE(name.toStdString());

@@ -1,5 +1,6 @@
 // The include rules between the folders of src/, checked on the source tree.
 #include "support/SourceFiles.h"
+#include "support/SourcePaths.h"
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -111,7 +112,7 @@ QList<Include> includesUnder(const QString& root)
 
 TEST(LayerIncludes, TheSourceTreeKeepsTheLayers)
 {
-    const QList<Include> includes = includesUnder(QStringLiteral(TAVLO_SOURCE_DIR "/src"));
+    const QList<Include> includes = includesUnder(test::sourcePath(QStringLiteral("src")));
     ASSERT_GT(includes.size(), 100);
     QStringList report;
     for (const Include& include : includes) {

@@ -1,6 +1,7 @@
 // The course-complete and graduation screens on the real coordinator inside
 // the main window, from the learn tracks of the app's fixture homes.
 #include "engine/LifecycleFixture.h"
+#include "support/SourcePaths.h"
 #include "engine/OverlayRouter.h"
 #include "learn/views/CourseCompleteView.h"
 #include "learn/views/GraduationCompletionView.h"
@@ -34,7 +35,7 @@ protected:
         const QString target = *LearnProgress::filePath(QStringLiteral("default"));
         QDir().mkpath(QFileInfo(target).path());
         QFile::remove(target);
-        ASSERT_TRUE(QFile::copy(QStringLiteral(TAVLO_TEST_DATA_DIR "/../../ui/data/homes/") + home +
+        ASSERT_TRUE(QFile::copy(test::sourcePath(QStringLiteral("tests/ui/data/homes/")) + home +
                                     QStringLiteral("/data/Tavlo/learn_progress.json"),
                                 target));
         AccessibilityPrefs::shared().setReduceMotion(true);

@@ -2,6 +2,7 @@
 // coordinator inside the main window: a learn track one session short of
 // opening stage 3.
 #include "engine/LifecycleFixture.h"
+#include "support/SourcePaths.h"
 #include "engine/OverlayRouter.h"
 #include "learn/views/UnlockCelebrationView.h"
 #include "learn/views/UnlockKeyboardView.h"
@@ -33,7 +34,7 @@ protected:
         const QString target = *LearnProgress::filePath(QStringLiteral("default"));
         QDir().mkpath(QFileInfo(target).path());
         QFile::remove(target);
-        EXPECT_TRUE(QFile::copy(QStringLiteral(TAVLO_TEST_DATA_DIR "/learn-progress-stage2.json"), target));
+        EXPECT_TRUE(QFile::copy(test::dataPath(QStringLiteral("learn-progress-stage2.json")), target));
         AccessibilityPrefs::shared().setReduceMotion(true);
         makeLifecycle(false);
         app().setHasSeenLearnOnboarding(true);

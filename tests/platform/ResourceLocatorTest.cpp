@@ -1,4 +1,5 @@
 #include "platform/ResourceLocator.h"
+#include "support/SourcePaths.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@ class ResourceLocatorTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        locator.setRootOverride(QStringLiteral(TAVLO_TEST_DATA_DIR "/resources"));
+        locator.setRootOverride(test::dataPath(QStringLiteral("resources")));
         locator.setSealedOpener(fakeOpen);
     }
     ResourceLocator locator;
@@ -63,7 +64,7 @@ TEST_F(ResourceLocatorTest, ListsEachNameOnceAndRefusesEscapes)
 TEST_F(ResourceLocatorTest, WithoutOpenerSealedFilesAreUnavailable)
 {
     ResourceLocator bare;
-    bare.setRootOverride(QStringLiteral(TAVLO_TEST_DATA_DIR "/resources"));
+    bare.setRootOverride(test::dataPath(QStringLiteral("resources")));
     EXPECT_EQ(bare.load(QStringLiteral("WordSets"), QStringLiteral("de_200"), QStringLiteral("json")),
               std::nullopt);
 }

@@ -5,6 +5,7 @@
 // (localizedText("key", "Default"), the other localized… lookups, and
 // LocalizedKey{"key", "Default"}).
 #include "support/SourceFiles.h"
+#include "support/SourcePaths.h"
 
 #include <QDir>
 #include <QFile>
@@ -207,8 +208,8 @@ QString quoted(const QString& text)
 
 TEST(StringTables, EveryKeyTranslatedUsedAndConsistent)
 {
-    const QString sourceRoot = QStringLiteral(TAVLO_SOURCE_DIR "/src");
-    const QString tableRoot = QStringLiteral(TAVLO_SOURCE_DIR "/resources/strings");
+    const QString sourceRoot = test::sourcePath(QStringLiteral("src"));
+    const QString tableRoot = test::sourcePath(QStringLiteral("resources/strings"));
     const Scan scan = scanSources(sourceRoot);
     ASSERT_FALSE(scan.uses.isEmpty()) << "no localized texts found under " << sourceRoot.toStdString();
     QStringList problems = scan.problems;

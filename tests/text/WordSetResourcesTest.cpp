@@ -1,6 +1,7 @@
 // The word sets compiled into the app, read through the product's own
 // loaders and checked against the generator's README.
 #include "text/WordListProvider.h"
+#include "support/SourcePaths.h"
 
 #include "learn/Curriculum.h"
 #include "model/BundleCrypto.h"
@@ -31,7 +32,7 @@ struct CountsRow {
 // "en" split into its generated row and the hand-written misspelled one.
 QHash<QString, CountsRow> readmeCounts()
 {
-    const auto readme = Files::readCapped(QStringLiteral(TAVLO_SOURCE_DIR "/tools/wordsets/README.md"), 1'000'000);
+    const auto readme = Files::readCapped(test::sourcePath(QStringLiteral("tools/wordsets/README.md")), 1'000'000);
     if (!readme)
         return {};
     const QString text = QString::fromUtf8(*readme);

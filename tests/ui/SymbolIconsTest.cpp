@@ -1,4 +1,5 @@
 #include "KitTestSupport.h"
+#include "support/SourcePaths.h"
 #include "platform/ResourceLocator.h"
 #include "support/LogCapture.h"
 #include "support/SourceFiles.h"
@@ -30,7 +31,7 @@ TEST(SymbolIcons, EverySymbolOfTheSourcesHasARowWhoseFilesRender)
 {
     static const QRegularExpression literal(QStringLiteral(R"re(\bsymbol\(\s*"([^"]+)"\s*\))re"));
     QSet<QString> used;
-    test::forEachSourceFile(QStringLiteral(TAVLO_SOURCE_DIR "/src"), [&](const QString&, const QByteArray& bytes) {
+    test::forEachSourceFile(test::sourcePath(QStringLiteral("src")), [&](const QString&, const QByteArray& bytes) {
         for (auto it = literal.globalMatch(QString::fromUtf8(bytes)); it.hasNext();)
             used.insert(it.next().captured(1));
     });
