@@ -2,7 +2,7 @@
 #include "text/WordListProvider.h"
 
 #include "keyboard/CharacterResolver.h"
-#include "learn/Curriculum.h"
+#include "model/Curriculum.h"
 
 namespace tavlo {
 namespace {

@@ -3,8 +3,8 @@
 #include "db/DatabasePool.h"
 #include "db/DatabaseQueue.h"
 #include "db/DbTestSupport.h"
-#include "learn/Curriculum.h"
 #include "learn/LearnHistorySync.h"
+#include "model/Curriculum.h"
 #include "platform/AppPaths.h"
 #include "support/LogCapture.h"
 

@@ -1,7 +1,7 @@
 #include "LearnEngineTestSupport.h"
 
 #include "diagnostics/DiagnosticRecorder.h"
-#include "learn/Curriculum.h"
+#include "model/Curriculum.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 #include "engine/views/TypingAreaView.h"
 
+#include "appmodel/AppViewModel.h"
 #include "engine/TypingSessionViewModel.h"
 #include "engine/views/TypingAreaAccessible.h"
 #include "engine/views/TypingLineView.h"
 #include "platform/LocalizedFormat.h"
-#include "settings/AppViewModel.h"
 #include "settings/ThemeColors.h"
 #include "settings/ThemeManager.h"
 #include "ui/kit/Animation.h"

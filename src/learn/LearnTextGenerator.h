@@ -1,8 +1,8 @@
 #pragma once
 
+#include "learn/LearnGenerationContext.h"
 #include "model/LetterMastery.h"
 #include "platform/Random.h"
-#include "text/LearnGenerationContext.h"
 #include "text/ShuffleBag.h"
 #include "text/WordListProvider.h"
 

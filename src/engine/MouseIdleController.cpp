@@ -1,10 +1,10 @@
-#include "keyboard/MouseIdleController.h"
+#include "engine/MouseIdleController.h"
 
+#include "appmodel/AppViewModel.h"
 #include "engine/SessionCoordinator.h"
 #include "platform/EventMonitor.h"
 #include "platform/Log.h"
 #include "platform/PointerVisibility.h"
-#include "settings/AppViewModel.h"
 
 #include <QMouseEvent>
 

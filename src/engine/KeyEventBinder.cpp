@@ -1,13 +1,13 @@
-#include "keyboard/KeyEventBinder.h"
+#include "engine/KeyEventBinder.h"
 
+#include "appmodel/AppViewModel.h"
+#include "engine/KeyEventService.h"
+#include "engine/MouseIdleController.h"
 #include "engine/OverlayRouter.h"
 #include "engine/SessionCoordinator.h"
 #include "engine/SessionLifecycleController.h"
-#include "keyboard/KeyEventService.h"
-#include "keyboard/MouseIdleController.h"
 #include "learn/LearnEngine.h"
 #include "platform/Background.h"
-#include "settings/AppViewModel.h"
 
 namespace tavlo {
 

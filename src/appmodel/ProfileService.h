@@ -1,8 +1,8 @@
 #pragma once
 
+#include "appmodel/ProfileStore.h"
 #include "model/Profile.h"
 #include "platform/Scheduler.h"
-#include "settings/ProfileStore.h"
 
 #include <QObject>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "text/LearnTextGenerator.h"
+#include "learn/LearnTextGenerator.h"
 
+#include "model/Unicode.h"
 #include "text/Shuffle.h"
-#include "text/Unicode.h"
 
 #include <algorithm>
 #include <numeric>

@@ -1,12 +1,12 @@
-#include "text/LearnTextGenerator.h"
+#include "learn/LearnTextGenerator.h"
 
 #include "keyboard/CharacterResolver.h"
-#include "learn/Curriculum.h"
+#include "learn/LearnEngineState.h"
 #include "learn/LearnLog.h"
+#include "model/Curriculum.h"
 #include "model/Language.h"
-#include "text/LearnEngineState.h"
+#include "model/Unicode.h"
 #include "text/LearnWordRules.h"
-#include "text/Unicode.h"
 
 #include <algorithm>
 #include <iterator>

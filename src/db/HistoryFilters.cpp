@@ -1,7 +1,7 @@
-#include "stats/models/HistoryFilters.h"
+#include "db/HistoryFilters.h"
 
+#include "model/RawValueCases.h"
 #include "platform/Localized.h"
-#include "stats/models/RawValueCases.h"
 
 namespace tavlo {
 

@@ -1,4 +1,4 @@
-#include "text/Unicode.h"
+#include "model/Unicode.h"
 
 #include <QLocale>
 #include <QStringDecoder>

@@ -1,6 +1,6 @@
-#include "settings/FocusedValues.h"
+#include "appmodel/FocusedValues.h"
 
-#include "settings/AppViewModel.h"
+#include "appmodel/AppViewModel.h"
 
 #include <QGuiApplication>
 #include <QHash>

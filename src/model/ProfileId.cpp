@@ -1,6 +1,6 @@
-#include "settings/ProfileId.h"
+#include "model/ProfileId.h"
 
-#include "text/Unicode.h"
+#include "model/Unicode.h"
 
 namespace tavlo {
 

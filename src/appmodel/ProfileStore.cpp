@@ -1,4 +1,4 @@
-#include "settings/ProfileStore.h"
+#include "appmodel/ProfileStore.h"
 
 #include "db/DatabaseError.h"
 #include "platform/Clock.h"

@@ -1,9 +1,9 @@
 // The learn word pool: the words of a language's sets that a stage may
 // drill, gathered in a cascade from the smallest set.
-#include "text/LearnTextGenerator.h"
+#include "learn/LearnTextGenerator.h"
 
+#include "model/Unicode.h"
 #include "text/LearnWordRules.h"
-#include "text/Unicode.h"
 
 #include <algorithm>
 

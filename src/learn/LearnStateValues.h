@@ -1,6 +1,6 @@
 #pragma once
 
-#include "text/LearnEngineState.h"
+#include "learn/LearnEngineState.h"
 
 namespace tavlo {
 

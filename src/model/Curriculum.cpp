@@ -1,9 +1,9 @@
-#include "learn/Curriculum.h"
+#include "model/Curriculum.h"
 
 #include "model/SharedValues.h"
 
+#include "model/Unicode.h"
 #include "platform/Localized.h"
-#include "text/Unicode.h"
 
 #include <algorithm>
 #include <limits>

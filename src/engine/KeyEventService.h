@@ -1,7 +1,7 @@
 #pragma once
 
+#include "engine/KeyEventCallbacks.h"
 #include "keyboard/CharacterResolver.h"
-#include "keyboard/KeyEventCallbacks.h"
 #include "keyboard/NativeKeyMap.h"
 
 #include <QMetaObject>

@@ -1,15 +1,15 @@
-#include "keyboard/KeyEventService.h"
+#include "engine/KeyEventService.h"
 
+#include "appmodel/AppViewModel.h"
 #include "engine/TypingSessionViewModel.h"
 #include "keyboard/KeyboardViewModel.h"
 #include "keyboard/KeycapLegends.h"
+#include "model/Unicode.h"
 #include "platform/AppActivation.h"
 #include "platform/EventMonitor.h"
 #include "platform/Log.h"
 #include "platform/Observable.h"
-#include "settings/AppViewModel.h"
 #include "sound/KeyClickSounds.h"
-#include "text/Unicode.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>

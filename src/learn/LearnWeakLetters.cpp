@@ -1,7 +1,7 @@
-#include "text/LearnTextGenerator.h"
+#include "learn/LearnTextGenerator.h"
 
-#include "text/LearnEngineState.h"
-#include "text/Unicode.h"
+#include "learn/LearnEngineState.h"
+#include "model/Unicode.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "settings/ResultAccentColor.h"
+#include "appmodel/ResultAccentColor.h"
 
 #include "learn/StarColor.h"
 #include "settings/ThemeManager.h"

@@ -1,13 +1,13 @@
-#include "settings/ProfileService.h"
+#include "appmodel/ProfileService.h"
 
-#include "engine/ProfileCoordinator.h"
+#include "appmodel/AppViewModel.h"
+#include "appmodel/ProfileCoordinator.h"
+#include "model/ProfileId.h"
 #include "platform/Log.h"
 #include "platform/Observable.h"
 #include "platform/SerialQueue.h"
 #include "platform/UserDefaults.h"
 #include "settings/AppSettings.h"
-#include "settings/AppViewModel.h"
-#include "settings/ProfileId.h"
 #include "settings/ProfileSettings.h"
 #include "settings/ThemeManager.h"
 

@@ -1,4 +1,4 @@
-#include "sync/CloudSyncService.h"
+#include "db/CloudSyncService.h"
 
 #include "db/SessionStore.h"
 

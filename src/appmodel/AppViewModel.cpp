@@ -1,7 +1,7 @@
-#include "settings/AppViewModel.h"
+#include "appmodel/AppViewModel.h"
 
 #include "diagnostics/DiagnosticRecorder.h"
-#include "settings/FirstLaunchDefaults.h"
+#include "appmodel/FirstLaunchDefaults.h"
 #include "customtext/CustomTextIndex.h"
 #include "keyboard/SystemKeyboardDetector.h"
 #include "platform/Background.h"
