@@ -21,7 +21,6 @@ TAVLO_LOGGING_CATEGORY(lcProfileService, "com.tavlo.ProfileService")
 namespace tavlo {
 namespace {
 
-const QString kDefaultProfileId = QStringLiteral("default");
 constexpr double kSwitchSuppressionSeconds = 0.3;
 
 SerialQueue& profileLoadQueue()

@@ -1,6 +1,7 @@
 #include "appmodel/ProfileStore.h"
 
 #include "db/DatabaseError.h"
+#include "model/ProfileId.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "settings/LocalizedText.h"
@@ -8,11 +9,6 @@
 TAVLO_LOGGING_CATEGORY(lcProfileStore, "com.tavlo.ProfileStore")
 
 namespace tavlo {
-namespace {
-
-const QString kDefaultProfileId = QStringLiteral("default");
-
-}  // namespace
 
 ProfileStore::ProfileStore(DatabaseProvider dbProvider, const Clock& clock)
     : dbProvider_(std::move(dbProvider)), clock_(&clock)

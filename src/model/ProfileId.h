@@ -16,4 +16,7 @@ inline constexpr qsizetype kMaxProfileIdBytes = 200;
 // records, so every read and write of one is checked with this.
 bool isValidProfileId(const QString& id);
 
+// The profile every install starts with.
+inline const QString kDefaultProfileId = QStringLiteral("default");
+
 }  // namespace tavlo

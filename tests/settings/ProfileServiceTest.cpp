@@ -128,12 +128,12 @@ private:
     QStringList calls_;
 };
 
-const SystemLocale::Values kEnglishUS{{QStringLiteral("en-US")}, QStringLiteral("US")};
+const SystemLocale::Values kProfileServiceEnglishUS{{QStringLiteral("en-US")}, QStringLiteral("US")};
 
 // A service over a migrated in-memory database holding "default", "a" and
 // "b", with "default" active.
 struct ServiceFixture {
-    ScopedSystemLocale system{kEnglishUS};
+    ScopedSystemLocale system{kProfileServiceEnglishUS};
     ManualClock clock{1'700'000'000.0};
     ManualScheduler scheduler{clock};
     std::shared_ptr<DatabaseWriter> database = test::migratedDatabase(clock);
