@@ -4,8 +4,12 @@ if(TAVLO_SANITIZE)
   # -g1 (after the build type's -g) keeps what a backtrace needs, functions
   # with file and line, and drops the variables' descriptions: a fifth less
   # compile time and a quarter of the object size.
-  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
-                      -fno-omit-frame-pointer -g1)
+  # Without UBSan's null and alignment checks: each check site carries data
+  # that every test process relocates at start, and these two are most of it
+  # (a test's start took twice as long). ASan still reports every null
+  # dereference with its stack; misaligned access is defined on x86-64.
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize=alignment,null
+                      -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g1)
   add_link_options(-fsanitize=address,undefined)
   # Every test and benchmark links the whole core with debug info; compressed,
   # a worktree's test build takes a third of the disk.
