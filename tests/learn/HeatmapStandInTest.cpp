@@ -16,13 +16,9 @@ namespace {
 
 const HeatRamp kRamp{RGB(0, 1, 0), RGB(1, 1, 0), RGB(1, 0, 0)};
 
-QRectF keyRect(const KeyboardHeatmapView& view, quint16 code, const KeyboardLayoutDefinition& layout)
+QRectF keyRect(const KeyboardHeatmapView& view, quint16 code, const KeyboardLayoutDefinition&)
 {
-    const double s = UnlockKeyboard::scale(view.width(), layout.rowPixelWidth());
-    for (const UnlockKeyboard::TrayKey& key : UnlockKeyboard::arrangeKeyTray(layout, s, view.width()).keys)
-        if (key.key.keyCode == code)
-            return key.rect;
-    return {};
+    return view.keyRect(code);
 }
 
 } // namespace
@@ -57,12 +53,12 @@ TEST(HeatmapStandIn, KeyHeatFromLabelsShiftAndSpace)
     const QHash<QString, double> heat{{QStringLiteral("shift"), 0.93}, {QStringLiteral("A"), 0.5},
                                       {QStringLiteral("q"), 0.97},     {QStringLiteral("!"), 0.6},
                                       {QStringLiteral("f"), 0},        {QStringLiteral(" "), 0.99}};
-    const QHash<quint16, double> keys = keyHeatValues(layout, heat);
-    EXPECT_EQ(keys.value(56), 0.93);
-    EXPECT_EQ(keys.value(60), 0.93);
-    EXPECT_EQ(keys.value(21), 0.5);
-    EXPECT_EQ(keys.value(12), 0.97);
-    EXPECT_EQ(keys.value(18), 0.6);
+    const KeyHeatMap keys = buildKeyHeatMap(layout, heat, std::nullopt, std::nullopt, std::nullopt);
+    EXPECT_EQ(keys.value(56).value, 0.93);
+    EXPECT_EQ(keys.value(60).value, 0.93);
+    EXPECT_EQ(keys.value(21).value, 0.5);
+    EXPECT_EQ(keys.value(12).value, 0.97);
+    EXPECT_EQ(keys.value(18).value, 0.6);
     EXPECT_FALSE(keys.contains(3));
     EXPECT_FALSE(keys.contains(38));
     // The fixture's space bar has no label entry, so it gets no heat.
@@ -74,7 +70,7 @@ TEST(HeatmapStandIn, KeysColouredByHeatWithTheirTooltip)
     const KeyboardLayoutDefinition layout = unlockFixtureLayout();
     KeyboardHeatmapView view(layout, {{QStringLiteral("shift"), 0.93}, {QStringLiteral("j"), 0.8}}, std::nullopt,
                              std::nullopt, std::nullopt, HeatmapMode::accuracy, {});
-    view.resize(600, view.heightForWidth(600));
+    view.resize(600, KeyboardHeatmapView::kBoxHeight);
     const ThemeColors colors = kit::colors();
     const HeatRamp ramp = HeatRamp::fromTheme(colors);
     EXPECT_EQ(view.keyFill(56), ramp.color(HeatmapModes::rampPosition(HeatmapMode::accuracy, 0.93)));
@@ -86,7 +82,7 @@ TEST(HeatmapStandIn, KeysColouredByHeatWithTheirTooltip)
     EXPECT_EQ(view.tooltipText(keyRect(view, 38, layout).center()), QStringLiteral("80.0% accuracy"));
     EXPECT_EQ(view.tooltipText(keyRect(view, 3, layout).center()), QString());
     EXPECT_EQ(view.tooltipText(QPointF(-5, -5)), QString());
-    EXPECT_GT(view.heightForWidth(600), 0);
+    EXPECT_EQ(view.height(), KeyboardHeatmapView::kBoxHeight);
 }
 
 TEST(HeatmapStandIn, LegendIsOneElementOfUnchangedWidth)

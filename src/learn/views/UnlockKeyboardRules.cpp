@@ -148,8 +148,9 @@ std::optional<QRectF> homeBump(quint16 keyCode, const QRectF& key, double s)
     return QRectF(key.center().x() - w / 2, key.bottom() - 8 * s - h, w, h);
 }
 
-KeyCaption keyCaption(const KeyDefinition& key, const KeyLabel& label, double s, KeyState state)
+KeyCaption keyCaption(const KeyDefinition& key, const KeyLabel& label, double s, KeyState state, CaptionStyle style)
 {
+    const bool heatmap = style == CaptionStyle::heatmap;
     KeyCaption caption;
     const QString& normal = label.normal;
     if (normal.isEmpty())
@@ -161,12 +162,13 @@ KeyCaption keyCaption(const KeyDefinition& key, const KeyLabel& label, double s,
             caption.kind = KeyCaption::Kind::twoLines;
             caption.upper = label.shifted;
             caption.upperSize = std::max(9 * s, 6.0);
+            caption.upperOpacity = heatmap ? 0.6 : 0.7;
             caption.text = normal;
             caption.size = std::max(11 * s, 7.0);
         } else {
             caption.kind = KeyCaption::Kind::single;
             caption.text = normal.toUpper();
-            caption.size = std::max(12 * s, 7.0);
+            caption.size = std::max((heatmap ? 11 : 12) * s, 7.0);
         }
         return caption;
     }

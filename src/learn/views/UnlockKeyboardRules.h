@@ -86,7 +86,7 @@ struct KeyCaption {
     enum class Kind {
         none,     // no label
         single,   // one line, centred: `text`
-        twoLines, // `upper` (70 % of the label colour, regular) over `text`
+        twoLines, // `upper` (`upperOpacity` of the label colour, regular) over `text`
         arrow,    // `text` centred, medium
         word,     // `text` at the bottom, on the side of the key's hand, shrinking to 50 %
     };
@@ -95,11 +95,16 @@ struct KeyCaption {
     QString upper;
     double size = 0;
     double upperSize = 0;
+    double upperOpacity = 0.7;
     QFont::Weight weight = QFont::Medium;
     bool trailing = false; // word: at the right edge (a right-hand key)
     double inset = 0;      // word: from the bottom and from its side
 };
-KeyCaption keyCaption(const KeyDefinition& key, const KeyLabel& label, double s, KeyState state);
+// The unlock picture sets a lone character at max(12s, 7) and the upper of
+// two lines at 70 %; the heatmap at max(11s, 7) and 60 %.
+enum class CaptionStyle { unlockPicture, heatmap };
+KeyCaption keyCaption(const KeyDefinition& key, const KeyLabel& label, double s, KeyState state,
+                      CaptionStyle style = CaptionStyle::unlockPicture);
 
 // "Keyboard with the newly unlocked keys highlighted: " and the focus keys
 // in ascending order of their scalar values, ", " between them.

@@ -162,7 +162,7 @@ void paintKeyCaption(QPainter& painter, const UnlockKeyboard::KeyCaption& captio
         const double lowerHeight = QFontMetricsF(lowerFont).height();
         const double top = rect.center().y() - (upperHeight + lowerHeight) / 2;
         painter.setFont(upperFont);
-        painter.setPen(kit::withAlpha(label, 0.7));
+        painter.setPen(kit::withAlpha(label, caption.upperOpacity));
         painter.drawText(QRectF(rect.left(), top, rect.width(), upperHeight),
                          Qt::AlignHCenter | Qt::AlignTop, caption.upper);
         painter.setFont(lowerFont);

@@ -4,7 +4,7 @@
 #include "stats/views/SessionKeyChipWithCount.h"
 #include "ui/kit/CrispLine.h"
 #include "ui/kit/KitStyle.h"
-#include "ui/kit/ShadowImage.h"
+#include "ui/kit/CardFrame.h"
 #include "ui/kit/UiFont.h"
 
 #include <QFontMetricsF>
@@ -25,11 +25,8 @@ constexpr qreal kUnitGap = 3;
 constexpr qreal kDividerBlock = 2 + 1 + 2;
 constexpr qreal kSectionSpacing = 5;
 constexpr qreal kChipSpacing = 4;
-constexpr qreal kRadius = 8;
-constexpr qreal kShadowBlur = 8;
-constexpr qreal kShadowOffsetY = 4;
-
-const qreal kShadowMargin = kit::ShadowImage::margin(kShadowBlur);
+constexpr kit::CardFrame::Style kChartCardStyle{
+    .radius = 8, .fillOpacity = 0.97, .borderAlpha = 0.15, .shadowAlpha = 0.35, .blur = 8, .offsetY = 4};
 
 QFont labelFont()
 {
@@ -78,7 +75,7 @@ QSizeF chipsSize(const chart::TooltipValues& values)
 
 }  // namespace
 
-TooltipContent::TooltipContent(QWidget* parent) : QWidget(parent)
+TooltipContent::TooltipContent(QWidget* parent) : QWidget(parent), frame_(kChartCardStyle)
 {
     kit::ensureInstalled();
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -139,13 +136,12 @@ QSizeF TooltipContent::cardSize() const
 
 QRectF TooltipContent::cardRect() const
 {
-    return {QPointF(kShadowMargin, kShadowMargin), cardSize()};
+    return frame_.cardRect(cardSize());
 }
 
 QSize TooltipContent::sizeHint() const
 {
-    const QSizeF card = cardSize();
-    return QSizeF(card.width() + 2 * kShadowMargin, card.height() + 2 * kShadowMargin + kShadowOffsetY).toSize();
+    return frame_.widgetSize(cardSize()).toSize();
 }
 
 void TooltipContent::centreCardAt(QPointF centre)
@@ -160,16 +156,7 @@ void TooltipContent::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const ThemeColors palette = kit::colors();
     const QRectF card = cardRect();
-    const qreal ratio = kit::deviceRatio(painter);
-    if (shadow_.isNull() || shadowCard_ != card.size() || shadow_.devicePixelRatio() != ratio) {
-        shadow_ = kit::ShadowImage::make(card.size(), kRadius, kShadowBlur, ratio, 0.35);
-        shadowCard_ = card.size();
-    }
-    painter.drawImage(card.topLeft() + QPointF(-kShadowMargin, -kShadowMargin + kShadowOffsetY), shadow_);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(kit::withAlpha(palette.popoverBackground, 0.97));
-    painter.drawRoundedRect(card, kRadius, kRadius);
-    CrispLine::insideBorder(painter, card, kRadius, 1, kit::withAlpha(Qt::white, 0.15));
+    frame_.paint(painter, card, palette.popoverBackground);
 
     const qreal innerLeft = card.left() + kPadX;
     const qreal innerRight = card.right() - kPadX;

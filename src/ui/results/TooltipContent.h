@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/kit/CardFrame.h"
 #include "ui/results/ResultsChartMath.h"
 
 #include <QImage>
@@ -47,8 +48,7 @@ protected:
 
 private:
     chart::TooltipValues values_;
-    QImage shadow_;
-    QSizeF shadowCard_;
+    kit::CardFrame frame_;
 };
 
 }  // namespace tavlo
