@@ -9,10 +9,13 @@ namespace tavlo::test {
 // same from one checkout to the next and a compiler cache can share it.
 QString sourcePath(const QString& relative);
 
-// A path inside this suite's data folder (tests/<suite>/data).
+#ifdef TAVLO_TEST_FOLDER
+// A path inside this suite's data folder (tests/<suite>/data). Only the
+// suites' own objects know their folder; the support library does not.
 inline QString dataPath(const QString& relative)
 {
     return sourcePath(QStringLiteral("tests/" TAVLO_TEST_FOLDER "/data/") + relative);
 }
+#endif
 
 }  // namespace tavlo::test
