@@ -10,8 +10,7 @@ namespace tavlo::test {
 QString sourcePath(const QString& relative);
 
 #ifdef TAVLO_TEST_FOLDER
-// A path inside this suite's data folder (tests/<suite>/data). Only the
-// suites' own objects know their folder; the support library does not.
+// A path inside this suite's data folder (tests/<suite>/data).
 inline QString dataPath(const QString& relative)
 {
     return sourcePath(QStringLiteral("tests/" TAVLO_TEST_FOLDER "/data/") + relative);
