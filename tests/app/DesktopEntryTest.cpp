@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 namespace {
-const QString kEntry = test::sourcePath(QStringLiteral("resources/app/tavlo.desktop"));
+const QString kEntry = tavlo::test::sourcePath(QStringLiteral("resources/app/tavlo.desktop"));
 }
 
 TEST(DesktopEntry, IsValidAndNamesTheAppItsIconAndCategory)
