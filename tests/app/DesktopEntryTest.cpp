@@ -1,7 +1,8 @@
 // The desktop entry that lists Tavlo among the desktop's applications, and
 // its icon.
-#include <QFile>
 #include "support/SourcePaths.h"
+
+#include <QFile>
 #include <QIcon>
 #include <QProcess>
 #include <QStandardPaths>
