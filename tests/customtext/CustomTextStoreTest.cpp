@@ -155,7 +155,7 @@ TEST_F(CustomTextStoreTest, GoldenIndexHasSortedKeysWholeSecondDatesAndNoAbsentO
     store().rename(idFor(1), QStringLiteral("Plain"));
     EXPECT_EQ(store().entries().first().updatedAt.time().msec(), 750);
     EXPECT_EQ(QString::fromUtf8(indexBytes()),
-              QString::fromUtf8(readBytes(tavlo::test::dataPath(QStringLiteral("golden-index.json")))));
+              QString::fromUtf8(readBytes(test::dataPath(QStringLiteral("golden-index.json")))));
 }
 
 TEST_F(CustomTextStoreTest, ATextCreatedDuringABackgroundLoadIsKeptWithTheFilesTexts)

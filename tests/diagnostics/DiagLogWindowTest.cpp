@@ -98,7 +98,7 @@ QColor foregroundOf(const QTextBlock& block)
 TEST(DiagLogWindow, EachLineTakesTheColourOfItsRule)
 {
     WindowFixture f;
-    QStringList lines = QString::fromUtf8(readAll(tavlo::test::dataPath(QStringLiteral("log-lines.txt")))).split('\n');
+    QStringList lines = QString::fromUtf8(readAll(test::dataPath(QStringLiteral("log-lines.txt")))).split('\n');
     lines.removeLast();
     DiagnosticLogWindow window(*f.logger, lines, f.scheduler);
     window.appendToLogView(QStringLiteral("[+5.000s] [DB] second save failed\n"));

@@ -70,7 +70,7 @@ TEST(DiagReport, TheReportMatchesItsGoldenText)
         eventAt(1'740'820'600.0, "session", "start",
                 {{QStringLiteral("source"), QStringLiteral("keyboard")}, {QStringLiteral("mode"), QStringLiteral("practice")}}),
     };
-    const QString golden = QString::fromUtf8(readAll(tavlo::test::dataPath(QStringLiteral("report-golden.txt"))));
+    const QString golden = QString::fromUtf8(readAll(test::dataPath(QStringLiteral("report-golden.txt"))));
     ASSERT_FALSE(golden.isEmpty());
     EXPECT_EQ(DiagnosticSnapshot::reportText(snapshot, events, 3), golden);
 }

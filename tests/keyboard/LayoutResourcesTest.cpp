@@ -241,7 +241,7 @@ TEST(LayoutResourcesGenerator, ReproducesTheCommittedFilesByteForByte)
     ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
 
     const QDir made(out.path());
-    const QDir committed(tavlo::test::sourcePath(QStringLiteral("resources/Layouts")));
+    const QDir committed(test::sourcePath(QStringLiteral("resources/Layouts")));
     EXPECT_EQ(made.entryList(QDir::Files), committed.entryList(QDir::Files));
     for (const QString& name : made.entryList(QDir::Files)) {
         SCOPED_TRACE(name.toStdString());

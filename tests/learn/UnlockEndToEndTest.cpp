@@ -34,7 +34,7 @@ protected:
         const QString target = *LearnProgress::filePath(QStringLiteral("default"));
         QDir().mkpath(QFileInfo(target).path());
         QFile::remove(target);
-        EXPECT_TRUE(QFile::copy(tavlo::test::dataPath(QStringLiteral("learn-progress-stage2.json")), target));
+        EXPECT_TRUE(QFile::copy(test::dataPath(QStringLiteral("learn-progress-stage2.json")), target));
         AccessibilityPrefs::shared().setReduceMotion(true);
         makeLifecycle(false);
         app().setHasSeenLearnOnboarding(true);

@@ -21,7 +21,7 @@ class ResourceLocatorTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        locator.setRootOverride(tavlo::test::dataPath(QStringLiteral("resources")));
+        locator.setRootOverride(test::dataPath(QStringLiteral("resources")));
         locator.setSealedOpener(fakeOpen);
     }
     ResourceLocator locator;
@@ -64,7 +64,7 @@ TEST_F(ResourceLocatorTest, ListsEachNameOnceAndRefusesEscapes)
 TEST_F(ResourceLocatorTest, WithoutOpenerSealedFilesAreUnavailable)
 {
     ResourceLocator bare;
-    bare.setRootOverride(tavlo::test::dataPath(QStringLiteral("resources")));
+    bare.setRootOverride(test::dataPath(QStringLiteral("resources")));
     EXPECT_EQ(bare.load(QStringLiteral("WordSets"), QStringLiteral("de_200"), QStringLiteral("json")),
               std::nullopt);
 }

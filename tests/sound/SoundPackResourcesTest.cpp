@@ -41,7 +41,7 @@ TEST(SoundPackResources, GeneratorReproducesTheCommittedPacksByteForByte)
     ASSERT_EQ(generator.exitCode(), 0) << generator.readAllStandardError().toStdString();
 
     const auto made = filesBelow(out.path());
-    const auto committed = filesBelow(tavlo::test::sourcePath(QStringLiteral("resources/SoundPacks")));
+    const auto committed = filesBelow(test::sourcePath(QStringLiteral("resources/SoundPacks")));
     EXPECT_EQ(made.keys(), committed.keys());
     for (auto it = made.cbegin(); it != made.cend(); ++it) {
         SCOPED_TRACE(it.key().toStdString());

@@ -31,7 +31,7 @@ TEST(SoundResources, GeneratorReproducesTheCommittedTicksByteForByte)
     ASSERT_TRUE(generator.waitForFinished(60'000));
     ASSERT_EQ(generator.exitCode(), 0) << generator.readAllStandardError().toStdString();
 
-    const QDir committed(tavlo::test::sourcePath(QStringLiteral("resources/Sounds")));
+    const QDir committed(test::sourcePath(QStringLiteral("resources/Sounds")));
     for (const QString& id : kTicks) {
         SCOPED_TRACE(id.toStdString());
         const QByteArray made = readAll(out.filePath(id + QStringLiteral(".caf")));

@@ -32,7 +32,7 @@ struct CountsRow {
 // "en" split into its generated row and the hand-written misspelled one.
 QHash<QString, CountsRow> readmeCounts()
 {
-    const auto readme = Files::readCapped(tavlo::test::sourcePath(QStringLiteral("tools/wordsets/README.md")), 1'000'000);
+    const auto readme = Files::readCapped(test::sourcePath(QStringLiteral("tools/wordsets/README.md")), 1'000'000);
     if (!readme)
         return {};
     const QString text = QString::fromUtf8(*readme);

@@ -14,7 +14,7 @@ namespace tavlo::test {
 // A session result of tests/ui/data (make_results_fixtures.py).
 inline SessionResult loadResultFixture(const QString& name)
 {
-    const auto read = Files::readCapped(tavlo::test::dataPath(name), 1 << 24);
+    const auto read = Files::readCapped(test::dataPath(name), 1 << 24);
     const auto result = read ? SessionResult::fromJson(*read, json::DateForm::iso8601) : std::nullopt;
     EXPECT_TRUE(result.has_value()) << name.toStdString();
     return result.value_or(SessionResult{});

@@ -31,7 +31,7 @@ TEST(SymbolIcons, EverySymbolOfTheSourcesHasARowWhoseFilesRender)
 {
     static const QRegularExpression literal(QStringLiteral(R"re(\bsymbol\(\s*"([^"]+)"\s*\))re"));
     QSet<QString> used;
-    tavlo::test::forEachSourceFile(tavlo::test::sourcePath(QStringLiteral("src")), [&](const QString&, const QByteArray& bytes) {
+    test::forEachSourceFile(test::sourcePath(QStringLiteral("src")), [&](const QString&, const QByteArray& bytes) {
         for (auto it = literal.globalMatch(QString::fromUtf8(bytes)); it.hasNext();)
             used.insert(it.next().captured(1));
     });
