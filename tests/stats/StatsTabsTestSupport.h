@@ -5,8 +5,8 @@
 
 #include "WindowFixture.h"
 
+#include "appmodel/AppViewModel.h"
 #include "platform/UserDefaults.h"
-#include "settings/AppViewModel.h"
 #include "stats/views/OnViewSession.h"
 #include "stats/views/StatsTabShell.h"
 

@@ -3,9 +3,9 @@
 // sessions of a made-up history (15 and 60 seconds, never 30 or 120), shown
 // in the Practice tab's overview and personal bests.
 #include "ShotRegistry.h"
+#include "appmodel/AppViewModel.h"
 #include "db/SessionStore.h"
 #include "platform/UserDefaults.h"
-#include "settings/AppViewModel.h"
 #include "stats/models/ProfileViewModel.h"
 #include "stats/views/AllHistoryTab.h"
 #include "stats/views/PracticeStatsTab.h"

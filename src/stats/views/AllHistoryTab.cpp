@@ -1,8 +1,8 @@
 #include "stats/views/AllHistoryTab.h"
 
+#include "appmodel/AppViewModel.h"
 #include "db/SessionStore.h"
 #include "platform/Localized.h"
-#include "settings/AppViewModel.h"
 #include "stats/models/ProfileViewModel.h"
 #include "stats/views/ChartProgressSectionView.h"
 #include "stats/views/LearnProgressTilesColumn.h"

@@ -1,8 +1,8 @@
 #include "ui/main/StatsTabHost.h"
 
-#include "settings/AppViewModel.h"
-#include "text/WordListProvider.h"
+#include "appmodel/AppViewModel.h"
 #include "stats/models/ProfileViewModel.h"
+#include "text/WordListProvider.h"
 
 #include <QVBoxLayout>
 
