@@ -5,6 +5,7 @@
 #include "platform/Random.h"
 #include "platform/Scheduler.h"
 #include "platform/views/WidgetAnnouncer.h"
+#include "ui/kit/Accent.h"
 #include "ui/kit/CelebrationActionRow.h"
 #include "ui/kit/CelebrationMath.h"
 #include "ui/kit/CelebrationScaffold.h"
@@ -219,7 +220,7 @@ protected:
     {
         const ThemeColors colors = kit::colors();
         const bool selected = isChecked();
-        const QColor tint = choice_ == GraduationChoice::keepLearning ? colors.learnAccent : QColor(107, 166, 255);
+        const QColor tint = choice_ == GraduationChoice::keepLearning ? colors.learnAccent : practiceAccentColor();
         QPainter painter(this);
         painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
         const QRectF card = QRectF(rect());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "settings/SpeedUnit.h"
+#include "ui/kit/Accent.h"
 #include "ui/kit/KitAccessibility.h"
 
 #include <QWidget>
@@ -12,7 +13,7 @@ namespace tavlo {
 // The learn course's unlock goal in one centred line of five runs: "To
 // unlock the next group, reach ", "≥95%", " accuracy  ·  ", "≥25" (or
 // "≥125" for characters per minute), a space and the spelled-out unit. The
-// goals are in #6BA6FF semibold in every theme, the rest in
+// goals are in practiceAccentColor() semibold in every theme, the rest in
 // dashboardPrimary at 12.5 px. Its accessible name is the sentence
 // "learn.a11y.stageGoal" filled with the goals and the unit. GUI thread.
 class StageGoalLine final : public QWidget, public AccessibleControl {
@@ -21,7 +22,7 @@ public:
     explicit StageGoalLine(SpeedUnit speedUnit, QWidget* parent = nullptr);
     ~StageGoalLine() override;
 
-    static QColor goalColor() { return QColor(107, 166, 255); }
+    static QColor goalColor() { return practiceAccentColor(); }
     QString accuracyGoal() const;
     QString speedGoal() const;
     // The five runs as one string.

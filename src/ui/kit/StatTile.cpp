@@ -51,6 +51,13 @@ public:
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     }
 
+    QColor color() const { return color_; }
+    void setColor(const QColor& color)
+    {
+        color_ = color;
+        update();
+    }
+
     QSize sizeHint() const override
     {
         const QFont font = StatTile::valueFont(size_, scale_);
@@ -101,6 +108,12 @@ public:
     void setText(const QString& text)
     {
         text_ = text;
+        update();
+    }
+    QColor color() const { return color_; }
+    void setColor(const QColor& color)
+    {
+        color_ = color;
         update();
     }
 
@@ -160,6 +173,22 @@ void StatTile::setLabel(const QString& label)
 {
     label_ = label;
     static_cast<CaptionRow*>(captionRow_)->setText(label);
+}
+
+void StatTile::setColors(const QColor& valueColor, const QColor& labelColor)
+{
+    static_cast<ValueRow*>(valueRow_)->setColor(valueColor);
+    static_cast<CaptionRow*>(captionRow_)->setColor(labelColor);
+}
+
+QColor StatTile::valueColor() const
+{
+    return static_cast<const ValueRow*>(valueRow_)->color();
+}
+
+QColor StatTile::labelColor() const
+{
+    return static_cast<const CaptionRow*>(captionRow_)->color();
 }
 
 void StatTile::setValueWidget(QWidget* widget)

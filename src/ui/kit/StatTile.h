@@ -43,6 +43,10 @@ public:
     QString value() const { return value_; }
     void setValue(const QString& value);
     void setLabel(const QString& label);
+    // For a theme change: the tile keeps the colours it is given.
+    void setColors(const QColor& valueColor, const QColor& labelColor);
+    QColor valueColor() const;
+    QColor labelColor() const;
     // Draws `widget` in place of the value text (chips, a badge), at least
     // one line of the value font tall; value() stays what is spoken.
     void setValueWidget(QWidget* widget);

@@ -18,6 +18,7 @@
 #include "ui/kit/UiFont.h"
 #include "ui/results/ResultsScreen.h"
 #include "ui/results/ResultsView.h"
+#include "ui/main/StatsTabHost.h"
 #include "ui/toolbar/ToolbarView.h"
 
 #include <QPainter>
@@ -172,7 +173,21 @@ ScreenFactories ScreenFactories::standard()
     f.results = [](SessionCoordinator& c, const ResultsScreenInputs& inputs, QWidget* parent) -> QWidget* {
         return makeResultsScreen(c, inputs, parent);
     };
-    f.statistics = placeholder::statistics;
+    f.statistics = [](SessionCoordinator& c, QWidget* parent) -> QWidget* {
+        QPointer<SessionCoordinator> weak = &c;
+        StatsTabHostFactories tabs;
+        // The Learn tab is not built yet: its page stays the plain panel.
+        tabs.learnTab = [weak](QWidget* host) -> QWidget* {
+            return weak ? placeholder::statistics(*weak, host) : nullptr;
+        };
+        return new StatsTabHost(
+            c.profileViewModel(), *c.appViewModel(), c.sessionStore(), &c.wordListProvider(),
+            [weak](const SessionResult& result) {
+                if (weak)
+                    weak->showHistoricalResult(result);
+            },
+            std::move(tabs), parent);
+    };
     f.toolbar = [](SessionCoordinator& c, const ToolbarInputs& inputs, QWidget* parent) -> QWidget* {
         auto* toolbar = new ToolbarView({*c.appViewModel(), c.layoutProvider(), c.wordListProvider(),
                                          c.customTextStore(), c.learnEngine(), &c.profileViewModel()},

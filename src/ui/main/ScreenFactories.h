@@ -79,8 +79,8 @@ struct ScreenFactories {
     ToolbarFactory toolbar;
 
     // What the app shows today: the row of dropdowns as the toolbar, the
-    // results screen (ResultsView) and a placeholder for every screen not
-    // built yet.
+    // results screen (ResultsView), the statistics tabs in a StatsTabHost
+    // and a placeholder for every screen not built yet.
     static ScreenFactories standard();
 };
 

@@ -1,6 +1,7 @@
 #include "ui/results/LettersChipsRow.h"
 
 #include "stats/views/SessionKeyChip.h"
+#include "ui/kit/Accent.h"
 #include "ui/kit/KitStyle.h"
 #include "ui/kit/SymbolIcons.h"
 #include "ui/kit/UiFont.h"
@@ -40,7 +41,7 @@ QColor LettersChipsRow::markerColor() const
 
 QColor LettersChipsRow::borderColor() const
 {
-    QColor color = kind_ == LetterChipKind::newLetter ? QColor::fromRgbF(107 / 255.0f, 166 / 255.0f, 1.0f)
+    QColor color = kind_ == LetterChipKind::newLetter ? practiceAccentColor()
                                                       : kit::colors().textError;
     color.setAlphaF(static_cast<float>(color.alphaF() * kBorderOpacity));
     return color;
