@@ -260,7 +260,8 @@ public:
     // moved in first, then every session file of the sessions folder that
     // decodes is stored for this store's profile and the files go to the
     // backup folder. The flag is set (on the GUI thread) unless the insert
-    // failed, which leaves everything to be retried at the next launch.
+    // failed or the database is the manager's fallback (its rows would not
+    // outlive this run): both leave everything to the next launch.
     void importLegacySessionFiles(UserDefaults& defaults);
     // ---- History, statistics and personal bests (reads)
     //
