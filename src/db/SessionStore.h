@@ -206,7 +206,8 @@ public:
     // pending cloud deletion when it was uploaded). Never throws.
     void deleteSession(const QUuid& id);
     // Deletes every session and day of `profileId` (any profile) and
-    // returns the deleted ids; empty when the transaction failed. Never throws.
+    // returns the deleted ids. Throws the database error when the
+    // transaction failed: then nothing was deleted.
     QList<QUuid> deleteProfileData(const QString& profileId);
     // Inside the caller's write transaction: the profiles row the sessions
     // refer to, created when missing.

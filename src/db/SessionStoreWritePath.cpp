@@ -155,9 +155,9 @@ QList<QUuid> SessionStore::deleteProfileData(const QString& profileId)
         });
     } catch (const std::exception& e) {
         qCWarning(lcSessionStoreWrite).noquote() << "deleteProfileData failed:" << privatePayload(errorDescription(e));
-        // The caller deletes the cloud copy of every id it gets, and these
-        // rows are still here.
-        return {};
+        // The rows are still here: the caller must keep the profile, which
+        // would otherwise take them along without tombstones.
+        throw;
     }
     setStatsDirty(true);
     return ids;
