@@ -309,6 +309,7 @@ void MenuBarBuilder::observe(const FocusedValues& values)
         on(model, &AppViewModel::destroyed);
     }
     on(values.profileService(), &ProfileService::profilesChanged);
+    on(values.profileService(), &ProfileService::profilesBeingDeletedChanged);
     on(values.sessionStore(), &SessionStore::profileIdChanged);
 }
 
