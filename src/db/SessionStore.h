@@ -202,9 +202,11 @@ public:
     // Results whose id has a tombstone are left out. Nothing goes to the
     // cloud. Throws the first error; chunks already written stay.
     void batchInsertSessions(const QList<SessionResult>& results, int chunkSize);
-    // Deletes a session of the store's profile with its tombstone (and a
-    // pending cloud deletion when it was uploaded). Never throws.
-    void deleteSession(const QUuid& id);
+    // Deletes a session of `profileId` (none: the store's profile) with its
+    // tombstone (and a pending cloud deletion when it was uploaded). A delete
+    // that runs later than it was asked for passes the profile it was asked
+    // under, as a background save does. Never throws.
+    void deleteSession(const QUuid& id, const std::optional<QString>& profileId = std::nullopt);
     // Deletes every session and day of `profileId` (any profile) and
     // returns the deleted ids. Throws the database error when the
     // transaction failed: then nothing was deleted.

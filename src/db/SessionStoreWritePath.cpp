@@ -93,12 +93,12 @@ void SessionStore::batchInsertSessions(const QList<SessionResult>& results, int 
     setStatsDirty(true);
 }
 
-void SessionStore::deleteSession(const QUuid& id)
+void SessionStore::deleteSession(const QUuid& id, const std::optional<QString>& profileId)
 {
     bool ownedByAnotherProfile = false;
     try {
         dbProvider_()->write([&](Connection& db) {
-            const QString profile = transactionProfileId();
+            const QString profile = profileOrCurrent(profileId);
             const auto row = db.fetchOne(
                 QStringLiteral("SELECT date, wordSetId, cloudkit_record_id FROM sessions WHERE id = ? AND profileId = ?"),
                 {id, profile});

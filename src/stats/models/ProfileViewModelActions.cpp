@@ -11,6 +11,9 @@ namespace tavlo {
 // One deletion's background part.
 struct ProfileViewModel::Deletion {
     QUuid id;
+    // The store's profile when the delete was asked for: the task may run
+    // after a switch.
+    QString profile;
     // The handler learns of it.
     bool notifyHandler = false;
     // A stage whose remaining sessions are read from the database after the
@@ -37,7 +40,7 @@ void ProfileViewModel::deleteSession(const QUuid& id, SessionStore& store)
     if (allHistory_->totalSessionCount() > 0)
         allHistory_->setTotalSessionCount(allHistory_->totalSessionCount() - 1);
 
-    Deletion deletion{id, record.has_value(), rebuildAfterRemoval(record), {}, {}};
+    Deletion deletion{id, store.profileId(), record.has_value(), rebuildAfterRemoval(record), {}, {}};
     if (record) {
         deletion.language = record->language;
         deletion.layoutId = record->layoutId;
@@ -62,7 +65,7 @@ void ProfileViewModel::deleteLearnSession(const QUuid& id, SessionStore& store)
     if (allHistory_->totalSessionCount() > 0)
         allHistory_->setTotalSessionCount(allHistory_->totalSessionCount() - 1);
 
-    Deletion deletion{id, true, rebuildAfterRemoval(record), {}, {}};
+    Deletion deletion{id, store.profileId(), true, rebuildAfterRemoval(record), {}, {}};
     if (record) {
         deletion.language = record->language;
         deletion.layoutId = record->layoutId;
@@ -92,7 +95,7 @@ void ProfileViewModel::startDeletion(Deletion deletion, SessionStore& store)
     tasks_.start(
         TaskPriority::userInitiated,
         [store = &store, deletion] {
-            store->deleteSession(deletion.id);
+            store->deleteSession(deletion.id, deletion.profile);
             std::optional<QList<SessionStore::StageFigures>> remaining;
             if (!deletion.stageFromDatabase)
                 return remaining;
