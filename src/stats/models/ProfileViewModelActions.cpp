@@ -91,6 +91,8 @@ void ProfileViewModel::updateAllBestWpm()
 
 void ProfileViewModel::startDeletion(Deletion deletion, SessionStore& store)
 {
+    ++deletionsStarted_;
+    ++deletionsRunning_;
     QPointer<SessionStore> guarded = &store;
     tasks_.start(
         TaskPriority::userInitiated,
@@ -116,6 +118,10 @@ void ProfileViewModel::startDeletion(Deletion deletion, SessionStore& store)
             return remaining;
         },
         [this, guarded, deletion](std::optional<QList<SessionStore::StageFigures>> remaining) {
+            // The row is gone (or stays for good): a refresh held back for it
+            // may read now.
+            if (--deletionsRunning_ == 0 && refreshAfterDeletions_)
+                std::exchange(refreshAfterDeletions_, {})();
             if (!guarded)
                 return;
             allHistory_->reloadFromStore(*guarded).then(this, [this, guarded, deletion, remaining] {
