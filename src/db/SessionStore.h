@@ -388,8 +388,9 @@ public:
     QList<SessionSummary> fetchSummaries(const QDateTime& from, const QDateTime& to) const;
     // Own read: a session of the profile by id, cancelled or not.
     std::optional<SessionResult> fetchSession(const QUuid& id) const;
-    // Own read: the sessions that exist, in the order of `ids`. Never throws:
-    // any failure gives an empty list, never a part.
+    // Own read: the sessions that exist, in the order of `ids`, all or
+    // nothing: a failed read throws its error (logged), so "none of these
+    // exists" and "could not read" stay apart.
     QList<SessionResult> fetchSessions(const QList<QUuid>& ids) const;
     // Own read: the track's learn sessions with a stage index, oldest first;
     // damaged payloads read as empty maps.
