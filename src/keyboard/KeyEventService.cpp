@@ -102,12 +102,23 @@ void KeyEventService::handleKeyEvent(QWindow* window, const QKeyEvent& event)
     const std::optional<quint16> keyCode = NativeKeyMap::keyCodeForEvent(event);
     if (!keyCode)
         return;
+    // X11 sends a held key's repeat as a release and a press with one server
+    // time; Qt marks the pair only when it finds the press already queued,
+    // so a busy app gets it unmarked. A press at the very time of its own
+    // key's release is that repeat (no finger lifts and strikes again within
+    // one millisecond). Time 0 is no time at all (synthesised events).
+    const ulong time = event.timestamp();
+    bool isAutoRepeat = event.isAutoRepeat();
+    if (press && !isAutoRepeat && time != 0 && lastRelease_.keyCode == *keyCode && lastRelease_.time == time)
+        isAutoRepeat = true;
+    if (!press)
+        lastRelease_ = {*keyCode, time};
     const quint64 flags = modifierKeys_.flagsAfter(event, *keyCode);
     if (NativeKeyMap::isModifierKey(*keyCode)) {
-        if (!event.isAutoRepeat())
+        if (!isAutoRepeat)
             flagsChanged(window, *keyCode, flags);
     } else if (press) {
-        keyDown(window, *keyCode, flags, event.isAutoRepeat());
+        keyDown(window, *keyCode, flags, isAutoRepeat);
     } else {
         keyUp(window, *keyCode);
     }

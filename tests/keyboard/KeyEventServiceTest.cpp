@@ -434,3 +434,53 @@ TEST_F(KeyEventServiceTest, PropertiesNotifyOnRealChangesOnly)
 }
 
 }  // namespace
+
+// X11 marks a repeat only when Qt finds its press queued behind its release;
+// a busy app gets the pair unmarked, with one server timestamp.
+using HeldKeyUnmarkedRepeat = KeyEventServiceTest;
+
+TEST_F(HeldKeyUnmarkedRepeat, APressAtTheTimeOfItsOwnReleaseIsARepeat)
+{
+    keys.setTimestamp(1000);
+    keys.press(kA);  // "t" expected: a wrong key
+    for (ulong t = 1500; t < 3000; t += 33)
+        keys.unmarkedRepeat(kA, t);
+    keys.setTimestamp(3010);
+    keys.release(kA);
+    EXPECT_EQ(typed, "a");
+    EXPECT_EQ(engine.currentIndex(), 1);
+    EXPECT_TRUE(keyboard.pressedKeyCodes().isEmpty());
+
+    // A held BackSpace deletes once.
+    keys.setTimestamp(4000);
+    keys.tap(kA);
+    ASSERT_EQ(engine.currentIndex(), 2);
+    keys.press(kDelete);
+    for (ulong t = 4500; t < 5000; t += 33)
+        keys.unmarkedRepeat(kDelete, t);
+    keys.release(kDelete);
+    EXPECT_EQ(engine.currentIndex(), 1);
+
+    // A held Return or Escape acts once.
+    for (quint16 code : {kReturn, kEscape}) {
+        calls.clear();
+        keys.press(code);
+        keys.unmarkedRepeat(code, 6000);
+        keys.unmarkedRepeat(code, 6033);
+        keys.release(code);
+        EXPECT_EQ(calls, QStringList{code == kReturn ? "enter" : "esc"}) << code;
+    }
+
+    // Two strokes of one key, released and pressed at different times,
+    // type twice.
+    const qint64 before = engine.currentIndex();
+    keys.setTimestamp(7000);
+    keys.press(kA);
+    keys.setTimestamp(7080);
+    keys.release(kA);
+    keys.setTimestamp(7160);
+    keys.press(kA);
+    keys.setTimestamp(7240);
+    keys.release(kA);
+    EXPECT_EQ(engine.currentIndex(), before + 2);
+}
