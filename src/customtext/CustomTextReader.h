@@ -61,7 +61,10 @@ public:
 
     // The next tokens joined by spaces, at least one, until their characters
     // (each token's grapheme count plus one for its space) reach
-    // minCharacters. Empty, without moving, at the end or for a minimum
+    // minCharacters. A token of more than minCharacters graphemes comes in
+    // pieces of minCharacters graphemes, each a chunk of its own (the
+    // chunk before it ends short of it); the cursor passes the token with
+    // its last piece. Empty, without moving, at the end or for a minimum
     // below 1. Concurrent callers get disjoint runs.
     QString nextChunk(qint64 minCharacters);
 
@@ -105,6 +108,8 @@ private:
     const Start start_;
     mutable std::mutex mutex_;
     qint64 cursor_;
+    // Code units of the token at the cursor already handed out in pieces.
+    qsizetype pieceStart_ = 0;
 };
 
 }  // namespace tavlo
