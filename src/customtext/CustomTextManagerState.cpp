@@ -4,6 +4,7 @@
 #include "platform/Observable.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace tavlo {
 
@@ -28,6 +29,10 @@ std::optional<QString> preparedSelection(const QList<CustomText>& texts, const s
 CustomTextManagerState::CustomTextManagerState(CustomTextStore& store, QObject* parent)
     : QObject(parent), store_(store)
 {
+    connect(&store_, &CustomTextStore::loadFinished, this, [this] {
+        if (const std::optional<Request> request = std::exchange(waiting_, std::nullopt))
+            prepareSelection(request->requestedId, request->languageCode);
+    });
 }
 
 CustomTextManagerState& CustomTextManagerState::shared()
@@ -43,6 +48,13 @@ void CustomTextManagerState::setSelectedTextId(const std::optional<QString>& id)
 
 void CustomTextManagerState::prepareSelection(const std::optional<QString>& requestedId, const QString& languageCode)
 {
+    // Chosen among no texts, the selection would stay empty.
+    if (!store_.isLoaded() || store_.isLoading()) {
+        waiting_ = Request{requestedId, languageCode};
+        store_.loadInBackground();
+        return;
+    }
+    waiting_.reset();
     setSelectedTextId(preparedSelection(store_.visibleEntries(), requestedId, selectedTextId_, languageCode));
 }
 

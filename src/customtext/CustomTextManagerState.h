@@ -31,15 +31,23 @@ public:
     void setSelectedTextId(const std::optional<QString>& id);
 
     // Chooses the selection by preparedSelection over the visible texts,
-    // before the library window opens.
+    // before the library window opens. A library not read yet is read in
+    // the background first, and the selection made once its texts are in.
     void prepareSelection(const std::optional<QString>& requestedId, const QString& languageCode);
 
 Q_SIGNALS:
     void selectedTextIdChanged();
 
 private:
+    struct Request {
+        std::optional<QString> requestedId;
+        QString languageCode;
+    };
+
     CustomTextStore& store_;
     std::optional<QString> selectedTextId_;
+    // What was asked for while the library was still being read.
+    std::optional<Request> waiting_;
 };
 
 }  // namespace tavlo
