@@ -9,7 +9,8 @@
 namespace tavlo {
 
 std::optional<QString> preparedSelection(const QList<CustomText>& texts, const std::optional<QString>& requestedId,
-                                         const std::optional<QString>& previous, const QString& languageCode)
+                                         const std::optional<QString>& previous,
+                                         const std::optional<QString>& languageCode)
 {
     const auto exists = [&texts](const std::optional<QString>& id) {
         return id && std::any_of(texts.begin(), texts.end(), [&](const CustomText& t) { return t.id == *id; });
@@ -46,7 +47,8 @@ void CustomTextManagerState::setSelectedTextId(const std::optional<QString>& id)
     setIfChanged(this, selectedTextId_, id, &CustomTextManagerState::selectedTextIdChanged);
 }
 
-void CustomTextManagerState::prepareSelection(const std::optional<QString>& requestedId, const QString& languageCode)
+void CustomTextManagerState::prepareSelection(const std::optional<QString>& requestedId,
+                                              const std::optional<QString>& languageCode)
 {
     // Chosen among no texts, the selection would stay empty.
     if (!store_.isLoaded() || store_.isLoading()) {
