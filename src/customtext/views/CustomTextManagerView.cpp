@@ -11,12 +11,22 @@
 namespace tavlo::CustomTextManagerView {
 namespace {
 
-void runMessage(QMessageBox::Icon icon, const QString& title, const QString& message)
+// Opens over the active window and returns at once: run from an import's
+// completion, a nested event loop (exec) would let another completion run
+// inside this one. The box goes when answered.
+void showMessage(QMessageBox::Icon icon, const QString& title, const QString& message)
 {
-    QMessageBox box(icon, title, title);
-    box.setInformativeText(message);
-    box.setWindowModality(Qt::ApplicationModal);
-    box.exec();
+    QWidget* window = QApplication::activeWindow();
+    auto* box = new QMessageBox(icon, title, title, QMessageBox::Ok, window);
+    box->setInformativeText(message);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    if (window) {
+        box->open();  // window-modal
+        return;
+    }
+    // Without a window to sit on, it keeps the whole app waiting instead.
+    box->setWindowModality(Qt::ApplicationModal);
+    box->show();
 }
 
 CustomTextStore::ImportCompletion completionFor(ImportedHandler onImported, const Desktop& desktop)
@@ -49,10 +59,10 @@ Desktop Desktop::standard()
     };
     desktop.clipboardText = [] { return QGuiApplication::clipboard()->text(); };
     desktop.showInformation = [](const QString& title, const QString& message) {
-        runMessage(QMessageBox::Information, title, message);
+        showMessage(QMessageBox::Information, title, message);
     };
     desktop.showWarning = [](const QString& title, const QString& message) {
-        runMessage(QMessageBox::Warning, title, message);
+        showMessage(QMessageBox::Warning, title, message);
     };
     return desktop;
 }
