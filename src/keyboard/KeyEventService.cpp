@@ -81,6 +81,12 @@ void KeyEventService::startMonitoring(KeyboardViewModel* keyboard, TypingSession
                 self->handleKeyEvent(window, *static_cast<QKeyEvent*>(event));
         });
     resignObserver_ = connect(&activation_, &AppActivation::didResignActive, this, &KeyEventService::resignActive);
+    // A dialog or another window that takes the focus gets the releases of
+    // the keys held meanwhile (Ctrl+O, then Cancel): none may stay lit.
+    focusObserver_ = connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* window) {
+        if (!isForMainWindow(window))
+            resignActive();
+    });
 }
 
 void KeyEventService::stopMonitoring()
@@ -88,6 +94,8 @@ void KeyEventService::stopMonitoring()
     keyMonitor_.reset();
     disconnect(resignObserver_);
     resignObserver_ = {};
+    disconnect(focusObserver_);
+    focusObserver_ = {};
     keyboardVM_.clear();
     sessionVM_.clear();
     soundService_.clear();

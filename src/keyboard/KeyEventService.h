@@ -81,7 +81,8 @@ public:
     void setSuppressedKeyUpCodes(const QSet<quint16>& codes);
 
     // Drops the monitors and neighbours of an earlier call, then watches the
-    // key events and the application resigning active, acting on these
+    // key events, the application resigning active and the focus leaving
+    // the main window (both release every held key), acting on these
     // neighbours (any may be null). Until the first call no event is handled.
     void startMonitoring(KeyboardViewModel* keyboard, TypingSessionViewModel* session,
                          KeyClickSounds* sounds, AppViewModel* appViewModel);
@@ -134,6 +135,7 @@ private:
     // serves key-down, key-up and flag changes in the order they happen.
     std::unique_ptr<EventMonitor> keyMonitor_;
     QMetaObject::Connection resignObserver_;
+    QMetaObject::Connection focusObserver_;
     QPointer<KeyboardViewModel> keyboardVM_;
     QPointer<TypingSessionViewModel> sessionVM_;
     QPointer<KeyClickSounds> soundService_;

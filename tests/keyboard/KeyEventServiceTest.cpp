@@ -10,7 +10,10 @@
 #include "support/KeyInput.h"
 #include "ui/MainWindow.h"
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QTest>
+#include <string_view>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -483,4 +486,47 @@ TEST_F(HeldKeyUnmarkedRepeat, APressAtTheTimeOfItsOwnReleaseIsARepeat)
     keys.setTimestamp(7240);
     keys.release(kA);
     EXPECT_EQ(engine.currentIndex(), before + 2);
+}
+
+// A window or dialog that takes the focus while keys are held gets their
+// releases: the on-screen keyboard must not keep them lit.
+using HeldKeysOnFocusLoss = KeyEventServiceTest;
+
+// Shows the window if needed and gives it the focus.
+static void focusWindow(QWidget& window)
+{
+    if (!window.isVisible())
+        window.show();
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QCoreApplication::processEvents();
+}
+
+TEST_F(HeldKeysOnFocusLoss, AModalDialogOrAnotherWindowTakingTheFocusReleasesEveryKey)
+{
+    activation.setActive(true);
+    focusWindow(window);
+    for (const char* taker : {"modal dialog", "other window"}) {
+        SCOPED_TRACE(taker);
+        keys.setWindow(window.windowHandle());
+        keys.press(kA);
+        keys.press(kLeftCommand);
+        ASSERT_EQ(keyboard.pressedKeyCodes(), (KeyCodeSet{kA, kLeftCommand}));
+
+        QWidget other;
+        if (std::string_view(taker) == "modal dialog")
+            other.setWindowModality(Qt::ApplicationModal);
+        focusWindow(other);
+        EXPECT_TRUE(keyboard.pressedKeyCodes().isEmpty());
+
+        // The releases reach the other window; nothing lights up again.
+        keys.setWindow(other.windowHandle());
+        keys.release(kA, kCtrl);
+        keys.release(kLeftCommand, kCtrl);
+        EXPECT_TRUE(keyboard.pressedKeyCodes().isEmpty());
+        other.close();
+        focusWindow(window);
+        EXPECT_TRUE(keyboard.pressedKeyCodes().isEmpty());
+    }
 }
