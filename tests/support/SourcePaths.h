@@ -9,10 +9,12 @@ namespace tavlo::test {
 // same from one checkout to the next and a compiler cache can share it.
 QString sourcePath(const QString& relative);
 
+#ifdef TAVLO_TEST_FOLDER
 // A path inside this suite's data folder (tests/<suite>/data).
 inline QString dataPath(const QString& relative)
 {
     return sourcePath(QStringLiteral("tests/" TAVLO_TEST_FOLDER "/data/") + relative);
 }
+#endif
 
 }  // namespace tavlo::test
