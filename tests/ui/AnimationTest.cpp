@@ -113,7 +113,8 @@ TEST(ChartCurveInsidePlot, MonotoneSegmentsStayBetweenTheirEndsAndMeetSmoothly)
         const Cubic c{path.elementAt(0), path.elementAt(1), path.elementAt(2), path.elementAt(3)};
         expectNear(c.start, p[i]);
         expectNear(c.end, p[i + 1]);
-        const auto [low, high] = std::minmax(p[i].y(), p[i + 1].y());
+        const qreal low = std::min(p[i].y(), p[i + 1].y());
+        const qreal high = std::max(p[i].y(), p[i + 1].y());
         for (const QPointF& control : {c.c1, c.c2}) {
             EXPECT_GE(control.y(), low - 1e-9);
             EXPECT_LE(control.y(), high + 1e-9);
