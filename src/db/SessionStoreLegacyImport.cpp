@@ -122,7 +122,8 @@ void SessionStore::importLegacySessionFiles(UserDefaults& defaults)
 {
     // Rows written into a fallback database are gone at the next launch,
     // while the files would already sit in the backup and the flag say done.
-    if (dbProvider_()->isFallback()) {
+    const std::shared_ptr<DatabaseWriter> database = dbProvider_();
+    if (!database || database->isFallback()) {
         qCInfo(lcSessionStoreMigration).noquote()
             << "The history runs on a temporary database; session files wait for the next launch";
         return;
