@@ -36,6 +36,12 @@ struct SlowOutput {
         }
         changed.notify_all();
     }
+    // Waits (at most 5 s) until the open has begun.
+    bool opening()
+    {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(5), [this] { return openedOn != nullptr; });
+    }
     QStringList callsSoFar()
     {
         std::lock_guard lock(mutex);
@@ -49,6 +55,7 @@ struct SlowOutput {
         {
             std::unique_lock lock(output_.mutex);
             output_.openedOn = QThread::currentThread();
+            output_.changed.notify_all();
             output_.changed.wait_for(lock, std::chrono::seconds(5), [this] { return output_.released; });
             output_.calls << QStringLiteral("start");
             return std::nullopt;
@@ -82,11 +89,14 @@ struct SlowOutput {
 TEST(AudioStartOffGui, AnEngineStartsAtOnceWhileTheOutputOpensOnItsOwnThread)
 {
     SlowOutput output;
-    AudioMixer mixer(std::make_unique<BackgroundAudioDevice>(output.maker()));
+    auto made = std::make_unique<BackgroundAudioDevice>(output.maker());
+    BackgroundAudioDevice* device = made.get();
+    AudioMixer mixer(std::move(made));
     auto engine = AudioEngine::create(mixer);
 
     EXPECT_EQ(engine->start(), std::nullopt);
     EXPECT_TRUE(engine->isRunning());
+    ASSERT_TRUE(output.opening());
     EXPECT_TRUE(output.callsSoFar().isEmpty()) << "the start returned before the open did";
 
     // A sound asked for now plays from the mixer as soon as the output pulls.
@@ -95,8 +105,10 @@ TEST(AudioStartOffGui, AnEngineStartsAtOnceWhileTheOutputOpensOnItsOwnThread)
     node.play();
     EXPECT_GT(test::peak(test::renderFrames(mixer, 16)), 0.4f);
 
+    // The open ends; the pause asked for meanwhile follows it, then a close.
     output.release();
     engine->stop();
+    ASSERT_TRUE(device->waitUntilSettled(5000));
     mixer.closeDevice();
     EXPECT_EQ(output.callsSoFar(), (QStringList{"start", "pause", "close"}));
     EXPECT_NE(output.madeOn, nullptr);

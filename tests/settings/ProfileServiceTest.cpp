@@ -476,7 +476,8 @@ TEST(ProfileService, DeletingAnInactiveProfileRemovesItsDataFileKeysAndRow)
     std::optional<std::optional<QString>> outcome;
     EXPECT_TRUE(f.service->deleteProfile(QStringLiteral("a"), [&](const auto& error) { outcome = error; }));
     f.finishDeletions();
-    EXPECT_EQ(outcome, std::optional<QString>()) << "finished without an error";
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(*outcome, std::nullopt) << "finished without an error";
     EXPECT_EQ(f.coordinator.calls(),
               (QStringList{"deleteProfileData(a) off the GUI thread",
                            "queueCloudSessionDelete(11111111-2222-3333-4444-555555555555)",
@@ -532,8 +533,8 @@ TEST(ProfileService, DeletionFailures)
         ASSERT_TRUE(error);
         EXPECT_TRUE(error->contains(QStringLiteral("kept"))) << error->toStdString();
         EXPECT_FALSE(f.defaults.contains(QStringLiteral("profile.a.mode")));
-        EXPECT_EQ(f.coordinator.calls(),
-                  (QStringList{"deleteProfileData(a) off the GUI thread", "removeReviewPromptProfileKeys(a)"}));
+        EXPECT_EQ(f.coordinator.calls(), (QStringList{"deleteProfileData(a) off the GUI thread",
+                                                      "removeReviewPromptProfileKeys(a)", "[profiles]"}));
         EXPECT_TRUE(f.store().exists(QStringLiteral("a")));
     }
 }
@@ -595,6 +596,8 @@ TEST(ProfileService, StartUpWithoutAnyProfilesTableFallsBackToDefaultInPlace)
 TEST(ProfileDeleteOffGui, TheHistoryGoesOnTheDatabaseQueueAndTheProfileAfterIt)
 {
     ServiceFixture f;
+    f.service->loadProfiles();
+    f.coordinator.clearCalls();
     const QUuid s1 = QUuid::fromString(QStringLiteral("11111111-2222-3333-4444-555555555555"));
     f.coordinator.deletion.sessionIds = {s1};
     f.defaults.setString(QStringLiteral("profile.a.mode"), QStringLiteral("learn"));

@@ -16,7 +16,11 @@ namespace {
 // inside this one. The box goes when answered.
 void showMessage(QMessageBox::Icon icon, const QString& title, const QString& message)
 {
+    // An alert just answered may still count as active: it is going, so the
+    // new one sits on the window it sat on.
     QWidget* window = QApplication::activeWindow();
+    while (window && qobject_cast<QMessageBox*>(window))
+        window = window->parentWidget() ? window->parentWidget()->window() : nullptr;
     auto* box = new QMessageBox(icon, title, title, QMessageBox::Ok, window);
     box->setInformativeText(message);
     box->setAttribute(Qt::WA_DeleteOnClose);

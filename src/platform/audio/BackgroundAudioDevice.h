@@ -14,9 +14,11 @@ namespace tavlo {
 // for it: starting the platform's audio can block for as long as the
 // desktop's services take (SDL's start once hung on a D-Bus read), and the
 // window must never wait for it. start() returns at once and sound begins
-// when the output is ready; pause() and close() are carried out in order
-// after it. A device that cannot be made stands in as the null device, and
-// an output that fails to open is logged (an output change tries again).
+// when the output is ready. The thread brings the output to the state asked
+// for last (running, paused or closed): a pause and then a close asked for
+// while it opens come to one close. A device that cannot be made stands in
+// as the null device, and an output that fails to open is logged (an output
+// change tries again).
 //
 // The calls come under the mixer's control lock, as for any device. close()
 // waits a little for the thread, so that normally no block renders once it
