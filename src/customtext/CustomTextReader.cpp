@@ -132,11 +132,12 @@ QString CustomTextReader::nextChunk(qint64 minCharacters)
         return {};
     QStringList parts;
     qint64 total = 0;
+    const qint64 piece = std::max(minCharacters, kLongestPiece);
     do {
         const QString& token = tokens_[cursor_];
         // A word longer than a chunk comes in pieces of a chunk, each alone:
         // whole, one word could load millions of characters at once.
-        if (const std::optional<qsizetype> end = endOfGraphemes(token, pieceStart_, minCharacters)) {
+        if (const std::optional<qsizetype> end = endOfGraphemes(token, pieceStart_, piece)) {
             if (parts.isEmpty()) {
                 parts.append(token.mid(pieceStart_, *end - pieceStart_));
                 pieceStart_ = *end;
