@@ -2,7 +2,7 @@
 #include "StoreFixture.h"
 #include "customtext/CustomTextCleaner.h"
 #include "keyboard/LogicalKeyboardLayout.h"
-#include "text/Unicode.h"
+#include "model/Unicode.h"
 
 #include <QSet>
 #include <algorithm>
