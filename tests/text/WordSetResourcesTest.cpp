@@ -206,6 +206,8 @@ TEST_F(WordSetFilters, TheReportedWordsAreInNoSet)
         {"de", {"harry"}, {"c359cddae24cfea9", "e9f7ea7722a6ad53", "2fae550726ea4562"}},
         // Web-crawl tokens.
         {"en", {"pm", "re", "de", "copyright"}, {"98d44e13f455d916"}},
+        // The last of those, spelled the English way in the Polish list.
+        {"pl", {}, {"98d44e13f455d916"}},
     };
     for (const Reported& r : reported) {
         SCOPED_TRACE(r.language);
