@@ -14,7 +14,8 @@ namespace tavlo {
 // sync. The session coordinator implements it and owns the service; it must
 // destroy the service before anything the members below reach.
 //
-// Every member runs on the GUI thread, except loadLearnProgress.
+// Every member runs on the GUI thread, except loadLearnProgress and
+// deleteProfileData.
 class ProfileCoordinator {
 public:
     virtual ~ProfileCoordinator() = default;
@@ -67,10 +68,12 @@ public:
     // The outcome of deleting a profile's sessions and daily aggregates.
     struct ProfileDataDeletion {
         QList<QUuid> sessionIds;
-        bool failed = false;  // nothing was deleted
+        bool failed = false;  // the transaction failed: nothing was deleted
     };
     // In one transaction: tombstones and pending cloud deletions for the
-    // profile's sessions, then its sessions and daily aggregates.
+    // profile's sessions, then its sessions and daily aggregates. Runs on the
+    // database queue (seconds for a long history), never on the GUI thread;
+    // the profile is not the active one.
     virtual ProfileDataDeletion deleteProfileData(const QString& id) = 0;
     virtual void queueCloudSessionDelete(const QUuid& sessionId) = 0;
     // The review prompt's three per-profile counters.

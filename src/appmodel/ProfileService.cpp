@@ -2,6 +2,7 @@
 
 #include "appmodel/AppViewModel.h"
 #include "appmodel/ProfileCoordinator.h"
+#include "db/DatabaseQueue.h"
 #include "model/ProfileId.h"
 #include "platform/Log.h"
 #include "platform/Observable.h"
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QPointer>
 #include <QUuid>
+#include <algorithm>
 
 TAVLO_LOGGING_CATEGORY(lcProfileService, "com.tavlo.ProfileService")
 
@@ -57,6 +59,13 @@ ProfileService::~ProfileService()
     // A load still running reads through the coordinator, which outlives
     // this service only until its own destructor runs.
     profileLoadQueue().drain();
+    // A history already deleted must not leave its profile behind: the
+    // removal finishes now (the wait delivers on this thread).
+    while (!deletions_.empty()) {
+        BackgroundTask task = std::move(deletions_.begin()->second);
+        deletions_.erase(deletions_.begin());
+        task.wait();
+    }
 }
 
 void ProfileService::loadProfiles()
@@ -112,6 +121,10 @@ bool ProfileService::beginSwitch(const QString& id, bool loadOnCallingThread)
 {
     if (id == coordinator_.historyProfileId())
         return false;
+    if (deleting_.contains(id)) {
+        qCWarning(lcProfileService, "switchProfile: profile %s is being deleted", qUtf8Printable(id));
+        return false;
+    }
     // An id the settings would refuse would leave them writing the old
     // profile's keys while history and texts follow the new one.
     if (!isValidProfileId(id) || !existsOrFalse(id)) {
@@ -183,7 +196,7 @@ void ProfileService::finishSwitch(const QString& id, const LearnProgress& progre
     qCInfo(lcProfileService, "switched to profile %s", qUtf8Printable(id));
 }
 
-bool ProfileService::deleteProfile(const QString& id)
+bool ProfileService::deleteProfile(const QString& id, DeletionFinished finished)
 {
     if (id == kDefaultProfileId) {
         qCCritical(lcProfileService, "deleteProfile: refusing to delete the default profile");
@@ -193,22 +206,58 @@ bool ProfileService::deleteProfile(const QString& id)
         qCCritical(lcProfileService, "deleteProfile: refusing to delete the ACTIVE profile — switch away first");
         return false;
     }
+    if (deleting_.contains(id)) {
+        qCWarning(lcProfileService, "deleteProfile: profile %s is being deleted already", qUtf8Printable(id));
+        return false;
+    }
     std::vector<Profile> all;
     try {
         all = store_.allProfiles();
     } catch (const std::exception&) {
         // Counts as no profiles.
     }
-    if (all.size() < 2)
+    const auto staying = std::count_if(all.begin(), all.end(),
+                                       [this](const Profile& p) { return !deleting_.contains(p.id); });
+    if (staying < 2)
         return false;
 
-    // The row takes the profile's sessions with it (ON DELETE CASCADE,
-    // without tombstones), so it stays when they could not be deleted.
-    const ProfileCoordinator::ProfileDataDeletion data = coordinator_.deleteProfileData(id);
-    if (data.failed)
-        throw ProfileDataDeletionError();
-    for (const QUuid& sessionId : data.sessionIds)
-        coordinator_.queueCloudSessionDelete(sessionId);
+    setBeingDeleted(id, true);
+    if (!deletionRunner_)
+        deletionRunner_ = onPool(DatabaseQueue::pool(), QueueOrder::normal);
+    ProfileCoordinator* coordinator = &coordinator_;
+    const quint64 number = ++lastDeletion_;
+    deletions_[number] = startBackgroundTask(
+        deletionRunner_, this,
+        [coordinator, id] {
+            try {
+                return coordinator->deleteProfileData(id);
+            } catch (const std::exception&) {
+                // Nothing is known to be deleted: the profile must stay.
+                return ProfileCoordinator::ProfileDataDeletion{.sessionIds = {}, .failed = true};
+            }
+        },
+        [this, id, number, finished = std::move(finished)](ProfileCoordinator::ProfileDataDeletion data) {
+            deletions_.erase(number);
+            // The row takes the profile's sessions with it (ON DELETE
+            // CASCADE, without tombstones), so it stays when they could not
+            // be deleted.
+            if (data.failed) {
+                setBeingDeleted(id, false);
+                qCWarning(lcProfileService, "deleteProfile: the history of %s could not be deleted",
+                          qUtf8Printable(id));
+                if (finished)
+                    finished(QString::fromUtf8(ProfileDataDeletionError().what()));
+                return;
+            }
+            for (const QUuid& sessionId : std::as_const(data.sessionIds))
+                coordinator_.queueCloudSessionDelete(sessionId);
+            finishDeletion(id, data.sessionIds.size(), finished);
+        });
+    return true;
+}
+
+void ProfileService::finishDeletion(const QString& id, qsizetype sessions, const DeletionFinished& finished)
+{
     if (const std::optional<QString> file = LearnProgress::filePath(id))
         QFile::remove(*file);
     for (ProfileSettingKey key : kAllProfileSettingKeys) {
@@ -216,11 +265,30 @@ bool ProfileService::deleteProfile(const QString& id)
             settings_.defaults().remove(ProfileSettings::storedKey(key, id));
     }
     coordinator_.removeReviewPromptProfileKeys(id);
-    store_.remove(id);
+    std::optional<QString> error;
+    try {
+        store_.remove(id);
+    } catch (const std::exception& e) {
+        error = QString::fromUtf8(e.what());
+    }
+    setBeingDeleted(id, false);
     reloadProfiles();
-    qCInfo(lcProfileService, "deleted profile %s (%lld sessions)", qUtf8Printable(id),
-           static_cast<long long>(data.sessionIds.size()));
-    return true;
+    if (error)
+        qCWarning(lcProfileService, "deleteProfile: the row of %s could not be deleted", qUtf8Printable(id));
+    else
+        qCInfo(lcProfileService, "deleted profile %s (%lld sessions)", qUtf8Printable(id),
+               static_cast<long long>(sessions));
+    if (finished)
+        finished(error);
+}
+
+void ProfileService::setBeingDeleted(const QString& id, bool deleting)
+{
+    const bool changed = deleting ? !deleting_.contains(id) : deleting_.remove(id);
+    if (deleting)
+        deleting_.insert(id);
+    if (changed)
+        Q_EMIT profilesBeingDeletedChanged();
 }
 
 bool ProfileService::existsOrFalse(const QString& id) const

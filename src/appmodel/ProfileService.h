@@ -2,10 +2,14 @@
 
 #include "appmodel/ProfileStore.h"
 #include "model/Profile.h"
+#include "platform/Background.h"
 #include "platform/Scheduler.h"
 
 #include <QObject>
+#include <QSet>
 #include <QString>
+#include <functional>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -28,7 +32,9 @@ public:
 // profile in a fixed order: the settings (AppSettings, the settings model,
 // the theme) directly, everything else through the coordinator. The
 // incoming learn progress loads on the queue "com.tavlo.profile.load"; a
-// later switch drops the finishing steps of an earlier one. GUI thread.
+// later switch drops the finishing steps of an earlier one. A deletion
+// deletes the profile's history on the database queue (seconds for a long
+// one) and removes the rest back on the GUI thread. GUI thread.
 class ProfileService : public QObject {
     Q_OBJECT
 public:
@@ -37,7 +43,8 @@ public:
     // coordinator's switching flag, and its clock stamps the profiles.
     ProfileService(ProfileCoordinator& coordinator, ProfileStore store, AppViewModel& settings,
                    ThemeManager& themes, Scheduler& scheduler = Scheduler::gui(), QObject* parent = nullptr);
-    // Waits for a learn-progress load it started.
+    // Waits for a learn-progress load it started, and for the history
+    // deletions it started, whose removal then finishes here.
     ~ProfileService() override;
 
     // By sort order, then creation time; empty until loaded and after a
@@ -57,14 +64,26 @@ public:
     // logged and changes nothing. `loadOnCallingThread` loads the incoming
     // learn progress before returning instead of on the load queue.
     void switchProfile(const QString& id, bool loadOnCallingThread = false);
-    // False when refused ("default", the active profile, fewer than two
-    // profiles). Throws ProfileDataDeletionError when the profile's history
-    // could not be deleted (nothing else is removed then), and the row
-    // deletion's error (after its data, file and keys are gone).
-    bool deleteProfile(const QString& id);
+    // What a deletion came to, on the GUI thread: none when the profile is
+    // gone, else the error's text. A ProfileDataDeletionError's when its
+    // history could not be deleted (nothing else is removed then), the row
+    // deletion's when its data, file and keys are gone but the row stayed.
+    using DeletionFinished = std::function<void(const std::optional<QString>& error)>;
+    // Starts deleting the profile and returns at once: its history on the
+    // database queue, then its learn file, keys and row. False when refused
+    // ("default", the active profile, one being deleted already, fewer than
+    // two profiles left that are not being deleted).
+    bool deleteProfile(const QString& id, DeletionFinished finished = {});
+    // Profiles whose deletion runs: listed until it ends, never switched to.
+    const QSet<QString>& profilesBeingDeleted() const { return deleting_; }
+    // Where the history deletions run (default: the database queue). A test
+    // that holds them runs them before the service goes: its destructor
+    // waits for them.
+    void setDeletionRunner(WorkRunner runner) { deletionRunner_ = std::move(runner); }
 
 Q_SIGNALS:
     void profilesChanged();
+    void profilesBeingDeletedChanged();
 
 private:
     // False when the switch was refused (unknown or invalid id) or had
@@ -74,6 +93,8 @@ private:
                       const QString& layoutId);
     bool existsOrFalse(const QString& id) const;
     void reloadProfiles();
+    void finishDeletion(const QString& id, qsizetype sessions, const DeletionFinished& finished);
+    void setBeingDeleted(const QString& id, bool deleting);
 
     ProfileCoordinator& coordinator_;
     ProfileStore store_;
@@ -82,6 +103,11 @@ private:
     Scheduler& scheduler_;
     std::vector<Profile> profiles_;
     ScheduledItem switchSuppressionLift_;
+    QSet<QString> deleting_;
+    WorkRunner deletionRunner_;
+    // The history deletions under way, by a number of their own.
+    std::map<quint64, BackgroundTask> deletions_;
+    quint64 lastDeletion_ = 0;
 };
 
 }  // namespace tavlo

@@ -6,6 +6,7 @@
 #include "model/Unicode.h"
 
 #include <QSet>
+#include <QTextBoundaryFinder>
 #include <algorithm>
 
 namespace tavlo {
@@ -20,6 +21,32 @@ bool endsWithMarker(const QString& word)
 }
 
 using ReverseMap = CustomTextReader::ReverseMap;
+
+// Where the first `count` graphemes of `text` after `from` end, when more
+// than `count` follow there; none otherwise. Only a window of the text is
+// looked at, so a long word costs what a chunk costs. A grapheme is at least
+// one code unit; a window that holds too few graphemes (clusters of many
+// marks) is cut at its last boundary, or at its end when it holds none.
+std::optional<qsizetype> endOfGraphemes(const QString& text, qsizetype from, qint64 count)
+{
+    const qsizetype rest = text.size() - from;
+    if (rest <= count)
+        return std::nullopt;
+    constexpr qsizetype kUnitsPerGrapheme = 8;
+    const qsizetype window = std::min<qsizetype>(rest, qsizetype(count) * kUnitsPerGrapheme + 16);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.constData() + from, window);
+    qint64 seen = 0;
+    qsizetype last = 0;
+    for (qsizetype end = finder.toNextBoundary(); end != -1 && end < window; end = finder.toNextBoundary()) {
+        last = end;
+        if (++seen == count)
+            return from + end;
+    }
+    // The window's end is the text's: every grapheme was counted.
+    if (window == rest)
+        return std::nullopt;
+    return from + (last > 0 ? last : window);
+}
 
 bool isTypeable(const QString& character, const ReverseMap& reverseMap)
 {
@@ -103,13 +130,27 @@ QString CustomTextReader::nextChunk(qint64 minCharacters)
     const qint64 count = tokens_.size();
     if (cursor_ >= count || minCharacters < 1)
         return {};
-    const qint64 first = cursor_;
+    QStringList parts;
     qint64 total = 0;
+    const qint64 piece = std::max(minCharacters, kLongestPiece);
     do {
-        total += text::graphemeCount(tokens_[cursor_]) + 1;
+        const QString& token = tokens_[cursor_];
+        // A word longer than a chunk comes in pieces of a chunk, each alone:
+        // whole, one word could load millions of characters at once.
+        if (const std::optional<qsizetype> end = endOfGraphemes(token, pieceStart_, piece)) {
+            if (parts.isEmpty()) {
+                parts.append(token.mid(pieceStart_, *end - pieceStart_));
+                pieceStart_ = *end;
+            }
+            break;
+        }
+        const QString rest = pieceStart_ == 0 ? token : token.mid(pieceStart_);
+        total += text::graphemeCount(rest) + 1;
+        parts.append(rest);
+        pieceStart_ = 0;
         ++cursor_;
     } while (cursor_ < count && total < minCharacters);
-    return tokens_.mid(first, cursor_ - first).join(QLatin1Char(' '));
+    return parts.join(QLatin1Char(' '));
 }
 
 std::optional<qint64> CustomTextReader::nextStoredPosition(const Start& start, const Typed& typed,

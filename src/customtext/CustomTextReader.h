@@ -59,10 +59,17 @@ public:
     const QStringList& tokens() const { return tokens_; }
     qint64 cursor() const;
 
+    // Graphemes of the longest piece of a word that nextChunk hands out at
+    // a time (the session's chunk).
+    static constexpr qint64 kLongestPiece = 500;
+
     // The next tokens joined by spaces, at least one, until their characters
     // (each token's grapheme count plus one for its space) reach
-    // minCharacters. Empty, without moving, at the end or for a minimum
-    // below 1. Concurrent callers get disjoint runs.
+    // minCharacters. A token longer than a piece (kLongestPiece graphemes, or
+    // minCharacters when that is more) comes in pieces of that size, each a
+    // chunk of its own (the chunk before it ends short of it); the cursor
+    // passes the token with its last piece. Empty, without moving, at the
+    // end or for a minimum below 1. Concurrent callers get disjoint runs.
     QString nextChunk(qint64 minCharacters);
 
     // The new stored reading position after a session, or none when it
@@ -105,6 +112,8 @@ private:
     const Start start_;
     mutable std::mutex mutex_;
     qint64 cursor_;
+    // Code units of the token at the cursor already handed out in pieces.
+    qsizetype pieceStart_ = 0;
 };
 
 }  // namespace tavlo

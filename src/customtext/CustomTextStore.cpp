@@ -234,6 +234,7 @@ void CustomTextStore::completeLoad(IndexRead read)
         savePending_ = false;
         saveIndex();
     }
+    Q_EMIT loadFinished();
 }
 
 void CustomTextStore::mergeLoadedEntries(const QList<CustomText>& loaded)
@@ -300,6 +301,8 @@ void CustomTextStore::reload()
     cleanedCache_.clear();
     tokenCacheId_.reset();
     tokenCacheValue_.reset();
+    // It overtook a background load that was still reading.
+    Q_EMIT loadFinished();
 }
 
 void CustomTextStore::saveIndex()

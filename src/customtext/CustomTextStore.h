@@ -121,6 +121,8 @@ public:
 
     const QList<CustomText>& entries() const { return entries_; }
     bool isLoaded() const { return isLoaded_; }
+    // A background load was started and its entries are not in yet.
+    bool isLoading() const { return loadInFlight_; }
     QString activeProfileId() const { return activeProfileId_; }
     // Changes which texts are visible; reads no file.
     void setActiveProfileId(const QString& id);
@@ -329,6 +331,9 @@ public:
 Q_SIGNALS:
     void entriesChanged();
     void isLoadedChanged();
+    // A load's entries are in: the first read (background or not) or a
+    // reload.
+    void loadFinished();
     void activeProfileIdChanged();
 
 private:

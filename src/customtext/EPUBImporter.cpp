@@ -26,6 +26,14 @@ std::optional<QString> percentDecoded(const QString& text)
     return text::decodeUtf8Strict(QByteArray::fromPercentEncoding(text.toUtf8()));
 }
 
+// The reader would expand a declared entity at every use (its limit stops
+// nesting only): a few hundred bytes become millions of characters. Such a
+// document is refused, as a chapter is.
+bool declaresEntities(const QXmlStreamReader& reader, QXmlStreamReader::TokenType token)
+{
+    return token == QXmlStreamReader::DTD && !reader.entityDeclarations().isEmpty();
+}
+
 }  // namespace
 
 std::optional<QString> ContainerParser::opfPath(const QByteArray& containerXml)
@@ -34,8 +42,10 @@ std::optional<QString> ContainerParser::opfPath(const QByteArray& containerXml)
     reader.setNamespaceProcessing(false);
     QString path;
     while (!reader.atEnd() && path.isEmpty()) {
-        if (reader.readNext() != QXmlStreamReader::StartElement ||
-            reader.qualifiedName() != u"rootfile")
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (declaresEntities(reader, token))
+            return std::nullopt;
+        if (token != QXmlStreamReader::StartElement || reader.qualifiedName() != u"rootfile")
             continue;
         const QXmlStreamAttributes attributes = reader.attributes();
         if (attributes.hasAttribute(QLatin1String("media-type")) &&
@@ -63,7 +73,10 @@ OPFParser::Package OPFParser::parse(const QByteArray& opf)
     QXmlStreamReader reader(opf);
     reader.setNamespaceProcessing(true);
     while (!reader.atEnd()) {
-        switch (reader.readNext()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (declaresEntities(reader, token))
+            return {};
+        switch (token) {
         case QXmlStreamReader::StartElement: {
             const QStringView name = reader.name();
             const QXmlStreamAttributes attributes = reader.attributes();

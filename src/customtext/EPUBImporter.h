@@ -12,7 +12,7 @@ namespace tavlo {
 namespace ContainerParser {
 // The full-path of the first "rootfile" whose media type is absent or the
 // package type; a rootfile without one lets a later one supply it. None
-// when no rootfile gives a path.
+// when no rootfile gives a path, or when the document declares entities.
 std::optional<QString> opfPath(const QByteArray& containerXml);
 }  // namespace ContainerParser
 
@@ -24,7 +24,7 @@ struct Package {
 };
 // Spine items that are not linear, have no manifest item or are not
 // XHTML, "text/html" or untyped are left out. What was read before an XML
-// error stands.
+// error stands; a document that declares entities gives an empty package.
 Package parse(const QByteArray& opf);
 }  // namespace OPFParser
 

@@ -271,6 +271,7 @@ std::shared_ptr<DatabaseWriter> DatabaseManager::recoverFromFailure(const Failur
     try {
         QDir().mkpath(temporaryFolder_);
         auto temporary = openPool(fallbackDatabasePath(temporaryFolder_));
+        temporary->markAsFallback();
         amendOpeningIncident(notKept);
         return temporary;
     } catch (const std::exception& e) {
@@ -282,6 +283,7 @@ std::shared_ptr<DatabaseWriter> DatabaseManager::recoverFromFailure(const Failur
     // There is no fallback beyond memory: if even that fails, the error
     // reaches whoever first touched the manager.
     auto memory = opener_.openInMemory();
+    memory->markAsFallback();
     amendOpeningIncident(notKept);
     return memory;
 }

@@ -35,15 +35,17 @@ bool isCompanion(const QString& name)
     return name.endsWith(QLatin1String("-wal")) || name.endsWith(QLatin1String("-shm"));
 }
 
-// The folder's entries (hidden ones skipped) whose names start with
-// `prefix`, companions left out, in listing order (by name).
+// The folder's regular files (hidden ones skipped) whose names start with
+// `prefix`, companions left out, in listing order (by name). A folder or a
+// link of that name is never a copy: it could not be opened as the
+// database, and pruning could not remove it.
 QFileInfoList keptCopies(const QString& folder, const QString& prefix)
 {
     QFileInfoList result;
     const QDir dir(folder);
     if (!dir.exists())
         return result;
-    const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::NoSymLinks | QDir::NoDotAndDotDot, QDir::Name);
     for (const QFileInfo& entry : entries)
         if (entry.fileName().startsWith(prefix) && !isCompanion(entry.fileName()))
             result.append(entry);

@@ -50,6 +50,11 @@ public:
     virtual bool isFileBacked() const = 0;
     // The file path, or ":memory:".
     virtual QString path() const = 0;
+    // True for the stand-in the manager opens when the database file cannot
+    // be opened (a temporary file, or memory): what is written into it is
+    // gone at the next launch, so one-time work must wait for the real file.
+    bool isFallback() const { return fallback_; }
+    void markAsFallback() { fallback_ = true; }
 
     template <typename F>
     auto write(F&& fn) { return run(std::forward<F>(fn), [this](const Body& b) { runWrite(b, true); }); }
@@ -94,6 +99,9 @@ protected:
 
 private:
     static void startAsync(std::function<void()> work);
+
+    // Set once by the manager before any store sees the handle.
+    bool fallback_ = false;
 
     template <typename F, typename Runner>
     static auto run(F&& fn, Runner runner)

@@ -202,11 +202,14 @@ public:
     // Results whose id has a tombstone are left out. Nothing goes to the
     // cloud. Throws the first error; chunks already written stay.
     void batchInsertSessions(const QList<SessionResult>& results, int chunkSize);
-    // Deletes a session of the store's profile with its tombstone (and a
-    // pending cloud deletion when it was uploaded). Never throws.
-    void deleteSession(const QUuid& id);
+    // Deletes a session of `profileId` (none: the store's profile) with its
+    // tombstone (and a pending cloud deletion when it was uploaded). A delete
+    // that runs later than it was asked for passes the profile it was asked
+    // under, as a background save does. Never throws.
+    void deleteSession(const QUuid& id, const std::optional<QString>& profileId = std::nullopt);
     // Deletes every session and day of `profileId` (any profile) and
-    // returns the deleted ids; empty when the transaction failed. Never throws.
+    // returns the deleted ids. Throws the database error when the
+    // transaction failed: then nothing was deleted.
     QList<QUuid> deleteProfileData(const QString& profileId);
     // Inside the caller's write transaction: the profiles row the sessions
     // refer to, created when missing.
@@ -260,7 +263,8 @@ public:
     // moved in first, then every session file of the sessions folder that
     // decodes is stored for this store's profile and the files go to the
     // backup folder. The flag is set (on the GUI thread) unless the insert
-    // failed, which leaves everything to be retried at the next launch.
+    // failed or the database is the manager's fallback (its rows would not
+    // outlive this run): both leave everything to the next launch.
     void importLegacySessionFiles(UserDefaults& defaults);
     // ---- History, statistics and personal bests (reads)
     //
@@ -384,8 +388,9 @@ public:
     QList<SessionSummary> fetchSummaries(const QDateTime& from, const QDateTime& to) const;
     // Own read: a session of the profile by id, cancelled or not.
     std::optional<SessionResult> fetchSession(const QUuid& id) const;
-    // Own read: the sessions that exist, in the order of `ids`. Never throws:
-    // any failure gives an empty list, never a part.
+    // Own read: the sessions that exist, in the order of `ids`, all or
+    // nothing: a failed read throws its error (logged), so "none of these
+    // exists" and "could not read" stay apart.
     QList<SessionResult> fetchSessions(const QList<QUuid>& ids) const;
     // Own read: the track's learn sessions with a stage index, oldest first;
     // damaged payloads read as empty maps.

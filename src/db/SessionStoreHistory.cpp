@@ -156,9 +156,9 @@ QList<SessionResult> SessionStore::fetchSessions(const QList<QUuid>& ids) const
             return results;
         });
     } catch (const std::exception& e) {
-        // The export must not write a part of what was chosen.
+        // An empty list would pass for sessions that do not exist.
         qCWarning(lcSessionStore).noquote() << "fetchSessions failed:" << privatePayload(errorDescription(e));
-        return {};
+        throw;
     }
 }
 

@@ -120,6 +120,14 @@ void SessionStore::migrateLegacySessionsIfNeeded(UserDefaults& defaults, WorkRun
 
 void SessionStore::importLegacySessionFiles(UserDefaults& defaults)
 {
+    // Rows written into a fallback database are gone at the next launch,
+    // while the files would already sit in the backup and the flag say done.
+    const std::shared_ptr<DatabaseWriter> database = dbProvider_();
+    if (!database || database->isFallback()) {
+        qCInfo(lcSessionStoreMigration).noquote()
+            << "The history runs on a temporary database; session files wait for the next launch";
+        return;
+    }
     const SessionFileFolders folders = SessionFileFolders::standard();
     // The earlier product's files are moved in by the statistics store's own
     // task, which nothing orders against this one: move them first here, so

@@ -93,12 +93,12 @@ void SessionStore::batchInsertSessions(const QList<SessionResult>& results, int 
     setStatsDirty(true);
 }
 
-void SessionStore::deleteSession(const QUuid& id)
+void SessionStore::deleteSession(const QUuid& id, const std::optional<QString>& profileId)
 {
     bool ownedByAnotherProfile = false;
     try {
         dbProvider_()->write([&](Connection& db) {
-            const QString profile = transactionProfileId();
+            const QString profile = profileOrCurrent(profileId);
             const auto row = db.fetchOne(
                 QStringLiteral("SELECT date, wordSetId, cloudkit_record_id FROM sessions WHERE id = ? AND profileId = ?"),
                 {id, profile});
@@ -155,9 +155,9 @@ QList<QUuid> SessionStore::deleteProfileData(const QString& profileId)
         });
     } catch (const std::exception& e) {
         qCWarning(lcSessionStoreWrite).noquote() << "deleteProfileData failed:" << privatePayload(errorDescription(e));
-        // The caller deletes the cloud copy of every id it gets, and these
-        // rows are still here.
-        return {};
+        // The rows are still here: the caller must keep the profile, which
+        // would otherwise take them along without tombstones.
+        throw;
     }
     setStatsDirty(true);
     return ids;

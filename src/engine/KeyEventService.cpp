@@ -81,6 +81,12 @@ void KeyEventService::startMonitoring(KeyboardViewModel* keyboard, TypingSession
                 self->handleKeyEvent(window, *static_cast<QKeyEvent*>(event));
         });
     resignObserver_ = connect(&activation_, &AppActivation::didResignActive, this, &KeyEventService::resignActive);
+    // A dialog or another window that takes the focus gets the releases of
+    // the keys held meanwhile (Ctrl+O, then Cancel): none may stay lit.
+    focusObserver_ = connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* window) {
+        if (!isForMainWindow(window))
+            resignActive();
+    });
 }
 
 void KeyEventService::stopMonitoring()
@@ -88,6 +94,8 @@ void KeyEventService::stopMonitoring()
     keyMonitor_.reset();
     disconnect(resignObserver_);
     resignObserver_ = {};
+    disconnect(focusObserver_);
+    focusObserver_ = {};
     keyboardVM_.clear();
     sessionVM_.clear();
     soundService_.clear();
@@ -102,12 +110,23 @@ void KeyEventService::handleKeyEvent(QWindow* window, const QKeyEvent& event)
     const std::optional<quint16> keyCode = NativeKeyMap::keyCodeForEvent(event);
     if (!keyCode)
         return;
+    // X11 sends a held key's repeat as a release and a press with one server
+    // time; Qt marks the pair only when it finds the press already queued,
+    // so a busy app gets it unmarked. A press at the very time of its own
+    // key's release is that repeat (no finger lifts and strikes again within
+    // one millisecond). Time 0 is no time at all (synthesised events).
+    const ulong time = event.timestamp();
+    bool isAutoRepeat = event.isAutoRepeat();
+    if (press && !isAutoRepeat && time != 0 && lastRelease_.keyCode == *keyCode && lastRelease_.time == time)
+        isAutoRepeat = true;
+    if (!press)
+        lastRelease_ = {*keyCode, time};
     const quint64 flags = modifierKeys_.flagsAfter(event, *keyCode);
     if (NativeKeyMap::isModifierKey(*keyCode)) {
-        if (!event.isAutoRepeat())
+        if (!isAutoRepeat)
             flagsChanged(window, *keyCode, flags);
     } else if (press) {
-        keyDown(window, *keyCode, flags, event.isAutoRepeat());
+        keyDown(window, *keyCode, flags, isAutoRepeat);
     } else {
         keyUp(window, *keyCode);
     }

@@ -36,7 +36,9 @@ class TypingSessionViewModel;
 // as key presses and releases; they are handled as modifier-flag changes and
 // never as typing keys. Key codes and flags are the platform's
 // (NativeKeyMap); keys outside its table are ignored. An auto-repeated
-// release is ignored (X11 sends each repeat as a release and press pair).
+// release is ignored (X11 sends each repeat as a release and press pair),
+// and a press at the event time of its own key's release counts as a
+// repeat even when Qt did not mark it.
 //
 // One service for the app, on the GUI thread. Its neighbours are held
 // weakly; a step whose neighbour is gone does nothing. Every property
@@ -79,7 +81,8 @@ public:
     void setSuppressedKeyUpCodes(const QSet<quint16>& codes);
 
     // Drops the monitors and neighbours of an earlier call, then watches the
-    // key events and the application resigning active, acting on these
+    // key events, the application resigning active and the focus leaving
+    // the main window (both release every held key), acting on these
     // neighbours (any may be null). Until the first call no event is handled.
     void startMonitoring(KeyboardViewModel* keyboard, TypingSessionViewModel* session,
                          KeyClickSounds* sounds, AppViewModel* appViewModel);
@@ -132,6 +135,7 @@ private:
     // serves key-down, key-up and flag changes in the order they happen.
     std::unique_ptr<EventMonitor> keyMonitor_;
     QMetaObject::Connection resignObserver_;
+    QMetaObject::Connection focusObserver_;
     QPointer<KeyboardViewModel> keyboardVM_;
     QPointer<TypingSessionViewModel> sessionVM_;
     QPointer<KeyClickSounds> soundService_;
@@ -141,6 +145,12 @@ private:
     std::optional<QString> pendingDeadKey_;
     QSet<quint16> suppressedKeyUpCodes_;
     NativeKeyMap::ModifierKeyState modifierKeys_;
+    // The last key release and its event time, to tell an unmarked repeat.
+    struct Release {
+        quint16 keyCode = 0;
+        ulong time = 0;
+    };
+    Release lastRelease_;
 };
 
 }  // namespace tavlo

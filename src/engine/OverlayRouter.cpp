@@ -313,6 +313,9 @@ void OverlayRouter::deleteShownResult()
     const SessionResult& shown = coordinator->resultsViewModel().result();
     const QUuid id = shown.id;
     const bool learnSession = shown.wordSetId == kLearnWordSet;
+    // The result was shown under this profile; the delete may run after a
+    // switch to another.
+    const QString profile = coordinator->sessionStore().profileId();
     if (coordinator->historicalResult())
         coordinator->setHistoricalResult(std::nullopt);
     coordinator->appViewModel()->setShowResults(false);
@@ -321,9 +324,14 @@ void OverlayRouter::deleteShownResult()
     // A result whose row is still being written is deleted once it is in;
     // deleted earlier, the insert would bring it back.
     const QPointer<SessionCoordinator> weak(coordinator);
-    coordinator->afterResultSaved(id, [weak, id, learnSession] {
+    coordinator->afterResultSaved(id, [weak, id, learnSession, profile] {
         if (!weak)
             return;
+        if (weak->sessionStore().profileId() != profile) {
+            // The statistics now show another profile: only the row goes.
+            weak->deleteStoredSession(id, profile);
+            return;
+        }
         ProfileViewModel& statistics = weak->profileViewModel();
         if (learnSession)
             statistics.deleteLearnSession(id, weak->sessionStore());

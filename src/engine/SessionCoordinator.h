@@ -400,6 +400,9 @@ public:
     // Runs `action` once the save of result `id` has reported, or at once
     // when it is not on its way.
     void afterResultSaved(const QUuid& id, std::function<void()> action);
+    // Deletes the stored session `id` of `profileId` in a task, touching no
+    // list of the statistics (which may show another profile by now).
+    void deleteStoredSession(const QUuid& id, const QString& profileId);
 
     // The mouse went down on a key of the on-screen keyboard: the key shows
     // pressed and clicks; a modifier does nothing more; Return closes the

@@ -120,9 +120,13 @@ void SessionCoordinator::setStatisticsLoaded(bool loaded)
 
 ProfileCoordinator::ProfileDataDeletion SessionCoordinator::deleteProfileData(const QString& id)
 {
-    // The store reports a failed transaction as no deleted session; a
-    // profile without sessions reads the same and deletes nothing either.
-    return ProfileDataDeletion{.sessionIds = sessionStore_->deleteProfileData(id), .failed = false};
+    // On the database queue: the service that asks is destroyed before this
+    // coordinator and waits for the deletion, so the store is still here.
+    try {
+        return ProfileDataDeletion{.sessionIds = sessionStore_->deleteProfileData(id), .failed = false};
+    } catch (const std::exception&) {
+        return ProfileDataDeletion{.sessionIds = {}, .failed = true};
+    }
 }
 
 void SessionCoordinator::queueCloudSessionDelete(const QUuid& sessionId)

@@ -4,7 +4,6 @@
 
 #include "customtext/CustomTextReader.h"
 #include "customtext/CustomTextStore.h"
-#include "platform/Background.h"
 #include "sync/CustomTextSyncService.h"
 
 namespace tavlo {
@@ -26,9 +25,10 @@ void SessionCoordinator::storeReadingPosition()
     if (!position)
         return;
     customTexts_->setCursor(textId, *position, /*touch=*/false, /*userChange=*/true);
-    // The caller does not wait for the sync.
-    CustomTextSyncService* sync = customTextSync_;
-    runOnGuiThread([sync, textId] { sync->queuePositionUpload(textId); });
+    // The caller does not wait for the sync. Bound to this coordinator: gone
+    // by then, it asks nothing (nor of the service it was given).
+    QMetaObject::invokeMethod(
+        this, [this, textId] { customTextSync_->queuePositionUpload(textId); }, Qt::QueuedConnection);
 }
 
 }  // namespace tavlo

@@ -77,6 +77,14 @@ void SessionCoordinator::afterResultSaved(const QUuid& id, std::function<void()>
         action();
 }
 
+void SessionCoordinator::deleteStoredSession(const QUuid& id, const QString& profileId)
+{
+    // Held by the write: the coordinator may go while it runs.
+    const std::shared_ptr<SessionStore> store = sessionStore_;
+    tasks().start(
+        TaskPriority::userInitiated, [store, id, profileId] { store->deleteSession(id, profileId); }, [] {});
+}
+
 void SessionCoordinator::onResultSaved(const QUuid& id)
 {
     const QList<std::function<void()>> waiting = afterSave_.take(id);

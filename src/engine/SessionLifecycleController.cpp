@@ -334,10 +334,17 @@ bool SessionLifecycleController::takeLearnSession(const SessionConfig& config)
     return started && config.mode == AppMode::learn;
 }
 
-void SessionLifecycleController::queueDeferredHeal(SessionCoordinator& coordinator)
+void SessionLifecycleController::queueDeferredHeal(SessionCoordinator&)
 {
-    CustomTextSyncService* sync = &coordinator.customTextSync();
-    QMetaObject::invokeMethod(this, [sync] { sync->flushDeferredHeal(); }, Qt::QueuedConnection);
+    // The service is asked for when the call runs, through the coordinator
+    // that lends it; both gone, nothing is asked.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (SessionCoordinator* coordinator = coordinator_)
+                coordinator->customTextSync().flushDeferredHeal();
+        },
+        Qt::QueuedConnection);
 }
 
 void SessionLifecycleController::finishSession()

@@ -8,7 +8,8 @@ namespace tavlo {
 
 // A profile coordinator for places without a session coordinator (tools,
 // tests of the profile commands): the history store follows the active
-// profile, and every other step does nothing. GUI thread, like the store.
+// profile and deletes a profile's history, and every other step does
+// nothing. GUI thread, like the store, but for deleteProfileData.
 class StoreProfileCoordinator final : public ProfileCoordinator {
 public:
     explicit StoreProfileCoordinator(SessionStore& store) : store_(store) {}
@@ -35,7 +36,14 @@ public:
     void setStatisticsLoaded(bool) override {}
     void refreshHasAnySessions() override {}
     void handleProfileOpen(bool) override {}
-    ProfileDataDeletion deleteProfileData(const QString&) override { return {}; }
+    ProfileDataDeletion deleteProfileData(const QString& id) override
+    {
+        try {
+            return {.sessionIds = store_.deleteProfileData(id), .failed = false};
+        } catch (const std::exception&) {
+            return {.sessionIds = {}, .failed = true};
+        }
+    }
     void queueCloudSessionDelete(const QUuid&) override {}
     void removeReviewPromptProfileKeys(const QString&) override {}
 

@@ -39,42 +39,25 @@ constexpr Row kAllowedVowelOrConsonantWords[] = {
     {"ua", "її"},
 };
 
-// Words of the shipped sets that make poor drill words: names and
-// abbreviations, English words in other languages' lists, drug names, and
-// vulgar or offensive words. Drawn up from the sets by reading
-// `tavlo-textgen excluded-candidates <code>`; "asia", "usa", "nato", "fbi",
-// "dna" and the English words of the Finnish and Romanian rows stand even
-// where the sets lack them.
+// Words of the shipped sets that make poor drill words although the sets
+// keep them: drug names. Rude words, names, abbreviations and foreign words
+// are left out of the sets by their generator (tools/wordsets); "asia",
+// "usa", "nato", "fbi", "dna" and the English words of the Finnish and
+// Romanian rows stand even where the sets lack them.
 constexpr Row kExcludedWords[] = {
-    {"en", "asia usa nato fbi dna porn porno xxx fuck fucking shit tits cock pussy bitch slut milf cum horny "
-           "boobs google yahoo"},
-    {"de", "mr sir fick ficken wichser hure schlampe"},
-    {"fr", "www http km cm mm kg cl ch for in der"},
-    {"es", "mierda puta puto joder coño cabrón pendejo gilipollas maricón marica zorra verga cocaína heroína sr "
-           "sra"},
-    {"pt", "merda porra caralho puta foda foder viado cacete cu cocaína maconha"},
-    {"it", "cazzo puttana stronzo troia vaffanculo coglione"},
-    {"nl", "tv km sms wc ms gsm mm cd gps dc dvd cm ns cv dj pc bh kut klootzak lul godverdomme hoer neuken slet "
-           "tering teef trut fuck shit the sir jack bob henry kelly carter"},
-    {"sv", "fitta fittan kuk kuken hora horan knulla bitch sir jack bob tv sms gps dvd dj cd km"},
-    {"no", "mr mrs fitte kuk pikk hore kødd"},
-    {"da", "fuck fucking kusse luder kælling røvhul pik the of sir jack bob hr tv sms gps dvd cd km kg kokain "
-           "heroin"},
-    {"fi", "the of quick and you john jack vittu vitun kusipää mulkku huora fbi usa"},
-    {"tr", "siktir orospu piç göt sik ibne kokain eroin esrar porno frank martin miller"},
-    {"ro", "the of quick and to for get but come got home fut futut căcat curvă curva târfă târfa cocaină heroină "
-           "york"},
-    {"cs", "hovno prdel sračka zmrd kokain heroin porno sir bob tony frank cz"},
-    {"sk", "prdel sračka kokaín heroín porno the and of that with sir bob tony henry frank dean"},
-    {"hu", "kurva baszd fasz picsa geci faszfej kibaszott segg kokain heroin frank henry bob bobby martin griffin"},
-    {"pl", "kurwa chuj pierdol jebać jebany kutas skurwysyn the you and of okay what with jack"},
-    {"gr", "μαλάκα μαλάκας γαμώ γαμημένο γαμημένη πουτάνα μουνί πούστη σκατά κοκαΐνη ηρωίνη χμ χλμ σερ τζούνιορ"},
-    {"ru", "км мм хм гм нм мн тсс св дн пр сэр мисс мистер миссис месье сеньор боб генри билли бобби тони кларк "
-           "крис хаус зак фил джонатан мари вики эли дин рут кайл арчи росс бостон сити нью блядь сука суки сукин сучка говно шлюха "
-           "шлюхи шлюхой ублюдок ублюдки хер трахнуть трахаться жопу сиськи дерьмо кокаин героин"},
-    {"ua", "сука курва лайно дупа джек сер міс окей смс грн км кг мне его ему"},
-    {"bg", "шибан шибано шибана шибаната шибаният копеле копелета копелето педал уеб майната кучи кокаин хероин "
-           "марихуана франк бари боб сър мис мистър мисис секси ок хм"},
+    {"en", "asia usa nato fbi dna"},
+    {"es", "cocaína heroína"},
+    {"pt", "cocaína maconha"},
+    {"da", "kokain heroin"},
+    {"fi", "the of quick and"},
+    {"tr", "kokain eroin esrar"},
+    {"ro", "the of quick and cocaină heroină"},
+    {"cs", "kokain heroin"},
+    {"sk", "kokaín heroín"},
+    {"hu", "kokain heroin"},
+    {"gr", "κοκαΐνη ηρωίνη"},
+    {"ru", "кокаин героин"},
+    {"bg", "кокаин хероин марихуана"},
 };
 
 QStringList split(const char* utf8)

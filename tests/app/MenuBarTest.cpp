@@ -3,12 +3,18 @@
 #include "MenuTestSupport.h"
 #include "app/TavloAppDelegate.h"
 #include "app/views/WindowRegistry.h"
+#include "customtext/CustomTextManagerState.h"
+#include "customtext/CustomTextStore.h"
 #include "diagnostics/DiagnosticRecorder.h"
 #include "engine/SessionCoordinator.h"
 #include "platform/AppActivation.h"
+#include "platform/Files.h"
 #include "platform/Scheduler.h"
 #include "support/KeyInput.h"
 
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QKeySequence>
 #include <QScreen>
 #include <QTimer>
@@ -450,4 +456,31 @@ TEST(HelpMenu, IntrosCloseTheScreensAndStartTheirMode)
         EXPECT_EQ(model.hasSeenLearnOnboarding(), !learn);
         EXPECT_EQ(model.hasSeenPracticeOnboarding(), learn);
     }
+}
+
+// The Library menu asks the library with the language it has: none for a
+// text without one, which the library's rule then matches.
+TEST(MenuTextLanguage, AMissingLanguageReachesTheLibraryAsAbsent)
+{
+    const auto text = [](const char* id, std::optional<QString> language) {
+        CustomText t;
+        t.id = QString::fromLatin1(id);
+        t.name = t.id;
+        t.languageCode = std::move(language);
+        t.createdAt = QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC);
+        t.updatedAt = t.createdAt;
+        t.wordCount = 10;
+        return t;
+    };
+    const CustomText french = text("custom_00000000-0000-0000-0000-000000000001", QStringLiteral("fr"));
+    const CustomText none = text("custom_00000000-0000-0000-0000-000000000002", std::nullopt);
+    QJsonArray index;
+    for (const CustomText& t : {french, none})
+        index.append(t.toJson());
+    QDir().mkpath(CustomTextStore::defaultFolder());
+    ASSERT_TRUE(Files::writeAtomically(CustomTextStore::shared().indexPath(), QJsonDocument(index).toJson()));
+    CustomTextStore::shared().loadIfNeeded();
+
+    MenuBarServices::standard().prepareSelection(std::nullopt, std::nullopt);
+    EXPECT_EQ(CustomTextManagerState::shared().selectedTextId(), none.id);
 }

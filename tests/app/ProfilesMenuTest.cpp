@@ -2,6 +2,7 @@
 #include "../settings/ProfileTestSupport.h"
 #include "MenuTestSupport.h"
 #include "app/views/ProfileDialogs.h"
+#include "db/DatabaseQueue.h"
 #include "db/SessionStore.h"
 #include "platform/SerialQueue.h"
 #include "engine/StoreProfileCoordinator.h"
@@ -55,7 +56,7 @@ struct ProfilesFixture {
     FakeDialogs dialogs;
     MenuFixture f{[this](MenuBarServices& s) { s.profileDialogs = &dialogs; }};
     ThemeManager themes{f.defaults};
-    SessionStore sessions;
+    SessionStore sessions{SessionStore::Dependencies{.dbProvider = [this] { return database; }, .clock = &clock}};
     StoreProfileCoordinator coordinator{sessions};
     std::unique_ptr<ProfileService> service;
 
@@ -102,6 +103,7 @@ struct ProfilesFixture {
     }
     void settle()
     {
+        DatabaseQueue::pool().waitForDone();
         SerialQueue::named(QStringLiteral("com.tavlo.profile.load")).drain();
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
@@ -221,7 +223,50 @@ TEST(ProfilesMenu, DeleteAsksAndCancellingKeepsTheProfile)
                              "This cannot be undone."));
     EXPECT_EQ(p.names(), (QStringList{"You", "Anna", "Ben"}));
     p.f.choose("delete.a");
+    p.settle();
     EXPECT_EQ(p.names(), (QStringList{"You", "Ben"}));
+}
+
+// While its history is deleted in the background, the profile is listed as
+// being removed, and nothing in the menu acts on it.
+TEST(ProfileDeleteOffGui, TheMenuShowsTheProfileAsBeingRemovedUntilItIsGone)
+{
+    ProfilesFixture p;
+    p.dialogs.confirmations = {true};
+    p.f.choose("delete.a");
+    EXPECT_EQ(p.items(p.menu()),
+              (QStringList{"You*", "(Anna (Removing…))", "Ben", "-", "New Profile…", "Rename", "Delete"}));
+    EXPECT_EQ(p.items(p.f.submenu("renameMenu")), (QStringList{"You", "Ben"}));
+    EXPECT_EQ(p.items(p.f.submenu("deleteMenu")), QStringList{"Ben"});
+
+    p.settle();
+    EXPECT_EQ(p.items(p.menu()), (QStringList{"You*", "Ben", "-", "New Profile…", "Rename", "Delete"}));
+    EXPECT_EQ(p.names(), (QStringList{"You", "Ben"}));
+}
+
+// The history transaction fails (a full disk): the user is told, and the
+// profile keeps its row and its sessions.
+TEST(ProfileDeleteFailure, TheMenuSaysSoAndTheProfileStaysWithItsSessions)
+{
+    ProfilesFixture p;
+    SessionResult r = SessionResult::sample();
+    r.id = QUuid::createUuid();
+    ASSERT_TRUE(p.sessions.saveSession(r, QStringLiteral("a")));
+    p.fail("CREATE TRIGGER full BEFORE DELETE ON sessions BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
+    p.dialogs.confirmations = {true};
+
+    p.f.choose("delete.a");
+    p.settle();
+    ASSERT_EQ(p.dialogs.asked.size(), 2);
+    EXPECT_EQ(p.dialogs.asked.at(1),
+              QStringLiteral("error:Couldn’t save profile change|The change couldn’t be written to disk and was not "
+                             "applied. the profile's history could not be deleted"));
+    EXPECT_EQ(p.names(), (QStringList{"You", "Anna", "Ben"}));
+    const qint64 kept = p.database->read([](Connection& c) {
+        return c.fetchValue(QStringLiteral("SELECT COUNT(*) FROM sessions WHERE profileId = 'a'"))->toInteger();
+    });
+    EXPECT_EQ(kept, 1);
+    EXPECT_EQ(p.items(p.f.submenu("deleteMenu")), (QStringList{"Anna", "Ben"})) << "it can be tried again";
 }
 
 TEST(ProfilesMenu, TheNamePromptTakesTheFocusInItsField)

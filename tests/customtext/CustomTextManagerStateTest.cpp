@@ -1,10 +1,12 @@
 // The library window's selection, prepared before the window opens.
 #include "customtext/CustomTextManagerState.h"
 #include "customtext/CustomTextStore.h"
+#include "platform/Background.h"
 #include "platform/Files.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -82,4 +84,30 @@ TEST(PrepareSelection, TheStateChoosesAmongTheVisibleTextsAndKeepsItsChoice)
     none.setSelectedTextId(visible.id);
     none.prepareSelection(std::nullopt, QStringLiteral("en"));
     EXPECT_EQ(none.selectedTextId(), std::nullopt);
+}
+
+// Open Library before the library was read: the selection is made once the
+// texts are in, with what was asked for.
+TEST(LibrarySelectionLoads, ASelectionAskedForBeforeTheLoadIsMadeWhenItLands)
+{
+    for (bool loadRunning : {false, true}) {
+        SCOPED_TRACE(loadRunning ? "a background load already running" : "nothing loaded yet");
+        QTemporaryDir dir;
+        const CustomText first = entry("custom_00000000-0000-0000-0000-000000000001", QStringLiteral("en"));
+        const CustomText asked = entry("custom_00000000-0000-0000-0000-000000000002", QStringLiteral("en"));
+        QJsonArray array;
+        for (const CustomText& text : {first, asked})
+            array.append(text.toJson());
+        ASSERT_TRUE(Files::writeAtomically(dir.filePath("index.json"), QJsonDocument(array).toJson()));
+        CustomTextStore store(dir.path());
+        if (loadRunning)
+            store.loadInBackground();
+        CustomTextManagerState state(store);
+
+        state.prepareSelection(asked.id, QStringLiteral("en"));
+        sharedPool().waitForDone();
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(store.entries().size(), 2);
+        EXPECT_EQ(state.selectedTextId(), asked.id);
+    }
 }

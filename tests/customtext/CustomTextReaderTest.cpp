@@ -2,6 +2,7 @@
 #include "StoreFixture.h"
 #include "customtext/CustomTextCleaner.h"
 #include "keyboard/LogicalKeyboardLayout.h"
+#include "model/Unicode.h"
 
 #include <QSet>
 #include <algorithm>
@@ -168,14 +169,16 @@ TEST_F(CustomTextReaderTest, ChunksReachTheMinimumInCharacters)
     EXPECT_EQ(reader->nextChunk(500), QString());
     EXPECT_EQ(reader->cursor(), 60);
 
-    // A long token comes alone; a decomposed letter is one character.
+    // A token longer than the minimum comes in pieces, its rest like a
+    // token; a decomposed letter is one character.
     const QString longToken(600, QLatin1Char('x'));
     const QString accented = QStringLiteral("e\u0301").repeated(3);
     const QString otherId = addText(2, {longToken, accented, "b", "c"});
     destroyStore();
     const auto other = CustomTextReader::make(store(), otherId);
     ASSERT_TRUE(other);
-    EXPECT_EQ(other->nextChunk(500), longToken);
+    EXPECT_EQ(other->nextChunk(500), longToken.left(500));
+    EXPECT_EQ(other->nextChunk(101), longToken.mid(500));
     EXPECT_EQ(other->nextChunk(6), accented + QStringLiteral(" b"));
     EXPECT_EQ(other->nextChunk(1), QStringLiteral("c"));
 }
@@ -306,4 +309,35 @@ TEST(CustomTextReaderText, CountsUntypeableWordsWithFirstSpellingsAsExamples)
     const auto limited = CustomTextReader::untypeableWords(text, layout, 1);
     EXPECT_EQ(limited.count, 4);
     EXPECT_EQ(limited.examples.size(), 1);
+}
+
+// A "word" longer than a chunk (a text without spaces) comes in chunk-sized
+// pieces cut between graphemes, never whole: a session loads only a chunk.
+using LongWordChunks = CustomTextReaderTest;
+
+TEST_F(LongWordChunks, AWordLongerThanAChunkComesInPiecesCutBetweenGraphemes)
+{
+    // 200,000 letters with a combining accent (two code units each, one
+    // grapheme, no precomposed form), then two words.
+    const QString accented = QStringLiteral("x\u0301");
+    const QString word = accented.repeated(200'000);
+    const auto reader = CustomTextReader::make(store(), addText(1, {QStringLiteral("a"), word, "b", "c"}));
+    ASSERT_TRUE(reader);
+
+    EXPECT_EQ(reader->nextChunk(500), QStringLiteral("a")) << "a chunk ends before a long word";
+    QString joined;
+    int pieces = 0;
+    for (QString piece = reader->nextChunk(500); piece != QStringLiteral("b c"); piece = reader->nextChunk(500)) {
+        ASSERT_FALSE(piece.isEmpty());
+        ASSERT_LE(text::graphemeCount(piece), 500);
+        ASSERT_TRUE(piece.startsWith(u'x') && piece.endsWith(QChar(0x0301))) << "cut inside a letter";
+        if (pieces == 0)
+            EXPECT_EQ(reader->cursor(), 1) << "the reading position counts words";
+        joined += piece;
+        ++pieces;
+    }
+    EXPECT_EQ(joined, word);
+    EXPECT_EQ(pieces, 400);
+    EXPECT_EQ(reader->cursor(), 4);
+    EXPECT_EQ(reader->nextChunk(500), QString());
 }

@@ -281,3 +281,39 @@ TEST(EpubImporter, DeclaredEntitiesAreNeverExpanded)
             << text.left(80).toStdString();
     }
 }
+
+// The container and the package document are checked like the chapters: a
+// DTD that declares entities makes the book unreadable (the import's
+// "damaged book"), where the reader would expand one at every use.
+TEST(EpubPackageEntities, DeclaredEntitiesInTheContainerOrThePackageRefuseTheBook)
+{
+    const QByteArray manifest = "<item id=\"a\" href=\"a.xhtml\" media-type=\"application/xhtml+xml\"/>";
+    const QList<std::pair<QByteArray, QByteArray>> chapters{{"OEBPS/a.xhtml", EpubBook::page("<p>A</p>")}};
+    // 1,000 characters used 2,000 times: a title of 2,000,000.
+    const QByteArray title = "<!DOCTYPE package [<!ENTITY a \"" + QByteArray(1000, 'a') + "\">]>" +
+                             package(manifest, "<itemref idref=\"a\"/>", "<dc:title>" + QByteArray("&a;").repeated(2000) + "</dc:title>");
+    const QByteArray spine = "<!DOCTYPE package [<!ENTITY s \"<itemref idref='a'/>\">]>" +
+                             package(manifest, "&s;");
+    const QByteArray container =
+        "<?xml version=\"1.0\"?><!DOCTYPE container [<!ENTITY p \"OEBPS/content.opf\">]>"
+        "<container><rootfiles><rootfile full-path=\"&p;\" media-type=\"application/oebps-package+xml\"/>"
+        "</rootfiles></container>";
+    const QByteArray plain = package(manifest, "<itemref idref=\"a\"/>");
+    struct Case {
+        const char* name;
+        QByteArray archive;
+    };
+    const Case cases[] = {
+        {"an entity in the title", withPackage(title, chapters)},
+        {"an entity in the spine", withPackage(spine, chapters)},
+        {"an entity in the container", withPackage(plain, chapters, container)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(textOf(c.archive), QStringLiteral("<unreadable>"));
+    }
+    EXPECT_EQ(ContainerParser::opfPath(container), std::nullopt);
+    EXPECT_TRUE(OPFParser::parse(title).hrefs.isEmpty());
+    // A DTD without entity declarations stays readable.
+    EXPECT_EQ(textOf(withPackage("<!DOCTYPE package>" + plain, chapters)), QStringLiteral("A"));
+}

@@ -430,3 +430,34 @@ TEST(DbFaults, ColumnTypeProbeTakesAnyFiniteNumberAsADate)
         expectProbeResult(*db, k.failure);
     }
 }
+
+// Only regular files are kept copies: a folder that happens to carry such a
+// name is neither taken for the database nor counted among the copies.
+TEST(KeptCopiesFilesOnly, AFolderNamedLikeACopyIsNeverPromotedOrPruned)
+{
+    {
+        SCOPED_TRACE("orphan recovery");
+        DbFixture f;
+        const QString copy = f.path(QStringLiteral("tavlo.db.before-restore-2023-01-01-000000"));
+        writeDatabaseWithRowsInWal(copy, 3);
+        setModified(copy, QDateTime(QDate(2023, 1, 1), QTime(0, 0), Qt::UTC));
+        // Newer than the copy: made just now.
+        const QString folder = f.path(QStringLiteral("tavlo.db.before-restore-2023-06-01-000000"));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        DatabaseManager manager(f.dependencies());
+        EXPECT_EQ(manager.dbPool()->path(), f.dbPath());
+        EXPECT_EQ(rowsIn(*manager.dbPool()), 3);
+        EXPECT_TRUE(QFileInfo(folder).isDir());
+    }
+    {
+        SCOPED_TRACE("pruning");
+        DbFixture f;
+        writeFile(f.path(QStringLiteral("tavlo.db.corrupt-2023-01-01-000000")), QByteArray(100, 'x'));
+        writeFile(f.path(QStringLiteral("tavlo.db.corrupt-2023-02-01-000000")), QByteArray(200, 'x'));
+        // A folder lists with a size of its own (4096 here), above both files.
+        ASSERT_TRUE(QDir().mkpath(f.path(QStringLiteral("tavlo.db.corrupt-2023-03-01-000000"))));
+        DatabaseManager::pruneQuarantinedCopies(f.folder, 1);
+        EXPECT_EQ(entries(f.folder), (QStringList{QStringLiteral("tavlo.db.corrupt-2023-02-01-000000"),
+                                                  QStringLiteral("tavlo.db.corrupt-2023-03-01-000000")}));
+    }
+}

@@ -197,11 +197,21 @@ TEST(HistoryQueries, SessionsByIdIncludeUnfinishedOnesOfTheProfileOnly)
     EXPECT_EQ(f.labelsOf(f.store->fetchSessions({f.id("P2"), missing, f.id("X1"), f.id("P1")})), "P2 X1 P1");
     EXPECT_TRUE(f.store->fetchSessions({}).isEmpty());
 
-    // One row that cannot be read: nothing, never the others alone.
     f.setColumn(QStringLiteral("P1"), QStringLiteral("rawWpm"), QStringLiteral("fast"));
     EXPECT_THROW(f.store->fetchSession(f.id("P1")), RowDecodingError);
-    EXPECT_TRUE(f.store->fetchSessions({f.id("P2"), f.id("P1")}).isEmpty());
     EXPECT_EQ(f.labelsOf(f.store->fetchSessions({f.id("P2")})), "P2");
+}
+
+// A read that fails must not pass for a history without those sessions: the
+// caller gets the error, never an empty list or a part of the list.
+TEST(HistoryReadErrors, FetchingSessionsByIdThrowsWhatTheReadThrew)
+{
+    HistoryFixture f;
+    f.setColumn(QStringLiteral("P1"), QStringLiteral("rawWpm"), QStringLiteral("fast"));
+    EXPECT_THROW(f.store->fetchSessions({f.id("P2"), f.id("P1")}), RowDecodingError);
+
+    f.db->write([](Connection& c) { c.execute(QStringLiteral("ALTER TABLE sessions RENAME TO sessions_gone")); });
+    EXPECT_THROW(f.store->fetchSessions({f.id("P2")}), DatabaseError);
 }
 
 TEST(HistoryQueries, LearnRebuildRowsOldestFirstWithDamagedPayloadsEmpty)

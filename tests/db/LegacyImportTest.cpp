@@ -1,5 +1,6 @@
 #include "SessionFileSupport.h"
 
+#include "db/DatabaseError.h"
 #include "db/SessionStore.h"
 #include "db/StatisticsStore.h"
 #include "platform/AppPaths.h"
@@ -345,4 +346,74 @@ TEST(LegacyImport, ASessionKeptAsPlainJsonIsImported)
     });
     EXPECT_EQ(stored.wpmHistory, unsealable.wpmHistory);
     EXPECT_EQ(entries(h.backup).size(), 1);
+}
+
+// A session store over a manager's database, as a launch makes it.
+struct StoreOnManager {
+    RecordingCloudSync cloud;
+    std::unique_ptr<SessionStore> store;
+
+    StoreOnManager(DatabaseManager& manager, DbFixture& f)
+    {
+        SessionStore::Dependencies d;
+        d.dbProvider = [db = manager.dbPool()] { return db; };
+        d.clock = &f.clock;
+        d.health = &f.health;
+        d.cloudSync = &cloud;
+        store = std::make_unique<SessionStore>(std::move(d));
+    }
+};
+
+QStringList storedIds(DatabaseManager& manager)
+{
+    return manager.dbPool()->read(
+        [](Connection& c) { return c.fetchTexts(QStringLiteral("SELECT id FROM sessions ORDER BY id")); });
+}
+
+// A launch whose database file cannot be opened runs on a temporary one (or
+// in memory): rows imported there are lost with it, while the files would
+// already sit in the backup and the flag would say done.
+TEST(LegacyImportRealDatabase, AnImportWaitsForTheLaunchThatOpensTheRealFile)
+{
+    struct Case {
+        const char* name;
+        bool temporaryOpens;  // else the fallback is memory
+    };
+    for (const Case c : {Case{"temporary file", true}, Case{"memory", false}}) {
+        SCOPED_TRACE(c.name);
+        ImportHome h;
+        DbFixture f;
+        const QList<SessionResult> results = {resultAt(kMorning, 40), resultAt(kMorning.addSecs(60), 50)};
+        for (const SessionResult& r : results)
+            putFile(h.sessions, DatabaseUuid::toStored(r.id) + QStringLiteral(".tvl"), sealedSession(r));
+        const QStringList files = entries(h.sessions);
+        {
+            SCOPED_TRACE("first launch: the disk is full");
+            auto deps = f.dependencies();
+            deps.opener.openPool = [&f, c](const QString& path) -> std::shared_ptr<DatabaseWriter> {
+                if (path == f.dbPath() || !c.temporaryOpens)
+                    throw DatabaseError(SQLITE_FULL, SQLITE_FULL, QStringLiteral("database or disk is full"));
+                return std::make_shared<DatabasePool>(path, DatabaseManager::configuration());
+            };
+            DatabaseManager manager(deps);
+            ASSERT_NE(manager.dbPool()->path(), f.dbPath());
+            StoreOnManager s(manager, f);
+            h.import(*s.store);
+            EXPECT_TRUE(storedIds(manager).isEmpty());
+            EXPECT_FALSE(h.complete());
+            EXPECT_EQ(entries(h.sessions), files);
+            EXPECT_FALSE(QFileInfo::exists(h.backup));
+        }
+        {
+            SCOPED_TRACE("second launch");
+            DatabaseManager manager(f.dependencies());
+            ASSERT_EQ(manager.dbPool()->path(), f.dbPath());
+            StoreOnManager s(manager, f);
+            h.import(*s.store);
+            EXPECT_EQ(storedIds(manager), idsOf(results));
+            EXPECT_TRUE(h.complete());
+            EXPECT_TRUE(entries(h.sessions).isEmpty());
+            EXPECT_EQ(entries(h.backup), files);
+        }
+    }
 }

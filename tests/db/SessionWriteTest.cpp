@@ -1,5 +1,6 @@
 #include "DbTestSupport.h"
 
+#include "db/DatabaseError.h"
 #include "db/DatabaseHealth.h"
 #include "db/SessionStore.h"
 #include "model/Profile.h"
@@ -261,7 +262,7 @@ TEST(SessionWrite, DeletingAProfilesDataTombstonesItsSessionsAndClearsItsDays)
     EXPECT_EQ(sessionsOfDay(s, kDay), 1);
 }
 
-TEST(SessionWrite, AFailedProfileDeletionReturnsNoIdsAndChangesNothing)
+TEST(SessionWrite, AFailedProfileDeletionThrowsAndChangesNothing)
 {
     StoreOnMemory s;
     ASSERT_TRUE(s.store->saveSession(resultAt(kMorning)));
@@ -270,7 +271,7 @@ TEST(SessionWrite, AFailedProfileDeletionReturnsNoIdsAndChangesNothing)
     s.store->setStatsDirty(false);
 
     LogCapture log;
-    EXPECT_TRUE(s.store->deleteProfileData(QStringLiteral("default")).isEmpty());
+    EXPECT_THROW(s.store->deleteProfileData(QStringLiteral("default")), DatabaseError);
     EXPECT_TRUE(log.contains(QStringLiteral("com.tavlo.SessionStore.Write"),
                              QStringLiteral("deleteProfileData failed: <private>")));
     EXPECT_EQ(s.count(QStringLiteral("SELECT COUNT(*) FROM sessions")), 1);

@@ -121,4 +121,24 @@ TEST_F(CoordinatorPosition, TheUploadIsAskedForAfterTheWriteIsSaved)
     EXPECT_EQ(cursorOnDisk, 155);
 }
 
+// The upload is asked for one turn later; a coordinator and a sync service
+// that are gone by then are not reached.
+using ReadingPositionHandBack = CoordinatorPosition;
+
+TEST_F(ReadingPositionHandBack, AGoneCoordinatorAndServiceAreNotCalledBack)
+{
+    RecordingSyncHooks ownHooks(QString{});
+    auto ownSync = std::make_unique<CustomTextSyncService>(ownHooks);
+    make([&](SessionCoordinatorServices& s) { s.customTextSync = ownSync.get(); });
+    const QString id = start(200, 120);
+    typeWords(35);
+    coordinator->storeReadingPosition();
+    ASSERT_EQ(stored(id), 155);
+
+    coordinator.reset();
+    ownSync.reset();
+    deliverQueued();
+    EXPECT_TRUE(ownHooks.calls.isEmpty());
+}
+
 }  // namespace

@@ -30,6 +30,7 @@ protected:
     }
 };
 using DeleteResult = OverlayRouter;
+using DeleteAfterProfileSwitch = OverlayRouter;
 
 TEST_F(OverlayRouter, TheScreenIsTheFirstRuleThatHolds)
 {
@@ -323,6 +324,25 @@ TEST_F(DeleteResult, ADeleteRightAfterTheFinishWaitsForTheSave)
     EXPECT_GT(tasks.size(), held) << "the delete started once the save reported";
     tasks.completeAll();
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM sessions")), 0) << "the row does not come back";
+}
+
+// The user deletes the result while its row is still being written, then
+// switches profile before the save lands: the delete belongs to the profile
+// the result was shown under.
+TEST_F(DeleteAfterProfileSwitch, TheDeleteKeepsTheProfileItWasAskedUnder)
+{
+    defaults.setBool(tavlo::OverlayRouter::kSkipDeleteConfirmationKey, true);
+    app().setMode(AppMode::practice);
+    finishPractice(15, 12);
+    ASSERT_EQ(lifecycle().pendingSaves().size(), 1);
+    ASSERT_TRUE(router().handleDeleteOnResults());
+
+    coordinator->sessionStore().setProfileId(QStringLiteral("second"));
+    tasks.completeAll();
+    tasks.completeAll();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM sessions")), 0) << "the deleted result does not come back";
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM session_tombstones")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM dailyStats WHERE sessionCount > 0")), 0);
 }
 
 }  // namespace

@@ -10,7 +10,10 @@
 #include "support/KeyInput.h"
 #include "ui/MainWindow.h"
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QTest>
+#include <string_view>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -434,3 +437,96 @@ TEST_F(KeyEventServiceTest, PropertiesNotifyOnRealChangesOnly)
 }
 
 }  // namespace
+
+// X11 marks a repeat only when Qt finds its press queued behind its release;
+// a busy app gets the pair unmarked, with one server timestamp.
+using HeldKeyUnmarkedRepeat = KeyEventServiceTest;
+
+TEST_F(HeldKeyUnmarkedRepeat, APressAtTheTimeOfItsOwnReleaseIsARepeat)
+{
+    keys.setTimestamp(1000);
+    keys.press(kA);  // "t" expected: a wrong key
+    for (ulong t = 1500; t < 3000; t += 33)
+        keys.unmarkedRepeat(kA, t);
+    keys.setTimestamp(3010);
+    keys.release(kA);
+    EXPECT_EQ(typed, "a");
+    EXPECT_EQ(engine.currentIndex(), 1);
+    EXPECT_TRUE(keyboard.pressedKeyCodes().isEmpty());
+
+    // A held BackSpace deletes once.
+    keys.setTimestamp(4000);
+    keys.tap(kA);
+    ASSERT_EQ(engine.currentIndex(), 2);
+    keys.press(kDelete);
+    for (ulong t = 4500; t < 5000; t += 33)
+        keys.unmarkedRepeat(kDelete, t);
+    keys.release(kDelete);
+    EXPECT_EQ(engine.currentIndex(), 1);
+
+    // A held Return or Escape acts once.
+    for (quint16 code : {kReturn, kEscape}) {
+        calls.clear();
+        keys.press(code);
+        keys.unmarkedRepeat(code, 6000);
+        keys.unmarkedRepeat(code, 6033);
+        keys.release(code);
+        EXPECT_EQ(calls, QStringList{code == kReturn ? "enter" : "esc"}) << code;
+    }
+
+    // Two strokes of one key, released and pressed at different times,
+    // type twice.
+    const qint64 before = engine.currentIndex();
+    keys.setTimestamp(7000);
+    keys.press(kA);
+    keys.setTimestamp(7080);
+    keys.release(kA);
+    keys.setTimestamp(7160);
+    keys.press(kA);
+    keys.setTimestamp(7240);
+    keys.release(kA);
+    EXPECT_EQ(engine.currentIndex(), before + 2);
+}
+
+// A window or dialog that takes the focus while keys are held gets their
+// releases: the on-screen keyboard must not keep them lit.
+using HeldKeysOnFocusLoss = KeyEventServiceTest;
+
+// Shows the window if needed and gives it the focus.
+static void focusWindow(QWidget& window)
+{
+    if (!window.isVisible())
+        window.show();
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QCoreApplication::processEvents();
+}
+
+TEST_F(HeldKeysOnFocusLoss, AModalDialogOrAnotherWindowTakingTheFocusReleasesEveryKey)
+{
+    activation.setActive(true);
+    focusWindow(window);
+    for (const char* taker : {"modal dialog", "other window"}) {
+        SCOPED_TRACE(taker);
+        keys.setWindow(window.windowHandle());
+        keys.press(kA);
+        keys.press(kLeftCommand);
+        ASSERT_EQ(keyboard.pressedKeyCodes(), (KeyCodeSet{kA, kLeftCommand}));
+
+        QWidget other;
+        if (std::string_view(taker) == "modal dialog")
+            other.setWindowModality(Qt::ApplicationModal);
+        focusWindow(other);
+        EXPECT_TRUE(keyboard.pressedKeyCodes().isEmpty());
+
+        // The releases reach the other window; nothing lights up again.
+        keys.setWindow(other.windowHandle());
+        keys.release(kA, kCtrl);
+        keys.release(kLeftCommand, kCtrl);
+        EXPECT_TRUE(keyboard.pressedKeyCodes().isEmpty());
+        other.close();
+        focusWindow(window);
+        EXPECT_TRUE(keyboard.pressedKeyCodes().isEmpty());
+    }
+}

@@ -3,6 +3,8 @@
 #include "appmodel/ProfileCoordinator.h"
 #include "appmodel/ProfileService.h"
 #include "db/DatabaseError.h"
+#include "db/DatabaseQueue.h"
+#include "platform/Background.h"
 #include "platform/Scheduler.h"
 #include "platform/SerialQueue.h"
 #include "platform/SystemLocale.h"
@@ -113,7 +115,7 @@ public:
     void handleProfileOpen(bool resetTab) override { record(QStringLiteral("handleProfileOpen(%1)").arg(resetTab)); }
     ProfileDataDeletion deleteProfileData(const QString& id) override
     {
-        record("deleteProfileData(" + id + ")");
+        record("deleteProfileData(" + id + ")" + (isGuiThread() ? "" : " off the GUI thread"));
         return deletion;
     }
     void queueCloudSessionDelete(const QUuid& sessionId) override
@@ -160,6 +162,13 @@ struct ServiceFixture {
     ProfileStore store()
     {
         return ProfileStore([this] { return database; }, clock);
+    }
+    // Lets profile deletions on the database queue finish and hands their
+    // results back.
+    void finishDeletions()
+    {
+        DatabaseQueue::pool().waitForDone();
+        QCoreApplication::sendPostedEvents();
     }
     // Lets queued loads finish and hands their results back.
     void settle()
@@ -464,9 +473,14 @@ TEST(ProfileService, DeletingAnInactiveProfileRemovesItsDataFileKeysAndRow)
     f.coordinator.deletion.sessionIds = {s1, s2};
     test::LogCapture log;
 
-    EXPECT_TRUE(f.service->deleteProfile(QStringLiteral("a")));
+    std::optional<std::optional<QString>> outcome;
+    EXPECT_TRUE(f.service->deleteProfile(QStringLiteral("a"), [&](const auto& error) { outcome = error; }));
+    f.finishDeletions();
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(*outcome, std::nullopt) << "finished without an error";
     EXPECT_EQ(f.coordinator.calls(),
-              (QStringList{"deleteProfileData(a)", "queueCloudSessionDelete(11111111-2222-3333-4444-555555555555)",
+              (QStringList{"deleteProfileData(a) off the GUI thread",
+                           "queueCloudSessionDelete(11111111-2222-3333-4444-555555555555)",
                            "queueCloudSessionDelete(66666666-7777-8888-9999-aaaaaaaaaaaa)",
                            "removeReviewPromptProfileKeys(a)", "[profiles]"}));
     EXPECT_FALSE(QFile::exists(file));
@@ -481,22 +495,28 @@ TEST(ProfileService, DeletingAnInactiveProfileRemovesItsDataFileKeysAndRow)
     f.coordinator.deletion = {};
     log.clear();
     EXPECT_TRUE(f.service->deleteProfile(QStringLiteral("ghost")));
+    f.finishDeletions();
     EXPECT_EQ(f.messages(log), QStringList{"deleted profile ghost (0 sessions)"});
 }
 
 TEST(ProfileService, DeletionFailures)
 {
-    // The history could not be deleted: nothing else goes, the row stays.
+    // The history could not be deleted: nothing else goes, the row stays,
+    // and the caller learns why.
     {
         ServiceFixture f;
         f.defaults.setString(QStringLiteral("profile.a.mode"), QStringLiteral("learn"));
         LearnProgress::saveNow(ServiceFixture::marked(QStringLiteral("a"), 3));
         f.coordinator.deletion.failed = true;
-        EXPECT_THROW(f.service->deleteProfile(QStringLiteral("a")), ProfileDataDeletionError);
-        EXPECT_EQ(f.coordinator.calls(), QStringList{"deleteProfileData(a)"});
+        std::optional<QString> error;
+        EXPECT_TRUE(f.service->deleteProfile(QStringLiteral("a"), [&](const auto& e) { error = e; }));
+        f.finishDeletions();
+        EXPECT_EQ(error, QStringLiteral("the profile's history could not be deleted"));
+        EXPECT_EQ(f.coordinator.calls(), QStringList{"deleteProfileData(a) off the GUI thread"});
         EXPECT_TRUE(QFile::exists(*LearnProgress::filePath(QStringLiteral("a"))));
         EXPECT_TRUE(f.defaults.contains(QStringLiteral("profile.a.mode")));
         EXPECT_TRUE(f.store().exists(QStringLiteral("a")));
+        EXPECT_TRUE(f.service->profilesBeingDeleted().isEmpty()) << "it can be tried again";
     }
     // The row could not be deleted: the error reaches the caller after the
     // rest is gone.
@@ -507,9 +527,14 @@ TEST(ProfileService, DeletionFailures)
             c.execute(QStringLiteral("CREATE TRIGGER keepProfiles BEFORE DELETE ON profiles "
                                      "BEGIN SELECT RAISE(ABORT, 'kept'); END"));
         });
-        EXPECT_THROW(f.service->deleteProfile(QStringLiteral("a")), DatabaseError);
+        std::optional<QString> error;
+        EXPECT_TRUE(f.service->deleteProfile(QStringLiteral("a"), [&](const auto& e) { error = e; }));
+        f.finishDeletions();
+        ASSERT_TRUE(error);
+        EXPECT_TRUE(error->contains(QStringLiteral("kept"))) << error->toStdString();
         EXPECT_FALSE(f.defaults.contains(QStringLiteral("profile.a.mode")));
-        EXPECT_EQ(f.coordinator.calls(), (QStringList{"deleteProfileData(a)", "removeReviewPromptProfileKeys(a)"}));
+        EXPECT_EQ(f.coordinator.calls(), (QStringList{"deleteProfileData(a) off the GUI thread",
+                                                      "removeReviewPromptProfileKeys(a)", "[profiles]"}));
         EXPECT_TRUE(f.store().exists(QStringLiteral("a")));
     }
 }
@@ -564,4 +589,43 @@ TEST(ProfileService, StartUpWithoutAnyProfilesTableFallsBackToDefaultInPlace)
     EXPECT_TRUE(f.service->profiles().empty());
     EXPECT_EQ(f.messages(log), (QStringList{"active profile gone missing — reverting to default",
                                             "switchProfile: unknown profile default"}));
+}
+
+// A profile with a long history takes seconds to delete: the window never
+// waits for it, and nothing reaches the profile meanwhile.
+TEST(ProfileDeleteOffGui, TheHistoryGoesOnTheDatabaseQueueAndTheProfileAfterIt)
+{
+    ServiceFixture f;
+    f.service->loadProfiles();
+    f.coordinator.clearCalls();
+    const QUuid s1 = QUuid::fromString(QStringLiteral("11111111-2222-3333-4444-555555555555"));
+    f.coordinator.deletion.sessionIds = {s1};
+    f.defaults.setString(QStringLiteral("profile.a.mode"), QStringLiteral("learn"));
+
+    EXPECT_TRUE(f.service->deleteProfile(QStringLiteral("a")));
+    EXPECT_EQ(f.profileIds(), (QStringList{"default", "a", "b"})) << "listed until its history is gone";
+    EXPECT_TRUE(f.defaults.contains(QStringLiteral("profile.a.mode")));
+    f.service->switchProfile(QStringLiteral("a"), true);
+    EXPECT_EQ(f.coordinator.history, QStringLiteral("default")) << "a profile being deleted is never switched to";
+    EXPECT_FALSE(f.service->deleteProfile(QStringLiteral("a"))) << "one deletion at a time";
+
+    f.finishDeletions();
+    EXPECT_EQ(f.coordinator.calls(),
+              (QStringList{"deleteProfileData(a) off the GUI thread",
+                           "queueCloudSessionDelete(11111111-2222-3333-4444-555555555555)",
+                           "removeReviewPromptProfileKeys(a)", "[profiles]"}));
+    EXPECT_EQ(f.profileIds(), (QStringList{"default", "b"}));
+    EXPECT_FALSE(f.defaults.contains(QStringLiteral("profile.a.mode")));
+}
+
+// The service goes (the app quits) while the history is being deleted: the
+// deletion still ends with the profile removed, never half done.
+TEST(ProfileDeleteOffGui, AServiceDestroyedMeanwhileFinishesTheDeletion)
+{
+    ServiceFixture f;
+    EXPECT_TRUE(f.service->deleteProfile(QStringLiteral("a")));
+    f.service.reset();
+    f.finishDeletions();
+    EXPECT_FALSE(f.store().exists(QStringLiteral("a")));
+    EXPECT_TRUE(f.coordinator.calls().contains(QStringLiteral("removeReviewPromptProfileKeys(a)")));
 }

@@ -438,3 +438,43 @@ TEST(StatsWindowActions, LearnLanguageAndModeTabs)
         EXPECT_EQ(f.model->isModeTabSelected(), selected) << tab.rawValue().toStdString();
     }
 }
+
+// A refresh reads the history on a worker while the user deletes a session:
+// whichever lands first, the deleted session stays gone from the lists and
+// the figures.
+TEST(StatsRefreshAfterDelete, ARefreshReadBeforeTheDeleteDoesNotBringTheSessionBack)
+{
+    enum class Order { readThenDelete, deleteThenRead };
+    for (Order order : {Order::readThenDelete, Order::deleteThenRead}) {
+        SCOPED_TRACE(order == Order::readThenDelete ? "the refresh started first" : "the delete started first");
+        WindowFixture f;
+        f.save(practiceAt(berlinTime(2025, 5, 28, 9), 50));
+        const QUuid best = f.save(practiceAt(berlinTime(2025, 5, 29, 9), 90));
+        f.save(practiceAt(berlinTime(2025, 5, 30, 9), 60));
+        f.s.seal();
+        f.load();
+        const auto shown = [&f, best] {
+            return idsOf(f.list().sessions()).contains(best) || idsOf(f.model->practice().practiceSessions()).contains(best);
+        };
+
+        size_t refresh = 0;
+        if (order == Order::readThenDelete) {
+            refresh = *f.refresh();
+            f.model->deleteSession(best, *f.s.store);
+        } else {
+            f.model->deleteSession(best, *f.s.store);
+            refresh = *f.refresh();
+        }
+        // The refresh reads while the row is still there, and lands first.
+        f.tasks.complete(refresh);
+        EXPECT_FALSE(shown());
+        EXPECT_EQ(f.model->allHistory().totalSessionCount(), 2);
+        EXPECT_EQ(f.model->allHistory().allBestWpm(), 60);
+
+        f.tasks.completeAll();
+        EXPECT_FALSE(shown());
+        EXPECT_EQ(f.model->allHistory().totalSessionCount(), 2);
+        EXPECT_EQ(f.model->allHistory().allBestWpm(), 60);
+        EXPECT_EQ(f.model->practice().practiceSessions().size(), 2);
+    }
+}

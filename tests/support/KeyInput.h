@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QWindow>
+#include <utility>
 #include <gtest/gtest.h>
 
 namespace tavlo::test {
@@ -43,6 +44,19 @@ public:
         press(keyCode, modifiers, capsLock);
         release(keyCode, modifiers, capsLock);
     }
+    // A repeat as X11 delivers it when Qt did not see the press queued
+    // behind the release (a busy app): neither marked as a repeat, both with
+    // the server's one timestamp.
+    void unmarkedRepeat(quint16 keyCode, ulong timestamp, Qt::KeyboardModifiers modifiers = {})
+    {
+        const ulong kept = std::exchange(timestamp_, timestamp);
+        send(QEvent::KeyRelease, keyCode, modifiers, false, false);
+        send(QEvent::KeyPress, keyCode, modifiers, false, false);
+        timestamp_ = kept;
+    }
+    // The server time the following events carry (0: none, as synthetic
+    // events have).
+    void setTimestamp(ulong timestamp) { timestamp_ = timestamp; }
 
 private:
     void send(QEvent::Type type, quint16 keyCode, Qt::KeyboardModifiers modifiers, bool capsLock, bool autoRepeat)
@@ -52,10 +66,12 @@ private:
         ASSERT_TRUE(window_);
         QKeyEvent event(type, Qt::Key_unknown, modifiers, *evdev + NativeKeyMap::kXkbKeycodeOffset, 0,
                         capsLock ? NativeKeyMap::kNativeLockMask : 0, QString(), autoRepeat);
+        event.setTimestamp(timestamp_);
         QCoreApplication::sendEvent(window_, &event);
     }
 
     QPointer<QWindow> window_;
+    ulong timestamp_ = 0;
 };
 
 // "d<code>" for each key-down click, "u<code>" for each key-up click.

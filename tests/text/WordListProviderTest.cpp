@@ -316,7 +316,7 @@ TEST(WordListProvider, BagItemsDropTheExcludedWordsOfTheIdentifiersLanguage)
     const Case cases[] = {
         {"en_200", {"the", "Cat"}},
         {"en", {"the", "Cat"}},                      // no "_": the whole identifier
-        {"fi_1k", {"Asia", "NATO", "Cat"}},          // the Finnish row: "the", "usa"
+        {"fi_1k", {"Asia", "usa", "NATO", "Cat"}},   // the Finnish row: "the"
         {"_en_200", words},                          // language "": nothing excluded
         {"de_200", words},
     };

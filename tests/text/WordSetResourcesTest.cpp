@@ -13,8 +13,12 @@
 
 #include "TextTestSupport.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -150,4 +154,72 @@ TEST(WordSetResourcesProvider, MisspelledSetLoadsAndIsRecognised)
     EXPECT_TRUE(provider.isMisspelledWordSet(QStringLiteral("en_misspelled")));
     EXPECT_FALSE(provider.isQuotesWordSet(QStringLiteral("en_misspelled")));
     EXPECT_EQ(provider.defaultWordSetId(QStringLiteral("en")), QStringLiteral("en_200"));
+}
+
+// What a tutor should not serve: the generator leaves out the reviewed words
+// of each language (tools/wordsets/unfit-words.json; the rude ones there
+// and here by a hash, so they are not spelled), and the words reported in
+// the sets are gone from every one of them.
+class WordSetFilters : public WordSetResources {
+protected:
+    static QString digest(const QString& lower)
+    {
+        return QString::fromLatin1(
+            QCryptographicHash::hash(lower.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
+    }
+};
+
+TEST_F(WordSetFilters, NoSetHoldsAWordItsLanguageLeavesOut)
+{
+    const auto file = Files::readCapped(test::sourcePath(QStringLiteral("tools/wordsets/unfit-words.json")), 1'000'000);
+    ASSERT_TRUE(file) << "tools/wordsets/unfit-words.json";
+    const QJsonObject languages = QJsonDocument::fromJson(*file).object().value(QStringLiteral("languages")).toObject();
+    ASSERT_EQ(languages.size(), Language::allCases().size());
+    for (const WordSet& set : sets) {
+        SCOPED_TRACE(set.id().toStdString());
+        const QJsonObject unfit = languages.value(set.languageCode).toObject();
+        QSet<QString> spelled;
+        for (const char* list : {"names", "notWords"}) {
+            for (const QJsonValue& word : unfit.value(QLatin1String(list)).toArray())
+                spelled.insert(word.toString());
+        }
+        QSet<QString> rude;
+        for (const QJsonValue& hash : unfit.value(QStringLiteral("rude")).toArray())
+            rude.insert(hash.toString());
+        for (const QString& word : set.words) {
+            const QString lower = text::nfc(word.toLower());
+            EXPECT_FALSE(spelled.contains(lower)) << word.toStdString();
+            EXPECT_FALSE(rude.contains(digest(lower))) << "a rude word at " << set.words.indexOf(word);
+        }
+    }
+}
+
+TEST_F(WordSetFilters, TheReportedWordsAreInNoSet)
+{
+    struct Reported {
+        const char* language;
+        QStringList spelled;
+        QStringList hashes;  // of the lower-case word
+    };
+    const Reported reported[] = {
+        // Three German oaths and a personal name.
+        {"de", {"harry"}, {"c359cddae24cfea9", "e9f7ea7722a6ad53", "2fae550726ea4562"}},
+        // Web-crawl tokens.
+        {"en", {"pm", "re", "de", "copyright"}, {"98d44e13f455d916"}},
+        // The last of those, spelled the English way in the Polish list.
+        {"pl", {}, {"98d44e13f455d916"}},
+    };
+    for (const Reported& r : reported) {
+        SCOPED_TRACE(r.language);
+        for (const WordSet& set : sets) {
+            if (set.languageCode != QLatin1String(r.language))
+                continue;
+            for (const QString& word : set.words) {
+                const QString lower = text::nfc(word.toLower());
+                EXPECT_FALSE(r.spelled.contains(lower)) << set.id().toStdString() << " " << word.toStdString();
+                EXPECT_FALSE(r.hashes.contains(digest(lower))) << set.id().toStdString() << " at "
+                                                               << set.words.indexOf(word);
+            }
+        }
+    }
 }

@@ -3,6 +3,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace tavlo;
@@ -95,6 +96,39 @@ TEST(SmoothSegment, NeighboursClampAtBothEnds)
     ASSERT_EQ(path.elementCount(), 8);
     EXPECT_TRUE(path.elementAt(4).isMoveTo());
     expectNear(path.elementAt(4), p[1]);
+}
+
+// A chart's curve: every segment stays between the heights of its two
+// ends (a cubic lies within its control points), and the segments meet
+// without a kink (the controls on both sides of a point are in line).
+TEST(ChartCurveInsidePlot, MonotoneSegmentsStayBetweenTheirEndsAndMeetSmoothly)
+{
+    const std::vector<QPointF> p{{0, 74}, {10, 6}, {20, 6}, {30, 83}, {40, 90}, {50, 88}, {60, 120}, {70, 40}};
+    std::vector<Cubic> cubics;
+    for (int i = 0; i + 1 < static_cast<int>(p.size()); ++i) {
+        SCOPED_TRACE(i);
+        QPainterPath path;
+        addMonotoneSegment(path, p, i);
+        ASSERT_EQ(path.elementCount(), 4);
+        const Cubic c{path.elementAt(0), path.elementAt(1), path.elementAt(2), path.elementAt(3)};
+        expectNear(c.start, p[i]);
+        expectNear(c.end, p[i + 1]);
+        const qreal low = std::min(p[i].y(), p[i + 1].y());
+        const qreal high = std::max(p[i].y(), p[i + 1].y());
+        for (const QPointF& control : {c.c1, c.c2}) {
+            EXPECT_GE(control.y(), low - 1e-9);
+            EXPECT_LE(control.y(), high + 1e-9);
+        }
+        cubics.push_back(c);
+    }
+    for (size_t i = 1; i < cubics.size(); ++i) {
+        const QPointF in = p[i] - cubics[i - 1].c2;
+        const QPointF out = cubics[i].c1 - p[i];
+        EXPECT_NEAR(in.x() * out.y() - in.y() * out.x(), 0, 1e-9) << i;
+    }
+    // The two equal peaks at the top make a flat top, no bulge above them.
+    EXPECT_NEAR(cubics[1].c1.y(), 6, 1e-9);
+    EXPECT_NEAR(cubics[1].c2.y(), 6, 1e-9);
 }
 
 TEST(CrispLine, DividerIsOneRunOfFullyOpaqueDeviceRows)

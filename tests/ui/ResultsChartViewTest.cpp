@@ -303,3 +303,25 @@ TEST(ResultsChartSection, EmptyHistoriesKeepTheHeaderAndABlankChart)
     EXPECT_TRUE(blank);
     EXPECT_EQ(section.chart()->accessibleName(), "WPM chart, no data");
 }
+
+// A burst of fast keys at the start: the raw-speed curve through two equal
+// peaks at the top of the scale must not bulge over them and out of the
+// plot (where it was cut off).
+TEST(ChartCurveInsidePlot, TheCurvesStayBetweenTheirPointsAndInsideThePlot)
+{
+    test::pinKitLook();
+    chart::ChartSeries series = test::speeds({30, 32, 34, 36, 38, 40, 40, 41, 42, 42, 43, 44});
+    series.raw = {60, 100, 100, 55, 50, 48, 46, 45, 44, 44, 45, 46};
+    ResultsChartView chart(series, SpeedUnit::wpm);
+    chart.resize(800, 198);
+    const chart::ChartGeometry g = chart.chartGeometry();
+    ASSERT_EQ(g.yMax, 100);
+    const QImage image = render(chart);
+    // Above the plot's top line (and the half width of the thickest line).
+    const int lastRowAbove = static_cast<int>(std::floor((chart::ChartGeometry::kTopPad - 1.5) * 2));
+    int inked = 0;
+    for (int y = 0; y < lastRowAbove; ++y)
+        for (int x = static_cast<int>(g.left * 2) + 2; x < static_cast<int>((g.left + g.plotWidth) * 2) - 2; ++x)
+            inked += qAlpha(image.pixel(x, y)) > 0;
+    EXPECT_EQ(inked, 0);
+}

@@ -12,6 +12,7 @@
 #include "ui/results/ResultsShareCard.h"
 
 #include <QImageReader>
+#include <QTest>
 #include <QLayout>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -220,4 +221,29 @@ TEST(ShareImageMenu, TheResultsBarsShareChipRunsTheAction)
     EXPECT_EQ(bar.share()->label(), "Share");
     bar.share()->accessiblePress();
     EXPECT_EQ(shared, 1);
+}
+
+// The menu opens at the Share chip that asked for it, above it, not at a
+// fixed point of the window (where the Stats chip is).
+TEST(ShareMenuAnchor, TheMenuOpensAboveTheShareChip)
+{
+    test::pinKitLook();
+    QWidget mainView;
+    mainView.resize(700, 500);
+    FakeChooser chooser;
+    FakeClipboard clipboard;
+    ResultsSharePresenter presenter({[&mainView] { return &mainView; }, &chooser, &clipboard});
+    ResultsStatusBarView bar(nullptr, {}, {}, &mainView,
+                             [&] { presenter.present(test::loadResultFixture("session-60s.json"), SpeedUnit::wpm, {}); });
+    bar.setGeometry(0, 450, 700, 50);
+    mainView.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&mainView));
+
+    bar.share()->accessiblePress();
+    ShareImageMenu* menu = presenter.menu();
+    ASSERT_NE(menu, nullptr);
+    const QPoint chip = bar.share()->mapToGlobal(QPoint(0, 0));
+    const QRect opened = menu->geometry();
+    EXPECT_LE(std::abs(opened.left() - chip.x()), 2) << opened.left() << " vs " << chip.x();
+    EXPECT_LE(std::abs(opened.bottom() + 1 - chip.y()), 2) << opened.bottom() << " vs " << chip.y();
 }

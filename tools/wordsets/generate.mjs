@@ -3,7 +3,9 @@
 // tools and fetches the package; see README.md.
 //
 //   node generate.mjs --package DIR --textgen PATH --out DIR --readme PATH --nouns PATH
+//                     --unfit PATH --english-words PATH
 import { spawnSync } from 'node:child_process';
+import { createHash } from 'node:crypto';
 import { existsSync, readFileSync, readdirSync, unlinkSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
@@ -28,9 +30,6 @@ const COUNTS_END = '<!-- counts:end -->';
 // here first, then the highest-ranked nouns of the German list, until it holds
 // GERMAN_NOUN_COUNT words. Named words need not be nouns of the list (or be in
 // it at all); the hyphenated ones are the only entries that are not letters only.
-// Words left out of a language's sets before sizing (English: a document
-// noun and its plural, out of place in a drill).
-const LEFT_OUT = { en: /^specifica(?:tion|tions)$/ };
 
 const GERMAN_NOUN_COUNT = 2308;
 const GERMAN_NAMED_NOUNS = [
@@ -50,7 +49,7 @@ function parseArguments(argv) {
     if (!argv[i].startsWith('--') || argv[i + 1] === undefined) throw new Error(`bad argument ${argv[i]}`);
     args[argv[i].slice(2)] = argv[i + 1];
   }
-  for (const key of ['package', 'textgen', 'out', 'readme', 'nouns']) {
+  for (const key of ['package', 'textgen', 'out', 'readme', 'nouns', 'unfit', 'english-words']) {
     if (!args[key]) throw new Error(`missing --${key}`);
   }
   return args;
@@ -96,7 +95,29 @@ function sourceWords(packageDir, fileName, code) {
   return words;
 }
 
-function survivors(packageDir, textgen, [code, fileName, dictionary]) {
+// The reviewed words a language's sets leave out (unfit-words.json): rude
+// ones by the first 16 hex digits of the SHA-256 of their lower-case form,
+// so the file does not spell them; names and non-words as they are.
+function unfitTest(unfit, code) {
+  const entry = unfit.languages[code];
+  if (!entry) throw new Error(`unfit-words.json has no entry for ${code}`);
+  const rude = new Set(entry.rude);
+  const spelled = new Set([...entry.names, ...entry.notWords]);
+  const digest = (word) => createHash('sha256').update(word, 'utf8').digest('hex').slice(0, 16);
+  return (word) => {
+    const key = lower(word, code);
+    return spelled.has(key) || rude.has(digest(key));
+  };
+}
+
+// English: the words that wamerican's list writes in lower case. The
+// frequency list is lower case throughout, so names and demonyms come in
+// lower case too, and en_US accepts many abbreviations.
+function englishLowerCaseWords(path) {
+  return new Set(readFileSync(path, 'utf8').split('\n').filter((w) => w.length > 0 && w === w.toLowerCase()));
+}
+
+function survivors(packageDir, textgen, [code, fileName, dictionary], unfit, englishWords) {
   const { letters, oneLetterWords } = languageTables(textgen, code);
 
   // One entry per lower-case form, at the rank of its first occurrence;
@@ -124,9 +145,10 @@ function survivors(packageDir, textgen, [code, fileName, dictionary]) {
     const rejected = rejectedBy(dictionary, words);
     words = words.filter((word) => !rejected.has(word));
   }
+  if (code === 'en') words = words.filter((word) => englishWords.has(word));
 
-  const leftOut = LEFT_OUT[code];
-  return words.filter((word) => (graphemes(word).length > 1 || oneLetterWords.has(word)) && !leftOut?.test(word));
+  const isUnfit = unfitTest(unfit, code);
+  return words.filter((word) => (graphemes(word).length > 1 || oneLetterWords.has(word)) && !isUnfit(word));
 }
 
 function writeSet(outDir, code, language, variant, words) {
@@ -214,11 +236,13 @@ function main() {
     if (name !== MISSPELLED) unlinkSync(join(args.out, name));
   }
 
+  const unfit = JSON.parse(readFileSync(args.unfit, 'utf8'));
+  const englishWords = englishLowerCaseWords(args['english-words']);
   const rows = [];
   for (const language of LANGUAGES) {
     const [code, fileName] = language;
     const name = fileName[0].toUpperCase() + fileName.slice(1);
-    const words = survivors(args.package, args.textgen, language);
+    const words = survivors(args.package, args.textgen, language, unfit, englishWords);
     if (code === 'de') writeGermanNouns(args.nouns, germanNouns(words));
     const variants = [];
     for (const [variant, size] of SIZES) {

@@ -62,7 +62,8 @@ MenuBarServices MenuBarServices::standard(MenuBarServices s)
     fill(s.onboardingController, [] { return OnboardingPresenter::shared().controller(); });
     fill(s.placementAnchor, [] { return tavlo::placementAnchor(); });
     fill(s.prepareSelection, [](const std::optional<QString>& id, const std::optional<QString>& language) {
-        CustomTextManagerState::shared().prepareSelection(id, language.value_or(QString()));
+        // A missing language stays missing: "" would match no text's.
+        CustomTextManagerState::shared().prepareSelection(id, language);
     });
     fill(s.addFromFile, [](ImportedTextHandler) {});
     fill(s.pasteText, [](ImportedTextHandler) {});
@@ -309,6 +310,7 @@ void MenuBarBuilder::observe(const FocusedValues& values)
         on(model, &AppViewModel::destroyed);
     }
     on(values.profileService(), &ProfileService::profilesChanged);
+    on(values.profileService(), &ProfileService::profilesBeingDeletedChanged);
     on(values.sessionStore(), &SessionStore::profileIdChanged);
 }
 

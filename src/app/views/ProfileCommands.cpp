@@ -9,7 +9,9 @@
 #include <QAction>
 #include <QMenu>
 #include <QPointer>
+#include <algorithm>
 #include <exception>
+#include <iterator>
 
 namespace tavlo {
 namespace {
@@ -56,11 +58,16 @@ void ProfileCommands::refresh(const FocusedValues& values)
     const SessionStore* store = values.sessionStore();
     const QString activeId = store ? store->profileId() : QString();
     const std::vector<Profile> profiles = service ? service->profiles() : std::vector<Profile>();
-    const std::vector<Profile> deletable = MenuRules::deletableProfiles(profiles, activeId);
+    const QSet<QString> deleting = service ? service->profilesBeingDeleted() : QSet<QString>();
+    // A profile whose deletion runs is listed as such and offers nothing.
+    std::vector<Profile> settled;
+    std::copy_if(profiles.begin(), profiles.end(), std::back_inserter(settled),
+                 [&deleting](const Profile& p) { return !deleting.contains(p.id); });
+    const std::vector<Profile> deletable = MenuRules::deletableProfiles(settled, activeId);
 
     QStringList signature{service ? QStringLiteral("service") : QStringLiteral("none"), activeId};
     for (const Profile& p : profiles)
-        signature << p.id + u'\x1f' + p.displayName;
+        signature << p.id + u'\x1f' + p.displayName + (deleting.contains(p.id) ? QStringLiteral("\x1f-") : QString());
     newProfile_->setEnabled(service != nullptr);
     if (signature == signature_)
         return;
@@ -93,9 +100,15 @@ void ProfileCommands::refresh(const FocusedValues& values)
             if (focused && (!focusedStore || focusedStore->profileId() != id))
                 focused->switchProfile(id, false);
         });
-        item->setText(profile.displayName);
-        item->setCheckable(true);
-        item->setChecked(id == activeId);
+        if (deleting.contains(id)) {
+            item->setText(localizedFormat(QStringLiteral("menu.profiles.removing"), QStringLiteral("%@ (Removing…)"),
+                                          {profile.displayName}));
+            item->setEnabled(false);
+        } else {
+            item->setText(profile.displayName);
+            item->setCheckable(true);
+            item->setChecked(id == activeId);
+        }
         items_ << item;
     }
     items_ << m->addSeparator();
@@ -117,7 +130,7 @@ void ProfileCommands::refresh(const FocusedValues& values)
             item->setText(name);
         }
     };
-    addProfileItems(renameMenu_, QStringLiteral("rename."), profiles, &ProfileCommands::renameProfileFromMenu);
+    addProfileItems(renameMenu_, QStringLiteral("rename."), settled, &ProfileCommands::renameProfileFromMenu);
     items_ << m->addMenu(renameMenu_);
     addProfileItems(deleteMenu_, QStringLiteral("delete."), deletable, &ProfileCommands::deleteProfileFromMenu);
     items_ << m->addMenu(deleteMenu_);
@@ -196,11 +209,12 @@ void ProfileCommands::deleteProfileFromMenu(const QString& id, const QString& di
     QPointer<ProfileService> guard(&service);
     if (!confirmProfileDeletion(displayName) || !guard)
         return;
-    try {
-        service.deleteProfile(id);
-    } catch (const std::exception& error) {
-        showProfileWriteError(errorDescription(error));
-    }
+    // The deletion ends later; the menu outlives any service it reaches.
+    const QPointer<QMenu> menu(menu_.get());
+    service.deleteProfile(id, [this, menu](const std::optional<QString>& error) {
+        if (error && menu)
+            showProfileWriteError(*error);
+    });
 }
 
 }  // namespace tavlo

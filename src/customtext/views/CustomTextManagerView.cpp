@@ -11,12 +11,26 @@
 namespace tavlo::CustomTextManagerView {
 namespace {
 
-void runMessage(QMessageBox::Icon icon, const QString& title, const QString& message)
+// Opens over the active window and returns at once: run from an import's
+// completion, a nested event loop (exec) would let another completion run
+// inside this one. The box goes when answered.
+void showMessage(QMessageBox::Icon icon, const QString& title, const QString& message)
 {
-    QMessageBox box(icon, title, title);
-    box.setInformativeText(message);
-    box.setWindowModality(Qt::ApplicationModal);
-    box.exec();
+    // An alert just answered may still count as active: it is going, so the
+    // new one sits on the window it sat on.
+    QWidget* window = QApplication::activeWindow();
+    while (window && qobject_cast<QMessageBox*>(window))
+        window = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    auto* box = new QMessageBox(icon, title, title, QMessageBox::Ok, window);
+    box->setInformativeText(message);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    if (window) {
+        box->open();  // window-modal
+        return;
+    }
+    // Without a window to sit on, it keeps the whole app waiting instead.
+    box->setWindowModality(Qt::ApplicationModal);
+    box->show();
 }
 
 CustomTextStore::ImportCompletion completionFor(ImportedHandler onImported, const Desktop& desktop)
@@ -49,10 +63,10 @@ Desktop Desktop::standard()
     };
     desktop.clipboardText = [] { return QGuiApplication::clipboard()->text(); };
     desktop.showInformation = [](const QString& title, const QString& message) {
-        runMessage(QMessageBox::Information, title, message);
+        showMessage(QMessageBox::Information, title, message);
     };
     desktop.showWarning = [](const QString& title, const QString& message) {
-        runMessage(QMessageBox::Warning, title, message);
+        showMessage(QMessageBox::Warning, title, message);
     };
     return desktop;
 }

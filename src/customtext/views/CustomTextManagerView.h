@@ -24,7 +24,9 @@ struct Desktop {
     std::function<void(const QString& title, const QString& message)> showInformation;
     std::function<void(const QString& title, const QString& message)> showWarning;
 
-    // A file dialog, the clipboard and application-modal message boxes.
+    // A file dialog, the clipboard and message boxes that open window-modal
+    // over the active window (application-modal without one) and return at
+    // once.
     static Desktop standard();
 };
 

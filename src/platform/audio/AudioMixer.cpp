@@ -2,6 +2,7 @@
 
 #include "platform/Log.h"
 #include "platform/audio/AudioDevice.h"
+#include "platform/audio/BackgroundAudioDevice.h"
 #include "platform/audio/SdlAudioDevice.h"
 
 #include <algorithm>
@@ -32,7 +33,10 @@ AudioMixer& AudioMixer::shared()
     static AudioMixer* const mixer = [] {
         // Never destroyed: a callback may still run while statics go, until
         // closeSharedDevice() has closed the output.
-        auto* made = new AudioMixer(SdlAudioDevice::create());
+        // SDL starts and opens its output on a thread of its own: that can
+        // block on the desktop's services, and the window never waits for it.
+        auto* made = new AudioMixer(std::make_unique<BackgroundAudioDevice>(
+            []() -> std::unique_ptr<AudioDevice> { return SdlAudioDevice::create(); }));
         gShared.store(made);
         return made;
     }();

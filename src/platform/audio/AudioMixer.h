@@ -76,9 +76,10 @@ public:
     explicit AudioMixer(std::unique_ptr<AudioDevice> device = nullptr);
     ~AudioMixer() override;
 
-    // The process mixer over the SDL output, or over the null device when
-    // SDL's audio cannot start at all. Created on first use (on the GUI
-    // thread, which polls for output changes) and never destroyed.
+    // The process mixer over the SDL output, made and opened in the
+    // background (BackgroundAudioDevice), or over the null device when SDL's
+    // audio cannot start at all. Created on first use (on the GUI thread,
+    // which polls for output changes) and never destroyed.
     static AudioMixer& shared();
     // Closes the shared mixer's device for good, if the mixer was ever
     // made; called once when the app quits, after background work is done.

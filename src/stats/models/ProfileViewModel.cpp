@@ -316,6 +316,11 @@ void ProfileViewModel::refreshContext(const OptionalLearnProgress& learnProgress
     filter->beginOutsideLoad();
     const quint64 generation = store->statsDirtyGeneration();
     QPointer<SessionStore> guarded = store;
+    const DeletionsSeen deletions{deletionsStarted_, deletionsRunning_ > 0};
+    std::function<void()> readAgain = [this, learnProgress, layoutDefinition, language, layoutId, mode,
+                                       calendarYear] {
+        refreshContext(learnProgress, layoutDefinition, language, layoutId, mode, calendarYear);
+    };
 
     tasks_.start(
         TaskPriority::userInitiated,
@@ -360,13 +365,16 @@ void ProfileViewModel::refreshContext(const OptionalLearnProgress& learnProgress
                                  QString::number(f.firstPage.size()), QString::number(f.languages.size())));
             return f;
         },
-        [this, guarded, filter, version, generation, language, layoutId, calendarYear](RefreshFetch f) {
-            applyRefresh(std::move(f), guarded, filter, version, generation, language, layoutId, calendarYear);
+        [this, guarded, filter, version, generation, deletions, readAgain = std::move(readAgain), language, layoutId,
+         calendarYear](RefreshFetch f) {
+            applyRefresh(std::move(f), guarded, filter, version, generation, deletions, readAgain, language, layoutId,
+                         calendarYear);
         });
 }
 
 void ProfileViewModel::applyRefresh(RefreshFetch f, SessionStore* store, QPointer<SessionFilterStore> startedOn,
-                                    qint64 version, quint64 dirtyGeneration, const QString& language,
+                                    qint64 version, quint64 dirtyGeneration, DeletionsSeen deletions,
+                                    const std::function<void()>& readAgain, const QString& language,
                                     const QString& layoutId, int calendarYear)
 {
     if (!startedOn)
@@ -379,6 +387,16 @@ void ProfileViewModel::applyRefresh(RefreshFetch f, SessionStore* store, QPointe
         logger_.log(QStringLiteral("[STATS] refreshContext: filterVersion mismatch (%1 != %2) — bailing out, UI not "
                                    "updated")
                         .arg(QString::number(current ? current->filterVersion() : 0), QString::number(version)));
+        return;
+    }
+    // Read while a deletion was on its way (or before one started): the
+    // deleted session may be in what was read.
+    if (deletions.running || deletions.started != deletionsStarted_) {
+        logger_.log(QStringLiteral("[STATS] refreshContext: a session was deleted meanwhile — reading again"));
+        if (deletionsRunning_ > 0)
+            refreshAfterDeletions_ = readAgain;
+        else
+            readAgain();
         return;
     }
     logger_.log(QStringLiteral("[STATS] refreshContext: applied to UI. totalSessionCount=%1")

@@ -225,8 +225,14 @@ private:
     // written.
     void showWindowFirstPage(SessionFilterStore& filter, QList<SessionSummary> rows, int calendarYear);
     void finishWindowLoad(SessionStore* store, quint64 dirtyGeneration, bool readFailed);
+    // What a refresh knew of the deletions when it started reading.
+    struct DeletionsSeen {
+        quint64 started = 0;
+        bool running = false;
+    };
     void applyRefresh(RefreshFetch fetch, SessionStore* store, QPointer<SessionFilterStore> startedOn,
-                      qint64 version, quint64 dirtyGeneration, const QString& language, const QString& layoutId,
+                      qint64 version, quint64 dirtyGeneration, DeletionsSeen deletions,
+                      const std::function<void()>& readAgain, const QString& language, const QString& layoutId,
                       int calendarYear);
     void startDeletion(Deletion deletion, SessionStore& store);
     void applyStageRebuild(const QString& language, const QString& layoutId, qint64 stage,
@@ -261,6 +267,12 @@ private:
     // The last applied statistics read held as many rows as the store's
     // limit: older sessions may be missing from the lists.
     bool statsRowsAtLimit_ = false;
+    // Deletions change no list version, yet a refresh that read before one
+    // committed would bring its session back: counted here, they make such
+    // a refresh read again once none is left running.
+    quint64 deletionsStarted_ = 0;
+    int deletionsRunning_ = 0;
+    std::function<void()> refreshAfterDeletions_;
     HeldTaskSet tasks_;
 };
 

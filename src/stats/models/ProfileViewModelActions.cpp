@@ -11,6 +11,9 @@ namespace tavlo {
 // One deletion's background part.
 struct ProfileViewModel::Deletion {
     QUuid id;
+    // The store's profile when the delete was asked for: the task may run
+    // after a switch.
+    QString profile;
     // The handler learns of it.
     bool notifyHandler = false;
     // A stage whose remaining sessions are read from the database after the
@@ -37,7 +40,7 @@ void ProfileViewModel::deleteSession(const QUuid& id, SessionStore& store)
     if (allHistory_->totalSessionCount() > 0)
         allHistory_->setTotalSessionCount(allHistory_->totalSessionCount() - 1);
 
-    Deletion deletion{id, record.has_value(), rebuildAfterRemoval(record), {}, {}};
+    Deletion deletion{id, store.profileId(), record.has_value(), rebuildAfterRemoval(record), {}, {}};
     if (record) {
         deletion.language = record->language;
         deletion.layoutId = record->layoutId;
@@ -62,7 +65,7 @@ void ProfileViewModel::deleteLearnSession(const QUuid& id, SessionStore& store)
     if (allHistory_->totalSessionCount() > 0)
         allHistory_->setTotalSessionCount(allHistory_->totalSessionCount() - 1);
 
-    Deletion deletion{id, true, rebuildAfterRemoval(record), {}, {}};
+    Deletion deletion{id, store.profileId(), true, rebuildAfterRemoval(record), {}, {}};
     if (record) {
         deletion.language = record->language;
         deletion.layoutId = record->layoutId;
@@ -88,11 +91,13 @@ void ProfileViewModel::updateAllBestWpm()
 
 void ProfileViewModel::startDeletion(Deletion deletion, SessionStore& store)
 {
+    ++deletionsStarted_;
+    ++deletionsRunning_;
     QPointer<SessionStore> guarded = &store;
     tasks_.start(
         TaskPriority::userInitiated,
         [store = &store, deletion] {
-            store->deleteSession(deletion.id);
+            store->deleteSession(deletion.id, deletion.profile);
             std::optional<QList<SessionStore::StageFigures>> remaining;
             if (!deletion.stageFromDatabase)
                 return remaining;
@@ -113,6 +118,10 @@ void ProfileViewModel::startDeletion(Deletion deletion, SessionStore& store)
             return remaining;
         },
         [this, guarded, deletion](std::optional<QList<SessionStore::StageFigures>> remaining) {
+            // The row is gone (or stays for good): a refresh held back for it
+            // may read now.
+            if (--deletionsRunning_ == 0 && refreshAfterDeletions_)
+                std::exchange(refreshAfterDeletions_, {})();
             if (!guarded)
                 return;
             allHistory_->reloadFromStore(*guarded).then(this, [this, guarded, deletion, remaining] {

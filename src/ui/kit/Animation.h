@@ -31,5 +31,11 @@ Motion sessionStateEase();
 // meet without a kink. i = n − 1 adds a zero-length curve; an index out of
 // range adds nothing.
 void addSmoothSegment(QPainterPath& path, const std::vector<QPointF>& points, int i, qreal tension);
+// The same for a line that must not overshoot its points (a chart's
+// curve): the slope at a point is the mean of its two neighbouring slopes,
+// zero at a peak, a trough or beside a flat stretch, and never steeper than
+// three times either (monotone cubic interpolation, x ascending). Each
+// segment then stays between the heights of its two ends.
+void addMonotoneSegment(QPainterPath& path, const std::vector<QPointF>& points, int i);
 
 }  // namespace tavlo

@@ -166,6 +166,7 @@ ResultsStatusBarView::ResultsStatusBarView(AppViewModel* settings, std::function
     setObjectName(QStringLiteral("resultsStatusBar"));
     delete_ = new StatusBarToggle(symbol("trash"), {}, false, std::move(onDeleteSession), this);
     share_ = new StatusBarToggle(symbol("square.and.arrow.up"), {}, false, std::move(onShare), this);
+    share_->setObjectName(kShareChipName);
     stats_ = makeStatsChip(this, settings, std::move(onStats), [this] {
         delete_->setLabel(localized(QStringLiteral("statusbar.action.deleteSession"), QStringLiteral("Delete Session")));
         share_->setLabel(localized(QStringLiteral("statusbar.action.share"), QStringLiteral("Share")));

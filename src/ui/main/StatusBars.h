@@ -79,6 +79,9 @@ public:
                          std::function<void()> onDeleteSession, QWidget* parent = nullptr,
                          std::function<void()> onShare = {});
 
+    // The Share chip's object name: the share menu opens at it.
+    static inline const QString kShareChipName = QStringLiteral("shareChip");
+
     StatusBarToggle* deleteSession() const { return delete_; }
     StatusBarToggle* share() const { return share_; }
     StatusBarToggle* stats() const { return stats_; }

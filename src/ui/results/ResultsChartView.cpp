@@ -22,16 +22,17 @@ namespace {
 
 constexpr int kHoverDelayMs = 250;
 constexpr int kFadeMs = 150;
-constexpr double kTension = 0.3;
 
 // One stroked path per second: segments drawn apart meet without a kink.
+// Monotone, so no curve bulges past its points and out of the plot (a burst
+// of fast keys at the top of the scale did).
 void strokeSegments(QPainter& painter, const std::vector<QPointF>& points, const QPen& pen)
 {
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
     for (int i = 0; i + 1 < static_cast<int>(points.size()); ++i) {
         QPainterPath path;
-        addSmoothSegment(path, points, i, kTension);
+        addMonotoneSegment(path, points, i);
         painter.drawPath(path);
     }
 }

@@ -1,6 +1,7 @@
 #include "ui/results/ResultsSharePresenter.h"
 
 #include "platform/views/ShareImageMenu.h"
+#include "ui/main/StatusBars.h"
 #include "ui/results/ResultsShareCard.h"
 
 #include <QApplication>
@@ -41,6 +42,17 @@ QPoint ResultsSharePresenter::menuAnchor(QSize viewSize)
     return {viewSize.width() - 140, viewSize.height() - 30};
 }
 
+QWidget* ResultsSharePresenter::shareChip(QWidget* view)
+{
+    if (!view)
+        return nullptr;
+    for (QWidget* chip : view->findChildren<QWidget*>(ResultsStatusBarView::kShareChipName)) {
+        if (chip->isVisible())
+            return chip;
+    }
+    return nullptr;
+}
+
 ShareImageMenu* ResultsSharePresenter::menu() const
 {
     return menu_.data();
@@ -58,7 +70,11 @@ void ResultsSharePresenter::present(const SessionResult& result, SpeedUnit unit,
         return;
     delete menu_.data();
     menu_ = new ShareImageMenu(std::move(image), *targets_.chooser, *targets_.clipboard, view);
-    menu_->popUpAbove(view, menuAnchor(view->size()));
+    // At the chip that asked, not at a fixed point (over the Stats chip).
+    if (QWidget* chip = shareChip(view))
+        menu_->popUpAbove(chip, QPoint(0, 0));
+    else
+        menu_->popUpAbove(view, menuAnchor(view->size()));
 }
 
 }  // namespace tavlo

@@ -14,9 +14,10 @@ namespace tavlo {
 class ShareImageMenu;
 
 // The interface's share step: renders the card at scale 2, makes the image
-// of half its pixel size in points, and opens the Save/Copy menu above a
-// point 140 in from the right and 30 up from the bottom of the main
-// window's central widget. Nothing opens without a bitmap or a window.
+// of half its pixel size in points, and opens the Save/Copy menu above the
+// main view's shown Share chip (its left edge on the chip's), or, without
+// one, above a point 140 in from the right and 30 up from the bottom of the
+// main window's central widget. Nothing opens without a bitmap or a window.
 // GUI thread.
 class ResultsSharePresenter final : public ShareResultPresenter {
 public:
@@ -36,8 +37,11 @@ public:
 
     // The menu opened last, while it is open (tests).
     ShareImageMenu* menu() const;
-    // Where the menu's bottom-left corner goes in a view of that size.
+    // Where the menu's bottom-left corner goes in a view of that size when
+    // the view shows no Share chip.
     static QPoint menuAnchor(QSize viewSize);
+    // The view's visible Share chip of the results bar, or none.
+    static QWidget* shareChip(QWidget* view);
     // The active window's central widget, or none.
     static QWidget* activeMainView();
 
