@@ -1,14 +1,15 @@
 // The desktop entry that lists Tavlo among the desktop's applications, and
 // its icon.
-#include <QFile>
 #include "support/SourcePaths.h"
+
+#include <QFile>
 #include <QIcon>
 #include <QProcess>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
 namespace {
-const QString kEntry = test::sourcePath(QStringLiteral("resources/app/tavlo.desktop"));
+const QString kEntry = tavlo::test::sourcePath(QStringLiteral("resources/app/tavlo.desktop"));
 }
 
 TEST(DesktopEntry, IsValidAndNamesTheAppItsIconAndCategory)

@@ -112,7 +112,7 @@ QList<Include> includesUnder(const QString& root)
 
 TEST(LayerIncludes, TheSourceTreeKeepsTheLayers)
 {
-    const QList<Include> includes = includesUnder(test::sourcePath(QStringLiteral("src")));
+    const QList<Include> includes = includesUnder(tavlo::test::sourcePath(QStringLiteral("src")));
     ASSERT_GT(includes.size(), 100);
     QStringList report;
     for (const Include& include : includes) {

@@ -208,8 +208,8 @@ QString quoted(const QString& text)
 
 TEST(StringTables, EveryKeyTranslatedUsedAndConsistent)
 {
-    const QString sourceRoot = test::sourcePath(QStringLiteral("src"));
-    const QString tableRoot = test::sourcePath(QStringLiteral("resources/strings"));
+    const QString sourceRoot = tavlo::test::sourcePath(QStringLiteral("src"));
+    const QString tableRoot = tavlo::test::sourcePath(QStringLiteral("resources/strings"));
     const Scan scan = scanSources(sourceRoot);
     ASSERT_FALSE(scan.uses.isEmpty()) << "no localized texts found under " << sourceRoot.toStdString();
     QStringList problems = scan.problems;
