@@ -5,18 +5,27 @@
 #include "learn/views/LessonPickerParts.h"
 #include "learn/views/LessonProgressCard.h"
 #include "learn/views/StageRowButton.h"
+#include "learn/views/StageScrollHint.h"
 #include "model/CardInfoContent.h"
+#include "platform/AccessibilityPrefs.h"
 #include "platform/Localized.h"
 #include "settings/LocalizationManager.h"
 #include "ui/kit/CardInfoButton.h"
+#include "ui/kit/Easing.h"
 #include "ui/kit/KitStyle.h"
 #include "ui/kit/ShakeHost.h"
 #include "ui/kit/UiFont.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPropertyAnimation>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 
 namespace tavlo {
 namespace {
@@ -47,12 +56,26 @@ QString capitals(const QString& text)
     return LocalizationManager::shared().currentLocale().toUpper(text);
 }
 
+// Out over the first half of the loop and back over the second, each half
+// eased in and out: the chevrons' bob as one looping animation.
+qreal outAndBack(qreal progress)
+{
+    static const QEasingCurve ease = easeInOutCurve();
+    return progress < 0.5 ? ease.valueForProgress(2 * progress) : ease.valueForProgress(2 - 2 * progress);
+}
+
 }  // namespace
 
 LessonPickerPanel::LessonPickerPanel(const LessonPickerSnapshot& snapshot, const LessonPickerViewState& view,
-                                     SpeedUnit unit, Actions actions, const PickerRowServices& services,
-                                     QWidget* parent)
-    : QWidget(parent), actions_(std::move(actions)), snapshot_(snapshot), unit_(unit)
+                                     SpeedUnit unit, Actions actions, ListFrame frame,
+                                     const PickerRowServices& services, QWidget* parent)
+    : QWidget(parent),
+      actions_(std::move(actions)),
+      snapshot_(snapshot),
+      unit_(unit),
+      metrics_(frame.metrics ? frame.metrics : &ownMetrics_),
+      visibleScreenHeight_(std::move(frame.visibleScreenHeight)),
+      prefs_(services.prefs ? *services.prefs : AccessibilityPrefs::shared())
 {
     kit::ensureInstalled();
     auto* column = new QVBoxLayout(this);
@@ -114,7 +137,32 @@ LessonPickerPanel::LessonPickerPanel(const LessonPickerSnapshot& snapshot, const
     listArea_->setAutoFillBackground(false);
     listArea_->viewport()->setAutoFillBackground(false);
     list_->setAutoFillBackground(false);
+    // The list keeps its own height: the area never stretches it.
+    list_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     column->addWidget(listArea_);
+
+    // Over the viewport, full width, each at its edge.
+    topHint_ = new StageScrollHint(StageScrollHint::Edge::top, listArea_);
+    bottomHint_ = new StageScrollHint(StageScrollHint::Edge::bottom, listArea_);
+    connect(topHint_, &QAbstractButton::clicked, this, [this] { scrollByPage(false); });
+    connect(bottomHint_, &QAbstractButton::clicked, this, [this] { scrollByPage(true); });
+
+    bob_ = new QVariantAnimation(this);
+    bob_->setStartValue(0.0);
+    bob_->setEndValue(1.0);
+    bob_->setDuration(2 * StageListScroll::kBobMilliseconds);
+    QEasingCurve bobCurve;
+    bobCurve.setCustomType(outAndBack);
+    bob_->setEasingCurve(bobCurve);
+    bob_->setLoopCount(-1);
+    connect(bob_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { applyBob(v.toDouble()); });
+    connect(&prefs_, &AccessibilityPrefs::reduceMotionChanged, this, &LessonPickerPanel::updateBob);
+
+    QScrollBar* bar = listArea_->verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, &LessonPickerPanel::reportMetrics);
+    connect(bar, &QScrollBar::rangeChanged, this, &LessonPickerPanel::reportMetrics);
+    list_->installEventFilter(this);
+    listArea_->installEventFilter(this);
 
     connect(&LocalizationManager::shared(), &LocalizationManager::updateCounterChanged, this,
             &LessonPickerPanel::applyTexts);
@@ -189,8 +237,133 @@ void LessonPickerPanel::apply(const LessonPickerSnapshot& snapshot, const Lesson
         courseInfo_->setInfo(CardInfoContent::courseInfo(unit));
         graduateInfo_->setInfo(CardInfoContent::graduateInfo(unit));
     }
-    // The list shows whole.
-    listArea_->setFixedHeight(list_->sizeHint().height());
+    updateFrame();
+}
+
+double LessonPickerPanel::listHeight() const
+{
+    return StageListScroll::listHeight(visibleScreenHeight_ ? visibleScreenHeight_() : std::nullopt, *metrics_);
+}
+
+void LessonPickerPanel::reportMetrics()
+{
+    const QScrollBar* bar = listArea_->verticalScrollBar();
+    if (StageListScroll::recordScrollMetrics(*metrics_, std::max(0, bar->value()), list_->height()))
+        updateFrame();
+}
+
+void LessonPickerPanel::updateFrame()
+{
+    const int height = static_cast<int>(std::lround(listHeight()));
+    // The popover follows the panel's new size hint.
+    if (listArea_->minimumHeight() != height || listArea_->maximumHeight() != height)
+        listArea_->setFixedHeight(height);
+    placeHints();
+    updateHints();
+}
+
+void LessonPickerPanel::placeHints()
+{
+    const int width = listArea_->width();
+    const int height = topHint_->sizeHint().height();
+    topHint_->setGeometry(0, 0, width, height);
+    bottomHint_->setGeometry(0, listArea_->height() - height, width, height);
+    topHint_->raise();
+    bottomHint_->raise();
+}
+
+void LessonPickerPanel::updateHints()
+{
+    const double height = listHeight();
+    topHint_->setShown(StageListScroll::canScrollUp(*metrics_, height));
+    bottomHint_->setShown(StageListScroll::canScrollDown(*metrics_, height));
+    updateBob();
+}
+
+void LessonPickerPanel::updateBob()
+{
+    const bool wanted = (topHint_->isShown() || bottomHint_->isShown()) && !prefs_.reduceMotion() && isVisible();
+    if (!wanted) {
+        bob_->stop();
+        applyBob(0);
+        return;
+    }
+    if (bob_->state() != QAbstractAnimation::Running)
+        bob_->start();
+    applyBob(bob_->currentValue().toDouble());
+}
+
+void LessonPickerPanel::applyBob(qreal value)
+{
+    // Each chevron moves only while its hint shows, outwards.
+    const bool running = bob_->state() == QAbstractAnimation::Running;
+    topHint_->setChevronOffset(running && topHint_->isShown() ? -StageListScroll::kBobDistance * value : 0);
+    bottomHint_->setChevronOffset(running && bottomHint_->isShown() ? StageListScroll::kBobDistance * value : 0);
+}
+
+int LessonPickerPanel::rowTopValue(int index) const
+{
+    const PickerRowButton* target = row(index);
+    const int top = target ? target->host()->mapTo(list_, QPoint(0, 0)).y() : 0;
+    return std::clamp(top, 0, listArea_->verticalScrollBar()->maximum());
+}
+
+void LessonPickerPanel::scrollByPage(bool down)
+{
+    const int target = StageListScroll::scrollByPage(*metrics_, listHeight(), down, LessonPicker::kFinalTestIndex);
+    QScrollBar* bar = listArea_->verticalScrollBar();
+    if (!page_) {
+        page_ = new QPropertyAnimation(bar, "value", this);
+        page_->setDuration(StageListScroll::kPageMilliseconds);
+        page_->setEasingCurve(easeInOutCurve());
+    }
+    page_->stop();
+    page_->setStartValue(bar->value());
+    page_->setEndValue(rowTopValue(target));
+    page_->start();
+}
+
+void LessonPickerPanel::initialScroll()
+{
+    const int index = StageListScroll::initialRow(snapshot_.graduating, snapshot_.current, LessonPicker::kFinalTestIndex);
+    const PickerRowButton* target = row(index);
+    if (!target)
+        return;
+    QScrollBar* bar = listArea_->verticalScrollBar();
+    const int top = target->host()->mapTo(list_, QPoint(0, 0)).y();
+    bar->setValue(StageListScroll::initialScrollValue(top, target->host()->height(), listArea_->viewport()->height(),
+                                                      bar->maximum()));
+}
+
+void LessonPickerPanel::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        // After the first layout, so the rows stand where they will; the
+        // timer dies with the panel.
+        QTimer::singleShot(0, this, &LessonPickerPanel::initialScroll);
+    }
+    updateBob();
+}
+
+void LessonPickerPanel::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    // A closed picker costs nothing.
+    bob_->stop();
+    applyBob(0);
+}
+
+bool LessonPickerPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize) {
+        if (watched == list_)
+            reportMetrics();
+        else if (watched == listArea_)
+            placeHints();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void LessonPickerPanel::applyTexts()

@@ -9,6 +9,8 @@
 #include "ui/kit/SolidPopoverButton.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 
@@ -118,10 +120,23 @@ QWidget* LessonSelector::buildPanel()
     actions.pickStage = [this](int stage, double stars) { pickStage(stage, stars); };
     actions.pickFinalTest = [this](double stars) { pickFinalTest(stars); };
     actions.highlight = [this](int index) { highlight(index); };
-    auto* panel = new LessonPickerPanel(snapshot_, view_, settings_.speedUnit(), std::move(actions),
+    LessonPickerPanel::ListFrame frame{&scrollMetrics_, [this] { return visibleScreenHeight(); }};
+    auto* panel = new LessonPickerPanel(snapshot_, view_, settings_.speedUnit(), std::move(actions), std::move(frame),
                                         {services_.scheduler, services_.prefs});
     panel_ = panel;
     return panel;
+}
+
+std::optional<double> LessonSelector::visibleScreenHeight() const
+{
+    if (services_.visibleScreenHeight)
+        return services_.visibleScreenHeight();
+    QScreen* screen = window()->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return std::nullopt;
+    return screen->availableGeometry().height();
 }
 
 void LessonSelector::openChanged(bool open)

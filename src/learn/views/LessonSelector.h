@@ -24,6 +24,9 @@ struct LessonSelectorServices {
     Scheduler* scheduler = nullptr;       // Scheduler::gui(): row shakes, star springs
     AccessibilityPrefs* prefs = nullptr;  // AccessibilityPrefs::shared()
     DiagnosticLogger* logger = nullptr;   // DiagnosticLogger::shared(): the "[DRILL/toolbar]" lines
+    // The visible height of the screen the list is sized for; empty: the
+    // main window's screen (the primary one when it has none).
+    std::function<std::optional<double>()> visibleScreenHeight;
 };
 
 // The learn course's place in the toolbar: a frame at least 380 wide with
@@ -62,6 +65,12 @@ public:
     // The drill letters the face shows.
     QStringList drillLetters() const { return drillLetters_; }
     const LessonPickerViewState& viewState() const { return view_; }
+    // The stage list's height and offset as last measured; kept between
+    // openings.
+    const StageListMetrics& scrollMetrics() const { return scrollMetrics_; }
+    // The visible height of the screen the list is sized for; none without
+    // a screen.
+    std::optional<double> visibleScreenHeight() const;
     bool hasKeyMonitor() const { return keyMonitor_; }
 
     // A click on a stage row (it shakes rated stars) or on the Final Test.
@@ -94,6 +103,7 @@ private:
     LessonPickerSnapshot snapshot_;
     QStringList drillLetters_;
     LessonPickerViewState view_;
+    StageListMetrics scrollMetrics_;
     LessonSelectorFace* face_;
     SolidPopoverButton* popover_;
     QPointer<LessonPickerPanel> panel_;

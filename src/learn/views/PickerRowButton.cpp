@@ -1,5 +1,6 @@
 #include "learn/views/PickerRowButton.h"
 
+#include "learn/views/StageListScroll.h"
 #include "settings/ThemeManager.h"
 #include "ui/kit/KitStyle.h"
 #include "ui/kit/ShakeHost.h"
@@ -143,6 +144,10 @@ PickerRowButton::PickerRowButton(QWidget* parent, const PickerRowServices& servi
     layout->setContentsMargins(12, 7, 12 - room, 7);
     figures->setContentsMargins(0, 0, std::max(0, 6 - room), 0);
 
+    // Every row is at least one pitch high, a phase's name as much as a row
+    // of chips: the list pages by that pitch.
+    setMinimumHeight(static_cast<int>(StageListScroll::kRowPitch));
+
     connect(this, &QAbstractButton::clicked, this, &PickerRowButton::onClicked);
     connect(&ThemeManager::shared(), &ThemeManager::effectiveThemeIdChanged, this,
             [this] { stars_->setEmptyColor(kit::colors().textUntyped, 0.35); });
@@ -152,12 +157,12 @@ PickerRowButton::~PickerRowButton() = default;
 
 QSize PickerRowButton::sizeHint() const
 {
-    return layout()->sizeHint();
+    return layout()->sizeHint().expandedTo(minimumSize());
 }
 
 QSize PickerRowButton::minimumSizeHint() const
 {
-    return layout()->minimumSize();
+    return layout()->minimumSize().expandedTo(minimumSize());
 }
 
 void PickerRowButton::applyCommon(PickerRowIcon icon, const QString& number, qint64 bestWpm, double bestAcc,
