@@ -77,11 +77,14 @@ protected:
         });
     }
 
-    LessonSelector& build(bool active = false)
+    LessonSelector& build(bool active = false, bool withFinalTestAction = true)
     {
         window = std::make_unique<QWidget>();
         auto* layout = new QHBoxLayout(window.get());
-        selector = new LessonSelector(*app, *engine, active, [this] { ++finalTests; }, window.get(),
+        std::function<void()> action;
+        if (withFinalTestAction)
+            action = [this] { ++finalTests; };
+        selector = new LessonSelector(*app, *engine, active, action, window.get(),
                                       {&scheduler, &prefs, &liveLog.logger});
         layout->addWidget(selector);
         window->resize(700, 60);
@@ -283,6 +286,25 @@ TEST_F(LessonPickerSelector, TheFinalTestRowStartsTheTestAndCloses)
     QCoreApplication::processEvents();
     EXPECT_EQ(finalTests, 2);
     EXPECT_FALSE(selector->isOpen());
+}
+
+TEST_F(LessonPickerSelector, WithoutAFinalTestActionAPickOnlyCloses)
+{
+    onStages(15, 15, 16, true);
+    build(false, false);
+    open();
+    key(Qt::Key_Down);
+    ASSERT_EQ(highlighted(), 16);
+    key(Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(selector->isOpen());
+    EXPECT_FALSE(app->isPopoverOpen());
+    LessonPickerPanel* panel = open();
+    ASSERT_NE(panel, nullptr);
+    click(panel->finalTestRow());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(selector->isOpen());
+    EXPECT_EQ(finalTests, 0);
 }
 
 TEST_F(LessonPickerSelector, WhileGraduatingTheFinalTestIsHighlightedAndNamed)
