@@ -2,7 +2,7 @@
 // logs, how the keyboard moves and acts, what the rows and the card get,
 // the popover's width and the spoken texts.
 #include "LearnEngineTestSupport.h"
-#include "learn/Curriculum.h"
+#include "model/Curriculum.h"
 #include "learn/views/LessonPickerRules.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // opens, picks with the mouse and the keys, the session fade, and every way
 // the popover closes.
 #include "LearnEngineTestSupport.h"
-#include "learn/Curriculum.h"
+#include "model/Curriculum.h"
 #include "learn/views/FinalTestRowButton.h"
 #include "learn/views/LessonPickerPanel.h"
 #include "learn/views/LessonPickerParts.h"
@@ -11,7 +11,7 @@
 #include "learn/views/LessonSelectorFace.h"
 #include "learn/views/StageRowButton.h"
 #include "platform/AccessibilityPrefs.h"
-#include "settings/AppViewModel.h"
+#include "appmodel/AppViewModel.h"
 #include "support/ManualAnimationDriver.h"
 #include "ui/KitTestSupport.h"
 #include "ui/kit/LetterChipsRow.h"

@@ -1,7 +1,7 @@
 // The stage picker's scroll frame: the rules of its height, hints, pages and
 // opening position, and the frame itself in an open picker.
 #include "LearnEngineTestSupport.h"
-#include "learn/Curriculum.h"
+#include "model/Curriculum.h"
 #include "learn/views/FinalTestRowButton.h"
 #include "learn/views/LessonPickerPanel.h"
 #include "learn/views/LessonSelector.h"
@@ -10,7 +10,7 @@
 #include "learn/views/StageRowButton.h"
 #include "learn/views/StageScrollHint.h"
 #include "platform/AccessibilityPrefs.h"
-#include "settings/AppViewModel.h"
+#include "appmodel/AppViewModel.h"
 #include "support/ManualAnimationDriver.h"
 #include "ui/KitTestSupport.h"
 #include "ui/kit/PopoverWindow.h"

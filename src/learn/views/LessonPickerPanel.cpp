@@ -1,6 +1,6 @@
 #include "learn/views/LessonPickerPanel.h"
 
-#include "learn/Curriculum.h"
+#include "model/Curriculum.h"
 #include "learn/views/FinalTestRowButton.h"
 #include "learn/views/LessonPickerParts.h"
 #include "learn/views/LessonProgressCard.h"

@@ -1,6 +1,6 @@
 #include "learn/views/LessonPickerRules.h"
 
-#include "learn/Curriculum.h"
+#include "model/Curriculum.h"
 #include "learn/LearnEngine.h"
 #include "learn/LearnGoals.h"
 #include "platform/LocalizedFormat.h"

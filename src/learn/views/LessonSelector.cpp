@@ -1,10 +1,10 @@
 #include "learn/views/LessonSelector.h"
 
+#include "appmodel/AppViewModel.h"
 #include "diagnostics/DiagnosticLogger.h"
 #include "learn/LearnEngine.h"
 #include "learn/views/LessonPickerPanel.h"
 #include "learn/views/LessonSelectorFace.h"
-#include "settings/AppViewModel.h"
 #include "settings/LocalizationManager.h"
 #include "ui/kit/SolidPopoverButton.h"
 
