@@ -1,10 +1,14 @@
 // The toolbar: its faces and session layers, the badge, the mode dropdown,
 // the time selector, the custom texts section, the statistics filter
-// dropdown, the layout order and the lesson selector stand-in.
+// dropdown, the layout order and the lesson selector in the toolbar.
 #include "ToolbarTestSupport.h"
 #include "diagnostics/DiagnosticRecorder.h"
 #include "learn/LearnEngine.h"
+#include "learn/views/LessonPickerPanel.h"
+#include "learn/views/LessonPickerParts.h"
 #include "learn/views/LessonSelector.h"
+#include "learn/views/LessonSelectorFace.h"
+#include "learn/views/StageRowButton.h"
 #include "model/Curriculum.h"
 #include "settings/ProfileSettings.h"
 #include "stats/SessionFormatters.h"
@@ -189,7 +193,9 @@ TEST(ToolbarLayers, TheRealViewShowsHidesAndLetsThePointerPassKeepingPlaces)
     view->refresh();
     EXPECT_TRUE(view->lessonSelector()->isVisible());
     EXPECT_TRUE(passesPointer(view->lessonSelector()));
-    EXPECT_FALSE(view->lessonSelector()->button()->isEnabled());
+    EXPECT_TRUE(view->lessonSelector()->face()->isSessionActive());
+    click(view->lessonSelector()->face());
+    EXPECT_FALSE(view->lessonSelector()->isOpen());
     h.hint = true;
     view->refresh();
     EXPECT_FALSE(view->lessonSelector()->isVisible());
@@ -723,44 +729,42 @@ TEST(ToolbarLayoutOrder, FamiliesInTheirOrderStableWithinAndUnknownLast)
     EXPECT_EQ(order({{"only", "nothing"}}), QStringList{"only"});
 }
 
-// ---- lesson selector stand-in
+// ---- lesson selector
 
-TEST(LessonSelector, StagesUpToTheHighestTheCurrentCheckedAndTheFinalTest)
+TEST(LessonSelector, TheToolbarsSelectorOpensThePickerAndFollowsTheSessionFlag)
 {
-    test::ToolbarFakes fakes;
-    LearnEngine learn{LearnEngine::Services{&fakes.defaults}};
-    LanguageLearnProgress track = learn.currentLanguageProgress();
+    ToolbarHarness h;
+    LanguageLearnProgress track = h.learn.currentLanguageProgress();
     track.currentGroupIndex = 2;
     track.highestUnlockedGroup = 3;
-    learn.setCurrentLanguageProgress(track);
-    learn.switchLanguage(learn.currentLanguage());
-    int finalTests = 0;
-    LessonSelector selector(*fakes.settings, learn, false, [&] { ++finalTests; });
-    EXPECT_EQ(selector.button()->label(), learnStageTitle(2, learn.currentLanguage()));
+    h.learn.setCurrentLanguageProgress(track);
+    h.learn.switchLanguage(h.learn.currentLanguage());
+    h.fakes.settings->setMode(AppMode::learn);
+    auto view = h.make();
+    LessonSelector* selector = view->lessonSelector();
+    ASSERT_TRUE(selector->isVisible());
+    EXPECT_EQ(selector->face()->title()->text(), QStringLiteral("Stage 3"));
 
-    QWidget* panel = test::openPanel(selector.button());
-    QList<PopoverMenuItem*> rows = panel->findChildren<PopoverMenuItem*>();
-    ASSERT_EQ(rows.size(), LessonSelector::kStageCount);
-    EXPECT_EQ(checkedRows(panel), QStringList{"stage2"});
-    EXPECT_FALSE(rows[3]->isDisabled());
-    EXPECT_TRUE(rows[4]->isDisabled());
-    click(rows[1]);
-    EXPECT_EQ(learn.currentGroupIndex(), 1);
-    EXPECT_FALSE(selector.button()->isOpen());
+    click(selector->face());
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(selector->isOpen());
+    EXPECT_TRUE(h.fakes.settings->isPopoverOpen());
+    LessonPickerPanel* panel = selector->panel();
+    ASSERT_NE(panel, nullptr);
+    click(panel->stageRow(1));
+    EXPECT_EQ(h.learn.currentGroupIndex(), 1);
+    EXPECT_TRUE(selector->isOpen());
 
-    track = learn.currentLanguageProgress();
-    track.highestUnlockedGroup = 15;
-    track.bestAccuracy[Curriculum::phaseId(Curriculum::numbersStage)] = 96;
-    learn.setCurrentLanguageProgress(track);
-    ASSERT_TRUE(learn.canTakeFinalTest());
-    panel = test::openPanel(selector.button());
-    PopoverMenuItem* finalTest = visibleChild<PopoverMenuItem>(panel, "finalTest");
-    ASSERT_NE(finalTest, nullptr);
-    click(finalTest);
-    EXPECT_EQ(finalTests, 1);
+    // A session starting keeps the picker open; the face fades and ignores clicks.
+    h.active = true;
+    view->refresh();
+    EXPECT_TRUE(selector->face()->isSessionActive());
+    EXPECT_TRUE(selector->isOpen());
 
-    selector.setIsSessionActive(true);
-    EXPECT_FALSE(selector.button()->isEnabled());
-    click(selector.button());
-    EXPECT_FALSE(selector.button()->isOpen());
+    // The statistics face takes the selector away, and the flag with it.
+    h.fakes.settings->setShowProfile(true);
+    QCoreApplication::processEvents();
+    settle();
+    EXPECT_EQ(view->lessonSelector(), nullptr);
+    EXPECT_FALSE(h.fakes.settings->isPopoverOpen());
 }

@@ -1,100 +1,256 @@
 #include "learn/views/LessonSelector.h"
 
 #include "appmodel/AppViewModel.h"
+#include "diagnostics/DiagnosticLogger.h"
 #include "learn/LearnEngine.h"
-#include "platform/Localized.h"
+#include "learn/views/LessonPickerPanel.h"
+#include "learn/views/LessonSelectorFace.h"
 #include "settings/LocalizationManager.h"
-#include "stats/SessionFormatters.h"
-#include "ui/kit/DropdownButton.h"
-#include "ui/kit/PopoverMenuItem.h"
-#include "ui/main/DropdownPanel.h"
+#include "ui/kit/SolidPopoverButton.h"
 
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QHBoxLayout>
-#include <QVBoxLayout>
+#include <QKeyEvent>
 
 namespace tavlo {
-namespace {
-
-QString finalTestTitle()
-{
-    return localized(QStringLiteral("learn.finalTest"), QStringLiteral("Final Test"));
-}
-
-}  // namespace
 
 LessonSelector::LessonSelector(AppViewModel& settings, LearnEngine& engine, bool isSessionActive,
-                               std::function<void()> onStartFinalTest, QWidget* parent)
-    : QWidget(parent)
-    , settings_(settings)
-    , engine_(engine)
-    , isSessionActive_(isSessionActive)
-    , onStartFinalTest_(std::move(onStartFinalTest))
+                               std::function<void()> onStartFinalTest, QWidget* parent,
+                               LessonSelectorServices services)
+    : QWidget(parent),
+      settings_(settings),
+      engine_(engine),
+      isSessionActive_(isSessionActive),
+      onStartFinalTest_(std::move(onStartFinalTest)),
+      services_(services),
+      logger_(services.logger ? *services.logger : DiagnosticLogger::shared())
 {
+    setMinimumWidth(LessonPicker::kMinimumFrameWidth);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    button_ = new DropdownButton(symbol("graduationcap"), QString(), ArrowEdge::bottom, false, std::nullopt,
-                                 [this](std::function<void()> close) { return buildPanel(close); }, this);
-    button_->setObjectName(QStringLiteral("lesson"));
-    layout->addWidget(button_);
-    refreshButton();
-    setIsSessionActive(isSessionActive);
-    connect(&engine, &LearnEngine::progressChanged, this, &LessonSelector::refreshButton);
-    connect(&engine, &LearnEngine::currentLanguageChanged, this, &LessonSelector::refreshButton);
-    connect(&engine, &LearnEngine::isGraduationTestActiveChanged, this, &LessonSelector::refreshButton);
+    layout->addStretch();
+    face_ = new LessonSelectorFace(this);
+    face_->setObjectName(QStringLiteral("lesson"));
+    layout->addWidget(face_, 0, Qt::AlignVCenter);
+    face_->setSessionActive(isSessionActive, false);
+
+    popover_ = new SolidPopoverButton(face_, ArrowEdge::bottom, false, [this] { return buildPanel(); }, this);
+    // The arrow 43 in from the face's trailing edge, 12 below its middle.
+    popover_->setAnchorPoint([this] { return QPoint(face_->width() - 43, face_->height() / 2 + 12); });
+    connect(popover_, &SolidPopoverButton::openChanged, this, &LessonSelector::openChanged);
+    connect(face_, &QAbstractButton::clicked, this, [this] {
+        // The toolbar lets the pointer through during a session; a click
+        // that still arrives changes nothing.
+        if (!isSessionActive_)
+            setOpen(!isOpen());
+    });
+
+    const auto refresh = [this] { refreshSnapshot(); };
+    for (auto signal : {&LearnEngine::progressChanged, &LearnEngine::sessionChanged,
+                        &LearnEngine::isGraduationTestActiveChanged, &LearnEngine::userSelectedRegularStageChanged,
+                        &LearnEngine::currentLanguageChanged, &LearnEngine::currentLayoutIdChanged,
+                        &LearnEngine::unlockedLettersChanged})
+        connect(&engine, signal, this, refresh);
     connect(&LocalizationManager::shared(), &LocalizationManager::updateCounterChanged, this,
-            &LessonSelector::refreshButton);
+            [this] { refreshSnapshot(true); });
+    connect(&settings, &AppViewModel::speedUnitChanged, this, &LessonSelector::applyPanel);
+    refreshSnapshot(true);
+}
+
+LessonSelector::~LessonSelector()
+{
+    // The popover goes with the face without a word: close the books here.
+    disconnect(popover_, nullptr, this, nullptr);
+    removeKeyMonitor();
+    if (raisedPopoverFlag_)
+        settings_.setIsPopoverOpen(false);
+}
+
+bool LessonSelector::isOpen() const
+{
+    return popover_->isOpen();
+}
+
+void LessonSelector::setOpen(bool open)
+{
+    popover_->setOpen(open);
 }
 
 void LessonSelector::setIsSessionActive(bool active)
 {
+    if (active == isSessionActive_)
+        return;
     isSessionActive_ = active;
-    button_->setEnabled(!active);
-    if (active && button_->isOpen())
-        button_->setOpen(false);
+    logger_.log(LessonPicker::sessionFlipLine(snapshot_, active));
+    face_->setSessionActive(active);
+    // The drill letters switch between the frozen and the live list.
+    refreshSnapshot(true);
 }
 
-void LessonSelector::refreshButton()
+void LessonSelector::refreshSnapshot(bool force)
 {
-    const QString title = engine_.isGraduationTestActive()
-                              ? finalTestTitle()
-                              : learnStageTitle(engine_.currentGroupIndex(), engine_.currentLanguage());
-    if (title != button_->label())
-        button_->setLabel(title);
+    LessonPickerSnapshot next = readLessonPickerSnapshot(engine_);
+    if (!force && next == snapshot_)
+        return;
+    snapshot_ = std::move(next);
+    recomputeDrill();
+    face_->setContent(snapshot_, drillLetters_);
+    applyPanel();
 }
 
-QWidget* LessonSelector::buildPanel(const std::function<void()>& close)
+void LessonSelector::recomputeDrill()
 {
-    QVBoxLayout* stack = nullptr;
-    QWidget* panel = panelColumn(nullptr, &stack);
-    const QString language = engine_.currentLanguage();
-    const qint64 highest = engine_.currentLanguageProgress().highestUnlockedGroup;
-    const qint64 current = engine_.currentGroupIndex();
-    const bool finalTest = engine_.isGraduationTestActive();
-    LearnEngine* engine = &engine_;
-    for (qint64 stage = 0; stage < kStageCount; ++stage) {
-        auto* item = new PopoverMenuItem(learnStageTitle(stage, language), [engine, stage, close] {
-            engine->jumpToGroup(stage);
-            if (close)
-                close();
-        }, panel);
-        item->setObjectName(QStringLiteral("stage%1").arg(stage));
-        item->setChecked(!finalTest && stage == current);
-        item->setDisabled(stage > highest);
-        stack->addWidget(item);
-    }
-    if (engine_.canTakeFinalTest()) {
-        auto* item = new PopoverMenuItem(finalTestTitle(), [this, close] {
-            if (onStartFinalTest_)
-                onStartFinalTest_();
-            if (close)
-                close();
-        }, panel);
-        item->setObjectName(QStringLiteral("finalTest"));
-        item->setIcon(symbol("graduationcap"));
-        item->setChecked(finalTest);
-        stack->addWidget(item);
-    }
+    LessonPicker::ToolbarDrill drill = LessonPicker::toolbarDrillLetters(snapshot_, isSessionActive_);
+    if (drill.logLine)
+        logger_.log(*drill.logLine);
+    drillLetters_ = std::move(drill.letters);
+}
+
+void LessonSelector::applyPanel()
+{
+    if (panel_)
+        panel_->apply(snapshot_, view_, settings_.speedUnit());
+}
+
+QWidget* LessonSelector::buildPanel()
+{
+    LessonPickerPanel::Actions actions;
+    actions.pickStage = [this](int stage, double stars) { pickStage(stage, stars); };
+    actions.pickFinalTest = [this](double stars) { pickFinalTest(stars); };
+    actions.highlight = [this](int index) { highlight(index); };
+    LessonPickerPanel::ListFrame frame{&scrollMetrics_, [this] { return visibleScreenHeight(); }};
+    auto* panel = new LessonPickerPanel(snapshot_, view_, settings_.speedUnit(), std::move(actions), std::move(frame),
+                                        {services_.scheduler, services_.prefs});
+    panel_ = panel;
     return panel;
+}
+
+std::optional<double> LessonSelector::visibleScreenHeight() const
+{
+    if (services_.visibleScreenHeight)
+        return services_.visibleScreenHeight();
+    QScreen* screen = window()->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return std::nullopt;
+    return screen->availableGeometry().height();
+}
+
+void LessonSelector::openChanged(bool open)
+{
+    raisedPopoverFlag_ = open;
+    settings_.setIsPopoverOpen(open);
+    if (open) {
+        view_.highlightedIndex = LessonPicker::openingHighlight(snapshot_);
+        installKeyMonitor();
+        applyPanel();
+    } else {
+        removeKeyMonitor();
+        view_.highlightedIndex.reset();
+        panel_ = nullptr;
+    }
+}
+
+void LessonSelector::installKeyMonitor()
+{
+    if (keyMonitor_)
+        return;
+    qApp->installEventFilter(this);
+    keyMonitor_ = true;
+}
+
+void LessonSelector::removeKeyMonitor()
+{
+    if (!keyMonitor_)
+        return;
+    qApp->removeEventFilter(this);
+    keyMonitor_ = false;
+}
+
+bool LessonSelector::eventFilter(QObject* watched, QEvent* event)
+{
+    // A key event visits the application's filters once per receiver (the
+    // window, then the focus widget): acting and consuming at its first
+    // visit moves the highlight once per press.
+    if (!keyMonitor_ || event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    switch (static_cast<QKeyEvent*>(event)->key()) {
+    case Qt::Key_Return:
+        activateHighlighted();
+        return true;
+    case Qt::Key_Escape:
+        setOpen(false);
+        return true;
+    case Qt::Key_Down:
+        moveHighlight(+1);
+        return true;
+    case Qt::Key_Up:
+        moveHighlight(-1);
+        return true;
+    default:
+        return QWidget::eventFilter(watched, event);
+    }
+}
+
+void LessonSelector::moveHighlight(int delta)
+{
+    const std::optional<int> next = LessonPicker::moveHighlight(snapshot_, view_.highlightedIndex, delta);
+    if (next == view_.highlightedIndex)
+        return;
+    view_.highlightedIndex = next;
+    applyPanel();
+}
+
+void LessonSelector::highlight(int index)
+{
+    if (view_.highlightedIndex == index)
+        return;
+    view_.highlightedIndex = index;
+    applyPanel();
+}
+
+void LessonSelector::activateHighlighted()
+{
+    const LessonPicker::Activation activation = LessonPicker::activateHighlighted(snapshot_, view_.highlightedIndex);
+    switch (activation.kind) {
+    case LessonPicker::Activation::Kind::none:
+        return;
+    case LessonPicker::Activation::Kind::jumpToStage:
+        // No star shake from the keyboard; the popover stays open.
+        engine_.jumpToGroup(activation.stage);
+        applyPanel();
+        return;
+    case LessonPicker::Activation::Kind::startFinalTest:
+        if (onStartFinalTest_)
+            onStartFinalTest_();
+        setOpen(false);
+        return;
+    }
+}
+
+void LessonSelector::pickStage(int stage, double stars)
+{
+    if (stars > 0) {
+        view_.shakingIndex = stage;
+        ++view_.shakeCounter;
+    }
+    engine_.jumpToGroup(stage);
+    applyPanel();
+}
+
+void LessonSelector::pickFinalTest(double stars)
+{
+    if (stars > 0) {
+        view_.shakingIndex = LessonPicker::kFinalTestIndex;
+        ++view_.shakeCounter;
+        applyPanel();
+    }
+    if (onStartFinalTest_)
+        onStartFinalTest_();
+    setOpen(false);
 }
 
 }  // namespace tavlo

@@ -1,40 +1,115 @@
 #pragma once
 
+#include "learn/views/LessonPickerPanel.h"
+#include "learn/views/LessonPickerRules.h"
+
+#include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 namespace tavlo {
 
+class AccessibilityPrefs;
 class AppViewModel;
-class DropdownButton;
+class DiagnosticLogger;
 class LearnEngine;
+class LessonSelectorFace;
+class Scheduler;
+class SolidPopoverButton;
 
-// The learn stage picker of the toolbar: the current stage's title (or the
-// final test's while it runs); the popover lists the 16 stages, those above
-// the highest unlocked disabled and the current one checked, and "Final
-// Test" while the course allows it. Disabled while a session is active.
-// GUI thread.
+// What the selector draws, shakes and logs with; each missing one is the
+// app's own.
+struct LessonSelectorServices {
+    Scheduler* scheduler = nullptr;       // Scheduler::gui(): row shakes, star springs
+    AccessibilityPrefs* prefs = nullptr;  // AccessibilityPrefs::shared()
+    DiagnosticLogger* logger = nullptr;   // DiagnosticLogger::shared(): the "[DRILL/toolbar]" lines
+    // The visible height of the screen the list is sized for; empty: the
+    // main window's screen (the primary one when it has none).
+    std::function<std::optional<double>()> visibleScreenHeight;
+};
+
+// The learn course's place in the toolbar: a frame at least 380 wide with
+// the selector's face at its right. A click on the face (outside a session)
+// opens the stage picker below it; a stage is picked with the mouse (the
+// popover stays open) or with the arrows and Return, the Final Test the same
+// way (the popover closes); Escape closes. While open the app model's
+// isPopoverOpen is true and an application event filter takes Return,
+// Escape, Up and Down, whatever the modifiers; every other key passes. Every
+// closing (a key, a pick, a click outside, the face hidden, the selector
+// destroyed) lowers the flag and removes the filter.
+//
+// It reads the engine into one snapshot at the engine's change signals
+// (never while painting) and acts only through LearnEngine::jumpToGroup
+// and the caller's Final Test action. GUI thread.
 class LessonSelector final : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kStageCount = 16;
-
     LessonSelector(AppViewModel& settings, LearnEngine& engine, bool isSessionActive,
-                   std::function<void()> onStartFinalTest, QWidget* parent = nullptr);
+                   std::function<void()> onStartFinalTest, QWidget* parent = nullptr,
+                   LessonSelectorServices services = {});
+    ~LessonSelector() override;
 
-    DropdownButton* button() const { return button_; }
+    LessonSelectorFace* face() const { return face_; }
     bool isSessionActive() const { return isSessionActive_; }
+    // The toolbar calls it at every refresh; only a change does anything.
     void setIsSessionActive(bool active);
 
+    bool isOpen() const;
+    void setOpen(bool open);
+    SolidPopoverButton* popoverButton() const { return popover_; }
+    // The picker while open, else none.
+    LessonPickerPanel* panel() const { return panel_; }
+
+    const LessonPickerSnapshot& snapshot() const { return snapshot_; }
+    // The drill letters the face shows.
+    QStringList drillLetters() const { return drillLetters_; }
+    const LessonPickerViewState& viewState() const { return view_; }
+    // The stage list's height and offset as last measured; kept between
+    // openings.
+    const StageListMetrics& scrollMetrics() const { return scrollMetrics_; }
+    // The visible height of the screen the list is sized for; none without
+    // a screen.
+    std::optional<double> visibleScreenHeight() const;
+    bool hasKeyMonitor() const { return keyMonitor_; }
+
+    // A click on a stage row (it shakes rated stars) or on the Final Test.
+    void pickStage(int stage, double stars);
+    void pickFinalTest(double stars);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
-    QWidget* buildPanel(const std::function<void()>& close);
-    void refreshButton();
+    // Reads the engine; the face and an open picker follow a change (or
+    // every time when forced: the interface language changed).
+    void refreshSnapshot(bool force = false);
+    void recomputeDrill();
+    void applyPanel();
+    QWidget* buildPanel();
+    void openChanged(bool open);
+    void installKeyMonitor();
+    void removeKeyMonitor();
+    void moveHighlight(int delta);
+    void activateHighlighted();
+    void highlight(int index);
 
     AppViewModel& settings_;
     LearnEngine& engine_;
     bool isSessionActive_;
     std::function<void()> onStartFinalTest_;
-    DropdownButton* button_;
+    LessonSelectorServices services_;
+    DiagnosticLogger& logger_;
+    LessonPickerSnapshot snapshot_;
+    QStringList drillLetters_;
+    LessonPickerViewState view_;
+    StageListMetrics scrollMetrics_;
+    LessonSelectorFace* face_;
+    SolidPopoverButton* popover_;
+    QPointer<LessonPickerPanel> panel_;
+    bool keyMonitor_ = false;
+    // isPopoverOpen raised by this selector and not yet lowered.
+    bool raisedPopoverFlag_ = false;
 };
 
 }  // namespace tavlo

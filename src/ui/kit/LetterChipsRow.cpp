@@ -25,6 +25,15 @@ void LetterChipsRow::setLetters(const QStringList& letters)
     rebuild();
 }
 
+void LetterChipsRow::setColors(const QColor& borderColor, const QColor& labelColor)
+{
+    if (borderColor == borderColor_ && labelColor == labelColor_)
+        return;
+    borderColor_ = borderColor;
+    labelColor_ = labelColor;
+    rebuild();
+}
+
 QList<SessionKeyChip*> LetterChipsRow::chips() const
 {
     return findChildren<SessionKeyChip*>(QString(), Qt::FindDirectChildrenOnly);

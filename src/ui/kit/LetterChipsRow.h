@@ -18,6 +18,10 @@ public:
 
     QStringList letters() const { return letters_; }
     void setLetters(const QStringList& letters);
+    // The chips take their colours when built: a theme change sets them anew.
+    void setColors(const QColor& borderColor, const QColor& labelColor);
+    QColor borderColor() const { return borderColor_; }
+    QColor labelColor() const { return labelColor_; }
     QList<SessionKeyChip*> chips() const;
 
 private:

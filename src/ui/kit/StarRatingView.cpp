@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QShowEvent>
 #include <QPointer>
+#include <algorithm>
 #include <cmath>
 
 namespace tavlo {
@@ -256,7 +257,8 @@ void StarRatingView::paintEvent(QPaintEvent*)
     const ThemeColors colors = kit::colors();
     const QColor lit = starColor(stars_);
     const QColor empty = kit::withAlpha(emptyColor_.isValid() ? emptyColor_ : colors.starDim, emptyOpacity_);
-    const qreal margin = size_ * (SymbolIcons::kMargin - 1) / 2;
+    // A view larger than its row (room for the pulse) keeps the row centred.
+    const qreal margin = size_ * (SymbolIcons::kMargin - 1) / 2 + std::max(0.0, (width() - sizeHint().width()) / 2.0);
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     for (int i = 1; i <= 5; ++i) {

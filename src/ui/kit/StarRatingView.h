@@ -25,9 +25,10 @@ class ScheduledItem;
 // onAnimationComplete; a hide stops it before the next pop, but a lit star
 // whose pop has begun is still reported. A change of shakeAmount to a non-zero
 // value while shown pulses the stars, with no callbacks. Under reduce motion
-// nothing moves and the reveal reports the whole stars at once. Destroying the
-// view cancels everything without a callback. One accessibility element.
-// GUI thread.
+// nothing moves and the reveal reports the whole stars at once. A view made
+// larger than its size hint (room for the pulse) draws the row centred.
+// Destroying the view cancels everything without a callback. One
+// accessibility element. GUI thread.
 class StarRatingView final : public QWidget, public AccessibleControl {
     Q_OBJECT
 public:
