@@ -62,7 +62,7 @@ MenuBarServices MenuBarServices::standard(MenuBarServices s)
     fill(s.onboardingController, [] { return OnboardingPresenter::shared().controller(); });
     fill(s.placementAnchor, [] { return tavlo::placementAnchor(); });
     fill(s.prepareSelection, [](const std::optional<QString>& id, const std::optional<QString>& language) {
-        CustomTextManagerState::shared().prepareSelection(id, language.value_or(QString()));
+        CustomTextManagerState::shared().prepareSelection(id, language);
     });
     fill(s.addFromFile, [](ImportedTextHandler) {});
     fill(s.pasteText, [](ImportedTextHandler) {});
