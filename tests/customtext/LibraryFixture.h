@@ -2,14 +2,69 @@
 
 #include "StoreFixture.h"
 #include "customtext/CustomTextManagerState.h"
+#include "customtext/views/CustomTextManagerView.h"
 #include "platform/Announcer.h"
 #include "platform/Scheduler.h"
 #include "support/SourcePaths.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QThreadPool>
+#include <deque>
 #include <memory>
 
 namespace tavlo::test {
+
+// The library window's desktop, answering at once and keeping a record:
+// "chooseFile", "alert <style>: <title> | <message>",
+// "confirm: <title> | <buttons>".
+struct FakeDesktop {
+    using Desktop = CustomTextManagerView::Desktop;
+
+    // The answers of the next file dialogs, in order; none when the list
+    // runs out or holds none (a cancel).
+    std::deque<std::optional<QString>> files;
+    QString clipboard;
+    // The answers of the next confirmations; none (Cancel) when out.
+    std::deque<std::optional<int>> confirmations;
+    QStringList calls;
+
+    Desktop desktop()
+    {
+        Desktop d;
+        d.chooseFile = [this](std::function<void(std::optional<QString>)> chosen) {
+            calls << QStringLiteral("chooseFile");
+            std::optional<QString> answer;
+            if (!files.empty()) {
+                answer = files.front();
+                files.pop_front();
+            }
+            chosen(answer);
+        };
+        d.clipboardText = [this] { return clipboard; };
+        d.showAlert = [this](const Desktop::Alert& alert, std::function<void()> dismissed) {
+            calls << QStringLiteral("alert %1: %2 | %3")
+                         .arg(alert.style == Desktop::Style::warning ? QStringLiteral("warning")
+                                                                     : QStringLiteral("informational"),
+                              alert.title, alert.message);
+            if (dismissed)
+                dismissed();
+        };
+        d.confirm = [this](const Desktop::Confirmation& c, std::function<void(std::optional<int>)> answered) {
+            calls << QStringLiteral("confirm: %1 | %2").arg(c.title, c.buttons.join(u','));
+            std::optional<int> answer;
+            if (!confirmations.empty()) {
+                answer = confirmations.front();
+                confirmations.pop_front();
+            }
+            if (answered)
+                answered(answer);
+        };
+        return d;
+    }
+    // The recorded alerts alone.
+    QStringList alerts() const { return calls.filter(QStringLiteral("alert ")); }
+};
 
 // The library every library-window test works on, in store order:
 //
@@ -26,7 +81,7 @@ namespace tavlo::test {
 // Every text meant to be typed has at least 50 words. The texts go in
 // through the store's own import and are then read back by a fresh store,
 // so nothing is cached. The state works on a manual scheduler and speaks
-// into a recording announcer.
+// into a recording announcer; the window's dialogs go to a FakeDesktop.
 class LibraryFixture : public StoreFixture {
 protected:
     static inline const QString kLighthouse = QStringLiteral("The Lighthouse Keeper");
@@ -79,6 +134,17 @@ protected:
     }
     void destroyState() { state_.reset(); }
 
+    // Runs background imports and what they hand back, and what that
+    // starts in turn, until nothing is left.
+    static void settle()
+    {
+        for (int round = 0; round < 20; ++round) {
+            QThreadPool::globalInstance()->waitForDone();
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+    }
+
     // The id of the visible text of that name; empty when there is none.
     QString idOf(const QString& name)
     {
@@ -97,6 +163,7 @@ protected:
 
     ManualScheduler scheduler{clock};
     RecordingAnnouncer announcer;
+    FakeDesktop desktop;
 
 private:
     static QString repeated(const QString& sentence, int times) { return sentence.repeated(times); }

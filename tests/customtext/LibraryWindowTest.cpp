@@ -2,6 +2,7 @@
 // names, title, sizes, what outlives it, and its standard colours.
 #include "LibraryFixture.h"
 #include "app/views/WindowRegistry.h"
+#include "customtext/views/CustomTextEditorView.h"
 #include "customtext/views/CustomTextManagerWindow.h"
 #include "settings/LocalizationManager.h"
 #include "settings/ThemeManager.h"
@@ -9,7 +10,6 @@
 #include "ui/StandardPalette.h"
 
 #include <QApplication>
-#include <QLabel>
 #include <QMenuBar>
 #include <QPointer>
 #include <QWindow>
@@ -31,7 +31,8 @@ protected:
         registry.setQuit([] {});
         registry.registerWindow(kLibraryWindow, {[this]() -> QWidget* {
                                                      ++made;
-                                                     auto* window = new CustomTextManagerWindow(state());
+                                                     auto* window =
+                                                         new CustomTextManagerWindow(state(), desktop.desktop());
                                                      window->menuBar()->addMenu(QStringLiteral("Library"));
                                                      return window;
                                                  },
@@ -49,10 +50,12 @@ protected:
         QCoreApplication::processEvents();
         return window;
     }
-    static QString shownName(CustomTextManagerWindow* window)
+    // The name of the text the editor shows.
+    QString shownName(CustomTextManagerWindow* window)
     {
-        auto* label = window->findChild<QLabel*>(QStringLiteral("selectedText"));
-        return label ? label->text() : QStringLiteral("(no label)");
+        const CustomTextEditorView* editor = window->content()->editor();
+        const auto text = editor ? store().entry(editor->textId()) : std::nullopt;
+        return text ? text->name : QStringLiteral("(no editor)");
     }
     static QSize contentSize(CustomTextManagerWindow* window) { return window->centralWidget()->size(); }
 
