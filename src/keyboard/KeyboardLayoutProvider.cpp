@@ -11,9 +11,9 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
+#include <numeric>
+#include <vector>
 
 namespace tavlo {
 namespace {
@@ -165,11 +165,11 @@ LogicalKeyboardLayouts KeyboardLayoutProvider::loadAllLayouts(const QString& fol
             paths.append(dir.filePath(entry));
     }
 
-    // A pool of its own: the files are decoded in parallel while this runs on
-    // the shared pool, whose threads it must not wait on.
-    QThreadPool pool;
-    const QList<std::optional<LogicalKeyboardLayout>> decoded =
-        QtConcurrent::blockingMapped<QList<std::optional<LogicalKeyboardLayout>>>(&pool, paths, readLayoutFile);
+    // Each file decodes into its own slot, so the order needs no lock.
+    std::vector<std::optional<LogicalKeyboardLayout>> decoded(static_cast<size_t>(paths.size()));
+    std::vector<qsizetype> indices(decoded.size());
+    std::iota(indices.begin(), indices.end(), 0);
+    forEachInParallel(indices, [&](qsizetype i) { decoded[static_cast<size_t>(i)] = readLayoutFile(paths.at(i)); });
 
     LogicalKeyboardLayouts layouts;
     for (const auto& layout : decoded) {

@@ -2,6 +2,7 @@
 
 #include "platform/Log.h"
 
+#include <algorithm>
 #include <exception>
 
 TAVLO_LOGGING_CATEGORY(lcBackground, "com.tavlo.Background")
@@ -11,6 +12,21 @@ namespace tavlo {
 QThreadPool& sharedPool()
 {
     return *QThreadPool::globalInstance();
+}
+
+namespace {
+std::atomic<int> threadCap{0};
+}
+
+void capPoolThreads(int threads)
+{
+    threadCap.store(std::max(0, threads));
+    sharedPool().setMaxThreadCount(threads > 0 ? threads : QThread::idealThreadCount());
+}
+
+int poolThreadCap()
+{
+    return threadCap.load();
 }
 
 WorkRunner onPool(QThreadPool& pool, QueueOrder order)

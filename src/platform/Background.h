@@ -28,6 +28,29 @@ using WorkRunner = std::function<void(std::function<void()>)>;
 QThreadPool& sharedPool();
 WorkRunner onPool(QThreadPool& pool, QueueOrder order = QueueOrder::normal);
 
+// Caps how many threads our pools use: the shared pool at once, and every
+// pool forEachInParallel makes from then on (0: as many as the machine has
+// cores). Tests cap at two so that a wait that needs more threads than a small
+// machine has hangs on every machine.
+void capPoolThreads(int threads);
+int poolThreadCap();
+
+// Runs `work(item)` for every item in parallel and returns when all are done.
+// The items run on a pool made for this call, never on the caller's: a job on
+// a pool that waited for that pool's threads would hang once every thread is
+// such a job. For a handful of cheap items a plain loop is better.
+template <typename Sequence, typename Work>
+void forEachInParallel(const Sequence& items, Work work)
+{
+    QThreadPool pool;
+    const int cap = poolThreadCap();
+    if (cap > 0)
+        pool.setMaxThreadCount(cap);
+    for (const auto& item : items)
+        pool.start([&work, &item] { work(item); });
+    pool.waitForDone();
+}
+
 // Hands work to the GUI thread.
 void runOnGuiThread(std::function<void()> work);
 bool isGuiThread();

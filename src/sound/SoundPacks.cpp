@@ -1,7 +1,6 @@
 #include "sound/SoundPacks.h"
 
 #include "model/BundleCrypto.h"
-#include "platform/Background.h"
 #include "platform/Files.h"
 #include "platform/ResourceLocator.h"
 #include "settings/LocalizedText.h"
@@ -9,10 +8,8 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 
 TAVLO_LOGGING_CATEGORY(lcTypingSoundService, "com.tavlo.TypingSoundService")
 
@@ -159,14 +156,13 @@ QList<SoundPackConfig> discoverPacks(const QString& packsFolder)
         if (entry.isDir() && isInside(entry.filePath(), packsFolder))
             folders << entry.filePath();
     }
+    // A handful of small files, read in turn: this runs as a job on the
+    // shared pool, which it must not wait on.
     QList<SoundPackConfig> packs;
-    std::mutex packsMutex;
-    QtConcurrent::blockingMap(&sharedPool(), folders, [&](const QString& folder) {
-        if (auto config = loadPackConfig(folder)) {
-            std::lock_guard lock(packsMutex);
+    for (const QString& folder : folders) {
+        if (auto config = loadPackConfig(folder))
             packs.append(std::move(*config));
-        }
-    });
+    }
     std::sort(packs.begin(), packs.end(), [](const SoundPackConfig& a, const SoundPackConfig& b) {
         return a.name.toUcs4() < b.name.toUcs4();
     });

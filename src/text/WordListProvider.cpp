@@ -9,7 +9,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
 #include <tuple>
 
@@ -129,7 +128,7 @@ QList<WordSet> WordListProvider::loadAllWordSets()
 
     std::mutex resultMutex;
     std::vector<LoadedFile> loaded;
-    QtConcurrent::blockingMap(candidates, [&](const Candidate& candidate) {
+    forEachInParallel(candidates, [&](const Candidate& candidate) {
         auto set = loadFile(candidate.path, candidate.sealed);
         if (!set)
             return;

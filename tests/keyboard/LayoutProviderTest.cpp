@@ -4,12 +4,14 @@
 #include "model/BundleCrypto.h"
 #include "platform/Files.h"
 #include "platform/ResourceLocator.h"
+#include "support/PoolSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThreadPool>
+#include <atomic>
 #include <gtest/gtest.h>
 
 using namespace tavlo;
@@ -243,6 +245,23 @@ TEST_F(LayoutProvider, FullLoadCapsPlainContentAndSkipsWhatDoesNotDecode)
     EXPECT_EQ(idsOf(provider.availableLayouts()), QStringList{"over_cap_en"});  // no cap here
     fullLoad(provider);
     EXPECT_EQ(idsOf(provider.availableLayouts()), QStringList{"at_cap_en"});
+}
+
+// The loads run as jobs of the shared pool at start-up.
+using PoolNestedWait = LayoutProvider;
+
+TEST_F(PoolNestedWait, LayoutFullLoadFromJobsFillingASmallPool)
+{
+    for (int i = 0; i < 12; ++i)
+        writePlain(makeLayout(QStringLiteral("l%1_en").arg(i), QStringLiteral("L%1").arg(i)));
+    for (const test::SmallPool& small : test::kSmallPools) {
+        SCOPED_TRACE(testing::Message() << small.threads << " threads, " << small.jobs << " jobs");
+        std::atomic<int> loaded{0};
+        EXPECT_TRUE(test::finishOnSmallPool(small.threads, small.jobs, [&] {
+            loaded += KeyboardLayoutProvider::loadAllLayouts(root.filePath("Layouts")).size();
+        }));
+        EXPECT_EQ(loaded.load(), 12 * small.jobs);
+    }
 }
 
 TEST_F(LayoutProvider, SortsByCodePointsStably)

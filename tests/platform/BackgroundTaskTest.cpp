@@ -1,5 +1,6 @@
 #include "support/LogCapture.h"
 #include "platform/Background.h"
+#include "support/PoolSupport.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -7,6 +8,7 @@
 #include <atomic>
 #include <latch>
 #include <memory>
+#include <numeric>
 #include <thread>
 #include <vector>
 
@@ -165,4 +167,24 @@ TEST(BackgroundHandBack, ContextDestroyedWhileItsWorkRunsNeverGetsDone)
         QCoreApplication::processEvents();
     }
     EXPECT_EQ(done, 0);
+}
+
+TEST(PoolNestedWait, ParallelItemsRunFromJobsFillingASmallPool)
+{
+    std::vector<int> items(64);
+    std::iota(items.begin(), items.end(), 1);
+    for (const test::SmallPool& small : test::kSmallPools) {
+        SCOPED_TRACE(testing::Message() << small.threads << " threads, " << small.jobs << " jobs");
+        std::atomic<int> sum{0};
+        std::atomic<int> nestedSum{0};
+        EXPECT_TRUE(test::finishOnSmallPool(small.threads, small.jobs, [&] {
+            forEachInParallel(items, [&](int item) {
+                sum += item;
+                // A level deeper, still on pools of their own.
+                forEachInParallel(std::vector<int>{item, item}, [&](int inner) { nestedSum += inner; });
+            });
+        }));
+        EXPECT_EQ(sum.load(), small.jobs * 64 * 65 / 2);
+        EXPECT_EQ(nestedSum.load(), small.jobs * 64 * 65);
+    }
 }

@@ -4,10 +4,12 @@
 #include "sound/SoundPacks.h"
 #include "support/AudioTestSupport.h"
 #include "support/LogCapture.h"
+#include "support/PoolSupport.h"
 #include "SoundPackFixture.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <atomic>
 #include <gtest/gtest.h>
 
 using namespace tavlo;
@@ -336,4 +338,19 @@ TEST_F(SoundPack, GroupsFollowTheTableInFixedOrder)
               (QStringList{"LINEAR:nk-cream,zz", "TACTILE:topre,penumbra", "CLICKY:model-f-xt,buckling-spring"}));
     EXPECT_EQ(summary(groupPacks({pack("nk-cream"), pack("other")})), QStringList{"LINEAR:nk-cream,other"});
     EXPECT_TRUE(groupPacks({}).isEmpty());
+}
+
+// The loads run as jobs of the shared pool at start-up.
+using PoolNestedWait = SoundPack;
+
+TEST_F(PoolNestedWait, SoundPackDiscoveryFromJobsFillingASmallPool)
+{
+    for (const char* id : {"a", "b", "c", "d"})
+        write(QStringLiteral("%1/pack.json").arg(QLatin1String(id)), packJson(QLatin1String(id), QLatin1String(id)));
+    for (const test::SmallPool& small : test::kSmallPools) {
+        SCOPED_TRACE(testing::Message() << small.threads << " threads, " << small.jobs << " jobs");
+        std::atomic<int> found{0};
+        EXPECT_TRUE(test::finishOnSmallPool(small.threads, small.jobs, [&] { found += discoverPacks(root).size(); }));
+        EXPECT_EQ(found.load(), 4 * small.jobs);
+    }
 }

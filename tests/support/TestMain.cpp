@@ -6,6 +6,7 @@
 #include <QThreadPool>
 
 #include "db/DatabaseQueue.h"
+#include "platform/Background.h"
 #include "platform/SerialQueue.h"
 #include <gtest/gtest.h>
 
@@ -21,6 +22,10 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TavloTests"));
+    // Every test runs with the threads of a two-core machine, so work that
+    // waits on its own pool hangs here on any machine, not only in CI.
+    tavlo::capPoolThreads(2);
+    tavlo::DatabaseQueue::pool().setMaxThreadCount(2);
     const int result = RUN_ALL_TESTS();
     // Work a test left running in the background (the app's launch opening
     // of the database, say) must end before the statics it uses are gone.

@@ -4,6 +4,7 @@
 #include "platform/Files.h"
 #include "platform/ResourceLocator.h"
 #include "support/LogCapture.h"
+#include "support/PoolSupport.h"
 #include "TextTestSupport.h"
 
 #include <QCoreApplication>
@@ -126,6 +127,22 @@ TEST_F(WordListProviderTest, FullLoadTakesEachFileOnItsOwn)
     EXPECT_TRUE(log.contains(kCategory, QStringLiteral("Loaded 9 word sets")));
     EXPECT_TRUE(log.contains(kCategory, QStringLiteral("Duplicate word set de_200: kept de_200.tvl, passed over de_200.json")));
     EXPECT_TRUE(log.contains(kCategory, QStringLiteral("Duplicate word set en_200: kept en_200.json, passed over zz_200.json")));
+}
+
+// The loads run as jobs of the shared pool at start-up.
+using PoolNestedWait = WordListProviderTest;
+
+TEST_F(PoolNestedWait, WordSetFullLoadFromJobsFillingASmallPool)
+{
+    for (int i = 0; i < 12; ++i)
+        write(QStringLiteral("l%1_200.json").arg(i), makeSet(QStringLiteral("l%1").arg(i), QStringLiteral("200")));
+    for (const test::SmallPool& small : test::kSmallPools) {
+        SCOPED_TRACE(testing::Message() << small.threads << " threads, " << small.jobs << " jobs");
+        std::atomic<int> loaded{0};
+        EXPECT_TRUE(test::finishOnSmallPool(small.threads, small.jobs,
+                                            [&] { loaded += WordListProvider::loadAllWordSets().size(); }));
+        EXPECT_EQ(loaded.load(), 12 * small.jobs);
+    }
 }
 
 TEST_F(WordListProviderTest, LoadWordSetTakesTheSealedFileAndRefusesPaths)
