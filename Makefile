@@ -5,6 +5,9 @@ TEST_BUILD_DIR ?= build-test
 BENCH_BUILD_DIR ?= build-rel
 FUZZ_BUILD_DIR ?= build-fuzz
 JOBS ?= $(shell nproc)
+# The test build compiles each folder's sources in batches (cmake/TavloUnity.cmake);
+# UNITY=OFF compiles file by file.
+UNITY ?= ON
 # make bench: BENCH=<name> runs one benchmark; BENCH_ARGS pass through to each.
 BENCH ?=
 BENCH_ARGS ?=
@@ -17,6 +20,9 @@ export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 export CCACHE_MAXSIZE ?= 20G
+# QtTest gives every test object its folders as definitions that nothing of
+# ours reads (they serve QFINDTESTDATA and QTEST_MAIN, which we do not use).
+export CCACHE_IGNOREOPTIONS := -DQT_TESTCASE_BUILDDIR=* -DQT_TESTCASE_SOURCEDIR=*
 
 .PHONY: run build test test-build fuzz fuzz-build bench bench-build deps clean
 
@@ -31,7 +37,7 @@ run: build
 	$(BUILD_DIR)/tavlo
 
 test-build: deps
-	cmake -S . -B $(TEST_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVLO_SANITIZE=ON
+	cmake -S . -B $(TEST_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVLO_SANITIZE=ON -DTAVLO_UNITY=$(UNITY)
 	cmake --build $(TEST_BUILD_DIR) -j $(JOBS)
 
 test: test-build fuzz-build

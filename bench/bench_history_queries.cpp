@@ -16,7 +16,7 @@
 #include "db/DatabaseManager.h"
 #include "db/DatabasePool.h"
 #include "db/SessionStore.h"
-#include "learn/Curriculum.h"
+#include "model/Curriculum.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -7,9 +7,9 @@
 #include "keyboard/CharacterResolver.h"
 #include "keyboard/KeyboardViewModel.h"
 #include "keyboard/LogicalKeyboardLayout.h"
+#include "model/Unicode.h"
 #include "platform/Clock.h"
 #include "platform/Scheduler.h"
-#include "text/Unicode.h"
 
 #include <atomic>
 #include <benchmark/benchmark.h>

@@ -7,11 +7,11 @@
 //   build-rel/bench/bench_text --benchmark_filter='LoadAllWordSets|BuildWordPool|DrillChunk|SmartDrill'
 #include "keyboard/CharacterResolver.h"
 #include "keyboard/LogicalKeyboardLayout.h"
-#include "learn/Curriculum.h"
+#include "learn/LearnStateValues.h"
+#include "learn/LearnTextGenerator.h"
 #include "model/BundleCrypto.h"
+#include "model/Curriculum.h"
 #include "platform/ResourceLocator.h"
-#include "text/LearnStateValues.h"
-#include "text/LearnTextGenerator.h"
 #include "text/WordListProvider.h"
 
 #include <QCoreApplication>

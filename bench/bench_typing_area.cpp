@@ -5,12 +5,12 @@
 // font change costs).
 #include "WordText.h"
 #include "app/FontManager.h"
+#include "appmodel/AppViewModel.h"
 #include "engine/TypingSessionViewModel.h"
 #include "engine/views/TypingAreaView.h"
 #include "platform/Clock.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
-#include "settings/AppViewModel.h"
 #include "settings/ThemeManager.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "app/MenuRules.h"
 
+#include "appmodel/AppViewModel.h"
 #include "engine/SessionCoordinator.h"
-#include "settings/AppViewModel.h"
 #include "settings/LocalizedText.h"
 #include "settings/MenuTitleTable.h"
 

@@ -1,6 +1,6 @@
 #include "customtext/CustomTextCleaner.h"
 
-#include "text/Unicode.h"
+#include "model/Unicode.h"
 
 #include <QRegularExpression>
 #include <QSet>

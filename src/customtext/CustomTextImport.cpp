@@ -9,7 +9,7 @@
 #include "customtext/RtfTextExtractor.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
-#include "text/Unicode.h"
+#include "model/Unicode.h"
 
 #include <QFileInfo>
 #include <QStringDecoder>

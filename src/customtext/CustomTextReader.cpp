@@ -3,7 +3,7 @@
 #include "customtext/CustomTextCleaner.h"
 #include "customtext/CustomTextStore.h"
 #include "keyboard/CharacterResolver.h"
-#include "text/Unicode.h"
+#include "model/Unicode.h"
 
 #include <QSet>
 #include <algorithm>

@@ -2,13 +2,13 @@
 
 #include "customtext/CustomTextCleaner.h"
 #include "model/JsonFields.h"
+#include "model/Unicode.h"
 #include "platform/AppPaths.h"
 #include "platform/Files.h"
 #include "platform/LocalizedFormat.h"
 #include "platform/Log.h"
 #include "platform/Observable.h"
 #include "settings/AppSettings.h"
-#include "text/Unicode.h"
 
 #include <QFile>
 #include <QFileInfo>

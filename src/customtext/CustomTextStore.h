@@ -1,11 +1,11 @@
 #pragma once
 
 #include "customtext/CustomText.h"
+#include "customtext/CustomTextCloudCodec.h"
 #include "customtext/CustomTextIndex.h"
+#include "customtext/CustomTextSyncHooks.h"
 #include "platform/Background.h"
 #include "platform/Clock.h"
-#include "sync/CustomTextCloudCodec.h"
-#include "sync/CustomTextSyncHooks.h"
 
 #include <QFuture>
 #include <QHash>

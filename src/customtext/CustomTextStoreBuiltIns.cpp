@@ -4,8 +4,8 @@
 #include "customtext/BuiltInTextLibrary.h"
 #include "customtext/CustomTextStore.h"
 #include "customtext/SampleEssay.h"
+#include "model/Unicode.h"
 #include "platform/ResourceLocator.h"
-#include "text/Unicode.h"
 
 #include <algorithm>
 #include <utility>

@@ -4,9 +4,9 @@
 
 #include "customtext/CustomTextCleaner.h"
 #include "customtext/CustomTextStore.h"
+#include "model/Unicode.h"
 #include "platform/Files.h"
 #include "platform/Localized.h"
-#include "text/Unicode.h"
 
 #include <QFile>
 #include <QHash>

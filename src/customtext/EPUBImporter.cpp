@@ -2,7 +2,7 @@
 
 #include "customtext/MiniZip.h"
 #include "customtext/XHTMLTextExtractor.h"
-#include "text/Unicode.h"
+#include "model/Unicode.h"
 
 #include <QHash>
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
 #include "customtext/MiniZip.h"
 
 #include "model/RawDeflate.h"
-#include "text/Unicode.h"
+#include "model/Unicode.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 #include "customtext/SampleEssay.h"
 
 #include "customtext/CustomText.h"
+#include "model/Unicode.h"
 #include "platform/Files.h"
-#include "text/Unicode.h"
 
 #include <QHash>
 #include <mutex>

@@ -2,12 +2,12 @@
 // services it reaches.
 #include "db/SessionStore.h"
 
+#include "db/CloudSyncService.h"
 #include "db/DatabaseHealth.h"
 #include "db/DatabaseManager.h"
 #include "db/SessionStoreLog.h"
 #include "platform/Clock.h"
 #include "platform/Observable.h"
-#include "sync/CloudSyncService.h"
 
 TAVLO_LOGGING_CATEGORY(lcSessionStore, "com.tavlo.SessionStore")
 TAVLO_LOGGING_CATEGORY(lcSessionStoreWrite, "com.tavlo.SessionStore.Write")

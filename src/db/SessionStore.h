@@ -1,13 +1,13 @@
 #pragma once
 
 #include "db/DatabaseWriter.h"
+#include "db/HistoryFilters.h"
 #include "db/PracticeBest.h"
 #include "db/SessionCloudShapes.h"
 #include "model/SessionResult.h"
 #include "model/SessionSummary.h"
 #include "platform/Background.h"
 #include "platform/UserDefaults.h"
-#include "stats/models/HistoryFilters.h"
 
 #include <QByteArray>
 #include <QDate>

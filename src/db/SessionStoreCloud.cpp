@@ -7,8 +7,8 @@
 #include "db/IdChunks.h"
 #include "db/Row.h"
 #include "db/SessionStoreLog.h"
+#include "model/ProfileId.h"
 #include "platform/Clock.h"
-#include "settings/ProfileId.h"
 
 #include <vector>
 

@@ -4,7 +4,7 @@
 
 #include "db/Connection.h"
 #include "db/Row.h"
-#include "learn/Curriculum.h"
+#include "model/Curriculum.h"
 
 #include <limits>
 

@@ -2,6 +2,7 @@
 // session, delete a profile's data.
 #include "db/SessionStore.h"
 
+#include "db/CloudSyncService.h"
 #include "db/Connection.h"
 #include "db/DatabaseError.h"
 #include "db/DatabaseHealth.h"
@@ -11,7 +12,6 @@
 #include "platform/Background.h"
 #include "platform/Clock.h"
 #include "platform/LocalizedFormat.h"
-#include "sync/CloudSyncService.h"
 
 #include <QPointer>
 #include <algorithm>

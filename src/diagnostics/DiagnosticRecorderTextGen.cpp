@@ -2,7 +2,7 @@
 // sampled piece of it, never the content of a custom text.
 #include "diagnostics/DiagnosticRecorder.h"
 
-#include "text/Unicode.h"
+#include "model/Unicode.h"
 
 #include <QSet>
 

@@ -1,5 +1,6 @@
 #include "engine/OverlayRouter.h"
 
+#include "appmodel/AppViewModel.h"
 #include "engine/ConfirmDeleteAlert.h"
 #include "engine/ResultsViewModel.h"
 #include "engine/ReviewPromptService.h"
@@ -8,7 +9,6 @@
 #include "engine/TypingSessionViewModel.h"
 #include "learn/LearnEngine.h"
 #include "platform/UserDefaults.h"
-#include "settings/AppViewModel.h"
 #include "stats/models/ProfileViewModel.h"
 
 #include <QLoggingCategory>

@@ -1,7 +1,7 @@
 #include "engine/SessionConfig.h"
 
+#include "appmodel/AppViewModel.h"
 #include "learn/LearnEngine.h"
-#include "settings/AppViewModel.h"
 
 namespace tavlo {
 

@@ -3,7 +3,7 @@
 #include "customtext/CustomTextActions.h"
 #include "db/DatabaseWriter.h"
 #include "diagnostics/DiagnosticSnapshot.h"
-#include "engine/ProfileCoordinator.h"
+#include "appmodel/ProfileCoordinator.h"
 #include "engine/GraduationChoice.h"
 #include "engine/LearnIntroStep.h"
 #include "engine/ResultsViewModel.h"
@@ -14,7 +14,7 @@
 #include "model/LearnProgress.h"
 #include "model/SessionResult.h"
 #include "platform/Background.h"
-#include "settings/AppViewModel.h"
+#include "appmodel/AppViewModel.h"
 #include "sound/TypingSoundService.h"
 #include "stats/models/StatsVocabulary.h"
 

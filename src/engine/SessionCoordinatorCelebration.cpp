@@ -3,13 +3,13 @@
 // the course-complete screen.
 #include "engine/SessionCoordinator.h"
 
+#include "appmodel/AppViewModel.h"
 #include "db/SessionStore.h"
 #include "keyboard/KeyboardLayoutProvider.h"
 #include "keyboard/PhysicalLayout.h"
 #include "keyboard/ShiftOnlyCharacters.h"
-#include "learn/Curriculum.h"
 #include "learn/LearnEngine.h"
-#include "settings/AppViewModel.h"
+#include "model/Curriculum.h"
 
 namespace tavlo {
 namespace {

@@ -2,10 +2,10 @@
 // uses, and the one-at-a-time reloads after sessions arrived from the cloud.
 #include "engine/SessionCoordinator.h"
 
+#include "appmodel/AppViewModel.h"
 #include "db/SessionStore.h"
 #include "learn/LearnEngine.h"
 #include "learn/LearnHistorySync.h"
-#include "settings/AppViewModel.h"
 
 namespace tavlo {
 

@@ -1,12 +1,12 @@
 // The on-screen keyboard's clicks, handled by the composition root.
+#include "appmodel/AppViewModel.h"
+#include "engine/KeyEventService.h"
 #include "engine/OverlayRouter.h"
 #include "engine/SessionCoordinator.h"
 #include "engine/SessionLifecycleController.h"
 #include "engine/TypingSessionViewModel.h"
-#include "keyboard/KeyEventService.h"
 #include "keyboard/KeyboardViewModel.h"
 #include "keyboard/KeycapLegends.h"
-#include "settings/AppViewModel.h"
 #include "sound/KeyClickSounds.h"
 
 namespace tavlo {

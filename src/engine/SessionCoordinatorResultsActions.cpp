@@ -8,8 +8,8 @@
 #include "diagnostics/DiagnosticLogger.h"
 #include "engine/OverlayRouter.h"
 #include "keyboard/KeyboardViewModel.h"
-#include "learn/Curriculum.h"
 #include "learn/LearnEngine.h"
+#include "model/Curriculum.h"
 #include "settings/AppSettings.h"
 #include "stats/models/ProfileViewModel.h"
 

@@ -2,12 +2,12 @@
 // word set, called after the settings model holds the new value.
 #include "engine/SessionCoordinator.h"
 
+#include "appmodel/AppViewModel.h"
 #include "customtext/CustomTextStore.h"
 #include "diagnostics/DiagnosticLogger.h"
 #include "engine/SessionLifecycleController.h"
 #include "keyboard/KeyboardLayoutProvider.h"
 #include "learn/LearnEngine.h"
-#include "settings/AppViewModel.h"
 #include "text/WordListProvider.h"
 
 namespace tavlo {

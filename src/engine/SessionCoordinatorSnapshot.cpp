@@ -3,12 +3,12 @@
 // previews; nothing the user typed.
 #include "engine/SessionCoordinator.h"
 
+#include "engine/KeyEventService.h"
 #include "engine/TypingFontSize.h"
 #include "keyboard/CharacterResolver.h"
-#include "keyboard/KeyEventService.h"
 #include "keyboard/PhysicalLayout.h"
-#include "learn/Curriculum.h"
 #include "learn/LearnEngine.h"
+#include "model/Curriculum.h"
 #include "settings/AppSettings.h"
 #include "settings/ProfileSettings.h"
 

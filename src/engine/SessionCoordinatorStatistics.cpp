@@ -3,6 +3,7 @@
 // and stored bests, and the statistics window's model.
 #include "engine/SessionCoordinator.h"
 
+#include "appmodel/AppViewModel.h"
 #include "db/Connection.h"
 #include "db/DatabaseError.h"
 #include "db/SessionStore.h"
@@ -12,7 +13,6 @@
 #include "learn/LearnEngine.h"
 #include "platform/Log.h"
 #include "platform/Scheduler.h"
-#include "settings/AppViewModel.h"
 #include "stats/models/HeldTaskSet.h"
 #include "stats/models/ProfileViewModel.h"
 

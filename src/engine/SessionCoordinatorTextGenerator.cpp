@@ -7,12 +7,12 @@
 
 #include "customtext/CustomTextReader.h"
 #include "diagnostics/DiagnosticRecorder.h"
+#include "engine/KeyEventService.h"
 #include "keyboard/CharacterResolver.h"
-#include "keyboard/KeyEventService.h"
-#include "learn/Curriculum.h"
 #include "learn/LearnEngine.h"
+#include "model/Curriculum.h"
+#include "model/Unicode.h"
 #include "platform/Random.h"
-#include "text/Unicode.h"
 #include "text/WordListProvider.h"
 
 namespace tavlo {

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "appmodel/ProfileCoordinator.h"
 #include "db/SessionStore.h"
-#include "engine/ProfileCoordinator.h"
 #include "model/LearnProgress.h"
 
 namespace tavlo {

@@ -2,7 +2,7 @@
 // histories and the settings captured when it ended.
 #include "engine/SessionConfig.h"
 #include "engine/TypingSessionViewModel.h"
-#include "learn/Curriculum.h"
+#include "model/Curriculum.h"
 #include "model/SessionResult.h"
 #include "model/SharedValues.h"
 #include "platform/Clock.h"

@@ -2,9 +2,9 @@
 
 #include "keyboard/CharacterResolver.h"
 #include "learn/WordEmphasis.h"
+#include "model/Unicode.h"
 #include "platform/Background.h"
 #include "platform/Observable.h"
-#include "text/Unicode.h"
 
 #include <QPointer>
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "keyboard/LogicalKeyboardLayout.h"
 
 #include "model/JsonCoding.h"
-#include "text/Unicode.h"
+#include "model/Unicode.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 #include "keyboard/ShiftOnlyCharacters.h"
 
 #include "keyboard/KeyboardLayoutDefinition.h"
-#include "text/Unicode.h"
+#include "model/Unicode.h"
 
 namespace tavlo {
 

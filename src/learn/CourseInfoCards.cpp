@@ -14,9 +14,9 @@ namespace {
 constexpr qint64 kUnlockSpeed = learn_goals::kUnlockWpm;
 constexpr qint64 kUnlockAccuracy = qint64(learn_goals::kUnlockAccuracy);
 constexpr qint64 kPassSpeed = learn_goals::kPassWpm;
-constexpr qint64 kPassAccuracy = qint64(learn_goals::kPassAccuracy);
+constexpr qint64 kPassAccuracyPercent = qint64(learn_goals::kPassAccuracy);
 constexpr qint64 kHonorsSpeed = learn_goals::kHonorsWpm;
-constexpr qint64 kHonorsAccuracy = qint64(learn_goals::kHonorsAccuracy);
+constexpr qint64 kHonorsAccuracyPercent = qint64(learn_goals::kHonorsAccuracy);
 // Characters per minute: five characters make a word.
 constexpr qint64 kCharactersPerWord = 5;
 
@@ -87,13 +87,13 @@ CardInfoContent CardInfoContent::graduateInfo(SpeedUnit unit)
          palette.successGreen,
          localizedFormat(QStringLiteral("learn.graduateInfo.variant.pass.description"),
                          QStringLiteral("%lld+ %@, %lld%%+ accuracy"),
-                         {speedGoal(kPassSpeed, unit), unitLabel, kPassAccuracy}),
+                         {speedGoal(kPassSpeed, unit), unitLabel, kPassAccuracyPercent}),
          QStringLiteral("checkmark.circle.fill")},
         {localized(QStringLiteral("learn.graduateInfo.variant.honors.label"), QStringLiteral("Honors")),
          palette.starCopper,
          localizedFormat(QStringLiteral("learn.graduateInfo.variant.honors.description"),
                          QStringLiteral("%lld+ %@, %lld%%+ accuracy"),
-                         {speedGoal(kHonorsSpeed, unit), unitLabel, kHonorsAccuracy}),
+                         {speedGoal(kHonorsSpeed, unit), unitLabel, kHonorsAccuracyPercent}),
          QStringLiteral("star.fill")},
         {localized(QStringLiteral("learn.graduateInfo.variant.perfect.label"), QStringLiteral("Perfect")),
          palette.learnAccent,

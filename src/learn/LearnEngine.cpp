@@ -4,7 +4,8 @@
 #include "learn/LearnEngine.h"
 
 #include "diagnostics/DiagnosticLogger.h"
-#include "learn/Curriculum.h"
+#include "model/Curriculum.h"
+#include "model/Unicode.h"
 #include "platform/Clock.h"
 #include "platform/LocalizedFormat.h"
 #include "platform/Observable.h"
@@ -12,7 +13,6 @@
 #include "platform/UserDefaults.h"
 #include "settings/AppSettings.h"
 #include "settings/ProfileSettings.h"
-#include "text/Unicode.h"
 
 #include <algorithm>
 #include <mutex>

@@ -1,17 +1,17 @@
 #pragma once
 
 #include "db/SessionStore.h"
-#include "engine/LearnKeystrokeRecorder.h"
+#include "learn/LearnEngineState.h"
+#include "learn/LearnGenerationContext.h"
 #include "learn/LearnGoals.h"
+#include "learn/LearnKeystrokeRecorder.h"
 #include "learn/LearnRecords.h"
 #include "learn/LearnResultsContext.h"
+#include "learn/LearnTextGenerator.h"
 #include "model/LearnProgress.h"
 #include "model/SessionResult.h"
 #include "platform/Random.h"
 #include "settings/ProfileSettingKey.h"
-#include "text/LearnEngineState.h"
-#include "text/LearnGenerationContext.h"
-#include "text/LearnTextGenerator.h"
 
 #include <QObject>
 #include <QSet>

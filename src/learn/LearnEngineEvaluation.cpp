@@ -4,9 +4,9 @@
 #include "learn/LearnEngine.h"
 
 #include "diagnostics/DiagnosticRecorder.h"
-#include "learn/Curriculum.h"
 #include "learn/LearnEventText.h"
 #include "learn/LearnLog.h"
+#include "model/Curriculum.h"
 #include "platform/Clock.h"
 #include "platform/LocalizedFormat.h"
 

@@ -5,10 +5,10 @@
 
 #include "diagnostics/DiagnosticLogger.h"
 #include "diagnostics/DiagnosticRecorder.h"
-#include "learn/Curriculum.h"
 #include "learn/LearnLog.h"
+#include "model/Curriculum.h"
+#include "model/Unicode.h"
 #include "platform/Clock.h"
-#include "text/Unicode.h"
 
 #include <QLatin1Char>
 

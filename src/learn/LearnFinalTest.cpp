@@ -3,9 +3,9 @@
 #include "learn/LearnEngine.h"
 
 #include "diagnostics/DiagnosticRecorder.h"
-#include "learn/Curriculum.h"
 #include "learn/LearnEventText.h"
 #include "learn/LearnLog.h"
+#include "model/Curriculum.h"
 
 namespace tavlo {
 namespace {

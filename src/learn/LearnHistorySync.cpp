@@ -3,9 +3,9 @@
 #include "db/DatabaseError.h"
 #include "db/DatabaseQueue.h"
 #include "db/SessionStore.h"
-#include "learn/Curriculum.h"
 #include "learn/LearnEngine.h"
 #include "learn/LearnLog.h"
+#include "model/Curriculum.h"
 
 #include <QPointer>
 #include <exception>

@@ -3,5 +3,5 @@
 #include "platform/Log.h"
 
 // "com.tavlo.LearnEngine": the learn engine and the learn text it hands out
-// (src/text/LearnTextGenerator) write into this one category.
+// (src/learn/LearnTextGenerator) write into this one category.
 TAVLO_DECLARE_LOGGING_CATEGORY(lcLearnEngine)

@@ -1,6 +1,6 @@
 // The JSON form of the learn progress file, and the curriculum versions a new
 // value starts with.
-#include "learn/Curriculum.h"
+#include "model/Curriculum.h"
 #include "model/JsonFields.h"
 #include "model/LearnProgress.h"
 

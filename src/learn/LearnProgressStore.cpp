@@ -1,15 +1,15 @@
 // Finding, loading, upgrading and writing the learn progress file of a
 // profile.
 
-#include "learn/Curriculum.h"
+#include "model/Curriculum.h"
 #include "model/LearnProgress.h"
+#include "model/ProfileId.h"
+#include "model/Unicode.h"
 #include "platform/AppPaths.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
 #include "platform/Scheduler.h"
 #include "platform/SerialQueue.h"
-#include "settings/ProfileId.h"
-#include "text/Unicode.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,11 +5,11 @@
 
 #include "diagnostics/DiagnosticLogger.h"
 #include "diagnostics/DiagnosticRecorder.h"
-#include "learn/Curriculum.h"
 #include "learn/LearnEventText.h"
 #include "learn/LearnLog.h"
+#include "model/Curriculum.h"
+#include "model/Unicode.h"
 #include "platform/LocalizedFormat.h"
-#include "text/Unicode.h"
 
 #include <algorithm>
 #include <mutex>

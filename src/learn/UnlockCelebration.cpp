@@ -1,7 +1,7 @@
 #include "learn/UnlockCelebration.h"
 
-#include "learn/Curriculum.h"
 #include "learn/LearnEngine.h"
+#include "model/Curriculum.h"
 #include "platform/LocalizedFormat.h"
 
 namespace tavlo {

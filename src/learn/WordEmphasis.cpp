@@ -1,6 +1,6 @@
 #include "learn/WordEmphasis.h"
 
-#include "text/Unicode.h"
+#include "model/Unicode.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,7 +1,7 @@
 #include "model/Language.h"
 
+#include "model/Unicode.h"
 #include "platform/Localized.h"
-#include "text/Unicode.h"
 
 #include <iterator>
 

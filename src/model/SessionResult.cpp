@@ -14,7 +14,7 @@ using json::member;
 using json::Presence;
 constexpr auto defaulted = Presence::defaulted;
 
-const auto& members()
+const auto& resultMembers()
 {
     static const auto table = std::make_tuple(
         member("id", &SessionResult::id),
@@ -107,12 +107,12 @@ SessionResult makeSample()
 
 std::optional<QJsonObject> SessionResult::toJson(json::DateForm form) const
 {
-    return json::encodeRecord(*this, form, members());
+    return json::encodeRecord(*this, form, resultMembers());
 }
 
 std::optional<SessionResult> SessionResult::fromJson(const QJsonObject& object, json::DateForm form)
 {
-    return json::decodeRecord(object, form, members());
+    return json::decodeRecord(object, form, resultMembers());
 }
 
 std::optional<SessionResult> SessionResult::fromJson(const QByteArray& bytes, json::DateForm form)

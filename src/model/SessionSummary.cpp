@@ -12,7 +12,7 @@ namespace {
 
 using json::member;
 
-const auto& members()
+const auto& summaryMembers()
 {
     static const auto table = std::make_tuple(
         member("id", &SessionSummary::id),
@@ -48,12 +48,12 @@ const auto& members()
 
 std::optional<QJsonObject> SessionSummary::toJson(json::DateForm form) const
 {
-    return json::encodeRecord(*this, form, members());
+    return json::encodeRecord(*this, form, summaryMembers());
 }
 
 std::optional<SessionSummary> SessionSummary::fromJson(const QJsonObject& object, json::DateForm form)
 {
-    return json::decodeRecord(object, form, members());
+    return json::decodeRecord(object, form, summaryMembers());
 }
 
 QStringList SessionSummary::firstErrorOrderOf(const QList<CharacterCounts>& secondsOfErrors, qsizetype reserve)

@@ -1,7 +1,7 @@
 #include "settings/AppSettings.h"
 
+#include "model/ProfileId.h"
 #include "platform/UserDefaults.h"
-#include "settings/ProfileId.h"
 
 namespace tavlo {
 namespace {

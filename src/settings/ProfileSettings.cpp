@@ -1,8 +1,8 @@
 #include "settings/ProfileSettings.h"
 
+#include "model/ProfileId.h"
 #include "platform/UserDefaults.h"
 #include "settings/AppSettings.h"
-#include "settings/ProfileId.h"
 
 #include <algorithm>
 #include <cmath>

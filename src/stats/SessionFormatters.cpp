@@ -2,14 +2,14 @@
 
 #include "customtext/CustomTextStore.h"
 #include "keyboard/LayoutDisplayNames.h"
-#include "learn/Curriculum.h"
+#include "model/Curriculum.h"
 #include "model/Language.h"
 #include "model/SessionSummary.h"
 #include "model/SharedValues.h"
+#include "model/Unicode.h"
 #include "model/WordSet.h"
 #include "platform/LocalizedFormat.h"
 #include "platform/Numeric.h"
-#include "text/Unicode.h"
 
 #include <unicode/locid.h>
 #include <unicode/unistr.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sync/CustomTextSyncHooks.h"
+#include "customtext/CustomTextSyncHooks.h"
 
 #include <QString>
 #include <functional>

@@ -2,12 +2,12 @@
 #include "text/WordListProvider.h"
 
 #include "keyboard/CharacterResolver.h"
-#include "learn/Curriculum.h"
+#include "model/Curriculum.h"
 
 namespace tavlo {
 namespace {
 
-constexpr double kNumberRate = 0.3;
+constexpr double kLearnNumberRate = 0.3;
 constexpr double kPhaseCapitalRate = 0.5;
 const QString kGerman = QStringLiteral("de");
 
@@ -64,7 +64,7 @@ QString WordListProvider::phaseText(const QString& languageCode, const std::opti
             addAdvancedSymbolDrill(words, languageCode, random);
             break;
         case Curriculum::numbersStage:
-            insertNumbers(words, kNumberRate, random);
+            insertNumbers(words, kLearnNumberRate, random);
             break;
         default:
             break;

@@ -1,7 +1,7 @@
 #include "text/LearnWordRules.h"
 
-#include "learn/Curriculum.h"
-#include "text/Unicode.h"
+#include "model/Curriculum.h"
+#include "model/Unicode.h"
 
 #include <QHash>
 

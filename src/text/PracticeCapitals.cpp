@@ -1,7 +1,7 @@
 #include "text/WordListProvider.h"
 
 #include "model/Language.h"
-#include "text/Unicode.h"
+#include "model/Unicode.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 #include "text/WordListProvider.h"
 
+#include "model/Unicode.h"
 #include "text/PracticeShared.h"
 #include "text/Shuffle.h"
-#include "text/Unicode.h"
 
 #include <algorithm>
 #include <numeric>

@@ -2,9 +2,9 @@
 // in short sentences or fixed shares of the words.
 #include "text/WordListProvider.h"
 
+#include "model/Unicode.h"
 #include "text/PracticeShared.h"
 #include "text/Shuffle.h"
-#include "text/Unicode.h"
 
 #include <algorithm>
 #include <numeric>

@@ -6,7 +6,7 @@
 #include "app/views/WindowRegistry.h"
 #include "diagnostics/DiagnosticLogger.h"
 #include "diagnostics/DiagnosticRecorder.h"
-#include "keyboard/KeyEventService.h"
+#include "engine/KeyEventService.h"
 #include "platform/AppActivation.h"
 #include "platform/EventMonitor.h"
 

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "app/views/MenuBarBuilder.h"
+#include "appmodel/AppViewModel.h"
+#include "appmodel/FocusedValues.h"
 #include "platform/SystemLocale.h"
 #include "platform/UserDefaults.h"
-#include "settings/AppViewModel.h"
-#include "settings/FocusedValues.h"
 
 #include <QAction>
 #include <QApplication>

@@ -6,7 +6,7 @@
 #include "platform/SerialQueue.h"
 #include "engine/StoreProfileCoordinator.h"
 #include "model/LearnProgress.h"
-#include "settings/ProfileService.h"
+#include "appmodel/ProfileService.h"
 #include "settings/ThemeManager.h"
 
 #include <QDialog>

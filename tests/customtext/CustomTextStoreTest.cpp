@@ -2,7 +2,7 @@
 #include "support/SourcePaths.h"
 #include "customtext/CustomTextCleaner.h"
 #include "platform/UserDefaults.h"
-#include "settings/AppViewModel.h"
+#include "appmodel/AppViewModel.h"
 #include "support/LogCapture.h"
 
 #include <QSignalSpy>

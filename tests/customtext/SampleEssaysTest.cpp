@@ -4,8 +4,8 @@
 #include "customtext/CustomTextCleaner.h"
 #include "customtext/SampleEssay.h"
 #include "model/BundleCrypto.h"
+#include "model/Unicode.h"
 #include "platform/ResourceLocator.h"
-#include "text/Unicode.h"
 
 #include <cmath>
 

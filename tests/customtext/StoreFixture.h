@@ -1,8 +1,8 @@
 #pragma once
 
 #include "customtext/CustomTextStore.h"
+#include "customtext/CustomTextSyncHooks.h"
 #include "platform/Clock.h"
-#include "sync/CustomTextSyncHooks.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -17,9 +17,9 @@ using namespace tavlo::test;
 
 namespace {
 
-const QString kCategory = QStringLiteral("com.tavlo.SessionStore.Migration");
+const QString kLegacyImportCategory = QStringLiteral("com.tavlo.SessionStore.Migration");
 const QString kFlag = QStringLiteral("dbMigrationComplete");
-const QDateTime kMorning(QDate(2024, 3, 2), QTime(1, 0), Qt::UTC);  // 10:00 in Tokyo
+const QDateTime kLegacyImportMorning(QDate(2024, 3, 2), QTime(1, 0), Qt::UTC);  // 10:00 in Tokyo
 
 // The folders of the per-session files under a fresh TAVLO_HOME.
 struct ImportHome {
@@ -94,7 +94,7 @@ QStringList allEntries(const QString& folder)
 int warnings(const LogCapture& log)
 {
     int n = 0;
-    for (const auto& line : log.lines(kCategory))
+    for (const auto& line : log.lines(kLegacyImportCategory))
         n += line.type == QtWarningMsg;
     return n;
 }
@@ -120,7 +120,7 @@ TEST(LegacyImport, NothingToImportSetsTheFlagWithoutTouchingTheDatabase)
         if (c.folder)
             QDir().mkpath(h.sessions);
         for (const QString& name : c.files)
-            putFile(h.sessions, name, sessionJson(resultAt(kMorning)));
+            putFile(h.sessions, name, sessionJson(resultAt(kLegacyImportMorning)));
         writes = {};
 
         h.import(*s.store);
@@ -137,13 +137,13 @@ TEST(LegacyImport, DecodedFilesAreStoredAndMovedToTheBackupWhileOtherFilesStay)
     ImportHome h;
     StoreOnMemory s;
     s.store->setProfileId(QStringLiteral("anna"));
-    const QList<SessionResult> results = {resultAt(kMorning, 40), resultAt(kMorning.addSecs(60), 50),
-                                          resultAt(kMorning.addSecs(120), 60)};
+    const QList<SessionResult> results = {resultAt(kLegacyImportMorning, 40), resultAt(kLegacyImportMorning.addSecs(60), 50),
+                                          resultAt(kLegacyImportMorning.addSecs(120), 60)};
     putFile(h.sessions, QStringLiteral("a.json"), sessionJson(results[0]));
     putFile(h.sessions, QStringLiteral("b.v1.json"), sessionJson(results[1]));
     putFile(h.sessions, QStringLiteral("c.tvl"), sealedSession(results[2]));
-    putFile(h.sessions, QStringLiteral("notes.txt"), sessionJson(resultAt(kMorning)));
-    putFile(h.sessions, QStringLiteral("D.JSON"), sessionJson(resultAt(kMorning)));
+    putFile(h.sessions, QStringLiteral("notes.txt"), sessionJson(resultAt(kLegacyImportMorning)));
+    putFile(h.sessions, QStringLiteral("D.JSON"), sessionJson(resultAt(kLegacyImportMorning)));
     LogCapture log;
 
     h.import(*s.store);
@@ -151,8 +151,8 @@ TEST(LegacyImport, DecodedFilesAreStoredAndMovedToTheBackupWhileOtherFilesStay)
     EXPECT_EQ(storedIds(s), idsOf(results));
     EXPECT_EQ(s.count(QStringLiteral("SELECT COUNT(*) FROM sessions WHERE profileId = 'anna'")), 3);
     EXPECT_EQ(s.count(QStringLiteral("SELECT sessionCount FROM dailyStats WHERE id = 'anna:2024-03-02'")), 3);
-    EXPECT_TRUE(log.contains(kCategory, QStringLiteral("Migrating 3 session files to SQLite")));
-    EXPECT_TRUE(log.contains(kCategory, QStringLiteral("Migrated 3 sessions to SQLite")));
+    EXPECT_TRUE(log.contains(kLegacyImportCategory, QStringLiteral("Migrating 3 session files to SQLite")));
+    EXPECT_TRUE(log.contains(kLegacyImportCategory, QStringLiteral("Migrated 3 sessions to SQLite")));
     EXPECT_EQ(entries(h.backup), (QStringList{"a.json", "b.v1.json", "c.tvl"}));
     EXPECT_EQ(entries(h.sessions), (QStringList{"D.JSON", "notes.txt"}));
     EXPECT_TRUE(h.complete());
@@ -162,9 +162,9 @@ TEST(LegacyImport, FilesThatGiveNoSessionAreSkippedSilentlyAndMoveOnlyAfterAStor
 {
     ImportHome h;
     StoreOnMemory s;
-    QByteArray damaged = sealedSession(resultAt(kMorning));
+    QByteArray damaged = sealedSession(resultAt(kLegacyImportMorning));
     damaged[damaged.size() / 2] = static_cast<char>(damaged[damaged.size() / 2] ^ 0x01);
-    const QByteArray json = sessionJson(resultAt(kMorning));
+    const QByteArray json = sessionJson(resultAt(kLegacyImportMorning));
     putFile(h.sessions, QStringLiteral("short.tvl"), QByteArray(27, '\x01'));
     putFile(h.sessions, QStringLiteral("damaged.qv7"), damaged);
     putFile(h.sessions, QStringLiteral("other.json"), R"({"name": "not a session"})");
@@ -181,10 +181,10 @@ TEST(LegacyImport, FilesThatGiveNoSessionAreSkippedSilentlyAndMoveOnlyAfterAStor
     EXPECT_TRUE(h.complete());
     EXPECT_EQ(allEntries(h.sessions), skipped);
     EXPECT_EQ(warnings(log), 0);
-    EXPECT_FALSE(log.contains(kCategory, QStringLiteral("Migrated 0 sessions to SQLite")));
+    EXPECT_FALSE(log.contains(kLegacyImportCategory, QStringLiteral("Migrated 0 sessions to SQLite")));
 
     // With one file that decodes, the skipped ones go to the backup with it.
-    const SessionResult good = resultAt(kMorning);
+    const SessionResult good = resultAt(kLegacyImportMorning);
     putFile(h.sessions, QStringLiteral("good.json"), sessionJson(good));
     UserDefaults firstLaunch;
     s.store->migrateLegacySessionsIfNeeded(firstLaunch);
@@ -200,12 +200,12 @@ TEST(LegacyImport, ManyFilesAreInsertedInChunksOf500)
 {
     ImportHome h;
     StoreOnMemory s(watchWrites);
-    const SessionResult base = resultAt(kMorning);
+    const SessionResult base = resultAt(kLegacyImportMorning);
     QDir().mkpath(h.sessions);
     for (int i = 0; i < 1200; ++i) {
         SessionResult r = base;
         r.id = QUuid::createUuid();
-        r.date = kMorning.addSecs(i);
+        r.date = kLegacyImportMorning.addSecs(i);
         putFile(h.sessions, QStringLiteral("%1.json").arg(i), sessionJson(r));
     }
     writes = {};
@@ -222,8 +222,8 @@ TEST(LegacyImport, AnInterruptedInsertIsRetriedWithoutDuplicatesOrRevivingADelet
 {
     ImportHome h;
     StoreOnMemory s;
-    const QList<SessionResult> results = {resultAt(kMorning, 40), resultAt(kMorning.addSecs(60), 50),
-                                          resultAt(kMorning.addSecs(120), 60)};
+    const QList<SessionResult> results = {resultAt(kLegacyImportMorning, 40), resultAt(kLegacyImportMorning.addSecs(60), 50),
+                                          resultAt(kLegacyImportMorning.addSecs(120), 60)};
     for (const SessionResult& r : results)
         putFile(h.sessions, DatabaseUuid::toStored(r.id) + QStringLiteral(".tvl"), sealedSession(r));
     const QStringList files = entries(h.sessions);
@@ -237,7 +237,7 @@ TEST(LegacyImport, AnInterruptedInsertIsRetriedWithoutDuplicatesOrRevivingADelet
 
     h.import(*s.store);
     ASSERT_EQ(s.count(QStringLiteral("SELECT COUNT(*) FROM sessions")), 3);
-    EXPECT_TRUE(log.contains(kCategory, QStringLiteral("Migration failed, will retry next launch: <private>")));
+    EXPECT_TRUE(log.contains(kLegacyImportCategory, QStringLiteral("Migration failed, will retry next launch: <private>")));
     EXPECT_FALSE(h.complete());
     EXPECT_EQ(entries(h.sessions), files);
     EXPECT_FALSE(QFileInfo::exists(h.backup));
@@ -257,8 +257,8 @@ TEST(LegacyImport, AFileWhoseNameIsTakenInTheBackupStaysInPlace)
 {
     ImportHome h;
     StoreOnMemory s;
-    const SessionResult a = resultAt(kMorning);
-    const SessionResult b = resultAt(kMorning.addSecs(60));
+    const SessionResult a = resultAt(kLegacyImportMorning);
+    const SessionResult b = resultAt(kLegacyImportMorning.addSecs(60));
     putFile(h.sessions, QStringLiteral("a.json"), sessionJson(a));
     putFile(h.sessions, QStringLiteral("b.json"), sessionJson(b));
     putFile(h.backup, QStringLiteral("a.json"), "an older backup");
@@ -276,7 +276,7 @@ TEST(LegacyImport, OnlyAnIncompleteImportStartsATask)
 {
     ImportHome h;
     StoreOnMemory s;
-    putFile(h.sessions, QStringLiteral("a.json"), sessionJson(resultAt(kMorning)));
+    putFile(h.sessions, QStringLiteral("a.json"), sessionJson(resultAt(kLegacyImportMorning)));
     DeferredExecutor jobs;
 
     h.defaults.setBool(kFlag, true);
@@ -295,7 +295,7 @@ TEST(LegacyImport, OnlyAnIncompleteImportStartsATask)
 TEST(LegacyImport, AnImportThatStartsAfterItsStoreIsGoneDoesNothing)
 {
     ImportHome h;
-    putFile(h.sessions, QStringLiteral("a.json"), sessionJson(resultAt(kMorning)));
+    putFile(h.sessions, QStringLiteral("a.json"), sessionJson(resultAt(kLegacyImportMorning)));
     DeferredExecutor jobs;
     {
         StoreOnMemory s;
@@ -312,7 +312,7 @@ TEST(LegacyImport, Qv7FilesMovedInAtTheSameLaunchAreImported)
     ImportHome h;
     StoreOnMemory s;
     const QString qv7 = QFileInfo(h.support).absolutePath() + QStringLiteral("/QV7/sessions");
-    const SessionResult old = resultAt(kMorning);
+    const SessionResult old = resultAt(kLegacyImportMorning);
     putFile(qv7, QStringLiteral("old.qv7"), sealedSession(old));
     // The statistics store's own move has not run yet when the import lists.
     DeferredExecutor statisticsJobs;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "appmodel/AppViewModel.h"
 #include "customtext/StoreFixture.h"
 #include "db/SessionStore.h"
 #include "engine/SessionCoordinator.h"
@@ -8,7 +9,6 @@
 #include "platform/Random.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
-#include "settings/AppViewModel.h"
 #include "support/KeyInput.h"
 #include "sync/CustomTextSyncService.h"
 

@@ -1,8 +1,8 @@
 #include "SetupFixture.h"
 
+#include "appmodel/ProfileService.h"
 #include "customtext/CustomTextStore.h"
 #include "keyboard/KeyboardLayoutProvider.h"
-#include "settings/ProfileService.h"
 #include "stats/models/ProfileViewModel.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "engine/TypingSessionViewModel.h"
+#include "model/Unicode.h"
 #include "platform/Clock.h"
 #include "platform/Scheduler.h"
 #include "support/TypedStates.h"
-#include "text/Unicode.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
+#include "appmodel/AppViewModel.h"
 #include "engine/EngineFixture.h"
 #include "engine/SessionConfig.h"
 #include "learn/LearnEngineTestSupport.h"
 #include "model/SessionResult.h"
 #include "model/SharedValues.h"
-#include "settings/AppViewModel.h"
 #include "support/TempHome.h"
 
 #include <QMetaMethod>

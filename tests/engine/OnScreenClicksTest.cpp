@@ -1,6 +1,6 @@
 #include "RouterFixture.h"
 
-#include "keyboard/KeyEventService.h"
+#include "engine/KeyEventService.h"
 #include "support/TypedStates.h"
 
 #include <gtest/gtest.h>

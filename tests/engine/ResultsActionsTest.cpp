@@ -1,10 +1,10 @@
 #include "SetupFixture.h"
 
+#include "appmodel/ProfileService.h"
+#include "engine/KeyEventService.h"
 #include "keyboard/CharacterResolver.h"
-#include "keyboard/KeyEventService.h"
 #include "keyboard/KeyboardLayoutProvider.h"
 #include "settings/AppSettings.h"
-#include "settings/ProfileService.h"
 #include "settings/ProfileSettings.h"
 #include "stats/models/ProfileViewModel.h"
 

@@ -5,7 +5,7 @@
 #include "engine/ConfirmDeleteAlert.h"
 #include "engine/OverlayRouter.h"
 #include "keyboard/KeyboardViewModel.h"
-#include "learn/Curriculum.h"
+#include "model/Curriculum.h"
 
 #include <QStringList>
 

@@ -1,12 +1,12 @@
 #include "LifecycleFixture.h"
 
 #include "customtext/CustomTextReader.h"
+#include "engine/KeyEventService.h"
 #include "keyboard/CharacterResolver.h"
-#include "keyboard/KeyEventService.h"
 #include "keyboard/KeyboardLayoutProvider.h"
+#include "model/Unicode.h"
 #include "platform/BundleInfo.h"
 #include "platform/audio/AudioPlayerNode.h"
-#include "text/Unicode.h"
 
 #include <gtest/gtest.h>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "CoordinatorFixture.h"
 #include "diagnostics/DiagnosticRecorder.h"
-#include "keyboard/KeyEventService.h"
+#include "engine/KeyEventService.h"
 #include "learn/LearnEngine.h"
 #include "settings/ProfileSettings.h"
 #include "support/LogCapture.h"

@@ -1,15 +1,15 @@
 #pragma once
 
+#include "appmodel/AppViewModel.h"
 #include "engine/TypingSessionViewModel.h"
 #include "engine/views/CursorBlink.h"
 #include "engine/views/TypingAreaView.h"
+#include "model/Unicode.h"
 #include "platform/Clock.h"
 #include "platform/Scheduler.h"
 #include "platform/SystemLocale.h"
 #include "platform/UserDefaults.h"
-#include "settings/AppViewModel.h"
 #include "settings/ThemeManager.h"
-#include "text/Unicode.h"
 
 #include <QImage>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "keyboard/CharacterResolver.h"
 #include "KeyMappings.h"
 #include "keyboard/LogicalKeyboardLayout.h"
-#include "text/Unicode.h"
+#include "model/Unicode.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@ using namespace tavlo;
 
 namespace {
 
-KeyDefinition key(const char* id, quint16 code, int col)
+KeyDefinition keyAt(const char* id, quint16 code, int col)
 {
     KeyDefinition k;
     k.id = QString::fromUtf8(id);
@@ -58,13 +58,13 @@ TEST(KeyCodesForTexts, TextsGiveTheirKeysAndTheModifiersTheyNeed)
 TEST(GroupedKeyRows, NeighboursOfOneColumnStackAndLaterEqualColumnsStayApart)
 {
     const QList<QList<KeyDefinition>> arrows =
-        groupedKeyRows({key("left", 123, 7), key("up", 126, 8), key("down", 125, 8), key("right", 124, 9)});
+        groupedKeyRows({keyAt("left", 123, 7), keyAt("up", 126, 8), keyAt("down", 125, 8), keyAt("right", 124, 9)});
     ASSERT_EQ(arrows.size(), 3);
     EXPECT_EQ(ids(arrows[0]), QStringList{"left"});
     EXPECT_EQ(ids(arrows[1]), (QStringList{"up", "down"}));
     EXPECT_EQ(ids(arrows[2]), QStringList{"right"});
 
-    const QList<QList<KeyDefinition>> apart = groupedKeyRows({key("a", 0, 1), key("b", 11, 2), key("c", 8, 1)});
+    const QList<QList<KeyDefinition>> apart = groupedKeyRows({keyAt("a", 0, 1), keyAt("b", 11, 2), keyAt("c", 8, 1)});
     ASSERT_EQ(apart.size(), 3);
     EXPECT_EQ(ids(apart[2]), QStringList{"c"});
     EXPECT_TRUE(groupedKeyRows({}).isEmpty());

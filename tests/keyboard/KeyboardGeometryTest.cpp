@@ -28,7 +28,7 @@ KeyboardLayoutDefinition definitionOf(PhysicalLayout physical)
     return KeyboardLayoutDefinition(QStringLiteral("t"), QStringLiteral("T"), physical, set.rows, set.labels);
 }
 
-QStringList ids(const QList<KeyDefinition>& keys)
+QStringList idsKeyboardGeometry(const QList<KeyDefinition>& keys)
 {
     QStringList out;
     for (const KeyDefinition& key : keys)
@@ -95,11 +95,11 @@ TEST(KeyboardGeometry, IsoDiffersFromAnsiOnlyAroundReturnAndLeftShift)
 TEST(KeyboardGeometry, RowsListTheirKeysInOrder)
 {
     const KeyRows& ansi = ansiKeyRows().rows;
-    EXPECT_EQ(ids(ansi[0]).join(' '), "grave 1 2 3 4 5 6 7 8 9 0 minus equal delete");
-    EXPECT_EQ(ids(ansi[1]).join(' '), "tab q w e r t y u i o p lbracket rbracket backslash");
-    EXPECT_EQ(ids(ansi[2]).join(' '), "caps a s d f g h j k l semicolon quote return");
-    EXPECT_EQ(ids(ansi[3]).join(' '), "lshift z x c v b n m comma period slash rshift");
-    EXPECT_EQ(ids(ansi[4]).join(' '), "fn lctrl loption lcmd space rcmd roption left up down right");
+    EXPECT_EQ(idsKeyboardGeometry(ansi[0]).join(' '), "grave 1 2 3 4 5 6 7 8 9 0 minus equal delete");
+    EXPECT_EQ(idsKeyboardGeometry(ansi[1]).join(' '), "tab q w e r t y u i o p lbracket rbracket backslash");
+    EXPECT_EQ(idsKeyboardGeometry(ansi[2]).join(' '), "caps a s d f g h j k l semicolon quote return");
+    EXPECT_EQ(idsKeyboardGeometry(ansi[3]).join(' '), "lshift z x c v b n m comma period slash rshift");
+    EXPECT_EQ(idsKeyboardGeometry(ansi[4]).join(' '), "fn lctrl loption lcmd space rcmd roption left up down right");
 
     // Spot checks of codes, widths and fingers that are easy to mistype.
     const auto def = definitionOf(PhysicalLayout::ansi);
@@ -141,7 +141,7 @@ TEST(KeyboardGeometry, GroupsOnlyNeighboursOfOneColumn)
     ASSERT_EQ(row4.size(), 10);
     for (qsizetype i = 0; i < row4.size(); ++i)
         EXPECT_EQ(row4[i].size(), i == 8 ? 2 : 1);
-    EXPECT_EQ(ids(row4[8]), (QStringList{"up", "down"}));
+    EXPECT_EQ(idsKeyboardGeometry(row4[8]), (QStringList{"up", "down"}));
     EXPECT_EQ(ansi.groupedRows()[0].size(), 14);
 
     // Same column, not adjacent: two groups, the width counted once.

@@ -1,8 +1,8 @@
 #include "KeyboardViewsFixture.h"
+#include "appmodel/AppViewModel.h"
 #include "keyboard/views/KeyboardContainerView.h"
 #include "keyboard/views/KeyboardView.h"
 #include "platform/UserDefaults.h"
-#include "settings/AppViewModel.h"
 #include "settings/ThemeColors.h"
 #include "settings/ThemeManager.h"
 

@@ -9,7 +9,7 @@
 #include "model/Language.h"
 #include "platform/Files.h"
 #include "platform/ResourceLocator.h"
-#include "text/Unicode.h"
+#include "model/Unicode.h"
 
 #include <QCoreApplication>
 #include <QDir>

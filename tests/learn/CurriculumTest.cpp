@@ -1,4 +1,4 @@
-#include "learn/Curriculum.h"
+#include "model/Curriculum.h"
 #include "platform/Localized.h"
 
 #include <QStringList>

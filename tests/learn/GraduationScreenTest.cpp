@@ -42,7 +42,7 @@ private:
 
 // The screen over a 1150 × 680 window; `held` stands in for the
 // coordinator's graduationChoice.
-struct Screen : UnlockViewsFixture {
+struct GraduationFixture : UnlockViewsFixture {
     Timeline timeline;
     TimelineAnnouncer announcer{timeline};
     SeededRandom random{1};
@@ -131,7 +131,7 @@ TEST(GraduationScreenTexts, RequirementLinesAndSpokenLabels)
     EXPECT_EQ(Graduation::gradeSpokenLabel(Grade::perfect, false, SpeedUnit::cpm),
               QString::fromUtf8("Perfect grade, not reached. ≥200 CPM, 100% accuracy."));
 
-    Screen s;
+    GraduationFixture s;
     s.build(graduation(false, true, false, 1));
     auto label = [&](Grade grade) { return dynamic_cast<AccessibleControl*>(s.view->gradeCard(grade))->accessibleText(); };
     EXPECT_EQ(label(Grade::honors), QString::fromUtf8("Honors grade earned. ≥40 WPM, ≥98% accuracy."));
@@ -140,7 +140,7 @@ TEST(GraduationScreenTexts, RequirementLinesAndSpokenLabels)
 
 TEST(GraduationScreen, OpensOnPracticeEvenWhenKeepLearningWasHeld)
 {
-    Screen s;
+    GraduationFixture s;
     s.held = GraduationChoice::keepLearning;
     s.build();
     s.window.show();
@@ -153,7 +153,7 @@ TEST(GraduationScreen, OpensOnPracticeEvenWhenKeepLearningWasHeld)
 
 TEST(GraduationScreen, AClickSelectsTheTitleFollowsAndOnlyTheButtonConfirms)
 {
-    Screen s;
+    GraduationFixture s;
     s.build();
     s.window.show();
     QApplication::processEvents();
@@ -184,7 +184,7 @@ TEST(GraduationScreen, AClickSelectsTheTitleFollowsAndOnlyTheButtonConfirms)
 
 TEST(GraduationScreen, ChimeThreeAndTheAnnouncementAtOnceConfettiWithChimeFourLater)
 {
-    Screen s;
+    GraduationFixture s;
     s.build();
     s.window.show();
     const QString announcement = QStringLiteral("announce: ") + Graduation::announcement(graduation(true, false, false, 0));
@@ -204,7 +204,7 @@ TEST(GraduationScreen, ChimeThreeAndTheAnnouncementAtOnceConfettiWithChimeFourLa
 
 TEST(GraduationScreen, TakenAwayWithinTheDelayNoConfettiNoChimeFour)
 {
-    Screen s;
+    GraduationFixture s;
     s.build();
     s.window.show();
     s.scheduler.advance(0.1);
@@ -216,7 +216,7 @@ TEST(GraduationScreen, TakenAwayWithinTheDelayNoConfettiNoChimeFour)
 
 TEST(GraduationScreen, UnderReduceMotionChimeFourFollowsAtOnce)
 {
-    Screen s;
+    GraduationFixture s;
     s.prefs.setReduceMotion(true);
     s.build();
     s.window.show();
@@ -228,7 +228,7 @@ TEST(GraduationScreen, UnderReduceMotionChimeFourFollowsAtOnce)
 
 TEST(GraduationScreen, APlayerWithoutBuffersStaysSilentAndAFullOnePlaysChimeThree)
 {
-    Screen s;
+    GraduationFixture s;
     RecordingAudioDevice::Log device;
     AudioMixer mixer{std::make_unique<RecordingAudioDevice>(device)};
 

@@ -1,6 +1,6 @@
 #include "LearnEngineTestSupport.h"
 
-#include "learn/Curriculum.h"
+#include "model/Curriculum.h"
 #include "model/WordSet.h"
 #include "settings/AppSettings.h"
 #include "text/WordListProvider.h"

@@ -2,7 +2,7 @@
 
 #include "db/PracticeBest.h"
 #include "diagnostics/DiagnosticRecorder.h"
-#include "learn/Curriculum.h"
+#include "model/Curriculum.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>

@@ -9,7 +9,7 @@ using namespace tavlo::test;
 
 namespace {
 
-const QString kCategory = QStringLiteral("com.tavlo.LearnEngine");
+const QString kLearnKeystrokeCategory = QStringLiteral("com.tavlo.LearnEngine");
 
 class LearnKeystroke : public LearnEngineFixture {
 protected:
@@ -88,7 +88,7 @@ TEST_F(LearnKeystroke, TypingTheNextCharacterTwiceInARowIsACascade)
     EXPECT_EQ(s.keystrokeCount, 2);
     EXPECT_EQ(s.previousExpectedChar, "h");
     EXPECT_EQ(s.lastKeystrokeTime, clock.now());
-    EXPECT_TRUE(log.contains(kCategory, "Cascade: skipping mastery update for 'h' (actual='e', count=2)"));
+    EXPECT_TRUE(log.contains(kLearnKeystrokeCategory, "Cascade: skipping mastery update for 'h' (actual='e', count=2)"));
 }
 
 TEST_F(LearnKeystroke, TheCascadeCountRestartsAfterAnyOtherKey)

@@ -1,4 +1,4 @@
-#include "learn/Curriculum.h"
+#include "model/Curriculum.h"
 #include "model/LearnProgress.h"
 
 #include <QJsonDocument>

@@ -1,4 +1,4 @@
-#include "learn/Curriculum.h"
+#include "model/Curriculum.h"
 #include "model/LearnProgress.h"
 #include "platform/AppPaths.h"
 #include "platform/Files.h"
@@ -19,7 +19,7 @@ using namespace tavlo;
 
 namespace {
 
-const QString kCategory = QStringLiteral("com.tavlo.LearnProgress");
+const QString kLearnProgressStoreCategory = QStringLiteral("com.tavlo.LearnProgress");
 
 class LearnProgressStore : public ::testing::Test {
 protected:
@@ -127,7 +127,7 @@ TEST_F(LearnProgressStore, FilesOfTwentyMillionBytesOrMoreAreNotRead)
     put("learn_progress.json", padded);
     test::LogCapture logs;
     EXPECT_EQ(LearnProgress::load(QStringLiteral("default")), LearnProgress::defaultProgress("default"));
-    EXPECT_TRUE(logs.lines(kCategory).isEmpty());
+    EXPECT_TRUE(logs.lines(kLearnProgressStoreCategory).isEmpty());
 }
 
 TEST_F(LearnProgressStore, AnUndecodableFileLogsAndStaysUntilTheNextSave)
@@ -135,9 +135,9 @@ TEST_F(LearnProgressStore, AnUndecodableFileLogsAndStaysUntilTheNextSave)
     put("learn_progress_p2.json", "{");
     test::LogCapture logs;
     EXPECT_EQ(LearnProgress::load(QStringLiteral("p2")), LearnProgress::defaultProgress("p2"));
-    ASSERT_EQ(logs.lines(kCategory).size(), 1);
-    EXPECT_EQ(logs.lines(kCategory)[0].type, QtCriticalMsg);
-    EXPECT_TRUE(logs.lines(kCategory)[0].message.startsWith(QStringLiteral("Failed to decode learn progress: ")));
+    ASSERT_EQ(logs.lines(kLearnProgressStoreCategory).size(), 1);
+    EXPECT_EQ(logs.lines(kLearnProgressStoreCategory)[0].type, QtCriticalMsg);
+    EXPECT_TRUE(logs.lines(kLearnProgressStoreCategory)[0].message.startsWith(QStringLiteral("Failed to decode learn progress: ")));
     queue().drain();
     EXPECT_EQ(contents("learn_progress_p2.json"), QByteArray("{"));
 
@@ -159,8 +159,8 @@ TEST_F(LearnProgressStore, AnOlderCurriculumMovesTheLearnerBackToTheFirstOpenGro
 
     test::LogCapture logs;
     const LearnProgress p = LearnProgress::load(QStringLiteral("default"));
-    EXPECT_TRUE(logs.contains(kCategory, QStringLiteral("Language 'en' curriculum v14 → v15: graceful remap")));
-    EXPECT_EQ(logs.lines(kCategory).size(), 1);
+    EXPECT_TRUE(logs.contains(kLearnProgressStoreCategory, QStringLiteral("Language 'en' curriculum v14 → v15: graceful remap")));
+    EXPECT_EQ(logs.lines(kLearnProgressStoreCategory).size(), 1);
     const auto track = p.trackProgress("en", "qwerty_en");
     EXPECT_EQ(track.currentGroupIndex, 3);
     EXPECT_EQ(track.highestUnlockedGroup, 5);
@@ -187,8 +187,8 @@ TEST_F(LearnProgressStore, AMissingLanguageVersionRemapsThatLanguageFromZero)
             "dex|qwerty_dex": {"currentGroupIndex": 4}, "en|qwerty_en": {"currentGroupIndex": 4}}})");
     test::LogCapture logs;
     const LearnProgress p = LearnProgress::load(QStringLiteral("default"));
-    EXPECT_EQ(logs.lines(kCategory).size(), 1);
-    EXPECT_TRUE(logs.contains(kCategory, QStringLiteral("Language 'de' curriculum v0 → v16: graceful remap")));
+    EXPECT_EQ(logs.lines(kLearnProgressStoreCategory).size(), 1);
+    EXPECT_TRUE(logs.contains(kLearnProgressStoreCategory, QStringLiteral("Language 'de' curriculum v0 → v16: graceful remap")));
     EXPECT_EQ(p.languageProgress.value("de|qwertz_de").currentGroupIndex, 0);
     EXPECT_EQ(p.languageProgress.value("de").currentGroupIndex, 0);
     EXPECT_EQ(p.languageProgress.value("dex|qwerty_dex").currentGroupIndex, 4);
@@ -222,12 +222,12 @@ TEST_F(LearnProgressStore, VersionAndPhaseCountUpgradesAreWrittenAtOnce)
         EXPECT_EQ(contents("learn_progress_p2.json") != QByteArray(c.json), c.written) << c.json;
         if (c.structural) {
             EXPECT_TRUE(logs.contains(
-                kCategory,
+                kLearnProgressStoreCategory,
                 QStringLiteral("Phase count 15 → 16: structural change, will re-align frontier from sessions")));
             EXPECT_FALSE(contents("learn_progress_p2.json").contains("structuralChangeDetected"));
             EXPECT_EQ(stored("learn_progress_p2.json").phaseCount, 16);
         } else {
-            EXPECT_TRUE(logs.lines(kCategory).isEmpty()) << c.json;
+            EXPECT_TRUE(logs.lines(kLearnProgressStoreCategory).isEmpty()) << c.json;
         }
     }
 }
@@ -357,7 +357,7 @@ TEST_F(LearnProgressStore, InvalidProfileIdsNeverReachTheDisk)
     LearnProgress::saveNow(marked(1, QStringLiteral("../x")));
     LearnProgress::save(marked(1, QStringLiteral("A")));
     queue().drain();
-    const auto lines = logs.lines(kCategory);
+    const auto lines = logs.lines(kLearnProgressStoreCategory);
     ASSERT_EQ(lines.size(), 2);
     for (const auto& line : lines)
         EXPECT_TRUE(line.message.startsWith(QStringLiteral("Failed to save learn progress: ")));
@@ -380,7 +380,7 @@ TEST_F(LearnProgressStore, AFailedWriteOnlyLogsAndKeepsThePreviousFile)
     // The target is a folder, so the atomic replace fails.
     ASSERT_TRUE(QDir(dir()).mkdir(QStringLiteral("learn_progress_p3.json")));
     LearnProgress::saveNow(marked(3, QStringLiteral("p3")));
-    const auto lines = logs.lines(kCategory);
+    const auto lines = logs.lines(kLearnProgressStoreCategory);
     ASSERT_EQ(lines.size(), 2);
     for (const auto& line : lines) {
         EXPECT_EQ(line.type, QtCriticalMsg);

@@ -3,8 +3,8 @@
 #include "db/DatabasePool.h"
 #include "db/DatabaseQueue.h"
 #include "db/DbTestSupport.h"
-#include "learn/Curriculum.h"
 #include "learn/LearnHistorySync.h"
+#include "model/Curriculum.h"
 #include "platform/AppPaths.h"
 #include "support/LogCapture.h"
 
@@ -17,7 +17,7 @@ using namespace tavlo::test;
 
 namespace {
 
-const QString kCategory = QStringLiteral("com.tavlo.LearnEngine");
+const QString kLearnRebuildCategory = QStringLiteral("com.tavlo.LearnEngine");
 const QString kResetLine = QString::fromUtf8(
     "reconcileFinalTestSlot: graduation/best claim Final Test progress but DB has 0 sessions — resetting");
 
@@ -280,7 +280,7 @@ TEST_F(LearnRebuild, AnEmptyHistoryEmptiesMasteryAndBestsButKeepsTheRest)
     EXPECT_EQ(engine->generator().sessionRecentWords(), recentWords);
     EXPECT_EQ(scheduler.pendingCount(), 1u);
     EXPECT_EQ(savedAfterDebounce(), expected);
-    EXPECT_TRUE(log.contains(kCategory,
+    EXPECT_TRUE(log.contains(kLearnRebuildCategory,
                              "rebuildLearnTrackFromSessions: 0 sessions, maxGroup=-1, letterStats=0, bigramStats=0"));
     const QList<DiagEvent> db = events.events("db");
     ASSERT_EQ(db.size(), 1);
@@ -485,7 +485,7 @@ TEST_F(LearnRebuild, AFinalTestClaimWithoutSessionsIsReset)
 
         LearnEngine::reconcileFinalTestSlot(t, {}, Curriculum::finalTestStage);
 
-        EXPECT_EQ(log.contains(kCategory, kResetLine), c.reset);
+        EXPECT_EQ(log.contains(kLearnRebuildCategory, kResetLine), c.reset);
         if (!c.reset) {
             EXPECT_EQ(t, before);
             continue;
@@ -653,8 +653,8 @@ TEST_F(LearnRebuild, AFailedReadLeavesTheTrackAndTheFileAsTheyWere)
         EXPECT_EQ(track(), before);
         EXPECT_EQ(scheduler.pendingCount(), 0u);
         EXPECT_EQ(progressFile(), fileBefore);
-        EXPECT_EQ(log.lines(kCategory).size(), 1);
-        EXPECT_EQ(log.lines(kCategory).value(0).type, QtCriticalMsg);
+        EXPECT_EQ(log.lines(kLearnRebuildCategory).size(), 1);
+        EXPECT_EQ(log.lines(kLearnRebuildCategory).value(0).type, QtCriticalMsg);
     }
 }
 

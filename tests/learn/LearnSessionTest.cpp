@@ -1,7 +1,7 @@
 #include "LearnEngineTestSupport.h"
 
 #include "diagnostics/DiagnosticRecorder.h"
-#include "learn/Curriculum.h"
+#include "model/Curriculum.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@ using namespace tavlo::test;
 
 namespace {
 
-const QString kCategory = QStringLiteral("com.tavlo.LearnEngine");
+const QString kLearnSessionCategory = QStringLiteral("com.tavlo.LearnEngine");
 const QString kRolledBack = QString::fromUtf8("=== Learn session cancelled \u2014 progress rolled back");
 
 using LearnSession = LearnEngineFixture;
@@ -98,7 +98,7 @@ TEST_F(LearnSession, ACancelRollsBackOnceAndTheNextStartSeesItsDrillLetters)
     engine->cancelSession();
     EXPECT_EQ(engine->progress(), before);
     int rollbacks = 0;
-    for (const auto& line : log.lines(kCategory))
+    for (const auto& line : log.lines(kLearnSessionCategory))
         rollbacks += line.message == kRolledBack;
     EXPECT_EQ(rollbacks, 1);
     // The cancelled session's tracker stays, drill letters and all.

@@ -1,7 +1,7 @@
 #include "LearnEngineTestSupport.h"
 
 #include "diagnostics/DiagnosticRecorder.h"
-#include "learn/Curriculum.h"
+#include "model/Curriculum.h"
 #include "support/LogCapture.h"
 
 #include <future>
@@ -12,7 +12,7 @@ using namespace tavlo::test;
 
 namespace {
 
-const QString kCategory = QStringLiteral("com.tavlo.LearnEngine");
+const QString kStageSelectionCategory = QStringLiteral("com.tavlo.LearnEngine");
 
 using StageSelect = LearnSaveFixture;
 using ResultsContext = LearnEngineFixture;
@@ -68,7 +68,7 @@ TEST_F(StageSelect, OnlyAnOpenedRegularStageCanBeChosen)
             EXPECT_EQ(engine->generator().cachedWords(), wordsBefore);
             EXPECT_EQ(scheduler.pendingCount(), 0u);
             EXPECT_TRUE(events.events().isEmpty());
-            EXPECT_TRUE(log.lines(kCategory).isEmpty());
+            EXPECT_TRUE(log.lines(kStageSelectionCategory).isEmpty());
             EXPECT_TRUE(liveLines.isEmpty());
             continue;
         }
@@ -82,7 +82,7 @@ TEST_F(StageSelect, OnlyAnOpenedRegularStageCanBeChosen)
         EXPECT_EQ(storedFlag(ProfileSettingKey::learnUserSelectedRegularStage), QVariant(true));
         EXPECT_EQ(storedFlag(ProfileSettingKey::learnGraduationTestActive), QVariant(false));
         EXPECT_EQ(savedAfterDebounce().currentGroupIndex, c.stage);
-        EXPECT_TRUE(log.contains(kCategory, QStringLiteral("Jumped to group %1 (highest=6)").arg(c.stage)));
+        EXPECT_TRUE(log.contains(kStageSelectionCategory, QStringLiteral("Jumped to group %1 (highest=6)").arg(c.stage)));
         EXPECT_EQ(liveLines,
                   QStringList{QStringLiteral("[SELECT] Lesson stage %1 (highest=6, lang=en, layout=qwerty_en)")
                                   .arg(c.stage)});

@@ -1,7 +1,7 @@
 #include "LearnEngineTestSupport.h"
 
-#include "learn/Curriculum.h"
 #include "learn/UnlockCelebration.h"
+#include "model/Curriculum.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // covers the letters (and their capitals) of every language it is offered
 // for.
 #include "app/FontManager.h"
-#include "learn/Curriculum.h"
+#include "model/Curriculum.h"
 #include "model/Language.h"
 #include "model/TypingFont.h"
 

@@ -1,6 +1,6 @@
 #include "model/Language.h"
+#include "model/Unicode.h"
 #include "platform/Localized.h"
-#include "text/Unicode.h"
 
 #include <QSet>
 #include <gtest/gtest.h>

@@ -10,7 +10,7 @@ using json::DateForm;
 
 namespace {
 
-QJsonObject object(const char* text)
+QJsonObject objectSessionResult(const char* text)
 {
     return QJsonDocument::fromJson(QByteArray(text)).object();
 }
@@ -18,7 +18,7 @@ QJsonObject object(const char* text)
 // Exactly the eighteen keys a decoder requires.
 QJsonObject requiredOnly()
 {
-    return object(R"({
+    return objectSessionResult(R"({
         "id": "6f1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d", "date": 731071815.25,
         "duration": 30.5, "targetDuration": 30, "wpm": 61, "rawWpm": 64, "cpm": 305,
         "accuracy": 97.5, "consistency": 80.25, "correctChars": 152, "incorrectChars": 4,
@@ -33,7 +33,7 @@ const QStringList kOptionalKeys = {
     QStringLiteral("customTextEndCursor"), QStringLiteral("customTextWordCount"),
     QStringLiteral("customTextWordsTyped")};
 
-SessionResult full()
+SessionResult fullSessionResult()
 {
     SessionResult r;
     r.id = QUuid::fromString(QStringLiteral("6f1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d"));
@@ -173,7 +173,7 @@ TEST(SessionResult, AMissingRequiredKeyOrAWrongTypeFailsTheWholeDecode)
 
 TEST(SessionResult, RoundTripsInBothDateForms)
 {
-    const SessionResult r = full();
+    const SessionResult r = fullSessionResult();
     for (DateForm form : {DateForm::referenceSeconds, DateForm::iso8601}) {
         const auto encoded = r.toJson(form);
         ASSERT_TRUE(encoded);
@@ -199,13 +199,13 @@ TEST(SessionResult, RoundTripsInBothDateForms)
 
 TEST(SessionResult, AValueJsonCannotCarryFailsTheEncoding)
 {
-    SessionResult r = full();
+    SessionResult r = fullSessionResult();
     r.rawHistory[1] = std::nan("");
     EXPECT_EQ(r.toJson(DateForm::referenceSeconds), std::nullopt);
-    r = full();
+    r = fullSessionResult();
     r.bigramAvgMs[QStringLiteral("th")] = INFINITY;
     EXPECT_EQ(r.toJson(DateForm::iso8601), std::nullopt);
-    r = full();
+    r = fullSessionResult();
     r.date = QDateTime();
     EXPECT_EQ(r.toJson(DateForm::referenceSeconds), std::nullopt);
 }

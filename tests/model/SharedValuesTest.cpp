@@ -1,9 +1,9 @@
+#include "appmodel/ResultAccentColor.h"
 #include "learn/StarColor.h"
 #include "model/AppMode.h"
 #include "model/JsonCoding.h"
 #include "model/SharedValues.h"
 #include "platform/Localized.h"
-#include "settings/ResultAccentColor.h"
 
 #include <QDir>
 #include <QJsonDocument>

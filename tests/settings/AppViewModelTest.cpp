@@ -1,8 +1,8 @@
+#include "appmodel/AppViewModel.h"
+#include "appmodel/FocusedValues.h"
 #include "diagnostics/DiagnosticRecorder.h"
 #include "platform/SystemLocale.h"
 #include "platform/UserDefaults.h"
-#include "settings/AppViewModel.h"
-#include "settings/FocusedValues.h"
 #include "settings/LocalizationManager.h"
 
 #include <QWindow>

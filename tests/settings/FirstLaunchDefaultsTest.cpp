@@ -1,4 +1,4 @@
-#include "settings/FirstLaunchDefaults.h"
+#include "appmodel/FirstLaunchDefaults.h"
 
 #include <gtest/gtest.h>
 

@@ -24,9 +24,9 @@ QString germanName()
 }
 
 // Counts the emissions of one signal.
-struct Spy {
+struct LocalizationSpy {
     template <typename Object, typename Signal>
-    Spy(Object* object, Signal signal)
+    LocalizationSpy(Object* object, Signal signal)
     {
         QObject::connect(object, signal, object, [this] { ++n; });
     }
@@ -110,9 +110,9 @@ TEST(Localization, ExplicitChoiceIsStoredAndRestored)
     UserDefaults defaults;
     {
         LocalizationManager manager(defaults);
-        Spy changed(&manager, &LocalizationManager::localizationDidChange);
-        Spy counter(&manager, &LocalizationManager::updateCounterChanged);
-        Spy locale(&manager, &LocalizationManager::currentLocaleChanged);
+        LocalizationSpy changed(&manager, &LocalizationManager::localizationDidChange);
+        LocalizationSpy counter(&manager, &LocalizationManager::updateCounterChanged);
+        LocalizationSpy locale(&manager, &LocalizationManager::currentLocaleChanged);
         manager.setAppLanguage(QStringLiteral("es"));
 
         EXPECT_EQ(defaults.string(QStringLiteral("AppLanguage")), QStringLiteral("es"));
@@ -142,7 +142,7 @@ TEST(Localization, SystemChoiceRemovesTheExplicitOneAndStillAnnounces)
         UserDefaults defaults;
         LocalizationManager manager(defaults);
         manager.setAppLanguage(QStringLiteral("de"));
-        Spy changed(&manager, &LocalizationManager::localizationDidChange);
+        LocalizationSpy changed(&manager, &LocalizationManager::localizationDidChange);
 
         manager.setAppLanguage(choice);
         EXPECT_FALSE(defaults.contains(QStringLiteral("UserSelectedLanguage")));
@@ -161,8 +161,8 @@ TEST(Localization, ChoosingTheLanguageInForceCountsButKeepsTheLocale)
     UserDefaults defaults;
     LocalizationManager manager(defaults);
     manager.setAppLanguage(QStringLiteral("uk"));
-    Spy changed(&manager, &LocalizationManager::localizationDidChange);
-    Spy locale(&manager, &LocalizationManager::currentLocaleChanged);
+    LocalizationSpy changed(&manager, &LocalizationManager::localizationDidChange);
+    LocalizationSpy locale(&manager, &LocalizationManager::currentLocaleChanged);
 
     manager.setAppLanguage(QStringLiteral("uk"));
     EXPECT_EQ(manager.updateCounter(), 2);

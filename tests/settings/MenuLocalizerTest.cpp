@@ -111,12 +111,12 @@ void open(QMenu* menu)
     menu->hide();
 }
 
-const SystemLocale::Values kEnglishUS{{QStringLiteral("en-US")}, QStringLiteral("US")};
+const SystemLocale::Values kMenuLocalizerEnglishUS{{QStringLiteral("en-US")}, QStringLiteral("US")};
 
 // The fixture menus, localized from English by a localizer of their own.
 struct Started {
     FixtureTables tables{kTables};
-    ScopedSystemLocale system{kEnglishUS};
+    ScopedSystemLocale system{kMenuLocalizerEnglishUS};
     UserDefaults defaults;
     LocalizationManager manager{defaults};
     MenuFixture menus;

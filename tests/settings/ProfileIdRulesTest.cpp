@@ -1,6 +1,6 @@
 #include "model/LearnProgress.h"
+#include "model/ProfileId.h"
 #include "platform/SerialQueue.h"
-#include "settings/ProfileId.h"
 
 #include <QFileInfo>
 #include <gtest/gtest.h>

@@ -1,13 +1,13 @@
 #include "ProfileTestSupport.h"
+#include "appmodel/AppViewModel.h"
+#include "appmodel/ProfileCoordinator.h"
+#include "appmodel/ProfileService.h"
 #include "db/DatabaseError.h"
-#include "engine/ProfileCoordinator.h"
 #include "platform/Scheduler.h"
 #include "platform/SerialQueue.h"
 #include "platform/SystemLocale.h"
 #include "platform/UserDefaults.h"
 #include "settings/AppSettings.h"
-#include "settings/AppViewModel.h"
-#include "settings/ProfileService.h"
 #include "settings/ThemeManager.h"
 #include "support/LogCapture.h"
 
@@ -128,12 +128,12 @@ private:
     QStringList calls_;
 };
 
-const SystemLocale::Values kEnglishUS{{QStringLiteral("en-US")}, QStringLiteral("US")};
+const SystemLocale::Values kProfileServiceEnglishUS{{QStringLiteral("en-US")}, QStringLiteral("US")};
 
 // A service over a migrated in-memory database holding "default", "a" and
 // "b", with "default" active.
 struct ServiceFixture {
-    ScopedSystemLocale system{kEnglishUS};
+    ScopedSystemLocale system{kProfileServiceEnglishUS};
     ManualClock clock{1'700'000'000.0};
     ManualScheduler scheduler{clock};
     std::shared_ptr<DatabaseWriter> database = test::migratedDatabase(clock);

@@ -1,7 +1,7 @@
 #include "ProfileTestSupport.h"
+#include "appmodel/ProfileStore.h"
 #include "db/DatabaseError.h"
 #include "platform/Localized.h"
-#include "settings/ProfileStore.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>

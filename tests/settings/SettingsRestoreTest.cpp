@@ -4,7 +4,7 @@
 #include "platform/SystemLocale.h"
 #include "platform/UserDefaults.h"
 #include "settings/AppSettings.h"
-#include "settings/AppViewModel.h"
+#include "appmodel/AppViewModel.h"
 
 #include <QHash>
 #include <gtest/gtest.h>

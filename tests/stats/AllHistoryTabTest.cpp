@@ -1,6 +1,6 @@
 #include "StatsTestSupport.h"
 
-#include "settings/AppViewModel.h"
+#include "appmodel/AppViewModel.h"
 #include "stats/models/AllHistoryTabViewModel.h"
 
 #include <QFuture>

@@ -1,7 +1,7 @@
 #include "StatsTestSupport.h"
 
 #include "keyboard/KeyboardLayoutProvider.h"
-#include "learn/Curriculum.h"
+#include "model/Curriculum.h"
 #include "platform/Files.h"
 #include "platform/ResourceLocator.h"
 #include "stats/models/LearnProgressTabViewModel.h"

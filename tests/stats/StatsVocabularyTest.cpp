@@ -1,9 +1,9 @@
 #include "StatsTestSupport.h"
 
+#include "db/HistoryFilters.h"
 #include "platform/Localized.h"
 #include "settings/LocalizedText.h"
 #include "stats/models/ChartScopeFilter.h"
-#include "stats/models/HistoryFilters.h"
 #include "stats/models/StatsVocabulary.h"
 
 #include <QSet>

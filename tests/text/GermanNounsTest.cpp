@@ -1,7 +1,7 @@
 // The compiled-in German noun table that practice text capitalises by.
 #include "text/WordListProvider.h"
 
-#include "text/Unicode.h"
+#include "model/Unicode.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "text/LearnTextGenerator.h"
+#include "learn/LearnTextGenerator.h"
 
-#include "learn/Curriculum.h"
+#include "model/Curriculum.h"
 #include "support/LogCapture.h"
 
 #include "LearnTextTestSupport.h"

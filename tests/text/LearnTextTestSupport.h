@@ -3,9 +3,9 @@
 #include "keyboard/CharacterResolver.h"
 #include "keyboard/LogicalKeyboardLayout.h"
 #include "model/WordSet.h"
-#include "text/LearnStateValues.h"
-#include "text/LearnGenerationContext.h"
-#include "text/Unicode.h"
+#include "learn/LearnStateValues.h"
+#include "learn/LearnGenerationContext.h"
+#include "model/Unicode.h"
 #include "text/WordListProvider.h"
 
 #include <QSet>

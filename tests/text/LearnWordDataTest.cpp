@@ -1,12 +1,12 @@
 // The learn text's word data on the word sets compiled into the app.
-#include "text/LearnTextGenerator.h"
+#include "learn/LearnTextGenerator.h"
 
-#include "learn/Curriculum.h"
 #include "model/BundleCrypto.h"
+#include "model/Curriculum.h"
 #include "model/Language.h"
+#include "model/Unicode.h"
 #include "platform/ResourceLocator.h"
 #include "text/LearnWordRules.h"
-#include "text/Unicode.h"
 
 #include "LearnTextTestSupport.h"
 #include "TextTestSupport.h"

@@ -1,4 +1,4 @@
-#include "text/LearnTextGenerator.h"
+#include "learn/LearnTextGenerator.h"
 
 #include "LearnTextTestSupport.h"
 
@@ -9,12 +9,12 @@ using namespace tavlo::test;
 
 namespace {
 
-const QString kEn = QStringLiteral("en");
+const QString kLearnWordPoolEn = QStringLiteral("en");
 
 QStringList poolOf(const QList<WordSet>& sets, qint64 stage, const QString& unlocked, const QString& groupLetters)
 {
     const auto provider = providerWith(sets);
-    return LearnTextGenerator::buildWordPool(*provider, kEn, stage, characters(unlocked), characters(groupLetters));
+    return LearnTextGenerator::buildWordPool(*provider, kLearnWordPoolEn, stage, characters(unlocked), characters(groupLetters));
 }
 
 // Words of the first English group (e t n o), shortest first: 120 in all
@@ -50,22 +50,22 @@ TEST(LearnWordPool, StageZeroReadsTheNextSetOnlyWhenShortOrALetterIsStarved)
     };
     const QList<Case> cases = {
         {"the 200 set reaches the target",
-         {wordSet(kEn, "200", words.mid(0, 100)), wordSet(kEn, "1k", words.mid(100))},
+         {wordSet(kLearnWordPoolEn, "200", words.mid(0, 100)), wordSet(kLearnWordPoolEn, "1k", words.mid(100))},
          "etno ",
          "etno",
          words.mid(0, 100)},
         // A set begun below the target gives every acceptable word.
         {"one word short: the 1k set is read whole",
-         {wordSet(kEn, "200", words.mid(0, 99)), wordSet(kEn, "1k", words.mid(99))},
+         {wordSet(kLearnWordPoolEn, "200", words.mid(0, 99)), wordSet(kLearnWordPoolEn, "1k", words.mid(99))},
          "etno ",
          "etno",
          words},
         {"a starved group letter: only its words are read",
-         {wordSet(kEn, "200", words.mid(0, 100)), wordSet(kEn, "1k", words.mid(100) + aWords)},
+         {wordSet(kLearnWordPoolEn, "200", words.mid(0, 100)), wordSet(kLearnWordPoolEn, "1k", words.mid(100) + aWords)},
          "etnoa ",
          "etnoa",
          words.mid(0, 100) + aWords},
-        {"no unlocked letters", {wordSet(kEn, "200", words)}, "", "etno", {}},
+        {"no unlocked letters", {wordSet(kLearnWordPoolEn, "200", words)}, "", "etno", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -80,9 +80,9 @@ TEST(LearnWordPool, StageSevenReadsTheOneKSetWholeAndLargerSetsOnlyForStarvedLet
     const QStringList zWords = withLetter(alternatingWords(QStringLiteral("tnz"), QStringLiteral("eo"), 4), u'z');
     ASSERT_GE(zWords.size(), 20);
     const QList<WordSet> sets = {
-        wordSet(kEn, "1k", words.mid(0, 450)),
-        wordSet(kEn, "5k", words.mid(450) + zWords.mid(0, 10)),
-        wordSet(kEn, "10k", zWords.mid(10, 10)),
+        wordSet(kLearnWordPoolEn, "1k", words.mid(0, 450)),
+        wordSet(kLearnWordPoolEn, "5k", words.mid(450) + zWords.mid(0, 10)),
+        wordSet(kLearnWordPoolEn, "10k", zWords.mid(10, 10)),
     };
     // 450 words from 1k (past the target of 400), then the z words of 5k;
     // with 10 z words z is no longer starved and 10k stays unread.
@@ -99,22 +99,22 @@ TEST(LearnWordPool, SetsAreReadByStageAndRule)
     };
     const QList<Case> cases = {
         {"a word enters once, in its first form",
-         {wordSet(kEn, "200", {"Tone", "note", "tone"}), wordSet(kEn, "1k", {"NOTE", "teno", "Teno"})},
+         {wordSet(kLearnWordPoolEn, "200", {"Tone", "note", "tone"}), wordSet(kLearnWordPoolEn, "1k", {"NOTE", "teno", "Teno"})},
          {"Tone", "note", "teno"}},
         {"quotes sets are never read, under a variant identifier or not",
-         {wordSet(kEn, "200", {"tone", "note"}, QStringLiteral("quotes")), wordSet(kEn, "1k", {"teno"}),
-          wordSet(kEn, "quotes", {"neon"}, QStringLiteral("quotes"))},
+         {wordSet(kLearnWordPoolEn, "200", {"tone", "note"}, QStringLiteral("quotes")), wordSet(kLearnWordPoolEn, "1k", {"teno"}),
+          wordSet(kLearnWordPoolEn, "quotes", {"neon"}, QStringLiteral("quotes"))},
          {"teno"}},
-        {"only the 10k set loaded", {wordSet(kEn, "10k", words.mid(0, 10))}, words.mid(0, 10)},
+        {"only the 10k set loaded", {wordSet(kLearnWordPoolEn, "10k", words.mid(0, 10))}, words.mid(0, 10)},
         {"no English set", {wordSet(QStringLiteral("de"), "200", words)}, {}},
         // 3 words: the other sets in identifier order, until the target is
         // reached after a whole set; another language is never read.
         {"widening",
-         {wordSet(kEn, "200", words.mid(0, 3)), wordSet(kEn, "zz", words.mid(110)),
-          wordSet(kEn, "misspelled", words.mid(3, 107)), wordSet(QStringLiteral("de"), "1k", {"neon"})},
+         {wordSet(kLearnWordPoolEn, "200", words.mid(0, 3)), wordSet(kLearnWordPoolEn, "zz", words.mid(110)),
+          wordSet(kLearnWordPoolEn, "misspelled", words.mid(3, 107)), wordSet(QStringLiteral("de"), "1k", {"neon"})},
          words.mid(0, 110)},
         {"no widening past 4 words",
-         {wordSet(kEn, "200", words.mid(0, 5)), wordSet(kEn, "misspelled", words.mid(5))},
+         {wordSet(kLearnWordPoolEn, "200", words.mid(0, 5)), wordSet(kLearnWordPoolEn, "misspelled", words.mid(5))},
          words.mid(0, 5)},
     };
     for (const Case& c : cases) {
@@ -142,6 +142,6 @@ TEST(LearnWordPool, DoubledLettersAndLengthsFollowTheStage)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stage);
-        EXPECT_EQ(poolOf({wordSet(kEn, "1k", words)}, c.stage, QStringLiteral("etno "), QString()), c.expected);
+        EXPECT_EQ(poolOf({wordSet(kLearnWordPoolEn, "1k", words)}, c.stage, QStringLiteral("etno "), QString()), c.expected);
     }
 }

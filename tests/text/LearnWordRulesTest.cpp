@@ -1,8 +1,8 @@
 #include "text/LearnWordRules.h"
 
-#include "learn/Curriculum.h"
+#include "model/Curriculum.h"
 #include "model/Language.h"
-#include "text/Unicode.h"
+#include "model/Unicode.h"
 
 #include "TextTestSupport.h"
 

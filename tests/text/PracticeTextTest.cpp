@@ -4,8 +4,8 @@
 #include "text/WordListProvider.h"
 
 #include "model/BundleCrypto.h"
+#include "model/Unicode.h"
 #include "platform/ResourceLocator.h"
-#include "text/Unicode.h"
 
 #include "ScriptedRandom.h"
 #include "TextTestSupport.h"

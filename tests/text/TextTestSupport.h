@@ -1,7 +1,7 @@
 #pragma once
 
-#include "learn/Curriculum.h"
-#include "text/Unicode.h"
+#include "model/Curriculum.h"
+#include "model/Unicode.h"
 
 #include <QSet>
 #include <QString>

@@ -1,5 +1,5 @@
-#include "settings/ProfileId.h"
-#include "text/Unicode.h"
+#include "model/ProfileId.h"
+#include "model/Unicode.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "text/LearnTextGenerator.h"
+#include "learn/LearnTextGenerator.h"
 
 #include "LearnTextTestSupport.h"
 #include "TextTestSupport.h"

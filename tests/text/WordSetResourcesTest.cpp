@@ -3,13 +3,13 @@
 #include "text/WordListProvider.h"
 #include "support/SourcePaths.h"
 
-#include "learn/Curriculum.h"
 #include "model/BundleCrypto.h"
+#include "model/Curriculum.h"
 #include "model/Language.h"
+#include "model/Unicode.h"
 #include "platform/Files.h"
 #include "platform/ResourceLocator.h"
 #include "text/LearnWordRules.h"
-#include "text/Unicode.h"
 
 #include "TextTestSupport.h"
 

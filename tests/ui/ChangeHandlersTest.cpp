@@ -1,7 +1,7 @@
 #include "db/SessionStore.h"
 #include "engine/CoordinatorFixture.h"
 #include "platform/TaskRunner.h"
-#include "keyboard/KeyEventService.h"
+#include "engine/KeyEventService.h"
 #include "keyboard/KeyboardLayoutProvider.h"
 #include "keyboard/KeyboardViewModel.h"
 #include "keyboard/LogicalKeyboardLayout.h"

@@ -21,7 +21,7 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-void expectNear(QPointF actual, QPointF expected, double tolerance = 1e-9)
+void expectPointNear(QPointF actual, QPointF expected, double tolerance = 1e-9)
 {
     EXPECT_NEAR(actual.x(), expected.x(), tolerance);
     EXPECT_NEAR(actual.y(), expected.y(), tolerance);
@@ -98,16 +98,16 @@ TEST(ConfettiPath, APieceDrawsInOrderAndFollowsItsPath)
     EXPECT_NEAR(piece.vx, std::cos(theta) * 0.9 * 720, 1e-9);
     EXPECT_NEAR(piece.vy, std::sin(theta) * 0.9 * 720, 1e-9);
 
-    expectNear(confettiPosition(piece, 0), QPointF(0 + 9 * std::sin(kPi / 2), 600));
+    expectPointNear(confettiPosition(piece, 0), QPointF(0 + 9 * std::sin(kPi / 2), 600));
     const double travel = (1 - std::exp(-2.1)) / 2.1;
-    expectNear(confettiPosition(piece, 1),
+    expectPointNear(confettiPosition(piece, 1),
                QPointF(piece.vx * travel + 9 * std::sin(4 + kPi / 2) * std::exp(-1.4), 600 + piece.vy * travel + 550));
 
     ASSERT_EQ(piece.samples.size(), 193u);
-    expectNear(piece.samples[192], confettiPosition(piece, 3.2), 1e-6);
+    expectPointNear(piece.samples[192], confettiPosition(piece, 3.2), 1e-6);
     // Between two samples the drawn path is the straight line between them.
-    expectNear(confettiSampledPosition(piece, 1.5 / 60), (piece.samples[1] + piece.samples[2]) / 2);
-    expectNear(confettiSampledPosition(piece, 5), piece.samples[192]);
+    expectPointNear(confettiSampledPosition(piece, 1.5 / 60), (piece.samples[1] + piece.samples[2]) / 2);
+    expectPointNear(confettiSampledPosition(piece, 5), piece.samples[192]);
     EXPECT_DOUBLE_EQ(confettiRotation(piece, 1), kPi / 2 + 5);
 }
 
@@ -259,7 +259,7 @@ TEST(MiniBurst, FrameArithmetic)
         }
         ASSERT_EQ(frame.dots.size(), 1u);
         EXPECT_NEAR(frame.dots[0].diameter, c.diameter, 1e-9);
-        expectNear(frame.dots[0].centre, c.centre);
+        expectPointNear(frame.dots[0].centre, c.centre);
     }
 }
 

@@ -9,7 +9,7 @@ using namespace tavlo;
 namespace {
 
 using Item = FlowLayout::Item;
-using Row = FlowLayout::Row;
+using FlowRow = FlowLayout::Row;
 
 Item item(qreal width, qreal height = 10, bool hugs = false)
 {
@@ -55,14 +55,14 @@ TEST(FlowLayout, RowsOverTheTableOfCases)
          }) {
         SCOPED_TRACE(c.name);
         QList<QList<int>> rows;
-        for (const Row& row : FlowLayout::computeRows(c.items, c.width, 5))
+        for (const FlowRow& row : FlowLayout::computeRows(c.items, c.width, 5))
             rows.append(row.items);
         EXPECT_EQ(rows, c.rows);
         const std::optional<qreal> proposal = std::isfinite(c.width) ? std::optional<qreal>(c.width) : std::nullopt;
         EXPECT_EQ(FlowLayout::sizeThatFits(c.items, proposal, 5, 6), c.size);
     }
     // Row widths count the gaps but not before a hug.
-    const QList<Row> hugged = FlowLayout::computeRows({item(50), item(45), item(10, 10, true)}, 100, 5);
+    const QList<FlowRow> hugged = FlowLayout::computeRows({item(50), item(45), item(10, 10, true)}, 100, 5);
     EXPECT_EQ(hugged[0].width, 50 + 5 + 45 + 10);
 }
 

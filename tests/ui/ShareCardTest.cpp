@@ -2,7 +2,7 @@
 #include "ResultsTestSupport.h"
 #include "engine/ShareCardInputs.h"
 #include "platform/views/ShareImageMenu.h"
-#include "settings/ResultAccentColor.h"
+#include "appmodel/ResultAccentColor.h"
 #include "ui/kit/KitStyle.h"
 #include "ui/kit/StarRatingView.h"
 #include "ui/main/StatusBarToggle.h"

@@ -2,7 +2,7 @@
 #include "support/ManualAnimationDriver.h"
 #include "StatusZoneTestSupport.h"
 #include "platform/UserDefaults.h"
-#include "settings/AppViewModel.h"
+#include "appmodel/AppViewModel.h"
 #include "settings/LocalizationManager.h"
 #include "ui/kit/DropdownButton.h"
 #include "ui/kit/KitStyle.h"

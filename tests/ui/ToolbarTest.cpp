@@ -3,9 +3,9 @@
 // dropdown, the layout order and the lesson selector stand-in.
 #include "ToolbarTestSupport.h"
 #include "diagnostics/DiagnosticRecorder.h"
-#include "learn/Curriculum.h"
 #include "learn/LearnEngine.h"
 #include "learn/views/LessonSelector.h"
+#include "model/Curriculum.h"
 #include "settings/ProfileSettings.h"
 #include "stats/SessionFormatters.h"
 #include "ui/kit/KeyboardHintButton.h"

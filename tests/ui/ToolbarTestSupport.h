@@ -1,13 +1,13 @@
 #pragma once
 
 #include "KitTestSupport.h"
+#include "appmodel/AppViewModel.h"
 #include "customtext/CustomTextStore.h"
 #include "keyboard/KeyboardLayoutProvider.h"
 #include "keyboard/LogicalKeyboardLayout.h"
 #include "platform/Files.h"
 #include "platform/ResourceLocator.h"
 #include "platform/UserDefaults.h"
-#include "settings/AppViewModel.h"
 #include "text/WordListProvider.h"
 #include "ui/kit/DropdownButton.h"
 #include "ui/kit/PopoverMenuItem.h"

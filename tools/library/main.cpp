@@ -21,7 +21,7 @@
 #include "platform/Background.h"
 #include "platform/ResourceLocator.h"
 #include "platform/Files.h"
-#include "text/Unicode.h"
+#include "model/Unicode.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

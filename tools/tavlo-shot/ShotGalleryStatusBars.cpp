@@ -4,8 +4,8 @@
 // selected, one hovered) and the open font panel with OpenDyslexic chosen.
 #include "ShotGallery.h"
 #include "ShotRegistry.h"
+#include "appmodel/AppViewModel.h"
 #include "platform/UserDefaults.h"
-#include "settings/AppViewModel.h"
 #include "sound/SoundPackChooser.h"
 #include "ui/kit/DropdownButton.h"
 #include "ui/main/FontDropdown.h"

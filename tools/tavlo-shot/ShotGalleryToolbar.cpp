@@ -4,11 +4,11 @@
 // add-ons are off) and the French sets include a quotes set.
 #include "ShotGallery.h"
 #include "ShotRegistry.h"
+#include "appmodel/AppViewModel.h"
 #include "customtext/CustomTextStore.h"
 #include "keyboard/KeyboardLayoutProvider.h"
 #include "platform/Files.h"
 #include "platform/UserDefaults.h"
-#include "settings/AppViewModel.h"
 #include "text/WordListProvider.h"
 #include "ui/kit/KitStyle.h"
 #include "ui/main/ContentDropdown.h"

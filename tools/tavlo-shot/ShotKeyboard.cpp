@@ -2,6 +2,7 @@
 // layout and shape, lit for the next character; --pressed lights held keys
 // (platform key codes, comma-separated).
 #include "ShotRegistry.h"
+#include "appmodel/AppViewModel.h"
 #include "keyboard/CharacterResolver.h"
 #include "keyboard/KeyboardLayoutProvider.h"
 #include "keyboard/KeyboardViewModel.h"
@@ -10,7 +11,6 @@
 #include "platform/Clock.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
-#include "settings/AppViewModel.h"
 #include "settings/ThemeColors.h"
 #include "settings/ThemeManager.h"
 

@@ -1,10 +1,10 @@
 // main-window: the whole main window over a fresh coordinator, on one of its
 // screens, every move landed.
 #include "ShotRegistry.h"
+#include "appmodel/AppViewModel.h"
 #include "engine/ResultsViewModel.h"
 #include "engine/SessionCoordinator.h"
 #include "platform/AccessibilityPrefs.h"
-#include "settings/AppViewModel.h"
 #include "ui/MainWindow.h"
 #include "ui/main/ContentView.h"
 

@@ -2,6 +2,9 @@
 // settings model and profiles, or (--no-main-window) with none.
 #include "ShotRegistry.h"
 #include "app/views/MenuBarBuilder.h"
+#include "appmodel/AppViewModel.h"
+#include "appmodel/FocusedValues.h"
+#include "appmodel/ProfileService.h"
 #include "db/DatabaseManager.h"
 #include "db/DatabasePool.h"
 #include "db/SessionStore.h"
@@ -9,9 +12,6 @@
 #include "model/LearnProgress.h"
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
-#include "settings/AppViewModel.h"
-#include "settings/FocusedValues.h"
-#include "settings/ProfileService.h"
 #include "settings/ThemeManager.h"
 
 #include <QApplication>

@@ -4,12 +4,12 @@
 // section or the statistics bar, drawn inline.
 #include "ShotGallery.h"
 #include "ShotRegistry.h"
+#include "appmodel/AppViewModel.h"
 #include "customtext/CustomTextStore.h"
 #include "keyboard/KeyboardLayoutProvider.h"
 #include "learn/LearnEngine.h"
 #include "platform/Files.h"
 #include "platform/UserDefaults.h"
-#include "settings/AppViewModel.h"
 #include "text/WordListProvider.h"
 #include "ui/kit/KitStyle.h"
 #include "ui/toolbar/ModeDropdown.h"

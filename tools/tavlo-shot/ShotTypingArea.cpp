@@ -2,15 +2,15 @@
 // keyboard's space (or the whole height with --keyboard off), showing
 // --text after --typed was typed into it.
 #include "ShotRegistry.h"
+#include "appmodel/AppViewModel.h"
 #include "engine/TypingSessionViewModel.h"
 #include "engine/views/TypingAreaView.h"
+#include "model/Unicode.h"
 #include "platform/Clock.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
-#include "settings/AppViewModel.h"
 #include "settings/ThemeColors.h"
 #include "settings/ThemeManager.h"
-#include "text/Unicode.h"
 #include "ui/MainWindow.h"
 
 #include <QVBoxLayout>

@@ -23,13 +23,13 @@
 #include "keyboard/CharacterResolver.h"
 #include "keyboard/KeyboardLayoutProvider.h"
 #include "keyboard/LogicalKeyboardLayout.h"
-#include "learn/Curriculum.h"
+#include "learn/LearnStateValues.h"
+#include "learn/LearnTextGenerator.h"
 #include "model/BundleCrypto.h"
+#include "model/Curriculum.h"
+#include "model/Unicode.h"
 #include "platform/ResourceLocator.h"
-#include "text/LearnStateValues.h"
-#include "text/LearnTextGenerator.h"
 #include "text/LearnWordRules.h"
-#include "text/Unicode.h"
 #include "text/WordListProvider.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "settings/AppViewModel.h"
-#include "settings/FocusedValues.h"
+#include "appmodel/AppViewModel.h"
+#include "appmodel/FocusedValues.h"
 #include "settings/SettingsTab.h"
 
 #include <QHash>

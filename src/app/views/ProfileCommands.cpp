@@ -1,10 +1,10 @@
 #include "app/MenuRules.h"
 #include "app/views/MenuCommands.h"
 #include "app/views/ProfileDialogs.h"
+#include "appmodel/ProfileService.h"
 #include "db/SessionStore.h"
 #include "platform/LocalizedFormat.h"
 #include "settings/LocalizedText.h"
-#include "settings/ProfileService.h"
 
 #include <QAction>
 #include <QMenu>

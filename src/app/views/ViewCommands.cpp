@@ -1,6 +1,6 @@
 #include "app/MenuRules.h"
 #include "app/views/MenuCommands.h"
-#include "settings/AppViewModel.h"
+#include "appmodel/AppViewModel.h"
 #include "settings/LocalizedText.h"
 #include "ui/MainWindow.h"
 

@@ -1,10 +1,10 @@
 #include "engine/views/TypingAreaView.h"
 
+#include "appmodel/AppViewModel.h"
 #include "engine/TypingSessionViewModel.h"
 #include "engine/views/TypingAreaAccessible.h"
 #include "engine/views/TypingLineView.h"
 #include "platform/LocalizedFormat.h"
-#include "settings/AppViewModel.h"
 #include "settings/ThemeColors.h"
 #include "settings/ThemeManager.h"
 #include "ui/kit/Animation.h"
@@ -26,7 +26,7 @@ namespace tavlo {
 
 namespace {
 
-const QString kSpace = QStringLiteral(" ");
+const QString kSpaceText = QStringLiteral(" ");
 const QString kCustomPrefix = QStringLiteral("custom_");
 // An edit wider than this repaints the whole area instead of cell by cell.
 constexpr qint64 kLargestCellUpdate = 256;
@@ -152,7 +152,7 @@ const TypingAreaView::LineCache& TypingAreaView::layoutLines(double columnWidth,
     const qint64 positions[] = {0, count - 1, count / 4, count / 2, count * 3 / 4};
     for (size_t i = 0; i < key.samples.size(); ++i) {
         const qint64 at = positions[i];
-        key.samples[i] = at >= 0 && at < count ? characters.at(at).character : kSpace;
+        key.samples[i] = at >= 0 && at < count ? characters.at(at).character : kSpaceText;
     }
     if (hasCache_ && cache_.key == key)
         return cache_;

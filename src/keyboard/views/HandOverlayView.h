@@ -1,8 +1,8 @@
 #pragma once
 
 #include "keyboard/Finger.h"
+#include "keyboard/HintAnimSignal.h"
 #include "keyboard/KeyboardViewModel.h"
-#include "settings/HintAnimSignal.h"
 
 #include <QColor>
 #include <QHash>

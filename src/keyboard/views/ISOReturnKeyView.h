@@ -1,8 +1,8 @@
 #pragma once
 
+#include "keyboard/HintAnimSignal.h"
 #include "keyboard/views/ISOReturnShape.h"
 #include "keyboard/views/KeyCapView.h"
-#include "settings/HintAnimSignal.h"
 
 #include <QPainterPath>
 #include <QString>

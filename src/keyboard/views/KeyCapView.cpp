@@ -1,8 +1,8 @@
 #include "keyboard/views/KeyCapView.h"
 
 #include "keyboard/KeycapLegends.h"
+#include "model/Unicode.h"
 #include "settings/ThemeColors.h"
-#include "text/Unicode.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "keyboard/HintAnimSignal.h"
 #include "keyboard/KeyDefinition.h"
 #include "keyboard/KeyLabel.h"
-#include "settings/HintAnimSignal.h"
 
 #include <QColor>
 #include <QFont>

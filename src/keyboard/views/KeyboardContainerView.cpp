@@ -1,8 +1,8 @@
 #include "keyboard/views/KeyboardContainerView.h"
 
+#include "appmodel/AppViewModel.h"
 #include "keyboard/KeyboardViewModel.h"
 #include "platform/AccessibilityPrefs.h"
-#include "settings/AppViewModel.h"
 #include "ui/kit/Animation.h"
 
 #include <QGraphicsOpacityEffect>

@@ -30,8 +30,8 @@ using Graduation::Grade;
 
 constexpr int kChimeOpening = 3;
 constexpr int kChimeConfetti = 4;
-constexpr double kCardWidth = 600;
-constexpr double kCardSpacing = 60;
+constexpr double kGraduationCardWidth = 600;
+constexpr double kGraduationCardSpacing = 60;
 
 QPainterPath rounded(const QRectF& rect, double radius)
 {
@@ -313,7 +313,7 @@ GraduationCompletionView::GraduationCompletionView(GraduationState state, Gradua
     auto* row = new CelebrationActionRow({actions_.onBack, Graduation::choiceTitle(selection_),
                                           [this] { confirmChoice(); }, std::nullopt, std::nullopt, {}});
     primary_ = row->primaryButton();
-    scaffold_ = new CelebrationScaffold(kCardWidth, kCardSpacing, CardTransition::scaleOpacity(0.96),
+    scaffold_ = new CelebrationScaffold(kGraduationCardWidth, kGraduationCardSpacing, CardTransition::scaleOpacity(0.96),
                                         buildContent(speedUnit), row, this);
     showSelection();
 }

@@ -1,8 +1,8 @@
 #include "learn/views/LessonSelector.h"
 
+#include "appmodel/AppViewModel.h"
 #include "learn/LearnEngine.h"
 #include "platform/Localized.h"
-#include "settings/AppViewModel.h"
 #include "settings/LocalizationManager.h"
 #include "stats/SessionFormatters.h"
 #include "ui/kit/DropdownButton.h"

@@ -33,10 +33,10 @@ constexpr int kHeadlineSize = 28;
 constexpr double kHeadlineMinScale = 0.6;
 constexpr int kHeadlineMaxLines = 2;
 constexpr int kSubtitleSize = 17;
-constexpr int kColumnSpacing = 18;
+constexpr int kUnlockColumnSpacing = 18;
 constexpr int kChipSpacing = 8;
-constexpr double kCardWidth = 640;
-constexpr double kCardSpacing = 30;
+constexpr double kUnlockCardWidth = 640;
+constexpr double kUnlockCardSpacing = 30;
 constexpr int kGoalPull = 26; // the goal line moves this far up into the picture
 constexpr int kPictureTop = 2;
 
@@ -249,7 +249,7 @@ UnlockCelebrationView::UnlockCelebrationView(UnlockCelebration celebration,
          std::nullopt,
          {}});
     scaffold_ =
-        new CelebrationScaffold(kCardWidth, kCardSpacing, CardTransition::scaleOpacity(0.96),
+        new CelebrationScaffold(kUnlockCardWidth, kUnlockCardSpacing, CardTransition::scaleOpacity(0.96),
                                 buildContent(speedUnit), actions, this);
 }
 
@@ -261,7 +261,7 @@ QWidget* UnlockCelebrationView::buildContent(SpeedUnit speedUnit)
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(kColumnSpacing);
+    column->setSpacing(kUnlockColumnSpacing);
     column->addWidget(new UnlockHeadline(texts.headline));
     if (!celebration_.newLetters.isEmpty())
         column->addWidget(new LetterChips(celebration_.newLetters, texts.lettersLabel));

@@ -1,8 +1,8 @@
 #include "learn/views/UnlockKeyboardRules.h"
 
+#include "model/Unicode.h"
 #include "platform/LocalizedFormat.h"
 #include "settings/ThemeColors.h"
-#include "text/Unicode.h"
 #include "ui/kit/KitStyle.h"
 
 #include <algorithm>

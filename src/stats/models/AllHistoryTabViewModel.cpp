@@ -1,8 +1,8 @@
 #include "stats/models/AllHistoryTabViewModel.h"
 
+#include "appmodel/AppViewModel.h"
 #include "platform/Clock.h"
 #include "platform/Observable.h"
-#include "settings/AppViewModel.h"
 #include "stats/models/StatsReads.h"
 
 #include <QPromise>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "db/HistoryFilters.h"
 #include "db/SessionStore.h"
 #include "platform/TaskRunner.h"
-#include "stats/models/HistoryFilters.h"
 #include "stats/models/HistoryStores.h"
 
 #include <QDateTime>

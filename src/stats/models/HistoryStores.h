@@ -1,8 +1,8 @@
 #pragma once
 
+#include "db/HistoryFilters.h"
 #include "model/SessionSummary.h"
 #include "platform/TaskRunner.h"
-#include "stats/models/HistoryFilters.h"
 
 #include <QDateTime>
 #include <QList>

@@ -3,7 +3,7 @@
 #include "stats/models/LearnProgressTabViewModel.h"
 
 #include "keyboard/ShiftOnlyCharacters.h"
-#include "learn/Curriculum.h"
+#include "model/Curriculum.h"
 #include "stats/models/ProfileLoader.h"
 
 namespace tavlo {

@@ -1,7 +1,7 @@
 #include "stats/models/LearnProgressTabViewModel.h"
 
-#include "learn/Curriculum.h"
 #include "learn/LearnEngine.h"
+#include "model/Curriculum.h"
 #include "platform/Observable.h"
 
 #include <QSet>

@@ -2,7 +2,7 @@
 
 #include "db/DatabaseError.h"
 #include "diagnostics/DiagnosticLogger.h"
-#include "learn/Curriculum.h"
+#include "model/Curriculum.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "stats/models/StatsReads.h"

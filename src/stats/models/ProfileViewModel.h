@@ -1,6 +1,6 @@
 #pragma once
 
-#include "backup/StatsExportInputs.h"
+#include "db/HistoryFilters.h"
 #include "db/SessionStore.h"
 #include "keyboard/KeyboardLayoutDefinition.h"
 #include "keyboard/KeyboardLayoutProvider.h"
@@ -11,11 +11,11 @@
 #include "platform/TaskRunner.h"
 #include "stats/models/AllHistoryTabViewModel.h"
 #include "stats/models/HeldTaskSet.h"
-#include "stats/models/HistoryFilters.h"
 #include "stats/models/HistoryStores.h"
 #include "stats/models/LearnProgressTabViewModel.h"
 #include "stats/models/PracticeStatsTabViewModel.h"
 #include "stats/models/ProfileLoader.h"
+#include "stats/models/StatsExportInputs.h"
 #include "stats/models/StatsVocabulary.h"
 
 #include <QFuture>

@@ -1,7 +1,7 @@
 #include "stats/models/ProfileViewModel.h"
 
-#include "learn/Curriculum.h"
 #include "learn/LearnEngine.h"
+#include "model/Curriculum.h"
 #include "stats/models/StatsReads.h"
 
 #include <algorithm>

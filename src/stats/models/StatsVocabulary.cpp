@@ -1,7 +1,7 @@
 #include "stats/models/StatsVocabulary.h"
 
+#include "model/RawValueCases.h"
 #include "platform/LocalizedFormat.h"
-#include "stats/models/RawValueCases.h"
 
 namespace tavlo {
 

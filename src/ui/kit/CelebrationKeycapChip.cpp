@@ -1,6 +1,6 @@
 #include "ui/kit/CelebrationKeycapChip.h"
 
-#include "text/Unicode.h"
+#include "model/Unicode.h"
 #include "ui/kit/CrispLine.h"
 #include "ui/kit/KitStyle.h"
 #include "ui/kit/UiFont.h"

@@ -12,11 +12,11 @@
 namespace tavlo {
 namespace {
 
-constexpr qreal kPadX = 8;
-constexpr qreal kPadY = 4;
+constexpr qreal kMenuPadX = 8;
+constexpr qreal kMenuPadY = 4;
 constexpr qreal kSpacing = 3;
 constexpr qreal kChevron = 7;
-constexpr qreal kRadius = 5;
+constexpr qreal kMenuRadius = 5;
 
 QFont faceFont()
 {
@@ -54,8 +54,8 @@ QColor FilterMenuButton::faceColor(const ThemeColors& colors, bool disabled, boo
 QSize FilterMenuButton::sizeHint() const
 {
     const QFontMetricsF fm(faceFont());
-    const qreal width = kPadX + std::ceil(fm.horizontalAdvance(label_)) + kSpacing + kChevron + kPadX;
-    const qreal height = kPadY + fm.height() + kPadY;
+    const qreal width = kMenuPadX + std::ceil(fm.horizontalAdvance(label_)) + kSpacing + kChevron + kMenuPadX;
+    const qreal height = kMenuPadY + fm.height() + kMenuPadY;
     return QSize(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height)));
 }
 
@@ -68,19 +68,19 @@ void FilterMenuButton::paintEvent(QPaintEvent*)
     const QRectF all = rect();
     // The hover fill follows the pointer alone, disabled or not.
     if (isHovered())
-        kit::fillRounded(painter, all, kRadius, kit::withAlpha(colors.rowActive, 0.6));
+        kit::fillRounded(painter, all, kMenuRadius, kit::withAlpha(colors.rowActive, 0.6));
     const QColor color = faceColor(colors, disabled_, isHovered());
     const QFont font = faceFont();
     const QFontMetricsF fm(font);
     painter.setFont(font);
     painter.setPen(color);
-    const qreal textWidth = std::max<qreal>(0, all.width() - 2 * kPadX - kSpacing - kChevron);
-    painter.drawText(QRectF(kPadX, 0, textWidth + 1, all.height()), Qt::AlignLeft | Qt::AlignVCenter,
+    const qreal textWidth = std::max<qreal>(0, all.width() - 2 * kMenuPadX - kSpacing - kChevron);
+    painter.drawText(QRectF(kMenuPadX, 0, textWidth + 1, all.height()), Qt::AlignLeft | Qt::AlignVCenter,
                      fm.elidedText(label_, Qt::ElideRight, textWidth + 0.5));
-    SymbolIcons::draw(painter, QPointF(kPadX + textWidth + kSpacing + kChevron / 2, all.height() / 2),
+    SymbolIcons::draw(painter, QPointF(kMenuPadX + textWidth + kSpacing + kChevron / 2, all.height() / 2),
                       symbol("chevron.up.chevron.down"), kChevron, SymbolWeight::semibold, kit::withAlpha(color, 0.5));
     if (hasFocus())
-        kit::focusRing(painter, all, kRadius);
+        kit::focusRing(painter, all, kMenuRadius);
 }
 
 void FilterMenuButton::activate()

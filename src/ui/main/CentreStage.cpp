@@ -1,10 +1,10 @@
 #include "ui/main/CentreStage.h"
 
+#include "appmodel/AppViewModel.h"
 #include "engine/ResultsViewModel.h"
 #include "engine/SessionCoordinator.h"
 #include "keyboard/views/KeyboardContainerView.h"
 #include "platform/AccessibilityPrefs.h"
-#include "settings/AppViewModel.h"
 #include "settings/LocalizationManager.h"
 #include "ui/kit/Animation.h"
 

@@ -1,7 +1,7 @@
 #include "ui/main/ChangeHandlers.h"
 
+#include "engine/KeyEventService.h"
 #include "engine/SessionCoordinator.h"
-#include "keyboard/KeyEventService.h"
 #include "keyboard/KeyboardViewModel.h"
 #include "learn/LearnEngine.h"
 

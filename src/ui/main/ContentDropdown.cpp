@@ -1,8 +1,8 @@
 #include "ui/main/ContentDropdown.h"
 
+#include "appmodel/AppViewModel.h"
 #include "customtext/CustomTextStore.h"
 #include "platform/Localized.h"
-#include "settings/AppViewModel.h"
 #include "settings/LocalizationManager.h"
 #include "text/WordListProvider.h"
 #include "ui/kit/Accent.h"

@@ -1,9 +1,9 @@
 #include "ui/main/FontDropdown.h"
 
+#include "appmodel/AppViewModel.h"
 #include "model/CardInfoContent.h"
 #include "model/TypingFont.h"
 #include "platform/Localized.h"
-#include "settings/AppViewModel.h"
 #include "settings/LocalizationManager.h"
 #include "settings/ThemeColors.h"
 #include "ui/kit/Accent.h"

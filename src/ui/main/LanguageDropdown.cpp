@@ -1,8 +1,8 @@
 #include "ui/main/LanguageDropdown.h"
 
+#include "appmodel/AppViewModel.h"
 #include "keyboard/KeyboardLayoutProvider.h"
 #include "platform/Localized.h"
-#include "settings/AppViewModel.h"
 #include "settings/LocalizationManager.h"
 #include "ui/kit/DropdownButton.h"
 #include "ui/kit/KitStyle.h"

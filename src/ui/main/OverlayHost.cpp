@@ -1,9 +1,9 @@
 #include "ui/main/OverlayHost.h"
 
+#include "appmodel/AppViewModel.h"
 #include "engine/ReviewPromptService.h"
 #include "engine/SessionCoordinator.h"
 #include "learn/LearnEngine.h"
-#include "settings/AppViewModel.h"
 #include "ui/main/MainWindowRules.h"
 
 #include <QGraphicsOpacityEffect>

@@ -1,7 +1,7 @@
+#include "appmodel/AppViewModel.h"
 #include "db/SessionStore.h"
 #include "engine/TypingSessionViewModel.h"
 #include "keyboard/KeyboardLayoutProvider.h"
-#include "settings/AppViewModel.h"
 #include "text/WordListProvider.h"
 #include "ui/main/ChangeHandlers.h"
 

@@ -1,5 +1,6 @@
 #include "ui/main/ScreenFactories.h"
 
+#include "appmodel/AppViewModel.h"
 #include "engine/ResultsViewModel.h"
 #include "engine/SessionCoordinator.h"
 #include "engine/TypingSessionViewModel.h"
@@ -10,7 +11,6 @@
 #include "learn/views/UnlockCelebrationView.h"
 #include "platform/Localized.h"
 #include "platform/LocalizedFormat.h"
-#include "settings/AppViewModel.h"
 #include "settings/ThemeColors.h"
 #include "ui/kit/CelebrationActionRow.h"
 #include "ui/kit/CelebrationScaffold.h"

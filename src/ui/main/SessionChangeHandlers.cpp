@@ -1,5 +1,5 @@
+#include "appmodel/AppViewModel.h"
 #include "learn/LearnEngine.h"
-#include "settings/AppViewModel.h"
 #include "ui/main/ChangeHandlers.h"
 
 namespace tavlo {

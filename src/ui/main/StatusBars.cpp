@@ -1,7 +1,7 @@
 #include "ui/main/StatusBars.h"
 
+#include "appmodel/AppViewModel.h"
 #include "platform/Localized.h"
-#include "settings/AppViewModel.h"
 #include "settings/LocalizationManager.h"
 #include "ui/kit/Animation.h"
 #include "ui/kit/SymbolIcons.h"

@@ -1,7 +1,7 @@
 #include "ui/main/StatusZone.h"
 
+#include "appmodel/AppViewModel.h"
 #include "platform/UserDefaults.h"
-#include "settings/AppViewModel.h"
 #include "ui/kit/Animation.h"
 #include "ui/kit/KitStyle.h"
 #include "ui/main/StatusBars.h"

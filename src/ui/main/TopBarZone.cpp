@@ -1,10 +1,10 @@
 #include "ui/main/TopBarZone.h"
 
+#include "appmodel/AppViewModel.h"
+#include "engine/KeyEventService.h"
 #include "engine/SessionCoordinator.h"
 #include "engine/TypingSessionViewModel.h"
-#include "keyboard/KeyEventService.h"
 #include "platform/Localized.h"
-#include "settings/AppViewModel.h"
 #include "settings/ThemeColors.h"
 #include "ui/kit/KeyboardHintButton.h"
 #include "ui/kit/KitStyle.h"

@@ -1,7 +1,7 @@
 #include "ui/results/ResultsChartMath.h"
 
+#include "model/Unicode.h"
 #include "platform/LocalizedFormat.h"
-#include "text/Unicode.h"
 #include "ui/results/ResultsChartFont.h"
 
 #include <QFontMetricsF>

@@ -1,7 +1,7 @@
 #include "ui/results/ResultsFigures.h"
 
+#include "appmodel/ResultAccentColor.h"
 #include "platform/Localized.h"
-#include "settings/ResultAccentColor.h"
 
 #include <QStringList>
 #include <cmath>

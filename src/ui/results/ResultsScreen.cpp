@@ -1,9 +1,9 @@
 #include "ui/results/ResultsScreen.h"
 
+#include "appmodel/AppViewModel.h"
 #include "engine/ResultsViewModel.h"
 #include "engine/SessionCoordinator.h"
 #include "learn/LearnEngine.h"
-#include "settings/AppViewModel.h"
 #include "ui/main/ScreenFactories.h"
 #include "ui/results/ResultsView.h"
 

@@ -1,7 +1,7 @@
 #include "ui/results/ResultsShareCard.h"
 
+#include "appmodel/ResultAccentColor.h"
 #include "platform/Localized.h"
-#include "settings/ResultAccentColor.h"
 #include "ui/kit/ChartLegendView.h"
 #include "ui/kit/KitStyle.h"
 #include "ui/kit/StarRatingView.h"

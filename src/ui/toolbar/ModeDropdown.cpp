@@ -1,7 +1,7 @@
 #include "ui/toolbar/ModeDropdown.h"
 
+#include "appmodel/AppViewModel.h"
 #include "platform/Localized.h"
-#include "settings/AppViewModel.h"
 #include "settings/LocalizationManager.h"
 #include "ui/kit/DropdownButton.h"
 #include "ui/kit/KitStyle.h"

@@ -1,10 +1,10 @@
 #include "ui/toolbar/MyTextsSection.h"
 
+#include "appmodel/AppViewModel.h"
 #include "customtext/CustomTextManagerState.h"
 #include "customtext/CustomTextStore.h"
 #include "platform/Localized.h"
 #include "platform/LocalizedFormat.h"
-#include "settings/AppViewModel.h"
 #include "ui/kit/DropdownButton.h"
 #include "ui/kit/PopoverMenuItem.h"
 #include "ui/main/DropdownPanel.h"

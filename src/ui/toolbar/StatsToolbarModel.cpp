@@ -1,6 +1,6 @@
 #include "ui/toolbar/StatsToolbarModel.h"
 
-#include "settings/AppViewModel.h"
+#include "appmodel/AppViewModel.h"
 #include "stats/models/ProfileViewModel.h"
 #include "stats/models/TrendsStore.h"
 

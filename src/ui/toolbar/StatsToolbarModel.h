@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/AppViewModel.h"
+#include "appmodel/AppViewModel.h"
 #include "stats/models/ProfileViewModel.h"
 #include "stats/models/StatsVocabulary.h"
 

@@ -1,8 +1,8 @@
 #include "ui/toolbar/TimeSelector.h"
 
+#include "appmodel/AppViewModel.h"
 #include "platform/Localized.h"
 #include "platform/LocalizedFormat.h"
-#include "settings/AppViewModel.h"
 #include "settings/LocalizationManager.h"
 #include "ui/kit/KitStyle.h"
 #include "ui/kit/SymbolIcons.h"

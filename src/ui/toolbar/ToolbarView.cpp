@@ -1,11 +1,11 @@
 #include "ui/toolbar/ToolbarView.h"
 
+#include "appmodel/AppViewModel.h"
 #include "customtext/CustomTextStore.h"
 #include "learn/LearnEngine.h"
 #include "learn/views/LessonSelector.h"
 #include "platform/Localized.h"
 #include "platform/LocalizedFormat.h"
-#include "settings/AppViewModel.h"
 #include "settings/LocalizationManager.h"
 #include "text/WordListProvider.h"
 #include "ui/kit/DropdownButton.h"

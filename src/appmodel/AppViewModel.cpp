@@ -1,0 +1,467 @@
+#include "appmodel/AppViewModel.h"
+
+#include "diagnostics/DiagnosticRecorder.h"
+#include "appmodel/FirstLaunchDefaults.h"
+#include "customtext/CustomTextIndex.h"
+#include "keyboard/SystemKeyboardDetector.h"
+#include "platform/Background.h"
+#include "platform/Observable.h"
+#include "platform/SystemLocale.h"
+#include "platform/UserDefaults.h"
+#include "settings/AppSettings.h"
+#include "settings/ProfileSettings.h"
+
+#include <QDate>
+#include <algorithm>
+#include <cmath>
+
+namespace tavlo {
+namespace {
+
+using K = ProfileSettingKey;
+
+const QString kCustomPrefix = QStringLiteral("custom_");
+constexpr qint64 kMinimumCustomTextWords = 50;
+constexpr qint64 kDefaultDuration = 60;
+
+QString onOff(bool value)
+{
+    return value ? QStringLiteral("on") : QStringLiteral("off");
+}
+
+const SystemKeyboardDetector& unknownKeyboard()
+{
+    static const UnknownSystemKeyboard keyboard;
+    return keyboard;
+}
+
+CustomTextIndex& noCustomTexts()
+{
+    static EmptyCustomTextIndex index;
+    return index;
+}
+
+}  // namespace
+
+qint64 legacyFontStep(double size, double maxSize)
+{
+    if (!(maxSize > 22))
+        return 0;
+    const double step = std::clamp((size - 22) / (maxSize - 22) * 5, 0.0, 5.0);
+    return std::isnan(step) ? 0 : std::lround(step);
+}
+
+AppViewModel::AppViewModel(QObject* parent) : AppViewModel(UserDefaults::standard(), {}, parent) {}
+
+AppViewModel::AppViewModel(UserDefaults& defaults, Services services, QObject* parent)
+    : QObject(parent), defaults_(defaults), services_(services), calendarYear_(QDate::currentDate().year())
+{
+    isRestoringSettings_ = true;
+    restoreSettings();
+    applyFirstLaunchDefaultsIfNeeded();
+    isRestoringSettings_ = false;
+}
+
+AppViewModel::~AppViewModel() = default;
+
+void AppViewModel::store(ProfileSettingKey key, const QVariant& value)
+{
+    ProfileSettings::set(value, key, defaults_);
+}
+
+void AppViewModel::recordSetting(const QString& key, const QString& value)
+{
+    if (isRestoringSettings_)
+        return;
+    DiagnosticRecorder::record(QStringLiteral("nav"), QStringLiteral("setting"),
+                               {{QStringLiteral("key"), key}, {QStringLiteral("value"), value}});
+}
+
+// --- per-profile settings: store, announce only a change, then write and
+// record in every case -------------------------------------------------------
+
+void AppViewModel::setMode(AppMode value)
+{
+    setIfChanged(this, mode_, value, &AppViewModel::modeChanged);
+    store(K::mode, mode_.rawValue());
+    recordSetting(QStringLiteral("mode"), mode_.rawValue());
+}
+
+void AppViewModel::setLanguage(Language value)
+{
+    setIfChanged(this, language_, value, &AppViewModel::languageChanged);
+    store(K::language, language_.rawValue());
+    recordSetting(QStringLiteral("language"), language_.rawValue());
+}
+
+void AppViewModel::setPhysicalLayout(PhysicalLayout value)
+{
+    setIfChanged(this, physicalLayout_, value, &AppViewModel::physicalLayoutChanged);
+    store(K::physicalLayout, PhysicalLayouts::rawValue(physicalLayout_));
+    recordSetting(QStringLiteral("keyboardType"), PhysicalLayouts::rawValue(physicalLayout_));
+}
+
+void AppViewModel::setSelectedLogicalLayoutId(const QString& value)
+{
+    setIfChanged(this, selectedLogicalLayoutId_, value, &AppViewModel::selectedLogicalLayoutIdChanged);
+    store(K::selectedLogicalLayoutId, selectedLogicalLayoutId_);
+    recordSetting(QStringLiteral("layout"), selectedLogicalLayoutId_);
+}
+
+void AppViewModel::setShowKeyboard(bool value)
+{
+    setIfChanged(this, showKeyboard_, value, &AppViewModel::showKeyboardChanged);
+    store(K::showKeyboard, showKeyboard_);
+    recordSetting(QStringLiteral("showKeyboard"), showKeyboard_ ? QStringLiteral("shown") : QStringLiteral("hidden"));
+}
+
+void AppViewModel::setShowKeyboardHints(bool value)
+{
+    setIfChanged(this, showKeyboardHints_, value, &AppViewModel::showKeyboardHintsChanged);
+    store(K::showKeyboardHints, showKeyboardHints_);
+    recordSetting(QStringLiteral("keyboardHints"), onOff(showKeyboardHints_));
+}
+
+void AppViewModel::setShowFingerHints(bool value)
+{
+    setIfChanged(this, showFingerHints_, value, &AppViewModel::showFingerHintsChanged);
+    store(K::showFingerHints, showFingerHints_);
+    recordSetting(QStringLiteral("fingerHints"), onOff(showFingerHints_));
+}
+
+void AppViewModel::setSelectedFont(TypingFont value)
+{
+    setIfChanged(this, selectedFont_, value, &AppViewModel::selectedFontChanged);
+    store(K::selectedFont, selectedFont_.rawValue());
+    recordSetting(QStringLiteral("font"), selectedFont_.rawValue());
+}
+
+void AppViewModel::setWordEmphasis(bool value)
+{
+    setIfChanged(this, wordEmphasis_, value, &AppViewModel::wordEmphasisChanged);
+    store(K::wordEmphasis, wordEmphasis_);
+    recordSetting(QStringLiteral("wordEmphasis"), onOff(wordEmphasis_));
+}
+
+void AppViewModel::setFontStep(qint64 value)
+{
+    setIfChanged(this, fontStep_, value, &AppViewModel::fontStepChanged);
+    store(K::fontStep, fontStep_);
+    recordSetting(QStringLiteral("fontStep"), QString::number(fontStep_));
+}
+
+void AppViewModel::setSelectedDuration(qint64 value)
+{
+    setIfChanged(this, selectedDuration_, value, &AppViewModel::selectedDurationChanged);
+    store(K::selectedDuration, selectedDuration_);
+    // Remembered so that leaving an untimed custom text returns to it.
+    if (selectedDuration_ != 0)
+        store(K::lastTimedDuration, selectedDuration_);
+    recordSetting(QStringLiteral("duration"), QString::number(selectedDuration_));
+}
+
+void AppViewModel::setSpeedUnit(SpeedUnit value)
+{
+    setIfChanged(this, speedUnit_, value, &AppViewModel::speedUnitChanged);
+    store(K::speedUnit, SpeedUnits::rawValue(speedUnit_));
+    recordSetting(QStringLiteral("speedUnit"), SpeedUnits::rawValue(speedUnit_));
+}
+
+void AppViewModel::setSelectedWordSetId(const QString& value)
+{
+    setIfChanged(this, selectedWordSetId_, value, &AppViewModel::selectedWordSetIdChanged);
+    store(K::selectedWordSetId, selectedWordSetId_);
+    // Only a custom text runs without a time limit.
+    if (!selectedWordSetId_.startsWith(kCustomPrefix) && selectedDuration_ == 0) {
+        const qint64 last = ProfileSettings::integer(K::lastTimedDuration, defaults_);
+        setSelectedDuration(last >= 1 ? last : kDefaultDuration);
+    }
+    recordSetting(QStringLiteral("wordSet"), selectedWordSetId_);
+}
+
+void AppViewModel::setPunctuationEnabled(bool value)
+{
+    setIfChanged(this, punctuationEnabled_, value, &AppViewModel::punctuationEnabledChanged);
+    store(K::punctuationEnabled, punctuationEnabled_);
+    recordSetting(QStringLiteral("punctuation"), onOff(punctuationEnabled_));
+}
+
+void AppViewModel::setNumbersEnabled(bool value)
+{
+    setIfChanged(this, numbersEnabled_, value, &AppViewModel::numbersEnabledChanged);
+    store(K::numbersEnabled, numbersEnabled_);
+    recordSetting(QStringLiteral("numbers"), onOff(numbersEnabled_));
+}
+
+void AppViewModel::setCapitalsEnabled(bool value)
+{
+    setIfChanged(this, capitalsEnabled_, value, &AppViewModel::capitalsEnabledChanged);
+    store(K::capitalsEnabled, capitalsEnabled_);
+    recordSetting(QStringLiteral("capitals"), onOff(capitalsEnabled_));
+}
+
+void AppViewModel::setSmartDrillEnabled(bool value)
+{
+    setIfChanged(this, smartDrillEnabled_, value, &AppViewModel::smartDrillEnabledChanged);
+    store(K::smartDrillEnabled, smartDrillEnabled_);
+    recordSetting(QStringLiteral("smartDrill"), onOff(smartDrillEnabled_));
+}
+
+void AppViewModel::setHasSeenFirstLaunchOnboarding(bool value)
+{
+    setIfChanged(this, hasSeenFirstLaunchOnboarding_, value, &AppViewModel::hasSeenFirstLaunchOnboardingChanged);
+    store(K::hasSeenFirstLaunchOnboarding, hasSeenFirstLaunchOnboarding_);
+}
+
+void AppViewModel::setHasAppliedFirstLaunchDefaults(bool value)
+{
+    setIfChanged(this, hasAppliedFirstLaunchDefaults_, value, &AppViewModel::hasAppliedFirstLaunchDefaultsChanged);
+    store(K::hasAppliedFirstLaunchDefaults, hasAppliedFirstLaunchDefaults_);
+}
+
+void AppViewModel::setHasSeenLearnOnboarding(bool value)
+{
+    setIfChanged(this, hasSeenLearnOnboarding_, value, &AppViewModel::hasSeenLearnOnboardingChanged);
+    store(K::hasSeenLearnOnboarding, hasSeenLearnOnboarding_);
+}
+
+void AppViewModel::setHasSeenPracticeOnboarding(bool value)
+{
+    setIfChanged(this, hasSeenPracticeOnboarding_, value, &AppViewModel::hasSeenPracticeOnboardingChanged);
+    store(K::hasSeenPracticeOnboarding, hasSeenPracticeOnboarding_);
+}
+
+void AppViewModel::setHasSeenCourseComplete(bool value)
+{
+    setIfChanged(this, hasSeenCourseComplete_, value, &AppViewModel::hasSeenCourseCompleteChanged);
+    store(K::hasSeenCourseComplete, hasSeenCourseComplete_);
+}
+
+// --- fields that are not stored --------------------------------------------
+
+void AppViewModel::setMaxFontSize(double value)
+{
+    setIfChanged(this, maxFontSize_, value, &AppViewModel::maxFontSizeChanged);
+}
+
+void AppViewModel::setIsSessionActive(bool value)
+{
+    setIfChanged(this, isSessionActive_, value, &AppViewModel::isSessionActiveChanged);
+}
+
+void AppViewModel::setShowResults(bool value)
+{
+    setIfChanged(this, showResults_, value, &AppViewModel::showResultsChanged);
+}
+
+void AppViewModel::setShowProfile(bool value)
+{
+    setIfChanged(this, showProfile_, value, &AppViewModel::showProfileChanged);
+}
+
+void AppViewModel::setHasAnySessions(bool value)
+{
+    setIfChanged(this, hasAnySessions_, value, &AppViewModel::hasAnySessionsChanged);
+}
+
+void AppViewModel::setCalendarYear(int value)
+{
+    setIfChanged(this, calendarYear_, value, &AppViewModel::calendarYearChanged);
+}
+
+void AppViewModel::setAvailableCalendarYears(const QList<int>& value)
+{
+    setIfChanged(this, availableCalendarYears_, value, &AppViewModel::availableCalendarYearsChanged);
+}
+
+void AppViewModel::setIsPopoverOpen(bool value)
+{
+    setIfChanged(this, isPopoverOpen_, value, &AppViewModel::isPopoverOpenChanged);
+}
+
+void AppViewModel::setIsOnboardingActive(bool value)
+{
+    setIfChanged(this, isOnboardingActive_, value, &AppViewModel::isOnboardingActiveChanged);
+}
+
+void AppViewModel::setIntroRevealSuppressed(bool value)
+{
+    setIfChanged(this, introRevealSuppressed_, value, &AppViewModel::introRevealSuppressedChanged);
+}
+
+void AppViewModel::setPreviewFont(std::optional<TypingFont> value)
+{
+    setIfChanged(this, previewFont_, value, &AppViewModel::previewFontChanged);
+}
+
+void AppViewModel::setPreviewWordSetId(const std::optional<QString>& value)
+{
+    setIfChanged(this, previewWordSetId_, value, &AppViewModel::previewWordSetIdChanged);
+}
+
+void AppViewModel::setPreviewPunctuation(std::optional<bool> value)
+{
+    setIfChanged(this, previewPunctuation_, value, &AppViewModel::previewPunctuationChanged);
+}
+
+void AppViewModel::setPreviewSmartDrill(std::optional<bool> value)
+{
+    setIfChanged(this, previewSmartDrill_, value, &AppViewModel::previewSmartDrillChanged);
+}
+
+void AppViewModel::setPreviewWordEmphasis(std::optional<bool> value)
+{
+    setIfChanged(this, previewWordEmphasis_, value, &AppViewModel::previewWordEmphasisChanged);
+}
+
+bool AppViewModel::hasActivePreview() const
+{
+    return previewWordSetId_.has_value() || previewPunctuation_.has_value() || previewSmartDrill_.has_value();
+}
+
+void AppViewModel::clearPreviews()
+{
+    setPreviewWordSetId(std::nullopt);
+    setPreviewPunctuation(std::nullopt);
+    setPreviewSmartDrill(std::nullopt);
+    setPreviewWordEmphasis(std::nullopt);
+}
+
+// --- screen and session flags ------------------------------------------------
+
+void AppViewModel::toggleKeyboard()
+{
+    Q_ASSERT_X(isGuiThread(), "AppViewModel::toggleKeyboard", "called off the GUI thread");
+    showKeyboard_ = !showKeyboard_;
+    Q_EMIT showKeyboardChanged();
+    store(K::showKeyboard, showKeyboard_);
+    recordSetting(QStringLiteral("showKeyboard"), showKeyboard_ ? QStringLiteral("shown") : QStringLiteral("hidden"));
+}
+
+void AppViewModel::beginSession()
+{
+    Q_ASSERT_X(isGuiThread(), "AppViewModel::beginSession", "called off the GUI thread");
+    setIsSessionActive(true);
+    setShowResults(false);
+}
+
+void AppViewModel::endSessionAndShowResults()
+{
+    Q_ASSERT_X(isGuiThread(), "AppViewModel::endSessionAndShowResults", "called off the GUI thread");
+    setIsSessionActive(false);
+    setShowResults(true);
+}
+
+void AppViewModel::endSession()
+{
+    Q_ASSERT_X(isGuiThread(), "AppViewModel::endSession", "called off the GUI thread");
+    setIsSessionActive(false);
+}
+
+// --- restore -----------------------------------------------------------------
+
+void AppViewModel::reloadForActiveProfile()
+{
+    isRestoringSettings_ = true;
+    setPreviewFont(std::nullopt);
+    clearPreviews();
+    restoreSettings();
+    applyFirstLaunchDefaultsIfNeeded();
+    isRestoringSettings_ = false;
+}
+
+// Every value goes through its setter, so it is written back under the active
+// profile's key: this is what carries the unscoped keys of earlier versions
+// over for the profile "default". A value that names nothing falls back to the
+// default, which then replaces it.
+void AppViewModel::restoreSettings()
+{
+    UserDefaults& d = defaults_;
+    const auto present = [&](K key) { return ProfileSettings::object(key, d).has_value(); };
+    const auto stringOf = [&](K key) { return ProfileSettings::string(key, d); };
+    const auto flagOr = [&](K key, bool fallback) { return present(key) ? ProfileSettings::boolean(key, d) : fallback; };
+
+    setMode(stringOf(K::mode) == QStringLiteral("learn") ? AppMode::learn : AppMode::practice);
+    setLanguage(Language::fromRawValue(stringOf(K::language).value_or(QString())).value_or(Language::en));
+    setPhysicalLayout(stringOf(K::physicalLayout) == QStringLiteral("iso") ? PhysicalLayout::iso : PhysicalLayout::ansi);
+    setSelectedLogicalLayoutId(stringOf(K::selectedLogicalLayoutId).value_or(QStringLiteral("qwerty_en")));
+    setShowKeyboard(flagOr(K::showKeyboard, true));
+    setShowKeyboardHints(flagOr(K::showKeyboardHints, true));
+    setShowFingerHints(flagOr(K::showFingerHints, true));
+    setSelectedFont(TypingFont::fromRawValue(stringOf(K::selectedFont).value_or(QString())).value_or(TypingFont::systemMono));
+    setWordEmphasis(flagOr(K::wordEmphasis, false));
+
+    if (present(K::fontStep)) {
+        setFontStep(std::clamp<qint64>(ProfileSettings::integer(K::fontStep, d), 0, 5));
+    } else {
+        const double legacySize = ProfileSettings::doubleValue(K::fontSize, d);
+        setFontStep(legacySize > 0 ? legacyFontStep(legacySize, 40) : 3);
+    }
+
+    setSpeedUnit(stringOf(K::speedUnit) == QStringLiteral("CPM") ? SpeedUnit::cpm : SpeedUnit::wpm);
+
+    setSelectedWordSetId(stringOf(K::selectedWordSetId).value_or(QStringLiteral("en_200")));
+    if (selectedWordSetId_.startsWith(kCustomPrefix)) {
+        CustomTextIndex& texts = services_.customTexts ? *services_.customTexts : noCustomTexts();
+        texts.loadIfNeeded();
+        const std::optional<qint64> words = texts.entryWordCount(selectedWordSetId_);
+        if (!words || *words < kMinimumCustomTextWords)
+            setSelectedWordSetId(language_.rawValue() + QStringLiteral("_200"));
+    }
+
+    const qint64 duration = ProfileSettings::integer(K::selectedDuration, d);
+    if (duration >= 1)
+        setSelectedDuration(duration);
+    else if (present(K::selectedDuration))
+        setSelectedDuration(selectedWordSetId_.startsWith(kCustomPrefix) ? 0 : kDefaultDuration);
+    else
+        setSelectedDuration(kDefaultDuration);
+
+    setPunctuationEnabled(ProfileSettings::boolean(K::punctuationEnabled, d));
+    setNumbersEnabled(ProfileSettings::boolean(K::numbersEnabled, d));
+    setCapitalsEnabled(ProfileSettings::boolean(K::capitalsEnabled, d));
+    setSmartDrillEnabled(flagOr(K::smartDrillEnabled, true));
+
+    setHasSeenFirstLaunchOnboarding(ProfileSettings::boolean(K::hasSeenFirstLaunchOnboarding, d));
+    setHasSeenLearnOnboarding(ProfileSettings::boolean(K::hasSeenLearnOnboarding, d));
+    setHasSeenPracticeOnboarding(ProfileSettings::boolean(K::hasSeenPracticeOnboarding, d));
+    setHasSeenCourseComplete(ProfileSettings::boolean(K::hasSeenCourseComplete, d));
+    setHasAppliedFirstLaunchDefaults(ProfileSettings::boolean(K::hasAppliedFirstLaunchDefaults, d));
+}
+
+// Once per profile: language, layout, keyboard shape and speed unit guessed
+// from the system, unless the profile "default" already has settings from a
+// version before per-profile storage.
+void AppViewModel::applyFirstLaunchDefaultsIfNeeded()
+{
+    if (ProfileSettings::boolean(K::hasAppliedFirstLaunchDefaults, defaults_))
+        return;
+
+    if (AppSettings::activeProfileId(defaults_) == QStringLiteral("default")
+        && (defaults_.contains(QStringLiteral("language")) || defaults_.contains(QStringLiteral("speedUnit"))
+            || defaults_.boolean(QStringLiteral("hasSeenFirstLaunchOnboarding")))) {
+        setHasAppliedFirstLaunchDefaults(true);
+        return;
+    }
+
+    QStringList supported;
+    for (const Language& language : Language::allCases())
+        supported << language.rawValue();
+    const SystemKeyboardDetector& keyboard = services_.keyboard ? *services_.keyboard : unknownKeyboard();
+    const auto source = keyboard.detectSystemKeyboardLayout();
+    const FirstLaunchDefaults resolved = resolveFirstLaunchDefaults(
+        SystemLocale::preferredLanguages(), SystemLocale::regionCode(), supported,
+        keyboard.detectPhysicalLayout(),
+        source ? std::optional<QString>(source->languageCode) : std::nullopt,
+        source ? std::optional<QString>(source->layoutId) : std::nullopt);
+
+    if (const auto language = Language::fromRawValue(resolved.language))
+        setLanguage(*language);
+    setSpeedUnit(resolved.speedUnit);
+    setPhysicalLayout(resolved.physicalLayout);
+    setSelectedLogicalLayoutId(resolved.layoutId);
+    setSelectedWordSetId(resolved.language + QStringLiteral("_200"));
+    setHasAppliedFirstLaunchDefaults(true);
+}
+
+}  // namespace tavlo

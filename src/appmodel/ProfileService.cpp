@@ -1,0 +1,246 @@
+#include "appmodel/ProfileService.h"
+
+#include "appmodel/AppViewModel.h"
+#include "appmodel/ProfileCoordinator.h"
+#include "model/ProfileId.h"
+#include "platform/Log.h"
+#include "platform/Observable.h"
+#include "platform/SerialQueue.h"
+#include "platform/UserDefaults.h"
+#include "settings/AppSettings.h"
+#include "settings/ProfileSettings.h"
+#include "settings/ThemeManager.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QPointer>
+#include <QUuid>
+
+TAVLO_LOGGING_CATEGORY(lcProfileService, "com.tavlo.ProfileService")
+
+namespace tavlo {
+namespace {
+
+constexpr double kSwitchSuppressionSeconds = 0.3;
+
+SerialQueue& profileLoadQueue()
+{
+    return SerialQueue::named(QStringLiteral("com.tavlo.profile.load"));
+}
+
+// The incoming profile's file may still have a save of its own queued (a
+// switch away and back before it landed); reading before it lands would
+// bring back the older progress, which the next save would then write over
+// the newer one.
+LearnProgress loadAfterQueuedSaves(ProfileCoordinator& coordinator, const QString& id)
+{
+    SerialQueue::named(QStringLiteral("com.tavlo.learn.saveDebounce")).drain();
+    return coordinator.loadLearnProgress(id);
+}
+
+}  // namespace
+
+ProfileService::ProfileService(ProfileCoordinator& coordinator, ProfileStore store, AppViewModel& settings,
+                               ThemeManager& themes, Scheduler& scheduler, QObject* parent)
+    : QObject(parent),
+      coordinator_(coordinator),
+      store_(std::move(store)),
+      settings_(settings),
+      themes_(themes),
+      scheduler_(scheduler),
+      switchSuppressionLift_(scheduler)
+{
+}
+
+ProfileService::~ProfileService()
+{
+    // A load still running reads through the coordinator, which outlives
+    // this service only until its own destructor runs.
+    profileLoadQueue().drain();
+}
+
+void ProfileService::loadProfiles()
+{
+    store_.ensureDefaultProfile();
+    const QString active = coordinator_.historyProfileId();
+    if (!existsOrFalse(active)) {
+        qCCritical(lcProfileService, "active profile %s missing — reverting to default", qUtf8Printable(active));
+        // Every owner was created for the missing profile: re-point them all.
+        if (!beginSwitch(kDefaultProfileId, false)) {
+            coordinator_.setHistoryProfileId(kDefaultProfileId);
+            AppSettings::setActiveProfileId(kDefaultProfileId, settings_.defaults());
+        }
+    }
+    store_.setLastActive(scheduler_.clock().nowDate(), coordinator_.historyProfileId());
+    reloadProfiles();
+}
+
+Profile ProfileService::createProfile(const QString& typedName, const std::optional<QString>& avatarSymbol,
+                                      const std::optional<QString>& colorHex)
+{
+    Profile profile;
+    profile.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
+    profile.displayName = normalizedProfileName(typedName);
+    profile.avatarSymbol = avatarSymbol;
+    profile.colorHex = colorHex;
+    qint64 maxSortOrder = 0;
+    try {
+        maxSortOrder = store_.maxSortOrder();
+    } catch (const std::exception&) {
+        // Counts as an empty table.
+    }
+    profile.sortOrder = maxSortOrder + 1;
+    profile.createdAt = scheduler_.clock().nowDate();
+    store_.insert(profile);
+    reloadProfiles();
+    qCInfo(lcProfileService, "created profile %s", qUtf8Printable(profile.id));
+    return profile;
+}
+
+void ProfileService::renameProfile(const QString& id, const QString& typedName)
+{
+    store_.rename(normalizedProfileName(typedName), id);
+    reloadProfiles();
+}
+
+void ProfileService::switchProfile(const QString& id, bool loadOnCallingThread)
+{
+    beginSwitch(id, loadOnCallingThread);
+}
+
+bool ProfileService::beginSwitch(const QString& id, bool loadOnCallingThread)
+{
+    if (id == coordinator_.historyProfileId())
+        return false;
+    // An id the settings would refuse would leave them writing the old
+    // profile's keys while history and texts follow the new one.
+    if (!isValidProfileId(id) || !existsOrFalse(id)) {
+        qCCritical(lcProfileService, "switchProfile: unknown profile %s", qUtf8Printable(id));
+        return false;
+    }
+
+    coordinator_.cancelSession();
+    coordinator_.resetReviewPromptPeak();
+    settings_.setShowResults(false);
+    coordinator_.clearHistoricalResultAndPendingUnlock();
+    coordinator_.setHistoryProfileId(id);
+    AppSettings::setActiveProfileId(id, settings_.defaults());
+    coordinator_.setCustomTextProfileId(id);
+    store_.setLastActive(scheduler_.clock().nowDate(), id);
+    switchSuppressionLift_.cancel();
+    coordinator_.setSwitchingProfile(true);
+    settings_.reloadForActiveProfile();
+    themes_.reloadForActiveProfile();
+    coordinator_.reloadTypingSoundForActiveProfile();
+    coordinator_.reloadTimerSoundFromProfile();
+    coordinator_.saveOutgoingLearnProgress();
+    reloadProfiles();
+    // Already the incoming profile's, reloaded above.
+    const QString language = settings_.language().rawValue();
+    const QString layoutId = settings_.selectedLogicalLayoutId();
+
+    if (loadOnCallingThread) {
+        finishSwitch(id, loadAfterQueuedSaves(coordinator_, id), language, layoutId);
+        return true;
+    }
+    QPointer<ProfileService> self(this);
+    ProfileCoordinator* coordinator = &coordinator_;
+    profileLoadQueue().async([self, coordinator, id, language, layoutId] {
+        LearnProgress progress = loadAfterQueuedSaves(*coordinator, id);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, id, language, layoutId, progress = std::move(progress)] {
+                // A later switch has overtaken this one: its own load applies.
+                if (!self || self->coordinator_.historyProfileId() != id)
+                    return;
+                self->finishSwitch(id, progress, language, layoutId);
+            },
+            Qt::QueuedConnection);
+    });
+    return true;
+}
+
+void ProfileService::finishSwitch(const QString& id, const LearnProgress& progress, const QString& language,
+                                  const QString& layoutId)
+{
+    coordinator_.applyLearnProfile(progress, language, layoutId);
+    coordinator_.applySelectedLayout();
+    coordinator_.ensureSampleText(language);
+    coordinator_.pruneBuiltInTexts(language);
+    coordinator_.seedBuiltInTexts(language);
+    coordinator_.resetTypingArea();
+    const bool rebuildTrack = !coordinator_.currentTrackHasLetterStats() || progress.structuralChangeDetected;
+    coordinator_.syncLearnFromDatabase(rebuildTrack, language, layoutId);
+    coordinator_.bumpHistoryReloadToken();
+    coordinator_.setStatisticsLoaded(false);
+    coordinator_.refreshHasAnySessions();
+    coordinator_.handleProfileOpen(false);
+    ProfileCoordinator* coordinator = &coordinator_;
+    // The item goes with this service, so the coordinator is still there
+    // when it runs.
+    switchSuppressionLift_.schedule(kSwitchSuppressionSeconds,
+                                    [coordinator] { coordinator->setSwitchingProfile(false); });
+    qCInfo(lcProfileService, "switched to profile %s", qUtf8Printable(id));
+}
+
+bool ProfileService::deleteProfile(const QString& id)
+{
+    if (id == kDefaultProfileId) {
+        qCCritical(lcProfileService, "deleteProfile: refusing to delete the default profile");
+        return false;
+    }
+    if (id == coordinator_.historyProfileId()) {
+        qCCritical(lcProfileService, "deleteProfile: refusing to delete the ACTIVE profile — switch away first");
+        return false;
+    }
+    std::vector<Profile> all;
+    try {
+        all = store_.allProfiles();
+    } catch (const std::exception&) {
+        // Counts as no profiles.
+    }
+    if (all.size() < 2)
+        return false;
+
+    // The row takes the profile's sessions with it (ON DELETE CASCADE,
+    // without tombstones), so it stays when they could not be deleted.
+    const ProfileCoordinator::ProfileDataDeletion data = coordinator_.deleteProfileData(id);
+    if (data.failed)
+        throw ProfileDataDeletionError();
+    for (const QUuid& sessionId : data.sessionIds)
+        coordinator_.queueCloudSessionDelete(sessionId);
+    if (const std::optional<QString> file = LearnProgress::filePath(id))
+        QFile::remove(*file);
+    for (ProfileSettingKey key : kAllProfileSettingKeys) {
+        if (!isGlobal(key))
+            settings_.defaults().remove(ProfileSettings::storedKey(key, id));
+    }
+    coordinator_.removeReviewPromptProfileKeys(id);
+    store_.remove(id);
+    reloadProfiles();
+    qCInfo(lcProfileService, "deleted profile %s (%lld sessions)", qUtf8Printable(id),
+           static_cast<long long>(data.sessionIds.size()));
+    return true;
+}
+
+bool ProfileService::existsOrFalse(const QString& id) const
+{
+    try {
+        return store_.exists(id);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void ProfileService::reloadProfiles()
+{
+    std::vector<Profile> fresh;
+    try {
+        fresh = store_.allProfiles();
+    } catch (const std::exception&) {
+        // A failed read shows no profiles.
+    }
+    setIfChanged(this, profiles_, std::move(fresh), &ProfileService::profilesChanged);
+}
+
+}  // namespace tavlo

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "appmodel/ProfileStore.h"
+#include "model/Profile.h"
+#include "platform/Scheduler.h"
+
+#include <QObject>
+#include <QString>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace tavlo {
+
+class AppViewModel;
+struct LearnProgress;
+class ProfileCoordinator;
+class ThemeManager;
+
+// A profile's sessions could not be deleted; nothing else of it was removed.
+class ProfileDataDeletionError : public std::runtime_error {
+public:
+    ProfileDataDeletionError() : std::runtime_error("the profile's history could not be deleted") {}
+};
+
+// Keeps the list of profiles and creates, renames, switches and deletes
+// them. A switch re-points every owner of per-profile state at the incoming
+// profile in a fixed order: the settings (AppSettings, the settings model,
+// the theme) directly, everything else through the coordinator. The
+// incoming learn progress loads on the queue "com.tavlo.profile.load"; a
+// later switch drops the finishing steps of an earlier one. GUI thread.
+class ProfileService : public QObject {
+    Q_OBJECT
+public:
+    // `settings` is the app's settings model; its defaults() hold the
+    // application and per-profile keys. The scheduler times the lift of the
+    // coordinator's switching flag, and its clock stamps the profiles.
+    ProfileService(ProfileCoordinator& coordinator, ProfileStore store, AppViewModel& settings,
+                   ThemeManager& themes, Scheduler& scheduler = Scheduler::gui(), QObject* parent = nullptr);
+    // Waits for a learn-progress load it started.
+    ~ProfileService() override;
+
+    // By sort order, then creation time; empty until loaded and after a
+    // failed read.
+    const std::vector<Profile>& profiles() const { return profiles_; }
+
+    // Makes sure "default" exists and that the history store names a profile
+    // with a row (switching to "default" when it does not), stamps it active
+    // and loads the list.
+    void loadProfiles();
+    // A new, inactive profile listed last. Throws the insert's error.
+    Profile createProfile(const QString& typedName, const std::optional<QString>& avatarSymbol = std::nullopt,
+                          const std::optional<QString>& colorHex = std::nullopt);
+    // Throws the update's error.
+    void renameProfile(const QString& id, const QString& typedName);
+    // Nothing happens for the active profile; an unknown or invalid id is
+    // logged and changes nothing. `loadOnCallingThread` loads the incoming
+    // learn progress before returning instead of on the load queue.
+    void switchProfile(const QString& id, bool loadOnCallingThread = false);
+    // False when refused ("default", the active profile, fewer than two
+    // profiles). Throws ProfileDataDeletionError when the profile's history
+    // could not be deleted (nothing else is removed then), and the row
+    // deletion's error (after its data, file and keys are gone).
+    bool deleteProfile(const QString& id);
+
+Q_SIGNALS:
+    void profilesChanged();
+
+private:
+    // False when the switch was refused (unknown or invalid id) or had
+    // nothing to do.
+    bool beginSwitch(const QString& id, bool loadOnCallingThread);
+    void finishSwitch(const QString& id, const LearnProgress& progress, const QString& language,
+                      const QString& layoutId);
+    bool existsOrFalse(const QString& id) const;
+    void reloadProfiles();
+
+    ProfileCoordinator& coordinator_;
+    ProfileStore store_;
+    AppViewModel& settings_;
+    ThemeManager& themes_;
+    Scheduler& scheduler_;
+    std::vector<Profile> profiles_;
+    ScheduledItem switchSuppressionLift_;
+};
+
+}  // namespace tavlo
