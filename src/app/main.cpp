@@ -16,6 +16,7 @@
 #include "app/views/WindowRegistry.h"
 #include "customtext/CustomTextStore.h"
 #include "customtext/views/CustomTextManagerView.h"
+#include "customtext/views/CustomTextManagerWindow.h"
 #include "diagnostics/views/DiagnosticLogWindow.h"
 #include "engine/SessionCoordinator.h"
 #include "engine/views/DeleteSessionAlert.h"
@@ -34,7 +35,6 @@
 #include "ui/StandardPalette.h"
 
 #include <QApplication>
-#include <QLayout>
 #include <QMenuBar>
 
 int main(int argc, char* argv[])
@@ -127,14 +127,12 @@ int main(int argc, char* argv[])
     // Each appearance runs the start-up tasks; the first one the ready steps.
     auto& windows = tavlo::WindowRegistry::shared();
     windows.registerWindow(QStringLiteral("main"), &window, true, [&app] { app.mainWindowShown(); });
-    // The library window carries the same menus.
+    // The library window carries the same menus; closing deletes it, and
+    // the next opening builds it again.
     windows.registerWindow(QStringLiteral("TavloCustomTextsWindow"),
-                           tavlo::WindowRegistry::Window{.make = [&menus] {
-                                                             QWidget* library = tavlo::makeLibraryPlaceholderWindow();
-                                                             auto* bar = new QMenuBar(library);
-                                                             if (library->layout())
-                                                                 library->layout()->setMenuBar(bar);
-                                                             menus.attach(bar);
+                           tavlo::WindowRegistry::Window{.make = [&menus]() -> QWidget* {
+                                                             auto* library = new tavlo::CustomTextManagerWindow;
+                                                             menus.attach(library->menuBar());
                                                              return library;
                                                          },
                                                          .carriesMenuBar = true});

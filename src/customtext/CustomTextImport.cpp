@@ -171,8 +171,9 @@ CustomTextStore::PreparedImport CustomTextStore::prepareDataImport(const QString
                                                                    const QString& fileExtension)
 {
     if (fileExtension == u"epub") {
+        // A book is refused for its own cap, and the message names that one.
         if (data.size() > kMaxEpubBytes)
-            throw ImportError::tooLarge();
+            throw ImportError::tooLarge(kMaxEpubBytes);
         const auto book = EPUBImporter::extractText(data);
         if (const auto* error = std::get_if<EPUBImporter::EPUBError>(&book)) {
             if (*error == EPUBImporter::EPUBError::protectedContent)
@@ -197,11 +198,12 @@ CustomTextStore::PreparedImport CustomTextStore::prepareFileImport(const QString
     const QString extension = info.suffix().toLower();
     // Only the read is capped, one byte past the limit: the size a file
     // claims is looked at before any byte is read.
-    const auto read = Files::readCapped(path, extension == u"epub" ? kMaxEpubBytes : kMaxTextBytes);
+    const qint64 cap = extension == u"epub" ? kMaxEpubBytes : kMaxTextBytes;
+    const auto read = Files::readCapped(path, cap);
     if (!read) {
         switch (*read.error) {
         case Files::ReadError::tooLarge:
-            throw ImportError::tooLarge();
+            throw ImportError::tooLarge(cap);
         case Files::ReadError::unavailable:
             throw FileError{QStringLiteral("the file could not be opened")};
         case Files::ReadError::failed:

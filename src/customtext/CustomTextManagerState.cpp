@@ -1,6 +1,7 @@
 #include "customtext/CustomTextManagerState.h"
 
-#include "customtext/CustomTextStore.h"
+#include "platform/Announcer.h"
+#include "platform/LocalizedFormat.h"
 #include "platform/Observable.h"
 
 #include <algorithm>
@@ -27,13 +28,20 @@ std::optional<QString> preparedSelection(const QList<CustomText>& texts, const s
     return std::nullopt;
 }
 
-CustomTextManagerState::CustomTextManagerState(CustomTextStore& store, QObject* parent)
-    : QObject(parent), store_(store)
+CustomTextManagerState::CustomTextManagerState(CustomTextStore& store, Scheduler& scheduler, QObject* parent)
+    : QObject(parent), store_(store), search_(&CustomTextStore::searchTexts), searchDelay_(scheduler)
 {
     connect(&store_, &CustomTextStore::loadFinished, this, [this] {
         if (const std::optional<Request> request = std::exchange(waiting_, std::nullopt))
             prepareSelection(request->requestedId, request->languageCode);
     });
+    connect(&matchWatcher_, &QFutureWatcherBase::finished, this, &CustomTextManagerState::matchFinished);
+}
+
+CustomTextManagerState::~CustomTextManagerState()
+{
+    // Nobody is left to hear the answer.
+    matchWatcher_.cancel();
 }
 
 CustomTextManagerState& CustomTextManagerState::shared()
@@ -44,7 +52,43 @@ CustomTextManagerState& CustomTextManagerState::shared()
 
 void CustomTextManagerState::setSelectedTextId(const std::optional<QString>& id)
 {
-    setIfChanged(this, selectedTextId_, id, &CustomTextManagerState::selectedTextIdChanged);
+    storeSelection(id, id ? QSet<QString>{*id} : QSet<QString>());
+}
+
+void CustomTextManagerState::setSelectedTextIds(const QSet<QString>& ids)
+{
+    std::optional<QString> primary = selectedTextId_;
+    if (ids.isEmpty())
+        primary.reset();
+    else if (ids.size() == 1)
+        primary = *ids.cbegin();
+    else if (primary && !ids.contains(*primary))
+        primary = *ids.cbegin();
+    storeSelection(std::move(primary), ids);
+}
+
+void CustomTextManagerState::storeSelection(std::optional<QString> id, QSet<QString> ids)
+{
+    // Both are stored before either notifies, so no observer sees them
+    // disagree.
+    const bool idChanged = selectedTextId_ != id;
+    const bool idsChanged = selectedTextIds_ != ids;
+    selectedTextId_ = std::move(id);
+    selectedTextIds_ = std::move(ids);
+    if (idChanged)
+        Q_EMIT selectedTextIdChanged();
+    if (idsChanged)
+        Q_EMIT selectedTextIdsChanged();
+}
+
+void CustomTextManagerState::setSearchQuery(const QString& query)
+{
+    setIfChanged(this, searchQuery_, query, &CustomTextManagerState::searchQueryChanged);
+}
+
+void CustomTextManagerState::setSearchMatchIds(const std::optional<QSet<QString>>& ids)
+{
+    setIfChanged(this, searchMatchIds_, ids, &CustomTextManagerState::searchMatchIdsChanged);
 }
 
 void CustomTextManagerState::prepareSelection(const std::optional<QString>& requestedId,
@@ -58,6 +102,57 @@ void CustomTextManagerState::prepareSelection(const std::optional<QString>& requ
     }
     waiting_.reset();
     setSelectedTextId(preparedSelection(store_.visibleEntries(), requestedId, selectedTextId_, languageCode));
+}
+
+void CustomTextManagerState::setSearchFunction(SearchFunction search)
+{
+    search_ = search ? std::move(search) : SearchFunction(&CustomTextStore::searchTexts);
+}
+
+void CustomTextManagerState::runSearch()
+{
+    searchDelay_.cancel();
+    matchWatcher_.cancel();
+    const quint64 generation = ++searchGeneration_;
+    const QString query = searchQuery_.trimmed();
+    if (query.isEmpty()) {
+        setSearchMatchIds(std::nullopt);
+        return;
+    }
+    // The texts as they are now: a text added while the query stands is
+    // not matched until the query changes.
+    QList<CustomTextStore::SearchItem> items;
+    for (const CustomText& text : store_.visibleEntries()) {
+        // An id that names no valid file is left out and never matches.
+        if (const auto path = store_.textFilePath(text.id, CustomTextStore::TextFile::cleaned))
+            items.append({text.id, text.name, *path});
+    }
+    searchDelay_.schedule(kSearchDelaySeconds, [this, query, items, generation] { startMatch(query, items, generation); });
+}
+
+void CustomTextManagerState::startMatch(const QString& query, const QList<CustomTextStore::SearchItem>& items,
+                                        quint64 generation)
+{
+    matchQuery_ = query;
+    matchGeneration_ = generation;
+    // Watching the new match stops the watcher reporting the old one.
+    matchWatcher_.setFuture(search_(query, items));
+}
+
+void CustomTextManagerState::matchFinished()
+{
+    const QFuture<QSet<QString>> match = matchWatcher_.future();
+    if (match.isCanceled() || match.resultCount() == 0)
+        return;
+    // Stale twice over: a newer search started, or the query was edited
+    // away from the one matched without a new search yet.
+    if (matchGeneration_ != searchGeneration_ || searchQuery_.trimmed() != matchQuery_)
+        return;
+    const QSet<QString> ids = match.result();
+    setSearchMatchIds(ids);
+    if (announcer_)
+        announcer_->announce(localizedFormat(QStringLiteral("customtext.sidebar.searchResults.a11y"),
+                                             QStringLiteral("%lld texts found"), {ids.size()}));
 }
 
 }  // namespace tavlo

@@ -53,6 +53,12 @@ bool DesktopColorScheme::meansDark(const QVariant& value)
 
 DesktopColorScheme::DesktopColorScheme()
 {
+    // Tests and screenshots choose the scheme; the portal is not asked.
+    const QString forced = qEnvironmentVariable("TAVLO_COLOR_SCHEME");
+    if (forced == QLatin1String("light") || forced == QLatin1String("dark")) {
+        prefersDark_ = forced == QLatin1String("dark");
+        return;
+    }
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return;

@@ -10,7 +10,9 @@ namespace tavlo {
 // The desktop's light or dark preference, read from the desktop portal's
 // setting "color-scheme" of "org.freedesktop.appearance" at start and
 // followed through its change signal. No portal, no session bus or no
-// preference reads as light. GUI thread.
+// preference reads as light. The environment variable TAVLO_COLOR_SCHEME
+// set to "light" or "dark" decides instead, for the whole run (tests and
+// screenshots). GUI thread.
 class DesktopColorScheme final : public QObject {
     Q_OBJECT
 public:

@@ -6,6 +6,7 @@
 #include "app/views/MenuBarTidy.h"
 #include "app/views/OpenWindow.h"
 #include "app/views/WindowRegistry.h"
+#include "customtext/views/CustomTextManagerWindow.h"
 #include "db/DatabaseManager.h"
 #include "diagnostics/DiagnosticRecorder.h"
 #include "platform/AppActivation.h"
@@ -17,6 +18,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -57,22 +59,43 @@ TEST(WindowRegistry, AWindowMadeOnDemandIsBuiltAtItsFirstOpeningOnly)
     EXPECT_EQ(library.windowHandle()->objectName(), QStringLiteral("TavloCustomTextsWindow"));
 }
 
-TEST(WindowRegistry, OpeningTheLibraryBuildsOnePlaceholderThatNeverQuitsTheApp)
+TEST(WindowRegistry, TheLibraryIsOneWindowBuiltAgainAfterItClosedThatQuitsOnlyWhenLast)
 {
     WindowRegistry windows;
     int quits = 0;
     windows.setQuit([&] { ++quits; });
     windows.setGlobalMenuCheck([](QWidget*) { return false; });
-    QWidget* library = openWindow(QStringLiteral("TavloCustomTextsWindow"), windows);
-    ASSERT_NE(library, nullptr);
+    QMainWindow main;
+    windows.registerWindow(QStringLiteral("main"), &main, true);
+    windows.openWindow(QStringLiteral("main"));
+
+    QPointer<QWidget> library = openWindow(QStringLiteral("TavloCustomTextsWindow"), windows);
+    ASSERT_TRUE(qobject_cast<CustomTextManagerWindow*>(library.data()));
     EXPECT_TRUE(library->isVisible());
+    EXPECT_EQ(library->objectName(), QStringLiteral("TavloCustomTextsWindow"));
     EXPECT_EQ(library->windowHandle()->objectName(), QStringLiteral("TavloCustomTextsWindow"));
     EXPECT_EQ(openWindow(QStringLiteral("TavloCustomTextsWindow"), windows), library);
     EXPECT_EQ(openWindow(QStringLiteral("NoSuchWindow"), windows), nullptr);
+
+    // Closed while the main window is open: deleted, no quit.
     library->close();
     QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(library.isNull());
     EXPECT_EQ(quits, 0);
-    delete library;
+
+    // Opened again: a new window. Closing the main window leaves it open;
+    // closing it then is closing the last window.
+    library = openWindow(QStringLiteral("TavloCustomTextsWindow"), windows);
+    ASSERT_FALSE(library.isNull());
+    EXPECT_TRUE(library->isVisible());
+    EXPECT_EQ(library->windowHandle()->objectName(), QStringLiteral("TavloCustomTextsWindow"));
+    main.close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(quits, 0);
+    library->close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(quits, 1);
 }
 
 TEST(LastWindow, ClosingTheLastWindowWithTheMenuQuitsUnlessTheDesktopShowsTheMenu)

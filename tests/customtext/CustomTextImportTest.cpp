@@ -39,7 +39,7 @@ QString describe(const ImportResult& result)
     if (const auto* text = std::get_if<CustomText>(&result))
         return QStringLiteral("text ") + text->name;
     if (const auto* error = std::get_if<ImportError>(&result))
-        return QStringLiteral("error ") + QString::number(static_cast<int>(error->kind));
+        return QStringLiteral("error %1 limit %2").arg(static_cast<int>(error->kind)).arg(error->limit);
     return QStringLiteral("file error");
 }
 
@@ -200,15 +200,18 @@ TEST_F(CustomTextImport, SizesAreCheckedBeforeDecoding)
     // All zero bytes: read, they would be refused as unreadable instead.
     EXPECT_EQ(describe(importFile(sparse(QStringLiteral("big.txt"), 6'000'000))),
               describe(tooLarge));
+    // A book is refused for its own cap, and the message says so.
+    const ImportError bookTooLarge = ImportError::tooLarge(CustomTextStore::kMaxEpubBytes);
+    EXPECT_EQ(bookTooLarge.message(), QStringLiteral("This text is larger than the 60 MB limit."));
     EXPECT_EQ(describe(importFile(sparse(QStringLiteral("big.epub"), 70 * 1024 * 1024))),
-              describe(tooLarge));
+              describe(bookTooLarge));
     try {
         CustomTextStore::prepareDataImport(QStringLiteral("x"),
                                            QByteArray(CustomTextStore::kMaxEpubBytes + 1, 'x'),
                                            QStringLiteral("epub"));
         ADD_FAILURE();
     } catch (const ImportError& error) {
-        EXPECT_EQ(error, tooLarge);
+        EXPECT_EQ(error, bookTooLarge);
     }
 
     // Exactly at the limit: read, cleaned and counted.

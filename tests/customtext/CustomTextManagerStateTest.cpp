@@ -38,7 +38,7 @@ TEST(PrepareSelection, RequestedThenPreviousThenLanguageThenFirst)
         QList<CustomText> texts;
         std::optional<QString> requested;
         std::optional<QString> previous;
-        QString language;
+        std::optional<QString> language;
         std::optional<QString> expected;
     };
     const QList<Case> cases = {
@@ -47,6 +47,9 @@ TEST(PrepareSelection, RequestedThenPreviousThenLanguageThenFirst)
         {"no request keeps the previous one", texts, std::nullopt, "custom_a", "fr", "custom_a"},
         {"first of the language", texts, std::nullopt, "custom_gone", "en", "custom_c"},
         {"a text without a language is not of the language", texts, std::nullopt, std::nullopt, "fr", "custom_b"},
+        {"no language asks for a text without one", texts, std::nullopt, std::nullopt, std::nullopt, "custom_a"},
+        {"no language and none without one gives the first text", texts.mid(1), std::nullopt, std::nullopt,
+         std::nullopt, "custom_b"},
         {"first text when none is of the language", texts, "custom_gone", std::nullopt, "de", "custom_a"},
         {"empty library", {}, "custom_a", "custom_b", "en", std::nullopt},
     };
@@ -66,8 +69,8 @@ TEST(PrepareSelection, TheStateChoosesAmongTheVisibleTextsAndKeepsItsChoice)
     for (const CustomText& text : {deleted, other, visible})
         array.append(text.toJson());
     ASSERT_TRUE(Files::writeAtomically(dir.filePath("index.json"), QJsonDocument(array).toJson()));
+    // Not loaded yet: preparing the selection loads it first.
     CustomTextStore store(dir.path());
-    store.loadIfNeeded();
 
     CustomTextManagerState state(store);
     QSignalSpy changed(&state, &CustomTextManagerState::selectedTextIdChanged);

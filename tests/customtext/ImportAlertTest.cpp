@@ -31,9 +31,11 @@ TEST(ImportAlertNoNestedLoop, TheAlertOpensOverTheWindowAndReturnsAtOnce)
     QApplication::setActiveWindow(&window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     const CustomTextManagerView::Desktop desktop = CustomTextManagerView::Desktop::standard();
-    for (const auto& show : {desktop.showWarning, desktop.showInformation}) {
+    using Style = CustomTextManagerView::Desktop::Style;
+    for (const Style style : {Style::warning, Style::informational}) {
         bool returned = false;
         bool ranInside = false;
+        bool dismissed = false;
         // Whatever the event loop runs next; inside a nested loop it would
         // run before the alert returned.
         QTimer::singleShot(0, [&] {
@@ -41,7 +43,8 @@ TEST(ImportAlertNoNestedLoop, TheAlertOpensOverTheWindowAndReturnsAtOnce)
             if (QMessageBox* box = openBox())
                 box->reject();
         });
-        show(QStringLiteral("Couldn’t Import"), QStringLiteral("The file is damaged."));
+        desktop.showAlert({style, QStringLiteral("Couldn’t Import"), QStringLiteral("The file is damaged.")},
+                          [&] { dismissed = true; });
         returned = true;
         QMessageBox* box = openBox();
         ASSERT_NE(box, nullptr) << "the alert is still up when the call returns";
@@ -51,6 +54,7 @@ TEST(ImportAlertNoNestedLoop, TheAlertOpensOverTheWindowAndReturnsAtOnce)
         EXPECT_EQ(box->informativeText(), QStringLiteral("The file is damaged."));
         QCoreApplication::processEvents();
         EXPECT_FALSE(ranInside);
+        EXPECT_TRUE(dismissed);
         EXPECT_EQ(openBox(), nullptr) << "its answer closes it";
     }
 }

@@ -104,3 +104,16 @@ TEST(SymbolIcons, AWidgetRenderedIntoATwoTimesImageAsksForTheTwoTimesIcon)
     EXPECT_EQ(SymbolIcons::drawnRatios(symbol("map")), QList<qreal>{2.0});
     EXPECT_EQ(SymbolIcons::drawnRatios(symbol("chevron.down")), QList<qreal>{2.0});
 }
+
+TEST(SymbolIcons, AMirroredRowIsDrawnFlipped)
+{
+    // Phosphor's sidebar has its divider at 80–96 of 256; the trailing one
+    // at 160–176.
+    const QImage image =
+        SymbolIcons::pixmap(symbol("sidebar.trailing"), 100, SymbolWeight::regular, Qt::black, 1).toImage();
+    const auto band = [&](double from, double to) {
+        const int x = static_cast<int>(image.width() * from);
+        return opaquePixels(image.copy(x, 0, static_cast<int>(image.width() * to) - x, image.height()));
+    };
+    EXPECT_GT(band(160.0 / 256, 176.0 / 256), 3 * band(80.0 / 256, 96.0 / 256));
+}

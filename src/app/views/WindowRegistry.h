@@ -10,9 +10,10 @@
 namespace tavlo {
 
 // The application's windows by identifier ("main", "TavloCustomTextsWindow"),
-// opened through openWindow. A registered window is kept: closing hides it,
-// opening shows it again and brings it forward. Each window's QWindow is
-// named with its identifier once the native window exists.
+// opened through openWindow. A window that hides on close is kept: opening
+// shows it again and brings it forward. One deleted on close (the library
+// window) is built anew at the next opening. Each window and its QWindow are
+// named with its identifier.
 //
 // It also keeps the process from running on invisible: without a global menu
 // bar exported by the desktop, closing a window that carries the menu bar

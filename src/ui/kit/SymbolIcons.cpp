@@ -26,6 +26,7 @@ const QString kFolder = QStringLiteral("icons");
 struct Row {
     QString file;
     bool fill = false;
+    bool mirror = false;  // drawn flipped left to right
 };
 
 struct State {
@@ -54,7 +55,8 @@ const QHash<QString, Row>& table()
             const QJsonObject row = it.value().toObject();
             const QString file = row.value(QLatin1String("file")).toString();
             if (!file.isEmpty())
-                s.table->insert(it.key(), Row{file, row.value(QLatin1String("fill")).toBool()});
+                s.table->insert(it.key(), Row{file, row.value(QLatin1String("fill")).toBool(),
+                                              row.value(QLatin1String("mirror")).toBool()});
         }
     }
     return *s.table;
@@ -103,7 +105,10 @@ QImage render(const QString& name, qreal px, SymbolWeight weight, const QColor& 
     if (row != table().constEnd())
         svg = renderer(fileFor(*row, weight));
     if (svg) {
+        if (row->mirror)
+            painter.setTransform(QTransform(-1, 0, 0, 1, side, 0));
         svg->render(&painter, QRectF(0, 0, side, side));
+        painter.resetTransform();
     } else {
         if (row == table().constEnd() && !state().warned.contains(name)) {
             state().warned.insert(name);
