@@ -15,7 +15,7 @@ namespace {
 
 constexpr qreal kPadX = 8;
 constexpr qreal kPadY = 4;
-constexpr qreal kSpacing = 6;
+constexpr qreal kHintSpacing = 6;
 constexpr qreal kSymbolPx = 12;
 constexpr qreal kRadius = 6;
 
@@ -60,7 +60,7 @@ QSize KeyboardHintButton::sizeHint() const
 {
     qreal width = kPadX + kSymbolPx;
     for (const Run& run : runs())
-        width += kSpacing + run.width;
+        width += kHintSpacing + run.width;
     width += kPadX;
     const qreal height = kPadY + QFontMetricsF(UiFont::system(14)).height() + kPadY;
     return QSize(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height)));
@@ -86,7 +86,7 @@ void KeyboardHintButton::paintEvent(QPaintEvent*)
     x += kSymbolPx;
     const std::vector<Run> parts = runs();
     for (size_t i = 0; i < parts.size(); ++i) {
-        x += kSpacing;
+        x += kHintSpacing;
         painter.setFont(parts[i].font);
         painter.setPen(i == 2 ? colors.learnAccent : colors.textUntyped);
         painter.drawText(QRectF(x, 0, parts[i].width + 1, all.height()), Qt::AlignLeft | Qt::AlignVCenter,
