@@ -69,8 +69,9 @@ TEST(PrepareSelection, TheStateChoosesAmongTheVisibleTextsAndKeepsItsChoice)
     for (const CustomText& text : {deleted, other, visible})
         array.append(text.toJson());
     ASSERT_TRUE(Files::writeAtomically(dir.filePath("index.json"), QJsonDocument(array).toJson()));
-    // Not loaded yet: preparing the selection loads it first.
+    // A library not read yet is LibrarySelectionLoads' case.
     CustomTextStore store(dir.path());
+    store.loadIfNeeded();
 
     CustomTextManagerState state(store);
     QSignalSpy changed(&state, &CustomTextManagerState::selectedTextIdChanged);
