@@ -5,6 +5,7 @@
 #include "appmodel/FocusedValues.h"
 #include "platform/SystemLocale.h"
 #include "platform/UserDefaults.h"
+#include "support/WindowFocus.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,17 +20,6 @@
 namespace tavlo::test {
 
 inline const SystemLocale::Values kMenuLocale{{QStringLiteral("en-US")}, QStringLiteral("US")};
-
-// A shown window with a menu bar, brought to the front and given the focus.
-inline void focusWindow(QWidget& window)
-{
-    if (!window.isVisible())
-        window.show();
-    window.activateWindow();
-    QApplication::setActiveWindow(&window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    QCoreApplication::processEvents();
-}
 
 // A main window publishing a settings model, a library window publishing
 // nothing, and the builder on both bars. The services record what the

@@ -8,6 +8,7 @@
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
 #include "support/KeyInput.h"
+#include "support/WindowFocus.h"
 #include "ui/MainWindow.h"
 
 #include <QApplication>
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 using namespace tavlo;
+using tavlo::test::focusWindow;
 using tavlo::test::key;
 
 namespace {
@@ -491,17 +493,6 @@ TEST_F(HeldKeyUnmarkedRepeat, APressAtTheTimeOfItsOwnReleaseIsARepeat)
 // A window or dialog that takes the focus while keys are held gets their
 // releases: the on-screen keyboard must not keep them lit.
 using HeldKeysOnFocusLoss = KeyEventServiceTest;
-
-// Shows the window if needed and gives it the focus.
-static void focusWindow(QWidget& window)
-{
-    if (!window.isVisible())
-        window.show();
-    window.activateWindow();
-    QApplication::setActiveWindow(&window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    QCoreApplication::processEvents();
-}
 
 TEST_F(HeldKeysOnFocusLoss, AModalDialogOrAnotherWindowTakingTheFocusReleasesEveryKey)
 {
