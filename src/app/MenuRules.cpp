@@ -1,4 +1,5 @@
 #include "app/MenuRules.h"
+#include "model/ProfileId.h"
 
 #include "appmodel/AppViewModel.h"
 #include "engine/SessionCoordinator.h"
@@ -66,7 +67,7 @@ std::vector<Profile> deletableProfiles(const std::vector<Profile>& profiles, con
 {
     std::vector<Profile> out;
     std::copy_if(profiles.begin(), profiles.end(), std::back_inserter(out), [&](const Profile& p) {
-        return p.id != QLatin1String("default") && p.id != activeId;
+        return p.id != kDefaultProfileId && p.id != activeId;
     });
     return out;
 }

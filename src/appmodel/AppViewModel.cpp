@@ -1,4 +1,5 @@
 #include "appmodel/AppViewModel.h"
+#include "model/ProfileId.h"
 
 #include "diagnostics/DiagnosticRecorder.h"
 #include "appmodel/FirstLaunchDefaults.h"
@@ -437,7 +438,7 @@ void AppViewModel::applyFirstLaunchDefaultsIfNeeded()
     if (ProfileSettings::boolean(K::hasAppliedFirstLaunchDefaults, defaults_))
         return;
 
-    if (AppSettings::activeProfileId(defaults_) == QStringLiteral("default")
+    if (AppSettings::activeProfileId(defaults_) == kDefaultProfileId
         && (defaults_.contains(QStringLiteral("language")) || defaults_.contains(QStringLiteral("speedUnit"))
             || defaults_.boolean(QStringLiteral("hasSeenFirstLaunchOnboarding")))) {
         setHasAppliedFirstLaunchDefaults(true);

@@ -1,4 +1,5 @@
 #include "customtext/CustomText.h"
+#include "model/ProfileId.h"
 
 #include "model/JsonCoding.h"
 #include "model/JsonFields.h"
@@ -205,7 +206,7 @@ CustomText CustomText::fromJson(const QJsonObject& object, const Clock& clock, c
     }
     t.lastUsedAt = optionalDate(object, kLastUsedAt, path);
     t.deletedAt = optionalDate(object, kDeletedAt, path);
-    t.profileId = optionalString(object, kProfileId, path).value_or(QStringLiteral("default"));
+    t.profileId = optionalString(object, kProfileId, path).value_or(kDefaultProfileId);
     t.isSample = json::boolField(object, kIsSample, path, false);
     t.cursorUpdatedAt = optionalDate(object, kCursorUpdatedAt, path);
     t.needsContentUpload = json::boolField(object, kNeedsContentUpload, path, true);

@@ -1,4 +1,5 @@
 #include "customtext/SampleEssay.h"
+#include "model/ProfileId.h"
 
 #include "customtext/CustomText.h"
 #include "model/Unicode.h"
@@ -109,7 +110,7 @@ const QSet<QString>& legacyTitles()
 
 QString textId(const QString& languageCode, const QString& profileId)
 {
-    if (profileId == u"default")
+    if (profileId == kDefaultProfileId)
         return QStringLiteral("custom_5A3F2C88-7E1D-4B7A-9A44-2F6D0E8C90")
             + QStringLiteral("%1").arg(index(languageCode), 2, 16, QLatin1Char('0')).toUpper();
     return CustomText::deterministicId(QStringLiteral("tavlo.sample.") + languageCode + QLatin1Char('.') + profileId);

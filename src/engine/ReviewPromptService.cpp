@@ -1,4 +1,5 @@
 #include "engine/ReviewPromptService.h"
+#include "model/ProfileId.h"
 
 #include "diagnostics/DiagnosticLogger.h"
 #include "platform/BundleInfo.h"
@@ -12,7 +13,6 @@
 namespace tavlo {
 namespace {
 
-const QString kDefaultProfile = QStringLiteral("default");
 constexpr double kSecondsPerDay = 86'400.0;
 
 }  // namespace
@@ -62,7 +62,7 @@ std::optional<QDateTime> ReviewPromptService::profileDate(const QString& key) co
     const QString id = profileId();
     if (std::optional<QDateTime> scoped = defaults_.date(profileKey(key, id)))
         return scoped;
-    if (id == kDefaultProfile)
+    if (id == kDefaultProfileId)
         return defaults_.date(key);
     return std::nullopt;
 }
@@ -73,7 +73,7 @@ qint64 ReviewPromptService::profileInteger(const QString& key) const
     const QString scoped = profileKey(key, id);
     if (defaults_.contains(scoped))
         return defaults_.integer(scoped);
-    return id == kDefaultProfile ? defaults_.integer(key) : 0;
+    return id == kDefaultProfileId ? defaults_.integer(key) : 0;
 }
 
 double ReviewPromptService::daysSince(const QDateTime& date) const
