@@ -21,7 +21,8 @@ constexpr int kScopeEntries = 50'000;
 
 const QDateTime& scopeNow()
 {
-    static const QDateTime now(QDate(2025, 1, 3), QTime(21, 0));
+    // UTC, as the store hands its dates out.
+    static const QDateTime now(QDate(2025, 1, 3), QTime(21, 0), Qt::UTC);
     return now;
 }
 
