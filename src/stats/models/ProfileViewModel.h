@@ -141,6 +141,10 @@ public:
     // The profile's store; `load` sets it.
     SessionStore* sessionStore() const { return sessionStore_; }
 
+    // The runner of the window's tasks; the history tables read the session
+    // they open through it.
+    const TaskRunner& taskRunner() const { return runner_; }
+
     AllHistoryTabViewModel& allHistory() const { return *allHistory_; }
     PracticeStatsTabViewModel& practice() const { return *practice_; }
     LearnProgressTabViewModel& learn() const { return *learn_; }
