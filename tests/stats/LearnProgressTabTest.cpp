@@ -261,6 +261,7 @@ TEST(CourseStageRow, ClicksHoverAndLooks)
     EXPECT_FALSE(completed.lock()->isVisible());
     EXPECT_TRUE(completed.figuresLabel()->isVisible());
     EXPECT_FALSE(open.figuresLabel()->isVisible()) << "no best speed";
+    EXPECT_TRUE(completed.label()->label().isChips()) << "a letter stage shows its letters as chips";
 
     // Hover swaps the checkmark for the number; a late leave of A keeps B.
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));

@@ -3,6 +3,7 @@
 #include "model/Curriculum.h"
 #include "settings/ThemeManager.h"
 #include "stats/views/CourseRowParts.h"
+#include "ui/kit/Accent.h"
 #include "ui/kit/KitStyle.h"
 #include "ui/kit/StarRatingView.h"
 #include "ui/kit/StatsLabel.h"
@@ -83,6 +84,10 @@ CourseStageRowView::CourseStageRowView(CourseStageRowModel model, ProfileViewMod
 {
     statusIcon_ = new StageStatusIcon;
     addPart(statusIcon_);
+    const LessonLabelChips::Look look = labelLook();
+    label_ = new LessonLabelChips(model_.index, model_.language, model_.detail, look.chipBorderColor,
+                                  look.chipLabelColor, look.fallbackColor, look.fallbackFont);
+    addPart(label_);
     content()->addStretch(1);
     figuresLabel_ = new StatsLabel({});
     addPart(figuresLabel_);
@@ -120,9 +125,21 @@ void CourseStageRowView::hoverChanged()
     statusIcon_->setState(model_.index, model_.isCurrent, model_.isCompleted, model_.isFuture, isHovered());
 }
 
+LessonLabelChips::Look CourseStageRowView::labelLook() const
+{
+    const ThemeColors colors = kit::colors();
+    const bool future = model_.isFuture;
+    return {kit::withAlpha(practiceAccentColor(), future ? 0.2 : 0.55),
+            future ? kit::withAlpha(colors.keyLabel, 0.4) : colors.keyLabel,
+            future ? kit::withAlpha(colors.textUntyped, 0.5) : colors.textUntyped,
+            UiFont::system(12, model_.isCurrent ? QFont::DemiBold : QFont::Medium)};
+}
+
 void CourseStageRowView::refresh()
 {
     hoverChanged();
+    label_->setContent(model_.index, model_.language, model_.detail);
+    label_->setLook(labelLook());
     figuresLabel_->setVisible(model_.bestWpm >= 1);
     StatsLabel::Values values;
     values.wpm = model_.bestWpm;

@@ -3,6 +3,7 @@
 #include "settings/SpeedUnit.h"
 #include "stats/LearnCourseRules.h"
 #include "stats/views/CourseListRowFrame.h"
+#include "stats/views/LessonLabelChips.h"
 
 namespace tavlo {
 
@@ -59,7 +60,7 @@ public:
     StatsLabel* figuresLabel() const { return figuresLabel_; }
     StarRatingView* stars() const { return stars_; }
     QWidget* lock() const { return lock_; }
-    QWidget* label() const { return label_; }
+    LessonLabelChips* label() const { return label_; }
 
 protected:
     bool acceptsSelection() const override { return !model_.isFuture; }
@@ -67,11 +68,12 @@ protected:
 
 private:
     void refresh();
+    LessonLabelChips::Look labelLook() const;
 
     CourseStageRowModel model_;
     SpeedUnit speedUnit_;
     StageStatusIcon* statusIcon_;
-    QWidget* label_ = nullptr;
+    LessonLabelChips* label_ = nullptr;
     StatsLabel* figuresLabel_;
     StarRatingView* stars_;
     QWidget* lock_;
