@@ -45,6 +45,11 @@ std::optional<QString> CustomTextStoreLibrary::textName(const QString& id) const
     return store_.textName(id);
 }
 
+void CustomTextStoreLibrary::loadInBackground()
+{
+    store_.loadInBackground();
+}
+
 QList<CustomLibraryEntry> customLibraryEntries(const CustomLibrarySource& library,
                                                const WordSetAggregateMap& aggregates)
 {

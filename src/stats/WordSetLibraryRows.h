@@ -25,16 +25,20 @@ public:
     virtual QList<CustomText> practiceSources() const = 0;
     // The name of any text the index knows (deleted, other profiles).
     virtual std::optional<QString> textName(const QString& id) const = 0;
+    // Starts the first load in the background; nothing once loaded.
+    virtual void loadInBackground() {}
 };
 
 class CustomTextStoreLibrary final : public CustomLibrarySource {
 public:
-    explicit CustomTextStoreLibrary(const CustomTextStore& store) : store_(store) {}
+    explicit CustomTextStoreLibrary(CustomTextStore& store) : store_(store) {}
     QList<CustomText> practiceSources() const override;
     std::optional<QString> textName(const QString& id) const override;
+    void loadInBackground() override;
+    CustomTextStore& store() const { return store_; }
 
 private:
-    const CustomTextStore& store_;
+    CustomTextStore& store_;
 };
 
 // A custom text of the list: a live practice source, or (dimmed) one that

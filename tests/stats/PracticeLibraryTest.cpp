@@ -1,8 +1,15 @@
-#include "StatsTestSupport.h"
+#include "StatsTabsTestSupport.h"
 
+#include "platform/AccessibilityPrefs.h"
 #include "settings/ThemeColors.h"
 #include "settings/ThemeId.h"
 #include "stats/WordSetLibraryRows.h"
+#include "stats/views/WordSetLibraryListView.h"
+#include "ui/KitTestSupport.h"
+#include "ui/kit/KitStyle.h"
+#include "ui/kit/ShakeHost.h"
+
+#include <QMouseEvent>
 
 #include <gtest/gtest.h>
 
@@ -175,4 +182,140 @@ TEST(PracticeLibraryRows, ColoursOfEveryState)
         SCOPED_TRACE(k.what);
         EXPECT_EQ(libraryRowColors(k.state, c, accent), k.colors);
     }
+}
+
+namespace {
+
+// The practice model over a history of "en_200" and "custom_gone" sessions.
+struct LibraryListFixture : test::TabsFixture {
+    std::shared_ptr<FakeLibrary> library = std::make_shared<FakeLibrary>();
+
+    LibraryListFixture()
+    {
+        test::pinKitLook(ThemeId::dracula);
+        loadHistory({test::practiceAt(test::berlinTime(2025, 5, 30, 10), 62, QStringLiteral("en"), QStringLiteral("en_200")),
+                     test::practiceAt(test::berlinTime(2025, 5, 31, 10), 50, QStringLiteral("en"),
+                                      QStringLiteral("custom_gone"))});
+        tasks.completeAll();
+    }
+    PracticeStatsTabViewModel& practice() { return model->practice(); }
+    std::unique_ptr<WordSetLibraryListView> make(QList<WordSet> catalog)
+    {
+        auto list = std::make_unique<WordSetLibraryListView>(practice(), std::move(catalog), SpeedUnit::wpm,
+                                                             QColor(107, 166, 255), nullptr, library);
+        list->resize(WordSetLibraryListView::kWidth, 400);
+        return list;
+    }
+};
+
+void libraryClick(QWidget& widget)
+{
+    const QPointF at(widget.width() / 2.0, widget.height() / 2.0);
+    QMouseEvent press(QEvent::MouseButtonPress, at, widget.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(&widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, widget.mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(&widget, &release);
+}
+
+}  // namespace
+
+TEST(PracticeLibraryRows, StructureOfTheList)
+{
+    LibraryListFixture f;
+    ASSERT_TRUE(f.practice().wordSetAggregates().contains(QStringLiteral("en_200")));
+    ASSERT_TRUE(f.practice().wordSetAggregates().contains(QStringLiteral("custom_gone")));
+    // Word sets and a dimmed custom text: two dividers and the header.
+    auto both = f.make({librarySet(QStringLiteral("en"), QStringLiteral("200")),
+                        librarySet(QStringLiteral("en"), QStringLiteral("1k"))});
+    EXPECT_EQ(both->rows().size(), 3);
+    EXPECT_EQ(both->dividerCount(), 2);
+    EXPECT_NE(both->libraryHeader(), nullptr);
+    EXPECT_EQ(both->emptyState(), nullptr);
+    EXPECT_EQ(both->row(QStringLiteral("custom_gone"))->model().title, QStringLiteral("Custom Text (unavailable)"));
+    EXPECT_EQ(both->row(QStringLiteral("custom_gone"))->model().titleOpacity, 0.55);
+    EXPECT_EQ(both->width(), 310);
+
+    // Custom entries alone: one divider and the header.
+    auto custom = f.make({});
+    EXPECT_EQ(custom->dividerCount(), 1);
+    EXPECT_NE(custom->libraryHeader(), nullptr);
+    // Word sets alone (a history without custom texts): one divider, no header.
+    test::TabsFixture plain;
+    plain.loadHistory({test::practiceAt(test::berlinTime(2025, 5, 30, 10), 62, QStringLiteral("en"),
+                                        QStringLiteral("en_200"))});
+    plain.tasks.completeAll();
+    auto sets = std::make_unique<WordSetLibraryListView>(plain.model->practice(),
+                                                         QList<WordSet>{librarySet(QStringLiteral("en"), QStringLiteral("200"))},
+                                                         SpeedUnit::wpm, QColor(107, 166, 255), nullptr,
+                                                         std::make_shared<FakeLibrary>());
+    EXPECT_EQ(sets->dividerCount(), 1);
+    EXPECT_EQ(sets->libraryHeader(), nullptr);
+    // Nothing at all: All Practice and the empty state only.
+    auto none = std::make_unique<WordSetLibraryListView>(plain.model->practice(), QList<WordSet>{}, SpeedUnit::wpm,
+                                                         QColor(107, 166, 255), nullptr, std::make_shared<FakeLibrary>());
+    EXPECT_EQ(none->dividerCount(), 0);
+    EXPECT_EQ(none->libraryHeader(), nullptr);
+    EXPECT_NE(none->emptyState(), nullptr);
+    EXPECT_TRUE(none->rows().isEmpty());
+}
+
+TEST(PracticeLibraryClicks, SelectShakeAndUpdateInPlace)
+{
+    LibraryListFixture f;
+    AccessibilityPrefs::shared().setReduceMotion(false);
+    auto list = f.make({librarySet(QStringLiteral("en"), QStringLiteral("200")),
+                        librarySet(QStringLiteral("en"), QStringLiteral("1k"))});
+    const int builds = list->structureBuilds();
+    LibraryRowControl* en200 = list->row(QStringLiteral("en_200"));
+    ASSERT_NE(en200, nullptr);
+    libraryClick(*en200);
+    EXPECT_EQ(f.practice().selectedWordSetId(), QStringLiteral("en_200"));
+    libraryClick(*en200);
+    EXPECT_EQ(f.practice().selectedWordSetId(), QStringLiteral("en_200"));
+    // The selection updated the rows in place.
+    EXPECT_EQ(list->structureBuilds(), builds);
+    EXPECT_EQ(list->row(QStringLiteral("en_200")), en200);
+    EXPECT_TRUE(en200->model().isSelected);
+    EXPECT_FALSE(list->allPracticeRow()->colors().outline.has_value());
+
+    // Without statistics: a shake, the selection kept.
+    LibraryRowControl* en1k = list->row(QStringLiteral("en_1k"));
+    libraryClick(*en1k);
+    EXPECT_EQ(f.practice().selectedWordSetId(), QStringLiteral("en_200"));
+    EXPECT_TRUE(list->shakeHost(QStringLiteral("en_1k"))->trigger());
+    AccessibilityPrefs::shared().setReduceMotion(true);
+    list->shakeHost(QStringLiteral("en_1k"))->setTrigger(false);
+    libraryClick(*en1k);
+    EXPECT_FALSE(list->shakeHost(QStringLiteral("en_1k"))->trigger());
+    EXPECT_EQ(list->shakeHost(QStringLiteral("en_1k"))->offset(), 0);
+    AccessibilityPrefs::shared().setReduceMotion(false);
+
+    // The row without statistics, as drawn and told.
+    EXPECT_EQ(en1k->toolTip(), QStringLiteral("<html>Finish a session in this word set to see its stats here.</html>"));
+    EXPECT_TRUE(en1k->figures().missing);
+    EXPECT_EQ(en1k->count(), 0);
+    const ThemeColors c = kit::colors();
+    EXPECT_EQ(en1k->colors().count, kit::withAlpha(c.textUntyped, 0.25));
+
+    // A stale selection highlights nothing, All Practice included.
+    f.practice().setSelectedWordSetId(QStringLiteral("fr_1k"));
+    EXPECT_FALSE(list->allPracticeRow()->colors().fill.has_value());
+    for (LibraryRowControl* row : list->rows())
+        EXPECT_FALSE(row->model().isSelected) << row->model().id.toStdString();
+
+    // All Practice clears the selection.
+    libraryClick(*list->allPracticeRow());
+    EXPECT_EQ(f.practice().selectedWordSetId(), std::nullopt);
+    EXPECT_EQ(list->allPracticeRow()->colors().fill, c.rowActive);
+
+    // A library that gains a live text rebuilds its structure once.
+    f.library->live = {libraryText(QStringLiteral("custom_new"), QStringLiteral("Notes <draft>"))};
+    list->libraryChanged();
+    EXPECT_EQ(list->structureBuilds(), builds + 1);
+    EXPECT_EQ(list->rows().at(2)->model().id, QStringLiteral("custom_new"));
+    EXPECT_EQ(list->rows().at(2)->toolTip(),
+              QStringLiteral("<html>Notes &lt;draft&gt;<br>Finish a session in this word set to see its stats "
+                             "here.</html>"));
 }
