@@ -8,6 +8,7 @@
 #include "ui/KitTestSupport.h"
 #include "ui/kit/KitStyle.h"
 #include "ui/kit/ShakeHost.h"
+#include "support/ManualAnimationDriver.h"
 
 #include <QMouseEvent>
 
@@ -318,4 +319,34 @@ TEST(PracticeLibraryClicks, SelectShakeAndUpdateInPlace)
     EXPECT_EQ(list->rows().at(2)->toolTip(),
               QStringLiteral("<html>Notes &lt;draft&gt;<br>Finish a session in this word set to see its stats "
                              "here.</html>"));
+}
+
+TEST(PracticeLibraryClicks, SelectionFadesUnlessMotionIsReduced)
+{
+    LibraryListFixture f;
+    test::ManualAnimationDriver driver;
+    AccessibilityPrefs::shared().setReduceMotion(false);
+    auto list = f.make({librarySet(QStringLiteral("en"), QStringLiteral("200"))});
+    list->show();
+    QCoreApplication::processEvents();
+    LibraryRowControl* row = list->row(QStringLiteral("en_200"));
+    ASSERT_NE(row, nullptr);
+    libraryClick(*row);
+    EXPECT_EQ(f.practice().selectedWordSetId(), QStringLiteral("en_200"));
+    driver.advance(75);
+    EXPECT_GT(row->selectionProgress(), 0.1);
+    EXPECT_LT(row->selectionProgress(), 0.9);
+    const ThemeColors c = kit::colors();
+    ASSERT_TRUE(row->colors().fill.has_value());
+    EXPECT_LT(row->colors().fill->alphaF(), c.rowActive.alphaF());
+    driver.advance(200);
+    EXPECT_EQ(row->selectionProgress(), 1);
+    EXPECT_EQ(row->colors().fill, c.rowActive);
+    // All Practice faded out meanwhile; with reduce motion the change is at once.
+    EXPECT_EQ(list->allPracticeRow()->selectionProgress(), 0);
+    AccessibilityPrefs::shared().setReduceMotion(true);
+    libraryClick(*list->allPracticeRow());
+    EXPECT_EQ(list->allPracticeRow()->selectionProgress(), 1);
+    EXPECT_EQ(row->selectionProgress(), 0);
+    AccessibilityPrefs::shared().setReduceMotion(false);
 }

@@ -1,10 +1,12 @@
 #include "stats/views/WordSetLibraryListView.h"
 
 #include "customtext/CustomTextStore.h"
+#include "platform/AccessibilityPrefs.h"
 #include "platform/Localized.h"
 #include "settings/ThemeColors.h"
 #include "settings/ThemeStyle.h"
 #include "stats/models/PracticeStatsTabViewModel.h"
+#include "ui/kit/Easing.h"
 #include "ui/kit/KitStyle.h"
 #include "ui/kit/ShakeHost.h"
 #include "ui/kit/StatsEmptyState.h"
@@ -29,6 +31,7 @@ constexpr qreal kLibraryListRadius = 12;
 constexpr int kLibraryTitlePixels = 12;
 constexpr int kLibrarySmallPixels = 10;
 constexpr qreal kLibraryDot = 7;
+constexpr int kLibraryFadeMs = 150;
 
 QFont libraryTitleFont(bool selected)
 {
@@ -93,15 +96,39 @@ protected:
 
 }  // namespace
 
-LibraryRowControl::LibraryRowControl(bool allPractice, QWidget* parent) : KitControl(parent), allPractice_(allPractice)
+LibraryRowControl::LibraryRowControl(bool allPractice, QWidget* parent)
+    : KitControl(parent), allPractice_(allPractice), fade_(new QVariantAnimation(this))
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    fade_->setDuration(kLibraryFadeMs);
+    fade_->setEasingCurve(easeInOutCurve());
+    connect(fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        shownSelection_ = value.toDouble();
+        update();
+    });
+}
+
+void LibraryRowControl::setSelected(bool selected)
+{
+    const qreal target = selected ? 1 : 0;
+    selected_ = selected;
+    if (shownSelection_ == target && fade_->state() != QAbstractAnimation::Running)
+        return;
+    fade_->stop();
+    if (AccessibilityPrefs::shared().reduceMotion() || !isVisible()) {
+        shownSelection_ = target;
+        update();
+        return;
+    }
+    fade_->setStartValue(shownSelection_);
+    fade_->setEndValue(target);
+    fade_->start();
 }
 
 void LibraryRowControl::setModel(WordSetRowModel model, SpeedUnit unit, QColor accent)
 {
     model_ = std::move(model);
-    selected_ = model_.isSelected;
+    setSelected(model_.isSelected);
     figures_ = libraryFigures(model_.aggregate, unit);
     count_ = model_.aggregate ? model_.aggregate->sessions : 0;
     accent_ = accent;
@@ -112,7 +139,7 @@ void LibraryRowControl::setModel(WordSetRowModel model, SpeedUnit unit, QColor a
 void LibraryRowControl::setTotals(bool selected, qint64 sessions, qint64 bestWpm, double avgAccuracy, SpeedUnit unit,
                                   QColor accent)
 {
-    selected_ = selected;
+    setSelected(selected);
     count_ = sessions;
     figures_ = allPracticeFigures(bestWpm, avgAccuracy, unit);
     accent_ = accent;
@@ -139,7 +166,30 @@ LibraryRowColors LibraryRowControl::colors() const
     state.selected = selected_;
     state.hovered = isHovered();
     state.titleOpacity = allPractice_ ? 1 : model_.titleOpacity;
-    return libraryRowColors(state, kit::colors(), accent_);
+    const ThemeColors theme = kit::colors();
+    LibraryRowColors c = libraryRowColors(state, theme, accent_);
+    // Fill and outline follow the fade: from the unselected ground and no
+    // outline to the selected ones.
+    state.selected = false;
+    const LibraryRowColors from = libraryRowColors(state, theme, accent_);
+    state.selected = true;
+    const LibraryRowColors to = libraryRowColors(state, theme, accent_);
+    if (shownSelection_ <= 0 || shownSelection_ >= 1) {
+        const LibraryRowColors& end = shownSelection_ >= 1 ? to : from;
+        c.fill = end.fill;
+        c.outline = end.outline;
+        return c;
+    }
+    auto mix = [t = shownSelection_](const std::optional<QColor>& a, const std::optional<QColor>& b) {
+        const QColor start = a ? *a : QColor(b->red(), b->green(), b->blue(), 0);
+        return QColor::fromRgbF(float(start.redF() + (b->redF() - start.redF()) * t),
+                                float(start.greenF() + (b->greenF() - start.greenF()) * t),
+                                float(start.blueF() + (b->blueF() - start.blueF()) * t),
+                                float(start.alphaF() + (b->alphaF() - start.alphaF()) * t));
+    };
+    c.fill = mix(from.fill, to.fill);
+    c.outline = mix(from.outline, to.outline);
+    return c;
 }
 
 QSize LibraryRowControl::sizeHint() const

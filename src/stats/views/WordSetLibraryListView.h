@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QVariantAnimation>
 #include <QWidget>
 #include <memory>
 
@@ -47,8 +48,11 @@ public:
     const LibraryFigureTexts& figures() const { return figures_; }
     qint64 count() const { return count_; }
     QString shownTitle() const;
-    // The colours of the state now.
+    // The colours of the state now; fill and outline part of the way while
+    // the selection fades.
     LibraryRowColors colors() const;
+    // 0 unselected … 1 selected, as now drawn.
+    qreal selectionProgress() const { return shownSelection_; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -67,12 +71,17 @@ protected:
 
 private:
     QString titleText() const;
+    // Fades the fill and outline over 0.15 s (at once under reduce motion or
+    // while hidden).
+    void setSelected(bool selected);
 
     bool allPractice_;
     WordSetRowModel model_;
     LibraryFigureTexts figures_;
     qint64 count_ = 0;
     bool selected_ = false;
+    qreal shownSelection_ = 0;
+    QVariantAnimation* fade_;
     QColor accent_;
 };
 
