@@ -210,11 +210,13 @@ void ExportArchiveService::installDatabase(const QString& live, const QString& s
     }
 }
 
-void ExportArchiveService::replaceLearnFiles(const QString& package, const QString& dataFolder, const QString& stamp,
-                                             QStringList& notRestored) const
+QStringList ExportArchiveService::stageLearnFiles(const QString& package, const QString& dataFolder,
+                                                 const QString& stamp, QStringList& notRestored) const
 {
-    // Stage every package file beside its destination first, so a full disk
-    // or a refused file costs nothing of the live progress.
+    // Every package file is copied beside its destination, and the live
+    // files into the safety folder, before anything is replaced: a full disk
+    // or a refused file costs nothing of the live progress, and what is left
+    // after the database is installed is renames only.
     QStringList staged;
     for (const QString& name : learnFilesIn(fileOps_, package, false)) {
         const QString temporary = dataFolder + QLatin1Char('/') + name + kRestoreStagedSuffix;
@@ -230,41 +232,40 @@ void ExportArchiveService::replaceLearnFiles(const QString& package, const QStri
             qCCritical(lcExportArchiveService).noquote()
                 << QStringLiteral("Skipping archived %1: %2").arg(name, archiveErrorDescription(error));
             notRestored.append(name);
-            try {
-                fileOps_.removeTree(temporary);
-            } catch (const FileError&) {
-            }
+            removeQuietly(temporary);
         }
     }
 
-    // The live files are copied into the safety folder, then each is
-    // replaced by one rename: at any moment every file is whole, old or new.
     const QString safety = dataFolder + QLatin1Char('/') + kLearnSafetyPrefix + stamp;
     const QStringList live = learnFilesIn(fileOps_, dataFolder, true);
-    bool keptAside = true;
-    if (!live.isEmpty()) {
-        try {
-            fileOps_.makeFolder(safety);
-            for (const QString& name : live)
-                fileOps_.copyFile(dataFolder + QLatin1Char('/') + name, safety + QLatin1Char('/') + name);
-        } catch (const std::exception& error) {
-            keptAside = false;
-            qCCritical(lcExportArchiveService).noquote()
-                << "Learn progress could not be kept aside; it stays as it was:"
-                << privatePayload(archiveErrorDescription(error));
-        }
-    }
-    if (!keptAside) {
+    if (live.isEmpty())
+        return staged;
+    try {
+        fileOps_.makeFolder(safety);
+        for (const QString& name : live)
+            fileOps_.copyFile(dataFolder + QLatin1Char('/') + name, safety + QLatin1Char('/') + name);
+    } catch (const std::exception& error) {
+        // Without a copy of the live progress nothing of it is replaced.
+        qCCritical(lcExportArchiveService).noquote()
+            << "Learn progress could not be kept aside; it stays as it was:"
+            << privatePayload(archiveErrorDescription(error));
+        removeQuietly(safety);
         for (const QString& name : std::as_const(staged)) {
             notRestored.append(name);
-            try {
-                fileOps_.removeTree(dataFolder + QLatin1Char('/') + name + kRestoreStagedSuffix);
-            } catch (const FileError&) {
-            }
+            removeQuietly(dataFolder + QLatin1Char('/') + name + kRestoreStagedSuffix);
         }
-        return;
+        return {};
     }
-    for (const QString& name : std::as_const(staged)) {
+    return staged;
+}
+
+void ExportArchiveService::installLearnFiles(const QString& dataFolder, const QStringList& staged,
+                                             QStringList& notRestored) const
+{
+    // Each file is replaced by one rename: at any moment it is whole, old or
+    // new.
+    const QStringList live = learnFilesIn(fileOps_, dataFolder, true);
+    for (const QString& name : staged) {
         const QString destination = dataFolder + QLatin1Char('/') + name;
         try {
             fileOps_.replace(destination + kRestoreStagedSuffix, destination);
@@ -272,19 +273,20 @@ void ExportArchiveService::replaceLearnFiles(const QString& package, const QStri
             qCCritical(lcExportArchiveService).noquote()
                 << QStringLiteral("Skipping archived %1: %2").arg(name, archiveErrorDescription(error));
             notRestored.append(name);
-            try {
-                fileOps_.removeTree(destination + kRestoreStagedSuffix);
-            } catch (const FileError&) {
-            }
+            removeQuietly(destination + kRestoreStagedSuffix);
         }
     }
     for (const QString& name : live) {
-        if (staged.contains(name))
-            continue;
-        try {
-            fileOps_.removeTree(dataFolder + QLatin1Char('/') + name);
-        } catch (const FileError&) {
-        }
+        if (!staged.contains(name))
+            removeQuietly(dataFolder + QLatin1Char('/') + name);
+    }
+}
+
+void ExportArchiveService::removeQuietly(const QString& path) const
+{
+    try {
+        fileOps_.removeTree(path);
+    } catch (const FileError&) {
     }
 }
 
@@ -309,9 +311,13 @@ ExportArchiveService::RestoreOutcome ExportArchiveService::restore(const QString
     if (pool)
         pool->suspendWrites(relaunchReason());
     LearnProgress::suspendSaves();
+    const QStringList learnFiles = stageLearnFiles(package, dataFolder, stamp, outcome.notRestored);
     try {
         installDatabase(live, safety, staged);
     } catch (...) {
+        for (const QString& name : learnFiles)
+            removeQuietly(dataFolder + QLatin1Char('/') + name + kRestoreStagedSuffix);
+        removeQuietly(dataFolder + QLatin1Char('/') + kLearnSafetyPrefix + stamp);
         if (pool)
             pool->resumeWrites();
         LearnProgress::resumeSaves();
@@ -332,7 +338,7 @@ ExportArchiveService::RestoreOutcome ExportArchiveService::restore(const QString
     } catch (const std::exception&) {
     }
 
-    replaceLearnFiles(package, dataFolder, stamp, outcome.notRestored);
+    installLearnFiles(dataFolder, learnFiles, outcome.notRestored);
 
     const QString texts = package + QStringLiteral("/CustomTexts");
     if (FileOps::exists(texts)) {

@@ -201,12 +201,46 @@ void ExportArchiveService::removeStaleStaging(const QString& parent) const
         const QDateTime modified = QFileInfo(dir.filePath(name)).lastModified();
         if (!modified.isValid() || modified.secsTo(now) <= kStaleStagingSeconds)
             continue;
+        putBackInterruptedPackage(dir.filePath(name), parent);
         try {
             fileOps_.removeTree(dir.filePath(name));
         } catch (const std::exception& error) {
             qCWarning(lcExportArchiveService).noquote()
                 << "A leftover staging folder could not be removed:" << privatePayload(archiveErrorDescription(error));
         }
+    }
+}
+
+void ExportArchiveService::putBackInterruptedPackage(const QString& staging, const QString& parent) const
+{
+    // An export killed between its two renames left the old package as
+    // "previous" and the new, complete one beside it, and no package under
+    // its name: the new one takes the name before the folder goes.
+    const QString previous = staging + QStringLiteral("/previous");
+    if (!FileOps::exists(previous))
+        return;
+    QStringList names;
+    try {
+        names = fileOps_.list(staging);
+    } catch (const FileError&) {
+        return;
+    }
+    for (const QString& name : std::as_const(names)) {
+        if (name == QLatin1String("previous") || QFileInfo(name).suffix() != QLatin1String(kExtension))
+            continue;
+        const auto target = Files::childPath(parent, name);
+        if (!target || FileOps::exists(*target))
+            return;
+        try {
+            fileOps_.move(staging + QLatin1Char('/') + name, *target);
+        } catch (const FileError&) {
+            try {
+                fileOps_.move(previous, *target);
+            } catch (const FileError&) {
+            }
+        }
+        qCWarning(lcExportArchiveService).noquote() << "Put back a package an interrupted export had set aside:" << name;
+        return;
     }
 }
 

@@ -119,12 +119,17 @@ private:
     void checkRestoreLimits(const QString& package, const QStringList& learnFiles, bool entryByEntry,
                             const QStringList& textFiles) const;
     void removeStaleStaging(const QString& parent) const;
+    void putBackInterruptedPackage(const QString& staging, const QString& parent) const;
     Manifest checkPackage(const QString& package) const;
     QString freeRestoreStamp(const QString& dataFolder) const;
     void stageDatabase(const QString& source, const QString& staged) const;
     void installDatabase(const QString& live, const QString& safety, const QString& staged) const;
-    void replaceLearnFiles(const QString& package, const QString& dataFolder, const QString& stamp,
-                           QStringList& notRestored) const;
+    // The package's learn files staged as "<name>.restore-tmp" and the live
+    // ones copied aside; returns the staged names.
+    QStringList stageLearnFiles(const QString& package, const QString& dataFolder, const QString& stamp,
+                                QStringList& notRestored) const;
+    void installLearnFiles(const QString& dataFolder, const QStringList& staged, QStringList& notRestored) const;
+    void removeQuietly(const QString& path) const;
 
     DatabaseProvider dbPoolProvider_;
     FolderProvider workingDirectory_;

@@ -262,6 +262,19 @@ TEST(ArchiveExport, StagingLeftoversOlderThanADayAreRemoved)
     EXPECT_TRUE(QFileInfo::exists(fresh));
 }
 
+TEST(ArchiveExport, AKillBetweenTheTwoRenamesLosesNoPackage)
+{
+    ArchiveFixture f;
+    // What a kill after the old package was set aside leaves behind.
+    const QString staging = f.outPath(QStringLiteral(".tavlo-export-killed"));
+    test::writeBytes(staging + QStringLiteral("/previous/manifest.json"), "old");
+    test::writeBytes(staging + QStringLiteral("/Weekly.tavloarchive/manifest.json"), "new");
+    test::setModified(staging, f.clock.nowDate().addDays(-2));
+    f.service().exportArchive(f.outPath(QStringLiteral("Other.tavloarchive")));
+    EXPECT_EQ(test::readBytes(f.outPath(QStringLiteral("Weekly.tavloarchive/manifest.json"))), "new");
+    EXPECT_FALSE(QFileInfo::exists(staging));
+}
+
 TEST(ArchiveExport, PackagesTheRestoreWouldRefuseFailVisibly)
 {
     {
