@@ -113,7 +113,8 @@ int backup(const QString& folder, const std::optional<QDateTime>& now)
         loop.exec();
     // The check the folder choice queued finds the run done.
     QCoreApplication::processEvents();
-    out << "folder: " << service.backupTargetFolder() << '\n';
+    out << "folder: " << service.backupFolder().value_or(QStringLiteral("none")) << '\n';
+    out << "packages: " << service.backupTargetFolder() << '\n';
     const auto stored = AppSettings::lastLocalBackupAt();
     out << "lastLocalBackupAt: " << (stored ? stored->toString(Qt::ISODate) : QStringLiteral("none")) << '\n';
     out << "error: " << service.lastBackupError().value_or(QStringLiteral("none")) << '\n';
