@@ -14,6 +14,7 @@
 #include "app/views/UpdateDialog.h"
 #include "app/views/WindowChrome.h"
 #include "app/views/WindowRegistry.h"
+#include "platform/views/QtFileDialogs.h"
 #include "customtext/CustomTextStore.h"
 #include "customtext/views/CustomTextManagerView.h"
 #include "customtext/views/CustomTextManagerWindow.h"
@@ -86,6 +87,9 @@ int main(int argc, char* argv[])
     tavlo::DefaultWhatsNewCoordinator::shared().setPresenter(&whatsNewPresenter);
     // The settings window opens over the window it is placed against.
     tavlo::SettingsWindowController::setServices({.placementAnchor = &tavlo::placementAnchor});
+    // The folder and file dialogs of the backup and export screens.
+    tavlo::QtFileDialogs fileDialogs;
+    tavlo::FileDialogs::install(&fileDialogs);
 
     // The results' Share chip: the card is drawn and offered by the interface.
     tavlo::ResultsSharePresenter sharePresenter;

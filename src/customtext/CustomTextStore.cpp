@@ -24,10 +24,6 @@ namespace tavlo {
 
 namespace {
 
-// Far beyond any real library (a record is well under a kilobyte); a larger
-// file is set aside like any other unusable index.
-constexpr qint64 kMaxIndexBytes = 64 * 1024 * 1024;
-
 bool isHexDigit(QChar c)
 {
     return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
@@ -45,15 +41,6 @@ QString freeAsidePath(const QString& path, const QString& tag, const QDateTime& 
 }
 
 }  // namespace
-
-struct CustomTextStore::IndexRead {
-    enum class State { missing, read, damaged };
-    State state = State::missing;
-    QList<CustomText> entries;
-    // Records that were left out, as read, to be kept beside the index.
-    QJsonArray rejected;
-    QString problem;
-};
 
 QString CustomTextStore::ImportError::message() const
 {
@@ -193,6 +180,14 @@ CustomTextStore::IndexRead CustomTextStore::readIndex(const QString& path, const
     return read;
 }
 
+QByteArray CustomTextStore::encodeIndex(const QList<CustomText>& entries)
+{
+    QJsonArray array;
+    for (const CustomText& text : entries)
+        array.append(text.toJson());
+    return QJsonDocument(array).toJson(QJsonDocument::Indented);
+}
+
 QList<CustomText> CustomTextStore::decodeIndex(const QString& path, const Clock& clock)
 {
     return readIndex(path, clock).entries;
@@ -255,10 +250,14 @@ void CustomTextStore::mergeLoadedEntries(const QList<CustomText>& loaded)
 
 void CustomTextStore::setAside(const IndexRead& read)
 {
+    saveBlocked_ = !setAsideIndex(indexPath(), read, clock_);
+}
+
+bool CustomTextStore::setAsideIndex(const QString& path, const IndexRead& read, const Clock& clock)
+{
     bool safe = true;
-    const QString path = indexPath();
     if (read.state == IndexRead::State::damaged && QFileInfo::exists(path)) {
-        const QString aside = freeAsidePath(path, QStringLiteral("damaged"), clock_.nowDate());
+        const QString aside = freeAsidePath(path, QStringLiteral("damaged"), clock.nowDate());
         if (QFile::rename(path, aside)) {
             qCWarning(lcCustomTextStore).noquote() << "index.json was unusable (" + read.problem
                     + "); set aside as" << privatePayload(aside);
@@ -269,7 +268,7 @@ void CustomTextStore::setAside(const IndexRead& read)
         }
     }
     if (!read.rejected.isEmpty()) {
-        const QString aside = freeAsidePath(path, QStringLiteral("rejected"), clock_.nowDate());
+        const QString aside = freeAsidePath(path, QStringLiteral("rejected"), clock.nowDate());
         QString error;
         if (Files::writeAtomically(aside, QJsonDocument(read.rejected).toJson(QJsonDocument::Indented), &error)) {
             qCWarning(lcCustomTextStore).noquote() << QStringLiteral("index.json: %1 unreadable entries kept in")
@@ -284,7 +283,7 @@ void CustomTextStore::setAside(const IndexRead& read)
                 << privatePayload(error);
         }
     }
-    saveBlocked_ = !safe;
+    return safe;
 }
 
 void CustomTextStore::reload()
@@ -318,16 +317,15 @@ void CustomTextStore::saveIndex()
             << "index.json save refused: an unusable index could not be set aside";
         return;
     }
-    QJsonArray array;
+    QByteArray bytes;
     try {
-        for (const CustomText& text : std::as_const(entries_))
-            array.append(text.toJson());
+        bytes = encodeIndex(entries_);
     } catch (const json::EncodeError& error) {
         qCCritical(lcCustomTextStore).noquote() << "index.json save failed: " + error.message;
         return;
     }
     QString error;
-    if (!Files::writeAtomically(indexPath(), QJsonDocument(array).toJson(QJsonDocument::Indented), &error))
+    if (!Files::writeAtomically(indexPath(), bytes, &error))
         qCCritical(lcCustomTextStore).noquote() << "index.json save failed: " + error;
 }
 

@@ -9,6 +9,7 @@
 
 #include <QFuture>
 #include <QHash>
+#include <QJsonArray>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -46,6 +47,9 @@ public:
     static constexpr qint64 kMaxTextFileBytes = 16 * 1024 * 1024;
     // EPUB books larger than this are not read.
     static constexpr qint64 kMaxEpubBytes = 62'914'560;
+    // Far beyond any real library (a record is well under a kilobyte); a
+    // larger index is treated as unusable.
+    static constexpr qint64 kMaxIndexBytes = 64 * 1024 * 1024;
 
     // Why a text could not be added or cleaned again; the message is what
     // the alert shows.
@@ -135,6 +139,28 @@ public:
     // in file order. Never fails; a missing or unusable file gives none.
     // Any thread.
     static QList<CustomText> decodeIndex(const QString& path, const Clock& clock);
+
+    // One read of an index file, as the library loads it: capped, a missing
+    // file told from a damaged one (unreadable, or not a JSON array), decoded
+    // record by record; records that fail or carry an invalid id are kept
+    // as read in `rejected`. Any thread.
+    struct IndexRead {
+        enum class State { missing, read, damaged };
+        State state = State::missing;
+        QList<CustomText> entries;
+        QJsonArray rejected;
+        QString problem;
+    };
+    static IndexRead readIndex(const QString& path, const Clock& clock);
+    // Keeps what a read could not use: a damaged file is renamed to
+    // "<path>.damaged-<UTC stamp>", rejected records are written to
+    // "<path>.rejected-<UTC stamp>" ("-2", "-3", … so nothing is replaced).
+    // False when either could not be done: the index must then not be
+    // written over. Any thread.
+    static bool setAsideIndex(const QString& path, const IndexRead& read, const Clock& clock);
+    // The bytes of "index.json" for these entries, as every writer of an
+    // index writes them. Throws json::EncodeError. Any thread.
+    static QByteArray encodeIndex(const QList<CustomText>& entries);
 
     // First load, reading the file now. Also finishes a background load
     // still under way (whose late result is then dropped).
@@ -337,8 +363,6 @@ Q_SIGNALS:
     void activeProfileIdChanged();
 
 private:
-    struct IndexRead;
-    static IndexRead readIndex(const QString& path, const Clock& clock);
     void setIsLoaded(bool loaded);
     void completeLoad(IndexRead read);
     void setAside(const IndexRead& read);

@@ -2,6 +2,7 @@
 
 #include "db/DatabaseError.h"
 
+#include <QUrl>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <sqlite3.h>
 
@@ -64,10 +65,14 @@ SqlValue columnValue(const SQLite::Column& column)
 Connection::Connection(const QString& path, Mode mode, const ConnectionConfiguration& configuration)
     : path_(path)
 {
-    const int flags = mode == Mode::readOnly ? SQLite::OPEN_READONLY
-                                             : (SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    int flags = mode == Mode::readWrite ? (SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE) : SQLite::OPEN_READONLY;
+    std::string name = path.toStdString();
+    if (mode == Mode::readOnlyImmutable) {
+        flags |= SQLITE_OPEN_URI;
+        name = "file:" + QUrl::toPercentEncoding(path, "/").toStdString() + "?mode=ro&immutable=1";
+    }
     try {
-        db_ = std::make_unique<SQLite::Database>(path.toStdString(), flags);
+        db_ = std::make_unique<SQLite::Database>(name, flags);
     } catch (const SQLite::Exception& e) {
         rethrow(e, {});
     }

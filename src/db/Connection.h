@@ -30,7 +30,11 @@ struct ConnectionConfiguration {
 // out). Every failure throws DatabaseError carrying the statement's SQL.
 class Connection {
 public:
-    enum class Mode { readWrite, readOnly };
+    // readOnlyImmutable: a file that may not be ours to change (a package's
+    // database): opened as a URI with mode=ro&immutable=1, so SQLite reads
+    // the main file only and creates, rolls back, checkpoints and deletes
+    // nothing beside it.
+    enum class Mode { readWrite, readOnly, readOnlyImmutable };
 
     // Opens (creating a read-write file when missing) and configures.
     Connection(const QString& path, Mode mode, const ConnectionConfiguration& configuration);

@@ -108,6 +108,10 @@ public:
     // `justMade` (a file name) is never pruned: it holds the newest data.
     static void pruneQuarantinedCopies(const QString& folder, int keep, const QString& justMade = {});
     static void prunePreMigrationSnapshots(const QString& folder, int keep);
+    // Keeps the `keep` newest "tavlo.db.before-restore-" copies (by
+    // modification date, an unreadable one the distant past) and removes
+    // the others with their companions.
+    static void pruneRestoreSafetyCopies(const QString& folder, int keep);
     void persistIncident(const QString& reason, const QString& path);
     std::optional<DatabaseHealth::Incident> loadUnacknowledgedIncident() const;
     void recoverOrphanedDatabase(const QString& databasePath);

@@ -120,7 +120,7 @@ const QString kStatementProbe = QStringLiteral(
 
 QString DatabaseManager::snapshotTimestamp() const
 {
-    return QLocale::c().toString(clock_->nowDate().toLocalTime(), QStringLiteral("yyyy-MM-dd-HHmmss"));
+    return fileTimestamp(*clock_);
 }
 
 QString DatabaseManager::quickCheck(Connection& connection)
@@ -234,6 +234,11 @@ void DatabaseManager::prunePreMigrationSnapshots(const QString& folder, int keep
     // one that is, however new it is.
     pruneByKey(keptCopies(folder, kDatabaseFileName + QStringLiteral(".pre-migration-")), keep,
                [](const QFileInfo& info) { return std::pair(hasDatabaseHeader(info.filePath()), modificationKey(info)); });
+}
+
+void DatabaseManager::pruneRestoreSafetyCopies(const QString& folder, int keep)
+{
+    pruneByKey(keptCopies(folder, kDatabaseFileName + QStringLiteral(".before-restore-")), keep, modificationKey);
 }
 
 void DatabaseManager::persistIncident(const QString& reason, const QString& path)

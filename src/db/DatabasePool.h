@@ -27,6 +27,7 @@ public:
 protected:
     void runWrite(const Body& body, bool inTransaction) override;
     void runRead(const Body& body) override;
+    void holdReaders() override;
 
 private:
     struct Reader {

@@ -60,6 +60,41 @@ void DatabaseWriter::copyInto(Connection& source, Connection& destination)
         throw DatabaseError(rc & 0xff, rc, QString::fromUtf8(sqlite3_errstr(rc)));
 }
 
+void DatabaseWriter::gatedWrite(const Body& body, bool transaction)
+{
+    std::shared_lock lock(writeGate_);
+    if (writesSuspended_)
+        throw DatabaseError(SQLITE_READONLY, SQLITE_READONLY, suspensionReason_);
+    runWrite(body, transaction);
+}
+
+void DatabaseWriter::suspendWrites(const QString& reason)
+{
+    holdReaders();
+    std::unique_lock lock(writeGate_);
+    writesSuspended_ = true;
+    suspensionReason_ = reason;
+}
+
+void DatabaseWriter::resumeWrites()
+{
+    std::unique_lock lock(writeGate_);
+    writesSuspended_ = false;
+}
+
+bool DatabaseWriter::writesSuspended() const
+{
+    std::shared_lock lock(writeGate_);
+    return writesSuspended_;
+}
+
+void DatabaseWriter::throwIfWritesSuspended() const
+{
+    std::shared_lock lock(writeGate_);
+    if (writesSuspended_)
+        throw DatabaseError(SQLITE_READONLY, SQLITE_READONLY, suspensionReason_);
+}
+
 void DatabaseWriter::startAsync(std::function<void()> work)
 {
     DatabaseQueue::async(std::move(work));
@@ -122,11 +157,36 @@ void DatabasePool::runRead(const Body& body)
     inTransaction(*reader.connection, QStringLiteral("BEGIN DEFERRED"), body);
 }
 
+void DatabasePool::holdReaders()
+{
+    // Every reader at once, so each slot is taken exactly once. A reader
+    // opens the WAL and its index on its first read and keeps them: after
+    // one read it reads this file's data whatever its names become.
+    std::vector<Reader*> held;
+    held.reserve(readers_.size());
+    for (size_t i = 0; i < readers_.size(); ++i)
+        held.push_back(&checkOutReader());
+    for (Reader* reader : held) {
+        try {
+            if (!reader->connection)
+                reader->connection = std::make_unique<Connection>(path_, Connection::Mode::readOnly, configuration_);
+            inTransaction(*reader->connection, QStringLiteral("BEGIN DEFERRED"), [](Connection& c) {
+                c.fetchValue(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"));
+            });
+        } catch (...) {
+            // A reader that cannot open now opens later, as before.
+        }
+    }
+    for (Reader* reader : held)
+        checkIn(*reader);
+}
+
 void DatabasePool::backup(Connection& destination)
 {
-    // The writer lock keeps the copy a single committed state of the file.
-    std::lock_guard lock(writerMutex_);
-    copyInto(*writer_, destination);
+    // A reader's transaction is one committed state of the file, and in WAL
+    // the writer goes on meanwhile: a session save never waits for a copy.
+    throwIfWritesSuspended();
+    runRead([&destination](Connection& source) { copyInto(source, destination); });
 }
 
 // MARK: InMemoryDatabase
@@ -155,6 +215,7 @@ void InMemoryDatabase::runRead(const Body& body)
 
 void InMemoryDatabase::backup(Connection& destination)
 {
+    throwIfWritesSuspended();
     std::lock_guard lock(mutex_);
     copyInto(*connection_, destination);
 }

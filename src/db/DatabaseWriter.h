@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <shared_mutex>
 #include <type_traits>
 #include <utility>
 
@@ -57,12 +58,12 @@ public:
     void markAsFallback() { fallback_ = true; }
 
     template <typename F>
-    auto write(F&& fn) { return run(std::forward<F>(fn), [this](const Body& b) { runWrite(b, true); }); }
+    auto write(F&& fn) { return run(std::forward<F>(fn), [this](const Body& b) { gatedWrite(b, true); }); }
 
     template <typename F>
     auto writeWithoutTransaction(F&& fn)
     {
-        return run(std::forward<F>(fn), [this](const Body& b) { runWrite(b, false); });
+        return run(std::forward<F>(fn), [this](const Body& b) { gatedWrite(b, false); });
     }
 
     template <typename F>
@@ -86,12 +87,28 @@ public:
     }
 
     // Copies the whole database, all pages in one step, into `destination`
-    // (the online backup).
+    // (the online backup). Refused while writes are suspended: the file
+    // behind the handle is no longer the user's current history.
     virtual void backup(Connection& destination) = 0;
+
+    // After a restore moved the file away underneath: waits for a running
+    // write, then every write, writeWithoutTransaction and backup throws
+    // DatabaseError (read-only) with `reason` until resumeWrites. Reads go
+    // on. Any thread.
+    void suspendWrites(const QString& reason);
+    void resumeWrites();
+    bool writesSuspended() const;
 
 protected:
     virtual void runWrite(const Body& body, bool inTransaction) = 0;
     virtual void runRead(const Body& body) = 0;
+
+    // Throws the suspension's error when writes are suspended.
+    void throwIfWritesSuspended() const;
+    // Called when writes are suspended, before the files may be moved: a
+    // pool opens every reader it may ever use on the current file now, so
+    // later reads still find the data they were opened on.
+    virtual void holdReaders() {}
 
     // Transaction helpers for the implementations.
     static void inTransaction(Connection& connection, const QString& begin, const Body& body);
@@ -99,6 +116,13 @@ protected:
 
 private:
     static void startAsync(std::function<void()> work);
+    void gatedWrite(const Body& body, bool inTransaction);
+
+    // Writes hold it shared; suspending takes it whole, so it waits for the
+    // write under way.
+    mutable std::shared_mutex writeGate_;
+    bool writesSuspended_ = false;
+    QString suspensionReason_;
 
     // Set once by the manager before any store sees the handle.
     bool fallback_ = false;

@@ -73,6 +73,8 @@ std::optional<LearnProgress> takePendingValue()
 }
 
 std::atomic<Scheduler*> gSaveScheduler{nullptr};
+// Set by a restore: the files on disk are no longer the ones in memory.
+std::atomic<bool> gSavesSuspended{false};
 
 Scheduler& saveScheduler()
 {
@@ -334,8 +336,24 @@ void LearnProgress::saveNow(const LearnProgress& progress)
     saveQueue().sync([&progress] { write(progress); });
 }
 
+void LearnProgress::suspendSaves()
+{
+    flushPendingSave();
+    saveQueue().drain();
+    gSavesSuspended.store(true);
+}
+
+void LearnProgress::resumeSaves()
+{
+    gSavesSuspended.store(false);
+}
+
 void LearnProgress::write(const LearnProgress& progress)
 {
+    if (gSavesSuspended.load()) {
+        qCInfo(lcLearnProgress, "Learn progress not saved: the files were replaced by a restore");
+        return;
+    }
     auto fail = [](const QString& description) {
         qCCritical(lcLearnProgress, "Failed to save learn progress: %s", qUtf8Printable(privatePayload(description)));
     };

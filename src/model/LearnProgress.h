@@ -127,6 +127,12 @@ struct LearnProgress {
     // Cancels a pending debounced save and writes before returning, after
     // every write queued earlier.
     static void saveNow(const LearnProgress& progress);
+    // After a restore replaced the files: a waiting debounced save is written
+    // now, the save queue is drained, and every later write is dropped (one
+    // info line each) until resumeSaves, so the progress in memory never
+    // lands over the restored files.
+    static void suspendSaves();
+    static void resumeSaves();
     // The file of a profile (its folder is created); none for an id that is
     // not a valid profile id.
     static std::optional<QString> filePath(const QString& profileId);

@@ -1,5 +1,7 @@
 #include "platform/Clock.h"
 
+#include <QLocale>
+
 #include <chrono>
 #include <cmath>
 
@@ -9,6 +11,11 @@ QDateTime Clock::nowDate() const
 {
     return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::llround(now() * 1000.0)),
                                           Qt::UTC);
+}
+
+QString fileTimestamp(const Clock& clock)
+{
+    return QLocale::c().toString(clock.nowDate().toLocalTime(), QStringLiteral("yyyy-MM-dd-HHmmss"));
 }
 
 Clock& Clock::system()

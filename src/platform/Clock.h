@@ -21,6 +21,10 @@ public:
     static Clock& system();
 };
 
+// "yyyy-MM-dd-HHmmss" in the clock's local time with ASCII digits whatever
+// the locale: the stamp in the names of snapshots, backups and safety copies.
+QString fileTimestamp(const Clock& clock);
+
 class SystemClock final : public Clock {
 public:
     double now() const override;

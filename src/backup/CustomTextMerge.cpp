@@ -1,0 +1,281 @@
+#include "backup/CustomTextMerge.h"
+
+#include "backup/ExportArchiveService.h"
+#include "customtext/CustomTextStore.h"
+#include "model/JsonFields.h"
+#include "platform/Files.h"
+#include "platform/Log.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <algorithm>
+
+TAVLO_DECLARE_LOGGING_CATEGORY(lcExportArchiveService)
+
+namespace tavlo::CustomTextMerge {
+
+namespace {
+
+const QString kMergeIndexName = QStringLiteral("index.json");
+const QString kStagedSuffix = QStringLiteral(".restore-tmp");
+
+// The reading position of `from` on `onto`: the four fields together, and
+// the cursor within the receiving text (never below its start).
+CustomText withPositionOf(CustomText onto, const CustomText& from)
+{
+    onto.cursorIndex = std::max<qint64>(0, std::min(onto.wordCount, from.cursorIndex));
+    onto.cursorUpdatedAt = from.cursorUpdatedAt;
+    onto.rememberPosition = from.rememberPosition;
+    onto.startModeRaw = from.startModeRaw;
+    onto.lastUsedAt = from.lastUsedAt;
+    return onto;
+}
+
+// The package's files of one won text, by name.
+struct PackageFiles {
+    QString cleaned;
+    QString raw;
+};
+
+}  // namespace
+
+std::optional<QList<CustomText>> decodeArchivedIndex(const QByteArray& bytes, const Clock& clock)
+{
+    QJsonParseError parseError{};
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isArray())
+        return std::nullopt;
+    QList<CustomText> entries;
+    const QJsonArray records = document.array();
+    try {
+        for (qsizetype i = 0; i < records.size(); ++i) {
+            const QString at = QStringLiteral("[%1]").arg(i);
+            entries.append(CustomText::fromJson(json::toObject(records.at(i), at), clock, at));
+        }
+    } catch (const json::DecodeError&) {
+        return std::nullopt;
+    }
+    return entries;
+}
+
+Entries mergeEntries(const QList<CustomText>& live, const QList<CustomText>& package)
+{
+    QHash<QString, CustomText> table;
+    QStringList order;  // first insertion, so equal sort keys keep it
+    for (const CustomText& entry : live) {
+        if (!CustomTextStore::isValidTextId(entry.id))
+            continue;
+        if (!table.contains(entry.id))
+            order.append(entry.id);
+        table.insert(entry.id, entry);
+    }
+    Entries result;
+    for (CustomText x : package) {
+        if (!CustomTextStore::isValidTextId(x.id))
+            continue;
+        x.needsContentUpload = true;
+        x.needsPositionUpload = true;
+        const auto it = table.constFind(x.id);
+        if (it == table.constEnd()) {
+            order.append(x.id);
+            result.won.insert(x.id);
+            table.insert(x.id, x);
+            continue;
+        }
+        const CustomText& y = *it;
+        const bool contentToX = x.updatedAt > y.updatedAt;
+        const bool positionToX = x.cursorUpdatedAt && (!y.cursorUpdatedAt || *x.cursorUpdatedAt > *y.cursorUpdatedAt);
+        CustomText merged;
+        if (contentToX) {
+            merged = positionToX ? x : withPositionOf(x, y);
+            result.won.insert(x.id);
+        } else if (positionToX) {
+            merged = withPositionOf(y, x);
+            merged.needsPositionUpload = true;
+        } else {
+            merged = y;
+        }
+        table.insert(x.id, merged);
+    }
+    result.merged.reserve(order.size());
+    for (const QString& id : std::as_const(order))
+        result.merged.append(table.value(id));
+    std::stable_sort(result.merged.begin(), result.merged.end(), [](const CustomText& a, const CustomText& b) {
+        if (a.order != b.order)
+            return a.order < b.order;
+        return a.createdAt < b.createdAt;
+    });
+    return result;
+}
+
+MergeOutcome mergeCustomTexts(const QString& packageTexts, const QString& liveFolder, const QString& package,
+                              FileOps& fileOps, const Clock& clock, const ArchiveLimits& limits)
+{
+    MergeOutcome outcome;
+    const QString packageIndex = packageTexts + QLatin1Char('/') + kMergeIndexName;
+    try {
+        ExportArchiveService::validateArchiveItem(packageIndex, package, limits.customTextIndex);
+    } catch (const std::exception& error) {
+        qCCritical(lcExportArchiveService).noquote()
+            << "Archived CustomTexts/index.json failed validation — texts not restored:"
+            << privatePayload(archiveErrorDescription(error));
+        return outcome;
+    }
+    const auto bytes = Files::readCapped(packageIndex, limits.customTextIndex);
+    const auto archived = bytes ? decodeArchivedIndex(*bytes, clock) : std::nullopt;
+    if (!archived) {
+        qCCritical(lcExportArchiveService).noquote()
+            << "Archive has a CustomTexts dir but no readable index.json — texts not restored";
+        return outcome;
+    }
+
+    // The live index by the library's own rules: what cannot be used is kept
+    // aside first, and if that fails nothing here may write the index.
+    const QString liveIndex = liveFolder + QLatin1Char('/') + kMergeIndexName;
+    const CustomTextStore::IndexRead live = CustomTextStore::readIndex(liveIndex, clock);
+    if (!CustomTextStore::setAsideIndex(liveIndex, live, clock)) {
+        qCCritical(lcExportArchiveService).noquote()
+            << "The live custom-text index is unusable and could not be set aside — texts not restored";
+        return outcome;
+    }
+
+    const Entries entries = mergeEntries(live.entries, *archived);
+
+    // Which package files belong to which won text, in listing order.
+    QStringList names;
+    try {
+        names = fileOps.list(packageTexts);
+    } catch (const FileError&) {
+    }
+    QStringList wonIds;
+    QHash<QString, PackageFiles> files;
+    for (const QString& name : std::as_const(names)) {
+        if (name == kMergeIndexName)
+            continue;
+        QString id;
+        bool raw = false;
+        if (name.endsWith(QLatin1String(".raw.txt"))) {
+            id = name.chopped(8);
+            raw = true;
+        } else if (name.endsWith(QLatin1String(".txt"))) {
+            id = name.chopped(4);
+        } else {
+            continue;
+        }
+        if (!CustomTextStore::isValidTextId(id) || !entries.won.contains(id))
+            continue;
+        if (!files.contains(id))
+            wonIds.append(id);
+        (raw ? files[id].raw : files[id].cleaned) = name;
+    }
+
+    // Stage: a text lands only when every one of its files is staged.
+    QSet<QString> landed;
+    QStringList staged;  // file names, staged as "<name>.restore-tmp"
+    auto removeStaged = [&](const QString& name) {
+        try {
+            fileOps.removeTree(liveFolder + QLatin1Char('/') + name + kStagedSuffix);
+        } catch (const FileError&) {
+        }
+    };
+    for (const QString& id : std::as_const(wonIds)) {
+        const PackageFiles& mine = files[id];
+        if (mine.cleaned.isEmpty())
+            continue;
+        QStringList stagedHere;
+        bool ok = true;
+        for (const QString& name : {mine.cleaned, mine.raw}) {
+            if (name.isEmpty())
+                continue;
+            try {
+                ExportArchiveService::validateArchiveItem(packageTexts + QLatin1Char('/') + name, package,
+                                                          limits.customTextFile);
+                removeStaged(name);
+                fileOps.copyFile(packageTexts + QLatin1Char('/') + name,
+                                 liveFolder + QLatin1Char('/') + name + kStagedSuffix);
+                stagedHere.append(name);
+            } catch (const std::exception& error) {
+                qCCritical(lcExportArchiveService).noquote()
+                    << QStringLiteral("Skipping archived custom text %1: %2").arg(name, archiveErrorDescription(error));
+                outcome.notRestoredFiles.append(name);
+                ok = false;
+                break;
+            }
+        }
+        if (!ok) {
+            for (const QString& name : std::as_const(stagedHere))
+                removeStaged(name);
+            continue;
+        }
+        staged.append(stagedHere);
+        landed.insert(id);
+    }
+
+    // The live entries by id; the first of a duplicate wins.
+    QHash<QString, CustomText> liveById;
+    for (const CustomText& entry : live.entries) {
+        if (!liveById.contains(entry.id))
+            liveById.insert(entry.id, entry);
+    }
+    QList<CustomText> kept;
+    kept.reserve(entries.merged.size());
+    for (const CustomText& entry : entries.merged) {
+        if (entry.isDeleted() || !entries.won.contains(entry.id) || landed.contains(entry.id)) {
+            kept.append(entry);
+            continue;
+        }
+        outcome.notRestoredIds.append(entry.id);
+        const auto it = liveById.constFind(entry.id);
+        if (it != liveById.constEnd()) {
+            qCCritical(lcExportArchiveService).noquote()
+                << QStringLiteral("Archive won %1 but its file didn't land — keeping the live copy").arg(entry.id);
+            kept.append(*it);
+        } else {
+            qCCritical(lcExportArchiveService).noquote()
+                << QStringLiteral("Archive entry %1 has no content file — dropped").arg(entry.id);
+        }
+    }
+
+    try {
+        fileOps.writeFile(liveIndex, CustomTextStore::encodeIndex(kept));
+    } catch (const std::exception& error) {
+        qCCritical(lcExportArchiveService).noquote()
+            << "Merged custom-text index write failed:" << privatePayload(archiveErrorDescription(error));
+        for (const QString& name : std::as_const(staged))
+            removeStaged(name);
+        return outcome;
+    } catch (const json::EncodeError& error) {
+        qCCritical(lcExportArchiveService).noquote()
+            << "Merged custom-text index write failed:" << privatePayload(error.message);
+        for (const QString& name : std::as_const(staged))
+            removeStaged(name);
+        return outcome;
+    }
+    outcome.merged = true;
+
+    for (const QString& name : std::as_const(staged)) {
+        const QString destination = liveFolder + QLatin1Char('/') + name;
+        try {
+            fileOps.replace(destination + kStagedSuffix, destination);
+        } catch (const std::exception& error) {
+            qCCritical(lcExportArchiveService).noquote()
+                << QStringLiteral("Skipping archived custom text %1: %2").arg(name, archiveErrorDescription(error));
+            outcome.notRestoredFiles.append(name);
+            removeStaged(name);
+        }
+    }
+    // The raw file is the replaced content's original: left in place, a
+    // later re-clean would bring the old text back.
+    for (const QString& id : std::as_const(landed)) {
+        if (files[id].raw.isEmpty()) {
+            try {
+                fileOps.removeTree(liveFolder + QLatin1Char('/') + id + QStringLiteral(".raw.txt"));
+            } catch (const FileError&) {
+            }
+        }
+    }
+    return outcome;
+}
+
+}  // namespace tavlo::CustomTextMerge

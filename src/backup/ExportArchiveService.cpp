@@ -1,0 +1,421 @@
+#include "backup/ExportArchiveService.h"
+
+#include "backup/CustomTextMerge.h"
+#include "customtext/CustomTextStore.h"
+#include "db/DatabaseError.h"
+#include "db/DatabaseManager.h"
+#include "model/JsonCoding.h"
+#include "model/JsonFields.h"
+#include "platform/BundleInfo.h"
+#include "platform/Files.h"
+#include "platform/LocalizedFormat.h"
+#include "platform/Log.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QUuid>
+#include <sqlite3.h>
+
+TAVLO_LOGGING_CATEGORY(lcExportArchiveService, "com.tavlo.ExportArchiveService")
+
+namespace tavlo {
+
+namespace {
+
+const QString kDatabaseEntry = QStringLiteral("tavlo.db");
+const QString kManifestEntry = QStringLiteral("manifest.json");
+const QString kCustomTextsEntry = QStringLiteral("CustomTexts");
+const QString kIndexEntry = QStringLiteral("index.json");
+const QString kStagingPrefix = QStringLiteral(".tavlo-export-");
+// A staging folder this old was left by an export that never finished.
+constexpr qint64 kStaleStagingSeconds = 86'400;
+
+bool isLearnFileName(const QString& name)
+{
+    return name.startsWith(QLatin1String("learn_progress")) && name.endsWith(QLatin1String(".json"));
+}
+
+// A child path for a name read from a listing or an index: refused names
+// become a FileError like any other unusable entry.
+QString childOrThrow(const QString& folder, const QString& name)
+{
+    if (const auto path = Files::childPath(folder, name))
+        return *path;
+    throw FileError(FileError::Operation::read, name, QStringLiteral("Invalid file name"));
+}
+
+}  // namespace
+
+// MARK: Manifest
+
+QJsonObject ExportArchiveService::Manifest::toJson() const
+{
+    QJsonObject object;
+    object.insert(QStringLiteral("format"), format);
+    object.insert(QStringLiteral("appVersion"), appVersion);
+    const auto date = json::encodeDate(exportedAt, json::DateForm::iso8601);
+    if (!date)
+        throw json::EncodeError{QStringLiteral("Invalid date at 'exportedAt'")};
+    object.insert(QStringLiteral("exportedAt"), *date);
+    object.insert(QStringLiteral("sessionCount"), sessionCount);
+    object.insert(QStringLiteral("schemaVersion"), schemaVersion);
+    if (customTextCount)
+        object.insert(QStringLiteral("customTextCount"), *customTextCount);
+    return object;
+}
+
+ExportArchiveService::Manifest ExportArchiveService::Manifest::fromJson(const QJsonObject& object)
+{
+    Manifest manifest;
+    auto fail = [](const char* key) {
+        return json::DecodeError{QStringLiteral("Missing or invalid '%1'").arg(QLatin1String(key))};
+    };
+    if (!json::readString(object, QStringLiteral("format"), manifest.format))
+        throw fail("format");
+    if (!json::readString(object, QStringLiteral("appVersion"), manifest.appVersion))
+        throw fail("appVersion");
+    if (!json::readDate(object, QStringLiteral("exportedAt"), json::DateForm::iso8601, manifest.exportedAt))
+        throw fail("exportedAt");
+    if (!json::readInteger(object, QStringLiteral("sessionCount"), manifest.sessionCount))
+        throw fail("sessionCount");
+    if (!json::readInteger(object, QStringLiteral("schemaVersion"), manifest.schemaVersion))
+        throw fail("schemaVersion");
+    const QJsonValue count = object.value(QStringLiteral("customTextCount"));
+    if (!count.isUndefined() && !count.isNull()) {
+        const auto value = json::integerIf(count);
+        if (!value)
+            throw fail("customTextCount");
+        manifest.customTextCount = *value;
+    }
+    return manifest;
+}
+
+ExportArchiveService::Manifest ExportArchiveService::Manifest::fromJson(const QByteArray& bytes)
+{
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError)
+        throw json::DecodeError{error.errorString()};
+    if (!document.isObject())
+        throw json::DecodeError{QStringLiteral("The manifest is not a JSON object")};
+    return fromJson(document.object());
+}
+
+// MARK: Service
+
+ExportArchiveService::ExportArchiveService(DatabaseProvider dbPoolProvider, FolderProvider workingDirectory,
+                                           FileOps& fileOps, const Clock& clock, ArchiveLimits limits)
+    : dbPoolProvider_(std::move(dbPoolProvider)), workingDirectory_(std::move(workingDirectory)),
+      fileOps_(fileOps), clock_(clock), limits_(limits)
+{
+}
+
+ExportArchiveService& ExportArchiveService::standard()
+{
+    static auto* service = new ExportArchiveService(DatabaseManager::provider(), [] {
+        return DatabaseManager::databaseFolder();
+    });
+    return *service;
+}
+
+std::mutex& ExportArchiveService::operationLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+QString ExportArchiveService::timestamp() const
+{
+    return fileTimestamp(clock_);
+}
+
+void ExportArchiveService::exportArchive(const QString& destination) const
+{
+    const QFileInfo target(destination);
+    // The whole last suffix, case included: "Backup.TAVLOARCHIVE" is not one.
+    if (target.suffix() != QLatin1String(kExtension))
+        throw ExportError::invalidArchiveExtension();
+
+    std::lock_guard lock(operationLock());
+    const QString finalPath = target.absoluteFilePath();
+    const QString parent = target.absolutePath();
+    removeStaleStaging(parent);
+
+    // Staged beside the destination, so each move below is a rename on one
+    // file system and the old package goes only once the new one is whole.
+    const QString staging =
+        parent + QLatin1Char('/') + kStagingPrefix + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    fileOps_.makeFolder(staging);
+    const QString package = staging + QLatin1Char('/') + target.fileName();
+    const QString previous = staging + QStringLiteral("/previous");
+    qint64 sessionCount = 0;
+    try {
+        fileOps_.makeFolder(package);
+        sessionCount = writePackage(package, workingDirectory_());
+        const bool hadPrevious = FileOps::exists(finalPath);
+        if (hadPrevious)
+            fileOps_.move(finalPath, previous);
+        try {
+            fileOps_.move(package, finalPath);
+        } catch (...) {
+            if (hadPrevious) {
+                try {
+                    fileOps_.move(previous, finalPath);
+                } catch (const std::exception& error) {
+                    qCCritical(lcExportArchiveService).noquote()
+                        << "The previous package could not be put back; it is kept in"
+                        << privatePayload(staging) << privatePayload(archiveErrorDescription(error));
+                    throw;
+                }
+            }
+            throw;
+        }
+    } catch (...) {
+        // Never remove a staging folder that still holds the only copy of
+        // the previous package.
+        if (!FileOps::exists(previous)) {
+            try {
+                fileOps_.removeTree(staging);
+            } catch (...) {
+            }
+        }
+        throw;
+    }
+    qCInfo(lcExportArchiveService).noquote()
+        << QStringLiteral("Exported archive (%1 sessions) to %2").arg(sessionCount).arg(target.fileName());
+    try {
+        fileOps_.removeTree(staging);
+    } catch (...) {
+    }
+}
+
+void ExportArchiveService::removeStaleStaging(const QString& parent) const
+{
+    const QDir dir(parent);
+    const QStringList names = dir.entryList({kStagingPrefix + QLatin1Char('*')},
+                                            QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    const QDateTime now = clock_.nowDate();
+    for (const QString& name : names) {
+        const QDateTime modified = QFileInfo(dir.filePath(name)).lastModified();
+        if (!modified.isValid() || modified.secsTo(now) <= kStaleStagingSeconds)
+            continue;
+        putBackInterruptedPackage(dir.filePath(name), parent);
+        try {
+            fileOps_.removeTree(dir.filePath(name));
+        } catch (const std::exception& error) {
+            qCWarning(lcExportArchiveService).noquote()
+                << "A leftover staging folder could not be removed:" << privatePayload(archiveErrorDescription(error));
+        }
+    }
+}
+
+void ExportArchiveService::putBackInterruptedPackage(const QString& staging, const QString& parent) const
+{
+    // An export killed between its two renames left the old package as
+    // "previous" and the new, complete one beside it, and no package under
+    // its name: the new one takes the name before the folder goes.
+    const QString previous = staging + QStringLiteral("/previous");
+    if (!FileOps::exists(previous))
+        return;
+    QStringList names;
+    try {
+        names = fileOps_.list(staging);
+    } catch (const FileError&) {
+        return;
+    }
+    for (const QString& name : std::as_const(names)) {
+        if (name == QLatin1String("previous") || QFileInfo(name).suffix() != QLatin1String(kExtension))
+            continue;
+        const auto target = Files::childPath(parent, name);
+        if (!target || FileOps::exists(*target))
+            return;
+        try {
+            fileOps_.move(staging + QLatin1Char('/') + name, *target);
+        } catch (const FileError&) {
+            try {
+                fileOps_.move(previous, *target);
+            } catch (const FileError&) {
+            }
+        }
+        qCWarning(lcExportArchiveService).noquote() << "Put back a package an interrupted export had set aside:" << name;
+        return;
+    }
+}
+
+qint64 ExportArchiveService::writePackage(const QString& package, const QString& dataFolder) const
+{
+    copyDatabase(package + QLatin1Char('/') + kDatabaseEntry);
+    QStringList learnFiles;
+    copyLearnFiles(dataFolder, package, learnFiles);
+    bool entryByEntry = false;
+    QStringList textFiles;
+    const qint64 customTextCount = copyCustomTexts(dataFolder, package, entryByEntry, textFiles);
+
+    const auto database = dbPoolProvider_();
+    if (!database)
+        throw DatabaseError(SQLITE_CANTOPEN, SQLITE_CANTOPEN, QStringLiteral("The history database is not open"));
+    Manifest manifest;
+    manifest.format = QLatin1String(kFormat);
+    manifest.appVersion = BundleInfo::text(BundleInfo::main(), "CFBundleShortVersionString").value_or(QStringLiteral("?"));
+    manifest.exportedAt = clock_.nowDate();
+    manifest.sessionCount = database->read([](Connection& c) {
+        const auto value = c.fetchValue(QStringLiteral("SELECT COUNT(*) FROM sessions"));
+        return value ? value->toInteger() : qint64{0};
+    });
+    manifest.schemaVersion = kSchemaVersion;
+    manifest.customTextCount = customTextCount;
+    fileOps_.writeFile(package + QLatin1Char('/') + kManifestEntry,
+                       QJsonDocument(manifest.toJson()).toJson(QJsonDocument::Indented));
+
+    checkRestoreLimits(package, learnFiles, entryByEntry, textFiles);
+    return manifest.sessionCount;
+}
+
+void ExportArchiveService::copyDatabase(const QString& path) const
+{
+    const auto database = dbPoolProvider_();
+    if (!database)
+        throw DatabaseError(SQLITE_CANTOPEN, SQLITE_CANTOPEN, QStringLiteral("The history database is not open"));
+    ConnectionConfiguration configuration;
+    configuration.prepare = [](Connection& c) { c.execute(QStringLiteral("PRAGMA journal_mode = DELETE")); };
+    Connection destination(path, Connection::Mode::readWrite, configuration);
+    database->backup(destination);
+    // The copy took the source's header, which marks WAL: without this the
+    // package's database would grow companions when it is next opened.
+    const auto mode = destination.fetchValue(QStringLiteral("PRAGMA journal_mode = DELETE"));
+    if (!mode || mode->toText().toLower() != QLatin1String("delete"))
+        throw DatabaseError(SQLITE_ERROR, SQLITE_ERROR,
+                            QStringLiteral("The archive's database copy stayed in journal mode %1")
+                                .arg(mode ? mode->toText() : QStringLiteral("(none)")));
+}
+
+void ExportArchiveService::copyLearnFiles(const QString& dataFolder, const QString& package,
+                                          QStringList& copied) const
+{
+    QStringList names;
+    try {
+        names = fileOps_.list(dataFolder);
+    } catch (const FileError&) {
+        return;
+    }
+    for (const QString& name : std::as_const(names)) {
+        if (!isLearnFileName(name))
+            continue;
+        try {
+            const QString source = childOrThrow(dataFolder, name);
+            if (fileOps_.entryInfo(source).type != FileOps::EntryInfo::Type::regular)
+                continue;
+            fileOps_.copyFile(source, childOrThrow(package, name));
+            copied.append(name);
+        } catch (const std::exception& error) {
+            // A missing learn file costs less than no backup at all.
+            qCWarning(lcExportArchiveService).noquote()
+                << "Learn progress file left out of the archive:" << name
+                << privatePayload(archiveErrorDescription(error));
+        }
+    }
+}
+
+qint64 ExportArchiveService::copyCustomTexts(const QString& dataFolder, const QString& package, bool& entryByEntry,
+                                             QStringList& textFiles) const
+{
+    const QString library = dataFolder + QLatin1Char('/') + kCustomTextsEntry;
+    const QString target = package + QLatin1Char('/') + kCustomTextsEntry;
+    const auto bytes = Files::readCapped(library + QLatin1Char('/') + kIndexEntry, CustomTextStore::kMaxIndexBytes);
+    if (!bytes)
+        return 0;
+
+    // Strict: one record that does not decode means the whole folder goes,
+    // so a backup never silently drops a text.
+    const auto decoded = CustomTextMerge::decodeArchivedIndex(*bytes, clock_);
+    if (!decoded) {
+        fileOps_.copyTree(library, target);
+        return 0;
+    }
+
+    entryByEntry = true;
+    fileOps_.makeFolder(target);
+    QList<CustomText> kept;
+    qint64 count = 0;
+    for (const CustomText& entry : *decoded) {
+        if (!CustomTextStore::isValidTextId(entry.id))
+            continue;
+        if (entry.isDeleted()) {
+            kept.append(entry);
+            continue;
+        }
+        const QString cleaned = entry.id + QStringLiteral(".txt");
+        const QString cleanedSource = childOrThrow(library, cleaned);
+        if (!FileOps::exists(cleanedSource))
+            continue;
+        fileOps_.copyFile(cleanedSource, childOrThrow(target, cleaned));
+        textFiles.append(cleaned);
+        const QString raw = entry.id + QStringLiteral(".raw.txt");
+        const QString rawSource = childOrThrow(library, raw);
+        if (FileOps::exists(rawSource)) {
+            fileOps_.copyFile(rawSource, childOrThrow(target, raw));
+            textFiles.append(raw);
+        }
+        kept.append(entry);
+        ++count;
+    }
+    QByteArray index;
+    try {
+        index = CustomTextStore::encodeIndex(kept);
+    } catch (const json::EncodeError& error) {
+        throw FileError(FileError::Operation::write, kIndexEntry, error.message);
+    }
+    fileOps_.writeFile(target + QLatin1Char('/') + kIndexEntry, index);
+    return count;
+}
+
+void ExportArchiveService::checkRestoreLimits(const QString& package, const QStringList& learnFiles,
+                                              bool entryByEntry, const QStringList& textFiles) const
+{
+    auto check = [&package](const QString& item, qint64 limit) {
+        try {
+            validateArchiveItem(item, package, limit);
+        } catch (const ExportError& error) {
+            throw ExportError::exceedsRestoreLimit(error.reason());
+        }
+    };
+    check(package + QLatin1Char('/') + kManifestEntry, limits_.manifest);
+    check(package + QLatin1Char('/') + kDatabaseEntry, limits_.database);
+    for (const QString& name : learnFiles)
+        check(package + QLatin1Char('/') + name, limits_.learnFile);
+    if (!entryByEntry)
+        return;
+    const QString texts = package + QLatin1Char('/') + kCustomTextsEntry;
+    check(texts + QLatin1Char('/') + kIndexEntry, limits_.customTextIndex);
+    for (const QString& name : textFiles)
+        check(texts + QLatin1Char('/') + name, limits_.customTextFile);
+}
+
+void ExportArchiveService::validateArchiveItem(const QString& item, const QString& package, qint64 limit)
+{
+    const FileOps::EntryInfo info = FileOps::real().entryInfo(item);
+    const QString name = QFileInfo(item).fileName();
+    if (info.type != FileOps::EntryInfo::Type::regular) {
+        throw ExportError::incompatibleArchive(localizedFormat(QStringLiteral("backup.error.reason.notRegularFile"),
+                                                               QStringLiteral("%@ is not a regular file"), {name}));
+    }
+    const QString resolvedItem = QFileInfo(item).canonicalFilePath();
+    const QString resolvedPackage = QFileInfo(package).canonicalFilePath();
+    QString prefix = resolvedPackage;
+    if (!prefix.endsWith(QLatin1Char('/')))
+        prefix += QLatin1Char('/');
+    if (resolvedItem.isEmpty() || resolvedPackage.isEmpty() || !resolvedItem.startsWith(prefix)) {
+        throw ExportError::incompatibleArchive(localizedFormat(QStringLiteral("backup.error.reason.escapesPackage"),
+                                                               QStringLiteral("%@ escapes the archive package"),
+                                                               {name}));
+    }
+    if (info.size > limit) {
+        throw ExportError::incompatibleArchive(localizedFormat(QStringLiteral("backup.error.reason.exceedsByteLimit"),
+                                                               QStringLiteral("%@ exceeds %lld byte limit"),
+                                                               {name, limit}));
+    }
+}
+
+}  // namespace tavlo

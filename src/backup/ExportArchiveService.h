@@ -1,0 +1,141 @@
+#pragma once
+
+#include "backup/ArchiveError.h"
+#include "backup/ArchiveLimits.h"
+#include "backup/FileOps.h"
+#include "db/DatabaseWriter.h"
+#include "platform/Clock.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <mutex>
+#include <optional>
+
+namespace tavlo {
+
+// Writes and reads archive packages: a plain folder "<name>.tavloarchive"
+// holding "tavlo.db" (journal mode DELETE, no companions), "manifest.json",
+// the learn-progress files and "CustomTexts" (index and text files). Keeps
+// no state of its own; every operation asks its providers anew. Operations
+// run on the calling thread (never the GUI thread: they copy whole files)
+// and one at a time in the process: each holds one lock for its whole run.
+class ExportArchiveService final {
+public:
+    using ExportError = tavlo::ExportError;
+    using FolderProvider = std::function<QString()>;
+
+    static constexpr const char* kFormat = "tavloarchive/1";
+    static constexpr const char* kExtension = "tavloarchive";
+    static constexpr qint64 kSchemaVersion = 10;
+
+    struct Manifest {
+        QString format;
+        QString appVersion;
+        QDateTime exportedAt;
+        qint64 sessionCount = 0;
+        qint64 schemaVersion = 0;
+        std::optional<qint64> customTextCount;
+
+        // Throws json::EncodeError for an invalid date.
+        QJsonObject toJson() const;
+        // Requires the five keys with their kinds (a date with a zone),
+        // takes customTextCount when present, ignores other keys. Throws
+        // json::DecodeError.
+        static Manifest fromJson(const QJsonObject& object);
+        static Manifest fromJson(const QByteArray& bytes);
+    };
+
+    // What a restore could not bring back, for the user to read.
+    struct RestoreOutcome {
+        // The live files' new name in the data folder.
+        QString safetyCopy;
+        // Sessions in the installed database; none when it could not be read.
+        std::optional<qint64> installedSessionCount;
+        // Learn-progress file names, "CustomTexts" when the library was not
+        // merged, and the ids and file names of texts that did not land.
+        QStringList notRestored;
+    };
+
+    ExportArchiveService(DatabaseProvider dbPoolProvider, FolderProvider workingDirectory,
+                         FileOps& fileOps = FileOps::real(), const Clock& clock = Clock::system(),
+                         ArchiveLimits limits = {});
+
+    // The app's one service: the shared database and its data folder.
+    static ExportArchiveService& standard();
+
+    const ArchiveLimits& limits() const { return limits_; }
+
+    // Writes a package to `destination`, replacing one there only once the
+    // new one is complete. Throws ExportError (a wrong extension; a package
+    // the restore would refuse), FileError or DatabaseError; the
+    // destination is then as it was.
+    void exportArchive(const QString& destination) const;
+
+    // Makes a package's contents the user's data: checks the package, stages
+    // and checks its database, moves the live database aside as
+    // "tavlo.db.before-restore-<stamp>" and installs the copy (rolling back
+    // when that fails), then replaces the learn-progress files and merges
+    // the custom texts. Once the copy is installed, writes to the live
+    // database and learn-progress saves stay suspended until the process
+    // ends: the restored data takes effect at the next launch. Throws
+    // ExportError, FileError or DatabaseError with the data folder as it
+    // was; nothing after the install fails it.
+    RestoreOutcome restore(const QString& package) const;
+
+    // Opens the file read-only and immutable and requires PRAGMA quick_check
+    // to answer "ok". Throws DatabaseError when it cannot run, ExportError
+    // with the answer otherwise.
+    static void quickCheck(const QString& path);
+
+    // Keeps the `keep` newest safety copies of earlier restores (database
+    // copies with their companions, learn-progress folders); never throws.
+    static void pruneSafetyCopies(const QString& folder, int keep);
+
+    // "yyyy-MM-dd-HHmmss", local time, from the service's clock.
+    QString timestamp() const;
+
+    // Accepts `item` only when it is a regular file itself (a link is not
+    // followed), lies inside `package` once links are resolved, and is at
+    // most `limit` bytes. Throws FileError when it cannot be examined, else
+    // ExportError incompatibleArchive with the reason.
+    static void validateArchiveItem(const QString& item, const QString& package, qint64 limit);
+
+private:
+    // Held for the whole of every export and restore in the process.
+    static std::mutex& operationLock();
+
+    // Returns the manifest's session count.
+    qint64 writePackage(const QString& package, const QString& dataFolder) const;
+    void copyDatabase(const QString& path) const;
+    void copyLearnFiles(const QString& dataFolder, const QString& package, QStringList& copied) const;
+    // The count of live texts exported one by one; fills the text file
+    // names it copied.
+    qint64 copyCustomTexts(const QString& dataFolder, const QString& package, bool& entryByEntry,
+                           QStringList& textFiles) const;
+    void checkRestoreLimits(const QString& package, const QStringList& learnFiles, bool entryByEntry,
+                            const QStringList& textFiles) const;
+    void removeStaleStaging(const QString& parent) const;
+    void putBackInterruptedPackage(const QString& staging, const QString& parent) const;
+    Manifest checkPackage(const QString& package) const;
+    QString freeRestoreStamp(const QString& dataFolder) const;
+    void stageDatabase(const QString& source, const QString& staged) const;
+    void installDatabase(const QString& live, const QString& safety, const QString& staged) const;
+    // The package's learn files staged as "<name>.restore-tmp" and the live
+    // ones copied aside; returns the staged names.
+    QStringList stageLearnFiles(const QString& package, const QString& dataFolder, const QString& stamp,
+                                QStringList& notRestored) const;
+    void installLearnFiles(const QString& dataFolder, const QStringList& staged, QStringList& notRestored) const;
+    void removeQuietly(const QString& path) const;
+
+    DatabaseProvider dbPoolProvider_;
+    FolderProvider workingDirectory_;
+    FileOps& fileOps_;
+    const Clock& clock_;
+    ArchiveLimits limits_;
+};
+
+}  // namespace tavlo
