@@ -125,10 +125,10 @@ WhatsNewMediaServices& WhatsNewMediaServices::current()
         made.base = configuredWhatsNewMediaBase();
         return made;
     }();
-    if (!services.fetcher) {
-        static QtMediaFetcher fetcher;
-        services.fetcher = &fetcher;
-    }
+    // Made on first use and kept to the end: a network manager must not
+    // outlive the application object in a static's destructor.
+    if (!services.fetcher)
+        services.fetcher = new QtMediaFetcher;
     return services;
 }
 
