@@ -127,8 +127,12 @@ WhatsNewMediaServices& WhatsNewMediaServices::current()
     }();
     // Made on first use and kept to the end: a network manager must not
     // outlive the application object in a static's destructor.
-    if (!services.fetcher)
-        services.fetcher = new QtMediaFetcher;
+    static QtMediaFetcher* standard = nullptr;
+    if (!services.fetcher) {
+        if (!standard)
+            standard = new QtMediaFetcher;
+        services.fetcher = standard;
+    }
     return services;
 }
 
