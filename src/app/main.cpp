@@ -21,6 +21,7 @@
 #include "diagnostics/views/DiagnosticLogWindow.h"
 #include "engine/SessionCoordinator.h"
 #include "whatsnew/DefaultWhatsNewCoordinator.h"
+#include "whatsnew/views/WhatsNewMediaButton.h"
 #include "whatsnew/views/WhatsNewWindow.h"
 #include "engine/views/DeleteSessionAlert.h"
 #include "engine/KeyEventService.h"
@@ -42,6 +43,9 @@
 
 int main(int argc, char* argv[])
 {
+    // The release notes' videos: FFmpeg reads MP4 without further packages.
+    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
+        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tavlo"));
     QApplication::setOrganizationDomain(QStringLiteral("tavlo"));
@@ -85,6 +89,9 @@ int main(int argc, char* argv[])
         .onRequestFeature = [] { tavlo::openFeatureRequestMail(); },
     });
     tavlo::DefaultWhatsNewCoordinator::shared().setPresenter(&whatsNewPresenter);
+    tavlo::WhatsNewView::setMediaButtonFactory([](const tavlo::ReleaseMedia& media, const QColor& tint) -> QWidget* {
+        return new tavlo::WhatsNewMediaButton(media, tint);
+    });
     // The settings window opens over the window it is placed against.
     tavlo::SettingsWindowController::setServices({.placementAnchor = &tavlo::placementAnchor});
     // The folder and file dialogs of the backup and export screens.

@@ -28,6 +28,15 @@ QString configDir()
     return base.isEmpty() ? QString() : QDir::cleanPath(base + QStringLiteral("/Tavlo"));
 }
 
+QString cacheDir()
+{
+    const QString root = home();
+    if (!root.isEmpty())
+        return QDir::cleanPath(root + QStringLiteral("/cache/Tavlo"));
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    return base.isEmpty() ? QString() : QDir::cleanPath(base + QStringLiteral("/Tavlo"));
+}
+
 QString tempDir()
 {
     const QString root = home();

@@ -8,6 +8,7 @@ namespace tavlo {
 // under that root (tests, portable use):
 //   data    <root>/data/Tavlo     else ~/.local/share/Tavlo
 //   config  <root>/config/Tavlo   else ~/.config/Tavlo
+//   cache   <root>/cache/Tavlo    else ~/.cache/Tavlo
 //   temp    <root>/tmp            else the system temp folder
 // The environment is read on every call. Nothing here creates folders;
 // ensureDir does.
@@ -16,6 +17,7 @@ namespace AppPaths {
 QString home();  // TAVLO_HOME, or empty when unset
 QString applicationSupportDir();
 QString configDir();
+QString cacheDir();
 QString tempDir();
 QString defaultsFile();  // configDir()/defaults.json
 

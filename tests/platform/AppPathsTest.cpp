@@ -16,6 +16,7 @@ TEST(AppPaths, TavloHomeMovesEveryPath)
     EXPECT_EQ(AppPaths::applicationSupportDir(), root + QStringLiteral("/data/Tavlo"));
     EXPECT_EQ(AppPaths::configDir(), root + QStringLiteral("/config/Tavlo"));
     EXPECT_EQ(AppPaths::tempDir(), root + QStringLiteral("/tmp"));
+    EXPECT_EQ(AppPaths::cacheDir(), root + QStringLiteral("/cache/Tavlo"));
     EXPECT_EQ(AppPaths::defaultsFile(), root + QStringLiteral("/config/Tavlo/defaults.json"));
     EXPECT_TRUE(AppPaths::ensureDir(AppPaths::applicationSupportDir()));
     EXPECT_TRUE(QDir(root + QStringLiteral("/data/Tavlo")).exists());
@@ -28,12 +29,15 @@ TEST(AppPaths, WithoutTavloHomeTheStandardFoldersAreUsed)
     const QString data = AppPaths::applicationSupportDir();
     const QString config = AppPaths::configDir();
     const QString temp = AppPaths::tempDir();
+    const QString cache = AppPaths::cacheDir();
     qputenv("TAVLO_HOME", saved);
     EXPECT_EQ(data, QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
                         + QStringLiteral("/Tavlo"));
     EXPECT_EQ(config, QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
                           + QStringLiteral("/Tavlo"));
     EXPECT_EQ(temp, QDir::tempPath());
+    EXPECT_EQ(cache, QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
+                         + QStringLiteral("/Tavlo"));
 }
 
 TEST(AppPaths, OutsideNamesGoThroughTheCheckedPathHelper)

@@ -85,8 +85,45 @@ void PopoverWindow::setContent(QWidget* content)
 void PopoverWindow::setContentSize(const QSize& size)
 {
     contentSize_ = size;
-    if (placed_)
+    if (placed_ && besideAnchor_)
+        placeBeside(anchorRect_);
+    else if (placed_)
         placeAt(anchorPoint_);
+}
+
+void PopoverWindow::placeBeside(const QRect& globalAnchor)
+{
+    anchorRect_ = globalAnchor;
+    placed_ = true;
+    besideAnchor_ = true;
+    const QPoint centre = globalAnchor.center();
+    QScreen* screen = QGuiApplication::screenAt(centre);
+    if (!screen && parentWidget())
+        screen = parentWidget()->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry().adjusted(kScreenMargin, kScreenMargin,
+                                                                          -kScreenMargin, -kScreenMargin)
+                                   : QRect(centre - QPoint(2000, 2000), QSize(4000, 4000));
+    const int bodyWidth = std::min(contentSize_.width(), available.width() - kArrowHeight);
+    const int width = bodyWidth + kArrowHeight;
+    const int roomLeft = globalAnchor.left() - available.left();
+    const int roomRight = available.right() + 1 - (globalAnchor.right() + 1);
+    if (edge_ == ArrowEdge::leading && roomLeft < width && roomRight > roomLeft)
+        edge_ = ArrowEdge::trailing;
+    else if (edge_ == ArrowEdge::trailing && roomRight < width && roomLeft > roomRight)
+        edge_ = ArrowEdge::leading;
+    const int tipX = edge_ == ArrowEdge::leading ? globalAnchor.left() : globalAnchor.right() + 1;
+    anchorPoint_ = QPoint(tipX, centre.y());
+    const int height = std::max(1, std::min(contentSize_.height(), available.height()));
+    int x = edge_ == ArrowEdge::leading ? tipX - width : tipX;
+    x = std::clamp(x, available.left(), std::max(available.left(), available.right() + 1 - width));
+    int y = centre.y() - height / 2;
+    y = std::clamp(y, available.top(), std::max(available.top(), available.bottom() + 1 - height));
+    const int corner = static_cast<int>(kRadius) + kArrowWidth / 2;
+    arrowY_ = std::clamp(centre.y() - y, std::min(corner, height / 2), std::max(height - corner, height / 2));
+    setGeometry(x, y, width, height);
+    relayout();
 }
 
 void PopoverWindow::placeAt(const QPoint& globalPoint)
@@ -121,7 +158,17 @@ void PopoverWindow::placeAt(const QPoint& globalPoint)
 
 QPoint PopoverWindow::arrowTip() const
 {
-    return geometry().topLeft() + QPoint(arrowX_, edge_ == ArrowEdge::bottom ? 0 : height());
+    switch (edge_) {
+    case ArrowEdge::leading:
+        return geometry().topLeft() + QPoint(width(), arrowY_);
+    case ArrowEdge::trailing:
+        return geometry().topLeft() + QPoint(0, arrowY_);
+    case ArrowEdge::bottom:
+        return geometry().topLeft() + QPoint(arrowX_, 0);
+    case ArrowEdge::top:
+        break;
+    }
+    return geometry().topLeft() + QPoint(arrowX_, height());
 }
 
 void PopoverWindow::focusFirstRow()
@@ -153,7 +200,15 @@ QPainterPath PopoverWindow::shape() const
     const qreal tipX = arrowX_;
     QRectF body = all;
     QPolygonF arrow;
-    if (edge_ == ArrowEdge::bottom) {
+    if (edge_ == ArrowEdge::leading) {
+        body.setRight(all.right() - kArrowHeight);
+        arrow << QPointF(body.right() - 1, arrowY_ - kArrowWidth / 2.0) << QPointF(all.right(), arrowY_)
+              << QPointF(body.right() - 1, arrowY_ + kArrowWidth / 2.0);
+    } else if (edge_ == ArrowEdge::trailing) {
+        body.setLeft(kArrowHeight);
+        arrow << QPointF(kArrowHeight + 1, arrowY_ - kArrowWidth / 2.0) << QPointF(0, arrowY_)
+              << QPointF(kArrowHeight + 1, arrowY_ + kArrowWidth / 2.0);
+    } else if (edge_ == ArrowEdge::bottom) {
         body.setTop(kArrowHeight);
         arrow << QPointF(tipX - kArrowWidth / 2.0, kArrowHeight + 1) << QPointF(tipX, 0)
               << QPointF(tipX + kArrowWidth / 2.0, kArrowHeight + 1);
@@ -172,8 +227,13 @@ QPainterPath PopoverWindow::shape() const
 
 void PopoverWindow::relayout()
 {
-    const int top = edge_ == ArrowEdge::bottom ? kArrowHeight : 0;
-    scroll_->setGeometry(0, top, width(), std::max(0, height() - kArrowHeight));
+    if (edge_ == ArrowEdge::leading || edge_ == ArrowEdge::trailing) {
+        const int left = edge_ == ArrowEdge::trailing ? kArrowHeight : 0;
+        scroll_->setGeometry(left, 0, std::max(0, width() - kArrowHeight), height());
+    } else {
+        const int top = edge_ == ArrowEdge::bottom ? kArrowHeight : 0;
+        scroll_->setGeometry(0, top, width(), std::max(0, height() - kArrowHeight));
+    }
     if (!composited_ && width() > 0 && height() > 0)
         setMask(QRegion(shape().toFillPolygon().toPolygon()));
     update();

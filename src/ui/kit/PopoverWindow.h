@@ -9,8 +9,10 @@ class QScrollArea;
 
 namespace tavlo {
 
-// Where a popover opens: below its anchor point (arrow on top) or above it.
-enum class ArrowEdge { top, bottom };
+// Where a popover opens: below its anchor point (arrow on top), above it,
+// or beside it: `leading` opens to the left of the anchor with the arrow on
+// the popup's trailing side, `trailing` to the right of it.
+enum class ArrowEdge { top, bottom, leading, trailing };
 
 // What a popover paints with: the theme's popoverBackground, or the
 // application's standard palette (windows drawn in the desktop's colours).
@@ -44,6 +46,10 @@ public:
     // Puts the arrow's tip on `globalPoint`, the body below it (bottom) or
     // above it (top), clamped into the screen's available area.
     void placeAt(const QPoint& globalPoint);
+    // The side edges: beside `globalAnchor`, the tip on the middle of its
+    // leading (left) edge; flipped to its trailing edge when the screen has
+    // no room on the left (and back for `trailing`).
+    void placeBeside(const QRect& globalAnchor);
 
     ArrowEdge edge() const { return edge_; }
     // The arrow's tip, in global coordinates.
@@ -82,7 +88,10 @@ private:
     QSize contentSize_;
     QPoint anchorPoint_;
     bool placed_ = false;
+    bool besideAnchor_ = false;
+    QRect anchorRect_;
     int arrowX_ = 0;
+    int arrowY_ = 0;
 };
 
 }  // namespace tavlo
