@@ -47,6 +47,13 @@ SessionHistoryHeader::Section SessionHistoryTable::headerSection(SessionColumn c
     case SessionColumn::topTypos:
         return S{localized(QStringLiteral("profile.table.column.top3Typos"), QStringLiteral("TOP 3 TYPOS")), {}, align,
                  pad};
+    case SessionColumn::wordSet:
+        return S{localized(QStringLiteral("profile.table.column.wordSet"), QStringLiteral("WORD SET")), {}, align, pad};
+    case SessionColumn::modifiers:
+        return S{localized(QStringLiteral("profile.table.column.mods"), QStringLiteral("MODS")), {}, align, pad};
+    case SessionColumn::duration:
+        return S{localized(QStringLiteral("profile.table.column.time"), QStringLiteral("TIME")), SortColumn::duration,
+                 align, pad};
     case SessionColumn::chevron:
         // Empty: 9 wide within its padding, like the chevrons below it.
         return S{{}, {}, Qt::AlignLeft, pad, 9};
