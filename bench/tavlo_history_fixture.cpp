@@ -1,10 +1,13 @@
-// tavlo-history-fixture --sessions N --seed S --out DIR
+// tavlo-history-fixture --sessions N --seed S [--custom-text ID] --out DIR
 //
 // Writes DIR/tavlo.db, a history of N sessions in the profile "default" and
 // a tenth as many in "second", the same rows for the same seed, and prints
-// what each profile holds. For the query benchmarks; never the app's data.
+// what each profile holds. With --custom-text, the main profile's English
+// custom-text sessions are of the text ID. For the query benchmarks and the
+// statistics shots; never the app's data.
 #include "fixture/HistoryFixture.h"
 
+#include "customtext/CustomTextStore.h"
 #include "model/SharedValues.h"
 
 #include <QCoreApplication>
@@ -18,7 +21,7 @@ namespace {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: tavlo-history-fixture --sessions N --seed S --out DIR\n");
+    std::fprintf(stderr, "usage: tavlo-history-fixture --sessions N --seed S [--custom-text ID] --out DIR\n");
     return 2;
 }
 
@@ -45,6 +48,10 @@ int main(int argc, char** argv)
             if (!n || *n < 0)
                 return usage();
             options.seed = static_cast<quint64>(*n);
+        } else if (name == QLatin1String("--custom-text")) {
+            if (!CustomTextStore::isValidTextId(value))
+                return usage();
+            options.customTextId = value;
         } else if (name == QLatin1String("--out")) {
             options.folder = value;
             haveOut = !value.isEmpty();

@@ -175,6 +175,7 @@ ChartProgressSectionView::ChartProgressSectionView(ChartEntryList chartEntries, 
     // The text lies over the chart; a stack shows its current widget on top.
     layers->setCurrentWidget(emptyText_);
     chartView_->setSpeedUnit(speedUnit_);
+    chartView_->setCalendarSource(options_.calendar);
     chartColumn->addWidget(card_, 1);
     row->addLayout(chartColumn, 1);
 

@@ -49,6 +49,10 @@ public:
     void setFocusedKeys(QSet<QString> focusedKeys);
 
     HeatmapMode mode() const { return mode_; }
+    const QHash<QString, double>& heatData() const { return heatData_; }
+    const std::optional<QHash<QString, double>>& globalHeatData() const { return globalHeatData_; }
+    const std::optional<QHash<QString, int>>& sampleCounts() const { return sampleCounts_; }
+    const std::optional<QHash<QString, int>>& globalSampleCounts() const { return globalSampleCounts_; }
     const KeyHeatMap& keyHeatMap() const { return keyHeat_; }
     const QSet<quint16>& focusedKeyCodes() const { return focusedCodes_; }
     // The scale the keys are drawn at (0: too narrow, nothing drawn).

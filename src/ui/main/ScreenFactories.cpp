@@ -175,18 +175,13 @@ ScreenFactories ScreenFactories::standard()
     };
     f.statistics = [](SessionCoordinator& c, QWidget* parent) -> QWidget* {
         QPointer<SessionCoordinator> weak = &c;
-        StatsTabHostFactories tabs;
-        // The Learn tab is not built yet: its page stays the plain panel.
-        tabs.learnTab = [weak](QWidget* host) -> QWidget* {
-            return weak ? placeholder::statistics(*weak, host) : nullptr;
-        };
         return new StatsTabHost(
             c.profileViewModel(), *c.appViewModel(), c.sessionStore(), &c.wordListProvider(),
             [weak](const SessionResult& result) {
                 if (weak)
                     weak->showHistoricalResult(result);
             },
-            std::move(tabs), parent);
+            {}, parent);
     };
     f.toolbar = [](SessionCoordinator& c, const ToolbarInputs& inputs, QWidget* parent) -> QWidget* {
         auto* toolbar = new ToolbarView({*c.appViewModel(), c.layoutProvider(), c.wordListProvider(),

@@ -2,6 +2,7 @@
 
 #include "appmodel/AppViewModel.h"
 #include "stats/models/ProfileViewModel.h"
+#include "stats/views/LearnProgressTab.h"
 #include "text/WordListProvider.h"
 
 #include <QVBoxLayout>
@@ -31,6 +32,9 @@ StatsTabHost::StatsTabHost(ProfileViewModel& viewModel, AppViewModel& appViewMod
     connect(&appViewModel_, &AppViewModel::speedUnitChanged, this, [this] {
         if (viewModel_.isLoaded() && viewModel_.selectedTab() == ProfileTab::practiceStats)
             rebuild();
+        // The Learn tab takes the unit in place, keeping its scroll and hover.
+        if (auto* learn = qobject_cast<LearnProgressTab*>(tab_.data()))
+            learn->setSpeedUnit(appViewModel_.speedUnit());
     });
     rebuild();
 }
@@ -56,7 +60,9 @@ void StatsTabHost::rebuild()
                                    appViewModel_.speedUnit(), factories_.practice, this);
         break;
     case ProfileTab::learnProgress:
-        tab = factories_.learnTab ? factories_.learnTab(this) : nullptr;
+        tab = factories_.learnTab ? factories_.learnTab(this)
+                                  : new LearnProgressTab(viewModel_, sessionStore_, onViewSession_,
+                                                         appViewModel_.speedUnit(), this);
         break;
     }
     if (!tab)

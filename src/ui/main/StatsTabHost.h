@@ -18,7 +18,8 @@ class SessionStore;
 class WordListProvider;
 
 // What the host builds its tabs with beyond the models; each empty factory
-// gives the real tab's own defaults. The Learn tab's page is the caller's.
+// gives the real tab's own defaults (a Learn tab factory replaces the whole
+// tab).
 struct StatsTabHostFactories {
     AllHistoryTabFactories allHistory;
     PracticeStatsTabFactories practice;
@@ -26,10 +27,10 @@ struct StatsTabHostFactories {
 };
 
 // The statistics layer until the statistics screen exists: nothing while
-// the window model is not loaded, then the tab of `selectedTab` (the Learn
-// tab's page from its factory), made anew when the tab changes, and the
-// Practice tab also when the speed unit does (it keeps the unit it was
-// built with). A replaced tab is hidden and deleted later, as it may be in
+// the window model is not loaded, then the tab of `selectedTab`, made anew
+// when the tab changes, and the Practice tab also when the speed unit does
+// (it keeps the unit it was built with; the Learn tab takes the new one in
+// place). A replaced tab is hidden and deleted later, as it may be in
 // one of its own handlers. The models, the store and the provider must
 // outlive the host. GUI thread.
 class StatsTabHost final : public QWidget {
