@@ -38,7 +38,7 @@ LanguageLearnProgress courseTrack(qint64 current, qint64 highest, std::optional<
     return t;
 }
 
-LearnProgress progressOf(const LanguageLearnProgress& track)
+LearnProgress learnTabProgressOf(const LanguageLearnProgress& track)
 {
     LearnProgress p;
     p.languageProgress.insert(QStringLiteral("en|qwerty_en"), track);
@@ -79,7 +79,7 @@ struct LearnTabFixture : TabsFixture {
         if (withProgress) {
             LanguageLearnProgress track = courseTrack(4, 6);
             track.bestStars = {{Curriculum::phaseId(1), 3.5}, {Curriculum::phaseId(4), 2}};
-            load(progressOf(track));
+            load(learnTabProgressOf(track));
         }
         else
             load();

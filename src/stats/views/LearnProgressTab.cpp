@@ -4,6 +4,7 @@
 #include "platform/Localized.h"
 #include "stats/LearnCourseRules.h"
 #include "stats/models/HistoryStores.h"
+#include "stats/views/LearnSessionHistoryView.h"
 #include "stats/models/ProfileViewModel.h"
 #include "stats/views/ChartProgressSectionView.h"
 #include "stats/views/CourseRowParts.h"
@@ -109,10 +110,15 @@ LearnProgressTab::LearnProgressTab(ProfileViewModel& viewModel, SessionStore& se
         });
     connect(&viewModel_, &ProfileViewModel::learnSelectedStageChanged, this, &LearnProgressTab::refreshHeatHeader);
     connect(&viewModel_, &ProfileViewModel::layoutDefinitionChanged, this, &LearnProgressTab::refreshHeatHeader);
-    connect(&learn, &LearnProgressTabViewModel::filteredLearnChartEntriesChanged, this, [this] {
+    // The model announces its series before the entries; the section takes
+    // both each time.
+    const auto handOnChart = [this] {
         if (chart_)
-            chart_->setChartEntries(viewModel_.learn().filteredLearnChartEntries());
-    });
+            chart_->setEntries(viewModel_.learn().filteredLearnChartEntries(),
+                               viewModel_.learn().filteredLearnChartData());
+    };
+    connect(&learn, &LearnProgressTabViewModel::filteredLearnChartDataChanged, this, handOnChart);
+    connect(&learn, &LearnProgressTabViewModel::filteredLearnChartEntriesChanged, this, handOnChart);
     connect(&viewModel_, &ProfileViewModel::learnChartPeriodChanged, this, [this] {
         if (chart_)
             chart_->setPeriod(viewModel_.learnChartPeriod());
@@ -142,6 +148,7 @@ void LearnProgressTab::setSpeedUnit(SpeedUnit unit)
     for (CourseStageRowView* row : rows_)
         row->setSpeedUnit(unit);
     finalRow_->setSpeedUnit(unit);
+    history_->setSpeedUnit(unit);
 }
 
 void LearnProgressTab::followContent()
@@ -161,8 +168,10 @@ void LearnProgressTab::buildSections()
     shell_->addSection(overview_);
 
     tiles_ = new LearnProgressTilesColumn(ChartScopeStats{}, viewModel_.learnChartPeriod(), kBlockGap, speedUnit_);
-    chart_ = new ChartProgressSectionView(viewModel_.learn().filteredLearnChartEntries(), kBlockGap, speedUnit_,
-                                          viewModel_.learnChartPeriod(), kRightColumnWidth, tiles_);
+    chart_ = new ChartProgressSectionView(viewModel_.learn().filteredLearnChartEntries(),
+                                          viewModel_.learn().filteredLearnChartData(), kBlockGap, speedUnit_,
+                                          viewModel_.learnChartPeriod(), kRightColumnWidth, tiles_,
+                                          {&viewModel_.clock(), [vm = &viewModel_] { return vm->calendar(); }});
     connect(chart_, &ChartProgressSectionView::periodPicked, this,
             [this](ChartScopePeriod picked) { viewModel_.setLearnChartPeriod(picked); });
     auto* chartBlock = new QWidget;
@@ -174,9 +183,7 @@ void LearnProgressTab::buildSections()
     course_ = buildCourseSection();
     shell_->addSection(course_);
 
-    // The learn history's own issue puts its table here.
-    history_ = new QWidget;
-    history_->setFixedHeight(0);
+    history_ = new LearnSessionHistoryView(viewModel_, sessionStore_, onViewSession_, speedUnit_);
     shell_->addSection(history_);
     refreshRows();
     refreshHeatHeader();

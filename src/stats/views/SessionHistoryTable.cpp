@@ -265,10 +265,23 @@ void SessionHistoryTable::setSortAccess(std::function<SortState()> readSort, std
 void SessionHistoryTable::refreshHeader()
 {
     QList<SessionHistoryHeader::Section> sections;
-    for (SessionColumn column : model_->columns())
-        sections << headerSection(column, model_->speedUnit());
+    for (SessionColumn column : model_->columns()) {
+        SessionHistoryHeader::Section section = headerSection(column, model_->speedUnit());
+        if (titleFor_) {
+            const QString own = titleFor_(column);
+            if (!own.isEmpty())
+                section.title = own;
+        }
+        sections << section;
+    }
     header_->setSections(sections);
     updateGeometryFromModel();
+}
+
+void SessionHistoryTable::setTitleOverride(std::function<QString(SessionColumn)> titleFor)
+{
+    titleFor_ = std::move(titleFor);
+    refreshHeader();
 }
 
 void SessionHistoryTable::updateGeometryFromModel()
