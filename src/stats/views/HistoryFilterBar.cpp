@@ -38,12 +38,14 @@ QFont countFont()
 
 }  // namespace
 
-HistoryClearButton::HistoryClearButton(QWidget* parent) : QAbstractButton(parent)
+HistoryClearButton::HistoryClearButton(const QString& accessibleName, const QString& toolTip, QWidget* parent)
+    : QAbstractButton(parent)
 {
     kit::ensureInstalled();
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
-    setAccessibleName(localized(QStringLiteral("profile.filter.date.clear.a11y"), QStringLiteral("Clear date filter")));
+    setAccessibleName(accessibleName);
+    setToolTip(toolTip);
 }
 
 QSize HistoryClearButton::sizeHint() const
@@ -60,7 +62,11 @@ void HistoryClearButton::paintEvent(QPaintEvent*)
 }
 
 HistoryDateChip::HistoryDateChip(AllHistoryTabViewModel& history, QWidget* parent)
-    : QWidget(parent), history_(history), clear_(new HistoryClearButton(this))
+    : QWidget(parent),
+      history_(history),
+      clear_(new HistoryClearButton(
+          localized(QStringLiteral("profile.filter.date.clear.a11y"), QStringLiteral("Clear date filter")), QString(),
+          this))
 {
     kit::ensureInstalled();
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

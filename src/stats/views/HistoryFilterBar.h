@@ -13,12 +13,12 @@ class AllHistoryTabViewModel;
 class FilterMenuButton;
 class SessionFilterStore;
 
-// The clear button of the date chip: "xmark.circle.fill" at 12 px in
+// The clear button of a history filter: "xmark.circle.fill" at 12 px in
 // dashboardLabelDim, no chrome. GUI thread.
 class HistoryClearButton final : public QAbstractButton {
     Q_OBJECT
 public:
-    explicit HistoryClearButton(QWidget* parent = nullptr);
+    HistoryClearButton(const QString& accessibleName, const QString& toolTip, QWidget* parent = nullptr);
     QSize sizeHint() const override;
 
 protected:

@@ -4,6 +4,7 @@
 #include "platform/Localized.h"
 #include "stats/LearnCourseRules.h"
 #include "stats/models/HistoryStores.h"
+#include "stats/views/LearnSessionHistoryView.h"
 #include "stats/models/ProfileViewModel.h"
 #include "stats/views/ChartProgressSectionView.h"
 #include "stats/views/CourseRowParts.h"
@@ -147,6 +148,7 @@ void LearnProgressTab::setSpeedUnit(SpeedUnit unit)
     for (CourseStageRowView* row : rows_)
         row->setSpeedUnit(unit);
     finalRow_->setSpeedUnit(unit);
+    history_->setSpeedUnit(unit);
 }
 
 void LearnProgressTab::followContent()
@@ -181,9 +183,7 @@ void LearnProgressTab::buildSections()
     course_ = buildCourseSection();
     shell_->addSection(course_);
 
-    // The learn history's own issue puts its table here.
-    history_ = new QWidget;
-    history_->setFixedHeight(0);
+    history_ = new LearnSessionHistoryView(viewModel_, sessionStore_, onViewSession_, speedUnit_);
     shell_->addSection(history_);
     refreshRows();
     refreshHeatHeader();

@@ -10,6 +10,8 @@
 
 namespace tavlo {
 
+class LearnSessionHistoryView;
+
 class ChartProgressSectionView;
 class CourseStageRowView;
 class FinalTestRowView;
@@ -59,7 +61,7 @@ public:
     HeatmapSectionHeader* heatmapHeader() const { return heatHeader_; }
     QWidget* courseList() const { return list_; }
     QWidget* detailColumn() const { return detail_; }
-    QWidget* historySection() const { return history_; }
+    LearnSessionHistoryView* historySection() const { return history_; }
     CourseStageRowView* stageRow(int index) const { return rows_.at(index); }
     FinalTestRowView* finalTestRow() const { return finalRow_; }
     // The list height the detail column follows (0: not measured yet).
@@ -94,7 +96,7 @@ private:
     HeatmapSectionHeader* heatHeader_ = nullptr;
     QWidget* list_ = nullptr;
     QWidget* detail_ = nullptr;
-    QWidget* history_ = nullptr;
+    LearnSessionHistoryView* history_ = nullptr;
     std::array<CourseStageRowView*, 16> rows_{};
     FinalTestRowView* finalRow_ = nullptr;
     qreal listHeight_ = 0;

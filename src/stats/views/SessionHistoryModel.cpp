@@ -122,6 +122,14 @@ void SessionHistoryModel::setSpeedUnit(SpeedUnit unit)
     refreshWidest();
 }
 
+void SessionHistoryModel::refreshTexts()
+{
+    remeasureAll();
+    if (!sessions_.isEmpty())
+        Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+    refreshWidest();
+}
+
 void SessionHistoryModel::setShowMode(bool show)
 {
     if (show == showMode_)

@@ -34,6 +34,9 @@ public:
     const std::optional<QUuid>& hoveredId() const { return hoveredId_; }
     void setHoveredId(const std::optional<QUuid>& id);
 
+    // Texts a row shows changed outside its session (a custom text's name):
+    // every row is measured and drawn again.
+    void refreshTexts();
     // The widest measured cell of a column (0 with no rows).
     qreal widestCell(int column) const;
     int rowOf(const QUuid& id) const;

@@ -47,6 +47,13 @@ SessionHistoryHeader::Section SessionHistoryTable::headerSection(SessionColumn c
     case SessionColumn::topTypos:
         return S{localized(QStringLiteral("profile.table.column.top3Typos"), QStringLiteral("TOP 3 TYPOS")), {}, align,
                  pad};
+    case SessionColumn::wordSet:
+        return S{localized(QStringLiteral("profile.table.column.wordSet"), QStringLiteral("WORD SET")), {}, align, pad};
+    case SessionColumn::modifiers:
+        return S{localized(QStringLiteral("profile.table.column.mods"), QStringLiteral("MODS")), {}, align, pad};
+    case SessionColumn::duration:
+        return S{localized(QStringLiteral("profile.table.column.time"), QStringLiteral("TIME")), SortColumn::duration,
+                 align, pad};
     case SessionColumn::chevron:
         // Empty: 9 wide within its padding, like the chevrons below it.
         return S{{}, {}, Qt::AlignLeft, pad, 9};
@@ -258,10 +265,23 @@ void SessionHistoryTable::setSortAccess(std::function<SortState()> readSort, std
 void SessionHistoryTable::refreshHeader()
 {
     QList<SessionHistoryHeader::Section> sections;
-    for (SessionColumn column : model_->columns())
-        sections << headerSection(column, model_->speedUnit());
+    for (SessionColumn column : model_->columns()) {
+        SessionHistoryHeader::Section section = headerSection(column, model_->speedUnit());
+        if (titleFor_) {
+            const QString own = titleFor_(column);
+            if (!own.isEmpty())
+                section.title = own;
+        }
+        sections << section;
+    }
     header_->setSections(sections);
     updateGeometryFromModel();
+}
+
+void SessionHistoryTable::setTitleOverride(std::function<QString(SessionColumn)> titleFor)
+{
+    titleFor_ = std::move(titleFor);
+    refreshHeader();
 }
 
 void SessionHistoryTable::updateGeometryFromModel()

@@ -37,6 +37,9 @@ public:
                        std::function<void()> onChanged);
     // Titles follow the unit; widths are measured again.
     void refreshHeader();
+    // A table's own title for a column (the learn table's STAGE); an empty
+    // answer keeps the usual one.
+    void setTitleOverride(std::function<QString(SessionColumn)> titleFor);
 
     // The menu of a row's context: one item, "Delete Session". The caller
     // owns it.
@@ -60,6 +63,7 @@ private:
     SessionHistoryModel* model_;
     SessionRowDelegate* delegate_;
     SessionHistoryHeader* header_;
+    std::function<QString(SessionColumn)> titleFor_;
 };
 
 }  // namespace tavlo

@@ -1,8 +1,12 @@
 #include "stats/views/SessionRowDelegate.h"
 
 #include "model/SessionSummary.h"
+#include "stats/views/SessionModifierIcons.h"
 
+#include <QAbstractItemView>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 
 namespace tavlo {
 
@@ -41,6 +45,33 @@ QSize SessionRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelInde
     const SessionSummary session = index.data(SessionRowRole::summary).value<SessionSummary>();
     const qreal width = SessionRowPainter::cellWidth(columns_[index.column()], session, stateOf(index).speedUnit);
     return {static_cast<int>(width), height};
+}
+
+QString SessionRowDelegate::toolTipAt(const QRect& cellRect, const QModelIndex& index, const QPoint& point) const
+{
+    if (index.column() < 0 || index.column() >= columns_.size())
+        return {};
+    const SessionColumn column = columns_[index.column()];
+    if (column != SessionColumn::modifiers)
+        return index.data(Qt::ToolTipRole).toString();
+    const QRectF inner = QRectF(cellRect).marginsRemoved(SessionRowPainter::padding(column));
+    return SessionModifierIcons::toolTipAt(inner, SessionRowPainter::alignment(column),
+                                           index.data(SessionRowRole::summary).value<SessionSummary>(), point);
+}
+
+bool SessionRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                                   const QModelIndex& index)
+{
+    if (!event || !view || event->type() != QEvent::ToolTip)
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    const QString text = toolTipAt(option.rect, index, event->pos());
+    if (text.isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+        return false;
+    }
+    QToolTip::showText(event->globalPos(), text, view->viewport(), option.rect);
+    return true;
 }
 
 }  // namespace tavlo

@@ -33,6 +33,12 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // The option icons show the text of the icon under the pointer and
+    // nothing between them; other cells their ToolTipRole.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+    // The hover text of a cell at `point` (view coordinates).
+    QString toolTipAt(const QRect& cellRect, const QModelIndex& index, const QPoint& point) const;
 
 private:
     QList<SessionColumn> columns_;

@@ -6,7 +6,9 @@
 #include "stats/SessionFormatters.h"
 #include "stats/SessionRowText.h"
 #include "stats/views/LessonLabelChips.h"
+#include "stats/PracticeRowText.h"
 #include "stats/views/SessionKeyChip.h"
+#include "stats/views/SessionModifierIcons.h"
 #include "stats/views/SessionTableCells.h"
 #include "ui/kit/Accent.h"
 #include "ui/kit/KitStyle.h"
@@ -78,6 +80,10 @@ QString cellText(SessionColumn column, const SessionSummary& session, SpeedUnit 
         return QString::asprintf("%lld", static_cast<long long>(session.incorrectChars));
     case SessionColumn::consistency:
         return SessionRowText::consistency(session.consistency);
+    case SessionColumn::wordSet:
+        return wordSetShortLabel(session.wordSetId);
+    case SessionColumn::duration:
+        return practiceRowCells(session, unit).duration;
     default:
         return {};
     }
@@ -98,6 +104,8 @@ QSizeF contentSize(SessionColumn column, const SessionSummary& session, SpeedUni
         return TypoKeysCell::size(session.topTypoChips);
     case SessionColumn::chevron:
         return {kChevronSize, kChevronSize};
+    case SessionColumn::modifiers:
+        return SessionModifierIcons::size();
     default: {
         const QFontMetricsF fm(SessionTableCells::cellFont());
         return {fm.horizontalAdvance(cellText(column, session, unit)), fm.height()};
@@ -168,6 +176,7 @@ Qt::Alignment alignment(SessionColumn column)
     case SessionColumn::typos:
     case SessionColumn::consistency:
     case SessionColumn::topTypos:
+    case SessionColumn::duration:
         return Qt::AlignRight;
     default:
         return Qt::AlignLeft;
@@ -243,7 +252,16 @@ void paintCell(QPainter& painter, const QRectF& rect, SessionColumn column, cons
     case SessionColumn::speed:
     case SessionColumn::accuracy:
     case SessionColumn::consistency:
+    case SessionColumn::duration:
         paintText(painter, inner, cellText(column, session, state.speedUnit), textColor, int(align));
+        break;
+    case SessionColumn::wordSet:
+        // A custom text's name, drawn as plain text at its full width.
+        paintText(painter, inner, cellText(column, session, state.speedUnit),
+                  kit::withAlpha(colors.accentActive, 0.9), int(align) | Qt::TextDontClip);
+        break;
+    case SessionColumn::modifiers:
+        SessionModifierIcons::paint(painter, inner, session, align);
         break;
     case SessionColumn::topTypos:
         TypoKeysCell::paint(painter, inner, session.topTypoChips, align);

@@ -12,7 +12,8 @@ namespace tavlo {
 
 struct SessionSummary;
 
-// The twelve cells of a session history row, in column order.
+// The cells of the session history rows: the twelve of the All history and
+// learn rows in column order, then the practice row's own.
 enum class SessionColumn {
     date,
     mode,
@@ -26,6 +27,9 @@ enum class SessionColumn {
     consistency,
     topTypos,
     chevron,
+    wordSet,    // practice: the word set's short label
+    modifiers,  // practice: SessionModifierIcons
+    duration,   // practice: "∞" or "30s"
 };
 
 // What a row looks like beyond its session.

@@ -39,6 +39,8 @@ SessionTablePanel::SessionTablePanel(PagedHistoryStore* store, SessionStore& ses
 {
     kit::ensureInstalled();
     model_->setShowMode(parameters_.showMode);
+    if (parameters_.titleFor)
+        table_->setTitleOverride(parameters_.titleFor);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

@@ -39,6 +39,8 @@ public:
         std::function<void()> loadNextPage;
         // Deletes a confirmed session.
         std::function<void(const QUuid&)> deleteSession;
+        // The table's own column titles (empty: the usual one).
+        std::function<QString(SessionColumn)> titleFor;
     };
 
     // `sessionStore` and `runner` outlive the panel.
