@@ -5,6 +5,7 @@
 #include "customtext/views/CustomTextInspectorView.h"
 #include "customtext/views/CustomTextSidebar.h"
 #include "platform/Localized.h"
+#include "sync/CustomTextSyncService.h"
 #include "ui/kit/ContentUnavailableView.h"
 #include "ui/kit/SymbolIcons.h"
 
@@ -332,7 +333,9 @@ QWidget* CustomTextManagerView::makeSplitFace()
     splitter_->setObjectName(QStringLiteral("libraryColumns"));
     splitter_->setChildrenCollapsible(false);
 
-    sidebar_ = new CustomTextSidebar(state_);
+    sidebar_ = new CustomTextSidebar(state_, desktop_, [](const QString& id) {
+        CustomTextSyncService::shared().queuePositionUpload(id);
+    });
     auto* sidebarColumn = new Column(200, 230, 320);
     sidebarColumn->setObjectName(QStringLiteral("sidebarColumn"));
     sidebarColumn->layout()->addWidget(
