@@ -427,7 +427,7 @@ void CustomTextManagerView::followSelection()
     }
     // One editor, kept while the selection moves between texts.
     if (!editor_) {
-        editor_ = new CustomTextEditorView(state_, *id);
+        editor_ = new CustomTextEditorView(state_, *id, {desktop_});
         detail_->addWidget(editor_);
     } else if (editor_->textId() != *id) {
         editor_->setTextId(*id);
