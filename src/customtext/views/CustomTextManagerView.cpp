@@ -437,7 +437,7 @@ void CustomTextManagerView::followSelection()
     if (!inspector_ || inspector_->textId() != *id) {
         if (inspector_)
             retire(inspector_);
-        inspector_ = new CustomTextInspectorView(state_, *id);
+        inspector_ = new CustomTextInspectorView(state_, *id, {desktop_});
         inspectorColumn_->layout()->addWidget(inspector_);
     }
 }
