@@ -407,6 +407,21 @@ TEST_F(LibrarySidebar, DeleteKeysAndTrashAskForConfirmationButNotDuringARename)
     EXPECT_TRUE(sidebar().actions().pendingDelete().isEmpty());
 }
 
+TEST_F(LibrarySidebar, DeleteFromTheMenuAsksAboutTheSelectionItBelongsTo)
+{
+    selectOnly({kGarden, kHarbour, kLoose});
+    desktop.confirmations = {std::nullopt, 0};
+    menuFor(kVillage)->findChild<QAction*>(QStringLiteral("delete"))->trigger();
+    EXPECT_EQ(desktop.calls.last(), QStringLiteral("confirm: Delete “山の上の 小さな村”? | Delete Text"));
+    EXPECT_TRUE(store().entry(idOf(kVillage)));
+
+    menuFor(kHarbour)->findChild<QAction*>(QStringLiteral("delete"))->trigger();
+    EXPECT_EQ(desktop.calls.last(), QStringLiteral("confirm: Delete 3 texts? | Delete Texts"));
+    EXPECT_EQ(store().visibleEntries().size(), 6);
+    EXPECT_EQ(rows(), QStringLiteral("ENGLISH: The Lighthouse Keeper, Short Draft | GERMAN: Der Markt, Broken | "
+                                     "Other: 山の上の 小さな村 | Other: Untitled Text"));
+}
+
 TEST_F(LibrarySidebar, NewEmptyTextIsSelectedUnlessTheLibraryIsFull)
 {
     const auto createEmpty = [&] {
