@@ -62,6 +62,11 @@ struct CardInfoContent {
     // ANSI and ISO keyboard shapes, for the layout dropdown. It has no link:
     // the help page it would name is not ours to pick.
     static CardInfoContent physicalLayoutInfo();
+
+    // ---- the library window's card (customtext/CustomTextCleanupInfo.cpp)
+
+    // "Cleanup": what an import does to a text, and the headings switch.
+    static CardInfoContent customTextCleanupInfo();
 };
 
 }  // namespace tavlo

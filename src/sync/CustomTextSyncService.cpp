@@ -19,6 +19,12 @@ void CustomTextSyncService::queuePositionUpload(const QString& textId)
         hooks_.queuePositionUpload(textId);
 }
 
+void CustomTextSyncService::queueContentUpload(const QString& textId)
+{
+    if (CustomTextStore::isValidTextId(textId))
+        hooks_.queueContentUpload(textId);
+}
+
 void CustomTextSyncService::flushDeferredHeal() {}
 
 }  // namespace tavlo

@@ -32,6 +32,9 @@ public:
     // Asks for the text's reading position to be uploaded; ids that name no
     // custom text are dropped.
     void queuePositionUpload(const QString& textId);
+    // Asks for the text's content and settings to be uploaded; ids that
+    // name no custom text are dropped.
+    void queueContentUpload(const QString& textId);
     // Applies the selection repair of a deletion held back during a
     // session; none is held back yet.
     void flushDeferredHeal();

@@ -7,6 +7,7 @@
 
 #include "db/DbTestSupport.h"
 #include "support/ChangeLog.h"
+#include "support/HeldTasks.h"
 
 #include "db/DatabaseError.h"
 #include "db/DatabasePool.h"
@@ -62,72 +63,6 @@ auto onWorker(F fn)
     std::thread([&] { result.emplace(fn()); }).join();
     return std::move(*result);
 }
-
-// A TaskRunner that holds every job until the test runs it, on a worker
-// thread and in any order; `deliver` then hands the results to the GUI
-// thread's apply steps.
-class HeldTasks {
-public:
-    struct Job {
-        TaskPriority priority;
-        std::function<void()> work;
-        bool ran = false;
-    };
-
-    const TaskRunner runner{[this](TaskPriority priority, std::function<void()> work) {
-        std::lock_guard lock(mutex_);
-        jobs_.push_back({priority, std::move(work)});
-    }};
-
-    size_t size() const
-    {
-        std::lock_guard lock(mutex_);
-        return jobs_.size();
-    }
-    TaskPriority priority(size_t i) const
-    {
-        std::lock_guard lock(mutex_);
-        return jobs_.at(i).priority;
-    }
-    // Runs job `i` on a worker thread and waits for it; its result is posted
-    // to the GUI thread.
-    void runOnWorker(size_t i)
-    {
-        std::function<void()> work;
-        {
-            std::lock_guard lock(mutex_);
-            Job& job = jobs_.at(i);
-            ASSERT_FALSE(job.ran) << "job " << i << " ran twice";
-            job.ran = true;
-            work = job.work;
-        }
-        std::thread(work).join();
-    }
-    static void deliver() { QCoreApplication::sendPostedEvents(); }
-    // Runs job `i` and hands its result to the GUI thread.
-    void complete(size_t i)
-    {
-        runOnWorker(i);
-        deliver();
-    }
-    // Completes every job not yet run, in the order they were started.
-    void completeAll()
-    {
-        for (size_t i = 0; i < size(); ++i) {
-            bool ran;
-            {
-                std::lock_guard lock(mutex_);
-                ran = jobs_.at(i).ran;
-            }
-            if (!ran)
-                complete(i);
-        }
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<Job> jobs_;
-};
 
 // A session store for "default" over `db`, whose provider fails the test
 // (and throws) when asked on the GUI thread after `seal()`: the history is

@@ -5,6 +5,7 @@
 #include "customtext/views/CustomTextInspectorView.h"
 #include "customtext/views/CustomTextSidebar.h"
 #include "platform/Localized.h"
+#include "sync/CustomTextSyncService.h"
 #include "ui/kit/ContentUnavailableView.h"
 #include "ui/kit/SymbolIcons.h"
 
@@ -332,7 +333,9 @@ QWidget* CustomTextManagerView::makeSplitFace()
     splitter_->setObjectName(QStringLiteral("libraryColumns"));
     splitter_->setChildrenCollapsible(false);
 
-    sidebar_ = new CustomTextSidebar(state_);
+    sidebar_ = new CustomTextSidebar(state_, desktop_, [](const QString& id) {
+        CustomTextSyncService::shared().queuePositionUpload(id);
+    });
     auto* sidebarColumn = new Column(200, 230, 320);
     sidebarColumn->setObjectName(QStringLiteral("sidebarColumn"));
     sidebarColumn->layout()->addWidget(
@@ -424,7 +427,7 @@ void CustomTextManagerView::followSelection()
     }
     // One editor, kept while the selection moves between texts.
     if (!editor_) {
-        editor_ = new CustomTextEditorView(state_, *id);
+        editor_ = new CustomTextEditorView(state_, *id, {desktop_});
         detail_->addWidget(editor_);
     } else if (editor_->textId() != *id) {
         editor_->setTextId(*id);
@@ -434,7 +437,7 @@ void CustomTextManagerView::followSelection()
     if (!inspector_ || inspector_->textId() != *id) {
         if (inspector_)
             retire(inspector_);
-        inspector_ = new CustomTextInspectorView(state_, *id);
+        inspector_ = new CustomTextInspectorView(state_, *id, {desktop_});
         inspectorColumn_->layout()->addWidget(inspector_);
     }
 }

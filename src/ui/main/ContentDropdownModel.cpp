@@ -42,15 +42,6 @@ std::optional<CustomText> selectedCustomText(const QString& selectedWordSetId, c
     return store.entry(selectedWordSetId);
 }
 
-int readingProgressPercent(qint64 cursorIndex, qint64 wordCount)
-{
-    if (wordCount <= 0)
-        return 0;
-    // Per cent first, so a half per cent is exact before rounding.
-    const double percent = std::min(100.0, static_cast<double>(cursorIndex) * 100.0 / static_cast<double>(wordCount));
-    return static_cast<int>(std::round(std::max(0.0, percent)));
-}
-
 QString contentButtonLabel(const QString& selectedWordSetId, const std::optional<CustomText>& customText,
                            const QList<WordSet>& languageSets)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "customtext/CustomText.h"
+#include "customtext/LibraryListing.h"
 #include "model/CardInfoContent.h"
 #include "model/WordSet.h"
 
@@ -20,10 +21,6 @@ class WordListProvider;
 // The visible custom text `selectedWordSetId` names (not deleted, of the
 // active profile), if it names one.
 std::optional<CustomText> selectedCustomText(const QString& selectedWordSetId, const CustomTextStore& store);
-
-// cursorIndex / wordCount capped at 1, as a whole per cent (halves away from
-// zero). wordCount must be above 0.
-int readingProgressPercent(qint64 cursorIndex, qint64 wordCount);
 
 // "name · N%", the name, the display name of the language's set with that
 // id, else "Words".

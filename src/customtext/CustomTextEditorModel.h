@@ -1,0 +1,151 @@
+#pragma once
+
+#include "customtext/CustomText.h"
+#include "customtext/CustomTextStore.h"
+#include "platform/Scheduler.h"
+#include "platform/TaskRunner.h"
+
+#include <QObject>
+#include <QString>
+#include <optional>
+
+namespace tavlo {
+
+// The text as the editor shows it: each paragraph separator becomes a blank
+// line and any other paragraph marker goes.
+QString displayForm(const QString& cleaned);
+// The pieces between U+0020 characters that are not empty; line feeds do
+// not part words here.
+qint64 spaceWordCount(const QString& text);
+
+// The state and rules of the library window's text editor, without its
+// widgets: which text is loaded, the name and text drafts, the one-second
+// save after the last edit, the immediate save, the rebuild from the raw
+// file and the hand-over to the main window. The file read of a load and the
+// cleaning of a delayed save run through the task runner; their results are
+// checked on the GUI thread (the load against its generation, the save
+// against cancellation, its entry and unchanged cleanup options). GUI
+// thread.
+class CustomTextEditorModel final : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString textId READ textId NOTIFY textIdChanged)
+    Q_PROPERTY(QString draft READ draft NOTIFY draftChanged)
+    Q_PROPERTY(QString nameDraft READ nameDraft WRITE setNameDraft NOTIFY nameDraftChanged)
+    Q_PROPERTY(std::optional<QString> loadedId READ loadedId NOTIFY loadedIdChanged)
+    Q_PROPERTY(bool isDirty READ isDirty NOTIFY isDirtyChanged)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    Q_PROPERTY(bool isUnreadable READ isUnreadable NOTIFY isUnreadableChanged)
+    Q_PROPERTY(quint64 loadGeneration READ loadGeneration NOTIFY loadGenerationChanged)
+    Q_PROPERTY(quint64 docGeneration READ docGeneration NOTIFY docGenerationChanged)
+
+public:
+    static constexpr double kSaveDelaySeconds = 1.0;
+
+    // What Save & Start Typing came to.
+    struct StartOutcome {
+        enum Kind { started, tooShort, saveFailed };
+        Kind kind = started;
+        qint64 words = 0;  // the count the too-short alert shows
+    };
+
+    // The store, scheduler and runner must outlive the model.
+    CustomTextEditorModel(CustomTextStore& store, Scheduler& scheduler, const TaskRunner& runner,
+                          QObject* parent = nullptr);
+    ~CustomTextEditorModel() override;
+
+    const QString& textId() const { return textId_; }
+    const QString& draft() const { return draft_; }
+    const QString& nameDraft() const { return nameDraft_; }
+    void setNameDraft(const QString& name);
+    const std::optional<QString>& loadedId() const { return loadedId_; }
+    bool isDirty() const { return isDirty_; }
+    bool isLoading() const { return isLoading_; }
+    // The loaded text's file could not be read: editing stays off so the
+    // file is never replaced by what little is typed.
+    bool isUnreadable() const { return isUnreadable_; }
+    quint64 loadGeneration() const { return loadGeneration_; }
+    quint64 docGeneration() const { return docGeneration_; }
+    // Edits not stored, or a name draft that is neither blank nor the
+    // stored name.
+    bool hasUnsavedChanges() const;
+
+    // The first id loads; a later different one settles the loaded text,
+    // then loads the new one.
+    void setTextId(const QString& id);
+    // Reads the text afresh; the draft is empty and the editor read-only
+    // until the read is back.
+    void load();
+    // Settles the loaded text (name, pending save, editing lock) without
+    // loading another; for the editor's end.
+    void finishEditing();
+    // Stores a name draft that is neither blank nor the current name (the
+    // store makes it unique); otherwise the draft returns to the name.
+    void commitName(const QString& id);
+    // The user changed the text to `text`: saved one second after the last
+    // such change.
+    void userEdited(const QString& text);
+    // Cancels the delayed save and, when the draft is dirty, saves it now.
+    void flushSave(const std::optional<QString>& id);
+    // Rebuilds the text from its raw file with its own options, then loads
+    // it; the rebuild's failure, if any, is returned (the load happens
+    // either way).
+    std::optional<CustomTextStore::ImportResult> revertToOriginal();
+    // Saves; then hands a text of at least 50 words to the main window.
+    StartOutcome saveAndStartTyping();
+
+Q_SIGNALS:
+    void textIdChanged();
+    void draftChanged();
+    void nameDraftChanged();
+    void loadedIdChanged();
+    void isDirtyChanged();
+    void isLoadingChanged();
+    void isUnreadableChanged();
+    void loadGenerationChanged();
+    void docGenerationChanged();
+    // Any input of hasUnsavedChanges may have changed.
+    void hasUnsavedChangesChanged();
+
+private:
+    struct LoadResult {
+        std::optional<QString> cleaned;  // none: the file could not be read
+        QString display;
+    };
+    struct CleanResult {
+        QString cleaned;
+        qint64 words = 0;
+    };
+
+    void settle();
+    void cancelSave();
+    void runDelayedSave(const QString& id);
+    void saveNow(const QString& text, const QString& id);
+    void finishWrite(const QString& id);
+    void followEntries();
+    void setDraft(const QString& draft);
+    void setDirty(bool dirty);
+    void setLoading(bool loading);
+    void setUnreadable(bool unreadable);
+    void setLoadedId(const std::optional<QString>& id);
+    void bumpDocGeneration();
+
+    CustomTextStore& store_;
+    const TaskRunner& runner_;
+    QString textId_;
+    bool started_ = false;
+    bool finished_ = false;
+    QString draft_;
+    QString nameDraft_;
+    std::optional<QString> loadedId_;
+    std::optional<CustomTextCleanupOptions> loadedCleanup_;
+    bool isDirty_ = false;
+    bool isLoading_ = false;
+    bool isUnreadable_ = false;
+    quint64 loadGeneration_ = 0;
+    quint64 docGeneration_ = 0;
+    ScheduledItem saveDelay_;
+    TaskHandle saveTask_;
+    TaskHandle loadTask_;
+};
+
+}  // namespace tavlo
