@@ -6,6 +6,7 @@
 #include "stats/models/HistoryStores.h"
 #include "stats/models/ProfileViewModel.h"
 #include "stats/views/ChartProgressSectionView.h"
+#include "stats/views/CourseDetailPanelView.h"
 #include "stats/views/CourseRowParts.h"
 #include "stats/views/CourseStageRowView.h"
 #include "stats/views/FinalTestRowView.h"
@@ -107,7 +108,15 @@ LearnProgressTab::LearnProgressTab(ProfileViewModel& viewModel, SessionStore& se
             refreshRows();
             refreshHeatHeader();
         });
-    connect(&viewModel_, &ProfileViewModel::learnSelectedStageChanged, this, &LearnProgressTab::refreshHeatHeader);
+    connect(&viewModel_, &ProfileViewModel::learnSelectedStageChanged, this, [this] {
+        refreshHeatHeader();
+        if (detailPanel_)
+            detailPanel_->setSelectedStage(viewModel_.learnSelectedStage());
+    });
+    connect(&learn, &LearnProgressTabViewModel::learnLanguageFilterChanged, this, [this] {
+        if (detailPanel_)
+            detailPanel_->setFilteredLanguage(learnFilteredLanguage(viewModel_.learn().learnLanguageFilter()));
+    });
     connect(&viewModel_, &ProfileViewModel::layoutDefinitionChanged, this, &LearnProgressTab::refreshHeatHeader);
     connect(&learn, &LearnProgressTabViewModel::filteredLearnChartEntriesChanged, this, [this] {
         if (chart_)
@@ -142,6 +151,7 @@ void LearnProgressTab::setSpeedUnit(SpeedUnit unit)
     for (CourseStageRowView* row : rows_)
         row->setSpeedUnit(unit);
     finalRow_->setSpeedUnit(unit);
+    detailPanel_->setSpeedUnit(unit);
 }
 
 void LearnProgressTab::followContent()
@@ -203,8 +213,10 @@ QWidget* LearnProgressTab::buildCourseSection()
     body->setSpacing(kBlockGap);
     list_ = buildCourseList();
     body->addWidget(list_, 0, Qt::AlignTop);
-    // The course detail's own issue puts its panel here.
-    detail_ = new QWidget;
+    const QString language = learnFilteredLanguage(viewModel_.learn().learnLanguageFilter());
+    detailPanel_ = new CourseDetailPanelView(viewModel_, viewModel_.learnSelectedStage(), language, speedUnit_,
+                                             kDetailCardHeight, kDetailHeaderHeight);
+    detail_ = detailPanel_;
     body->addWidget(detail_, 1, Qt::AlignTop);
     column->addLayout(body);
     list_->installEventFilter(this);
