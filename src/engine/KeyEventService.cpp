@@ -153,7 +153,7 @@ void KeyEventService::syncModifiers(quint64 flags)
         quint16 keys[2];
     } kPairs[] = {
         {Flag::shift, {56, 60}},   {Flag::command, {55, 54}}, {Flag::option, {58, 61}},
-        {Flag::control, {59, 59}}, {Flag::function, {63, 63}},
+        {Flag::control, {59, 62}}, {Flag::function, {63, 63}},
     };
     const KeyCodeSet& pressed = keyboard->pressedKeyCodes();
     bool anyHeld = false;
@@ -266,6 +266,9 @@ void KeyEventService::typingKeyDown(quint16 keyCode, quint64 flags, bool isAutoR
         light(keyCode);
         if (keyCode != kDelete)
             callbacks_.onTypingKeyDown();
+    } else if (keyCode == KeycapLegends::kMenuKeyCode) {
+        // A key of its own, not a flag: lit while held, typing nothing.
+        light(keyCode);
     }
     // A held key repeats nothing but its lit look.
     if (isAutoRepeat)
@@ -372,7 +375,8 @@ void KeyEventService::keyUp(QWindow* window, quint16 keyCode)
     }
     if (!isForMainWindow(window))
         return;
-    const bool isModifier = KeycapLegends::modifierKeyCodes().contains(keyCode);
+    const bool isMenu = keyCode == KeycapLegends::kMenuKeyCode;
+    const bool isModifier = KeycapLegends::modifierKeyCodes().contains(keyCode) && !isMenu;
     if (!isModifier)
         release(keyCode);
     if (isOverlayShowing() || isModifier)
@@ -399,7 +403,7 @@ void KeyEventService::flagsChanged(QWindow* window, quint16 keyCode, quint64 fla
         return;
     case 56: case 60: flag = Flag::shift; break;
     case 58: case 61: flag = Flag::option; break;
-    case 59: flag = Flag::control; break;
+    case 59: case 62: flag = Flag::control; break;
     case 63: flag = Flag::function; break;
     default: return;
     }

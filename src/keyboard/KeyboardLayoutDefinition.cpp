@@ -111,7 +111,7 @@ QSet<quint16> KeyboardLayoutDefinition::keyCodes(const QSet<QString>& texts) con
     if (needsShift)
         codes.unite({56, 60});
     if (needsOption)
-        codes.unite({58, 61});
+        codes.insert(61);  // AltGr
     return codes;
 }
 

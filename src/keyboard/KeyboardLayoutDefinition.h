@@ -44,8 +44,8 @@ public:
     const GroupedRows& groupedRows() const { return groupedRows_; }
     // The key codes that type any of `texts` (a label, plain, shifted,
     // with Option or with both, equal to one), plus both Shift keys (56, 60)
-    // when a text needs Shift and both Option keys (58, 61) when it needs
-    // Option. Exact comparison; none for none.
+    // when a text needs Shift and AltGr (61) when it needs Option. Exact
+    // comparison; none for none.
     QSet<quint16> keyCodes(const QSet<QString>& texts) const;
     // The widest row in design points: each column's width once plus 4 per
     // gap between columns; 776 with no rows.

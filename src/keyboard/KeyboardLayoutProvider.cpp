@@ -185,7 +185,11 @@ KeyboardLayoutDefinition KeyboardLayoutProvider::makeDefinition(PhysicalLayout p
 {
     const PhysicalKeySet& keySet = physicalKeySet(physical);
     KeyLabels labels = keySet.labels;
-    const KeyLabels legends = KeycapLegends::labels(layout.id);
+    // The right Alt is AltGr only where it types something.
+    const bool hasAltGr = std::any_of(layout.keys.cbegin(), layout.keys.cend(), [](const auto& mapping) {
+        return (mapping.option && !mapping.option->isEmpty()) || (mapping.optionShift && !mapping.optionShift->isEmpty());
+    });
+    const KeyLabels legends = KeycapLegends::labels(layout.id, hasAltGr);
     for (auto it = legends.cbegin(); it != legends.cend(); ++it)
         labels.insert(it.key(), it.value());
     for (const LogicalKeyboardLayout::KeyMapping& mapping : layout.keys) {

@@ -10,7 +10,8 @@ namespace tavlo {
 
 namespace {
 
-// The Shift or Option key of the other hand, and the finger that holds it.
+// The Shift key of the other hand or the AltGr key, and the finger that
+// holds it.
 struct ModifierKey {
     quint16 keyCode;
     Finger finger;
@@ -22,14 +23,15 @@ ModifierKey otherHandShift(Finger finger)
                                 : ModifierKey{KeyboardViewModel::kRightShift, Finger::rightPinky};
 }
 
-ModifierKey otherHandOption(Finger finger)
+// Only the right Alt (AltGr) reaches levels 3 and 4 on a PC, whichever hand
+// strikes the character's key.
+ModifierKey altGrKey()
 {
-    return finger.isRightHand() ? ModifierKey{KeyboardViewModel::kLeftOption, Finger::leftThumb}
-                                : ModifierKey{KeyboardViewModel::kRightOption, Finger::rightThumb};
+    return ModifierKey{KeyboardViewModel::kRightOption, Finger::rightThumb};
 }
 
-// The Shift (first) and Option a key struck by `finger` needs, taken on the
-// other hand: their keys join `next` (and `modifierKeys` when given), the
+// The Shift (first, taken on the other hand) and AltGr a key struck by
+// `finger` needs: their keys join `next` (and `modifierKeys` when given), the
 // fingers that hold them join `fingers`.
 void addChordModifiers(Finger finger, bool shift, bool option, KeyCodeSet& next, FingerSet& fingers,
                        KeyCodeSet* modifierKeys)
@@ -43,7 +45,7 @@ void addChordModifiers(Finger finger, bool shift, bool option, KeyCodeSet& next,
     if (shift)
         add(otherHandShift(finger));
     if (option)
-        add(otherHandOption(finger));
+        add(altGrKey());
 }
 
 bool anyHeld(const KeyCodeSet& keys, const KeyCodeSet& pressed)

@@ -5,9 +5,9 @@ namespace tavlo::KeycapLegends {
 const Words& englishWords()
 {
     static const Words words{
-        QStringLiteral("delete"), QStringLiteral("tab"),     QStringLiteral("caps lock"),
-        QStringLiteral("shift"),  QStringLiteral("return"),  QStringLiteral("fn"),
-        QStringLiteral("control"), QStringLiteral("option"), QStringLiteral("command"),
+        QStringLiteral("backspace"), QStringLiteral("tab"), QStringLiteral("caps lock"), QStringLiteral("shift"),
+        QStringLiteral("enter"),     QStringLiteral("ctrl"), QStringLiteral("alt"),      QStringLiteral("alt gr"),
+        QStringLiteral("super"),     QStringLiteral("menu"),
     };
     return words;
 }
@@ -15,20 +15,22 @@ const Words& englishWords()
 const Words& spanishWords()
 {
     static const Words words{
-        QStringLiteral("supr"),  QStringLiteral("tab"),         QStringLiteral("bloq may\u00FAs"),
-        QStringLiteral("may\u00FAs"), QStringLiteral("intro"),  QStringLiteral("fn"),
-        QStringLiteral("control"), QStringLiteral("opci\u00F3n"), QStringLiteral("comando"),
+        QStringLiteral("retroceso"), QStringLiteral("tab"),     QStringLiteral("bloq may\u00FAs"),
+        QStringLiteral("may\u00FAs"), QStringLiteral("intro"),   QStringLiteral("control"),
+        QStringLiteral("alt"),       QStringLiteral("alt gr"),  QStringLiteral("super"),
+        QStringLiteral("men\u00FA"),
     };
     return words;
 }
 
-KeyLabels labels(const QString& layoutId)
+KeyLabels labels(const QString& layoutId, bool hasAltGr)
 {
     const Words& w = layoutId.endsWith(QLatin1String("_es")) ? spanishWords() : englishWords();
     const std::pair<quint16, const QString*> entries[] = {
-        {51, &w.deleteKey}, {48, &w.tab},     {57, &w.capsLock}, {56, &w.shift},
-        {60, &w.shift},   {36, &w.returnKey}, {63, &w.fn},     {59, &w.control},
-        {58, &w.option},  {61, &w.option},  {55, &w.command},  {54, &w.command},
+        {51, &w.backspace}, {48, &w.tab},   {57, &w.capsLock}, {56, &w.shift},
+        {60, &w.shift},     {36, &w.enter}, {55, &w.ctrl},     {54, &w.ctrl},
+        {59, &w.super},     {62, &w.super}, {58, &w.alt},      {kAltGrKeyCode, hasAltGr ? &w.altGr : &w.alt},
+        {kMenuKeyCode, &w.menu},
     };
     KeyLabels result;
     result.reserve(std::size(entries));
@@ -43,21 +45,15 @@ const QSet<quint16>& arrowKeyCodes()
     return codes;
 }
 
-const QSet<quint16>& symbolModifierKeyCodes()
-{
-    static const QSet<quint16> codes{59, 58, 61, 55, 54};
-    return codes;
-}
-
 const QSet<quint16>& modifierKeyCodes()
 {
-    static const QSet<quint16> codes{56, 60, 59, 58, 61, 55, 54, 57, 63};
+    static const QSet<quint16> codes{56, 60, 55, 54, 59, 62, 58, 61, 57, 63, kMenuKeyCode};
     return codes;
 }
 
 const QSet<quint16>& heldModifierKeyCodes()
 {
-    static const QSet<quint16> codes{56, 60, 59, 58, 61, 55, 54, 63};
+    static const QSet<quint16> codes{56, 60, 55, 54, 59, 62, 58, 61, 63};
     return codes;
 }
 

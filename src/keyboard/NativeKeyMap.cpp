@@ -45,7 +45,7 @@ const QList<KeyCodePair>& evdevTable()
             {24, 31}, {25, 35},  // q … p
             {26, 33}, {27, 30},  // brackets
             {28, 36},            // enter
-            {29, 55},            // left Ctrl: Command
+            {29, 55},            // left Ctrl
             {30, 0},  {31, 1},  {32, 2},  {33, 3},  {34, 5},  {35, 4},  {36, 38}, {37, 40},
             {38, 37},            // a … l
             {39, 41}, {40, 39},  // semicolon, apostrophe
@@ -55,14 +55,15 @@ const QList<KeyCodePair>& evdevTable()
             {44, 6},  {45, 7},  {46, 8},  {47, 9},  {48, 11}, {49, 45}, {50, 46},  // z … m
             {51, 43}, {52, 47}, {53, 44},  // comma, dot, slash
             {54, 60},            // right Shift
-            {56, 58},            // left Alt: Option
+            {56, 58},            // left Alt
             {57, 49},            // space
             {58, 57},            // caps lock
             {86, 10},            // the 102nd key, beside the left Shift
-            {97, 54},            // right Ctrl: Command
-            {100, 61},           // AltGr: right Option
+            {97, 54},            // right Ctrl
+            {100, 61},           // AltGr (right Alt)
             {103, 126}, {105, 123}, {106, 124}, {108, 125},  // up, left, right, down
-            {125, 59}, {126, 62},  // Super: Control
+            {125, 59}, {126, 62},  // left and right Super
+            {127, 110},          // Menu (compose)
         };
         std::sort(t.begin(), t.end(), [](const KeyCodePair& a, const KeyCodePair& b) { return a.evdev < b.evdev; });
         return t;

@@ -9,7 +9,10 @@ class QKeyEvent;
 // Linux key codes and the platform key codes the keyboard model speaks.
 // Physical keys arrive as evdev codes (an XKB keycode is the evdev code + 8);
 // everything inside the program uses the platform codes of the key rows.
-// Command is Ctrl, Option is Alt and AltGr, Control is Super; fn has no key.
+// Those codes are the Mac's virtual key codes: its Command codes (55, 54) are the
+// two Ctrl keys, its Option codes the left Alt (58) and AltGr (61), its
+// Control codes the two Super keys (59, 62); the Menu key is 110, the code
+// the Mac gives a PC keyboard's Menu key; fn (63) has no key here.
 // The key left of 1 (grave, <TLDE>) is 50 and the key beside the left Shift
 // (<LSGT>, ISO only) is 10 on either shape, so each cap shows what its key
 // types. Constant tables, any thread.

@@ -101,14 +101,18 @@ constexpr KeyEntry kShiftRow[] = {
     {"rshift", 60, 118.5, F::rightPinky, none},
 };
 
+// A PC board's bottom row (1.25 : 6.25 units) scaled so that it is as wide
+// as the rows above with the arrows beside it. Super is struck with the
+// left pinky, like Ctrl; the Alt keys with the thumbs.
 constexpr KeyEntry kSpaceRow[] = {
-    {"fn", 63, 50, F::leftPinky, none},
-    {"lctrl", 59, 50, F::leftPinky, none},
-    {"loption", 58, 50, F::leftPinky, none},
-    {"lcmd", 55, 64.5, F::leftThumb, none},
-    {"space", 49, 266, F::leftThumb, primary},
-    {"rcmd", 54, 64.5, F::rightThumb, none},
-    {"roption", 61, 50, F::rightPinky, none},
+    {"lctrl", 55, 48, F::leftPinky, none},
+    {"lsuper", 59, 48, F::leftPinky, none},
+    {"lalt", 58, 48, F::leftThumb, none},
+    {"space", 49, 255, F::leftThumb, primary},
+    {"ralt", 61, 48, F::rightThumb, none},
+    {"rsuper", 62, 48, F::rightPinky, none},
+    {"menu", 110, 48, F::rightPinky, none},
+    {"rctrl", 54, 48, F::rightPinky, none},
     {"left", 123, 50, F::rightPinky, halfHeight},
     {"up", 126, 50, F::rightPinky, halfHeight},
     {"down", 125, 50, F::rightPinky, halfHeight | stacked},
@@ -175,10 +179,10 @@ const KeyLabels& specialKeyLabels()
             quint16 keyCode;
             const char16_t* word;
         } words[] = {
-            {51, u"delete"}, {48, u"tab"},    {57, u"caps lock"}, {56, u"shift"},   {60, u"shift"},
-            {36, u"return"}, {63, u"fn"},     {59, u"control"},   {58, u"option"},  {61, u"option"},
-            {55, u"command"}, {54, u"command"}, {49, u""},        {123, u"\u25C0"}, {126, u"\u25B2"},
-            {125, u"\u25BC"}, {124, u"\u25B6"},
+            {51, u"backspace"}, {48, u"tab"},   {57, u"caps lock"}, {56, u"shift"},   {60, u"shift"},
+            {36, u"enter"},     {55, u"ctrl"},  {54, u"ctrl"},      {59, u"super"},   {62, u"super"},
+            {58, u"alt"},       {61, u"alt"},   {110, u"menu"},     {49, u""},        {123, u"\u25C0"},
+            {126, u"\u25B2"},   {125, u"\u25BC"}, {124, u"\u25B6"},
         };
         KeyLabels map;
         for (const auto& entry : words) {

@@ -20,17 +20,17 @@ struct PhysicalKeySet {
     KeyLabels labels;  // specialKeyLabels()
 };
 
-// 64 keys.
+// 65 keys.
 const PhysicalKeySet& ansiKeyRows();
-// 66 keys: rows 0 and 4 as ANSI; the Return key in two hidden parts (36 in
+// 67 keys: rows 0 and 4 as ANSI; the Return key in two hidden parts (36 in
 // rows 1 and 2), the backslash moved to row 2 and "iso_extra" (10) beside a
 // narrower left Shift.
 const PhysicalKeySet& isoKeyRows();
 // isoKeyRows() for iso, ansiKeyRows() for anything else.
 const PhysicalKeySet& physicalKeySet(PhysicalLayout layout);
 
-// The 17 words and glyphs of the non-character keys, the space bar and the
-// arrows; `shifted` is the word upper-cased.
+// The 18 words and glyphs of the non-character keys (English, the right Alt
+// as "alt"), the space bar and the arrows; `shifted` is the word upper-cased.
 const KeyLabels& specialKeyLabels();
 
 }  // namespace tavlo

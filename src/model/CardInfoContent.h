@@ -49,6 +49,14 @@ struct CardInfoContent {
     // "Final Test": its three tiers in the given unit.
     static CardInfoContent graduateInfo(SpeedUnit unit);
 
+    // ---- the statistics screen's trend cards (stats/StatsInfoCards.cpp)
+
+    static CardInfoContent skillScoreInfo();
+    static CardInfoContent progressInfo();
+    static CardInfoContent stabilityInfo();
+    static CardInfoContent timeLoggedInfo();
+    static CardInfoContent dailyAverageInfo();
+
     // ---- shared cards (settings/PhysicalLayoutInfo.cpp)
 
     // ANSI and ISO keyboard shapes, for the layout dropdown. It has no link:

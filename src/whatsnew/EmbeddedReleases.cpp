@@ -58,7 +58,7 @@ ReleaseMedia noteMedia(const char* version, const char* name, NoteMediaKind kind
 }
 
 // The announcements of 1.1.3 and 1.1.4 share one English sentence.
-QByteArray localizedIntoEnglish(const char* language)
+QByteArray announcementInEnglish(const char* language)
 {
     return QStringLiteral("The app is fully localized into %1 — every screen, hint and stat. "
                           "Switch the language in Settings ▸ General.")
@@ -153,7 +153,7 @@ QList<ReleaseItem> release115Improved()
 
 QList<ReleaseItem> release114New()
 {
-    const QByteArray spanish = localizedIntoEnglish("Spanish");
+    const QByteArray spanish = announcementInEnglish("Spanish");
     return {
         noteEntry({"Tavlo now speaks Spanish 🇪🇸", "Tavlo ahora habla español 🇪🇸"},
               {spanish.constData(),
@@ -230,9 +230,9 @@ QList<ReleaseItem> release114Improved()
 
 QList<ReleaseItem> release113New()
 {
-    const QByteArray russian = localizedIntoEnglish("Russian");
-    const QByteArray ukrainian = localizedIntoEnglish("Ukrainian");
-    const QByteArray german = localizedIntoEnglish("German");
+    const QByteArray russian = announcementInEnglish("Russian");
+    const QByteArray ukrainian = announcementInEnglish("Ukrainian");
+    const QByteArray german = announcementInEnglish("German");
     NoteTexts ru{"Tavlo now speaks Russian 🇷🇺"};
     ru.ru = "Tavlo теперь говорит по-русски 🇷🇺";
     NoteTexts ruText{russian.constData()};

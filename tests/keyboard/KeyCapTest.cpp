@@ -46,16 +46,18 @@ TEST(KeyCap, LegendRules)
         {"a digit shows its shifted sign above", 18, {}, {Kind::character, "1", "!", Qt::AlignHCenter}},
         {"the space bar has no legend", 49, {}, {}},
         {"the grave key: two lines", 50, {}, {Kind::character, "`", "~", Qt::AlignHCenter}},
-        {"left Command: towards the middle", 55, {}, {Kind::symbolModifier, "command", "\u2318", Qt::AlignRight}},
-        {"right Command: towards the middle", 54, {}, {Kind::symbolModifier, "command", "\u2318", Qt::AlignLeft}},
-        {"left Option", 58, {}, {Kind::symbolModifier, "option", "\u2325", Qt::AlignRight}},
-        {"left Control", 59, {}, {Kind::symbolModifier, "control", "\u2303", Qt::AlignRight}},
-        {"fn: a word towards the outer edge", 63, {}, {Kind::word, "fn", {}, Qt::AlignLeft}},
-        {"delete: a word towards the outer edge", 51, {}, {Kind::word, "delete", {}, Qt::AlignRight}},
+        // A PC modifier is a word alone, towards the keyboard's outer edge.
+        {"left Ctrl", 55, {}, {Kind::word, "ctrl", {}, Qt::AlignLeft}},
+        {"right Ctrl", 54, {}, {Kind::word, "ctrl", {}, Qt::AlignRight}},
+        {"left Alt, a thumb key of the left hand", 58, {}, {Kind::word, "alt", {}, Qt::AlignLeft}},
+        {"right Alt, a thumb key of the right hand", 61, {}, {Kind::word, "alt", {}, Qt::AlignRight}},
+        {"left Super", 59, {}, {Kind::word, "super", {}, Qt::AlignLeft}},
+        {"Menu", 110, {}, {Kind::word, "menu", {}, Qt::AlignRight}},
+        {"backspace: a word towards the outer edge", 51, {}, {Kind::word, "backspace", {}, Qt::AlignRight}},
         {"an arrow, never a word", 123, {}, {Kind::arrow, "\u25C0", {}, Qt::AlignHCenter}},
         {"the Option glyph while next", 0, next, {Kind::optionGlyph, "A", "å", Qt::AlignLeft}},
         {"no Option glyph while not next", 0, notNext, {Kind::character, "A", {}, Qt::AlignHCenter}},
-        {"the first rule wins over a modifier", 58, next, {Kind::optionGlyph, "option", "å", Qt::AlignLeft}},
+        {"the first rule wins over a modifier", 58, next, {Kind::optionGlyph, "alt", "å", Qt::AlignLeft}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -3,6 +3,7 @@
 #include "engine/KeyEventService.h"
 #include "engine/TypingSessionViewModel.h"
 #include "keyboard/KeyboardViewModel.h"
+#include "keyboard/KeycapLegends.h"
 #include "platform/AppActivation.h"
 #include "platform/Clock.h"
 #include "platform/Scheduler.h"
@@ -520,4 +521,84 @@ TEST_F(HeldKeysOnFocusLoss, AModalDialogOrAnotherWindowTakingTheFocusReleasesEve
         focusWindow(window);
         EXPECT_TRUE(keyboard.pressedKeyCodes().isEmpty());
     }
+}
+
+// The PC modifiers, from their Linux key codes to the caps they light.
+class PcModifierLights : public KeyEventServiceTest {
+protected:
+    // The id of the cap drawn for a key code on the keyboard shown.
+    QString capAt(quint16 code) const
+    {
+        for (const KeyDefinition& key : keyboard.layout().allKeys()) {
+            if (key.keyCode == code)
+                return key.id;
+        }
+        return {};
+    }
+};
+
+TEST_F(PcModifierLights, EachModifierLightsItsOwnCapAndReleasesIt)
+{
+    struct Case { quint32 evdev; const char* cap; Qt::KeyboardModifiers held; bool clicks; };
+    const Case cases[] = {
+        {29, "lctrl", kCtrl, false},  {97, "rctrl", kCtrl, false},
+        {125, "lsuper", Qt::MetaModifier, true}, {126, "rsuper", Qt::MetaModifier, true},
+        {56, "lalt", kAlt, true},     {100, "ralt", Qt::GroupSwitchModifier, true},
+        {42, "lshift", kShift, true}, {54, "rshift", kShift, true},
+        {127, "menu", {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cap);
+        const std::optional<quint16> code = NativeKeyMap::keyCodeForEvdev(c.evdev);
+        ASSERT_TRUE(code.has_value());
+        EXPECT_EQ(capAt(*code), QLatin1String(c.cap));
+        keys.press(*code);
+        keys.repeat(*code, c.held);
+        EXPECT_EQ(keyboard.pressedKeyCodes(), KeyCodeSet{*code});
+        keys.release(*code, c.held);
+        EXPECT_TRUE(keyboard.pressedKeyCodes().isEmpty());
+        const QStringList expectedClicks =
+            c.clicks ? QStringList{QStringLiteral("d%1").arg(*code), QStringLiteral("u%1").arg(*code)} : QStringList{};
+        EXPECT_EQ(clicks.take(), expectedClicks);
+    }
+    // Caps Lock keeps the lock, not a lit cap.
+    keys.tap(kCapsLock);
+    EXPECT_TRUE(keyboard.pressedKeyCodes().isEmpty());
+    // Not one of them typed or started anything.
+    EXPECT_TRUE(calls.isEmpty());
+    EXPECT_TRUE(typed.isEmpty());
+    EXPECT_FALSE(engine.isRunning());
+    EXPECT_EQ(engine.currentIndex(), 0);
+}
+
+TEST_F(PcModifierLights, BothSupersKeepTheFlagWhileEitherIsHeld)
+{
+    const quint16 left = *NativeKeyMap::keyCodeForEvdev(125);
+    const quint16 right = *NativeKeyMap::keyCodeForEvdev(126);
+    keys.press(left);
+    keys.press(right, Qt::MetaModifier);
+    keys.release(left, Qt::MetaModifier);  // the right one is still held
+    EXPECT_EQ(keyboard.pressedKeyCodes(), (KeyCodeSet{left, right}));
+    keys.release(right, Qt::MetaModifier);
+    EXPECT_TRUE(keyboard.pressedKeyCodes().isEmpty());
+    // A letter struck meanwhile drops a Super whose release went elsewhere.
+    keys.press(right);
+    QWindow other;
+    test::KeyDriver elsewhere(&other);
+    elsewhere.release(right, Qt::MetaModifier);
+    keys.tap(kA);
+    EXPECT_FALSE(keyboard.pressedKeyCodes().contains(right));
+}
+
+TEST_F(PcModifierLights, MenuHeldWhileTypingNeitherTypesNorBlocksTheLetters)
+{
+    const quint16 menu = KeycapLegends::kMenuKeyCode;
+    keys.press(menu);
+    keys.repeat(menu);
+    EXPECT_FALSE(engine.isRunning());
+    keys.tap(kX);  // "t" expected: a wrong key, and the session starts
+    EXPECT_TRUE(engine.isRunning());
+    EXPECT_EQ(typed, "x");
+    keys.release(menu);
+    EXPECT_TRUE(keyboard.pressedKeyCodes().isEmpty());
 }

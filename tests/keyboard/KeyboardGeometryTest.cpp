@@ -48,8 +48,8 @@ TEST(KeyboardGeometry, BothShapesCountTheirKeysAndMeasure781)
 {
     const auto ansi = definitionOf(PhysicalLayout::ansi);
     const auto iso = definitionOf(PhysicalLayout::iso);
-    EXPECT_EQ(ansi.allKeys().size(), 64);
-    EXPECT_EQ(iso.allKeys().size(), 66);
+    EXPECT_EQ(ansi.allKeys().size(), 65);
+    EXPECT_EQ(iso.allKeys().size(), 67);
     EXPECT_EQ(ansi.rowPixelWidth(), 781);
     EXPECT_EQ(iso.rowPixelWidth(), 781);
 
@@ -99,7 +99,7 @@ TEST(KeyboardGeometry, RowsListTheirKeysInOrder)
     EXPECT_EQ(idsKeyboardGeometry(ansi[1]).join(' '), "tab q w e r t y u i o p lbracket rbracket backslash");
     EXPECT_EQ(idsKeyboardGeometry(ansi[2]).join(' '), "caps a s d f g h j k l semicolon quote return");
     EXPECT_EQ(idsKeyboardGeometry(ansi[3]).join(' '), "lshift z x c v b n m comma period slash rshift");
-    EXPECT_EQ(idsKeyboardGeometry(ansi[4]).join(' '), "fn lctrl loption lcmd space rcmd roption left up down right");
+    EXPECT_EQ(idsKeyboardGeometry(ansi[4]).join(' '), "lctrl lsuper lalt space ralt rsuper menu rctrl left up down right");
 
     // Spot checks of codes, widths and fingers that are easy to mistype.
     const auto def = definitionOf(PhysicalLayout::ansi);
@@ -113,10 +113,11 @@ TEST(KeyboardGeometry, RowsListTheirKeysInOrder)
         {"g", 5, 50, Finger::leftIndex, true, false},
         {"h", 4, 50, Finger::rightIndex, true, false},
         {"caps", 57, 91.5, Finger::leftPinky, false, false},
-        {"lcmd", 55, 64.5, Finger::leftThumb, false, false},
-        {"space", 49, 266, Finger::leftThumb, true, false},
-        {"rcmd", 54, 64.5, Finger::rightThumb, false, false},
-        {"roption", 61, 50, Finger::rightPinky, false, false},
+        {"lctrl", 55, 48, Finger::leftPinky, false, false},
+        {"lalt", 58, 48, Finger::leftThumb, false, false},
+        {"space", 49, 255, Finger::leftThumb, true, false},
+        {"ralt", 61, 48, Finger::rightThumb, false, false},
+        {"menu", 110, 48, Finger::rightPinky, false, false},
         {"down", 125, 50, Finger::rightPinky, false, true},
         {"right", 124, 50, Finger::rightPinky, false, true},
     };
@@ -138,10 +139,10 @@ TEST(KeyboardGeometry, GroupsOnlyNeighboursOfOneColumn)
 {
     const auto ansi = definitionOf(PhysicalLayout::ansi);
     const auto& row4 = ansi.groupedRows()[4];
-    ASSERT_EQ(row4.size(), 10);
+    ASSERT_EQ(row4.size(), 11);
     for (qsizetype i = 0; i < row4.size(); ++i)
-        EXPECT_EQ(row4[i].size(), i == 8 ? 2 : 1);
-    EXPECT_EQ(idsKeyboardGeometry(row4[8]), (QStringList{"up", "down"}));
+        EXPECT_EQ(row4[i].size(), i == 9 ? 2 : 1);
+    EXPECT_EQ(idsKeyboardGeometry(row4[9]), (QStringList{"up", "down"}));
     EXPECT_EQ(ansi.groupedRows()[0].size(), 14);
 
     // Same column, not adjacent: two groups, the width counted once.
@@ -175,7 +176,7 @@ TEST(KeyboardGeometry, FingersByKeyCode)
 TEST(KeyboardGeometry, SpecialKeyLabels)
 {
     const KeyLabels& labels = specialKeyLabels();
-    EXPECT_EQ(labels.size(), 17);
+    EXPECT_EQ(labels.size(), 18);
     EXPECT_EQ(labels.value(57), (KeyLabel{"caps lock", "CAPS LOCK", {}, {}}));
     EXPECT_EQ(labels.value(49), KeyLabel::empty());
     EXPECT_TRUE(labels.contains(49));

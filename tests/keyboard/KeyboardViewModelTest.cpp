@@ -1,4 +1,5 @@
 #include "keyboard/KeyboardViewModel.h"
+#include "keyboard/KeycapLegends.h"
 #include "KeyMappings.h"
 #include "keyboard/LogicalKeyboardLayout.h"
 #include "keyboard/PhysicalKeySet.h"
@@ -129,7 +130,8 @@ TEST_F(KeyboardViewModelTest, NextKeysFingersAndOptionHints)
         {"a", "{0}", "{}", "{leftPinky}", "{}", "{}", "{}", {}},
         {"J", "{38 56}", "{38}", "{leftPinky rightIndex}", "{rightIndex}", "{}", "{}", {}},
         {"\u20AC", "{14 61}", "{14}", "{leftMiddle rightThumb}", "{leftMiddle}", "{}", "{}", 14},
-        {"\u00D8", "{31 56 58}", "{31}", "{leftPinky leftThumb rightRing}", "{rightRing}", "{}", "{}", 31},
+        // Shift on the other hand; AltGr always, even for a right-hand key.
+        {"\u00D8", "{31 56 61}", "{31}", "{leftPinky rightThumb rightRing}", "{rightRing}", "{}", "{}", 31},
         // The space bar: both thumbs and never a modifier.
         {" ", "{49}", "{}", "{leftThumb rightThumb}", "{}", "{}", "{}", {}},
         {"\u2423", "{49}", "{49}", "{leftThumb rightThumb}", "{}", "{}", "{}", {}},
@@ -139,10 +141,9 @@ TEST_F(KeyboardViewModelTest, NextKeysFingersAndOptionHints)
         {"\u00E9", "{14 106}", "{14}", "{leftMiddle}", "{leftMiddle}", "{106}", "{}", {}},
         // A dead key needing Option: no option hint, even though the dead
         // key's modifier is Option.
-        {"\u00E4", "{0 39 58}", "{0}", "{leftPinky leftThumb rightPinky}", "{leftPinky}", "{39}", "{58}", {}},
+        {"\u00E4", "{0 39 61}", "{0}", "{leftPinky rightThumb rightPinky}", "{leftPinky}", "{39}", "{61}", {}},
         // Option for the character's own key after a dead key: still none.
-        {"\u03CA", "{12 39 58 61}", "{12}", "{leftPinky leftThumb rightThumb rightPinky}", "{leftPinky}",
-         "{39}", "{58}", {}},
+        {"\u03CA", "{12 39 61}", "{12}", "{leftPinky rightThumb rightPinky}", "{leftPinky}", "{39}", "{61}", {}},
         // A dead-key character: its dead key, then the space bar.
         {"^", "{22 49 56}", "{49}", "{leftPinky leftThumb rightThumb rightIndex}", "{}", "{22}", "{56}", {}},
     };
@@ -237,18 +238,10 @@ TEST_F(KeyboardViewModelTest, WrongKeysShowTheirFingersStrongly)
     model.keyDown(38);  // j, not part of the next keystroke
     EXPECT_EQ(overlay(), "strong{leftPinky rightIndex} weak{leftPinky}");
 
-    // Modifiers never count as wrong keys; right Control only once the
-    // keyboard gives it a finger.
-    model.setPressedKeyCodes({KeyboardViewModel::kRightOption, 55, 62});
+    // Modifiers never count as wrong keys: the right Super and Menu, which
+    // have fingers, included.
+    model.setPressedKeyCodes({KeyboardViewModel::kRightOption, 55, 62, KeycapLegends::kMenuKeyCode});
     EXPECT_EQ(overlay(), "strong{leftPinky} weak{}");
-
-    PhysicalKeySet withRightControl = ansiKeyRows();
-    withRightControl.rows.last().append(KeyDefinition{"rctrl", 62, 4, 20, 50, F::rightPinky});
-    const KeyboardLayoutDefinition& base = KeyboardLayoutDefinition::builtInDefault();
-    model.setLayout(KeyboardLayoutDefinition(base.id(), base.name(), base.physicalLayout(),
-                                             withRightControl.rows, base.labels()));
-    model.updateStepHighlights();
-    EXPECT_EQ(overlay(), "strong{leftPinky rightPinky} weak{leftPinky}");
 }
 
 TEST_F(KeyboardViewModelTest, NotifiesOnlyWhatChanged)

@@ -23,7 +23,7 @@ TEST(KeyboardView, GeometryOfBothShapes)
 {
     const KeyboardGeometry ansi = KeyboardView::geometry(builtInKeyboard(PhysicalLayout::ansi));
     EXPECT_FALSE(ansi.isoReturnTopLeft);
-    EXPECT_EQ(ansi.keys.size(), 64);
+    EXPECT_EQ(ansi.keys.size(), 65);
     // Rows 4 apart from a 16-point margin; every key within the plate's
     // margin, the last row ending 16 above the bottom of 288.
     for (const PlacedKey& placed : ansi.keys) {

@@ -83,8 +83,8 @@ TEST_F(LayoutProvider, QwertyOnBothShapes)
     const KeyboardLayoutDefinition ansi = provider.layoutDefinition("qwerty_en", PhysicalLayout::ansi);
     EXPECT_EQ(ansi.id(), "qwerty_en_ansi");
     EXPECT_EQ(ansi.name(), "QWERTY (US)");
-    EXPECT_EQ(ansi.allKeys().size(), 64);
-    EXPECT_EQ(ansi.label(51), (KeyLabel{"delete", "DELETE", {}, {}}));
+    EXPECT_EQ(ansi.allKeys().size(), 65);
+    EXPECT_EQ(ansi.label(51), (KeyLabel{"backspace", "BACKSPACE", {}, {}}));
     EXPECT_EQ(ansi.label(50), (KeyLabel{"`", "~", {}, {}}));
     EXPECT_EQ(ansi.label(10), (KeyLabel{"\u00A7", "\u00B1", {}, {}}));
     EXPECT_FALSE(ansi.fingerByKeyCode().contains(10));  // no key shows it
@@ -96,7 +96,7 @@ TEST_F(LayoutProvider, QwertyOnBothShapes)
     // left of 1, the section sign on the key beside the left Shift.
     const KeyboardLayoutDefinition iso = provider.layoutDefinition("qwerty_en", PhysicalLayout::iso);
     EXPECT_EQ(iso.id(), "qwerty_en_iso");
-    EXPECT_EQ(iso.allKeys().size(), 66);
+    EXPECT_EQ(iso.allKeys().size(), 67);
     EXPECT_EQ(iso.label(50), (KeyLabel{"`", "~", {}, {}}));
     EXPECT_EQ(iso.label(10), (KeyLabel{"\u00A7", "\u00B1", {}, {}}));
 
@@ -126,7 +126,7 @@ TEST_F(LayoutProvider, MergeRules)
     EXPECT_EQ(es.label(36), (KeyLabel{"intro", "INTRO", {}, {}}));
 
     const auto plainEs = KeyboardLayoutProvider::makeDefinition(PhysicalLayout::ansi, makeLayout("a_es", "A"));
-    EXPECT_EQ(plainEs.label(51), (KeyLabel{"supr", "SUPR", {}, {}}));
+    EXPECT_EQ(plainEs.label(51), (KeyLabel{"retroceso", "RETROCESO", {}, {}}));
     EXPECT_EQ(plainEs.id(), "a_es_ansi");
 }
 
@@ -141,7 +141,7 @@ TEST_F(LayoutProvider, UnknownLayoutsFallBackUntilTheFullLoadFindsThem)
     EXPECT_EQ(before.id(), "fallback_iso");
     EXPECT_EQ(before.name(), "QWERTY");
     EXPECT_EQ(before.labels(), specialKeyLabels());
-    EXPECT_EQ(before.allKeys().size(), 66);
+    EXPECT_EQ(before.allKeys().size(), 67);
     EXPECT_EQ(provider.layoutDefinition("dvorak_en", PhysicalLayout::ansi).id(), "fallback_ansi");
     EXPECT_TRUE(provider.cache().isEmpty());
 

@@ -33,8 +33,8 @@ TEST(NativeKeyMap, EveryKeyOfBothShapesHasOneEvdevCode)
             }
         }
     }
-    // Beyond the rows: Escape and the right Super key (Control).
-    EXPECT_EQ(keyCodes - drawn, (QSet<quint16>{53, 62}));
+    // Beyond the rows: Escape.
+    EXPECT_EQ(keyCodes - drawn, (QSet<quint16>{53}));
 }
 
 TEST(NativeKeyMap, ConventionsOfTheTable)
@@ -45,11 +45,12 @@ TEST(NativeKeyMap, ConventionsOfTheTable)
         {86, 10},   // the key beside the left Shift
         {16, 12},   // q
         {30, 0},    // a
-        {29, 55},   // left Ctrl is Command
+        {29, 55},   // left Ctrl
         {97, 54},
-        {56, 58},   // left Alt is Option
-        {100, 61},  // AltGr is the right Option
-        {125, 59},  // Super is Control
+        {56, 58},   // left Alt
+        {100, 61},  // AltGr
+        {125, 59}, {126, 62},  // both Supers
+        {127, 110},  // Menu
         {14, 51},   // backspace is Delete
         {28, 36},
         {103, 126}, {108, 125},

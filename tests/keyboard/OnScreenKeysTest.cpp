@@ -6,6 +6,7 @@
 #include "engine/TypingSessionViewModel.h"
 #include "engine/views/TypingAreaView.h"
 #include "keyboard/KeyboardViewModel.h"
+#include "keyboard/KeycapLegends.h"
 #include "keyboard/views/KeyboardContainerView.h"
 #include "platform/AccessibilityPrefs.h"
 #include "platform/AppActivation.h"
@@ -149,6 +150,28 @@ TEST_F(OnScreenKeys, StatusZoneLiesUnderTheCentreStage)
     EXPECT_EQ(zone->geometry().bottom(), central.bottom());
     EXPECT_EQ(zone->width(), central.width());
     EXPECT_EQ(root->centreStage()->geometry().bottom() + 1, zone->geometry().top());
+}
+
+// Clicked on the main window's keyboard, the PC modifiers and Menu show
+// pressed and click, and none of them types or starts a session.
+using PcModifierLightsOnScreen = OnScreenKeys;
+
+TEST_F(PcModifierLightsOnScreen, ClickedModifiersAndMenuNeverType)
+{
+    ScaledKeyboardView* view = container()->keyboard();
+    ASSERT_NE(view, nullptr);
+    for (quint16 code : {quint16(55), quint16(59), quint16(58), quint16(61), quint16(62), KeycapLegends::kMenuKeyCode,
+                         quint16(54)}) {
+        SCOPED_TRACE(code);
+        const QPoint at = view->designTransform().map(test::placedKey(view->keyboardGeometry(), code).rect.center()).toPoint();
+        QTest::mousePress(view, Qt::LeftButton, {}, at);
+        EXPECT_EQ(keyboard().pressedKeyCodes(), KeyCodeSet{code});
+        QTest::mouseRelease(view, Qt::LeftButton, {}, at);
+        EXPECT_TRUE(keyboard().pressedKeyCodes().isEmpty());
+        EXPECT_EQ(clicks.take(), (QStringList{QStringLiteral("d%1").arg(code), QStringLiteral("u%1").arg(code)}));
+    }
+    EXPECT_FALSE(app.isSessionActive());
+    EXPECT_EQ(engine().currentIndex(), 0);
 }
 
 }  // namespace

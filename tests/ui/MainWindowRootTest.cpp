@@ -444,7 +444,7 @@ TEST_F(MainRoot, TopBarFollowsTheSessionAndTheHintRunsItsKey)
     root.show();
     QTest::mouseClick(bar->hintButton(), Qt::LeftButton);
     coordinator->setHistoricalResult(std::nullopt);
-    EXPECT_EQ(bar->hintButton()->accessibleText(), "Return — continue");
+    EXPECT_EQ(bar->hintButton()->accessibleText(), "Enter — continue");
     QTest::mouseClick(bar->hintButton(), Qt::LeftButton);
     EXPECT_EQ(calls, (QStringList{"escape", "return"}));
 }

@@ -14,8 +14,9 @@ constexpr FingerPlacement kPlacements[] = {
     {88, 158, 192, 0.787, 127, 0},    // leftRing
     {96, 158, 248, 0.8, 123, 0},      // leftMiddle
     {90, 144, 295, 0.757, 131, 0},    // leftIndex
-    {54, 62, 341, 0.688, 237, 14},    // leftThumb
-    {54, 62, 417, 0.293, 237, -14},   // rightThumb
+    // The thumbs rest on the space bar, which a PC's bottom row moves left.
+    {54, 62, 311, 0.688, 237, 14},    // leftThumb
+    {54, 62, 387, 0.293, 237, -14},   // rightThumb
     {90, 144, 463, 0.227, 131, 0},    // rightIndex
     {96, 158, 510, 0.181, 123, 0},    // rightMiddle
     {88, 158, 566, 0.191, 127, 0},    // rightRing

@@ -75,7 +75,7 @@ HintAnimSignal ISOReturnKeyView::hintSignal() const
 
 QString ISOReturnKeyView::accessibleLabel()
 {
-    return localized(QStringLiteral("keyboard.a11y.returnKey"), QStringLiteral("Return"));
+    return localized(QStringLiteral("keyboard.a11y.returnKey"), QStringLiteral("Enter"));
 }
 
 void ISOReturnKeyView::paint(QPainter& painter, const QPointF& topLeft, const KeyCapPresentation& presentation,

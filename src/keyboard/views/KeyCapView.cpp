@@ -17,16 +17,6 @@ namespace {
 
 constexpr double kHintFloor = 0.35;
 
-QString modifierSymbol(quint16 keyCode)
-{
-    switch (keyCode) {
-    case 59: return QStringLiteral("\u2303");
-    case 58:
-    case 61: return QStringLiteral("\u2325");
-    default: return QStringLiteral("\u2318");  // 55, 54
-    }
-}
-
 QPainterPath roundedRect(const QRectF& rect, double radius)
 {
     QPainterPath path;
@@ -189,9 +179,6 @@ KeycapLegend KeyCapView::legend() const
     const bool leftHand = !key_.finger.isRightHand();
     if (flags_.isNext && flags_.secondaryHintGlyph)
         return {Kind::optionGlyph, displayLabel(label_), *flags_.secondaryHintGlyph, Qt::AlignLeft};
-    if (KeycapLegends::symbolModifierKeyCodes().contains(key_.keyCode))
-        return {Kind::symbolModifier, label_.normal, modifierSymbol(key_.keyCode),
-                leftHand ? Qt::AlignRight : Qt::AlignLeft};
     if (KeycapLegends::arrowKeyCodes().contains(key_.keyCode))
         return {Kind::arrow, label_.normal, {}, Qt::AlignHCenter};
     if (!key_.isPrimary && key_.keyCode != kSpaceBar && text::graphemes(label_.normal).size() >= 2)
@@ -235,20 +222,17 @@ void KeyCapView::paint(QPainter& painter, const QRectF& rect, const KeyCapPresen
         drawLine(painter, rect.adjusted(9, 8, -9, -8), text.secondary, keycap::font(17, QFont::Medium), c,
                  Qt::AlignRight | Qt::AlignBottom);
         return;
-    case Kind::symbolModifier: {
-        const QRectF column = rect.adjusted(8, 6, -8, -7);
-        drawLine(painter, column, text.secondary, keycap::font(11, QFont::Normal), withAlpha(c, 0.7),
-                 text.alignment | Qt::AlignTop);
-        drawLine(painter, column, text.primary, keycap::font(10, QFont::Normal), c, text.alignment | Qt::AlignBottom);
-        return;
-    }
     case Kind::arrow:
         drawLine(painter, rect, text.primary, keycap::font(10, QFont::Medium), c, Qt::AlignCenter);
         return;
-    case Kind::word:
-        drawLine(painter, rect.adjusted(8, 0, -8, -7), text.primary, keycap::font(10, QFont::Normal), c,
-                 text.alignment | Qt::AlignBottom);
+    case Kind::word: {
+        // A long word on a narrow modifier ("control" on 48 points) takes
+        // half the margin rather than losing a letter.
+        const QFont& font = keycap::font(10, QFont::Normal);
+        const double inset = QFontMetricsF(font).horizontalAdvance(text.primary) > rect.width() - 16 ? 4 : 8;
+        drawLine(painter, rect.adjusted(inset, 0, -inset, -7), text.primary, font, c, text.alignment | Qt::AlignBottom);
         return;
+    }
     case Kind::character: {
         const QFont& lower = keycap::font(14, QFont::Medium);
         if (text.secondary.isEmpty()) {

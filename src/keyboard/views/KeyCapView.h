@@ -63,9 +63,8 @@ struct KeycapLegend {
     enum class Kind {
         none,
         optionGlyph,     // label top left, the Option glyph bottom right
-        symbolModifier,  // ⌃ ⌥ ⌘ above the word, towards the keyboard's middle
         arrow,           // the glyph, centred
-        word,            // a word at the bottom, towards the keyboard's outer edge
+        word,            // a word at the bottom, towards the keyboard's outer edge (modifiers too)
         character,       // one centred line, or the shifted one small above
     };
     Kind kind = Kind::none;

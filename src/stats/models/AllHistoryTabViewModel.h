@@ -91,6 +91,11 @@ public:
     explicit AllHistoryTabViewModel(Dependencies dependencies, QObject* parent = nullptr);
     ~AllHistoryTabViewModel() override;
 
+    // The time and calendar the model counts days and years in; views that
+    // show today or the current year take them from here.
+    const Clock& clock() const { return clock_; }
+    Calendar calendar() const { return calendar_(); }
+
     // The active profile's store; the window model assigns it. Until then
     // the history, trends and nothing else read. Not observed.
     SessionStore* sessionStore() const { return sessionStore_; }

@@ -118,6 +118,9 @@ public:
     void setLearnSelectedStage(const OptionalStage& stage);
     // Stored for the views, which count it up.
     qint64 scrollToTopRequest() const { return scrollToTopRequest_; }
+    // The window's "now" and calendar, for the views that count days too.
+    const Clock& clock() const { return clock_; }
+    Calendar calendar() const { return calendar_(); }
     void setScrollToTopRequest(qint64 request);
     ProfileTab selectedTab() const { return selectedTab_; }
     // A change to All History clears the list's mode, language, layout,
@@ -137,6 +140,10 @@ public:
     void setOnLearnSessionDeleted(LearnSessionDeletedHandler handler);
     // The profile's store; `load` sets it.
     SessionStore* sessionStore() const { return sessionStore_; }
+
+    // The runner of the window's tasks; the history tables read the session
+    // they open through it.
+    const TaskRunner& taskRunner() const { return runner_; }
 
     AllHistoryTabViewModel& allHistory() const { return *allHistory_; }
     PracticeStatsTabViewModel& practice() const { return *practice_; }

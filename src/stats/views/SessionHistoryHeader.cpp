@@ -6,6 +6,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 namespace tavlo {
@@ -71,10 +72,10 @@ int SessionHistoryHeader::naturalWidth(int section) const
         return 0;
     const Section& s = sections_[section];
     qreal width = s.padding.left() + s.padding.right();
-    if (!s.title.isEmpty())
-        width += QFontMetricsF(titleFont()).horizontalAdvance(s.title);
+    qreal content = s.title.isEmpty() ? 0 : QFontMetricsF(titleFont()).horizontalAdvance(s.title);
     if (chevronSymbol(section))
-        width += kSortChevronGap + kSortChevronSize * SymbolIcons::kMargin;
+        content += kSortChevronGap + kSortChevronSize * SymbolIcons::kMargin;
+    width += std::max(content, s.minContentWidth);
     return static_cast<int>(std::ceil(width));
 }
 

@@ -22,6 +22,8 @@ public:
         std::optional<SortColumn> sortColumn;
         Qt::Alignment alignment = Qt::AlignLeft;
         QMarginsF padding{10, 5, 10, 5};
+        // Room kept for a section without a title (the chevron column's 9).
+        qreal minContentWidth = 0;
     };
 
     explicit SessionHistoryHeader(QWidget* parent = nullptr);

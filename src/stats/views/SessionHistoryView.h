@@ -8,14 +8,17 @@
 
 namespace tavlo {
 
+class HistoryFilterBar;
 class ProfileViewModel;
 class SessionStore;
+class SessionTablePanel;
 
-// The SESSION HISTORY table of the All history tab over the window model's
-// filter store: it pages, sorts and filters through the model, opens a row
-// through `onViewSession` and deletes through the window model. It starts
-// with nothing taken over from the store; the tab only creates it and hands
-// it the speed unit. For now an empty widget of no height. GUI thread.
+// The SESSION HISTORY block of the All history tab: the title and the
+// filter bar on a line at least 24 high, 8 above the table panel over the
+// window model's filter store. It pages, sorts and filters through the
+// model, opens a row through `onViewSession` and deletes through the window
+// model. It takes the store's list over when it first comes on screen; the
+// tab only creates it and hands it the speed unit. GUI thread.
 class SessionHistoryView : public QWidget {
     Q_OBJECT
 public:
@@ -28,11 +31,16 @@ public:
     SpeedUnit speedUnit() const { return speedUnit_; }
     void setSpeedUnit(SpeedUnit unit);
 
+    HistoryFilterBar* filterBar() const { return filterBar_; }
+    SessionTablePanel* panel() const { return panel_; }
+
 private:
     ProfileViewModel& viewModel_;
     QPointer<SessionStore> sessionStore_;
     OnViewSession onViewSession_;
     SpeedUnit speedUnit_;
+    HistoryFilterBar* filterBar_;
+    SessionTablePanel* panel_;
 };
 
 }  // namespace tavlo

@@ -189,7 +189,7 @@ KeyboardHintButton* TopBarZone::makeHint(bool escape)
             press, this);
     return new KeyboardHintButton(
         QStringLiteral("return"),
-        localized(QStringLiteral("toolbar.hint.returnKeyLabel"), QStringLiteral("Return")),
+        localized(QStringLiteral("toolbar.hint.returnKeyLabel"), QStringLiteral("Enter")),
         localized(QStringLiteral("app.returnHint.continueAccent"), QStringLiteral("continue")), 1.0,
         press, this);
 }

@@ -4,24 +4,19 @@
 #include "settings/LocalizationManager.h"
 #include "settings/ThemeManager.h"
 #include "ui/kit/Animation.h"
-#include "ui/kit/Easing.h"
+#include "ui/kit/ChartHover.h"
 #include "ui/kit/KitStyle.h"
 #include "ui/kit/ShadowImage.h"
 #include "ui/results/ResultsChartFont.h"
 #include "ui/results/TooltipContent.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPropertyAnimation>
 #include <cmath>
 
 namespace tavlo {
 namespace {
-
-constexpr int kHoverDelayMs = 250;
-constexpr int kFadeMs = 150;
 
 // One stroked path per second: segments drawn apart meet without a kink.
 // Monotone, so no curve bulges past its points and out of the plot (a burst
@@ -59,9 +54,19 @@ ResultsChartView::ResultsChartView(chart::ChartSeries series, SpeedUnit unit, QW
     : QWidget(parent),
       series_(std::move(series)),
       unit_(unit),
-      options_(options),
-      hoverDelayTask_(std::make_unique<ScheduledItem>(options.scheduler ? *options.scheduler : Scheduler::gui()))
+      options_(options)
 {
+    ChartHover::Rules rules;
+    rules.indexAt = [this](double x) {
+        return chart::hoverIndex(x, width(), chart::leftMargin(series_.wpm, series_.raw, unit_), series_.wpm.size());
+    };
+    rules.count = [this] { return series_.wpm.size(); };
+    rules.makeCard = [this] { return new TooltipContent(tooltipHost()); };
+    rules.placeCard = [this](QWidget& card, qsizetype index) {
+        placeTooltip(static_cast<TooltipContent&>(card), index);
+    };
+    rules.repaint = [this] { update(); };
+    hover_ = std::make_unique<ChartHover>(options.scheduler ? *options.scheduler : Scheduler::gui(), std::move(rules));
     kit::ensureInstalled();
     setMouseTracking(true);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -73,10 +78,8 @@ ResultsChartView::ResultsChartView(chart::ChartSeries series, SpeedUnit unit, QW
 
 ResultsChartView::~ResultsChartView()
 {
-    hoverDelayTask_.reset();
-    // The card lives in the host, which may outlive the chart.
-    if (tooltip_ && tooltip_->parent() != this)
-        delete tooltip_.data();
+    // Before the widget goes: the delay and the card call back into it.
+    hover_.reset();
 }
 
 void ResultsChartView::setData(chart::ChartSeries series, SpeedUnit unit)
@@ -85,24 +88,33 @@ void ResultsChartView::setData(chart::ChartSeries series, SpeedUnit unit)
     unit_ = unit;
     base_ = QPixmap();
     setAccessibleName(summary());
-    if (visibleIndex_)
-        placeTooltip(*visibleIndex_);
+    hover_->replace();
     update();
 }
 
 TooltipContent* ResultsChartView::tooltip() const
 {
-    return tooltip_.data();
+    return static_cast<TooltipContent*>(hover_->card());
+}
+
+std::optional<qsizetype> ResultsChartView::hoveredIndex() const
+{
+    return hover_->hoveredIndex();
+}
+
+std::optional<qsizetype> ResultsChartView::visibleIndex() const
+{
+    return hover_->visibleIndex();
 }
 
 bool ResultsChartView::hoverDelayPending() const
 {
-    return hoverDelayTask_->isPending();
+    return hover_->delayPending();
 }
 
 qreal ResultsChartView::overlayOpacity() const
 {
-    return fadeEffect_ ? fadeEffect_->opacity() : 1.0;
+    return hover_->opacity();
 }
 
 chart::ChartGeometry ResultsChartView::chartGeometry() const
@@ -117,49 +129,12 @@ QString ResultsChartView::summary() const
 
 void ResultsChartView::pointerMoved(double x)
 {
-    hoveredIndex_ = chart::hoverIndex(x, width(), chart::leftMargin(series_.wpm, series_.raw, unit_), series_.wpm.size());
-    if (!visibleIndex_) {
-        if (!hoverDelayTask_->isPending())
-            hoverDelayTask_->schedule(kHoverDelayMs / 1000.0, [this] { delayedShow(); });
-        return;
-    }
-    setVisibleIndex(hoveredIndex_, false);
+    hover_->pointerMoved(x);
 }
 
 void ResultsChartView::pointerLeft()
 {
-    hoverDelayTask_->cancel();
-    hoveredIndex_.reset();
-    setVisibleIndex(std::nullopt, true);
-}
-
-void ResultsChartView::delayedShow()
-{
-    // A cancelled delay never runs: the handle took it back.
-    setVisibleIndex(hoveredIndex_, true);
-}
-
-TooltipContent* ResultsChartView::ensureTooltip()
-{
-    if (!tooltip_) {
-        tooltip_ = new TooltipContent(tooltipHost());
-        fadeEffect_ = new QGraphicsOpacityEffect(tooltip_);
-        fadeEffect_->setOpacity(1);
-        tooltip_->setGraphicsEffect(fadeEffect_);
-        fade_ = new QPropertyAnimation(fadeEffect_, "opacity", tooltip_);
-        fade_->setDuration(kFadeMs);
-        fade_->setEasingCurve(easeOutCurve());
-        connect(fade_, &QVariantAnimation::valueChanged, this, [this] { update(); });
-        connect(fade_, &QAbstractAnimation::finished, this, [this] {
-            if (!visibleIndex_ && tooltip_) {
-                tooltip_->hide();
-                fadingIndex_.reset();
-                update();
-            }
-        });
-        tooltip_->hide();
-    }
-    return tooltip_;
+    hover_->pointerLeft();
 }
 
 QWidget* ResultsChartView::tooltipHost() const
@@ -169,48 +144,9 @@ QWidget* ResultsChartView::tooltipHost() const
     return parentWidget() ? parentWidget() : const_cast<ResultsChartView*>(this);
 }
 
-void ResultsChartView::setVisibleIndex(std::optional<qsizetype> index, bool fade)
+void ResultsChartView::placeTooltip(TooltipContent& tooltip, qsizetype index)
 {
-    if (index && (*index < 0 || *index >= series_.wpm.size()))
-        index.reset();
-    const std::optional<qsizetype> previous = visibleIndex_;
-    visibleIndex_ = index;
-    if (index) {
-        fadingIndex_.reset();
-        TooltipContent* card = ensureTooltip();
-        placeTooltip(*index);
-        if (fade && !previous) {
-            fade_->stop();
-            fade_->setStartValue(0.0);
-            fade_->setEndValue(1.0);
-            fadeEffect_->setOpacity(0);
-            fade_->start();
-        } else if (!fade) {
-            fade_->stop();
-            fadeEffect_->setOpacity(1);
-        }
-        card->show();
-        card->raise();
-    } else if (tooltip_) {
-        if (fade && previous) {
-            // Drawn on while it fades out.
-            fadingIndex_ = previous;
-            fade_->stop();
-            fade_->setStartValue(fadeEffect_->opacity());
-            fade_->setEndValue(0.0);
-            fade_->start();
-        } else if (!fade) {
-            fade_->stop();
-            fadingIndex_.reset();
-            tooltip_->hide();
-        }
-    }
-    update();
-}
-
-void ResultsChartView::placeTooltip(qsizetype index)
-{
-    TooltipContent* card = ensureTooltip();
+    TooltipContent* card = &tooltip;
     const chart::TooltipValues values = chart::tooltipValues(series_, unit_, index);
     card->setValues(values);
     const chart::ChartGeometry g = chartGeometry();
@@ -225,11 +161,6 @@ void ResultsChartView::placeTooltip(qsizetype index)
         card->centreCardAt(mapTo(host, inChart));
     else
         card->centreCardAt(host->mapFromGlobal(mapToGlobal(inChart)));
-}
-
-std::optional<qsizetype> ResultsChartView::drawnIndex() const
-{
-    return visibleIndex_ ? visibleIndex_ : fadingIndex_;
 }
 
 void ResultsChartView::paintEvent(QPaintEvent*)
@@ -247,7 +178,7 @@ void ResultsChartView::paintEvent(QPaintEvent*)
     }
     painter.drawPixmap(QPointF(0, 0), base_);
 
-    const std::optional<qsizetype> shown = drawnIndex();
+    const std::optional<qsizetype> shown = hover_->drawnIndex();
     const chart::ChartGeometry g = chartGeometry();
     if (!shown || !g.drawable() || *shown < 0 || *shown >= g.n)
         return;
@@ -273,9 +204,7 @@ void ResultsChartView::leaveEvent(QEvent* event)
 void ResultsChartView::hideEvent(QHideEvent* event)
 {
     // Gone from the screen: nothing stays up or pending.
-    hoverDelayTask_->cancel();
-    hoveredIndex_.reset();
-    setVisibleIndex(std::nullopt, false);
+    hover_->reset();
     QWidget::hideEvent(event);
 }
 

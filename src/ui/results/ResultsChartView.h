@@ -9,13 +9,10 @@
 #include <memory>
 #include <optional>
 
-class QGraphicsOpacityEffect;
-class QPropertyAnimation;
-
 namespace tavlo {
 
+class ChartHover;
 class Scheduler;
-class ScheduledItem;
 class TooltipContent;
 
 // What the chart is built with; each missing one is the app's own.
@@ -37,7 +34,8 @@ struct ResultsChartOptions {
 // card lives in the tooltip host (the results page; the chart itself when
 // none), centred 14 below the chart's top so it may overhang that edge, and
 // passes the mouse through. The delay is a ScheduledItem on the injected
-// scheduler, cancelled on leave and with the chart. One accessibility
+// scheduler, cancelled on leave and with the chart (the kit's ChartHover
+// runs all of it). One accessibility
 // element whose name is the chart's summary. GUI thread.
 class ResultsChartView final : public QWidget {
     Q_OBJECT
@@ -51,8 +49,8 @@ public:
     SpeedUnit speedUnit() const { return unit_; }
     void setData(chart::ChartSeries series, SpeedUnit unit);
 
-    std::optional<qsizetype> hoveredIndex() const { return hoveredIndex_; }
-    std::optional<qsizetype> visibleIndex() const { return visibleIndex_; }
+    std::optional<qsizetype> hoveredIndex() const;
+    std::optional<qsizetype> visibleIndex() const;
     bool hoverDelayPending() const;
     // The card, once made; shown while a second is visible or fading out.
     TooltipContent* tooltip() const;
@@ -86,25 +84,13 @@ private:
         bool operator==(const BaseKey&) const = default;
     };
 
-    void delayedShow();
-    // Shows `index` (none hides); `fade` runs the 0.15 s fade in or out.
-    void setVisibleIndex(std::optional<qsizetype> index, bool fade);
-    void placeTooltip(qsizetype index);
-    TooltipContent* ensureTooltip();
+    void placeTooltip(TooltipContent& card, qsizetype index);
     QWidget* tooltipHost() const;
-    std::optional<qsizetype> drawnIndex() const;
 
     chart::ChartSeries series_;
     SpeedUnit unit_;
     Options options_;
-    std::unique_ptr<ScheduledItem> hoverDelayTask_;
-    std::optional<qsizetype> hoveredIndex_;
-    std::optional<qsizetype> visibleIndex_;
-    // The second still drawn while the overlay fades out.
-    std::optional<qsizetype> fadingIndex_;
-    QPointer<TooltipContent> tooltip_;
-    QGraphicsOpacityEffect* fadeEffect_ = nullptr;
-    QPropertyAnimation* fade_ = nullptr;
+    std::unique_ptr<ChartHover> hover_;
     QPixmap base_;
     BaseKey baseKey_;
 };

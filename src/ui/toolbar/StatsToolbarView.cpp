@@ -493,7 +493,7 @@ StatsToolbarActions::StatsToolbarActions(StatsToolbarModel& model,
     QPointer<StatsToolbarModel> weak = &model;
     returnHint_ = new KeyboardHintButton(
         symbol("return"),
-        localized(QStringLiteral("toolbar.hint.returnKeyLabel"), QStringLiteral("Return")),
+        localized(QStringLiteral("toolbar.hint.returnKeyLabel"), QStringLiteral("Enter")),
         localized(QStringLiteral("toolbar.hint.closeProfile"), QStringLiteral("close")), 1,
         [weak] {
             if (weak)
@@ -506,7 +506,7 @@ StatsToolbarActions::StatsToolbarActions(StatsToolbarModel& model,
     connect(
         &LocalizationManager::shared(), &LocalizationManager::updateCounterChanged, this, [this] {
             returnHint_->setTexts(
-                localized(QStringLiteral("toolbar.hint.returnKeyLabel"), QStringLiteral("Return")),
+                localized(QStringLiteral("toolbar.hint.returnKeyLabel"), QStringLiteral("Enter")),
                 localized(QStringLiteral("toolbar.hint.closeProfile"), QStringLiteral("close")));
             if (export_)
                 export_->relabel();

@@ -1,0 +1,130 @@
+// The information cards of the statistics screen.
+#include "model/CardInfoContent.h"
+
+#include "platform/Localized.h"
+#include "settings/ThemeManager.h"
+
+namespace tavlo {
+namespace {
+
+// The theme in force at the call.
+ThemeColors statsCardColors()
+{
+    return ThemeManager::shared().effectiveThemeId().colors();
+}
+
+CardInfoContent statsCard(QString title, QString description, QList<CardInfoContent::Variant> variants = {})
+{
+    CardInfoContent card;
+    card.title = std::move(title);
+    card.description = std::move(description);
+    card.variants = std::move(variants);
+    return card;
+}
+
+}  // namespace
+
+CardInfoContent CardInfoContent::skillScoreInfo()
+{
+    const ThemeColors palette = statsCardColors();
+    return statsCard(
+        localized(QStringLiteral("profile.info.skillScore.title"), QStringLiteral("Skill Score")),
+        localized(QStringLiteral("profile.info.skillScore.description"),
+                  QStringLiteral("A single rating of your speed and accuracy, from 0 to 100. Accuracy counts a "
+                                 "little more, so fast but sloppy typing scores lower.\n\nTo reach S rank, aim for "
+                                 "50+ WPM with 95%+ accuracy. Slow typing limits your score even with no typos.")),
+        {
+            {localized(QStringLiteral("profile.info.skillScore.variant.s.label"), QStringLiteral("S (90–100)")),
+             palette.learnAccent,
+             localized(QStringLiteral("profile.info.skillScore.variant.s.description"), QStringLiteral("excellent")),
+             std::nullopt},
+            {localized(QStringLiteral("profile.info.skillScore.variant.a.label"), QStringLiteral("A (80–89)")),
+             palette.accentActive,
+             localized(QStringLiteral("profile.info.skillScore.variant.a.description"), QStringLiteral("great")),
+             std::nullopt},
+            {localized(QStringLiteral("profile.info.skillScore.variant.b.label"), QStringLiteral("B (70–79)")),
+             palette.dashboardPrimary,
+             localized(QStringLiteral("profile.info.skillScore.variant.b.description"), QStringLiteral("good")),
+             std::nullopt},
+            // A fixed white: the card's own C follows the theme.
+            {localized(QStringLiteral("profile.info.skillScore.variant.c.label"), QStringLiteral("C (60–69)")),
+             QColor::fromRgbF(1, 1, 1, 0.6f),
+             localized(QStringLiteral("profile.info.skillScore.variant.c.description"), QStringLiteral("average")),
+             std::nullopt},
+            {localized(QStringLiteral("profile.info.skillScore.variant.d.label"), QStringLiteral("D (below 60)")),
+             palette.textError,
+             localized(QStringLiteral("profile.info.skillScore.variant.d.description"), QStringLiteral("needs work")),
+             std::nullopt},
+        });
+}
+
+CardInfoContent CardInfoContent::progressInfo()
+{
+    const ThemeColors palette = statsCardColors();
+    return statsCard(
+        localized(QStringLiteral("profile.info.progress.title"), QStringLiteral("Progress")),
+        localized(QStringLiteral("profile.info.progress.description"),
+                  QStringLiteral("Shows whether your typing is getting better, based on your last 10 sessions.")),
+        {
+            {localized(QStringLiteral("profile.info.progress.variant.growing.label"), QStringLiteral("Growing")),
+             palette.successGreen,
+             localized(QStringLiteral("profile.info.progress.variant.growing.description"),
+                       QStringLiteral("score rose by 5+ points")),
+             std::nullopt},
+            {localized(QStringLiteral("profile.info.progress.variant.steady.label"), QStringLiteral("Steady")),
+             palette.dashboardPrimary,
+             localized(QStringLiteral("profile.info.progress.variant.steady.description"),
+                       QStringLiteral("changed less than 5 points")),
+             std::nullopt},
+            {localized(QStringLiteral("profile.info.progress.variant.dip.label"), QStringLiteral("Dip")),
+             palette.textError,
+             localized(QStringLiteral("profile.info.progress.variant.dip.description"),
+                       QStringLiteral("score dropped by 5+ points")),
+             std::nullopt},
+        });
+}
+
+CardInfoContent CardInfoContent::stabilityInfo()
+{
+    const ThemeColors palette = statsCardColors();
+    return statsCard(
+        localized(QStringLiteral("profile.info.stability.title"), QStringLiteral("Stability")),
+        localized(QStringLiteral("profile.info.stability.description"),
+                  QStringLiteral("How consistent your speed is from session to session. The range shows your "
+                                 "lowest and highest WPM.")),
+        {
+            {localized(QStringLiteral("profile.info.stability.variant.stable.label"), QStringLiteral("Stable")),
+             palette.successGreen,
+             localized(QStringLiteral("profile.info.stability.variant.stable.description"),
+                       QStringLiteral("speed varies less than 8%")),
+             std::nullopt},
+            {localized(QStringLiteral("profile.info.stability.variant.mixed.label"), QStringLiteral("Mixed")),
+             palette.dashboardPrimary,
+             localized(QStringLiteral("profile.info.stability.variant.mixed.description"),
+                       QStringLiteral("speed varies 8–15%")),
+             std::nullopt},
+            {localized(QStringLiteral("profile.info.stability.variant.shaky.label"), QStringLiteral("Shaky")),
+             palette.textError,
+             localized(QStringLiteral("profile.info.stability.variant.shaky.description"),
+                       QStringLiteral("speed varies more than 15%")),
+             std::nullopt},
+        });
+}
+
+CardInfoContent CardInfoContent::timeLoggedInfo()
+{
+    return statsCard(localized(QStringLiteral("profile.info.timeLogged.title"), QStringLiteral("Time Logged")),
+                     localized(QStringLiteral("profile.info.timeLogged.description"),
+                               QStringLiteral("Your total practice time during the chosen period. The arrow shows "
+                                              "how it compares with the same length of time just before.")));
+}
+
+CardInfoContent CardInfoContent::dailyAverageInfo()
+{
+    return statsCard(localized(QStringLiteral("profile.info.dailyAverage.title"), QStringLiteral("Daily Average")),
+                     localized(QStringLiteral("profile.info.dailyAverage.description"),
+                               QStringLiteral("Your average practice time on the days you were active. Rest days "
+                                              "don’t count — only days when you actually practiced.")));
+}
+
+}  // namespace tavlo

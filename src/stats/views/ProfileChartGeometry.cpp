@@ -1,0 +1,105 @@
+#include "stats/views/ProfileChartGeometry.h"
+
+#include "platform/Numeric.h"
+#include "ui/results/ResultsChartMath.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tavlo {
+
+ProfileChartGeometry ProfileChartGeometry::make(double width, double height, double margin, qsizetype n,
+                                                ProfileChartData::Range range)
+{
+    return {width, height, margin, n, range};
+}
+
+double ProfileChartGeometry::x(double i) const
+{
+    return margin + kMarginGap + plotWidth() * i / static_cast<double>(std::max<qsizetype>(1, n - 1));
+}
+
+double ProfileChartGeometry::y(double v) const
+{
+    const double span = range.upper - range.lower;
+    if (!(span > 0))
+        return kTopInset + plotHeight() * 0.5;
+    return kTopInset + plotHeight() * (1 - (v - range.lower) / span);
+}
+
+QString ProfileChartGeometry::leftMarginLabel(const std::optional<ProfileChartData>& data, SpeedUnit unit)
+{
+    const double upper = data ? data->wpmRange.upper : 100;
+    return QString::number(saturatedInt64(upper * chart::unitFactor(unit)));
+}
+
+double ProfileChartGeometry::leftMargin(const std::optional<ProfileChartData>& data, SpeedUnit unit)
+{
+    return chart::LeftMarginCache::shared().width({leftMarginLabel(data, unit), unit});
+}
+
+std::vector<double> ProfileChartGeometry::niceTicks(int count, double lower, double upper)
+{
+    const double span = upper - lower;
+    const double raw = count > 0 ? span / count : 0;
+    if (!(span > 0) || !(raw > 0) || !std::isfinite(raw))
+        return {lower};
+    const double p = std::pow(10.0, std::floor(std::log10(raw)));
+    const double q = raw / p;
+    const double step = q <= 1.5 ? p : q <= 3.5 ? 2 * p : q <= 7.5 ? 5 * p : 10 * p;
+    const double e = 0.01 * step;
+    std::vector<double> ticks;
+    // Counted in steps, so no sum drifts past the end.
+    const double first = std::floor(lower / step) * step;
+    for (int k = 0;; ++k) {
+        const double v = first + k * step;
+        if (v > upper + e)
+            break;
+        if (v >= lower - e)
+            ticks.push_back(v);
+    }
+    return ticks;
+}
+
+QRectF ProfileChartGeometry::clipRect(double width, double margin, double plotHeight)
+{
+    return QRectF(margin - 10, 4, width - margin + 6, plotHeight + 12);
+}
+
+QList<ProfileChartGeometry::DateLabel> ProfileChartGeometry::dateLabelCandidates(
+    const ProfileChartData& data, const ProfileChartGeometry& geometry, const Calendar& calendar)
+{
+    static const QString dayPattern = QStringLiteral("MMM d");
+    static const QString timePattern = QStringLiteral("HH:mm");
+    QList<DateLabel> labels;
+    const QList<ProfileChartPoint>& points = data.points;
+    const qsizetype n = points.size();
+    if (n < 3)
+        return labels;
+    const bool withinOneDay = calendar.dayOf(points.constFirst().date) == calendar.dayOf(points.constLast().date);
+    if (data.mode == ProfileChartMode::raw && !withinOneDay) {
+        qsizetype first = 0;
+        while (first < n) {
+            const QDate day = calendar.dayOf(points[first].date);
+            qsizetype last = first;
+            while (last + 1 < n && calendar.dayOf(points[last + 1].date) == day)
+                ++last;
+            const qsizetype index = (first + last) / 2;
+            labels << DateLabel{geometry.x(static_cast<double>(index)), points[index].date, dayPattern};
+            first = last + 1;
+        }
+        return labels;
+    }
+    const QString& pattern = withinOneDay ? timePattern : dayPattern;
+    const qsizetype step = n - 2 < 16 ? 1 : (n - 2) / 8;
+    for (qsizetype i = 1; i < n - 1; i += step)
+        labels << DateLabel{geometry.x(static_cast<double>(i)), points[i].date, pattern};
+    return labels;
+}
+
+QString ProfileChartGeometry::dateLabelText(const DateLabel& label, const Calendar& calendar, const QLocale& locale)
+{
+    return locale.toString(label.date.toTimeZone(calendar.timeZone()), label.pattern);
+}
+
+}  // namespace tavlo
