@@ -76,7 +76,7 @@ QFont summaryThresholdFont()
     return UiFont::monospaced(11);
 }
 
-qreal lineHeight(const QFont& font)
+qreal summaryLineHeight(const QFont& font)
 {
     return std::ceil(QFontMetricsF(font).height());
 }
@@ -91,8 +91,8 @@ public:
 
     QSize minimumSizeHint() const override
     {
-        const qreal content = lineHeight(summaryCaptionFont()) + 4 + lineHeight(summaryStatusFont()) + 16 +
-                              lineHeight(summaryCaptionFont()) + 8 + 3 * lineHeight(summaryTierFont()) + 2 * 6;
+        const qreal content = summaryLineHeight(summaryCaptionFont()) + 4 + summaryLineHeight(summaryStatusFont()) + 16 +
+                              summaryLineHeight(summaryCaptionFont()) + 8 + 3 * summaryLineHeight(summaryTierFont()) + 2 * 6;
         return {0, static_cast<int>(std::ceil(content + 2 * kSummaryPadding))};
     }
     QSize sizeHint() const override { return {260, minimumSizeHint().height()}; }
@@ -110,7 +110,7 @@ protected:
         const auto line = [&](const QString& text, const QFont& font, const QColor& color, qreal x, qreal w) {
             painter.setFont(font);
             painter.setPen(color);
-            const qreal h = lineHeight(font);
+            const qreal h = summaryLineHeight(font);
             painter.drawText(QRectF(x, y, w, h), Qt::AlignLeft | Qt::AlignVCenter,
                              QFontMetricsF(font).elidedText(text, Qt::ElideRight, w));
             return h;

@@ -120,7 +120,8 @@ LearnProgressTab::LearnProgressTab(ProfileViewModel& viewModel, SessionStore& se
     connect(&viewModel_, &ProfileViewModel::layoutDefinitionChanged, this, &LearnProgressTab::refreshHeatHeader);
     connect(&learn, &LearnProgressTabViewModel::filteredLearnChartEntriesChanged, this, [this] {
         if (chart_)
-            chart_->setChartEntries(viewModel_.learn().filteredLearnChartEntries());
+            chart_->setEntries(viewModel_.learn().filteredLearnChartEntries(),
+                               viewModel_.learn().filteredLearnChartData());
     });
     connect(&viewModel_, &ProfileViewModel::learnChartPeriodChanged, this, [this] {
         if (chart_)
@@ -171,7 +172,8 @@ void LearnProgressTab::buildSections()
     shell_->addSection(overview_);
 
     tiles_ = new LearnProgressTilesColumn(ChartScopeStats{}, viewModel_.learnChartPeriod(), kBlockGap, speedUnit_);
-    chart_ = new ChartProgressSectionView(viewModel_.learn().filteredLearnChartEntries(), kBlockGap, speedUnit_,
+    chart_ = new ChartProgressSectionView(viewModel_.learn().filteredLearnChartEntries(),
+                                          viewModel_.learn().filteredLearnChartData(), kBlockGap, speedUnit_,
                                           viewModel_.learnChartPeriod(), kRightColumnWidth, tiles_);
     connect(chart_, &ChartProgressSectionView::periodPicked, this,
             [this](ChartScopePeriod picked) { viewModel_.setLearnChartPeriod(picked); });
