@@ -241,6 +241,7 @@ TEST(PracticeDetailPanel, TheSelectionDecidesTheFiguresAndTheComparison)
     PracticeTopTypoKeysView* typoKeys = panel->typoKeys();
     EXPECT_EQ(typoKeys->entries(), practice.allPracticeAggregate().topTypoKeys);
     EXPECT_EQ(panel->typoKeysScrollArea()->widget(), typoKeys);
+    EXPECT_FALSE(typoKeys->autoFillBackground()) << "the card's fill shows through the list";
     f.select(QStringLiteral("en_200"));
     EXPECT_EQ(panel->typoKeys(), typoKeys);
     EXPECT_EQ(typoKeys->entries(), practice.selectedWordSetAggregate().topTypoKeys);

@@ -184,8 +184,9 @@ PracticeDetailPanelView::PracticeDetailPanelView(ProfileViewModel& viewModel, Sp
     typoScroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     typoScroll_->viewport()->setAutoFillBackground(false);
     typoKeys_ = new PracticeTopTypoKeysView(viewModel_.practice().selectedWordSetAggregate().topTypoKeys);
-    typoKeys_->setAutoFillBackground(false);
     typoScroll_->setWidget(typoKeys_);
+    // After setWidget, which turns the content's own fill on: the card shows through.
+    typoKeys_->setAutoFillBackground(false);
     typoScroll_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     typoCard->addWidget(typoScroll_, 1);
     typoColumn->addWidget(typoCard_);
