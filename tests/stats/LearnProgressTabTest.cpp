@@ -45,7 +45,7 @@ LearnProgress learnTabProgressOf(const LanguageLearnProgress& track)
     return p;
 }
 
-StageStats stageStats(qint64 wpm, double accuracy, double stars)
+StageStats learnTabStageStats(qint64 wpm, double accuracy, double stars)
 {
     StageStats s;
     s.bestWpm = wpm;
@@ -54,7 +54,7 @@ StageStats stageStats(qint64 wpm, double accuracy, double stars)
     return s;
 }
 
-GraduationMission mission(bool passed, bool honors, bool perfect, qint64 wpm = 0, double accuracy = 0)
+GraduationMission learnTabMission(bool passed, bool honors, bool perfect, qint64 wpm = 0, double accuracy = 0)
 {
     GraduationMission m;
     m.passed = passed;
@@ -94,7 +94,7 @@ struct LearnTabFixture : TabsFixture {
     }
 };
 
-QPoint rowCentre(QWidget& row)
+QPoint learnRowCentre(QWidget& row)
 {
     return row.rect().center();
 }
@@ -111,7 +111,7 @@ TEST(LearnProgressTabRules, TheEmptyPageNeedsNeitherProgressNorSessions)
 TEST(LearnProgressTabRules, RowModels)
 {
     const LearnProgressTabViewModel::StageStatsMap stats = {
-        {1, stageStats(30, 97, 3)}, {2, stageStats(20, 90, 0)}, {4, stageStats(24, 92, 2.5)}};
+        {1, learnTabStageStats(30, 97, 3)}, {2, learnTabStageStats(20, 90, 0)}, {4, learnTabStageStats(24, 92, 2.5)}};
     const auto track = courseTrack(4, 6);
 
     // No progress: 0 current, everything above it future, nothing completed.
@@ -179,29 +179,29 @@ TEST(CourseFinalTestRow, FiguresFallBackOneByOneAndTheTierTakesTheHigher)
     };
     const QList<Case> cases = {
         {"nothing", {}, std::nullopt, {0, 0, 0}},
-        {"stored figures, stars computed", mission(true, false, false, 42, 98), std::nullopt,
+        {"stored figures, stars computed", learnTabMission(true, false, false, 42, 98), std::nullopt,
          {42, 98, LearnEngine::stars(42, 98)}},
-        {"live figures win", mission(true, false, false, 42, 98), stageStats(50, 99, 4.5), {50, 99, 4.5}},
-        {"live speed 0 takes the stored one", mission(true, false, false, 42, 98), stageStats(0, 99, 4),
+        {"live figures win", learnTabMission(true, false, false, 42, 98), learnTabStageStats(50, 99, 4.5), {50, 99, 4.5}},
+        {"live speed 0 takes the stored one", learnTabMission(true, false, false, 42, 98), learnTabStageStats(0, 99, 4),
          {42, 99, 4}},
-        {"live stars 0 are computed from the shown figures", {}, stageStats(35, 97.5, 0),
+        {"live stars 0 are computed from the shown figures", {}, learnTabStageStats(35, 97.5, 0),
          {35, 97.5, LearnEngine::stars(35, 97.5)}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(finalTestRowFigures(c.stored, c.live), c.expected) << c.name;
 
     using Status = LearnProgressTabViewModel::FinalTestStatus;
-    EXPECT_EQ(finalTestTier(Status{true, false, false}, mission(true, true, false)), FinalTestTier::honors);
+    EXPECT_EQ(finalTestTier(Status{true, false, false}, learnTabMission(true, true, false)), FinalTestTier::honors);
     EXPECT_EQ(finalTestTier(Status{true, true, true}, std::nullopt), FinalTestTier::perfect);
     EXPECT_EQ(finalTestTier(Status{}, std::nullopt), FinalTestTier::none);
-    EXPECT_EQ(finalTestTier(Status{}, mission(true, true, true)), FinalTestTier::perfect);
+    EXPECT_EQ(finalTestTier(Status{}, learnTabMission(true, true, true)), FinalTestTier::perfect);
 }
 
 TEST(CourseFinalTestRow, LockedIgnoresClicksButShowsHoverAndTheTierPicksItsSymbol)
 {
     LearnTabFixture f;
     StatsHoverState hover;
-    FinalTestRowView row(std::nullopt, stageStats(50, 99, 4), FinalTestTier::none, *f.model, hover,
+    FinalTestRowView row(std::nullopt, learnTabStageStats(50, 99, 4), FinalTestTier::none, *f.model, hover,
                          SpeedUnit::wpm);
     showAt(row, {300, 30});
     EXPECT_TRUE(row.isLocked());
@@ -210,7 +210,7 @@ TEST(CourseFinalTestRow, LockedIgnoresClicksButShowsHoverAndTheTierPicksItsSymbo
     EXPECT_FALSE(row.figuresLabel()->isVisible());
     EXPECT_FALSE(row.stars()->isVisible());
     f.model->setLearnSelectedStage(3);
-    QTest::mouseClick(&row, Qt::LeftButton, {}, rowCentre(row));
+    QTest::mouseClick(&row, Qt::LeftButton, {}, learnRowCentre(row));
     EXPECT_EQ(f.model->learnSelectedStage(), 3);
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
     QCoreApplication::sendEvent(&row, &enter);
@@ -218,14 +218,14 @@ TEST(CourseFinalTestRow, LockedIgnoresClicksButShowsHoverAndTheTierPicksItsSymbo
     EXPECT_EQ(row.backgroundColor(), kit::withAlpha(kit::colors().rowActive, 0.4));
 
     GraduationState state;
-    state.finalTest = mission(true, false, false, 42, 98);
+    state.finalTest = learnTabMission(true, false, false, 42, 98);
     row.setInputs(state, std::nullopt, FinalTestTier::perfect);
     EXPECT_FALSE(row.lock()->isVisible());
     EXPECT_TRUE(row.figuresLabel()->isVisible());
     EXPECT_EQ(row.statusIcon()->symbolName(), "crown.fill");
     row.setSpeedUnit(SpeedUnit::cpm);
     EXPECT_EQ(row.figuresLabel()->pieces().first().text, "210");
-    QTest::mouseClick(&row, Qt::LeftButton, {}, rowCentre(row));
+    QTest::mouseClick(&row, Qt::LeftButton, {}, learnRowCentre(row));
     EXPECT_EQ(f.model->learnSelectedStage(), 16);
     EXPECT_EQ(row.outlineColor(), kit::withAlpha(kit::colors().learnAccent, 0.7));
     EXPECT_EQ(row.backgroundColor(), kit::colors().rowActive) << "selected wins over hovered";
@@ -243,7 +243,7 @@ TEST(CourseStageRow, ClicksHoverAndLooks)
     LearnTabFixture f;
     StatsHoverState hover;
     const auto track = courseTrack(4, 6);
-    const LearnProgressTabViewModel::StageStatsMap stats = {{1, stageStats(30, 97, 3)}};
+    const LearnProgressTabViewModel::StageStatsMap stats = {{1, learnTabStageStats(30, 97, 3)}};
     const QList<CourseStageRowModel> models = courseStageRowModels("en", 11, stats, track);
     CourseStageRowView completed(models[1], *f.model, hover, SpeedUnit::wpm);
     CourseStageRowView current(models[4], *f.model, hover, SpeedUnit::wpm);
@@ -277,9 +277,9 @@ TEST(CourseStageRow, ClicksHoverAndLooks)
     EXPECT_EQ(hover.hoveredStage(), std::nullopt);
 
     // Clicks select, except on a future row.
-    QTest::mouseClick(&completed, Qt::LeftButton, {}, rowCentre(completed));
+    QTest::mouseClick(&completed, Qt::LeftButton, {}, learnRowCentre(completed));
     EXPECT_EQ(f.model->learnSelectedStage(), 1);
-    QTest::mouseClick(&future, Qt::LeftButton, {}, rowCentre(future));
+    QTest::mouseClick(&future, Qt::LeftButton, {}, learnRowCentre(future));
     EXPECT_EQ(f.model->learnSelectedStage(), 1);
     EXPECT_EQ(completed.outlineColor(), kit::withAlpha(kit::colors().learnAccent, 0.7));
     EXPECT_EQ(current.outlineColor().alpha(), 0);

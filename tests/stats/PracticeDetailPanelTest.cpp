@@ -10,12 +10,14 @@
 #include "stats/views/KeyboardHeatmapView.h"
 #include "stats/views/PracticeDetailPanelView.h"
 #include "stats/views/PracticeReadingProgressCard.h"
+#include "stats/views/PracticeTopTypoKeysView.h"
 #include "stats/views/StatsFigureCell.h"
 #include "ui/kit/Accent.h"
 #include "ui/kit/KitStyle.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -52,11 +54,11 @@ CustomText libraryText(const QString& id, qint64 words, qint64 cursor, const QSt
 
 // Two practice word sets and a custom text's sessions, loaded; a library
 // holding that text (5,310 words, read to 1,204) and one of another profile.
-struct PanelFixture : TabsFixture {
+struct PracticePanelFixture : TabsFixture {
     QTemporaryDir libraryDir;
     std::unique_ptr<CustomTextStore> library;
 
-    PanelFixture()
+    PracticePanelFixture()
     {
         loadHistory({practiceAt(berlinTime(2025, 5, 1), 40), practiceAt(berlinTime(2025, 5, 2), 60),
                      practiceAt(berlinTime(2025, 5, 3), 30, QStringLiteral("en"), QStringLiteral("en_200")),
@@ -82,7 +84,7 @@ struct PanelFixture : TabsFixture {
     void select(std::optional<QString> id) { model->practice().setSelectedWordSetId(id); }
 };
 
-QHash<QString, double> asHash(const QMap<QString, double>& map)
+QHash<QString, double> panelHeatHash(const QMap<QString, double>& map)
 {
     QHash<QString, double> hash;
     for (auto it = map.cbegin(); it != map.cend(); ++it)
@@ -90,7 +92,7 @@ QHash<QString, double> asHash(const QMap<QString, double>& map)
     return hash;
 }
 
-QString longLookup(const QString& key, const QString& englishDefault)
+QString longPanelLookup(const QString& key, const QString& englishDefault)
 {
     if (key.startsWith(QLatin1String("profile.snapshot.")))
         return QStringLiteral("A VERY LONG LABEL OF A LANGUAGE THAT SAYS EVERYTHING IN MANY WORDS %@");
@@ -175,7 +177,7 @@ TEST(PracticeDetailPanelValues, ReadingProgress)
 
 TEST(PracticeDetailPanel, WithoutALayoutTheLineStandsInForTheHeatmapAndTheCardsStay)
 {
-    PanelFixture f;
+    PracticePanelFixture f;
     f.model->setLayoutDefinition(std::nullopt);
     auto panel = f.panel();
     EXPECT_TRUE(panel->missingLayoutCard()->isVisible());
@@ -196,7 +198,7 @@ TEST(PracticeDetailPanel, WithoutALayoutTheLineStandsInForTheHeatmapAndTheCardsS
 
 TEST(PracticeDetailPanel, TheSelectionDecidesTheFiguresAndTheComparison)
 {
-    PanelFixture f;
+    PracticePanelFixture f;
     auto panel = f.panel(SpeedUnit::cpm);
     KeyboardHeatmapView* heatmap = panel->heatmap();
     ASSERT_NE(heatmap, nullptr);
@@ -205,7 +207,7 @@ TEST(PracticeDetailPanel, TheSelectionDecidesTheFiguresAndTheComparison)
         f.model->learn().shiftRequiredCharacters(KeyboardLayoutDefinition::builtInDefault());
 
     // Nothing selected: all practice, no comparison.
-    EXPECT_EQ(heatmap->heatData(), asHash(withShiftEntry(practice.allPracticeAggregate().accuracyByLetter, shifted)));
+    EXPECT_EQ(heatmap->heatData(), panelHeatHash(withShiftEntry(practice.allPracticeAggregate().accuracyByLetter, shifted)));
     EXPECT_FALSE(heatmap->globalHeatData().has_value());
     EXPECT_FALSE(heatmap->globalSampleCounts().has_value());
     EXPECT_EQ(panel->snapshotColumn()->accessibleName(), "All Practice snapshot");
@@ -217,10 +219,10 @@ TEST(PracticeDetailPanel, TheSelectionDecidesTheFiguresAndTheComparison)
     f.select(QStringLiteral("en_200"));
     const PracticeWordSetAggregate chosen = practice.selectedWordSetAggregate();
     ASSERT_EQ(chosen.wordSetId, "en_200");
-    EXPECT_EQ(heatmap->heatData(), asHash(withShiftEntry(chosen.accuracyByLetter, shifted)));
+    EXPECT_EQ(heatmap->heatData(), panelHeatHash(withShiftEntry(chosen.accuracyByLetter, shifted)));
     ASSERT_TRUE(heatmap->globalHeatData().has_value());
     EXPECT_EQ(*heatmap->globalHeatData(),
-              asHash(withShiftEntry(practice.allPracticeAggregate().accuracyByLetter, shifted)));
+              panelHeatHash(withShiftEntry(practice.allPracticeAggregate().accuracyByLetter, shifted)));
     ASSERT_TRUE(heatmap->sampleCounts().has_value());
     EXPECT_FALSE(heatmap->sampleCounts()->contains("shift"));
     EXPECT_EQ(panel->snapshotColumn()->accessibleName(), chosen.displayName + " snapshot");
@@ -236,6 +238,13 @@ TEST(PracticeDetailPanel, TheSelectionDecidesTheFiguresAndTheComparison)
     EXPECT_EQ(panel->cell(PracticeDetailPanelView::sessions)->value(), "5");
 
     // Built once: the same children through every change.
+    PracticeTopTypoKeysView* typoKeys = panel->typoKeys();
+    EXPECT_EQ(typoKeys->entries(), practice.allPracticeAggregate().topTypoKeys);
+    EXPECT_EQ(panel->typoKeysScrollArea()->widget(), typoKeys);
+    EXPECT_FALSE(typoKeys->autoFillBackground()) << "the card's fill shows through the list";
+    f.select(QStringLiteral("en_200"));
+    EXPECT_EQ(panel->typoKeys(), typoKeys);
+    EXPECT_EQ(typoKeys->entries(), practice.selectedWordSetAggregate().topTypoKeys);
     EXPECT_EQ(panel->heatmap(), heatmap);
     f.select(std::nullopt);
     EXPECT_EQ(panel->heatmap(), heatmap);
@@ -244,7 +253,7 @@ TEST(PracticeDetailPanel, TheSelectionDecidesTheFiguresAndTheComparison)
 
 TEST(PracticeDetailPanel, TheReadingCardShowsOnlyAVisibleCustomTextAndFollowsItsPosition)
 {
-    PanelFixture f;
+    PracticePanelFixture f;
     auto panel = f.panel();
     PracticeReadingProgressCard* card = panel->readingCard();
 
@@ -271,8 +280,8 @@ TEST(PracticeDetailPanel, TheReadingCardShowsOnlyAVisibleCustomTextAndFollowsIts
 
 TEST(PracticeDetailPanel, TheSnapshotColumnKeepsItsWidthUnderALongLanguage)
 {
-    PanelFixture f;
-    setLocalizedLookup(&longLookup);
+    PracticePanelFixture f;
+    setLocalizedLookup(&longPanelLookup);
     auto panel = f.panel();
     setLocalizedLookup(nullptr);
     EXPECT_EQ(panel->snapshotColumn()->width(), PracticeDetailPanelView::kSnapshotWidth);

@@ -7,6 +7,7 @@
 #include "stats/views/LearnSessionHistoryView.h"
 #include "stats/models/ProfileViewModel.h"
 #include "stats/views/ChartProgressSectionView.h"
+#include "stats/views/CourseDetailPanelView.h"
 #include "stats/views/CourseRowParts.h"
 #include "stats/views/CourseStageRowView.h"
 #include "stats/views/FinalTestRowView.h"
@@ -108,7 +109,15 @@ LearnProgressTab::LearnProgressTab(ProfileViewModel& viewModel, SessionStore& se
             refreshRows();
             refreshHeatHeader();
         });
-    connect(&viewModel_, &ProfileViewModel::learnSelectedStageChanged, this, &LearnProgressTab::refreshHeatHeader);
+    connect(&viewModel_, &ProfileViewModel::learnSelectedStageChanged, this, [this] {
+        refreshHeatHeader();
+        if (detailPanel_)
+            detailPanel_->setSelectedStage(viewModel_.learnSelectedStage());
+    });
+    connect(&learn, &LearnProgressTabViewModel::learnLanguageFilterChanged, this, [this] {
+        if (detailPanel_)
+            detailPanel_->setFilteredLanguage(learnFilteredLanguage(viewModel_.learn().learnLanguageFilter()));
+    });
     connect(&viewModel_, &ProfileViewModel::layoutDefinitionChanged, this, &LearnProgressTab::refreshHeatHeader);
     // The model announces its series before the entries; the section takes
     // both each time.
@@ -149,6 +158,7 @@ void LearnProgressTab::setSpeedUnit(SpeedUnit unit)
         row->setSpeedUnit(unit);
     finalRow_->setSpeedUnit(unit);
     history_->setSpeedUnit(unit);
+    detailPanel_->setSpeedUnit(unit);
 }
 
 void LearnProgressTab::followContent()
@@ -210,8 +220,10 @@ QWidget* LearnProgressTab::buildCourseSection()
     body->setSpacing(kBlockGap);
     list_ = buildCourseList();
     body->addWidget(list_, 0, Qt::AlignTop);
-    // The course detail's own issue puts its panel here.
-    detail_ = new QWidget;
+    const QString language = learnFilteredLanguage(viewModel_.learn().learnLanguageFilter());
+    detailPanel_ = new CourseDetailPanelView(viewModel_, viewModel_.learnSelectedStage(), language, speedUnit_,
+                                             kDetailCardHeight, kDetailHeaderHeight);
+    detail_ = detailPanel_;
     body->addWidget(detail_, 1, Qt::AlignTop);
     column->addLayout(body);
     list_->installEventFilter(this);

@@ -13,6 +13,7 @@ namespace tavlo {
 class LearnSessionHistoryView;
 
 class ChartProgressSectionView;
+class CourseDetailPanelView;
 class CourseStageRowView;
 class FinalTestRowView;
 class HeatmapSectionHeader;
@@ -27,8 +28,9 @@ class StatsTabShell;
 // without learn sessions it shows only its empty state; else, in a
 // scrolling column made the first time the content shows: OVERVIEW, the
 // chart with the learn tiles at its right, COURSE PROGRESS (the 16 stage
-// rows, GRADUATE and the Final Test row in a 310 px list beside the detail
-// column, which ends level with the list) and the learn history. Rows are
+// rows, GRADUATE and the Final Test row in a 310 px list beside the
+// `CourseDetailPanelView`, which ends level with the list) and the learn
+// history. Rows are
 // made once and take new models in place; they share one hover state, a
 // child of the tab. Each time the content shows, and whenever scrolling
 // brings the course into view, a tab without a selected stage selects the
@@ -42,6 +44,8 @@ public:
     static constexpr int kCourseListWidth = 310;
     // The smallest change of the list's height the detail column follows.
     static constexpr qreal kHeightTolerance = 4;
+    static constexpr int kDetailCardHeight = 140;
+    static constexpr int kDetailHeaderHeight = 22;
 
     LearnProgressTab(ProfileViewModel& viewModel, SessionStore& sessionStore, OnViewSession onViewSession,
                      SpeedUnit speedUnit, QWidget* parent = nullptr);
@@ -61,6 +65,7 @@ public:
     HeatmapSectionHeader* heatmapHeader() const { return heatHeader_; }
     QWidget* courseList() const { return list_; }
     QWidget* detailColumn() const { return detail_; }
+    CourseDetailPanelView* detailPanel() const { return detailPanel_; }
     LearnSessionHistoryView* historySection() const { return history_; }
     CourseStageRowView* stageRow(int index) const { return rows_.at(index); }
     FinalTestRowView* finalTestRow() const { return finalRow_; }
@@ -96,6 +101,7 @@ private:
     HeatmapSectionHeader* heatHeader_ = nullptr;
     QWidget* list_ = nullptr;
     QWidget* detail_ = nullptr;
+    CourseDetailPanelView* detailPanel_ = nullptr;
     LearnSessionHistoryView* history_ = nullptr;
     std::array<CourseStageRowView*, 16> rows_{};
     FinalTestRowView* finalRow_ = nullptr;

@@ -10,6 +10,7 @@
 #include "stats/models/ProfileViewModel.h"
 #include "stats/views/KeyboardHeatmapView.h"
 #include "stats/views/PracticeReadingProgressCard.h"
+#include "stats/views/PracticeTopTypoKeysView.h"
 #include "stats/views/StatsCardFill.h"
 #include "stats/views/StatsFigureCell.h"
 #include "ui/kit/CardInfoButton.h"
@@ -67,7 +68,7 @@ protected:
     }
 };
 
-QHash<QString, double> heatHash(const QMap<QString, double>& map)
+QHash<QString, double> practiceHeatHash(const QMap<QString, double>& map)
 {
     QHash<QString, double> hash;
     hash.reserve(map.size());
@@ -76,7 +77,7 @@ QHash<QString, double> heatHash(const QMap<QString, double>& map)
     return hash;
 }
 
-QHash<QString, int> countHash(const QMap<QString, qint64>& map)
+QHash<QString, int> practiceCountHash(const QMap<QString, qint64>& map)
 {
     QHash<QString, int> hash;
     hash.reserve(map.size());
@@ -175,12 +176,18 @@ PracticeDetailPanelView::PracticeDetailPanelView(ProfileViewModel& viewModel, Sp
     auto* typoCard = new QVBoxLayout(typoCard_);
     typoCard->setContentsMargins(0, kTypoHeaderAbove, 0, 0);
     typoCard->setSpacing(kTypoHeaderBelow);
+    typoCard->addWidget(PracticeTopTypoKeysView::columnHeader(typoCard_));
     typoScroll_ = new QScrollArea(typoCard_);
     typoScroll_->setFrameShape(QFrame::NoFrame);
     typoScroll_->setWidgetResizable(true);
     typoScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     typoScroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     typoScroll_->viewport()->setAutoFillBackground(false);
+    typoKeys_ = new PracticeTopTypoKeysView(viewModel_.practice().selectedWordSetAggregate().topTypoKeys);
+    typoScroll_->setWidget(typoKeys_);
+    // After setWidget, which turns the content's own fill on: the card shows through.
+    typoKeys_->setAutoFillBackground(false);
+    typoScroll_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     typoCard->addWidget(typoScroll_, 1);
     typoColumn->addWidget(typoCard_);
     cards->addWidget(typo, 1, Qt::AlignTop);
@@ -256,11 +263,11 @@ void PracticeDetailPanelView::refreshHeatmap()
     std::optional<QHash<QString, int>> globalCounts;
     if (compare) {
         const PracticeWordSetAggregate all = practice.allPracticeAggregate();
-        globalHeat = heatHash(withShiftEntry(all.accuracyByLetter, shifted));
-        globalCounts = countHash(all.sampleCountsByLetter);
+        globalHeat = practiceHeatHash(withShiftEntry(all.accuracyByLetter, shifted));
+        globalCounts = practiceCountHash(all.sampleCountsByLetter);
     }
-    QHash<QString, double> heat = heatHash(withShiftEntry(selected.accuracyByLetter, shifted));
-    QHash<QString, int> counts = countHash(selected.sampleCountsByLetter);
+    QHash<QString, double> heat = practiceHeatHash(withShiftEntry(selected.accuracyByLetter, shifted));
+    QHash<QString, int> counts = practiceCountHash(selected.sampleCountsByLetter);
 
     if (!heatmap_) {
         heatmap_ = new KeyboardHeatmapView(*layout, std::move(heat), std::move(globalHeat), std::move(counts),
@@ -291,6 +298,7 @@ void PracticeDetailPanelView::refreshSnapshot()
     cells_[timePracticed]->setValue(values.timePracticed);
     cells_[timePracticed]->setLabel(
         localized(QStringLiteral("profile.snapshot.timePracticed.label"), QStringLiteral("TIME PRACTICED")));
+    typoKeys_->setEntries(selected.topTypoKeys);
     snapshot_->setAccessibleName(localizedFormat(QStringLiteral("profile.a11y.snapshot"), QStringLiteral("%@ snapshot"),
                                                  {selected.displayName}));
 }

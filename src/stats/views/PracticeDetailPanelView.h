@@ -18,6 +18,7 @@ class CardInfoButton;
 class CustomTextStore;
 class KeyboardHeatmapView;
 class PracticeReadingProgressCard;
+class PracticeTopTypoKeysView;
 class ProfileViewModel;
 class StatsFigureCell;
 
@@ -58,6 +59,7 @@ public:
     StatsFigureCell* cell(Cell cell) const { return cells_[cell]; }
     QWidget* typoKeysCard() const { return typoCard_; }
     QScrollArea* typoKeysScrollArea() const { return typoScroll_; }
+    PracticeTopTypoKeysView* typoKeys() const { return typoKeys_; }
     CardInfoButton* typoKeysInfoButton() const { return typoInfo_; }
     PracticeReadingProgressCard* readingCard() const { return readingCard_; }
 
@@ -83,6 +85,7 @@ private:
     std::array<StatsFigureCell*, 4> cells_{};
     QWidget* typoCard_ = nullptr;
     QScrollArea* typoScroll_ = nullptr;
+    PracticeTopTypoKeysView* typoKeys_ = nullptr;
     CardInfoButton* typoInfo_ = nullptr;
     PracticeReadingProgressCard* readingCard_ = nullptr;
 };
