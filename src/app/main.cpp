@@ -19,6 +19,8 @@
 #include "customtext/views/CustomTextManagerWindow.h"
 #include "diagnostics/views/DiagnosticLogWindow.h"
 #include "engine/SessionCoordinator.h"
+#include "whatsnew/DefaultWhatsNewCoordinator.h"
+#include "whatsnew/views/WhatsNewWindow.h"
 #include "engine/views/DeleteSessionAlert.h"
 #include "engine/KeyEventService.h"
 #include "appmodel/AppViewModel.h"
@@ -75,6 +77,13 @@ int main(int argc, char* argv[])
     // What a requested update check found.
     tavlo::UpdateDialogPresenter updatePresenter;
     tavlo::AppUpdater::shared().setPresenter(&updatePresenter);
+    // The release notes' window, shown after an update and from Help.
+    tavlo::WhatsNewWindowPresenter whatsNewPresenter({
+        .onRate = tavlo::reviewPageURL() ? std::function<void()>([] { tavlo::openAppStoreReview(); })
+                                         : std::function<void()>(),
+        .onRequestFeature = [] { tavlo::openFeatureRequestMail(); },
+    });
+    tavlo::DefaultWhatsNewCoordinator::shared().setPresenter(&whatsNewPresenter);
     // The settings window opens over the window it is placed against.
     tavlo::SettingsWindowController::setServices({.placementAnchor = &tavlo::placementAnchor});
 

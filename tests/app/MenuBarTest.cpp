@@ -113,7 +113,7 @@ TEST(MenuBarBuilder, SixMenusInOrderWithTheirKeysOnBothWindows)
               (QStringList{"Open Library…", "-", "Add From File…", "Paste Text"}));
     EXPECT_EQ(picture(f.builder->menus().at(4)), QStringList{"Tavlo"});
     EXPECT_EQ(picture(f.builder->menus().at(5)),
-              (QStringList{"(What's New…)", "-", "Website", "-", "Show Learn Mode Intro", "Show Practice Mode Intro", "-",
+              (QStringList{"What's New…", "-", "Website", "-", "Show Learn Mode Intro", "Show Practice Mode Intro", "-",
                            "Request a Feature", "Contact Support"}));
 }
 
@@ -393,12 +393,12 @@ TEST(HelpMenu, OnlyTheIntrosNeedAModel)
     MenuFixture f;
     f.focusLibrary();
     EXPECT_EQ(picture(f.builder->menus().at(5)),
-              (QStringList{"(What's New…)", "-", "Website", "-", "(Show Learn Mode Intro)",
+              (QStringList{"What's New…", "-", "Website", "-", "(Show Learn Mode Intro)",
                            "(Show Practice Mode Intro)", "-", "Request a Feature", "Contact Support"}));
-    for (const char* item : {"website", "requestFeature", "contactSupport"})
+    for (const char* item : {"whatsNew", "website", "requestFeature", "contactSupport"})
         f.choose(item);
     EXPECT_EQ(f.calls.filter(QRegularExpression(QStringLiteral("^(?!rebuilt)"))),
-              (QStringList{"url(https://tavlo.example/)", "requestFeature", "contactSupport"}));
+              (QStringList{"whatsNew", "url(https://tavlo.example/)", "requestFeature", "contactSupport"}));
 }
 
 TEST(HelpMenu, IntrosCloseTheScreensAndStartTheirMode)

@@ -1,4 +1,5 @@
 #include "app/SingleInstance.h"
+#include "support/SourcePaths.h"
 #include "support/TempHome.h"
 
 #include <QFile>
@@ -38,7 +39,7 @@ TEST(SingleInstance, ASecondLaunchRaisesTheFirstAndExits)
 
     QProcess second;
     QSignalSpy finished(&second, &QProcess::finished);
-    second.start(QStringLiteral(TAVLO_APP_BINARY), {});
+    second.start(test::builtProgram(TAVLO_APP_BINARY), {});
     ASSERT_TRUE(finished.wait(60'000)) << second.readAllStandardError().toStdString();
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();

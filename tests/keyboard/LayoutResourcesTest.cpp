@@ -84,7 +84,7 @@ struct GeneratorRun {
 GeneratorRun runGenerator(const QStringList& arguments)
 {
     QProcess generator;
-    generator.start(QStringLiteral(TAVLO_LAYOUTGEN_PATH), arguments);
+    generator.start(test::builtProgram(TAVLO_LAYOUTGEN_PATH), arguments);
     if (!generator.waitForFinished(60'000))
         return {};
     return {generator.exitStatus() == QProcess::NormalExit ? generator.exitCode() : -1,

@@ -36,7 +36,7 @@ TEST(SoundPackResources, GeneratorReproducesTheCommittedPacksByteForByte)
 {
     QTemporaryDir out;
     QProcess generator;
-    generator.start(QStringLiteral(TAVLO_SOUNDGEN_PATH), {QStringLiteral("--packs"), out.path()});
+    generator.start(test::builtProgram(TAVLO_SOUNDGEN_PATH), {QStringLiteral("--packs"), out.path()});
     ASSERT_TRUE(generator.waitForFinished(60'000));
     ASSERT_EQ(generator.exitCode(), 0) << generator.readAllStandardError().toStdString();
 

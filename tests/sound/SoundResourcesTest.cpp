@@ -27,7 +27,7 @@ TEST(SoundResources, GeneratorReproducesTheCommittedTicksByteForByte)
 {
     QTemporaryDir out;
     QProcess generator;
-    generator.start(QStringLiteral(TAVLO_SOUNDGEN_PATH), {out.path()});
+    generator.start(test::builtProgram(TAVLO_SOUNDGEN_PATH), {out.path()});
     ASSERT_TRUE(generator.waitForFinished(60'000));
     ASSERT_EQ(generator.exitCode(), 0) << generator.readAllStandardError().toStdString();
 

@@ -7,6 +7,7 @@
 #include "stats/StatsValueTexts.h"
 #include "stats/WordSetCatalog.h"
 #include "stats/views/ChartProgressSectionView.h"
+#include "stats/views/ProfileChartView.h"
 #include "stats/views/HeatmapSectionHeader.h"
 #include "stats/views/PersonalBestsColumn.h"
 #include "stats/views/PracticeDetailPanelView.h"
@@ -341,6 +342,10 @@ TEST(PracticeStatsTab, SectionsInOrderWithTheirInputs)
     ChartProgressSectionView& chart = *tab.chartSection();
     EXPECT_EQ(chart.chartEntries(), f.practice().practiceChartEntries());
     EXPECT_EQ(chart.speedUnit(), SpeedUnit::cpm);
+    // `all` charts the model's own series of those entries.
+    ASSERT_EQ(f.model->practiceChartPeriod(), ChartScopePeriod::all);
+    ASSERT_TRUE(f.practice().practiceChartData());
+    EXPECT_EQ(chart.chartView()->chartData(), f.practice().practiceChartData());
 
     // WORD SETS: a 22-high row of the 310-wide title frame with its "i",
     // then the heatmap header.

@@ -143,7 +143,10 @@ TEST(AllHistoryStatsTab, SectionsInOrderWithTheirInputs)
     EXPECT_EQ(chart.period(), ChartScopePeriod::month);
     EXPECT_EQ(chart.speedUnit(), SpeedUnit::cpm);
     EXPECT_EQ(tab.tilesColumn()->period(), ChartScopePeriod::month);
-    EXPECT_EQ(tab.tilesColumn()->stats(), ChartScopeStats{});
+    // The tiles show the figures the section computed for its scope.
+    ASSERT_TRUE(chart.cachedKey());
+    EXPECT_EQ(tab.tilesColumn()->stats(), chart.cachedStats());
+    EXPECT_GT(tab.tilesColumn()->stats().sessionCount, 0);
     EXPECT_EQ(tab.tilesColumn()->blockGap(), 12);
     // The hover state is the tab's, with no day, and outlives the section.
     EXPECT_EQ(tab.streaksSection()->calendarHover(), tab.calendarHover());

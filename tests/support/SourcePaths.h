@@ -9,6 +9,9 @@ namespace tavlo::test {
 // same from one checkout to the next and a compiler cache can share it.
 QString sourcePath(const QString& relative);
 
+// A program of the build, given by its path relative to the running suite.
+QString builtProgram(const char* relativeToSuite);
+
 #ifdef TAVLO_TEST_FOLDER
 // A path inside this suite's data folder (tests/<suite>/data).
 inline QString dataPath(const QString& relative)

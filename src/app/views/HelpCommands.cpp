@@ -42,7 +42,6 @@ void HelpCommands::refresh(const FocusedValues& values)
 {
     menu_->setTitle(localizedText(QStringLiteral("menu.help.title"), QStringLiteral("Help")));
     whatsNew_->setText(localizedText(QStringLiteral("menu.help.whatsnew"), QStringLiteral("What's New…")));
-    whatsNew_->setEnabled(services_.whatsNewAvailable);
     if (website_)
         website_->setText(MenuRules::tableTitle("menu.help.website"));
     const bool hasModel = values.appViewModel != nullptr;

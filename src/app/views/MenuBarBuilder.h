@@ -50,9 +50,6 @@ struct MenuBarServices {
     std::function<void(const QString&)> selectText;
     // Help.
     std::function<void()> showWhatsNew;
-    // The What's New window exists only in its least form, which shows no
-    // release: the item stays disabled until it does.
-    bool whatsNewAvailable = false;
     QString websiteURL;
     std::function<void(const QUrl&)> openURL;
     std::function<void()> requestFeature;

@@ -118,6 +118,9 @@ public:
     void setLearnSelectedStage(const OptionalStage& stage);
     // Stored for the views, which count it up.
     qint64 scrollToTopRequest() const { return scrollToTopRequest_; }
+    // The window's "now" and calendar, for the views that count days too.
+    const Clock& clock() const { return clock_; }
+    Calendar calendar() const { return calendar_(); }
     void setScrollToTopRequest(qint64 request);
     ProfileTab selectedTab() const { return selectedTab_; }
     // A change to All History clears the list's mode, language, layout,

@@ -21,9 +21,10 @@ AllHistoryTabFactories withDefaults(AllHistoryTabFactories f)
     if (!f.trends)
         f.trends = [](ProfileViewModel& vm, int gap) { return new TrendsSectionView(vm, gap); };
     if (!f.chart)
-        f.chart = [](const ChartEntryList& entries, int gap, SpeedUnit unit, ChartScopePeriod period, int width,
-                     ScopeStatsColumn* column) {
-            return new ChartProgressSectionView(entries, gap, unit, period, width, column);
+        f.chart = [](const ChartEntryList& entries, const ChartProgressSectionView::OwnerSeries& series, int gap,
+                     SpeedUnit unit, ChartScopePeriod period, int width, ScopeStatsColumn* column,
+                     const ChartProgressSectionOptions& options) {
+            return new ChartProgressSectionView(entries, series, gap, unit, period, width, column, options);
         };
     if (!f.tilesColumn)
         f.tilesColumn = [](const ChartScopeStats& stats, ChartScopePeriod period, int gap, SpeedUnit unit) {
@@ -71,7 +72,7 @@ AllHistoryTab::AllHistoryTab(ProfileViewModel& viewModel, AppViewModel& appViewM
     // The bindings of the sections, whichever page shows.
     connect(&history, &AllHistoryTabViewModel::allChartEntriesChanged, this, [this] {
         if (chart_)
-            chart_->setChartEntries(viewModel_.allHistory().allChartEntries());
+            chart_->setEntries(viewModel_.allHistory().allChartEntries());
     });
     connect(&viewModel_, &ProfileViewModel::allHistoryChartPeriodChanged, this, [this] {
         const ChartScopePeriod period = viewModel_.allHistoryChartPeriod();
@@ -115,7 +116,10 @@ void AllHistoryTab::buildSections()
     trends_ = factories_.trends(viewModel_, blockGap_);
     shell_->addSection(trends_);
     tiles_ = factories_.tilesColumn(ChartScopeStats{}, period, blockGap_, unit);
-    chart_ = factories_.chart(history.allChartEntries(), blockGap_, unit, period, kRightColumnWidth, tiles_);
+    // The model's allChartData is not always the series of these entries, so
+    // the section builds its own.
+    chart_ = factories_.chart(history.allChartEntries(), std::nullopt, blockGap_, unit, period, kRightColumnWidth, tiles_,
+                              {&viewModel_.clock(), [vm = &viewModel_] { return vm->calendar(); }});
     connect(chart_, &ChartProgressSectionView::periodPicked, this,
             [this](ChartScopePeriod picked) { viewModel_.setAllHistoryChartPeriod(picked); });
     shell_->addSection(chart_);

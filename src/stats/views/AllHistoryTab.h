@@ -2,6 +2,7 @@
 
 #include "settings/SpeedUnit.h"
 #include "stats/ChartScopeStats.h"
+#include "stats/views/ChartProgressSectionView.h"
 #include "stats/models/ProfileChartData.h"
 #include "stats/models/StatsVocabulary.h"
 #include "stats/views/OnViewSession.h"
@@ -16,7 +17,6 @@ namespace tavlo {
 
 class AppViewModel;
 class CalendarHoverState;
-class ChartProgressSectionView;
 class LearnProgressTilesColumn;
 class ProfileViewModel;
 class ScopeStatsColumn;
@@ -30,8 +30,9 @@ class TrendsSectionView;
 // real view. Tests pass their own.
 struct AllHistoryTabFactories {
     std::function<TrendsSectionView*(ProfileViewModel&, int blockGap)> trends;
-    std::function<ChartProgressSectionView*(const ChartEntryList&, int blockGap, SpeedUnit, ChartScopePeriod,
-                                            int rightColumnWidth, ScopeStatsColumn* rightColumn)>
+    std::function<ChartProgressSectionView*(const ChartEntryList&, const ChartProgressSectionView::OwnerSeries&,
+                                            int blockGap, SpeedUnit, ChartScopePeriod, int rightColumnWidth,
+                                            ScopeStatsColumn* rightColumn, const ChartProgressSectionOptions&)>
         chart;
     std::function<LearnProgressTilesColumn*(const ChartScopeStats&, ChartScopePeriod, int blockGap, SpeedUnit)>
         tilesColumn;

@@ -33,9 +33,10 @@ constexpr int kChartPaddingBelow = 8;
 PracticeStatsTabFactories withDefaults(PracticeStatsTabFactories f)
 {
     if (!f.chart)
-        f.chart = [](const ChartEntryList& entries, int gap, SpeedUnit unit, ChartScopePeriod period, int width,
-                     ScopeStatsColumn* column) {
-            return new ChartProgressSectionView(entries, gap, unit, period, width, column);
+        f.chart = [](const ChartEntryList& entries, const ChartProgressSectionView::OwnerSeries& series, int gap,
+                     SpeedUnit unit, ChartScopePeriod period, int width, ScopeStatsColumn* column,
+                     const ChartProgressSectionOptions& options) {
+            return new ChartProgressSectionView(entries, series, gap, unit, period, width, column, options);
         };
     if (!f.heatmapHeader)
         f.heatmapHeader = [] { return new HeatmapSectionHeader; };
@@ -116,10 +117,14 @@ PracticeStatsTab::PracticeStatsTab(ProfileViewModel& viewModel, SessionStore& se
         if (bests_)
             bests_->setPersonalBests(viewModel_.practice().personalBests());
     });
-    connect(&practice, &PracticeStatsTabViewModel::practiceChartEntriesChanged, this, [this] {
+    // The model announces its series before the entries; the section takes
+    // both each time.
+    const auto handOnChart = [this] {
         if (chart_)
-            chart_->setChartEntries(viewModel_.practice().practiceChartEntries());
-    });
+            chart_->setEntries(viewModel_.practice().practiceChartEntries(), viewModel_.practice().practiceChartData());
+    };
+    connect(&practice, &PracticeStatsTabViewModel::practiceChartDataChanged, this, handOnChart);
+    connect(&practice, &PracticeStatsTabViewModel::practiceChartEntriesChanged, this, handOnChart);
     connect(&viewModel_, &ProfileViewModel::practiceChartPeriodChanged, this, [this] {
         if (chart_)
             chart_->setPeriod(viewModel_.practiceChartPeriod());
@@ -221,8 +226,9 @@ void PracticeStatsTab::buildSections()
     shell_->addSection(overview_);
 
     bests_ = new PersonalBestsColumn(practice.personalBests(), kBlockGap, speedUnit_, practiceAccentColor());
-    chart_ = factories_.chart(practice.practiceChartEntries(), kBlockGap, speedUnit_, viewModel_.practiceChartPeriod(),
-                              kRightColumnWidth, bests_);
+    chart_ = factories_.chart(practice.practiceChartEntries(), practice.practiceChartData(), kBlockGap, speedUnit_,
+                              viewModel_.practiceChartPeriod(), kRightColumnWidth, bests_,
+                              {&viewModel_.clock(), [vm = &viewModel_] { return vm->calendar(); }});
     connect(chart_, &ChartProgressSectionView::periodPicked, this,
             [this](ChartScopePeriod picked) { viewModel_.setPracticeChartPeriod(picked); });
     auto* chartBlock = new QWidget;

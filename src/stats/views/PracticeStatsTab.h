@@ -4,6 +4,7 @@
 #include "model/WordSet.h"
 #include "settings/SpeedUnit.h"
 #include "stats/ChartScopeStats.h"
+#include "stats/views/ChartProgressSectionView.h"
 #include "stats/models/ProfileChartData.h"
 #include "stats/models/StatsVocabulary.h"
 #include "stats/views/OnViewSession.h"
@@ -19,7 +20,6 @@
 namespace tavlo {
 
 class CardInfoButton;
-class ChartProgressSectionView;
 class HeatmapSectionHeader;
 class PersonalBestsColumn;
 class PracticeDetailPanelView;
@@ -36,8 +36,9 @@ class WordSetLibraryListView;
 // How the Practice tab makes the sections other views own; each empty one
 // makes the real view. Tests pass their own.
 struct PracticeStatsTabFactories {
-    std::function<ChartProgressSectionView*(const ChartEntryList&, int blockGap, SpeedUnit, ChartScopePeriod,
-                                            int rightColumnWidth, ScopeStatsColumn* rightColumn)>
+    std::function<ChartProgressSectionView*(const ChartEntryList&, const ChartProgressSectionView::OwnerSeries&,
+                                            int blockGap, SpeedUnit, ChartScopePeriod, int rightColumnWidth,
+                                            ScopeStatsColumn* rightColumn, const ChartProgressSectionOptions&)>
         chart;
     std::function<HeatmapSectionHeader*()> heatmapHeader;
     std::function<WordSetLibraryListView*(PracticeStatsTabViewModel&, const QList<WordSet>& catalog, SpeedUnit,

@@ -13,9 +13,6 @@
 namespace tavlo {
 namespace {
 
-constexpr qreal kPadX = 5;
-constexpr qreal kPadY = 2;
-
 }  // namespace
 
 SessionKeyChip::SessionKeyChip(QString letter, QColor borderColor, QColor labelColor, qreal fontSize,
@@ -50,6 +47,20 @@ QFont fontFor(const QString& letter, qreal fontSize)
     return UiFont::monospaced(static_cast<int>(std::lround(size)), QFont::DemiBold);
 }
 
+struct ChipPadding {
+    qreal side;
+    qreal top;
+    qreal bottom;
+};
+
+// The space word is set smaller, so it gets more room at the sides and on
+// top: the chip then stands as tall as a letter's.
+ChipPadding paddingFor(const QString& letter, qreal fontSize)
+{
+    const bool word = isSpaceWord(letter);
+    return {(fontSize - 11) * 0.5 + (word ? 9 : 7), word ? 5.0 : 3.0, 3};
+}
+
 }  // namespace
 
 bool SessionKeyChip::showsSpaceWord() const
@@ -80,19 +91,27 @@ QSize SessionKeyChip::sizeHint() const
 QSize SessionKeyChip::sizeFor(const QString& letter, qreal fontSize)
 {
     const QFontMetricsF fm(fontFor(letter, fontSize));
-    const qreal height = std::ceil(fm.height() + 2 * kPadY);
-    const qreal width = std::max(height, std::ceil(fm.horizontalAdvance(textFor(letter)) + 2 * kPadX));
-    return QSize(static_cast<int>(width), static_cast<int>(height));
+    const ChipPadding pad = paddingFor(letter, fontSize);
+    return QSize(static_cast<int>(std::ceil(fm.horizontalAdvance(textFor(letter)) + 2 * pad.side)),
+                 static_cast<int>(std::ceil(fm.height() + pad.top + pad.bottom)));
 }
 
 void SessionKeyChip::paint(QPainter& painter, const QRectF& rect, const QString& letter, const QColor& borderColor,
                            const QColor& labelColor, qreal fontSize, qreal cornerRadius, qreal strokeWidth)
 {
+    const ChipPadding pad = paddingFor(letter, fontSize);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(kit::colors().keyBackground);
+    painter.drawRoundedRect(rect, cornerRadius, cornerRadius);
     CrispLine::insideBorder(painter, rect, cornerRadius, strokeWidth, borderColor);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setFont(fontFor(letter, fontSize));
     painter.setPen(isSpaceWord(letter) ? kit::withAlpha(labelColor, 0.85) : labelColor);
-    painter.drawText(rect, Qt::AlignCenter, textFor(letter));
+    // Never elided: a chip is as wide as its label needs.
+    painter.drawText(rect.adjusted(0, pad.top, 0, -pad.bottom), Qt::AlignCenter | Qt::TextDontClip, textFor(letter));
+    painter.restore();
 }
 
 void SessionKeyChip::paintEvent(QPaintEvent*)

@@ -1,6 +1,7 @@
 #include "stats/views/SessionKeyChipWithCount.h"
 
 #include "stats/views/SessionKeyChip.h"
+#include "stats/views/SessionTableCells.h"
 #include "ui/kit/KitStyle.h"
 #include "ui/kit/UiFont.h"
 
@@ -12,9 +13,6 @@
 namespace tavlo {
 namespace {
 
-constexpr qreal kFontSize = 11;
-constexpr qreal kRadius = 5;
-constexpr qreal kStroke = 0.5;
 constexpr qreal kSpacing = 3;
 
 QFont countFont()
@@ -38,7 +36,7 @@ QString SessionKeyChipWithCount::countText(qint64 count)
 
 QSize SessionKeyChipWithCount::sizeFor(const QString& letter, qint64 count)
 {
-    const QSize chip = SessionKeyChip::sizeFor(letter, kFontSize);
+    const QSize chip = SessionKeyChip::sizeFor(letter, historyChipLook(HistoryChipPreset::counted).fontSize);
     const QString text = countText(count);
     if (text.isEmpty())
         return chip;
@@ -51,14 +49,12 @@ void SessionKeyChipWithCount::paint(QPainter& painter, QPointF topLeft, const QS
 {
     const ThemeColors palette = kit::colors();
     const QSize whole = sizeFor(letter, count);
-    const QSize chip = SessionKeyChip::sizeFor(letter, kFontSize);
+    const HistoryChipLook look = historyChipLook(HistoryChipPreset::counted);
+    const QSize chip = SessionKeyChip::sizeFor(letter, look.fontSize);
     const QRectF chipRect(QPointF(topLeft.x(), topLeft.y() + (whole.height() - chip.height()) / 2.0), chip);
     painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(palette.keyBackground);
-    painter.drawRoundedRect(chipRect, kRadius, kRadius);
-    SessionKeyChip::paint(painter, chipRect, letter, palette.keyBorder, palette.keyLabel, kFontSize, kRadius, kStroke);
+    SessionKeyChip::paint(painter, chipRect, letter, palette.keyBorder, palette.keyLabel, look.fontSize, look.cornerRadius,
+                          look.strokeWidth);
     const QString text = countText(count);
     if (!text.isEmpty()) {
         painter.setFont(countFont());

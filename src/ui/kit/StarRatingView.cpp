@@ -245,34 +245,52 @@ QString StarRatingView::accessibleText() const
     return accessibleLabel(stars_);
 }
 
+QSize StarRatingView::sizeFor(qreal size, qreal spacing)
+{
+    const qreal margin = size * (SymbolIcons::kMargin - 1) / 2;
+    return QSize(static_cast<int>(std::ceil(5 * size + 4 * spacing + 2 * margin)),
+                 static_cast<int>(std::ceil(size * SymbolIcons::kMargin)));
+}
+
 QSize StarRatingView::sizeHint() const
 {
-    const qreal margin = size_ * (SymbolIcons::kMargin - 1) / 2;
-    return QSize(static_cast<int>(std::ceil(5 * size_ + 4 * spacing_ + 2 * margin)),
-                 static_cast<int>(std::ceil(size_ * SymbolIcons::kMargin)));
+    return sizeFor(size_, spacing_);
+}
+
+void StarRatingView::paint(QPainter& painter, QPointF topLeft, double stars, qreal size, qreal spacing,
+                           double emptyOpacity, QColor emptyColor, const std::array<double, 5>& scales)
+{
+    const QColor lit = starColor(stars);
+    const QColor empty = kit::withAlpha(emptyColor.isValid() ? emptyColor : kit::colors().starDim, emptyOpacity);
+    const qreal margin = size * (SymbolIcons::kMargin - 1) / 2;
+    const qreal centreY = topLeft.y() + sizeFor(size, spacing).height() / 2.0;
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    for (int i = 1; i <= 5; ++i) {
+        const double s = scales[static_cast<size_t>(i - 1)];
+        if (s <= 0)
+            continue;
+        const QPointF centre(topLeft.x() + margin + (i - 1) * (size + spacing) + size / 2, centreY);
+        painter.save();
+        painter.translate(centre);
+        painter.scale(s, s);
+        SymbolIcons::draw(painter, QPointF(0, 0), symbolName(stars, i), size, SymbolWeight::regular,
+                          stars >= i - 0.5 ? lit : empty);
+        painter.restore();
+    }
+    painter.restore();
 }
 
 void StarRatingView::paintEvent(QPaintEvent*)
 {
-    const ThemeColors colors = kit::colors();
-    const QColor lit = starColor(stars_);
-    const QColor empty = kit::withAlpha(emptyColor_.isValid() ? emptyColor_ : colors.starDim, emptyOpacity_);
+    std::array<double, 5> scales{};
+    for (int i = 1; i <= 5; ++i)
+        scales[static_cast<size_t>(i - 1)] = scale(i);
     // A view larger than its row (room for the pulse) keeps the row centred.
-    const qreal margin = size_ * (SymbolIcons::kMargin - 1) / 2 + std::max(0.0, (width() - sizeHint().width()) / 2.0);
+    const QSize natural = sizeHint();
+    const QPointF topLeft(std::max(0.0, (width() - natural.width()) / 2.0), (height() - natural.height()) / 2.0);
     QPainter painter(this);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    for (int i = 1; i <= 5; ++i) {
-        const double s = scale(i);
-        if (s <= 0)
-            continue;
-        const QString name = symbolName(stars_, i);
-        const QPointF centre(margin + (i - 1) * (size_ + spacing_) + size_ / 2, height() / 2.0);
-        painter.save();
-        painter.translate(centre);
-        painter.scale(s, s);
-        SymbolIcons::draw(painter, QPointF(0, 0), name, size_, SymbolWeight::regular, stars_ >= i - 0.5 ? lit : empty);
-        painter.restore();
-    }
+    paint(painter, topLeft, stars_, size_, spacing_, emptyOpacity_, emptyColor_, scales);
     keepRepainting();
 }
 

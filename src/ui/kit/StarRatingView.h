@@ -7,10 +7,13 @@
 #include <QColor>
 #include <QTimer>
 #include <QWidget>
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+
+class QPainter;
 
 namespace tavlo {
 
@@ -56,6 +59,13 @@ public:
     // The symbol of star i for a rating: "star.fill" at stars ≥ i,
     // "star.leadinghalf.filled" from i − 0.5, else "star".
     static QString symbolName(double stars, int star);
+    // The rating drawn without a widget (history rows): the box of sizeFor
+    // with its top-left corner at `topLeft`; star i drawn at scales[i − 1].
+    // Lit stars take the rating's colour, empty ones `emptyColor` at
+    // `emptyOpacity` (starDim of the theme when invalid).
+    static void paint(QPainter& painter, QPointF topLeft, double stars, qreal size, qreal spacing,
+                      double emptyOpacity, QColor emptyColor, const std::array<double, 5>& scales = {1, 1, 1, 1, 1});
+    static QSize sizeFor(qreal size, qreal spacing);
     // True while a spring of any star still moves.
     bool isMoving() const;
 

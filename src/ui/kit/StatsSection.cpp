@@ -37,6 +37,16 @@ QString StatsHeaderText::text() const
     return key_ ? key_->text() : text_;
 }
 
+void StatsHeaderText::setText(const QString& text)
+{
+    if (!key_ && text == text_)
+        return;
+    key_.reset();
+    text_ = text;
+    updateGeometry();
+    update();
+}
+
 QFont StatsHeaderText::font()
 {
     return UiFont::tracked(UiFont::system(11, QFont::DemiBold), 1);

@@ -19,6 +19,9 @@ public:
     StatsHeaderText(QString text, qreal opacity, QWidget* parent = nullptr);
 
     QString text() const;
+    // A text of the caller's (a format it fills anew, say at a change of
+    // language); the key, if any, is dropped.
+    void setText(const QString& text);
     qreal opacity() const { return opacity_; }
     static QFont font();
     // The scale it draws at in `width` (down to 0.85).
