@@ -199,6 +199,35 @@ void createHistoryQueryIndexesV12(Connection& c)
         "WHERE wordSetId = 'learn'"));
 }
 
+// The history table's pages and its filter menus, which the earlier indexes
+// left sorting or scanning every completed row of the profile:
+// - one index per sort column, newest (largest) first with the id after it,
+//   so a page reads its rows in order and nothing more; the filtered columns
+//   follow, so a filter is judged in the index before any row is read;
+// - the filter menus' distinct values, read by skipping from one value to
+//   the next (partial: completed rows only, as the menus' queries say it).
+void createHistoryPageIndexesV13(Connection& c)
+{
+    for (const char* column : {"date", "wpm", "accuracy", "consistency", "duration"}) {
+        const QLatin1String name(column);
+        const QString wpm = name == QLatin1String("wpm") ? QString() : QStringLiteral("\"wpm\", ");
+        c.execute(QStringLiteral("CREATE INDEX \"idx_sessions_page_%1\" ON \"sessions\"(\"profileId\", \"%1\" DESC, "
+                                 "\"id\", %2\"cancelled\", \"wordSetId\", \"language\", \"layoutId\", "
+                                 "\"targetDuration\", \"learnGroupIndex\")")
+                      .arg(name, wpm));
+    }
+    const QString completed = QStringLiteral(" WHERE wpm > 0 AND COALESCE(cancelled, 0) = 0");
+    c.execute(QStringLiteral("CREATE INDEX \"idx_sessions_menu_language\" ON \"sessions\"(\"profileId\", "
+                             "\"language\", \"layoutId\", \"wordSetId\")")
+              + completed);
+    c.execute(QStringLiteral("CREATE INDEX \"idx_sessions_menu_layout\" ON \"sessions\"(\"profileId\", "
+                             "\"layoutId\", \"wordSetId\")")
+              + completed);
+    c.execute(QStringLiteral("CREATE INDEX \"idx_sessions_menu_content\" ON \"sessions\"(\"profileId\", "
+                             "\"wordSetId\", \"learnGroupIndex\", \"language\")")
+              + completed);
+}
+
 // Every profile id found in the history gets a profile row named after itself.
 void fillProfilesFromHistory(Connection& c, const QDateTime& now)
 {
@@ -277,6 +306,7 @@ Migrator DatabaseManager::makeMigrator(const Clock& clock)
                     {{"id", "TEXT", "PRIMARY KEY"}, {"queued_at", "DOUBLE", "NOT NULL"}});
     });
     migrator.registerMigration(QStringLiteral("v12_history_query_indexes"), createHistoryQueryIndexesV12);
+    migrator.registerMigration(QStringLiteral("v13_history_page_indexes"), createHistoryPageIndexesV13);
     return migrator;
 }
 

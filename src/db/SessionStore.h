@@ -382,6 +382,19 @@ public:
                                                 std::optional<qint64> duration, const std::optional<QDateTime>& day,
                                                 bool ascending, SortColumn sortColumn, qint64 limit,
                                                 qint64 offset) const;
+    // The statement fetchFilteredSessions runs for `profile`, with its
+    // arguments: what a query plan is checked against.
+    struct PageStatement {
+        QString sql;
+        StatementArguments arguments;
+    };
+    static PageStatement filteredSessionsStatement(const QString& profile, std::optional<SessionModeFilter> mode,
+                                                   const std::optional<QString>& language,
+                                                   const std::optional<QString>& layoutId,
+                                                   const std::optional<QString>& lesson,
+                                                   std::optional<qint64> duration,
+                                                   const std::optional<QDateTime>& day, bool ascending,
+                                                   SortColumn sortColumn, qint64 limit, qint64 offset);
     // Own read: the sessions in [from, to), newest first, at most
     // statsRowLimit().
     // One row whose id is no UUID ends the fetch with its error.

@@ -23,6 +23,40 @@ const QString kSummarySelect = QStringLiteral(
 const QString kCompletedOfProfile =
     QStringLiteral("FROM sessions WHERE profileId = ? AND wpm > 0 AND COALESCE(cancelled, 0) = 0");
 
+// A history page: the same rows as kSummarySelect, read through the sort
+// column's page index (idx_sessions_page_*) in order, the filters judged in
+// that index, so a page reads its own rows and not every completed one.
+// Without the index named the planner takes a narrower one and sorts ties;
+// the "+x" terms keep the other indexes out of a day's page, which takes the
+// day's range of whichever index the planner finds best.
+const QString kPageColumns = QStringLiteral(
+    "SELECT id, date, duration, targetDuration, wpm, rawWpm, cpm,\n"
+    "       accuracy, consistency, correctChars, incorrectChars, extraChars, missedChars,\n"
+    "       language, layoutId, wordSetId, punctuation, numbers, capitals,\n"
+    "       learnGroupIndex, errorsByCharacter, errorsByCharacterHistory,\n"
+    "       correctByCharacter, drilledLetters, profileId\n"
+    "FROM sessions");
+const QString kPageCondition =
+    QStringLiteral(" WHERE profileId = ? AND +wpm > 0\nAND COALESCE(cancelled, 0) = 0");
+
+// The completed rows of the profile, as the menu indexes (partial on this
+// condition) are made: the profile is ?1.
+const QString kMenuCompleted =
+    QStringLiteral("FROM sessions WHERE profileId = ?1 AND wpm > 0 AND COALESCE(cancelled, 0) = 0");
+
+// The distinct values of `column` among the rows `condition` keeps, in
+// binary order, without NULL: each step seeks the next larger value through
+// an index that starts (profileId, column), so the read costs one seek per
+// value rather than a pass over every row.
+QString distinctBySkipping(const QString& column, const QString& condition)
+{
+    const QString next = QStringLiteral("SELECT MIN(") + column + QStringLiteral(") ") + kMenuCompleted + condition;
+    return QStringLiteral("WITH RECURSIVE seen(value) AS (SELECT (") + next + QStringLiteral(")\n"
+           "UNION ALL SELECT (") + next + QStringLiteral(" AND ") + column
+           + QStringLiteral(" > seen.value) FROM seen WHERE seen.value IS NOT NULL)\n"
+                            "SELECT value FROM seen WHERE value IS NOT NULL");
+}
+
 const QString kUnknownLesson = QStringLiteral("unknown");
 
 QString modeCondition(std::optional<SessionModeFilter> mode)
@@ -31,6 +65,15 @@ QString modeCondition(std::optional<SessionModeFilter> mode)
         return {};
     return *mode == SessionModeFilter::learn ? QStringLiteral(" AND wordSetId = 'learn'")
                                              : QStringLiteral(" AND wordSetId != 'learn'");
+}
+
+// The same condition for a page, kept off every index.
+QString pageModeCondition(std::optional<SessionModeFilter> mode)
+{
+    if (!mode)
+        return {};
+    return *mode == SessionModeFilter::learn ? QStringLiteral(" AND +wordSetId = 'learn'")
+                                             : QStringLiteral(" AND +wordSetId != 'learn'");
 }
 
 // A fixed literal per case: nothing from outside ever reaches the ORDER BY.
@@ -81,32 +124,46 @@ QList<SessionSummary> SessionStore::fetchFilteredSessions(Connection& db, std::o
                                                           const std::optional<QDateTime>& day, bool ascending,
                                                           SortColumn sortColumn, qint64 limit, qint64 offset) const
 {
-    QString sql = kSummarySelect;
-    StatementArguments arguments{transactionProfileId()};
-    sql += modeCondition(mode);
+    const PageStatement page = filteredSessionsStatement(transactionProfileId(), mode, language, layoutId, lesson,
+                                                         duration, day, ascending, sortColumn, limit, offset);
+    return readSummaries(db, page.sql, page.arguments);
+}
+
+SessionStore::PageStatement SessionStore::filteredSessionsStatement(
+    const QString& profile, std::optional<SessionModeFilter> mode, const std::optional<QString>& language,
+    const std::optional<QString>& layoutId, const std::optional<QString>& lesson, std::optional<qint64> duration,
+    const std::optional<QDateTime>& day, bool ascending, SortColumn sortColumn, qint64 limit, qint64 offset)
+{
+    // A fixed literal per column, as in the ORDER BY below.
+    QString sql = kPageColumns;
+    if (!day || sortColumn == SortColumn::date)
+        sql += QStringLiteral(" INDEXED BY idx_sessions_page_") + sortColumnName(sortColumn);
+    sql += kPageCondition;
+    StatementArguments arguments{profile};
+    sql += pageModeCondition(mode);
     if (language) {
-        sql += QStringLiteral(" AND language = ?");
+        sql += QStringLiteral(" AND +language = ?");
         arguments.emplace_back(*language);
     }
     if (layoutId) {
-        sql += QStringLiteral(" AND layoutId = ?");
+        sql += QStringLiteral(" AND +layoutId = ?");
         arguments.emplace_back(*layoutId);
     }
     if (lesson) {
         if (mode && *mode == SessionModeFilter::learn) {
             if (*lesson == kUnknownLesson) {
-                sql += QStringLiteral(" AND learnGroupIndex IS NULL");
+                sql += QStringLiteral(" AND +learnGroupIndex IS NULL");
             } else if (const auto index = parseDecimalInteger(*lesson)) {
-                sql += QStringLiteral(" AND learnGroupIndex = ?");
+                sql += QStringLiteral(" AND +learnGroupIndex = ?");
                 arguments.emplace_back(*index);
             }
         } else {
-            sql += QStringLiteral(" AND wordSetId = ?");
+            sql += QStringLiteral(" AND +wordSetId = ?");
             arguments.emplace_back(*lesson);
         }
     }
     if (duration) {
-        sql += QStringLiteral(" AND targetDuration = ?");
+        sql += QStringLiteral(" AND +targetDuration = ?");
         arguments.emplace_back(*duration);
     }
     if (day) {
@@ -122,7 +179,7 @@ QList<SessionSummary> SessionStore::fetchFilteredSessions(Connection& db, std::o
     sql += QStringLiteral(" LIMIT ? OFFSET ?");
     arguments.emplace_back(limit);
     arguments.emplace_back(offset);
-    return readSummaries(db, sql, arguments);
+    return {sql, std::move(arguments)};
 }
 
 QList<SessionSummary> SessionStore::fetchSummaries(const QDateTime& from, const QDateTime& to) const
@@ -201,60 +258,54 @@ QList<SessionStore::LearnRebuildSession> SessionStore::fetchLearnRebuildSessions
 
 QStringList SessionStore::distinctLanguages(Connection& db, std::optional<SessionModeFilter> mode) const
 {
-    QStringList languages;
-    for (const Row& row : db.fetchAll(QStringLiteral("SELECT DISTINCT language ") + kCompletedOfProfile
-                                          + modeCondition(mode) + QStringLiteral(" ORDER BY language"),
-                                      {transactionProfileId()}))
-        languages.append(row.text(QStringLiteral("language")));
-    return languages;
+    // Through idx_sessions_menu_language.
+    return db.fetchTexts(distinctBySkipping(QStringLiteral("language"), modeCondition(mode)),
+                         {transactionProfileId()});
 }
 
 QStringList SessionStore::distinctLayoutIds(Connection& db, std::optional<SessionModeFilter> mode,
                                             const std::optional<QString>& language) const
 {
-    QString sql = QStringLiteral("SELECT DISTINCT layoutId ") + kCompletedOfProfile + modeCondition(mode);
+    // With a language through idx_sessions_menu_language, else through
+    // idx_sessions_menu_layout.
     StatementArguments arguments{transactionProfileId()};
+    QString condition = modeCondition(mode);
     if (language) {
-        sql += QStringLiteral(" AND language = ?");
+        condition += QStringLiteral(" AND language = ?2");
         arguments.emplace_back(*language);
     }
-    QStringList layouts;
-    for (const Row& row : db.fetchAll(sql + QStringLiteral(" ORDER BY layoutId"), arguments))
-        layouts.append(row.text(QStringLiteral("layoutId")));
-    return layouts;
+    return db.fetchTexts(distinctBySkipping(QStringLiteral("layoutId"), condition), arguments);
 }
 
 QStringList SessionStore::distinctContentIds(Connection& db, std::optional<SessionModeFilter> mode,
                                              const std::optional<QString>& language) const
 {
+    // Through idx_sessions_menu_content: the word sets, or the learn rows'
+    // stages.
     const bool learn = mode && *mode == SessionModeFilter::learn;
     const QString column = learn ? QStringLiteral("learnGroupIndex") : QStringLiteral("wordSetId");
-    QString sql = QStringLiteral("SELECT DISTINCT ") + column + QLatin1Char(' ') + kCompletedOfProfile
-                  + (learn ? QStringLiteral(" AND wordSetId = 'learn'") : QStringLiteral(" AND wordSetId != 'learn'"));
     StatementArguments arguments{transactionProfileId()};
+    QString condition = learn ? QStringLiteral(" AND wordSetId = 'learn'") : QStringLiteral(" AND wordSetId != 'learn'");
     if (language) {
-        sql += QStringLiteral(" AND language = ?");
+        condition += QStringLiteral(" AND language = ?2");
         arguments.emplace_back(*language);
     }
-    const std::vector<Row> rows = db.fetchAll(sql + QStringLiteral(" ORDER BY ") + column, arguments);
-
-    QStringList values;
-    if (!learn) {
-        for (const Row& row : rows)
-            values.append(row.text(column));
+    const QStringList values = db.fetchTexts(distinctBySkipping(column, condition), arguments);
+    if (!learn)
         return values;
+    QStringList stages;
+    for (const QString& value : values) {
+        if (const auto index = parseDecimalInteger(value))
+            stages.append(QString::number(*index));
     }
-    // SQLite sorts NULL first; the filter lists it last.
-    bool hasUnknown = false;
-    for (const Row& row : rows) {
-        if (const auto index = row.optionalInteger(column))
-            values.append(QString::number(*index));
-        else
-            hasUnknown = true;
-    }
-    if (hasUnknown)
-        values.append(kUnknownLesson);
-    return values;
+    // A learn row without a stage is listed last.
+    const std::optional<SqlValue> unknown =
+        db.fetchValue(QStringLiteral("SELECT EXISTS(SELECT 1 ") + kMenuCompleted + condition
+                          + QStringLiteral(" AND learnGroupIndex IS NULL)"),
+                      arguments);
+    if (unknown && unknown->toText() == QLatin1String("1"))
+        stages.append(kUnknownLesson);
+    return stages;
 }
 
 }  // namespace tavlo

@@ -383,7 +383,8 @@ TEST(LegacyImportRealDatabase, AnImportWaitsForTheLaunchThatOpensTheRealFile)
         SCOPED_TRACE(c.name);
         ImportHome h;
         DbFixture f;
-        const QList<SessionResult> results = {resultAt(kMorning, 40), resultAt(kMorning.addSecs(60), 50)};
+        const QDateTime morning(QDate(2024, 3, 2), QTime(1, 0), Qt::UTC);
+        const QList<SessionResult> results = {resultAt(morning, 40), resultAt(morning.addSecs(60), 50)};
         for (const SessionResult& r : results)
             putFile(h.sessions, DatabaseUuid::toStored(r.id) + QStringLiteral(".tvl"), sealedSession(r));
         const QStringList files = entries(h.sessions);

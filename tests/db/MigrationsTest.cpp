@@ -17,7 +17,7 @@ const QStringList kIdentifiers = {
     QStringLiteral("v6_errors_by_character_history"), QStringLiteral("v7_session_tombstones"),
     QStringLiteral("v8_session_fact_stamp"), QStringLiteral("v9_profiles"),
     QStringLiteral("v10_profiles_fk"),       QStringLiteral("v11_pending_cloud_deletions"),
-    QStringLiteral("v12_history_query_indexes"),
+    QStringLiteral("v12_history_query_indexes"), QStringLiteral("v13_history_page_indexes"),
 };
 
 QStringList texts(DatabaseWriter& db, const QString& sql)
@@ -86,6 +86,19 @@ TEST(Migrations, NewDatabaseGetsTheWholeSchemaAndNoSnapshot)
                   QStringLiteral("idx_sessions_learn_best sessions(profileId,language,layoutId,learnGroupIndex,wpm,"
                                  "wordSetId,cancelled,accuracy,incorrectChars,date)"),
                   QStringLiteral("idx_sessions_learn_group sessions(profileId,wordSetId,language,layoutId,learnGroupIndex)"),
+                  QStringLiteral("idx_sessions_menu_content sessions(profileId,wordSetId,learnGroupIndex,language)"),
+                  QStringLiteral("idx_sessions_menu_language sessions(profileId,language,layoutId,wordSetId)"),
+                  QStringLiteral("idx_sessions_menu_layout sessions(profileId,layoutId,wordSetId)"),
+                  QStringLiteral("idx_sessions_page_accuracy sessions(profileId,accuracy,id,wpm,cancelled,wordSetId,"
+                                 "language,layoutId,targetDuration,learnGroupIndex)"),
+                  QStringLiteral("idx_sessions_page_consistency sessions(profileId,consistency,id,wpm,cancelled,"
+                                 "wordSetId,language,layoutId,targetDuration,learnGroupIndex)"),
+                  QStringLiteral("idx_sessions_page_date sessions(profileId,date,id,wpm,cancelled,wordSetId,language,"
+                                 "layoutId,targetDuration,learnGroupIndex)"),
+                  QStringLiteral("idx_sessions_page_duration sessions(profileId,duration,id,wpm,cancelled,wordSetId,"
+                                 "language,layoutId,targetDuration,learnGroupIndex)"),
+                  QStringLiteral("idx_sessions_page_wpm sessions(profileId,wpm,id,cancelled,wordSetId,language,"
+                                 "layoutId,targetDuration,learnGroupIndex)"),
                   QStringLiteral("idx_sessions_practice_best sessions(profileId,wordSetId,language,layoutId,targetDuration,"
                                  "date,wpm,cancelled,accuracy,incorrectChars,correctChars,id)"),
                   QStringLiteral("idx_sessions_practice_pb sessions(profileId,wordSetId,language,layoutId,targetDuration,wpm)"),
