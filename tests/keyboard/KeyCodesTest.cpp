@@ -27,7 +27,7 @@ QStringList ids(const QList<KeyDefinition>& stack)
 
 TEST(KeyCodesForTexts, TextsGiveTheirKeysAndTheModifiersTheyNeed)
 {
-    // a/A/å/Å, 1/!/¡/⁄, g/G/©, and "@" both shifted (2) and with Option (L).
+    // a/A/å/Å, 1/!/¡/⁄, g/G/©, and "@" both shifted (2) and with AltGr (L).
     const KeyboardLayoutDefinition layout(
         QStringLiteral("t"), QStringLiteral("t"), PhysicalLayout::ansi, {},
         {{0, {"a", "A", "å", "Å"}}, {18, {"1", "!", "¡", "⁄"}}, {5, {"g", "G", "©", ""}},
@@ -41,8 +41,8 @@ TEST(KeyCodesForTexts, TextsGiveTheirKeysAndTheModifiersTheyNeed)
         {"plain letter", {"a"}, {0}},
         {"capital needs Shift", {"A"}, {0, 56, 60}},
         {"shifted symbol", {"!"}, {18, 56, 60}},
-        {"Option only", {"©"}, {5, 58, 61}},
-        {"Option and Shift", {"Å"}, {0, 56, 60, 58, 61}},
+        {"third level asks for AltGr alone", {"©"}, {5, 61}},
+        {"fourth level asks for Shift and AltGr", {"Å"}, {0, 56, 60, 61}},
         // Reached two ways: neither modifier is singled out.
         {"shifted here, Option there", {"@"}, {19, 37}},
         {"one plain text keeps Shift off for it alone", {"a", "G"}, {0, 5, 56, 60}},

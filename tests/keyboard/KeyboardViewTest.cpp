@@ -221,7 +221,9 @@ TEST_F(ScaledKeyboard, TheBandBelowTheFrameIsDrawnAndAnswers)
     EXPECT_EQ(c.preferredHeight(), 432 + 72);
     // The space bar's middle lies below the keyboard's own frame.
     const QRectF space = placedKey(view->keyboardGeometry(), kSpace).rect;
-    const QPointF centre = view->designTransform().map(space.center());
+    // Between the resting thumbs, which lie over the rest of the bar.
+    const QPointF centre =
+        view->designTransform().map(QPointF(space.left() + space.width() * 0.7, space.center().y()));
     ASSERT_GT(centre.y(), view->height());
     const QImage shot = c.grab().toImage();
     ASSERT_GT(shot.height(), centre.y());
