@@ -3,6 +3,7 @@
 // widths, the table's height and the relayout), when one row is deleted,
 // and painting the rows of a 1150 × 680 window. Targets: 8 ms or less each
 // at 10,000 rows in the Release build.
+#include "OffscreenWidgetsMain.h"
 #include "model/SessionSummary.h"
 #include "settings/ThemeManager.h"
 #include "stats/views/SessionHistoryModel.h"
@@ -121,11 +122,5 @@ BENCHMARK(BM_PaintWindowOfRows)->Arg(0)->Arg(1000)->Arg(10000)->Unit(benchmark::
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::benchmark::Initialize(&argc, argv);
-    ::benchmark::RunSpecifiedBenchmarks();
-    ::benchmark::Shutdown();
-    return 0;
+    return tavlo::bench::runWidgetBenchmarks(argc, argv);
 }

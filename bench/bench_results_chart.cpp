@@ -2,6 +2,7 @@
 // 900 × 198, offscreen: drawn cold (the base drawing made afresh, as after
 // a new result or a theme change), and one hover move over the cached base
 // (the card's values, its placement and the marker's repaint).
+#include "OffscreenWidgetsMain.h"
 #include "platform/Clock.h"
 #include "platform/Scheduler.h"
 #include "settings/ThemeManager.h"
@@ -88,11 +89,5 @@ BENCHMARK(BM_HoverMoveOverCachedBase)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::benchmark::Initialize(&argc, argv);
-    ::benchmark::RunSpecifiedBenchmarks();
-    ::benchmark::Shutdown();
-    return 0;
+    return tavlo::bench::runWidgetBenchmarks(argc, argv);
 }
