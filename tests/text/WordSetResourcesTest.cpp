@@ -184,8 +184,10 @@ TEST_F(WordSetFilters, NoSetHoldsAWordItsLanguageLeavesOut)
                 spelled.insert(word.toString());
         }
         QSet<QString> rude;
-        for (const QJsonValue& hash : unfit.value(QStringLiteral("rude")).toArray())
-            rude.insert(hash.toString());
+        for (const char* list : {"rude", "unspelled"}) {
+            for (const QJsonValue& hash : unfit.value(QLatin1String(list)).toArray())
+                rude.insert(hash.toString());
+        }
         for (const QString& word : set.words) {
             const QString lower = text::nfc(word.toLower());
             EXPECT_FALSE(spelled.contains(lower)) << word.toStdString();

@@ -96,17 +96,18 @@ function sourceWords(packageDir, fileName, code) {
 }
 
 // The reviewed words a language's sets leave out (unfit-words.json): rude
-// ones by the first 16 hex digits of the SHA-256 of their lower-case form,
-// so the file does not spell them; names and non-words as they are.
+// and unspelled ones by the first 16 hex digits of the SHA-256 of their
+// lower-case form, so the file does not spell them; names and non-words as
+// they are.
 function unfitTest(unfit, code) {
   const entry = unfit.languages[code];
   if (!entry) throw new Error(`unfit-words.json has no entry for ${code}`);
-  const rude = new Set(entry.rude);
+  const hashed = new Set([...entry.rude, ...(entry.unspelled ?? [])]);
   const spelled = new Set([...entry.names, ...entry.notWords]);
   const digest = (word) => createHash('sha256').update(word, 'utf8').digest('hex').slice(0, 16);
   return (word) => {
     const key = lower(word, code);
-    return spelled.has(key) || rude.has(digest(key));
+    return spelled.has(key) || hashed.has(digest(key));
   };
 }
 
