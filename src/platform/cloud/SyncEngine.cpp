@@ -4,6 +4,7 @@
 #include "platform/Log.h"
 #include "platform/cloud/Futures.h"
 
+#include <QFile>
 #include <QPromise>
 
 TAVLO_LOGGING_CATEGORY(lcSyncEngine, "com.tavlo.SyncEngine")
@@ -30,11 +31,33 @@ struct SyncEngine::Operation {
     QSet<PendingRecordZoneChange> offered;
     // The version of each change of the batch in flight.
     QHash<PendingRecordZoneChange, quint64> sentVersions;
+
+    // Fetching: the scope the delegate chose, the zones to fetch, the
+    // database token to keep once every zone is applied.
+    Scope fetchScope;
+    QList<ZoneID> zones;
+    std::optional<QByteArray> newDatabaseToken;
+    bool everyZoneApplied = true;
+    bool databaseTokenRetried = false;
+    QSet<ZoneID> zoneTokenRetried;
+    // This device's own changes of the zone being fetched, recorded before
+    // its fetch began: forgotten once the fetch has applied every page.
+    QSet<RecordID> ownBeforeZone;
 };
 
 namespace {
 
 CloudError cancelledError() { return CloudError::make(CloudError::operationCancelled); }
+
+void removeAssetFiles(const QList<Record>& records)
+{
+    for (const Record& record : records) {
+        for (const auto& field : record.fields()) {
+            if (const auto* asset = std::get_if<Asset>(&field.second))
+                QFile::remove(asset->localPath);
+        }
+    }
+}
 
 // The result of a finished future, or the cancellation a dropped promise means.
 template <class T>
@@ -93,6 +116,14 @@ QFuture<std::optional<CloudError>> SyncEngine::sendChanges(const SendChangesOpti
     return enqueue(operation);
 }
 
+QFuture<std::optional<CloudError>> SyncEngine::fetchChanges(const FetchChangesOptions& options)
+{
+    auto operation = std::make_shared<Operation>();
+    operation->kind = Operation::Kind::fetch;
+    operation->fetchOptions = options;
+    return enqueue(operation);
+}
+
 QFuture<std::optional<CloudError>> SyncEngine::enqueue(OperationPtr operation)
 {
     operation->promise.start();
@@ -124,7 +155,7 @@ void SyncEngine::startNext()
     gate_.reset();
     switch (current_->kind) {
     case Operation::Kind::send: runSend(current_); break;
-    case Operation::Kind::fetch: complete(current_, CloudError::make(CloudError::invalidArguments)); break;
+    case Operation::Kind::fetch: runFetch(current_); break;
     }
 }
 
@@ -168,27 +199,29 @@ void SyncEngine::invalidate()
         complete(operation, cancelledError());
 }
 
-void SyncEngine::deliver(const OperationPtr& operation, Event event, std::function<void(bool)> next)
+void SyncEngine::deliver(const OperationPtr& operation, Event event, std::function<void(bool)> next,
+                         std::function<void()> cleanup)
 {
     if (!stillRunning(operation)) {
+        if (cleanup)
+            cleanup();
         complete(operation, cancelledError());
         return;
     }
     if (std::holds_alternative<StateUpdate>(event))
         stateDirty_ = false;
     QFuture<bool> handled = delegate_->handleEvent(event, *this);
-    // The handler may have invalidated the engine.
-    if (!stillRunning(operation)) {
-        complete(operation, cancelledError());
-        return;
-    }
-    whenFinished(handled, this, [this, operation, next = std::move(next)](const QFuture<bool>& future) {
-        if (!stillRunning(operation)) {
-            complete(operation, cancelledError());
-            return;
-        }
-        next(future.resultCount() > 0 ? future.result() : true);
-    });
+    whenFinished(handled, this,
+                 [this, operation, next = std::move(next), cleanup = std::move(cleanup)](const QFuture<bool>& future) {
+                     if (cleanup)
+                         cleanup();
+                     // The handler may have invalidated the engine.
+                     if (!stillRunning(operation)) {
+                         complete(operation, cancelledError());
+                         return;
+                     }
+                     next(future.resultCount() > 0 ? future.result() : true);
+                 });
 }
 
 void SyncEngine::onStateChanged()
@@ -220,6 +253,7 @@ void SyncEngine::scheduleStateUpdate()
 
 void SyncEngine::accountStep(const OperationPtr& operation, std::function<void()> next)
 {
+    // While signed out nothing but the account query is asked.
     whenFinished(database_->account(), this,
                  [this, operation, next = std::move(next)](const QFuture<CloudResult<AccountInfo>>& future) {
                      if (!stillRunning(operation)) {
@@ -231,11 +265,45 @@ void SyncEngine::accountStep(const OperationPtr& operation, std::function<void()
                          complete(operation, result.error);
                          return;
                      }
-                     if (auto unavailable = unavailableAccountError(result.value->status)) {
-                         complete(operation, unavailable);
+                     const AccountInfo& info = *result.value;
+                     const QString kept = state_.accountId();
+                     if (info.status == AccountStatus::available) {
+                         const QString current = info.accountId;
+                         if (state_.signedOut()) {
+                             qCInfo(lcSyncEngine) << "Account signed in";
+                             if (current != kept) {
+                                 state_.clearTokens();
+                                 state_.clearOwnChanges();
+                             }
+                             state_.setAccount(current, false);
+                             deliver(operation, AccountChange{AccountChange::Type::signIn, QString(), current},
+                                     [next](bool) { next(); });
+                             return;
+                         }
+                         if (!kept.isEmpty() && kept != current) {
+                             qCInfo(lcSyncEngine) << "Account switched";
+                             state_.clearTokens();
+                             state_.clearOwnChanges();
+                             state_.setAccount(current, false);
+                             deliver(operation, AccountChange{AccountChange::Type::switchAccounts, kept, current},
+                                     [next](bool) { next(); });
+                             return;
+                         }
+                         // A fresh engine adopts the account it finds, silently.
+                         state_.setAccount(current, false);
+                         next();
                          return;
                      }
-                     next();
+                     if (info.status == AccountStatus::noAccount && !kept.isEmpty() && !state_.signedOut()) {
+                         qCInfo(lcSyncEngine) << "Account signed out";
+                         state_.setAccount(kept, true);
+                         deliver(operation, AccountChange{AccountChange::Type::signOut, kept, QString()},
+                                 [this, operation](bool) {
+                                     complete(operation, CloudError::make(CloudError::notAuthenticated));
+                                 });
+                         return;
+                     }
+                     complete(operation, unavailableAccountError(info.status));
                  });
 }
 
@@ -486,6 +554,180 @@ void SyncEngine::finishSend(const OperationPtr& operation)
 {
     deliver(operation, StateUpdate{state_.serialization()}, [this, operation](bool) {
         deliver(operation, DidSendChanges{}, [this, operation](bool) { complete(operation, operation->error); });
+    });
+}
+
+// --- Fetching
+
+void SyncEngine::runFetch(const OperationPtr& operation)
+{
+    accountStep(operation, [this, operation] {
+        const FetchChangesOptions options =
+            delegate_->nextFetchChangesOptions(FetchChangesContext{operation->fetchOptions}, *this);
+        if (!stillRunning(operation)) {
+            complete(operation, cancelledError());
+            return;
+        }
+        operation->fetchScope = options.scope;
+        deliver(operation, WillFetchChanges{}, [this, operation](bool) { fetchDatabase(operation); });
+    });
+}
+
+void SyncEngine::fetchDatabase(const OperationPtr& operation)
+{
+    whenFinished(
+        database_->fetchDatabaseChanges(state_.databaseToken()), this,
+        [this, operation](const QFuture<CloudResult<DatabaseChanges>>& future) {
+            if (!stillRunning(operation)) {
+                complete(operation, cancelledError());
+                return;
+            }
+            const CloudResult<DatabaseChanges> result = resultOf(future);
+            if (result.error) {
+                if (result.error->is(CloudError::changeTokenExpired) && !operation->databaseTokenRetried) {
+                    operation->databaseTokenRetried = true;
+                    state_.setDatabaseToken(std::nullopt);
+                    fetchDatabase(operation);
+                    return;
+                }
+                operation->error = result.error;
+                finishFetch(operation);
+                return;
+            }
+            FetchedDatabaseChanges event;
+            for (const DeletedZone& deleted : result.value->deletedZones) {
+                // A zone removed (and perhaps made again) restarts its change
+                // log: its old token would skip or repeat changes.
+                state_.resetZoneToken(deleted.zone);
+                if (operation->fetchScope.containsZone(deleted.zone))
+                    event.deletedZones.append(deleted);
+            }
+            for (const ZoneID& zone : result.value->modifiedZones) {
+                if (operation->fetchScope.containsZone(zone))
+                    event.modifiedZones.append(zone);
+            }
+            operation->zones = event.modifiedZones;
+            operation->newDatabaseToken = result.value->token;
+            deliver(operation, event, [this, operation](bool) { fetchZone(operation, 0); });
+        });
+}
+
+void SyncEngine::fetchZone(const OperationPtr& operation, qsizetype index)
+{
+    if (index >= operation->zones.size()) {
+        // The database token advances only when every zone was applied, so
+        // a zone whose page was refused is listed again next time.
+        if (operation->everyZoneApplied && operation->newDatabaseToken)
+            state_.setDatabaseToken(operation->newDatabaseToken);
+        finishFetch(operation);
+        return;
+    }
+    const ZoneID zone = operation->zones[index];
+    operation->ownBeforeZone.clear();
+    for (auto it = state_.ownSaves().cbegin(); it != state_.ownSaves().cend(); ++it) {
+        if (it.key().zone == zone)
+            operation->ownBeforeZone.insert(it.key());
+    }
+    for (const RecordID& id : state_.ownDeletes()) {
+        if (id.zone == zone)
+            operation->ownBeforeZone.insert(id);
+    }
+    deliver(operation, WillFetchRecordZoneChanges{zone}, [this, operation, index](bool) {
+        fetchZonePage(operation, index);
+    });
+}
+
+void SyncEngine::fetchZonePage(const OperationPtr& operation, qsizetype index)
+{
+    const ZoneID zone = operation->zones[index];
+    whenFinished(
+        database_->fetchZoneChanges(zone, state_.zoneToken(zone), kFetchPageSize), this,
+        [this, operation, index, zone](const QFuture<CloudResult<ZoneChanges>>& future) {
+            const CloudResult<ZoneChanges> result = resultOf(future);
+            if (!stillRunning(operation)) {
+                if (result.value)
+                    removeAssetFiles(result.value->modifications);
+                complete(operation, cancelledError());
+                return;
+            }
+            if (result.error) {
+                if (result.error->is(CloudError::changeTokenExpired) && !operation->zoneTokenRetried.contains(zone)) {
+                    // Once per operation: start the zone again from its beginning.
+                    operation->zoneTokenRetried.insert(zone);
+                    state_.resetZoneToken(zone);
+                    fetchZonePage(operation, index);
+                    return;
+                }
+                operation->error = result.error;
+                operation->everyZoneApplied = false;
+                deliver(operation, DidFetchRecordZoneChanges{zone, result.error},
+                        [this, operation](bool) { finishFetch(operation); });
+                return;
+            }
+            const ZoneChanges& page = *result.value;
+            // This device's own changes are not news to it.
+            FetchedRecordZoneChanges event{zone, {}, {}};
+            QList<Record> echoes;
+            for (const Record& record : page.modifications) {
+                if (state_.isOwnSave(record.id, record.changeTag))
+                    echoes.append(record);
+                else
+                    event.modifications.append(record);
+            }
+            removeAssetFiles(echoes);
+            for (const RecordDeletion& deletion : page.deletions) {
+                if (!state_.isOwnDelete(deletion.id))
+                    event.deletions.append(deletion);
+            }
+            const QByteArray token = page.token;
+            const bool moreComing = page.moreComing;
+            auto advance = [this, operation, index, zone, token, moreComing] {
+                state_.setZoneToken(zone, token);
+                deliver(operation, StateUpdate{state_.serialization()}, [this, operation, index, moreComing](bool) {
+                    if (moreComing)
+                        fetchZonePage(operation, index);
+                    else
+                        endZone(operation, index, std::nullopt, true);
+                });
+            };
+            if (event.modifications.isEmpty() && event.deletions.isEmpty()) {
+                advance();
+                return;
+            }
+            const QList<Record> delivered = event.modifications;
+            deliver(
+                operation, std::move(event),
+                [this, operation, index, advance](bool applied) {
+                    if (applied) {
+                        advance();
+                        return;
+                    }
+                    // Not stored: keep the old token, so the next fetch
+                    // delivers this page again; the other zones go on.
+                    CloudError refused = CloudError::make(CloudError::serverRejectedRequest,
+                                                          QStringLiteral("Fetched changes were not applied"));
+                    endZone(operation, index, refused, false);
+                },
+                [delivered] { removeAssetFiles(delivered); });
+        });
+}
+
+void SyncEngine::endZone(const OperationPtr& operation, qsizetype index, std::optional<CloudError> error,
+                         bool applied)
+{
+    const ZoneID zone = operation->zones[index];
+    if (applied)
+        state_.forgetOwnChanges(operation->ownBeforeZone);
+    else
+        operation->everyZoneApplied = false;
+    deliver(operation, DidFetchRecordZoneChanges{zone, error},
+            [this, operation, index](bool) { fetchZone(operation, index + 1); });
+}
+
+void SyncEngine::finishFetch(const OperationPtr& operation)
+{
+    deliver(operation, StateUpdate{state_.serialization()}, [this, operation](bool) {
+        deliver(operation, DidFetchChanges{}, [this, operation](bool) { complete(operation, operation->error); });
     });
 }
 

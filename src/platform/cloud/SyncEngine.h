@@ -112,6 +112,10 @@ public:
 
     // Sends the pending changes in scope. None is success.
     QFuture<std::optional<CloudError>> sendChanges(const SendChangesOptions& options = {});
+    // Fetches the changes of the zones the delegate's fetch options name. A
+    // zone's token advances page by page, only when the handler of the page
+    // answers true; this device's own changes are left out. None is success.
+    QFuture<std::optional<CloudError>> fetchChanges(const FetchChangesOptions& options = {});
 
     // Ends the engine for good.
     void invalidate();
@@ -127,7 +131,11 @@ private:
     void startNext();
     void complete(const OperationPtr& operation, std::optional<CloudError> error);
     bool stillRunning(const OperationPtr& operation) const;
-    void deliver(const OperationPtr& operation, Event event, std::function<void(bool)> next);
+    // Hands the event to the delegate and, once its handler has finished,
+    // calls `next` with its answer. `cleanup` runs once the handler is done
+    // (or at once when the event is not delivered), whatever happens next.
+    void deliver(const OperationPtr& operation, Event event, std::function<void(bool)> next,
+                 std::function<void()> cleanup = {});
     void onStateChanged();
     void scheduleStateUpdate();
     double now() const;
@@ -142,6 +150,13 @@ private:
                          std::function<void(ModifyRecordsResult, std::optional<CloudError>)> done);
     SentRecordZoneChanges applyItemRules(const OperationPtr& operation, const ModifyRecordsResult& result);
     void finishSend(const OperationPtr& operation);
+
+    void runFetch(const OperationPtr& operation);
+    void fetchDatabase(const OperationPtr& operation);
+    void fetchZone(const OperationPtr& operation, qsizetype index);
+    void fetchZonePage(const OperationPtr& operation, qsizetype index);
+    void endZone(const OperationPtr& operation, qsizetype index, std::optional<CloudError> error, bool applied);
+    void finishFetch(const OperationPtr& operation);
 
     std::shared_ptr<CloudDatabase> database_;
     SyncEngineDelegate* delegate_;
