@@ -36,6 +36,8 @@ struct TavloAppServices {
     std::function<BackgroundTask(QObject* owner)> presentHealth{};  // DatabaseLaunch::presentHealthWhenOpen
     std::function<void()> backupIfDue{};     // BackupService::shared().backupIfDue()
     std::function<void()> checkWhatsNew{};   // DefaultWhatsNewCoordinator::shared().checkForUpdateOnLaunch()
+    // Main-window-ready step.
+    std::function<void()> startCloudSync{};  // CloudSyncService::shared().startAtLaunch()
 };
 
 // The application object. Its constructor builds, in this order and before

@@ -72,6 +72,7 @@ TEST(AppStartup, StartupTasksRunOnEachAppearanceWithWhatsNewAfterSixTenths)
     };
     appear();
     EXPECT_EQ(ready, QStringList{"ready"});
+    EXPECT_EQ(fake.cloudSyncStarts, 1);
     // The incident check started; the backup is a task of its own.
     EXPECT_EQ(fake.steps.first(), QStringLiteral("health"));
     QCoreApplication::processEvents();
@@ -90,6 +91,7 @@ TEST(AppStartup, StartupTasksRunOnEachAppearanceWithWhatsNewAfterSixTenths)
     fake.scheduler.advance(0.6);
     EXPECT_EQ(fake.steps, (QStringList{"health", "backup", "whatsnew"}));
     EXPECT_EQ(ready, QStringList{"ready"});
+    EXPECT_EQ(fake.cloudSyncStarts, 1);  // once per launch, not per appearance
 }
 
 namespace {

@@ -36,4 +36,14 @@ QFuture<T> finishedFuture(T value)
     return future;
 }
 
+// A future without a value that has already finished.
+inline QFuture<void> finishedFuture()
+{
+    QPromise<void> promise;
+    QFuture<void> future = promise.future();
+    promise.start();
+    promise.finish();
+    return future;
+}
+
 }  // namespace tavlo::cloud
