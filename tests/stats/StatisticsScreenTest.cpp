@@ -183,6 +183,33 @@ TEST(StatisticsScreen, TheFirstAndTheLastSessionSwitchAtOnceTheFirstLoadFadesIn)
     test::runDeferredDeletes();
     EXPECT_TRUE(tab.isNull());
     EXPECT_EQ(f.tabs.calls.size(), 1);
+
+    // A reload that unloads the window model (another profile) blanks it.
+    f.model->allHistory().setTotalSessionCount(4);
+    QPointer<QWidget> shown = view.currentTab();
+    f.model->setIsLoaded(false);
+    EXPECT_EQ(view.face(), ProfileView::Face::blank);
+    EXPECT_EQ(f.pages().size(), 1);
+    test::runDeferredDeletes();
+    EXPECT_TRUE(shown.isNull());
+}
+
+TEST(StatisticsScreen, GoingAwayDuringACrossFadeLeavesNothingRunning)
+{
+    ScreenFixture f;
+    f.loadedWith(5);
+    f.build();
+    f.model->setSelectedTab(ProfileTab::learnProgress);
+    f.animations.advance(50);
+    QPointer<QWidget> leaving = f.view->leavingPage();
+    QPointer<QWidget> coming = f.view->currentTab();
+    ASSERT_FALSE(leaving.isNull());
+    f.view.reset();
+    EXPECT_TRUE(leaving.isNull());
+    EXPECT_TRUE(coming.isNull());
+    // The fade's remaining ticks find nothing to touch.
+    f.animations.advance(150);
+    test::runDeferredDeletes();
 }
 
 TEST(StatisticsScreen, EachTabIsMadeWithItsArguments)
