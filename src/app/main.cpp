@@ -20,6 +20,9 @@
 #include "customtext/views/CustomTextManagerWindow.h"
 #include "diagnostics/views/DiagnosticLogWindow.h"
 #include "engine/SessionCoordinator.h"
+#include "onboarding/OnboardingFlowState.h"
+#include "onboarding/views/OnboardingPresenter.h"
+#include "onboarding/views/OnboardingWindowController.h"
 #include "whatsnew/DefaultWhatsNewCoordinator.h"
 #include "whatsnew/views/WhatsNewMediaButton.h"
 #include "whatsnew/views/WhatsNewWindow.h"
@@ -156,8 +159,29 @@ int main(int argc, char* argv[])
                                                              return library;
                                                          },
                                                          .carriesMenuBar = true});
-    windows.openWindow(QStringLiteral("main"));
-    QObject::connect(&instance, &tavlo::SingleInstance::activationRequested, &window,
-                     [&windows] { windows.openWindow(QStringLiteral("main")); });
+    // The first appearance's set-up runs before any show: on a first launch
+    // the tour stands in for the main window, which must never be seen
+    // before it, while the set-up and the What's New check go on.
+    window.winId();  // creates the native window, so the handle exists
+    root->runWindowHookIfNeeded();
+    app.mainWindowAppearingHidden();
+    tavlo::AppViewModel* settings = app.appViewModel();
+    auto& onboarding = tavlo::OnboardingPresenter::shared();
+    onboarding.setServices({.showMainWindow = [&windows](QWidget*) { windows.openWindow(QStringLiteral("main")); }});
+    onboarding.presentIfNeeded(&window, settings, [settings](tavlo::AppMode mode, tavlo::OnboardingFlowState& state) {
+        if (settings)
+            state.apply(*settings, mode);
+    });
+    if (!onboarding.controller())
+        windows.openWindow(QStringLiteral("main"));
+    // A second launch fronts the tour while it stands in for the main window.
+    QObject::connect(&instance, &tavlo::SingleInstance::activationRequested, &window, [&windows, &onboarding] {
+        if (tavlo::OnboardingWindowController* tour = onboarding.controller()) {
+            tour->window()->raise();
+            tour->window()->activateWindow();
+            return;
+        }
+        windows.openWindow(QStringLiteral("main"));
+    });
     return QApplication::exec();
 }
