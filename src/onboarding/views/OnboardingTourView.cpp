@@ -2,6 +2,7 @@
 
 #include "onboarding/OnboardingFlowState.h"
 #include "onboarding/views/OnboardingActionRow.h"
+#include "onboarding/views/OnboardingKeyboardScreen.h"
 #include "onboarding/views/OnboardingScreenChrome.h"
 #include "onboarding/views/OnboardingWelcomeScreen.h"
 #include "platform/AccessibilityPrefs.h"
@@ -81,11 +82,7 @@ QWidget* OnboardingTourView::standardPage(int index, OnboardingFlowState& state)
     case 0:
         return new OnboardingWelcomeScreen(state);
     case 1:
-        return placeholderPage(
-            localized(QStringLiteral("onboarding.keyboard.title"), QStringLiteral("Let's match your keyboard")),
-            localized(QStringLiteral("onboarding.keyboard.subtitle"),
-                      QStringLiteral("Pick your keyboard's language and layout.")),
-            localized(QStringLiteral("onboarding.keyboard.title.accent"), QStringLiteral("keyboard")));
+        return new OnboardingKeyboardScreen(state);
     case 2:
         return placeholderPage(
             localized(QStringLiteral("onboarding.hands.title"), QStringLiteral("Find your home keys")),

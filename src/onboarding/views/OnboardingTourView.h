@@ -32,8 +32,8 @@ public:
                        PageFactory pages = {}, QWidget* parent = nullptr);
     ~OnboardingTourView() override;
 
-    // Pages 0…4 as they stand: the welcome page, then each page's chrome
-    // with its title and an empty body until the page itself exists.
+    // Pages 0…4: the welcome and keyboard-match pages, then each page's
+    // chrome with its title and an empty body until the page itself exists.
     static QWidget* standardPage(int index, OnboardingFlowState& state);
 
     OnboardingTourNavigator& navigator() { return navigator_; }

@@ -28,23 +28,30 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        const QIcon icon = QApplication::windowIcon();
-        if (icon.isNull())
-            return;
         const qreal dpr = devicePixelRatioF();
-        const int side = OnboardingWelcomeScreen::kIconHeight;
-        const QSize available = icon.actualSize(QSize(4096, 4096));
-        if (available.isEmpty())
+        // Rendered once per ratio: asking an SVG icon for its size renders it.
+        if (pixmap_.isNull() || pixmapRatio_ != dpr) {
+            pixmapRatio_ = dpr;
+            const QIcon icon = QApplication::windowIcon();
+            // At most this tall, as wide as the aspect needs.
+            pixmap_ = icon.isNull() ? QPixmap()
+                                    : icon.pixmap(QSize(4 * OnboardingWelcomeScreen::kIconHeight,
+                                                        OnboardingWelcomeScreen::kIconHeight),
+                                                  dpr);
+        }
+        if (pixmap_.isNull() || pixmap_.height() == 0)
             return;
-        const qreal width = side * static_cast<qreal>(available.width()) / available.height();
-        QPixmap pixmap = icon.pixmap(QSize(qRound(width), side), dpr);
-        if (pixmap.isNull())
-            return;
+        const qreal side = OnboardingWelcomeScreen::kIconHeight;
+        const qreal width = side * pixmap_.width() / pixmap_.height();
         QPainter painter(this);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         const QRectF target((this->width() - width) / 2, (height() - side) / 2.0, width, side);
-        painter.drawPixmap(target, pixmap, QRectF(pixmap.rect()));
+        painter.drawPixmap(target, pixmap_, QRectF(pixmap_.rect()));
     }
+
+private:
+    QPixmap pixmap_;
+    qreal pixmapRatio_ = 0;
 };
 
 }  // namespace
