@@ -2,7 +2,9 @@
 
 #include "onboarding/OnboardingFlowState.h"
 #include "onboarding/views/OnboardingActionRow.h"
+#include "onboarding/views/OnboardingHandsScreen.h"
 #include "onboarding/views/OnboardingKeyboardScreen.h"
+#include "onboarding/views/OnboardingPageHooks.h"
 #include "onboarding/views/OnboardingScreenChrome.h"
 #include "onboarding/views/OnboardingWelcomeScreen.h"
 #include "platform/AccessibilityPrefs.h"
@@ -84,10 +86,7 @@ QWidget* OnboardingTourView::standardPage(int index, OnboardingFlowState& state)
     case 1:
         return new OnboardingKeyboardScreen(state);
     case 2:
-        return placeholderPage(
-            localized(QStringLiteral("onboarding.hands.title"), QStringLiteral("Find your home keys")),
-            localized(QStringLiteral("onboarding.hands.subtitle"), QStringLiteral("Feel the bumps without looking.")),
-            localized(QStringLiteral("onboarding.hands.title.accent"), QStringLiteral("home keys")));
+        return new OnboardingHandsScreen(state);
     case 3:
         return placeholderPage(
             localized(QStringLiteral("onboarding.backup.title"), QStringLiteral("Keep your progress safe")),
@@ -139,6 +138,8 @@ OnboardingTourView::~OnboardingTourView()
     // The leaving page's animation must not reach it while it goes.
     if (transition_)
         transition_->stop();
+    if (auto* hooks = dynamic_cast<OnboardingPageHooks*>(page_.data()))
+        hooks->pageWillLeave();
 }
 
 bool OnboardingTourView::isTransitioning() const
@@ -168,6 +169,9 @@ void OnboardingTourView::showPage(bool animated)
     refreshRow();
     leaving_ = page_;
     page_ = entering;
+    // The old page hears it is going before its slide starts.
+    if (auto* hooks = dynamic_cast<OnboardingPageHooks*>(leaving_.data()))
+        hooks->pageWillLeave();
     if (!animated || !leaving_) {
         delete leaving_.data();
         entering->show();

@@ -32,8 +32,9 @@ public:
                        PageFactory pages = {}, QWidget* parent = nullptr);
     ~OnboardingTourView() override;
 
-    // Pages 0…4: the welcome and keyboard-match pages, then each page's
-    // chrome with its title and an empty body until the page itself exists.
+    // Pages 0…4: the welcome, keyboard-match and home-keys pages, then each
+    // page's chrome with its title and an empty body until the page exists.
+    // A page that implements OnboardingPageHooks hears when it starts to go.
     static QWidget* standardPage(int index, OnboardingFlowState& state);
 
     OnboardingTourNavigator& navigator() { return navigator_; }
