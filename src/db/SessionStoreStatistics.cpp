@@ -5,12 +5,18 @@
 #include "db/Connection.h"
 #include "db/Row.h"
 #include "model/UuidText.h"
+#include "platform/Background.h"
 
 #include <QSet>
 #include <algorithm>
 
 namespace tavlo {
 namespace {
+
+// Rows one worker decodes at a time: large enough that handing them out
+// costs nothing against ~50 µs a row, small enough to spread 50,000 rows
+// over every core.
+constexpr qsizetype kStatsDecodeChunk = 512;
 
 struct DayBounds {
     QDateTime start;
@@ -270,24 +276,44 @@ QList<SessionStore::SessionPoint> SessionStore::fetchSessionPoints() const
 QList<SessionStore::StatsSession> SessionStore::fetchStatsSessions() const
 {
     const QString profile = transactionProfileId();
-    return dbProvider_()->read([&](Connection& db) {
-        const std::vector<Row> rows =
-            db.fetchAll(QStringLiteral("SELECT id, date, wpm, accuracy, consistency, duration, targetDuration,\n"
-                                       "       wordSetId, language, layoutId, learnGroupIndex, incorrectChars,\n"
-                                       "       errorsByCharacter, correctByCharacter, drilledLetters\n"
-                                       "FROM sessions WHERE profileId = ? AND wpm > 0\n"
-                                       "AND COALESCE(cancelled, 0) = 0\n"
-                                       "ORDER BY date DESC\n"
-                                       "LIMIT ?"),
-                        {profile, statsRowLimit_});
-        QList<StatsSession> sessions;
-        sessions.reserve(static_cast<qsizetype>(rows.size()));
-        for (const Row& row : rows) {
-            if (auto session = statsSession(row))
-                sessions.append(std::move(*session));
-        }
-        return sessions;
+    std::vector<Row> rows = dbProvider_()->read([&](Connection& db) {
+        return db.fetchAll(QStringLiteral("SELECT id, date, wpm, accuracy, consistency, duration, targetDuration,\n"
+                                          "       wordSetId, language, layoutId, learnGroupIndex, incorrectChars,\n"
+                                          "       errorsByCharacter, correctByCharacter, drilledLetters\n"
+                                          "FROM sessions WHERE profileId = ? AND wpm > 0\n"
+                                          "AND COALESCE(cancelled, 0) = 0\n"
+                                          "ORDER BY date DESC\n"
+                                          "LIMIT ?"),
+                           {profile, statsRowLimit_});
     });
+    // Decoding the payloads is most of the read: chunks of rows decode in
+    // parallel, each into its own slots, so the order stays the query's.
+    // Each chunk lets go of its rows' blobs as soon as it is done.
+    const auto count = static_cast<qsizetype>(rows.size());
+    std::vector<std::optional<StatsSession>> decoded(rows.size());
+    auto decodeChunk = [&](qsizetype first) {
+        const qsizetype last = std::min(count, first + kStatsDecodeChunk);
+        for (qsizetype i = first; i < last; ++i) {
+            auto& row = rows[static_cast<size_t>(i)];
+            decoded[static_cast<size_t>(i)] = statsSession(row);
+            row = Row(nullptr, {}, {});
+        }
+    };
+    if (count <= kStatsDecodeChunk) {
+        decodeChunk(0);
+    } else {
+        QList<qsizetype> chunks;
+        for (qsizetype first = 0; first < count; first += kStatsDecodeChunk)
+            chunks.append(first);
+        forEachInParallel(chunks, decodeChunk);
+    }
+    QList<StatsSession> sessions;
+    sessions.reserve(count);
+    for (auto& session : decoded) {
+        if (session)
+            sessions.append(std::move(*session));
+    }
+    return sessions;
 }
 
 }  // namespace tavlo
