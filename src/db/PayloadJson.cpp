@@ -1,5 +1,7 @@
 #include "db/PayloadJson.h"
 
+#include <charconv>
+#include <cmath>
 #include <map>
 
 namespace tavlo::PayloadJson {
@@ -96,25 +98,63 @@ public:
         return negative ? -value : value;
     }
 
+    // A finite JSON number: an optional minus, no leading zero, an optional
+    // fraction and exponent; read correctly rounded, as the JSON reader does.
+    std::optional<double> real()
+    {
+        const unsigned char* start = p_;
+        take('-');
+        const unsigned char* digits = p_;
+        skipDigits();
+        if (p_ == digits || (p_ - digits > 1 && *digits == '0'))
+            return std::nullopt;
+        if (take('.')) {
+            const unsigned char* fraction = p_;
+            skipDigits();
+            if (p_ == fraction)
+                return std::nullopt;
+        }
+        if (take('e') || take('E')) {
+            if (!take('+'))
+                take('-');
+            const unsigned char* exponent = p_;
+            skipDigits();
+            if (p_ == exponent)
+                return std::nullopt;
+        }
+        double value = 0;
+        const auto* first = reinterpret_cast<const char*>(start);
+        const auto* last = reinterpret_cast<const char*>(p_);
+        const auto [end, error] = std::from_chars(first, last, value);
+        if (error != std::errc() || end != last || !std::isfinite(value))
+            return std::nullopt;
+        return value;
+    }
+
 private:
+    void skipDigits()
+    {
+        while (p_ != end_ && *p_ >= '0' && *p_ <= '9')
+            ++p_;
+    }
+
     const unsigned char* p_;
     const unsigned char* end_;
 };
 
-}  // namespace
-
-std::optional<QMap<QString, qint64>> readCountsObject(QByteArrayView json)
+template <typename Value, typename ReadValue>
+std::optional<QMap<QString, Value>> readObject(QByteArrayView json, ReadValue readValue)
 {
     Cursor in(json);
     if (!in.take('{'))
         return std::nullopt;
-    std::map<QString, qint64> map;
+    std::map<QString, Value> map;
     if (!in.take('}')) {
         do {
             auto key = in.text();
             if (!key || !in.take(':'))
                 return std::nullopt;
-            const auto value = in.integer();
+            const std::optional<Value> value = readValue(in);
             if (!value)
                 return std::nullopt;
             // The writer's keys come in order; the hint makes each insert constant.
@@ -131,7 +171,19 @@ std::optional<QMap<QString, qint64>> readCountsObject(QByteArrayView json)
     }
     if (!in.atEnd())
         return std::nullopt;
-    return QMap<QString, qint64>(std::move(map));
+    return QMap<QString, Value>(std::move(map));
+}
+
+}  // namespace
+
+std::optional<QMap<QString, qint64>> readCountsObject(QByteArrayView json)
+{
+    return readObject<qint64>(json, [](Cursor& in) { return in.integer(); });
+}
+
+std::optional<QMap<QString, double>> readTimesObject(QByteArrayView json)
+{
+    return readObject<double>(json, [](Cursor& in) { return in.real(); });
 }
 
 std::optional<QStringList> readTextArray(QByteArrayView json)

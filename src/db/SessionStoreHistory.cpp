@@ -4,6 +4,7 @@
 
 #include "db/Connection.h"
 #include "db/DatabaseError.h"
+#include "db/ParallelRows.h"
 #include "db/Row.h"
 #include "db/SessionStoreLog.h"
 #include "model/SharedValues.h"
@@ -223,7 +224,7 @@ QList<SessionStore::LearnRebuildSession> SessionStore::fetchLearnRebuildSessions
                                                                                  const QString& layoutId) const
 {
     const QString profile = transactionProfileId();
-    const std::vector<Row> rows = dbProvider_()->read([&](Connection& db) {
+    std::vector<Row> rows = dbProvider_()->read([&](Connection& db) {
         return db.fetchAll(
             QStringLiteral("SELECT wpm, accuracy, COALESCE(incorrectChars, 0) as incorrectChars, learnGroupIndex,\n"
                            "       curriculumPhaseId,\n"
@@ -236,9 +237,7 @@ QList<SessionStore::LearnRebuildSession> SessionStore::fetchLearnRebuildSessions
                            "ORDER BY date ASC"),
             {profile, language, layoutId});
     });
-    QList<LearnRebuildSession> sessions;
-    sessions.reserve(static_cast<qsizetype>(rows.size()));
-    for (const Row& row : rows) {
+    return ParallelRows::decode<LearnRebuildSession>(rows, [](const Row& row) {
         LearnRebuildSession s;
         s.learnGroupIndex = row.optionalInteger(QStringLiteral("learnGroupIndex")).value_or(0);
         s.curriculumPhaseId = row.optionalText(QStringLiteral("curriculumPhaseId"));
@@ -251,9 +250,8 @@ QList<SessionStore::LearnRebuildSession> SessionStore::fetchLearnRebuildSessions
         s.bigramCorrect = decodePayloadColumn(row, QStringLiteral("bigramCorrect"), CharacterCounts{});
         s.bigramTotal = decodePayloadColumn(row, QStringLiteral("bigramTotal"), CharacterCounts{});
         s.bigramAvgMs = decodePayloadColumn(row, QStringLiteral("bigramAvgMs"), CharacterTimes{});
-        sessions.append(std::move(s));
-    }
-    return sessions;
+        return std::optional<LearnRebuildSession>(std::move(s));
+    });
 }
 
 QStringList SessionStore::distinctLanguages(Connection& db, std::optional<SessionModeFilter> mode) const

@@ -38,6 +38,9 @@ T decodePayload(const Row& row, const QString& column, const T& defaultValue)
     if constexpr (std::is_same_v<T, CharacterCounts>) {
         if (auto counts = PayloadJson::readCountsObject(text))
             return std::move(*counts);
+    } else if constexpr (std::is_same_v<T, CharacterTimes>) {
+        if (auto times = PayloadJson::readTimesObject(text))
+            return std::move(*times);
     } else if constexpr (std::is_same_v<T, QStringList>) {
         if (auto texts = PayloadJson::readTextArray(text))
             return std::move(*texts);

@@ -3,20 +3,15 @@
 #include "db/SessionStore.h"
 
 #include "db/Connection.h"
+#include "db/ParallelRows.h"
 #include "db/Row.h"
 #include "model/UuidText.h"
-#include "platform/Background.h"
 
 #include <QSet>
 #include <algorithm>
 
 namespace tavlo {
 namespace {
-
-// Rows one worker decodes at a time: large enough that handing them out
-// costs nothing against ~50 µs a row, small enough to spread 50,000 rows
-// over every core.
-constexpr qsizetype kStatsDecodeChunk = 512;
 
 struct DayBounds {
     QDateTime start;
@@ -286,34 +281,7 @@ QList<SessionStore::StatsSession> SessionStore::fetchStatsSessions() const
                                           "LIMIT ?"),
                            {profile, statsRowLimit_});
     });
-    // Decoding the payloads is most of the read: chunks of rows decode in
-    // parallel, each into its own slots, so the order stays the query's.
-    // Each chunk lets go of its rows' blobs as soon as it is done.
-    const auto count = static_cast<qsizetype>(rows.size());
-    std::vector<std::optional<StatsSession>> decoded(rows.size());
-    auto decodeChunk = [&](qsizetype first) {
-        const qsizetype last = std::min(count, first + kStatsDecodeChunk);
-        for (qsizetype i = first; i < last; ++i) {
-            auto& row = rows[static_cast<size_t>(i)];
-            decoded[static_cast<size_t>(i)] = statsSession(row);
-            row = Row(nullptr, {}, {});
-        }
-    };
-    if (count <= kStatsDecodeChunk) {
-        decodeChunk(0);
-    } else {
-        QList<qsizetype> chunks;
-        for (qsizetype first = 0; first < count; first += kStatsDecodeChunk)
-            chunks.append(first);
-        forEachInParallel(chunks, decodeChunk);
-    }
-    QList<StatsSession> sessions;
-    sessions.reserve(count);
-    for (auto& session : decoded) {
-        if (session)
-            sessions.append(std::move(*session));
-    }
-    return sessions;
+    return ParallelRows::decode<StatsSession>(rows, [](const Row& row) { return statsSession(row); });
 }
 
 }  // namespace tavlo

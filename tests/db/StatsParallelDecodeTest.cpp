@@ -73,6 +73,24 @@ TEST(StatsParallelDecode, DirectReaderAgreesWithTheDocumentOrStepsAside)
             EXPECT_EQ(*direct, decodedByDocument<CharacterCounts>(c.text)) << c.what;
     }
 
+    const DirectCase times[] = {
+        {"fractions and integers", R"({"a":12.5,"b":3,"c":-0.25})", true},
+        {"exponents", R"({"a":1e3,"b":2.5E-2,"c":7e+1})", true},
+        {"the nearest double", R"({"a":0.1,"b":123456.789012345678})", true},
+        {"out of range", R"({"a":1e400})", false},
+        {"bare point", R"({"a":1.})", false},
+        {"leading point", R"({"a":.5})", false},
+        {"leading zero", R"({"a":00.5})", false},
+        {"text value", R"({"a":"1.5"})", false},
+        {"duplicate key", R"({"a":1.5,"a":2.5})", false},
+    };
+    for (const DirectCase& c : times) {
+        const auto direct = PayloadJson::readTimesObject(c.text);
+        EXPECT_EQ(direct.has_value(), c.direct) << c.what;
+        if (direct)
+            EXPECT_EQ(*direct, decodedByDocument<CharacterTimes>(c.text)) << c.what;
+    }
+
     const DirectCase texts[] = {
         {"escaped letter", R"(["a","\u00fc"])", false},
         {"letters", "[\"a\",\"\xC3\xBC\",\"a\"]", true},
