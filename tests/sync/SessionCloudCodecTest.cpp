@@ -13,8 +13,7 @@
 #include <cmath>
 #include <functional>
 
-using namespace tavlo;
-using SessionCloudCodec::CodecError;
+namespace tavlo::SessionCloudCodec {
 
 namespace {
 
@@ -235,3 +234,5 @@ TEST(SessionCloudCodec, ProfileIdRule)
             << (c.expected ? c.expected->toStdString() : std::string("(none)"));
     }
 }
+
+}  // namespace tavlo::SessionCloudCodec
