@@ -92,7 +92,7 @@ int oneStart(int argc, char** argv)
     sinceMain.start();
     tavlo::AppComposition composition;
     say("composed", static_cast<double>(sinceMain.nsecsElapsed()) / 1e6);
-    composition.open();
+    composition.launch();
     while (!(watch.typingPainted && watch.keyboardPainted)) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         if (sinceMain.elapsed() > 20000) {

@@ -1,6 +1,7 @@
 #include "app/SingleInstance.h"
 #include "app/TavloApp.h"
 #include "app/views/AppComposition.h"
+#include "app/views/WindowRegistry.h"
 #include "ui/MainWindow.h"
 
 #include <QApplication>
@@ -28,8 +29,8 @@ int main(int argc, char* argv[])
         return 0;
 
     tavlo::AppComposition composition;
-    composition.open();
+    composition.launch();
     QObject::connect(&instance, &tavlo::SingleInstance::activationRequested, &composition.mainWindow(),
-                     [&composition] { composition.front(); });
+                     [&composition] { composition.activate(); });
     return QApplication::exec();
 }

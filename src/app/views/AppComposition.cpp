@@ -56,7 +56,6 @@ struct AppComposition::Parts {
     std::optional<QtFileDialogs> fileDialogs;
     std::optional<ResultsSharePresenter> sharePresenter;
     std::optional<MainWindow> window;
-    ContentView* root = nullptr;
     std::optional<MenuBarBuilder> menus;
 };
 
@@ -114,7 +113,7 @@ AppComposition::AppComposition() : parts_(std::make_unique<Parts>())
     content.makeBackdrop = [](QWidget* parent) { return new VisualEffectBackground(parent); };
     // The root view holds the change handlers: the window only hides, so
     // they live for the process.
-    ContentView* root = p.root = window.installContentView(*coordinator, std::move(content));
+    ContentView* root = window.installContentView(*coordinator, std::move(content));
     new WindowFullScreenReporter({[root] { return root->isFullScreen(); },
                                   [root](bool fullScreen) { root->setFullScreen(fullScreen); }},
                                  root);
@@ -157,36 +156,43 @@ AppComposition::AppComposition() : parts_(std::make_unique<Parts>())
 
 AppComposition::~AppComposition() = default;
 
-void AppComposition::open()
+void AppComposition::openMainWindow()
 {
-    Parts& p = *parts_;
-    auto& windows = WindowRegistry::shared();
+    WindowRegistry::shared().openWindow(QStringLiteral("main"));
+}
+
+void AppComposition::launch()
+{
+    MainWindow& window = *parts_->window;
+    TavloApp& app = *parts_->app;
     // The first appearance's set-up runs before any show: on a first launch
     // the tour stands in for the main window, which must never be seen
     // before it, while the set-up and the What's New check go on.
-    p.window->winId();  // creates the native window, so the handle exists
-    p.root->runWindowHookIfNeeded();
-    p.app->mainWindowAppearingHidden();
-    AppViewModel* settings = p.app->appViewModel();
+    window.winId();  // creates the native window, so the handle exists
+    if (ContentView* root = window.contentView())
+        root->runWindowHookIfNeeded();
+    app.mainWindowAppearingHidden();
+    AppViewModel* settings = app.appViewModel();
     auto& onboarding = OnboardingPresenter::shared();
-    onboarding.setServices({.showMainWindow = [&windows](QWidget*) { windows.openWindow(QStringLiteral("main")); }});
-    onboarding.presentIfNeeded(&*p.window, settings, [settings](AppMode mode, OnboardingFlowState& state) {
+    OnboardingPresenter::Services services;
+    services.showMainWindow = [](QWidget*) { WindowRegistry::shared().openWindow(QStringLiteral("main")); };
+    onboarding.setServices(std::move(services));
+    onboarding.presentIfNeeded(&window, settings, [settings](AppMode mode, OnboardingFlowState& state) {
         if (settings)
             state.apply(*settings, mode);
     });
     if (!onboarding.controller())
-        windows.openWindow(QStringLiteral("main"));
+        openMainWindow();
 }
 
-void AppComposition::front()
+void AppComposition::activate()
 {
-    // A second launch fronts the tour while it stands in for the main window.
     if (OnboardingWindowController* tour = OnboardingPresenter::shared().controller()) {
         tour->window()->raise();
         tour->window()->activateWindow();
         return;
     }
-    WindowRegistry::shared().openWindow(QStringLiteral("main"));
+    openMainWindow();
 }
 
 MainWindow& AppComposition::mainWindow()

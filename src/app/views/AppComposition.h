@@ -19,10 +19,16 @@ public:
     AppComposition(const AppComposition&) = delete;
     AppComposition& operator=(const AppComposition&) = delete;
 
-    // The first showing: the tour on a first launch, else the main window.
-    void open();
-    // Brings the tour or the main window to the front (a second launch).
-    void front();
+    // Shows the main window through the window registry, which runs the
+    // ready steps and the start-up tasks one turn later; no tour.
+    void openMainWindow();
+    // The app's launch: the main window's first appearance (window hook,
+    // ready steps, start-up tasks) runs before any show; then a first launch
+    // shows the tour in its place, any other launch the main window. A
+    // second launch fronts the tour while it is up.
+    void launch();
+    // Fronts the tour while it is up, else opens the main window.
+    void activate();
 
     MainWindow& mainWindow();
     TavloApp& app();

@@ -5,6 +5,7 @@
 #include "onboarding/views/OnboardingHandsScreen.h"
 #include "onboarding/views/OnboardingKeyboardScreen.h"
 #include "onboarding/views/OnboardingPageHooks.h"
+#include "onboarding/views/OnboardingPathScreen.h"
 #include "onboarding/views/OnboardingScreenChrome.h"
 #include "onboarding/views/OnboardingWelcomeScreen.h"
 #include "platform/AccessibilityPrefs.h"
@@ -94,11 +95,7 @@ QWidget* OnboardingTourView::standardPage(int index, OnboardingFlowState& state)
                       QStringLiteral("Optional, and easy to change anytime.")),
             localized(QStringLiteral("onboarding.backup.title.accent"), QStringLiteral("safe")));
     default:
-        return placeholderPage(
-            localized(QStringLiteral("onboarding.path.title"), QStringLiteral("Choose your starting path")),
-            localized(QStringLiteral("onboarding.path.subtitle"),
-                      QStringLiteral("Both build real touch typing \u2014 pick where to begin.")),
-            localized(QStringLiteral("onboarding.path.title.accent"), QStringLiteral("starting path")));
+        return new OnboardingPathScreen(state);
     }
 }
 

@@ -32,8 +32,9 @@ public:
                        PageFactory pages = {}, QWidget* parent = nullptr);
     ~OnboardingTourView() override;
 
-    // Pages 0…4: the welcome, keyboard-match and home-keys pages, then each
-    // page's chrome with its title and an empty body until the page exists.
+    // Pages 0…4: welcome, keyboard match, home keys, the backup page's
+    // chrome with its title and an empty body (until that page exists), and
+    // the starting path.
     // A page that implements OnboardingPageHooks hears when it starts to go.
     static QWidget* standardPage(int index, OnboardingFlowState& state);
 
