@@ -30,6 +30,7 @@
 #include "appmodel/AppViewModel.h"
 #include "settings/LocalizationManager.h"
 #include "settings/ThemeManager.h"
+#include "backup/views/StatsExportWindow.h"
 #include "settings/views/AppMenuLocalizer.h"
 #include "settings/views/SettingsWindowController.h"
 #include "text/WordListProvider.h"
@@ -94,6 +95,7 @@ int main(int argc, char* argv[])
     });
     // The settings window opens over the window it is placed against.
     tavlo::SettingsWindowController::setServices({.placementAnchor = &tavlo::placementAnchor});
+    tavlo::StatsExportWindow::setPlacementAnchor(&tavlo::placementAnchor);
     // The folder and file dialogs of the backup and export screens.
     tavlo::QtFileDialogs fileDialogs;
     tavlo::FileDialogs::install(&fileDialogs);
