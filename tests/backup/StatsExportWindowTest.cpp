@@ -124,6 +124,9 @@ TEST(PickerRow, MenuGroupsSelectionChoiceAndAccessibility)
     ASSERT_TRUE(button);
     EXPECT_EQ(button->text(QAccessible::Name), QStringLiteral("Word set"));
     EXPECT_EQ(button->text(QAccessible::Value), QStringLiteral("My Text"));
+    QAccessibleInterface* title = QAccessible::queryAccessibleInterface(row.titleLabel());
+    ASSERT_TRUE(title);
+    EXPECT_TRUE(title->state().invisible);
 
     // The faint fill only between enter and leave.
     const QImage idle = row.menuButton()->grab().toImage();

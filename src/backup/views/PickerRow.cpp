@@ -107,10 +107,8 @@ PickerRow::PickerRow(LocalizedKey title, LocalizedKey helpMessage, QWidget* pare
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    title_ = new QLabel(this);
+    title_ = new PickerTitleLabel(this);
     title_->setFont(UiFont::style(UiFont::Style::body));
-    // The menu button carries the title for assistive technologies.
-    title_->setAccessibleName(QString());
     title_->setAttribute(Qt::WA_TransparentForMouseEvents);
     layout->addWidget(title_);
     layout->addStretch(1);

@@ -54,6 +54,18 @@ private:
     bool hovered_ = false;
 };
 
+// A picker row's title: drawn, but not an element of its own, since the
+// menu button carries it as its name.
+class PickerTitleLabel final : public QLabel, public AccessibleControl {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+    QAccessible::Role accessibleRole() const override { return QAccessible::NoRole; }
+    QString accessibleText() const override { return {}; }
+    void addAccessibleState(QAccessible::State& state) const override { state.invisible = true; }
+    bool accessibleLeaf() const override { return true; }
+};
+
 // One row of the export window's pickers: a title, space, the menu button
 // and a help button. The menu lists the groups in order; a titled group
 // starts with its title as a disabled bold header. Choosing an item emits
