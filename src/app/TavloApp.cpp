@@ -130,8 +130,16 @@ void TavloApp::mainWindowReady()
     readiness_ = Readiness::ready;
 }
 
+void TavloApp::mainWindowAppearingHidden()
+{
+    mainWindowShown();
+    skipNextShown_ = true;
+}
+
 void TavloApp::mainWindowShown()
 {
+    if (std::exchange(skipNextShown_, false))
+        return;
     if (readiness_ == Readiness::waiting)
         mainWindowReady();
     runStartupTasks();

@@ -478,6 +478,10 @@ public:
     // their index; in no order.
     QList<StageResult> fetchStageResults(Connection& db, qint64 stageIndex, const QString& language,
                                          const QString& layoutId) const;
+    // fetchStageResults of every stage from 0 to the final test, indexed by
+    // stage, in one pass over the track's learn rows.
+    QList<QList<StageResult>> fetchTrackStageResults(Connection& db, const QString& language,
+                                                     const QString& layoutId) const;
 
 Q_SIGNALS:
     void profileIdChanged();

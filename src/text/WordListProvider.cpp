@@ -3,6 +3,7 @@
 #include "model/BundleCrypto.h"
 #include "platform/Background.h"
 #include "platform/Files.h"
+#include "platform/FreedMemory.h"
 #include "platform/Log.h"
 #include "platform/ResourceLocator.h"
 #include "text/LearnWordRules.h"
@@ -148,7 +149,12 @@ void WordListProvider::preloadAllWordSets()
 {
     runInBackgroundThen(
         this, [] { return loadAllWordSets(); },
-        [this](QList<WordSet> sets) { setAllWordSets(std::move(sets)); }, QueueOrder::back);
+        [this](QList<WordSet> sets) {
+            setAllWordSets(std::move(sets));
+            // The documents decoded on the pool are freed by now.
+            releaseFreedMemory();
+        },
+        QueueOrder::back);
 }
 
 std::shared_ptr<const WordListProvider::Snapshot> WordListProvider::snapshot() const

@@ -151,6 +151,11 @@ WhatsNewMediaPopover::~WhatsNewMediaPopover()
     stop();
 }
 
+WhatsNewPlayerView* WhatsNewMediaPopover::player() const
+{
+    return player_;
+}
+
 void WhatsNewMediaPopover::setFace(QWidget* face)
 {
     if (face_ && face_ != face) {

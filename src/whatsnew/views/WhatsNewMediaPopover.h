@@ -49,7 +49,7 @@ public:
 
     LoadState state() const { return state_; }
     QString failureReason() const { return reason_; }
-    WhatsNewPlayerView* player() const { return player_; }
+    WhatsNewPlayerView* player() const;
 
 Q_SIGNALS:
     void stateChanged();
