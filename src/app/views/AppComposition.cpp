@@ -16,6 +16,7 @@
 #include "app/views/WindowChrome.h"
 #include "app/views/WindowRegistry.h"
 #include "appmodel/AppViewModel.h"
+#include "backup/views/StatsExportWindow.h"
 #include "customtext/CustomTextStore.h"
 #include "customtext/views/CustomTextManagerView.h"
 #include "customtext/views/CustomTextManagerWindow.h"
@@ -90,6 +91,7 @@ AppComposition::AppComposition() : parts_(std::make_unique<Parts>())
     });
     // The settings window opens over the window it is placed against.
     SettingsWindowController::setServices({.placementAnchor = &placementAnchor});
+    StatsExportWindow::setPlacementAnchor(&placementAnchor);
     // The folder and file dialogs of the backup and export screens.
     p.fileDialogs.emplace();
     FileDialogs::install(&*p.fileDialogs);

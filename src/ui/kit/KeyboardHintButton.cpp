@@ -13,11 +13,11 @@
 namespace tavlo {
 namespace {
 
-constexpr qreal kPadX = 8;
-constexpr qreal kPadY = 4;
+constexpr qreal kHintPadX = 8;
+constexpr qreal kHintPadY = 4;
 constexpr qreal kHintSpacing = 6;
 constexpr qreal kSymbolPx = 12;
-constexpr qreal kRadius = 6;
+constexpr qreal kHintRadius = 6;
 
 QString dash()
 {
@@ -58,11 +58,11 @@ std::vector<KeyboardHintButton::Run> KeyboardHintButton::runs() const
 
 QSize KeyboardHintButton::sizeHint() const
 {
-    qreal width = kPadX + kSymbolPx;
+    qreal width = kHintPadX + kSymbolPx;
     for (const Run& run : runs())
         width += kHintSpacing + run.width;
-    width += kPadX;
-    const qreal height = kPadY + QFontMetricsF(UiFont::system(14)).height() + kPadY;
+    width += kHintPadX;
+    const qreal height = kHintPadY + QFontMetricsF(UiFont::system(14)).height() + kHintPadY;
     return QSize(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height)));
 }
 
@@ -79,8 +79,8 @@ void KeyboardHintButton::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::TextAntialiasing);
     const QRectF all = rect();
     if (isHovered())
-        kit::fillRounded(painter, all, kRadius, QColor(255, 255, 255, 20));
-    qreal x = kPadX;
+        kit::fillRounded(painter, all, kHintRadius, QColor(255, 255, 255, 20));
+    qreal x = kHintPadX;
     SymbolIcons::draw(painter, QPointF(x + kSymbolPx / 2, all.height() / 2 + symbolBaselineOffset_), symbol_,
                       kSymbolPx, SymbolWeight::regular, colors.menuIconInactive);
     x += kSymbolPx;
@@ -94,7 +94,7 @@ void KeyboardHintButton::paintEvent(QPaintEvent*)
         x += parts[i].width;
     }
     if (hasFocus())
-        kit::focusRing(painter, all, kRadius);
+        kit::focusRing(painter, all, kHintRadius);
 }
 
 void KeyboardHintButton::activate()

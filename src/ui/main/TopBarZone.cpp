@@ -1,9 +1,11 @@
 #include "ui/main/TopBarZone.h"
 
 #include "appmodel/AppViewModel.h"
+#include "backup/views/StatsExportWindow.h"
 #include "engine/KeyEventService.h"
 #include "engine/SessionCoordinator.h"
 #include "engine/TypingSessionViewModel.h"
+#include "stats/models/ProfileViewModel.h"
 #include "platform/Localized.h"
 #include "settings/ThemeColors.h"
 #include "ui/kit/KeyboardHintButton.h"
@@ -112,7 +114,15 @@ TopBarZone::TopBarZone(SessionCoordinator& coordinator, const ToolbarFactory& to
         if (weak)
             weak->startFinalTest();
     };
-    // No statistics export window yet: the Export button has no action.
+    // The statistics bar's Export: the selected tab's sessions, when it has any.
+    inputs.onExportStats = [weak] {
+        if (!weak)
+            return;
+        std::optional<StatsExportInputs> context = weak->profileViewModel().exportContext();
+        if (!context)
+            return;
+        StatsExportWindow::open(std::move(*context), weak->sharedSessionStore(), &weak->layoutProvider());
+    };
     inputs.openWindow = std::move(openWindow);
     toolbar_ = toolbar ? toolbar(coordinator, inputs, this) : nullptr;
     if (!toolbar_)
