@@ -243,11 +243,10 @@ void BM_LearnRebuildReads(benchmark::State& state)
 {
     timeRead(state, [&] {
         qsizetype n = env().store->fetchLearnRebuildSessions(QStringLiteral("en"), QStringLiteral("qwerty_en")).size();
-        for (qint64 stage = 0; stage <= Curriculum::finalTestStage; ++stage) {
-            n += inRead([&](Connection& c) {
-                     return env().store->fetchStageResults(c, stage, QStringLiteral("en"), QStringLiteral("qwerty_en"));
-                 }).size();
-        }
+        for (const auto& stage : inRead([&](Connection& c) {
+                 return env().store->fetchTrackStageResults(c, QStringLiteral("en"), QStringLiteral("qwerty_en"));
+             }))
+            n += stage.size();
         return n;
     });
 }

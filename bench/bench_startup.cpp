@@ -4,7 +4,7 @@
 // keystroke's time to the typing area's next frame.
 //
 // Each iteration starts this executable again with --one-start in a scratch
-// home (or in a home an earlier launch filled), so the figures include what
+// home where only the tour was seen (or in a home an earlier launch filled), so the figures include what
 // the user waits for: loading, linking, Qt's set-up and ours.
 #include "app/TavloApp.h"
 #include "app/views/AppComposition.h"
@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
@@ -91,7 +92,7 @@ int oneStart(int argc, char** argv)
     sinceMain.start();
     tavlo::AppComposition composition;
     say("composed", static_cast<double>(sinceMain.nsecsElapsed()) / 1e6);
-    composition.openMainWindow();
+    composition.open();
     while (!(watch.typingPainted && watch.keyboardPainted)) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         if (sinceMain.elapsed() > 20000) {
@@ -175,6 +176,17 @@ std::optional<Launch> launch(const QString& home)
     return result;
 }
 
+// A first launch shows the tour in place of the main window: the home says
+// it was seen, as after the tour.
+void markTourSeen(const QString& home)
+{
+    QDir(home).mkpath(QStringLiteral("config/Tavlo"));
+    QFile defaults(home + QStringLiteral("/config/Tavlo/defaults.json"));
+    if (defaults.open(QIODevice::WriteOnly))
+        defaults.write(R"({"format": "tavlo.defaults", "version": 1,
+                           "values": {"hasSeenFirstLaunchOnboarding": {"bool": true}}})");
+}
+
 void runLaunches(benchmark::State& state, bool secondLaunch)
 {
     Launch sum;
@@ -182,6 +194,7 @@ void runLaunches(benchmark::State& state, bool secondLaunch)
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir home;
+        markTourSeen(home.path());
         if (secondLaunch && !launch(home.path())) {
             state.SkipWithError("the first launch failed");
             return;

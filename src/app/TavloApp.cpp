@@ -6,6 +6,7 @@
 #include "app/PlacementAnchor.h"
 #include "app/TavloAppDelegate.h"
 #include "backup/BackupService.h"
+#include "db/CloudSyncService.h"
 #include "db/DatabaseLaunch.h"
 #include "db/DatabaseQueue.h"
 #include "diagnostics/DiagnosticLogger.h"
@@ -84,6 +85,11 @@ TavloApp::TavloApp(TavloAppServices services, QObject* parent)
     // 10. Queued, never awaited.
     s.openDatabase ? s.openDatabase() : DatabaseLaunch::openInBackground();
 
+    // Sync comes back up by itself while it is switched on.
+    addMainWindowReadyStep([this] {
+        services_.startCloudSync ? services_.startCloudSync() : CloudSyncService::shared().startAtLaunch();
+    });
+
     // Many desktops keep Ctrl+Alt+Super shortcuts for themselves, so the hot
     // key may never arrive; the option always does. Its window opens over
     // the main window.
@@ -130,8 +136,16 @@ void TavloApp::mainWindowReady()
     readiness_ = Readiness::ready;
 }
 
+void TavloApp::mainWindowAppearingHidden()
+{
+    mainWindowShown();
+    skipNextShown_ = true;
+}
+
 void TavloApp::mainWindowShown()
 {
+    if (std::exchange(skipNextShown_, false))
+        return;
     if (readiness_ == Readiness::waiting)
         mainWindowReady();
     runStartupTasks();
@@ -166,6 +180,9 @@ void TavloApp::shutDown()
     DatabaseQueue::pool().waitForDone();
     // A debounced learn-progress save whose timer would never fire now.
     LearnProgress::flushPendingSave();
+    // The sync engine's state still waiting for its delayed write: handed to
+    // its queue now, so the drain below writes it.
+    CloudSyncService::shared().persistStateSerialization();
     // Writes already handed to a named queue (learn progress, the learn
     // flags, the diagnostics journal, …) land before exit, and before the
     // user defaults they write into are flushed.

@@ -36,6 +36,8 @@ struct TavloAppServices {
     std::function<BackgroundTask(QObject* owner)> presentHealth{};  // DatabaseLaunch::presentHealthWhenOpen
     std::function<void()> backupIfDue{};     // BackupService::shared().backupIfDue()
     std::function<void()> checkWhatsNew{};   // DefaultWhatsNewCoordinator::shared().checkForUpdateOnLaunch()
+    // Main-window-ready step.
+    std::function<void()> startCloudSync{};  // CloudSyncService::shared().startAtLaunch()
 };
 
 // The application object. Its constructor builds, in this order and before
@@ -64,6 +66,11 @@ public:
     // runStartupTasks; each later time (a reopening after a close) the
     // start-up tasks again.
     void mainWindowShown();
+    // The first appearance's work (the ready steps, then runStartupTasks)
+    // run before the window is shown; the next mainWindowShown then runs
+    // nothing, later ones the start-up tasks again. Start-up calls it so
+    // the set-up runs while a first-launch tour hides the window.
+    void mainWindowAppearingHidden();
     // The incident check and the weekly integrity check once the database
     // is open (never waited for here), the backup as a task of its own, and
     // What's New 0.6 s from now.
@@ -83,6 +90,7 @@ private:
     TavloAppServices services_;
     std::vector<std::function<void()>> readySteps_;
     Readiness readiness_ = Readiness::waiting;
+    bool skipNextShown_ = false;
     TavloAppDelegate* delegate_ = nullptr;
     SessionCoordinator* sessionCoordinator_ = nullptr;
     BackgroundTask healthHandBack_;

@@ -1,7 +1,6 @@
 #include "app/SingleInstance.h"
 #include "app/TavloApp.h"
 #include "app/views/AppComposition.h"
-#include "app/views/WindowRegistry.h"
 #include "ui/MainWindow.h"
 
 #include <QApplication>
@@ -29,8 +28,8 @@ int main(int argc, char* argv[])
         return 0;
 
     tavlo::AppComposition composition;
-    composition.openMainWindow();
+    composition.open();
     QObject::connect(&instance, &tavlo::SingleInstance::activationRequested, &composition.mainWindow(),
-                     [] { tavlo::WindowRegistry::shared().openWindow(QStringLiteral("main")); });
+                     [&composition] { composition.front(); });
     return QApplication::exec();
 }

@@ -430,6 +430,22 @@ void AppViewModel::restoreSettings()
     setHasAppliedFirstLaunchDefaults(ProfileSettings::boolean(K::hasAppliedFirstLaunchDefaults, d));
 }
 
+FirstLaunchInputs AppViewModel::firstLaunchInputs() const
+{
+    const SystemKeyboardDetector& keyboard = services_.keyboard ? *services_.keyboard : unknownKeyboard();
+    const auto source = keyboard.detectSystemKeyboardLayout();
+    FirstLaunchInputs inputs;
+    inputs.preferredLanguages = SystemLocale::preferredLanguages();
+    inputs.regionCode = SystemLocale::regionCode();
+    inputs.detectedPhysicalLayout = keyboard.detectPhysicalLayout();
+    if (source) {
+        inputs.inputSourceLanguage = source->languageCode;
+        inputs.inputSourceLayoutId = source->layoutId;
+    }
+    inputs.iCloudSyncEnabled = defaults_.boolean(QStringLiteral("iCloudSyncEnabled"));
+    return inputs;
+}
+
 // Once per profile: language, layout, keyboard shape and speed unit guessed
 // from the system, unless the profile "default" already has settings from a
 // version before per-profile storage.
@@ -445,16 +461,7 @@ void AppViewModel::applyFirstLaunchDefaultsIfNeeded()
         return;
     }
 
-    QStringList supported;
-    for (const Language& language : Language::allCases())
-        supported << language.rawValue();
-    const SystemKeyboardDetector& keyboard = services_.keyboard ? *services_.keyboard : unknownKeyboard();
-    const auto source = keyboard.detectSystemKeyboardLayout();
-    const FirstLaunchDefaults resolved = resolveFirstLaunchDefaults(
-        SystemLocale::preferredLanguages(), SystemLocale::regionCode(), supported,
-        keyboard.detectPhysicalLayout(),
-        source ? std::optional<QString>(source->languageCode) : std::nullopt,
-        source ? std::optional<QString>(source->layoutId) : std::nullopt);
+    const FirstLaunchDefaults resolved = resolveFirstLaunchDefaults(firstLaunchInputs());
 
     if (const auto language = Language::fromRawValue(resolved.language))
         setLanguage(*language);

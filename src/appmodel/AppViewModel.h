@@ -16,6 +16,7 @@
 namespace tavlo {
 
 class CustomTextIndex;
+struct FirstLaunchInputs;
 class SystemKeyboardDetector;
 class UserDefaults;
 
@@ -149,6 +150,9 @@ public:
     void beginSession();
     void endSessionAndShowResults();
     void endSession();
+
+    // The machine's and the stored facts a first launch starts from.
+    FirstLaunchInputs firstLaunchInputs() const;
 
     // After the active profile changed: drops the previews and loads the new
     // profile's settings into this model.

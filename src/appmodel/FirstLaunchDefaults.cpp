@@ -1,6 +1,7 @@
 #include "appmodel/FirstLaunchDefaults.h"
 
 #include "keyboard/KeyboardLayoutProvider.h"
+#include "model/Language.h"
 
 #include <QHash>
 #include <QSet>
@@ -129,6 +130,21 @@ FirstLaunchDefaults resolveFirstLaunchDefaults(const QStringList& preferredLangu
     result.language = *language;
     result.speedUnit = isCpmLanguage(result.language) ? SpeedUnit::cpm : SpeedUnit::wpm;
     return result;
+}
+
+QStringList supportedLanguageCodes()
+{
+    QStringList codes;
+    for (const Language& language : Language::allCases())
+        codes << language.rawValue();
+    return codes;
+}
+
+FirstLaunchDefaults resolveFirstLaunchDefaults(const FirstLaunchInputs& inputs)
+{
+    return resolveFirstLaunchDefaults(inputs.preferredLanguages, inputs.regionCode, supportedLanguageCodes(),
+                                      inputs.detectedPhysicalLayout, inputs.inputSourceLanguage,
+                                      inputs.inputSourceLayoutId);
 }
 
 }  // namespace tavlo

@@ -20,6 +20,24 @@ struct FirstLaunchDefaults {
     friend bool operator==(const FirstLaunchDefaults&, const FirstLaunchDefaults&) = default;
 };
 
+// What the machine and the stored settings tell about a first launch,
+// gathered once so the settings model and the first-launch tour start from
+// the same facts; tests build it by hand.
+struct FirstLaunchInputs {
+    QStringList preferredLanguages;
+    std::optional<QString> regionCode;
+    std::optional<PhysicalLayout> detectedPhysicalLayout;
+    std::optional<QString> inputSourceLanguage;
+    std::optional<QString> inputSourceLayoutId;
+    // The stored "iCloudSyncEnabled" (false when absent).
+    bool iCloudSyncEnabled = false;
+};
+
+// The typing-language codes in their case order.
+QStringList supportedLanguageCodes();
+// resolveFirstLaunchDefaults over `inputs` and supportedLanguageCodes().
+FirstLaunchDefaults resolveFirstLaunchDefaults(const FirstLaunchInputs& inputs);
+
 // Pure: reads and writes no stored state; any thread.
 //  preferredLanguages: the user's language tags, most preferred first ("uk-UA")
 //  regionCode: the region of the current locale ("DE"), or none

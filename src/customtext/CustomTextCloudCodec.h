@@ -1,12 +1,48 @@
 #pragma once
 
+#include "customtext/CustomText.h"
+
+#include <QByteArray>
 #include <QDateTime>
+#include <QJsonObject>
 #include <QString>
 #include <optional>
 
-// The cloud records of custom texts. For now only the reading position that
-// the text sync service hands the library after it received one.
+// What the cloud mirror hands the library: a text and a reading position
+// received from the cloud, as plain values, with the JSON form in which the
+// text sync keeps held-back changes on disk. The records themselves are
+// built and read in `sync/CustomTextCloudCodec.h`. Any thread.
 namespace tavlo::CustomTextCloudCodec {
+
+// A text received from the cloud. `cleaned` and `raw` are the inflated
+// bytes; both are absent for a deletion, `raw` also when the record had none.
+struct InboundContent {
+    QString textId;
+    QString name;
+    std::optional<QString> languageCode;
+    QDateTime createdAt;
+    QDateTime updatedAt;
+    qint64 order = 0;
+    qint64 wordCount = 0;
+    qint64 byteSize = 0;
+    CustomTextCleanupOptions cleanup;
+    std::optional<QDateTime> deletedAt;
+    QString profileId = QStringLiteral("default");
+    bool isSample = false;
+    std::optional<QByteArray> cleaned;
+    std::optional<QByteArray> raw;
+
+    bool isDeletion() const { return deletedAt.has_value(); }
+
+    // One key per field, named like it; absent optionals left out; bytes as
+    // Base64 text; dates ISO 8601 in whole seconds. Throws json::EncodeError
+    // for an invalid date.
+    QJsonObject toJson() const;
+    // None when a required key is missing or any value has the wrong kind.
+    static std::optional<InboundContent> fromJson(const QJsonObject& object);
+
+    friend bool operator==(const InboundContent&, const InboundContent&) = default;
+};
 
 // A reading position received from the cloud; absent values stay absent
 // when the library applies it.
@@ -17,6 +53,12 @@ struct InboundPosition {
     bool rememberPosition = true;
     std::optional<QString> startModeRaw;
     std::optional<QDateTime> lastUsedAt;
+
+    // As InboundContent's.
+    QJsonObject toJson() const;
+    static std::optional<InboundPosition> fromJson(const QJsonObject& object);
+
+    friend bool operator==(const InboundPosition&, const InboundPosition&) = default;
 };
 
 }  // namespace tavlo::CustomTextCloudCodec

@@ -1,33 +1,212 @@
 #include "db/CloudSyncService.h"
 
+#include "db/CloudSyncServiceLog.h"
 #include "db/SessionStore.h"
+#include "db/SyncEngineDelegateBridge.h"
+#include "diagnostics/DiagnosticRecorder.h"
+#include "model/UuidText.h"
+#include "platform/AppActivation.h"
+#include "platform/Clock.h"
+#include "platform/Observable.h"
+#include "platform/UserDefaults.h"
+#include "platform/cloud/EngineStateStore.h"
+#include "platform/cloud/Futures.h"
+#include "platform/cloud/SyncRoutines.h"
+
+#include <QPromise>
+
+TAVLO_LOGGING_CATEGORY(lcCloudSyncService, "com.tavlo.CloudSyncService")
 
 namespace tavlo {
-namespace {
 
-// No sync engine runs: there is nowhere to send the change.
-class IdleCloudSyncService final : public CloudSyncService {
-public:
-    void queueSessionSave(const QUuid&) override {}
-    void queueSessionDelete(const QUuid&) override {}
-};
+CloudSyncService::CloudSyncService() : CloudSyncService(Dependencies{}) {}
 
-}  // namespace
+CloudSyncService::CloudSyncService(Dependencies dependencies, QObject* parent)
+    : QObject(parent), dependencies_(dependencies), zoneID_{QString::fromLatin1(cloud::kSessionsZoneName)}
+{
+    qRegisterMetaType<cloud::SyncStatus>();
+}
+
+CloudSyncService::~CloudSyncService()
+{
+    if (syncEngine_)
+        syncEngine_->invalidate();
+}
 
 CloudSyncService& CloudSyncService::shared()
 {
-    static auto* instance = new IdleCloudSyncService;
+    static auto* instance = new CloudSyncService;
     return *instance;
 }
 
-SessionStore* CloudSyncService::sessionStoreRef() const
+UserDefaults& CloudSyncService::defaults()
 {
-    return sessionStoreRef_.data();
+    return dependencies_.defaults ? *dependencies_.defaults : UserDefaults::standard();
 }
 
-void CloudSyncService::setSessionStoreRef(SessionStore* store)
+Scheduler& CloudSyncService::scheduler()
 {
-    sessionStoreRef_ = store;
+    return dependencies_.scheduler ? *dependencies_.scheduler : Scheduler::gui();
+}
+
+AppActivation& CloudSyncService::activation()
+{
+    return dependencies_.activation ? *dependencies_.activation : AppActivation::application();
+}
+
+cloud::EngineStateStore& CloudSyncService::stateStore()
+{
+    return dependencies_.stateStore ? *dependencies_.stateStore : cloud::EngineStateStore::standard();
+}
+
+const Clock& CloudSyncService::clock() const
+{
+    return dependencies_.clock ? *dependencies_.clock : Clock::system();
+}
+
+SessionStore* CloudSyncService::sessionStoreRef() const { return sessionStoreRef_.data(); }
+
+void CloudSyncService::setSessionStoreRef(SessionStore* store) { sessionStoreRef_ = store; }
+
+void CloudSyncService::setContainer(std::shared_ptr<cloud::CloudContainer> container)
+{
+    container_ = std::move(container);
+}
+
+void CloudSyncService::setStatus(const SyncStatus& status)
+{
+    setIfChanged(this, status_, status, &CloudSyncService::statusChanged);
+}
+
+void CloudSyncService::setErrorStatus(const QString& text)
+{
+    ++errorsShown_;
+    setStatus(SyncStatus::error(text));
+}
+
+void CloudSyncService::setPendingInitialUploads(qint64 value)
+{
+    setIfChanged(this, pendingInitialUploads_, value, &CloudSyncService::pendingInitialUploadsChanged);
+}
+
+void CloudSyncService::setTotalInitialUploads(qint64 value)
+{
+    setIfChanged(this, totalInitialUploads_, value, &CloudSyncService::totalInitialUploadsChanged);
+}
+
+void CloudSyncService::setUnsyncedCount(qint64 value)
+{
+    setIfChanged(this, unsyncedCount_, value, &CloudSyncService::unsyncedCountChanged);
+}
+
+void CloudSyncService::queueSessionSave(const QUuid& sessionId) { queuePendingChange(sessionId, true); }
+
+void CloudSyncService::queueSessionDelete(const QUuid& sessionId) { queuePendingChange(sessionId, false); }
+
+void CloudSyncService::queuePendingChange(const QUuid& sessionId, bool save)
+{
+    // Without an engine nothing is remembered: the next boot's initial
+    // upload sends what the database still marks.
+    if (!syncEngine_)
+        return;
+    const cloud::RecordID id{DatabaseUuid::toStored(sessionId), zoneID_};
+    syncEngine_->state().add({save ? cloud::PendingRecordZoneChange::saveRecord(id)
+                                   : cloud::PendingRecordZoneChange::deleteRecord(id)});
+    scheduleSendKick(kSendKickDelay);
+}
+
+QFuture<void> CloudSyncService::syncNow()
+{
+    if (!syncEngine_) {
+        if (defaults().boolean(QString::fromLatin1(kEnabledKey)))
+            startBoot();
+        return cloud::finishedFuture();
+    }
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    QFuture<void> future = promise->future();
+    const quint64 errorsBefore = errorsShown_;
+    std::shared_ptr<cloud::SyncEngine> engine = syncEngine_;
+    cloud::whenFinished(cloud::runSyncPass(*engine), this,
+                 [this, engine, promise, errorsBefore](const QFuture<std::optional<cloud::CloudError>>& future) {
+                     // An engine dropped meanwhile (switched off, rebooted) decides nothing.
+                     if (engine == syncEngine_) {
+                         const std::optional<cloud::CloudError> error =
+                             future.resultCount() > 0 ? future.result()
+                                                      : cloud::CloudError::make(cloud::CloudError::operationCancelled);
+                         if (!error) {
+                             markSyncSucceeded(errorsBefore);
+                             DiagnosticRecorder::record(QStringLiteral("cloud"), QStringLiteral("sync"),
+                                                        {{QStringLiteral("result"), QStringLiteral("ok")}});
+                         } else {
+                             qCWarning(lcCloudSyncService).noquote()
+                                 << QStringLiteral("syncNow failed: %1").arg(privatePayload(error->description));
+                             setErrorStatus(error->description);
+                             DiagnosticRecorder::record(
+                                 QStringLiteral("cloud"), QStringLiteral("error"),
+                                 {{QStringLiteral("error"), errorDomainAndCode(error->domain, error->code)}});
+                         }
+                     }
+                     promise->finish();
+                 });
+    return future;
+}
+
+void CloudSyncService::sendChangesNow()
+{
+    if (!syncEngine_)
+        return;
+    const quint64 errorsBefore = errorsShown_;
+    std::shared_ptr<cloud::SyncEngine> engine = syncEngine_;
+    cloud::whenFinished(cloud::sendAllChanges(*engine), this,
+                 [this, engine, errorsBefore](const QFuture<std::optional<cloud::CloudError>>& future) {
+                     if (engine != syncEngine_)
+                         return;
+                     const std::optional<cloud::CloudError> error =
+                         future.resultCount() > 0 ? future.result()
+                                                  : cloud::CloudError::make(cloud::CloudError::operationCancelled);
+                     if (!error) {
+                         markSyncSucceeded(errorsBefore);
+                         return;
+                     }
+                     qCWarning(lcCloudSyncService).noquote()
+                         << QStringLiteral("Manual sendChanges failed: %1").arg(privatePayload(error->description));
+                 });
+}
+
+void CloudSyncService::markSyncSucceeded(std::optional<quint64> errorsBefore)
+{
+    const QDateTime now = clock().nowDate();
+    setIfChanged(this, lastSyncDate_, now, &CloudSyncService::lastSyncDateChanged);
+    defaults().setDate(QString::fromLatin1(kLastSyncDateKey), now);
+    // An item or zone error shown during the pass that just succeeded stays
+    // visible: the success does not hide it.
+    const bool errorShownMeanwhile = errorsBefore && *errorsBefore != errorsShown_;
+    if (pendingInitialUploads_ == 0 && !errorShownMeanwhile)
+        setStatus(SyncStatus::idle(now));
+    refreshUnsyncedCount();
+}
+
+QFuture<bool> CloudSyncService::handleEvent(const cloud::Event& event, cloud::SyncEngine& engine)
+{
+    // Events of an engine that is no longer ours change nothing.
+    if (&engine == syncEngine_.get()) {
+        if (const auto* update = std::get_if<cloud::StateUpdate>(&event))
+            scheduleStateWrite(update->serialization);
+    }
+    return cloud::finishedFuture(true);
+}
+
+QFuture<std::optional<cloud::RecordZoneChangeBatch>> CloudSyncService::nextBatch(const cloud::SendChangesContext&,
+                                                                                  cloud::SyncEngine&)
+{
+    return cloud::finishedFuture(std::optional<cloud::RecordZoneChangeBatch>());
+}
+
+void CloudSyncService::runInitialBackfill()
+{
+    // What the backfill does when it cannot work: sync is up and idle.
+    setStatus(SyncStatus::idle(lastSyncDate_.isValid() ? std::optional(lastSyncDate_) : std::nullopt));
 }
 
 }  // namespace tavlo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/DatabaseValue.h"
 #include "db/DatabaseWriter.h"
 #include "db/HistoryFilters.h"
 #include "db/PracticeBest.h"
@@ -19,6 +20,7 @@
 #include <QString>
 #include <QUuid>
 #include <atomic>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -438,6 +440,30 @@ public:
     QList<SessionPoint> fetchSessionPoints() const;
     QList<StatsSession> fetchStatsSessions() const;
 
+    // Where one page of exportSessionPage stopped: the raw date and id of its
+    // last row.
+    struct ExportPageCursor {
+        SqlValue date;
+        QString id;
+    };
+    struct ExportSessionPage {
+        QList<StatsSession> sessions;
+        std::optional<ExportPageCursor> next;  // none: this was the last page
+    };
+    // Own read for the statistics export, without the row limit: up to
+    // `limit` of the profile's completed sessions (as fetchStatsSessions
+    // selects them) after `after`, by date then id, both descending. Only id,
+    // date, wordSetId, language, layoutId and learnGroupIndex are filled;
+    // rows missing one of the first five are left out. Throws the database
+    // error.
+    ExportSessionPage fetchExportSessionPage(const std::optional<ExportPageCursor>& after, qint64 limit) const;
+    // Own reads: the profile's sessions among `ids`, decoded whole, handed
+    // to `chunk` a chunk at a time (at most 500 ids, one read each) in the
+    // order of `ids`; ids without a row are skipped. `chunk` returns false to
+    // stop. Throws any database or decoding error, so a failed read is never
+    // taken for missing sessions.
+    void forEachSession(const QList<QUuid>& ids, const std::function<bool(QList<SessionResult>&&)>& chunk) const;
+
     // `excluding`: a session id in its stored form; `upTo` is inclusive;
     // `profileId` none: the store's profile.
     PracticeBest fetchPracticeBest(Connection& db, const QString& language, qint64 targetDuration,
@@ -452,6 +478,10 @@ public:
     // their index; in no order.
     QList<StageResult> fetchStageResults(Connection& db, qint64 stageIndex, const QString& language,
                                          const QString& layoutId) const;
+    // fetchStageResults of every stage from 0 to the final test, indexed by
+    // stage, in one pass over the track's learn rows.
+    QList<QList<StageResult>> fetchTrackStageResults(Connection& db, const QString& language,
+                                                     const QString& layoutId) const;
 
 Q_SIGNALS:
     void profileIdChanged();

@@ -4,6 +4,7 @@
 
 #include "db/Connection.h"
 #include "db/DatabaseError.h"
+#include "db/ParallelRows.h"
 #include "db/Row.h"
 #include "db/SessionStoreLog.h"
 #include "model/SharedValues.h"
@@ -48,14 +49,21 @@ const QString kMenuCompleted =
 // binary order, without NULL: each step seeks the next larger value through
 // an index that starts (profileId, column), so the read costs one seek per
 // value rather than a pass over every row.
-QString distinctBySkipping(const QString& column, const QString& condition)
+QString distinctBySkipping(const QString& column, const QString& condition, const QString& from = kMenuCompleted)
 {
-    const QString next = QStringLiteral("SELECT MIN(") + column + QStringLiteral(") ") + kMenuCompleted + condition;
+    const QString next = QStringLiteral("SELECT MIN(") + column + QStringLiteral(") ") + from + condition;
     return QStringLiteral("WITH RECURSIVE seen(value) AS (SELECT (") + next + QStringLiteral(")\n"
            "UNION ALL SELECT (") + next + QStringLiteral(" AND ") + column
            + QStringLiteral(" > seen.value) FROM seen WHERE seen.value IS NOT NULL)\n"
                             "SELECT value FROM seen WHERE value IS NOT NULL");
 }
+
+// The content menus name their index: left to itself, the planner reads the
+// learn stages through idx_sessions_learn_best, which starts with the
+// language, and steps over every row of each stage.
+const QString kContentMenuCompleted =
+    QStringLiteral("FROM sessions INDEXED BY idx_sessions_menu_content\n"
+                   "WHERE profileId = ?1 AND wpm > 0 AND COALESCE(cancelled, 0) = 0");
 
 const QString kUnknownLesson = QStringLiteral("unknown");
 
@@ -223,7 +231,7 @@ QList<SessionStore::LearnRebuildSession> SessionStore::fetchLearnRebuildSessions
                                                                                  const QString& layoutId) const
 {
     const QString profile = transactionProfileId();
-    const std::vector<Row> rows = dbProvider_()->read([&](Connection& db) {
+    std::vector<Row> rows = dbProvider_()->read([&](Connection& db) {
         return db.fetchAll(
             QStringLiteral("SELECT wpm, accuracy, COALESCE(incorrectChars, 0) as incorrectChars, learnGroupIndex,\n"
                            "       curriculumPhaseId,\n"
@@ -236,9 +244,7 @@ QList<SessionStore::LearnRebuildSession> SessionStore::fetchLearnRebuildSessions
                            "ORDER BY date ASC"),
             {profile, language, layoutId});
     });
-    QList<LearnRebuildSession> sessions;
-    sessions.reserve(static_cast<qsizetype>(rows.size()));
-    for (const Row& row : rows) {
+    return ParallelRows::decode<LearnRebuildSession>(rows, [](const Row& row) {
         LearnRebuildSession s;
         s.learnGroupIndex = row.optionalInteger(QStringLiteral("learnGroupIndex")).value_or(0);
         s.curriculumPhaseId = row.optionalText(QStringLiteral("curriculumPhaseId"));
@@ -251,9 +257,8 @@ QList<SessionStore::LearnRebuildSession> SessionStore::fetchLearnRebuildSessions
         s.bigramCorrect = decodePayloadColumn(row, QStringLiteral("bigramCorrect"), CharacterCounts{});
         s.bigramTotal = decodePayloadColumn(row, QStringLiteral("bigramTotal"), CharacterCounts{});
         s.bigramAvgMs = decodePayloadColumn(row, QStringLiteral("bigramAvgMs"), CharacterTimes{});
-        sessions.append(std::move(s));
-    }
-    return sessions;
+        return std::optional<LearnRebuildSession>(std::move(s));
+    });
 }
 
 QStringList SessionStore::distinctLanguages(Connection& db, std::optional<SessionModeFilter> mode) const
@@ -290,7 +295,7 @@ QStringList SessionStore::distinctContentIds(Connection& db, std::optional<Sessi
         condition += QStringLiteral(" AND language = ?2");
         arguments.emplace_back(*language);
     }
-    const QStringList values = db.fetchTexts(distinctBySkipping(column, condition), arguments);
+    const QStringList values = db.fetchTexts(distinctBySkipping(column, condition, kContentMenuCompleted), arguments);
     if (!learn)
         return values;
     QStringList stages;
@@ -300,7 +305,7 @@ QStringList SessionStore::distinctContentIds(Connection& db, std::optional<Sessi
     }
     // A learn row without a stage is listed last.
     const std::optional<SqlValue> unknown =
-        db.fetchValue(QStringLiteral("SELECT EXISTS(SELECT 1 ") + kMenuCompleted + condition
+        db.fetchValue(QStringLiteral("SELECT EXISTS(SELECT 1 ") + kContentMenuCompleted + condition
                           + QStringLiteral(" AND learnGroupIndex IS NULL)"),
                       arguments);
     if (unknown && unknown->toText() == QLatin1String("1"))

@@ -120,4 +120,42 @@ QList<SessionStore::StageResult> SessionStore::fetchStageResults(Connection& db,
     return results;
 }
 
+QList<QList<SessionStore::StageResult>> SessionStore::fetchTrackStageResults(Connection& db,
+                                                                           const QString& language,
+                                                                           const QString& layoutId) const
+{
+    // Seventeen reads of the track took a second at 100,000 sessions; one
+    // (through idx_sessions_learn_best) sorts its rows by the same rule.
+    const std::vector<Row> rows = db.fetchAll(
+        QStringLiteral("SELECT wpm, accuracy, COALESCE(incorrectChars, 0) as typos, curriculumPhaseId,\n"
+                       "       learnGroupIndex\n"
+                       "FROM sessions WHERE profileId = ? AND wordSetId = 'learn' AND wpm > 0\n"
+                       "AND COALESCE(cancelled, 0) = 0\n"
+                       "AND language = ? AND layoutId = ?"),
+        {transactionProfileId(), language, layoutId});
+    QStringList phaseIds;
+    for (qint64 stage = 0; stage <= Curriculum::finalTestStage; ++stage)
+        phaseIds.append(Curriculum::phaseId(stage));
+    QList<QList<StageResult>> results(phaseIds.size());
+    for (const Row& row : rows) {
+        const StageResult result{row.integer(QStringLiteral("wpm")), row.real(QStringLiteral("accuracy")),
+                                 row.integer(QStringLiteral("typos"))};
+        const SqlValue* phase = row.value(QStringLiteral("curriculumPhaseId"));
+        if (phase && !phase->isNull()) {
+            // A phase id not stored as text matches no stage, as in SQL.
+            if (phase->type() != SqlValue::Type::text)
+                continue;
+            for (qsizetype stage = 0; stage < phaseIds.size(); ++stage) {
+                if (phaseIds.at(stage) == phase->textValue())
+                    results[stage].append(result);
+            }
+            continue;
+        }
+        const auto index = row.optionalInteger(QStringLiteral("learnGroupIndex"));
+        if (index && *index >= 0 && *index < results.size())
+            results[*index].append(result);
+    }
+    return results;
+}
+
 }  // namespace tavlo

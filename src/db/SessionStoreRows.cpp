@@ -2,6 +2,7 @@
 #include "db/SessionStore.h"
 
 #include "db/Connection.h"
+#include "db/PayloadJson.h"
 #include "db/Row.h"
 #include "model/JsonFields.h"
 #include "model/PayloadCompression.h"
@@ -32,8 +33,20 @@ T decodePayload(const Row& row, const QString& column, const T& defaultValue)
     const SqlValue* value = row.value(column);
     if (!value || value->type() != SqlValue::Type::blob)
         return defaultValue;
+    const QByteArray text = tavloDecompressed(value->blobValue());
+    // The statistics' maps and letter lists skip the document in between.
+    if constexpr (std::is_same_v<T, CharacterCounts>) {
+        if (auto counts = PayloadJson::readCountsObject(text))
+            return std::move(*counts);
+    } else if constexpr (std::is_same_v<T, CharacterTimes>) {
+        if (auto times = PayloadJson::readTimesObject(text))
+            return std::move(*times);
+    } else if constexpr (std::is_same_v<T, QStringList>) {
+        if (auto texts = PayloadJson::readTextArray(text))
+            return std::move(*texts);
+    }
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(tavloDecompressed(value->blobValue()), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
     if (error.error != QJsonParseError::NoError || !(document.isArray() || document.isObject()))
         return defaultValue;
     const QJsonValue json = document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());

@@ -3,6 +3,7 @@
 #include "db/SessionStore.h"
 
 #include "db/Connection.h"
+#include "db/ParallelRows.h"
 #include "db/Row.h"
 #include "model/UuidText.h"
 
@@ -270,24 +271,17 @@ QList<SessionStore::SessionPoint> SessionStore::fetchSessionPoints() const
 QList<SessionStore::StatsSession> SessionStore::fetchStatsSessions() const
 {
     const QString profile = transactionProfileId();
-    return dbProvider_()->read([&](Connection& db) {
-        const std::vector<Row> rows =
-            db.fetchAll(QStringLiteral("SELECT id, date, wpm, accuracy, consistency, duration, targetDuration,\n"
-                                       "       wordSetId, language, layoutId, learnGroupIndex, incorrectChars,\n"
-                                       "       errorsByCharacter, correctByCharacter, drilledLetters\n"
-                                       "FROM sessions WHERE profileId = ? AND wpm > 0\n"
-                                       "AND COALESCE(cancelled, 0) = 0\n"
-                                       "ORDER BY date DESC\n"
-                                       "LIMIT ?"),
-                        {profile, statsRowLimit_});
-        QList<StatsSession> sessions;
-        sessions.reserve(static_cast<qsizetype>(rows.size()));
-        for (const Row& row : rows) {
-            if (auto session = statsSession(row))
-                sessions.append(std::move(*session));
-        }
-        return sessions;
+    std::vector<Row> rows = dbProvider_()->read([&](Connection& db) {
+        return db.fetchAll(QStringLiteral("SELECT id, date, wpm, accuracy, consistency, duration, targetDuration,\n"
+                                          "       wordSetId, language, layoutId, learnGroupIndex, incorrectChars,\n"
+                                          "       errorsByCharacter, correctByCharacter, drilledLetters\n"
+                                          "FROM sessions WHERE profileId = ? AND wpm > 0\n"
+                                          "AND COALESCE(cancelled, 0) = 0\n"
+                                          "ORDER BY date DESC\n"
+                                          "LIMIT ?"),
+                           {profile, statsRowLimit_});
     });
+    return ParallelRows::decode<StatsSession>(rows, [](const Row& row) { return statsSession(row); });
 }
 
 }  // namespace tavlo

@@ -126,6 +126,11 @@ void KeyboardViewModel::setLayout(const KeyboardLayoutDefinition& layout)
     Q_EMIT layoutChanged();
 }
 
+void KeyboardViewModel::setNextKeyCodes(const KeyCodeSet& codes)
+{
+    setIfChanged(this, nextKeyCodes_, codes, &KeyboardViewModel::nextKeyCodesChanged);
+}
+
 void KeyboardViewModel::setPrefersReducedMotion(bool reduced)
 {
     setIfChanged(this, prefersReducedMotion_, reduced, &KeyboardViewModel::prefersReducedMotionChanged);

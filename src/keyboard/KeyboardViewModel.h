@@ -86,6 +86,9 @@ public:
     // Runs updateStepHighlights() when the set changes.
     void setPressedKeyCodes(const KeyCodeSet& codes);
     const KeyCodeSet& nextKeyCodes() const { return nextKeyCodes_; }
+    // Marks keys as the next ones to press without a character (a preview
+    // that points at one key); notifies only when the set differs.
+    void setNextKeyCodes(const KeyCodeSet& codes);
     // The character's own key when a modifier or a dead key comes first.
     const KeyCodeSet& secondaryNextKeyCodes() const { return secondaryNextKeyCodes_; }
     const KeyCodeSet& deadKeyNextCodes() const { return deadKeyNextCodes_; }

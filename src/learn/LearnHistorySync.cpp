@@ -5,7 +5,6 @@
 #include "db/SessionStore.h"
 #include "learn/LearnEngine.h"
 #include "learn/LearnLog.h"
-#include "model/Curriculum.h"
 
 #include <QPointer>
 #include <exception>
@@ -30,12 +29,8 @@ HistoryRead readHistory(const SessionStore& store, const QString& language, cons
         if (what.rows)
             read.rows = store.fetchLearnRebuildSessions(language, layoutId);
         if (what.stageLists) {
-            read.stageLists = store.dbProvider()()->read([&](Connection& db) {
-                QList<LearnEngine::StageResults> lists;
-                for (qint64 stage = 0; stage <= Curriculum::finalTestStage; ++stage)
-                    lists.append(store.fetchStageResults(db, stage, language, layoutId));
-                return lists;
-            });
+            read.stageLists = store.dbProvider()()->read(
+                [&](Connection& db) { return store.fetchTrackStageResults(db, language, layoutId); });
         }
     } catch (const std::exception& e) {
         // An empty list would read as "no sessions" and wipe the track.

@@ -57,6 +57,14 @@ struct CardInfoContent {
     static CardInfoContent timeLoggedInfo();
     static CardInfoContent dailyAverageInfo();
 
+    // ---- the statistics screen's streak cards (stats/StatsInfoCards.cpp);
+    // only the day streak has variants: its three colour bands, low to high.
+
+    static CardInfoContent dayStreakInfo();
+    static CardInfoContent bestStreakInfo();
+    static CardInfoContent activeDaysInfo();
+    static CardInfoContent bestDayInfo();
+
     // ---- shared cards (settings/PhysicalLayoutInfo.cpp)
 
     // ANSI and ISO keyboard shapes, for the layout dropdown. It has no link:

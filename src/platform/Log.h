@@ -16,4 +16,10 @@ namespace tavlo {
 QString privatePayload(const QString& value);
 bool privateLoggingEnabled();
 
+// An identifier in a log line (a record name): the value when private logging
+// is on, else "<hash:" + 8 hex digits + ">" from a salted SHA-256 whose salt is
+// drawn once per process, so lines of one run can be matched without showing
+// the value, and runs cannot be matched with one another.
+QString hashedPayload(const QString& value);
+
 }  // namespace tavlo

@@ -40,7 +40,8 @@ QString systemLanguageName(const QString& code)
     return name ? capitalizedFirstLetter(*name) : code.toUpper();
 }
 
-QString languageName(const QString& code)
+// A history row's language: only the first letter capitalised.
+QString summaryLanguageName(const QString& code)
 {
     if (const auto language = Language::fromRawValue(code))
         return language->displayName();
@@ -127,7 +128,7 @@ QString SessionSummary::contentLabel() const
 
 QString SessionSummary::languageLayoutLabel() const
 {
-    return languageName(language) + QStringLiteral(" \u00B7 ") + layoutDisplayName(layoutId);
+    return summaryLanguageName(language) + QStringLiteral(" \u00B7 ") + layoutDisplayName(layoutId);
 }
 
 QString layoutDisplayName(const QString& layoutId)
@@ -178,6 +179,34 @@ QString learnStageLabel(const QString& key, const QString& languageCode)
         return localizedFormat(QStringLiteral("learn.stage.numberWithLetters"), QStringLiteral("Stage %lld — %@"),
                                {stage, title});
     return localizedFormat(QStringLiteral("learn.stage.number"), QStringLiteral("Stage %lld"), {stage});
+}
+
+QString capitalizedWords(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    bool wordStart = true;
+    for (const QChar c : text) {
+        if (c.isSpace() || c == QLatin1Char('-')) {
+            wordStart = true;
+            out += c;
+            continue;
+        }
+        // Surrogates pass unchanged: no letter outside the BMP has a case
+        // that a language name would need.
+        out += wordStart ? c.toUpper() : c.toLower();
+        wordStart = false;
+    }
+    return out;
+}
+
+QString languageName(const QString& code, const QLocale& locale)
+{
+    if (const auto language = Language::fromRawValue(code))
+        return language->displayName();
+    if (const std::optional<QString> name = platformLanguageName(code, locale))
+        return capitalizedWords(*name);
+    return code.toUpper();
 }
 
 }  // namespace tavlo

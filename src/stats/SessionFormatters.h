@@ -29,6 +29,14 @@ private:
 // ("bas allemand" for nds in French); none when ICU knows no name.
 std::optional<QString> platformLanguageName(const QString& code, const QLocale& locale);
 
+// One of the 21 typing languages by its own name; another code by ICU's name
+// in `locale`'s language with every word capitalised; else the code in
+// capitals.
+QString languageName(const QString& code, const QLocale& locale = QLocale::system());
+// The first letter of every word upper-cased, the rest lower-cased; words
+// are split at spaces and hyphens.
+QString capitalizedWords(const QString& text);
+
 // "MMM d, HH:mm" and "MMM d, yyyy"; each made once, on first use.
 const SessionDateFormatter& sessionDateTimeFormatter();
 const SessionDateFormatter& sessionDateFormatter();

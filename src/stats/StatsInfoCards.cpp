@@ -3,6 +3,7 @@
 
 #include "platform/Localized.h"
 #include "settings/ThemeManager.h"
+#include "stats/StreaksSectionRules.h"
 
 namespace tavlo {
 namespace {
@@ -125,6 +126,58 @@ CardInfoContent CardInfoContent::dailyAverageInfo()
                      localized(QStringLiteral("profile.info.dailyAverage.description"),
                                QStringLiteral("Your average practice time on the days you were active. Rest days "
                                               "don’t count — only days when you actually practiced.")));
+}
+
+CardInfoContent CardInfoContent::dayStreakInfo()
+{
+    // The variants explain the number's colour: one per band, at a length
+    // inside it.
+    const ThemeColors palette = statsCardColors();
+    return statsCard(
+        localized(QStringLiteral("profile.info.dayStreak.title"), QStringLiteral("Day Streak")),
+        localized(QStringLiteral("profile.info.dayStreak.description"),
+                  QStringLiteral("How many days in a row you've practiced, including today. Miss a day and it "
+                                 "resets to zero.")),
+        {
+            {localized(QStringLiteral("profile.info.dayStreak.variant.low.label"), QStringLiteral("0–2 days")),
+             streaks::streakBandColor(palette, 0),
+             localized(QStringLiteral("profile.info.dayStreak.variant.low.description"), QStringLiteral("just started")),
+             std::nullopt},
+            {localized(QStringLiteral("profile.info.dayStreak.variant.mid.label"), QStringLiteral("3–13 days")),
+             streaks::streakBandColor(palette, 3),
+             localized(QStringLiteral("profile.info.dayStreak.variant.mid.description"),
+                       QStringLiteral("building a habit")),
+             std::nullopt},
+            {localized(QStringLiteral("profile.info.dayStreak.variant.high.label"), QStringLiteral("14+ days")),
+             streaks::streakBandColor(palette, 14),
+             localized(QStringLiteral("profile.info.dayStreak.variant.high.description"),
+                       QStringLiteral("amazing streak!")),
+             std::nullopt},
+        });
+}
+
+CardInfoContent CardInfoContent::bestStreakInfo()
+{
+    return statsCard(localized(QStringLiteral("profile.info.bestStreak.title"), QStringLiteral("Best Streak")),
+                     localized(QStringLiteral("profile.info.bestStreak.description"),
+                               QStringLiteral("Your longest run of consecutive practice days. Keep at it daily to "
+                                              "set a new record!")));
+}
+
+CardInfoContent CardInfoContent::activeDaysInfo()
+{
+    return statsCard(localized(QStringLiteral("profile.info.activeDays.title"), QStringLiteral("Active Days")),
+                     localized(QStringLiteral("profile.info.activeDays.description"),
+                               QStringLiteral("The total number of days you’ve practiced at least once. It shows "
+                                              "how steadily you keep at it.")));
+}
+
+CardInfoContent CardInfoContent::bestDayInfo()
+{
+    return statsCard(localized(QStringLiteral("profile.info.bestDay.title"), QStringLiteral("Best Day")),
+                     localized(QStringLiteral("profile.info.bestDay.description"),
+                               QStringLiteral("The most sessions you’ve finished in a single day — your daily "
+                                              "practice record.")));
 }
 
 }  // namespace tavlo

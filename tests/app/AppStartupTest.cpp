@@ -72,6 +72,7 @@ TEST(AppStartup, StartupTasksRunOnEachAppearanceWithWhatsNewAfterSixTenths)
     };
     appear();
     EXPECT_EQ(ready, QStringList{"ready"});
+    EXPECT_EQ(fake.cloudSyncStarts, 1);
     // The incident check started; the backup is a task of its own.
     EXPECT_EQ(fake.steps.first(), QStringLiteral("health"));
     QCoreApplication::processEvents();
@@ -86,6 +87,45 @@ TEST(AppStartup, StartupTasksRunOnEachAppearanceWithWhatsNewAfterSixTenths)
     QCoreApplication::processEvents();
     fake.steps.clear();
     appear();
+    QCoreApplication::processEvents();
+    fake.scheduler.advance(0.6);
+    EXPECT_EQ(fake.steps, (QStringList{"health", "backup", "whatsnew"}));
+    EXPECT_EQ(ready, QStringList{"ready"});
+    EXPECT_EQ(fake.cloudSyncStarts, 1);  // once per launch, not per appearance
+}
+
+TEST(AppStartup, TheFirstAppearanceMayRunBeforeTheWindowShows)
+{
+    test::FakeStartup fake;
+    TavloApp app(fake.services());
+    QStringList ready;
+    app.addMainWindowReadyStep([&] { ready << QStringLiteral("ready"); });
+    WindowRegistry windows;
+    QWidget window;
+    windows.registerWindow(QStringLiteral("main"), &window, true, [&] { app.mainWindowShown(); });
+    fake.steps.clear();
+
+    // A first launch: the set-up runs while the tour hides the window.
+    app.mainWindowAppearingHidden();
+    QCoreApplication::processEvents();
+    fake.scheduler.advance(0.6);
+    EXPECT_EQ(ready, QStringList{"ready"});
+    EXPECT_EQ(fake.steps, (QStringList{"health", "backup", "whatsnew"}));
+    EXPECT_FALSE(window.isVisible());
+
+    // The tour ends and the window shows: that appearance was counted.
+    fake.steps.clear();
+    windows.openWindow(QStringLiteral("main"));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    fake.scheduler.advance(0.6);
+    EXPECT_TRUE(fake.steps.isEmpty());
+
+    // A reopening after a close runs the start-up tasks again.
+    window.close();
+    QCoreApplication::processEvents();
+    windows.openWindow(QStringLiteral("main"));
+    QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     fake.scheduler.advance(0.6);
     EXPECT_EQ(fake.steps, (QStringList{"health", "backup", "whatsnew"}));

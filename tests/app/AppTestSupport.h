@@ -14,6 +14,7 @@ namespace tavlo::test {
 // `steps`, on a manual scheduler; no coordinator, no fonts, no database.
 struct FakeStartup {
     QStringList steps;
+    int cloudSyncStarts = 0;  // the main-window-ready step of the cloud sync
     ManualClock clock;
     ManualScheduler scheduler{clock};
 
@@ -38,6 +39,7 @@ struct FakeStartup {
         };
         s.backupIfDue = note("backup");
         s.checkWhatsNew = note("whatsnew");
+        s.startCloudSync = [this] { ++cloudSyncStarts; };
         return s;
     }
 };

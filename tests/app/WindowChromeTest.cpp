@@ -1,5 +1,5 @@
-// The chrome views (full-screen reporter, key silencer, drag handle) and the
-// placement anchor.
+// The chrome views (full-screen reporter, key silencer) and the placement
+// anchor.
 #include "app/PlacementAnchor.h"
 #include "app/views/SilentKeyView.h"
 #include "app/views/TrackHover.h"
@@ -95,28 +95,6 @@ TEST(WindowChrome, KeySilencerEatsPlainKeysWhileCtrlShortcutsStillFire)
     EXPECT_EQ(plainShortcutFired, 0);
     QTest::keyClick(silencer, Qt::Key_T, Qt::ControlModifier);
     EXPECT_EQ(fired, 1);
-}
-
-TEST(WindowChrome, DragHandleAsksItsWindowToMove)
-{
-    QWidget window;
-    QList<QWindow*> asked;
-    auto* handle = new WindowDragHandle(&window, [&](QWindow* w) {
-        asked << w;
-        return true;
-    });
-    handle->resize(40, 20);
-    // Without a native window the press goes on.
-    QMouseEvent early(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QCoreApplication::sendEvent(handle, &early);
-    EXPECT_TRUE(asked.isEmpty());
-    window.show();
-    QTest::mousePress(handle, Qt::RightButton, {}, QPoint(5, 5));
-    EXPECT_TRUE(asked.isEmpty());
-    QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(5, 5));
-    ASSERT_EQ(asked.size(), 1);
-    EXPECT_EQ(asked.first(), window.windowHandle());
 }
 
 TEST(WindowChrome, HoverSetsTheBindingAndAnimatesTowardsIt)

@@ -1,4 +1,5 @@
 #include "HistoryFixture.h"
+#include "model/Curriculum.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -190,4 +191,11 @@ TEST(PersonalBests, StageResultsByPhaseIdThenByIndex)
     EXPECT_TRUE(f.read([&](Connection& c) {
                      return f.store->fetchStageResults(c, 1, QStringLiteral("en"), QStringLiteral("qwerty_en"));
                  }).isEmpty());
+    // The whole track in one read gives every stage's list.
+    const auto track = f.read([&](Connection& c) {
+        return f.store->fetchTrackStageResults(c, QStringLiteral("en"), QStringLiteral("qwerty_en"));
+    });
+    ASSERT_EQ(track.size(), Curriculum::finalTestStage + 1);
+    for (qint64 stage = 0; stage <= Curriculum::finalTestStage; ++stage)
+        EXPECT_EQ(sortedBySpeed(track.at(stage)), results(stage)) << "stage " << stage;
 }

@@ -389,7 +389,7 @@ TEST(ActivityCalendarWidget, NewYearAndNewActivity)
     EXPECT_EQ(f.hover.hoveredDay(), std::nullopt);
 }
 
-TEST(ActivityCalendarWidget, LeastStreaksSectionFiltersTheHistoryToTheClickedDay)
+TEST(ActivityCalendarWidget, StreaksSectionFiltersTheHistoryToTheClickedDay)
 {
     test::pinKitLook(ThemeId::dracula);
     test::TabsFixture f;
@@ -402,7 +402,7 @@ TEST(ActivityCalendarWidget, LeastStreaksSectionFiltersTheHistoryToTheClickedDay
     ASSERT_NE(calendar, nullptr);
     // Year 0 in the settings: the current year of the model's clock.
     EXPECT_EQ(calendar->selectedYear(), 2025);
-    EXPECT_EQ(section.sizeHint().height(), 111);
+    EXPECT_EQ(calendar->sizeHint().height(), 111);
 
     // Tuesday 4 March 2025: week 9, row 1.
     const QPoint day = calendarSquareCentre(9, 1);

@@ -9,11 +9,15 @@
 #include "stats/views/CourseDetailPanelView.h"
 #include "stats/views/FinalTestSummaryCard.h"
 #include "stats/views/KeyboardHeatmapView.h"
+#include "stats/views/StageDetailView.h"
 #include "stats/views/StageProgressBlockView.h"
 #include "stats/views/StatsFigureCell.h"
 #include "ui/kit/CardInfoButton.h"
 #include "ui/kit/KitStyle.h"
 #include "ui/kit/StarRatingView.h"
+
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -60,6 +64,27 @@ struct DetailFixture : TabsFixture {
             save(r);
         s.seal();
         load(detailProgress(stored));
+        model->learn().setLearnLanguageFilter(QStringLiteral("en"));
+    }
+};
+
+// Stage 3's sessions and letter statistics on two English tracks: "e" is
+// weak on QWERTY and strong on Dvorak.
+struct MasteryPanelFixture : TabsFixture {
+    MasteryPanelFixture()
+    {
+        save(learnAt(berlinTime(2025, 5, 1), 3, 60, 96.54, 0));
+        s.seal();
+        LearnProgress p = detailProgress(std::nullopt);
+        LetterMastery weak;
+        weak.correct = 1;
+        weak.total = 4;
+        LetterMastery strong;
+        strong.correct = 4;
+        strong.total = 4;
+        p.languageProgress["en|qwerty_en"].letterStats.insert("e", weak);
+        p.languageProgress["en|dvorak_en"].letterStats.insert("e", strong);
+        load(p);
         model->learn().setLearnLanguageFilter(QStringLiteral("en"));
     }
 };
@@ -233,5 +258,69 @@ TEST(FinalTestSummaryCard, StatusTiersAndInfo)
         EXPECT_TRUE(f.model->learn().finalTestStatus().passed);
         EXPECT_EQ(card.statusText(), "Honors") << "a history pass with a stored honors";
         EXPECT_EQ(card.statusColor(), kit::colors().learnAccent);
+    }
+}
+
+TEST(CourseDetailPanel, TheTableFollowsStagePhaseLanguageAndLayoutFilter)
+{
+    MasteryPanelFixture f;
+    CourseDetailPanelView panel(*f.model, 0, "en", SpeedUnit::wpm, 140, 22);
+    showAt(panel, {760, 560});
+    StageDetailView* table = panel.letterMasteryTable();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->parentWidget(), panel.letterMasteryScrollArea()->viewport());
+
+    const QStringList group = Curriculum::letterGroups("en")[0];
+    ASSERT_TRUE(group.contains("e"));
+    ASSERT_FALSE(table->rows().isEmpty());
+    EXPECT_EQ(table->rows().size(), group.size());
+    EXPECT_EQ(table->rows()[0].character, "e") << "the only letter with data, and a weak one";
+    EXPECT_EQ(table->rows()[0].accuracyText, "25.0%");
+
+    f.model->learn().setLearnLayoutFilter(QStringLiteral("dvorak_en"));
+    EXPECT_EQ(table->inputs().layoutId, "dvorak_en");
+    ASSERT_FALSE(table->rows().isEmpty());
+    EXPECT_EQ(table->rows()[0].accuracyText, "100%") << "the Dvorak track's figures";
+    f.model->learn().setLearnLayoutFilter(std::nullopt);
+    EXPECT_EQ(table->inputs().layoutId, "qwerty_en");
+
+    panel.setSelectedStage(11);
+    EXPECT_EQ(table->inputs().overrideLetters, phaseCharacters(11, "en"));
+    EXPECT_EQ(table->rows().size(), phaseCharacters(11, "en").size());
+
+    panel.setFilteredLanguage("es");
+    panel.setSelectedStage(12);
+    EXPECT_EQ(panel.letterMasteryTable(), table) << "one table for every stage";
+    ASSERT_EQ(table->rows().size(), 6);
+    for (const LetterMasteryRow& row : table->rows())
+        EXPECT_EQ(row.keyChips, QStringList{row.character}) << "one chip per mark";
+    EXPECT_TRUE(panel.letterMasteryColumn()->isVisible());
+}
+
+TEST(CourseDetailPanel, HeaderColumnsStayOverTheRowColumns)
+{
+    MasteryPanelFixture f;
+    CourseDetailPanelView panel(*f.model, 3, "en", SpeedUnit::wpm, 140, 22);
+    auto* header = dynamic_cast<LetterMasteryHeaderView*>(panel.letterMasteryHeader());
+    ASSERT_NE(header, nullptr);
+    StageDetailView* table = panel.letterMasteryTable();
+    // Stage 3 fits its card; the 26 capitals need the scroll bar.
+    for (qint64 stage : {3, 11}) {
+        panel.setSelectedStage(stage);
+        for (int width : {760, 1000}) {
+            SCOPED_TRACE(QStringLiteral("stage %1 at %2").arg(stage).arg(width).toStdString());
+            showAt(panel, {width, 420});
+            const bool scrolls = panel.letterMasteryScrollArea()->verticalScrollBar()->isVisible();
+            EXPECT_EQ(scrolls, stage == 11);
+            ASSERT_FALSE(table->rows().isEmpty());
+            const std::array<QRectF, 5> top = header->cellRects();
+            const std::array<QRectF, 5> row = table->cellRects(0);
+            for (size_t i = 0; i < 5; ++i) {
+                const qreal headerLeft = header->mapTo(&panel, top[i].topLeft().toPoint()).x();
+                const qreal rowLeft = table->mapTo(&panel, row[i].topLeft().toPoint()).x();
+                EXPECT_EQ(headerLeft, rowLeft) << i;
+                EXPECT_NEAR(top[i].width(), row[i].width(), 0.01) << i;
+            }
+        }
     }
 }

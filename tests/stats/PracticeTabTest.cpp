@@ -140,6 +140,7 @@ TEST(PracticeTab, LanguageAndLayoutFilters)
     f.tab.setSelectedWordSetId(QStringLiteral("de_1k"));
     QSignalSpy layouts(&f.tab, &PracticeStatsTabViewModel::practiceLayoutFilterChanged);
     f.tab.selectPracticeLanguage(QStringLiteral("en"));
+    f.tasks.completeAll();  // the figures come from a worker
     EXPECT_EQ(layouts.count(), 2);
     EXPECT_EQ(f.tab.practiceLayoutFilter(), QStringLiteral("qwerty_en"));
     EXPECT_FALSE(f.tab.practiceHistory()->wordSetFilter());
@@ -148,6 +149,7 @@ TEST(PracticeTab, LanguageAndLayoutFilters)
 
     // All languages: both filters none, every session counts.
     f.tab.selectPracticeLanguage(std::nullopt);
+    f.tasks.completeAll();
     EXPECT_FALSE(f.tab.practiceLanguageFilter() || f.tab.practiceLayoutFilter());
     EXPECT_TRUE(f.tab.practiceAvailableLayouts().isEmpty());
     EXPECT_EQ(f.tab.totalPracticeSessions(), 4);
@@ -320,6 +322,7 @@ TEST(WordSetAggregates, SelectionAndTheAllPracticeAggregate)
     // any selection once nothing passes the filters.
     QSignalSpy allChanged(&f.tab, &PracticeStatsTabViewModel::allPracticeAggregateChanged);
     f.tab.selectPracticeLanguage(QStringLiteral("de"));
+    f.tasks.completeAll();
     EXPECT_GE(allChanged.count(), 1);
     f.tab.setSelectedWordSetId(QStringLiteral("en_200"));
     EXPECT_EQ(f.tab.selectedWordSetAggregate().wordSetId, QString());  // no aggregate: all practice

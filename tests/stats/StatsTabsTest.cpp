@@ -1,18 +1,16 @@
-// The frame of the statistics tabs, the All history tab and the host that
-// shows them: which page shows, the sections in order, the reactions of
-// the shown content (calendar years, year loads, scroll to top) and when
-// they do not run, and the tab rebuilds, over the real window model.
+// The frame of the statistics tabs and the All history tab: which page
+// shows, the sections in order, the reactions of the shown content
+// (calendar years, year loads, scroll to top) and when they do not run,
+// over the real window model.
 #include "StatsTabsTestSupport.h"
 
 #include "stats/views/AllHistoryTab.h"
 #include "stats/views/ChartProgressSectionView.h"
 #include "stats/views/LearnProgressTilesColumn.h"
-#include "stats/views/PracticeStatsTab.h"
 #include "stats/views/SessionHistoryView.h"
 #include "stats/views/StreaksSectionView.h"
 #include "stats/views/TrendsSectionView.h"
 #include "ui/kit/StatsEmptyState.h"
-#include "ui/main/StatsTabHost.h"
 
 #include <QSignalSpy>
 #include <QStackedLayout>
@@ -286,59 +284,4 @@ TEST(AllHistoryStatsTab, TheFirstSessionBringsTheContentAndOneAppearReaction)
     EXPECT_EQ(appeared.count(), 1);
     EXPECT_EQ(sectionsOf(*tab.shell()).size(), 4);
     EXPECT_EQ(f.app.availableCalendarYears(), QList<int>{2025});
-}
-
-TEST(StatsTabHost, NothingBeforeTheLoadThenTheSelectedTab)
-{
-    TabsFixture f;
-    QStringList learnPages;
-    StatsTabHostFactories factories;
-    factories.learnTab = [&learnPages](QWidget* parent) {
-        learnPages << "learn";
-        return new QWidget(parent);
-    };
-    StatsTabHost host(*f.model, f.app, *f.s.store, nullptr, f.onViewSession(), factories);
-    EXPECT_EQ(host.currentTab(), nullptr);
-
-    f.loadHistory(twoYears());
-    QPointer<QWidget> first = host.currentTab();
-    ASSERT_NE(qobject_cast<AllHistoryTab*>(first), nullptr);
-    EXPECT_TRUE(first->isVisibleTo(&host));
-
-    // Each tab change builds the new tab; the old one is hidden, then gone.
-    f.model->setSelectedTab(ProfileTab::practiceStats);
-    auto* practice = qobject_cast<PracticeStatsTab*>(host.currentTab());
-    ASSERT_NE(practice, nullptr);
-    EXPECT_FALSE(first.isNull());
-    EXPECT_FALSE(first->isVisibleTo(&host));
-    runDeferredDeletes();
-    EXPECT_TRUE(first.isNull());
-
-    f.model->setSelectedTab(ProfileTab::learnProgress);
-    EXPECT_EQ(learnPages, QStringList{"learn"});
-    EXPECT_EQ(qobject_cast<PracticeStatsTab*>(host.currentTab()), nullptr);
-}
-
-TEST(StatsTabHost, AUnitChangeRebuildsThePracticeTabOnly)
-{
-    TabsFixture f;
-    f.loadHistory(twoYears());
-    StatsTabHost host(*f.model, f.app, *f.s.store, nullptr, f.onViewSession());
-    auto* allHistory = qobject_cast<AllHistoryTab*>(host.currentTab());
-    ASSERT_NE(allHistory, nullptr);
-    f.app.setSpeedUnit(SpeedUnit::cpm);
-    EXPECT_EQ(host.currentTab(), allHistory);
-    EXPECT_EQ(allHistory->chartSection()->speedUnit(), SpeedUnit::cpm);
-
-    f.model->setSelectedTab(ProfileTab::practiceStats);
-    QPointer<PracticeStatsTab> wpmTab = qobject_cast<PracticeStatsTab*>(host.currentTab());
-    ASSERT_FALSE(wpmTab.isNull());
-    EXPECT_EQ(wpmTab->speedUnit(), SpeedUnit::cpm);
-    f.app.setSpeedUnit(SpeedUnit::wpm);
-    auto* rebuilt = qobject_cast<PracticeStatsTab*>(host.currentTab());
-    ASSERT_NE(rebuilt, nullptr);
-    EXPECT_NE(rebuilt, wpmTab.data());
-    EXPECT_EQ(rebuilt->speedUnit(), SpeedUnit::wpm);
-    runDeferredDeletes();
-    EXPECT_TRUE(wpmTab.isNull());
 }

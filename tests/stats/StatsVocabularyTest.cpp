@@ -239,3 +239,19 @@ TEST(ChartScopeFilter, TodayComparesTheElementsOwnInstant)
     EXPECT_EQ(times(filterStatsSessions(rows, now, mondayFirst(), ChartScopePeriod::today)),
               QStringLiteral("30 00:00 30 09:00 02 08:00"));
 }
+
+TEST(ChartScopeFilter, TheCutoffDayStartsAtItsLocalMidnightWhateverTheDatesZone)
+{
+    // UTC instants; the cutoff day, 31 March 2025 in Berlin, starts at 22:00
+    // UTC the day before, just after a 23-hour day.
+    QList<ChartEntry> entries = {entryAt(berlinTime(2025, 3, 30, 23, 59, 59).toUTC()),
+                                 entryAt(berlinTime(2025, 3, 31, 0, 0, 0).toUTC())};
+    for (int day = 1; day <= 6; ++day)
+        entries << entryAt(berlinTime(2025, 4, day, 0, 30).toUTC());
+    EXPECT_EQ(times(filterChartEntries(entries, kNow, mondayFirst(), ChartScopePeriod::week)),
+              QStringLiteral("31 00:00 01 00:30 02 00:30 03 00:30 04 00:30 05 00:30 06 00:30"));
+    QList<SessionStore::StatsSession> rows;
+    for (const ChartEntry& e : entries)
+        rows << rowAt(e.date);
+    EXPECT_EQ(filterStatsSessions(rows, kNow, mondayFirst(), ChartScopePeriod::week).size(), 7);
+}

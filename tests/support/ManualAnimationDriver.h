@@ -28,6 +28,16 @@ public:
 
     qint64 elapsed() const override { return elapsed_; }
 
+protected:
+    // Qt restarts its animation timer from 0 once every animation has
+    // stopped; a clock that went on counting would make the next
+    // animation's first tick jump by all the time gone before.
+    void start() override
+    {
+        elapsed_ = 0;
+        QAnimationDriver::start();
+    }
+
 private:
     qint64 elapsed_ = 0;
 };

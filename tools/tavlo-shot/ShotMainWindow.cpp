@@ -4,6 +4,7 @@
 #include "appmodel/AppViewModel.h"
 #include "engine/ResultsViewModel.h"
 #include "engine/SessionCoordinator.h"
+#include "stats/models/ProfileViewModel.h"
 #include "platform/AccessibilityPrefs.h"
 #include "ui/MainWindow.h"
 #include "ui/main/ContentView.h"
@@ -35,7 +36,7 @@ const QStringList kScreens = {QStringLiteral("typing"), QStringLiteral("practice
 
 const Registrar registrar({
     QStringLiteral("main-window"),
-    QStringLiteral("[--size WxH] [--screen ") + kScreens.join(u'|') + QStringLiteral("]"),
+    QStringLiteral("[--size WxH] [--screen ") + kScreens.join(u'|') + QStringLiteral("] [--loaded]"),
     [](const ShotRequest& request, QString* error) {
         const QString sizeText =
             optionValue(request.options, QStringLiteral("--size"), QStringLiteral("1150x680"));
@@ -70,6 +71,9 @@ const Registrar registrar({
         app.setShowProfile(screen == QLatin1String("profile"));
         // Set up at once: the text is on screen before the picture.
         coordinator.setup();
+        // The statistics as after their first load, with nothing stored.
+        if (hasFlag(request.options, QStringLiteral("--loaded")))
+            coordinator.profileViewModel().setIsLoaded(true);
         window->installContentView(coordinator, {});
         const QSize windowSize(size.captured(1).toInt(), size.captured(2).toInt());
         return ShotView{std::move(window), windowSize};

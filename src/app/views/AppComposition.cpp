@@ -22,6 +22,9 @@
 #include "diagnostics/views/DiagnosticLogWindow.h"
 #include "engine/SessionCoordinator.h"
 #include "engine/views/DeleteSessionAlert.h"
+#include "onboarding/OnboardingFlowState.h"
+#include "onboarding/views/OnboardingPresenter.h"
+#include "onboarding/views/OnboardingWindowController.h"
 #include "keyboard/SystemKeyboardDetector.h"
 #include "platform/views/QtFileDialogs.h"
 #include "settings/LocalizationManager.h"
@@ -53,6 +56,7 @@ struct AppComposition::Parts {
     std::optional<QtFileDialogs> fileDialogs;
     std::optional<ResultsSharePresenter> sharePresenter;
     std::optional<MainWindow> window;
+    ContentView* root = nullptr;
     std::optional<MenuBarBuilder> menus;
 };
 
@@ -110,7 +114,7 @@ AppComposition::AppComposition() : parts_(std::make_unique<Parts>())
     content.makeBackdrop = [](QWidget* parent) { return new VisualEffectBackground(parent); };
     // The root view holds the change handlers: the window only hides, so
     // they live for the process.
-    ContentView* root = window.installContentView(*coordinator, std::move(content));
+    ContentView* root = p.root = window.installContentView(*coordinator, std::move(content));
     new WindowFullScreenReporter({[root] { return root->isFullScreen(); },
                                   [root](bool fullScreen) { root->setFullScreen(fullScreen); }},
                                  root);
@@ -153,8 +157,35 @@ AppComposition::AppComposition() : parts_(std::make_unique<Parts>())
 
 AppComposition::~AppComposition() = default;
 
-void AppComposition::openMainWindow()
+void AppComposition::open()
 {
+    Parts& p = *parts_;
+    auto& windows = WindowRegistry::shared();
+    // The first appearance's set-up runs before any show: on a first launch
+    // the tour stands in for the main window, which must never be seen
+    // before it, while the set-up and the What's New check go on.
+    p.window->winId();  // creates the native window, so the handle exists
+    p.root->runWindowHookIfNeeded();
+    p.app->mainWindowAppearingHidden();
+    AppViewModel* settings = p.app->appViewModel();
+    auto& onboarding = OnboardingPresenter::shared();
+    onboarding.setServices({.showMainWindow = [&windows](QWidget*) { windows.openWindow(QStringLiteral("main")); }});
+    onboarding.presentIfNeeded(&*p.window, settings, [settings](AppMode mode, OnboardingFlowState& state) {
+        if (settings)
+            state.apply(*settings, mode);
+    });
+    if (!onboarding.controller())
+        windows.openWindow(QStringLiteral("main"));
+}
+
+void AppComposition::front()
+{
+    // A second launch fronts the tour while it stands in for the main window.
+    if (OnboardingWindowController* tour = OnboardingPresenter::shared().controller()) {
+        tour->window()->raise();
+        tour->window()->activateWindow();
+        return;
+    }
     WindowRegistry::shared().openWindow(QStringLiteral("main"));
 }
 

@@ -19,9 +19,10 @@ public:
     AppComposition(const AppComposition&) = delete;
     AppComposition& operator=(const AppComposition&) = delete;
 
-    // Shows the main window through the window registry, which runs the
-    // ready steps and the start-up tasks one turn later.
-    void openMainWindow();
+    // The first showing: the tour on a first launch, else the main window.
+    void open();
+    // Brings the tour or the main window to the front (a second launch).
+    void front();
 
     MainWindow& mainWindow();
     TavloApp& app();

@@ -15,7 +15,7 @@
 #include "customtext/CustomTextActions.h"
 #include "customtext/CustomTextManagerState.h"
 #include "db/SessionStore.h"
-#include "onboarding/OnboardingPresenter.h"
+#include "onboarding/views/OnboardingPresenter.h"
 #include "platform/BundleInfo.h"
 #include "platform/LocalizedFormat.h"
 #include "appmodel/AppViewModel.h"

@@ -1,9 +1,7 @@
 #include "app/views/WindowChrome.h"
 
 #include <QEvent>
-#include <QMouseEvent>
 #include <QPainter>
-#include <QWindow>
 
 namespace tavlo {
 
@@ -21,24 +19,6 @@ QColor VisualEffectBackground::fillColor()
 void VisualEffectBackground::paintEvent(QPaintEvent*)
 {
     QPainter(this).fillRect(rect(), fillColor());
-}
-
-WindowDragHandle::WindowDragHandle(QWidget* parent, StartMove startMove)
-    : QWidget(parent), startMove_(std::move(startMove))
-{
-    if (!startMove_)
-        startMove_ = [](QWindow* window) { return window->startSystemMove(); };
-}
-
-void WindowDragHandle::mousePressEvent(QMouseEvent* event)
-{
-    QWindow* handle = window()->windowHandle();
-    if (event->button() != Qt::LeftButton || !handle) {
-        event->ignore();
-        return;
-    }
-    startMove_(handle);
-    event->accept();
 }
 
 WindowFullScreenReporter::WindowFullScreenReporter(Binding isFullScreen, QWidget* parent)

@@ -36,7 +36,7 @@ void HandOverlayDriver::sync(const HandOverlayView& overlay)
     const bool animate = appeared_ && o.seen && !in.reduceMotion;
 
     o.slide.moveTo(in.isShown ? 0 : HandOverlayView::kHeight,
-                   animate ? Motion::onSpring(kSpring) : Motion::immediate(), onFrame_);
+                   animate ? Motion::onSpring(in.slideAnimation) : Motion::immediate(), onFrame_);
     if (appeared_ && o.seen && in.isShown != o.lastShown) {
         if (in.isShown) {
             // From where the fade-out left it.

@@ -35,6 +35,7 @@ struct HandOverlayAnimation {
 // step. GUI thread.
 class HandOverlayDriver {
 public:
+    // The slide's spring unless the inputs name another.
     static constexpr Spring kSpring{0.45, 0.72};
     static constexpr double kHighlightHide = 0.2;
     static constexpr double kFingerQuick = 0.1;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/kit/Spring.h"
+
 #include "keyboard/Finger.h"
 #include "keyboard/HintAnimSignal.h"
 #include "keyboard/KeyboardViewModel.h"
@@ -45,6 +47,8 @@ struct HandOverlayInputs {
     QColor inactiveTint = QColor::fromRgbF(1, 1, 1);
     double highlightShowDelay = 0.25;
     double highlightShowFade = 0.4;
+    // The spring the hands slide on when isShown changes.
+    Spring slideAnimation{0.45, 0.72};
     bool reduceMotion = false;
     bool reduceTransparency = false;
 };

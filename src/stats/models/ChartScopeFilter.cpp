@@ -12,8 +12,19 @@ template <typename T>
 QList<T> keepFromDay(const QList<T>& items, const QDate& firstDay, const Calendar& calendar)
 {
     QList<T> kept;
+    // A day is on or after `firstDay` exactly when its instant is on or after
+    // that day's start: one comparison per element in place of a time zone
+    // conversion (most of a week's or month's scope over 50,000 entries).
+    const QDateTime start = calendar.startOfDay(firstDay);
+    if (!start.isValid()) {
+        for (const T& item : items) {
+            if (calendar.dayOf(item.date) >= firstDay)
+                kept.append(item);
+        }
+        return kept;
+    }
     for (const T& item : items) {
-        if (calendar.dayOf(item.date) >= firstDay)
+        if (item.date.isValid() && item.date >= start)
             kept.append(item);
     }
     return kept;

@@ -36,6 +36,7 @@ LearnProgressTabViewModel::LearnProgressTabViewModel(Dependencies d, QObject* pa
     : QObject(parent),
       runner_(d.runner ? *d.runner : TaskRunner::shared()),
       calendar_(d.calendar ? std::move(d.calendar) : std::function<Calendar()>(&Calendar::current)),
+      figureTasks_(this, runner_),
       learnHistory_(new LearnHistoryStore(this)),
       paging_(this, runner_,
               HistoryPaging::List{
@@ -101,6 +102,8 @@ void LearnProgressTabViewModel::setPhysicalLayout(PhysicalLayout layout)
 void LearnProgressTabViewModel::setLearnSessions(const StatsSessionList& sessions)
 {
     learnSessions_ = sessions;
+    // Figures under way were asked for the rows before.
+    ++figuresGeneration_;
     Q_EMIT learnSessionsChanged();
 }
 
@@ -158,7 +161,8 @@ void LearnProgressTabViewModel::setLearnHistory(LearnHistoryStore* store)
 }
 
 void LearnProgressTabViewModel::refreshLearnLanguages(const std::optional<QString>& preferredLanguage,
-                                                      const std::optional<QString>& preferredLayout)
+                                                      const std::optional<QString>& preferredLayout,
+                                                      FiguresTiming timing)
 {
     setAvailableLanguages(distinctSorted(
         learnSessions_, [](const SessionStore::StatsSession& s) { return s.language; }, [](const auto&) { return true; }));
@@ -169,15 +173,22 @@ void LearnProgressTabViewModel::refreshLearnLanguages(const std::optional<QStrin
         // A filter still offered stays unassigned.
         setLearnLanguageFilter(languages.isEmpty() ? std::nullopt : std::optional<QString>(languages.first()));
     }
-    refreshLearnLayouts(preferredLayout);
+    refreshLearnLayouts(preferredLayout, timing);
 }
 
-void LearnProgressTabViewModel::refreshLearnLayouts(const std::optional<QString>& preferredLayout)
+void LearnProgressTabViewModel::refreshLearnLayouts(const std::optional<QString>& preferredLayout,
+                                                    FiguresTiming timing)
 {
+    const auto applyFilters = [this, timing] {
+        if (timing == FiguresTiming::onWorker)
+            requestLearnFilters();
+        else
+            applyLearnFilters();
+    };
     if (!learnLanguageFilter_) {
         setAvailableLayouts({});
         setLearnLayoutFilter(std::nullopt);
-        applyLearnFilters();
+        applyFilters();
         return;
     }
     const QString language = *learnLanguageFilter_;
@@ -190,7 +201,7 @@ void LearnProgressTabViewModel::refreshLearnLayouts(const std::optional<QString>
     } else if (!(learnLayoutFilter_ && layouts.contains(*learnLayoutFilter_))) {
         setLearnLayoutFilter(layouts.isEmpty() ? std::nullopt : std::optional<QString>(layouts.first()));
     }
-    applyLearnFilters();
+    applyFilters();
 }
 
 bool LearnProgressTabViewModel::matchesLearnFilters(const SessionStore::StatsSession& session) const
@@ -201,41 +212,71 @@ bool LearnProgressTabViewModel::matchesLearnFilters(const SessionStore::StatsSes
 
 void LearnProgressTabViewModel::applyLearnFilters()
 {
-    StatsSessionList filtered;
-    for (const SessionStore::StatsSession& s : std::as_const(learnSessions_)) {
-        if (matchesLearnFilters(s))
-            filtered.append(s);
-    }
-    filteredLearnSessions_ = std::move(filtered);
-    Q_EMIT filteredLearnSessionsChanged();
-    recomputeFilteredLearnFigures();
+    ++figuresGeneration_;
+    applyFigures(computeFigures(learnSessions_, learnLanguageFilter_, learnLayoutFilter_, selectedLanguageProgress(),
+                                calendar_()));
+}
+
+void LearnProgressTabViewModel::requestLearnFilters()
+{
+    const quint64 generation = ++figuresGeneration_;
+    figureTasks_.start(
+        TaskPriority::userInitiated,
+        [sessions = learnSessions_, language = learnLanguageFilter_, layout = learnLayoutFilter_,
+         progress = selectedLanguageProgress(), calendar = calendar_()] {
+            return std::make_shared<Figures>(computeFigures(sessions, language, layout, progress, calendar));
+        },
+        [this, generation](std::shared_ptr<Figures> figures) {
+            if (generation != figuresGeneration_) {
+                // Superseded: its lists are let go of on a worker.
+                std::ignore = runner_.start(
+                    this, TaskPriority::utility,
+                    [figures = std::move(figures)]() mutable {
+                        figures.reset();
+                        return true;
+                    },
+                    [](bool) {});
+                return;
+            }
+            applyFigures(std::move(*figures));
+        });
 }
 
 void LearnProgressTabViewModel::recomputeFilteredLearnFigures()
 {
-    invalidateStageHeatCaches();
-    const StatsSessionList& sessions = filteredLearnSessions_;
-    const OptionalLanguageProgress progress = selectedLanguageProgress();
-    const qint64 count = sessions.size();
-    setIfChanged(this, filteredTotalLearnSessions_, count,
-                 &LearnProgressTabViewModel::filteredTotalLearnSessionsChanged);
+    ++figuresGeneration_;
+    applyFigures(computeFigures(filteredLearnSessions_, std::nullopt, std::nullopt, selectedLanguageProgress(),
+                                calendar_()));
+}
 
-    qint64 bestWpm = 0;
+LearnProgressTabViewModel::Figures LearnProgressTabViewModel::computeFigures(const StatsSessionList& all,
+                                                                           const std::optional<QString>& language,
+                                                                           const std::optional<QString>& layout,
+                                                                           const OptionalLanguageProgress& progress,
+                                                                           const Calendar& calendar)
+{
+    Figures r;
+    for (const SessionStore::StatsSession& s : all) {
+        if ((!language || *language == s.language) && (!layout || *layout == s.layoutId))
+            r.filtered.append(s);
+    }
+    const StatsSessionList& sessions = r.filtered;
+    const qint64 count = sessions.size();
+    r.totalSessions = count;
+
     qint64 wpmSum = 0;
-    double timeSum = 0;
     double accuracySum = 0;
     double storedStarSum = 0;
     qint64 storedStarCount = 0;
-    StageStatsMap stages;
     for (const SessionStore::StatsSession& s : sessions) {
-        bestWpm = std::max(bestWpm, s.wpm);
+        r.bestWpm = std::max(r.bestWpm, s.wpm);
         wpmSum += s.wpm;
-        timeSum += s.duration;
+        r.totalTime += s.duration;
         accuracySum += s.accuracy;
         if (!s.learnGroupIndex)
             continue;
         const qint64 stage = *s.learnGroupIndex;
-        LearnStageStats& best = stages[stage];
+        LearnStageStats& best = r.stages[stage];
         best.bestWpm = std::max(best.bestWpm, s.wpm);
         best.bestAccuracy = std::max(best.bestAccuracy, s.accuracy);
         best.bestStars = std::max(best.bestStars, LearnEngine::stars(s.wpm, s.accuracy));
@@ -252,25 +293,36 @@ void LearnProgressTabViewModel::recomputeFilteredLearnFigures()
         }
     }
     const double n = static_cast<double>(count);
-    setIfChanged(this, filteredTotalLearnTime_, timeSum, &LearnProgressTabViewModel::filteredTotalLearnTimeChanged);
-    setIfChanged(this, filteredLearnBestWpm_, bestWpm, &LearnProgressTabViewModel::filteredLearnBestWpmChanged);
-    setIfChanged(this, filteredLearnAvgWpm_, count > 0 ? static_cast<double>(wpmSum) / n : 0.0,
-                 &LearnProgressTabViewModel::filteredLearnAvgWpmChanged);
-    setIfChanged(this, filteredLearnAvgAccuracy_, count > 0 ? accuracySum / n : 0.0,
-                 &LearnProgressTabViewModel::filteredLearnAvgAccuracyChanged);
-    setIfChanged(this, filteredAvgLearnStars_,
-                 storedStarCount > 0 ? storedStarSum / static_cast<double>(storedStarCount) : 0.0,
-                 &LearnProgressTabViewModel::filteredAvgLearnStarsChanged);
-    setIfChanged(this, filteredLearnStageStats_, stages, &LearnProgressTabViewModel::filteredLearnStageStatsChanged);
+    r.avgWpm = count > 0 ? static_cast<double>(wpmSum) / n : 0.0;
+    r.avgAccuracy = count > 0 ? accuracySum / n : 0.0;
+    r.avgStars = storedStarCount > 0 ? storedStarSum / static_cast<double>(storedStarCount) : 0.0;
 
-    ChartEntryList entries;
-    entries.reserve(sessions.size());
+    r.chartEntries.reserve(sessions.size());
     for (auto it = sessions.crbegin(); it != sessions.crend(); ++it)
-        entries.append({it->date, static_cast<double>(it->wpm), it->accuracy});
-    filteredLearnChartData_ =
-        entries.isEmpty() ? std::nullopt : ProfileChartData::build(entries, entries.size(), calendar_());
+        r.chartEntries.append({it->date, static_cast<double>(it->wpm), it->accuracy});
+    if (!r.chartEntries.isEmpty())
+        r.chartData = ProfileChartData::build(r.chartEntries, r.chartEntries.size(), calendar);
+    return r;
+}
+
+void LearnProgressTabViewModel::applyFigures(Figures r)
+{
+    filteredLearnSessions_ = std::move(r.filtered);
+    Q_EMIT filteredLearnSessionsChanged();
+    invalidateStageHeatCaches();
+    setIfChanged(this, filteredTotalLearnSessions_, r.totalSessions,
+                 &LearnProgressTabViewModel::filteredTotalLearnSessionsChanged);
+    setIfChanged(this, filteredTotalLearnTime_, r.totalTime, &LearnProgressTabViewModel::filteredTotalLearnTimeChanged);
+    setIfChanged(this, filteredLearnBestWpm_, r.bestWpm, &LearnProgressTabViewModel::filteredLearnBestWpmChanged);
+    setIfChanged(this, filteredLearnAvgWpm_, r.avgWpm, &LearnProgressTabViewModel::filteredLearnAvgWpmChanged);
+    setIfChanged(this, filteredLearnAvgAccuracy_, r.avgAccuracy,
+                 &LearnProgressTabViewModel::filteredLearnAvgAccuracyChanged);
+    setIfChanged(this, filteredAvgLearnStars_, r.avgStars, &LearnProgressTabViewModel::filteredAvgLearnStarsChanged);
+    setIfChanged(this, filteredLearnStageStats_, std::move(r.stages),
+                 &LearnProgressTabViewModel::filteredLearnStageStatsChanged);
+    filteredLearnChartData_ = std::move(r.chartData);
     Q_EMIT filteredLearnChartDataChanged();
-    filteredLearnChartEntries_ = std::move(entries);
+    filteredLearnChartEntries_ = std::move(r.chartEntries);
     Q_EMIT filteredLearnChartEntriesChanged();
 }
 

@@ -8,6 +8,7 @@
 #include "model/LearnStageHeatBundle.h"
 #include "platform/Calendar.h"
 #include "platform/TaskRunner.h"
+#include "stats/models/HeldTaskSet.h"
 #include "stats/models/HistoryPaging.h"
 #include "stats/models/HistoryStores.h"
 #include "stats/models/ProfileChartData.h"
@@ -40,7 +41,8 @@ using OptionalLanguageProgress = std::optional<LanguageLearnProgress>;
 // (`learnHistory`); and the key heat of one course stage, memoised until the
 // next recomputation.
 //
-// GUI thread; everything but the history reads is synchronous. Numbers,
+// GUI thread; the history reads and `requestLearnFilters` (a filter change)
+// run on workers, the rest is synchronous. Numbers,
 // lists of texts and optional texts notify only on a change (a NaN always
 // counts as one), `filteredLearnStageStats` and the letter maps when the map
 // differs; session lists, chart data and entries, `learnProgress`,
@@ -199,10 +201,18 @@ public:
     // Offers the languages of the learn sessions and picks the filter: the
     // preferred one when offered, else the current one when still offered,
     // else the first; then the layouts the same way.
+    // `onWorker`: the filtered figures come through requestLearnFilters.
+    enum class FiguresTiming { now, onWorker };
     void refreshLearnLanguages(const std::optional<QString>& preferredLanguage,
-                               const std::optional<QString>& preferredLayout);
-    void refreshLearnLayouts(const std::optional<QString>& preferredLayout);
+                               const std::optional<QString>& preferredLayout,
+                               FiguresTiming timing = FiguresTiming::now);
+    void refreshLearnLayouts(const std::optional<QString>& preferredLayout, FiguresTiming timing = FiguresTiming::now);
+    // Filters the sessions and computes their figures on the spot.
     void applyLearnFilters();
+    // The same on a worker, applied in one step on the GUI thread; until
+    // then the previous figures stay. A newer request (or an immediate
+    // recomputation) supersedes it: its result is dropped.
+    void requestLearnFilters();
     bool matchesLearnFilters(const SessionStore::StatsSession& session) const;
     void recomputeFilteredLearnFigures();
     // The track of the language filter on the layout filter (the language's
@@ -271,7 +281,26 @@ Q_SIGNALS:
     void selectedLanguageProgressChanged();
     void finalTestStatusChanged();
 
+public:
+    // What a filter change derives from the sessions; any thread.
+    struct Figures {
+        StatsSessionList filtered;
+        qint64 totalSessions = 0;
+        double totalTime = 0;
+        qint64 bestWpm = 0;
+        double avgWpm = 0;
+        double avgAccuracy = 0;
+        double avgStars = 0;
+        StageStatsMap stages;
+        OptionalChartData chartData;
+        ChartEntryList chartEntries;
+    };
+    static Figures computeFigures(const StatsSessionList& sessions, const std::optional<QString>& language,
+                                  const std::optional<QString>& layout, const OptionalLanguageProgress& progress,
+                                  const Calendar& calendar);
+
 private:
+    void applyFigures(Figures figures);
     QString resolveLayout(const QString& language, const std::optional<QString>& layout) const;
     // Adds the "shift" entry over the characters `layoutId` prints only
     // with Shift (with a layout provider only).
@@ -281,6 +310,8 @@ private:
 
     const TaskRunner& runner_;
     std::function<Calendar()> calendar_;
+    HeldTaskSet figureTasks_;
+    quint64 figuresGeneration_ = 0;
 
     QPointer<SessionStore> sessionStore_;
     OptionalLearnProgress learnProgress_;

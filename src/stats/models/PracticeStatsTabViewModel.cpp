@@ -31,6 +31,7 @@ PracticeStatsTabViewModel::PracticeStatsTabViewModel(Dependencies d, QObject* pa
     : QObject(parent),
       runner_(d.runner ? *d.runner : TaskRunner::shared()),
       calendar_(d.calendar ? std::move(d.calendar) : std::function<Calendar()>(&Calendar::current)),
+      figureTasks_(this, runner_),
       practiceHistory_(new PracticeHistoryStore(this)),
       paging_(this, runner_,
               HistoryPaging::List{
@@ -79,6 +80,8 @@ PracticeStatsTabViewModel::~PracticeStatsTabViewModel() = default;
 void PracticeStatsTabViewModel::setPracticeSessions(const StatsSessionList& sessions)
 {
     practiceSessions_ = sessions;
+    // Figures under way were asked for the rows before.
+    ++figuresGeneration_;
     Q_EMIT practiceSessionsChanged();
 }
 
@@ -159,7 +162,7 @@ void PracticeStatsTabViewModel::selectPracticeLanguage(const std::optional<QStri
     if (practiceHistory_)
         practiceHistory_->setWordSetFilter(std::nullopt);
     setSelectedWordSetId(std::nullopt);
-    recomputePracticeStats();
+    requestPracticeRecompute();
     reloadPracticeHistory();
 }
 
@@ -171,79 +174,133 @@ bool PracticeStatsTabViewModel::matchesPracticeFilters(const SessionStore::Stats
 
 void PracticeStatsTabViewModel::applyPracticeFilters()
 {
-    StatsSessionList filtered;
-    for (const SessionStore::StatsSession& s : std::as_const(practiceSessions_)) {
-        if (matchesPracticeFilters(s))
-            filtered.append(s);
-    }
-    filteredPracticeSessions_ = std::move(filtered);
+    filteredPracticeSessions_ = filteredSessions(practiceSessions_, practiceLanguageFilter_, practiceLayoutFilter_);
     Q_EMIT filteredPracticeSessionsChanged();
 }
 
-void PracticeStatsTabViewModel::recomputePracticeStats()
+StatsSessionList PracticeStatsTabViewModel::filteredSessions(const StatsSessionList& sessions,
+                                                             const std::optional<QString>& language,
+                                                             const std::optional<QString>& layout)
 {
-    applyPracticeFilters();
-    const StatsSessionList& f = filteredPracticeSessions_;
+    StatsSessionList filtered;
+    for (const SessionStore::StatsSession& s : sessions) {
+        if ((!language || *language == s.language) && (!layout || *layout == s.layoutId))
+            filtered.append(s);
+    }
+    return filtered;
+}
+
+PracticeStatsTabViewModel::Figures PracticeStatsTabViewModel::computeFigures(const StatsSessionList& sessions,
+                                                                           const std::optional<QString>& language,
+                                                                           const std::optional<QString>& layout,
+                                                                           const Calendar& calendar)
+{
+    Figures r;
+    r.filtered = filteredSessions(sessions, language, layout);
+    const StatsSessionList& f = r.filtered;
     const qint64 n = f.size();
     const auto mean = [](double sum, qint64 count) { return count > 0 ? sum / static_cast<double>(count) : 0.0; };
 
-    qint64 best = 0;
     qint64 wpmSum = 0;
     qint64 recentWpmSum = 0;
-    double time = 0;
     double accuracySum = 0;
     double consistencySum = 0;
     const qint64 recent = std::min<qint64>(n, 10);
     for (qint64 i = 0; i < n; ++i) {
         const SessionStore::StatsSession& s = f.at(i);
-        best = std::max(best, s.wpm);
+        r.bestWpm = std::max(r.bestWpm, s.wpm);
         wpmSum += s.wpm;
         if (i < recent)
             recentWpmSum += s.wpm;
-        time += s.duration;
+        r.totalTime += s.duration;
         accuracySum += s.accuracy;
         consistencySum += s.consistency;
     }
-    setIfChanged(this, totalPracticeSessions_, n, &PracticeStatsTabViewModel::totalPracticeSessionsChanged);
-    setIfChanged(this, totalPracticeTime_, time, &PracticeStatsTabViewModel::totalPracticeTimeChanged);
-    setIfChanged(this, bestWpm_, best, &PracticeStatsTabViewModel::bestWpmChanged);
-    setIfChanged(this, avgWpm_, mean(static_cast<double>(wpmSum), n), &PracticeStatsTabViewModel::avgWpmChanged);
-    setIfChanged(this, avgAccuracy_, mean(accuracySum, n), &PracticeStatsTabViewModel::avgAccuracyChanged);
-    setIfChanged(this, avgConsistency_, mean(consistencySum, n), &PracticeStatsTabViewModel::avgConsistencyChanged);
-    setIfChanged(this, avgWpmLast10_, mean(static_cast<double>(recentWpmSum), recent),
-                 &PracticeStatsTabViewModel::avgWpmLast10Changed);
+    r.totalSessions = n;
+    r.avgWpm = mean(static_cast<double>(wpmSum), n);
+    r.avgAccuracy = mean(accuracySum, n);
+    r.avgConsistency = mean(consistencySum, n);
+    r.avgWpmLast10 = mean(static_cast<double>(recentWpmSum), recent);
 
     // Newest first: a later session replaces the kept one only when faster.
-    PersonalBestMap bests;
     for (const SessionStore::StatsSession& s : f) {
         if (std::find(std::begin(kTimedDurations), std::end(kTimedDurations), s.targetDuration) ==
             std::end(kTimedDurations))
             continue;
-        const auto kept = bests.constFind(s.targetDuration);
-        if (kept == bests.cend() || s.wpm > kept->wpm)
-            bests.insert(s.targetDuration, s);
+        const auto kept = r.personalBests.constFind(s.targetDuration);
+        if (kept == r.personalBests.cend() || s.wpm > kept->wpm)
+            r.personalBests.insert(s.targetDuration, s);
     }
-    personalBests_ = std::move(bests);
-    Q_EMIT personalBestsChanged();
 
-    ChartEntryList entries;
-    entries.reserve(f.size());
+    r.chartEntries.reserve(f.size());
     for (auto it = f.crbegin(); it != f.crend(); ++it)
-        entries.append({it->date, static_cast<double>(it->wpm), it->accuracy});
-    practiceChartData_ = entries.isEmpty() ? std::nullopt : ProfileChartData::build(entries, entries.size(), calendar_());
-    Q_EMIT practiceChartDataChanged();
-    practiceChartEntries_ = std::move(entries);
-    Q_EMIT practiceChartEntriesChanged();
+        r.chartEntries.append({it->date, static_cast<double>(it->wpm), it->accuracy});
+    if (!r.chartEntries.isEmpty())
+        r.chartData = ProfileChartData::build(r.chartEntries, r.chartEntries.size(), calendar);
 
     const WordSetBreakdown breakdown = breakDownByWordSet(f);
-    setIfChanged(this, practiceErrorFrequency_, ProfileLoader::errorFrequencyFromSums(breakdown.all.errors),
+    r.errorFrequency = ProfileLoader::errorFrequencyFromSums(breakdown.all.errors);
+    std::tie(r.accuracyByLetter, r.sampleCountsByLetter) = ProfileLoader::letterStatsFromSums(breakdown.all);
+    r.wordSets = wordSetFiguresOf(breakdown);
+    return r;
+}
+
+void PracticeStatsTabViewModel::applyFigures(Figures r)
+{
+    filteredPracticeSessions_ = std::move(r.filtered);
+    Q_EMIT filteredPracticeSessionsChanged();
+    setIfChanged(this, totalPracticeSessions_, r.totalSessions,
+                 &PracticeStatsTabViewModel::totalPracticeSessionsChanged);
+    setIfChanged(this, totalPracticeTime_, r.totalTime, &PracticeStatsTabViewModel::totalPracticeTimeChanged);
+    setIfChanged(this, bestWpm_, r.bestWpm, &PracticeStatsTabViewModel::bestWpmChanged);
+    setIfChanged(this, avgWpm_, r.avgWpm, &PracticeStatsTabViewModel::avgWpmChanged);
+    setIfChanged(this, avgAccuracy_, r.avgAccuracy, &PracticeStatsTabViewModel::avgAccuracyChanged);
+    setIfChanged(this, avgConsistency_, r.avgConsistency, &PracticeStatsTabViewModel::avgConsistencyChanged);
+    setIfChanged(this, avgWpmLast10_, r.avgWpmLast10, &PracticeStatsTabViewModel::avgWpmLast10Changed);
+    personalBests_ = std::move(r.personalBests);
+    Q_EMIT personalBestsChanged();
+    practiceChartData_ = std::move(r.chartData);
+    Q_EMIT practiceChartDataChanged();
+    practiceChartEntries_ = std::move(r.chartEntries);
+    Q_EMIT practiceChartEntriesChanged();
+    setIfChanged(this, practiceErrorFrequency_, std::move(r.errorFrequency),
                  &PracticeStatsTabViewModel::practiceErrorFrequencyChanged);
-    auto [accuracy, counts] = ProfileLoader::letterStatsFromSums(breakdown.all);
-    setIfChanged(this, practiceAccuracyByLetter_, std::move(accuracy),
+    setIfChanged(this, practiceAccuracyByLetter_, std::move(r.accuracyByLetter),
                  &PracticeStatsTabViewModel::practiceAccuracyByLetterChanged);
-    setIfChanged(this, practiceSampleCountsByLetter_, std::move(counts),
+    setIfChanged(this, practiceSampleCountsByLetter_, std::move(r.sampleCountsByLetter),
                  &PracticeStatsTabViewModel::practiceSampleCountsByLetterChanged);
-    applyWordSetAggregates(breakdown);
+    applyWordSetFigures(std::move(r.wordSets));
+}
+
+void PracticeStatsTabViewModel::recomputePracticeStats()
+{
+    // A recomputation in flight was asked for older inputs.
+    ++figuresGeneration_;
+    applyFigures(computeFigures(practiceSessions_, practiceLanguageFilter_, practiceLayoutFilter_, calendar_()));
+}
+
+void PracticeStatsTabViewModel::requestPracticeRecompute()
+{
+    const quint64 generation = ++figuresGeneration_;
+    figureTasks_.start(
+        TaskPriority::userInitiated,
+        [sessions = practiceSessions_, language = practiceLanguageFilter_, layout = practiceLayoutFilter_,
+         calendar = calendar_()] { return std::make_shared<Figures>(computeFigures(sessions, language, layout, calendar)); },
+        [this, generation](std::shared_ptr<Figures> figures) {
+            if (generation != figuresGeneration_) {
+                // Superseded: its lists are let go of on a worker, like a
+                // replaced load's.
+                std::ignore = runner_.start(
+                    this, TaskPriority::utility,
+                    [figures = std::move(figures)]() mutable {
+                        figures.reset();
+                        return true;
+                    },
+                    [](bool) {});
+                return;
+            }
+            applyFigures(std::move(*figures));
+        });
 }
 
 void PracticeStatsTabViewModel::reloadPracticeHistory()

@@ -3,6 +3,7 @@
 #include "db/SessionStore.h"
 #include "platform/Calendar.h"
 #include "platform/TaskRunner.h"
+#include "stats/models/HeldTaskSet.h"
 #include "stats/models/HistoryPaging.h"
 #include "stats/models/HistoryStores.h"
 #include "stats/models/ProfileChartData.h"
@@ -59,7 +60,8 @@ using TopTypoKeyList = QList<PracticeWordSetAggregate::TopTypoKey>;
 // the word-set breakdown; and the paged practice history
 // (`practiceHistory`).
 //
-// GUI thread; everything but the history reads is synchronous. Numbers,
+// GUI thread; the history reads and `requestPracticeRecompute` (a filter
+// change) run on workers, the rest is synchronous. Numbers,
 // lists of texts, optional texts and the key maps notify only on a change (a
 // NaN always counts as one); session lists, personal bests, chart data and
 // entries, the word-set aggregates and the all-practice typo keys on every
@@ -179,7 +181,12 @@ public:
     void selectPracticeLanguage(const std::optional<QString>& language);
     void applyPracticeFilters();
     bool matchesPracticeFilters(const SessionStore::StatsSession& session) const;
+    // Computes and applies every figure on the spot.
     void recomputePracticeStats();
+    // Computes the figures on a worker and applies them in one step on the
+    // GUI thread; until then the previous figures stay. A newer request (or
+    // an immediate recomputation) supersedes it: its result is dropped.
+    void requestPracticeRecompute();
     void reloadPracticeHistory();
     void loadNextPracticeHistoryPage();
     // Takes a deleted session out of the sessions and the history, then
@@ -222,6 +229,34 @@ Q_SIGNALS:
     void allPracticeAggregateChanged();
     void selectedWordSetAggregateChanged();
 
+public:
+    // What a recomputation derives from the sessions and the two filters;
+    // any thread.
+    struct WordSetFigures {
+        WordSetAggregateMap aggregates;  // display names are given at apply
+        QStringList ids;                 // picker order
+        TopTypoKeyList allTopTypoKeys;
+    };
+    struct Figures {
+        StatsSessionList filtered;
+        qint64 totalSessions = 0;
+        double totalTime = 0;
+        qint64 bestWpm = 0;
+        double avgWpm = 0;
+        double avgWpmLast10 = 0;
+        double avgAccuracy = 0;
+        double avgConsistency = 0;
+        PersonalBestMap personalBests;
+        OptionalChartData chartData;
+        ChartEntryList chartEntries;
+        KeyFigures errorFrequency;
+        KeyFigures accuracyByLetter;
+        KeyCounts sampleCountsByLetter;
+        WordSetFigures wordSets;
+    };
+    static Figures computeFigures(const StatsSessionList& sessions, const std::optional<QString>& language,
+                                  const std::optional<QString>& layout, const Calendar& calendar);
+
 private:
     // The filtered sessions by word set with their per-key sums, and the
     // sums of all of them: one walk over the sessions' maps serves every
@@ -236,11 +271,17 @@ private:
     };
     static WordSetBreakdown breakDownByWordSet(const StatsSessionList& sessions);
     static TopTypoKeyList topTypoKeysFromSums(const ProfileLoader::CharacterSums& sums, qsizetype limit);
-    void applyWordSetAggregates(const WordSetBreakdown& breakdown);
+    static WordSetFigures wordSetFiguresOf(const WordSetBreakdown& breakdown);
+    static StatsSessionList filteredSessions(const StatsSessionList& sessions, const std::optional<QString>& language,
+                                             const std::optional<QString>& layout);
+    void applyWordSetFigures(WordSetFigures figures);
+    void applyFigures(Figures figures);
     void setAvailableWordSetIds(const QStringList& ids);
 
     const TaskRunner& runner_;
     std::function<Calendar()> calendar_;
+    HeldTaskSet figureTasks_;
+    quint64 figuresGeneration_ = 0;
 
     QPointer<SessionStore> sessionStore_;
     StatsSessionList practiceSessions_;

@@ -12,7 +12,7 @@ namespace tavlo {
 
 void PracticeStatsTabViewModel::recomputeWordSetAggregates()
 {
-    applyWordSetAggregates(breakDownByWordSet(filteredPracticeSessions_));
+    applyWordSetFigures(wordSetFiguresOf(breakDownByWordSet(filteredPracticeSessions_)));
 }
 
 PracticeStatsTabViewModel::WordSetBreakdown PracticeStatsTabViewModel::breakDownByWordSet(
@@ -30,17 +30,15 @@ PracticeStatsTabViewModel::WordSetBreakdown PracticeStatsTabViewModel::breakDown
     return breakdown;
 }
 
-void PracticeStatsTabViewModel::applyWordSetAggregates(const WordSetBreakdown& breakdown)
+PracticeStatsTabViewModel::WordSetFigures PracticeStatsTabViewModel::wordSetFiguresOf(
+    const WordSetBreakdown& breakdown)
 {
-    allPracticeTopTypoKeys_ = topTypoKeysFromSums(breakdown.all, kTopTypoKeyLimit);
-    Q_EMIT allPracticeTopTypoKeysChanged();
-
-    WordSetAggregateMap aggregates;
+    WordSetFigures r;
+    r.allTopTypoKeys = topTypoKeysFromSums(breakdown.all, kTopTypoKeyLimit);
     for (auto it = breakdown.groups.cbegin(); it != breakdown.groups.cend(); ++it) {
         const StatsSessionList& group = it.value().sessions;
         PracticeWordSetAggregate a;
         a.wordSetId = it.key();
-        a.displayName = wordSetShortLabel(it.key());
         a.sortOrder = WordSet::sortOrderForId(it.key());
         a.sessions = group.size();
         qint64 wpmSum = 0;
@@ -55,23 +53,33 @@ void PracticeStatsTabViewModel::applyWordSetAggregates(const WordSetBreakdown& b
         a.avgAccuracy = accuracySum / static_cast<double>(a.sessions);
         std::tie(a.accuracyByLetter, a.sampleCountsByLetter) = ProfileLoader::letterStatsFromSums(it.value().sums);
         a.topTypoKeys = topTypoKeysFromSums(it.value().sums, kTopTypoKeyLimit);
-        aggregates.insert(a.wordSetId, std::move(a));
+        r.aggregates.insert(a.wordSetId, std::move(a));
     }
-    wordSetAggregates_ = std::move(aggregates);
-    Q_EMIT wordSetAggregatesChanged();
 
     QList<const PracticeWordSetAggregate*> order;
-    for (const PracticeWordSetAggregate& a : std::as_const(wordSetAggregates_))
+    for (const PracticeWordSetAggregate& a : std::as_const(r.aggregates))
         order.append(&a);
     // Equal sort keys (two languages' lists of one size) fall back to the id,
     // so an unchanged list never reorders.
     std::sort(order.begin(), order.end(), [](const PracticeWordSetAggregate* x, const PracticeWordSetAggregate* y) {
         return std::tie(x->sortOrder, x->wordSetId) < std::tie(y->sortOrder, y->wordSetId);
     });
-    QStringList ids;
     for (const PracticeWordSetAggregate* a : std::as_const(order))
-        ids.append(a->wordSetId);
-    setAvailableWordSetIds(ids);
+        r.ids.append(a->wordSetId);
+    return r;
+}
+
+void PracticeStatsTabViewModel::applyWordSetFigures(WordSetFigures figures)
+{
+    allPracticeTopTypoKeys_ = std::move(figures.allTopTypoKeys);
+    Q_EMIT allPracticeTopTypoKeysChanged();
+
+    // Names here: a custom text's comes from the library, a GUI-thread object.
+    for (PracticeWordSetAggregate& a : figures.aggregates)
+        a.displayName = wordSetShortLabel(a.wordSetId);
+    wordSetAggregates_ = std::move(figures.aggregates);
+    Q_EMIT wordSetAggregatesChanged();
+    setAvailableWordSetIds(figures.ids);
 
     if (selectedWordSetId_ && !wordSetAggregates_.contains(*selectedWordSetId_))
         setSelectedWordSetId(std::nullopt);

@@ -197,7 +197,9 @@ void ProfileViewModel::applyStatistics(const SessionStore::SummaryStats& summary
     practice_->setPracticeSessions(computed.practiceSessions);
     practice_->setSessionStore(sessionStore_);
     practice_->refreshPracticeLanguages(language, layoutId);
-    practice_->recomputePracticeStats();
+    // The tabs' figures over the new rows come from workers, each applied in
+    // one step under the filters current then.
+    practice_->requestPracticeRecompute();
     practice_->reloadPracticeHistory();
 
     learn_->setLearnSessions(computed.learnSessions);
@@ -206,7 +208,7 @@ void ProfileViewModel::applyStatistics(const SessionStore::SummaryStats& summary
     learn_->setTotalLearnTime(computed.totalLearnTime);
     learn_->setLearnAccuracyByLetter(computed.learnAccuracyByLetter);
     learn_->setLearnSpeedByLetter(computed.learnSpeedByLetter);
-    learn_->refreshLearnLanguages(language, layoutId);
+    learn_->refreshLearnLanguages(language, layoutId, LearnProgressTabViewModel::FiguresTiming::onWorker);
 
     // Only the release runs; nothing is delivered.
     std::ignore = runner_.start(

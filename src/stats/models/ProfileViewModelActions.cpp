@@ -217,7 +217,7 @@ void ProfileViewModel::reloadTrends()
 void ProfileViewModel::selectLearnLanguage(const QString& language)
 {
     learn_->setLearnLanguageFilter(language);
-    learn_->refreshLearnLayouts(std::nullopt);
+    learn_->refreshLearnLayouts(std::nullopt, LearnProgressTabViewModel::FiguresTiming::onWorker);
     SessionFilterStore* f = filter();
     if (!f || f->languageFilter() == language)
         return;

@@ -9,8 +9,36 @@
 
 namespace tavlo {
 
-// Which sessions the statistics export shows first.
-enum class StatsExportMode { practice, learn };
+// Which kind of sessions the statistics export covers.
+class StatsExportMode {
+public:
+    enum Case { practice, learn };
+
+    constexpr StatsExportMode(Case c) : case_(c) {}
+    constexpr operator Case() const { return case_; }
+
+    // "practice", "learn"; any other text is none.
+    static std::optional<StatsExportMode> fromRawValue(const QString& rawValue)
+    {
+        if (rawValue == QLatin1String("practice"))
+            return practice;
+        if (rawValue == QLatin1String("learn"))
+            return learn;
+        return std::nullopt;
+    }
+    QString rawValue() const
+    {
+        return case_ == learn ? QStringLiteral("learn") : QStringLiteral("practice");
+    }
+
+private:
+    Case case_;
+};
+
+inline size_t qHash(StatsExportMode mode, size_t seed = 0) noexcept
+{
+    return ::qHash(static_cast<int>(static_cast<StatsExportMode::Case>(mode)), seed);
+}
 
 // What the statistics export window opens with; it opens only when there is
 // such a value.

@@ -17,7 +17,20 @@ struct TrendsStore::Windows {
     QList<SessionSummary> previous;
     QList<SessionSummary> averaging;
     QList<SessionSummary> previousAveraging;
+    TrendsStore::Derived derived;
 };
+
+namespace {
+
+qint64 distinctTrendDays(const QList<SessionSummary>& sessions, const Calendar& calendar)
+{
+    QSet<QDate> days;
+    for (const SessionSummary& s : sessions)
+        days.insert(calendar.dayOf(s.date));
+    return days.size();
+}
+
+}  // namespace
 
 TrendsStore::TrendsStore(QObject* parent) : TrendsStore(Dependencies{}, parent) {}
 
@@ -71,6 +84,7 @@ void TrendsStore::reload(const SessionStore& store, const SessionStore::DailyCou
                 w.averaging = fetch(w.ranges.avgCurFrom, w.ranges.avgCurTo);
                 w.previousAveraging = fetch(w.ranges.avgPrevFrom, w.ranges.avgPrevTo);
             }
+            w.derived = derive(period, w.current, w.previous, w.averaging, w.previousAveraging, calendar());
             return w;
         },
         [this, version](Windows w) {
@@ -82,6 +96,8 @@ void TrendsStore::reload(const SessionStore& store, const SessionStore::DailyCou
 
 void TrendsStore::apply(Windows w)
 {
+    // Before the lists notify, so that a reader sees the figures of the new ones.
+    derived_ = std::move(w.derived);
     assignList(sessions_, std::move(w.current), &TrendsStore::sessionsChanged);
     assignList(prevSessions_, std::move(w.previous), &TrendsStore::prevSessionsChanged);
     setIfChanged(this, calendarSpan_, w.ranges.curSpan, &TrendsStore::calendarSpanChanged);
@@ -106,67 +122,82 @@ void TrendsStore::assignList(QList<SessionSummary>& member, QList<SessionSummary
     Q_EMIT derivedFiguresChanged();
 }
 
-qint64 TrendsStore::distinctDays(const QList<SessionSummary>& sessions) const
+TrendsStore::Derived TrendsStore::derive(TrendsPeriod period, const QList<SessionSummary>& current,
+                                         const QList<SessionSummary>& previous,
+                                         const QList<SessionSummary>& averaging,
+                                         const QList<SessionSummary>& previousAveraging, const Calendar& calendar)
 {
-    const Calendar calendar = calendar_();
-    QSet<QDate> days;
-    for (const SessionSummary& s : sessions)
-        days.insert(calendar.dayOf(s.date));
-    return days.size();
+    Derived d;
+    d.period = period;
+    d.activeDays = distinctTrendDays(current, calendar);
+    d.avgActiveDays = distinctTrendDays(averaging, calendar);
+    d.totalTime = TrendsCalculator::timePerDay(current, 1);  // over one day: the sum
+    d.prevTotalTime = TrendsCalculator::timePerDay(previous, 1);
+    const bool day = period == TrendsPeriod::day;
+    const QList<SessionSummary>& now = day ? averaging : current;
+    const QList<SessionSummary>& before = day ? previousAveraging : previous;
+    d.avgTimePerDay = TrendsCalculator::timePerDay(now, std::max<qint64>(1, day ? d.avgActiveDays : d.activeDays));
+    d.prevAvgTimePerDay =
+        TrendsCalculator::timePerDay(before, std::max<qint64>(1, distinctTrendDays(before, calendar)));
+    if (!before.isEmpty())
+        d.avgTimePerDayDelta = d.avgTimePerDay - d.prevAvgTimePerDay;
+    if (current.size() >= 3)
+        d.rankLetter = TrendsCalculator::rankLetter(*TrendsCalculator::skillScore(current));
+    if (previous.size() >= 3 && !current.isEmpty())
+        d.scoreDelta = *TrendsCalculator::skillScore(current) - *TrendsCalculator::skillScore(previous);
+    return d;
+}
+
+TrendsStore::Derived TrendsStore::derived() const
+{
+    if (derived_ && derived_->period == period_)
+        return *derived_;
+    return derive(period_, sessions_, prevSessions_, avgSessions_, avgPrevSessions_, calendar_());
 }
 
 qint64 TrendsStore::activeDays() const
 {
-    return distinctDays(sessions_);
+    return derived().activeDays;
 }
 
 qint64 TrendsStore::avgActiveDays() const
 {
-    return distinctDays(avgSessions_);
+    return derived().avgActiveDays;
 }
 
 double TrendsStore::totalTime() const
 {
-    return TrendsCalculator::timePerDay(sessions_, 1);  // over one day: the sum
+    return derived().totalTime;
 }
 
 double TrendsStore::prevTotalTime() const
 {
-    return TrendsCalculator::timePerDay(prevSessions_, 1);  // over one day: the sum
+    return derived().prevTotalTime;
 }
 
 double TrendsStore::avgTimePerDay() const
 {
-    const QList<SessionSummary>& list = period_ == TrendsPeriod::day ? avgSessions_ : sessions_;
-    return TrendsCalculator::timePerDay(list, std::max<qint64>(1, distinctDays(list)));
+    return derived().avgTimePerDay;
 }
 
 double TrendsStore::prevAvgTimePerDay() const
 {
-    const QList<SessionSummary>& list = period_ == TrendsPeriod::day ? avgPrevSessions_ : prevSessions_;
-    return TrendsCalculator::timePerDay(list, std::max<qint64>(1, distinctDays(list)));
+    return derived().prevAvgTimePerDay;
 }
 
 std::optional<double> TrendsStore::avgTimePerDayDelta() const
 {
-    const QList<SessionSummary>& previous = period_ == TrendsPeriod::day ? avgPrevSessions_ : prevSessions_;
-    if (previous.isEmpty())
-        return std::nullopt;
-    return avgTimePerDay() - prevAvgTimePerDay();
+    return derived().avgTimePerDayDelta;
 }
 
 std::optional<QString> TrendsStore::rankLetter() const
 {
-    if (sessions_.size() < 3)
-        return std::nullopt;
-    return TrendsCalculator::rankLetter(*TrendsCalculator::skillScore(sessions_));
+    return derived().rankLetter;
 }
 
 std::optional<qint64> TrendsStore::scoreDelta() const
 {
-    if (prevSessions_.size() < 3 || sessions_.isEmpty())
-        return std::nullopt;
-    return *TrendsCalculator::skillScore(sessions_) - *TrendsCalculator::skillScore(prevSessions_);
+    return derived().scoreDelta;
 }
 
 }  // namespace tavlo

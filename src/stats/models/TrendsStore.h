@@ -21,7 +21,8 @@ class Clock;
 // active days and the seven before, with the figures derived from them.
 //
 // GUI thread. `reload` reads the windows in a utility task (the session
-// store's reads, off the GUI thread) and applies them all at once, only
+// store's reads, off the GUI thread), derives the nine figures there too,
+// and applies them all at once, only
 // while the store lives and no newer reload was asked for (`version`).
 // Destroying the store or reloading again does not stop a running task; its
 // result is dropped. Setting `period` loads nothing.
@@ -38,7 +39,8 @@ class TrendsStore final : public QObject {
     Q_PROPERTY(qint64 avgPrevCalendarSpan READ avgPrevCalendarSpan NOTIFY avgPrevCalendarSpanChanged)
     Q_PROPERTY(qint64 version READ version NOTIFY versionChanged)
     Q_PROPERTY(tavlo::TaskHandle activeTask READ activeTask NOTIFY activeTaskChanged)
-    // Derived, computed at every read.
+    // Derived: computed with each reload on its worker, kept for the period
+    // it was read for; after a period change without a reload, at each read.
     Q_PROPERTY(qint64 activeDays READ activeDays NOTIFY derivedFiguresChanged)
     Q_PROPERTY(qint64 avgActiveDays READ avgActiveDays NOTIFY derivedFiguresChanged)
     Q_PROPERTY(double totalTime READ totalTime NOTIFY derivedFiguresChanged)
@@ -113,10 +115,27 @@ Q_SIGNALS:
 
 private:
     struct Windows;
+    // The nine derived figures of one set of windows under one period.
+    struct Derived {
+        TrendsPeriod period = TrendsPeriod::month;
+        qint64 activeDays = 0;
+        qint64 avgActiveDays = 0;
+        double totalTime = 0;
+        double prevTotalTime = 0;
+        double avgTimePerDay = 0;
+        double prevAvgTimePerDay = 0;
+        std::optional<double> avgTimePerDayDelta;
+        std::optional<QString> rankLetter;
+        std::optional<qint64> scoreDelta;
+    };
+    static Derived derive(TrendsPeriod period, const QList<SessionSummary>& current,
+                          const QList<SessionSummary>& previous, const QList<SessionSummary>& averaging,
+                          const QList<SessionSummary>& previousAveraging, const Calendar& calendar);
+    // The kept figures while they belong to the held period, else new ones.
+    Derived derived() const;
     void apply(Windows windows);
     void setActiveTask(TaskHandle task);
     void assignList(QList<SessionSummary>& member, QList<SessionSummary> value, void (TrendsStore::*changed)());
-    qint64 distinctDays(const QList<SessionSummary>& sessions) const;
 
     const TaskRunner& runner_;
     const Clock& clock_;
@@ -133,6 +152,7 @@ private:
     qint64 avgPrevCalendarSpan_ = 0;
     qint64 version_ = 0;
     TaskHandle activeTask_;
+    std::optional<Derived> derived_;
 };
 
 }  // namespace tavlo

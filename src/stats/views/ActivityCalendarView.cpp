@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/LocalizedFormat.h"
+#include "stats/StreaksSectionRules.h"
 #include "stats/models/HistoryStores.h"
 #include "ui/kit/KitStyle.h"
 #include "ui/kit/UiFont.h"
@@ -110,14 +111,8 @@ QDate ActivityCalendarView::today() const
 
 QColor ActivityCalendarView::levelColor(int level)
 {
-    const ThemeColors c = kit::colors();
-    switch (level) {
-    case 1: return kit::withAlpha(c.learnAccent, 0.35);
-    case 2: return kit::withAlpha(c.learnAccent, 0.4);
-    case 3: return kit::withAlpha(c.learnAccent, 0.7);
-    case 4: return c.learnAccent;
-    default: return kit::withAlpha(c.menuIconInactive, 0.3);
-    }
+    // One rule for the cells and the header's legend.
+    return streaks::activityLevelColor(kit::colors(), level);
 }
 
 QSize ActivityCalendarView::sizeHint() const

@@ -8,6 +8,7 @@
 #include "stats/models/ProfileViewModel.h"
 #include "stats/views/FinalTestSummaryCard.h"
 #include "stats/views/KeyboardHeatmapView.h"
+#include "stats/views/StageDetailView.h"
 #include "stats/views/StageProgressBlockView.h"
 #include "stats/views/StatsCardFill.h"
 #include "ui/kit/CardInfoButton.h"
@@ -16,9 +17,11 @@
 #include "ui/kit/UiFont.h"
 
 #include <QFontMetricsF>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <limits>
@@ -120,12 +123,21 @@ CourseDetailPanelView::CourseDetailPanelView(ProfileViewModel& viewModel, std::o
     auto* masteryStack = new QVBoxLayout(masteryCard);
     masteryStack->setContentsMargins(0, 6, 0, 0);
     masteryStack->setSpacing(2);
-    // The letter mastery table goes in here.
+    masteryHeader_ = StageDetailView::columnHeader(masteryCard);
+    masteryStack->addWidget(masteryHeader_);
     masteryScroll_ = new QScrollArea(masteryCard);
     masteryScroll_->setFrameShape(QFrame::NoFrame);
     masteryScroll_->setWidgetResizable(true);
     masteryScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     masteryScroll_->viewport()->setAutoFillBackground(false);
+    table_ = new StageDetailView(LetterMasteryInputs{});
+    masteryScroll_->setWidget(table_);
+    // setWidget turns the fill on; the rows lie on the card.
+    table_->setAutoFillBackground(false);
+    masteryScroll_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    // A shown scroll bar takes width from the rows; the header gives up the
+    // same width so that its columns stay over theirs.
+    masteryScroll_->verticalScrollBar()->installEventFilter(this);
     masteryStack->addWidget(masteryScroll_, 1);
     masteryColumn->addWidget(masteryCard, 1);
     cards->addWidget(mastery_, 1);
@@ -221,6 +233,37 @@ void CourseDetailPanelView::refresh()
     mastery_->setVisible(!finalTest);
     finalCard_->setVisible(finalTest);
     block_->setStageIndex(stage);
+    if (!finalTest)
+        table_->setInputs(letterMasteryInputs(stage));
+}
+
+LetterMasteryInputs CourseDetailPanelView::letterMasteryInputs(qint64 stage)
+{
+    LearnProgressTabViewModel& learn = viewModel_.learn();
+    LetterMasteryInputs inputs;
+    inputs.stageIndex = stage;
+    inputs.learnProgress = viewModel_.learnProgress();
+    inputs.language = language_;
+    inputs.layoutId = learn.learnLayoutFilter().value_or(Curriculum::defaultLayoutId(language_));
+    if (stage >= 11)
+        inputs.overrideLetters = phaseCharacters(stage, language_);
+    // The language alone picks the track's layout here too.
+    inputs.drillCountsByLetter = learn.lifetimeDrillCounts(language_);
+    return inputs;
+}
+
+bool CourseDetailPanelView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == masteryScroll_->verticalScrollBar() &&
+        (event->type() == QEvent::Show || event->type() == QEvent::Hide || event->type() == QEvent::Resize))
+        alignHeaderWithTable();
+    return QWidget::eventFilter(watched, event);
+}
+
+void CourseDetailPanelView::alignHeaderWithTable()
+{
+    const QScrollBar* bar = masteryScroll_->verticalScrollBar();
+    masteryHeader_->setContentsMargins(0, 0, bar->isVisibleTo(masteryScroll_) ? bar->width() : 0, 0);
 }
 
 void CourseDetailPanelView::refreshHeatmap(qint64 stage)

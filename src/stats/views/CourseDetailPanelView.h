@@ -2,6 +2,7 @@
 
 #include "model/CardInfoContent.h"
 #include "settings/SpeedUnit.h"
+#include "stats/LetterMasteryRows.h"
 
 #include <QWidget>
 #include <optional>
@@ -15,6 +16,7 @@ class CardInfoButton;
 class FinalTestSummaryCard;
 class KeyboardHeatmapView;
 class ProfileViewModel;
+class StageDetailView;
 class StageProgressBlockView;
 
 // The Learn tab's detail column: "Select a stage to view details" without a
@@ -42,14 +44,21 @@ public:
     KeyboardHeatmapView* heatmap() const { return heatmap_; }
     QWidget* letterMasteryColumn() const { return mastery_; }
     QScrollArea* letterMasteryScrollArea() const { return masteryScroll_; }
+    QWidget* letterMasteryHeader() const { return masteryHeader_; }
+    StageDetailView* letterMasteryTable() const { return table_; }
     CardInfoButton* letterMasteryInfoButton() const { return masteryInfo_; }
     FinalTestSummaryCard* finalTestCard() const { return finalCard_; }
     StageProgressBlockView* progressBlock() const { return block_; }
 
     static CardInfoContent letterMasteryInfo();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void refresh();
+    void alignHeaderWithTable();
+    LetterMasteryInputs letterMasteryInputs(qint64 stage);
     void refreshHeatmap(qint64 stage);
 
     ProfileViewModel& viewModel_;
@@ -63,6 +72,8 @@ private:
     KeyboardHeatmapView* heatmap_ = nullptr;
     QWidget* mastery_;
     QScrollArea* masteryScroll_;
+    QWidget* masteryHeader_;
+    StageDetailView* table_;
     CardInfoButton* masteryInfo_;
     FinalTestSummaryCard* finalCard_;
     StageProgressBlockView* block_;

@@ -16,7 +16,6 @@
 namespace tavlo {
 namespace {
 
-constexpr int kBackSide = 30;
 constexpr qreal kChevronPx = 12;
 constexpr int kRowSpacing = 12;
 constexpr int kMinimumSpacer = 8;
@@ -26,7 +25,9 @@ constexpr qreal kPrimaryPadding = 16;
 constexpr qreal kPrimaryRadius = 8;
 // The ring would vanish on a fill of the accent colour: it goes around the
 // fill, in a margin of its own.
-constexpr int kRingMargin = 3;
+constexpr int kRingMargin = CelebrationButton::kPrimaryRingMargin;
+// A disabled button is drawn faded; celebrations never disable one.
+constexpr qreal kDisabledOpacity = 0.4;
 // Room for the focus ring around the secondary title.
 constexpr qreal kSecondaryPadding = 6;
 constexpr int kSecondaryHeight = 28;
@@ -75,11 +76,20 @@ void CelebrationButton::setTitle(const QString& title)
 QSize CelebrationButton::sizeHint() const
 {
     if (kind_ == Kind::back)
-        return {kBackSide, kBackSide};
+        return {backSide_, backSide_};
     const qreal text = std::ceil(QFontMetricsF(titleFont(kind_)).horizontalAdvance(title_));
     if (kind_ == Kind::primary)
         return {static_cast<int>(text + 2 * kPrimaryPadding) + 2 * kRingMargin, kPrimaryHeight + 2 * kRingMargin};
     return {static_cast<int>(text + 2 * kSecondaryPadding), kSecondaryHeight};
+}
+
+void CelebrationButton::setBackSide(int side)
+{
+    if (side == backSide_)
+        return;
+    backSide_ = side;
+    updateGeometry();
+    update();
 }
 
 void CelebrationButton::activate()
@@ -104,6 +114,8 @@ void CelebrationButton::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
+    if (!isEnabled())
+        painter.setOpacity(kDisabledOpacity);
     const QRectF all = rect();
     switch (kind_) {
     case Kind::back:

@@ -35,6 +35,10 @@ public:
     void setTitle(const QString& title);
     // The primary button's fill: its tint or the accent colour.
     QColor fillColor() const;
+    // The back circle's side (30 unless set).
+    void setBackSide(int side);
+    // The fill's inset from each edge: the focus ring's own margin.
+    static constexpr int kPrimaryRingMargin = 3;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -52,6 +56,7 @@ private:
     QString title_;
     std::function<void()> action_;
     std::optional<QColor> tint_;
+    int backSide_ = 30;
 };
 
 // Back, a spacer of at least 8 px that pushes the rest to the trailing edge,

@@ -28,6 +28,15 @@ QString KitText::text() const
     return text;
 }
 
+void KitText::setExtraLineSpacing(qreal pixels)
+{
+    if (pixels == extraLineSpacing_)
+        return;
+    extraLineSpacing_ = pixels;
+    updateGeometry();
+    update();
+}
+
 std::unique_ptr<QTextDocument> KitText::layoutAt(qreal width) const
 {
     auto document = std::make_unique<QTextDocument>();
@@ -36,6 +45,8 @@ std::unique_ptr<QTextDocument> KitText::layoutAt(qreal width) const
     QTextCursor cursor(document.get());
     QTextBlockFormat block;
     block.setAlignment(alignment_);
+    if (extraLineSpacing_ > 0)
+        block.setLineHeight(extraLineSpacing_, QTextBlockFormat::LineDistanceHeight);
     cursor.setBlockFormat(block);
     for (const Run& run : runs_) {
         QTextCharFormat format;

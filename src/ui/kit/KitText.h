@@ -29,6 +29,8 @@ public:
                      Qt::Alignment alignment = Qt::AlignLeft, QWidget* parent = nullptr);
 
     QString text() const;
+    // Pixels added between lines (0 by default).
+    void setExtraLineSpacing(qreal pixels);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -46,6 +48,7 @@ private:
     std::unique_ptr<QTextDocument> layoutAt(qreal width) const;
 
     QList<Run> runs_;
+    qreal extraLineSpacing_ = 0;
     QAccessible::Role role_;
     Qt::Alignment alignment_;
 };

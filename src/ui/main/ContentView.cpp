@@ -250,6 +250,11 @@ void ContentView::layOut()
 void ContentView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    runWindowHookIfNeeded();
+}
+
+void ContentView::runWindowHookIfNeeded()
+{
     if (shown_)
         return;
     shown_ = true;

@@ -77,6 +77,13 @@ public:
     // The window's full-screen reporter writes here.
     void setFullScreen(bool fullScreen);
 
+    // The window's set-up of the first appearance (key service, focused
+    // values, profiles, the coordinator's setup a turn later); runs once,
+    // from here or from the first show, whichever comes first. Start-up
+    // calls it before any show, so a first launch can keep the window
+    // hidden behind the tour.
+    void runWindowHookIfNeeded();
+
     // Reads the screen and the chrome again and hands them to the zones;
     // every transition that may change them calls it.
     void refresh();

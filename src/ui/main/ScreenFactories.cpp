@@ -12,13 +12,13 @@
 #include "platform/Localized.h"
 #include "platform/LocalizedFormat.h"
 #include "settings/ThemeColors.h"
+#include "stats/views/ProfileView.h"
 #include "ui/kit/CelebrationActionRow.h"
 #include "ui/kit/CelebrationScaffold.h"
 #include "ui/kit/KitStyle.h"
 #include "ui/kit/UiFont.h"
 #include "ui/results/ResultsScreen.h"
 #include "ui/results/ResultsView.h"
-#include "ui/main/StatsTabHost.h"
 #include "ui/toolbar/ToolbarView.h"
 
 #include <QPainter>
@@ -175,7 +175,7 @@ ScreenFactories ScreenFactories::standard()
     };
     f.statistics = [](SessionCoordinator& c, QWidget* parent) -> QWidget* {
         QPointer<SessionCoordinator> weak = &c;
-        return new StatsTabHost(
+        return new ProfileView(
             c.profileViewModel(), *c.appViewModel(), c.sessionStore(), &c.wordListProvider(),
             [weak](const SessionResult& result) {
                 if (weak)

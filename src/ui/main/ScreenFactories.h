@@ -79,13 +79,13 @@ struct ScreenFactories {
     ToolbarFactory toolbar;
 
     // What the app shows today: the row of dropdowns as the toolbar, the
-    // results screen (ResultsView), the statistics tabs in a StatsTabHost
-    // and a placeholder for every screen not built yet.
+    // results screen (ResultsView), the statistics screen (ProfileView) and
+    // a placeholder for every screen not built yet.
     static ScreenFactories standard();
 };
 
 // The placeholders: a celebration card titled with the screen's name and
-// its buttons; the statistics a plain panel.
+// its buttons; the statistics a plain panel (the stand-in tests count).
 namespace placeholder {
 // The primary button reads `primaryTitle`, "Continue" when empty.
 QWidget* overlayCard(const QString& title, const OverlayScreenActions& actions, QWidget* host,

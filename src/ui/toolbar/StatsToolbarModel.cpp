@@ -182,7 +182,7 @@ void ProfileStatsToolbarModel::setLearnLayoutFilter(const QString& identifier)
 void ProfileStatsToolbarModel::applyLearnFilters()
 {
     if (profile_)
-        profile_->learn().applyLearnFilters();
+        profile_->learn().requestLearnFilters();
 }
 
 void ProfileStatsToolbarModel::selectPracticeLanguage(const QString& code)
@@ -213,7 +213,7 @@ void ProfileStatsToolbarModel::setSelectedWordSetId(const std::optional<QString>
 void ProfileStatsToolbarModel::recomputePracticeStats()
 {
     if (profile_)
-        profile_->practice().recomputePracticeStats();
+        profile_->practice().requestPracticeRecompute();
 }
 
 void ProfileStatsToolbarModel::reloadPracticeHistory()

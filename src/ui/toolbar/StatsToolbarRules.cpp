@@ -25,34 +25,6 @@ StatsActionControls statsActionControls(bool hasProfileModel, bool isModeTabSele
     return controls;
 }
 
-QString capitalizedWords(const QString& text)
-{
-    QString out;
-    out.reserve(text.size());
-    bool wordStart = true;
-    for (const QChar c : text) {
-        if (c.isSpace() || c == QLatin1Char('-')) {
-            wordStart = true;
-            out += c;
-            continue;
-        }
-        // Surrogates pass unchanged: no letter outside the BMP has a case
-        // that a language name would need.
-        out += wordStart ? c.toUpper() : c.toLower();
-        wordStart = false;
-    }
-    return out;
-}
-
-QString languageName(const QString& code, const QLocale& locale)
-{
-    if (const auto language = Language::fromRawValue(code))
-        return language->displayName();
-    if (const std::optional<QString> name = platformLanguageName(code, locale))
-        return capitalizedWords(*name);
-    return code.toUpper();
-}
-
 std::optional<QString> languageFlag(const QString& code)
 {
     if (const auto language = Language::fromRawValue(code))

@@ -3,6 +3,7 @@
 // The statistics bar's pure rules: which controls exist, the labels of
 // languages, layouts and years, and the year rows.
 
+#include "stats/SessionFormatters.h"
 #include "stats/models/StatsVocabulary.h"
 
 #include <QList>
@@ -37,13 +38,7 @@ struct StatsActionControls {
 };
 StatsActionControls statsActionControls(bool hasProfileModel, bool isModeTabSelected);
 
-// One of the 21 typing languages by its own name; another code by ICU's name
-// in `locale`'s language with every word capitalised; else the code in
-// capitals.
-QString languageName(const QString& code, const QLocale& locale = QLocale::system());
-// The first letter of every word upper-cased, the rest lower-cased; words
-// are split at spaces and hyphens.
-QString capitalizedWords(const QString& text);
+// languageName and capitalizedWords: stats/SessionFormatters.h.
 // The flag of one of the 21 languages; none for any other code.
 std::optional<QString> languageFlag(const QString& code);
 // The provider's name of the layout, else its display name ("QWERTZ DE").

@@ -1,0 +1,200 @@
+// Switching sync on and off, and the boot that brings the engine up.
+#include "db/CloudSyncService.h"
+#include "db/CloudSyncServiceLog.h"
+#include "db/SyncEngineDelegateBridge.h"
+#include "platform/Clock.h"
+#include "platform/Localized.h"
+#include "platform/UserDefaults.h"
+#include "platform/cloud/Futures.h"
+#include "platform/cloud/SyncRoutines.h"
+
+#include <QPromise>
+
+namespace tavlo {
+
+QFuture<void> CloudSyncService::enable()
+{
+    const QString key = QString::fromLatin1(kEnabledKey);
+    if (!defaults().boolean(key))
+        defaults().setBool(key, true);
+    startBoot();
+    return cloud::finishedFuture();
+}
+
+void CloudSyncService::disable()
+{
+    defaults().setBool(QString::fromLatin1(kEnabledKey), false);
+    if (bootTask_) {
+        bootTask_->cancelled = true;
+        bootTask_.reset();
+    }
+    if (stateWriteTask_)
+        stateWriteTask_->cancel();
+    // The state waiting for its delayed write is written now.
+    persistStateSerialization();
+    dropEngine();
+    setStatus(SyncStatus::disabled());
+    setPendingInitialUploads(0);
+    setTotalInitialUploads(0);
+    if (watchdogTask_)
+        watchdogTask_->cancel();
+    // The send kick is left alone: when it fires it finds no engine.
+}
+
+void CloudSyncService::dropEngine()
+{
+    // An old engine delivers nothing more; its operation ends with 20.
+    if (syncEngine_)
+        syncEngine_->invalidate();
+    syncEngine_.reset();
+    delegateBridge_.reset();
+}
+
+void CloudSyncService::startBoot()
+{
+    if (!container_)
+        return;
+    if (bootTask_)
+        bootTask_->cancelled = true;
+    bootStartedAt_ = clock().nowDate();
+    auto token = std::make_shared<BootToken>();
+    bootTask_ = token;
+    cloud::whenFinished(cloud::waitUntilAppActive(activation()), this, [this, token](const QFuture<void>&) {
+        if (!token->cancelled)
+            runBoot(token);
+    });
+}
+
+void CloudSyncService::runBoot(std::shared_ptr<BootToken> token)
+{
+    if (syncEngine_)
+        dropEngine();
+    setStatus(SyncStatus::enabling());
+    if (!bootWatchdog_)
+        bootWatchdog_ = std::make_unique<ScheduledItem>(scheduler());
+    bootWatchdog_->schedule(kBootWatchdogDelay, [this] {
+        // The boot goes on; its later outcome sets the status anew.
+        if (status_ == SyncStatus::enabling() && !syncEngine_) {
+            qCWarning(lcCloudSyncService).noquote()
+                << QStringLiteral("Boot stuck in .enabling for 60s — surfacing unavailable");
+            setStatus(SyncStatus::unavailable(unavailableReason(cloud::AccountStatus::couldNotDetermine)));
+        }
+    });
+    cloud::whenFinished(fetchAccountStatus(), this, [this, token](const QFuture<cloud::AccountStatus>& future) {
+        const cloud::AccountStatus status =
+            future.resultCount() > 0 ? future.result() : cloud::AccountStatus::couldNotDetermine;
+        if (token->cancelled) {
+            bootWatchdog_->cancel();
+            return;
+        }
+        if (status != cloud::AccountStatus::available) {
+            setStatus(SyncStatus::unavailable(unavailableReason(status)));
+            bootWatchdog_->cancel();
+            return;
+        }
+        auto made = makeSyncEngine();
+        if (const auto* error = std::get_if<cloud::CloudError>(&made)) {
+            qCWarning(lcCloudSyncService).noquote()
+                << QStringLiteral("Failed to init sync engine: %1").arg(privatePayload(error->description));
+            setErrorStatus(error->description);
+            bootWatchdog_->cancel();
+            return;
+        }
+        auto engine = std::get<std::shared_ptr<cloud::SyncEngine>>(std::move(made));
+        if (token->cancelled) {
+            engine->invalidate();  // a cancelled boot's engine is dropped
+            bootWatchdog_->cancel();
+            return;
+        }
+        syncEngine_ = std::move(engine);
+        runInitialBackfill();
+        bootWatchdog_->cancel();
+    });
+}
+
+QFuture<cloud::AccountStatus> CloudSyncService::fetchAccountStatus()
+{
+    if (!container_)
+        return cloud::finishedFuture(cloud::AccountStatus::couldNotDetermine);
+    auto promise = std::make_shared<QPromise<cloud::AccountStatus>>();
+    promise->start();
+    QFuture<cloud::AccountStatus> future = promise->future();
+    cloud::whenFinished(container_->accountStatus(), this,
+                 [promise](const QFuture<cloud::CloudResult<cloud::AccountStatus>>& answer) {
+                     cloud::AccountStatus status = cloud::AccountStatus::couldNotDetermine;
+                     const auto result = answer.resultCount() > 0
+                                             ? answer.result()
+                                             : cloud::CloudResult<cloud::AccountStatus>::failure(
+                                                   cloud::CloudError::make(cloud::CloudError::operationCancelled));
+                     if (result.error) {
+                         qCWarning(lcCloudSyncService).noquote()
+                             << QStringLiteral("accountStatus failed: %1")
+                                    .arg(privatePayload(result.error->description));
+                     } else if (result.value) {
+                         status = *result.value;
+                     }
+                     promise->addResult(status);
+                     promise->finish();
+                 });
+    return future;
+}
+
+std::variant<std::shared_ptr<cloud::SyncEngine>, cloud::CloudError> CloudSyncService::makeSyncEngine()
+{
+    const auto unavailable = [] {
+        return cloud::CloudError::wrapping(QStringLiteral("com.tavlo.cloudsync"), -1,
+                                           QStringLiteral("Cloud container unavailable"));
+    };
+    if (!container_)
+        return unavailable();
+    std::optional<cloud::StateSerialization> state = loadStateSerialization();
+    delegateBridge_ = std::make_unique<SyncEngineDelegateBridge>(*this);
+    std::shared_ptr<cloud::CloudDatabase> database = container_->privateDatabase();
+    if (!database)
+        return unavailable();
+    auto engine = std::make_shared<cloud::SyncEngine>(
+        cloud::SyncEngine::Configuration{database, std::move(state), delegateBridge_.get(), false, &clock()});
+    // The zone exists before the first record is sent; added at every boot.
+    engine->state().add({cloud::PendingDatabaseChange::saveZone(zoneID_)});
+    return engine;
+}
+
+QString CloudSyncService::unavailableReason(cloud::AccountStatus status)
+{
+    switch (status) {
+    case cloud::AccountStatus::couldNotDetermine:
+        return localized("backup.cloud.unavailable.couldNotReach",
+                         "Couldn't reach the sync folder — check that it's available and try again.");
+    case cloud::AccountStatus::restricted:
+        return localized("backup.cloud.unavailable.restricted", "Cloud sync is restricted on this computer.");
+    case cloud::AccountStatus::noAccount:
+        return localized("backup.cloud.unavailable.notSignedIn", "Choose a sync folder in Settings to turn on sync.");
+    case cloud::AccountStatus::temporarilyUnavailable:
+        return localized("backup.cloud.unavailable.temporary",
+                         "The sync folder is temporarily unavailable. Try again later.");
+    case cloud::AccountStatus::available:
+        break;
+    }
+    return localized("backup.cloud.unavailable.generic", "Cloud sync isn't available.");
+}
+
+void CloudSyncService::startAtLaunch()
+{
+    if (defaults().boolean(QString::fromLatin1(kEnabledKey))) {
+        startBoot();
+        return;
+    }
+    if (!container_)
+        return;
+    cloud::whenFinished(fetchAccountStatus(), this, [this](const QFuture<cloud::AccountStatus>& future) {
+        const cloud::AccountStatus status =
+            future.resultCount() > 0 ? future.result() : cloud::AccountStatus::couldNotDetermine;
+        // Only while nothing else moved the service meanwhile.
+        if (status == cloud::AccountStatus::available || status_ != SyncStatus::disabled()
+            || defaults().boolean(QString::fromLatin1(kEnabledKey)))
+            return;
+        setStatus(SyncStatus::unavailable(unavailableReason(status)));
+    });
+}
+
+}  // namespace tavlo

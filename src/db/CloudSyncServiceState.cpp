@@ -1,0 +1,73 @@
+// The engine state kept across launches, the delayed send and the count of
+// sessions not in the cloud yet.
+#include "db/CloudSyncService.h"
+#include "db/CloudSyncServiceLog.h"
+#include "db/DatabaseQueue.h"
+#include "db/SessionStore.h"
+#include "platform/cloud/EngineStateStore.h"
+
+namespace tavlo {
+
+std::optional<cloud::StateSerialization> CloudSyncService::loadStateSerialization()
+{
+    const std::optional<QByteArray> bytes = stateStore().data(QString::fromLatin1(kEngineStateKey));
+    if (!bytes)
+        return std::nullopt;
+    std::optional<cloud::StateSerialization> state = cloud::StateSerialization::decode(*bytes);
+    if (!state) {
+        // The stored value stays until the next write replaces it.
+        qCWarning(lcCloudSyncService).noquote()
+            << QStringLiteral("Failed to decode sync engine state: %1")
+                   .arg(privatePayload(QStringLiteral("%1 bytes that are no engine state").arg(bytes->size())));
+    }
+    return state;
+}
+
+void CloudSyncService::persistStateSerialization()
+{
+    if (!pendingStateSerialization_)
+        return;
+    const cloud::StateSerialization state = std::move(*pendingStateSerialization_);
+    pendingStateSerialization_.reset();
+    stateStore().setData(QString::fromLatin1(kEngineStateKey), state.encode());
+}
+
+void CloudSyncService::scheduleStateWrite(const cloud::StateSerialization& serialization)
+{
+    pendingStateSerialization_ = serialization;
+    if (!stateWriteTask_)
+        stateWriteTask_ = std::make_unique<ScheduledItem>(scheduler());
+    // A burst of updates is written once, after the last, as the latest.
+    stateWriteTask_->schedule(kStateWriteDelay, [this] { persistStateSerialization(); });
+}
+
+void CloudSyncService::scheduleSendKick(double delay)
+{
+    if (!syncEngine_)
+        return;
+    if (!sendKickTask_)
+        sendKickTask_ = std::make_unique<ScheduledItem>(scheduler());
+    sendKickTask_->schedule(delay, [this] { sendChangesNow(); });
+}
+
+void CloudSyncService::refreshUnsyncedCount()
+{
+    QPointer<SessionStore> store = sessionStoreRef_;
+    if (!store)
+        return;
+    countTask_ = startBackgroundTask(
+        DatabaseQueue::pool(), this,
+        [store]() -> std::optional<qint64> {
+            try {
+                return store ? std::optional(store->unsyncedCount()) : std::nullopt;
+            } catch (const std::exception&) {
+                return std::nullopt;  // the count keeps its value; nothing is logged
+            }
+        },
+        [this](std::optional<qint64> count) {
+            if (count)
+                setUnsyncedCount(*count);
+        });
+}
+
+}  // namespace tavlo

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// A direct reader for the payload shapes the statistics and the learn
+// track's rebuild read most: a compact object of texts to integers or to
+// numbers, and a compact array of texts, as the
+// write path stores them. It builds the values without a QJsonDocument in
+// between. Anything outside the plain form (white space, escapes, a
+// fraction or exponent, a duplicate key, a byte that is not strict UTF-8)
+// gives none, and the caller reads the text through the general JSON path,
+// so the result never differs from that path's. Stateless, any thread.
+namespace tavlo::PayloadJson {
+
+std::optional<QMap<QString, qint64>> readCountsObject(QByteArrayView json);
+std::optional<QMap<QString, double>> readTimesObject(QByteArrayView json);
+std::optional<QStringList> readTextArray(QByteArrayView json);
+
+}  // namespace tavlo::PayloadJson

@@ -1,0 +1,359 @@
+#include "sync/CustomTextCloudCodec.h"
+
+#include "customtext/CustomTextStore.h"
+#include "model/JsonFields.h"
+#include "model/JsonRecord.h"
+#include "model/PayloadCompression.h"
+#include "model/ProfileId.h"
+#include "model/Unicode.h"
+#include "platform/AppPaths.h"
+#include "platform/Files.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QUuid>
+
+#include <limits>
+
+#include <sys/stat.h>
+
+namespace tavlo::CustomTextCloudCodec {
+namespace {
+
+const QString kPositionPrefix = QStringLiteral("pos_");
+const QString kTextIdPrefix = QStringLiteral("custom_");
+
+QString textCodecDescription(CodecError::Case errorCase, const QString& text, qint64 version)
+{
+    switch (errorCase) {
+    case CodecError::Case::assetMissing:
+        return QStringLiteral("Cloud record has no usable asset for ") + text;
+    case CodecError::Case::decodeFailed:
+        return QStringLiteral("Failed to decode cloud record: ") + text;
+    case CodecError::Case::versionTooNew:
+        break;
+    }
+    return QStringLiteral("Record schemaVersion %1 is newer than this app supports").arg(version);
+}
+
+// The record the archived system fields describe, when it is the one asked
+// for; unreadable bytes are not reported.
+cloud::Record baseRecord(const QString& recordType, const cloud::RecordID& recordID,
+                         const std::optional<QByteArray>& systemFields)
+{
+    if (systemFields) {
+        std::optional<cloud::Record> archived = cloud::Record::fromSystemFields(*systemFields);
+        if (archived && archived->recordType == recordType && archived->id == recordID)
+            return std::move(*archived);
+    }
+    return cloud::Record(recordID, recordType);
+}
+
+void setOptional(cloud::Record& record, const QString& key, const std::optional<QDateTime>& date)
+{
+    if (date)
+        record.setField(key, *date);
+}
+
+cloud::Asset writeAsset(const QByteArray& bytes)
+{
+    const QString folder = assetFolder();
+    if (!AppPaths::ensureDir(folder))
+        throw AssetWriteError(QStringLiteral("cannot create ") + folder);
+    // A fresh name for every file, so concurrent encoders never meet.
+    const QString path = folder + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    QString error;
+    if (!Files::writeAtomically(path, tavloCompressed(bytes), &error))
+        throw AssetWriteError(error);
+    return cloud::Asset{path};
+}
+
+void checkSchemaVersion(const cloud::Record& record)
+{
+    // Another type than a number counts as the first version.
+    const std::optional<qint64> version = record.int64Value(QStringLiteral("schemaVersion"));
+    if (version && *version > kSchemaVersion)
+        throw CodecError::versionTooNew(*version);
+}
+
+std::optional<QDateTime> boundedRecordDate(const cloud::Record& record, const QString& key, const QDateTime& now)
+{
+    const std::optional<QDateTime> date = record.dateValue(key);
+    if (!date || !date->isValid())
+        return std::nullopt;
+    return boundedCloudDate(*date, now);
+}
+
+CustomTextCleanupOptions recordCleanup(const cloud::Record& record)
+{
+    const std::optional<QByteArray> bytes = record.bytesValue(QStringLiteral("cleanup"));
+    if (!bytes)
+        return {};
+    const std::optional<QJsonObject> object = json::objectFromBytes(*bytes);
+    if (!object)
+        return {};
+    try {
+        return CustomTextCleanupOptions::fromJson(*object, QStringLiteral("cleanup"));
+    } catch (const json::DecodeError&) {
+        return {};
+    }
+}
+
+bool isLanguageCodeShape(const QString& code)
+{
+    if (code.isEmpty() || code.size() > kMaxLanguageCodeLength)
+        return false;
+    for (const QChar c : code) {
+        const char16_t u = c.unicode();
+        const bool ascii = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9');
+        if (!ascii && u != u'-' && u != u'_')
+            return false;
+    }
+    return true;
+}
+
+// The inflated bytes of an asset, or none when the record has no usable one
+// (missing, another type, no path, not a regular file, unreadable). Sizes are
+// bounded before anything is read: a valid asset file is never larger than
+// the text it holds.
+std::optional<QByteArray> readAsset(const cloud::Record& record, const QString& key)
+{
+    const std::optional<cloud::Asset> asset = record.assetValue(key);
+    if (!asset || asset->localPath.isEmpty())
+        return std::nullopt;
+    const QFileInfo info(asset->localPath);
+    // A FIFO or a device would block the read.
+    if (!info.isFile())
+        return std::nullopt;
+    const QString exceeds = QStringLiteral("asset %1 exceeds %2 bytes").arg(key).arg(kMaxAssetBytes);
+    if (info.size() > kMaxAssetBytes)
+        throw CodecError::decodeFailed(exceeds);
+    Files::CappedRead read = Files::readCapped(asset->localPath, kMaxAssetBytes);
+    if (read.error == Files::ReadError::tooLarge)
+        throw CodecError::decodeFailed(exceeds);
+    if (!read)
+        return std::nullopt;
+    const QByteArray inflated = tavloDecompressed(*read);
+    // A marked file that does not inflate comes back as it is; texts are
+    // UTF-8, which never starts with the marker, so it is no text.
+    const bool marked = read->startsWith("\x1f\x9d");
+    if ((inflated.isEmpty() && !read->isEmpty()) || (marked && inflated == *read))
+        throw CodecError::decodeFailed(QStringLiteral("asset %1 failed to decompress").arg(key));
+    if (inflated.size() > kMaxAssetBytes)
+        throw CodecError::decodeFailed(exceeds);
+    return inflated;
+}
+
+}  // namespace
+
+CodecError::CodecError(Case errorCase, QString text, qint64 version)
+    : std::runtime_error(textCodecDescription(errorCase, text, version).toStdString())
+    , case_(errorCase)
+    , text_(std::move(text))
+    , version_(version)
+{
+}
+
+CodecError CodecError::assetMissing(const QString& name)
+{
+    return CodecError(Case::assetMissing, name, 0);
+}
+
+CodecError CodecError::decodeFailed(const QString& detail)
+{
+    return CodecError(Case::decodeFailed, detail, 0);
+}
+
+CodecError CodecError::versionTooNew(qint64 version)
+{
+    return CodecError(Case::versionTooNew, {}, version);
+}
+
+QString CodecError::localizedDescription() const
+{
+    return textCodecDescription(case_, text_, version_);
+}
+
+cloud::Record encodeContent(const CustomText& text, const std::optional<QByteArray>& cleaned,
+                            const std::optional<QByteArray>& raw, const cloud::RecordID& recordID,
+                            const std::optional<QByteArray>& systemFields)
+{
+    cloud::Record record = baseRecord(QString::fromLatin1(kContentRecordType), recordID, systemFields);
+    record.setField(QStringLiteral("name"), text.name);
+    if (text.languageCode)
+        record.setField(QStringLiteral("languageCode"), *text.languageCode);
+    record.setField(QStringLiteral("createdAt"), text.createdAt);
+    record.setField(QStringLiteral("updatedAt"), text.updatedAt);
+    record.setField(QStringLiteral("order"), text.order);
+    record.setField(QStringLiteral("wordCount"), text.wordCount);
+    record.setField(QStringLiteral("byteSize"), text.byteSize);
+    record.setField(QStringLiteral("cleanup"), QJsonDocument(text.cleanup.toJson()).toJson(QJsonDocument::Compact));
+    record.setField(QStringLiteral("schemaVersion"), kSchemaVersion);
+    record.setField(QStringLiteral("profileID"), text.profileId);
+    record.setField(QStringLiteral("isSample"), qint64(text.isSample ? 1 : 0));
+    if (text.deletedAt) {
+        record.setField(QStringLiteral("deletedAt"), *text.deletedAt);
+        return record;
+    }
+    if (!cleaned)
+        throw CodecError::assetMissing(QStringLiteral("cleaned"));
+    record.setField(QStringLiteral("cleanedAsset"), writeAsset(*cleaned));
+    if (raw)
+        record.setField(QStringLiteral("rawAsset"), writeAsset(*raw));
+    return record;
+}
+
+cloud::Record encodePosition(const CustomText& text, const cloud::RecordID& recordID,
+                             const std::optional<QByteArray>& systemFields)
+{
+    cloud::Record record = baseRecord(QString::fromLatin1(kPositionRecordType), recordID, systemFields);
+    record.setField(QStringLiteral("cursorIndex"), text.cursorIndex);
+    setOptional(record, QStringLiteral("cursorUpdatedAt"), text.cursorUpdatedAt);
+    record.setField(QStringLiteral("rememberPosition"), qint64(text.rememberPosition ? 1 : 0));
+    if (text.startModeRaw)
+        record.setField(QStringLiteral("startMode"), *text.startModeRaw);
+    setOptional(record, QStringLiteral("lastUsedAt"), text.lastUsedAt);
+    record.setField(QStringLiteral("schemaVersion"), kSchemaVersion);
+    return record;
+}
+
+InboundContent decodeContent(const cloud::Record& record, const Clock& clock)
+{
+    checkSchemaVersion(record);
+    const QString& recordName = record.id.recordName;
+    const std::optional<QString> textId = textIdFromRecordName(recordName);
+    if (!textId || recordName.startsWith(kPositionPrefix))
+        throw CodecError::decodeFailed(QStringLiteral("bad content recordName ") + recordName);
+    const std::optional<QString> name = record.stringValue(QStringLiteral("name"));
+    if (!name)
+        throw CodecError::decodeFailed(QStringLiteral("missing name"));
+
+    const QDateTime now = clock.nowDate();
+    InboundContent c;
+    c.textId = *textId;
+    c.name = text::graphemeCount(*name) > kMaxNameCharacters ? text::graphemePrefix(*name, kMaxNameCharacters) : *name;
+    c.cleanup = recordCleanup(record);
+    const std::optional<QString> language = record.stringValue(QStringLiteral("languageCode"));
+    if (language && isLanguageCodeShape(*language))
+        c.languageCode = language;
+    c.createdAt = boundedRecordDate(record, QStringLiteral("createdAt"), now).value_or(now);
+    c.updatedAt = boundedRecordDate(record, QStringLiteral("updatedAt"), now).value_or(now);
+    c.order = record.int64Value(QStringLiteral("order")).value_or(0);
+    c.wordCount = std::max<qint64>(0, record.int64Value(QStringLiteral("wordCount")).value_or(0));
+    c.byteSize = std::max<qint64>(0, record.int64Value(QStringLiteral("byteSize")).value_or(0));
+    c.deletedAt = boundedRecordDate(record, QStringLiteral("deletedAt"), now);
+    const std::optional<QString> profile = record.stringValue(QStringLiteral("profileID"));
+    c.profileId = profile && isValidProfileId(*profile) ? *profile : kDefaultProfileId;
+    c.isSample = record.boolValue(QStringLiteral("isSample")).value_or(false);
+    if (c.isDeletion())
+        return c;
+    c.cleaned = readAsset(record, QStringLiteral("cleanedAsset"));
+    if (!c.cleaned)
+        throw CodecError::assetMissing(QStringLiteral("cleanedAsset"));
+    c.raw = readAsset(record, QStringLiteral("rawAsset"));
+    return c;
+}
+
+InboundPosition decodePosition(const cloud::Record& record, const Clock& clock)
+{
+    checkSchemaVersion(record);
+    const QString& recordName = record.id.recordName;
+    const std::optional<QString> textId = textIdFromRecordName(recordName);
+    if (!textId || !recordName.startsWith(kPositionPrefix))
+        throw CodecError::decodeFailed(QStringLiteral("bad position recordName ") + recordName);
+
+    const QDateTime now = clock.nowDate();
+    InboundPosition p;
+    p.textId = *textId;
+    const qint64 cursor = record.int64Value(QStringLiteral("cursorIndex")).value_or(0);
+    p.cursorIndex = cursor < 1 ? 0 : cursor;
+    p.cursorUpdatedAt = boundedRecordDate(record, QStringLiteral("cursorUpdatedAt"), now);
+    p.rememberPosition = record.boolValue(QStringLiteral("rememberPosition")).value_or(true);
+    const std::optional<QString> startMode = record.stringValue(QStringLiteral("startMode"));
+    if (startMode && text::graphemeCount(*startMode) <= kMaxStartModeLength)
+        p.startModeRaw = startMode;
+    p.lastUsedAt = boundedRecordDate(record, QStringLiteral("lastUsedAt"), now);
+    return p;
+}
+
+InboundContentDecision contentDecision(const std::optional<CustomText>& local, const InboundContent& incoming)
+{
+    if (local && local->isDeleted())
+        return InboundContentDecision::keepLocal;
+    if (incoming.isDeletion())
+        return local ? InboundContentDecision::deletesLiveText : InboundContentDecision::apply;
+    if (!local || incoming.updatedAt > local->updatedAt)
+        return InboundContentDecision::apply;
+    return InboundContentDecision::keepLocal;
+}
+
+bool shouldApplyPosition(const std::optional<QDateTime>& local, const std::optional<QDateTime>& incoming)
+{
+    if (!incoming)
+        return false;
+    if (!local)
+        return true;
+    return *incoming > *local;
+}
+
+QString assetFolder()
+{
+    return AppPaths::tempDir() + QLatin1Char('/') + QLatin1String(kAssetFolderName);
+}
+
+void pruneAssetFolder(const Clock& clock)
+{
+    const QDir folder(assetFolder());
+    if (!folder.exists())
+        return;
+    const qint64 cutoffMs = clock.nowDate().toMSecsSinceEpoch() - kDaySeconds * 1000;
+    // System lists broken links too.
+    const QStringList names = folder.entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+        const QString path = folder.filePath(name);
+        // lstat: the link itself, never what it points at.
+        struct stat status {};
+        qint64 modifiedMs = std::numeric_limits<qint64>::min();
+        if (::lstat(QFile::encodeName(path).constData(), &status) == 0) {
+            // Files and links only: no folder, no FIFO or device.
+            if (!S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode))
+                continue;
+            modifiedMs = qint64(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1'000'000;
+        }
+        if (modifiedMs < cutoffMs)
+            QFile::remove(path);
+    }
+}
+
+std::optional<QString> textIdFromRecordName(const QString& recordName)
+{
+    QString id;
+    if (recordName.startsWith(kTextIdPrefix))
+        id = recordName;
+    else if (recordName.startsWith(kPositionPrefix))
+        id = kTextIdPrefix + recordName.mid(kPositionPrefix.size());
+    else
+        return std::nullopt;
+    if (!CustomTextStore::isValidTextId(id))
+        return std::nullopt;
+    return id;
+}
+
+QString positionRecordName(const QString& textId)
+{
+    return kPositionPrefix + textId.mid(kTextIdPrefix.size());
+}
+
+std::optional<QDateTime> recordDate(const cloud::Record& record, const QString& key, const Clock& clock)
+{
+    return boundedRecordDate(record, key, clock.nowDate());
+}
+
+QDateTime boundedCloudDate(const QDateTime& date, const QDateTime& now)
+{
+    return date > now.addSecs(kDaySeconds) ? now : date;
+}
+
+}  // namespace tavlo::CustomTextCloudCodec

@@ -1,0 +1,122 @@
+#pragma once
+
+#include "customtext/CustomText.h"
+#include "customtext/CustomTextCloudCodec.h"
+#include "platform/Clock.h"
+#include "platform/cloud/Record.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <optional>
+#include <stdexcept>
+
+// The two cloud records of the custom-text library: "CustomText" (a text's
+// fields, its cleaned and raw text as compressed file assets, or its
+// deletion) and "CustomTextPosition" (its reading position), built from a
+// library entry and read into the inbound values of
+// `customtext/CustomTextCloudCodec.h`; the conflict rules that decide whether
+// an inbound text or position replaces the local one; and the folder where
+// outgoing asset files wait. Every value of a fetched record is outside
+// input: sizes are bounded before reading, texts and dates are checked.
+// Stateless; any thread.
+namespace tavlo::CustomTextCloudCodec {
+
+inline constexpr char kContentRecordType[] = "CustomText";
+inline constexpr char kPositionRecordType[] = "CustomTextPosition";
+inline constexpr char kZoneName[] = "TavloCustomTexts";
+inline constexpr qint64 kSchemaVersion = 1;
+// 5 MiB and 1,000,000: the largest text an asset may inflate to.
+inline constexpr qint64 kMaxAssetBytes = 6'242'880;
+// Asset files older than this are pruned; record dates later than now by
+// more than this read as now.
+inline constexpr qint64 kDaySeconds = 86'400;
+inline constexpr char kAssetFolderName[] = "TavloCloudAssets";
+inline constexpr qsizetype kMaxNameCharacters = 200;
+inline constexpr qsizetype kMaxLanguageCodeLength = 16;
+inline constexpr qsizetype kMaxStartModeLength = 32;
+
+// Why a record could not be made or read. what() is the description.
+class CodecError : public std::runtime_error {
+public:
+    enum class Case { assetMissing, decodeFailed, versionTooNew };
+
+    static CodecError assetMissing(const QString& name);
+    static CodecError decodeFailed(const QString& detail);
+    static CodecError versionTooNew(qint64 version);
+
+    Case errorCase() const noexcept { return case_; }
+    // assetMissing: the asset's name; decodeFailed: the detail; else empty.
+    const QString& text() const noexcept { return text_; }
+    // versionTooNew: the stored version; else 0.
+    qint64 version() const noexcept { return version_; }
+    QString localizedDescription() const;
+
+private:
+    CodecError(Case errorCase, QString text, qint64 version);
+
+    Case case_;
+    QString text_;
+    qint64 version_;
+};
+
+// An outgoing asset file could not be written; what() is the file error.
+class AssetWriteError : public std::runtime_error {
+public:
+    explicit AssetWriteError(const QString& message) : std::runtime_error(message.toStdString()) {}
+};
+
+enum class InboundContentDecision { apply, keepLocal, deletesLiveText };
+
+// The "CustomText" record of `text`, on the record the system fields carry
+// when they decode to this type and identity, else on a fresh one. A
+// deletion sets "deletedAt" and no asset (the bytes are not used); a live
+// text needs `cleaned` (else assetMissing("cleaned")) and writes each given
+// text as a compressed file in assetFolder(). Throws CodecError or
+// AssetWriteError.
+cloud::Record encodeContent(const CustomText& text, const std::optional<QByteArray>& cleaned,
+                            const std::optional<QByteArray>& raw, const cloud::RecordID& recordID,
+                            const std::optional<QByteArray>& systemFields);
+// The "CustomTextPosition" record of `text`; absent values are not set.
+cloud::Record encodePosition(const CustomText& text, const cloud::RecordID& recordID,
+                             const std::optional<QByteArray>& systemFields);
+
+// A fetched "CustomText" record. Missing or mistyped optional values take
+// their defaults (dates: now, read once per record); a deletion reads no
+// asset. Negative counts read 0, a name is cut to kMaxNameCharacters, a
+// language code or start mode out of shape is dropped, and a date more than
+// a day ahead reads as now. Throws CodecError.
+InboundContent decodeContent(const cloud::Record& record, const Clock& clock = Clock::system());
+// A fetched "CustomTextPosition" record. Throws CodecError.
+InboundPosition decodePosition(const cloud::Record& record, const Clock& clock = Clock::system());
+
+// A local tombstone always wins; a live local text against an inbound
+// deletion is deletesLiveText; otherwise the inbound text applies when
+// there is no local one or its updatedAt is strictly later.
+InboundContentDecision contentDecision(const std::optional<CustomText>& local, const InboundContent& incoming);
+// Never without an inbound time; always without a local one; else only a
+// strictly later inbound time.
+bool shouldApplyPosition(const std::optional<QDateTime>& local, const std::optional<QDateTime>& incoming);
+
+// AppPaths::tempDir()/TavloCloudAssets.
+QString assetFolder();
+// Removes the files and links of assetFolder() last changed more than a day
+// before the clock's now (unreadable times count as long ago). Never follows
+// a link; never fails; does nothing when the folder cannot be listed.
+void pruneAssetFolder(const Clock& clock = Clock::system());
+
+// "custom_<uuid>" gives itself, "pos_<uuid>" gives "custom_<uuid>" (case
+// kept), when the result is a valid text id; anything else none.
+std::optional<QString> textIdFromRecordName(const QString& recordName);
+// "pos_" and the id without its "custom_".
+QString positionRecordName(const QString& textId);
+
+// A record's date, bounded by boundedCloudDate; none when missing, invalid
+// or of another type.
+std::optional<QDateTime> recordDate(const cloud::Record& record, const QString& key,
+                                    const Clock& clock = Clock::system());
+// `date`, or `now` when it lies more than kDaySeconds after now: a peer's
+// skewed clock must not win every later conflict.
+QDateTime boundedCloudDate(const QDateTime& date, const QDateTime& now);
+
+}  // namespace tavlo::CustomTextCloudCodec

@@ -1,0 +1,77 @@
+#pragma once
+
+// One "machine" for the session sync service: its own defaults, scheduler,
+// activation and state folder, over an in-memory cloud.
+
+#include "db/CloudSyncService.h"
+#include "platform/AppActivation.h"
+#include "platform/Clock.h"
+#include "platform/Scheduler.h"
+#include "platform/UserDefaults.h"
+#include "platform/cloud/EngineStateStore.h"
+#include "platform/cloud/InMemoryCloud.h"
+#include "support/AwaitFuture.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QThread>
+#include <memory>
+
+namespace tavlo::test {
+
+struct SyncServiceMachine {
+    explicit SyncServiceMachine(bool withContainer = true)
+    {
+        activation.setActive(true);
+        CloudSyncService::Dependencies d;
+        d.defaults = &defaults;
+        d.scheduler = &scheduler;
+        d.activation = &activation;
+        d.stateStore = &stateStore;
+        d.clock = &clock;
+        service = std::make_unique<CloudSyncService>(d);
+        if (withContainer)
+            service->setContainer(cloud.container(QStringLiteral("device-A")));
+    }
+
+    bool enabledKey() const { return defaults.boolean(QStringLiteral("iCloudSyncEnabled")); }
+
+    // Switches sync on and lets the boot run to its end.
+    void boot()
+    {
+        await(service->enable());
+        settle();
+    }
+
+    int calls(cloud::InMemoryCloud::Operation operation) const { return cloud.callCount(operation); }
+
+    // Lets queued completions run until nothing moves.
+    static void settle()
+    {
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents();
+    }
+
+    static bool turnUntil(const std::function<bool()>& done)
+    {
+        QElapsedTimer guard;
+        guard.start();
+        while (!done() && guard.elapsed() < 10'000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QThread::yieldCurrentThread();
+        }
+        return done();
+    }
+
+    ManualClock clock;
+    ManualScheduler scheduler{clock};
+    AppActivation activation;
+    UserDefaults defaults;
+    QTemporaryDir stateDir;
+    cloud::EngineStateStore stateStore{stateDir.filePath(QStringLiteral("CloudSync"))};
+    cloud::InMemoryCloud cloud{clock};
+    std::unique_ptr<CloudSyncService> service;
+};
+
+}  // namespace tavlo::test
