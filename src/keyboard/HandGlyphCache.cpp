@@ -6,7 +6,9 @@
 #include "platform/ResourceLocator.h"
 #include "platform/SystemSleep.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QImageReader>
 #include <QThread>
 
 namespace tavlo {
@@ -43,15 +45,30 @@ QString HandGlyphCache::glyphName(int number)
     return QStringLiteral("g%1").arg(number, 2, 10, QLatin1Char('0'));
 }
 
-std::optional<QImage> HandGlyphCache::glyph(Finger finger, bool highlighted)
+std::optional<QImage> HandGlyphCache::glyph(Finger finger, bool highlighted, QSize pixelSize)
 {
-    return glyph(*state_, glyphNumber(finger, highlighted), [this] { installObservers(); });
+    const std::optional<QByteArray> png =
+        bytes(*state_, glyphNumber(finger, highlighted), [this] { installObservers(); });
+    if (!png)
+        return std::nullopt;
+    QBuffer buffer;
+    buffer.setData(*png);
+    QImageReader reader(&buffer);
+    const QSize own = reader.size();
+    if (!pixelSize.isEmpty() && own.isValid() && pixelSize.width() < own.width()
+        && pixelSize.height() < own.height())
+        reader.setScaledSize(pixelSize);
+    QImage image;
+    if (!reader.read(&image) || image.isNull())
+        return std::nullopt;
+    return image;
 }
 
-std::optional<QImage> HandGlyphCache::glyph(State& state, int number, const std::function<void()>& installObservers)
+std::optional<QByteArray> HandGlyphCache::bytes(State& state, int number,
+                                                const std::function<void()>& installObservers)
 {
     bool install = false;
-    std::optional<QImage> cached;
+    std::optional<QByteArray> cached;
     {
         std::lock_guard lock(state.mutex);
         install = !state.observersInstalled;
@@ -63,15 +80,15 @@ std::optional<QImage> HandGlyphCache::glyph(State& state, int number, const std:
         installObservers();
     if (cached)
         return cached;
-    std::optional<QImage> image = load(number);
-    if (!image)
+    std::optional<QByteArray> png = load(number);
+    if (!png)
         return std::nullopt;
     std::lock_guard lock(state.mutex);
-    state.images.insert(number, *image);
-    return image;
+    state.images.insert(number, *png);
+    return png;
 }
 
-std::optional<QImage> HandGlyphCache::load(int number)
+std::optional<QByteArray> HandGlyphCache::load(int number)
 {
     const QString path = ResourceLocator::shared().folder(QStringLiteral("Glyphs")) + QLatin1Char('/')
                          + glyphName(number) + QStringLiteral(".tvl");
@@ -83,10 +100,13 @@ std::optional<QImage> HandGlyphCache::load(int number)
     const std::optional<QByteArray> plain = BundleCrypto::openResource(path, *read, nullptr);
     if (!plain || plain->size() > kMaxPlaintextBytes)
         return std::nullopt;
-    QImage image;
-    if (!image.loadFromData(*plain) || image.isNull())
+    // Kept only if it reads as a picture; the pixels are decoded when drawn.
+    QBuffer buffer;
+    buffer.setData(*plain);
+    QImageReader reader(&buffer);
+    if (!reader.canRead() || reader.size().isEmpty())
         return std::nullopt;
-    return image;
+    return plain;
 }
 
 void HandGlyphCache::warm()
@@ -97,8 +117,8 @@ void HandGlyphCache::warm()
 void HandGlyphCache::warm(State& state, const std::function<void()>& installObservers)
 {
     for (Finger finger : Finger::allCases()) {
-        glyph(state, glyphNumber(finger, true), installObservers);
-        glyph(state, glyphNumber(finger, false), installObservers);
+        bytes(state, glyphNumber(finger, true), installObservers);
+        bytes(state, glyphNumber(finger, false), installObservers);
     }
 }
 

@@ -21,17 +21,20 @@ class SystemSleep;
 // 2 × i + 1 for the finger at index i. They are sealed files "g00.tvl" …
 // "g19.tvl" in the resource folder "Glyphs"; there is no plain variant.
 //
-// Opened on demand and kept decoded in memory; emptied when the app resigns
-// active or the machine is about to sleep, loaded again off the GUI thread
-// when the app becomes active (and by the overlay when it shows). The first
-// glyph request installs those three observers, once.
+// Opened on demand and kept as the opened PNG bytes (about 180 KB for all
+// twenty), decoded on request at the size asked for: the overlay draws them
+// at a fraction of the pictures' own size, and twenty of them decoded at
+// full size would hold 8 MiB. Emptied when the app resigns active or the
+// machine is about to sleep, loaded again off the GUI thread when the app
+// becomes active (and by the overlay when it shows). The first glyph request
+// installs those three observers, once.
 //
 // glyph(), warm() and flush() may be called from any thread. The lock
 // guards only the map and the observer flag: reading, opening and decoding
 // run outside it, so two threads may decode the same glyph and the later
 // store wins. A glyph that cannot be found, read, opened or decoded, or
 // whose opened bytes pass kMaxPlaintextBytes, leaves no entry and is tried
-// again next time.
+// again next time. Decoding runs on the calling thread, outside the lock.
 class HandGlyphCache {
 public:
     struct Services {
@@ -61,7 +64,9 @@ public:
     // "g%02d".
     static QString glyphName(int number);
 
-    std::optional<QImage> glyph(Finger finger, bool highlighted);
+    // Decoded at `pixelSize`, or at the picture's own size when it is empty
+    // or larger (a larger one would only blur).
+    std::optional<QImage> glyph(Finger finger, bool highlighted, QSize pixelSize = {});
     // Loads every glyph, finger by finger (highlight, then plain), on the
     // calling thread.
     void warm();
@@ -75,12 +80,12 @@ public:
 private:
     struct State {
         mutable std::mutex mutex;
-        QHash<int, QImage> images;
+        QHash<int, QByteArray> images;  // the opened PNG bytes
         bool observersInstalled = false;
     };
 
-    static std::optional<QImage> load(int number);
-    static std::optional<QImage> glyph(State& state, int number, const std::function<void()>& installObservers);
+    static std::optional<QByteArray> load(int number);
+    static std::optional<QByteArray> bytes(State& state, int number, const std::function<void()>& installObservers);
     static void warm(State& state, const std::function<void()>& installObservers);
     void installObservers();
 

@@ -1,8 +1,10 @@
 #include "sound/CelebrationSoundPlayer.h"
 
+#include "platform/Background.h"
 #include "platform/Log.h"
 #include "platform/audio/AudioEngine.h"
 
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -23,7 +25,17 @@ CelebrationSoundPlayer::CelebrationSoundPlayer(Scheduler& scheduler, std::shared
                         "Failed to start celebration engine: %s"})
 {
     if (const auto rate = makeNodes())
-        buffers_ = buildBuffers(*rate);
+        pending_ = QtConcurrent::run(&sharedPool(), [rate = *rate] { return buildBuffers(rate); });
+}
+
+const std::vector<AudioBufferPtr>& CelebrationSoundPlayer::buffers() const
+{
+    if (pending_.isValid()) {
+        // Runs the job here when the pool has not reached it yet.
+        buffers_ = pending_.result();
+        pending_ = {};
+    }
+    return buffers_;
 }
 
 CelebrationSoundPlayer::CelebrationSoundPlayer()
@@ -33,9 +45,10 @@ CelebrationSoundPlayer::CelebrationSoundPlayer()
 
 void CelebrationSoundPlayer::play(int chime)
 {
-    if (chime < 0 || static_cast<qsizetype>(buffers_.size()) <= chime)
+    const std::vector<AudioBufferPtr>& chimes = buffers();
+    if (chime < 0 || static_cast<qsizetype>(chimes.size()) <= chime)
         return;
-    enqueue(chime, buffers_[static_cast<size_t>(chime)]);
+    enqueue(chime, chimes[static_cast<size_t>(chime)]);
 }
 
 std::vector<AudioBufferPtr> CelebrationSoundPlayer::buildBuffers(double rate)

@@ -2,6 +2,8 @@
 
 #include "sound/ChimeSoundPlayer.h"
 
+#include <QFuture>
+
 namespace tavlo {
 
 // The five celebration chimes, synthesised once at creation at the
@@ -19,7 +21,10 @@ public:
     CelebrationSoundPlayer();
 
     // Chimes 0 to 4 in order, mono at the output rate; none when silent.
-    const std::vector<AudioBufferPtr>& buffers() const { return buffers_; }
+    // Synthesised on the shared pool from construction on (they take longer
+    // than a frame and the results screen is seconds away); the first use
+    // waits for them, or makes them itself when the job has not started.
+    const std::vector<AudioBufferPtr>& buffers() const;
 
     // Does nothing unless the chime exists.
     void play(int chime);
@@ -34,7 +39,8 @@ private:
     static void synthesizeTriadAndChord(std::vector<float>& samples, double rate);
     static void applyTailFade(std::vector<float>& samples, double rate);
 
-    std::vector<AudioBufferPtr> buffers_;
+    mutable QFuture<std::vector<AudioBufferPtr>> pending_;
+    mutable std::vector<AudioBufferPtr> buffers_;
 };
 
 }  // namespace tavlo

@@ -221,6 +221,76 @@ TEST_F(HandOverlayWidget, MissingGlyphsDrawWhatIsThere)
     EXPECT_EQ(canvas.pixelColor(middle(F::leftMiddle)), QColor(255, 0, 0));
 }
 
+TEST(HandGlyphImages, DrawnSizeTimesRatio)
+{
+    struct Case {
+        const char* name;
+        Finger finger;
+        double scale, ratio;
+        QSize pixels;
+    };
+    const Case cases[] = {
+        {"design size", F::leftPinky, 1, 1, {75, 151}},
+        {"scale 1.2 rounds up", F::leftPinky, 1.2, 1, {90, 182}},
+        {"ratio 2", F::leftRing, 1, 2, {176, 316}},
+        {"scale 1.5 on ratio 2: the pictures' own size", F::leftMiddle, 1.5, 2, {288, 474}},
+        {"a turned thumb keeps its length", F::leftThumb, 1.5, 1, {81, 93}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FingerPlacement& place = HandOverlayView::placement(c.finger);
+        const QTransform drawn = place.transform() * QTransform::fromScale(c.scale, c.scale);
+        EXPECT_EQ(HandGlyphImages::pixelSize(place, drawn, c.ratio), c.pixels);
+    }
+}
+
+TEST(HandGlyphImages, DecodedAtTheDrawnSizeAndAgainWhenItChanges)
+{
+    GlyphFolder folder;
+    folder.write(0, GlyphFolder::png({90, 180}));
+    folder.write(1, GlyphFolder::png({90, 180}, QColor(200, 200, 200)));
+    HandGlyphCache cache(HandGlyphCache::Services{});
+    HandGlyphImages images(cache);
+    const QColor accent(0, 0, 255);
+    ASSERT_TRUE(images.highlight(F::leftPinky, accent, {30, 60}));
+    EXPECT_EQ(images.highlight(F::leftPinky, accent, {30, 60})->size(), QSize(30, 60));
+    EXPECT_EQ(images.highlight(F::leftPinky, accent, {30, 60})->pixelColor(15, 30), accent);
+    // Another size replaces the glyph's image; never larger than the picture.
+    EXPECT_EQ(images.highlight(F::leftPinky, accent, {45, 90})->size(), QSize(45, 90));
+    EXPECT_EQ(images.highlight(F::leftPinky, accent, {400, 800})->size(), QSize(90, 180));
+    EXPECT_EQ(images.imageCount(), 1);
+    // The plain glyph is tinted at its size too.
+    const std::optional<QImage> plain = images.plain(F::leftPinky, QColor(255, 0, 0), {30, 60});
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->size(), QSize(30, 60));
+    EXPECT_EQ(plain->pixelColor(15, 30), QColor(200, 0, 0));
+    // The cache keeps the compressed pictures, not decoded ones.
+    EXPECT_EQ(cache.cachedCount(), 2);
+
+    // Painted on a device of ratio 2, the images are made at twice the
+    // drawn size: they are still there when the pictures are gone, at that
+    // size only.
+    QImage canvas(813 * 2, 288 * 2, QImage::Format_ARGB32_Premultiplied);
+    canvas.setDevicePixelRatio(2);
+    canvas.fill(Qt::transparent);
+    QPainter painter(&canvas);
+    HandOverlayInputs in;
+    in.highlightedFingers = {F::leftPinky};
+    HandOverlayView::Presentation shown;
+    shown.highlightVisibility = 1;
+    shown.highlight.fill(1);
+    HandOverlayView(in).paint(painter, shown, images, accent);
+    painter.end();
+    QFile::remove(folder.path(0));
+    cache.flush();
+    const QSize doubled = HandGlyphImages::pixelSize(HandOverlayView::placement(F::leftPinky),
+                                                     HandOverlayView::placement(F::leftPinky).transform(), 2);
+    EXPECT_TRUE(images.highlight(F::leftPinky, accent, doubled));
+    EXPECT_FALSE(images.highlight(F::leftPinky, accent, HandGlyphImages::pixelSize(
+                                                              HandOverlayView::placement(F::leftPinky),
+                                                              HandOverlayView::placement(F::leftPinky).transform(), 1)));
+}
+
 TEST(HandGlyphCache, OpensSealedGlyphsAndKeepsThem)
 {
     GlyphFolder folder;

@@ -1,3 +1,4 @@
+#include "platform/Background.h"
 #include "platform/Scheduler.h"
 #include "platform/audio/AudioEngine.h"
 #include "platform/audio/AudioPlayerNode.h"
@@ -7,6 +8,7 @@
 #include "support/LogCapture.h"
 
 #include <QCoreApplication>
+#include <QSemaphore>
 #include <QThreadPool>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -312,4 +314,43 @@ TEST_F(ChimePlayback, WarmUpStartsBothEnginesAndArmsTheIdleStopsOfThePlayersStil
     EXPECT_TRUE(stars->engine().isRunning());
     scheduler.advance(30.0);
     EXPECT_EQ(mixer.runningEngineCount(), 0) << "the gone player's engine went with it";
+}
+
+// The celebration chimes are made on the shared pool after start-up.
+using StartupDeferred = ChimeFixture;
+
+TEST_F(StartupDeferred, ChimesPlayedBeforeThePoolReachesTheirSynthesisSoundAtOnce)
+{
+    // Every pool thread held: the synthesis job waits in the queue.
+    QThreadPool& pool = sharedPool();
+    QSemaphore release;
+    QSemaphore started;
+    const int threads = pool.maxThreadCount();
+    for (int i = 0; i < threads; ++i) {
+        pool.start([&] {
+            started.release();
+            release.acquire();
+        });
+    }
+    started.acquire(threads);
+    CelebrationSoundPlayer celebration(scheduler, AudioEngine::create(mixer));
+    // The first use makes them on this thread rather than waiting.
+    celebration.play(4);
+    ASSERT_EQ(celebration.buffers().size(), 5u);
+    const auto chime4 = samples(celebration.buffers()[4]);
+    const auto heard = left(static_cast<qsizetype>(chime4.size()));
+    EXPECT_EQ(heard, chime4);
+    release.release(threads);
+    pool.waitForDone();
+}
+
+TEST_F(StartupDeferred, APlayerGoneWhileItsChimesAreMadeLeavesTheJobHarmless)
+{
+    {
+        CelebrationSoundPlayer celebration(scheduler, AudioEngine::create(mixer));
+    }
+    sharedPool().waitForDone();
+    CelebrationSoundPlayer next(scheduler, AudioEngine::create(mixer));
+    sharedPool().waitForDone();
+    EXPECT_EQ(next.buffers().size(), 5u);
 }

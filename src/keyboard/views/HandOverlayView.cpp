@@ -3,7 +3,9 @@
 #include "keyboard/HandGlyphCache.h"
 
 #include <QPainter>
+#include <QPaintDevice>
 #include <algorithm>
+#include <cmath>
 
 namespace tavlo {
 
@@ -78,11 +80,13 @@ void HandOverlayView::paint(QPainter& painter, const Presentation& presentation,
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QTransform base = painter.transform();
+    const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     for (Finger finger : Finger::allCases()) {
         const FingerPlacement& place = placement(finger);
         const QRectF glyphRect(0, 0, place.width, place.height);
         painter.setTransform(place.transform() * QTransform::fromTranslate(0, presentation.slide) * base);
-        if (const std::optional<QImage> plain = images.plain(finger, inputs_.inactiveTint)) {
+        const QSize pixels = HandGlyphImages::pixelSize(place, painter.transform(), ratio);
+        if (const std::optional<QImage> plain = images.plain(finger, inputs_.inactiveTint, pixels)) {
             painter.setOpacity(1);
             painter.drawImage(glyphRect, *plain);
         }
@@ -91,7 +95,7 @@ void HandOverlayView::paint(QPainter& painter, const Presentation& presentation,
         const double opacity = presentation.highlight[size_t(Finger::Case(finger))] * presentation.highlightVisibility;
         if (opacity <= 0)
             continue;
-        if (const std::optional<QImage> lit = images.highlight(finger, accent)) {
+        if (const std::optional<QImage> lit = images.highlight(finger, accent, pixels)) {
             painter.setOpacity(opacity);
             painter.drawImage(glyphRect, *lit);
         }
@@ -99,26 +103,38 @@ void HandOverlayView::paint(QPainter& painter, const Presentation& presentation,
     painter.restore();
 }
 
-std::optional<QImage> HandGlyphImages::plain(Finger finger, const QColor& tint)
+std::optional<QImage> HandGlyphImages::plain(Finger finger, const QColor& tint, QSize pixelSize)
 {
-    return derived(finger, false, tint);
+    return derived(finger, false, tint, pixelSize);
 }
 
-std::optional<QImage> HandGlyphImages::highlight(Finger finger, const QColor& accent)
+std::optional<QImage> HandGlyphImages::highlight(Finger finger, const QColor& accent, QSize pixelSize)
 {
-    return derived(finger, true, accent);
+    return derived(finger, true, accent, pixelSize);
 }
 
-std::optional<QImage> HandGlyphImages::derived(Finger finger, bool highlighted, const QColor& color)
+QSize HandGlyphImages::pixelSize(const FingerPlacement& place, const QTransform& transform, double devicePixelRatio)
 {
-    const std::optional<QImage> glyph = cache_.glyph(finger, highlighted);
+    // The length each of the glyph's axes takes on the device; a rotation
+    // keeps it.
+    const double sx = std::hypot(transform.m11(), transform.m12()) * devicePixelRatio;
+    const double sy = std::hypot(transform.m21(), transform.m22()) * devicePixelRatio;
+    // Rounded up so a glyph is never drawn enlarged; the slack absorbs
+    // scales like 1.2 that are not exact in binary.
+    return QSize(std::max(1, int(std::ceil(place.width * sx - 1e-6))),
+                 std::max(1, int(std::ceil(place.height * sy - 1e-6))));
+}
+
+std::optional<QImage> HandGlyphImages::derived(Finger finger, bool highlighted, const QColor& color, QSize pixelSize)
+{
+    const QPair<int, QRgb> key(HandGlyphCache::glyphNumber(finger, highlighted), color.rgba());
+    if (const auto found = images_.constFind(key); found != images_.constEnd() && found->size == pixelSize)
+        return found->image;
+    const std::optional<QImage> glyph = cache_.glyph(finger, highlighted, pixelSize);
     if (!glyph)
         return std::nullopt;
-    const QPair<qint64, QRgb> key(glyph->cacheKey(), color.rgba());
-    if (const auto found = images_.constFind(key); found != images_.constEnd())
-        return *found;
-    // Glyphs loaded again after a flush are new images: forget the old ones.
-    if (images_.size() >= 4 * HandGlyphCache::kGlyphCount)
+    // A colour change (another theme) leaves the old colour's images behind.
+    if (!images_.contains(key) && images_.size() >= 4 * HandGlyphCache::kGlyphCount)
         images_.clear();
     QImage image = glyph->convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (highlighted) {
@@ -143,7 +159,7 @@ std::optional<QImage> HandGlyphImages::derived(Finger finger, bool highlighted, 
             }
         }
     }
-    images_.insert(key, image);
+    images_.insert(key, Derived{pixelSize, image});
     return image;
 }
 

@@ -53,23 +53,36 @@ struct HandOverlayInputs {
     bool reduceTransparency = false;
 };
 
-// The tinted plain glyphs and the accent-filled highlight glyphs, made once
-// per glyph and colour from the glyph cache. GUI thread.
+// The tinted plain glyphs and the accent-filled highlight glyphs, made from
+// the glyph cache at the pixel size they are drawn at (the painter's scale
+// times the device pixel ratio), once per glyph, colour and size: another
+// size or ratio decodes again and replaces the glyph's older image. GUI
+// thread.
 class HandGlyphImages {
 public:
     explicit HandGlyphImages(HandGlyphCache& cache) : cache_(cache) {}
 
     HandGlyphCache& cache() const { return cache_; }
     // The plain glyph with each colour channel multiplied by `tint`.
-    std::optional<QImage> plain(Finger finger, const QColor& tint);
+    std::optional<QImage> plain(Finger finger, const QColor& tint, QSize pixelSize = {});
     // `accent` wherever the highlight glyph is opaque, as far as it is.
-    std::optional<QImage> highlight(Finger finger, const QColor& accent);
+    std::optional<QImage> highlight(Finger finger, const QColor& accent, QSize pixelSize = {});
+
+    // The pixels a glyph of `place` takes when drawn through `transform` on
+    // a device of ratio `devicePixelRatio`.
+    static QSize pixelSize(const FingerPlacement& place, const QTransform& transform, double devicePixelRatio);
+    int imageCount() const { return int(images_.size()); }
 
 private:
-    std::optional<QImage> derived(Finger finger, bool highlighted, const QColor& color);
+    struct Derived {
+        QSize size;
+        QImage image;
+    };
+    std::optional<QImage> derived(Finger finger, bool highlighted, const QColor& color, QSize pixelSize);
 
     HandGlyphCache& cache_;
-    QHash<QPair<qint64, QRgb>, QImage> images_;
+    // By glyph number and colour.
+    QHash<QPair<int, QRgb>, Derived> images_;
 };
 
 // The two hands over the on-screen keyboard, one glyph per finger, the
