@@ -1,5 +1,7 @@
 #include "platform/cloud/Record.h"
 
+#include "platform/cloud/VersionedCbor.h"
+
 #include <QCborMap>
 #include <QCborValue>
 #include <QFileInfo>
@@ -168,16 +170,10 @@ QByteArray Record::encodeSystemFields() const
 
 std::optional<Record> Record::fromSystemFields(const QByteArray& bytes)
 {
-    if (bytes.isEmpty() || bytes.size() > kMaxSystemFieldsBytes)
+    const std::optional<QCborMap> stored = versionedCborMap(bytes, kMaxSystemFieldsBytes, kSystemFieldsVersion);
+    if (!stored)
         return std::nullopt;
-    QCborParserError error;
-    const QCborValue root = QCborValue::fromCbor(bytes, &error);
-    if (error.error != QCborError::NoError || !root.isMap())
-        return std::nullopt;
-    const QCborMap map = root.toMap();
-    const QCborValue version = map.value(QStringLiteral("version"));
-    if (!version.isInteger() || version.toInteger() != kSystemFieldsVersion)
-        return std::nullopt;
+    const QCborMap& map = *stored;
 
     QStringList texts;
     for (const char* member : {"recordType", "recordName", "zoneName", "ownerName", "changeTag", "lastModifiedBy"}) {

@@ -1,5 +1,7 @@
 #include "platform/cloud/StateSerialization.h"
 
+#include "platform/cloud/VersionedCbor.h"
+
 #include <QCborArray>
 #include <QCborMap>
 #include <QCborValue>
@@ -118,16 +120,10 @@ QByteArray StateSerialization::encode() const
 
 std::optional<StateSerialization> StateSerialization::decode(const QByteArray& bytes)
 {
-    if (bytes.isEmpty() || bytes.size() > kMaxBytes)
+    const std::optional<QCborMap> stored = versionedCborMap(bytes, kMaxBytes, kStateVersion);
+    if (!stored)
         return std::nullopt;
-    QCborParserError error;
-    const QCborValue root = QCborValue::fromCbor(bytes, &error);
-    if (error.error != QCborError::NoError || !root.isMap())
-        return std::nullopt;
-    const QCborMap map = root.toMap();
-    const QCborValue version = map.value(QStringLiteral("version"));
-    if (!version.isInteger() || version.toInteger() != kStateVersion)
-        return std::nullopt;
+    const QCborMap& map = *stored;
 
     StateSerialization out;
     const auto database = arrayMember(map, "pendingDatabaseChanges");
