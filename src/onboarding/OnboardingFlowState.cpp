@@ -121,4 +121,20 @@ void OnboardingFlowState::apply(AppViewModel& model, AppMode mode) const
     model.setMode(mode);
 }
 
+void OnboardingFlowState::watchKeyboardChoice(QObject* context, std::function<void()> react)
+{
+    for (auto changed : {&OnboardingFlowState::languageIDChanged, &OnboardingFlowState::layoutIDChanged,
+                         &OnboardingFlowState::physicalLayoutChanged})
+        connect(this, changed, context, react);
+    KeyboardLayoutProvider& provider = layoutProvider();
+    connect(&provider, &KeyboardLayoutProvider::availableLayoutsChanged, context,
+            [&provider, react, count = provider.availableLayouts().size()]() mutable {
+                const qsizetype now = provider.availableLayouts().size();
+                if (now == count)
+                    return;
+                count = now;
+                react();
+            });
+}
+
 }  // namespace tavlo

@@ -65,6 +65,11 @@ public:
     // Never replaced.
     KeyboardLayoutProvider& layoutProvider() const { return *layoutProvider_; }
 
+    // Calls `react` on the GUI thread, while `context` lives, whenever the
+    // chosen language, layout or shape changes or the provider's list of
+    // layouts changes size (the full list arriving after the first one).
+    void watchKeyboardChoice(QObject* context, std::function<void()> react);
+
     // The same language changes nothing (a hand-picked layout survives);
     // another sets its default layout and speed unit. The shape stays.
     void selectLanguage(Language language);

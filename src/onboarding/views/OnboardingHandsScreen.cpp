@@ -161,18 +161,7 @@ OnboardingHandsScreen::OnboardingHandsScreen(OnboardingFlowState& state, Schedul
     outer->addWidget(chrome);
 
     connect(model_, &KeyboardViewModel::layoutChanged, this, &OnboardingHandsScreen::rebuildCaptions);
-    for (auto changed : {&OnboardingFlowState::languageIDChanged, &OnboardingFlowState::layoutIDChanged,
-                         &OnboardingFlowState::physicalLayoutChanged})
-        connect(&state_, changed, this, &OnboardingHandsScreen::applyFlowState);
-    KeyboardLayoutProvider& provider = state_.layoutProvider();
-    layoutCount_ = provider.availableLayouts().size();
-    connect(&provider, &KeyboardLayoutProvider::availableLayoutsChanged, this, [this] {
-        const qsizetype count = state_.layoutProvider().availableLayouts().size();
-        if (count == layoutCount_)
-            return;
-        layoutCount_ = count;
-        applyFlowState();
-    });
+    state_.watchKeyboardChoice(this, [this] { applyFlowState(); });
     connect(&state_, &OnboardingFlowState::handGuideRevealedChanged, this, [this] {
         const bool revealed = state_.handGuideRevealed();
         overlay_->sync(HandOverlayView(overlayInputs()));

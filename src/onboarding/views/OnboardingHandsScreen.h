@@ -84,7 +84,6 @@ private:
     quint64 generation_ = 0;
     bool showRevealedCaption_ = false;
     bool shown_ = false;
-    qsizetype layoutCount_ = 0;
 };
 
 }  // namespace tavlo

@@ -141,18 +141,7 @@ OnboardingKeyboardScreen::OnboardingKeyboardScreen(OnboardingFlowState& state, Q
     connect(wide_, &QPushButton::clicked, this, [this] { state_.setPhysicalLayout(PhysicalLayout::ansi); });
     connect(tall_, &QPushButton::clicked, this, [this] { state_.setPhysicalLayout(PhysicalLayout::iso); });
 
-    for (auto changed : {&OnboardingFlowState::languageIDChanged, &OnboardingFlowState::layoutIDChanged,
-                         &OnboardingFlowState::physicalLayoutChanged})
-        connect(&state_, changed, this, &OnboardingKeyboardScreen::followState);
-    KeyboardLayoutProvider& provider = state_.layoutProvider();
-    layoutCount_ = provider.availableLayouts().size();
-    connect(&provider, &KeyboardLayoutProvider::availableLayoutsChanged, this, [this] {
-        const qsizetype count = state_.layoutProvider().availableLayouts().size();
-        if (count == layoutCount_)
-            return;
-        layoutCount_ = count;
-        followState();
-    });
+    state_.watchKeyboardChoice(this, [this] { followState(); });
     followState();
 }
 

@@ -53,7 +53,6 @@ private:
     QPushButton* wide_ = nullptr;
     QPushButton* tall_ = nullptr;
     QButtonGroup* shapes_ = nullptr;
-    qsizetype layoutCount_ = 0;
     bool shown_ = false;
     int syncs_ = 0;
 };
