@@ -84,15 +84,8 @@ QSize TopTypoKeyRowView::minimumSizeHint() const
 
 QList<QRectF> TopTypoKeyRowView::chipRects() const
 {
-    const QRectF cell = TopTypoColumns::cellRects(width(), height())[0];
-    QList<QRectF> rects;
-    qreal x = cell.left();
-    for (const QString& chip : TopTypoColumns::keyChips(entry_.key)) {
-        const QSizeF size = SessionKeyChip::sizeFor(chip, kChipFontSize);
-        rects << QRectF(QPointF(x, cell.center().y() - size.height() / 2), size);
-        x += size.width() + kChipGap;
-    }
-    return rects;
+    return SessionKeyChip::rowIn(TopTypoColumns::cellRects(width(), height())[0],
+                                 TopTypoColumns::keyChips(entry_.key), kChipFontSize, kChipGap);
 }
 
 void TopTypoKeyRowView::paintEvent(QPaintEvent*)

@@ -88,6 +88,18 @@ QSize SessionKeyChip::sizeHint() const
     return sizeFor(letter_, fontSize_);
 }
 
+QList<QRectF> SessionKeyChip::rowIn(const QRectF& cell, const QStringList& letters, qreal fontSize, qreal gap)
+{
+    QList<QRectF> rects;
+    qreal x = cell.left();
+    for (const QString& letter : letters) {
+        const QSizeF size = sizeFor(letter, fontSize);
+        rects << QRectF(QPointF(x, cell.center().y() - size.height() / 2), size);
+        x += size.width() + gap;
+    }
+    return rects;
+}
+
 QSize SessionKeyChip::sizeFor(const QString& letter, qreal fontSize)
 {
     const QFontMetricsF fm(fontFor(letter, fontSize));

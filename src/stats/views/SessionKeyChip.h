@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QColor>
+#include <QList>
+#include <QRectF>
+#include <QStringList>
 #include <QWidget>
 
 class QPainter;
@@ -29,6 +32,9 @@ public:
 
     // The same chip without a widget, for painted rows and delegates.
     static QSize sizeFor(const QString& letter, qreal fontSize);
+    // Where `letters` stand as chips from the left of `cell`, `gap` apart,
+    // centred in its height.
+    static QList<QRectF> rowIn(const QRectF& cell, const QStringList& letters, qreal fontSize, qreal gap);
     static void paint(QPainter& painter, const QRectF& rect, const QString& letter, const QColor& borderColor,
                       const QColor& labelColor, qreal fontSize, qreal cornerRadius, qreal strokeWidth);
 

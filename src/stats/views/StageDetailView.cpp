@@ -99,15 +99,8 @@ QList<QRectF> StageDetailView::chipRects(int index) const
 {
     if (index < 0 || index >= rows_.size())
         return {};
-    const QRectF cell = cellRects(index)[LetterMasteryColumns::key];
-    QList<QRectF> rects;
-    qreal x = cell.left();
-    for (const QString& chip : rows_[index].keyChips) {
-        const QSizeF size = SessionKeyChip::sizeFor(chip, kChipFontSize);
-        rects << QRectF(QPointF(x, cell.center().y() - size.height() / 2), size);
-        x += size.width() + kChipGap;
-    }
-    return rects;
+    return SessionKeyChip::rowIn(cellRects(index)[LetterMasteryColumns::key], rows_[index].keyChips,
+                                 kChipFontSize, kChipGap);
 }
 
 QString StageDetailView::tierSymbolFor(double accuracy)
