@@ -13,7 +13,7 @@ class KitText;
 
 // One explanatory row of an introduction, its texts already localized.
 struct IntroRow {
-    QString symbol;  // written through symbol("…")
+    QString symbol;  // a symbol name, given as a literal at the call site
     QString title;
     QString text;
 };
