@@ -66,7 +66,16 @@ const Clock& CloudSyncService::clock() const
 
 SessionStore* CloudSyncService::sessionStoreRef() const { return sessionStoreRef_.data(); }
 
-void CloudSyncService::setSessionStoreRef(SessionStore* store) { sessionStoreRef_ = store; }
+void CloudSyncService::setSessionStoreRef(SessionStore* store)
+{
+    sessionStoreRef_ = store;
+    // A backfill that found no store runs now, for the engine it was meant for.
+    const std::shared_ptr<cloud::SyncEngine> waiting = backfillWaitingFor_.lock();
+    if (store && waiting && waiting == syncEngine_) {
+        backfillWaitingFor_.reset();
+        runInitialBackfill();
+    }
+}
 
 void CloudSyncService::setContainer(std::shared_ptr<cloud::CloudContainer> container)
 {
@@ -201,12 +210,6 @@ QFuture<std::optional<cloud::RecordZoneChangeBatch>> CloudSyncService::nextBatch
                                                                                   cloud::SyncEngine&)
 {
     return cloud::finishedFuture(std::optional<cloud::RecordZoneChangeBatch>());
-}
-
-void CloudSyncService::runInitialBackfill()
-{
-    // What the backfill does when it cannot work: sync is up and idle.
-    setStatus(SyncStatus::idle(lastSyncDate_.isValid() ? std::optional(lastSyncDate_) : std::nullopt));
 }
 
 }  // namespace tavlo

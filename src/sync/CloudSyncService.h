@@ -12,10 +12,13 @@
 #include <QFuture>
 #include <QObject>
 #include <QPointer>
+#include <QPromise>
+#include <QSet>
 #include <QUuid>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <variant>
 
 namespace tavlo {
 
@@ -86,7 +89,8 @@ public:
     virtual void refreshUnsyncedCount();
 
     // The store the sync counts and writes inbound sessions through; set by
-    // the session coordinator, gone with it.
+    // the session coordinator, gone with it. A boot whose engine came up
+    // before the store runs its initial upload once the store arrives.
     SessionStore* sessionStoreRef() const;
     void setSessionStoreRef(SessionStore* store);
     // Run after inbound sessions were applied; empty: nothing.
@@ -133,6 +137,16 @@ public:
     qint64 totalInitialUploads() const { return totalInitialUploads_; }
     qint64 unsyncedCount() const { return unsyncedCount_; }
     cloud::SyncEngine* syncEngine() const { return syncEngine_.get(); }
+    // The record names the running initial upload still waits for;
+    // `pendingInitialUploads` is always its size.
+    const QSet<QString>& initialUploadIds() const { return initialUploadIds_; }
+    // Monotonic time of the initial upload's last progress; none before the
+    // first upload.
+    std::optional<double> lastProgressAt() const { return lastProgressAt_; }
+    bool isBackfillWatchdogRunning() const { return watchdogTask_ && watchdogTask_->isPending(); }
+
+    static constexpr double kBackfillWatchdogTick = 15.0;
+    static constexpr double kBackfillStallLimit = 60.0;
 
     // The one way to show an error: sets the status and counts it, so a
     // success reported by the pass during which it was shown leaves it.
@@ -165,7 +179,15 @@ private:
     void runBoot(std::shared_ptr<BootToken> token);
     QFuture<cloud::AccountStatus> fetchAccountStatus();
     std::variant<std::shared_ptr<cloud::SyncEngine>, cloud::CloudError> makeSyncEngine();
-    void runInitialBackfill();
+    // The last step of a boot: queues what the cloud lacks and runs one pass.
+    QFuture<void> runInitialBackfill();
+    void continueBackfill(const std::shared_ptr<cloud::SyncEngine>& engine, const QString& profileId,
+                          const QList<QUuid>& pendingDeletions, const std::variant<QList<QUuid>, QString>& unsynced,
+                          std::shared_ptr<QPromise<void>> promise);
+    void startBackfillWatchdog();
+    void backfillWatchdogTick();
+    // Replaces the upload set; the pending counter follows it.
+    void setInitialUploadIds(QSet<QString> ids);
     void dropEngine();
     void queuePendingChange(const QUuid& sessionId, bool save);
     static QString unavailableReason(cloud::AccountStatus status);
@@ -192,6 +214,11 @@ private:
     std::unique_ptr<ScheduledItem> sendKickTask_;
     std::unique_ptr<ScheduledItem> watchdogTask_;  // the initial upload's stall watchdog
     BackgroundTask countTask_;
+    BackgroundTask backfillReads_;
+    QSet<QString> initialUploadIds_;
+    std::optional<double> lastProgressAt_;
+    // The engine whose boot waits for a session store to run its backfill.
+    std::weak_ptr<cloud::SyncEngine> backfillWaitingFor_;
 };
 
 }  // namespace tavlo

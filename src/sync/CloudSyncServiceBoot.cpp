@@ -34,7 +34,7 @@ void CloudSyncService::disable()
     persistStateSerialization();
     dropEngine();
     setStatus(SyncStatus::disabled());
-    setPendingInitialUploads(0);
+    setInitialUploadIds({});
     setTotalInitialUploads(0);
     if (watchdogTask_)
         watchdogTask_->cancel();
@@ -107,8 +107,11 @@ void CloudSyncService::runBoot(std::shared_ptr<BootToken> token)
             return;
         }
         syncEngine_ = std::move(engine);
-        runInitialBackfill();
-        bootWatchdog_->cancel();
+        cloud::whenFinished(runInitialBackfill(), this, [this, token](const QFuture<void>&) {
+            // A newer boot owns the watchdog by now.
+            if (!token->cancelled)
+                bootWatchdog_->cancel();
+        });
     });
 }
 
