@@ -25,6 +25,7 @@ CloudSyncService::CloudSyncService(Dependencies dependencies, QObject* parent)
     : QObject(parent), dependencies_(dependencies), zoneID_{QString::fromLatin1(cloud::kSessionsZoneName)}
 {
     qRegisterMetaType<cloud::SyncStatus>();
+    linkClearing_ = cloud::finishedFuture();
 }
 
 CloudSyncService::~CloudSyncService()
@@ -194,16 +195,6 @@ void CloudSyncService::markSyncSucceeded(std::optional<quint64> errorsBefore)
     if (pendingInitialUploads_ == 0 && !errorShownMeanwhile)
         setStatus(SyncStatus::idle(now));
     refreshUnsyncedCount();
-}
-
-QFuture<bool> CloudSyncService::handleEvent(const cloud::Event& event, cloud::SyncEngine& engine)
-{
-    // Events of an engine that is no longer ours change nothing.
-    if (&engine == syncEngine_.get()) {
-        if (const auto* update = std::get_if<cloud::StateUpdate>(&event))
-            scheduleStateWrite(update->serialization);
-    }
-    return cloud::finishedFuture(true);
 }
 
 QFuture<std::optional<cloud::RecordZoneChangeBatch>> CloudSyncService::nextBatch(const cloud::SendChangesContext&,

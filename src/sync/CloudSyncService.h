@@ -69,6 +69,10 @@ public:
     static constexpr char kEnabledKey[] = "iCloudSyncEnabled";
     static constexpr char kLastSyncDateKey[] = "tavlo.cloudkit.lastSyncDate";
     static constexpr char kEngineStateKey[] = "tavlo.cloudkit.syncEngineState";
+    // The session codec version the engine's fetched state was read with.
+    static constexpr char kSessionCodecVersionKey[] = "tavlo.cloudkit.sessionCodecVersion";
+    // Fetched sessions dated further ahead than this are another clock's error.
+    static constexpr double kFetchedDateLimit = 30 * 86'400.0;
     static constexpr double kSendKickDelay = 3.0;
     static constexpr double kStateWriteDelay = 0.75;
     static constexpr double kBootWatchdogDelay = 60.0;
@@ -117,6 +121,15 @@ public:
     // The launch step: a boot when the key is true; otherwise, with a
     // container, the account status once, shown when it is not available.
     void startAtLaunch();
+
+    // The signed-in account changed (or the sync folder now belongs to
+    // another account): sync off, the engine state gone, every session's
+    // cloud link cleared on the database queue.
+    void resetForAccountChange();
+
+    // The cloud layer's one judgement and message table.
+    static bool isNonRecoverableError(const cloud::CloudError& error);
+    static QString userMessage(const cloud::CloudError& error);
 
     // --- Engine state and kicks.
     std::optional<cloud::StateSerialization> loadStateSerialization();
@@ -186,6 +199,24 @@ private:
                           std::shared_ptr<QPromise<void>> promise);
     void startBackfillWatchdog();
     void backfillWatchdogTick();
+    // --- Engine events.
+    void handleAccountChange(const cloud::AccountChange& change);
+    QFuture<bool> applyFetchedChanges(const cloud::FetchedRecordZoneChanges& changes,
+                                      std::shared_ptr<cloud::SyncEngine> engine);
+    QFuture<void> handleSentDatabaseChanges(const cloud::SentDatabaseChanges& event);
+    QFuture<void> handleSentRecordZoneChanges(const cloud::SentRecordZoneChanges& event);
+    // The session zone is gone from the cloud: unlink every session so the
+    // next backfill uploads the whole history, and recreate the zone.
+    void handleZoneLoss();
+    // Runs the reload of a fetch whose batches changed the history, once.
+    void flushInboundReload();
+    // Clears every session's cloud link on the database queue; the next
+    // backfill waits for it.
+    void clearCloudLinksInBackground(const char* failureLog);
+    // A codec newer than the stored one forgets the zone's token, so the
+    // records it refused before arrive again.
+    void refetchForNewerCodec(cloud::SyncEngine& engine);
+
     // Replaces the upload set; the pending counter follows it.
     void setInitialUploadIds(QSet<QString> ids);
     void dropEngine();
@@ -219,6 +250,13 @@ private:
     std::optional<double> lastProgressAt_;
     // The engine whose boot waits for a session store to run its backfill.
     std::weak_ptr<cloud::SyncEngine> backfillWaitingFor_;
+    // The latest clearing of the cloud links; a backfill reads after it.
+    QFuture<void> linkClearing_;
+    // The engine whose zone loss was handled.
+    std::weak_ptr<cloud::SyncEngine> zoneLossHandledFor_;
+    // A fetched batch changed the history; its reload runs once per fetch.
+    bool inboundChanged_ = false;
+    QPointer<SessionStore> inboundStore_;
 };
 
 }  // namespace tavlo

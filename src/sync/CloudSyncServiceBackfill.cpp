@@ -58,30 +58,44 @@ QFuture<void> CloudSyncService::runInitialBackfill()
     // Up to 10,000 rows: read on the database queue, not the GUI thread.
     // The store lives on the GUI thread while sync uses it; a store gone
     // meanwhile reads as a failure.
-    backfillReads_ = startBackgroundTask(
-        DatabaseQueue::pool(), this,
-        [store]() {
-            BackfillReadResult result;
-            SessionStore* s = store.data();
-            if (!s) {
-                result.unsynced = QStringLiteral("The history is no longer available.");
+    auto startReads = [this, engine, store, profileId, promise] {
+        backfillReads_ = startBackgroundTask(
+            DatabaseQueue::pool(), this,
+            [store]() {
+                BackfillReadResult result;
+                SessionStore* s = store.data();
+                if (!s) {
+                    result.unsynced = QStringLiteral("The history is no longer available.");
+                    return result;
+                }
+                try {
+                    result.pendingDeletions = s->pendingCloudDeletionIds();
+                } catch (const std::exception&) {
+                    // Replayed at the next backfill; nothing to report now.
+                }
+                try {
+                    result.unsynced = s->unsyncedSessionIds();
+                } catch (const std::exception& error) {
+                    result.unsynced = QString::fromUtf8(error.what());
+                }
                 return result;
+            },
+            [this, engine, profileId, promise](BackfillReadResult result) {
+                continueBackfill(engine, profileId, result.pendingDeletions, result.unsynced, promise);
+            });
+    };
+    // Links an account change is still clearing must not be read as uploaded.
+    if (!linkClearing_.isFinished()) {
+        cloud::whenFinished(linkClearing_, this, [this, engine, promise, startReads](const QFuture<void>&) {
+            if (engine != syncEngine_) {
+                promise->finish();
+                return;
             }
-            try {
-                result.pendingDeletions = s->pendingCloudDeletionIds();
-            } catch (const std::exception&) {
-                // Replayed at the next backfill; nothing to report now.
-            }
-            try {
-                result.unsynced = s->unsyncedSessionIds();
-            } catch (const std::exception& error) {
-                result.unsynced = QString::fromUtf8(error.what());
-            }
-            return result;
-        },
-        [this, engine, profileId, promise](BackfillReadResult result) {
-            continueBackfill(engine, profileId, result.pendingDeletions, result.unsynced, promise);
+            startReads();
         });
+    } else {
+        startReads();
+    }
     return future;
 }
 

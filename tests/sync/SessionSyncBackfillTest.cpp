@@ -155,9 +155,21 @@ TEST(SessionSyncBackfill, OneBackfillQueuesTheNewestTenThousand)
 {
     BackfillRig rig;
     QList<SessionResult> results;
-    for (int i = 0; i < 12'000; ++i)
-        results.append(resultAt(kBackfillMorning.addSecs(-i)));
-    rig.history.store->batchInsertSessions(results, 1000);
+    for (int i = 0; i < 12'000; ++i) {
+        // Bare rows: only their ids and dates matter here.
+        SessionResult r = resultAt(kBackfillMorning.addSecs(-i));
+        r.wpmHistory.clear();
+        r.rawHistory.clear();
+        r.errorHistory.clear();
+        r.errorsByCharacterHistory.clear();
+        r.errorsByCharacter.clear();
+        r.correctByCharacter.clear();
+        r.avgTimeByCharacter.clear();
+        r.bigramTotal.clear();
+        r.bigramAvgMs.clear();
+        results.append(r);
+    }
+    rig.history.store->batchInsertSessions(results, 2000);
     rig.bootToEnd();
 
     rig.counters(10'000, 10'000, 10'000);
