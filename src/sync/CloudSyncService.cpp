@@ -197,10 +197,5 @@ void CloudSyncService::markSyncSucceeded(std::optional<quint64> errorsBefore)
     refreshUnsyncedCount();
 }
 
-QFuture<std::optional<cloud::RecordZoneChangeBatch>> CloudSyncService::nextBatch(const cloud::SendChangesContext&,
-                                                                                  cloud::SyncEngine&)
-{
-    return cloud::finishedFuture(std::optional<cloud::RecordZoneChangeBatch>());
-}
 
 }  // namespace tavlo

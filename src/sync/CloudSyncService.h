@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/SessionCloudShapes.h"
 #include "db/SessionSyncHooks.h"
 #include "platform/cloud/CloudDatabase.h"
 #include "platform/cloud/StateSerialization.h"
@@ -216,6 +217,17 @@ private:
     // A codec newer than the stored one forgets the zone's token, so the
     // records it refused before arrive again.
     void refetchForNewerCodec(cloud::SyncEngine& engine);
+
+    // --- Outbound batches and send results.
+    // What the record provider of one batch shares with its request.
+    struct OutboundTally;
+    // The record of a pending save, built on the batch's worker; none puts
+    // the name on the stale list.
+    static std::optional<cloud::Record> materialiseRecord(SessionStore* store, const cloud::RecordID& id,
+                                                          OutboundTally& tally);
+    // On the database queue: links the saved sessions, clears the confirmed
+    // deletions and refreshes the unsynced count; not awaited.
+    void recordSendResults(const QList<SessionLinkPair>& pairs, const QList<QUuid>& confirmedDeletions);
 
     // Replaces the upload set; the pending counter follows it.
     void setInitialUploadIds(QSet<QString> ids);

@@ -252,14 +252,4 @@ void CloudSyncService::flushInboundReload()
         onInboundChangesApplied();
 }
 
-QFuture<void> CloudSyncService::handleSentDatabaseChanges(const cloud::SentDatabaseChanges&)
-{
-    return cloud::finishedFuture();
-}
-
-QFuture<void> CloudSyncService::handleSentRecordZoneChanges(const cloud::SentRecordZoneChanges&)
-{
-    return cloud::finishedFuture();
-}
-
 }  // namespace tavlo

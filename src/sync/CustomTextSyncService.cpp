@@ -9,6 +9,7 @@
 #include "platform/cloud/EngineStateStore.h"
 #include "platform/cloud/Futures.h"
 #include "platform/cloud/SyncRoutines.h"
+#include "sync/CustomTextCloudCodec.h"
 #include "sync/CustomTextSyncDelegateBridge.h"
 #include "sync/CustomTextSyncLog.h"
 

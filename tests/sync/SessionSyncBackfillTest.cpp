@@ -140,13 +140,17 @@ TEST(SessionSyncBackfill, PendingDeletionsAloneAreReplayedOldestFirstWithoutAnUp
         SessionStore::queuePendingCloudDeletion(second, 200, c);
         SessionStore::queuePendingCloudDeletion(first, 100, c);
     });
+    rig.machine.cloud.hold(BackfillCloud::Operation::modifyRecords);
     LogCapture log;
-    rig.bootToEnd();
+    rig.machine.service->setSessionStoreRef(rig.history.store.get());
+    await(rig.service().enable());
+    ASSERT_TRUE(SyncServiceMachine::turnUntil([&] { return rig.service().hasSyncEngine() && !rig.pending().isEmpty(); }));
+    SyncServiceMachine::settle();
 
     EXPECT_EQ(rig.pending(), (QList{rig.deleteOf(first), rig.deleteOf(second)}));
     EXPECT_TRUE(log.contains(kBackfillCategory, QStringLiteral("Backfill: replaying 2 pending deletion(s)")));
+    EXPECT_TRUE(log.contains(kBackfillCategory, QStringLiteral("Backfill: no local uploads — fetching inbound changes")));
     EXPECT_EQ(rig.machine.calls(BackfillCloud::Operation::fetchDatabaseChanges), 1);
-    EXPECT_EQ(rig.service().status(), SyncStatus::idle(rig.service().lastSyncDate()));
     EXPECT_EQ(std::count(rig.statuses.begin(), rig.statuses.end(), SyncStatus::uploadingInitial()), 0);
     rig.counters(0, 0, 0);
 }
@@ -170,6 +174,7 @@ TEST(SessionSyncBackfill, OneBackfillQueuesTheNewestTenThousand)
         results.append(r);
     }
     rig.history.store->batchInsertSessions(results, 2000);
+    rig.machine.cloud.hold(BackfillCloud::Operation::modifyRecords);
     rig.bootToEnd();
 
     rig.counters(10'000, 10'000, 10'000);
@@ -184,6 +189,7 @@ TEST(SessionSyncBackfill, TheWatchdogSurfacesAStallOnlyPastSixtySeconds)
 {
     BackfillRig rig;
     rig.save(3);
+    rig.machine.cloud.hold(BackfillCloud::Operation::modifyRecords);
     rig.bootToEnd();
     ASSERT_EQ(rig.service().status(), SyncStatus::uploadingInitial());
     LogCapture log;
@@ -205,6 +211,7 @@ TEST(SessionSyncBackfill, TheWatchdogEndsQuietlyOnceTheUploadIsNoLongerRunning)
     // Switched off: the watchdog is cancelled.
     BackfillRig rig;
     rig.save(3);
+    rig.machine.cloud.hold(BackfillCloud::Operation::modifyRecords);
     rig.bootToEnd();
     LogCapture log;
     rig.service().disable();
@@ -218,6 +225,7 @@ TEST(SessionSyncBackfill, TheWatchdogEndsQuietlyOnceTheUploadIsNoLongerRunning)
     // Left the upload another way: the next tick ends it without a line.
     BackfillRig other;
     other.save(3);
+    other.machine.cloud.hold(BackfillCloud::Operation::modifyRecords);
     other.bootToEnd();
     other.service().setErrorStatus(QStringLiteral("something else"));
     other.machine.scheduler.advance(90);
@@ -253,6 +261,7 @@ TEST(SessionSyncBackfill, FailuresEndInTheStatusAndKeepWhatWasQueued)
         rig.history.db->write([](Connection& c) {
             c.execute(QStringLiteral("ALTER TABLE pending_cloud_deletions RENAME TO deletions_elsewhere"));
         });
+        rig.machine.cloud.hold(BackfillCloud::Operation::modifyRecords);
         LogCapture log;
         rig.bootToEnd();
         EXPECT_EQ(rig.pending(), QList{rig.saveOf(session.id)});
@@ -339,6 +348,7 @@ TEST(SessionSyncBackfill, ABootBeforeTheStoreArrivesUploadsOnceTheStoreIsAttache
 {
     BackfillRig rig;
     const SessionResult session = rig.save(3);
+    rig.machine.cloud.hold(BackfillCloud::Operation::modifyRecords);
     await(rig.service().enable());
     SyncServiceMachine::turnUntil([&] { return rig.service().hasSyncEngine(); });
     SyncServiceMachine::settle();

@@ -205,10 +205,11 @@ TEST(SessionSyncInbound, ImplausibleOrFarFutureSessionsAreSkippedAndLeftInTheClo
 
     EXPECT_EQ(linesStartingWith(log, QStringLiteral("Skipping fetched record <hash:")), 5);
     for (const auto& line : log.lines(kInboundCategory)) {
-        if (line.message.startsWith(QStringLiteral("Skipping fetched record")))
+        if (line.message.startsWith(QStringLiteral("Skipping fetched record"))) {
             EXPECT_TRUE(line.message.endsWith(QStringLiteral(": invalid session"))
                         || line.message.endsWith(QStringLiteral(": dated more than 30 days ahead")))
                 << line.message.toStdString();
+        }
     }
     for (const QUuid& id : skipped)
         EXPECT_EQ(rig.rows(id), 0);

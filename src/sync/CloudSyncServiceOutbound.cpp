@@ -1,0 +1,265 @@
+// The batches the engine sends and what its send results change.
+#include "sync/CloudSyncService.h"
+#include "sync/CloudSyncServiceLog.h"
+#include "sync/SessionCloudCodec.h"
+#include "db/DatabaseQueue.h"
+#include "db/DatabaseWriter.h"
+#include "db/SessionStore.h"
+#include "db/SessionStoreLog.h"
+#include "model/UuidText.h"
+#include "platform/Clock.h"
+#include "platform/cloud/Futures.h"
+
+#include <atomic>
+#include <mutex>
+
+namespace tavlo {
+
+struct CloudSyncService::OutboundTally {
+    std::atomic<qint64> produced{0};
+    std::mutex staleMutex;
+    QList<cloud::RecordID> stale;
+
+    void markStale(const cloud::RecordID& id)
+    {
+        std::lock_guard lock(staleMutex);
+        stale.append(id);
+    }
+};
+
+QFuture<std::optional<cloud::RecordZoneChangeBatch>> CloudSyncService::nextBatch(const cloud::SendChangesContext& context,
+                                                                                  cloud::SyncEngine& engine)
+{
+    using Answer = std::optional<cloud::RecordZoneChangeBatch>;
+    QPointer<SessionStore> store = sessionStoreRef_;
+    if (!store) {
+        qCWarning(lcCloudSyncService).noquote() << QStringLiteral("nextBatch called but sessionStoreRef is nil");
+        return cloud::finishedFuture(Answer());
+    }
+    // The asking engine's changes: during a reboot it may not be syncEngine.
+    QList<cloud::PendingRecordZoneChange> inScope;
+    for (const cloud::PendingRecordZoneChange& change : engine.state().pendingRecordZoneChanges()) {
+        if (context.options.scope.contains(change))
+            inScope.append(change);
+    }
+    qCInfo(lcCloudSyncService).noquote() << QStringLiteral("nextBatch: %1 pending in scope").arg(inScope.size());
+    if (inScope.isEmpty())
+        return cloud::finishedFuture(Answer());
+
+    auto tally = std::make_shared<OutboundTally>();
+    cloud::RecordProvider provider = [store, tally](const cloud::RecordID& id) {
+        return materialiseRecord(store.data(), id, *tally);
+    };
+    auto promise = std::make_shared<QPromise<Answer>>();
+    promise->start();
+    QFuture<Answer> future = promise->future();
+    QPointer<cloud::SyncEngine> asking(&engine);
+    cloud::whenFinished(
+        cloud::RecordZoneChangeBatch::make(inScope, std::move(provider), engine.database()->limits()), this,
+        [this, asking, tally, promise](const QFuture<cloud::RecordZoneChangeBatch>& made) {
+            cloud::RecordZoneChangeBatch batch =
+                made.resultCount() > 0 ? made.result() : cloud::RecordZoneChangeBatch{};
+            QList<cloud::RecordID> stale;
+            {
+                std::lock_guard lock(tally->staleMutex);
+                stale = tally->stale;
+            }
+            if (!stale.isEmpty()) {
+                qCInfo(lcCloudSyncService).noquote()
+                    << QStringLiteral("Clearing %1 stale pending change(s) from sync state").arg(stale.size());
+                QList<cloud::PendingRecordZoneChange> saves;
+                saves.reserve(stale.size());
+                for (const cloud::RecordID& id : stale) {
+                    saves.append(cloud::PendingRecordZoneChange::saveRecord(id));
+                    // A save that can never be sent no longer holds the upload open.
+                    initialUploadIds_.remove(id.recordName);
+                }
+                if (asking)
+                    asking->state().remove(saves);
+                setPendingInitialUploads(initialUploadIds_.size());
+            }
+            qCInfo(lcCloudSyncService).noquote()
+                << QStringLiteral("nextBatch: produced %1 record(s)").arg(tally->produced.load());
+            promise->addResult(Answer(std::move(batch)));
+            promise->finish();
+        });
+    return future;
+}
+
+std::optional<cloud::Record> CloudSyncService::materialiseRecord(SessionStore* store, const cloud::RecordID& id,
+                                                                 OutboundTally& tally)
+{
+    const QString& name = id.recordName;
+    const std::optional<QUuid> uuid = DatabaseUuid::fromText(name);
+    if (!uuid) {
+        qCWarning(lcCloudSyncService).noquote()
+            << QStringLiteral("Skipping non-UUID recordName %1").arg(hashedPayload(name));
+        tally.markStale(id);
+        return std::nullopt;
+    }
+    const auto failed = [&](const QString& description) {
+        qCWarning(lcCloudSyncService).noquote() << QStringLiteral("Failed to materialise record for %1: %2")
+                                                       .arg(hashedPayload(name), privatePayload(description));
+        tally.markStale(id);
+        return std::nullopt;
+    };
+    if (!store)
+        return failed(QStringLiteral("The history is no longer available."));
+    std::optional<OutboundSession> outbound;
+    try {
+        outbound = store->fetchFullForOutbound(*uuid);
+    } catch (const std::exception& error) {
+        return failed(QString::fromUtf8(error.what()));
+    }
+    if (!outbound) {
+        qCWarning(lcCloudSyncService).noquote()
+            << QStringLiteral("fetchFullForOutbound returned nil for %1").arg(hashedPayload(name));
+        tally.markStale(id);
+        return std::nullopt;
+    }
+    try {
+        cloud::Record record = SessionCloudCodec::makeRecord(outbound->result, id, outbound->profileId);
+        ++tally.produced;
+        return record;
+    } catch (const SessionCloudCodec::CodecError& error) {
+        return failed(error.localizedDescription());
+    } catch (const std::exception& error) {
+        return failed(QString::fromUtf8(error.what()));
+    }
+}
+
+QFuture<void> CloudSyncService::handleSentRecordZoneChanges(const cloud::SentRecordZoneChanges& event)
+{
+    if (!sessionStoreRef_)
+        return cloud::finishedFuture();
+    QList<SessionLinkPair> synced;
+    QList<SessionLinkPair> adopted;
+    QList<QUuid> confirmedDeletions;
+    bool progress = false;
+    bool zoneLost = false;
+    std::optional<QString> message;
+
+    for (const cloud::Record& record : event.savedRecords) {
+        const std::optional<QUuid> id = DatabaseUuid::fromText(record.id.recordName);
+        if (!id)
+            continue;
+        synced.append({*id, record.id.recordName});
+        initialUploadIds_.remove(record.id.recordName);
+        progress = true;
+    }
+    for (const cloud::RecordID& recordID : event.deletedRecordIDs) {
+        const std::optional<QUuid> id = DatabaseUuid::fromText(recordID.recordName);
+        if (!id)
+            continue;
+        confirmedDeletions.append(*id);
+        progress = true;
+    }
+    for (const cloud::FailedRecordSave& failure : event.failedRecordSaves) {
+        const QString& name = failure.record.id.recordName;
+        qCWarning(lcCloudSyncService).noquote() << QStringLiteral("Save failed for %1: %2")
+                                                       .arg(hashedPayload(name),
+                                                            privatePayload(failure.error.description));
+        if (failure.error.is(cloud::CloudError::zoneNotFound) || failure.error.is(cloud::CloudError::userDeletedZone))
+            zoneLost = true;
+        if (isNonRecoverableError(failure.error)) {
+            if (!message)
+                message = userMessage(failure.error);
+            continue;  // still to upload: the name stays in the set
+        }
+        if (failure.error.is(cloud::CloudError::serverRecordChanged)) {
+            if (const std::optional<QUuid> id = DatabaseUuid::fromText(name)) {
+                adopted.append({*id, name});
+                qCInfo(lcCloudSyncService).noquote()
+                    << QStringLiteral("Adopting server record for %1 (serverRecordChanged)").arg(hashedPayload(name));
+            }
+        }
+        // Recoverable: not sent again here; a later backfill queues it.
+        initialUploadIds_.remove(name);
+        progress = true;
+    }
+    // A permanent delete failure would otherwise be replayed silently for months.
+    for (const cloud::FailedRecordDelete& failure : event.failedRecordDeletes) {
+        qCWarning(lcCloudSyncService).noquote() << QStringLiteral("Delete failed for %1: %2")
+                                                       .arg(hashedPayload(failure.id.recordName),
+                                                            privatePayload(failure.error.description));
+        if (!message && isNonRecoverableError(failure.error))
+            message = userMessage(failure.error);
+    }
+    if (zoneLost)
+        handleZoneLoss();
+
+    synced.append(adopted);
+    if (!synced.isEmpty() || !confirmedDeletions.isEmpty())
+        recordSendResults(synced, confirmedDeletions);
+    setPendingInitialUploads(initialUploadIds_.size());
+    if (progress)
+        lastProgressAt_ = clock().monotonic();
+    if (message) {
+        setErrorStatus(*message);
+        if (watchdogTask_)
+            watchdogTask_->cancel();
+    } else if (initialUploadIds_.isEmpty() && totalInitialUploads_ > 0) {
+        setTotalInitialUploads(0);
+        setPendingInitialUploads(0);
+        setStatus(SyncStatus::idle(clock().nowDate()));
+        if (watchdogTask_)
+            watchdogTask_->cancel();
+    }
+    return cloud::finishedFuture();
+}
+
+void CloudSyncService::recordSendResults(const QList<SessionLinkPair>& pairs, const QList<QUuid>& confirmedDeletions)
+{
+    QPointer<CloudSyncService> self(this);
+    QPointer<SessionStore> store = sessionStoreRef_;
+    // One time for every pair of the event.
+    const double syncedAt = clock().now();
+    DatabaseQueue::async(
+        [self, store, pairs, confirmedDeletions, syncedAt] {
+            SessionStore* s = store.data();
+            if (!s)
+                return;
+            if (!pairs.isEmpty()) {
+                try {
+                    s->markSynced(pairs, syncedAt);
+                } catch (const std::exception&) {
+                    // Left unlinked: a later backfill queues them again.
+                }
+            }
+            for (const QUuid& id : confirmedDeletions) {
+                try {
+                    s->dbProvider()()->write([&](Connection& db) { SessionStore::clearPendingCloudDeletion(id, db); });
+                } catch (const std::exception& error) {
+                    qCWarning(lcSessionStore).noquote() << QStringLiteral("clearPendingCloudDeletion failed: %1")
+                                                               .arg(privatePayload(QString::fromUtf8(error.what())));
+                }
+            }
+            try {
+                const qint64 count = s->unsyncedCount();
+                runOnGuiThread([self, count] {
+                    if (self)
+                        self->setUnsyncedCount(count);
+                });
+            } catch (const std::exception&) {
+                // The count keeps its value.
+            }
+        },
+        DatabaseQueue::Priority::userInitiated);
+}
+
+QFuture<void> CloudSyncService::handleSentDatabaseChanges(const cloud::SentDatabaseChanges& event)
+{
+    for (const cloud::ZoneFailure& failure : event.failedZoneSaves) {
+        qCWarning(lcCloudSyncService).noquote()
+            << QStringLiteral("Zone save failed: %1").arg(privatePayload(failure.error.description));
+        if (isNonRecoverableError(failure.error)) {
+            setErrorStatus(userMessage(failure.error));
+            if (watchdogTask_)
+                watchdogTask_->cancel();
+            break;
+        }
+    }
+    return cloud::finishedFuture();
+}
+
+}  // namespace tavlo
