@@ -156,9 +156,15 @@ public:
         const cloud::SendChangesContext& context, cloud::SyncEngine& engine);
     // Applies the held-back inbound texts left on disk by an earlier run.
     void replayPendingSidecars();
-    // A sign-out or another account: sync goes off and what belonged to the
-    // old account's engine is forgotten.
+    // A sign-out or another account: sync goes off, the stored engine state,
+    // record bases, held-back texts and positions, the held-back heal and
+    // the sidecars are forgotten, and every text is flagged for upload.
     void resetForAccountChange();
+    // Keeps the record's system fields as the base of its next save.
+    void rememberRecordBase(const cloud::Record& record);
+    // Applies the position parked for the text when the library's entry is
+    // live and its cursor date older; the parked position goes either way.
+    void applyDeferredPosition(const QString& textId);
 
     // --- Inbound changes.
     // One fetched page, decoded; every list in the page's order.
