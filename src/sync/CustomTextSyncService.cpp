@@ -196,8 +196,6 @@ QFuture<std::optional<cloud::RecordZoneChangeBatch>> CustomTextSyncService::next
     return cloud::finishedFuture(std::optional<cloud::RecordZoneChangeBatch>());
 }
 
-void CustomTextSyncService::replayPendingSidecars() {}
-
 void CustomTextSyncService::queuePositionUpload(const QString& textId)
 {
     if (CustomTextStore::isValidTextId(textId))

@@ -154,8 +154,15 @@ public:
     QFuture<bool> handleEvent(const cloud::Event& event, cloud::SyncEngine& engine);
     QFuture<std::optional<cloud::RecordZoneChangeBatch>> nextRecordZoneChangeBatch(
         const cloud::SendChangesContext& context, cloud::SyncEngine& engine);
-    // Applies the held-back inbound texts left on disk by an earlier run.
+    // Applies the held-back inbound texts left on disk by an earlier run:
+    // every sidecar but the editor's text's; files not named by a valid id
+    // are deleted, other extensions left alone.
     void replayPendingSidecars();
+    // Applies the text held back for `textId` (in memory, else its
+    // sidecar) when it still beats the library's copy. The sidecar goes
+    // once the text was applied or dropped; after a failed write it stays
+    // for the next boot.
+    void applyDeferredContent(const QString& textId);
     // A sign-out or another account: sync goes off, the stored engine state,
     // record bases, held-back texts and positions, the held-back heal and
     // the sidecars are forgotten, and every text is flagged for upload.

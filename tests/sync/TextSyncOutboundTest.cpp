@@ -3,6 +3,8 @@
 #include "TextSyncHarness.h"
 
 #include <QDir>
+#include <QFile>
+#include <QJsonDocument>
 #include <gtest/gtest.h>
 
 namespace tavlo::test {
@@ -27,6 +29,40 @@ struct OutboundFixture : TextSyncHarness {
             CustomTextStore::prepareTextImport(id, QString(QStringLiteral("quay ")).repeated(60).trimmed()), id);
     }
     CustomText entry(const QString& id) const { return device.store.entryIncludingDeleted(id).value_or(CustomText{}); }
+    QString sidecar(const QString& name) const
+    {
+        return device.store.directory() + QStringLiteral("/PendingSync/") + name;
+    }
+    // Holds `remote` back for the text open in the editor, then lets go of
+    // the lock (the library's own hook call goes nowhere here).
+    void holdBack(const CustomText& remote, const QByteArray& cleaned = TextSyncHarness::remoteWords())
+    {
+        store().setEditingLockId(remote.id);
+        putRemoteText(remote, cleaned);
+        sync();
+        store().setEditingLockId(std::nullopt);
+    }
+    // Writes a sidecar as an earlier run would have left it.
+    void writeSidecar(const QString& fileName, const CustomTextCloudCodec::InboundContent& content)
+    {
+        QDir().mkpath(sidecar(QString()));
+        QFile file(sidecar(fileName));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(content.toJson()).toJson());
+    }
+    static CustomTextCloudCodec::InboundContent inboundOf(const CustomText& text, const QByteArray& cleaned)
+    {
+        CustomTextCloudCodec::InboundContent content;
+        content.textId = text.id;
+        content.name = text.name;
+        content.createdAt = text.createdAt;
+        content.updatedAt = text.updatedAt;
+        content.wordCount = text.wordCount;
+        content.deletedAt = text.deletedAt;
+        if (!text.deletedAt)
+            content.cleaned = cleaned;
+        return content;
+    }
 
     int applied = 0;
 };
@@ -126,6 +162,145 @@ TEST(TextSyncOutbound, TheResetAtASignOutForgetsTheOldAccountsBookkeeping)
     h.device.scheduler.advance(10);
     TextSyncHarness::settle();
     EXPECT_EQ(h.service().status(), cloud::SyncStatus::disabled());
+}
+
+TEST(TextSyncOutbound, AHeldTextIsAppliedAtReleaseWhenItIsStillNewer)
+{
+    OutboundFixture h;
+    const CustomText newer = h.addLocalText(QStringLiteral("Newer"));
+    const CustomText older = h.addLocalText(QStringLiteral("Older"));
+    CustomText remoteNewer = newer;
+    remoteNewer.name = QStringLiteral("Newer from B");
+    remoteNewer.updatedAt = newer.updatedAt.addSecs(5);
+    h.holdBack(remoteNewer, TextSyncHarness::remoteWords(QStringLiteral("gull")));
+    CustomText remoteOlder = older;
+    remoteOlder.name = QStringLiteral("Older from B");
+    remoteOlder.updatedAt = older.updatedAt.addSecs(-5);
+    h.holdBack(remoteOlder);
+    ASSERT_TRUE(QFile::exists(h.sidecar(newer.id + QStringLiteral(".json"))));
+    ASSERT_TRUE(QFile::exists(h.sidecar(older.id + QStringLiteral(".json"))));
+    EXPECT_EQ(h.applied, 0);
+
+    h.service().applyDeferredContent(newer.id);
+    EXPECT_EQ(h.entry(newer.id).name, QStringLiteral("Newer from B"));
+    EXPECT_EQ(h.store().cleanedText(newer.id), QString::fromUtf8(TextSyncHarness::remoteWords(QStringLiteral("gull"))));
+    EXPECT_FALSE(QFile::exists(h.sidecar(newer.id + QStringLiteral(".json"))));
+    EXPECT_EQ(h.applied, 1);
+    // Found once.
+    h.service().applyDeferredContent(newer.id);
+    EXPECT_EQ(h.applied, 1);
+
+    h.service().applyDeferredContent(older.id);
+    EXPECT_EQ(h.entry(older.id).name, QStringLiteral("Older"));
+    EXPECT_FALSE(QFile::exists(h.sidecar(older.id + QStringLiteral(".json"))));
+    EXPECT_EQ(h.applied, 1);
+}
+
+TEST(TextSyncOutbound, AHeldDeletionIsAppliedWithoutADecisionAndAForeignSidecarIsRefused)
+{
+    OutboundFixture h;
+    const CustomText live = h.addLocalText(QStringLiteral("Live"));
+    CustomText deletion = live;
+    deletion.updatedAt = live.updatedAt.addDays(-1);
+    deletion.deletedAt = live.updatedAt.addDays(-1);
+    h.writeSidecar(live.id + QStringLiteral(".json"), OutboundFixture::inboundOf(deletion, {}));
+    h.service().applyDeferredContent(live.id);
+    EXPECT_EQ(h.entry(live.id).deletedAt, deletion.deletedAt);
+    EXPECT_EQ(h.applied, 1);
+
+    // A sidecar whose content names another text holds nothing.
+    const CustomText target = h.addLocalText(QStringLiteral("Target"));
+    CustomText other = h.remoteText(QStringLiteral("Other"));
+    other.updatedAt = target.updatedAt.addDays(1);
+    h.writeSidecar(target.id + QStringLiteral(".json"), OutboundFixture::inboundOf(other, TextSyncHarness::remoteWords()));
+    h.service().applyDeferredContent(target.id);
+    EXPECT_EQ(h.entry(target.id).name, QStringLiteral("Target"));
+    EXPECT_FALSE(h.store().entryIncludingDeleted(other.id));
+    EXPECT_FALSE(QFile::exists(h.sidecar(target.id + QStringLiteral(".json"))));
+    EXPECT_EQ(h.applied, 1);
+}
+
+TEST(TextSyncOutbound, AFailedDeferredWriteKeepsTheSidecarForTheNextBoot)
+{
+    OutboundFixture h;
+    const CustomText local = h.addLocalText(QStringLiteral("Blocked"));
+    CustomText remote = local;
+    remote.name = QStringLiteral("Blocked from B");
+    remote.updatedAt = local.updatedAt.addSecs(5);
+    h.holdBack(remote);
+    const QString cleaned = *h.store().textFilePath(local.id, CustomTextStore::TextFile::cleaned);
+    ASSERT_TRUE(QFile::remove(cleaned));
+    ASSERT_TRUE(QDir().mkpath(cleaned + QStringLiteral("/in-the-way")));
+    h.service().applyDeferredContent(local.id);
+    EXPECT_EQ(h.entry(local.id).name, QStringLiteral("Blocked"));
+    EXPECT_TRUE(QFile::exists(h.sidecar(local.id + QStringLiteral(".json"))));
+    bool logged = false;
+    for (const auto& line : h.log.lines(QStringLiteral("com.tavlo.CustomTextSync")))
+        logged = logged || line.message.startsWith(QStringLiteral("Deferred inbound write failed for <hash:"));
+    EXPECT_TRUE(logged);
+
+    // The next launch's boot replays it.
+    ASSERT_TRUE(QDir(cleaned).removeRecursively());
+    h.service().disable();
+    std::unique_ptr<CustomTextSyncService> relaunched = h.device.makeService();
+    relaunched->setContainer(h.cloud.container(h.device.deviceId));
+    relaunched->startBoot();
+    TextSyncHarness::settle();
+    EXPECT_EQ(h.entry(local.id).name, QStringLiteral("Blocked from B"));
+    EXPECT_FALSE(QFile::exists(h.sidecar(local.id + QStringLiteral(".json"))));
+}
+
+TEST(TextSyncOutbound, TheBootReplaysSidecarsAgainstTheLoadedLibrary)
+{
+    OutboundFixture h;
+    h.service().disable();
+    const CustomText open = h.addLocalText(QStringLiteral("Open"));
+    const CustomText indexed = h.addLocalText(QStringLiteral("Indexed"));
+    const CustomText replayed = h.addLocalText(QStringLiteral("Replayed"));
+    CustomText openRemote = open;
+    openRemote.name = QStringLiteral("Open from B");
+    openRemote.updatedAt = open.updatedAt.addSecs(5);
+    CustomText staleRemote = indexed;
+    staleRemote.name = QStringLiteral("Indexed, stale copy");
+    staleRemote.updatedAt = indexed.updatedAt.addSecs(-5);
+    CustomText replayRemote = replayed;
+    replayRemote.name = QStringLiteral("Replayed from B");
+    replayRemote.updatedAt = replayed.updatedAt.addSecs(5);
+    const QByteArray words = TextSyncHarness::remoteWords();
+    h.writeSidecar(open.id + QStringLiteral(".json"), OutboundFixture::inboundOf(openRemote, words));
+    h.writeSidecar(indexed.id + QStringLiteral(".json"), OutboundFixture::inboundOf(staleRemote, words));
+    h.writeSidecar(replayed.id + QStringLiteral(".json"), OutboundFixture::inboundOf(replayRemote, words));
+    h.writeSidecar(QStringLiteral("custom_not-a-uuid.json"), OutboundFixture::inboundOf(replayRemote, words));
+    h.writeSidecar(replayed.id + QStringLiteral(".txt"), OutboundFixture::inboundOf(replayRemote, words));
+
+    // A new launch: a library not loaded yet, the editor holding one text.
+    CustomTextStore relaunchedStore(h.store().directory(), h.clock);
+    relaunchedStore.setEditingLockId(open.id);
+    CustomTextSyncService::Dependencies d;
+    d.store = &relaunchedStore;
+    d.defaults = &h.device.defaults;
+    d.scheduler = &h.device.scheduler;
+    d.activation = &h.device.activation;
+    d.stateStore = &h.device.stateStore;
+    d.clock = &h.clock;
+    CustomTextSyncService relaunched(d);
+    relaunched.setContainer(h.cloud.container(h.device.deviceId));
+    relaunched.startBoot();
+    TextSyncHarness::settle();
+
+    const auto named = [&](const QString& id) { return relaunchedStore.entryIncludingDeleted(id)->name; };
+    EXPECT_EQ(named(indexed.id), QStringLiteral("Indexed"));
+    EXPECT_EQ(named(replayed.id), QStringLiteral("Replayed from B"));
+    EXPECT_EQ(named(open.id), QStringLiteral("Open"));
+    EXPECT_FALSE(QFile::exists(h.sidecar(indexed.id + QStringLiteral(".json"))));
+    EXPECT_FALSE(QFile::exists(h.sidecar(QStringLiteral("custom_not-a-uuid.json"))));
+    EXPECT_TRUE(QFile::exists(h.sidecar(replayed.id + QStringLiteral(".txt"))));
+    EXPECT_TRUE(QFile::exists(h.sidecar(open.id + QStringLiteral(".json"))));
+
+    // The editor lets go: its held text is applied.
+    relaunchedStore.setEditingLockId(std::nullopt);
+    relaunched.applyDeferredContent(open.id);
+    EXPECT_EQ(named(open.id), QStringLiteral("Open from B"));
 }
 
 }  // namespace
