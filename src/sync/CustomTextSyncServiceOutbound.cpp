@@ -1,15 +1,20 @@
-// The outbound side's bookkeeping: record bases, parked positions applied
-// once their text exists, and the reset when the cloud account changes.
+// The road of a local change to the cloud (the batches and their record
+// provider), record bases, held-back texts and parked positions applied
+// later, and the reset when the cloud account changes.
 #include "sync/CustomTextSyncService.h"
 
 #include "customtext/CustomTextStore.h"
 #include "model/Unicode.h"
 #include "platform/Files.h"
 #include "platform/cloud/EngineStateStore.h"
+#include "platform/cloud/Futures.h"
 #include "sync/CustomTextCloudCodec.h"
 #include "sync/CustomTextSyncLog.h"
 
 #include <QDir>
+#include <QPointer>
+#include <QPromise>
+#include <mutex>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -18,6 +23,20 @@
 namespace tavlo {
 
 namespace {
+
+// What the record provider could not build during one batch; the provider
+// runs on a worker, the builder reads it on the GUI thread afterwards.
+struct OutboundDropList {
+    std::mutex mutex;
+    QList<cloud::RecordID> ids;
+    std::once_flag pruned;
+
+    void add(const cloud::RecordID& id)
+    {
+        std::lock_guard lock(mutex);
+        ids.append(id);
+    }
+};
 
 // Two Base64 texts at the asset cap, and the fields.
 constexpr qint64 kMaxSidecarBytes = 20'000'000;
@@ -40,6 +59,111 @@ std::optional<CustomTextCloudCodec::InboundContent> readSidecarFile(const QStrin
 }
 
 }  // namespace
+
+QFuture<std::optional<cloud::RecordZoneChangeBatch>> CustomTextSyncService::nextRecordZoneChangeBatch(
+    const cloud::SendChangesContext& context, cloud::SyncEngine& engine)
+{
+    using Batch = std::optional<cloud::RecordZoneChangeBatch>;
+    QList<cloud::PendingRecordZoneChange> kept;
+    for (const cloud::PendingRecordZoneChange& change : engine.state().pendingRecordZoneChanges()) {
+        if (context.options.scope.contains(change))
+            kept.append(change);
+    }
+    if (kept.isEmpty())
+        return cloud::finishedFuture(Batch());
+
+    CustomTextStore& library = store();
+    library.loadIfNeeded();
+    QHash<cloud::RecordID, OutboundItem> items;
+    QList<cloud::PendingRecordZoneChange> removals;
+    for (const cloud::PendingRecordZoneChange& change : kept) {
+        if (!change.isSave())
+            continue;
+        const QString& name = change.id.recordName;
+        const bool isPosition = name.startsWith(QLatin1String("pos_"));
+        const std::optional<QString> textId = CustomTextCloudCodec::textIdFromRecordName(name);
+        const std::optional<CustomText> entry = textId ? library.entryIncludingDeleted(*textId) : std::nullopt;
+        // A tombstone's content goes up (it carries the deletion); its
+        // position never does.
+        if (!entry || (isPosition && entry->isDeleted())) {
+            removals.append(change);
+            continue;
+        }
+        const std::optional<QString> cleaned = library.textFilePath(*textId, CustomTextStore::TextFile::cleaned);
+        const std::optional<QString> raw = library.textFilePath(*textId, CustomTextStore::TextFile::raw);
+        const auto base = recordBases_.constFind(change.id);
+        items.insert(change.id, OutboundItem{*entry, cleaned.value_or(QString()), raw.value_or(QString()), isPosition,
+                                             base == recordBases_.constEnd() ? std::nullopt
+                                                                             : std::optional<QByteArray>(*base)});
+    }
+    if (!removals.isEmpty())
+        engine.state().remove(removals);
+    if (items.isEmpty())
+        return cloud::finishedFuture(Batch());
+
+    auto drops = std::make_shared<OutboundDropList>();
+    const Clock* providerClock = &clock();
+    // Touches no service or store state: the snapshot, the files, the list.
+    cloud::RecordProvider provider = [items, drops, providerClock](const cloud::RecordID& id) -> std::optional<cloud::Record> {
+        const auto found = items.constFind(id);
+        if (found == items.constEnd()) {
+            drops->add(id);
+            return std::nullopt;
+        }
+        const OutboundItem& item = *found;
+        if (item.isPosition)
+            return CustomTextCloudCodec::encodePosition(item.entry, id, item.baseSystemFields);
+        // Left running for weeks, the app would otherwise keep every asset
+        // it ever sent.
+        std::call_once(drops->pruned, [providerClock] { CustomTextCloudCodec::pruneAssetFolder(*providerClock); });
+        std::optional<QByteArray> cleaned;
+        std::optional<QByteArray> raw;
+        if (!item.entry.isDeleted()) {
+            // Larger files are refused by every receiver: unreadable here.
+            if (Files::CappedRead read = Files::readCapped(item.cleanedPath, CustomTextCloudCodec::kMaxAssetBytes))
+                cleaned = *std::move(read);
+            if (Files::CappedRead read = Files::readCapped(item.rawPath, CustomTextCloudCodec::kMaxAssetBytes))
+                raw = *std::move(read);
+            if (!cleaned) {
+                drops->add(id);
+                return std::nullopt;
+            }
+        }
+        QString failure;
+        try {
+            return CustomTextCloudCodec::encodeContent(item.entry, cleaned, raw, id, item.baseSystemFields);
+        } catch (const CustomTextCloudCodec::CodecError& error) {
+            failure = error.localizedDescription();
+        } catch (const std::exception& error) {
+            failure = QString::fromUtf8(error.what());
+        }
+        qCWarning(lcCustomTextSync).noquote() << QStringLiteral("Failed to materialise text record %1: %2")
+                                                     .arg(hashedPayload(id.recordName), privatePayload(failure));
+        drops->add(id);
+        return std::nullopt;
+    };
+
+    auto promise = std::make_shared<QPromise<Batch>>();
+    promise->start();
+    QFuture<Batch> future = promise->future();
+    QPointer<cloud::SyncEngine> target(&engine);
+    // No limit of our own: the batch stops at the database's, and the next
+    // round takes the rest.
+    cloud::whenFinished(cloud::RecordZoneChangeBatch::make(kept, provider, engine.database()->limits()), this,
+                        [promise, drops, target](const QFuture<cloud::RecordZoneChangeBatch>& made) {
+                            QList<cloud::PendingRecordZoneChange> dropped;
+                            {
+                                std::lock_guard lock(drops->mutex);
+                                for (const cloud::RecordID& id : drops->ids)
+                                    dropped.append(cloud::PendingRecordZoneChange::saveRecord(id));
+                            }
+                            if (target && !dropped.isEmpty())
+                                target->state().remove(dropped);
+                            promise->addResult(made.resultCount() > 0 ? Batch(made.result()) : Batch());
+                            promise->finish();
+                        });
+    return future;
+}
 
 void CustomTextSyncService::rememberRecordBase(const cloud::Record& record)
 {

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
+#include <QUuid>
 #include <gtest/gtest.h>
 
 namespace tavlo::test {
@@ -301,6 +302,101 @@ TEST(TextSyncOutbound, TheBootReplaysSidecarsAgainstTheLoadedLibrary)
     relaunchedStore.setEditingLockId(std::nullopt);
     relaunched.applyDeferredContent(open.id);
     EXPECT_EQ(named(open.id), QStringLiteral("Open from B"));
+}
+
+QStringList outboundPendingNames(CustomTextSyncService& service)
+{
+    QStringList names;
+    for (const auto& change : service.syncEngine()->state().pendingRecordZoneChanges())
+        names.append(change.id.recordName);
+    return names;
+}
+
+TEST(TextSyncOutbound, TheBootQueuesEveryFlaggedTextAndSendsItsRecords)
+{
+    TextSyncHarness h;
+    h.service().queueContentUpload(QStringLiteral("custom_00000000-0000-4000-8000-000000000001"));
+    EXPECT_EQ(h.device.scheduler.pendingCount(), 0u);  // sync off: nothing, not even a kick
+    const CustomText live = h.addLocalText(QStringLiteral("Live"));
+    const CustomText gone = h.addLocalText(QStringLiteral("Gone"));
+    h.store().deleteText(gone.id);
+    h.store().setActiveProfileId(QStringLiteral("work"));
+    const CustomText work = h.addLocalText(QStringLiteral("Work"));
+    h.store().setActiveProfileId(QStringLiteral("default"));
+    h.boot();
+    ASSERT_TRUE(h.service().status().is(cloud::SyncStatus::Case::idle));
+
+    const auto stored = [&](const QString& name) { return h.cloud.record(cloud::RecordID{name, h.service().zoneID()}); };
+    for (const CustomText& text : {live, gone, work}) {
+        SCOPED_TRACE(text.name.toStdString());
+        ASSERT_TRUE(stored(text.id));
+        EXPECT_EQ(stored(text.id)->recordType, QStringLiteral("CustomText"));
+    }
+    EXPECT_TRUE(stored(CustomTextCloudCodec::positionRecordName(live.id)));
+    EXPECT_TRUE(stored(CustomTextCloudCodec::positionRecordName(work.id)));
+    EXPECT_FALSE(stored(CustomTextCloudCodec::positionRecordName(gone.id)));
+    // The tombstone carries its deletion and no text.
+    EXPECT_TRUE(stored(gone.id)->hasField(QStringLiteral("deletedAt")));
+    EXPECT_FALSE(h.cloud.assetData(cloud::RecordID{gone.id, h.service().zoneID()}, QStringLiteral("cleanedAsset")));
+    EXPECT_TRUE(h.cloud.assetData(cloud::RecordID{live.id, h.service().zoneID()}, QStringLiteral("cleanedAsset")));
+    EXPECT_TRUE(outboundPendingNames(h.service()).isEmpty());
+}
+
+TEST(TextSyncOutbound, TheBatchDropsSavesThatNameNoLiveRecord)
+{
+    OutboundFixture h;
+    const CustomText live = h.addLocalText(QStringLiteral("Live"));
+    const CustomText missing = h.addLocalText(QStringLiteral("Missing"));
+    const CustomText gone = h.addLocalText(QStringLiteral("Gone"));
+    h.store().deleteText(gone.id);
+    ASSERT_TRUE(QFile::remove(*h.store().textFilePath(missing.id, CustomTextStore::TextFile::cleaned)));
+    const QString upper = QStringLiteral("custom_") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    h.service().queuePositionUpload(upper);
+    EXPECT_TRUE(outboundPendingNames(h.service()).contains(QStringLiteral("pos_") + upper.mid(7)));
+
+    QList<cloud::PendingRecordZoneChange> saves;
+    for (const QString& name : {QStringLiteral("pos_nope"), QStringLiteral("other"), live.id, missing.id,
+                                CustomTextCloudCodec::positionRecordName(gone.id)})
+        saves.append(cloud::PendingRecordZoneChange::saveRecord(cloud::RecordID{name, h.service().zoneID()}));
+    h.service().syncEngine()->state().add(saves);
+    h.cloud.clearCalls();
+    await(h.service().sendPendingChanges());
+    TextSyncHarness::settle();
+
+    EXPECT_TRUE(outboundPendingNames(h.service()).isEmpty());
+    EXPECT_TRUE(h.cloud.record(cloud::RecordID{live.id, h.service().zoneID()}));
+    EXPECT_FALSE(h.cloud.record(cloud::RecordID{missing.id, h.service().zoneID()}));
+    EXPECT_TRUE(h.store().pendingContentUploadIds().contains(missing.id));
+    EXPECT_EQ(h.cloud.callCount(cloud::InMemoryCloud::Operation::modifyRecords), 1);
+
+    // Nothing but names of no text: no batch at all.
+    h.service().syncEngine()->state().add({cloud::PendingRecordZoneChange::saveRecord(
+        cloud::RecordID{QStringLiteral("pos_nope"), h.service().zoneID()})});
+    await(h.service().sendPendingChanges());
+    TextSyncHarness::settle();
+    EXPECT_EQ(h.cloud.callCount(cloud::InMemoryCloud::Operation::modifyRecords), 1);
+    EXPECT_TRUE(outboundPendingNames(h.service()).isEmpty());
+}
+
+TEST(TextSyncOutbound, TenQueuedChangesGoOutInOneSendThreeSecondsAfterTheLast)
+{
+    OutboundFixture h;
+    QStringList ids;
+    for (int i = 0; i < 10; ++i)
+        ids.append(h.addLocalText(QStringLiteral("Text %1").arg(i)).id);
+    h.cloud.clearCalls();
+    for (const QString& id : ids) {
+        h.service().queueContentUpload(id);
+        h.device.scheduler.advance(0.1);
+    }
+    h.device.scheduler.advance(2.85);
+    TextSyncHarness::settle();
+    EXPECT_EQ(h.cloud.callCount(cloud::InMemoryCloud::Operation::modifyRecords), 0);
+    h.device.scheduler.advance(0.1);
+    TextSyncHarness::settle();
+    EXPECT_EQ(h.cloud.callCount(cloud::InMemoryCloud::Operation::modifyRecords), 1);
+    for (const QString& id : ids)
+        EXPECT_TRUE(h.cloud.record(cloud::RecordID{id, h.service().zoneID()}));
 }
 
 }  // namespace
