@@ -191,24 +191,30 @@ QFuture<void> CustomTextSyncService::sendPendingChanges()
     return future;
 }
 
-QFuture<std::optional<cloud::RecordZoneChangeBatch>> CustomTextSyncService::nextRecordZoneChangeBatch(
-    const cloud::SendChangesContext&, cloud::SyncEngine&)
-{
-    return cloud::finishedFuture(std::optional<cloud::RecordZoneChangeBatch>());
-}
-
-void CustomTextSyncService::replayPendingSidecars() {}
-
 void CustomTextSyncService::queuePositionUpload(const QString& textId)
 {
-    if (CustomTextStore::isValidTextId(textId))
-        hooks().queuePositionUpload(textId);
+    if (!CustomTextStore::isValidTextId(textId))
+        return;
+    hooks().queuePositionUpload(textId);
+    queueRecordSave(CustomTextCloudCodec::positionRecordName(textId));
 }
 
 void CustomTextSyncService::queueContentUpload(const QString& textId)
 {
-    if (CustomTextStore::isValidTextId(textId))
-        hooks().queueContentUpload(textId);
+    if (!CustomTextStore::isValidTextId(textId))
+        return;
+    hooks().queueContentUpload(textId);
+    queueRecordSave(textId);
+}
+
+void CustomTextSyncService::queueRecordSave(const QString& recordName)
+{
+    // Without an engine nothing is remembered: the library's flag stays and
+    // the next boot queues the text again.
+    if (!syncEngine_)
+        return;
+    syncEngine_->state().add({cloud::PendingRecordZoneChange::saveRecord(cloud::RecordID{recordName, zoneID_})});
+    scheduleSendKick(kSendKickDelay);
 }
 
 void CustomTextSyncService::deferHeal(const QString& textId)

@@ -152,13 +152,41 @@ public:
     // page whose text files could not all be written: the engine keeps its
     // token and delivers the page again at the next fetch.
     QFuture<bool> handleEvent(const cloud::Event& event, cloud::SyncEngine& engine);
+    // The pending saves in scope as records, built off the GUI thread from
+    // a snapshot of their entries; saves that name no live record (no
+    // prefix, no valid id, no entry, a tombstone's position) and those the
+    // provider could not build leave the engine's state. None when nothing
+    // is left.
     QFuture<std::optional<cloud::RecordZoneChangeBatch>> nextRecordZoneChangeBatch(
         const cloud::SendChangesContext& context, cloud::SyncEngine& engine);
-    // Applies the held-back inbound texts left on disk by an earlier run.
+    // Applies the held-back inbound texts left on disk by an earlier run:
+    // every sidecar but the editor's text's; files not named by a valid id
+    // are deleted, other extensions left alone.
     void replayPendingSidecars();
-    // A sign-out or another account: sync goes off and what belonged to the
-    // old account's engine is forgotten.
+    // Applies the text held back for `textId` (in memory, else its
+    // sidecar) when it still beats the library's copy. The sidecar goes
+    // once the text was applied or dropped; after a failed write it stays
+    // for the next boot.
+    void applyDeferredContent(const QString& textId);
+    // A sign-out or another account: sync goes off, the stored engine state,
+    // record bases, held-back texts and positions, the held-back heal and
+    // the sidecars are forgotten, and every text is flagged for upload.
     void resetForAccountChange();
+    // Keeps the record's system fields as the base of its next save.
+    void rememberRecordBase(const cloud::Record& record);
+    // Applies the position parked for the text when the library's entry is
+    // live and its cursor date older; the parked position goes either way.
+    void applyDeferredPosition(const QString& textId);
+
+    // --- Outbound changes.
+    // One record of a batch, as the library had it when the batch was built.
+    struct OutboundItem {
+        CustomText entry;
+        QString cleanedPath;
+        QString rawPath;
+        bool isPosition = false;
+        std::optional<QByteArray> baseSystemFields;
+    };
 
     // --- Inbound changes.
     // One fetched page, decoded; every list in the page's order.
@@ -246,6 +274,7 @@ private:
     void setStatus(const SyncStatus& status);
     void runBoot(GenerationGuard::Token token);
     void bringEngineUp();
+    void queueRecordSave(const QString& recordName);
     void dropEngine();
     bool switchedOn();
     struct InboundRun;

@@ -66,11 +66,6 @@ QFuture<bool> CustomTextSyncService::handleEvent(const cloud::Event& event, clou
     return cloud::finishedFuture(true);
 }
 
-void CustomTextSyncService::resetForAccountChange()
-{
-    disable();
-}
-
 void CustomTextSyncService::handleFailedZoneSaves(const cloud::SentDatabaseChanges&) {}
 
 void CustomTextSyncService::handleSentRecordZoneChanges(const cloud::SentRecordZoneChanges&) {}

@@ -1,0 +1,280 @@
+// The road of a local change to the cloud (the batches and their record
+// provider), record bases, held-back texts and parked positions applied
+// later, and the reset when the cloud account changes.
+#include "sync/CustomTextSyncService.h"
+
+#include "customtext/CustomTextStore.h"
+#include "model/Unicode.h"
+#include "platform/Files.h"
+#include "platform/cloud/EngineStateStore.h"
+#include "platform/cloud/Futures.h"
+#include "sync/CustomTextCloudCodec.h"
+#include "sync/CustomTextSyncLog.h"
+
+#include <QDir>
+#include <QPointer>
+#include <QPromise>
+#include <mutex>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace tavlo {
+
+namespace {
+
+// What the record provider could not build during one batch; the provider
+// runs on a worker, the builder reads it on the GUI thread afterwards.
+struct OutboundDropList {
+    std::mutex mutex;
+    QList<cloud::RecordID> ids;
+    std::once_flag pruned;
+
+    void add(const cloud::RecordID& id)
+    {
+        std::lock_guard lock(mutex);
+        ids.append(id);
+    }
+};
+
+// Two Base64 texts at the asset cap, and the fields.
+constexpr qint64 kMaxSidecarBytes = 20'000'000;
+
+// The text held in a sidecar; none when it is missing, too large, does not
+// decode, or names another text than its file.
+std::optional<CustomTextCloudCodec::InboundContent> readSidecarFile(const QString& path, const QString& textId)
+{
+    const Files::CappedRead read = Files::readCapped(path, kMaxSidecarBytes);
+    if (!read)
+        return std::nullopt;
+    const QJsonDocument document = QJsonDocument::fromJson(*read);
+    if (!document.isObject())
+        return std::nullopt;
+    std::optional<CustomTextCloudCodec::InboundContent> content =
+        CustomTextCloudCodec::InboundContent::fromJson(document.object());
+    if (!content || content->textId != textId)
+        return std::nullopt;
+    return content;
+}
+
+}  // namespace
+
+QFuture<std::optional<cloud::RecordZoneChangeBatch>> CustomTextSyncService::nextRecordZoneChangeBatch(
+    const cloud::SendChangesContext& context, cloud::SyncEngine& engine)
+{
+    using Batch = std::optional<cloud::RecordZoneChangeBatch>;
+    QList<cloud::PendingRecordZoneChange> kept;
+    for (const cloud::PendingRecordZoneChange& change : engine.state().pendingRecordZoneChanges()) {
+        if (context.options.scope.contains(change))
+            kept.append(change);
+    }
+    if (kept.isEmpty())
+        return cloud::finishedFuture(Batch());
+
+    CustomTextStore& library = store();
+    library.loadIfNeeded();
+    QHash<cloud::RecordID, OutboundItem> items;
+    QList<cloud::PendingRecordZoneChange> removals;
+    for (const cloud::PendingRecordZoneChange& change : kept) {
+        if (!change.isSave())
+            continue;
+        const QString& name = change.id.recordName;
+        const bool isPosition = name.startsWith(QLatin1String("pos_"));
+        const std::optional<QString> textId = CustomTextCloudCodec::textIdFromRecordName(name);
+        const std::optional<CustomText> entry = textId ? library.entryIncludingDeleted(*textId) : std::nullopt;
+        // A tombstone's content goes up (it carries the deletion); its
+        // position never does.
+        if (!entry || (isPosition && entry->isDeleted())) {
+            removals.append(change);
+            continue;
+        }
+        const std::optional<QString> cleaned = library.textFilePath(*textId, CustomTextStore::TextFile::cleaned);
+        const std::optional<QString> raw = library.textFilePath(*textId, CustomTextStore::TextFile::raw);
+        const auto base = recordBases_.constFind(change.id);
+        items.insert(change.id, OutboundItem{*entry, cleaned.value_or(QString()), raw.value_or(QString()), isPosition,
+                                             base == recordBases_.constEnd() ? std::nullopt
+                                                                             : std::optional<QByteArray>(*base)});
+    }
+    if (!removals.isEmpty())
+        engine.state().remove(removals);
+    if (items.isEmpty())
+        return cloud::finishedFuture(Batch());
+
+    auto drops = std::make_shared<OutboundDropList>();
+    const Clock* providerClock = &clock();
+    // Touches no service or store state: the snapshot, the files, the list.
+    cloud::RecordProvider provider = [items, drops, providerClock](const cloud::RecordID& id) -> std::optional<cloud::Record> {
+        const auto found = items.constFind(id);
+        if (found == items.constEnd()) {
+            drops->add(id);
+            return std::nullopt;
+        }
+        const OutboundItem& item = *found;
+        if (item.isPosition)
+            return CustomTextCloudCodec::encodePosition(item.entry, id, item.baseSystemFields);
+        // Left running for weeks, the app would otherwise keep every asset
+        // it ever sent.
+        std::call_once(drops->pruned, [providerClock] { CustomTextCloudCodec::pruneAssetFolder(*providerClock); });
+        std::optional<QByteArray> cleaned;
+        std::optional<QByteArray> raw;
+        if (!item.entry.isDeleted()) {
+            // Larger files are refused by every receiver: unreadable here.
+            if (Files::CappedRead read = Files::readCapped(item.cleanedPath, CustomTextCloudCodec::kMaxAssetBytes))
+                cleaned = *std::move(read);
+            if (Files::CappedRead read = Files::readCapped(item.rawPath, CustomTextCloudCodec::kMaxAssetBytes))
+                raw = *std::move(read);
+            if (!cleaned) {
+                drops->add(id);
+                return std::nullopt;
+            }
+        }
+        QString failure;
+        try {
+            return CustomTextCloudCodec::encodeContent(item.entry, cleaned, raw, id, item.baseSystemFields);
+        } catch (const CustomTextCloudCodec::CodecError& error) {
+            failure = error.localizedDescription();
+        } catch (const std::exception& error) {
+            failure = QString::fromUtf8(error.what());
+        }
+        qCWarning(lcCustomTextSync).noquote() << QStringLiteral("Failed to materialise text record %1: %2")
+                                                     .arg(hashedPayload(id.recordName), privatePayload(failure));
+        drops->add(id);
+        return std::nullopt;
+    };
+
+    auto promise = std::make_shared<QPromise<Batch>>();
+    promise->start();
+    QFuture<Batch> future = promise->future();
+    QPointer<cloud::SyncEngine> target(&engine);
+    // No limit of our own: the batch stops at the database's, and the next
+    // round takes the rest.
+    cloud::whenFinished(cloud::RecordZoneChangeBatch::make(kept, provider, engine.database()->limits()), this,
+                        [promise, drops, target](const QFuture<cloud::RecordZoneChangeBatch>& made) {
+                            QList<cloud::PendingRecordZoneChange> dropped;
+                            {
+                                std::lock_guard lock(drops->mutex);
+                                for (const cloud::RecordID& id : drops->ids)
+                                    dropped.append(cloud::PendingRecordZoneChange::saveRecord(id));
+                            }
+                            if (target && !dropped.isEmpty())
+                                target->state().remove(dropped);
+                            promise->addResult(made.resultCount() > 0 ? Batch(made.result()) : Batch());
+                            promise->finish();
+                        });
+    return future;
+}
+
+void CustomTextSyncService::rememberRecordBase(const cloud::Record& record)
+{
+    recordBases_.insert(record.id, record.encodeSystemFields());
+}
+
+void CustomTextSyncService::applyDeferredPosition(const QString& textId)
+{
+    const auto parked = pendingInboundPosition_.find(textId);
+    if (parked == pendingInboundPosition_.end())
+        return;
+    const CustomTextCloudCodec::InboundPosition position = *parked;
+    pendingInboundPosition_.erase(parked);
+    CustomTextStore& library = store();
+    // An unloaded library would find no entry and drop the position.
+    library.loadIfNeeded();
+    const std::optional<CustomText> entry = library.entryIncludingDeleted(textId);
+    if (!entry || entry->isDeleted())
+        return;
+    if (!CustomTextCloudCodec::shouldApplyPosition(entry->cursorUpdatedAt, position.cursorUpdatedAt))
+        return;
+    library.applyRemotePosition(position);
+    if (onInboundChangesApplied)
+        onInboundChangesApplied();
+}
+
+void CustomTextSyncService::applyDeferredContent(const QString& textId)
+{
+    const QString folder = pendingSidecarFolder();
+    std::optional<CustomTextCloudCodec::InboundContent> held;
+    if (const auto kept = pendingInboundContent_.find(textId); kept != pendingInboundContent_.end()) {
+        held = *kept;
+        pendingInboundContent_.erase(kept);
+    } else if (const std::optional<QString> path = sidecarPath(folder, textId)) {
+        held = readSidecarFile(*path, textId);
+    }
+    if (!held) {
+        removePendingSidecar(textId, folder);
+        return;
+    }
+    CustomTextStore& library = store();
+    // On an unloaded library every held text would count as new.
+    library.loadIfNeeded();
+    if (held->isDeletion()) {
+        library.applyRemoteDeletion(textId, *held->deletedAt, held->name);
+        removePendingSidecar(textId, folder);
+        if (onInboundChangesApplied)
+            onInboundChangesApplied();
+        return;
+    }
+    const std::optional<QString> cleaned = held->cleaned ? text::decodeUtf8Strict(*held->cleaned) : std::nullopt;
+    const std::optional<QString> cleanedPath = library.textFilePath(textId, CustomTextStore::TextFile::cleaned);
+    const std::optional<QString> rawPath = library.textFilePath(textId, CustomTextStore::TextFile::raw);
+    if (CustomTextCloudCodec::contentDecision(library.entryIncludingDeleted(textId), *held)
+            != CustomTextCloudCodec::InboundContentDecision::apply
+        || !cleaned || !cleanedPath || !rawPath) {
+        removePendingSidecar(textId, folder);
+        return;
+    }
+    QString error;
+    if (!Files::writeAtomically(*rawPath, held->raw.value_or(QByteArray()), &error)
+        || !Files::writeAtomically(*cleanedPath, *held->cleaned, &error)) {
+        // The sidecar stays, so the next boot's replay tries again.
+        qCWarning(lcCustomTextSync).noquote() << QStringLiteral("Deferred inbound write failed for %1: %2")
+                                                     .arg(hashedPayload(textId), privatePayload(error));
+        return;
+    }
+    removePendingSidecar(textId, folder);
+    library.applyRemoteContent(makeEntry(*held), *cleaned);
+    if (onInboundChangesApplied)
+        onInboundChangesApplied();
+}
+
+void CustomTextSyncService::replayPendingSidecars()
+{
+    const QDir folder(pendingSidecarFolder());
+    if (!folder.exists())
+        return;
+    const std::optional<QString> editing = store().editingLockId();
+    // Hidden files are not listed.
+    const QFileInfoList files = folder.entryInfoList(QDir::Files, QDir::Name);
+    for (const QFileInfo& file : files) {
+        if (file.suffix() != QLatin1String("json"))
+            continue;
+        const QString name = file.completeBaseName();
+        if (!CustomTextStore::isValidTextId(name)) {
+            QFile::remove(file.filePath());
+            continue;
+        }
+        // The editor's text is applied when the editor lets go of it.
+        if (editing && *editing == name)
+            continue;
+        applyDeferredContent(name);
+    }
+}
+
+void CustomTextSyncService::resetForAccountChange()
+{
+    qCInfo(lcCustomTextSync).noquote()
+        << QStringLiteral("Cloud account changed — disabling text sync, resetting upload bookkeeping");
+    disable();
+    // Queued after the write disable may have handed over, so the file goes.
+    stateStore().remove(QString::fromLatin1(kEngineStateKey));
+    recordBases_.clear();
+    pendingInboundContent_.clear();
+    pendingInboundPosition_.clear();
+    deferredHealTombstoneId_.reset();
+    // Removes links without following them.
+    QDir(pendingSidecarFolder()).removeRecursively();
+    // The next boot sends everything again, to whichever account it finds.
+    store().markAllForUpload();
+}
+
+}  // namespace tavlo
