@@ -43,9 +43,9 @@ FolderCloudContainer::FolderCloudContainer(UserDefaults& defaults, const Clock& 
 
 FolderCloudContainer::~FolderCloudContainer() = default;
 
-FolderCloudContainer& FolderCloudContainer::shared()
+const std::shared_ptr<FolderCloudContainer>& FolderCloudContainer::shared()
 {
-    static FolderCloudContainer container(UserDefaults::standard(), Clock::system());
+    static const auto container = std::make_shared<FolderCloudContainer>(UserDefaults::standard(), Clock::system());
     return container;
 }
 

@@ -33,8 +33,9 @@ public:
                          std::shared_ptr<FolderIo> io = FolderIo::standard());
     ~FolderCloudContainer() override;
 
-    // Over UserDefaults::standard() and the system clock.
-    static FolderCloudContainer& shared();
+    // Over UserDefaults::standard() and the system clock; given to both sync
+    // services.
+    static const std::shared_ptr<FolderCloudContainer>& shared();
 
     QFuture<CloudResult<AccountStatus>> accountStatus() override;
     // A database on the folder set now; the same one while it stays set.
