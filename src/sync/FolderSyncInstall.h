@@ -1,0 +1,10 @@
+#pragma once
+
+namespace tavlo {
+
+// Makes the user's sync folder (FolderCloudContainer::shared()) the container
+// of both sync services. Reads no file. GUI thread, once, before any launch
+// step.
+void installFolderSync();
+
+}  // namespace tavlo

@@ -1,0 +1,26 @@
+// Installing the sync folder into both sync services.
+#include "platform/cloud/FolderCloudContainer.h"
+#include "support/TempHome.h"
+#include "sync/CloudSyncService.h"
+#include "sync/CustomTextSyncService.h"
+#include "sync/FolderSyncInstall.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+namespace tavlo::test {
+namespace {
+
+TEST(FolderCloudInstall, BothSharedServicesHoldTheSharedFolderContainer)
+{
+    TempHome home;
+    installFolderSync();
+    const std::shared_ptr<cloud::CloudContainer> container = cloud::FolderCloudContainer::shared();
+    EXPECT_EQ(CloudSyncService::shared().container(), container);
+    EXPECT_EQ(CustomTextSyncService::shared().container(), container);
+    // Installing touched no file.
+    EXPECT_TRUE(QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+}
+
+}  // namespace
+}  // namespace tavlo::test
