@@ -461,6 +461,11 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
             return false;
         }
         const FolderIo::Listing listing = io->list(FolderLayout::devicesFolder(*zoneFolder));
+        if (listing.error && listing.error != ENOENT) {
+            // Not a sign of a zone started again: the index stays as it is.
+            qCWarning(lcFolderCloud) << "Cannot list the devices of a zone:" << errnoText(listing.error);
+            return true;
+        }
         QStringList devices;
         for (const QString& name : listing.names) {
             if (FolderLayout::isDeviceId(name)
@@ -915,9 +920,14 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
             return error;
         for (auto it = assets.cbegin(); it != assets.cend(); ++it) {
             const QString path = *FolderLayout::assetFile(deviceFolder, it.key());
+            // One already there is kept only when it holds these bytes: a
+            // damaged copy would make the record unreadable everywhere.
             const FolderIo::Stat stat = io->lstat(path);
-            if (stat.kind == FolderIo::Kind::regular && stat.size == it.value().size())
-                continue;
+            if (stat.kind == FolderIo::Kind::regular && stat.size == it.value().size()) {
+                const FolderIo::Read read = io->read(path, kMaxAssetFileSize);
+                if (read.ok() && read.bytes == it.value())
+                    continue;
+            }
             if (const int error = io->writeAtomically(path, it.value()))
                 return error;
         }
