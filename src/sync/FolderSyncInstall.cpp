@@ -11,6 +11,13 @@ void installFolderSync()
     const auto& container = cloud::FolderCloudContainer::shared();
     CloudSyncService::shared().setContainer(container);
     CustomTextSyncService::shared().setContainer(container);
+    // Another folder chosen in the settings is another account: the next
+    // switch-on starts clean and uploads the history there. Handed down
+    // because the platform layer cannot reach the services.
+    container->setAccountChangeHandler([] {
+        CloudSyncService::shared().resetForAccountChange();
+        CustomTextSyncService::shared().resetForAccountChange();
+    });
 }
 
 }  // namespace tavlo

@@ -5,7 +5,10 @@
 #include "sync/CustomTextSyncService.h"
 #include "sync/FolderSyncInstall.h"
 
+#include "platform/UserDefaults.h"
+
 #include <QDir>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace tavlo::test {
@@ -20,6 +23,13 @@ TEST(FolderCloudInstall, BothSharedServicesHoldTheSharedFolderContainer)
     EXPECT_EQ(CustomTextSyncService::shared().container(), container);
     // Installing touched no file.
     EXPECT_TRUE(QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+
+    // A folder of another account switches sync off.
+    UserDefaults::standard().setBool(QString::fromLatin1(CloudSyncService::kEnabledKey), true);
+    QTemporaryDir folder;
+    EXPECT_EQ(cloud::FolderCloudContainer::shared()->chooseFolder(folder.path()), std::nullopt);
+    EXPECT_FALSE(UserDefaults::standard().boolean(QString::fromLatin1(CloudSyncService::kEnabledKey)));
+    UserDefaults::standard().remove(QString::fromLatin1(cloud::FolderCloudContainer::kFolderKey));
 }
 
 }  // namespace
