@@ -120,6 +120,26 @@ BENCHMARK(BM_FilteredPage)
     ->ArgsProduct({{0, 1, 2, 3, 4}, {0, 10'000}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
+// The sync service counts the sessions without a cloud record after every
+// uploaded batch and lists them when an initial upload starts (about half the
+// fixture is unlinked).
+void BM_UnsyncedCount(benchmark::State& state)
+{
+    timeRead(state, [&] { return env().store->unsyncedCount(); });
+}
+BENCHMARK(BM_UnsyncedCount)->Unit(benchmark::kMillisecond);
+
+void BM_UnsyncedSessionIds(benchmark::State& state)
+{
+    timeRead(state, [&] {
+        const auto ids = env().store->unsyncedSessionIds();
+        if (ids.isEmpty())
+            state.SkipWithError("no unsynced sessions");
+        return ids.size();
+    });
+}
+BENCHMARK(BM_UnsyncedSessionIds)->Unit(benchmark::kMillisecond);
+
 void BM_SummariesOneYear(benchmark::State& state)
 {
     const QDateTime to = env().today;

@@ -6,6 +6,7 @@
 #include "app/PlacementAnchor.h"
 #include "app/TavloAppDelegate.h"
 #include "backup/BackupService.h"
+#include "sync/FolderSyncInstall.h"
 #include "sync/CloudSyncService.h"
 #include "db/DatabaseLaunch.h"
 #include "db/DatabaseQueue.h"
@@ -55,6 +56,10 @@ TavloApp::TavloApp(TavloAppServices services, QObject* parent)
     if (!s.coordinator.placementAnchor)
         s.coordinator.placementAnchor = &placementAnchor;
     whatsNewCheck_ = std::make_unique<ScheduledItem>(*s.scheduler);
+
+    // 0. The sync services find their container before anything can start
+    // them.
+    s.installFolderSync ? s.installFolderSync() : installFolderSync();
 
     // Every loader reads sealed resources through this opener; the
     // coordinator's graph loads some.

@@ -25,6 +25,7 @@ struct TavloAppServices {
     AppActivation* activation = nullptr;     // AppActivation::application()
 
     // Start-up steps.
+    std::function<void()> installFolderSync{};  // installFolderSync()
     std::function<SessionCoordinator*(QObject* parent)> makeCoordinator{};
     std::function<void()> recordLaunch{};    // DiagnosticRecorder::shared().recordLaunch()
     std::function<void()> makeUpdater{};     // AppUpdater::shared()
@@ -42,7 +43,8 @@ struct TavloAppServices {
 };
 
 // The application object. Its constructor builds, in this order and before
-// any window, what lives for the whole process: the delegate, the session
+// any window, what lives for the whole process: the sync services' folder
+// container, the delegate, the session
 // coordinator, the interface language, the launch record, the updater
 // (which sends nothing until asked), the fonts and
 // their warm-up, the diagnostics hot key, and last the queued opening of

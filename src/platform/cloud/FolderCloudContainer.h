@@ -1,0 +1,68 @@
+#pragma once
+
+#include "platform/cloud/CloudDatabase.h"
+#include "platform/cloud/FolderIo.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace tavlo {
+class Clock;
+class UserDefaults;
+}  // namespace tavlo
+
+namespace tavlo::cloud {
+
+class FolderCloudDatabase;
+
+// The sync account is a folder the user chooses (the user default
+// "cloudSyncFolder", an absolute path): its account.json names the account,
+// and its files are mirrored between computers by the user's file-sync tool.
+// No folder set is noAccount. Constructing reads no file; the device id is
+// read when the first database is made. GUI thread.
+class FolderCloudContainer final : public CloudContainer {
+public:
+    static constexpr char kFolderKey[] = "cloudSyncFolder";
+
+    // `deviceId` empty: DeviceIdentity::current() when first needed. The
+    // clock and defaults must outlive the container.
+    FolderCloudContainer(UserDefaults& defaults, const Clock& clock, QString deviceId = {},
+                         std::shared_ptr<FolderIo> io = FolderIo::standard());
+    ~FolderCloudContainer() override;
+
+    // Over UserDefaults::standard() and the system clock; given to both sync
+    // services.
+    static const std::shared_ptr<FolderCloudContainer>& shared();
+
+    QFuture<CloudResult<AccountStatus>> accountStatus() override;
+    // A database on the folder set now; the same one while it stays set.
+    std::shared_ptr<CloudDatabase> privateDatabase() override;
+
+    QString folder() const;
+    // Makes `path` the sync folder: none, or the reason it was refused (to
+    // show). A folder with neither account.json nor zones/ becomes a new
+    // account; when the account differs from the previous folder's, or is
+    // not known yet, the account-change handler runs.
+    std::optional<QString> chooseFolder(const QString& path);
+
+    // Told when chooseFolder moves to another account. The services' resets
+    // are installed here from above the platform layer.
+    void setAccountChangeHandler(std::function<void()> handler);
+
+private:
+    QString deviceIdNow();
+    std::optional<QString> accountIdOf(const QString& folder) const;
+
+    UserDefaults& defaults_;
+    const Clock& clock_;
+    QString deviceId_;
+    std::shared_ptr<FolderIo> io_;
+    std::function<void()> accountChanged_;
+    mutable std::mutex mutex_;
+    std::shared_ptr<FolderCloudDatabase> database_;
+};
+
+}  // namespace tavlo::cloud

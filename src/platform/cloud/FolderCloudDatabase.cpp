@@ -1,0 +1,1245 @@
+#include "platform/cloud/FolderCloudDatabase.h"
+
+#include "platform/AppPaths.h"
+#include "platform/Clock.h"
+#include "platform/Files.h"
+#include "platform/Log.h"
+#include "platform/SerialQueue.h"
+#include "platform/cloud/FolderLayout.h"
+#include "platform/cloud/VersionedCbor.h"
+
+#include <QCborMap>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
+#include <QPromise>
+#include <QSet>
+#include <QTemporaryFile>
+#include <cerrno>
+#include <cmath>
+#include <functional>
+#include <map>
+
+TAVLO_LOGGING_CATEGORY(lcFolderCloud, "com.tavlo.FolderCloudDatabase")
+
+namespace tavlo::cloud {
+
+namespace {
+
+constexpr qint64 kTokenVersion = 1;
+constexpr qsizetype kMaxTokenBytes = 1024 * 1024;
+constexpr char kQueueLabel[] = "com.tavlo.cloud.folder";
+
+// Where an entry's line lives now.
+struct Location {
+    qint64 fileSeq = 0;
+    bool snapshot = false;
+    int line = 0;
+};
+
+// One line of a segment: a save or a delete of one record name.
+struct Entry {
+    QString name;
+    QString type;  // empty for a delete of a name its writer did not know
+    bool deleted = false;
+    qint64 createdAt = 0;
+    qint64 modifiedAt = 0;
+    QString device;
+    qint64 origSeq = 0;
+    QString tag;
+    Location at;
+
+    // The winner order; the same entry restated in a snapshot compares equal.
+    std::tuple<qint64, const QString&, qint64> key() const { return {modifiedAt, device, origSeq}; }
+};
+
+struct SegmentInfo {
+    qint64 seq = 0;
+    bool snapshot = false;
+    QList<std::pair<QString, qint64>> entries;  // name and origSeq of each usable line
+};
+
+struct DeviceIndex {
+    qint64 readSeq = 0;
+    QList<SegmentInfo> segments;  // rising seqs, only those still standing
+};
+
+struct ZoneIndex {
+    QHash<QString, Entry> winners;
+    std::map<QString, DeviceIndex> devices;  // ordered by device id
+};
+
+// One parsed line with its fields still as JSON.
+struct ParsedLine {
+    Entry entry;
+    QJsonArray fields;
+    QByteArray raw;
+    bool hasOrigSeq = false;
+};
+
+// A read segment: its usable lines, or why there are none yet.
+struct SegmentRead {
+    enum class Outcome { complete, incomplete, missing, failed };
+    Outcome outcome = Outcome::missing;
+    QList<ParsedLine> lines;
+    int lineCount = 0;
+    int error = 0;
+};
+
+// --- JSON text written by hand: QJsonDocument sorts keys and turns -0.0
+// into 0, and fields must keep their order.
+
+void appendJsonString(QByteArray& out, const QString& text)
+{
+    out += '"';
+    const QByteArray utf8 = text.toUtf8();
+    for (const char c : utf8) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (u < 0x20) {
+            static const char kHex[] = "0123456789abcdef";
+            out += "\\u00";
+            out += kHex[u >> 4];
+            out += kHex[u & 0xf];
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+}
+
+QByteArray doubleText(double value)
+{
+    QByteArray text = QByteArray::number(value, 'g', QLocale::FloatingPointShortest);
+    // Without a point or exponent the reader would take it for an integer
+    // and lose the sign of -0.
+    if (!text.contains('.') && !text.contains('e'))
+        text += ".0";
+    return text;
+}
+
+QString sha256Hex(const QByteArray& bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+CloudError ioItemError(int error)
+{
+    if (error == ENOSPC || error == EDQUOT)
+        return CloudError::make(CloudError::quotaExceeded);
+    return CloudError::make(CloudError::permissionFailure);
+}
+
+bool isItemIoError(int error)
+{
+    return error == ENOSPC || error == EDQUOT || error == EACCES || error == EPERM || error == EROFS;
+}
+
+QString errnoText(int error) { return QString::fromLocal8Bit(strerror(error)); }
+
+std::optional<qint64> jsonInt(const QJsonValue& value)
+{
+    if (!value.isDouble())
+        return std::nullopt;
+    const double d = value.toDouble();
+    const qint64 i = value.toInteger(std::numeric_limits<qint64>::min());
+    if (i == std::numeric_limits<qint64>::min() && d != double(i))
+        return std::nullopt;
+    return i;
+}
+
+std::optional<ParsedLine> parseLine(const QByteArray& raw, const QString& device, qint64 fileSeq, bool snapshot,
+                                    int lineNo)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(raw, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    const QJsonObject object = document.object();
+    ParsedLine line;
+    line.raw = raw;
+    Entry& entry = line.entry;
+    const QString op = object.value(QStringLiteral("op")).toString();
+    if (op != QLatin1String("save") && op != QLatin1String("delete"))
+        return std::nullopt;
+    entry.deleted = op == QLatin1String("delete");
+    entry.name = object.value(QStringLiteral("name")).toString();
+    entry.type = object.value(QStringLiteral("type")).toString();
+    entry.tag = object.value(QStringLiteral("tag")).toString();
+    const auto created = jsonInt(object.value(QStringLiteral("createdAt")));
+    const auto modified = jsonInt(object.value(QStringLiteral("modifiedAt")));
+    if (!isValidRecordName(entry.name) || entry.tag.isEmpty() || !created || !modified)
+        return std::nullopt;
+    if (!entry.deleted && !isValidRecordType(entry.type))
+        return std::nullopt;
+    if (entry.deleted && !entry.type.isEmpty() && !isValidRecordType(entry.type))
+        return std::nullopt;
+    entry.createdAt = *created;
+    entry.modifiedAt = *modified;
+    entry.device = device;
+    const QJsonValue orig = object.value(QStringLiteral("origSeq"));
+    line.hasOrigSeq = !orig.isUndefined();
+    if (line.hasOrigSeq) {
+        const auto origSeq = jsonInt(orig);
+        if (!origSeq || *origSeq < 1 || *origSeq > fileSeq)
+            return std::nullopt;
+        entry.origSeq = *origSeq;
+    } else if (snapshot) {
+        return std::nullopt;
+    } else {
+        entry.origSeq = fileSeq;
+    }
+    entry.at = Location{fileSeq, snapshot, lineNo};
+    if (!entry.deleted) {
+        const QJsonValue fields = object.value(QStringLiteral("fields"));
+        if (!fields.isArray())
+            return std::nullopt;
+        line.fields = fields.toArray();
+    }
+    return line;
+}
+
+}  // namespace
+
+struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudDatabase::State> {
+    State(QString r, QString d, const Clock& c, std::shared_ptr<FolderIo> i)
+        : root(std::move(r)), device(std::move(d)), clock(c), io(std::move(i))
+    {
+    }
+
+    const QString root;
+    const QString device;
+    const Clock& clock;
+    const std::shared_ptr<FolderIo> io;
+    QHash<QString, ZoneIndex> zones;  // touched only on the queue
+
+    template <class T>
+    QFuture<CloudResult<T>> submit(std::function<CloudResult<T>(State&)> work)
+    {
+        auto promise = std::make_shared<QPromise<CloudResult<T>>>();
+        QFuture<CloudResult<T>> future = promise->future();
+        promise->start();
+        FolderCloudDatabase::queue().async([self = shared_from_this(), promise, work = std::move(work)] {
+            promise->addResult(work(*self));
+            promise->finish();
+        });
+        return future;
+    }
+
+    qint64 nowMs() const { return qint64(std::llround(clock.now() * 1000.0)); }
+
+    // --- Account
+
+    AccountInfo accountInfo() const
+    {
+        AccountInfo info;
+        const FolderIo::Stat rootStat = io->lstat(root);
+        if (root.isEmpty() || (rootStat.kind != FolderIo::Kind::directory && !QFileInfo(root).isDir())) {
+            info.status = AccountStatus::temporarilyUnavailable;
+            return info;
+        }
+        const QString file = FolderLayout::accountFile(root);
+        const FolderIo::Stat stat = io->lstat(file);
+        if (stat.kind == FolderIo::Kind::missing && !stat.error) {
+            // Its files may still be on their way.
+            info.status = AccountStatus::temporarilyUnavailable;
+            return info;
+        }
+        const FolderIo::Read read = io->read(file, FolderLayout::kMaxSmallFileBytes);
+        const auto id = read.ok() ? FolderLayout::parseAccountFile(read.bytes) : std::nullopt;
+        if (!id) {
+            qCWarning(lcFolderCloud) << "account.json cannot be used:" << (read.ok() ? QStringLiteral("malformed")
+                                                                                      : errnoText(read.error));
+            info.status = AccountStatus::couldNotDetermine;
+            return info;
+        }
+        info.status = AccountStatus::available;
+        info.accountId = *id;
+        return info;
+    }
+
+    std::optional<CloudError> accountBlock() const
+    {
+        if (accountInfo().status != AccountStatus::available)
+            return CloudError::make(CloudError::networkUnavailable);
+        return std::nullopt;
+    }
+
+    // --- Reading
+
+    std::optional<QString> zoneFolderOf(const ZoneID& zone) const
+    {
+        if (zone.ownerName != QLatin1String(kCurrentUserOwner))
+            return std::nullopt;
+        return FolderLayout::zoneFolder(root, zone.zoneName);
+    }
+
+    bool zoneExists(const QString& zoneFolder) const
+    {
+        return io->lstat(FolderLayout::zoneFile(zoneFolder)).kind == FolderIo::Kind::regular;
+    }
+
+    // Lines that cannot be used are warned about once, when the index first
+    // reads them (`warn`).
+    SegmentRead readSegment(const QString& deviceFolder, const QString& device, qint64 seq, bool snapshot,
+                            bool warn = false) const
+    {
+        SegmentRead result;
+        const QString path = deviceFolder + QLatin1Char('/') + FolderLayout::segmentFileName(seq, snapshot);
+        const FolderIo::Read read = io->read(path, kMaxSegmentBytes);
+        if (!read.ok()) {
+            result.outcome = read.error == ENOENT ? SegmentRead::Outcome::missing : SegmentRead::Outcome::failed;
+            result.error = read.error;
+            return result;
+        }
+        QList<QByteArray> rawLines = read.bytes.split('\n');
+        if (!rawLines.isEmpty() && rawLines.last().isEmpty())
+            rawLines.removeLast();
+        // Half-delivered files end before their end line.
+        if (rawLines.isEmpty()) {
+            result.outcome = SegmentRead::Outcome::incomplete;
+            return result;
+        }
+        QJsonParseError error;
+        const QJsonDocument endDocument = QJsonDocument::fromJson(rawLines.last(), &error);
+        const auto end = endDocument.isObject() ? jsonInt(endDocument.object().value(QStringLiteral("end")))
+                                                : std::nullopt;
+        if (error.error != QJsonParseError::NoError || !end || *end != rawLines.size() - 1) {
+            result.outcome = SegmentRead::Outcome::incomplete;
+            return result;
+        }
+        result.lineCount = int(*end);
+        for (int i = 0; i < result.lineCount; ++i) {
+            const QByteArray& raw = rawLines[i];
+            if (raw.size() > kMaxLineBytes) {
+                if (warn)
+                    qCWarning(lcFolderCloud) << "Skipped a line over" << kMaxLineBytes << "bytes in segment" << seq;
+                continue;
+            }
+            auto line = parseLine(raw, device, seq, snapshot, i);
+            if (!line) {
+                if (warn)
+                    qCWarning(lcFolderCloud) << "Skipped a malformed line in segment" << seq;
+                continue;
+            }
+            result.lines.append(std::move(*line));
+        }
+        result.outcome = SegmentRead::Outcome::complete;
+        return result;
+    }
+
+    static void consider(ZoneIndex& index, const Entry& entry)
+    {
+        auto it = index.winners.find(entry.name);
+        if (it == index.winners.end()) {
+            index.winners.insert(entry.name, entry);
+            return;
+        }
+        Entry& current = *it;
+        const bool sameFile = current.device == entry.device && current.at.fileSeq == entry.at.fileSeq
+                              && current.at.snapshot == entry.at.snapshot;
+        if (entry.key() > current.key() || (entry.key() == current.key() && sameFile)) {
+            const QString knownType = current.type;
+            current = entry;
+            if (current.deleted && current.type.isEmpty())
+                current.type = knownType;
+        } else if (entry.key() == current.key()) {
+            // The same entry restated by a snapshot: it lives there now.
+            current.at = entry.at;
+        } else if (current.deleted && current.type.isEmpty()) {
+            current.type = entry.type;
+        }
+    }
+
+    static void apply(ZoneIndex& index, DeviceIndex& device, qint64 seq, bool snapshot, const QList<Entry>& entries)
+    {
+        SegmentInfo info{seq, snapshot, {}};
+        for (const Entry& entry : entries) {
+            info.entries.append({entry.name, entry.origSeq});
+            consider(index, entry);
+        }
+        if (snapshot) {
+            // It stands for everything of its device below it.
+            device.segments.erase(std::remove_if(device.segments.begin(), device.segments.end(),
+                                                 [seq](const SegmentInfo& s) { return s.seq < seq; }),
+                                  device.segments.end());
+        }
+        device.segments.append(std::move(info));
+        device.readSeq = seq;
+    }
+
+    // The segment files of a device folder by seq: plain and snapshot.
+    struct DeviceFiles {
+        QMap<qint64, bool> plain;
+        QMap<qint64, bool> snapshots;
+        qint64 maxSeq = 0;
+        int error = 0;
+    };
+
+    DeviceFiles listDevice(const QString& deviceFolder) const
+    {
+        DeviceFiles files;
+        const FolderIo::Listing listing = io->list(deviceFolder);
+        files.error = listing.error;
+        for (const QString& name : listing.names) {
+            const auto parsed = FolderLayout::parseSegmentFileName(name);
+            if (!parsed)
+                continue;
+            (parsed->snapshot ? files.snapshots : files.plain).insert(parsed->seq, true);
+            files.maxSeq = std::max(files.maxSeq, parsed->seq);
+        }
+        return files;
+    }
+
+    // Reads what follows the last seq read of one device: the next seq when
+    // it is there and complete, else the newest complete snapshot above.
+    void advanceDevice(ZoneIndex& index, const QString& zoneFolder, const QString& device)
+    {
+        const auto folder = FolderLayout::deviceFolder(zoneFolder, device);
+        if (!folder)
+            return;
+        DeviceIndex& state = index.devices[device];
+        const DeviceFiles files = listDevice(*folder);
+        if (files.error) {
+            qCWarning(lcFolderCloud) << "Cannot list a device folder:" << errnoText(files.error);
+            return;
+        }
+        for (;;) {
+            const qint64 next = state.readSeq + 1;
+            if (files.plain.contains(next)) {
+                const SegmentRead read = readSegment(*folder, device, next, false, true);
+                if (read.outcome == SegmentRead::Outcome::failed) {
+                    qCWarning(lcFolderCloud) << "Cannot read segment" << next << ":" << errnoText(read.error);
+                    return;
+                }
+                if (read.outcome == SegmentRead::Outcome::complete) {
+                    applyRead(index, state, next, false, read);
+                    continue;
+                }
+            }
+            bool advanced = false;
+            const QList<qint64> snapshots = files.snapshots.keys();
+            for (auto it = snapshots.crbegin(); it != snapshots.crend() && *it > state.readSeq; ++it) {
+                const SegmentRead read = readSegment(*folder, device, *it, true, true);
+                if (read.outcome == SegmentRead::Outcome::failed) {
+                    qCWarning(lcFolderCloud) << "Cannot read snapshot" << *it << ":" << errnoText(read.error);
+                    return;
+                }
+                if (read.outcome == SegmentRead::Outcome::complete) {
+                    applyRead(index, state, *it, true, read);
+                    advanced = true;
+                    break;
+                }
+            }
+            if (!advanced)
+                return;
+        }
+    }
+
+    static void applyRead(ZoneIndex& index, DeviceIndex& device, qint64 seq, bool snapshot, const SegmentRead& read)
+    {
+        QList<Entry> entries;
+        entries.reserve(read.lines.size());
+        for (const ParsedLine& line : read.lines)
+            entries.append(line.entry);
+        apply(index, device, seq, snapshot, entries);
+    }
+
+    // Brings the zone's index up to what the folder holds. False when the
+    // zone is not there.
+    bool refresh(const ZoneID& zone)
+    {
+        const auto zoneFolder = zoneFolderOf(zone);
+        if (!zoneFolder || !zoneExists(*zoneFolder)) {
+            zones.remove(zone.zoneName);
+            return false;
+        }
+        const FolderIo::Listing listing = io->list(FolderLayout::devicesFolder(*zoneFolder));
+        if (listing.error && listing.error != ENOENT) {
+            // Not a sign of a zone started again: the index stays as it is.
+            qCWarning(lcFolderCloud) << "Cannot list the devices of a zone:" << errnoText(listing.error);
+            return true;
+        }
+        QStringList devices;
+        for (const QString& name : listing.names) {
+            if (FolderLayout::isDeviceId(name)
+                && io->lstat(FolderLayout::devicesFolder(*zoneFolder) + QLatin1Char('/') + name).kind
+                       == FolderIo::Kind::directory)
+                devices.append(name);
+        }
+        ZoneIndex& index = zones[zone.zoneName];
+        // A zone removed and made again starts its devices at seq 1: what
+        // this index holds belongs to the old one.
+        bool restarted = false;
+        for (const auto& [device, state] : index.devices) {
+            if (state.readSeq == 0)
+                continue;
+            if (!devices.contains(device)) {
+                restarted = true;
+                break;
+            }
+            const auto folder = FolderLayout::deviceFolder(*zoneFolder, device);
+            const DeviceFiles files = listDevice(*folder);
+            if (!files.error && files.maxSeq < state.readSeq) {
+                restarted = true;
+                break;
+            }
+        }
+        if (restarted) {
+            qCInfo(lcFolderCloud) << "A zone was started again; its index is rebuilt";
+            index = ZoneIndex{};
+        }
+        std::sort(devices.begin(), devices.end());
+        for (const QString& device : std::as_const(devices))
+            advanceDevice(index, *zoneFolder, device);
+        return true;
+    }
+
+    QMap<QString, qint64> deviceSeqs(const QString& zoneName) const
+    {
+        QMap<QString, qint64> seqs;
+        const auto it = zones.constFind(zoneName);
+        if (it == zones.cend())
+            return seqs;
+        for (const auto& [device, state] : it->devices) {
+            if (state.readSeq > 0)
+                seqs.insert(device, state.readSeq);
+        }
+        return seqs;
+    }
+
+    // --- Records
+
+    // A temporary copy of an asset of `deviceFolder`, checked by size and
+    // hash; none when it is missing or differs.
+    std::optional<QString> materialiseAsset(const QString& deviceFolder, const QJsonObject& spec) const
+    {
+        const QString sha = spec.value(QStringLiteral("sha256")).toString();
+        const auto size = jsonInt(spec.value(QStringLiteral("size")));
+        const auto path = FolderLayout::assetFile(deviceFolder, sha);
+        if (!path || !size || *size < 0 || *size > kMaxAssetFileSize)
+            return std::nullopt;
+        const FolderIo::Stat stat = io->lstat(*path);
+        if (stat.kind != FolderIo::Kind::regular || stat.size != *size)
+            return std::nullopt;
+        const FolderIo::Read read = io->read(*path, kMaxAssetFileSize);
+        if (!read.ok() || read.bytes.size() != *size || sha256Hex(read.bytes) != sha)
+            return std::nullopt;
+        const QString folder = AppPaths::tempDir() + QStringLiteral("/CloudAssets");
+        if (!AppPaths::ensureDir(folder))
+            return std::nullopt;
+        QTemporaryFile file(folder + QStringLiteral("/asset-XXXXXX"));
+        file.setAutoRemove(false);
+        if (!file.open() || file.write(read.bytes) != read.bytes.size() || !file.flush()) {
+            file.remove();
+            return std::nullopt;
+        }
+        return file.fileName();
+    }
+
+    static void removeAssetFiles(const Record& record)
+    {
+        for (const auto& field : record.fields()) {
+            if (const auto* asset = std::get_if<Asset>(&field.second))
+                QFile::remove(asset->localPath);
+        }
+    }
+
+    // The record a save line carries, its assets copied for the caller.
+    std::optional<Record> recordOf(const ParsedLine& line, const ZoneID& zone, const QString& deviceFolder) const
+    {
+        Record record(RecordID{line.entry.name, zone}, line.entry.type);
+        record.changeTag = line.entry.tag;
+        record.creationDate = QDateTime::fromMSecsSinceEpoch(line.entry.createdAt, Qt::UTC);
+        record.modificationDate = QDateTime::fromMSecsSinceEpoch(line.entry.modifiedAt, Qt::UTC);
+        record.lastModifiedBy = line.entry.device;
+        auto fail = [&record] {
+            removeAssetFiles(record);
+            return std::optional<Record>();
+        };
+        for (const QJsonValue& pairValue : line.fields) {
+            const QJsonArray pair = pairValue.toArray();
+            if (pair.size() != 2 || !pair[0].isString() || !pair[1].isObject())
+                return fail();
+            const QString key = pair[0].toString();
+            const QJsonObject value = pair[1].toObject();
+            if (value.size() != 1)
+                return fail();
+            const QString kind = value.begin().key();
+            const QJsonValue v = value.begin().value();
+            if (kind == QLatin1String("s") && v.isString()) {
+                record.setField(key, v.toString());
+            } else if (kind == QLatin1String("i") && v.isString()) {
+                bool ok = false;
+                const qint64 i = v.toString().toLongLong(&ok);
+                if (!ok)
+                    return fail();
+                record.setField(key, i);
+            } else if (kind == QLatin1String("d") && (v.isDouble() || v.toString() == QLatin1String("-0"))) {
+                record.setField(key, v.isDouble() ? v.toDouble() : -0.0);
+            } else if (kind == QLatin1String("t")) {
+                const auto ms = jsonInt(v);
+                if (!ms)
+                    return fail();
+                record.setField(key, QDateTime::fromMSecsSinceEpoch(*ms, Qt::UTC));
+            } else if (kind == QLatin1String("b") && v.isString()) {
+                auto decoded = QByteArray::fromBase64Encoding(v.toString().toLatin1(),
+                                                              QByteArray::AbortOnBase64DecodingErrors);
+                if (!decoded)
+                    return fail();
+                record.setField(key, *decoded);
+            } else if (kind == QLatin1String("a") && v.isObject()) {
+                const auto path = materialiseAsset(deviceFolder, v.toObject());
+                if (!path)
+                    return fail();
+                record.setField(key, Asset{*path});
+            } else {
+                return fail();
+            }
+        }
+        return record;
+    }
+
+    // The winner's record read back from the segment it lives in.
+    std::optional<Record> readBack(const ZoneID& zone, const Entry& entry) const
+    {
+        const auto zoneFolder = zoneFolderOf(zone);
+        const auto deviceFolder = zoneFolder ? FolderLayout::deviceFolder(*zoneFolder, entry.device) : std::nullopt;
+        if (!deviceFolder)
+            return std::nullopt;
+        const SegmentRead read = readSegment(*deviceFolder, entry.device, entry.at.fileSeq, entry.at.snapshot);
+        for (const ParsedLine& line : read.lines) {
+            if (line.entry.at.line == entry.at.line && line.entry.name == entry.name)
+                return recordOf(line, zone, *deviceFolder);
+        }
+        return std::nullopt;
+    }
+
+    // --- Tokens
+
+    static QByteArray encodeSeqs(const QMap<QString, qint64>& seqs)
+    {
+        QCborMap devices;
+        for (auto it = seqs.cbegin(); it != seqs.cend(); ++it)
+            devices.insert(it.key(), it.value());
+        QCborMap map;
+        map.insert(QStringLiteral("version"), kTokenVersion);
+        map.insert(QStringLiteral("devices"), devices);
+        return map.toCborValue().toCbor();
+    }
+
+    static std::optional<QMap<QString, qint64>> seqsOf(const QCborValue& value)
+    {
+        if (!value.isMap())
+            return std::nullopt;
+        QMap<QString, qint64> seqs;
+        const QCborMap devices = value.toMap();
+        for (auto it = devices.cbegin(); it != devices.cend(); ++it) {
+            if (!it.key().isString() || !it.value().isInteger() || !FolderLayout::isDeviceId(it.key().toString()))
+                return std::nullopt;
+            seqs.insert(it.key().toString(), it.value().toInteger());
+        }
+        return seqs;
+    }
+
+    static std::optional<QMap<QString, qint64>> decodeSeqs(const QByteArray& token)
+    {
+        const auto map = versionedCborMap(token, kMaxTokenBytes, kTokenVersion);
+        if (!map)
+            return std::nullopt;
+        return seqsOf(map->value(QStringLiteral("devices")));
+    }
+
+    // --- Operations
+
+    CloudResult<SaveZonesResult> saveZones(const QList<ZoneID>& zoneIds)
+    {
+        if (auto blocked = accountBlock())
+            return CloudResult<SaveZonesResult>::failure(*blocked);
+        SaveZonesResult result;
+        for (const ZoneID& zone : zoneIds) {
+            const auto zoneFolder = zoneFolderOf(zone);
+            if (!zoneFolder) {
+                result.failedZones.append({zone, CloudError::make(CloudError::invalidArguments)});
+                continue;
+            }
+            const auto deviceFolder = FolderLayout::deviceFolder(*zoneFolder, device);
+            int error = deviceFolder ? io->makeDirectories(*deviceFolder) : EINVAL;
+            if (!error && !zoneExists(*zoneFolder)) {
+                zones.remove(zone.zoneName);
+                error = io->writeAtomically(FolderLayout::zoneFile(*zoneFolder),
+                                            FolderLayout::zoneFileBytes(zone.zoneName));
+            }
+            if (error) {
+                qCWarning(lcFolderCloud) << "Cannot make a zone:" << errnoText(error);
+                result.failedZones.append({zone, isItemIoError(error) ? ioItemError(error)
+                                                                       : CloudError::make(CloudError::networkFailure)});
+                continue;
+            }
+            result.savedZones.append(zone);
+        }
+        return CloudResult<SaveZonesResult>::success(result);
+    }
+
+    CloudResult<DatabaseChanges> fetchDatabaseChanges(const std::optional<QByteArray>& token)
+    {
+        if (auto blocked = accountBlock())
+            return CloudResult<DatabaseChanges>::failure(*blocked);
+        QMap<QString, QMap<QString, qint64>> known;
+        if (token) {
+            const auto map = versionedCborMap(*token, kMaxTokenBytes, kTokenVersion);
+            const QCborValue zonesValue = map ? map->value(QStringLiteral("zones")) : QCborValue();
+            if (!zonesValue.isMap())
+                return CloudResult<DatabaseChanges>::failure(CloudError::make(CloudError::changeTokenExpired));
+            const QCborMap zoneMap = zonesValue.toMap();
+            for (auto it = zoneMap.cbegin(); it != zoneMap.cend(); ++it) {
+                const auto seqs = seqsOf(it.value());
+                if (!it.key().isString() || !FolderLayout::isZoneName(it.key().toString()) || !seqs)
+                    return CloudResult<DatabaseChanges>::failure(CloudError::make(CloudError::changeTokenExpired));
+                known.insert(it.key().toString(), *seqs);
+            }
+        }
+        QStringList present;
+        for (const QString& name : io->list(FolderLayout::zonesFolder(root)).names) {
+            if (FolderLayout::isZoneName(name) && refresh(ZoneID{name}))
+                present.append(name);
+        }
+        std::sort(present.begin(), present.end());
+        DatabaseChanges changes;
+        QCborMap current;
+        for (const QString& name : std::as_const(present)) {
+            const QMap<QString, qint64> seqs = deviceSeqs(name);
+            QCborMap devices;
+            for (auto it = seqs.cbegin(); it != seqs.cend(); ++it)
+                devices.insert(it.key(), it.value());
+            current.insert(name, devices);
+            const auto before = known.constFind(name);
+            bool restarted = false;
+            if (before != known.cend()) {
+                for (auto it = before->cbegin(); it != before->cend(); ++it)
+                    restarted = restarted || seqs.value(it.key(), 0) < it.value();
+            }
+            if (restarted)
+                changes.deletedZones.append({ZoneID{name}, ZoneDeletionReason::deleted});
+            if (!token || before == known.cend() || *before != seqs)
+                changes.modifiedZones.append(ZoneID{name});
+        }
+        for (auto it = known.cbegin(); it != known.cend(); ++it) {
+            if (!present.contains(it.key()))
+                changes.deletedZones.append({ZoneID{it.key()}, ZoneDeletionReason::deleted});
+        }
+        QCborMap map;
+        map.insert(QStringLiteral("version"), kTokenVersion);
+        map.insert(QStringLiteral("zones"), current);
+        changes.token = map.toCborValue().toCbor();
+        return CloudResult<DatabaseChanges>::success(changes);
+    }
+
+    CloudResult<ZoneChanges> fetchZoneChanges(const ZoneID& zone, const std::optional<QByteArray>& token,
+                                              int maxRecords)
+    {
+        using Result = CloudResult<ZoneChanges>;
+        if (auto blocked = accountBlock())
+            return Result::failure(*blocked);
+        if (!refresh(zone))
+            return Result::failure(CloudError::make(CloudError::zoneNotFound));
+        QMap<QString, qint64> seqs;
+        if (token) {
+            const auto decoded = decodeSeqs(*token);
+            if (!decoded)
+                return Result::failure(CloudError::make(CloudError::changeTokenExpired));
+            seqs = *decoded;
+        }
+        const ZoneIndex& index = zones[zone.zoneName];
+        for (auto it = seqs.cbegin(); it != seqs.cend(); ++it) {
+            const auto device = index.devices.find(it.key());
+            if (it.value() > (device == index.devices.end() ? 0 : device->second.readSeq))
+                return Result::failure(CloudError::make(CloudError::changeTokenExpired));
+        }
+        const QString zoneFolder = *zoneFolderOf(zone);
+        const qsizetype pageSize = std::max(1, maxRecords);
+        ZoneChanges changes;
+        qsizetype passed = 0;
+        auto failed = [&changes] {
+            for (const Record& record : std::as_const(changes.modifications))
+                removeAssetFiles(record);
+            return Result::failure(CloudError::make(CloudError::networkFailure));
+        };
+        for (const auto& [device, state] : index.devices) {
+            const qint64 since = seqs.value(device, 0);
+            const QString deviceFolder = *FolderLayout::deviceFolder(zoneFolder, device);
+            for (const SegmentInfo& segment : state.segments) {
+                if (segment.seq <= since)
+                    continue;
+                if (passed >= pageSize) {
+                    changes.moreComing = true;
+                    break;
+                }
+                passed += segment.entries.size();
+                seqs.insert(device, segment.seq);
+                // Only an entry that still wins is news.
+                bool anyWinner = false;
+                for (const auto& [name, origSeq] : segment.entries) {
+                    const auto winner = index.winners.constFind(name);
+                    anyWinner = anyWinner
+                                || (winner != index.winners.cend() && winner->device == device
+                                    && winner->origSeq == origSeq && origSeq > since);
+                }
+                if (!anyWinner)
+                    continue;
+                const SegmentRead read = readSegment(deviceFolder, device, segment.seq, segment.snapshot);
+                if (read.outcome != SegmentRead::Outcome::complete) {
+                    qCWarning(lcFolderCloud) << "A segment read before cannot be read now:" << segment.seq;
+                    return failed();
+                }
+                for (const ParsedLine& line : read.lines) {
+                    const auto winner = index.winners.constFind(line.entry.name);
+                    if (winner == index.winners.cend() || winner->device != device
+                        || winner->origSeq != line.entry.origSeq || line.entry.origSeq <= since)
+                        continue;
+                    if (winner->deleted) {
+                        changes.deletions.append({RecordID{line.entry.name, zone}, winner->type});
+                        continue;
+                    }
+                    auto record = recordOf(line, zone, deviceFolder);
+                    if (!record) {
+                        qCWarning(lcFolderCloud) << "A record's assets are missing or differ; fetched later";
+                        return failed();
+                    }
+                    changes.modifications.append(std::move(*record));
+                }
+            }
+            if (changes.moreComing)
+                break;
+            if (state.readSeq > 0)
+                seqs.insert(device, state.readSeq);
+        }
+        changes.token = encodeSeqs(seqs);
+        return Result::success(changes);
+    }
+
+    // The fields as the segment keeps them, or the item error that refuses
+    // the record. Reads the asset files (size first) and notes them to copy in.
+    std::variant<QByteArray, CloudError> encodeFields(const Record& record, QHash<QString, QByteArray>& assets) const
+    {
+        QByteArray out = "[";
+        bool first = true;
+        for (const auto& [key, value] : record.fields()) {
+            if (!first)
+                out += ',';
+            first = false;
+            out += '[';
+            appendJsonString(out, key);
+            out += ",{";
+            if (const auto* text = std::get_if<QString>(&value)) {
+                out += "\"s\":";
+                appendJsonString(out, *text);
+            } else if (const auto* integer = std::get_if<qint64>(&value)) {
+                out += "\"i\":\"" + QByteArray::number(*integer) + '"';
+            } else if (const auto* number = std::get_if<double>(&value)) {
+                if (!std::isfinite(*number))
+                    return CloudError::make(CloudError::invalidArguments);
+                // JSON readers collapse -0 into an integer 0: it travels as text.
+                out += std::signbit(*number) && *number == 0 ? QByteArray("\"d\":\"-0\"")
+                                                             : "\"d\":" + doubleText(*number);
+            } else if (const auto* date = std::get_if<QDateTime>(&value)) {
+                if (!date->isValid())
+                    return CloudError::make(CloudError::invalidArguments);
+                out += "\"t\":" + QByteArray::number(date->toMSecsSinceEpoch());
+            } else if (const auto* bytes = std::get_if<QByteArray>(&value)) {
+                out += "\"b\":\"" + bytes->toBase64() + '"';
+            } else if (const auto* asset = std::get_if<Asset>(&value)) {
+                const FolderIo::Stat stat = io->lstat(asset->localPath);
+                if (stat.kind == FolderIo::Kind::regular && stat.size > kMaxAssetFileSize)
+                    return CloudError::make(CloudError::limitExceeded);
+                const Files::CappedRead read = Files::readCapped(asset->localPath, kMaxAssetFileSize);
+                if (!read) {
+                    return CloudError::make(read.error == Files::ReadError::tooLarge ? CloudError::limitExceeded
+                                                                                     : CloudError::invalidArguments);
+                }
+                const QString sha = sha256Hex(read.bytes);
+                out += "\"a\":{\"sha256\":\"" + sha.toLatin1() + "\",\"size\":" + QByteArray::number(read.bytes.size())
+                       + '}';
+                assets.insert(sha, read.bytes);
+            }
+            out += "}]";
+        }
+        out += ']';
+        return out;
+    }
+
+    static QByteArray lineText(const Entry& entry, const QByteArray& fields)
+    {
+        QByteArray out = "{\"op\":";
+        out += entry.deleted ? "\"delete\"" : "\"save\"";
+        out += ",\"name\":";
+        appendJsonString(out, entry.name);
+        out += ",\"type\":";
+        appendJsonString(out, entry.type);
+        out += ",\"tag\":";
+        appendJsonString(out, entry.tag);
+        out += ",\"createdAt\":" + QByteArray::number(entry.createdAt);
+        out += ",\"modifiedAt\":" + QByteArray::number(entry.modifiedAt);
+        if (!entry.deleted)
+            out += ",\"fields\":" + fields;
+        out += '}';
+        return out;
+    }
+
+    static QByteArray segmentBytes(const QList<QByteArray>& lines)
+    {
+        QByteArray out;
+        for (const QByteArray& line : lines) {
+            out += line;
+            out += '\n';
+        }
+        out += "{\"end\":" + QByteArray::number(lines.size()) + "}\n";
+        return out;
+    }
+
+    // The seq this device writes next in a zone.
+    qint64 nextSeq(const ZoneIndex& index, const QString& deviceFolder) const
+    {
+        const auto own = index.devices.find(device);
+        const qint64 read = own == index.devices.end() ? 0 : own->second.readSeq;
+        return std::max(read, listDevice(deviceFolder).maxSeq) + 1;
+    }
+
+    // Writes the assets nothing holds yet; 0 or errno.
+    int writeAssets(const QString& deviceFolder, const QHash<QString, QByteArray>& assets) const
+    {
+        if (assets.isEmpty())
+            return 0;
+        if (const int error = io->makeDirectories(FolderLayout::assetsFolder(deviceFolder)))
+            return error;
+        for (auto it = assets.cbegin(); it != assets.cend(); ++it) {
+            const QString path = *FolderLayout::assetFile(deviceFolder, it.key());
+            // One already there is kept only when it holds these bytes: a
+            // damaged copy would make the record unreadable everywhere.
+            const FolderIo::Stat stat = io->lstat(path);
+            if (stat.kind == FolderIo::Kind::regular && stat.size == it.value().size()) {
+                const FolderIo::Read read = io->read(path, kMaxAssetFileSize);
+                if (read.ok() && read.bytes == it.value())
+                    continue;
+            }
+            if (const int error = io->writeAtomically(path, it.value()))
+                return error;
+        }
+        return 0;
+    }
+
+    CloudResult<ModifyRecordsResult> modifyRecords(const QList<Record>& saves, const QList<RecordID>& deletes)
+    {
+        using Result = CloudResult<ModifyRecordsResult>;
+        if (auto blocked = accountBlock())
+            return Result::failure(*blocked);
+        const BatchLimits batch;
+        qint64 bytes = 0;
+        qint64 assetBytes = 0;
+        for (const Record& record : saves) {
+            bytes += record.estimatedSize();
+            assetBytes += record.assetBytes();
+        }
+        if (saves.size() + deletes.size() > batch.maxRecords || bytes > batch.maxRecordBytes
+            || assetBytes > batch.maxAssetBytes)
+            return Result::failure(CloudError::make(CloudError::limitExceeded));
+
+        ModifyRecordsResult result;
+        // The zones in the order the call names them.
+        QList<ZoneID> zoneOrder;
+        for (const Record& record : saves) {
+            if (!zoneOrder.contains(record.id.zone))
+                zoneOrder.append(record.id.zone);
+        }
+        for (const RecordID& id : deletes) {
+            if (!zoneOrder.contains(id.zone))
+                zoneOrder.append(id.zone);
+        }
+        const qint64 now = nowMs();
+        for (const ZoneID& zone : zoneOrder) {
+            const bool exists = refresh(zone);
+            ZoneIndex* index = exists ? &zones[zone.zoneName] : nullptr;
+            QList<Record> accepted;
+            QList<Entry> entries;
+            QList<QByteArray> fieldTexts;
+            QList<RecordID> acceptedDeletes;
+            QHash<QString, QByteArray> assets;
+            QSet<QString> namesInBatch;
+            for (const Record& record : saves) {
+                if (record.id.zone != zone)
+                    continue;
+                auto refuse = [&result, &record](const CloudError& error) {
+                    result.failedSaves.append({record, error});
+                };
+                if (auto naming = checkRecordNaming(record)) {
+                    refuse(*naming);
+                    continue;
+                }
+                if (!index) {
+                    refuse(CloudError::make(CloudError::zoneNotFound));
+                    continue;
+                }
+                if (record.estimatedSize() > kMaxRecordSize) {
+                    refuse(CloudError::make(CloudError::limitExceeded));
+                    continue;
+                }
+                const auto winner = index->winners.constFind(record.id.recordName);
+                const bool stored = winner != index->winners.cend() && !winner->deleted;
+                if (namesInBatch.contains(record.id.recordName)
+                    || (stored && (record.changeTag.isEmpty() || record.changeTag != winner->tag))) {
+                    CloudError error = CloudError::make(CloudError::serverRecordChanged);
+                    if (stored) {
+                        if (auto server = readBack(zone, *winner))
+                            error.serverRecord = std::make_shared<const Record>(std::move(*server));
+                    }
+                    refuse(error);
+                    continue;
+                }
+                if (!stored && !record.changeTag.isEmpty()) {
+                    refuse(CloudError::make(CloudError::unknownItem));
+                    continue;
+                }
+                QHash<QString, QByteArray> recordAssets;
+                auto fields = encodeFields(record, recordAssets);
+                if (auto* error = std::get_if<CloudError>(&fields)) {
+                    refuse(*error);
+                    continue;
+                }
+                Entry entry;
+                entry.name = record.id.recordName;
+                entry.type = record.recordType;
+                entry.createdAt = stored ? winner->createdAt : now;
+                // A save judged against the winner comes after it, whatever
+                // the clocks of the two computers say.
+                entry.modifiedAt = winner != index->winners.cend() ? std::max(now, winner->modifiedAt + 1) : now;
+                entry.device = device;
+                entry.tag = QStringLiteral("x");
+                if (lineText(entry, std::get<QByteArray>(fields)).size() + 96 > kMaxLineBytes) {
+                    refuse(CloudError::make(CloudError::limitExceeded));
+                    continue;
+                }
+                namesInBatch.insert(record.id.recordName);
+                assets.insert(recordAssets);
+                accepted.append(record);
+                entries.append(entry);
+                fieldTexts.append(std::get<QByteArray>(fields));
+            }
+            for (const RecordID& id : deletes) {
+                if (id.zone != zone)
+                    continue;
+                if (!isValidRecordName(id.recordName)) {
+                    result.failedDeletes.append({id, CloudError::make(CloudError::invalidArguments)});
+                    continue;
+                }
+                if (!index) {
+                    result.failedDeletes.append({id, CloudError::make(CloudError::zoneNotFound)});
+                    continue;
+                }
+                // Written even for a name unknown here: another device may
+                // hold it.
+                const auto winner = index->winners.constFind(id.recordName);
+                Entry entry;
+                entry.name = id.recordName;
+                entry.deleted = true;
+                entry.device = device;
+                entry.createdAt = now;
+                entry.modifiedAt = now;
+                if (winner != index->winners.cend()) {
+                    entry.type = winner->type;
+                    entry.createdAt = winner->createdAt;
+                    entry.modifiedAt = std::max(now, winner->modifiedAt + 1);
+                }
+                if (namesInBatch.contains(id.recordName))
+                    entry.modifiedAt += 1;
+                acceptedDeletes.append(id);
+                entries.append(entry);
+                fieldTexts.append(QByteArray());
+            }
+            if (entries.isEmpty())
+                continue;
+
+            const QString zoneFolder = *zoneFolderOf(zone);
+            const QString deviceFolder = *FolderLayout::deviceFolder(zoneFolder, device);
+            // Assets first, then the segment: a crash between leaves files
+            // nothing references, which compaction removes.
+            int error = io->makeDirectories(deviceFolder);
+            if (!error)
+                error = writeAssets(deviceFolder, assets);
+            const qint64 seq = error ? 0 : nextSeq(*index, deviceFolder);
+            QList<QByteArray> lines;
+            for (qsizetype i = 0; i < entries.size(); ++i) {
+                Entry& entry = entries[i];
+                entry.origSeq = seq;
+                entry.tag = QStringLiteral("%1:%2:%3").arg(device).arg(seq).arg(i);
+                entry.at = Location{seq, false, int(i)};
+                lines.append(lineText(entry, fieldTexts[i]));
+            }
+            if (!error) {
+                error = io->writeAtomically(deviceFolder + QLatin1Char('/') + FolderLayout::segmentFileName(seq, false),
+                                            segmentBytes(lines));
+            }
+            if (error) {
+                qCWarning(lcFolderCloud) << "Cannot write to the sync folder:" << errnoText(error);
+                if (!isItemIoError(error))
+                    return Result::failure(CloudError::make(CloudError::networkFailure));
+                const CloudError itemError = ioItemError(error);
+                for (const Record& record : std::as_const(accepted))
+                    result.failedSaves.append({record, itemError});
+                for (const RecordID& id : std::as_const(acceptedDeletes))
+                    result.failedDeletes.append({id, itemError});
+                continue;
+            }
+            apply(*index, index->devices[device], seq, false, entries);
+            for (qsizetype i = 0; i < accepted.size(); ++i) {
+                Record saved = accepted[i];
+                saved.changeTag = entries[i].tag;
+                saved.creationDate = QDateTime::fromMSecsSinceEpoch(entries[i].createdAt, Qt::UTC);
+                saved.modificationDate = QDateTime::fromMSecsSinceEpoch(entries[i].modifiedAt, Qt::UTC);
+                saved.lastModifiedBy = device;
+                result.savedRecords.append(std::move(saved));
+            }
+            result.deletedRecordIDs.append(acceptedDeletes);
+            compactIfDue(zone, *index, deviceFolder);
+        }
+        return Result::success(result);
+    }
+
+    // --- Compaction
+
+    void compactIfDue(const ZoneID& zone, ZoneIndex& index, const QString& deviceFolder)
+    {
+        DeviceIndex& own = index.devices[device];
+        if (own.segments.size() <= kCompactAfterSegments)
+            return;
+        const qint64 keepDeletionsAfter = nowMs() - qint64(kDeletionKeptSeconds * 1000);
+        // Own winners, by the file they live in, so each file is read once.
+        QMap<std::pair<qint64, bool>, QList<const Entry*>> byFile;
+        for (const Entry& entry : std::as_const(index.winners)) {
+            if (entry.device != device || (entry.deleted && entry.modifiedAt <= keepDeletionsAfter))
+                continue;
+            byFile[{entry.at.fileSeq, entry.at.snapshot}].append(&entry);
+        }
+        struct Kept {
+            Entry entry;
+            QByteArray line;
+        };
+        QList<Kept> kept;
+        QSet<QString> referenced;
+        for (auto it = byFile.cbegin(); it != byFile.cend(); ++it) {
+            const SegmentRead read = readSegment(deviceFolder, device, it.key().first, it.key().second);
+            if (read.outcome != SegmentRead::Outcome::complete) {
+                qCWarning(lcFolderCloud) << "Compaction put off: a segment of this device cannot be read";
+                return;
+            }
+            QHash<int, const ParsedLine*> lines;
+            for (const ParsedLine& line : read.lines)
+                lines.insert(line.entry.at.line, &line);
+            for (const Entry* entry : it.value()) {
+                const ParsedLine* line = lines.value(entry->at.line);
+                if (!line || line->entry.name != entry->name) {
+                    qCWarning(lcFolderCloud) << "Compaction put off: an entry is not where the index says";
+                    return;
+                }
+                QByteArray text = line->raw;
+                if (!line->hasOrigSeq)
+                    text = "{\"origSeq\":" + QByteArray::number(entry->origSeq) + ',' + text.mid(1);
+                for (const QJsonValue& pair : line->fields) {
+                    const QJsonObject value = pair.toArray().at(1).toObject();
+                    if (value.contains(QStringLiteral("a")))
+                        referenced.insert(value.value(QStringLiteral("a")).toObject().value(QStringLiteral("sha256")).toString());
+                }
+                kept.append({*entry, text});
+            }
+        }
+        std::sort(kept.begin(), kept.end(), [](const Kept& a, const Kept& b) {
+            return std::tie(a.entry.origSeq, a.entry.at.line) < std::tie(b.entry.origSeq, b.entry.at.line);
+        });
+        const qint64 seq = nextSeq(index, deviceFolder);
+        QList<QByteArray> lines;
+        QList<Entry> entries;
+        for (qsizetype i = 0; i < kept.size(); ++i) {
+            lines.append(kept[i].line);
+            Entry entry = kept[i].entry;
+            entry.at = Location{seq, true, int(i)};
+            entries.append(entry);
+        }
+        if (const int error = io->writeAtomically(
+                deviceFolder + QLatin1Char('/') + FolderLayout::segmentFileName(seq, true), segmentBytes(lines))) {
+            qCWarning(lcFolderCloud) << "Cannot write a snapshot:" << errnoText(error);
+            return;
+        }
+        apply(index, own, seq, true, entries);
+        // Only now may the files it stands for go.
+        const DeviceFiles files = listDevice(deviceFolder);
+        for (auto it = files.plain.cbegin(); it != files.plain.cend(); ++it) {
+            if (it.key() < seq)
+                io->remove(deviceFolder + QLatin1Char('/') + FolderLayout::segmentFileName(it.key(), false));
+        }
+        for (auto it = files.snapshots.cbegin(); it != files.snapshots.cend(); ++it) {
+            if (it.key() < seq)
+                io->remove(deviceFolder + QLatin1Char('/') + FolderLayout::segmentFileName(it.key(), true));
+        }
+        const QString assets = FolderLayout::assetsFolder(deviceFolder);
+        for (const QString& name : io->list(assets).names) {
+            if (FolderLayout::isSha256Hex(name) && !referenced.contains(name))
+                io->remove(assets + QLatin1Char('/') + name);
+        }
+        qCInfo(lcFolderCloud) << "Compacted" << zone.zoneName << "into snapshot" << seq << "with" << kept.size()
+                              << "entries";
+    }
+};
+
+FolderCloudDatabase::FolderCloudDatabase(QString root, QString deviceId, const Clock& clock,
+                                         std::shared_ptr<FolderIo> io)
+    : state_(std::make_shared<State>(std::move(root), std::move(deviceId), clock, std::move(io)))
+{
+}
+
+FolderCloudDatabase::~FolderCloudDatabase() = default;
+
+SerialQueue& FolderCloudDatabase::queue() { return SerialQueue::named(QString::fromLatin1(kQueueLabel)); }
+
+QString FolderCloudDatabase::deviceId() const { return state_->device; }
+
+const QString& FolderCloudDatabase::root() const { return state_->root; }
+
+BatchLimits FolderCloudDatabase::limits() const { return BatchLimits{}; }
+
+QFuture<CloudResult<AccountInfo>> FolderCloudDatabase::account()
+{
+    return state_->submit<AccountInfo>(
+        [](State& state) { return CloudResult<AccountInfo>::success(state.accountInfo()); });
+}
+
+QFuture<CloudResult<SaveZonesResult>> FolderCloudDatabase::saveZones(const QList<ZoneID>& zones)
+{
+    return state_->submit<SaveZonesResult>([zones](State& state) { return state.saveZones(zones); });
+}
+
+QFuture<CloudResult<DatabaseChanges>> FolderCloudDatabase::fetchDatabaseChanges(const std::optional<QByteArray>& token)
+{
+    return state_->submit<DatabaseChanges>([token](State& state) { return state.fetchDatabaseChanges(token); });
+}
+
+QFuture<CloudResult<ZoneChanges>> FolderCloudDatabase::fetchZoneChanges(const ZoneID& zone,
+                                                                        const std::optional<QByteArray>& token,
+                                                                        int maxRecords)
+{
+    return state_->submit<ZoneChanges>(
+        [zone, token, maxRecords](State& state) { return state.fetchZoneChanges(zone, token, maxRecords); });
+}
+
+QFuture<CloudResult<ModifyRecordsResult>> FolderCloudDatabase::modifyRecords(const QList<Record>& saves,
+                                                                             const QList<RecordID>& deletes)
+{
+    return state_->submit<ModifyRecordsResult>(
+        [saves, deletes](State& state) { return state.modifyRecords(saves, deletes); });
+}
+
+}  // namespace tavlo::cloud

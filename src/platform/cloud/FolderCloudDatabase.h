@@ -1,0 +1,64 @@
+#pragma once
+
+#include "platform/cloud/CloudDatabase.h"
+#include "platform/cloud/FolderIo.h"
+
+#include <memory>
+
+namespace tavlo {
+class Clock;
+class SerialQueue;
+}  // namespace tavlo
+
+namespace tavlo::cloud {
+
+// The private database of the account a folder holds, as one device sees it.
+// The folder is mirrored between computers by a file-sync tool of the user's,
+// so no file is ever written by two devices (FolderLayout): each device
+// appends immutable segments of its own, one per modifyRecords call, and
+// every device reads everyone's.
+//
+// The winner of a record name is its entry with the highest (modifiedAt,
+// deviceId, origSeq), origSeq being the seq of the segment that first held the
+// entry. The index of winners is built once per database and refreshed at the
+// start of every call; a missing seq or a segment without its end line is
+// waited for, never skipped. A zone token is the seq read per device; a page
+// ends on a segment boundary. A device with more than kCompactAfterSegments
+// segments in a zone writes a snapshot of its own winning entries and removes
+// its older files.
+//
+// All file work runs on SerialQueue::named("com.tavlo.cloud.folder"); the
+// futures complete there. The clock and the io must outlive the database.
+class FolderCloudDatabase final : public CloudDatabase {
+public:
+    FolderCloudDatabase(QString root, QString deviceId, const Clock& clock,
+                        std::shared_ptr<FolderIo> io = FolderIo::standard());
+    ~FolderCloudDatabase() override;
+
+    QString deviceId() const override;
+    QFuture<CloudResult<AccountInfo>> account() override;
+    QFuture<CloudResult<SaveZonesResult>> saveZones(const QList<ZoneID>& zones) override;
+    QFuture<CloudResult<DatabaseChanges>> fetchDatabaseChanges(const std::optional<QByteArray>& token) override;
+    QFuture<CloudResult<ZoneChanges>> fetchZoneChanges(const ZoneID& zone, const std::optional<QByteArray>& token,
+                                                       int maxRecords) override;
+    QFuture<CloudResult<ModifyRecordsResult>> modifyRecords(const QList<Record>& saves,
+                                                            const QList<RecordID>& deletes) override;
+    BatchLimits limits() const override;
+
+    const QString& root() const;
+
+    static constexpr int kCompactAfterSegments = 256;
+    static constexpr qint64 kMaxLineBytes = 4 * 1024 * 1024;
+    // A snapshot holds every record a device wins; far above any real one.
+    static constexpr qint64 kMaxSegmentBytes = 512LL * 1024 * 1024;
+    static constexpr double kDeletionKeptSeconds = 180.0 * 24 * 3600;
+
+    static SerialQueue& queue();
+
+    struct State;
+
+private:
+    std::shared_ptr<State> state_;
+};
+
+}  // namespace tavlo::cloud

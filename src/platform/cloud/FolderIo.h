@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+namespace tavlo::cloud {
+
+// The file operations of the folder cloud, with the errno of every failure
+// kept (QSaveFile hides it, and a full disk must read apart from a read-only
+// one). Symbolic links are never followed below the root: lstat reports them
+// and read refuses them, so a link in a synced folder cannot make another
+// file travel. Any thread; the default is stateless.
+class FolderIo {
+public:
+    enum class Kind { missing, regular, directory, other };
+
+    struct Stat {
+        Kind kind = Kind::missing;
+        qint64 size = 0;
+        int error = 0;  // errno when the lstat failed for another reason than a missing file
+    };
+
+    struct Listing {
+        QStringList names;  // without "." and ".."
+        int error = 0;
+    };
+
+    struct Read {
+        QByteArray bytes;
+        int error = 0;  // EFBIG: over the cap; ELOOP / EINVAL: not a regular file
+        bool ok() const { return error == 0; }
+    };
+
+    virtual ~FolderIo() = default;
+
+    virtual Listing list(const QString& folder) = 0;
+    virtual Stat lstat(const QString& path) = 0;
+    // The whole file when it is a regular file of at most `maxBytes`.
+    virtual Read read(const QString& path, qint64 maxBytes) = 0;
+    // A temporary file beside `path`, flushed to disk, renamed into place.
+    // 0 or errno.
+    virtual int writeAtomically(const QString& path, const QByteArray& bytes) = 0;
+    // The folder and its missing parents. 0 or errno.
+    virtual int makeDirectories(const QString& path) = 0;
+    // 0 (also when it was missing) or errno.
+    virtual int remove(const QString& path) = 0;
+
+    // POSIX calls.
+    static std::shared_ptr<FolderIo> standard();
+};
+
+}  // namespace tavlo::cloud

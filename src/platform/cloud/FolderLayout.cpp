@@ -1,0 +1,138 @@
+#include "platform/cloud/FolderLayout.h"
+
+#include "platform/Files.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUuid>
+
+namespace tavlo::cloud::FolderLayout {
+
+namespace {
+
+constexpr int kMaxSeqDigits = 15;  // exact as a double, far beyond any real count
+
+bool isAsciiDigits(QStringView text)
+{
+    if (text.isEmpty())
+        return false;
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool isZoneName(const QString& name)
+{
+    if (name.isEmpty() || name.size() > 64)
+        return false;
+    for (const QChar c : name) {
+        const char16_t u = c.unicode();
+        if (!((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_'))
+            return false;
+    }
+    return true;
+}
+
+bool isDeviceId(const QString& name)
+{
+    return name.size() == 36 && !QUuid::fromString(name).isNull();
+}
+
+bool isSha256Hex(const QString& name)
+{
+    if (name.size() != 64)
+        return false;
+    for (const QChar c : name) {
+        const char16_t u = c.unicode();
+        if (!((u >= '0' && u <= '9') || (u >= 'a' && u <= 'f')))
+            return false;
+    }
+    return true;
+}
+
+QString accountFile(const QString& root) { return root + QStringLiteral("/account.json"); }
+
+QString zonesFolder(const QString& root) { return root + QStringLiteral("/zones"); }
+
+std::optional<QString> zoneFolder(const QString& root, const QString& zoneName)
+{
+    if (!isZoneName(zoneName))
+        return std::nullopt;
+    return Files::childPath(zonesFolder(root), zoneName);
+}
+
+QString zoneFile(const QString& zoneFolder) { return zoneFolder + QStringLiteral("/zone.json"); }
+
+QString devicesFolder(const QString& zoneFolder) { return zoneFolder + QStringLiteral("/devices"); }
+
+std::optional<QString> deviceFolder(const QString& zoneFolder, const QString& deviceId)
+{
+    if (!isDeviceId(deviceId))
+        return std::nullopt;
+    return Files::childPath(devicesFolder(zoneFolder), deviceId);
+}
+
+QString assetsFolder(const QString& deviceFolder) { return deviceFolder + QStringLiteral("/assets"); }
+
+std::optional<QString> assetFile(const QString& deviceFolder, const QString& sha256)
+{
+    if (!isSha256Hex(sha256))
+        return std::nullopt;
+    return Files::childPath(assetsFolder(deviceFolder), sha256);
+}
+
+QString segmentFileName(qint64 seq, bool snapshot)
+{
+    return QString::number(seq) + (snapshot ? QStringLiteral(".snapshot.jsonl") : QStringLiteral(".jsonl"));
+}
+
+std::optional<SegmentName> parseSegmentFileName(const QString& name)
+{
+    static const QString kSnapshotSuffix = QStringLiteral(".snapshot.jsonl");
+    static const QString kPlainSuffix = QStringLiteral(".jsonl");
+    SegmentName parsed;
+    QStringView digits;
+    if (name.endsWith(kSnapshotSuffix)) {
+        digits = QStringView(name).left(name.size() - kSnapshotSuffix.size());
+        parsed.snapshot = true;
+    } else if (name.endsWith(kPlainSuffix)) {
+        digits = QStringView(name).left(name.size() - kPlainSuffix.size());
+    } else {
+        return std::nullopt;
+    }
+    if (!isAsciiDigits(digits) || digits.size() > kMaxSeqDigits || digits.front() == u'0')
+        return std::nullopt;
+    parsed.seq = digits.toLongLong();
+    return parsed;
+}
+
+QByteArray accountFileBytes(const QString& accountId)
+{
+    return QByteArrayLiteral("{\"accountId\":\"") + accountId.toLatin1() + QByteArrayLiteral("\",\"format\":1}\n");
+}
+
+std::optional<QString> parseAccountFile(const QByteArray& bytes)
+{
+    if (bytes.size() > kMaxSmallFileBytes)
+        return std::nullopt;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    const QJsonObject object = document.object();
+    const QString id = object.value(QStringLiteral("accountId")).toString();
+    if (object.value(QStringLiteral("format")).toInteger(-1) != kFormat || !isDeviceId(id))
+        return std::nullopt;
+    return id.toLower();
+}
+
+QByteArray zoneFileBytes(const QString& zoneName)
+{
+    return QByteArrayLiteral("{\"format\":1,\"zone\":\"") + zoneName.toLatin1() + QByteArrayLiteral("\"}\n");
+}
+
+}  // namespace tavlo::cloud::FolderLayout

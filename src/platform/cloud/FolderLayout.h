@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+// Where the folder cloud keeps each thing under the chosen root, and the
+// checks every name passes before it becomes part of a path:
+//   account.json                                   {"accountId":"<UUID>","format":1}
+//   zones/<zone>/zone.json                         {"format":1,"zone":"<name>"}\n
+//   zones/<zone>/devices/<deviceId>/<seq>.jsonl    one immutable segment per write
+//   zones/<zone>/devices/<deviceId>/<seq>.snapshot.jsonl
+//   zones/<zone>/devices/<deviceId>/assets/<sha256>
+// Record names never become file names. Paths are built only from a known
+// zone name, a UUID text, a decimal seq and 64 hex digits.
+namespace tavlo::cloud::FolderLayout {
+
+inline constexpr int kFormat = 1;
+inline constexpr qint64 kMaxSmallFileBytes = 64 * 1024;
+
+// 1 to 64 ASCII letters, digits or "_".
+bool isZoneName(const QString& name);
+// A UUID in its 36-character form.
+bool isDeviceId(const QString& name);
+bool isSha256Hex(const QString& name);
+
+QString accountFile(const QString& root);
+QString zonesFolder(const QString& root);
+std::optional<QString> zoneFolder(const QString& root, const QString& zoneName);
+QString zoneFile(const QString& zoneFolder);
+QString devicesFolder(const QString& zoneFolder);
+std::optional<QString> deviceFolder(const QString& zoneFolder, const QString& deviceId);
+QString assetsFolder(const QString& deviceFolder);
+std::optional<QString> assetFile(const QString& deviceFolder, const QString& sha256);
+
+struct SegmentName {
+    qint64 seq = 0;
+    bool snapshot = false;
+};
+QString segmentFileName(qint64 seq, bool snapshot);
+// None for any other file (temporary files, conflict copies, notes).
+std::optional<SegmentName> parseSegmentFileName(const QString& name);
+
+QByteArray accountFileBytes(const QString& accountId);
+// The account id, or none for bytes that are not such a file.
+std::optional<QString> parseAccountFile(const QByteArray& bytes);
+// The same bytes from every device, so two copies never conflict.
+QByteArray zoneFileBytes(const QString& zoneName);
+
+}  // namespace tavlo::cloud::FolderLayout

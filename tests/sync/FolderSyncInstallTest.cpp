@@ -1,0 +1,36 @@
+// Installing the sync folder into both sync services.
+#include "platform/cloud/FolderCloudContainer.h"
+#include "support/TempHome.h"
+#include "sync/CloudSyncService.h"
+#include "sync/CustomTextSyncService.h"
+#include "sync/FolderSyncInstall.h"
+
+#include "platform/UserDefaults.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace tavlo::test {
+namespace {
+
+TEST(FolderCloudInstall, BothSharedServicesHoldTheSharedFolderContainer)
+{
+    TempHome home;
+    installFolderSync();
+    const std::shared_ptr<cloud::CloudContainer> container = cloud::FolderCloudContainer::shared();
+    EXPECT_EQ(CloudSyncService::shared().container(), container);
+    EXPECT_EQ(CustomTextSyncService::shared().container(), container);
+    // Installing touched no file.
+    EXPECT_TRUE(QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+
+    // A folder of another account switches sync off.
+    UserDefaults::standard().setBool(QString::fromLatin1(CloudSyncService::kEnabledKey), true);
+    QTemporaryDir folder;
+    EXPECT_EQ(cloud::FolderCloudContainer::shared()->chooseFolder(folder.path()), std::nullopt);
+    EXPECT_FALSE(UserDefaults::standard().boolean(QString::fromLatin1(CloudSyncService::kEnabledKey)));
+    UserDefaults::standard().remove(QString::fromLatin1(cloud::FolderCloudContainer::kFolderKey));
+}
+
+}  // namespace
+}  // namespace tavlo::test
