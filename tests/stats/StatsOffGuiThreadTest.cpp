@@ -144,6 +144,32 @@ TEST(StatsOffGuiThread, ASupersededOrOverrunResultIsNeverApplied)
     EXPECT_EQ(f.tab.totalPracticeSessions(), 2);
 }
 
+TEST(StatsOffGuiThread, APracticeDeletionRecomputesOnAWorkerAndItsRowLeavesTheLanguageCounts)
+{
+    OffGuiPracticeFixture f;
+    f.tab.selectPracticeLanguage(std::nullopt);
+    f.tasks.completeAll();
+    ASSERT_EQ(f.tab.bestWpm(), 70);
+    ASSERT_EQ(f.tab.practiceAvailableLanguages(), (QStringList{QStringLiteral("de"), QStringLiteral("en")}));
+    const size_t before = f.tasks.size();
+
+    // The only German session goes: the next offer of languages lacks
+    // German without a walk over the rows, the figures wait for a worker.
+    f.tab.removePracticeSession(f.tab.practiceSessions().at(1).id);
+    f.tab.refreshPracticeLanguages(std::nullopt, std::nullopt);
+    EXPECT_EQ(f.tab.practiceAvailableLanguages(), QStringList{QStringLiteral("en")});
+    EXPECT_EQ(f.tab.bestWpm(), 70);
+    ASSERT_EQ(f.tasks.size(), before + 1);
+    f.tasks.completeAll();
+    EXPECT_EQ(f.tab.bestWpm(), 50);
+    EXPECT_EQ(f.tab.totalPracticeSessions(), 2);
+
+    // A deletion of a session no list holds changes no offer.
+    f.tab.removePracticeSession(QUuid::createUuid());
+    f.tab.refreshPracticeLanguages(std::nullopt, std::nullopt);
+    EXPECT_EQ(f.tab.practiceAvailableLanguages(), QStringList{QStringLiteral("en")});
+}
+
 TEST(StatsOffGuiThread, LearnFilterChangeAppliesOnceAndOnlyTheNewest)
 {
     OffGuiLearnFixture f;
