@@ -6,7 +6,7 @@
 #include "app/PlacementAnchor.h"
 #include "app/TavloAppDelegate.h"
 #include "backup/BackupService.h"
-#include "db/CloudSyncService.h"
+#include "sync/CloudSyncService.h"
 #include "db/DatabaseLaunch.h"
 #include "db/DatabaseQueue.h"
 #include "diagnostics/DiagnosticLogger.h"
