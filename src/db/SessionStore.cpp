@@ -30,13 +30,48 @@ SessionStore::~SessionStore() = default;
 
 void SessionStore::setStatsDirty(bool dirty)
 {
-    if (dirty) {
-        quint64 state = statsDirtyState_.load();
-        while (!statsDirtyState_.compare_exchange_weak(state, (((state >> 1) + 1) << 1) | 1)) {
-        }
-    } else {
+    if (dirty)
+        raiseStatsDirty(StatsChangeKind::other);
+    else
         statsDirtyState_.fetch_and(~quint64(1));
+}
+
+void SessionStore::raiseStatsDirty(StatsChangeKind kind, const QUuid& id)
+{
+    std::lock_guard lock(statsJournalMutex_);
+    quint64 state = statsDirtyState_.load();
+    while (!statsDirtyState_.compare_exchange_weak(state, (((state >> 1) + 1) << 1) | 1)) {
     }
+    statsJournal_.push_back({(state >> 1) + 1, kind, id});
+    while (static_cast<qsizetype>(statsJournal_.size()) > kStatsJournalLength)
+        statsJournal_.pop_front();
+}
+
+std::optional<SessionStore::StatsChanges> SessionStore::statsChangesSince(quint64 generation) const
+{
+    std::lock_guard lock(statsJournalMutex_);
+    const quint64 current = statsDirtyGeneration();
+    StatsChanges changes;
+    if (current <= generation)
+        return changes;
+    // Every raise after `generation` must still be journaled.
+    if (statsJournal_.empty() || statsJournal_.front().generation > generation + 1)
+        return std::nullopt;
+    for (const StatsJournalEntry& entry : statsJournal_) {
+        if (entry.generation <= generation)
+            continue;
+        switch (entry.kind) {
+        case StatsChangeKind::saved:
+            changes.saved.append(entry.id);
+            break;
+        case StatsChangeKind::deleted:
+            changes.deleted.append(entry.id);
+            break;
+        case StatsChangeKind::other:
+            return std::nullopt;
+        }
+    }
+    return changes;
 }
 
 bool SessionStore::clearStatsDirty(quint64 generation)

@@ -20,6 +20,7 @@
 #include <QString>
 #include <QUuid>
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -130,6 +131,20 @@ public:
     // returns whether it is down.
     bool clearStatsDirty(quint64 generation);
     qint64 statsRowLimit() const { return statsRowLimit_; }
+
+    // What the store's own single-session writes did since a generation of
+    // the dirty flag: ids saved (added or replaced) and ids deleted, each in
+    // write order. None when any other raise came between (an import, a
+    // sync batch, a profile's data deleted, a profile switch, a direct
+    // setStatsDirty(true)) or the journal no longer reaches back that far:
+    // the caller then reads everything. Any thread.
+    struct StatsChanges {
+        QList<QUuid> saved;
+        QList<QUuid> deleted;
+    };
+    std::optional<StatsChanges> statsChangesSince(quint64 generation) const;
+    // The journal keeps this many raises.
+    static constexpr qsizetype kStatsJournalLength = 2048;
 
     // ---- Rows
 
@@ -439,6 +454,12 @@ public:
     // left out.
     QList<SessionPoint> fetchSessionPoints() const;
     QList<StatsSession> fetchStatsSessions() const;
+    // Own read: the rows of fetchStatsSessions among `ids` (newest first);
+    // an id whose row is gone, cancelled or not completed is left out.
+    QList<StatsSession> fetchStatsSessions(const QList<QUuid>& ids) const;
+    // Own read: the newest `limit` rows of fetchStatsSessions dated `upTo`
+    // or earlier, newest first.
+    QList<StatsSession> fetchStatsSessionsUpTo(const QDateTime& upTo, qint64 limit) const;
 
     // Where one page of exportSessionPage stopped: the raw date and id of its
     // last row.
@@ -493,6 +514,9 @@ private:
     void queueCloudSave(const QUuid& id);
     void queueCloudDelete(const QUuid& id);
     void reportSaveFailure(const QString& description);
+    enum class StatsChangeKind { saved, deleted, other };
+    // Raises the dirty flag and journals what raised it.
+    void raiseStatsDirty(StatsChangeKind kind, const QUuid& id = {});
     SessionSyncHooks& cloudSync() const;
     DatabaseHealth& health() const;
 
@@ -507,6 +531,16 @@ private:
     // The raises of the dirty flag times two, plus the flag: one value, so
     // a conditional clear cannot lose a raise. Starts dirty.
     std::atomic<quint64> statsDirtyState_{1};
+    // One entry per raise of the flag, oldest first, at most
+    // kStatsJournalLength; raises happen under the mutex, so the entries'
+    // generations have no gaps.
+    struct StatsJournalEntry {
+        quint64 generation;
+        StatsChangeKind kind;
+        QUuid id;
+    };
+    mutable std::mutex statsJournalMutex_;
+    std::deque<StatsJournalEntry> statsJournal_;
     mutable std::mutex profileMutex_;
     QString transactionProfileId_ = QStringLiteral("default");
     bool saveFailureReported_ = false;  // GUI thread

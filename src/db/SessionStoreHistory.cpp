@@ -181,9 +181,12 @@ SessionStore::PageStatement SessionStore::filteredSessionsStatement(
         arguments.emplace_back(local.addDays(1).startOfDay());
     }
     // The id breaks ties, so equal values neither repeat nor vanish between
-    // pages.
+    // pages. It follows the direction: the page index (column descending,
+    // id ascending) read backwards gives an ascending page in order, where
+    // ascending ids would sort every run of equal values (every 60-second
+    // session, on a duration sort).
     sql += QStringLiteral(" ORDER BY ") + sortColumnName(sortColumn)
-           + (ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC")) + QStringLiteral(", id");
+           + (ascending ? QStringLiteral(" ASC, id DESC") : QStringLiteral(" DESC, id"));
     sql += QStringLiteral(" LIMIT ? OFFSET ?");
     arguments.emplace_back(limit);
     arguments.emplace_back(offset);

@@ -3,6 +3,7 @@
 #include "db/SessionStore.h"
 
 #include "db/Connection.h"
+#include "db/IdChunks.h"
 #include "db/ParallelRows.h"
 #include "db/Row.h"
 #include "model/UuidText.h"
@@ -268,18 +269,56 @@ QList<SessionStore::SessionPoint> SessionStore::fetchSessionPoints() const
     });
 }
 
+namespace {
+
+// The columns and the row filter every statistics row list shares.
+const QString kStatsSessionSelect = QStringLiteral(
+    "SELECT id, date, wpm, accuracy, consistency, duration, targetDuration,\n"
+    "       wordSetId, language, layoutId, learnGroupIndex, incorrectChars,\n"
+    "       errorsByCharacter, correctByCharacter, drilledLetters\n"
+    "FROM sessions WHERE profileId = ? AND wpm > 0\n"
+    "AND COALESCE(cancelled, 0) = 0\n");
+
+}  // namespace
+
 QList<SessionStore::StatsSession> SessionStore::fetchStatsSessions() const
 {
     const QString profile = transactionProfileId();
     std::vector<Row> rows = dbProvider_()->read([&](Connection& db) {
-        return db.fetchAll(QStringLiteral("SELECT id, date, wpm, accuracy, consistency, duration, targetDuration,\n"
-                                          "       wordSetId, language, layoutId, learnGroupIndex, incorrectChars,\n"
-                                          "       errorsByCharacter, correctByCharacter, drilledLetters\n"
-                                          "FROM sessions WHERE profileId = ? AND wpm > 0\n"
-                                          "AND COALESCE(cancelled, 0) = 0\n"
-                                          "ORDER BY date DESC\n"
-                                          "LIMIT ?"),
+        return db.fetchAll(kStatsSessionSelect + QStringLiteral("ORDER BY date DESC\nLIMIT ?"),
                            {profile, statsRowLimit_});
+    });
+    return ParallelRows::decode<StatsSession>(rows, [](const Row& row) { return statsSession(row); });
+}
+
+QList<SessionStore::StatsSession> SessionStore::fetchStatsSessions(const QList<QUuid>& ids) const
+{
+    const QString profile = transactionProfileId();
+    std::vector<Row> rows = dbProvider_()->read([&](Connection& db) {
+        std::vector<Row> found;
+        forEachIdChunk(ids, db, [&](const QString& placeholders, const StatementArguments& arguments) {
+            StatementArguments all{profile};
+            all.insert(all.end(), arguments.begin(), arguments.end());
+            for (Row& row : db.fetchAll(kStatsSessionSelect + QStringLiteral("AND id IN (") + placeholders
+                                            + QStringLiteral(")"),
+                                        all))
+                found.push_back(std::move(row));
+        });
+        return found;
+    });
+    QList<StatsSession> sessions =
+        ParallelRows::decode<StatsSession>(rows, [](const Row& row) { return statsSession(row); });
+    std::stable_sort(sessions.begin(), sessions.end(),
+                     [](const StatsSession& a, const StatsSession& b) { return a.date > b.date; });
+    return sessions;
+}
+
+QList<SessionStore::StatsSession> SessionStore::fetchStatsSessionsUpTo(const QDateTime& upTo, qint64 limit) const
+{
+    const QString profile = transactionProfileId();
+    std::vector<Row> rows = dbProvider_()->read([&](Connection& db) {
+        return db.fetchAll(kStatsSessionSelect + QStringLiteral("AND date <= ?\nORDER BY date DESC\nLIMIT ?"),
+                           {profile, upTo, limit});
     });
     return ParallelRows::decode<StatsSession>(rows, [](const Row& row) { return statsSession(row); });
 }

@@ -55,7 +55,7 @@ bool SessionStore::saveSession(const SessionResult& result, const std::optional<
         return false;
     }
 
-    setStatsDirty(true);
+    raiseStatsDirty(StatsChangeKind::saved, result.id);
     queueCloudSave(result.id);
     return true;
 }
@@ -124,7 +124,7 @@ void SessionStore::deleteSession(const QUuid& id, const std::optional<QString>& 
         qCWarning(lcSessionStoreWrite).noquote() << "Failed to delete session:" << privatePayload(errorDescription(e));
         return;
     }
-    setStatsDirty(true);
+    raiseStatsDirty(StatsChangeKind::deleted, id);
     if (!ownedByAnotherProfile)
         queueCloudDelete(id);
 }

@@ -103,7 +103,8 @@ TEST(HistoryQueries, FilteredPagesFollowEveryFilterInOrder)
 
 // Practice sessions in English: P1 60 wpm 95 % 80 60 s, P2 70/97/85/60 s,
 // P3 70/93/75/30 s, P4 55/91/70/30 s, P5 65/96/88/30 s, P7 45/92/78/75.5 s
-// (no time limit). Ties follow the id, ascending in both directions.
+// (no time limit). Ties follow the id, against the direction of the page:
+// ascending ids on a descending page, descending ids on an ascending one.
 TEST(HistoryQueries, EachSortColumnInBothDirections)
 {
     HistoryFixture f;
@@ -117,7 +118,7 @@ TEST(HistoryQueries, EachSortColumnInBothDirections)
         {SortColumn::wpm, "P7 P4 P1", "P2 P3 P5"},
         {SortColumn::accuracy, "P4 P7 P3", "P2 P5 P1"},
         {SortColumn::consistency, "P4 P3 P7", "P5 P2 P1"},
-        {SortColumn::duration, "P3 P4 P5", "P7 P1 P2"},
+        {SortColumn::duration, "P5 P4 P3", "P7 P1 P2"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.column.rawValue().toStdString());
@@ -140,7 +141,7 @@ TEST(HistoryQueries, EqualSortValuesKeepOneOrderAcrossPages)
         for (qint64 start = 0; start < 6; ++start)
             paged.append(page(f, q.window(1, start)));
         EXPECT_EQ(paged.join(QLatin1Char(' ')), whole);
-        EXPECT_EQ(whole, ascending ? "P7 P4 P1 P5 P2 P3" : "P2 P3 P5 P1 P4 P7");
+        EXPECT_EQ(whole, ascending ? "P7 P4 P1 P5 P3 P2" : "P2 P3 P5 P1 P4 P7");
     }
 }
 

@@ -69,7 +69,8 @@ TEST(HistoryQueryPlans, EveryPageWalksItsSortIndexWithoutASort)
                     const QStringList plan = f.read([&](Connection& c) { return planOf(c, page); });
                     ASSERT_FALSE(plan.isEmpty());
                     EXPECT_TRUE(plan.first().contains(pageIndexOf(column))) << plan.join(" | ").toStdString();
-                    EXPECT_FALSE(plan.join(' ').contains(QLatin1String("USE TEMP B-TREE FOR ORDER BY")))
+                    // Not even the runs of equal values are sorted.
+                    EXPECT_FALSE(plan.join(' ').contains(QLatin1String("USE TEMP B-TREE")))
                         << plan.join(" | ").toStdString();
                 }
             }

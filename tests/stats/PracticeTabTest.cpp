@@ -232,12 +232,15 @@ TEST(PracticeTab, ARemovedSessionLeavesTheHistoryToo)
     f.tab.removePracticeSession(newestFirst.at(0));
     EXPECT_EQ(idsOf(f.tab.practiceSessions()), newestFirst.mid(1));
     EXPECT_EQ(idsOf(f.tab.practiceHistory()->sessions()), newestFirst.mid(1));
+    // The figures come from a worker.
+    f.tasks.completeAll();
     EXPECT_EQ(f.tab.totalPracticeSessions(), 2);
     EXPECT_EQ(f.tab.bestWpm(), 41);
 
     // Another kind of session: nothing goes, the figures stay.
     QSignalSpy recomputed(&f.tab, &PracticeStatsTabViewModel::filteredPracticeSessionsChanged);
     f.tab.removePracticeSession(QUuid::createUuid());
+    f.tasks.completeAll();
     EXPECT_EQ(recomputed.count(), 1);
     EXPECT_EQ(f.tab.totalPracticeSessions(), 2);
 }

@@ -5,7 +5,9 @@
 #include "stats/models/PracticeStatsTabViewModel.h"
 #include "stats/models/TrendsStore.h"
 
+#include <QPointer>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace tavlo;
 using namespace tavlo::test;
@@ -142,6 +144,82 @@ TEST(StatsOffGuiThread, ASupersededOrOverrunResultIsNeverApplied)
     f.tasks.complete(0);
     EXPECT_EQ(f.tab.bestWpm(), 50);
     EXPECT_EQ(f.tab.totalPracticeSessions(), 2);
+}
+
+TEST(StatsOffGuiThread, APracticeDeletionRecomputesOnAWorkerAndItsRowLeavesTheLanguageCounts)
+{
+    OffGuiPracticeFixture f;
+    f.tab.selectPracticeLanguage(std::nullopt);
+    f.tasks.completeAll();
+    ASSERT_EQ(f.tab.bestWpm(), 70);
+    ASSERT_EQ(f.tab.practiceAvailableLanguages(), (QStringList{QStringLiteral("de"), QStringLiteral("en")}));
+    const size_t before = f.tasks.size();
+
+    // The only German session goes: the next offer of languages lacks
+    // German without a walk over the rows, the figures wait for a worker.
+    f.tab.removePracticeSession(f.tab.practiceSessions().at(1).id);
+    f.tab.refreshPracticeLanguages(std::nullopt, std::nullopt);
+    EXPECT_EQ(f.tab.practiceAvailableLanguages(), QStringList{QStringLiteral("en")});
+    EXPECT_EQ(f.tab.bestWpm(), 70);
+    ASSERT_EQ(f.tasks.size(), before + 1);
+    f.tasks.completeAll();
+    EXPECT_EQ(f.tab.bestWpm(), 50);
+    EXPECT_EQ(f.tab.totalPracticeSessions(), 2);
+
+    // A deletion of a session no list holds changes no offer.
+    f.tab.removePracticeSession(QUuid::createUuid());
+    f.tab.refreshPracticeLanguages(std::nullopt, std::nullopt);
+    EXPECT_EQ(f.tab.practiceAvailableLanguages(), QStringList{QStringLiteral("en")});
+}
+
+TEST(StatsOffGuiThread, ATabGoneWhileItsFiguresAreComputedGetsNothing)
+{
+    // The job runs on its worker after the tab is gone: its rows are its
+    // own copies, and nothing is delivered to the destroyed tab.
+    struct Case {
+        const char* what;
+        std::function<void(HeldTasks&, std::unique_ptr<QObject>&)> start;
+    };
+    const Case cases[] = {
+        {"practice filter change",
+         [](HeldTasks& tasks, std::unique_ptr<QObject>& owner) {
+             auto tab = std::make_unique<PracticeStatsTabViewModel>(
+                 PracticeStatsTabViewModel::Dependencies{&tasks.runner, &mondayFirst});
+             tab->setPracticeSessions(offGuiRows());
+             tab->selectPracticeLanguage(QStringLiteral("de"));
+             owner = std::move(tab);
+         }},
+        {"practice deletion",
+         [](HeldTasks& tasks, std::unique_ptr<QObject>& owner) {
+             auto tab = std::make_unique<PracticeStatsTabViewModel>(
+                 PracticeStatsTabViewModel::Dependencies{&tasks.runner, &mondayFirst});
+             tab->setPracticeSessions(offGuiRows());
+             tab->removePracticeSession(tab->practiceSessions().first().id);
+             owner = std::move(tab);
+         }},
+        {"learn filter change",
+         [](HeldTasks& tasks, std::unique_ptr<QObject>& owner) {
+             auto tab = std::make_unique<LearnProgressTabViewModel>(
+                 LearnProgressTabViewModel::Dependencies{&tasks.runner, &mondayFirst});
+             tab->setLearnSessions(offGuiRows(3));
+             tab->setLearnLanguageFilter(QStringLiteral("de"));
+             tab->requestLearnFilters();
+             owner = std::move(tab);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeldTasks tasks;
+        std::unique_ptr<QObject> owner;
+        c.start(tasks, owner);
+        ASSERT_GE(tasks.size(), 1u);
+        QPointer<QObject> watched = owner.get();
+        owner.reset();
+        EXPECT_TRUE(watched.isNull());
+        // Runs every job on a worker and delivers: a result handed to the
+        // gone tab would touch freed memory.
+        tasks.completeAll();
+    }
 }
 
 TEST(StatsOffGuiThread, LearnFilterChangeAppliesOnceAndOnlyTheNewest)

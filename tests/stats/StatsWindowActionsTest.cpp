@@ -107,12 +107,13 @@ TEST(StatsWindowActions, DeletingAPracticeSessionFromAllHistory)
         EXPECT_FALSE(idsOf(f.list().sessions()).contains(gone));
         EXPECT_FALSE(idsOf(f.model->practiceHistory()->sessions()).contains(gone));
         EXPECT_FALSE(idsOf(f.model->practice().practiceSessions()).contains(gone));
-        EXPECT_EQ(f.model->practice().totalPracticeSessions(), 2);
         EXPECT_EQ(f.model->allHistory().totalSessionCount(), 3);
         EXPECT_EQ(f.model->allHistory().allBestWpm(), deleteTheBest ? 60 : 90);
         EXPECT_EQ(f.model->learnProgress(), progress);
 
         f.tasks.completeAll();
+        // The practice figures come from a worker.
+        EXPECT_EQ(f.model->practice().totalPracticeSessions(), 2);
         EXPECT_EQ(f.model->allHistory().totalSessionCount(), 3);  // the database's, after the reload
         EXPECT_EQ(f.model->allHistory().allChartSource().size(), 3);
         EXPECT_EQ(f.model->allHistory().allBestWpm(), deleteTheBest ? 60 : 90);
@@ -279,15 +280,19 @@ TEST(StatsWindowActions, TwoQuickDeletionsEndWithNeither)
         f.load();
         ASSERT_EQ(f.model->allHistory().currentStreak(), 2);
 
+        // Each deletion asks for the practice figures (a worker), then
+        // deletes (another).
         const size_t first = f.tasks.size();
         f.model->deleteSession(a, *f.s.store);
         f.model->deleteSession(b, *f.s.store);
-        f.tasks.runOnWorker(secondDeletesFirst ? first + 1 : first);
-        f.tasks.runOnWorker(secondDeletesFirst ? first : first + 1);
+        const size_t deleteA = first + 1;
+        const size_t deleteB = first + 3;
+        f.tasks.runOnWorker(secondDeletesFirst ? deleteB : deleteA);
+        f.tasks.runOnWorker(secondDeletesFirst ? deleteA : deleteB);
         HeldTasks::deliver();  // both start their reload
-        ASSERT_EQ(f.tasks.size(), first + 4);
-        f.tasks.complete(newerReloadFirst ? first + 3 : first + 2);
-        f.tasks.complete(newerReloadFirst ? first + 2 : first + 3);
+        ASSERT_EQ(f.tasks.size(), first + 6);
+        f.tasks.complete(newerReloadFirst ? first + 5 : first + 4);
+        f.tasks.complete(newerReloadFirst ? first + 4 : first + 5);
         f.tasks.completeAll();
 
         const AllHistoryTabViewModel& all = f.model->allHistory();

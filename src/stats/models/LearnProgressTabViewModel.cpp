@@ -8,25 +8,6 @@
 #include <algorithm>
 
 namespace tavlo {
-namespace {
-
-// The distinct values of `field` over the sessions that pass `keep`, in
-// ascending text order.
-template <typename Field, typename Keep>
-QStringList distinctSorted(const StatsSessionList& sessions, Field field, Keep keep)
-{
-    QSet<QString> seen;
-    for (const SessionStore::StatsSession& s : sessions) {
-        if (keep(s))
-            seen.insert(field(s));
-    }
-    QStringList values(seen.cbegin(), seen.cend());
-    std::sort(values.begin(), values.end());
-    return values;
-}
-
-}  // namespace
-
 LearnProgressTabViewModel::LearnProgressTabViewModel(QObject* parent)
     : LearnProgressTabViewModel(Dependencies{}, parent)
 {
@@ -101,7 +82,13 @@ void LearnProgressTabViewModel::setPhysicalLayout(PhysicalLayout layout)
 
 void LearnProgressTabViewModel::setLearnSessions(const StatsSessionList& sessions)
 {
+    setLearnSessions(sessions, LanguageLayoutIndex::of(sessions));
+}
+
+void LearnProgressTabViewModel::setLearnSessions(const StatsSessionList& sessions, LanguageLayoutIndex index)
+{
     learnSessions_ = sessions;
+    languageIndex_ = std::move(index);
     // Figures under way were asked for the rows before.
     ++figuresGeneration_;
     Q_EMIT learnSessionsChanged();
@@ -164,8 +151,7 @@ void LearnProgressTabViewModel::refreshLearnLanguages(const std::optional<QStrin
                                                       const std::optional<QString>& preferredLayout,
                                                       FiguresTiming timing)
 {
-    setAvailableLanguages(distinctSorted(
-        learnSessions_, [](const SessionStore::StatsSession& s) { return s.language; }, [](const auto&) { return true; }));
+    setAvailableLanguages(languageIndex_.languages());
     const QStringList& languages = learnAvailableLanguages_;
     if (preferredLanguage && languages.contains(*preferredLanguage)) {
         setLearnLanguageFilter(preferredLanguage);
@@ -192,9 +178,7 @@ void LearnProgressTabViewModel::refreshLearnLayouts(const std::optional<QString>
         return;
     }
     const QString language = *learnLanguageFilter_;
-    setAvailableLayouts(distinctSorted(
-        learnSessions_, [](const SessionStore::StatsSession& s) { return s.layoutId; },
-        [&language](const SessionStore::StatsSession& s) { return s.language == language; }));
+    setAvailableLayouts(languageIndex_.layouts(language));
     const QStringList& layouts = learnAvailableLayouts_;
     if (preferredLayout && layouts.contains(*preferredLayout)) {
         setLearnLayoutFilter(preferredLayout);
@@ -362,7 +346,12 @@ std::optional<SessionStore::StatsSession> LearnProgressTabViewModel::removeLearn
     }
     if (learnHistory_)
         learnHistory_->removeSession(id);
-    learnSessions_.removeIf([&id](const SessionStore::StatsSession& s) { return s.id == id; });
+    learnSessions_.removeIf([this, &id](const SessionStore::StatsSession& s) {
+        if (s.id != id)
+            return false;
+        languageIndex_.remove(s);
+        return true;
+    });
     Q_EMIT learnSessionsChanged();
     applyLearnFilters();
     if (removed && totalLearnSessions_ >= 1)

@@ -11,6 +11,7 @@
 #include "stats/models/HeldTaskSet.h"
 #include "stats/models/HistoryPaging.h"
 #include "stats/models/HistoryStores.h"
+#include "stats/models/LanguageLayoutIndex.h"
 #include "stats/models/ProfileChartData.h"
 #include "stats/models/ProfileLoader.h"
 
@@ -165,6 +166,8 @@ public:
     // Newest first.
     const StatsSessionList& learnSessions() const { return learnSessions_; }
     void setLearnSessions(const StatsSessionList& sessions);
+    // With their languages and layouts counted already (on a worker).
+    void setLearnSessions(const StatsSessionList& sessions, LanguageLayoutIndex index);
     qint64 totalLearnSessions() const { return totalLearnSessions_; }
     void setTotalLearnSessions(qint64 count);
     double avgLearnStars() const { return avgLearnStars_; }
@@ -326,6 +329,7 @@ private:
     QHash<QString, LifetimeAccuracy> lifetimeAccuracyCache_;
     QHash<QString, LearnStageHeatBundle> stageHeatBundleCache_;
     StatsSessionList learnSessions_;
+    LanguageLayoutIndex languageIndex_;  // of learnSessions_
     qint64 totalLearnSessions_ = 0;
     double avgLearnStars_ = 0;
     double totalLearnTime_ = 0;

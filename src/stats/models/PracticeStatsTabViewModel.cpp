@@ -8,13 +8,6 @@
 namespace tavlo {
 namespace {
 
-QStringList sortedDistinct(QSet<QString> values)
-{
-    QStringList list(values.cbegin(), values.cend());
-    std::sort(list.begin(), list.end());
-    return list;
-}
-
 std::optional<QString> firstOf(const QStringList& list)
 {
     return list.isEmpty() ? std::nullopt : std::optional<QString>(list.first());
@@ -79,7 +72,13 @@ PracticeStatsTabViewModel::~PracticeStatsTabViewModel() = default;
 
 void PracticeStatsTabViewModel::setPracticeSessions(const StatsSessionList& sessions)
 {
+    setPracticeSessions(sessions, LanguageLayoutIndex::of(sessions));
+}
+
+void PracticeStatsTabViewModel::setPracticeSessions(const StatsSessionList& sessions, LanguageLayoutIndex index)
+{
     practiceSessions_ = sessions;
+    languageIndex_ = std::move(index);
     // Figures under way were asked for the rows before.
     ++figuresGeneration_;
     Q_EMIT practiceSessionsChanged();
@@ -122,12 +121,7 @@ void PracticeStatsTabViewModel::refreshPracticeLayouts()
                      &PracticeStatsTabViewModel::practiceAvailableLayoutsChanged);
         return;
     }
-    QSet<QString> layouts;
-    for (const SessionStore::StatsSession& s : std::as_const(practiceSessions_)) {
-        if (s.language == *practiceLanguageFilter_)
-            layouts.insert(s.layoutId);
-    }
-    setIfChanged(this, practiceAvailableLayouts_, sortedDistinct(std::move(layouts)),
+    setIfChanged(this, practiceAvailableLayouts_, languageIndex_.layouts(*practiceLanguageFilter_),
                  &PracticeStatsTabViewModel::practiceAvailableLayoutsChanged);
     if (practiceLayoutFilter_ && !practiceAvailableLayouts_.contains(*practiceLayoutFilter_))
         setPracticeLayoutFilter(std::nullopt);
@@ -136,10 +130,7 @@ void PracticeStatsTabViewModel::refreshPracticeLayouts()
 void PracticeStatsTabViewModel::refreshPracticeLanguages(const std::optional<QString>& preferredLanguage,
                                                          const std::optional<QString>& preferredLayout)
 {
-    QSet<QString> languages;
-    for (const SessionStore::StatsSession& s : std::as_const(practiceSessions_))
-        languages.insert(s.language);
-    setIfChanged(this, practiceAvailableLanguages_, sortedDistinct(std::move(languages)),
+    setIfChanged(this, practiceAvailableLanguages_, languageIndex_.languages(),
                  &PracticeStatsTabViewModel::practiceAvailableLanguagesChanged);
     // A set filter is kept even when none of its sessions is left.
     if (preferredLanguage && practiceAvailableLanguages_.contains(*preferredLanguage))
@@ -315,13 +306,20 @@ void PracticeStatsTabViewModel::loadNextPracticeHistoryPage()
 
 void PracticeStatsTabViewModel::removePracticeSession(const QUuid& id)
 {
-    practiceSessions_.removeIf([&id](const SessionStore::StatsSession& s) { return s.id == id; });
+    practiceSessions_.removeIf([this, &id](const SessionStore::StatsSession& s) {
+        if (s.id != id)
+            return false;
+        languageIndex_.remove(s);
+        return true;
+    });
     Q_EMIT practiceSessionsChanged();
     // The history lists the row too; leaving it there would let it be
     // deleted a second time.
     if (practiceHistory_)
         practiceHistory_->removeSession(id);
-    recomputePracticeStats();
+    // The figures over tens of thousands of rows come from a worker; the
+    // request supersedes any older one, so none brings the row back.
+    requestPracticeRecompute();
 }
 
 }  // namespace tavlo

@@ -7,6 +7,7 @@
 #include "stats/models/HistoryPaging.h"
 #include "stats/models/HistoryStores.h"
 #include "stats/models/ProfileChartData.h"
+#include "stats/models/LanguageLayoutIndex.h"
 #include "stats/models/ProfileLoader.h"
 
 #include <QHash>
@@ -134,6 +135,8 @@ public:
     // Newest first.
     const StatsSessionList& practiceSessions() const { return practiceSessions_; }
     void setPracticeSessions(const StatsSessionList& sessions);
+    // With their languages and layouts counted already (on a worker).
+    void setPracticeSessions(const StatsSessionList& sessions, LanguageLayoutIndex index);
     const StatsSessionList& filteredPracticeSessions() const { return filteredPracticeSessions_; }
     qint64 totalPracticeSessions() const { return totalPracticeSessions_; }
     double totalPracticeTime() const { return totalPracticeTime_; }
@@ -190,7 +193,7 @@ public:
     void reloadPracticeHistory();
     void loadNextPracticeHistoryPage();
     // Takes a deleted session out of the sessions and the history, then
-    // recomputes.
+    // asks for the figures without it (requestPracticeRecompute).
     void removePracticeSession(const QUuid& id);
 
     // ---- Word-set aggregates
@@ -285,6 +288,7 @@ private:
 
     QPointer<SessionStore> sessionStore_;
     StatsSessionList practiceSessions_;
+    LanguageLayoutIndex languageIndex_;  // of practiceSessions_
     StatsSessionList filteredPracticeSessions_;
     qint64 totalPracticeSessions_ = 0;
     double totalPracticeTime_ = 0;

@@ -101,9 +101,11 @@ ProfileLoader::ComputedStats ProfileLoader::computeStats(const QList<StatsSessio
     for (const StatsSession& row : rows) {
         if (row.wordSetId == QLatin1String("learn")) {
             stats.learnSessions.append(row);
+            stats.learnIndex.add(row);
             stats.totalLearnTime += row.duration;
         } else {
             stats.practiceSessions.append(row);
+            stats.practiceIndex.add(row);
         }
     }
 

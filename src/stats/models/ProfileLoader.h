@@ -4,6 +4,7 @@
 #include "model/LearnProgress.h"
 #include "model/SessionSummary.h"
 #include "platform/Calendar.h"
+#include "stats/models/LanguageLayoutIndex.h"
 #include "stats/models/ProfileChartData.h"
 
 #include <QList>
@@ -40,6 +41,9 @@ public:
     struct ComputedStats {
         QList<StatsSession> practiceSessions;  // input order
         QList<StatsSession> learnSessions;     // input order
+        // The languages and layouts of each list, for the tabs' pickers.
+        LanguageLayoutIndex practiceIndex;
+        LanguageLayoutIndex learnIndex;
         double avgLearnStars = 0;
         double totalLearnTime = 0;  // seconds
         // Percent 0 to 100, the best track's.

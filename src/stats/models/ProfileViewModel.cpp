@@ -7,6 +7,7 @@
 #include "stats/models/StatsReads.h"
 
 #include <QPromise>
+#include <QSet>
 #include <memory>
 #include <tuple>
 #include <utility>
@@ -52,7 +53,76 @@ bool hasListFilter(const SessionFilterStore& f)
            f.dateFilter();
 }
 
+// The held rows (newest first) with the journal's changes applied: every
+// touched id leaves, the saved ones that are still completed rows come back
+// as read now, in date order. At the store's row limit a list that lost
+// rows takes the next older ones from the database, so it holds what a full
+// read would. Throws any read's error.
+StatsSessionList mergeStatsChanges(const SessionStore& store, const StatsSessionList& held,
+                                   const SessionStore::StatsChanges& changes)
+{
+    QSet<QUuid> touched(changes.saved.cbegin(), changes.saved.cend());
+    touched.unite(QSet<QUuid>(changes.deleted.cbegin(), changes.deleted.cend()));
+    if (touched.isEmpty())
+        return held;
+    const QSet<QUuid> savedSet(changes.saved.cbegin(), changes.saved.cend());
+    const StatsSessionList fresh =
+        savedSet.isEmpty() ? StatsSessionList{} : store.fetchStatsSessions(QList<QUuid>(savedSet.cbegin(), savedSet.cend()));
+
+    StatsSessionList rows;
+    rows.reserve(held.size() + fresh.size());
+    auto next = fresh.cbegin();
+    for (const SessionStore::StatsSession& row : held) {
+        if (touched.contains(row.id))
+            continue;
+        while (next != fresh.cend() && next->date > row.date)
+            rows.append(*next++);
+        rows.append(row);
+    }
+    while (next != fresh.cend())
+        rows.append(*next++);
+
+    const qint64 limit = store.statsRowLimit();
+    const bool heldWasCut = !held.isEmpty() && held.size() >= limit;
+    // Below the oldest held date of a cut list lie rows the window never
+    // read: a saved row there is placed by the read below, if at all.
+    const QDateTime oldest = heldWasCut ? held.last().date : QDateTime();
+    while (heldWasCut && !rows.isEmpty() && rows.last().date < oldest)
+        rows.removeLast();
+    if (rows.size() > limit) {
+        rows.resize(limit);
+    } else if (heldWasCut && rows.size() < limit) {
+        // The list continues from the oldest held date, past the rows it
+        // has.
+        QSet<QUuid> present;
+        for (auto it = rows.crbegin(); it != rows.crend() && it->date == oldest; ++it)
+            present.insert(it->id);
+        const qint64 need = limit - rows.size();
+        for (const SessionStore::StatsSession& row : store.fetchStatsSessionsUpTo(oldest, need + present.size())) {
+            if (rows.size() >= limit)
+                break;
+            if (!present.contains(row.id))
+                rows.append(row);
+        }
+    }
+    return rows;
+}
+
 }  // namespace
+
+template <typename T>
+void ProfileViewModel::releaseOffGuiThread(T value)
+{
+    auto last = std::make_shared<T>(std::move(value));
+    // Only the release runs; nothing is delivered.
+    std::ignore = runner_.start(
+        this, TaskPriority::utility,
+        [last] {
+            *last = T{};
+            return true;
+        },
+        [](bool) {});
+}
 
 // What a refresh read, off the GUI thread.
 struct ProfileViewModel::RefreshFetch {
@@ -62,6 +132,8 @@ struct ProfileViewModel::RefreshFetch {
     SessionPointList chartSource;
     qsizetype statsRows = 0;
     ProfileLoader::ComputedStats computed;
+    StatsSessionList rows;  // every row read, newest first: the next held rows
+    QString profile;        // whose rows they are
     QStringList languages;
     QList<SessionSummary> firstPage;
     bool readFailed = false;
@@ -194,7 +266,7 @@ void ProfileViewModel::applyStatistics(const SessionStore::SummaryStats& summary
     all.setAllChartData(computed.allChartData);
     all.setAllChartSource(chartSource);
 
-    practice_->setPracticeSessions(computed.practiceSessions);
+    practice_->setPracticeSessions(computed.practiceSessions, computed.practiceIndex);
     practice_->setSessionStore(sessionStore_);
     practice_->refreshPracticeLanguages(language, layoutId);
     // The tabs' figures over the new rows come from workers, each applied in
@@ -202,7 +274,7 @@ void ProfileViewModel::applyStatistics(const SessionStore::SummaryStats& summary
     practice_->requestPracticeRecompute();
     practice_->reloadPracticeHistory();
 
-    learn_->setLearnSessions(computed.learnSessions);
+    learn_->setLearnSessions(computed.learnSessions, computed.learnIndex);
     learn_->setTotalLearnSessions(summary.learnSessions);
     learn_->setAvgLearnStars(computed.avgLearnStars);
     learn_->setTotalLearnTime(computed.totalLearnTime);
@@ -261,6 +333,7 @@ QFuture<void> ProfileViewModel::load(SessionStore& store, const OptionalLearnPro
     QFuture<void> future = promise->future();
     const quint64 generation = store.statsDirtyGeneration();
     ProfileLoadContext context{&logger_, &clock_, calendar_};
+    const QString profile = store.profileId();
     QPointer<SessionStore> guarded = &store;
     tasks_.start(
         TaskPriority::userInitiated,
@@ -269,7 +342,7 @@ QFuture<void> ProfileViewModel::load(SessionStore& store, const OptionalLearnPro
             SessionPointList chartSource = chartSourceOf(bundle.allStats);
             return std::pair(std::move(bundle), std::move(chartSource));
         },
-        [this, promise, startedOn = filter, guarded, generation, learnProgress, layoutDefinition, language,
+        [this, promise, startedOn = filter, guarded, generation, profile, learnProgress, layoutDefinition, language,
          layoutId, calendarYear](std::pair<ProfileLoader::Bundle, SessionPointList> loaded) {
             auto& [bundle, chartSource] = loaded;
             if (startedOn)
@@ -277,6 +350,10 @@ QFuture<void> ProfileViewModel::load(SessionStore& store, const OptionalLearnPro
             setLearnProgress(learnProgress);
             setLayoutDefinition(layoutDefinition);
             statsRowsAtLimit_ = guarded && bundle.allStats.size() >= guarded->statsRowLimit();
+            if (bundle.readFailed)
+                held_.reset();
+            else
+                held_ = HeldRows{bundle.allStats, generation, profile};
             applyStatistics(bundle.summary, bundle.computed, bundle.activity, bundle.currentStreak,
                             bundle.longestStreak, chartSource, language, layoutId);
             // The Learn history is filled like a refresh fills it.
@@ -324,9 +401,13 @@ void ProfileViewModel::refreshContext(const OptionalLearnProgress& learnProgress
         refreshContext(learnProgress, layoutDefinition, language, layoutId, mode, calendarYear);
     };
 
+    // The rows the window holds now; the lists share their values.
+    std::optional<HeldRows> held = held_;
+
     tasks_.start(
         TaskPriority::userInitiated,
-        [store, learnProgress, sortColumn, ascending, logger = &logger_, clock = &clock_, calendar = calendar_()] {
+        [store, held = std::move(held), learnProgress, sortColumn, ascending, logger = &logger_, clock = &clock_,
+         calendar = calendar_()] {
             using statsReads::orFallback;
             using statsReads::readOr;
             RefreshFetch f;
@@ -349,11 +430,35 @@ void ProfileViewModel::refreshContext(const OptionalLearnProgress& learnProgress
             f.days = readOr(*store, SessionStore::DailyCounts{}, failed,
                             [&](Connection& c) { return store->fetchDailyCounts(c, std::nullopt); });
             f.streaks = SessionStore::computeStreaks(f.days, calendar.dayOf(clock->nowDate()));
-            f.chartSource = orFallback(SessionPointList{}, failed, [&] { return store->fetchSessionPoints(); });
-            const StatsSessionList rows =
-                orFallback(StatsSessionList{}, failed, [&] { return store->fetchStatsSessions(); });
-            f.statsRows = rows.size();
-            f.computed = ProfileLoader::computeStats(rows, learnProgress, calendar);
+            f.profile = store->transactionProfileId();
+            // Only what changed since the held rows is read, when the store
+            // can say exactly what that is.
+            std::optional<StatsSessionList> merged;
+            QString fullReason;
+            if (!held) {
+                fullReason = QStringLiteral("no rows held");
+            } else if (held->profile != f.profile) {
+                fullReason = QStringLiteral("the held rows are another profile's");
+            } else if (const auto changes = store->statsChangesSince(held->generation)) {
+                merged = orFallback(std::optional<StatsSessionList>{}, failed,
+                                    [&] { return std::optional(mergeStatsChanges(*store, held->rows, *changes)); });
+                if (!merged)
+                    fullReason = QStringLiteral("the changed rows could not be read");
+            } else {
+                fullReason = QStringLiteral("changes the journal cannot name (an import, a sync batch, a profile "
+                                            "switch) or older than it reaches");
+            }
+            if (merged) {
+                f.rows = std::move(*merged);
+                f.chartSource = chartSourceOf(f.rows);
+            } else {
+                if (!fullReason.isEmpty())
+                    logger->log(QStringLiteral("[STATS] refreshContext: reading every row: %1").arg(fullReason));
+                f.chartSource = orFallback(SessionPointList{}, failed, [&] { return store->fetchSessionPoints(); });
+                f.rows = orFallback(StatsSessionList{}, failed, [&] { return store->fetchStatsSessions(); });
+            }
+            f.statsRows = f.rows.size();
+            f.computed = ProfileLoader::computeStats(f.rows, learnProgress, calendar);
             f.languages = readOr(*store, QStringList{}, failed,
                                  [&](Connection& c) { return store->distinctLanguages(c, std::nullopt); });
             f.firstPage = readOr(*store, QList<SessionSummary>{}, failed, [&](Connection& c) {
@@ -379,8 +484,10 @@ void ProfileViewModel::applyRefresh(RefreshFetch f, SessionStore* store, QPointe
                                     const std::function<void()>& readAgain, const QString& language,
                                     const QString& layoutId, int calendarYear)
 {
-    if (!startedOn)
+    if (!startedOn) {
+        releaseOffGuiThread(std::move(f));
         return;
+    }
     startedOn->endOutsideLoad();
     SessionFilterStore* current = filter();
     // A list replaced meanwhile counts its versions anew: the refresh is
@@ -389,6 +496,7 @@ void ProfileViewModel::applyRefresh(RefreshFetch f, SessionStore* store, QPointe
         logger_.log(QStringLiteral("[STATS] refreshContext: filterVersion mismatch (%1 != %2) — bailing out, UI not "
                                    "updated")
                         .arg(QString::number(current ? current->filterVersion() : 0), QString::number(version)));
+        releaseOffGuiThread(std::move(f));
         return;
     }
     // Read while a deletion was on its way (or before one started): the
@@ -399,11 +507,16 @@ void ProfileViewModel::applyRefresh(RefreshFetch f, SessionStore* store, QPointe
             refreshAfterDeletions_ = readAgain;
         else
             readAgain();
+        releaseOffGuiThread(std::move(f));
         return;
     }
     logger_.log(QStringLiteral("[STATS] refreshContext: applied to UI. totalSessionCount=%1")
                     .arg(QString::number(f.summary.totalSessions)));
     statsRowsAtLimit_ = store && f.statsRows >= store->statsRowLimit();
+    if (f.readFailed)
+        held_.reset();
+    else
+        held_ = HeldRows{std::exchange(f.rows, {}), dirtyGeneration, f.profile};
     applyStatistics(f.summary, f.computed, f.days, f.streaks.current, f.streaks.longest, f.chartSource, language,
                     layoutId);
     learn_->reloadLearnHistory();

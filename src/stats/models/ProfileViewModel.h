@@ -271,6 +271,20 @@ private:
     LearnProgressTabViewModel* learn_;
     QPointer<SessionStore> sessionStore_;
 
+    // The rows of the last applied statistics read (newest first, all
+    // modes), the dirty generation taken before it and the profile it was
+    // for: a refresh reads only what the store's journal says changed since
+    // and merges it into these. None after a failed read.
+    struct HeldRows {
+        StatsSessionList rows;
+        quint64 generation = 0;
+        QString profile;
+    };
+    std::optional<HeldRows> held_;
+    // Hands the last references of dropped rows to a utility task: freeing
+    // tens of thousands of small maps is no work for the GUI thread.
+    template <typename T>
+    void releaseOffGuiThread(T value);
     // The last applied statistics read held as many rows as the store's
     // limit: older sessions may be missing from the lists.
     bool statsRowsAtLimit_ = false;

@@ -1,0 +1,255 @@
+// The statistics refresh reads only what the store's journal says changed
+// and merges it into the rows the window holds: its figures must equal
+// those of a full load after any chain of writes.
+#include "WindowFixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace tavlo;
+using namespace tavlo::test;
+
+namespace {
+
+// A practice or learn session whose per-key maps tell it apart.
+SessionResult incrementalSession(const QDateTime& at, qint64 wpm, bool learn = false)
+{
+    SessionResult r = learn ? learnAt(at, wpm % 5, wpm) : practiceAt(at, wpm, wpm % 2 ? QStringLiteral("de")
+                                                                                       : QStringLiteral("en"));
+    r.correctByCharacter = {{QStringLiteral("a"), wpm}, {QString(QChar(char16_t(u'a' + wpm % 20))), 3}};
+    r.errorsByCharacter = {{QString(QChar(char16_t(u'a' + wpm % 7))), wpm % 4}};
+    r.duration = 30 + static_cast<double>(wpm % 9);
+    return r;
+}
+
+// Everything an apply hands the window and its tabs, in one comparable text.
+QStringList windowFigures(ProfileViewModel& m)
+{
+    const AllHistoryTabViewModel& all = m.allHistory();
+    const PracticeStatsTabViewModel& practice = m.practice();
+    const LearnProgressTabViewModel& learn = m.learn();
+    QStringList out{QString::number(all.totalSessionCount()), QString::number(all.allTotalTime()),
+                    QString::number(all.allBestWpm()), QString::number(all.allAvgWpm()),
+                    QString::number(all.allAvgAccuracy()), QString::number(all.currentStreak()),
+                    QString::number(all.longestStreak()), QString::number(all.activityData().size()),
+                    QString::number(all.allChartData() ? all.allChartData()->points.size() : -1),
+                    QString::number(all.allChartSource().size()), QString::number(practice.bestWpm()),
+                    QString::number(practice.totalPracticeSessions()), QString::number(learn.totalLearnSessions()),
+                    QString::number(learn.avgLearnStars()), QString::number(learn.totalLearnTime()),
+                    practice.practiceAvailableLanguages().join(u','), practice.practiceAvailableLayouts().join(u','),
+                    learn.learnAvailableLanguages().join(u','), learn.learnAvailableLayouts().join(u',')};
+    for (const auto& row : practice.practiceSessions())
+        out << QStringLiteral("p %1 %2 %3").arg(row.id.toString()).arg(row.wpm).arg(row.errorsByCharacter.size());
+    for (const auto& row : learn.learnSessions())
+        out << QStringLiteral("l %1 %2").arg(row.id.toString()).arg(row.wpm);
+    for (auto it = practice.practiceErrorFrequency().cbegin(); it != practice.practiceErrorFrequency().cend(); ++it)
+        out << QStringLiteral("e %1 %2").arg(it.key()).arg(it.value());
+    return out;
+}
+
+// The figures of a fresh window model's full load of the same store.
+QStringList fullLoadFigures(WindowFixture& f)
+{
+    ProfileViewModel::Dependencies d;
+    d.runner = &f.tasks.runner;
+    d.clock = &f.now;
+    d.calendar = &mondayFirst;
+    d.logger = &f.log.logger;
+    ProfileViewModel fresh(std::move(d));
+    fresh.load(*f.s.store, std::nullopt, KeyboardLayoutDefinition::builtInDefault(), QStringLiteral("en"),
+               QStringLiteral("qwerty_en"), 0);
+    f.tasks.completeAll();
+    return windowFigures(fresh);
+}
+
+// `count` sessions an hour apart from 1 May 2025, 09:00, every third a
+// learn session; ids newest first.
+QList<QUuid> saveIncrementalHistory(WindowFixture& f, int count)
+{
+    QList<QUuid> ids;
+    for (int i = 0; i < count; ++i)
+        ids.prepend(f.save(incrementalSession(berlinTime(2025, 5, 1, 9).addSecs(3600 * i), 40 + i, i % 3 == 0)));
+    return ids;
+}
+
+bool readEveryRow(const QStringList& lines)
+{
+    return std::any_of(lines.cbegin(), lines.cend(), [](const QString& line) {
+        return line.startsWith(QStringLiteral("[STATS] refreshContext: reading every row"));
+    });
+}
+
+}  // namespace
+
+TEST(StatsIncremental, RefreshesAlongAChainOfWritesEqualAFullLoad)
+{
+    struct Step {
+        const char* what;
+        std::function<void(WindowFixture&, QList<QUuid>&)> write;
+    };
+    const QDateTime newest = berlinTime(2025, 5, 2, 9);
+    const Step steps[] = {
+        {"a new session", [&](WindowFixture& f, QList<QUuid>& ids) {
+             ids.prepend(f.save(incrementalSession(newest.addSecs(600), 90)));
+         }},
+        {"the newest deleted through the window", [](WindowFixture& f, QList<QUuid>& ids) {
+             f.model->deleteSession(ids.takeFirst(), *f.s.store);
+             f.tasks.completeAll();
+         }},
+        {"a session in the past while one among the held goes", [](WindowFixture& f, QList<QUuid>& ids) {
+             f.save(incrementalSession(berlinTime(2025, 4, 1, 9), 71));
+             onWorker([&] {
+                 f.s.store->deleteSession(ids.takeAt(4));
+                 return true;
+             });
+         }},
+        {"a learn session among the held", [](WindowFixture& f, QList<QUuid>& ids) {
+             ids.insert(3, f.save(incrementalSession(berlinTime(2025, 5, 2, 3, 30), 72, true)));
+         }},
+        {"a session replaced with other figures", [](WindowFixture& f, QList<QUuid>& ids) {
+             SessionResult r = incrementalSession(berlinTime(2025, 5, 1, 12), 93);
+             r.id = ids.at(3);
+             f.save(r);
+         }},
+        {"the newest and the oldest deleted elsewhere", [](WindowFixture& f, QList<QUuid>& ids) {
+             onWorker([&] {
+                 f.s.store->deleteSession(ids.takeFirst());
+                 f.s.store->deleteSession(ids.takeLast());
+                 return true;
+             });
+         }},
+        {"nothing", [](WindowFixture&, QList<QUuid>&) {}},
+    };
+    // The store's own limit, and one that cuts the history so a deletion
+    // pulls older rows in and an addition pushes the oldest out.
+    for (qint64 limit : {qint64(0), qint64(12)}) {
+        SCOPED_TRACE(limit);
+        WindowFixture f(nullptr, limit);
+        QList<QUuid> ids = saveIncrementalHistory(f, 24);
+        f.s.seal();
+        f.load();
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.what);
+            step.write(f, ids);
+            const StatsSessionList before = f.model->practice().practiceSessions();
+            const qsizetype logged = f.log.lines().size();
+            ASSERT_TRUE(f.refresh());
+            f.tasks.completeAll();
+            EXPECT_FALSE(readEveryRow(f.log.lines().mid(logged)));
+            EXPECT_FALSE(f.s.store->isStatsDirty());
+            const QStringList incremental = windowFigures(*f.model);
+            EXPECT_EQ(incremental, fullLoadFigures(f));
+
+            // The rows that stayed share their per-key maps with the lists
+            // before: a refresh holds no second copy of them.
+            for (const auto& row : f.model->practice().practiceSessions()) {
+                const auto old = std::find_if(before.cbegin(), before.cend(),
+                                              [&row](const auto& b) { return b.id == row.id; });
+                if (old != before.cend() && old->wpm == row.wpm)
+                    EXPECT_TRUE(row.correctByCharacter.isSharedWith(old->correctByCharacter)) << row.wpm;
+            }
+        }
+    }
+}
+
+TEST(StatsIncremental, WhatTheJournalCannotNameIsReadWhole)
+{
+    const std::function<void(WindowFixture&)> writes[] = {
+        // An import, a sync batch or a caller that only knows "stale".
+        [](WindowFixture& f) { f.s.store->setStatsDirty(true); },
+        // A profile switch.
+        [](WindowFixture& f) { f.s.store->bumpReloadToken(); },
+        // More writes than the journal keeps.
+        [](WindowFixture& f) {
+            onWorker([&] {
+                for (qsizetype i = 0; i <= SessionStore::kStatsJournalLength; ++i)
+                    f.s.store->deleteSession(QUuid::createUuid());
+                return true;
+            });
+        },
+    };
+    for (const auto& write : writes) {
+        WindowFixture f;
+        saveIncrementalHistory(f, 9);
+        f.s.seal();
+        f.load();
+        f.save(incrementalSession(berlinTime(2025, 5, 3, 9), 80));
+        write(f);
+        const qsizetype logged = f.log.lines().size();
+        ASSERT_TRUE(f.refresh());
+        f.tasks.completeAll();
+        EXPECT_TRUE(readEveryRow(f.log.lines().mid(logged)));
+        EXPECT_EQ(windowFigures(*f.model), fullLoadFigures(f));
+        EXPECT_EQ(f.model->allHistory().totalSessionCount(), 10);
+    }
+
+    // The journal itself: saves and deletions in write order, nothing for
+    // the generation it is asked at, none across another raise.
+    GuardedStore s;
+    const quint64 start = s.store->statsDirtyGeneration();
+    const SessionResult a = incrementalSession(berlinTime(2025, 5, 1), 50);
+    s.save(a);
+    s.store->deleteSession(a.id);
+    const auto changes = s.store->statsChangesSince(start);
+    ASSERT_TRUE(changes);
+    EXPECT_EQ(changes->saved, QList<QUuid>{a.id});
+    EXPECT_EQ(changes->deleted, QList<QUuid>{a.id});
+    const quint64 after = s.store->statsDirtyGeneration();
+    EXPECT_TRUE(s.store->statsChangesSince(after)->saved.isEmpty());
+    s.store->setStatsDirty(true);
+    EXPECT_FALSE(s.store->statsChangesSince(start));
+    EXPECT_FALSE(s.store->statsChangesSince(after));
+}
+
+TEST(StatsIncremental, TheWorldMovesWhileARefreshIsInFlight)
+{
+    // A deletion between the refresh's reads and its apply: the deleted
+    // session never comes back.
+    {
+        WindowFixture f;
+        const QList<QUuid> ids = saveIncrementalHistory(f, 9);
+        f.s.seal();
+        f.load();
+        f.save(incrementalSession(berlinTime(2025, 5, 3, 9), 80));
+        const size_t refresh = *f.refresh();
+        f.tasks.runOnWorker(refresh);
+        f.model->deleteSession(ids.first(), *f.s.store);
+        HeldTasks::deliver();
+        f.tasks.completeAll();
+        EXPECT_FALSE(idsOf(f.model->practice().practiceSessions()).contains(ids.first()));
+        EXPECT_FALSE(idsOf(f.model->learn().learnSessions()).contains(ids.first()));
+        EXPECT_EQ(windowFigures(*f.model), fullLoadFigures(f));
+    }
+    // A profile switch: the old profile's refresh is dropped and the next
+    // one reads the new profile whole.
+    {
+        WindowFixture f;
+        saveIncrementalHistory(f, 9);
+        f.s.seal();
+        f.load();
+        f.save(incrementalSession(berlinTime(2025, 5, 3, 9), 80));
+        const size_t old = *f.refresh();
+        f.tasks.runOnWorker(old);
+        f.s.store->setProfileId(QStringLiteral("other"));
+        f.s.store->bumpReloadToken();
+        const qsizetype logged = f.log.lines().size();
+        f.refresh();
+        f.tasks.completeAll();
+        EXPECT_TRUE(readEveryRow(f.log.lines().mid(logged)));
+        EXPECT_EQ(f.model->allHistory().totalSessionCount(), 0);
+        EXPECT_TRUE(f.model->practice().practiceSessions().isEmpty());
+    }
+    // The window model destroyed while its refresh runs: nothing is
+    // applied, so the figures stay stale for the next window.
+    {
+        WindowFixture f;
+        saveIncrementalHistory(f, 9);
+        f.s.seal();
+        f.load();
+        f.save(incrementalSession(berlinTime(2025, 5, 3, 9), 80));
+        const size_t refresh = *f.refresh();
+        f.tasks.runOnWorker(refresh);
+        f.model.reset();
+        f.tasks.completeAll();
+        EXPECT_TRUE(f.s.store->isStatsDirty());
+    }
+}
