@@ -2,7 +2,7 @@
 // services it reaches.
 #include "db/SessionStore.h"
 
-#include "db/CloudSyncService.h"
+#include "db/SessionSyncHooks.h"
 #include "db/DatabaseHealth.h"
 #include "db/DatabaseManager.h"
 #include "db/SessionStoreLog.h"
@@ -105,9 +105,9 @@ double SessionStore::now() const
     return clock_->now();
 }
 
-CloudSyncService& SessionStore::cloudSync() const
+SessionSyncHooks& SessionStore::cloudSync() const
 {
-    return cloudSync_ ? *cloudSync_ : CloudSyncService::shared();
+    return cloudSync_ ? *cloudSync_ : NoSessionSync::instance();
 }
 
 DatabaseHealth& SessionStore::health() const

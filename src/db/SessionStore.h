@@ -30,7 +30,7 @@
 namespace tavlo {
 
 class Clock;
-class CloudSyncService;
+class SessionSyncHooks;
 class DatabaseHealth;
 class Row;
 
@@ -56,7 +56,7 @@ public:
         DatabaseProvider dbProvider;            // empty: DatabaseManager::provider()
         const Clock* clock = nullptr;           // empty: Clock::system()
         DatabaseHealth* health = nullptr;       // empty: DatabaseHealth::shared(), reached on the GUI thread
-        CloudSyncService* cloudSync = nullptr;  // empty: CloudSyncService::shared(), reached on the GUI thread
+        SessionSyncHooks* cloudSync = nullptr;  // empty: no cloud mirror; reached on the GUI thread
         // The most rows a statistics list reads (below 1: kStatsRowLimit);
         // tests make it small.
         qint64 statsRowLimit = 0;
@@ -493,13 +493,13 @@ private:
     void queueCloudSave(const QUuid& id);
     void queueCloudDelete(const QUuid& id);
     void reportSaveFailure(const QString& description);
-    CloudSyncService& cloudSync() const;
+    SessionSyncHooks& cloudSync() const;
     DatabaseHealth& health() const;
 
     DatabaseProvider dbProvider_;
     const Clock* clock_;
     DatabaseHealth* health_;
-    CloudSyncService* cloudSync_;
+    SessionSyncHooks* cloudSync_;
 
     QString profileId_ = QStringLiteral("default");
     qint64 reloadToken_ = 0;

@@ -2,7 +2,7 @@
 // session, delete a profile's data.
 #include "db/SessionStore.h"
 
-#include "db/CloudSyncService.h"
+#include "db/SessionSyncHooks.h"
 #include "db/Connection.h"
 #include "db/DatabaseError.h"
 #include "db/DatabaseHealth.h"

@@ -32,7 +32,7 @@
 #include "stats/models/HeldTaskSet.h"
 #include "stats/models/ProfileViewModel.h"
 #include "appmodel/ProfileService.h"
-#include "db/CloudSyncService.h"
+#include "sync/CloudSyncService.h"
 #include "sync/CustomTextSyncService.h"
 #include "text/WordListProvider.h"
 
@@ -95,7 +95,8 @@ SessionCoordinator::SessionCoordinator(AppViewModelServices appServices, Service
     statisticsStore_ = std::make_unique<StatisticsStore>();
     // Starts as profile "default", reload token 0, statistics stale. Its
     // provider is asked only when the store works.
-    sessionStore_ = guiDeleted(new SessionStore(SessionStore::Dependencies{.dbProvider = services_.dbProvider}));
+    sessionStore_ = guiDeleted(new SessionStore(
+        SessionStore::Dependencies{.dbProvider = services_.dbProvider, .cloudSync = services_.cloudSync}));
     // The statistics window's model, with its three tabs; it reads nothing
     // before its first load.
     ProfileViewModel::Dependencies statistics;

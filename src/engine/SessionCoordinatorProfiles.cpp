@@ -3,7 +3,7 @@
 #include "engine/SessionCoordinator.h"
 
 #include "customtext/CustomTextStore.h"
-#include "db/CloudSyncService.h"
+#include "sync/CloudSyncService.h"
 #include "db/SessionStore.h"
 #include "engine/ReviewPromptService.h"
 #include "engine/SessionLifecycleController.h"

@@ -7,7 +7,7 @@
 #include "appmodel/ProfileStore.h"
 #include "customtext/CustomTextReader.h"
 #include "customtext/CustomTextStore.h"
-#include "db/CloudSyncService.h"
+#include "sync/CloudSyncService.h"
 #include "db/DatabaseLaunch.h"
 #include "db/SessionStore.h"
 #include "diagnostics/DiagnosticLogger.h"

@@ -6,7 +6,7 @@
 
 #include "support/HeldTasks.h"
 
-#include "db/CloudSyncService.h"
+#include "sync/CloudSyncService.h"
 #include "db/DatabaseError.h"
 #include "db/DatabaseHealth.h"
 #include "db/DatabaseManager.h"

@@ -6,7 +6,7 @@
 #include "platform/Background.h"
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
-#include "db/CloudSyncService.h"
+#include "sync/CloudSyncService.h"
 
 #include <QDateTime>
 #include <QDir>

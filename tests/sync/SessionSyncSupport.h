@@ -3,7 +3,7 @@
 // One "machine" for the session sync service: its own defaults, scheduler,
 // activation and state folder, over an in-memory cloud.
 
-#include "db/CloudSyncService.h"
+#include "sync/CloudSyncService.h"
 #include "platform/AppActivation.h"
 #include "platform/Clock.h"
 #include "platform/Scheduler.h"

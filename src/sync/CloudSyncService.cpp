@@ -1,8 +1,8 @@
-#include "db/CloudSyncService.h"
+#include "sync/CloudSyncService.h"
 
-#include "db/CloudSyncServiceLog.h"
+#include "sync/CloudSyncServiceLog.h"
 #include "db/SessionStore.h"
-#include "db/SyncEngineDelegateBridge.h"
+#include "sync/SyncEngineDelegateBridge.h"
 #include "diagnostics/DiagnosticRecorder.h"
 #include "model/UuidText.h"
 #include "platform/AppActivation.h"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/SessionSyncHooks.h"
 #include "platform/cloud/CloudDatabase.h"
 #include "platform/cloud/StateSerialization.h"
 #include "platform/cloud/SyncEngine.h"
@@ -40,7 +41,7 @@ class EngineStateStore;
 // (setContainer); a service made with default dependencies reaches the
 // process's defaults, scheduler, activation and state store only on first
 // use, so one that is never switched on touches no file.
-class CloudSyncService : public QObject {
+class CloudSyncService : public QObject, public SessionSyncHooks {
     Q_OBJECT
     Q_PROPERTY(tavlo::cloud::SyncStatus status READ status NOTIFY statusChanged)
     Q_PROPERTY(QDateTime lastSyncDate READ lastSyncDate NOTIFY lastSyncDateChanged)
@@ -77,8 +78,8 @@ public:
     static CloudSyncService& shared();
 
     // --- The history's requests (GUI thread). Virtual so a test can record them.
-    virtual void queueSessionSave(const QUuid& sessionId);
-    virtual void queueSessionDelete(const QUuid& sessionId);
+    void queueSessionSave(const QUuid& sessionId) override;
+    void queueSessionDelete(const QUuid& sessionId) override;
     // Whether the sync engine is up; the unsynced count is asked only then.
     virtual bool hasSyncEngine() const { return syncEngine_ != nullptr; }
     // Counts the sessions without a cloud record on the database queue.

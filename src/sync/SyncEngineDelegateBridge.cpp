@@ -1,6 +1,6 @@
-#include "db/SyncEngineDelegateBridge.h"
+#include "sync/SyncEngineDelegateBridge.h"
 
-#include "db/CloudSyncService.h"
+#include "sync/CloudSyncService.h"
 #include "platform/cloud/Futures.h"
 
 namespace tavlo {

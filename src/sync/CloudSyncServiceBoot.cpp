@@ -1,7 +1,7 @@
 // Switching sync on and off, and the boot that brings the engine up.
-#include "db/CloudSyncService.h"
-#include "db/CloudSyncServiceLog.h"
-#include "db/SyncEngineDelegateBridge.h"
+#include "sync/CloudSyncService.h"
+#include "sync/CloudSyncServiceLog.h"
+#include "sync/SyncEngineDelegateBridge.h"
 #include "platform/Clock.h"
 #include "platform/Localized.h"
 #include "platform/UserDefaults.h"
