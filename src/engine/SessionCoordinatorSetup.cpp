@@ -55,7 +55,7 @@ void SessionCoordinator::setup()
     customTexts_->pruneBuiltInTexts(language);
     customTexts_->seedBuiltInTexts(language);
 
-    wordListProvider_->preloadAllWordSets();
+    wordListProvider_->preloadCatalog(language);
     layoutProvider_->loadAvailableLayouts();
     sessionStore_->migrateLegacySessionsIfNeeded(*defaults_);
 

@@ -47,8 +47,34 @@ QString HandGlyphCache::glyphName(int number)
 
 std::optional<QImage> HandGlyphCache::glyph(Finger finger, bool highlighted, QSize pixelSize)
 {
-    const std::optional<QByteArray> png =
-        bytes(*state_, glyphNumber(finger, highlighted), [this] { installObservers(); });
+    return decode(*state_, glyphNumber(finger, highlighted), pixelSize, [this] { installObservers(); });
+}
+
+HandGlyphCache::Decoder HandGlyphCache::decoder()
+{
+    std::shared_ptr<State> state = state_;
+    const std::function<void()> install = guardedInstall(this);
+    return [state, install](Finger finger, bool highlighted, QSize pixelSize) {
+        return decode(*state, glyphNumber(finger, highlighted), pixelSize, install);
+    };
+}
+
+std::function<void()> HandGlyphCache::guardedInstall(HandGlyphCache* cache)
+{
+    const QPointer<QObject> context = cache->context_.get();
+    return [context, cache] {
+        // The cache is alive as long as its context is.
+        runOnGuiThread([context, cache] {
+            if (context)
+                cache->installObservers();
+        });
+    };
+}
+
+std::optional<QImage> HandGlyphCache::decode(State& state, int number, QSize pixelSize,
+                                             const std::function<void()>& installObservers)
+{
+    const std::optional<QByteArray> png = bytes(state, number, installObservers);
     if (!png)
         return std::nullopt;
     QBuffer buffer;
@@ -126,17 +152,10 @@ void HandGlyphCache::warmInBackground()
 {
     // The job holds the state and only a guarded way back to the observers:
     // it may outlive the cache.
-    const QPointer<QObject> context = context_.get();
     std::shared_ptr<State> state = state_;
-    services_.warmRunner([state, context, this] {
-        warm(*state, [context, this] {
-            // Reached only when no request came before; the cache is then
-            // alive as long as its context is.
-            runOnGuiThread([context, this] {
-                if (context)
-                    installObservers();
-            });
-        });
+    services_.warmRunner([state, install = guardedInstall(this)] {
+        // The install is reached only when no request came before.
+        warm(*state, install);
     });
 }
 

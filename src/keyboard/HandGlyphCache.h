@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPointer>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -67,6 +68,10 @@ public:
     // Decoded at `pixelSize`, or at the picture's own size when it is empty
     // or larger (a larger one would only blur).
     std::optional<QImage> glyph(Finger finger, bool highlighted, QSize pixelSize = {});
+    // glyph() for jobs on other threads: it holds what it reads, not the
+    // cache, so it may outlive the cache (it then installs no observers).
+    using Decoder = std::function<std::optional<QImage>(Finger finger, bool highlighted, QSize pixelSize)>;
+    Decoder decoder();
     // Loads every glyph, finger by finger (highlight, then plain), on the
     // calling thread.
     void warm();
@@ -85,6 +90,10 @@ private:
     };
 
     static std::optional<QByteArray> load(int number);
+    static std::optional<QImage> decode(State& state, int number, QSize pixelSize,
+                                        const std::function<void()>& installObservers);
+    // installObservers() on the GUI thread while the cache lives.
+    static std::function<void()> guardedInstall(HandGlyphCache* cache);
     static std::optional<QByteArray> bytes(State& state, int number, const std::function<void()>& installObservers);
     static void warm(State& state, const std::function<void()>& installObservers);
     void installObservers();

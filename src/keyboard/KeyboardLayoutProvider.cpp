@@ -87,13 +87,14 @@ KeyboardLayoutProvider::KeyboardLayoutProvider(const QString& initialLayoutId, Q
 void KeyboardLayoutProvider::loadAvailableLayouts()
 {
     const QString folder = ResourceLocator::shared().folder(kLayoutsFolder);
-    runInBackgroundThen(
-        this, [folder] { return loadAllLayouts(folder); },
+    startBackgroundTask(
+        runner_ ? runner_ : onPool(sharedPool(), QueueOrder::back), this,
+        [folder] { return loadAllLayouts(folder); },
         [this](LogicalKeyboardLayouts layouts) {
             setAvailableLayouts(std::move(layouts));
             registerDisplayNames();
-        },
-        QueueOrder::back);
+        })
+        .detach();
 }
 
 LogicalKeyboardLayouts KeyboardLayoutProvider::layoutsForLanguage(const QString& languageCode,

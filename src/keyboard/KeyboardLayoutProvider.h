@@ -3,6 +3,7 @@
 #include "keyboard/KeyboardLayoutDefinition.h"
 #include "keyboard/LogicalKeyboardLayout.h"
 #include "keyboard/PhysicalLayout.h"
+#include "platform/Background.h"
 
 #include <QHash>
 #include <QList>
@@ -41,6 +42,9 @@ public:
     // arrives after the provider is gone is dropped. Calling it again starts
     // another load.
     void loadAvailableLayouts();
+    // Where loadAvailableLayouts reads; empty: the shared pool, at the back
+    // of its queue.
+    void setBackgroundRunner(WorkRunner runner) { runner_ = std::move(runner); }
 
     // After the full load: ordered by name in code-point order.
     const LogicalKeyboardLayouts& availableLayouts() const { return availableLayouts_; }
@@ -103,6 +107,7 @@ private:
 
     LogicalKeyboardLayouts availableLayouts_;
     LayoutDefinitionCache cache_;
+    WorkRunner runner_;
 };
 
 }  // namespace tavlo

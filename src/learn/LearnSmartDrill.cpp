@@ -50,9 +50,8 @@ QString LearnTextGenerator::drawPracticeDrillWords(const QString& chunk, const W
                                                    const QSet<QString>& drillLetters, Random& random)
 {
     std::lock_guard lock(generatorLock_);
-    const auto sets = provider.snapshot();
-    const auto set = sets->byId.constFind(wordSetId);
-    if (set == sets->byId.cend() || WordListProvider::isQuotesSet(*set) || WordListProvider::isMisspelledSet(*set)
+    const std::optional<WordSet> set = provider.wordSet(wordSetId);
+    if (!set || WordListProvider::isQuotesSet(*set) || WordListProvider::isMisspelledSet(*set)
         || drillLetters.isEmpty() || set->words.isEmpty())
         return chunk;
 

@@ -138,7 +138,7 @@ QString LearnTextGenerator::generateLearnText(WordListProvider& provider, const 
     const bool hit = cascadeCacheKey_ && *cascadeCacheKey_ == key;
     if (!hit) {
         const QStringList groupLetters = Curriculum::groupLetters(context.groupIndex, language);
-        cascadeCacheWords_ = buildWordPool(*sets, language, context.groupIndex, context.unlockedLetters,
+        cascadeCacheWords_ = buildWordPool(provider, *sets, language, context.groupIndex, context.unlockedLetters,
                                            QSet<QString>(groupLetters.begin(), groupLetters.end()));
         cascadeCacheKey_ = std::move(key);
         cascadeCacheCharacters_.clear();

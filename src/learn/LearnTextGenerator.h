@@ -181,9 +181,11 @@ public:
     // read for them while fewer than 8 pool words hold one. Any thread.
     static QStringList buildWordPool(const WordListProvider& provider, const QString& language, qint64 stageIndex,
                                      const QSet<QString>& unlockedLetters, const QSet<QString>& groupLetters);
-    static QStringList buildWordPool(const WordListProvider::Snapshot& sets, const QString& language,
-                                     qint64 stageIndex, const QSet<QString>& unlockedLetters,
-                                     const QSet<QString>& groupLetters);
+    // The same over one catalog taken by the caller; the words come from
+    // the provider, read only for the sets the cascade reaches.
+    static QStringList buildWordPool(const WordListProvider& provider, const WordListProvider::Snapshot& sets,
+                                     const QString& language, qint64 stageIndex,
+                                     const QSet<QString>& unlockedLetters, const QSet<QString>& groupLetters);
 
     // Exactly `count` words (clamped to 1 … 1,000) joined by single spaces:
     // the matching words of `pool`, weighted towards the front of the pool,

@@ -122,10 +122,11 @@ QStringList LearnTextGenerator::buildWordPool(const WordListProvider& provider, 
                                               qint64 stageIndex, const QSet<QString>& unlockedLetters,
                                               const QSet<QString>& groupLetters)
 {
-    return buildWordPool(*provider.snapshot(), language, stageIndex, unlockedLetters, groupLetters);
+    return buildWordPool(provider, *provider.snapshot(), language, stageIndex, unlockedLetters, groupLetters);
 }
 
-QStringList LearnTextGenerator::buildWordPool(const WordListProvider::Snapshot& sets, const QString& language,
+QStringList LearnTextGenerator::buildWordPool(const WordListProvider& provider,
+                                              const WordListProvider::Snapshot& sets, const QString& language,
                                               qint64 stageIndex, const QSet<QString>& unlockedLetters,
                                               const QSet<QString>& groupLetters)
 {
@@ -136,8 +137,8 @@ QStringList LearnTextGenerator::buildWordPool(const WordListProvider::Snapshot& 
     for (const QString& variant : plan.variants) {
         const QString id = language + QLatin1Char('_') + variant;
         stageIds.insert(id);
-        const auto set = sets.byId.constFind(id);
-        if (set == sets.byId.cend() || isQuotes(*set))
+        const auto listed = sets.byId.constFind(id);
+        if (listed == sets.byId.cend() || isQuotes(*listed))
             continue;
         // The target is compared only here: a variant begun below it
         // contributes every acceptable word.
@@ -149,7 +150,9 @@ QStringList LearnTextGenerator::buildWordPool(const WordListProvider::Snapshot& 
             if (starved->isEmpty())
                 break;
         }
-        builder.read(*set, starved, true);
+        // The words are read only when the cascade gets this far.
+        if (const std::optional<WordSet> set = provider.wordSet(id))
+            builder.read(*set, starved, true);
     }
 
     if (builder.pool().size() <= kWidenAtOrBelow) {
@@ -161,7 +164,8 @@ QStringList LearnTextGenerator::buildWordPool(const WordListProvider::Snapshot& 
         }
         ids.sort();
         for (const QString& id : ids) {
-            builder.read(sets.byId.value(id), std::nullopt, false);
+            if (const std::optional<WordSet> set = provider.wordSet(id))
+                builder.read(*set, std::nullopt, false);
             if (builder.pool().size() >= plan.target)
                 break;
         }

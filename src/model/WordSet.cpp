@@ -67,7 +67,9 @@ qint64 WordSet::sortOrderForId(const QString& identifier)
     return variantSortOrder(pieces ? pieces->second : identifier);
 }
 
-std::optional<WordSet> WordSet::fromJson(const QJsonObject& object)
+namespace {
+
+std::optional<WordSet> wordSetFromJson(const QJsonObject& object, bool keepWords)
 {
     WordSet set;
     const QJsonValue language = object.value(QLatin1String("language"));
@@ -80,11 +82,13 @@ std::optional<WordSet> WordSet::fromJson(const QJsonObject& object)
     set.languageCode = code.toString();
     set.variant = variant.toString();
     const QJsonArray array = words.toArray();
-    set.words.reserve(array.size());
+    if (keepWords)
+        set.words.reserve(array.size());
     for (const QJsonValue& word : array) {
         if (!word.isString())
             return std::nullopt;
-        set.words.append(word.toString());
+        if (keepWords)
+            set.words.append(word.toString());
     }
     const QJsonValue type = object.value(QLatin1String("type"));
     if (type.isString())
@@ -94,13 +98,30 @@ std::optional<WordSet> WordSet::fromJson(const QJsonObject& object)
     return set;
 }
 
-std::optional<WordSet> WordSet::fromJson(const QByteArray& bytes)
+std::optional<WordSet> wordSetFromBytes(const QByteArray& bytes, bool keepWords)
 {
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return std::nullopt;
-    return fromJson(document.object());
+    return wordSetFromJson(document.object(), keepWords);
+}
+
+}  // namespace
+
+std::optional<WordSet> WordSet::fromJson(const QJsonObject& object)
+{
+    return wordSetFromJson(object, true);
+}
+
+std::optional<WordSet> WordSet::fromJson(const QByteArray& bytes)
+{
+    return wordSetFromBytes(bytes, true);
+}
+
+std::optional<WordSet> WordSet::headerFromJson(const QByteArray& bytes)
+{
+    return wordSetFromBytes(bytes, false);
 }
 
 QJsonObject WordSet::toJson() const

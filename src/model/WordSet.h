@@ -30,6 +30,8 @@ struct WordSet {
     // Fails (none) when a required key is missing or has the wrong type.
     static std::optional<WordSet> fromJson(const QJsonObject& object);
     static std::optional<WordSet> fromJson(const QByteArray& bytes);
+    // As fromJson, the words checked but not kept.
+    static std::optional<WordSet> headerFromJson(const QByteArray& bytes);
     QJsonObject toJson() const;
 
     friend bool operator==(const WordSet&, const WordSet&) = default;

@@ -47,9 +47,8 @@ QString WordListProvider::practiceText(const QString& identifier, const QString&
 QString WordListProvider::shapedSetText(const QString& identifier, const std::function<void(QStringList&)>& shape,
                                         Random& random)
 {
-    const auto sets = snapshot();
-    const auto set = sets->byId.constFind(identifier);
-    if (set == sets->byId.cend() || set->words.isEmpty()) {
+    const std::optional<WordSet> set = wordSet(identifier);
+    if (!set || set->words.isEmpty()) {
         qCCritical(lcGeneration, "Word set %s not found, using fallback", qUtf8Printable(identifier));
         return learnFallbackSentence();
     }

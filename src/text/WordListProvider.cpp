@@ -28,77 +28,60 @@ struct LoadedFile {
     qsizetype listingIndex = 0;
     bool sealed = false;
     QString fileName;
+    QString path;
     WordSet set;
 };
 
-std::optional<WordSet> loadFile(const QString& path, bool sealed)
+bool isSealedPath(const QString& path)
 {
+    return path.endsWith(QLatin1Char('.') + kSealedExtension);
+}
+
+// The set in the file at `path`, its words kept or only checked.
+std::optional<WordSet> loadFile(const QString& path, bool keepWords)
+{
+    const bool sealed = isSealedPath(path);
     const auto read = Files::readCapped(path, sealed ? ResourceLocator::kMaxResourceBytes : kMaxDocumentBytes);
     if (!read)
         return std::nullopt;
+    const auto decode = keepWords ? [](const QByteArray& bytes) { return WordSet::fromJson(bytes); }
+                                  : [](const QByteArray& bytes) { return WordSet::headerFromJson(bytes); };
     if (!sealed)
-        return WordSet::fromJson(*read);
+        return decode(*read);
     QString error;
     const auto opened = BundleCrypto::openResource(path, *read, &error);
     if (!opened || opened->size() > kMaxDocumentBytes)
         return std::nullopt;
-    return WordSet::fromJson(*opened);
+    return decode(*opened);
 }
 
 // One set per identifier: the sealed file's when both forms exist, else the
 // first in listing order, so the result does not depend on which parallel
 // iteration finished first.
-QList<WordSet> keepOnePerIdentifier(std::vector<LoadedFile> files)
+std::vector<LoadedFile> keepOnePerIdentifier(std::vector<LoadedFile> files)
 {
     std::sort(files.begin(), files.end(), [](const LoadedFile& a, const LoadedFile& b) {
         const QString idA = a.set.id();
         const QString idB = b.set.id();
         return std::tuple(idA, !a.sealed, a.listingIndex) < std::tuple(idB, !b.sealed, b.listingIndex);
     });
-    QList<WordSet> sets;
-    sets.reserve(qsizetype(files.size()));
-    const LoadedFile* kept = nullptr;
-    for (const LoadedFile& file : files) {
-        if (kept && kept->set.id() == file.set.id()) {
+    std::vector<LoadedFile> kept;
+    kept.reserve(files.size());
+    for (LoadedFile& file : files) {
+        if (!kept.empty() && kept.back().set.id() == file.set.id()) {
             qCWarning(lcWordListProvider, "Duplicate word set %s: kept %s, passed over %s",
-                      qUtf8Printable(file.set.id()), qUtf8Printable(kept->fileName),
+                      qUtf8Printable(file.set.id()), qUtf8Printable(kept.back().fileName),
                       qUtf8Printable(file.fileName));
             continue;
         }
-        kept = &file;
-        sets.append(file.set);
+        kept.push_back(std::move(file));
     }
-    return sets;
+    return kept;
 }
 
-}  // namespace
-
-WordListProvider::WordListProvider(const QString& wordSetId, const std::optional<QString>& secondaryWordSetId,
-                                   QObject* parent)
-    : QObject(parent)
-{
-    QList<WordSet> sets;
-    if (auto set = loadWordSet(wordSetId))
-        sets.append(std::move(*set));
-    if (secondaryWordSetId && *secondaryWordSetId != wordSetId) {
-        if (auto set = loadWordSet(*secondaryWordSetId))
-            sets.append(std::move(*set));
-    }
-    setAllWordSets(std::move(sets));
-}
-
-std::optional<WordSet> WordListProvider::loadWordSet(const QString& name)
-{
-    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))
-        || name.contains(QLatin1String("..")))
-        return std::nullopt;
-    const auto bytes = ResourceLocator::shared().load(kFolder, name, kPlainExtension);
-    if (!bytes)
-        return std::nullopt;
-    return WordSet::fromJson(*bytes);
-}
-
-QList<WordSet> WordListProvider::loadAllWordSets()
+// Every file of the folder, decoded in parallel; one per identifier, in
+// identifier order. The words are kept for the files `keepWords` names.
+std::vector<LoadedFile> readFolder(const std::function<bool(const QString& fileName)>& keepWords)
 {
     const QString folder = ResourceLocator::shared().folder(kFolder);
     if (!QFileInfo(folder).isDir()) {
@@ -130,31 +113,103 @@ QList<WordSet> WordListProvider::loadAllWordSets()
     std::mutex resultMutex;
     std::vector<LoadedFile> loaded;
     forEachInParallel(candidates, [&](const Candidate& candidate) {
-        auto set = loadFile(candidate.path, candidate.sealed);
+        auto set = loadFile(candidate.path, keepWords(candidate.fileName));
         if (!set)
             return;
         std::lock_guard lock(resultMutex);
-        loaded.push_back({candidate.listingIndex, candidate.sealed, candidate.fileName, std::move(*set)});
+        loaded.push_back({candidate.listingIndex, candidate.sealed, candidate.fileName, candidate.path,
+                          std::move(*set)});
     });
 
-    QList<WordSet> sets = [&] {
+    std::vector<LoadedFile> kept = [&] {
         std::lock_guard lock(resultMutex);
         return keepOnePerIdentifier(std::move(loaded));
     }();
-    qCInfo(lcWordListProvider, "Loaded %ld word sets", static_cast<long>(sets.size()));
+    qCInfo(lcWordListProvider, "Loaded %ld word sets", static_cast<long>(kept.size()));
+    return kept;
+}
+
+}  // namespace
+
+WordListProvider::WordListProvider(const QString& wordSetId, const std::optional<QString>& secondaryWordSetId,
+                                   QObject* parent)
+    : QObject(parent)
+{
+    QList<WordSet> sets;
+    if (auto set = loadWordSet(wordSetId))
+        sets.append(std::move(*set));
+    if (secondaryWordSetId && *secondaryWordSetId != wordSetId) {
+        if (auto set = loadWordSet(*secondaryWordSetId))
+            sets.append(std::move(*set));
+    }
+    setAllWordSets(std::move(sets));
+}
+
+namespace {
+
+WordSet withoutWords(WordSet set)
+{
+    set.words = QStringList();
+    return set;
+}
+
+}  // namespace
+
+std::optional<WordSet> WordListProvider::loadWordSet(const QString& name)
+{
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))
+        || name.contains(QLatin1String("..")))
+        return std::nullopt;
+    const auto bytes = ResourceLocator::shared().load(kFolder, name, kPlainExtension);
+    if (!bytes)
+        return std::nullopt;
+    return WordSet::fromJson(*bytes);
+}
+
+QList<WordSet> WordListProvider::loadAllWordSets()
+{
+    QList<WordSet> sets;
+    for (LoadedFile& file : readFolder([](const QString&) { return true; }))
+        sets.append(std::move(file.set));
     return sets;
 }
 
-void WordListProvider::preloadAllWordSets()
+std::vector<WordListProvider::CatalogFile> WordListProvider::readCatalog(const QString& languageCode)
 {
-    runInBackgroundThen(
-        this, [] { return loadAllWordSets(); },
-        [this](QList<WordSet> sets) {
-            setAllWordSets(std::move(sets));
+    // A set's language is known once it is decoded; its file name tells
+    // which to decode whole.
+    const QString prefix = languageCode + QLatin1Char('_');
+    std::vector<CatalogFile> catalog;
+    const auto wholly = [&](const QString& name) { return !languageCode.isEmpty() && name.startsWith(prefix); };
+    for (LoadedFile& file : readFolder(wholly)) {
+        if (file.set.languageCode != languageCode)
+            file.set.words = QStringList();
+        catalog.push_back({std::move(file.set), std::move(file.path)});
+    }
+    return catalog;
+}
+
+void WordListProvider::preloadCatalog(const QString& languageCode)
+{
+    startBackgroundTask(
+        runner_ ? runner_ : onPool(sharedPool(), QueueOrder::back), this,
+        [languageCode] { return readCatalog(languageCode); },
+        [this, languageCode](std::vector<CatalogFile> catalog) {
+            auto next = std::make_shared<Snapshot>();
+            QHash<QString, WordSet> words;
+            for (CatalogFile& file : catalog) {
+                const QString id = file.set.id();
+                if (file.set.languageCode == languageCode)
+                    words.insert(id, file.set);
+                next->byId.insert(id, withoutWords(file.set));
+                next->files.insert(id, std::move(file.path));
+                next->all.append(withoutWords(std::move(file.set)));
+            }
+            install(std::move(next), std::nullopt, std::move(words));
             // The documents decoded on the pool are freed by now.
             releaseFreedMemory();
-        },
-        QueueOrder::back);
+        })
+        .detach();
 }
 
 std::shared_ptr<const WordListProvider::Snapshot> WordListProvider::snapshot() const
@@ -170,22 +225,81 @@ QList<WordSet> WordListProvider::allWordSets() const
 
 void WordListProvider::setAllWordSets(QList<WordSet> sets)
 {
-    const auto current = snapshot();
-    if (current && current->all == sets)
-        return;
     auto next = std::make_shared<Snapshot>();
+    QHash<QString, WordSet> words;
     for (const WordSet& set : sets) {
         const QString id = set.id();
-        if (!next->byId.contains(id))
-            next->byId.insert(id, set);
+        if (next->byId.contains(id))
+            continue;
+        next->byId.insert(id, withoutWords(set));
+        words.insert(id, set);
     }
-    next->all = std::move(sets);
+    next->all.reserve(sets.size());
+    for (WordSet& set : sets)
+        next->all.append(withoutWords(std::move(set)));
+    install(std::move(next), std::move(words));
+}
+
+void WordListProvider::install(std::shared_ptr<Snapshot> next, std::optional<QHash<QString, WordSet>> words,
+                               const QHash<QString, WordSet>& read)
+{
+    const auto current = snapshot();
+    const bool changed = !current || current->all != next->all;
     {
-        std::lock_guard lock(snapshotMutex_);
+        // The words and the catalog change together: a read that took the
+        // old catalog finds another generation.
+        std::lock_guard lock(wordsLock_);
+        ++wordsGeneration_;
+        if (words) {
+            words_ = std::move(*words);
+        } else {
+            // Held words stay for the sets the new catalog still holds.
+            for (auto it = words_.begin(); it != words_.end();)
+                it = next->byId.contains(it.key()) ? std::next(it) : words_.erase(it);
+            for (auto it = read.cbegin(); it != read.cend(); ++it) {
+                if (!words_.contains(it.key()))
+                    words_.insert(it.key(), *it);
+            }
+        }
+        std::lock_guard swap(snapshotMutex_);
         snapshot_ = std::move(next);
     }
-    if (current)
+    if (current && changed)
         Q_EMIT allWordSetsChanged();
+}
+
+std::optional<WordSet> WordListProvider::wordSet(const QString& identifier) const
+{
+    QString path;
+    quint64 generation = 0;
+    {
+        std::lock_guard lock(wordsLock_);
+        if (const auto held = words_.constFind(identifier); held != words_.constEnd())
+            return *held;
+        const auto catalog = snapshot();
+        path = catalog->files.value(identifier);
+        generation = wordsGeneration_;
+    }
+    if (path.isEmpty())
+        return std::nullopt;
+    std::optional<WordSet> set = loadFile(path, true);
+    if (!set || set->id() != identifier) {
+        qCWarning(lcWordListProvider, "Word set %s could not be read", qUtf8Printable(identifier));
+        return std::nullopt;
+    }
+    std::lock_guard lock(wordsLock_);
+    if (generation != wordsGeneration_)
+        return set;  // answered, not kept: the catalog changed meanwhile
+    // Another thread may have read it meanwhile: keep the first.
+    return *words_.insert(identifier, words_.value(identifier, *set));
+}
+
+QStringList WordListProvider::loadedWordSetIds() const
+{
+    std::lock_guard lock(wordsLock_);
+    QStringList ids = words_.keys();
+    ids.sort();
+    return ids;
 }
 
 std::optional<WordSet> WordListProvider::lookup(const QString& identifier) const
@@ -247,7 +361,7 @@ QString WordListProvider::defaultWordSetId(const QString& languageCode) const
 
 QStringList WordListProvider::drawWords(const QString& identifier, qsizetype count, Random& random)
 {
-    const auto set = lookup(identifier);
+    const auto set = wordSet(identifier);
     if (!set || set->words.isEmpty())
         return {};
     std::lock_guard lock(bagsLock_);

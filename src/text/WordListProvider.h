@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/WordSet.h"
+#include "platform/Background.h"
 #include "platform/Random.h"
 #include "text/ShuffleBag.h"
 
@@ -16,6 +17,7 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <vector>
 
 namespace tavlo {
 
@@ -23,10 +25,17 @@ namespace tavlo {
 // per set, "<id>.tvl" sealed or "<id>.json" plain) and of one shuffle bag per
 // set. One per process; lives on the GUI thread.
 //
-// The constructor reads at most two sets synchronously; preloadAllWordSets()
-// then loads the whole folder in the background and replaces them once. The
-// loaded sets and their index form one immutable snapshot that is swapped
-// whole, so lookups and draws from any thread read a consistent pair.
+// Two things are kept apart: the catalog (every set's identifier, language,
+// variant and type, without its words), which the pickers, the badge and the
+// statistics read, and the words, read from a set's file the first time a
+// caller asks for them (wordSet) and kept from then on. Most users practise
+// one language; holding the words of all of them cost 17.5 MiB.
+//
+// The constructor reads at most two sets synchronously, words included;
+// preloadCatalog() then reads the whole folder in the background and
+// replaces the catalog once. The catalog and its index form one immutable
+// snapshot that is swapped whole, so lookups from any thread read a
+// consistent pair.
 class WordListProvider : public QObject {
     Q_OBJECT
     Q_PROPERTY(QList<tavlo::WordSet> allWordSets READ allWordSets NOTIFY allWordSetsChanged)
@@ -47,17 +56,34 @@ public:
     // passed over. Any thread.
     static QList<WordSet> loadAllWordSets();
 
-    // Starts the full load; on the GUI thread its result replaces
-    // allWordSets, unless the provider is gone by then.
-    void preloadAllWordSets();
+    // Starts reading the catalog; on the GUI thread its result replaces
+    // allWordSets, unless the provider is gone by then. The same files as
+    // loadAllWordSets, decoded and checked the same way, keeping the words
+    // only of the sets of `languageCode` (the language in use, whose texts
+    // then never wait for a file).
+    void preloadCatalog(const QString& languageCode = {});
+    // Where preloadCatalog reads; empty: the shared pool, at the back of
+    // its queue.
+    void setBackgroundRunner(WorkRunner runner) { runner_ = std::move(runner); }
 
-    // Any thread.
+    // The catalog: every set known, without words. Any thread.
     QList<WordSet> allWordSets() const;
-    // GUI thread. Rebuilds the index; the bags stay as they are. Emits only
-    // when the list differs.
+    // GUI thread. Sets given with their words (tests and tools): the catalog
+    // becomes their list and the words are kept as given; the bags stay as
+    // they are. Emits only when the catalog differs.
     void setAllWordSets(QList<WordSet> sets);
 
-    // Lookups: any thread, false or empty for sets not loaded.
+    // The catalog's set with its words, read from its file on the first ask
+    // and kept; none for a set the catalog does not hold or whose file can
+    // no longer be read (tried again on the next ask). Any thread: the file
+    // is read outside every lock, so two threads may read the same set, and
+    // a read that a catalog swap overtook is not kept.
+    std::optional<WordSet> wordSet(const QString& identifier) const;
+    // Identifiers whose words are held now (tests, diagnostics).
+    QStringList loadedWordSetIds() const;
+
+    // Lookups of the catalog: any thread, false or empty for sets it does
+    // not hold.
     bool isQuotesWordSet(const QString& identifier) const;
     bool isMisspelledWordSet(const QString& identifier) const;
     // The same judgements of a set already looked up: type "quotes", and
@@ -70,8 +96,9 @@ public:
     // The "200" set of the language, else its first set, else code + "_200".
     QString defaultWordSetId(const QString& languageCode) const;
 
-    // `count` words from the set's bag, made on the first draw; empty when
-    // the set is not loaded, has no words or no word survives exclusion.
+    // `count` words from the set's bag, made on the first draw from
+    // wordSet(); empty when the set is unknown, has no words or no word
+    // survives exclusion.
     // Any thread; takes bagsLock, which must be the innermost lock.
     QStringList drawWords(const QString& identifier, qsizetype count, Random& random = Random::system());
 
@@ -244,11 +271,15 @@ public:
     // Words that already hold "-" or "'" may be joined.
     static void joinHyphenPairs(QStringList& words, int count, Random& random = Random::system());
 
-    // The loaded sets and their index, as one immutable value. Take it once
-    // and read both from it: the provider may swap in another meanwhile.
+    // The catalog and its index, as one immutable value (its sets carry no
+    // words: ask wordSet). Take it once and read both from it: the provider
+    // may swap in another meanwhile.
     struct Snapshot {
         QList<WordSet> all;
         QHash<QString, WordSet> byId;
+        // The file each set's words are read from; none for sets whose words
+        // came with them.
+        QHash<QString, QString> files;
     };
     // Any thread.
     std::shared_ptr<const Snapshot> snapshot() const;
@@ -257,10 +288,29 @@ Q_SIGNALS:
     void allWordSetsChanged();
 
 private:
+    struct CatalogFile {
+        WordSet set;  // words only for the language asked for
+        QString path;
+    };
+    static std::vector<CatalogFile> readCatalog(const QString& languageCode);
     std::optional<WordSet> lookup(const QString& identifier) const;
+    // Swaps in `next`; `words` replaces the held words when given, else the
+    // held words of the sets the new catalog still holds stay and `read`
+    // adds the sets not held.
+    void install(std::shared_ptr<Snapshot> next, std::optional<QHash<QString, WordSet>> words,
+                 const QHash<QString, WordSet>& read = {});
 
     mutable std::mutex snapshotMutex_;  // guards only the pointer swap and copy
     std::shared_ptr<const Snapshot> snapshot_;
+
+    // The words held, by identifier; the generation moves with each catalog
+    // swap so a read begun before it is dropped. Taken before snapshotMutex_
+    // when both are held; never with bagsLock_.
+    mutable std::mutex wordsLock_;
+    mutable QHash<QString, WordSet> words_;
+    quint64 wordsGeneration_ = 0;
+
+    WorkRunner runner_;
 
     std::mutex bagsLock_;
     QHash<QString, ShuffleBag> bags_;

@@ -291,6 +291,58 @@ TEST(HandGlyphImages, DecodedAtTheDrawnSizeAndAgainWhenItChanges)
                                                               HandOverlayView::placement(F::leftPinky).transform(), 1)));
 }
 
+// Decoding in the background: a paint takes what is there, asks for the
+// rest once, and is told when it lands; a late older size fills no slot a
+// newer one was asked for.
+TEST(HandGlyphImages, InTheBackgroundAPaintNeverWaits)
+{
+    GlyphFolder folder;
+    folder.write(0, GlyphFolder::png({90, 180}));
+    folder.write(1, GlyphFolder::png({90, 180}, QColor(200, 200, 200)));
+    HandGlyphCache cache(HandGlyphCache::Services{});
+    auto images = std::make_unique<HandGlyphImages>(cache);
+    HeldJobs decodes;
+    int decoded = 0;
+    images->decodeInBackground(decodes.runner(), [&] { ++decoded; });
+    const QColor accent(0, 0, 255);
+    const auto deliver = [&] {
+        decodes.runAll();
+        QCoreApplication::sendPostedEvents();
+    };
+
+    EXPECT_FALSE(images->highlight(F::leftPinky, accent, {30, 60}));
+    EXPECT_FALSE(images->highlight(F::leftPinky, accent, {30, 60}));  // asked once
+    EXPECT_EQ(decodes.jobs.size(), 1u);
+    EXPECT_EQ(cache.cachedCount(), 0);  // nothing read on this thread
+    deliver();
+    EXPECT_EQ(decoded, 1);
+    EXPECT_EQ(images->pendingCount(), 0);
+    ASSERT_TRUE(images->highlight(F::leftPinky, accent, {30, 60}));
+    EXPECT_EQ(images->highlight(F::leftPinky, accent, {30, 60})->pixelColor(15, 30), accent);
+
+    // Another size: the older image until the new one is in.
+    EXPECT_EQ(images->highlight(F::leftPinky, accent, {45, 90})->size(), QSize(30, 60));
+    EXPECT_EQ(images->highlight(F::leftPinky, accent, {60, 120})->size(), QSize(30, 60));
+    ASSERT_EQ(decodes.jobs.size(), 2u);
+    // The newer request's job runs first; the older one lands after it.
+    std::swap(decodes.jobs[0], decodes.jobs[1]);
+    deliver();
+    EXPECT_EQ(images->highlight(F::leftPinky, accent, {60, 120})->size(), QSize(60, 120));
+    EXPECT_TRUE(decodes.jobs.empty());
+
+    // A glyph that cannot be made is drawn without and asked for again.
+    EXPECT_FALSE(images->plain(F::leftRing, Qt::red, {30, 60}));
+    deliver();
+    EXPECT_EQ(decoded, 3);
+    EXPECT_FALSE(images->plain(F::leftRing, Qt::red, {30, 60}));
+    EXPECT_EQ(decodes.jobs.size(), 1u);
+
+    // A job outliving its images delivers nothing.
+    images.reset();
+    deliver();
+    EXPECT_EQ(decoded, 3);
+}
+
 TEST(HandGlyphCache, OpensSealedGlyphsAndKeepsThem)
 {
     GlyphFolder folder;

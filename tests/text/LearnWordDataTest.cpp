@@ -62,8 +62,10 @@ TEST_F(LearnWordData, ExcludedWordsAreWordsOfTheLanguagesSets)
             EXPECT_TRUE(excluded.contains(word)) << word.toStdString();
 
         QSet<QString> shipped;
-        for (const WordSet& set : provider->wordSets(code)) {
-            for (const QString& word : set.words)
+        for (const WordSet& listed : provider->wordSets(code)) {
+            const std::optional<WordSet> set = provider->wordSet(listed.id());
+            ASSERT_TRUE(set);
+            for (const QString& word : set->words)
                 shipped.insert(word.toLower());
         }
         for (const QString& word : excluded) {

@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
@@ -200,11 +201,14 @@ TEST_F(WordListProviderTest, PreloadReplacesTheFirstSetsOnceAndKeepsTheBags)
     QSignalSpy changed(&provider, &WordListProvider::allWordSetsChanged);
     EXPECT_EQ(provider.drawWords(QStringLiteral("en_200"), 0), QStringList());  // makes the bag
 
-    provider.preloadAllWordSets();
+    provider.preloadCatalog();
     EXPECT_EQ(changed.count(), 0);  // nothing before the GUI thread takes the result
     finishBackgroundWork();
     EXPECT_EQ(changed.count(), 1);
-    EXPECT_EQ(provider.allWordSets(), WordListProvider::loadAllWordSets());
+    QList<WordSet> headers = WordListProvider::loadAllWordSets();
+    for (WordSet& set : headers)
+        set.words.clear();
+    EXPECT_EQ(provider.allWordSets(), headers);
     EXPECT_TRUE(provider.isQuotesWordSet(QStringLiteral("en_quotes")));
     EXPECT_TRUE(provider.isMisspelledWordSet(QStringLiteral("en_misspelled")));
 
@@ -224,7 +228,7 @@ TEST_F(WordListProviderTest, MissingFolderEmptiesTheSetsAndIsLogged)
     ASSERT_TRUE(QDir(root.filePath(QStringLiteral("WordSets"))).removeRecursively());
 
     test::LogCapture log;
-    provider.preloadAllWordSets();
+    provider.preloadCatalog();
     finishBackgroundWork();
     EXPECT_TRUE(provider.allWordSets().isEmpty());
     EXPECT_EQ(provider.defaultWordSetId(QStringLiteral("en")), QStringLiteral("en_200"));
@@ -239,7 +243,7 @@ TEST_F(WordListProviderTest, ALoadThatOutlivesItsProviderIsDropped)
     writeFixture();
     test::LogCapture log;
     auto* provider = new WordListProvider(QStringLiteral("en_200"));
-    provider->preloadAllWordSets();
+    provider->preloadCatalog();
     delete provider;
     finishBackgroundWork();
     // The load ran to its end; its result had nowhere to go.
@@ -359,4 +363,78 @@ TEST_F(WordListProviderTest, DrawOnAWorkerWhileTheGuiThreadSwapsTheSnapshot)
         provider.setAllWordSets(swap % 2 ? one : two);
     worker.join();
     EXPECT_EQ(wrongAnswers, 0);
+}
+
+// The catalog lists every set; a set's words are read when first asked for,
+// from the file the catalog chose, and kept.
+TEST_F(WordListProviderTest, WordsAreReadOnFirstNeedFromTheCataloguedFile)
+{
+    writeFixture();
+    WordListProvider provider(QStringLiteral("en_200"));
+    provider.preloadCatalog(QStringLiteral("fr"));
+    finishBackgroundWork();
+    // The constructor's set and the words of the language asked for.
+    EXPECT_EQ(provider.loadedWordSetIds(), (QStringList{"en_200", "fr_200"}));
+    for (const WordSet& set : provider.allWordSets())
+        EXPECT_TRUE(set.words.isEmpty()) << qPrintable(set.id());
+
+    struct Case {
+        const char* id;
+        std::optional<QStringList> words;
+    };
+    const Case cases[] = {
+        {"de_200", QStringList{"der", "die", "das"}},  // the sealed copy, as the full load takes it
+        {"fr_200", QStringList{"le"}},                 // the broken sealed copy passed over
+        {"en_200", QStringList{"en", "200"}},          // the duplicate in zz_200.json lost
+        {"it_10k", std::nullopt},                      // too large to catalogue
+        {"es_200", std::nullopt},
+        {"sub/en_200", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const std::optional<WordSet> set = provider.wordSet(QString::fromUtf8(c.id));
+        EXPECT_EQ(set.has_value(), c.words.has_value());
+        if (set && c.words)
+            EXPECT_EQ(set->words, *c.words);
+    }
+    EXPECT_EQ(provider.loadedWordSetIds(), (QStringList{"de_200", "en_200", "fr_200"}));
+
+    // Held now: the file is not read again.
+    ASSERT_TRUE(QFile::remove(root.filePath(QStringLiteral("WordSets/de_200.tvl"))));
+    EXPECT_EQ(provider.wordSet(QStringLiteral("de_200"))->words, (QStringList{"der", "die", "das"}));
+
+    // A file gone before its first read: none, logged, and tried again.
+    ASSERT_TRUE(QFile::remove(root.filePath(QStringLiteral("WordSets/en_1k.json"))));
+    test::LogCapture log;
+    EXPECT_EQ(provider.wordSet(QStringLiteral("en_1k")), std::nullopt);
+    EXPECT_TRUE(provider.drawWords(QStringLiteral("en_1k"), 3).isEmpty());
+    EXPECT_TRUE(log.contains(kCategory, QStringLiteral("Word set en_1k could not be read")));
+    write(QStringLiteral("en_1k.json"), makeSet(QStringLiteral("en"), QStringLiteral("1k"), {QStringLiteral("back")}));
+    EXPECT_EQ(provider.drawWords(QStringLiteral("en_1k"), 2), (QStringList{"back", "back"}));
+}
+
+TEST_F(WordListProviderTest, ThreadsAskingForOneSetAtOnceAllGetItsWords)
+{
+    for (int i = 0; i < 4; ++i)
+        write(QStringLiteral("en_%1k.json").arg(i), makeSet(QStringLiteral("en"), QStringLiteral("%1k").arg(i), numbered(500)));
+    WordListProvider provider(QStringLiteral("none"));
+    provider.preloadCatalog();
+    finishBackgroundWork();
+    ASSERT_EQ(provider.allWordSets().size(), 4);
+
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 4; ++i) {
+                const QString id = QStringLiteral("en_%1k").arg((i + t) % 4);
+                if (provider.drawWords(id, 10).size() != 10 || provider.wordSet(id)->words != numbered(500))
+                    ++wrong;
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(provider.loadedWordSetIds().size(), 4);
 }

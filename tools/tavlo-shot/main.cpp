@@ -2,6 +2,7 @@
 // source file of this folder, so adding one needs no edit here.
 #include "ShotRegistry.h"
 #include "app/FontManager.h"
+#include "platform/Background.h"
 #include "settings/ThemeId.h"
 #include "settings/ThemeManager.h"
 #include "ui/StandardPalette.h"
@@ -142,6 +143,12 @@ int main(int argc, char* argv[])
         for (int round = 0; round < 3; ++round)
             QApplication::processEvents();
     }
+    // What the first paint asked of the pool (the hand glyphs) lands before
+    // the picture is taken.
+    view.widget->grab();
+    sharedPool().waitForDone();
+    for (int round = 0; round < 3; ++round)
+        QApplication::processEvents();
     const QPixmap pixmap = drawPopups(view.widget->grab(), *view.widget);
     if (!pixmap.save(outPath, "PNG")) {
         QTextStream(stderr) << "tavlo-shot: cannot write " << outPath << "\n";

@@ -68,7 +68,7 @@ void printLine(const QString& line)
 std::unique_ptr<WordListProvider> loadedProvider(const QString& wordSetId)
 {
     auto provider = std::make_unique<WordListProvider>(wordSetId);
-    provider->preloadAllWordSets();
+    provider->preloadCatalog();
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::sendPostedEvents();
     return provider;
@@ -78,8 +78,9 @@ int printSets(const QString& code)
 {
     const auto provider = loadedProvider(code + QLatin1String("_200"));
     for (const WordSet& set : provider->wordSets(code)) {
+        const std::optional<WordSet> read = provider->wordSet(set.id());
         QString line = set.id() + QLatin1Char('\t') + set.language + QLatin1Char('\t')
-            + QString::number(set.words.size()) + QLatin1String(" entries");
+            + QString::number(read ? read->words.size() : 0) + QLatin1String(" entries");
         if (set.type)
             line += QLatin1String("\ttype ") + *set.type;
         printLine(line);
@@ -117,9 +118,11 @@ int printLetters(const QString& code)
 QStringList rankedWords(const WordListProvider& provider, const QString& code)
 {
     QStringList words;
-    for (const WordSet& set : provider.wordSets(code)) {
-        if (!set.type && set.words.size() > words.size() && set.variant != QLatin1String("misspelled"))
-            words = set.words;
+    for (const WordSet& listed : provider.wordSets(code)) {
+        if (listed.type || listed.variant == QLatin1String("misspelled"))
+            continue;
+        if (const std::optional<WordSet> set = provider.wordSet(listed.id()); set && set->words.size() > words.size())
+            words = set->words;
     }
     return words;
 }

@@ -125,17 +125,72 @@ QSize HandGlyphImages::pixelSize(const FingerPlacement& place, const QTransform&
                  std::max(1, int(std::ceil(place.height * sy - 1e-6))));
 }
 
+HandGlyphImages::HandGlyphImages(HandGlyphCache& cache) : cache_(cache) {}
+
+HandGlyphImages::~HandGlyphImages() = default;
+
+void HandGlyphImages::decodeInBackground(WorkRunner runner, std::function<void()> onDecoded)
+{
+    runner_ = std::move(runner);
+    onDecoded_ = std::move(onDecoded);
+    if (!context_)
+        context_ = std::make_unique<QObject>();
+}
+
 std::optional<QImage> HandGlyphImages::derived(Finger finger, bool highlighted, const QColor& color, QSize pixelSize)
 {
-    const QPair<int, QRgb> key(HandGlyphCache::glyphNumber(finger, highlighted), color.rgba());
-    if (const auto found = images_.constFind(key); found != images_.constEnd() && found->size == pixelSize)
+    const Key key(HandGlyphCache::glyphNumber(finger, highlighted), color.rgba());
+    const auto found = images_.constFind(key);
+    if (found != images_.constEnd() && found->size == pixelSize)
         return found->image;
-    const std::optional<QImage> glyph = cache_.glyph(finger, highlighted, pixelSize);
-    if (!glyph)
-        return std::nullopt;
+    if (!runner_) {
+        std::optional<QImage> image = make(cache_.decoder(), finger, highlighted, color, pixelSize);
+        if (image)
+            store(key, pixelSize, *image);
+        return image;
+    }
+
+    wanted_.insert(key, pixelSize);
+    const QPair<Key, QPair<int, int>> job(key, {pixelSize.width(), pixelSize.height()});
+    if (!pending_.contains(job)) {
+        pending_.insert(job);
+        startBackgroundTask(
+            runner_, context_.get(),
+            [decode = cache_.decoder(), finger, highlighted, color, pixelSize] {
+                return make(decode, finger, highlighted, color, pixelSize);
+            },
+            [this, key, job, pixelSize](std::optional<QImage> image) {
+                pending_.remove(job);
+                // A glyph that cannot be made is asked for again by the next paint.
+                if (!image)
+                    return;
+                // An older size arriving after a newer was asked for fills only a gap.
+                if (wanted_.value(key) == pixelSize || !images_.contains(key))
+                    store(key, pixelSize, std::move(*image));
+                if (onDecoded_)
+                    onDecoded_();
+            })
+            .detach();
+    }
+    if (found != images_.constEnd())
+        return found->image;
+    return std::nullopt;
+}
+
+void HandGlyphImages::store(const Key& key, QSize pixelSize, QImage image)
+{
     // A colour change (another theme) leaves the old colour's images behind.
     if (!images_.contains(key) && images_.size() >= 4 * HandGlyphCache::kGlyphCount)
         images_.clear();
+    images_.insert(key, Derived{pixelSize, std::move(image)});
+}
+
+std::optional<QImage> HandGlyphImages::make(const HandGlyphCache::Decoder& decode, Finger finger, bool highlighted,
+                                            const QColor& color, QSize pixelSize)
+{
+    const std::optional<QImage> glyph = decode(finger, highlighted, pixelSize);
+    if (!glyph)
+        return std::nullopt;
     QImage image = glyph->convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (highlighted) {
         // A template: only the glyph's alpha counts.
@@ -145,21 +200,19 @@ std::optional<QImage> HandGlyphImages::derived(Finger finger, bool highlighted, 
         p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
         p.drawImage(0, 0, image);
         p.end();
-        image = filled;
-    } else {
-        // Premultiplied channels scale like straight ones under a per-channel
-        // multiply, and the alpha stays.
-        const double r = color.redF(), g = color.greenF(), b = color.blueF();
-        for (int y = 0; y < image.height(); ++y) {
-            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-            for (int x = 0; x < image.width(); ++x) {
-                const QRgb px = line[x];
-                line[x] = qRgba(int(qRed(px) * r + 0.5), int(qGreen(px) * g + 0.5), int(qBlue(px) * b + 0.5),
-                                qAlpha(px));
-            }
+        return filled;
+    }
+    // Premultiplied channels scale like straight ones under a per-channel
+    // multiply, and the alpha stays.
+    const double r = color.redF(), g = color.greenF(), b = color.blueF();
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb px = line[x];
+            line[x] = qRgba(int(qRed(px) * r + 0.5), int(qGreen(px) * g + 0.5), int(qBlue(px) * b + 0.5),
+                            qAlpha(px));
         }
     }
-    images_.insert(key, Derived{pixelSize, image});
     return image;
 }
 

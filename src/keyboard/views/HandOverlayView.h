@@ -4,21 +4,24 @@
 
 #include "keyboard/Finger.h"
 #include "keyboard/HintAnimSignal.h"
+#include "keyboard/HandGlyphCache.h"
 #include "keyboard/KeyboardViewModel.h"
+#include "platform/Background.h"
 
 #include <QColor>
 #include <QHash>
 #include <QImage>
 #include <QRectF>
+#include <QSet>
 #include <QTransform>
 #include <array>
+#include <functional>
+#include <memory>
 #include <optional>
 
 class QPainter;
 
 namespace tavlo {
-
-class HandGlyphCache;
 
 // Where one finger's glyph lies on the 813 × 288 canvas: stretched to
 // width × height, its top-left corner at (anchorX − anchorFraction × width,
@@ -58,9 +61,21 @@ struct HandOverlayInputs {
 // times the device pixel ratio), once per glyph, colour and size: another
 // size or ratio decodes again and replaces the glyph's older image. GUI
 // thread.
+//
+// Made in the paint that asks for them, unless decodeInBackground() was
+// called: then a paint never waits for a decode. An image not made yet is
+// asked of the runner and answered with the glyph's image at its older size
+// (drawn scaled) or none (the finger is drawn without its glyph);
+// `onDecoded` runs on the GUI thread when it is in, so the owner paints
+// again.
 class HandGlyphImages {
 public:
-    explicit HandGlyphImages(HandGlyphCache& cache) : cache_(cache) {}
+    explicit HandGlyphImages(HandGlyphCache& cache);
+    ~HandGlyphImages();
+    HandGlyphImages(const HandGlyphImages&) = delete;
+    HandGlyphImages& operator=(const HandGlyphImages&) = delete;
+
+    void decodeInBackground(WorkRunner runner, std::function<void()> onDecoded);
 
     HandGlyphCache& cache() const { return cache_; }
     // The plain glyph with each colour channel multiplied by `tint`.
@@ -72,17 +87,30 @@ public:
     // a device of ratio `devicePixelRatio`.
     static QSize pixelSize(const FingerPlacement& place, const QTransform& transform, double devicePixelRatio);
     int imageCount() const { return int(images_.size()); }
+    // Decodes asked of the runner and not yet in.
+    int pendingCount() const { return int(pending_.size()); }
 
 private:
+    using Key = QPair<int, QRgb>;  // glyph number and colour
     struct Derived {
         QSize size;
         QImage image;
     };
     std::optional<QImage> derived(Finger finger, bool highlighted, const QColor& color, QSize pixelSize);
+    // The glyph decoded at `pixelSize` and tinted or filled with `color`.
+    static std::optional<QImage> make(const HandGlyphCache::Decoder& decode, Finger finger, bool highlighted,
+                                      const QColor& color, QSize pixelSize);
+    void store(const Key& key, QSize pixelSize, QImage image);
 
     HandGlyphCache& cache_;
-    // By glyph number and colour.
-    QHash<QPair<int, QRgb>, Derived> images_;
+    QHash<Key, Derived> images_;
+    // With a runner: the size each glyph was last asked at, and the decodes
+    // under way; their results reach `context_`'s thread while it lives.
+    WorkRunner runner_;
+    std::function<void()> onDecoded_;
+    QHash<Key, QSize> wanted_;
+    QSet<QPair<Key, QPair<int, int>>> pending_;
+    std::unique_ptr<QObject> context_;
 };
 
 // The two hands over the on-screen keyboard, one glyph per finger, the

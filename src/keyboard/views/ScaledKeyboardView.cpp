@@ -56,6 +56,9 @@ ScaledKeyboardView::ScaledKeyboardView(KeyboardViewModel* model, KeyboardViewSer
       overlay_(*glyphs_, [this] { requestUpdate(QRectF(0, 0, HandOverlayView::kWidth, HandOverlayView::kHeight)); }),
       images_(*glyphs_)
 {
+    images_.decodeInBackground(
+        services.glyphDecoder ? services.glyphDecoder : onPool(sharedPool(), QueueOrder::front),
+        [this] { requestUpdate(QRectF(0, 0, HandOverlayView::kWidth, HandOverlayView::kHeight)); });
     installKeyboardAccessibility();
     // Space and Return belong to the typing.
     setFocusPolicy(Qt::NoFocus);

@@ -29,6 +29,9 @@ struct KeyboardViewServices {
     AccessibilityPrefs* prefs = nullptr;  // AccessibilityPrefs::shared()
     HandGlyphCache* glyphs = nullptr;     // HandGlyphCache::shared()
     ThemeManager* themes = nullptr;       // ThemeManager::shared()
+    // Where the hand glyphs are decoded, so no paint waits for one: the
+    // shared pool, ahead of its queue.
+    WorkRunner glyphDecoder;
 };
 
 // The animated strengths of one cap (or of the ISO Return key), keyed by
@@ -114,6 +117,7 @@ public:
     // State for inspection (tests, shots).
     const KeyCapAnimation* capAnimation(const QString& keyId) const;
     const HandOverlayAnimation& overlayAnimation() const { return overlay_.animation(); }
+    const HandGlyphImages& handImages() const { return images_; }
     const KeyboardGeometry& keyboardGeometry() const { return geometry_; }
     // The latest announcement, also the accessibility element's description.
     const QString& announcement() const { return announcement_; }
