@@ -20,6 +20,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/audio/AudioMixer.h"
 #include "settings/LocalizationManager.h"
+#include "sync/CustomTextSyncService.h"
 #include "whatsnew/DefaultWhatsNewCoordinator.h"
 
 #include <QCoreApplication>
@@ -87,7 +88,12 @@ TavloApp::TavloApp(TavloAppServices services, QObject* parent)
 
     // Sync comes back up by itself while it is switched on.
     addMainWindowReadyStep([this] {
-        services_.startCloudSync ? services_.startCloudSync() : CloudSyncService::shared().startAtLaunch();
+        if (services_.startCloudSync) {
+            services_.startCloudSync();
+            return;
+        }
+        CloudSyncService::shared().startAtLaunch();
+        CustomTextSyncService::shared().startAtLaunch();
     });
 
     // Many desktops keep Ctrl+Alt+Super shortcuts for themselves, so the hot
@@ -180,9 +186,10 @@ void TavloApp::shutDown()
     DatabaseQueue::pool().waitForDone();
     // A debounced learn-progress save whose timer would never fire now.
     LearnProgress::flushPendingSave();
-    // The sync engine's state still waiting for its delayed write: handed to
-    // its queue now, so the drain below writes it.
+    // The sync engines' states still waiting for their delayed write: handed
+    // to their queue now, so the drain below writes them.
     CloudSyncService::shared().persistStateSerialization();
+    CustomTextSyncService::shared().persistEngineState();
     // Writes already handed to a named queue (learn progress, the learn
     // flags, the diagnostics journal, …) land before exit, and before the
     // user defaults they write into are flushed.

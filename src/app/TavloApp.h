@@ -37,7 +37,8 @@ struct TavloAppServices {
     std::function<void()> backupIfDue{};     // BackupService::shared().backupIfDue()
     std::function<void()> checkWhatsNew{};   // DefaultWhatsNewCoordinator::shared().checkForUpdateOnLaunch()
     // Main-window-ready step.
-    std::function<void()> startCloudSync{};  // CloudSyncService::shared().startAtLaunch()
+    // CloudSyncService::shared().startAtLaunch(), then the custom-text one's.
+    std::function<void()> startCloudSync{};
 };
 
 // The application object. Its constructor builds, in this order and before

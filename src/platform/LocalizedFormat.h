@@ -42,4 +42,12 @@ inline QString localizedFormat(const QString& key, const QString& englishDefault
     return formatLocalizedText(localized(key, englishDefault), arguments);
 }
 
+// The ending that makes a counted English noun plural: none for one, else
+// the interface language's ("s" in English; empty where the translation
+// words the count so that no ending is needed, "Sitzungen: %lld%@").
+inline QString pluralSuffix(qint64 count)
+{
+    return count == 1 ? QString() : localized(QStringLiteral("common.pluralSuffix"), QStringLiteral("s"));
+}
+
 }  // namespace tavlo

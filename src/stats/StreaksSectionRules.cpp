@@ -74,7 +74,7 @@ QString hoverCountText(qint64 count)
         return localized(QStringLiteral("profile.streaks.calendar.tooltip.noSessions"), QStringLiteral("No sessions"));
     return localizedFormat(QStringLiteral("profile.streaks.calendar.tooltip.sessionCount"),
                            QStringLiteral("%lld session%@"),
-                           {count, count == 1 ? QString() : QStringLiteral("s")});
+                           {count, pluralSuffix(count)});
 }
 
 QString hoverDateText(const QDateTime& day, const QLocale& locale, const Calendar& calendar)

@@ -1,30 +1,238 @@
 #include "sync/CustomTextSyncService.h"
 
 #include "customtext/CustomTextStore.h"
+#include "diagnostics/DiagnosticRecorder.h"
+#include "platform/AppActivation.h"
+#include "platform/Clock.h"
+#include "platform/Observable.h"
+#include "platform/UserDefaults.h"
+#include "platform/cloud/EngineStateStore.h"
+#include "platform/cloud/Futures.h"
+#include "platform/cloud/SyncRoutines.h"
+#include "sync/CustomTextSyncDelegateBridge.h"
+#include "sync/CustomTextSyncLog.h"
+
+#include <QPromise>
+
+TAVLO_LOGGING_CATEGORY(lcCustomTextSync, "com.tavlo.CustomTextSync")
 
 namespace tavlo {
 
-CustomTextSyncService::CustomTextSyncService(CustomTextSyncHooks& hooks) : hooks_(hooks) {}
+namespace {
+
+// A pass that ended without an answer (its engine went away) counts as
+// cancelled.
+std::optional<cloud::CloudError> textPassOutcome(const QFuture<std::optional<cloud::CloudError>>& future)
+{
+    if (future.isCanceled() || future.resultCount() == 0)
+        return cloud::CloudError::make(cloud::CloudError::operationCancelled);
+    return future.result();
+}
+
+}  // namespace
+
+CustomTextSyncService::CustomTextSyncService() : CustomTextSyncService(Dependencies{}) {}
+
+CustomTextSyncService::CustomTextSyncService(Dependencies dependencies, QObject* parent)
+    : QObject(parent),
+      dependencies_(dependencies),
+      zoneID_{QString::fromLatin1(CustomTextCloudCodec::kZoneName)}
+{
+}
+
+CustomTextSyncService::~CustomTextSyncService()
+{
+    if (syncEngine_)
+        syncEngine_->invalidate();
+}
 
 CustomTextSyncService& CustomTextSyncService::shared()
 {
-    // CustomTextStore::shared() is made over these same hooks.
-    static auto* service = new CustomTextSyncService(NoCustomTextSync::instance());
+    static auto* service = new CustomTextSyncService;
     return *service;
 }
+
+CustomTextStore& CustomTextSyncService::store()
+{
+    return dependencies_.store ? *dependencies_.store : CustomTextStore::shared();
+}
+
+UserDefaults& CustomTextSyncService::defaults()
+{
+    return dependencies_.defaults ? *dependencies_.defaults : UserDefaults::standard();
+}
+
+Scheduler& CustomTextSyncService::scheduler()
+{
+    return dependencies_.scheduler ? *dependencies_.scheduler : Scheduler::gui();
+}
+
+AppActivation& CustomTextSyncService::activation()
+{
+    return dependencies_.activation ? *dependencies_.activation : AppActivation::application();
+}
+
+cloud::EngineStateStore& CustomTextSyncService::stateStore()
+{
+    return dependencies_.stateStore ? *dependencies_.stateStore : cloud::EngineStateStore::standard();
+}
+
+const Clock& CustomTextSyncService::clock() const
+{
+    return dependencies_.clock ? *dependencies_.clock : Clock::system();
+}
+
+CustomTextSyncHooks& CustomTextSyncService::hooks()
+{
+    return dependencies_.hooks ? *dependencies_.hooks : NoCustomTextSync::instance();
+}
+
+bool CustomTextSyncService::switchedOn()
+{
+    return defaults().boolean(QString::fromLatin1(kEnabledKey));
+}
+
+void CustomTextSyncService::setContainer(std::shared_ptr<cloud::CloudContainer> container)
+{
+    container_ = std::move(container);
+}
+
+void CustomTextSyncService::setStatus(const SyncStatus& status)
+{
+    setIfChanged(this, status_, status, &CustomTextSyncService::statusChanged);
+}
+
+void CustomTextSyncService::surfaceSyncError(const QString& message)
+{
+    ++syncFailures_;
+    setStatus(SyncStatus::error(message));
+}
+
+void CustomTextSyncService::noteSyncFailure()
+{
+    ++syncFailures_;
+}
+
+void CustomTextSyncService::markSynced()
+{
+    const QDateTime now = clock().nowDate();
+    setIfChanged(this, lastSyncDate_, now, &CustomTextSyncService::lastSyncDateChanged);
+    defaults().setDate(QString::fromLatin1(kLastSyncDateKey), now);
+    setStatus(SyncStatus::idle(now));
+}
+
+QFuture<void> CustomTextSyncService::syncNow()
+{
+    if (!syncEngine_) {
+        if (switchedOn())
+            startBoot();
+        return cloud::finishedFuture();
+    }
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    QFuture<void> future = promise->future();
+    const quint64 failuresBefore = syncFailures_;
+    std::shared_ptr<cloud::SyncEngine> engine = syncEngine_;
+    cloud::whenFinished(
+        cloud::runSyncPass(*engine), this,
+        [this, engine, promise, failuresBefore](const QFuture<std::optional<cloud::CloudError>>& pass) {
+            // An engine dropped meanwhile (switched off, booted again) decides nothing.
+            if (engine == syncEngine_) {
+                if (const std::optional<cloud::CloudError> error = textPassOutcome(pass)) {
+                    qCWarning(lcCustomTextSync).noquote()
+                        << QStringLiteral("syncNow failed: %1").arg(privatePayload(error->description));
+                    surfaceSyncError(error->description);
+                    DiagnosticRecorder::record(
+                        QStringLiteral("cloud"), QStringLiteral("textSyncError"),
+                        {{QStringLiteral("error"), errorDomainAndCode(error->domain, error->code)}});
+                } else if (failuresBefore == syncFailures_) {
+                    markSynced();
+                }
+            }
+            promise->finish();
+        });
+    return future;
+}
+
+void CustomTextSyncService::scheduleSendKick(double seconds)
+{
+    if (!syncEngine_)
+        return;
+    if (!sendKickTask_)
+        sendKickTask_ = std::make_unique<ScheduledItem>(scheduler());
+    // A burst of changes is sent once, `seconds` after the last.
+    sendKickTask_->schedule(seconds, [this] { sendPendingChanges(); });
+}
+
+QFuture<void> CustomTextSyncService::sendPendingChanges()
+{
+    if (!syncEngine_)
+        return cloud::finishedFuture();
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    QFuture<void> future = promise->future();
+    const quint64 failuresBefore = syncFailures_;
+    std::shared_ptr<cloud::SyncEngine> engine = syncEngine_;
+    cloud::whenFinished(
+        cloud::sendAllChanges(*engine), this,
+        [this, engine, promise, failuresBefore](const QFuture<std::optional<cloud::CloudError>>& sent) {
+            if (engine == syncEngine_) {
+                if (const std::optional<cloud::CloudError> error = textPassOutcome(sent)) {
+                    // The status stays: the next kick or pass retries.
+                    qCWarning(lcCustomTextSync).noquote()
+                        << QStringLiteral("Manual sendChanges failed: %1").arg(privatePayload(error->description));
+                } else if (failuresBefore == syncFailures_) {
+                    markSynced();
+                }
+            }
+            promise->finish();
+        });
+    return future;
+}
+
+QFuture<bool> CustomTextSyncService::handleEvent(const cloud::Event& event, cloud::SyncEngine& engine)
+{
+    // Events of an engine that is no longer ours change nothing.
+    if (&engine != syncEngine_.get())
+        return cloud::finishedFuture(true);
+    if (const auto* update = std::get_if<cloud::StateUpdate>(&event))
+        engineStateDidUpdate(update->serialization);
+    return cloud::finishedFuture(true);
+}
+
+QFuture<std::optional<cloud::RecordZoneChangeBatch>> CustomTextSyncService::nextRecordZoneChangeBatch(
+    const cloud::SendChangesContext&, cloud::SyncEngine&)
+{
+    return cloud::finishedFuture(std::optional<cloud::RecordZoneChangeBatch>());
+}
+
+void CustomTextSyncService::replayPendingSidecars() {}
 
 void CustomTextSyncService::queuePositionUpload(const QString& textId)
 {
     if (CustomTextStore::isValidTextId(textId))
-        hooks_.queuePositionUpload(textId);
+        hooks().queuePositionUpload(textId);
 }
 
 void CustomTextSyncService::queueContentUpload(const QString& textId)
 {
     if (CustomTextStore::isValidTextId(textId))
-        hooks_.queueContentUpload(textId);
+        hooks().queueContentUpload(textId);
 }
 
-void CustomTextSyncService::flushDeferredHeal() {}
+void CustomTextSyncService::deferHeal(const QString& textId)
+{
+    deferredHealTombstoneId_ = textId;
+}
+
+void CustomTextSyncService::flushDeferredHeal()
+{
+    if (!deferredHealTombstoneId_)
+        return;
+    // Taken before the call: a heal that deletes again may park a new id.
+    const QString id = *std::exchange(deferredHealTombstoneId_, std::nullopt);
+    if (healDeletedSelection)
+        healDeletedSelection(id);
+}
 
 }  // namespace tavlo

@@ -1,27 +1,82 @@
 #pragma once
 
+#include "customtext/CustomTextCloudCodec.h"
 #include "customtext/CustomTextSyncHooks.h"
+#include "platform/Background.h"
+#include "platform/Scheduler.h"
+#include "platform/cloud/CloudDatabase.h"
+#include "platform/cloud/RecordZoneChangeBatch.h"
+#include "platform/cloud/StateSerialization.h"
+#include "platform/cloud/SyncEngine.h"
+#include "platform/cloud/SyncStatus.h"
 
+#include <QByteArray>
+#include <QDateTime>
+#include <QFuture>
+#include <QHash>
+#include <QObject>
 #include <QString>
 #include <functional>
+#include <memory>
+#include <optional>
 
 namespace tavlo {
 
-// The cloud mirror of the custom texts, as the session side sees it: the
-// requests it sends (a reading position to upload, a held-back deletion of
-// the selected text to repair) and the closures through which the mirror
-// asks about and reports to the running session.
-//
-// Until the text sync runs, position uploads go to the same hooks the
-// custom text library calls (one path for every position upload), and
-// nothing is ever held back, so there is nothing to repair. GUI thread.
-class CustomTextSyncService {
-public:
-    // The hooks must outlive the service.
-    explicit CustomTextSyncService(CustomTextSyncHooks& hooks = NoCustomTextSync::instance());
+class AppActivation;
+class Clock;
+class CustomTextStore;
+class CustomTextSyncDelegateBridge;
+class UserDefaults;
 
-    // Over the hooks of the shared custom text library; made on first use,
-    // never released.
+namespace cloud {
+class EngineStateStore;
+}
+
+// Mirrors the custom-text library and the reading position of every text to
+// the cloud database through a sync engine of its own, over the zone
+// "TavloCustomTexts": switching on (a boot) and off, the sync pass, the
+// delayed send after queued changes and the engine state kept across
+// launches. The session coordinator installs the three closures and flushes
+// a held-back selection repair when a typing session ends.
+//
+// Lives on the GUI thread. Sync never starts without a container
+// (setContainer). Collaborators left out of Dependencies are the process's
+// own, reached on first use, so neither this service nor the library builds
+// the other in its constructor, and a service never switched on touches no
+// file.
+class CustomTextSyncService : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(tavlo::cloud::SyncStatus status READ status NOTIFY statusChanged)
+    Q_PROPERTY(QDateTime lastSyncDate READ lastSyncDate NOTIFY lastSyncDateChanged)
+
+public:
+    using SyncStatus = cloud::SyncStatus;
+
+    // None: the process's own (CustomTextStore::shared(),
+    // UserDefaults::standard(), Scheduler::gui(), AppActivation::application(),
+    // EngineStateStore::standard(), the system clock, NoCustomTextSync).
+    struct Dependencies {
+        CustomTextStore* store = nullptr;
+        UserDefaults* defaults = nullptr;
+        Scheduler* scheduler = nullptr;  // its clock times the kick and the state write
+        AppActivation* activation = nullptr;
+        cloud::EngineStateStore* stateStore = nullptr;
+        const Clock* clock = nullptr;
+        // Where upload requests go until the service queues them itself.
+        CustomTextSyncHooks* hooks = nullptr;
+    };
+
+    static constexpr char kEnabledKey[] = "iCloudSyncEnabled";
+    static constexpr char kEngineStateKey[] = "tavlo.cloudkit.customTextSyncEngineState";
+    static constexpr char kLastSyncDateKey[] = "tavlo.cloudkit.customTextLastSyncDate";
+    static constexpr double kSendKickDelay = 3.0;
+    static constexpr double kStateWriteDelay = 0.75;
+
+    CustomTextSyncService();
+    explicit CustomTextSyncService(Dependencies dependencies, QObject* parent = nullptr);
+    ~CustomTextSyncService() override;
+
+    // Made on first use (GUI thread), never released.
     static CustomTextSyncService& shared();
 
     // Set by the session coordinator's set-up; empty ones are not called.
@@ -29,18 +84,122 @@ public:
     std::function<void(const QString& textId)> healDeletedSelection;
     std::function<void()> onInboundChangesApplied;
 
+    // --- The container (none: sync never starts). Read at each boot and
+    // account check, so a container set while the app runs counts from the
+    // next boot on.
+    void setContainer(std::shared_ptr<cloud::CloudContainer> container);
+    const std::shared_ptr<cloud::CloudContainer>& container() const { return container_; }
+    const cloud::ZoneID& zoneID() const { return zoneID_; }
+
+    // --- Switching and syncing.
+    // Waits for the application to be active, then brings the engine up
+    // (dropping any earlier one) and runs one fetch-and-send pass. Returns at
+    // once; nothing at all without a container.
+    void startBoot();
+    // The launch step: a boot when the switch is on.
+    void startAtLaunch();
+    // Cancels a boot and the pending state write, writes the held state and
+    // drops the engine. The switch, the stored state, the held-back data and
+    // a pending kick stay.
+    void disable();
+    // With an engine: one fetch-and-send pass, finished once its status and
+    // diagnostics are set. Without: a boot when the switch is on.
+    QFuture<void> syncNow();
+    // A successful exchange: the date, its default and idle.
+    void markSynced();
+    // Sends the pending changes `seconds` from now; a later call moves the
+    // send. Nothing without an engine.
+    void scheduleSendKick(double seconds);
+    // Sends the pending changes now; a failure is only logged.
+    QFuture<void> sendPendingChanges();
+    // Available, or what the container answered; a failed query counts as
+    // couldNotDetermine.
+    QFuture<cloud::AccountStatus> fetchAccountStatus();
+
+    // --- Sync failures. A pass ends in idle only when none was counted
+    // while it ran, so an error shown meanwhile stays.
+    // Shows `message` as the error and counts it.
+    void surfaceSyncError(const QString& message);
+    // Counts a failure without showing it.
+    void noteSyncFailure();
+
+    // --- Engine state: written 0.75 s after the last update.
+    void engineStateDidUpdate(const cloud::StateSerialization& state);
+    // Writes the held state now; also the quit step.
+    void persistEngineState();
+    // The stored state; none when absent or unreadable.
+    std::optional<cloud::StateSerialization> restoreEngineState();
+
+    // --- The library's and the coordinator's requests (GUI thread).
     // Asks for the text's reading position to be uploaded; ids that name no
     // custom text are dropped.
     void queuePositionUpload(const QString& textId);
     // Asks for the text's content and settings to be uploaded; ids that
     // name no custom text are dropped.
     void queueContentUpload(const QString& textId);
-    // Applies the selection repair of a deletion held back during a
-    // session; none is held back yet.
+    // The running typing session ended: repairs the selection of the text
+    // deleted meanwhile, if one was held back.
     void flushDeferredHeal();
+    // Holds back the selection repair of a deleted text that the running
+    // typing session uses; one slot, the last id wins.
+    void deferHeal(const QString& textId);
+
+    // --- What the engine's delegate bridge forwards.
+    QFuture<bool> handleEvent(const cloud::Event& event, cloud::SyncEngine& engine);
+    QFuture<std::optional<cloud::RecordZoneChangeBatch>> nextRecordZoneChangeBatch(
+        const cloud::SendChangesContext& context, cloud::SyncEngine& engine);
+    // Applies the held-back inbound texts left on disk by an earlier run.
+    void replayPendingSidecars();
+
+    // --- Observable state.
+    SyncStatus status() const { return status_; }
+    QDateTime lastSyncDate() const { return lastSyncDate_; }
+    cloud::SyncEngine* syncEngine() const { return syncEngine_.get(); }
+    CustomTextSyncDelegateBridge* delegateBridge() const { return delegateBridge_.get(); }
+    std::optional<QString> deferredHealTombstoneId() const { return deferredHealTombstoneId_; }
+
+Q_SIGNALS:
+    void statusChanged();
+    void lastSyncDateChanged();
 
 private:
-    CustomTextSyncHooks& hooks_;
+    CustomTextStore& store();
+    UserDefaults& defaults();
+    Scheduler& scheduler();
+    AppActivation& activation();
+    cloud::EngineStateStore& stateStore();
+    const Clock& clock() const;
+    CustomTextSyncHooks& hooks();
+
+    void setStatus(const SyncStatus& status);
+    void runBoot(GenerationGuard::Token token);
+    void bringEngineUp();
+    void dropEngine();
+    bool switchedOn();
+
+    Dependencies dependencies_;
+    std::shared_ptr<cloud::CloudContainer> container_;
+    const cloud::ZoneID zoneID_;
+
+    SyncStatus status_;
+    QDateTime lastSyncDate_;
+    quint64 syncFailures_ = 0;
+
+    std::shared_ptr<cloud::SyncEngine> syncEngine_;
+    std::shared_ptr<CustomTextSyncDelegateBridge> delegateBridge_;
+    // A new token cancels the boot that holds an older one.
+    GenerationGuard bootTask_;
+    std::unique_ptr<ScheduledItem> stateWriteTask_;
+    std::unique_ptr<ScheduledItem> sendKickTask_;
+    std::optional<cloud::StateSerialization> pendingStateSerialization_;
+
+    // Archived system fields of the last known server copy of each record.
+    QHash<cloud::RecordID, QByteArray> recordBases_;
+    // Inbound texts held back while open in the editor, and positions
+    // parked until their text exists; by text id.
+    QHash<QString, CustomTextCloudCodec::InboundContent> pendingInboundContent_;
+    QHash<QString, CustomTextCloudCodec::InboundPosition> pendingInboundPosition_;
+    std::optional<QString> deferredHealTombstoneId_;
 };
 
 }  // namespace tavlo

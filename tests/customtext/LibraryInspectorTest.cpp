@@ -151,7 +151,7 @@ protected:
         EXPECT_EQ(found, 1) << request.toStdString();
     }
 
-    CustomTextSyncService sync{hooks};
+    CustomTextSyncService sync{CustomTextSyncService::Dependencies{.hooks = &hooks}};
     QStringList asked;
     std::vector<CustomTextActions::SummaryCompletion> completions;
 

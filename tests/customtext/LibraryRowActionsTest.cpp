@@ -56,7 +56,7 @@ protected:
         ASSERT_TRUE(state().searchMatchIds());
     }
 
-    CustomTextSyncService sync{hooks};
+    CustomTextSyncService sync{CustomTextSyncService::Dependencies{.hooks = &hooks}};
     QStringList events;
 
 private:

@@ -182,7 +182,7 @@ protected:
         state().setSelectedTextIds(ids);
     }
 
-    CustomTextSyncService sync{hooks};
+    CustomTextSyncService sync{CustomTextSyncService::Dependencies{.hooks = &hooks}};
 
 private:
     std::unique_ptr<CustomTextSidebar> sidebar_;

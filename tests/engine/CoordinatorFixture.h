@@ -123,7 +123,7 @@ protected:
     AppActivation activation;
     CountingPointer pointer;
     RecordingClicks clicks;
-    CustomTextSyncService sync{hooks};
+    CustomTextSyncService sync{CustomTextSyncService::Dependencies{.hooks = &hooks}};
     SeededRandom random{7};
     // What the coordinator draws with; a test may put another in its place.
     Random* drawing = &random;

@@ -33,7 +33,7 @@ TEST_F(TypingAreaAccessibility, OneElementWithTheTextAndThePosition)
 TEST_F(TypingAreaAccessibility, LanguagesWithoutThePluralEndingDropIt)
 {
     setLocalizedLookup([](const QString& key, const QString& english) {
-        if (key == QLatin1String("typing.a11y.pluralSuffix"))
+        if (key == QLatin1String("common.pluralSuffix"))
             return QString();
         if (key == QLatin1String("typing.a11y.position"))
             return QStringLiteral("Position %lld von %lld. Verbleibende Zeichen: %lld%@.");

@@ -182,14 +182,20 @@ Scan scanSources(const QString& root)
     return scan;
 }
 
+// The placeholders in argument order, each as its conversion ("@", "lld"):
+// a positional one ("%2$@") stands at its number, the others count up in
+// the order they appear, as the formatter fills them.
 QStringList placeholders(const QString& text)
 {
-    static const QRegularExpression pattern(QStringLiteral(R"(%(?:\d+\$)?(?:@|lld|ld|lu|llu|d|i|u|\.\d+f|f|s))"));
-    QStringList found;
-    for (auto it = pattern.globalMatch(text); it.hasNext();)
-        found << it.next().captured();
-    std::sort(found.begin(), found.end());
-    return found;
+    static const QRegularExpression pattern(QStringLiteral(R"(%(?:(\d+)\$)?(@|lld|ld|lu|llu|d|i|u|\.\d+f|f|s))"));
+    QMap<int, QString> byArgument;
+    int next = 1;
+    for (auto it = pattern.globalMatch(text); it.hasNext();) {
+        const auto match = it.next();
+        const int argument = match.captured(1).isEmpty() ? next++ : match.captured(1).toInt();
+        byArgument.insert(argument, match.captured(2));
+    }
+    return byArgument.values();
 }
 
 QString listed(const QStringList& items)
@@ -298,6 +304,9 @@ auto e = localizedText("no.default", someVariable);
                                   QStringLiteral("wrapped.key=Split default")}));
     ASSERT_EQ(scan.problems.size(), 1);
     EXPECT_TRUE(scan.problems.first().contains(QStringLiteral("no.default")));
-    EXPECT_EQ(placeholders(QStringLiteral("%2$lld von %1$@, %.1f %% %d")),
-              (QStringList{QStringLiteral("%.1f"), QStringLiteral("%1$@"), QStringLiteral("%2$lld"), QStringLiteral("%d")}));
+    // Placeholders compare in argument order: a reordered translation
+    // matches only through positional forms.
+    EXPECT_EQ(placeholders(QStringLiteral("%.1f %% %d")), (QStringList{QStringLiteral(".1f"), QStringLiteral("d")}));
+    EXPECT_EQ(placeholders(QStringLiteral("IN %2$@: %1$lld")), placeholders(QStringLiteral("%lld IN %@")));
+    EXPECT_NE(placeholders(QStringLiteral("IN %@: %lld")), placeholders(QStringLiteral("%lld IN %@")));
 }

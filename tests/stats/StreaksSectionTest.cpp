@@ -5,6 +5,7 @@
 
 #include "model/CardInfoContent.h"
 #include "platform/Clock.h"
+#include "settings/LocalizationManager.h"
 #include "stats/StreaksSectionRules.h"
 #include "stats/models/AllHistoryTabViewModel.h"
 #include "stats/models/HistoryStores.h"
@@ -224,6 +225,26 @@ TEST(CalendarColumn, TitleYearAndReadOutTexts)
     const std::pair<qint64, const char*> counts[] = {{0, "No sessions"}, {1, "1 session"}, {2, "2 sessions"}};
     for (const auto& [count, text] : counts)
         EXPECT_EQ(streaks::hoverCountText(count), text);
+}
+
+// Translations word the count so that the English plural ending never lands
+// on their nouns ("Sitzungs", "сессий: 3s").
+TEST(StreaksRules, CountTextsCarryNoEnglishEndingInOtherLanguages)
+{
+    struct Case {
+        const char* language;
+        qint64 count;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"de", 1, "Sitzungen: 1"}, {"de", 3, "Sitzungen: 3"}, {"es", 3, "sesiones: 3"},
+        {"ru", 3, "сессий: 3"},    {"uk", 1, "сесій: 1"},
+    };
+    for (const Case& c : cases) {
+        LocalizationManager::shared().setAppLanguage(QString::fromLatin1(c.language));
+        EXPECT_EQ(streaks::hoverCountText(c.count), QString::fromUtf8(c.text)) << c.language;
+    }
+    LocalizationManager::shared().setAppLanguage(QStringLiteral("en"));
 }
 
 TEST(CalendarColumn, TitleAndCalendarFollowTheYearAndTheActivity)

@@ -308,20 +308,30 @@ QStringList CustomTextInspectorView::warningLines() const
 void CustomTextInspectorView::setLanguage(const QString& code)
 {
     store_.setLanguageCode(textId_, true, true, code.isEmpty() ? std::nullopt : std::optional<QString>(code));
-    // After the store's write and its index save.
-    runOnGuiThread([sync = &sync_, id = textId_] { sync->queueContentUpload(id); });
+    // After the store's write and its index save; a service gone by then
+    // is not reached.
+    runOnGuiThread([sync = QPointer(&sync_), id = textId_] {
+        if (sync)
+            sync->queueContentUpload(id);
+    });
 }
 
 void CustomTextInspectorView::resetPosition()
 {
     store_.resetCursor(textId_, false, true);
-    runOnGuiThread([sync = &sync_, id = textId_] { sync->queuePositionUpload(id); });
+    runOnGuiThread([sync = QPointer(&sync_), id = textId_] {
+        if (sync)
+            sync->queuePositionUpload(id);
+    });
 }
 
 void CustomTextInspectorView::setStartMode(CustomTextStartMode mode)
 {
     store_.setStartMode(textId_, mode, false, true);
-    runOnGuiThread([sync = &sync_, id = textId_] { sync->queuePositionUpload(id); });
+    runOnGuiThread([sync = QPointer(&sync_), id = textId_] {
+        if (sync)
+            sync->queuePositionUpload(id);
+    });
 }
 
 void CustomTextInspectorView::setRemoveHeadings(bool on)

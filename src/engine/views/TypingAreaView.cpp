@@ -439,14 +439,10 @@ QString TypingAreaView::accessibleValue() const
     if (count == 0)
         return localized(QStringLiteral("typing.a11y.empty"), QStringLiteral("Empty"));
     const qint64 index = session_->currentIndex();
-    // The plural ending is the interface language's ("s" in English, none
-    // where the translation words it without one).
-    const QString plural = count == index + 1
-                               ? QString()
-                               : localized(QStringLiteral("typing.a11y.pluralSuffix"), QStringLiteral("s"));
+    const qint64 remaining = std::max<qint64>(count - index, 0);
     return localizedFormat(QStringLiteral("typing.a11y.position"),
                            QStringLiteral("Position %lld of %lld. %lld character%@ remaining."),
-                           {std::min(count, index + 1), count, std::max<qint64>(count - index, 0), plural});
+                           {std::min(count, index + 1), count, remaining, pluralSuffix(remaining)});
 }
 
 // Visibility

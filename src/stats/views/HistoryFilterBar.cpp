@@ -96,7 +96,7 @@ QString HistoryDateChip::countText() const
     const SessionFilterStore* store = history_.filter();
     const qint64 count = store ? store->sessions().size() : 0;
     return localizedFormat(QStringLiteral("profile.filter.date.sessionCount"), QStringLiteral("· %lld session%@"),
-                           {count, count == 1 ? QString() : QStringLiteral("s")});
+                           {count, pluralSuffix(count)});
 }
 
 qreal HistoryDateChip::textWidth() const

@@ -231,7 +231,7 @@ QString letterListLabel(const QStringList& letters, LetterChipKind kind)
         ? localizedText("results.a11y.chip.newLetter", "new letter")
         : localizedText("results.a11y.chip.drilledLetter", "drilled letter");
     return localizedFormat(QStringLiteral("results.a11y.chip.letterList"), QStringLiteral("%lld %@%@: %@"),
-                           {letters.size(), noun, letters.size() == 1 ? QString() : QStringLiteral("s"),
+                           {letters.size(), noun, pluralSuffix(letters.size()),
                             letters.join(QStringLiteral(", "))});
 }
 

@@ -1,0 +1,163 @@
+// Switching text sync on and off, and the boot that brings the engine up.
+#include "sync/CustomTextSyncService.h"
+
+#include "customtext/CustomTextStore.h"
+#include "platform/AppActivation.h"
+#include "platform/Clock.h"
+#include "platform/Localized.h"
+#include "platform/cloud/Futures.h"
+#include "platform/cloud/SyncRoutines.h"
+#include "sync/CustomTextCloudCodec.h"
+#include "sync/CustomTextSyncDelegateBridge.h"
+#include "sync/CustomTextSyncLog.h"
+
+#include <QPromise>
+#include <QTimer>
+
+namespace tavlo {
+
+void CustomTextSyncService::startAtLaunch()
+{
+    // Sync switched on in an earlier run comes back up by itself.
+    if (switchedOn())
+        startBoot();
+}
+
+void CustomTextSyncService::startBoot()
+{
+    if (!container_)
+        return;
+    const GenerationGuard::Token token = bootTask_.next();
+    cloud::whenFinished(cloud::waitUntilAppActive(activation()), this, [this, token](const QFuture<void>&) {
+        if (bootTask_.isCurrent(token))
+            runBoot(token);
+    });
+}
+
+void CustomTextSyncService::runBoot(GenerationGuard::Token token)
+{
+    // A second boot never runs beside an old engine.
+    dropEngine();
+    setStatus(SyncStatus::enabling());
+    cloud::whenFinished(fetchAccountStatus(), this, [this, token](const QFuture<cloud::AccountStatus>& answer) {
+        if (!bootTask_.isCurrent(token))
+            return;
+        const cloud::AccountStatus account =
+            answer.resultCount() > 0 ? answer.result() : cloud::AccountStatus::couldNotDetermine;
+        if (account != cloud::AccountStatus::available) {
+            setStatus(SyncStatus::unavailable(
+                localized("backup.cloud.unavailable.generic", "Cloud sync isn't available.")));
+            return;
+        }
+        bringEngineUp();
+    });
+}
+
+void CustomTextSyncService::bringEngineUp()
+{
+    std::shared_ptr<cloud::CloudDatabase> database = container_ ? container_->privateDatabase() : nullptr;
+    if (!database) {
+        const cloud::CloudError error = cloud::CloudError::wrapping(
+            QStringLiteral("com.tavlo.cloudsync"), -1, QStringLiteral("Cloud container unavailable"));
+        qCWarning(lcCustomTextSync).noquote()
+            << QStringLiteral("Failed to init text sync engine: %1").arg(privatePayload(error.description));
+        surfaceSyncError(error.description);
+        return;
+    }
+    std::optional<cloud::StateSerialization> state = restoreEngineState();
+    delegateBridge_ = std::make_shared<CustomTextSyncDelegateBridge>(*this);
+    auto engine = std::make_shared<cloud::SyncEngine>(
+        cloud::SyncEngine::Configuration{database, std::move(state), delegateBridge_.get(), false, &clock()});
+    // The zone exists before the first record is sent; asked at every boot.
+    engine->state().add({cloud::PendingDatabaseChange::saveZone(zoneID_)});
+    syncEngine_ = engine;
+
+    CustomTextCloudCodec::pruneAssetFolder(clock());
+    // The library is loaded before the held-back texts are replayed: on an
+    // unloaded library every held text would count as new and overwrite a
+    // newer local one.
+    CustomTextStore& library = store();
+    library.loadIfNeeded();
+    replayPendingSidecars();
+    // What changed while sync was off goes up now.
+    for (const QString& id : library.pendingContentUploadIds())
+        queueContentUpload(id);
+    for (const QString& id : library.pendingPositionUploadIds())
+        queuePositionUpload(id);
+
+    const quint64 failuresBefore = syncFailures_;
+    cloud::whenFinished(
+        cloud::runSyncPass(*engine), this,
+        [this, engine, failuresBefore](const QFuture<std::optional<cloud::CloudError>>& pass) {
+            // Dropped meanwhile (switched off, booted again): nothing to report.
+            if (engine != syncEngine_)
+                return;
+            const std::optional<cloud::CloudError> error =
+                pass.resultCount() > 0 ? pass.result()
+                                       : cloud::CloudError::make(cloud::CloudError::operationCancelled);
+            if (!error) {
+                if (failuresBefore == syncFailures_)
+                    markSynced();
+                return;
+            }
+            // The engine stays up with its pending changes; the next pass,
+            // kick or queued change retries.
+            qCWarning(lcCustomTextSync).noquote()
+                << QStringLiteral("Text sync boot round-trip failed: %1").arg(privatePayload(error->description));
+            surfaceSyncError(error->description);
+        });
+}
+
+QFuture<cloud::AccountStatus> CustomTextSyncService::fetchAccountStatus()
+{
+    if (!container_)
+        return cloud::finishedFuture(cloud::AccountStatus::couldNotDetermine);
+    auto promise = std::make_shared<QPromise<cloud::AccountStatus>>();
+    promise->start();
+    QFuture<cloud::AccountStatus> future = promise->future();
+    cloud::whenFinished(container_->accountStatus(), this,
+                        [promise](const QFuture<cloud::CloudResult<cloud::AccountStatus>>& answer) {
+                            cloud::AccountStatus status = cloud::AccountStatus::couldNotDetermine;
+                            const auto result =
+                                answer.resultCount() > 0
+                                    ? answer.result()
+                                    : cloud::CloudResult<cloud::AccountStatus>::failure(
+                                          cloud::CloudError::make(cloud::CloudError::operationCancelled));
+                            if (result.error) {
+                                qCWarning(lcCustomTextSync).noquote()
+                                    << QStringLiteral("accountStatus failed: %1")
+                                           .arg(privatePayload(result.error->description));
+                            } else if (result.value) {
+                                status = *result.value;
+                            }
+                            promise->addResult(status);
+                            promise->finish();
+                        });
+    return future;
+}
+
+void CustomTextSyncService::disable()
+{
+    bootTask_.next();
+    if (stateWriteTask_)
+        stateWriteTask_->cancel();
+    // The state waiting for its delayed write is written now.
+    persistEngineState();
+    dropEngine();
+    setStatus(SyncStatus::disabled());
+    // The send kick is left alone: when it fires it finds no engine.
+}
+
+void CustomTextSyncService::dropEngine()
+{
+    // An old engine delivers nothing more; its running operation ends with 20.
+    if (syncEngine_)
+        syncEngine_->invalidate();
+    syncEngine_.reset();
+    // The bridge may be the caller (an event handler that switched sync
+    // off): it goes on a later turn.
+    if (std::shared_ptr<CustomTextSyncDelegateBridge> bridge = std::move(delegateBridge_))
+        QTimer::singleShot(0, QCoreApplication::instance(), [bridge] {});
+}
+
+}  // namespace tavlo

@@ -1,0 +1,134 @@
+#pragma once
+
+// Machines for the custom-text sync service: each with its own library,
+// defaults, scheduler, activation and state folder, over one in-memory
+// cloud and one manual clock.
+
+#include "customtext/CustomTextStore.h"
+#include "diagnostics/DiagnosticRecorder.h"
+#include "platform/AppActivation.h"
+#include "platform/Background.h"
+#include "platform/Clock.h"
+#include "platform/Scheduler.h"
+#include "platform/UserDefaults.h"
+#include "platform/cloud/EngineStateStore.h"
+#include "platform/cloud/InMemoryCloud.h"
+#include "support/AwaitFuture.h"
+#include "support/LogCapture.h"
+#include "support/TempHome.h"
+#include "sync/CustomTextSyncService.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
+#include <functional>
+#include <memory>
+
+namespace tavlo::test {
+
+// One computer: its library in `folder`, its engine state beside it.
+struct TextSyncDevice {
+    TextSyncDevice(cloud::InMemoryCloud& cloud, ManualClock& clock, const QString& folder, const QString& deviceId,
+                   bool withContainer = true)
+        : cloudRef(cloud),
+          clockRef(clock),
+          deviceId(deviceId),
+          scheduler(clock),
+          stateStore(folder + QStringLiteral("/CloudSync")),
+          store(folder + QStringLiteral("/CustomTexts"), clock)
+    {
+        activation.setActive(true);
+        service = makeService();
+        if (withContainer)
+            service->setContainer(cloud.container(deviceId));
+    }
+
+    // A service over this machine's library, defaults and state, as a new
+    // launch makes it (no container yet).
+    std::unique_ptr<CustomTextSyncService> makeService()
+    {
+        CustomTextSyncService::Dependencies d;
+        d.store = &store;
+        d.defaults = &defaults;
+        d.scheduler = &scheduler;
+        d.activation = &activation;
+        d.stateStore = &stateStore;
+        d.clock = &clockRef;
+        return std::make_unique<CustomTextSyncService>(d);
+    }
+
+    void switchOn(bool on = true) { defaults.setBool(QStringLiteral("iCloudSyncEnabled"), on); }
+    std::optional<QByteArray> storedState() const
+    {
+        return stateStore.data(QString::fromLatin1(CustomTextSyncService::kEngineStateKey));
+    }
+
+    cloud::InMemoryCloud& cloudRef;
+    ManualClock& clockRef;
+    QString deviceId;
+    ManualScheduler scheduler;
+    AppActivation activation;
+    UserDefaults defaults;
+    cloud::EngineStateStore stateStore;
+    CustomTextStore store;
+    std::unique_ptr<CustomTextSyncService> service;
+};
+
+struct TextSyncHarness {
+    explicit TextSyncHarness(bool withContainer = true)
+        : device(cloud, clock, home.file(QStringLiteral("A")), QStringLiteral("device-A"), withContainer)
+    {
+    }
+
+    // Another computer on the same cloud, its files in the same home.
+    std::unique_ptr<TextSyncDevice> otherDevice(const QString& deviceId = QStringLiteral("device-B"))
+    {
+        return std::make_unique<TextSyncDevice>(cloud, clock, home.file(deviceId), deviceId);
+    }
+
+    CustomTextSyncService& service() { return *device.service; }
+    CustomTextStore& store() { return device.store; }
+    int calls(cloud::InMemoryCloud::Operation operation) const { return cloud.callCount(operation); }
+
+    // Starts a boot and lets it run to its end.
+    void boot()
+    {
+        service().startBoot();
+        settle();
+    }
+
+    // Lets background work and what it hands back run until the event loop
+    // has been quiet for a few turns in a row.
+    static void settle()
+    {
+        QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+        for (int round = 0, quiet = 0; round < 2000 && quiet < 3; ++round) {
+            sharedPool().waitForDone();
+            const bool busy = dispatcher->processEvents(QEventLoop::AllEvents);
+            quiet = busy ? 0 : quiet + 1;
+        }
+    }
+
+    // Turns the event loop until `done` holds; a guard of 10 s gives up.
+    static bool turnUntil(const std::function<bool()>& done)
+    {
+        QElapsedTimer guard;
+        guard.start();
+        while (!done() && guard.elapsed() < 10'000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QThread::yieldCurrentThread();
+        }
+        return done();
+    }
+
+    TempHome home;
+    ManualClock clock;
+    cloud::InMemoryCloud cloud{clock};
+    RecordingDiagnosticSink diagnostics;
+    LogCapture log;
+    TextSyncDevice device;
+};
+
+}  // namespace tavlo::test
