@@ -52,7 +52,7 @@ struct CloudSectionFixture {
         actions.startTextBoot = [this] { calls << QStringLiteral("text.startBoot"); };
         actions.disableText = [this] { calls << QStringLiteral("text.disable"); };
         actions.syncTextNow = [this] { return hold(QStringLiteral("text.syncNow")); };
-        section = std::make_unique<BackupCloudSection>(sessions, std::move(actions), defaults, clock);
+        section = std::make_unique<BackupCloudSection>(sessions, nullptr, std::move(actions), defaults, clock);
         section->resize(440, 300);
         section->show();
     }

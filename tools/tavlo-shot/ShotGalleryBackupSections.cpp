@@ -102,7 +102,7 @@ QWidget* backupSectionsPage(const QString& cloudState, const QString& localState
     layout->setContentsMargins(GroupedForm::kMargin, GroupedForm::kMargin, GroupedForm::kMargin, GroupedForm::kMargin);
     layout->setSpacing(GroupedForm::kSectionSpacing);
     BackupCloudActions actions;  // the picture presses nothing
-    layout->addWidget(new BackupCloudSection(sessions, actions, defaults, clock, page));
+    layout->addWidget(new BackupCloudSection(sessions, nullptr, actions, defaults, clock, page));
     layout->addWidget(new BackupLocalFolderSection(backup, clock, page, home.path()));
     layout->addStretch(1);
 

@@ -11,6 +11,7 @@
 #include "settings/views/GroupedForm.h"
 #include "settings/views/SettingsHelpButton.h"
 #include "sync/CloudSyncService.h"
+#include "sync/CustomTextSyncService.h"
 #include "ui/kit/BusySpinner.h"
 #include "ui/kit/SymbolIcons.h"
 #include "ui/kit/UiFont.h"
@@ -42,18 +43,22 @@ QWidget* cloudRowWidget(QWidget* parent, QBoxLayout*& layout, bool vertical, int
 
 }  // namespace
 
-BackupCloudActions BackupCloudActions::of(CloudSyncService& sessions)
+BackupCloudActions BackupCloudActions::of(CloudSyncService& sessions, CustomTextSyncService& texts)
 {
     BackupCloudActions actions;
     actions.enable = [&sessions] { return sessions.enable(); };
     actions.disable = [&sessions] { sessions.disable(); };
     actions.syncNow = [&sessions] { return sessions.syncNow(); };
     actions.refreshUnsyncedCount = [&sessions] { sessions.refreshUnsyncedCount(); };
+    actions.startTextBoot = [&texts] { texts.startBoot(); };
+    actions.disableText = [&texts] { texts.disable(); };
+    actions.syncTextNow = [&texts] { return texts.syncNow(); };
     return actions;
 }
 
-BackupCloudSection::BackupCloudSection(CloudSyncService& sessions, BackupCloudActions actions,
-                                       UserDefaults& defaults, const Clock& clock, QWidget* parent)
+BackupCloudSection::BackupCloudSection(CloudSyncService& sessions, CustomTextSyncService* texts,
+                                       BackupCloudActions actions, UserDefaults& defaults, const Clock& clock,
+                                       QWidget* parent)
     : QWidget(parent), sessions_(sessions), actions_(std::move(actions)), defaults_(defaults), clock_(clock)
 {
     auto* header = new QWidget;
@@ -84,6 +89,10 @@ BackupCloudSection::BackupCloudSection(CloudSyncService& sessions, BackupCloudAc
     connect(&sessions_, &CloudSyncService::totalInitialUploadsChanged, this, &BackupCloudSection::redraw);
     connect(&sessions_, &CloudSyncService::unsyncedCountChanged, this, &BackupCloudSection::redraw);
     connect(&sessions_, &CloudSyncService::lastSyncDateChanged, this, &BackupCloudSection::redraw);
+    // The switch follows a key nobody announces: the text service's status
+    // changes are a moment when it may have moved.
+    if (texts)
+        connect(texts, &CustomTextSyncService::statusChanged, this, &BackupCloudSection::redraw);
     connect(&LocalizationManager::shared(), &LocalizationManager::localizationDidChange, this,
             &BackupCloudSection::redraw);
     redraw();
@@ -232,13 +241,9 @@ void BackupCloudSection::redraw()
                                                                 LocalizationManager::shared().currentLocale())})
                             : localized(QStringLiteral("settings.backup.cloud.ready"), QStringLiteral("Ready")));
         const qint64 waiting = sessions_.unsyncedCount();
-        // Languages that cannot build their plural from a suffix give an
-        // empty one and phrase the count around it.
-        const QString pluralSuffix =
-            localized(QStringLiteral("settings.backup.cloud.sessionsWaiting.pluralSuffix"), QStringLiteral("s"));
         idle_->setCaption(waiting >= 1 ? localizedFormat(QStringLiteral("settings.backup.cloud.sessionsWaiting"),
                                                          QStringLiteral("%lld session%@ waiting to upload"),
-                                                         {waiting, waiting == 1 ? QString() : pluralSuffix})
+                                                         {waiting, pluralSuffix(waiting)})
                                        : QString());
         if (waiting >= 1)
             idle_->setSymbol(symbol("arrow.triangle.2.circlepath"), BackupSymbolLabel::Tint::secondary);

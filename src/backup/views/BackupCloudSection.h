@@ -18,6 +18,7 @@ class BackupSymbolLabel;
 class BusySpinner;
 class Clock;
 class CloudSyncService;
+class CustomTextSyncService;
 class GroupedFormSection;
 class UserDefaults;
 
@@ -34,8 +35,8 @@ struct BackupCloudActions {
     std::function<void()> disableText;
     std::function<QFuture<void>()> syncTextNow;
 
-    // The calls of `sessions` and of the shared custom-text sync service.
-    static BackupCloudActions of(CloudSyncService& sessions);
+    // The calls of the two services.
+    static BackupCloudActions of(CloudSyncService& sessions, CustomTextSyncService& texts);
 };
 
 // The backup tab's "Cloud Sync" section: one switch for both mirrors
@@ -52,8 +53,10 @@ public:
     // The rows of the status stack.
     enum class Row { none, unavailable, error, starting, uploading, idle };
 
-    BackupCloudSection(CloudSyncService& sessions, BackupCloudActions actions, UserDefaults& defaults,
-                       const Clock& clock, QWidget* parent = nullptr);
+    // `texts`: the custom-text service whose status changes also redraw
+    // (none: only the session service's).
+    BackupCloudSection(CloudSyncService& sessions, CustomTextSyncService* texts, BackupCloudActions actions,
+                       UserDefaults& defaults, const Clock& clock, QWidget* parent = nullptr);
 
     Row row() const;
     QCheckBox* syncSwitch() const { return switch_; }
