@@ -4,11 +4,14 @@
 #include "onboarding/OnboardingTourNavigator.h"
 #include "onboarding/views/OnboardingPathScreen.h"
 #include "platform/AccessibilityPrefs.h"
+#include "settings/ThemeId.h"
+#include "settings/ThemeManager.h"
 #include "settings/ThemeStyle.h"
 #include "support/ManualAnimationDriver.h"
 #include "ui/kit/SymbolIcons.h"
 
 #include <QAccessible>
+#include <QImage>
 #include <QHBoxLayout>
 #include <QSignalSpy>
 #include <QTest>
@@ -128,6 +131,55 @@ TEST(OnboardingPathCard, TheSelectionMovesItsFaceOverAFifteenthOfASecond)
     EXPECT_EQ(card.borderColor().rgb(), QColor(189, 147, 249).rgb());
     EXPECT_DOUBLE_EQ(card.borderWidth(), 2.0);
     EXPECT_NEAR(card.fillTint().alphaF(), 0.12, 0.01);
+}
+
+// The face in a dark and a light theme, painted: the fill and the border of
+// an unselected card are the theme's onboarding colours; selected, the fill
+// takes the purple at 12 % and the border is the purple, 2 px.
+TEST(OnboardingPathCard, FillAndBorderFollowDraculaAndLatte)
+{
+    struct Case {
+        ThemeId::Case theme;
+        bool selected;
+        QRgb fill;
+        QRgb border;
+    };
+    const QColor purple = OnboardingPathCard::selectionColor();
+    const auto over = [&](QRgb base) {
+        const auto mix = [](int b, int p) { return qRound(b + (p - b) * 0.12); };
+        return qRgb(mix(qRed(base), purple.red()), mix(qGreen(base), purple.green()), mix(qBlue(base), purple.blue()));
+    };
+    const Case cases[] = {
+        {ThemeId::dracula, false, qRgb(41, 40, 39), qRgb(59, 58, 58)},
+        {ThemeId::dracula, true, over(qRgb(41, 40, 39)), purple.rgb()},
+        {ThemeId::latte, false, qRgb(229, 229, 228), qRgb(223, 223, 222)},
+        {ThemeId::latte, true, over(qRgb(229, 229, 228)), purple.rgb()},
+    };
+    test::ManualAnimationDriver driver;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << ThemeId(c.theme).rawValue().toStdString() << " selected " << c.selected);
+        ThemeManager::shared().setPreviewThemeId(ThemeId(c.theme));
+        OnboardingPathCard card({symbol("graduationcap"), QColor(Qt::cyan), "B", "Learn", "Text", {}});
+        card.resize(300, card.heightForWidth(300));
+        card.setSelected(c.selected);
+        driver.advance(200);
+        EXPECT_EQ(card.borderColor().rgb(), c.border);
+        QImage image(card.size(), QImage::Format_ARGB32);
+        image.fill(Qt::black);
+        card.render(&image);
+        // Inside the border, above the badges; and the middle of the top edge.
+        const QColor fill = image.pixelColor(card.width() / 2, 9);
+        EXPECT_NEAR(fill.red(), qRed(c.fill), 1);
+        EXPECT_NEAR(fill.green(), qGreen(c.fill), 1);
+        EXPECT_NEAR(fill.blue(), qBlue(c.fill), 1);
+        if (c.selected) {
+            const QColor edge = image.pixelColor(card.width() / 2, 1);
+            EXPECT_NEAR(edge.red(), purple.red(), 2);
+            EXPECT_NEAR(edge.green(), purple.green(), 2);
+            EXPECT_NEAR(edge.blue(), purple.blue(), 2);
+        }
+    }
+    ThemeManager::shared().setPreviewThemeId(std::nullopt);
 }
 
 }  // namespace tavlo

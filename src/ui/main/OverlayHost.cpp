@@ -5,6 +5,7 @@
 #include "engine/SessionCoordinator.h"
 #include "learn/LearnEngine.h"
 #include "ui/main/MainWindowRules.h"
+#include "ui/main/OverlayScreenHooks.h"
 
 #include <QGraphicsOpacityEffect>
 #include <algorithm>
@@ -119,6 +120,10 @@ void OverlayHost::setScreen(ContentScreen screen, const Motion& motion)
         current_->setAttribute(Qt::WA_TransparentForMouseEvents);
         leaving_ = current_;
         current_ = nullptr;
+        // Told before anything new is built: the learn introduction puts
+        // its step back to the first one here.
+        if (auto* hooks = dynamic_cast<OverlayScreenHooks*>(leaving_))
+            hooks->overlayWillLeave();
     }
     actions_ = {};
     if (shows) {

@@ -9,12 +9,11 @@
 #include "learn/views/CourseCompleteView.h"
 #include "learn/views/GraduationCompletionView.h"
 #include "learn/views/UnlockCelebrationView.h"
+#include "onboarding/views/LearnOnboardingCard.h"
+#include "onboarding/views/PracticeOnboardingCard.h"
 #include "platform/Localized.h"
-#include "platform/LocalizedFormat.h"
 #include "settings/ThemeColors.h"
 #include "stats/views/ProfileView.h"
-#include "ui/kit/CelebrationActionRow.h"
-#include "ui/kit/CelebrationScaffold.h"
 #include "ui/kit/KitStyle.h"
 #include "ui/kit/UiFont.h"
 #include "ui/results/ResultsScreen.h"
@@ -41,14 +40,6 @@ public:
         setAccessibleName(text_);
     }
 
-    void setText(const QString& text)
-    {
-        text_ = text;
-        setAccessibleName(text);
-        updateGeometry();
-        update();
-    }
-
     QSize sizeHint() const override
     {
         const QFontMetrics metrics(font_);
@@ -69,30 +60,6 @@ private:
     QFont font_;
 };
 
-QString continueTitle()
-{
-    return localized(QStringLiteral("common.continue"), QStringLiteral("Continue"));
-}
-
-QString learnIntroTitle(const SessionCoordinator& coordinator)
-{
-    return localizedFormat(QStringLiteral("main.placeholder.learnOnboarding"),
-                           QStringLiteral("Learn Introduction, step %lld of 3"),
-                           {qint64(coordinator.learnIntroStep()) + 1});
-}
-
-// A celebration card over `host` holding `content` and the screen's buttons.
-QWidget* card(QWidget* content, const OverlayScreenActions& actions, QWidget* host,
-              const QString& primaryTitle)
-{
-    CelebrationActions row;
-    row.onBack = actions.onBack;
-    row.primaryTitle = primaryTitle.isEmpty() ? continueTitle() : primaryTitle;
-    row.onPrimary = actions.onContinue;
-    return new CelebrationScaffold(440, 24, CardTransition::opacity(), content,
-                                   new CelebrationActionRow(row), host);
-}
-
 } // namespace
 
 ResultsScreenInputs ResultsScreenInputs::of(SessionCoordinator& coordinator)
@@ -109,11 +76,6 @@ ResultsScreenInputs ResultsScreenInputs::of(SessionCoordinator& coordinator)
 
 namespace placeholder {
 
-QWidget* overlayCard(const QString& title, const OverlayScreenActions& actions, QWidget* host,
-                     const QString& primaryTitle)
-{
-    return card(new PlainLine(title, 20), actions, host, primaryTitle);
-}
 QWidget* statistics(SessionCoordinator&, QWidget* parent)
 {
     auto* panel = new QWidget(parent);
@@ -130,18 +92,12 @@ QWidget* statistics(SessionCoordinator&, QWidget* parent)
 ScreenFactories ScreenFactories::standard()
 {
     ScreenFactories f;
-    f.learnOnboarding = [](SessionCoordinator& c, const OverlayScreenActions& a, QWidget* host) {
-        auto* line = new PlainLine(learnIntroTitle(c), 20);
-        // The step lives in the coordinator; the title follows it.
-        QObject::connect(&c, &SessionCoordinator::learnIntroStepChanged, line,
-                         [line, &c] { line->setText(learnIntroTitle(c)); });
-        return card(line, a, host, {});
+    f.learnOnboarding = [](SessionCoordinator& c, const OverlayScreenActions& a, QWidget* host) -> QWidget* {
+        return new LearnOnboardingCard(c, c.learnIntroContent(), c.appViewModel()->speedUnit(), a.onContinue,
+                                       a.onBack, {}, host);
     };
-    f.practiceOnboarding = [](SessionCoordinator&, const OverlayScreenActions& a, QWidget* host) {
-        return placeholder::overlayCard(
-            localized(QStringLiteral("main.placeholder.practiceOnboarding"),
-                      QStringLiteral("Practice Introduction")),
-            a, host, localized(QStringLiteral("main.placeholder.start"), QStringLiteral("Start")));
+    f.practiceOnboarding = [](SessionCoordinator&, const OverlayScreenActions& a, QWidget* host) -> QWidget* {
+        return new PracticeOnboardingCard(a.onContinue, nullptr, host);
     };
     f.courseComplete = [](SessionCoordinator& c, const OverlayScreenActions& a, QWidget* host) -> QWidget* {
         SessionCoordinator::CourseCompleteHeatmap heat = c.courseCompleteHeatmap();

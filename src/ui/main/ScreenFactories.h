@@ -1,8 +1,7 @@
 #pragma once
 
 // The screens of other subsystems that the main window shows, each made by
-// one replaceable factory. Until a screen exists its factory makes a
-// placeholder that carries the screen's real buttons and actions.
+// one replaceable factory.
 
 #include "learn/LearnResultsContext.h"
 #include "model/SessionResult.h"
@@ -78,18 +77,14 @@ struct ScreenFactories {
     StatisticsScreenFactory statistics;
     ToolbarFactory toolbar;
 
-    // What the app shows today: the row of dropdowns as the toolbar, the
-    // results screen (ResultsView), the statistics screen (ProfileView) and
-    // a placeholder for every screen not built yet.
+    // What the app shows: the row of dropdowns as the toolbar, the two
+    // mode introductions, the learn course's screens, the results screen
+    // (ResultsView) and the statistics screen (ProfileView).
     static ScreenFactories standard();
 };
 
-// The placeholders: a celebration card titled with the screen's name and
-// its buttons; the statistics a plain panel (the stand-in tests count).
+// The statistics as a plain panel (the stand-in tests count).
 namespace placeholder {
-// The primary button reads `primaryTitle`, "Continue" when empty.
-QWidget* overlayCard(const QString& title, const OverlayScreenActions& actions, QWidget* host,
-                     const QString& primaryTitle = {});
 QWidget* statistics(SessionCoordinator& coordinator, QWidget* parent);
 } // namespace placeholder
 
