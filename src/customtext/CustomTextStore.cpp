@@ -225,7 +225,7 @@ void CustomTextStore::completeLoad(IndexRead read)
     setAside(read);
     mergeLoadedEntries(read.entries);
     loadInFlight_ = false;
-    if (savePending_) {
+    if (savePending_ && !savesHeld_) {
         savePending_ = false;
         saveIndex();
     }
@@ -304,11 +304,25 @@ void CustomTextStore::reload()
     Q_EMIT loadFinished();
 }
 
+void CustomTextStore::holdSaves()
+{
+    savesHeld_ = true;
+}
+
+void CustomTextStore::releaseSaves()
+{
+    savesHeld_ = false;
+    if (savePending_ && !loadInFlight_) {
+        savePending_ = false;
+        saveIndex();
+    }
+}
+
 void CustomTextStore::saveIndex()
 {
     if (!isLoaded_)
         loadIfNeeded();
-    if (loadInFlight_) {
+    if (loadInFlight_ || savesHeld_) {
         savePending_ = true;
         return;
     }

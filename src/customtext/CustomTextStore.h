@@ -172,6 +172,13 @@ public:
     // Reads the index again (after the folder's files were replaced) and
     // empties both text caches; the editing lock stays.
     void reload();
+    // Holds every index save until releaseSaves (a restore merges into
+    // "index.json" behind the store's back). A save asked meanwhile waits;
+    // reload drops it, as it drops a save deferred by a background load.
+    void holdSaves();
+    // Ends the hold and runs the save that waited, if any.
+    void releaseSaves();
+    bool savesHeld() const { return savesHeld_; }
     // Writes every entry to "index.json"; failures are logged, never thrown.
     // Deferred while a background load runs; refused while an unusable index
     // that could not be set aside is still in the way.
@@ -395,6 +402,7 @@ private:
     bool loadInFlight_ = false;
     GenerationGuard loadGeneration_;
     bool savePending_ = false;
+    bool savesHeld_ = false;
     // An unusable index (or its rejected records) could not be set aside.
     bool saveBlocked_ = false;
 };

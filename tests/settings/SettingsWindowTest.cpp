@@ -173,8 +173,10 @@ TEST_F(SettingsWindowTest, RefitKeepsTheTopLeftAndGrowsDownwardsOverAFifthOfASec
     SettingsWindowController::show(SettingsTab::backup);
     SettingsWindow* window = SettingsWindowController::window();
     turn();
-    // The empty Backup form fits as 440 × 260.
-    EXPECT_EQ(window->size(), QSize(440, toolbarHeight(*window) + 260));
+    // The Backup tab, shorter than Themes, fits its own height.
+    const int backupHeight = window->content()->sizeHint().height();
+    ASSERT_GT(backupHeight, 50);
+    EXPECT_EQ(window->size(), QSize(440, toolbarHeight(*window) + backupHeight));
     const QPoint topLeft = window->geometry().topLeft();
 
     accessibility.setReduceMotion(false);
@@ -197,7 +199,7 @@ TEST_F(SettingsWindowTest, RefitKeepsTheTopLeftAndGrowsDownwardsOverAFifthOfASec
     accessibility.setReduceMotion(true);
     window->actionFor(SettingsTab::backup)->trigger();
     turn();
-    EXPECT_EQ(window->height(), toolbarHeight(*window) + 260);
+    EXPECT_EQ(window->height(), toolbarHeight(*window) + backupHeight);
     EXPECT_EQ(window->geometry().topLeft(), topLeft);
 }
 

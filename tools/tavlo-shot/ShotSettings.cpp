@@ -1,7 +1,14 @@
-// settings [--tab general|themes|backup] [--open help] [--lang CODE]: the
-// settings window's client area on a tab, fitted to it. --theme dark
-// commits Dracula, light commits Latte (hidden, so no row is marked).
+// settings [--tab general|themes|backup] [--open help] [--lang CODE]
+// [--backup-states]: the settings window's client area on a tab, fitted to
+// it. --theme dark commits Dracula, light commits Latte (hidden, so no row
+// is marked). --backup-states gives the Backup tab a sync error, a local
+// folder in a temporary home and a refused folder choice as its last error.
 #include "ShotRegistry.h"
+#include "backup/BackupService.h"
+#include "db/DatabaseManager.h"
+#include "platform/FileDialogs.h"
+#include "platform/UserDefaults.h"
+#include "sync/CloudSyncService.h"
 #include "platform/AccessibilityPrefs.h"
 #include "settings/LocalizationManager.h"
 #include "settings/SettingsTabState.h"
@@ -10,12 +17,48 @@
 #include "settings/views/SettingsWindowController.h"
 #include "ui/kit/SolidPopoverButton.h"
 
+#include <QDir>
+#include <QTemporaryDir>
+
 namespace tavlo::shot {
 namespace {
 
+// Answers the folder dialog with the data folder, which the backup refuses.
+class RefusedFolderDialog final : public FileDialogs {
+public:
+    QString answer;
+    void chooseFolder(QObject*, const FileDialogTexts&, const QString&, Completion done) override { done(answer); }
+    void chooseFileOrFolder(QObject*, const FileDialogTexts&, const QString&, const QStringList&,
+                            Completion done) override
+    {
+        done(std::nullopt);
+    }
+    void chooseSaveLocation(QObject*, const FileDialogTexts&, const QString&, const QStringList&,
+                            Completion done) override
+    {
+        done(std::nullopt);
+    }
+};
+
+void fakeBackupStates()
+{
+    static QTemporaryDir home;
+    static RefusedFolderDialog dialogs;
+    const QString folder = home.filePath(QStringLiteral("Backups"));
+    QDir().mkpath(folder);
+    UserDefaults::standard().setBool(QString::fromLatin1(CloudSyncService::kEnabledKey), true);
+    CloudSyncService::shared().setErrorStatus(
+        QStringLiteral("Couldn't write to the sync folder. Check that it is still there and writable."));
+    BackupService& backup = BackupService::shared();
+    backup.setBackupFolder(folder);
+    FileDialogs::install(&dialogs);
+    dialogs.answer = DatabaseManager::databaseFolder();  // refused: the data folder
+    backup.chooseFolder();
+}
+
 const Registrar registrar({
     QStringLiteral("settings"),
-    QStringLiteral("[--tab general|themes|backup] [--open help] [--lang CODE]"),
+    QStringLiteral("[--tab general|themes|backup] [--open help] [--lang CODE] [--backup-states]"),
     [](const ShotRequest& request, QString* error) {
         const auto tab = SettingsTab::fromRawValue(optionValue(request.options, QStringLiteral("--tab"),
                                                                QStringLiteral("general")));
@@ -36,6 +79,8 @@ const Registrar registrar({
             }
             LocalizationManager::shared().setAppLanguage(lang);
         }
+        if (hasFlag(request.options, QStringLiteral("--backup-states")))
+            fakeBackupStates();
         ThemeManager::shared().setCommittedThemeId(request.lightTheme ? ThemeId(ThemeId::latte)
                                                                       : ThemeId(ThemeId::dracula));
         // The fitted size at once, not a frame of the animation.

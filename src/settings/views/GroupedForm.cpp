@@ -96,6 +96,14 @@ GroupedFormSection* GroupedForm::addSection(QWidget* headerRow)
     return section;
 }
 
+void GroupedForm::addSectionWidget(QWidget* section)
+{
+    if (sections_->count() > 0)
+        sections_->addSpacing(kSectionSpacing);
+    section->setParent(this);
+    sections_->addWidget(section);
+}
+
 QLabel* GroupedForm::makeHeaderLabel(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);

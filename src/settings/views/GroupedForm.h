@@ -47,6 +47,10 @@ public:
     // A section under a header row of the caller's (text, spacer, button).
     GroupedFormSection* addSection(QWidget* headerRow);
 
+    // A whole section of the caller's, header and panel built together (one
+    // that changes its header with its state).
+    void addSectionWidget(QWidget* section);
+
     // The header text of a section, styled as the form's headers are.
     static QLabel* makeHeaderLabel(const QString& text, QWidget* parent = nullptr);
     // A secondary text (descriptions, captions).

@@ -1,5 +1,7 @@
 #include "settings/views/SettingsWindowController.h"
 
+#include "backup/BackupTabController.h"
+#include "backup/views/BackupSettingsTab.h"
 #include "platform/AccessibilityPrefs.h"
 #include "platform/UserDefaults.h"
 #include "settings/AppSettings.h"
@@ -44,8 +46,7 @@ QWidget* makeTabView(SettingsTab tab, const SettingsServices& services)
     case SettingsTab::themes:
         return new ThemeSettingsTab(*services.themes);
     case SettingsTab::backup:
-        // The backup subsystem's tab takes this place once it exists.
-        return new GroupedForm;
+        return new BackupSettingsTab(*services.backupTab);
     }
     return nullptr;
 }
@@ -77,15 +78,20 @@ SettingsServices SettingsServices::resolved() const
         out.defaults = &AppSettings::standardStore();
     if (!out.accessibility)
         out.accessibility = &AccessibilityPrefs::shared();
+    if (!out.backupTab)
+        out.backupTab = &BackupTabController::shared();
     return out;
 }
 
 SettingsContent::SettingsContent(SettingsTabState& state, const SettingsServices& services, QWidget* parent)
     : AppLanguageObserver(
           *services.localization,
-          [&state, services] {
+          [this, &state, services] {
               QWidget* view = makeTabView(state.selectedTab(), services);
               view->setProperty("settingsTab", state.selectedTab().rawValue());
+              // A tab whose height changes while shown (the Backup tab's
+              // status rows) refits the window too.
+              view->installEventFilter(this);
               return view;
           },
           parent),
@@ -100,6 +106,13 @@ SettingsContent::SettingsContent(SettingsTabState& state, const SettingsServices
             rebuild();
         updateGeometry();
     });
+}
+
+bool SettingsContent::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::LayoutRequest && watched == content())
+        Q_EMIT viewLayoutRequested();
+    return AppLanguageObserver::eventFilter(watched, event);
 }
 
 SettingsTab SettingsContent::shownTab() const
@@ -167,6 +180,9 @@ SettingsWindow::SettingsWindow(SettingsServices services, SettingsTab tab, QWidg
     content_ = new SettingsContent(*state_, services_, this);
     layout->addWidget(content_, 0, Qt::AlignHCenter | Qt::AlignTop);
     layout->addStretch(1);
+    // One turn later, once the view's layout has its new height.
+    connect(content_, &SettingsContent::viewLayoutRequested, this,
+            [this] { QTimer::singleShot(0, this, &SettingsWindow::refit); });
 
     // Each change reaches applyTab one event-loop turn later, with the
     // value it had when announced.
@@ -230,6 +246,11 @@ void SettingsWindow::refit()
     const QSize target(contentSize.width(), toolBar_->sizeHint().height() + contentSize.height());
     const QRect from = geometry();
     const QRect to(from.topLeft(), target);
+    // A layout request of the view while the window grows asks again for the
+    // same size: the running animation already goes there.
+    if (refitAnimation_ && refitAnimation_->state() == QAbstractAnimation::Running
+        && refitAnimation_->endValue().toRect() == to)
+        return;
     if (refitAnimation_)
         refitAnimation_->stop();
     // Lifted while the size changes, fixed again after, so the user cannot
@@ -326,6 +347,12 @@ void SettingsWindowController::show(std::optional<SettingsTab> tab)
         return;
     }
     auto* window = new SettingsWindow(slots_.services, tab.value_or(SettingsTab::general));
+    // An export's or restore's outcome comes up on the Backup tab, with the
+    // window shown again if it was closed meanwhile.
+    QObject::connect(slots_.services.resolved().backupTab, &BackupTabController::outcomeArriving, window, [window] {
+        if (!window->isVisible() || window->tabState().selectedTab() != SettingsTab::backup)
+            SettingsWindowController::show(SettingsTab::backup);
+    });
     window->place();
     window->show();
     window->raise();

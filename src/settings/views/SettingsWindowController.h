@@ -16,6 +16,7 @@ class QWindow;
 namespace tavlo {
 
 class AccessibilityPrefs;
+class BackupTabController;
 class LocalizationManager;
 class SettingsTabState;
 class ThemeManager;
@@ -33,6 +34,7 @@ struct SettingsServices {
     AccessibilityPrefs* accessibility = nullptr;
     // The window to place against (the app passes placementAnchor).
     std::function<QWindow*()> placementAnchor;
+    BackupTabController* backupTab = nullptr;
 
     // The same with every empty service filled with the shared one.
     SettingsServices resolved() const;
@@ -51,6 +53,14 @@ public:
     // The tab the content shows.
     SettingsTab shownTab() const;
     QSize sizeHint() const override;
+
+Q_SIGNALS:
+    // The shown view asked for a new layout (a row appeared or went, a
+    // section changed page): its height may have changed.
+    void viewLayoutRequested();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     SettingsTabState& state_;

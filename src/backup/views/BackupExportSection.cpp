@@ -1,0 +1,61 @@
+#include "backup/views/BackupExportSection.h"
+
+#include "backup/BackupTabController.h"
+#include "backup/views/BackupSectionFrame.h"
+#include "platform/Localized.h"
+#include "settings/views/GroupedForm.h"
+#include "settings/views/SettingsHelpButton.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace tavlo {
+
+BackupExportSection::BackupExportSection(BackupTabController& controller, QWidget* parent) : QWidget(parent)
+{
+    auto* header = new QWidget;
+    auto* headerLayout = new QHBoxLayout(header);
+    headerLayout->setContentsMargins(0, 0, 0, 0);
+    headerLayout->addWidget(
+        GroupedForm::makeHeaderLabel(
+            localized(QStringLiteral("settings.backup.export.header"), QStringLiteral("Export & Restore")), header),
+        0, Qt::AlignVCenter);
+    headerLayout->addStretch(1);
+    headerLayout->addWidget(
+        new SettingsHelpButton(
+            LocalizedKey{"settings.backup.export.helpTitle", "Export & Restore"},
+            LocalizedKey{"settings.backup.export.helpMessage",
+                         "Export writes your whole library (history, learn progress and custom texts) into one "
+                         ".tavloarchive folder. Restoring one replaces your history and learn progress with the "
+                         "archive's and merges its custom texts into yours; your current database is kept beside "
+                         "the restored one."},
+            header),
+        0, Qt::AlignVCenter);
+    GroupedFormSection* panel = nullptr;
+    QWidget* frame = makeBackupSectionFrame(header, &panel, this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(frame);
+
+    auto* row = new QWidget(panel);
+    auto* rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+    rowLayout->setSpacing(6);
+    export_ = new QPushButton(
+        localized(QStringLiteral("settings.backup.export.exportButton"), QStringLiteral("Export…")), row);
+    restore_ = new QPushButton(localized(QStringLiteral("settings.backup.export.restoreButton"),
+                                         QStringLiteral("Restore from Archive…")),
+                               row);
+    rowLayout->addWidget(export_);
+    rowLayout->addWidget(restore_);
+    rowLayout->addStretch(1);
+    panel->addRow(row);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+
+    connect(export_, &QPushButton::clicked, &controller, &BackupTabController::exportArchive);
+    connect(restore_, &QPushButton::clicked, &controller, &BackupTabController::pickArchiveForRestore);
+}
+
+}  // namespace tavlo

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+
+namespace tavlo {
+
+class BackupTabController;
+
+// The backup tab's "Export & Restore" section: "Export…" and "Restore from
+// Archive…" at the leading edge, both always enabled; the controller runs
+// what they start. GUI thread.
+class BackupExportSection final : public QWidget {
+    Q_OBJECT
+public:
+    explicit BackupExportSection(BackupTabController& controller, QWidget* parent = nullptr);
+
+    QPushButton* exportButton() const { return export_; }
+    QPushButton* restoreButton() const { return restore_; }
+
+private:
+    QPushButton* export_;
+    QPushButton* restore_;
+};
+
+}  // namespace tavlo
