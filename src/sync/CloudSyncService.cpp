@@ -25,6 +25,7 @@ CloudSyncService::CloudSyncService(Dependencies dependencies, QObject* parent)
     : QObject(parent), dependencies_(dependencies), zoneID_{QString::fromLatin1(cloud::kSessionsZoneName)}
 {
     qRegisterMetaType<cloud::SyncStatus>();
+    linkClearing_ = cloud::finishedFuture();
 }
 
 CloudSyncService::~CloudSyncService()
@@ -66,7 +67,16 @@ const Clock& CloudSyncService::clock() const
 
 SessionStore* CloudSyncService::sessionStoreRef() const { return sessionStoreRef_.data(); }
 
-void CloudSyncService::setSessionStoreRef(SessionStore* store) { sessionStoreRef_ = store; }
+void CloudSyncService::setSessionStoreRef(SessionStore* store)
+{
+    sessionStoreRef_ = store;
+    // A backfill that found no store runs now, for the engine it was meant for.
+    const std::shared_ptr<cloud::SyncEngine> waiting = backfillWaitingFor_.lock();
+    if (store && waiting && waiting == syncEngine_) {
+        backfillWaitingFor_.reset();
+        runInitialBackfill();
+    }
+}
 
 void CloudSyncService::setContainer(std::shared_ptr<cloud::CloudContainer> container)
 {
@@ -187,26 +197,10 @@ void CloudSyncService::markSyncSucceeded(std::optional<quint64> errorsBefore)
     refreshUnsyncedCount();
 }
 
-QFuture<bool> CloudSyncService::handleEvent(const cloud::Event& event, cloud::SyncEngine& engine)
-{
-    // Events of an engine that is no longer ours change nothing.
-    if (&engine == syncEngine_.get()) {
-        if (const auto* update = std::get_if<cloud::StateUpdate>(&event))
-            scheduleStateWrite(update->serialization);
-    }
-    return cloud::finishedFuture(true);
-}
-
 QFuture<std::optional<cloud::RecordZoneChangeBatch>> CloudSyncService::nextBatch(const cloud::SendChangesContext&,
                                                                                   cloud::SyncEngine&)
 {
     return cloud::finishedFuture(std::optional<cloud::RecordZoneChangeBatch>());
-}
-
-void CloudSyncService::runInitialBackfill()
-{
-    // What the backfill does when it cannot work: sync is up and idle.
-    setStatus(SyncStatus::idle(lastSyncDate_.isValid() ? std::optional(lastSyncDate_) : std::nullopt));
 }
 
 }  // namespace tavlo

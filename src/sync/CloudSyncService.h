@@ -12,10 +12,13 @@
 #include <QFuture>
 #include <QObject>
 #include <QPointer>
+#include <QPromise>
+#include <QSet>
 #include <QUuid>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <variant>
 
 namespace tavlo {
 
@@ -66,6 +69,10 @@ public:
     static constexpr char kEnabledKey[] = "iCloudSyncEnabled";
     static constexpr char kLastSyncDateKey[] = "tavlo.cloudkit.lastSyncDate";
     static constexpr char kEngineStateKey[] = "tavlo.cloudkit.syncEngineState";
+    // The session codec version the engine's fetched state was read with.
+    static constexpr char kSessionCodecVersionKey[] = "tavlo.cloudkit.sessionCodecVersion";
+    // Fetched sessions dated further ahead than this are another clock's error.
+    static constexpr double kFetchedDateLimit = 30 * 86'400.0;
     static constexpr double kSendKickDelay = 3.0;
     static constexpr double kStateWriteDelay = 0.75;
     static constexpr double kBootWatchdogDelay = 60.0;
@@ -86,7 +93,8 @@ public:
     virtual void refreshUnsyncedCount();
 
     // The store the sync counts and writes inbound sessions through; set by
-    // the session coordinator, gone with it.
+    // the session coordinator, gone with it. A boot whose engine came up
+    // before the store runs its initial upload once the store arrives.
     SessionStore* sessionStoreRef() const;
     void setSessionStoreRef(SessionStore* store);
     // Run after inbound sessions were applied; empty: nothing.
@@ -114,6 +122,15 @@ public:
     // container, the account status once, shown when it is not available.
     void startAtLaunch();
 
+    // The signed-in account changed (or the sync folder now belongs to
+    // another account): sync off, the engine state gone, every session's
+    // cloud link cleared on the database queue.
+    void resetForAccountChange();
+
+    // The cloud layer's one judgement and message table.
+    static bool isNonRecoverableError(const cloud::CloudError& error);
+    static QString userMessage(const cloud::CloudError& error);
+
     // --- Engine state and kicks.
     std::optional<cloud::StateSerialization> loadStateSerialization();
     // Writes the state still waiting for its delayed write; also the quit step.
@@ -133,6 +150,16 @@ public:
     qint64 totalInitialUploads() const { return totalInitialUploads_; }
     qint64 unsyncedCount() const { return unsyncedCount_; }
     cloud::SyncEngine* syncEngine() const { return syncEngine_.get(); }
+    // The record names the running initial upload still waits for;
+    // `pendingInitialUploads` is always its size.
+    const QSet<QString>& initialUploadIds() const { return initialUploadIds_; }
+    // Monotonic time of the initial upload's last progress; none before the
+    // first upload.
+    std::optional<double> lastProgressAt() const { return lastProgressAt_; }
+    bool isBackfillWatchdogRunning() const { return watchdogTask_ && watchdogTask_->isPending(); }
+
+    static constexpr double kBackfillWatchdogTick = 15.0;
+    static constexpr double kBackfillStallLimit = 60.0;
 
     // The one way to show an error: sets the status and counts it, so a
     // success reported by the pass during which it was shown leaves it.
@@ -165,7 +192,33 @@ private:
     void runBoot(std::shared_ptr<BootToken> token);
     QFuture<cloud::AccountStatus> fetchAccountStatus();
     std::variant<std::shared_ptr<cloud::SyncEngine>, cloud::CloudError> makeSyncEngine();
-    void runInitialBackfill();
+    // The last step of a boot: queues what the cloud lacks and runs one pass.
+    QFuture<void> runInitialBackfill();
+    void continueBackfill(const std::shared_ptr<cloud::SyncEngine>& engine, const QString& profileId,
+                          const QList<QUuid>& pendingDeletions, const std::variant<QList<QUuid>, QString>& unsynced,
+                          std::shared_ptr<QPromise<void>> promise);
+    void startBackfillWatchdog();
+    void backfillWatchdogTick();
+    // --- Engine events.
+    void handleAccountChange(const cloud::AccountChange& change);
+    QFuture<bool> applyFetchedChanges(const cloud::FetchedRecordZoneChanges& changes,
+                                      std::shared_ptr<cloud::SyncEngine> engine);
+    QFuture<void> handleSentDatabaseChanges(const cloud::SentDatabaseChanges& event);
+    QFuture<void> handleSentRecordZoneChanges(const cloud::SentRecordZoneChanges& event);
+    // The session zone is gone from the cloud: unlink every session so the
+    // next backfill uploads the whole history, and recreate the zone.
+    void handleZoneLoss();
+    // Runs the reload of a fetch whose batches changed the history, once.
+    void flushInboundReload();
+    // Clears every session's cloud link on the database queue; the next
+    // backfill waits for it.
+    void clearCloudLinksInBackground(const char* failureLog);
+    // A codec newer than the stored one forgets the zone's token, so the
+    // records it refused before arrive again.
+    void refetchForNewerCodec(cloud::SyncEngine& engine);
+
+    // Replaces the upload set; the pending counter follows it.
+    void setInitialUploadIds(QSet<QString> ids);
     void dropEngine();
     void queuePendingChange(const QUuid& sessionId, bool save);
     static QString unavailableReason(cloud::AccountStatus status);
@@ -192,6 +245,18 @@ private:
     std::unique_ptr<ScheduledItem> sendKickTask_;
     std::unique_ptr<ScheduledItem> watchdogTask_;  // the initial upload's stall watchdog
     BackgroundTask countTask_;
+    BackgroundTask backfillReads_;
+    QSet<QString> initialUploadIds_;
+    std::optional<double> lastProgressAt_;
+    // The engine whose boot waits for a session store to run its backfill.
+    std::weak_ptr<cloud::SyncEngine> backfillWaitingFor_;
+    // The latest clearing of the cloud links; a backfill reads after it.
+    QFuture<void> linkClearing_;
+    // The engine whose zone loss was handled.
+    std::weak_ptr<cloud::SyncEngine> zoneLossHandledFor_;
+    // A fetched batch changed the history; its reload runs once per fetch.
+    bool inboundChanged_ = false;
+    QPointer<SessionStore> inboundStore_;
 };
 
 }  // namespace tavlo

@@ -34,7 +34,7 @@ void CloudSyncService::disable()
     persistStateSerialization();
     dropEngine();
     setStatus(SyncStatus::disabled());
-    setPendingInitialUploads(0);
+    setInitialUploadIds({});
     setTotalInitialUploads(0);
     if (watchdogTask_)
         watchdogTask_->cancel();
@@ -48,6 +48,8 @@ void CloudSyncService::dropEngine()
         syncEngine_->invalidate();
     syncEngine_.reset();
     delegateBridge_.reset();
+    // A fetch cut short still reloads what its batches changed.
+    flushInboundReload();
 }
 
 void CloudSyncService::startBoot()
@@ -107,8 +109,12 @@ void CloudSyncService::runBoot(std::shared_ptr<BootToken> token)
             return;
         }
         syncEngine_ = std::move(engine);
-        runInitialBackfill();
-        bootWatchdog_->cancel();
+        refetchForNewerCodec(*syncEngine_);
+        cloud::whenFinished(runInitialBackfill(), this, [this, token](const QFuture<void>&) {
+            // A newer boot owns the watchdog by now.
+            if (!token->cancelled)
+                bootWatchdog_->cancel();
+        });
     });
 }
 

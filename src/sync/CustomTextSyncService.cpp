@@ -190,16 +190,6 @@ QFuture<void> CustomTextSyncService::sendPendingChanges()
     return future;
 }
 
-QFuture<bool> CustomTextSyncService::handleEvent(const cloud::Event& event, cloud::SyncEngine& engine)
-{
-    // Events of an engine that is no longer ours change nothing.
-    if (&engine != syncEngine_.get())
-        return cloud::finishedFuture(true);
-    if (const auto* update = std::get_if<cloud::StateUpdate>(&event))
-        engineStateDidUpdate(update->serialization);
-    return cloud::finishedFuture(true);
-}
-
 QFuture<std::optional<cloud::RecordZoneChangeBatch>> CustomTextSyncService::nextRecordZoneChangeBatch(
     const cloud::SendChangesContext&, cloud::SyncEngine&)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "customtext/CustomText.h"
 #include "customtext/CustomTextCloudCodec.h"
 #include "customtext/CustomTextSyncHooks.h"
 #include "platform/Background.h"
@@ -15,7 +16,9 @@
 #include <QFuture>
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -146,11 +149,71 @@ public:
     void deferHeal(const QString& textId);
 
     // --- What the engine's delegate bridge forwards.
+    // Events of the service's own engine only. False only for a fetched
+    // page whose text files could not all be written: the engine keeps its
+    // token and delivers the page again at the next fetch.
     QFuture<bool> handleEvent(const cloud::Event& event, cloud::SyncEngine& engine);
     QFuture<std::optional<cloud::RecordZoneChangeBatch>> nextRecordZoneChangeBatch(
         const cloud::SendChangesContext& context, cloud::SyncEngine& engine);
     // Applies the held-back inbound texts left on disk by an earlier run.
     void replayPendingSidecars();
+    // A sign-out or another account: sync goes off and what belonged to the
+    // old account's engine is forgotten.
+    void resetForAccountChange();
+
+    // --- Inbound changes.
+    // One fetched page, decoded; every list in the page's order.
+    struct InboundBatch {
+        QList<CustomTextCloudCodec::InboundContent> contents;
+        QList<CustomTextCloudCodec::InboundPosition> positions;
+        // The archived system fields of every record that decoded.
+        QList<std::pair<cloud::RecordID, QByteArray>> systemFields;
+        QStringList deletedIds;
+    };
+    struct InboundDeletion {
+        QString textId;
+        QDateTime deletedAt;
+        std::optional<QString> name;
+    };
+    // An accepted text and the two files it is written to.
+    struct MaterialiseItem {
+        CustomTextCloudCodec::InboundContent content;
+        QString cleanedPath;
+        QString rawPath;
+    };
+
+    // Decodes a page: records named "pos_…" as positions, the rest as
+    // contents (one that fails is logged and dropped), and the deletions
+    // of content records with a valid text id. Any thread; values only.
+    static InboundBatch parseFetchedChanges(const cloud::FetchedRecordZoneChanges& event, const Clock& clock);
+    // Applies a page to the library: record bases, contents, deletions,
+    // positions, in that order. Gives false when a text file could not be
+    // written.
+    QFuture<bool> applyFetchedChanges(const cloud::FetchedRecordZoneChanges& event, cloud::SyncEngine& engine);
+    // Writes each item's raw file (empty when absent), then its cleaned
+    // file, and a sidecar for each held text; gives the ids whose text
+    // files failed. Any thread.
+    static QSet<QString> materialiseContents(const QList<MaterialiseItem>& items,
+                                             const QList<CustomTextCloudCodec::InboundContent>& held,
+                                             const QString& sidecarFolder);
+    // "<id>.json" in the folder, indented; a failure is logged. Invalid ids
+    // write nothing. Any thread.
+    static void writePendingSidecar(const CustomTextCloudCodec::InboundContent& content,
+                                    const QString& sidecarFolder);
+    // Every error ignored. Any thread.
+    static void removePendingSidecar(const QString& textId, const QString& sidecarFolder);
+    // "<folder>/<id>.json" for a valid text id; none otherwise.
+    static std::optional<QString> sidecarPath(const QString& sidecarFolder, const QString& textId);
+    // The library's "PendingSync" folder, and the sidecar of a text in it.
+    QString pendingSidecarFolder();
+    std::optional<QString> pendingSidecarPath(const QString& textId);
+    // The library entry of an inbound text: its fields, the cursor at 0,
+    // remembering its place, no dates of use, no flag set.
+    static CustomText makeEntry(const CustomTextCloudCodec::InboundContent& content);
+
+    // What was sent: failed zone saves, and the saved and failed records.
+    void handleFailedZoneSaves(const cloud::SentDatabaseChanges& event);
+    void handleSentRecordZoneChanges(const cloud::SentRecordZoneChanges& event);
 
     // --- Observable state.
     SyncStatus status() const { return status_; }
@@ -158,6 +221,15 @@ public:
     cloud::SyncEngine* syncEngine() const { return syncEngine_.get(); }
     CustomTextSyncDelegateBridge* delegateBridge() const { return delegateBridge_.get(); }
     std::optional<QString> deferredHealTombstoneId() const { return deferredHealTombstoneId_; }
+    const QHash<cloud::RecordID, QByteArray>& recordBases() const { return recordBases_; }
+    const QHash<QString, CustomTextCloudCodec::InboundContent>& pendingInboundContent() const
+    {
+        return pendingInboundContent_;
+    }
+    const QHash<QString, CustomTextCloudCodec::InboundPosition>& pendingInboundPosition() const
+    {
+        return pendingInboundPosition_;
+    }
 
 Q_SIGNALS:
     void statusChanged();
@@ -177,6 +249,9 @@ private:
     void bringEngineUp();
     void dropEngine();
     bool switchedOn();
+    struct InboundRun;
+    void applyInboundBatch(InboundBatch batch, const std::shared_ptr<InboundRun>& run);
+    void finishInbound(const std::shared_ptr<InboundRun>& run, const QSet<QString>& failed);
 
     Dependencies dependencies_;
     std::shared_ptr<cloud::CloudContainer> container_;

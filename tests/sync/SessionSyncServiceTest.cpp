@@ -67,7 +67,8 @@ TEST(SessionSyncService, EnableBootsAndASecondEnableReplacesTheRunningBoot)
     SyncServiceMachine::settle();
     EXPECT_TRUE(machine.enabledKey());
     ASSERT_TRUE(machine.service->hasSyncEngine());
-    EXPECT_EQ(machine.service->status(), SyncStatus::idle(std::nullopt));
+    // No history attached: the initial upload waits for it.
+    EXPECT_EQ(machine.service->status(), SyncStatus::enabling());
     // The engine holds the zone save, added at the boot.
     EXPECT_EQ(machine.service->syncEngine()->state().pendingDatabaseChanges(),
               QList<cloud::PendingDatabaseChange>{cloud::PendingDatabaseChange::saveZone(machine.service->zoneID())});
@@ -164,7 +165,8 @@ TEST(SessionSyncService, TheWatchdogSurfacesAStuckBootWhichStillCompletes)
     machine.cloud.release(ServiceCloud::Operation::account);
     SyncServiceMachine::settle();
     EXPECT_TRUE(machine.service->hasSyncEngine());
-    EXPECT_EQ(machine.service->status(), SyncStatus::idle(std::nullopt));
+    // The engine is up; the initial upload waits for a history.
+    EXPECT_EQ(machine.service->status(), SyncStatus::enabling());
 }
 
 TEST(SessionSyncService, AContainerWithoutADatabaseIsAnError)

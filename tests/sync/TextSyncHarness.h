@@ -16,6 +16,7 @@
 #include "support/AwaitFuture.h"
 #include "support/LogCapture.h"
 #include "support/TempHome.h"
+#include "sync/CustomTextCloudCodec.h"
 #include "sync/CustomTextSyncService.h"
 
 #include <QAbstractEventDispatcher>
@@ -23,6 +24,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QUuid>
 #include <functional>
 #include <memory>
 
@@ -86,6 +88,55 @@ struct TextSyncHarness {
     std::unique_ptr<TextSyncDevice> otherDevice(const QString& deviceId = QStringLiteral("device-B"))
     {
         return std::make_unique<TextSyncDevice>(cloud, clock, home.file(deviceId), deviceId);
+    }
+
+    // --- Another computer's writes, as the codec builds them.
+    static cloud::ZoneID textZone() { return cloud::ZoneID{QStringLiteral("TavloCustomTexts")}; }
+    // A live text of another computer: `id` (a fresh one when empty), 60
+    // words, made at the clock's time.
+    CustomText remoteText(const QString& name, QString id = {}) const
+    {
+        CustomText text;
+        text.id = id.isEmpty() ? QStringLiteral("custom_") + QUuid::createUuid().toString(QUuid::WithoutBraces) : id;
+        text.name = name;
+        text.createdAt = clock.nowDate();
+        text.updatedAt = text.createdAt;
+        text.wordCount = 60;
+        text.byteSize = 300;
+        text.languageCode = QStringLiteral("en");
+        return text;
+    }
+    static QByteArray remoteWords(const QString& word = QStringLiteral("tide"))
+    {
+        return (word + u' ').repeated(60).trimmed().toUtf8();
+    }
+    cloud::Record contentRecord(const CustomText& text, const std::optional<QByteArray>& cleaned,
+                                const std::optional<QByteArray>& raw = std::nullopt) const
+    {
+        return CustomTextCloudCodec::encodeContent(text, cleaned, raw, cloud::RecordID{text.id, textZone()},
+                                                   std::nullopt);
+    }
+    cloud::Record positionRecord(const CustomText& text) const
+    {
+        return CustomTextCloudCodec::encodePosition(
+            text, cloud::RecordID{CustomTextCloudCodec::positionRecordName(text.id), textZone()}, std::nullopt);
+    }
+    // Stores the record as device B wrote it.
+    void putRemote(const cloud::Record& record) { cloud.putFromOtherDevice(record, QStringLiteral("device-B")); }
+    void putRemoteText(const CustomText& text, const QByteArray& cleaned = remoteWords(),
+                       const std::optional<QByteArray>& raw = std::nullopt)
+    {
+        putRemote(contentRecord(text, cleaned, raw));
+    }
+    void deleteRemote(const QString& recordName)
+    {
+        cloud.deleteFromOtherDevice(cloud::RecordID{recordName, textZone()}, QStringLiteral("device-B"));
+    }
+    // A local text of `words` words, made now.
+    CustomText addLocalText(const QString& name, int words = 60)
+    {
+        return store().commitImport(CustomTextStore::prepareTextImport(
+            name, QString(QStringLiteral("harbour ")).repeated(words).trimmed()));
     }
 
     CustomTextSyncService& service() { return *device.service; }

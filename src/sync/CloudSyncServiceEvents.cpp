@@ -1,0 +1,265 @@
+// What the sync engine reports: its state, account changes, fetched
+// sessions and a lost zone.
+#include "sync/CloudSyncService.h"
+#include "sync/CloudSyncServiceLog.h"
+#include "sync/SessionCloudCodec.h"
+#include "db/DatabaseQueue.h"
+#include "db/SessionStore.h"
+#include "model/UuidText.h"
+#include "platform/Clock.h"
+#include "platform/UserDefaults.h"
+#include "platform/cloud/CloudErrorJudgement.h"
+#include "platform/cloud/EngineStateStore.h"
+#include "platform/cloud/Futures.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+#include <cmath>
+
+namespace tavlo {
+
+namespace {
+
+// What one fetched batch did to the history.
+struct InboundBatchOutcome {
+    bool changed = false;
+    bool failed = false;
+};
+
+bool withinPercent(double value) { return value >= 0.0 && value <= 100.0; }
+
+// A fetched session must be the record it came in (or a record could
+// overwrite another session) and hold no impossible value.
+bool isPlausibleFetchedSession(const QString& recordName, const SessionResult& r)
+{
+    if (recordName != DatabaseUuid::toStored(r.id))
+        return false;
+    if (!(r.duration >= 0.0) || r.wpm < 0 || r.rawWpm < 0 || r.cpm < 0)
+        return false;
+    if (r.correctChars < 0 || r.incorrectChars < 0 || r.extraChars < 0 || r.missedChars < 0)
+        return false;
+    if (r.backspaceCount && *r.backspaceCount < 0)
+        return false;
+    return withinPercent(r.accuracy) && withinPercent(r.consistency);
+}
+
+InboundBatchOutcome applyInboundBatch(SessionStore& store, const QList<cloud::Record>& modifications,
+                                      const QList<cloud::RecordDeletion>& deletions, double now)
+{
+    QList<FetchedSessionUpsert> upserts;
+    upserts.reserve(modifications.size());
+    for (const cloud::Record& record : modifications) {
+        const QString& name = record.id.recordName;
+        SessionResult result;
+        try {
+            result = SessionCloudCodec::sessionResult(record);
+        } catch (const SessionCloudCodec::CodecError& error) {
+            qCWarning(lcCloudSyncService).noquote() << QStringLiteral("Failed to decode fetched record %1: %2")
+                                                           .arg(hashedPayload(name),
+                                                                privatePayload(error.localizedDescription()));
+            continue;
+        } catch (const std::exception& error) {
+            qCWarning(lcCloudSyncService).noquote()
+                << QStringLiteral("Failed to decode fetched record %1: %2")
+                       .arg(hashedPayload(name), privatePayload(QString::fromUtf8(error.what())));
+            continue;
+        }
+        if (!isPlausibleFetchedSession(name, result)) {
+            qCWarning(lcCloudSyncService).noquote()
+                << QStringLiteral("Skipping fetched record %1: invalid session").arg(hashedPayload(name));
+            continue;
+        }
+        // Another computer's wrong clock: left alone here and in the cloud.
+        if (!result.date.isValid()
+            || result.date.toMSecsSinceEpoch() / 1000.0 > now + CloudSyncService::kFetchedDateLimit) {
+            qCWarning(lcCloudSyncService).noquote()
+                << QStringLiteral("Skipping fetched record %1: dated more than 30 days ahead").arg(hashedPayload(name));
+            continue;
+        }
+        upserts.append({std::move(result), name,
+                        SessionCloudCodec::profileID(record).value_or(QStringLiteral("default"))});
+    }
+    QList<FetchedSessionDeletion> removed;
+    for (const cloud::RecordDeletion& deletion : deletions) {
+        if (const std::optional<QUuid> id = DatabaseUuid::fromText(deletion.id.recordName))
+            removed.append({*id});
+    }
+
+    InboundBatchOutcome outcome;
+    try {
+        const CloudBatchCounts counts = store.applyCloudBatch(upserts, removed);
+        outcome.changed = counts.applied > 0 || counts.deleted > 0;
+    } catch (const std::exception& error) {
+        qCWarning(lcCloudSyncService).noquote() << QStringLiteral("applyCloudBatch failed (%1 upserts, %2 deletes): %3")
+                                                       .arg(upserts.size())
+                                                       .arg(removed.size())
+                                                       .arg(privatePayload(QString::fromUtf8(error.what())));
+        outcome.failed = true;
+    }
+    return outcome;
+}
+
+}  // namespace
+
+bool CloudSyncService::isNonRecoverableError(const cloud::CloudError& error)
+{
+    return cloud::isNonRecoverableError(error);
+}
+
+QString CloudSyncService::userMessage(const cloud::CloudError& error) { return cloud::userMessage(error); }
+
+QFuture<bool> CloudSyncService::handleEvent(const cloud::Event& event, cloud::SyncEngine& engine)
+{
+    qCInfo(lcCloudSyncService).noquote() << QStringLiteral("event: %1").arg(cloud::eventName(event));
+    // Events of an engine that is no longer ours change nothing.
+    if (&engine != syncEngine_.get())
+        return cloud::finishedFuture(true);
+    const std::shared_ptr<cloud::SyncEngine> current = syncEngine_;
+
+    if (const auto* update = std::get_if<cloud::StateUpdate>(&event)) {
+        scheduleStateWrite(update->serialization);
+    } else if (const auto* change = std::get_if<cloud::AccountChange>(&event)) {
+        handleAccountChange(*change);
+    } else if (const auto* fetched = std::get_if<cloud::FetchedRecordZoneChanges>(&event)) {
+        return applyFetchedChanges(*fetched, current);
+    } else if (const auto* sent = std::get_if<cloud::SentDatabaseChanges>(&event)) {
+        handleSentDatabaseChanges(*sent);
+    } else if (const auto* sentRecords = std::get_if<cloud::SentRecordZoneChanges>(&event)) {
+        handleSentRecordZoneChanges(*sentRecords);
+    } else if (const auto* database = std::get_if<cloud::FetchedDatabaseChanges>(&event)) {
+        for (const cloud::DeletedZone& deleted : database->deletedZones) {
+            if (deleted.zone == zoneID_)
+                handleZoneLoss();
+        }
+    } else if (std::holds_alternative<cloud::DidFetchChanges>(event)) {
+        flushInboundReload();
+    }
+    return cloud::finishedFuture(true);
+}
+
+void CloudSyncService::handleAccountChange(const cloud::AccountChange& change)
+{
+    switch (change.type) {
+    case cloud::AccountChange::Type::signIn:
+        if (defaults().boolean(QString::fromLatin1(kEnabledKey)))
+            startBoot();
+        return;
+    case cloud::AccountChange::Type::signOut:
+    case cloud::AccountChange::Type::switchAccounts:
+        resetForAccountChange();
+        return;
+    }
+}
+
+void CloudSyncService::resetForAccountChange()
+{
+    qCInfo(lcCloudSyncService).noquote()
+        << QStringLiteral("Cloud account changed — disabling sync, resetting upload bookkeeping");
+    // disable writes the waiting state first; the removal then wins, and the
+    // dropped engine delivers no later state.
+    disable();
+    stateStore().remove(QString::fromLatin1(kEngineStateKey));
+    if (sessionStoreRef_)
+        clearCloudLinksInBackground("account-change: failed to clear cloud linkage: %1");
+}
+
+void CloudSyncService::clearCloudLinksInBackground(const char* failureLog)
+{
+    QPointer<SessionStore> store = sessionStoreRef_;
+    const QString failureText = QString::fromLatin1(failureLog);
+    // One UPDATE of every row: not on the GUI thread.
+    linkClearing_ = QtConcurrent::run(&DatabaseQueue::pool(), [store, failureText] {
+        SessionStore* s = store.data();
+        if (!s)
+            return;
+        try {
+            s->clearCloudLinks();
+        } catch (const std::exception& error) {
+            qCWarning(lcCloudSyncService).noquote()
+                << failureText.arg(privatePayload(QString::fromUtf8(error.what())));
+        }
+    });
+}
+
+void CloudSyncService::handleZoneLoss()
+{
+    if (!syncEngine_ || zoneLossHandledFor_.lock() == syncEngine_)
+        return;
+    zoneLossHandledFor_ = syncEngine_;
+    qCWarning(lcCloudSyncService).noquote()
+        << QStringLiteral("Session zone deleted in the cloud — unlinking sessions for a full upload");
+    if (sessionStoreRef_)
+        clearCloudLinksInBackground("zone-loss: failed to clear cloud linkage: %1");
+    syncEngine_->state().add({cloud::PendingDatabaseChange::saveZone(zoneID_)});
+}
+
+void CloudSyncService::refetchForNewerCodec(cloud::SyncEngine& engine)
+{
+    const QString key = QString::fromLatin1(kSessionCodecVersionKey);
+    const qint64 stored = defaults().contains(key) ? defaults().integer(key) : 0;
+    if (SessionCloudCodec::kPayloadVersion <= stored)
+        return;
+    // Without the database token every zone is listed again, so the zone
+    // is fetched from its start.
+    engine.state().resetZoneToken(zoneID_);
+    engine.state().setDatabaseToken(std::nullopt);
+    defaults().setInteger(key, SessionCloudCodec::kPayloadVersion);
+}
+
+QFuture<bool> CloudSyncService::applyFetchedChanges(const cloud::FetchedRecordZoneChanges& changes,
+                                                    std::shared_ptr<cloud::SyncEngine> engine)
+{
+    QPointer<SessionStore> store = sessionStoreRef_;
+    if (!store)
+        return cloud::finishedFuture(true);
+    auto promise = std::make_shared<QPromise<bool>>();
+    promise->start();
+    QFuture<bool> future = promise->future();
+    const double now = clock().now();
+    startBackgroundTask(
+        DatabaseQueue::pool(), this,
+        [store, modifications = changes.modifications, deletions = changes.deletions, now]() {
+            SessionStore* s = store.data();
+            if (!s)
+                return InboundBatchOutcome{false, true};
+            return applyInboundBatch(*s, modifications, deletions, now);
+        },
+        [this, store, engine, promise](InboundBatchOutcome outcome) {
+            if (engine == syncEngine_) {
+                if (outcome.changed) {
+                    inboundChanged_ = true;
+                    inboundStore_ = store;
+                }
+                if (!outcome.failed)
+                    markSyncSucceeded();
+            }
+            // False keeps the zone's token where it was: the batch comes again.
+            promise->addResult(!outcome.failed);
+            promise->finish();
+        })
+        .detach();
+    return future;
+}
+
+void CloudSyncService::flushInboundReload()
+{
+    if (!inboundChanged_)
+        return;
+    inboundChanged_ = false;
+    if (SessionStore* store = inboundStore_.data())
+        store->bumpReloadToken();
+    inboundStore_.clear();
+    if (onInboundChangesApplied)
+        onInboundChangesApplied();
+}
+
+QFuture<void> CloudSyncService::handleSentDatabaseChanges(const cloud::SentDatabaseChanges&)
+{
+    return cloud::finishedFuture();
+}
+
+QFuture<void> CloudSyncService::handleSentRecordZoneChanges(const cloud::SentRecordZoneChanges&)
+{
+    return cloud::finishedFuture();
+}
+
+}  // namespace tavlo

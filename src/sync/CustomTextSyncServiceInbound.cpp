@@ -1,0 +1,343 @@
+// What the engine delivers: the event dispatch and the application of
+// fetched texts, positions and deletions to the library.
+#include "sync/CustomTextSyncService.h"
+
+#include "customtext/CustomTextStore.h"
+#include "model/JsonFields.h"
+#include "model/Unicode.h"
+#include "platform/AppPaths.h"
+#include "platform/Background.h"
+#include "platform/Clock.h"
+#include "platform/Files.h"
+#include "platform/cloud/Futures.h"
+#include "sync/CustomTextCloudCodec.h"
+#include "sync/CustomTextSyncLog.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QPointer>
+#include <QPromise>
+
+namespace tavlo {
+
+namespace {
+
+const QString kInboundPositionPrefix = QStringLiteral("pos_");
+const QString kInboundTextPrefix = QStringLiteral("custom_");
+const QString kSidecarFolderName = QStringLiteral("PendingSync");
+
+}  // namespace
+
+// One page on its way through the apply: what the GUI-thread steps after
+// the file writes still need.
+struct CustomTextSyncService::InboundRun {
+    QPointer<cloud::SyncEngine> source;
+    std::shared_ptr<QPromise<bool>> promise;
+    QList<CustomTextCloudCodec::InboundPosition> positions;
+    QList<InboundDeletion> deletions;
+    QList<MaterialiseItem> items;
+};
+
+QFuture<bool> CustomTextSyncService::handleEvent(const cloud::Event& event, cloud::SyncEngine& engine)
+{
+    // Events of an engine that is no longer ours change nothing.
+    if (&engine != syncEngine_.get())
+        return cloud::finishedFuture(true);
+    if (const auto* update = std::get_if<cloud::StateUpdate>(&event)) {
+        engineStateDidUpdate(update->serialization);
+    } else if (const auto* account = std::get_if<cloud::AccountChange>(&event)) {
+        switch (account->type) {
+        case cloud::AccountChange::Type::signIn:
+            if (switchedOn())
+                startBoot();
+            break;
+        case cloud::AccountChange::Type::signOut:
+        case cloud::AccountChange::Type::switchAccounts:
+            resetForAccountChange();
+            break;
+        }
+    } else if (const auto* fetched = std::get_if<cloud::FetchedRecordZoneChanges>(&event)) {
+        return applyFetchedChanges(*fetched, engine);
+    } else if (const auto* sentZones = std::get_if<cloud::SentDatabaseChanges>(&event)) {
+        handleFailedZoneSaves(*sentZones);
+    } else if (const auto* sentRecords = std::get_if<cloud::SentRecordZoneChanges>(&event)) {
+        handleSentRecordZoneChanges(*sentRecords);
+    }
+    return cloud::finishedFuture(true);
+}
+
+void CustomTextSyncService::resetForAccountChange()
+{
+    disable();
+}
+
+void CustomTextSyncService::handleFailedZoneSaves(const cloud::SentDatabaseChanges&) {}
+
+void CustomTextSyncService::handleSentRecordZoneChanges(const cloud::SentRecordZoneChanges&) {}
+
+CustomTextSyncService::InboundBatch CustomTextSyncService::parseFetchedChanges(
+    const cloud::FetchedRecordZoneChanges& event, const Clock& clock)
+{
+    InboundBatch batch;
+    for (const cloud::Record& record : event.modifications) {
+        const QString& name = record.id.recordName;
+        try {
+            // The name picks the decoder, whatever the record type says.
+            if (name.startsWith(kInboundPositionPrefix))
+                batch.positions.append(CustomTextCloudCodec::decodePosition(record, clock));
+            else
+                batch.contents.append(CustomTextCloudCodec::decodeContent(record, clock));
+            batch.systemFields.append({record.id, record.encodeSystemFields()});
+        } catch (const CustomTextCloudCodec::CodecError& error) {
+            qCWarning(lcCustomTextSync).noquote() << QStringLiteral("Dropping inbound record %1: %2")
+                                                         .arg(hashedPayload(name),
+                                                              privatePayload(error.localizedDescription()));
+        } catch (const std::exception& error) {
+            qCWarning(lcCustomTextSync).noquote()
+                << QStringLiteral("Dropping inbound record %1: %2")
+                       .arg(hashedPayload(name), privatePayload(QString::fromUtf8(error.what())));
+        }
+    }
+    for (const cloud::RecordDeletion& deletion : event.deletions) {
+        const QString& name = deletion.id.recordName;
+        // Deleted positions are never acted on; other names are no text.
+        if (name.startsWith(kInboundTextPrefix) && CustomTextStore::isValidTextId(name))
+            batch.deletedIds.append(name);
+    }
+    return batch;
+}
+
+QFuture<bool> CustomTextSyncService::applyFetchedChanges(const cloud::FetchedRecordZoneChanges& event,
+                                                         cloud::SyncEngine& engine)
+{
+    auto run = std::make_shared<InboundRun>();
+    run->source = &engine;
+    run->promise = std::make_shared<QPromise<bool>>();
+    run->promise->start();
+    QFuture<bool> future = run->promise->future();
+    // The event's asset files live until this future finishes, which is
+    // after the last step below.
+    const Clock* eventClock = &clock();
+    runInBackgroundThen(
+        this, [event, eventClock] { return parseFetchedChanges(event, *eventClock); },
+        [this, run](InboundBatch batch) { applyInboundBatch(std::move(batch), run); });
+    return future;
+}
+
+void CustomTextSyncService::applyInboundBatch(InboundBatch batch, const std::shared_ptr<InboundRun>& run)
+{
+    // Dropped while the page was read (switched off, signed out): nothing of
+    // it is applied; its engine will not take the answer either.
+    if (!run->source || run->source.data() != syncEngine_.get()) {
+        run->promise->addResult(false);
+        run->promise->finish();
+        return;
+    }
+    for (const auto& [id, fields] : batch.systemFields)
+        recordBases_.insert(id, fields);
+
+    CustomTextStore& library = store();
+    library.loadIfNeeded();
+    const QDateTime now = clock().nowDate();
+    for (const QString& id : batch.deletedIds)
+        run->deletions.append(InboundDeletion{id, now, std::nullopt});
+
+    QList<CustomTextCloudCodec::InboundContent> held;
+    const std::optional<QString> editing = library.editingLockId();
+    for (const CustomTextCloudCodec::InboundContent& content : batch.contents) {
+        if (content.isDeletion()) {
+            run->deletions.append(InboundDeletion{content.textId, *content.deletedAt, content.name});
+            continue;
+        }
+        if (editing && *editing == content.textId) {
+            // Held back until the editor lets go of the text; no decision yet.
+            pendingInboundContent_.insert(content.textId, content);
+            held.append(content);
+            continue;
+        }
+        const CustomTextCloudCodec::InboundContentDecision decision =
+            CustomTextCloudCodec::contentDecision(library.entryIncludingDeleted(content.textId), content);
+        if (decision != CustomTextCloudCodec::InboundContentDecision::apply)
+            continue;
+        const std::optional<QString> cleanedPath =
+            library.textFilePath(content.textId, CustomTextStore::TextFile::cleaned);
+        const std::optional<QString> rawPath = library.textFilePath(content.textId, CustomTextStore::TextFile::raw);
+        if (cleanedPath && rawPath)
+            run->items.append(MaterialiseItem{content, *cleanedPath, *rawPath});
+    }
+    run->positions = std::move(batch.positions);
+
+    if (run->items.isEmpty() && held.isEmpty()) {
+        finishInbound(run, {});
+        return;
+    }
+    runInBackgroundThen(
+        this,
+        [items = run->items, held, folder = pendingSidecarFolder()] {
+            return materialiseContents(items, held, folder);
+        },
+        [this, run](QSet<QString> failed) { finishInbound(run, failed); });
+}
+
+void CustomTextSyncService::finishInbound(const std::shared_ptr<InboundRun>& run, const QSet<QString>& failed)
+{
+    CustomTextStore& library = store();
+    bool changed = false;
+
+    for (const MaterialiseItem& item : run->items) {
+        const QString& id = item.content.textId;
+        if (failed.contains(id))
+            continue;
+        // Its raw file is written already; without usable cleaned bytes the
+        // text is not taken.
+        const std::optional<QString> cleaned =
+            item.content.cleaned ? text::decodeUtf8Strict(*item.content.cleaned) : std::nullopt;
+        if (!cleaned)
+            continue;
+        library.applyRemoteContent(makeEntry(item.content), *cleaned);
+        changed = true;
+        if (const auto parked = pendingInboundPosition_.find(id); parked != pendingInboundPosition_.end()) {
+            const CustomTextCloudCodec::InboundPosition position = *parked;
+            pendingInboundPosition_.erase(parked);
+            // A new entry has no cursor date, so any dated position wins.
+            const std::optional<CustomText> entry = library.entryIncludingDeleted(id);
+            if (CustomTextCloudCodec::shouldApplyPosition(entry ? entry->cursorUpdatedAt : std::nullopt,
+                                                          position.cursorUpdatedAt))
+                library.applyRemotePosition(position);
+        }
+    }
+
+    const QString sidecars = pendingSidecarFolder();
+    for (const InboundDeletion& deletion : run->deletions) {
+        // A deletion beats a live text without a date comparison.
+        const std::optional<CustomText> local = library.entryIncludingDeleted(deletion.textId);
+        if (local && local->isDeleted())
+            continue;
+        pendingInboundContent_.remove(deletion.textId);
+        pendingInboundPosition_.remove(deletion.textId);
+        removePendingSidecar(deletion.textId, sidecars);
+        library.applyRemoteDeletion(deletion.textId, deletion.deletedAt, deletion.name);
+        changed = true;
+        if (isTextInActiveSession && isTextInActiveSession(deletion.textId))
+            deferHeal(deletion.textId);
+        else if (healDeletedSelection)
+            healDeletedSelection(deletion.textId);
+    }
+
+    for (const CustomTextCloudCodec::InboundPosition& position : run->positions) {
+        const std::optional<CustomText> local = library.entryIncludingDeleted(position.textId);
+        if (!local) {
+            // Waits for its text; parking is no change of the library.
+            pendingInboundPosition_.insert(position.textId, position);
+            continue;
+        }
+        if (local->isDeleted() || !position.cursorUpdatedAt)
+            continue;
+        if (CustomTextCloudCodec::shouldApplyPosition(local->cursorUpdatedAt, position.cursorUpdatedAt)) {
+            library.applyRemotePosition(position);
+            changed = true;
+        }
+    }
+
+    // A page whose writes failed is answered false, so the engine delivers
+    // it again; it must not end its pass in idle either.
+    if (run->source && run->source.data() == syncEngine_.get()) {
+        if (failed.isEmpty())
+            markSynced();
+        else
+            noteSyncFailure();
+    }
+    if (changed && onInboundChangesApplied)
+        onInboundChangesApplied();
+    run->promise->addResult(failed.isEmpty());
+    run->promise->finish();
+}
+
+QSet<QString> CustomTextSyncService::materialiseContents(const QList<MaterialiseItem>& items,
+                                                         const QList<CustomTextCloudCodec::InboundContent>& held,
+                                                         const QString& sidecarFolder)
+{
+    QSet<QString> failed;
+    for (const MaterialiseItem& item : items) {
+        bool written = Files::writeAtomically(item.rawPath, item.content.raw.value_or(QByteArray()));
+        if (written && item.content.cleaned)
+            written = Files::writeAtomically(item.cleanedPath, *item.content.cleaned);
+        if (!written)
+            failed.insert(item.content.textId);
+    }
+    for (const CustomTextCloudCodec::InboundContent& content : held)
+        writePendingSidecar(content, sidecarFolder);
+    return failed;
+}
+
+void CustomTextSyncService::writePendingSidecar(const CustomTextCloudCodec::InboundContent& content,
+                                                const QString& sidecarFolder)
+{
+    const std::optional<QString> path = sidecarPath(sidecarFolder, content.textId);
+    if (!path)
+        return;
+    QString error;
+    try {
+        const QByteArray bytes = QJsonDocument(content.toJson()).toJson(QJsonDocument::Indented);
+        if (!AppPaths::ensureDir(sidecarFolder))
+            error = QStringLiteral("cannot create %1").arg(sidecarFolder);
+        else
+            Files::writeAtomically(*path, bytes, &error);
+    } catch (const json::EncodeError& encodeError) {
+        error = encodeError.message;
+    }
+    if (!error.isEmpty())
+        qCWarning(lcCustomTextSync).noquote()
+            << QStringLiteral("Pending sidecar write failed: %1").arg(privatePayload(error));
+}
+
+void CustomTextSyncService::removePendingSidecar(const QString& textId, const QString& sidecarFolder)
+{
+    if (const std::optional<QString> path = sidecarPath(sidecarFolder, textId))
+        QFile::remove(*path);
+}
+
+std::optional<QString> CustomTextSyncService::sidecarPath(const QString& sidecarFolder, const QString& textId)
+{
+    if (!CustomTextStore::isValidTextId(textId))
+        return std::nullopt;
+    return Files::childPath(sidecarFolder, textId + QStringLiteral(".json"));
+}
+
+QString CustomTextSyncService::pendingSidecarFolder()
+{
+    return store().directory() + u'/' + kSidecarFolderName;
+}
+
+std::optional<QString> CustomTextSyncService::pendingSidecarPath(const QString& textId)
+{
+    return sidecarPath(pendingSidecarFolder(), textId);
+}
+
+CustomText CustomTextSyncService::makeEntry(const CustomTextCloudCodec::InboundContent& content)
+{
+    CustomText entry;
+    entry.id = content.textId;
+    entry.name = content.name;
+    entry.languageCode = content.languageCode;
+    entry.createdAt = content.createdAt;
+    entry.updatedAt = content.updatedAt;
+    entry.order = content.order;
+    entry.wordCount = content.wordCount;
+    entry.byteSize = content.byteSize;
+    entry.cleanup = content.cleanup;
+    entry.deletedAt = content.deletedAt;
+    entry.profileId = content.profileId;
+    entry.isSample = content.isSample;
+    entry.cursorIndex = 0;
+    entry.rememberPosition = true;
+    entry.startModeRaw = std::nullopt;
+    entry.lastUsedAt = std::nullopt;
+    entry.cursorUpdatedAt = std::nullopt;
+    entry.needsContentUpload = false;
+    entry.needsPositionUpload = false;
+    entry.userModified = false;
+    return entry;
+}
+
+}  // namespace tavlo
