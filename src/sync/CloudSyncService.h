@@ -108,9 +108,9 @@ public:
 
     // --- Switching and syncing.
     // Writes the key when it reads false and starts a boot; finished once both
-    // are done.
-    QFuture<void> enable();
-    void disable();
+    // are done. Virtual so a test can hold the completion back.
+    virtual QFuture<void> enable();
+    virtual void disable();
     void startBoot();
     // With no engine: a boot when the key is true, nothing else. Otherwise a
     // fetch-and-send pass; finished after its outcome is handled.

@@ -97,14 +97,15 @@ public:
     // --- Switching and syncing.
     // Waits for the application to be active, then brings the engine up
     // (dropping any earlier one) and runs one fetch-and-send pass. Returns at
-    // once; nothing at all without a container.
-    void startBoot();
+    // once; nothing at all without a container. Virtual (with disable) so a
+    // test can count the calls.
+    virtual void startBoot();
     // The launch step: a boot when the switch is on.
     void startAtLaunch();
     // Cancels a boot and the pending state write, writes the held state and
     // drops the engine. The switch, the stored state, the held-back data and
     // a pending kick stay.
-    void disable();
+    virtual void disable();
     // With an engine: one fetch-and-send pass, finished once its status and
     // diagnostics are set. Without: a boot when the switch is on.
     QFuture<void> syncNow();

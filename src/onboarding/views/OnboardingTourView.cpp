@@ -2,6 +2,7 @@
 
 #include "onboarding/OnboardingFlowState.h"
 #include "onboarding/views/OnboardingActionRow.h"
+#include "onboarding/views/OnboardingBackupScreen.h"
 #include "onboarding/views/OnboardingHandsScreen.h"
 #include "onboarding/views/OnboardingKeyboardScreen.h"
 #include "onboarding/views/OnboardingPageHooks.h"
@@ -72,11 +73,6 @@ private:
     std::function<void()> action_;
 };
 
-QWidget* placeholderPage(const QString& title, const QString& subtitle, const QString& accent)
-{
-    return new OnboardingScreenChrome(OnboardingScreenChrome::pageParams(title, subtitle, accent), nullptr);
-}
-
 }  // namespace
 
 QWidget* OnboardingTourView::standardPage(int index, OnboardingFlowState& state)
@@ -89,11 +85,7 @@ QWidget* OnboardingTourView::standardPage(int index, OnboardingFlowState& state)
     case 2:
         return new OnboardingHandsScreen(state);
     case 3:
-        return placeholderPage(
-            localized(QStringLiteral("onboarding.backup.title"), QStringLiteral("Keep your progress safe")),
-            localized(QStringLiteral("onboarding.backup.subtitle"),
-                      QStringLiteral("Optional, and easy to change anytime.")),
-            localized(QStringLiteral("onboarding.backup.title.accent"), QStringLiteral("safe")));
+        return new OnboardingBackupScreen(state, OnboardingBackupScreen::sharedServices());
     default:
         return new OnboardingPathScreen(state);
     }
