@@ -120,29 +120,7 @@ void CloudSyncService::runBoot(std::shared_ptr<BootToken> token)
 
 QFuture<cloud::AccountStatus> CloudSyncService::fetchAccountStatus()
 {
-    if (!container_)
-        return cloud::finishedFuture(cloud::AccountStatus::couldNotDetermine);
-    auto promise = std::make_shared<QPromise<cloud::AccountStatus>>();
-    promise->start();
-    QFuture<cloud::AccountStatus> future = promise->future();
-    cloud::whenFinished(container_->accountStatus(), this,
-                 [promise](const QFuture<cloud::CloudResult<cloud::AccountStatus>>& answer) {
-                     cloud::AccountStatus status = cloud::AccountStatus::couldNotDetermine;
-                     const auto result = answer.resultCount() > 0
-                                             ? answer.result()
-                                             : cloud::CloudResult<cloud::AccountStatus>::failure(
-                                                   cloud::CloudError::make(cloud::CloudError::operationCancelled));
-                     if (result.error) {
-                         qCWarning(lcCloudSyncService).noquote()
-                             << QStringLiteral("accountStatus failed: %1")
-                                    .arg(privatePayload(result.error->description));
-                     } else if (result.value) {
-                         status = *result.value;
-                     }
-                     promise->addResult(status);
-                     promise->finish();
-                 });
-    return future;
+    return cloud::queryAccountStatus(container_.get(), this, lcCloudSyncService());
 }
 
 std::variant<std::shared_ptr<cloud::SyncEngine>, cloud::CloudError> CloudSyncService::makeSyncEngine()

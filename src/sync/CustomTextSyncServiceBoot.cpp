@@ -110,30 +110,7 @@ void CustomTextSyncService::bringEngineUp()
 
 QFuture<cloud::AccountStatus> CustomTextSyncService::fetchAccountStatus()
 {
-    if (!container_)
-        return cloud::finishedFuture(cloud::AccountStatus::couldNotDetermine);
-    auto promise = std::make_shared<QPromise<cloud::AccountStatus>>();
-    promise->start();
-    QFuture<cloud::AccountStatus> future = promise->future();
-    cloud::whenFinished(container_->accountStatus(), this,
-                        [promise](const QFuture<cloud::CloudResult<cloud::AccountStatus>>& answer) {
-                            cloud::AccountStatus status = cloud::AccountStatus::couldNotDetermine;
-                            const auto result =
-                                answer.resultCount() > 0
-                                    ? answer.result()
-                                    : cloud::CloudResult<cloud::AccountStatus>::failure(
-                                          cloud::CloudError::make(cloud::CloudError::operationCancelled));
-                            if (result.error) {
-                                qCWarning(lcCustomTextSync).noquote()
-                                    << QStringLiteral("accountStatus failed: %1")
-                                           .arg(privatePayload(result.error->description));
-                            } else if (result.value) {
-                                status = *result.value;
-                            }
-                            promise->addResult(status);
-                            promise->finish();
-                        });
-    return future;
+    return cloud::queryAccountStatus(container_.get(), this, lcCustomTextSync());
 }
 
 void CustomTextSyncService::disable()

@@ -9,7 +9,9 @@
 #include <QNetworkAccessManager>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QElapsedTimer>
 #include <QTcpServer>
+#include <QThread>
 #include <QTcpSocket>
 #include <gtest/gtest.h>
 
@@ -145,8 +147,14 @@ TEST(AppUpdater, TheNetworkFetchStopsPastOneMebibyte)
     std::optional<UpdateFeedResponse> response;
     AppUpdater::fetchOverNetwork(network, QUrl(QStringLiteral("http://127.0.0.1:%1/feed.xml").arg(server.serverPort())),
                                  [&](const UpdateFeedResponse& r) { response = r; });
-    for (int i = 0; i < 20000 && !response; ++i)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    // processEvents with a time limit does not wait for events: spin against
+    // a deadline, which a loaded machine needs.
+    QElapsedTimer waited;
+    waited.start();
+    while (!response && waited.elapsed() < 60'000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(2);
+    }
     ASSERT_TRUE(response);
     EXPECT_TRUE(response->tooLarge);
     EXPECT_TRUE(response->body.isEmpty());

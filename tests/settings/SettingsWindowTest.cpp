@@ -8,7 +8,9 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QElapsedTimer>
 #include <QScreen>
+#include <QThread>
 #include <QToolBar>
 #include <QToolButton>
 #include <QWindow>
@@ -23,6 +25,25 @@ void turn(int times = 3)
 {
     for (int i = 0; i < times; ++i)
         QCoreApplication::processEvents();
+}
+
+// The window refits one turn after its view lays out, over a 200 ms
+// animation: waits until its geometry has held still for longer than that.
+void settle(const QWidget& window)
+{
+    QElapsedTimer total;
+    total.start();
+    QElapsedTimer still;
+    still.start();
+    QRect last = window.geometry();
+    while (still.elapsed() < 2 * SettingsWindow::kRefitMilliseconds && total.elapsed() < 5000) {
+        QCoreApplication::processEvents();
+        QThread::msleep(5);
+        if (window.geometry() != last) {
+            last = window.geometry();
+            still.restart();
+        }
+    }
 }
 
 QString checkedItem(const SettingsWindow& window)
@@ -115,7 +136,7 @@ TEST_F(SettingsWindowTest, FirstShowOnThemesAndAClickOnTheCheckedItem)
     SettingsWindow* window = SettingsWindowController::window();
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Tavlo Themes"));
     EXPECT_EQ(checkedItem(*window), QStringLiteral("tavlo.settings.tab.themes"));
-    turn();
+    settle(*window);
 
     int applied = 0;
     QObject::connect(window, &SettingsWindow::tabApplied, window, [&] { ++applied; });

@@ -33,7 +33,7 @@ struct BackfillRig {
     }
 
     // No read of the history outlives it.
-    ~BackfillRig() { DatabaseQueue::pool().waitForDone(); }
+    ~BackfillRig() { waitForHistoryWork(); }
 
     // A session `minutesAgo` before the morning, saved for `profile`.
     SessionResult save(int minutesAgo, const QString& profile = QStringLiteral("default"))

@@ -27,7 +27,7 @@ struct EventsRig {
     {
         machine.service->setSessionStoreRef(history.store.get());
     }
-    ~EventsRig() { DatabaseQueue::pool().waitForDone(); }
+    ~EventsRig() { waitForHistoryWork(); }
 
     SessionResult save()
     {

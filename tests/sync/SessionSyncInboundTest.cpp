@@ -28,7 +28,7 @@ struct InboundRig {
         machine.service->setSessionStoreRef(history.store.get());
         machine.service->onInboundChangesApplied = [this] { ++callbacks; };
     }
-    ~InboundRig() { DatabaseQueue::pool().waitForDone(); }
+    ~InboundRig() { waitForHistoryWork(); }
 
     void boot()
     {

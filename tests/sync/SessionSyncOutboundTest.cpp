@@ -29,7 +29,7 @@ struct OutboundRig {
     {
         machine.service->setSessionStoreRef(history.store.get());
     }
-    ~OutboundRig() { DatabaseQueue::pool().waitForDone(); }
+    ~OutboundRig() { waitForHistoryWork(); }
 
     SessionResult save()
     {

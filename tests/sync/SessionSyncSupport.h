@@ -4,6 +4,8 @@
 // activation and state folder, over an in-memory cloud.
 
 #include "sync/CloudSyncService.h"
+#include "db/DatabaseQueue.h"
+#include "platform/Background.h"
 #include "platform/AppActivation.h"
 #include "platform/Clock.h"
 #include "platform/Scheduler.h"
@@ -73,5 +75,14 @@ struct SyncServiceMachine {
     cloud::InMemoryCloud cloud{clock};
     std::unique_ptr<CloudSyncService> service;
 };
+
+// A rig's end: the outbound batch reads the history on the shared pool and
+// the backfill and inbound writes run on the database queue, so neither may
+// outlive the store the rig destroys next.
+inline void waitForHistoryWork()
+{
+    sharedPool().waitForDone();
+    DatabaseQueue::pool().waitForDone();
+}
 
 }  // namespace tavlo::test

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "platform/cloud/CloudDatabase.h"
 #include "platform/cloud/CloudError.h"
 
 #include <QFuture>
 #include <optional>
+
+class QLoggingCategory;
+class QObject;
 
 namespace tavlo {
 class AppActivation;
@@ -27,5 +31,11 @@ QFuture<std::optional<CloudError>> runSyncPass(SyncEngine& engine);
 
 // Sends every pending change.
 QFuture<std::optional<CloudError>> sendAllChanges(SyncEngine& engine);
+
+// The container's account status; `couldNotDetermine` without a container,
+// on a failure (logged in `category`, its text kept private) or when
+// `context` is gone first.
+QFuture<AccountStatus> queryAccountStatus(CloudContainer* container, QObject* context,
+                                          const QLoggingCategory& category);
 
 }  // namespace tavlo::cloud
