@@ -2,7 +2,7 @@
 
 #include "sync/CloudSyncServiceLog.h"
 #include "db/SessionStore.h"
-#include "sync/SyncEngineDelegateBridge.h"
+#include "sync/ZoneDelegateBridge.h"
 #include "diagnostics/DiagnosticRecorder.h"
 #include "model/UuidText.h"
 #include "platform/AppActivation.h"

@@ -26,7 +26,7 @@ namespace tavlo {
 class AppActivation;
 class Clock;
 class SessionStore;
-class SyncEngineDelegateBridge;
+class ZoneDelegateBridge;
 class UserDefaults;
 
 namespace cloud {
@@ -248,7 +248,7 @@ private:
     quint64 errorsShown_ = 0;
 
     std::shared_ptr<cloud::SyncEngine> syncEngine_;
-    std::unique_ptr<SyncEngineDelegateBridge> delegateBridge_;
+    std::unique_ptr<ZoneDelegateBridge> delegateBridge_;
     std::shared_ptr<BootToken> bootTask_;
     std::optional<QDateTime> bootStartedAt_;
     std::optional<cloud::StateSerialization> pendingStateSerialization_;

@@ -1,7 +1,7 @@
 // Switching sync on and off, and the boot that brings the engine up.
 #include "sync/CloudSyncService.h"
 #include "sync/CloudSyncServiceLog.h"
-#include "sync/SyncEngineDelegateBridge.h"
+#include "sync/ZoneDelegateBridge.h"
 #include "platform/Clock.h"
 #include "platform/Localized.h"
 #include "platform/UserDefaults.h"
@@ -132,7 +132,11 @@ std::variant<std::shared_ptr<cloud::SyncEngine>, cloud::CloudError> CloudSyncSer
     if (!container_)
         return unavailable();
     std::optional<cloud::StateSerialization> state = loadStateSerialization();
-    delegateBridge_ = std::make_unique<SyncEngineDelegateBridge>(*this);
+    delegateBridge_ = std::make_unique<ZoneDelegateBridge>(
+        *this, zoneID_, [this](const cloud::Event& event, cloud::SyncEngine& engine) { return handleEvent(event, engine); },
+        [this](const cloud::SendChangesContext& context, cloud::SyncEngine& engine) {
+            return nextBatch(context, engine);
+        });
     std::shared_ptr<cloud::CloudDatabase> database = container_->privateDatabase();
     if (!database)
         return unavailable();

@@ -10,7 +10,7 @@
 #include "platform/cloud/Futures.h"
 #include "platform/cloud/SyncRoutines.h"
 #include "sync/CustomTextCloudCodec.h"
-#include "sync/CustomTextSyncDelegateBridge.h"
+#include "sync/ZoneDelegateBridge.h"
 #include "sync/CustomTextSyncLog.h"
 
 #include <QPromise>
@@ -129,30 +129,12 @@ QFuture<void> CustomTextSyncService::syncNow()
             startBoot();
         return cloud::finishedFuture();
     }
-    auto promise = std::make_shared<QPromise<void>>();
-    promise->start();
-    QFuture<void> future = promise->future();
-    const quint64 failuresBefore = syncFailures_;
-    std::shared_ptr<cloud::SyncEngine> engine = syncEngine_;
-    cloud::whenFinished(
-        cloud::runSyncPass(*engine), this,
-        [this, engine, promise, failuresBefore](const QFuture<std::optional<cloud::CloudError>>& pass) {
-            // An engine dropped meanwhile (switched off, booted again) decides nothing.
-            if (engine == syncEngine_) {
-                if (const std::optional<cloud::CloudError> error = textPassOutcome(pass)) {
-                    qCWarning(lcCustomTextSync).noquote()
-                        << QStringLiteral("syncNow failed: %1").arg(privatePayload(error->description));
-                    surfaceSyncError(error->description);
-                    DiagnosticRecorder::record(
-                        QStringLiteral("cloud"), QStringLiteral("textSyncError"),
-                        {{QStringLiteral("error"), errorDomainAndCode(error->domain, error->code)}});
-                } else if (failuresBefore == syncFailures_) {
-                    markSynced();
-                }
-            }
-            promise->finish();
-        });
-    return future;
+    return finishExchange(cloud::runSyncPass(*syncEngine_), [this](const cloud::CloudError& error) {
+        qCWarning(lcCustomTextSync).noquote() << QStringLiteral("syncNow failed: %1").arg(privatePayload(error.description));
+        surfaceSyncError(error.description);
+        DiagnosticRecorder::record(QStringLiteral("cloud"), QStringLiteral("textSyncError"),
+                                   {{QStringLiteral("error"), errorDomainAndCode(error.domain, error.code)}});
+    });
 }
 
 void CustomTextSyncService::scheduleSendKick(double seconds)
@@ -169,22 +151,31 @@ QFuture<void> CustomTextSyncService::sendPendingChanges()
 {
     if (!syncEngine_)
         return cloud::finishedFuture();
+    return finishExchange(cloud::sendAllChanges(*syncEngine_), [](const cloud::CloudError& error) {
+        // The status stays: the next kick or pass retries.
+        qCWarning(lcCustomTextSync).noquote()
+            << QStringLiteral("Manual sendChanges failed: %1").arg(privatePayload(error.description));
+    });
+}
+
+QFuture<void> CustomTextSyncService::finishExchange(QFuture<std::optional<cloud::CloudError>> exchange,
+                                                    std::function<void(const cloud::CloudError&)> onError)
+{
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
     QFuture<void> future = promise->future();
     const quint64 failuresBefore = syncFailures_;
     std::shared_ptr<cloud::SyncEngine> engine = syncEngine_;
     cloud::whenFinished(
-        cloud::sendAllChanges(*engine), this,
-        [this, engine, promise, failuresBefore](const QFuture<std::optional<cloud::CloudError>>& sent) {
+        exchange, this,
+        [this, engine, promise, failuresBefore,
+         onError = std::move(onError)](const QFuture<std::optional<cloud::CloudError>>& done) {
+            // An engine dropped meanwhile (switched off, booted again) decides nothing.
             if (engine == syncEngine_) {
-                if (const std::optional<cloud::CloudError> error = textPassOutcome(sent)) {
-                    // The status stays: the next kick or pass retries.
-                    qCWarning(lcCustomTextSync).noquote()
-                        << QStringLiteral("Manual sendChanges failed: %1").arg(privatePayload(error->description));
-                } else if (failuresBefore == syncFailures_) {
+                if (const std::optional<cloud::CloudError> error = textPassOutcome(done))
+                    onError(*error);
+                else if (failuresBefore == syncFailures_)
                     markSynced();
-                }
             }
             promise->finish();
         });

@@ -28,7 +28,7 @@ namespace tavlo {
 class AppActivation;
 class Clock;
 class CustomTextStore;
-class CustomTextSyncDelegateBridge;
+class ZoneDelegateBridge;
 class UserDefaults;
 
 namespace cloud {
@@ -247,7 +247,7 @@ public:
     SyncStatus status() const { return status_; }
     QDateTime lastSyncDate() const { return lastSyncDate_; }
     cloud::SyncEngine* syncEngine() const { return syncEngine_.get(); }
-    CustomTextSyncDelegateBridge* delegateBridge() const { return delegateBridge_.get(); }
+    ZoneDelegateBridge* delegateBridge() const { return delegateBridge_.get(); }
     std::optional<QString> deferredHealTombstoneId() const { return deferredHealTombstoneId_; }
     const QHash<cloud::RecordID, QByteArray>& recordBases() const { return recordBases_; }
     const QHash<QString, CustomTextCloudCodec::InboundContent>& pendingInboundContent() const
@@ -264,6 +264,12 @@ Q_SIGNALS:
     void lastSyncDateChanged();
 
 private:
+    // Waits for a pass or send of the current engine: its error goes to
+    // `onError`, a success with no failure shown meanwhile marks synced;
+    // an engine dropped meanwhile decides nothing.
+    QFuture<void> finishExchange(QFuture<std::optional<cloud::CloudError>> exchange,
+                                 std::function<void(const cloud::CloudError&)> onError);
+
     CustomTextStore& store();
     UserDefaults& defaults();
     Scheduler& scheduler();
@@ -291,7 +297,7 @@ private:
     quint64 syncFailures_ = 0;
 
     std::shared_ptr<cloud::SyncEngine> syncEngine_;
-    std::shared_ptr<CustomTextSyncDelegateBridge> delegateBridge_;
+    std::shared_ptr<ZoneDelegateBridge> delegateBridge_;
     // A new token cancels the boot that holds an older one.
     GenerationGuard bootTask_;
     std::unique_ptr<ScheduledItem> stateWriteTask_;

@@ -8,7 +8,7 @@
 #include "platform/cloud/Futures.h"
 #include "platform/cloud/SyncRoutines.h"
 #include "sync/CustomTextCloudCodec.h"
-#include "sync/CustomTextSyncDelegateBridge.h"
+#include "sync/ZoneDelegateBridge.h"
 #include "sync/CustomTextSyncLog.h"
 
 #include <QPromise>
@@ -65,7 +65,11 @@ void CustomTextSyncService::bringEngineUp()
         return;
     }
     std::optional<cloud::StateSerialization> state = restoreEngineState();
-    delegateBridge_ = std::make_shared<CustomTextSyncDelegateBridge>(*this);
+    delegateBridge_ = std::make_shared<ZoneDelegateBridge>(
+        *this, zoneID_, [this](const cloud::Event& event, cloud::SyncEngine& engine) { return handleEvent(event, engine); },
+        [this](const cloud::SendChangesContext& context, cloud::SyncEngine& engine) {
+            return nextRecordZoneChangeBatch(context, engine);
+        });
     auto engine = std::make_shared<cloud::SyncEngine>(
         cloud::SyncEngine::Configuration{database, std::move(state), delegateBridge_.get(), false, &clock()});
     // The zone exists before the first record is sent; asked at every boot.
@@ -133,7 +137,7 @@ void CustomTextSyncService::dropEngine()
     syncEngine_.reset();
     // The bridge may be the caller (an event handler that switched sync
     // off): it goes on a later turn.
-    if (std::shared_ptr<CustomTextSyncDelegateBridge> bridge = std::move(delegateBridge_))
+    if (std::shared_ptr<ZoneDelegateBridge> bridge = std::move(delegateBridge_))
         QTimer::singleShot(0, QCoreApplication::instance(), [bridge] {});
 }
 

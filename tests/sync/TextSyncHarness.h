@@ -182,4 +182,22 @@ struct TextSyncHarness {
     TextSyncDevice device;
 };
 
+// A harness booted at once that counts the inbound applications; `sync`
+// runs one pass a second later.
+struct BootedTextSync : TextSyncHarness {
+    BootedTextSync()
+    {
+        service().onInboundChangesApplied = [this] { ++applied; };
+        boot();
+    }
+    void sync()
+    {
+        clock.advance(1);
+        await(service().syncNow());
+        settle();
+    }
+
+    int applied = 0;
+};
+
 }  // namespace tavlo::test

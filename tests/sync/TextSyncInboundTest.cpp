@@ -42,18 +42,7 @@ QStringList inboundHomeListing(const TextSyncHarness& h)
     return out;
 }
 
-struct InboundFixture : TextSyncHarness {
-    InboundFixture()
-    {
-        service().onInboundChangesApplied = [this] { ++applied; };
-        boot();
-    }
-    void sync()
-    {
-        clock.advance(1);
-        await(service().syncNow());
-        settle();
-    }
+struct InboundFixture : BootedTextSync {
     // Hands one page straight to the service, as its engine would.
     bool deliver(cloud::FetchedRecordZoneChanges page)
     {
@@ -67,8 +56,6 @@ struct InboundFixture : TextSyncHarness {
     {
         return *device.store.textFilePath(id, file);
     }
-
-    int applied = 0;
 };
 
 TEST(TextSyncInbound, AContentAppliesOnlyWhenStrictlyNewer)

@@ -11,18 +11,7 @@
 namespace tavlo::test {
 namespace {
 
-struct OutboundFixture : TextSyncHarness {
-    OutboundFixture()
-    {
-        service().onInboundChangesApplied = [this] { ++applied; };
-        boot();
-    }
-    void sync()
-    {
-        clock.advance(1);
-        await(service().syncNow());
-        settle();
-    }
+struct OutboundFixture : BootedTextSync {
     // A local text under `id`, as an import made now gives it.
     CustomText addLocalTextWithId(const QString& id)
     {
@@ -64,8 +53,6 @@ struct OutboundFixture : TextSyncHarness {
             content.cleaned = cleaned;
         return content;
     }
-
-    int applied = 0;
 };
 
 TEST(TextSyncOutbound, AParkedPositionIsAppliedOnlyOverAnOlderLiveCursor)

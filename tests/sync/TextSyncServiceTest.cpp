@@ -2,7 +2,7 @@
 // off, the sync pass, the send kick, the engine state and the launch step.
 #include "TextSyncHarness.h"
 
-#include "sync/CustomTextSyncDelegateBridge.h"
+#include "sync/ZoneDelegateBridge.h"
 
 #include <QPointer>
 #include <QSignalSpy>

@@ -4,6 +4,7 @@
 // is set here and a backup service in a temporary home, at a fixed clock.
 // "working" starts a run whose export waits two seconds, so the picture is
 // taken while it works.
+#include "ShotFolderDialog.h"
 #include "ShotRegistry.h"
 #include "backup/BackupService.h"
 #include "backup/ExportArchiveService.h"
@@ -13,7 +14,6 @@
 #include "db/DatabaseManager.h"
 #include "platform/AppActivation.h"
 #include "platform/Clock.h"
-#include "platform/FileDialogs.h"
 #include "platform/UserDefaults.h"
 #include "settings/AppSettings.h"
 #include "settings/views/GroupedForm.h"
@@ -40,23 +40,6 @@ public:
     using CloudSyncService::setUnsyncedCount;
 };
 
-// Answers the folder dialog with one fixed path.
-class FixedFolderDialog final : public FileDialogs {
-public:
-    QString answer;
-    void chooseFolder(QObject*, const FileDialogTexts&, const QString&, Completion done) override { done(answer); }
-    void chooseFileOrFolder(QObject*, const FileDialogTexts&, const QString&, const QStringList&,
-                            Completion done) override
-    {
-        done(std::nullopt);
-    }
-    void chooseSaveLocation(QObject*, const FileDialogTexts&, const QString&, const QStringList&,
-                            Completion done) override
-    {
-        done(std::nullopt);
-    }
-};
-
 QWidget* backupSectionsPage(const QString& cloudState, const QString& localState)
 {
     static QTemporaryDir home;
@@ -64,7 +47,7 @@ QWidget* backupSectionsPage(const QString& cloudState, const QString& localState
     static ManualClock clock(kBackupShotNow);
     static ShotSyncService sessions(defaults);
     static AppActivation activation;
-    static FixedFolderDialog dialogs;
+    static ShotFolderDialog dialogs;
     static ExportArchiveService exporter(
         []() -> std::shared_ptr<DatabaseWriter> {
             QThread::msleep(2000);

@@ -3,10 +3,10 @@
 // it. --theme dark commits Dracula, light commits Latte (hidden, so no row
 // is marked). --backup-states gives the Backup tab a sync error, a local
 // folder in a temporary home and a refused folder choice as its last error.
+#include "ShotFolderDialog.h"
 #include "ShotRegistry.h"
 #include "backup/BackupService.h"
 #include "db/DatabaseManager.h"
-#include "platform/FileDialogs.h"
 #include "platform/UserDefaults.h"
 #include "sync/CloudSyncService.h"
 #include "platform/AccessibilityPrefs.h"
@@ -23,27 +23,10 @@
 namespace tavlo::shot {
 namespace {
 
-// Answers the folder dialog with the data folder, which the backup refuses.
-class RefusedFolderDialog final : public FileDialogs {
-public:
-    QString answer;
-    void chooseFolder(QObject*, const FileDialogTexts&, const QString&, Completion done) override { done(answer); }
-    void chooseFileOrFolder(QObject*, const FileDialogTexts&, const QString&, const QStringList&,
-                            Completion done) override
-    {
-        done(std::nullopt);
-    }
-    void chooseSaveLocation(QObject*, const FileDialogTexts&, const QString&, const QStringList&,
-                            Completion done) override
-    {
-        done(std::nullopt);
-    }
-};
-
 void fakeBackupStates()
 {
     static QTemporaryDir home;
-    static RefusedFolderDialog dialogs;
+    static ShotFolderDialog dialogs;
     const QString folder = home.filePath(QStringLiteral("Backups"));
     QDir().mkpath(folder);
     UserDefaults::standard().setBool(QString::fromLatin1(CloudSyncService::kEnabledKey), true);

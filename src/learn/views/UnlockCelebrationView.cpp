@@ -34,7 +34,6 @@ constexpr double kHeadlineMinScale = 0.6;
 constexpr int kHeadlineMaxLines = 2;
 constexpr int kSubtitleSize = 17;
 constexpr int kUnlockColumnSpacing = 18;
-constexpr int kChipSpacing = 8;
 constexpr double kUnlockCardWidth = 640;
 constexpr double kUnlockCardSpacing = 30;
 constexpr int kGoalPull = 26; // the goal line moves this far up into the picture
@@ -103,31 +102,6 @@ private:
     }
 
     QString text_;
-};
-
-// The new letters as keycap chips, one accessibility element whose chips
-// are not elements of their own.
-class LetterChips final : public QWidget, public AccessibleControl {
-public:
-    LetterChips(const QStringList& letters, QString label, QWidget* parent = nullptr)
-        : QWidget(parent)
-        , label_(std::move(label))
-    {
-        auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(kChipSpacing);
-        row->addStretch();
-        for (const QString& letter : letters)
-            row->addWidget(new CelebrationKeycapChip(letter), 0, Qt::AlignVCenter);
-        row->addStretch();
-    }
-
-    QAccessible::Role accessibleRole() const override { return QAccessible::StaticText; }
-    QString accessibleText() const override { return label_; }
-    bool accessibleLeaf() const override { return true; }
-
-private:
-    QString label_;
 };
 
 // The keyboard picture with the goal line drawn 26 pt up into its lower
@@ -264,7 +238,7 @@ QWidget* UnlockCelebrationView::buildContent(SpeedUnit speedUnit)
     column->setSpacing(kUnlockColumnSpacing);
     column->addWidget(new UnlockHeadline(texts.headline));
     if (!celebration_.newLetters.isEmpty())
-        column->addWidget(new LetterChips(celebration_.newLetters, texts.lettersLabel));
+        column->addWidget(new KeycapChipRow(celebration_.newLetters, texts.lettersLabel));
     column->addWidget(new KitText(
         {{texts.subtitle, UiFont::system(kSubtitleSize), [] { return kit::colors().textUntyped; }}},
         QAccessible::StaticText, Qt::AlignHCenter));

@@ -31,7 +31,6 @@ namespace {
 constexpr qreal kLearnCardWidth = 640;
 constexpr qreal kLearnCardSpacing = 28;
 constexpr int kLettersSpacing = 14;
-constexpr int kLearnChipSpacing = 8;
 constexpr int kLearnSubtitleSize = 17;
 constexpr int kLearnGoalPull = 26;  // the goal line moves this far up into the picture
 
@@ -230,31 +229,6 @@ private:
 
 namespace {
 
-// The first lesson's letters as keycap chips: one element read as a whole,
-// its chips not elements of their own.
-class LearnIntroChips final : public QWidget, public AccessibleControl {
-public:
-    LearnIntroChips(const QStringList& letters, QString label, QWidget* parent = nullptr)
-        : QWidget(parent), label_(std::move(label))
-    {
-        auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(kLearnChipSpacing);
-        row->addStretch();
-        // By position: a letter may come twice.
-        for (const QString& letter : letters)
-            row->addWidget(new CelebrationKeycapChip(letter), 0, Qt::AlignVCenter);
-        row->addStretch();
-    }
-
-    QAccessible::Role accessibleRole() const override { return QAccessible::StaticText; }
-    QString accessibleText() const override { return label_; }
-    bool accessibleLeaf() const override { return true; }
-
-private:
-    QString label_;
-};
-
 // The keyboard picture over the goal line, which is pulled 26 px up into
 // the picture's frame (a layout cannot take a negative margin).
 class LearnIntroPicture final : public QWidget {
@@ -412,7 +386,7 @@ LearnIntroStepPane* LearnOnboardingCard::buildLetters(const SessionCoordinator::
     column->setSpacing(kLettersSpacing);
     column->addWidget(introTitle(stepTitle(LearnIntroStep::letters)));
     if (!content.firstLessonLetters.isEmpty()) {
-        chipRow_ = new LearnIntroChips(
+        chipRow_ = new KeycapChipRow(
             content.firstLessonLetters,
             localizedFormat(QStringLiteral("learn.intro.firstKeys.a11y"), QStringLiteral("Your first keys: %@"),
                             {content.firstLessonLetters.join(QStringLiteral(", "))}));

@@ -6,6 +6,7 @@
 #include "ui/kit/UiFont.h"
 
 #include <QFontMetricsF>
+#include <QHBoxLayout>
 #include <QPainter>
 #include <cmath>
 
@@ -56,6 +57,18 @@ void CelebrationKeycapChip::paintEvent(QPaintEvent*)
     painter.setFont(captionFont());
     painter.setPen(colors.keyLabelHighlighted);
     painter.drawText(all, Qt::AlignCenter, caption_);
+}
+
+KeycapChipRow::KeycapChipRow(const QStringList& letters, QString label, QWidget* parent)
+    : QWidget(parent), label_(std::move(label))
+{
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    row->addStretch();
+    for (const QString& letter : letters)
+        row->addWidget(new CelebrationKeycapChip(letter), 0, Qt::AlignVCenter);
+    row->addStretch();
 }
 
 }  // namespace tavlo

@@ -35,4 +35,20 @@ private:
     QString caption_;
 };
 
+// Letters as keycap chips in a centred row, 8 px apart: one accessibility
+// element read as `label`, its chips not elements of their own. A letter
+// may come twice.
+class KeycapChipRow final : public QWidget, public AccessibleControl {
+    Q_OBJECT
+public:
+    KeycapChipRow(const QStringList& letters, QString label, QWidget* parent = nullptr);
+
+    QAccessible::Role accessibleRole() const override { return QAccessible::StaticText; }
+    QString accessibleText() const override { return label_; }
+    bool accessibleLeaf() const override { return true; }
+
+private:
+    QString label_;
+};
+
 }  // namespace tavlo
