@@ -1,13 +1,15 @@
 // settings [--tab general|themes|backup] [--open help] [--lang CODE]
 // [--backup-states]: the settings window's client area on a tab, fitted to
 // it. --theme dark commits Dracula, light commits Latte (hidden, so no row
-// is marked). --backup-states gives the Backup tab a sync error, a local
-// folder in a temporary home and a refused folder choice as its last error.
+// is marked). --backup-states gives the Backup tab a sync folder and a sync
+// error, a local folder in a temporary home and a refused folder choice as
+// its last error.
 #include "ShotFolderDialog.h"
 #include "ShotRegistry.h"
 #include "backup/BackupService.h"
 #include "db/DatabaseManager.h"
 #include "platform/UserDefaults.h"
+#include "platform/cloud/FolderCloudContainer.h"
 #include "sync/CloudSyncService.h"
 #include "platform/AccessibilityPrefs.h"
 #include "settings/LocalizationManager.h"
@@ -29,6 +31,9 @@ void fakeBackupStates()
     static ShotFolderDialog dialogs;
     const QString folder = home.filePath(QStringLiteral("Backups"));
     QDir().mkpath(folder);
+    const QString syncFolder = home.filePath(QStringLiteral("Syncthing/Shared with the laptop/Tavlo sync"));
+    QDir().mkpath(syncFolder);
+    UserDefaults::standard().setString(QString::fromLatin1(cloud::FolderCloudContainer::kFolderKey), syncFolder);
     UserDefaults::standard().setBool(QString::fromLatin1(CloudSyncService::kEnabledKey), true);
     CloudSyncService::shared().setErrorStatus(
         QStringLiteral("Couldn't write to the sync folder. Check that it is still there and writable."));
