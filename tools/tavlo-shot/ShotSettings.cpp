@@ -2,16 +2,17 @@
 // [--backup-states] [--alert restore|error|disable|relaunch]: the settings
 // window's client area on a tab, fitted to it. --theme dark commits Dracula,
 // light commits Latte (hidden, so no row is marked). --backup-states gives
-// the Backup tab a sync error, a local folder in a temporary home and a
-// refused folder choice as its last error. --alert (with --tab backup) shoots
-// one of the Backup tab's boxes alone: they are windows of their own, which
-// a shot of the settings window does not hold.
+// the Backup tab a sync folder and a sync error, a local folder in a
+// temporary home and a refused folder choice as its last error. --alert
+// (with --tab backup) shoots one of the Backup tab's boxes alone: they are
+// windows of their own, which a shot of the settings window does not hold.
 #include "ShotFolderDialog.h"
 #include "ShotRegistry.h"
 #include "backup/BackupService.h"
 #include "backup/views/BackupAlertsModifier.h"
 #include "db/DatabaseManager.h"
 #include "platform/UserDefaults.h"
+#include "platform/cloud/FolderCloudContainer.h"
 #include "sync/CloudSyncService.h"
 #include "platform/AccessibilityPrefs.h"
 #include "settings/LocalizationManager.h"
@@ -34,6 +35,9 @@ void fakeBackupStates()
     static ShotFolderDialog dialogs;
     const QString folder = home.filePath(QStringLiteral("Backups"));
     QDir().mkpath(folder);
+    const QString syncFolder = home.filePath(QStringLiteral("Syncthing/Shared with the laptop/Tavlo sync"));
+    QDir().mkpath(syncFolder);
+    UserDefaults::standard().setString(QString::fromLatin1(cloud::FolderCloudContainer::kFolderKey), syncFolder);
     UserDefaults::standard().setBool(QString::fromLatin1(CloudSyncService::kEnabledKey), true);
     CloudSyncService::shared().setErrorStatus(
         QStringLiteral("Couldn't write to the sync folder. Check that it is still there and writable."));
