@@ -23,9 +23,14 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QToolBar>
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
+#include <mutex>
 
 namespace tavlo {
 namespace {
