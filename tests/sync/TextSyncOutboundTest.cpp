@@ -410,8 +410,6 @@ TEST(TextSyncOutbound, TenLibraryChangesGoOutInOneSendThreeSecondsAfterTheLast)
     h.letTheKickSend();
     h.cloud.clearCalls();
     // Ten renames within a second, each request arriving in its own turn.
-    // (Each goes out on the record just sent, which the service does not
-    // keep as the next base yet: what counts here is the one send.)
     for (const QString& id : ids) {
         h.store().rename(id, QStringLiteral("Renamed ") + id.right(4));
         TextSyncHarness::settle();
@@ -422,11 +420,9 @@ TEST(TextSyncOutbound, TenLibraryChangesGoOutInOneSendThreeSecondsAfterTheLast)
     EXPECT_EQ(h.cloud.callCount(cloud::InMemoryCloud::Operation::modifyRecords), 0);
     h.device.scheduler.advance(0.1);
     TextSyncHarness::settle();
-    ASSERT_EQ(h.cloud.callCount(cloud::InMemoryCloud::Operation::modifyRecords), 1);
-    for (const cloud::InMemoryCloud::Call& call : h.cloud.calls()) {
-        if (call.operation == cloud::InMemoryCloud::Operation::modifyRecords)
-            EXPECT_EQ(call.saves, 10);
-    }
+    EXPECT_EQ(h.cloud.callCount(cloud::InMemoryCloud::Operation::modifyRecords), 1);
+    for (const QString& id : ids)
+        EXPECT_EQ(h.storedName(id), QStringLiteral("Renamed ") + id.right(4));
 }
 
 // Counts the library's requests by kind.
@@ -468,9 +464,6 @@ TEST(TextSyncOutbound, ALibraryRenameReachesTheOtherComputerWithoutACallToTheSer
     TextSyncHarness::settle();
     ASSERT_EQ(b->store.entry(text.id).value_or(CustomText{}).name, QStringLiteral("Draft"));
 
-    // The first save's record is the base of the next (what a sent save's
-    // acknowledgement will keep).
-    h.service().rememberRecordBase(*h.stored(text.id));
     h.clock.advance(5);
     h.store().rename(text.id, QStringLiteral("Final"));
     h.letTheKickSend();
@@ -493,14 +486,16 @@ TEST(TextSyncOutbound, AServiceGoneBeforeTheLibrarysRequestIsNeverCalled)
     EXPECT_EQ(h.storedName(text.id), QStringLiteral("Draft"));
     EXPECT_TRUE(h.store().pendingContentUploadIds().contains(text.id));
 
-    // A new launch: its service is the library's from then on, also when
-    // an older one goes after it came.
+    // A new launch sends the flagged text; its service is the library's
+    // from then on, also when an older one goes after it came.
     std::unique_ptr<CustomTextSyncService> older = h.device.makeService();
     h.device.service = h.device.makeService();
     older.reset();
     h.service().setContainer(h.cloud.container(h.device.deviceId));
     h.boot();
-    h.service().rememberRecordBase(*h.stored(text.id));
+    h.letTheKickSend();
+    EXPECT_EQ(h.storedName(text.id), QStringLiteral("Renamed"));
+    h.clock.advance(5);
     h.store().rename(text.id, QStringLiteral("Renamed again"));
     h.letTheKickSend();
     EXPECT_EQ(h.storedName(text.id), QStringLiteral("Renamed again"));
@@ -512,8 +507,6 @@ TEST(TextSyncOutbound, AnAssetFolderThatCannotBeWrittenDropsOnlyTheContentSave)
     const CustomText text = h.addLocalText(QStringLiteral("Draft"));
     h.letTheKickSend();
     ASSERT_TRUE(h.stored(CustomTextCloudCodec::positionRecordName(text.id)));
-    h.service().rememberRecordBase(*h.stored(text.id));
-    h.service().rememberRecordBase(*h.stored(CustomTextCloudCodec::positionRecordName(text.id)));
 
     // A file where the asset folder should be.
     ASSERT_TRUE(QDir(CustomTextCloudCodec::assetFolder()).removeRecursively());
@@ -567,9 +560,13 @@ TEST(TextSyncOutbound, ASaveIsConditionalOnTheRememberedBase)
     };
     const auto code = [](const std::optional<cloud::CloudError>& error) { return error ? error->code : 0; };
 
-    // No base: the save of a record the database holds is refused.
-    EXPECT_EQ(code(saveNow(QStringLiteral("No base"))), cloud::CloudError::serverRecordChanged);
-    EXPECT_EQ(h.storedName(text.id), QStringLiteral("Draft"));
+    // The first upload's acknowledgement kept its copy as the base.
+    EXPECT_EQ(code(saveNow(QStringLiteral("On the acknowledged copy"))), 0);
+    EXPECT_EQ(h.storedName(text.id), QStringLiteral("On the acknowledged copy"));
+    // That save went around the engine, so nothing kept its copy: the base
+    // is now older than the database's.
+    EXPECT_EQ(code(saveNow(QStringLiteral("On an old copy"))), cloud::CloudError::serverRecordChanged);
+    EXPECT_EQ(h.storedName(text.id), QStringLiteral("On the acknowledged copy"));
     // On the database's current copy: saved.
     h.service().rememberRecordBase(*h.stored(text.id));
     EXPECT_EQ(code(saveNow(QStringLiteral("On the current copy"))), 0);
