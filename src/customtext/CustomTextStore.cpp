@@ -1,6 +1,7 @@
 #include "customtext/CustomTextStore.h"
 
 #include "customtext/CustomTextCleaner.h"
+#include "customtext/ForwardingCustomTextSyncHooks.h"
 #include "model/JsonFields.h"
 #include "model/Unicode.h"
 #include "platform/AppPaths.h"
@@ -92,8 +93,9 @@ CustomTextStore::~CustomTextStore() = default;
 CustomTextStore& CustomTextStore::shared()
 {
     // Never destroyed: queued work and other statics may still reach it at
-    // exit.
-    static CustomTextStore* store = new CustomTextStore(defaultFolder());
+    // exit. Its requests reach the cloud mirror once that installs itself.
+    static CustomTextStore* store =
+        new CustomTextStore(defaultFolder(), Clock::system(), ForwardingCustomTextSyncHooks::shared());
     return *store;
 }
 

@@ -1,6 +1,7 @@
 #include "sync/CustomTextSyncService.h"
 
 #include "customtext/CustomTextStore.h"
+#include "customtext/ForwardingCustomTextSyncHooks.h"
 #include "diagnostics/DiagnosticRecorder.h"
 #include "platform/AppActivation.h"
 #include "platform/Clock.h"
@@ -37,12 +38,21 @@ CustomTextSyncService::CustomTextSyncService() : CustomTextSyncService(Dependenc
 CustomTextSyncService::CustomTextSyncService(Dependencies dependencies, QObject* parent)
     : QObject(parent),
       dependencies_(dependencies),
+      libraryHooks_(dependencies.libraryHooks ? dependencies.libraryHooks
+                    : dependencies.store ? nullptr
+                                         : &ForwardingCustomTextSyncHooks::shared()),
       zoneID_{QString::fromLatin1(CustomTextCloudCodec::kZoneName)}
 {
+    // From now on the library's changes reach this service.
+    if (libraryHooks_)
+        libraryHooks_->install(*this);
 }
 
 CustomTextSyncService::~CustomTextSyncService()
 {
+    // First, so no request of the library arrives while the rest goes.
+    if (libraryHooks_)
+        libraryHooks_->remove(*this);
     if (syncEngine_)
         syncEngine_->invalidate();
 }
@@ -81,11 +91,6 @@ cloud::EngineStateStore& CustomTextSyncService::stateStore()
 const Clock& CustomTextSyncService::clock() const
 {
     return dependencies_.clock ? *dependencies_.clock : Clock::system();
-}
-
-CustomTextSyncHooks& CustomTextSyncService::hooks()
-{
-    return dependencies_.hooks ? *dependencies_.hooks : NoCustomTextSync::instance();
 }
 
 bool CustomTextSyncService::switchedOn()
@@ -186,7 +191,6 @@ void CustomTextSyncService::queuePositionUpload(const QString& textId)
 {
     if (!CustomTextStore::isValidTextId(textId))
         return;
-    hooks().queuePositionUpload(textId);
     queueRecordSave(CustomTextCloudCodec::positionRecordName(textId));
 }
 
@@ -194,7 +198,6 @@ void CustomTextSyncService::queueContentUpload(const QString& textId)
 {
     if (!CustomTextStore::isValidTextId(textId))
         return;
-    hooks().queueContentUpload(textId);
     queueRecordSave(textId);
 }
 

@@ -28,6 +28,7 @@ namespace tavlo {
 class AppActivation;
 class Clock;
 class CustomTextStore;
+class ForwardingCustomTextSyncHooks;
 class ZoneDelegateBridge;
 class UserDefaults;
 
@@ -39,15 +40,18 @@ class EngineStateStore;
 // the cloud database through a sync engine of its own, over the zone
 // "TavloCustomTexts": switching on (a boot) and off, the sync pass, the
 // delayed send after queued changes and the engine state kept across
-// launches. The session coordinator installs the three closures and flushes
-// a held-back selection repair when a typing session ends.
+// launches. It is its library's CustomTextSyncHooks: the library's changes
+// and the editor's release reach it through the forwarding hooks the
+// library was made with. The session coordinator installs the three
+// closures and flushes a held-back selection repair when a typing session
+// ends.
 //
 // Lives on the GUI thread. Sync never starts without a container
 // (setContainer). Collaborators left out of Dependencies are the process's
 // own, reached on first use, so neither this service nor the library builds
 // the other in its constructor, and a service never switched on touches no
 // file.
-class CustomTextSyncService : public QObject {
+class CustomTextSyncService : public QObject, public CustomTextSyncHooks {
     Q_OBJECT
     Q_PROPERTY(tavlo::cloud::SyncStatus status READ status NOTIFY statusChanged)
     Q_PROPERTY(QDateTime lastSyncDate READ lastSyncDate NOTIFY lastSyncDateChanged)
@@ -57,7 +61,7 @@ public:
 
     // None: the process's own (CustomTextStore::shared(),
     // UserDefaults::standard(), Scheduler::gui(), AppActivation::application(),
-    // EngineStateStore::standard(), the system clock, NoCustomTextSync).
+    // EngineStateStore::standard(), the system clock).
     struct Dependencies {
         CustomTextStore* store = nullptr;
         UserDefaults* defaults = nullptr;
@@ -65,8 +69,10 @@ public:
         AppActivation* activation = nullptr;
         cloud::EngineStateStore* stateStore = nullptr;
         const Clock* clock = nullptr;
-        // Where upload requests go until the service queues them itself.
-        CustomTextSyncHooks* hooks = nullptr;
+        // The hooks its library calls: the service is their target while it
+        // lives. None: ForwardingCustomTextSyncHooks::shared() when `store`
+        // is none too (CustomTextStore::shared() calls those), else none.
+        ForwardingCustomTextSyncHooks* libraryHooks = nullptr;
     };
 
     static constexpr char kEnabledKey[] = "iCloudSyncEnabled";
@@ -137,10 +143,10 @@ public:
     // --- The library's and the coordinator's requests (GUI thread).
     // Asks for the text's reading position to be uploaded; ids that name no
     // custom text are dropped.
-    void queuePositionUpload(const QString& textId);
+    void queuePositionUpload(const QString& textId) override;
     // Asks for the text's content and settings to be uploaded; ids that
     // name no custom text are dropped.
-    void queueContentUpload(const QString& textId);
+    void queueContentUpload(const QString& textId) override;
     // The running typing session ended: repairs the selection of the text
     // deleted meanwhile, if one was held back.
     void flushDeferredHeal();
@@ -168,7 +174,7 @@ public:
     // sidecar) when it still beats the library's copy. The sidecar goes
     // once the text was applied or dropped; after a failed write it stays
     // for the next boot.
-    void applyDeferredContent(const QString& textId);
+    void applyDeferredContent(const QString& textId) override;
     // A sign-out or another account: sync goes off, the stored engine state,
     // record bases, held-back texts and positions, the held-back heal and
     // the sidecars are forgotten, and every text is flagged for upload.
@@ -177,7 +183,7 @@ public:
     void rememberRecordBase(const cloud::Record& record);
     // Applies the position parked for the text when the library's entry is
     // live and its cursor date older; the parked position goes either way.
-    void applyDeferredPosition(const QString& textId);
+    void applyDeferredPosition(const QString& textId) override;
 
     // --- Outbound changes.
     // One record of a batch, as the library had it when the batch was built.
@@ -279,7 +285,6 @@ private:
     AppActivation& activation();
     cloud::EngineStateStore& stateStore();
     const Clock& clock() const;
-    CustomTextSyncHooks& hooks();
 
     void setStatus(const SyncStatus& status);
     void runBoot(GenerationGuard::Token token);
@@ -297,6 +302,7 @@ private:
     void refillZone(bool queueTexts);
 
     Dependencies dependencies_;
+    ForwardingCustomTextSyncHooks* libraryHooks_ = nullptr;
     std::shared_ptr<cloud::CloudContainer> container_;
     const cloud::ZoneID zoneID_;
 

@@ -13,6 +13,7 @@
 #include "platform/RevealFile.h"
 #include "platform/UserDefaults.h"
 #include "support/TempHome.h"
+#include "support/ObservedTextSync.h"
 #include "sync/CustomTextSyncService.h"
 
 #include <QCoreApplication>
@@ -105,8 +106,7 @@ struct TabControllerFixture {
         CustomTextSyncService::Dependencies sync;
         sync.store = store.get();
         sync.defaults = &defaults;
-        sync.hooks = &hooks;
-        textSync = std::make_unique<CustomTextSyncService>(sync);
+        textSync = std::make_unique<test::ObservedTextSync>(hooks, sync);
         BackupTabController::Dependencies deps;
         deps.exporter = exporter.get();
         deps.backup = backup.get();

@@ -17,6 +17,7 @@
 #include "platform/FileDialogs.h"
 #include "platform/RevealFile.h"
 #include "settings/SettingsTabState.h"
+#include "support/ObservedTextSync.h"
 #include "sync/CustomTextSyncService.h"
 
 #include <QAbstractButton>
@@ -144,8 +145,7 @@ struct BackupTabViewInWindow : test::SettingsWindowFixture {
         CustomTextSyncService::Dependencies sync;
         sync.store = store.get();
         sync.defaults = &defaults;
-        sync.hooks = &hooks;
-        textSync = std::make_unique<CustomTextSyncService>(sync);
+        textSync = std::make_unique<test::ObservedTextSync>(hooks, sync);
         BackupTabController::Dependencies deps;
         deps.exporter = exporter.get();
         deps.dialogs = &dialogs;

@@ -7,6 +7,7 @@
 #include "model/CardInfoContent.h"
 #include "model/Language.h"
 #include "settings/ThemeManager.h"
+#include "support/ObservedTextSync.h"
 #include "sync/CustomTextSyncService.h"
 #include "ui/kit/CardInfoButton.h"
 
@@ -151,7 +152,7 @@ protected:
         EXPECT_EQ(found, 1) << request.toStdString();
     }
 
-    CustomTextSyncService sync{CustomTextSyncService::Dependencies{.hooks = &hooks}};
+    ObservedTextSync sync{hooks};
     QStringList asked;
     std::vector<CustomTextActions::SummaryCompletion> completions;
 

@@ -4,6 +4,7 @@
 #include "LibraryFixture.h"
 #include "customtext/CustomTextActions.h"
 #include "customtext/SidebarActions.h"
+#include "support/ObservedTextSync.h"
 #include "sync/CustomTextSyncService.h"
 
 #include <QJsonArray>
@@ -56,7 +57,7 @@ protected:
         ASSERT_TRUE(state().searchMatchIds());
     }
 
-    CustomTextSyncService sync{CustomTextSyncService::Dependencies{.hooks = &hooks}};
+    ObservedTextSync sync{hooks};
     QStringList events;
 
 private:

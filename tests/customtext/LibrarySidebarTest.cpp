@@ -5,6 +5,7 @@
 #include "customtext/LibraryListing.h"
 #include "customtext/views/CustomTextSidebar.h"
 #include "model/Language.h"
+#include "support/ObservedTextSync.h"
 #include "sync/CustomTextSyncService.h"
 #include "ui/kit/ContentUnavailableView.h"
 
@@ -182,7 +183,7 @@ protected:
         state().setSelectedTextIds(ids);
     }
 
-    CustomTextSyncService sync{CustomTextSyncService::Dependencies{.hooks = &hooks}};
+    ObservedTextSync sync{hooks};
 
 private:
     std::unique_ptr<CustomTextSidebar> sidebar_;

@@ -10,6 +10,7 @@
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
 #include "support/KeyInput.h"
+#include "support/ObservedTextSync.h"
 #include "sync/CustomTextSyncService.h"
 
 #include <QFile>
@@ -123,7 +124,7 @@ protected:
     AppActivation activation;
     CountingPointer pointer;
     RecordingClicks clicks;
-    CustomTextSyncService sync{CustomTextSyncService::Dependencies{.hooks = &hooks}};
+    ObservedTextSync sync{hooks};
     SeededRandom random{7};
     // What the coordinator draws with; a test may put another in its place.
     Random* drawing = &random;

@@ -128,7 +128,7 @@ using ReadingPositionHandBack = CoordinatorPosition;
 TEST_F(ReadingPositionHandBack, AGoneCoordinatorAndServiceAreNotCalledBack)
 {
     RecordingSyncHooks ownHooks(QString{});
-    auto ownSync = std::make_unique<CustomTextSyncService>(CustomTextSyncService::Dependencies{.hooks = &ownHooks});
+    auto ownSync = std::make_unique<ObservedTextSync>(ownHooks);
     make([&](SessionCoordinatorServices& s) { s.customTextSync = ownSync.get(); });
     const QString id = start(200, 120);
     typeWords(35);

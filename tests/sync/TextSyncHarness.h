@@ -5,6 +5,7 @@
 // cloud and one manual clock.
 
 #include "customtext/CustomTextStore.h"
+#include "customtext/ForwardingCustomTextSyncHooks.h"
 #include "diagnostics/DiagnosticRecorder.h"
 #include "platform/AppActivation.h"
 #include "platform/Background.h"
@@ -30,7 +31,8 @@
 
 namespace tavlo::test {
 
-// One computer: its library in `folder`, its engine state beside it.
+// One computer: its library in `folder`, its engine state beside it; the
+// library's requests reach the service as in the app.
 struct TextSyncDevice {
     TextSyncDevice(cloud::InMemoryCloud& cloud, ManualClock& clock, const QString& folder, const QString& deviceId,
                    bool withContainer = true)
@@ -39,7 +41,7 @@ struct TextSyncDevice {
           deviceId(deviceId),
           scheduler(clock),
           stateStore(folder + QStringLiteral("/CloudSync")),
-          store(folder + QStringLiteral("/CustomTexts"), clock)
+          store(folder + QStringLiteral("/CustomTexts"), clock, libraryHooks)
     {
         activation.setActive(true);
         service = makeService();
@@ -48,7 +50,8 @@ struct TextSyncDevice {
     }
 
     // A service over this machine's library, defaults and state, as a new
-    // launch makes it (no container yet).
+    // launch makes it (no container yet); the library's requests go to it
+    // from now on.
     std::unique_ptr<CustomTextSyncService> makeService()
     {
         CustomTextSyncService::Dependencies d;
@@ -58,6 +61,7 @@ struct TextSyncDevice {
         d.activation = &activation;
         d.stateStore = &stateStore;
         d.clock = &clockRef;
+        d.libraryHooks = &libraryHooks;
         return std::make_unique<CustomTextSyncService>(d);
     }
 
@@ -74,6 +78,7 @@ struct TextSyncDevice {
     AppActivation activation;
     UserDefaults defaults;
     cloud::EngineStateStore stateStore;
+    ForwardingCustomTextSyncHooks libraryHooks;
     CustomTextStore store;
     std::unique_ptr<CustomTextSyncService> service;
 };

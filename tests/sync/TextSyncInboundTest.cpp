@@ -148,7 +148,11 @@ TEST(TextSyncInbound, InOnePageADeletionComesAfterTheContentAndDeletedPositionsA
 TEST(TextSyncInbound, AContentForTheTextInTheEditorIsHeldInASidecar)
 {
     InboundFixture h;
-    const CustomText local = h.addLocalText(QStringLiteral("Draft"));
+    CustomText local = h.addLocalText(QStringLiteral("Draft"));
+    // Its upload goes out first, so its flags no longer change below.
+    TextSyncHarness::settle();
+    h.sync();
+    local = h.entry(local.id);
     h.store().setEditingLockId(local.id);
     CustomText remote = local;
     remote.name = QStringLiteral("Draft from B");

@@ -1,6 +1,11 @@
-// The custom-text sync's outbound bookkeeping: parked positions applied
-// once their text exists, record bases, and the reset at an account change.
+// The custom-text sync's outbound side: the library's requests reaching the
+// service, the batches and their records, record bases, held texts and
+// parked positions applied later, and the reset at an account change.
 #include "TextSyncHarness.h"
+
+#include "customtext/ForwardingCustomTextSyncHooks.h"
+#include "platform/cloud/SyncEngine.h"
+#include "sync/CustomTextCloudCodec.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,19 +17,38 @@ namespace tavlo::test {
 namespace {
 
 struct OutboundFixture : BootedTextSync {
-    // A local text under `id`, as an import made now gives it.
-    CustomText addLocalTextWithId(const QString& id)
+    // A text under `id` as the seeding of a built-in document adds it now:
+    // not flagged for upload, and asking for a position parked for it.
+    CustomText seedBuiltIn(const QString& id)
     {
         return store().commitImport(
-            CustomTextStore::prepareTextImport(id, QString(QStringLiteral("quay ")).repeated(60).trimmed()), id);
+            CustomTextStore::prepareTextImport(id, QString(QStringLiteral("quay ")).repeated(60).trimmed()), id,
+            /*isSample=*/true, /*markForUpload=*/false);
     }
     CustomText entry(const QString& id) const { return device.store.entryIncludingDeleted(id).value_or(CustomText{}); }
+    std::optional<cloud::Record> stored(const QString& recordName) const
+    {
+        return cloud.record(cloud::RecordID{recordName, TextSyncHarness::textZone()});
+    }
+    QString storedName(const QString& textId) const
+    {
+        const std::optional<cloud::Record> record = stored(textId);
+        return record ? record->stringValue(QStringLiteral("name")).value_or(QString()) : QString();
+    }
+    // The library's requests of this turn arrive, and the send they kick
+    // goes out.
+    void letTheKickSend()
+    {
+        settle();
+        device.scheduler.advance(CustomTextSyncService::kSendKickDelay);
+        settle();
+    }
     QString sidecar(const QString& name) const
     {
         return device.store.directory() + QStringLiteral("/PendingSync/") + name;
     }
-    // Holds `remote` back for the text open in the editor, then lets go of
-    // the lock (the library's own hook call goes nowhere here).
+    // Holds `remote` back for the text open in the editor, then drops the
+    // lock without the release, which would apply the text at once.
     void holdBack(const CustomText& remote, const QByteArray& cleaned = TextSyncHarness::remoteWords())
     {
         store().setEditingLockId(remote.id);
@@ -72,18 +96,18 @@ TEST(TextSyncOutbound, AParkedPositionIsAppliedOnlyOverAnOlderLiveCursor)
     h.sync();
     ASSERT_EQ(h.service().pendingInboundPosition().size(), 3);
 
+    // Each seeding asks for its parked position through the hooks.
     h.clock.advance(60);
-    h.addLocalTextWithId(fresh.id);
-    h.addLocalTextWithId(stale.id);
-    h.store().setCursor(stale.id, 4, false, true);  // a newer cursor here
-    h.addLocalTextWithId(deleted.id);
-    h.store().deleteText(deleted.id);
-
-    h.service().applyDeferredPosition(fresh.id);
+    h.seedBuiltIn(fresh.id);
+    TextSyncHarness::settle();
     EXPECT_EQ(h.entry(fresh.id).cursorIndex, 11);
     EXPECT_EQ(h.applied, 1);
-    h.service().applyDeferredPosition(stale.id);
-    h.service().applyDeferredPosition(deleted.id);
+    // Before their requests arrive: a newer cursor here, and a deletion.
+    h.seedBuiltIn(stale.id);
+    h.store().setCursor(stale.id, 4, false, true);
+    h.seedBuiltIn(deleted.id);
+    h.store().deleteText(deleted.id);
+    TextSyncHarness::settle();
     EXPECT_EQ(h.entry(stale.id).cursorIndex, 4);
     EXPECT_EQ(h.applied, 1);
     EXPECT_TRUE(h.service().pendingInboundPosition().isEmpty());
@@ -160,16 +184,16 @@ TEST(TextSyncOutbound, AHeldTextIsAppliedAtReleaseWhenItIsStillNewer)
     CustomText remoteNewer = newer;
     remoteNewer.name = QStringLiteral("Newer from B");
     remoteNewer.updatedAt = newer.updatedAt.addSecs(5);
-    h.holdBack(remoteNewer, TextSyncHarness::remoteWords(QStringLiteral("gull")));
-    CustomText remoteOlder = older;
-    remoteOlder.name = QStringLiteral("Older from B");
-    remoteOlder.updatedAt = older.updatedAt.addSecs(-5);
-    h.holdBack(remoteOlder);
+    h.store().setEditingLockId(newer.id);
+    h.putRemoteText(remoteNewer, TextSyncHarness::remoteWords(QStringLiteral("gull")));
+    h.sync();
     ASSERT_TRUE(QFile::exists(h.sidecar(newer.id + QStringLiteral(".json"))));
-    ASSERT_TRUE(QFile::exists(h.sidecar(older.id + QStringLiteral(".json"))));
+    EXPECT_EQ(h.entry(newer.id).name, QStringLiteral("Newer"));
     EXPECT_EQ(h.applied, 0);
 
-    h.service().applyDeferredContent(newer.id);
+    // The editor lets go: the library's request applies the held text.
+    h.store().releaseEditingLock(newer.id);
+    TextSyncHarness::settle();
     EXPECT_EQ(h.entry(newer.id).name, QStringLiteral("Newer from B"));
     EXPECT_EQ(h.store().cleanedText(newer.id), QString::fromUtf8(TextSyncHarness::remoteWords(QStringLiteral("gull"))));
     EXPECT_FALSE(QFile::exists(h.sidecar(newer.id + QStringLiteral(".json"))));
@@ -178,7 +202,15 @@ TEST(TextSyncOutbound, AHeldTextIsAppliedAtReleaseWhenItIsStillNewer)
     h.service().applyDeferredContent(newer.id);
     EXPECT_EQ(h.applied, 1);
 
-    h.service().applyDeferredContent(older.id);
+    CustomText remoteOlder = older;
+    remoteOlder.name = QStringLiteral("Older from B");
+    remoteOlder.updatedAt = older.updatedAt.addSecs(-5);
+    h.store().setEditingLockId(older.id);
+    h.putRemoteText(remoteOlder);
+    h.sync();
+    ASSERT_TRUE(QFile::exists(h.sidecar(older.id + QStringLiteral(".json"))));
+    h.store().releaseEditingLock(older.id);
+    TextSyncHarness::settle();
     EXPECT_EQ(h.entry(older.id).name, QStringLiteral("Older"));
     EXPECT_FALSE(QFile::exists(h.sidecar(older.id + QStringLiteral(".json"))));
     EXPECT_EQ(h.applied, 1);
@@ -262,7 +294,8 @@ TEST(TextSyncOutbound, TheBootReplaysSidecarsAgainstTheLoadedLibrary)
     h.writeSidecar(replayed.id + QStringLiteral(".txt"), OutboundFixture::inboundOf(replayRemote, words));
 
     // A new launch: a library not loaded yet, the editor holding one text.
-    CustomTextStore relaunchedStore(h.store().directory(), h.clock);
+    ForwardingCustomTextSyncHooks relaunchedHooks;
+    CustomTextStore relaunchedStore(h.store().directory(), h.clock, relaunchedHooks);
     relaunchedStore.setEditingLockId(open.id);
     CustomTextSyncService::Dependencies d;
     d.store = &relaunchedStore;
@@ -271,6 +304,7 @@ TEST(TextSyncOutbound, TheBootReplaysSidecarsAgainstTheLoadedLibrary)
     d.activation = &h.device.activation;
     d.stateStore = &h.device.stateStore;
     d.clock = &h.clock;
+    d.libraryHooks = &relaunchedHooks;
     CustomTextSyncService relaunched(d);
     relaunched.setContainer(h.cloud.container(h.device.deviceId));
     relaunched.startBoot();
@@ -286,9 +320,10 @@ TEST(TextSyncOutbound, TheBootReplaysSidecarsAgainstTheLoadedLibrary)
     EXPECT_TRUE(QFile::exists(h.sidecar(open.id + QStringLiteral(".json"))));
 
     // The editor lets go: its held text is applied.
-    relaunchedStore.setEditingLockId(std::nullopt);
-    relaunched.applyDeferredContent(open.id);
+    relaunchedStore.releaseEditingLock(open.id);
+    TextSyncHarness::settle();
     EXPECT_EQ(named(open.id), QStringLiteral("Open from B"));
+    EXPECT_FALSE(QFile::exists(h.sidecar(open.id + QStringLiteral(".json"))));
 }
 
 QStringList outboundPendingNames(CustomTextSyncService& service)
@@ -336,6 +371,7 @@ TEST(TextSyncOutbound, TheBatchDropsSavesThatNameNoLiveRecord)
     const CustomText missing = h.addLocalText(QStringLiteral("Missing"));
     const CustomText gone = h.addLocalText(QStringLiteral("Gone"));
     h.store().deleteText(gone.id);
+    TextSyncHarness::settle();  // the library's requests join the saves below
     ASSERT_TRUE(QFile::remove(*h.store().textFilePath(missing.id, CustomTextStore::TextFile::cleaned)));
     const QString upper = QStringLiteral("custom_") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     h.service().queuePositionUpload(upper);
@@ -365,15 +401,18 @@ TEST(TextSyncOutbound, TheBatchDropsSavesThatNameNoLiveRecord)
     EXPECT_TRUE(outboundPendingNames(h.service()).isEmpty());
 }
 
-TEST(TextSyncOutbound, TenQueuedChangesGoOutInOneSendThreeSecondsAfterTheLast)
+TEST(TextSyncOutbound, TenLibraryChangesGoOutInOneSendThreeSecondsAfterTheLast)
 {
     OutboundFixture h;
     QStringList ids;
     for (int i = 0; i < 10; ++i)
         ids.append(h.addLocalText(QStringLiteral("Text %1").arg(i)).id);
+    h.letTheKickSend();
     h.cloud.clearCalls();
+    // Ten renames within a second, each request arriving in its own turn.
     for (const QString& id : ids) {
-        h.service().queueContentUpload(id);
+        h.store().rename(id, QStringLiteral("Renamed ") + id.right(4));
+        TextSyncHarness::settle();
         h.device.scheduler.advance(0.1);
     }
     h.device.scheduler.advance(2.85);
@@ -383,7 +422,162 @@ TEST(TextSyncOutbound, TenQueuedChangesGoOutInOneSendThreeSecondsAfterTheLast)
     TextSyncHarness::settle();
     EXPECT_EQ(h.cloud.callCount(cloud::InMemoryCloud::Operation::modifyRecords), 1);
     for (const QString& id : ids)
-        EXPECT_TRUE(h.cloud.record(cloud::RecordID{id, h.service().zoneID()}));
+        EXPECT_EQ(h.storedName(id), QStringLiteral("Renamed ") + id.right(4));
+}
+
+// Counts the library's requests by kind.
+class CountingTextHooks final : public CustomTextSyncHooks {
+public:
+    void queueContentUpload(const QString& id) override { requests.append(QStringLiteral("content ") + id); }
+    void queuePositionUpload(const QString& id) override { requests.append(QStringLiteral("position ") + id); }
+    void applyDeferredContent(const QString& id) override { requests.append(QStringLiteral("deferred ") + id); }
+    void applyDeferredPosition(const QString& id) override { requests.append(QStringLiteral("parked ") + id); }
+    QStringList requests;
+};
+
+TEST(TextSyncOutbound, TheProcessLibraryReachesTheProcessService)
+{
+    TempHome home;
+    ForwardingCustomTextSyncHooks& hooks = ForwardingCustomTextSyncHooks::shared();
+    CustomTextSyncService& service = CustomTextSyncService::shared();
+    EXPECT_TRUE(hooks.isInstalled(service));
+
+    // The process's library calls those hooks.
+    CountingTextHooks counting;
+    hooks.install(counting);
+    CustomTextStore& library = CustomTextStore::shared();
+    const CustomText text = library.commitImport(
+        CustomTextStore::prepareTextImport(QStringLiteral("Wired"), QString(QStringLiteral("pier ")).repeated(60).trimmed()));
+    TextSyncHarness::settle();
+    hooks.install(service);
+    EXPECT_TRUE(counting.requests.contains(QStringLiteral("content ") + text.id));
+}
+
+TEST(TextSyncOutbound, ALibraryRenameReachesTheOtherComputerWithoutACallToTheService)
+{
+    OutboundFixture h;
+    const CustomText text = h.addLocalText(QStringLiteral("Draft"));
+    h.letTheKickSend();
+    ASSERT_EQ(h.storedName(text.id), QStringLiteral("Draft"));
+    std::unique_ptr<TextSyncDevice> b = h.otherDevice();
+    b->service->startBoot();
+    TextSyncHarness::settle();
+    ASSERT_EQ(b->store.entry(text.id).value_or(CustomText{}).name, QStringLiteral("Draft"));
+
+    h.clock.advance(5);
+    h.store().rename(text.id, QStringLiteral("Final"));
+    h.letTheKickSend();
+    EXPECT_EQ(h.storedName(text.id), QStringLiteral("Final"));
+    EXPECT_EQ(h.stored(text.id)->recordType, QStringLiteral("CustomText"));
+    h.clock.advance(1);
+    await(b->service->syncNow());
+    TextSyncHarness::settle();
+    EXPECT_EQ(b->store.entry(text.id).value_or(CustomText{}).name, QStringLiteral("Final"));
+}
+
+TEST(TextSyncOutbound, AServiceGoneBeforeTheLibrarysRequestIsNeverCalled)
+{
+    OutboundFixture h;
+    const CustomText text = h.addLocalText(QStringLiteral("Draft"));
+    h.letTheKickSend();
+    h.store().rename(text.id, QStringLiteral("Renamed"));  // its request comes a turn later
+    h.device.service.reset();
+    TextSyncHarness::settle();
+    EXPECT_EQ(h.storedName(text.id), QStringLiteral("Draft"));
+    EXPECT_TRUE(h.store().pendingContentUploadIds().contains(text.id));
+
+    // A new launch sends the flagged text; its service is the library's
+    // from then on, also when an older one goes after it came.
+    std::unique_ptr<CustomTextSyncService> older = h.device.makeService();
+    h.device.service = h.device.makeService();
+    older.reset();
+    h.service().setContainer(h.cloud.container(h.device.deviceId));
+    h.boot();
+    h.letTheKickSend();
+    EXPECT_EQ(h.storedName(text.id), QStringLiteral("Renamed"));
+    h.clock.advance(5);
+    h.store().rename(text.id, QStringLiteral("Renamed again"));
+    h.letTheKickSend();
+    EXPECT_EQ(h.storedName(text.id), QStringLiteral("Renamed again"));
+}
+
+TEST(TextSyncOutbound, AnAssetFolderThatCannotBeWrittenDropsOnlyTheContentSave)
+{
+    OutboundFixture h;
+    const CustomText text = h.addLocalText(QStringLiteral("Draft"));
+    h.letTheKickSend();
+    ASSERT_TRUE(h.stored(CustomTextCloudCodec::positionRecordName(text.id)));
+
+    // A file where the asset folder should be.
+    ASSERT_TRUE(QDir(CustomTextCloudCodec::assetFolder()).removeRecursively());
+    QFile blocker(CustomTextCloudCodec::assetFolder());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    h.store().rename(text.id, QStringLiteral("Renamed"));
+    h.store().setCursor(text.id, 7, false, true);
+    h.service().queuePositionUpload(text.id);  // as the coordinator asks after a session
+    h.log.clear();
+    h.letTheKickSend();
+
+    EXPECT_EQ(h.storedName(text.id), QStringLiteral("Draft"));
+    EXPECT_EQ(h.stored(CustomTextCloudCodec::positionRecordName(text.id))->int64Value(QStringLiteral("cursorIndex")),
+              7);
+    EXPECT_TRUE(outboundPendingNames(h.service()).isEmpty());
+    EXPECT_TRUE(h.store().pendingContentUploadIds().contains(text.id));
+    int logged = 0;
+    for (const auto& line : h.log.lines(QStringLiteral("com.tavlo.CustomTextSync")))
+        logged += line.message.startsWith(QStringLiteral("Failed to materialise text record <hash:")) ? 1 : 0;
+    EXPECT_EQ(logged, 1);
+}
+
+TEST(TextSyncOutbound, ASaveIsConditionalOnTheRememberedBase)
+{
+    OutboundFixture h;
+    const CustomText text = h.addLocalText(QStringLiteral("Draft"));
+    h.letTheKickSend();
+    const cloud::RecordID id{text.id, TextSyncHarness::textZone()};
+    ASSERT_TRUE(h.stored(text.id));
+
+    // Builds the pending saves as the engine would and hands them to the
+    // database straight, so the answer is the database's own.
+    const auto saveNow = [&](const QString& name) -> std::optional<cloud::CloudError> {
+        h.clock.advance(1);
+        h.store().rename(text.id, name);
+        TextSyncHarness::settle();
+        const std::optional<cloud::RecordZoneChangeBatch> batch = await(h.service().nextRecordZoneChangeBatch(
+            cloud::SendChangesContext{cloud::SendChangesOptions{cloud::Scope::all()}}, *h.service().syncEngine()));
+        if (!batch || batch->recordsToSave.size() != 1) {
+            ADD_FAILURE() << "one record expected";
+            return std::nullopt;
+        }
+        const cloud::CloudResult<cloud::ModifyRecordsResult> result =
+            await(h.cloud.database(h.device.deviceId)->modifyRecords(batch->recordsToSave, {}));
+        if (!result.ok())
+            return result.error;
+        if (!result.value->failedSaves.isEmpty())
+            return result.value->failedSaves.first().error;
+        return std::nullopt;
+    };
+    const auto code = [](const std::optional<cloud::CloudError>& error) { return error ? error->code : 0; };
+
+    // The first upload's acknowledgement kept its copy as the base.
+    EXPECT_EQ(code(saveNow(QStringLiteral("On the acknowledged copy"))), 0);
+    EXPECT_EQ(h.storedName(text.id), QStringLiteral("On the acknowledged copy"));
+    // That save went around the engine, so nothing kept its copy: the base
+    // is now older than the database's.
+    EXPECT_EQ(code(saveNow(QStringLiteral("On an old copy"))), cloud::CloudError::serverRecordChanged);
+    EXPECT_EQ(h.storedName(text.id), QStringLiteral("On the acknowledged copy"));
+    // On the database's current copy: saved.
+    h.service().rememberRecordBase(*h.stored(text.id));
+    EXPECT_EQ(code(saveNow(QStringLiteral("On the current copy"))), 0);
+    EXPECT_EQ(h.storedName(text.id), QStringLiteral("On the current copy"));
+    // Another computer changed it after the base was taken.
+    h.service().rememberRecordBase(*h.stored(text.id));
+    CustomText fromB = h.entry(text.id);
+    fromB.name = QStringLiteral("From B");
+    h.putRemoteText(fromB);
+    EXPECT_EQ(code(saveNow(QStringLiteral("On a stale copy"))), cloud::CloudError::serverRecordChanged);
+    EXPECT_EQ(h.storedName(text.id), QStringLiteral("From B"));
 }
 
 }  // namespace
