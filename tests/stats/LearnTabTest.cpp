@@ -277,14 +277,16 @@ TEST(LearnTab, RemovingSessions)
     f.tab.setTotalLearnSessions(2);
 
     // A practice session's id: nothing found, the count stays; the figures
-    // are computed again all the same.
+    // are computed again all the same (on a worker).
     QSignalSpy recomputed(&f.tab, &LearnProgressTabViewModel::filteredLearnSessionsChanged);
     EXPECT_FALSE(f.tab.removeLearnSession(QUuid::createUuid()));
     EXPECT_EQ(f.tab.totalLearnSessions(), 2);
+    f.tasks.completeAll();
     EXPECT_EQ(recomputed.count(), 1);
 
     EXPECT_EQ(f.tab.removeLearnSession(removed.id), removed);
     EXPECT_EQ(idsOf(f.tab.learnSessions()), QList<QUuid>{kept.id});
+    f.tasks.completeAll();
     EXPECT_EQ(f.tab.filteredLearnBestWpm(), 40);
     EXPECT_EQ(f.tab.totalLearnSessions(), 1);
     f.tab.setTotalLearnSessions(0);

@@ -206,6 +206,14 @@ TEST(StatsOffGuiThread, ATabGoneWhileItsFiguresAreComputedGetsNothing)
              tab->requestLearnFilters();
              owner = std::move(tab);
          }},
+        {"learn deletion",
+         [](HeldTasks& tasks, std::unique_ptr<QObject>& owner) {
+             auto tab = std::make_unique<LearnProgressTabViewModel>(
+                 LearnProgressTabViewModel::Dependencies{&tasks.runner, &mondayFirst});
+             tab->setLearnSessions(offGuiRows(3));
+             tab->removeLearnSession(tab->learnSessions().first().id);
+             owner = std::move(tab);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -243,8 +251,8 @@ TEST(StatsOffGuiThread, LearnFilterChangeAppliesOnceAndOnlyTheNewest)
     EXPECT_EQ(f.tab.filteredTotalLearnSessions(), 2);
     EXPECT_EQ(f.tab.filteredLearnStageStats().value(3).bestWpm, 50);
 
-    // A deletion meanwhile recomputes at once; the request before it never
-    // brings the deleted session back.
+    // A deletion meanwhile asks again; the request before it never brings
+    // the deleted session back, whichever finishes first.
     f.tab.setLearnLanguageFilter(QStringLiteral("de"));
     f.tab.requestLearnFilters();
     const QUuid german = f.tab.learnSessions().at(1).id;
@@ -252,6 +260,35 @@ TEST(StatsOffGuiThread, LearnFilterChangeAppliesOnceAndOnlyTheNewest)
     f.tasks.completeAll();
     EXPECT_EQ(f.tab.filteredTotalLearnSessions(), 0);
     EXPECT_TRUE(f.tab.filteredLearnSessions().isEmpty());
+}
+
+TEST(StatsOffGuiThread, ALearnDeletionRecomputesOnAWorkerAndItsRowLeavesTheLanguageCounts)
+{
+    OffGuiLearnFixture f;
+    f.tab.setLearnLanguageFilter(std::nullopt);
+    f.tab.refreshLearnLayouts(std::nullopt);
+    ASSERT_EQ(f.tab.filteredLearnBestWpm(), 70);
+    ASSERT_EQ(f.tab.learnAvailableLanguages(), (QStringList{QStringLiteral("de"), QStringLiteral("en")}));
+    const size_t before = f.tasks.size();
+
+    // The only German session goes: the rows and the offer of languages
+    // lose it at once, the figures wait for one worker and apply in one step.
+    const QUuid german = f.tab.learnSessions().at(1).id;
+    ASSERT_TRUE(f.tab.removeLearnSession(german));
+    EXPECT_FALSE(idsOf(f.tab.learnSessions()).contains(german));
+    f.tab.refreshLearnLanguages(std::nullopt, std::nullopt, LearnProgressTabViewModel::FiguresTiming::onWorker);
+    EXPECT_EQ(f.tab.learnAvailableLanguages(), QStringList{QStringLiteral("en")});
+    EXPECT_EQ(f.tab.filteredLearnBestWpm(), 70);
+    EXPECT_EQ(f.tab.filteredTotalLearnSessions(), 3);
+    ASSERT_GE(f.tasks.size(), before + 1);
+
+    QSignalSpy filtered(&f.tab, &LearnProgressTabViewModel::filteredLearnSessionsChanged);
+    f.tasks.completeAll();
+    EXPECT_EQ(filtered.count(), 1) << "the older request was superseded";
+    EXPECT_EQ(f.tab.filteredLearnBestWpm(), 50);
+    EXPECT_EQ(f.tab.filteredTotalLearnSessions(), 2);
+    EXPECT_FALSE(idsOf(f.tab.filteredLearnSessions()).contains(german));
+    EXPECT_EQ(f.tab.filteredLearnStageStats().value(3).bestWpm, 50);
 }
 
 TEST(StatsOffGuiThread, TrendsDeriveTheirFiguresOnTheReloadsWorker)

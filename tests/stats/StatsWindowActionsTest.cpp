@@ -280,19 +280,19 @@ TEST(StatsWindowActions, TwoQuickDeletionsEndWithNeither)
         f.load();
         ASSERT_EQ(f.model->allHistory().currentStreak(), 2);
 
-        // Each deletion asks for the practice figures (a worker), then
-        // deletes (another).
+        // Each deletion asks for the practice and the learn figures (a
+        // worker each), then deletes (another).
         const size_t first = f.tasks.size();
         f.model->deleteSession(a, *f.s.store);
         f.model->deleteSession(b, *f.s.store);
-        const size_t deleteA = first + 1;
-        const size_t deleteB = first + 3;
+        const size_t deleteA = first + 2;
+        const size_t deleteB = first + 5;
         f.tasks.runOnWorker(secondDeletesFirst ? deleteB : deleteA);
         f.tasks.runOnWorker(secondDeletesFirst ? deleteA : deleteB);
         HeldTasks::deliver();  // both start their reload
-        ASSERT_EQ(f.tasks.size(), first + 6);
-        f.tasks.complete(newerReloadFirst ? first + 5 : first + 4);
-        f.tasks.complete(newerReloadFirst ? first + 4 : first + 5);
+        ASSERT_EQ(f.tasks.size(), first + 8);
+        f.tasks.complete(newerReloadFirst ? first + 7 : first + 6);
+        f.tasks.complete(newerReloadFirst ? first + 6 : first + 7);
         f.tasks.completeAll();
 
         const AllHistoryTabViewModel& all = f.model->allHistory();

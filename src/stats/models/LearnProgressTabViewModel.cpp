@@ -226,13 +226,6 @@ void LearnProgressTabViewModel::requestLearnFilters()
         });
 }
 
-void LearnProgressTabViewModel::recomputeFilteredLearnFigures()
-{
-    ++figuresGeneration_;
-    applyFigures(computeFigures(filteredLearnSessions_, std::nullopt, std::nullopt, selectedLanguageProgress(),
-                                calendar_()));
-}
-
 LearnProgressTabViewModel::Figures LearnProgressTabViewModel::computeFigures(const StatsSessionList& all,
                                                                            const std::optional<QString>& language,
                                                                            const std::optional<QString>& layout,
@@ -353,7 +346,9 @@ std::optional<SessionStore::StatsSession> LearnProgressTabViewModel::removeLearn
         return true;
     });
     Q_EMIT learnSessionsChanged();
-    applyLearnFilters();
+    // The figures over the track's rows come from a worker; the request
+    // supersedes any older one, so none brings the row back.
+    requestLearnFilters();
     if (removed && totalLearnSessions_ >= 1)
         setTotalLearnSessions(totalLearnSessions_ - 1);
     return removed;

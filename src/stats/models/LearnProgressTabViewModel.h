@@ -217,14 +217,14 @@ public:
     // recomputation) supersedes it: its result is dropped.
     void requestLearnFilters();
     bool matchesLearnFilters(const SessionStore::StatsSession& session) const;
-    void recomputeFilteredLearnFigures();
     // The track of the language filter on the layout filter (the language's
     // course layout without one); none without a language filter or progress.
     OptionalLanguageProgress selectedLanguageProgress() const;
     // Over the filtered final-test sessions; each flag on its own.
     FinalTestStatus finalTestStatus() const;
-    // Takes a deleted session out of the tab and its history; returns it when
-    // it was a learn session of the tab.
+    // Takes a deleted session out of the tab and its history, and asks for
+    // the figures without it on a worker; returns it when it was a learn
+    // session of the tab.
     std::optional<SessionStore::StatsSession> removeLearnSession(const QUuid& id);
 
     // The learn history (first page, next page).

@@ -159,7 +159,8 @@ void ProfileViewModel::applyStageRebuild(const QString& language, const QString&
     rebuildStage(track, stage, remaining);
     progress.languageProgress.insert(key, track);
     setLearnProgress(progress);
-    learn_->recomputeFilteredLearnFigures();
+    // The stars changed: the tab's figures again, on a worker.
+    learn_->requestLearnFilters();
     LearnProgress::scheduleSave(progress);
 }
 
