@@ -186,6 +186,9 @@ void BackupTabController::pickArchiveForRestore()
     shown->chooseFileOrFolder(dialogParent_.data(), texts, QString(), {}, [self](const std::optional<QString>& path) {
         if (!self || !path || path->isEmpty())
             return;
+        // The dialog is not modal: the settings window may have been closed
+        // meanwhile.
+        Q_EMIT self->outcomeArriving();
         if (QFileInfo(*path).suffix() == kArchiveSuffix) {
             self->setPendingRestoreURL(*path);
             return;

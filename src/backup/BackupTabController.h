@@ -85,8 +85,9 @@ Q_SIGNALS:
     void importErrorChanged();
     void pendingClearFolderChanged();
     void showRelaunchAlertChanged();
-    // Just before an export's or restore's outcome sets its state: the
-    // settings window shows itself on the Backup tab.
+    // Just before the restore pick's answer or an export's or restore's
+    // outcome sets its state: the settings window shows itself on the Backup
+    // tab.
     void outcomeArriving();
 
 private:

@@ -239,8 +239,11 @@ public:
     // remembering its place, no dates of use, no flag set.
     static CustomText makeEntry(const CustomTextCloudCodec::InboundContent& content);
 
-    // What was sent: failed zone saves, and the saved and failed records.
+    // What was sent. The first fatal failed zone save shows its message.
     void handleFailedZoneSaves(const cloud::SentDatabaseChanges& event);
+    // Saved records become bases and clear the flags they still match;
+    // the first fatal failure's message is shown (the record is not queued
+    // again), a lost zone is filled again, a conflict is settled by date.
     void handleSentRecordZoneChanges(const cloud::SentRecordZoneChanges& event);
 
     // --- Observable state.
@@ -287,6 +290,11 @@ private:
     struct InboundRun;
     void applyInboundBatch(InboundBatch batch, const std::shared_ptr<InboundRun>& run);
     void finishInbound(const std::shared_ptr<InboundRun>& run, const QSet<QString>& failed);
+    void resolveConflict(const cloud::FailedRecordSave& failure);
+    // The cloud lost the zone: bases and zone token forgotten, every text
+    // flagged, the zone save pending; with queueTexts every flagged text
+    // queued too.
+    void refillZone(bool queueTexts);
 
     Dependencies dependencies_;
     std::shared_ptr<cloud::CloudContainer> container_;

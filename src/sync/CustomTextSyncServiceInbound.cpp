@@ -56,6 +56,14 @@ QFuture<bool> CustomTextSyncService::handleEvent(const cloud::Event& event, clou
             resetForAccountChange();
             break;
         }
+    } else if (const auto* database = std::get_if<cloud::FetchedDatabaseChanges>(&event)) {
+        // Removed elsewhere: this device's texts go up again to a new zone.
+        for (const cloud::DeletedZone& deleted : database->deletedZones) {
+            if (deleted.zone == zoneID_) {
+                refillZone(false);
+                break;
+            }
+        }
     } else if (const auto* fetched = std::get_if<cloud::FetchedRecordZoneChanges>(&event)) {
         return applyFetchedChanges(*fetched, engine);
     } else if (const auto* sentZones = std::get_if<cloud::SentDatabaseChanges>(&event)) {
@@ -65,10 +73,6 @@ QFuture<bool> CustomTextSyncService::handleEvent(const cloud::Event& event, clou
     }
     return cloud::finishedFuture(true);
 }
-
-void CustomTextSyncService::handleFailedZoneSaves(const cloud::SentDatabaseChanges&) {}
-
-void CustomTextSyncService::handleSentRecordZoneChanges(const cloud::SentRecordZoneChanges&) {}
 
 CustomTextSyncService::InboundBatch CustomTextSyncService::parseFetchedChanges(
     const cloud::FetchedRecordZoneChanges& event, const Clock& clock)

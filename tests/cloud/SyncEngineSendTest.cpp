@@ -4,6 +4,8 @@
 
 #include "support/AwaitFuture.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace tavlo::test {
@@ -164,6 +166,40 @@ TEST_F(SyncEngineSend, AChangeAddedAgainDuringItsBatchStaysPending)
     EXPECT_EQ(await(sending), std::nullopt);
     EXPECT_EQ(machine.pendingNames(), QStringList{"s:edited"});
     EXPECT_EQ(machine.delegate.eventsOf<cloud::SentRecordZoneChanges>()[0].savedRecords.size(), 2);
+}
+
+TEST_F(SyncEngineSend, AConflictsServerCopyKeepsItsAssetFilesExactlyAsLongAsTheHandler)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString source = dir.filePath(QStringLiteral("text.txt"));
+    {
+        QFile file(source);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("the server's text");
+    }
+    cloud::Record server(engineRecordId(QStringLiteral("shared")), QStringLiteral("CustomText"));
+    server.setField(QStringLiteral("body"), cloud::Asset{source});
+    cloud.putFromOtherDevice(server, QStringLiteral("device-C"));
+    queue({"shared"});  // saved without a tag over the other device's copy
+
+    QString seen;
+    QByteArray read;
+    machine.delegate.onEvent = [&](const cloud::Event& event, cloud::SyncEngine&) {
+        if (const auto* sent = std::get_if<cloud::SentRecordZoneChanges>(&event)) {
+            if (!sent->failedRecordSaves.isEmpty() && sent->failedRecordSaves[0].error.serverRecord) {
+                seen = sent->failedRecordSaves[0].error.serverRecord->assetValue(QStringLiteral("body"))->localPath;
+                QFile file(seen);
+                if (file.open(QIODevice::ReadOnly))
+                    read = file.readAll();
+            }
+        }
+        return true;
+    };
+    EXPECT_EQ(send(), std::nullopt);
+    EXPECT_EQ(read, QByteArray("the server's text"));
+    ASSERT_FALSE(seen.isEmpty());
+    EXPECT_FALSE(QFile::exists(seen));
 }
 
 TEST_F(SyncEngineSend, ABatchTooLargeForOneCallIsSentInHalves)

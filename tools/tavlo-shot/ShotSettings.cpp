@@ -1,13 +1,18 @@
 // settings [--tab general|themes|backup] [--open help] [--lang CODE]
-// [--backup-states]: the settings window's client area on a tab, fitted to
-// it. --theme dark commits Dracula, light commits Latte (hidden, so no row
-// is marked). --backup-states gives the Backup tab a sync error, a local
-// folder in a temporary home and a refused folder choice as its last error.
+// [--backup-states] [--alert restore|error|disable|relaunch]: the settings
+// window's client area on a tab, fitted to it. --theme dark commits Dracula,
+// light commits Latte (hidden, so no row is marked). --backup-states gives
+// the Backup tab a sync folder and a sync error, a local folder in a
+// temporary home and a refused folder choice as its last error. --alert
+// (with --tab backup) shoots one of the Backup tab's boxes alone: they are
+// windows of their own, which a shot of the settings window does not hold.
 #include "ShotFolderDialog.h"
 #include "ShotRegistry.h"
 #include "backup/BackupService.h"
+#include "backup/views/BackupAlertsModifier.h"
 #include "db/DatabaseManager.h"
 #include "platform/UserDefaults.h"
+#include "platform/cloud/FolderCloudContainer.h"
 #include "sync/CloudSyncService.h"
 #include "platform/AccessibilityPrefs.h"
 #include "settings/LocalizationManager.h"
@@ -18,6 +23,7 @@
 #include "ui/kit/SolidPopoverButton.h"
 
 #include <QDir>
+#include <QMessageBox>
 #include <QTemporaryDir>
 
 namespace tavlo::shot {
@@ -29,6 +35,9 @@ void fakeBackupStates()
     static ShotFolderDialog dialogs;
     const QString folder = home.filePath(QStringLiteral("Backups"));
     QDir().mkpath(folder);
+    const QString syncFolder = home.filePath(QStringLiteral("Syncthing/Shared with the laptop/Tavlo sync"));
+    QDir().mkpath(syncFolder);
+    UserDefaults::standard().setString(QString::fromLatin1(cloud::FolderCloudContainer::kFolderKey), syncFolder);
     UserDefaults::standard().setBool(QString::fromLatin1(CloudSyncService::kEnabledKey), true);
     CloudSyncService::shared().setErrorStatus(
         QStringLiteral("Couldn't write to the sync folder. Check that it is still there and writable."));
@@ -39,9 +48,36 @@ void fakeBackupStates()
     backup.chooseFolder();
 }
 
+// The box as the tab opens it, with a sample archive, error and partial
+// restore.
+ShotView alertBox(const QString& name, QString* error)
+{
+    using Alert = BackupAlertsModifier::Alert;
+    const struct {
+        const char* name;
+        Alert alert;
+    } alerts[] = {{"restore", Alert::restore}, {"error", Alert::error}, {"disable", Alert::disableLocal},
+                  {"relaunch", Alert::relaunch}};
+    for (const auto& each : alerts) {
+        if (name != QLatin1String(each.name))
+            continue;
+        const BackupAlertsModifier::Subject subject{
+            QStringLiteral("/home/user/Backups/Tavlo-2026-12-15-091500.tavloarchive"),
+            QStringLiteral("Incompatible archive: missing or unreadable manifest"),
+            {QStringLiteral("learn_progress_de.json")}};
+        std::unique_ptr<QMessageBox> box(BackupAlertsModifier::makeBox(each.alert, subject, nullptr));
+        // Shown as a window of its own here, not over the settings window.
+        box->setWindowModality(Qt::NonModal);
+        return ShotView{std::move(box), QSize()};
+    }
+    *error = QStringLiteral("--alert takes restore, error, disable or relaunch");
+    return ShotView{};
+}
+
 const Registrar registrar({
     QStringLiteral("settings"),
-    QStringLiteral("[--tab general|themes|backup] [--open help] [--lang CODE] [--backup-states]"),
+    QStringLiteral("[--tab general|themes|backup] [--open help] [--lang CODE] [--backup-states] "
+                   "[--alert restore|error|disable|relaunch]"),
     [](const ShotRequest& request, QString* error) {
         const auto tab = SettingsTab::fromRawValue(optionValue(request.options, QStringLiteral("--tab"),
                                                                QStringLiteral("general")));
@@ -61,6 +97,14 @@ const Registrar registrar({
                 return ShotView{};
             }
             LocalizationManager::shared().setAppLanguage(lang);
+        }
+        const QString alert = optionValue(request.options, QStringLiteral("--alert"));
+        if (!alert.isEmpty()) {
+            if (*tab != SettingsTab::backup) {
+                *error = QStringLiteral("--alert needs --tab backup");
+                return ShotView{};
+            }
+            return alertBox(alert, error);
         }
         if (hasFlag(request.options, QStringLiteral("--backup-states")))
             fakeBackupStates();

@@ -50,7 +50,10 @@ BackupAlertsModifier::~BackupAlertsModifier()
 
 void BackupAlertsModifier::presentNext()
 {
-    if (box_)
+    // A hidden tab shows nothing: the one a language switch replaced waits
+    // hidden for its deletion while the new one takes the states, and the
+    // tab's showEvent presents what waits.
+    if (box_ || !host_.isVisible())
         return;
     Alert next = Alert::none;
     if (controller_.pendingRestoreURL())
@@ -64,7 +67,8 @@ void BackupAlertsModifier::presentNext()
     if (next == Alert::none)
         return;
     const QString package = controller_.pendingRestoreURL().value_or(QString());
-    QMessageBox* box = makeBox(next);
+    QMessageBox* box = makeBox(
+        next, {package, controller_.importError().value_or(QString()), controller_.notRestored()}, host_.window());
     box_ = box;
     shown_ = next;
     connect(box, &QMessageBox::finished, this, [this, box, next, package] {
@@ -78,9 +82,9 @@ void BackupAlertsModifier::presentNext()
     box->open();
 }
 
-QMessageBox* BackupAlertsModifier::makeBox(Alert alert)
+QMessageBox* BackupAlertsModifier::makeBox(Alert alert, const Subject& subject, QWidget* parent)
 {
-    auto* box = new QMessageBox(host_.window());
+    auto* box = new QMessageBox(parent);
     box->setObjectName(QStringLiteral("BackupAlert"));
     box->setWindowModality(Qt::WindowModal);
     QString title;
@@ -97,7 +101,7 @@ QMessageBox* BackupAlertsModifier::makeBox(Alert alert)
             QStringLiteral("settings.backup.alert.restore.message"),
             QStringLiteral("Your current database will be saved alongside as \"tavlo.db.before-restore-…\". You'll "
                            "need to relaunch Tavlo after restoring.\n\nArchive: %@"),
-            {QFileInfo(controller_.pendingRestoreURL().value_or(QString())).fileName()});
+            {QFileInfo(subject.archive).fileName()});
         addAlertButton(*box, {QStringLiteral("restore"), localized(QStringLiteral("settings.backup.alert.restore.confirm"),
                                                                    QStringLiteral("Restore"))});
         box->setEscapeButton(addAlertButton(*box, cancel));
@@ -106,7 +110,7 @@ QMessageBox* BackupAlertsModifier::makeBox(Alert alert)
     case Alert::error: {
         box->setIcon(QMessageBox::Warning);
         title = localized(QStringLiteral("settings.backup.alert.importFailed.title"), QStringLiteral("Archive Problem"));
-        message = controller_.importError().value_or(QString());
+        message = subject.error;
         QPushButton* ok =
             addAlertButton(*box, {QStringLiteral("ok"), localized(QStringLiteral("common.ok"), QStringLiteral("OK"))});
         ok->setAutoDefault(true);
@@ -133,11 +137,11 @@ QMessageBox* BackupAlertsModifier::makeBox(Alert alert)
             + QStringLiteral("\n\n")
             + localized(QStringLiteral("settings.backup.alert.restored.savesPaused"),
                         QStringLiteral("Until you relaunch Tavlo, new sessions and learn progress are not saved."));
-        if (!controller_.notRestored().isEmpty())
+        if (!subject.notRestored.isEmpty())
             message += QStringLiteral("\n\n")
                 + localizedFormat(QStringLiteral("settings.backup.alert.restored.notRestored"),
                                   QStringLiteral("Not restored from the archive: %@"),
-                                  {controller_.notRestored().join(QStringLiteral(", "))});
+                                  {subject.notRestored.join(QStringLiteral(", "))});
         box->setEscapeButton(addAlertButton(
             *box, {QStringLiteral("relaunchLater"), localized(QStringLiteral("settings.backup.alert.restored.relaunchLater"),
                                                               QStringLiteral("Relaunch Later"))}));

@@ -3,6 +3,8 @@
 #include <QMessageBox>
 #include <QObject>
 #include <QPointer>
+#include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -27,13 +29,24 @@ public:
     BackupAlertsModifier(BackupTabController& controller, QWidget& host);
     ~BackupAlertsModifier() override;
 
+    // What a box shows besides its fixed texts.
+    struct Subject {
+        QString archive;          // the package a restore would read
+        QString error;            // the error box's message, already localized
+        QStringList notRestored;  // what the last restore left out
+    };
+
     Alert shown() const { return shown_; }
     QMessageBox* box() const { return box_; }
-    // Looks at the states and opens the first waiting box, unless one is up.
+    // Looks at the states and opens the first waiting box, unless one is up
+    // or the host is hidden.
     void presentNext();
 
+    // One box, window-modal over `parent`'s window (none: a window of its
+    // own), not yet opened.
+    static QMessageBox* makeBox(Alert alert, const Subject& subject, QWidget* parent);
+
 private:
-    QMessageBox* makeBox(Alert alert);
     void closed(Alert alert, const QString& clicked, const QString& package);
 
     BackupTabController& controller_;

@@ -1,12 +1,17 @@
 #include "backup/views/BackupCloudSection.h"
 
 #include "backup/RelativeDateText.h"
+#include "backup/views/BackupPathLabel.h"
 #include "backup/views/BackupSectionFrame.h"
 #include "backup/views/BackupSymbolLabel.h"
+#include "model/SharedValues.h"
 #include "platform/Clock.h"
+#include "platform/FileDialogs.h"
 #include "platform/Localized.h"
 #include "platform/LocalizedFormat.h"
+#include "platform/Log.h"
 #include "platform/UserDefaults.h"
+#include "platform/cloud/FolderCloudContainer.h"
 #include "settings/LocalizationManager.h"
 #include "settings/views/GroupedForm.h"
 #include "settings/views/SettingsHelpButton.h"
@@ -18,16 +23,27 @@
 
 #include <QCheckBox>
 #include <climits>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+TAVLO_LOGGING_CATEGORY(lcBackupCloudSection, "com.tavlo.BackupCloudSection")
 
 namespace tavlo {
 namespace {
 
 constexpr int kCloudSpinnerSize = 16;
+constexpr int kCloudFolderRowSpacing = 6;
+
+QString cloudFolderBusyText()
+{
+    return localized(QStringLiteral("settings.backup.cloud.folder.busy"),
+                     QStringLiteral("Turn sync off before choosing another sync folder."));
+}
 
 QWidget* cloudRowWidget(QWidget* parent, QBoxLayout*& layout, bool vertical, int spacing)
 {
@@ -43,8 +59,11 @@ QWidget* cloudRowWidget(QWidget* parent, QBoxLayout*& layout, bool vertical, int
 
 }  // namespace
 
-BackupCloudActions BackupCloudActions::of(CloudSyncService& sessions, CustomTextSyncService& texts)
+BackupCloudActions BackupCloudActions::of(CloudSyncService& sessions, CustomTextSyncService& texts,
+                                          std::shared_ptr<cloud::FolderCloudContainer> folder)
 {
+    if (!folder)
+        folder = cloud::FolderCloudContainer::shared();
     BackupCloudActions actions;
     actions.enable = [&sessions] { return sessions.enable(); };
     actions.disable = [&sessions] { sessions.disable(); };
@@ -53,13 +72,15 @@ BackupCloudActions BackupCloudActions::of(CloudSyncService& sessions, CustomText
     actions.startTextBoot = [&texts] { texts.startBoot(); };
     actions.disableText = [&texts] { texts.disable(); };
     actions.syncTextNow = [&texts] { return texts.syncNow(); };
+    actions.chooseSyncFolder = [folder](const QString& path) { return folder->chooseFolder(path); };
     return actions;
 }
 
 BackupCloudSection::BackupCloudSection(CloudSyncService& sessions, CustomTextSyncService* texts,
                                        BackupCloudActions actions, UserDefaults& defaults, const Clock& clock,
-                                       QWidget* parent)
-    : QWidget(parent), sessions_(sessions), actions_(std::move(actions)), defaults_(defaults), clock_(clock)
+                                       QWidget* parent, const QString& homeFolder)
+    : QWidget(parent), sessions_(sessions), actions_(std::move(actions)), defaults_(defaults), clock_(clock),
+      homeFolder_(homeFolder)
 {
     auto* header = new QWidget;
     auto* headerLayout = new QHBoxLayout(header);
@@ -110,6 +131,8 @@ void BackupCloudSection::makeRows(GroupedFormSection& panel)
     layout->addWidget(switch_);
     layout->addStretch(1);
     panel.addRow(switchRow);
+
+    makeFolderRow(panel);
 
     statusRow_ = new QWidget(&panel);
     auto* statusLayout = new QVBoxLayout(statusRow_);
@@ -170,6 +193,32 @@ void BackupCloudSection::makeRows(GroupedFormSection& panel)
     rows_->addWidget(idlePage);
 }
 
+void BackupCloudSection::makeFolderRow(GroupedFormSection& panel)
+{
+    // The folder: its label, the path (or "Not chosen") taking what width is
+    // left, the button; as the local section's folder row.
+    QBoxLayout* layout = nullptr;
+    QWidget* folderRow = cloudRowWidget(&panel, layout, false, kCloudFolderRowSpacing);
+    folderLabel_ = new QLabel(folderRow);
+    folderLabel_->setFont(UiFont::style(UiFont::Style::body));
+    layout->addWidget(folderLabel_);
+    layout->addSpacing(12);
+    folderPath_ = new BackupPathLabel(folderRow);
+    layout->addWidget(folderPath_, 1);
+    noFolder_ = GroupedForm::makeSecondaryLabel(QString(), folderRow);
+    noFolder_->setFont(UiFont::style(UiFont::Style::body));
+    layout->addWidget(noFolder_, 1);
+    folderButton_ = new QPushButton(folderRow);
+    connect(folderButton_, &QPushButton::clicked, this, &BackupCloudSection::chooseSyncFolder);
+    layout->addWidget(folderButton_);
+    panel.addRow(folderRow);
+
+    folderRefusal_ = new BackupSymbolLabel(&panel);
+    folderRefusal_->setSymbol(symbol("exclamationmark.triangle.fill"), BackupSymbolLabel::Tint::warning);
+    folderRefusal_->setVisible(false);
+    panel.addRow(folderRefusal_);
+}
+
 BackupCloudSection::Row BackupCloudSection::row() const
 {
     return statusRow_->isHidden() ? Row::none : static_cast<Row>(rows_->currentIndex());
@@ -180,6 +229,15 @@ bool BackupCloudSection::storedSwitch() const
     return defaults_.boolean(QString::fromLatin1(CloudSyncService::kEnabledKey));
 }
 
+bool BackupCloudSection::mayChangeSyncFolder(const CloudSyncService& sessions, const UserDefaults& defaults)
+{
+    using Case = cloud::SyncStatus::Case;
+    const cloud::SyncStatus status = sessions.status();
+    if (status.is(Case::unavailable))
+        return true;
+    return !defaults.boolean(QString::fromLatin1(CloudSyncService::kEnabledKey)) && !status.is(Case::enabling);
+}
+
 void BackupCloudSection::redraw()
 {
     using Case = cloud::SyncStatus::Case;
@@ -188,11 +246,26 @@ void BackupCloudSection::redraw()
     retry_->setText(localized(QStringLiteral("common.retry"), QStringLiteral("Retry")));
     disableSync_->setText(localized(QStringLiteral("settings.backup.cloud.disableSync"), QStringLiteral("Disable Sync")));
     syncNow_->setText(localized(QStringLiteral("settings.backup.cloud.syncNow"), QStringLiteral("Sync Now")));
+    folderLabel_->setText(localized(QStringLiteral("settings.backup.cloud.folder.label"), QStringLiteral("Sync folder")));
+    noFolder_->setText(localized(QStringLiteral("settings.backup.cloud.folder.none"), QStringLiteral("Not chosen")));
 
     const cloud::SyncStatus status = sessions_.status();
     const bool storedOn = storedSwitch();
     switch_->setChecked(storedOn);
     switch_->setEnabled(!status.is(Case::enabling));
+
+    const QString folder = defaults_.string(QString::fromLatin1(cloud::FolderCloudContainer::kFolderKey)).value_or(QString());
+    folderPath_->setPath(folder.isEmpty()         ? QString()
+                         : homeFolder_.isEmpty() ? tildeAbbreviatedPath(folder)
+                                                 : tildeAbbreviatedPath(folder, homeFolder_));
+    folderPath_->setVisible(!folder.isEmpty());
+    noFolder_->setVisible(folder.isEmpty());
+    folderButton_->setText(folder.isEmpty()
+                               ? localized(QStringLiteral("settings.backup.cloud.folder.choose"), QStringLiteral("Choose…"))
+                               : localized(QStringLiteral("settings.backup.cloud.folder.change"), QStringLiteral("Change…")));
+    folderButton_->setEnabled(actions_.chooseSyncFolder && !pickingFolder_ && mayChangeSyncFolder(sessions_, defaults_));
+    folderRefusal_->setText(refusalText_.value_or(QString()));
+    folderRefusal_->setVisible(refusalText_.has_value());
 
     Row next = Row::none;
     switch (status.kind()) {
@@ -260,6 +333,46 @@ void BackupCloudSection::redraw()
     updateGeometry();
     if (enteringIdle && actions_.refreshUnsyncedCount)
         actions_.refreshUnsyncedCount();
+}
+
+void BackupCloudSection::chooseSyncFolder()
+{
+    FileDialogs* dialogs = actions_.dialogs ? actions_.dialogs : FileDialogs::installed();
+    if (pickingFolder_ || !dialogs || !actions_.chooseSyncFolder || !mayChangeSyncFolder(sessions_, defaults_))
+        return;
+    pickingFolder_ = true;
+    refusalText_.reset();
+    redraw();
+    const QString current = defaults_.string(QString::fromLatin1(cloud::FolderCloudContainer::kFolderKey)).value_or(QString());
+    const FileDialogTexts texts{
+        localized(QStringLiteral("settings.backup.cloud.folder.panel.title"), QStringLiteral("Choose a sync folder")),
+        localized(QStringLiteral("settings.backup.cloud.folder.panel.message"),
+                  QStringLiteral("Choose an empty folder inside one your file-sync tool mirrors, or the sync folder "
+                                 "another computer has already filled.")),
+        localized(QStringLiteral("settings.backup.cloud.folder.panel.prompt"), QStringLiteral("Choose"))};
+    // The answer is judged by what runs when it arrives, not when the dialog
+    // opened: the dialog does not block the switch.
+    dialogs->chooseFolder(window(), texts, current.isEmpty() ? QDir::homePath() : current,
+                          [self = QPointer<BackupCloudSection>(this), choose = actions_.chooseSyncFolder,
+                           sessions = &sessions_, defaults = &defaults_](const std::optional<QString>& path) {
+                              std::optional<QString> refusal;
+                              if (path) {
+                                  refusal = mayChangeSyncFolder(*sessions, *defaults) ? choose(*path)
+                                                                                      : cloudFolderBusyText();
+                                  if (refusal)
+                                      qCInfo(lcBackupCloudSection).noquote()
+                                          << "The sync folder was refused:" << *refusal;
+                              }
+                              if (self)
+                                  self->finishFolderPick(refusal);
+                          });
+}
+
+void BackupCloudSection::finishFolderPick(const std::optional<QString>& refusal)
+{
+    pickingFolder_ = false;
+    refusalText_ = refusal;
+    redraw();
 }
 
 void BackupCloudSection::switchSync(bool on)

@@ -441,7 +441,15 @@ void SyncEngine::sendBatch(const OperationPtr& operation, RecordZoneChangeBatch 
                             afterEvent(true);
                             return;
                         }
-                        deliver(operation, applyItemRules(operation, result), afterEvent);
+                        // The server copies of conflicts carry temporary asset
+                        // files, which nobody reads once the handler is done.
+                        QList<Record> serverCopies;
+                        for (const FailedRecordSave& failed : std::as_const(result.failedSaves)) {
+                            if (failed.error.serverRecord)
+                                serverCopies.append(*failed.error.serverRecord);
+                        }
+                        deliver(operation, applyItemRules(operation, result), afterEvent,
+                                [serverCopies] { removeAssetFiles(serverCopies); });
                     });
 }
 

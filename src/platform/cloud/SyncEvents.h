@@ -41,6 +41,8 @@ struct SentDatabaseChanges {
     QList<ZoneFailure> failedZoneDeletes;
 };
 
+// The asset files of a conflict's server copy (error.serverRecord) are
+// removed once the handler has finished.
 struct SentRecordZoneChanges {
     QList<Record> savedRecords;
     QList<FailedRecordSave> failedRecordSaves;

@@ -1,0 +1,167 @@
+// What the engine reports about sent changes: saved records acknowledged,
+// failed saves judged, conflicts with a newer server copy settled, and a
+// zone that the cloud lost filled again.
+#include "sync/CustomTextSyncService.h"
+
+#include "customtext/CustomTextStore.h"
+#include "platform/cloud/CloudErrorJudgement.h"
+#include "sync/CustomTextCloudCodec.h"
+#include "sync/CustomTextSyncLog.h"
+
+namespace tavlo {
+
+namespace {
+
+bool isPositionRecordName(const QString& recordName) { return recordName.startsWith(QLatin1String("pos_")); }
+
+}  // namespace
+
+void CustomTextSyncService::handleSentRecordZoneChanges(const cloud::SentRecordZoneChanges& event)
+{
+    CustomTextStore& library = store();
+    library.loadIfNeeded();
+    for (const cloud::Record& record : event.savedRecords) {
+        // Whatever its name: the next save of that id builds on this copy.
+        rememberRecordBase(record);
+        const QString& name = record.id.recordName;
+        const std::optional<QString> textId = CustomTextCloudCodec::textIdFromRecordName(name);
+        if (!textId)
+            continue;
+        // The store clears a flag only while the entry still holds the sent
+        // values, so a change made during the send stays pending.
+        if (isPositionRecordName(name)) {
+            library.markPositionUploaded(*textId,
+                                         CustomTextCloudCodec::recordDate(record, QStringLiteral("cursorUpdatedAt"), clock()),
+                                         record.boolValue(QStringLiteral("rememberPosition")).value_or(true),
+                                         CustomTextCloudCodec::recordDate(record, QStringLiteral("lastUsedAt"), clock()));
+        } else if (const std::optional<QDateTime> updatedAt =
+                       CustomTextCloudCodec::recordDate(record, QStringLiteral("updatedAt"), clock())) {
+            library.markContentUploaded(*textId, *updatedAt);
+        }
+    }
+
+    std::optional<QString> message;
+    bool refilled = false;
+    for (const cloud::FailedRecordSave& failure : event.failedRecordSaves) {
+        const cloud::CloudError& error = failure.error;
+        qCWarning(lcCustomTextSync).noquote() << QStringLiteral("Text save failed for %1: %2")
+                                                     .arg(hashedPayload(failure.record.id.recordName),
+                                                          privatePayload(error.description));
+        if (cloud::isNonRecoverableError(error)) {
+            // Not queued again: the entry keeps its flag until the user acts.
+            if (!message)
+                message = cloud::userMessage(error);
+            if (error.is(cloud::CloudError::userDeletedZone) && !refilled) {
+                refilled = true;
+                refillZone(false);
+            }
+        } else if (error.is(cloud::CloudError::zoneNotFound)) {
+            // The failed record is among the flagged ones; later 26s of this
+            // event find their saves pending already.
+            if (!refilled) {
+                refilled = true;
+                refillZone(true);
+            }
+        } else if (error.is(cloud::CloudError::serverRecordChanged)) {
+            resolveConflict(failure);
+        }
+    }
+    if (message)
+        surfaceSyncError(*message);
+}
+
+void CustomTextSyncService::resolveConflict(const cloud::FailedRecordSave& failure)
+{
+    const std::shared_ptr<const cloud::Record> server = failure.error.serverRecord;
+    // A copy of another record is no answer to this save.
+    if (!server || server->id != failure.record.id)
+        return;
+    // First: whatever follows, the next save builds on the server's copy.
+    rememberRecordBase(*server);
+    const QString& name = server->id.recordName;
+    const std::optional<QString> textId = CustomTextCloudCodec::textIdFromRecordName(name);
+    if (!textId)
+        return;
+    CustomTextStore& library = store();
+    const std::optional<CustomText> local = library.entryIncludingDeleted(*textId);
+    if (!local)
+        return;
+
+    if (isPositionRecordName(name)) {
+        const std::optional<QDateTime> serverCursor =
+            CustomTextCloudCodec::recordDate(*server, QStringLiteral("cursorUpdatedAt"), clock());
+        if (CustomTextCloudCodec::shouldApplyPosition(local->cursorUpdatedAt, serverCursor)) {
+            // The local change is given up; the server's position arrives
+            // with the next fetch, not from here.
+            library.markPositionUploaded(*textId, local->cursorUpdatedAt, local->rememberPosition, local->lastUsedAt);
+        } else {
+            queuePositionUpload(*textId);
+        }
+        return;
+    }
+
+    const std::optional<QDateTime> serverDeletedAt =
+        CustomTextCloudCodec::recordDate(*server, QStringLiteral("deletedAt"), clock());
+    if (serverDeletedAt && !local->isDeleted()) {
+        // A deletion elsewhere wins over any live copy here, as on the
+        // inbound side.
+        pendingInboundContent_.remove(*textId);
+        pendingInboundPosition_.remove(*textId);
+        removePendingSidecar(*textId, pendingSidecarFolder());
+        library.applyRemoteDeletion(*textId, *serverDeletedAt, server->stringValue(QStringLiteral("name")));
+        if (isTextInActiveSession && isTextInActiveSession(*textId))
+            deferHeal(*textId);
+        else if (healDeletedSelection)
+            healDeletedSelection(*textId);
+        return;
+    }
+    // A server copy without a date is older than any local one.
+    const std::optional<QDateTime> serverUpdatedAt =
+        CustomTextCloudCodec::recordDate(*server, QStringLiteral("updatedAt"), clock());
+    if (local->isDeleted() || !serverUpdatedAt || local->updatedAt > *serverUpdatedAt)
+        queueContentUpload(*textId);
+    else
+        library.markContentUploaded(*textId, local->updatedAt);
+}
+
+void CustomTextSyncService::handleFailedZoneSaves(const cloud::SentDatabaseChanges& event)
+{
+    for (const cloud::ZoneFailure& failure : event.failedZoneSaves) {
+        qCWarning(lcCustomTextSync).noquote()
+            << QStringLiteral("Text zone save failed: %1").arg(privatePayload(failure.error.description));
+        if (cloud::isNonRecoverableError(failure.error)) {
+            surfaceSyncError(cloud::userMessage(failure.error));
+            return;
+        }
+    }
+}
+
+void CustomTextSyncService::refillZone(bool queueTexts)
+{
+    qCWarning(lcCustomTextSync).noquote()
+        << QStringLiteral("Text zone lost in the cloud — flagging every text for a full upload");
+    // The server holds none of these copies any more: a save on one of
+    // their tags would fail as an unknown item.
+    for (auto it = recordBases_.begin(); it != recordBases_.end();) {
+        if (it.key().zone == zoneID_)
+            it = recordBases_.erase(it);
+        else
+            ++it;
+    }
+    CustomTextStore& library = store();
+    library.loadIfNeeded();
+    library.markAllForUpload();
+    if (!syncEngine_)
+        return;
+    // A zone made again restarts its change log.
+    syncEngine_->state().resetZoneToken(zoneID_);
+    syncEngine_->state().add({cloud::PendingDatabaseChange::saveZone(zoneID_)});
+    if (!queueTexts)
+        return;
+    for (const QString& id : library.pendingContentUploadIds())
+        queueContentUpload(id);
+    for (const QString& id : library.pendingPositionUploadIds())
+        queuePositionUpload(id);
+}
+
+}  // namespace tavlo
