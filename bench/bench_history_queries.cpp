@@ -15,6 +15,8 @@
 
 #include "db/DatabaseManager.h"
 #include "db/DatabasePool.h"
+#include "db/ParallelRows.h"
+#include "db/Row.h"
 #include "db/SessionStore.h"
 #include "model/Curriculum.h"
 
@@ -159,6 +161,80 @@ void BM_StatsSessions(benchmark::State& state)
     timeRead(state, [&] { return env().store->fetchStatsSessions().size(); });
 }
 BENCHMARK(BM_StatsSessions)->Unit(benchmark::kMillisecond);
+
+// What decoding only the per-key maps a figure reads would save: the rows
+// of fetchStatsSessions read and decoded in parallel the same way, with
+// Arg 0 every map decoded (as the store does), 1 only the practice rows'
+// letter counts (what the first figures read: the practice tab's sums) with
+// the other maps kept as their stored bytes for a later decode, 2 no map
+// (the lists, charts and tiles), 3 no map column read at all. peak_MiB is
+// the rise while the list is held; after the store's read above, the heap
+// it freed is reused, so these peaks compare only with each other.
+struct MapSplitRow {
+    SessionStore::StatsSession session;
+    QByteArray heldErrors, heldCorrect, heldDrilled;
+};
+
+QList<MapSplitRow> statsRowsDecoding(int maps)
+{
+    // Arg 3 reads no map column at all: what a read that leaves the blobs
+    // in the database for a later one would cost.
+    const QString mapColumns = maps == 3 ? QStringLiteral("NULL AS errorsByCharacter, NULL AS correctByCharacter, "
+                                                          "NULL AS drilledLetters")
+                                         : QStringLiteral("errorsByCharacter, correctByCharacter, drilledLetters");
+    std::vector<Row> rows = inRead([&](Connection& c) {
+        return c.fetchAll(QStringLiteral("SELECT id, date, wpm, accuracy, consistency, duration, targetDuration,\n"
+                                         "       wordSetId, language, layoutId, learnGroupIndex, incorrectChars,\n")
+                              + mapColumns
+                              + QStringLiteral("\nFROM sessions WHERE profileId = ? AND wpm > 0\n"
+                                         "AND COALESCE(cancelled, 0) = 0\n"
+                                         "ORDER BY date DESC\nLIMIT ?"),
+                          {QString::fromLatin1(bench::kMainProfile), env().store->statsRowLimit()});
+    });
+    return ParallelRows::decode<MapSplitRow>(rows, [maps](const Row& row) {
+        MapSplitRow r;
+        SessionStore::StatsSession& s = r.session;
+        s.id = QUuid::fromString(row.text(QStringLiteral("id")));
+        s.date = row.optionalDate(QStringLiteral("date")).value_or(QDateTime());
+        s.wpm = row.optionalInteger(QStringLiteral("wpm")).value_or(0);
+        s.accuracy = row.optionalReal(QStringLiteral("accuracy")).value_or(0);
+        s.consistency = row.optionalReal(QStringLiteral("consistency")).value_or(0);
+        s.duration = row.optionalReal(QStringLiteral("duration")).value_or(0);
+        s.targetDuration = row.optionalInteger(QStringLiteral("targetDuration")).value_or(0);
+        s.wordSetId = row.text(QStringLiteral("wordSetId"));
+        s.language = row.text(QStringLiteral("language"));
+        s.layoutId = row.text(QStringLiteral("layoutId"));
+        s.learnGroupIndex = row.optionalInteger(QStringLiteral("learnGroupIndex"));
+        s.incorrectChars = row.optionalInteger(QStringLiteral("incorrectChars")).value_or(0);
+        const bool practice = s.wordSetId != QLatin1String("learn");
+        if (maps == 0 || (maps == 1 && practice)) {
+            s.errorsByCharacter =
+                SessionStore::decodePayloadColumn(row, QStringLiteral("errorsByCharacter"), CharacterCounts{});
+            s.correctByCharacter =
+                SessionStore::decodePayloadColumn(row, QStringLiteral("correctByCharacter"), CharacterCounts{});
+        } else if (maps == 1) {
+            r.heldErrors = row.optionalBlob(QStringLiteral("errorsByCharacter")).value_or(QByteArray());
+            r.heldCorrect = row.optionalBlob(QStringLiteral("correctByCharacter")).value_or(QByteArray());
+        }
+        if (maps == 0)
+            s.drilledLetters = SessionStore::decodePayloadColumn(row, QStringLiteral("drilledLetters"), QStringList{});
+        else if (maps == 1)
+            r.heldDrilled = row.optionalBlob(QStringLiteral("drilledLetters")).value_or(QByteArray());
+        return std::optional<MapSplitRow>(std::move(r));
+    });
+}
+
+void BM_StatsSessionsMaps(benchmark::State& state)
+{
+    const int maps = static_cast<int>(state.range(0));
+    const char* const labels[] = {"every map", "practice letter counts", "no map", "no map column"};
+    state.SetLabel(labels[maps]);
+    qsizetype rows = 0;
+    state.counters["peak_MiB"] = peakRiseMiB([&] { rows = statsRowsDecoding(maps).size(); });
+    state.counters["rows"] = static_cast<double>(rows);
+    timeRead(state, [&] { return statsRowsDecoding(maps).size(); });
+}
+BENCHMARK(BM_StatsSessionsMaps)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SessionPoints(benchmark::State& state)
 {

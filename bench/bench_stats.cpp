@@ -10,7 +10,8 @@
 // History list's first and next page from the request to the apply. On the
 // GUI thread alone: the apply of a refresh whose reads already ran, the
 // practice and learn tabs' recomputations over the 50,000 rows the store
-// hands them (all of them, the worst case). Off it: computeStats with its
+// hands them (all of them, the worst case), and the GUI thread's part of a
+// filter change and of a deletion whose figures a worker computes. Off it: computeStats with its
 // chart series, the year figures of ten years, a year trends reload with
 // 100 reads of its derived figures.
 //
@@ -305,6 +306,58 @@ void BM_ApplyLearnFilters(benchmark::State& state)
     reportPeak(state);
 }
 BENCHMARK(BM_ApplyLearnFilters)->Unit(benchmark::kMillisecond);
+
+// The GUI-thread step of a filter change and of a deletion: the figures
+// over every row (as practice, Arg 0, or learn sessions, Arg 1) computed on
+// a held worker, untimed; the timed part is the GUI thread's (the request,
+// and the apply of the result when it arrives). Arg 2 and 3: the same for
+// the deletion of one row from the practice and the learn tab.
+void BM_FilterChangeOnGuiThread(benchmark::State& state)
+{
+    const bool learn = state.range(0) % 2 == 1;
+    const bool deletion = state.range(0) >= 2;
+    state.SetLabel(std::string(learn ? "learn" : "practice") + (deletion ? " deletion" : " filter change"));
+    HeldRunner held;
+    PracticeStatsTabViewModel practice(PracticeStatsTabViewModel::Dependencies{&held.runner, {}});
+    LearnProgressTabViewModel learnTab(LearnProgressTabViewModel::Dependencies{&held.runner, {}});
+    learnTab.setLearnProgress(env().progress);
+    StatsSessionList sessions = rows();
+    qsizetype next = 0;
+    const auto reset = [&] {
+        if (learn)
+            learnTab.setLearnSessions(sessions);
+        else
+            practice.setPracticeSessions(sessions);
+    };
+    reset();
+    held.drain();
+    for (auto _ : state) {
+        if (deletion) {
+            const QUuid id = sessions.at(next++ % sessions.size()).id;
+            if (learn)
+                learnTab.removeLearnSession(id);
+            else
+                practice.removePracticeSession(id);
+        } else if (learn) {
+            learnTab.requestLearnFilters();
+        } else {
+            practice.requestPracticeRecompute();
+        }
+        state.PauseTiming();
+        held.runWaiting();
+        state.ResumeTiming();
+        QCoreApplication::sendPostedEvents();
+        state.PauseTiming();
+        held.drain();
+        if (deletion)
+            reset();
+        held.drain();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = static_cast<double>(sessions.size());
+    reportPeak(state);
+}
+BENCHMARK(BM_FilterChangeOnGuiThread)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PrecomputeYearAggregates(benchmark::State& state)
 {
