@@ -2,6 +2,7 @@
 // the last-backup and schedule lines, the working and error states, the
 // three ways of "Reveal", and the path that is shortened but copied whole.
 #include "ArchiveTestSupport.h"
+#include "support/PoolSupport.h"
 
 #include "backup/BackupService.h"
 #include "backup/views/BackupLocalFolderSection.h"
@@ -21,7 +22,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -93,13 +93,7 @@ struct LocalSectionFixture {
     }
     void settle()
     {
-        QElapsedTimer timer;
-        timer.start();
-        do {
-            QCoreApplication::processEvents();
-            sharedPool().waitForDone(20);
-            QCoreApplication::processEvents();
-        } while ((service->isWorking() || sharedPool().activeThreadCount() > 0) && timer.elapsed() < 60'000);
+        test::settleSharedPool([this] { return service->isWorking(); });
     }
     void choose(const QString& folder)
     {

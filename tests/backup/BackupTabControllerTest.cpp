@@ -3,6 +3,7 @@
 // its failures, the library's saves held meanwhile, and forgetting the
 // local backup folder.
 #include "ArchiveTestSupport.h"
+#include "support/PoolSupport.h"
 
 #include "backup/BackupService.h"
 #include "backup/BackupTabController.h"
@@ -17,7 +18,6 @@
 #include "sync/CustomTextSyncService.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -125,13 +125,7 @@ struct TabControllerFixture {
     }
     void settle()
     {
-        QElapsedTimer timer;
-        timer.start();
-        do {
-            QCoreApplication::processEvents();
-            sharedPool().waitForDone(20);
-            QCoreApplication::processEvents();
-        } while (sharedPool().activeThreadCount() > 0 && timer.elapsed() < 60'000);
+        test::settleSharedPool();
         // The upload requests a finished restore queued.
         QCoreApplication::processEvents();
     }

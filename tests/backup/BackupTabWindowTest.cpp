@@ -4,6 +4,7 @@
 // local section's error line.
 #include "../settings/SettingsWindowTestSupport.h"
 #include "ArchiveTestSupport.h"
+#include "support/PoolSupport.h"
 
 #include "backup/BackupService.h"
 #include "backup/BackupTabController.h"
@@ -22,7 +23,6 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -176,13 +176,7 @@ struct BackupTabViewInWindow : test::SettingsWindowFixture {
     // Until the background work is done and its outcome delivered.
     static void settle()
     {
-        QElapsedTimer timer;
-        timer.start();
-        do {
-            QCoreApplication::processEvents();
-            sharedPool().waitForDone(20);
-            QCoreApplication::processEvents();
-        } while (sharedPool().activeThreadCount() > 0 && timer.elapsed() < 60'000);
+        test::settleSharedPool();
         turn();
     }
 

@@ -1,6 +1,7 @@
 // The rolling backup: when a run is due, where its package goes, what the
 // pruning keeps, and that failures keep the date and show their text.
 #include "ArchiveTestSupport.h"
+#include "support/PoolSupport.h"
 
 #include "backup/BackupService.h"
 #include "platform/AppActivation.h"
@@ -82,13 +83,7 @@ struct BackupFixture {
     // Runs queued work and background runs until the service is idle.
     void settle()
     {
-        QElapsedTimer timer;
-        timer.start();
-        do {
-            QCoreApplication::processEvents();
-            sharedPool().waitForDone(20);
-            QCoreApplication::processEvents();
-        } while ((service->isWorking() || sharedPool().activeThreadCount() > 0) && timer.elapsed() < 60'000);
+        test::settleSharedPool([this] { return service->isWorking(); });
         ASSERT_FALSE(service->isWorking());
     }
     void deactivate()

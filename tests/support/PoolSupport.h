@@ -2,6 +2,9 @@
 
 #include "platform/Background.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
 #include <chrono>
 #include <functional>
 #include <future>
@@ -43,5 +46,19 @@ struct SmallPool {
     int jobs;
 };
 inline constexpr SmallPool kSmallPools[] = {{1, 1}, {1, 3}, {2, 2}, {2, 5}};
+
+// Turns the event loop until the shared pool is idle and `busy` (when given)
+// says nothing else is under way, for at most a minute: the background work
+// and the outcomes it posts back are delivered.
+inline void settleSharedPool(const std::function<bool()>& busy = {})
+{
+    QElapsedTimer timer;
+    timer.start();
+    do {
+        QCoreApplication::processEvents();
+        sharedPool().waitForDone(20);
+        QCoreApplication::processEvents();
+    } while (((busy && busy()) || sharedPool().activeThreadCount() > 0) && timer.elapsed() < 60'000);
+}
 
 }  // namespace tavlo::test

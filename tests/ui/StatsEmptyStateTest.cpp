@@ -36,8 +36,9 @@ TEST(StatsEmptyState, MeasuresOfBothSizesWithAndWithoutAMessage)
             const QWidget* symbolView = state.layout()->itemAt(0)->widget();
             EXPECT_EQ(symbolView->height(), static_cast<int>(std::ceil(m.symbol * SymbolIcons::kMargin)));
             EXPECT_EQ(texts[0]->y() - (symbolView->geometry().bottom() + 1), m.spacing);
-            if (withMessage)
+            if (withMessage) {
                 EXPECT_EQ(texts[1]->y() - (texts[0]->geometry().bottom() + 1), m.spacing);
+            }
         }
     }
 }
