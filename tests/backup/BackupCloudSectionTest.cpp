@@ -12,6 +12,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/cloud/FolderCloudContainer.h"
 #include "platform/cloud/FolderIo.h"
+#include "support/FolderOnlyDialogs.h"
 #include "support/TempHome.h"
 #include "sync/CloudSyncService.h"
 
@@ -43,7 +44,7 @@ public:
 };
 
 // Folder dialogs that stay open until the test answers them, oldest first.
-class HeldFolderDialogs final : public FileDialogs {
+class HeldFolderDialogs final : public test::FolderOnlyDialogs {
 public:
     struct Opened {
         QObject* parentWindow;
@@ -57,16 +58,6 @@ public:
                       Completion done) override
     {
         opened.push_back({parentWindow, texts, startFolder, std::move(done)});
-    }
-    void chooseFileOrFolder(QObject*, const FileDialogTexts&, const QString&, const QStringList&,
-                            Completion done) override
-    {
-        done(std::nullopt);
-    }
-    void chooseSaveLocation(QObject*, const FileDialogTexts&, const QString&, const QStringList&,
-                            Completion done) override
-    {
-        done(std::nullopt);
     }
     void answer(const std::optional<QString>& path)
     {

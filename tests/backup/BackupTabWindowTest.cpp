@@ -4,6 +4,7 @@
 // local section's error line.
 #include "../settings/SettingsWindowTestSupport.h"
 #include "ArchiveTestSupport.h"
+#include "support/FolderOnlyDialogs.h"
 #include "support/PoolSupport.h"
 
 #include "backup/BackupService.h"
@@ -379,21 +380,11 @@ TEST_F(BackupTabViewInWindow, OutcomesArrivingUnderABoxComeOneAtATimeInTheBoxesO
 }
 
 // Refuses the folder offered: the data folder itself.
-class OfferingTheDataFolder final : public FileDialogs {
+class OfferingTheDataFolder final : public test::FolderOnlyDialogs {
 public:
     void chooseFolder(QObject*, const FileDialogTexts&, const QString&, Completion done) override
     {
         done(DatabaseManager::databaseFolder());
-    }
-    void chooseFileOrFolder(QObject*, const FileDialogTexts&, const QString&, const QStringList&,
-                            Completion done) override
-    {
-        done(std::nullopt);
-    }
-    void chooseSaveLocation(QObject*, const FileDialogTexts&, const QString&, const QStringList&,
-                            Completion done) override
-    {
-        done(std::nullopt);
     }
 };
 

@@ -14,6 +14,7 @@
 #include "settings/AppSettings.h"
 #include "settings/ThemeColors.h"
 #include "settings/ThemeStyle.h"
+#include "support/FolderOnlyDialogs.h"
 #include "support/LogCapture.h"
 #include "support/TempHome.h"
 #include "sync/CloudSyncService.h"
@@ -85,7 +86,7 @@ public:
 };
 
 // Holds every folder dialog open until the test answers it.
-class HeldDialogs final : public FileDialogs {
+class HeldDialogs final : public test::FolderOnlyDialogs {
 public:
     void chooseFolder(QObject* parent, const FileDialogTexts& t, const QString&, Completion done) override
     {
@@ -93,16 +94,6 @@ public:
         parentWindow = parent;
         texts = t;
         pending = std::move(done);
-    }
-    void chooseFileOrFolder(QObject*, const FileDialogTexts&, const QString&, const QStringList&,
-                            Completion done) override
-    {
-        done(std::nullopt);
-    }
-    void chooseSaveLocation(QObject*, const FileDialogTexts&, const QString&, const QStringList&,
-                            Completion done) override
-    {
-        done(std::nullopt);
     }
     void answer(const std::optional<QString>& path)
     {
