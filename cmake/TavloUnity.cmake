@@ -9,14 +9,25 @@
 # - A batch names its files relative to an include root (src/, tests/, …), not
 #   by absolute path as CMake's own unity build does: the batch is then the same
 #   in every checkout and the compiler cache serves it to a fresh clone.
+#
+# Test files share far more of their headers (GoogleTest, the fixtures, the
+# subsystem under test) than the library's files do, so their batches are
+# twice as large: two test batches of eight cost a third more CPU than the
+# same sixteen files in one, for a fifth more memory (docs/ARCHITECTURE.md,
+# Build commands).
 option(TAVLO_UNITY "Compile each folder's sources in batches" OFF)
 set(TAVLO_UNITY_BATCH 8 CACHE STRING "Sources of one folder per batched compile")
+set(TAVLO_TEST_UNITY_BATCH 16 CACHE STRING "Test sources of one folder per batched compile")
 
-# tavlo_unity(<target> <include root>): every .cpp of the target lies under
-# the root, which is among the target's include directories.
+# tavlo_unity(<target> <include root> [<batch size>]): every .cpp of the
+# target lies under the root, which is among the target's include directories.
 function(tavlo_unity target root)
   if(NOT TAVLO_UNITY)
     return()
+  endif()
+  set(batch_size ${TAVLO_UNITY_BATCH})
+  if(ARGC GREATER 2)
+    set(batch_size ${ARGV2})
   endif()
   get_target_property(sources ${target} SOURCES)
   get_target_property(source_dir ${target} SOURCE_DIR)
@@ -36,7 +47,7 @@ function(tavlo_unity target root)
     if(NOT DEFINED count_${key})
       set(count_${key} 0)
     endif()
-    math(EXPR batch "${count_${key}} / ${TAVLO_UNITY_BATCH}")
+    math(EXPR batch "${count_${key}} / ${batch_size}")
     math(EXPR count_${key} "${count_${key}} + 1")
     set(name "${key}_${batch}")
     if(NOT DEFINED text_${name})

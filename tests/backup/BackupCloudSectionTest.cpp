@@ -172,7 +172,7 @@ struct CloudSectionFixture {
     }
 };
 
-using Row = BackupCloudSection::Row;
+using CloudRow = BackupCloudSection::Row;
 
 TEST(BackupCloudSection, EachStatusShowsItsRow)
 {
@@ -182,7 +182,7 @@ TEST(BackupCloudSection, EachStatusShowsItsRow)
         cloud::SyncStatus status;
         bool stored;
         qint64 pending, total, unsynced;
-        Row row;
+        CloudRow row;
         bool switchEnabled;
         bool folderEnabled;   // "Choose…" (sync off, or unavailable)
         const char* text;     // of the row's main label
@@ -190,26 +190,26 @@ TEST(BackupCloudSection, EachStatusShowsItsRow)
         const char* symbol;
     };
     const Case cases[] = {
-        {"disabled, off", cloud::SyncStatus::disabled(), false, 0, 0, 0, Row::none, true, true, "", "", ""},
-        {"disabled, on", cloud::SyncStatus::disabled(), true, 0, 0, 0, Row::starting, true, false,
+        {"disabled, off", cloud::SyncStatus::disabled(), false, 0, 0, 0, CloudRow::none, true, true, "", "", ""},
+        {"disabled, on", cloud::SyncStatus::disabled(), true, 0, 0, 0, CloudRow::starting, true, false,
          "Starting cloud sync…", "", ""},
-        {"enabling", cloud::SyncStatus::enabling(), true, 0, 0, 0, Row::starting, false, false,
+        {"enabling", cloud::SyncStatus::enabling(), true, 0, 0, 0, CloudRow::starting, false, false,
          "Connecting to the sync folder…", "", ""},
-        {"upload 0 of 0", cloud::SyncStatus::uploadingInitial(), true, 0, 0, 0, Row::uploading, true, false,
+        {"upload 0 of 0", cloud::SyncStatus::uploadingInitial(), true, 0, 0, 0, CloudRow::uploading, true, false,
          "Uploading history to the sync folder: 0 of 0", "", ""},
-        {"upload 50 of 200", cloud::SyncStatus::uploadingInitial(), true, 150, 200, 0, Row::uploading, true, false,
+        {"upload 50 of 200", cloud::SyncStatus::uploadingInitial(), true, 150, 200, 0, CloudRow::uploading, true, false,
          "Uploading history to the sync folder: 50 of 200", "", ""},
-        {"idle, never", cloud::SyncStatus::idle(std::nullopt), true, 0, 0, 0, Row::idle, true, false, "Ready", "",
+        {"idle, never", cloud::SyncStatus::idle(std::nullopt), true, 0, 0, 0, CloudRow::idle, true, false, "Ready", "",
          "checkmark.circle.fill"},
-        {"idle, 30 s", cloud::SyncStatus::idle(now.addSecs(-30)), true, 0, 0, 1, Row::idle, true, false,
+        {"idle, 30 s", cloud::SyncStatus::idle(now.addSecs(-30)), true, 0, 0, 1, CloudRow::idle, true, false,
          "Synced just now", "1 session waiting to upload", "arrow.triangle.2.circlepath"},
-        {"idle, 2 h", cloud::SyncStatus::idle(now.addSecs(-7200)), true, 0, 0, 2, Row::idle, true, false,
+        {"idle, 2 h", cloud::SyncStatus::idle(now.addSecs(-7200)), true, 0, 0, 2, CloudRow::idle, true, false,
          "Synced 2 hours ago", "2 sessions waiting to upload", "arrow.triangle.2.circlepath"},
-        {"error", cloud::SyncStatus::error(QStringLiteral("The sync folder is full.")), true, 0, 0, 0, Row::error, true,
+        {"error", cloud::SyncStatus::error(QStringLiteral("The sync folder is full.")), true, 0, 0, 0, CloudRow::error, true,
          false, "The sync folder is full.", "", "exclamationmark.triangle.fill"},
         {"unavailable",
          cloud::SyncStatus::unavailable(QStringLiteral("Choose a sync folder in Settings to turn on sync.")), true, 0, 0,
-         0, Row::unavailable, true, true, "Choose a sync folder in Settings to turn on sync.", "",
+         0, CloudRow::unavailable, true, true, "Choose a sync folder in Settings to turn on sync.", "",
          "exclamationmark.triangle.fill"},
     };
     for (const Case& c : cases) {
@@ -226,12 +226,12 @@ TEST(BackupCloudSection, EachStatusShowsItsRow)
         EXPECT_EQ(s.folderButton()->isEnabled(), c.folderEnabled);
         const QString text = QString::fromUtf8(c.text);
         switch (c.row) {
-        case Row::none:
+        case CloudRow::none:
             break;
-        case Row::starting:
+        case CloudRow::starting:
             EXPECT_EQ(s.progressLabel()->text(), text);
             break;
-        case Row::uploading:
+        case CloudRow::uploading:
             EXPECT_EQ(s.uploadLabel()->text(), text);
             EXPECT_EQ(f.shown(s.uploadBar()), c.total >= 1);
             if (c.total >= 1) {
@@ -239,20 +239,20 @@ TEST(BackupCloudSection, EachStatusShowsItsRow)
                 EXPECT_EQ(s.uploadBar()->value(), 50);
             }
             break;
-        case Row::idle:
+        case CloudRow::idle:
             EXPECT_EQ(s.idleLabel()->text(), text);
             EXPECT_EQ(s.idleLabel()->caption(), QString::fromUtf8(c.caption));
             EXPECT_EQ(f.shown(s.idleLabel()->captionLabel()), c.unsynced >= 1);
             EXPECT_EQ(s.idleLabel()->symbolName(), QString::fromUtf8(c.symbol));
             EXPECT_TRUE(f.shown(s.syncNowButton()));
             break;
-        case Row::error:
+        case CloudRow::error:
             EXPECT_EQ(s.errorLabel()->text(), text);
             EXPECT_EQ(s.errorLabel()->symbolName(), QString::fromUtf8(c.symbol));
             EXPECT_TRUE(f.shown(s.retryButton()));
             EXPECT_TRUE(f.shown(s.disableSyncButton()));
             break;
-        case Row::unavailable:
+        case CloudRow::unavailable:
             EXPECT_EQ(s.warningLabel()->text(), text);
             EXPECT_FALSE(f.shown(s.retryButton()));
             EXPECT_FALSE(f.shown(s.syncNowButton()));
@@ -438,7 +438,7 @@ TEST(BackupCloudSection, SyncSwitchedOnBeforeAFolderLetsOneBeChosen)
     const QString reason = QStringLiteral("Choose a sync folder in Settings to turn on sync.");
     f.sessions.setStatus(cloud::SyncStatus::unavailable(reason));
     f.release();
-    EXPECT_EQ(f.section->row(), Row::unavailable);
+    EXPECT_EQ(f.section->row(), CloudRow::unavailable);
     EXPECT_EQ(f.section->warningLabel()->text(), reason);
     EXPECT_TRUE(f.section->syncSwitch()->isChecked());
     EXPECT_TRUE(f.section->syncSwitch()->isEnabled());
@@ -452,7 +452,7 @@ TEST(BackupCloudSection, SyncSwitchedOnBeforeAFolderLetsOneBeChosen)
     EXPECT_EQ(f.calls, (QStringList{QStringLiteral("chooseFolder"), QStringLiteral("accountChanged")}));
     EXPECT_EQ(f.storedFolder(), folder);
     EXPECT_FALSE(f.section->syncSwitch()->isChecked());
-    EXPECT_EQ(f.section->row(), Row::none);
+    EXPECT_EQ(f.section->row(), CloudRow::none);
     EXPECT_EQ(f.section->folderButton()->text(), QStringLiteral("Change…"));
 
     // With the folder and sync running, the folder is fixed; the switch is not.

@@ -11,7 +11,7 @@ using namespace tavlo::test;
 
 namespace {
 
-const QString kCategory = QStringLiteral("com.tavlo.StatisticsStore");
+const QString kSessionFilesCategory = QStringLiteral("com.tavlo.StatisticsStore");
 
 // A support folder ".../data/Tavlo" with the earlier product's folder
 // ".../data/QV7/sessions" beside it.
@@ -69,7 +69,7 @@ TEST(SessionFiles, ASessionSealingRefusesIsKeptAsJsonUntilASealableSaveReplacesI
     EXPECT_EQ(SessionResult::fromJson(readAll(f.sessions + QLatin1Char('/') + stem + QStringLiteral(".json")),
                                       json::DateForm::referenceSeconds),
               result);
-    EXPECT_TRUE(log.contains(kCategory, QStringLiteral("Saved session <private> unsealed")));
+    EXPECT_TRUE(log.contains(kSessionFilesCategory, QStringLiteral("Saved session <private> unsealed")));
 
     result.wpmHistory = {50, 60};
     store.saveSession(result);
@@ -135,7 +135,7 @@ TEST(SessionFiles, WithoutASupportFolderFilesGoUnderTheTemporaryFolderAndNothing
 
     StatisticsStore store(QString(), f.temporary, jobs.executor());
     EXPECT_TRUE(jobs.tasks.empty()) << "a migration was started";
-    EXPECT_TRUE(log.contains(kCategory, QStringLiteral("Failed to locate Application Support directory")));
+    EXPECT_TRUE(log.contains(kSessionFilesCategory, QStringLiteral("Failed to locate Application Support directory")));
     const QString fallback = f.temporary + QStringLiteral("/Tavlo/sessions");
     EXPECT_EQ(store.sessionsURL(), fallback);
 
@@ -160,5 +160,5 @@ TEST(SessionFiles, AMigrationWhoseStoreIsGoneSkipsItsWork)
 
     EXPECT_EQ(entries(f.qv7), QStringList{"a.json"});
     EXPECT_TRUE(entries(f.sessions).isEmpty());
-    EXPECT_TRUE(log.contains(kCategory, QStringLiteral("Migration check complete for <private>")));
+    EXPECT_TRUE(log.contains(kSessionFilesCategory, QStringLiteral("Migration check complete for <private>")));
 }

@@ -34,8 +34,8 @@ void countCommits(Connection& c)
     sqlite3_commit_hook(c.database().getHandle(), countCommit, nullptr);
 }
 
-const QDateTime kMorning(QDate(2024, 3, 2), QTime(1, 0), Qt::UTC);  // 10:00 in Tokyo
-const QString kDay = QStringLiteral("default:2024-03-02");
+const QDateTime kWriteMorning(QDate(2024, 3, 2), QTime(1, 0), Qt::UTC);  // 10:00 in Tokyo
+const QString kWriteDay = QStringLiteral("default:2024-03-02");
 
 void deliverGuiWork()
 {
@@ -60,7 +60,7 @@ void link(StoreOnMemory& s, const QUuid& id)
     });
 }
 
-void addProfile(StoreOnMemory& s, const QString& profile)
+void addWriteProfile(StoreOnMemory& s, const QString& profile)
 {
     s.db->write([&](Connection& c) { s.store->ensureProfileRow(c, profile); });
 }
@@ -72,7 +72,7 @@ TEST(SessionWrite, ABatchRunsOneTransactionForTheProfileOnePerChunkAndOneForTheR
     StoreOnMemory s(countCommits);
     QList<SessionResult> results;
     for (int i = 0; i < 1201; ++i)
-        results.append(resultAt(kMorning.addSecs(3600 * (i % 3) * 24), 40 + i % 50));
+        results.append(resultAt(kWriteMorning.addSecs(3600 * (i % 3) * 24), 40 + i % 50));
     s.store->setStatsDirty(false);
     commits = 0;
     s.count(QStringLiteral("SELECT COUNT(*) FROM sessions"));
@@ -103,7 +103,7 @@ TEST(SessionWrite, ABatchCreatesItsProfileRowAndStopsAtAnEncodingFailureKeepingE
     s.store->setStatsDirty(false);
     QList<SessionResult> results;
     for (int i = 0; i < 5; ++i)
-        results.append(resultAt(kMorning.addSecs(i * 60)));
+        results.append(resultAt(kWriteMorning.addSecs(i * 60)));
     results[2].wpmHistory[0] = std::numeric_limits<double>::quiet_NaN();
     commits = 0;
 
@@ -127,22 +127,22 @@ TEST(SessionWrite, ABatchCreatesItsProfileRowAndStopsAtAnEncodingFailureKeepingE
 TEST(SessionWrite, ARetriedBatchReplacesItsRowsAndLeavesOutDeletedSessions)
 {
     StoreOnMemory s;
-    const QList<SessionResult> results = {resultAt(kMorning, 30), resultAt(kMorning.addSecs(60), 40),
-                                          resultAt(kMorning.addSecs(120), 50)};
+    const QList<SessionResult> results = {resultAt(kWriteMorning, 30), resultAt(kWriteMorning.addSecs(60), 40),
+                                          resultAt(kWriteMorning.addSecs(120), 50)};
     s.store->batchInsertSessions(results, 2);
     s.store->deleteSession(results[1].id);
     s.store->batchInsertSessions(results, 2);
 
     EXPECT_EQ(s.count(QStringLiteral("SELECT COUNT(*) FROM sessions")), 2);
     EXPECT_EQ(s.count(QStringLiteral("SELECT COUNT(*) FROM sessions WHERE id = ?"), {results[1].id}), 0);
-    EXPECT_EQ(sessionsOfDay(s, kDay), 2);
+    EXPECT_EQ(sessionsOfDay(s, kWriteDay), 2);
 }
 
 TEST(SessionWrite, DeletingASessionTombstonesItAndQueuesACloudDeletionOnlyWhenUploaded)
 {
     StoreOnMemory s;
-    const SessionResult uploaded = resultAt(kMorning, 60);
-    const SessionResult local = resultAt(kMorning.addSecs(600), 40);
+    const SessionResult uploaded = resultAt(kWriteMorning, 60);
+    const SessionResult local = resultAt(kWriteMorning.addSecs(600), 40);
     ASSERT_TRUE(s.store->saveSession(uploaded));
     ASSERT_TRUE(s.store->saveSession(local));
     link(s, uploaded.id);
@@ -152,8 +152,8 @@ TEST(SessionWrite, DeletingASessionTombstonesItAndQueuesACloudDeletionOnlyWhenUp
 
     s.store->deleteSession(uploaded.id);
     EXPECT_TRUE(s.store->isStatsDirty());
-    EXPECT_EQ(sessionsOfDay(s, kDay), 1);
-    EXPECT_EQ(s.count(QStringLiteral("SELECT bestWpm FROM dailyStats WHERE id = ?"), {kDay}), 40);
+    EXPECT_EQ(sessionsOfDay(s, kWriteDay), 1);
+    EXPECT_EQ(s.count(QStringLiteral("SELECT bestWpm FROM dailyStats WHERE id = ?"), {kWriteDay}), 40);
     const double firstDeletion = s.clock.now();
     s.clock.advance(30);
     s.store->deleteSession(local.id);
@@ -179,9 +179,9 @@ TEST(SessionWrite, DeletingASessionTombstonesItAndQueuesACloudDeletionOnlyWhenUp
 TEST(SessionWrite, DeletingAnIdThatIsNotThisProfilesChangesNothingAndQueuesOnlyForAnUnknownId)
 {
     StoreOnMemory s;
-    addProfile(s, QStringLiteral("anna"));
+    addWriteProfile(s, QStringLiteral("anna"));
     s.store->setProfileId(QStringLiteral("anna"));
-    const SessionResult annas = resultAt(kMorning);
+    const SessionResult annas = resultAt(kWriteMorning);
     ASSERT_TRUE(s.store->saveSession(annas));
     link(s, annas.id);
     s.store->setProfileId(QStringLiteral("default"));
@@ -206,7 +206,7 @@ TEST(SessionWrite, DeletingAnIdThatIsNotThisProfilesChangesNothingAndQueuesOnlyF
 TEST(SessionWrite, AFailedDeleteIsLoggedAndLeavesEverythingAsItWas)
 {
     StoreOnMemory s;
-    const SessionResult r = resultAt(kMorning);
+    const SessionResult r = resultAt(kWriteMorning);
     ASSERT_TRUE(s.store->saveSession(r));
     deliverGuiWork();
     s.cloud.requests.clear();
@@ -218,7 +218,7 @@ TEST(SessionWrite, AFailedDeleteIsLoggedAndLeavesEverythingAsItWas)
     EXPECT_TRUE(log.contains(QStringLiteral("com.tavlo.SessionStore.Write"),
                              QStringLiteral("Failed to delete session: <private>")));
     EXPECT_EQ(s.count(QStringLiteral("SELECT COUNT(*) FROM sessions")), 1);
-    EXPECT_EQ(sessionsOfDay(s, kDay), 1);
+    EXPECT_EQ(sessionsOfDay(s, kWriteDay), 1);
     EXPECT_FALSE(s.store->isStatsDirty());
     deliverGuiWork();
     EXPECT_TRUE(s.cloud.requests.empty());
@@ -227,18 +227,18 @@ TEST(SessionWrite, AFailedDeleteIsLoggedAndLeavesEverythingAsItWas)
 TEST(SessionWrite, DeletingAProfilesDataTombstonesItsSessionsAndClearsItsDays)
 {
     StoreOnMemory s;
-    addProfile(s, QStringLiteral("anna"));
-    addProfile(s, QStringLiteral("ben"));
+    addWriteProfile(s, QStringLiteral("anna"));
+    addWriteProfile(s, QStringLiteral("ben"));
     s.store->setProfileId(QStringLiteral("anna"));
-    const SessionResult uploaded = resultAt(kMorning);
-    const SessionResult local = resultAt(kMorning.addDays(1));
-    const SessionResult unreadable = resultAt(kMorning.addDays(2));
+    const SessionResult uploaded = resultAt(kWriteMorning);
+    const SessionResult local = resultAt(kWriteMorning.addDays(1));
+    const SessionResult unreadable = resultAt(kWriteMorning.addDays(2));
     ASSERT_TRUE(s.store->saveSession(uploaded));
     ASSERT_TRUE(s.store->saveSession(local));
     ASSERT_TRUE(s.store->saveSession(unreadable));
     link(s, uploaded.id);
     s.store->setProfileId(QStringLiteral("default"));
-    ASSERT_TRUE(s.store->saveSession(resultAt(kMorning)));
+    ASSERT_TRUE(s.store->saveSession(resultAt(kWriteMorning)));
     s.db->write([&](Connection& c) {
         c.execute(QStringLiteral("UPDATE sessions SET id = 'abc', cloudkit_record_id = 'r' WHERE id = ?"), {unreadable.id});
         c.execute(QStringLiteral("INSERT INTO dailyStats (id, profileId, date) VALUES ('ben:2024-03-01', 'ben', '2024-02-29 15:00:00.000')"));
@@ -259,13 +259,13 @@ TEST(SessionWrite, DeletingAProfilesDataTombstonesItsSessionsAndClearsItsDays)
     EXPECT_EQ(s.count(QStringLiteral("SELECT COUNT(*) FROM session_tombstones")), 2);
     EXPECT_EQ(s.store->pendingCloudDeletionIds(), QList<QUuid>{uploaded.id});
     EXPECT_EQ(s.count(QStringLiteral("SELECT COUNT(*) FROM sessions WHERE profileId = 'default'")), 1);
-    EXPECT_EQ(sessionsOfDay(s, kDay), 1);
+    EXPECT_EQ(sessionsOfDay(s, kWriteDay), 1);
 }
 
 TEST(SessionWrite, AFailedProfileDeletionThrowsAndChangesNothing)
 {
     StoreOnMemory s;
-    ASSERT_TRUE(s.store->saveSession(resultAt(kMorning)));
+    ASSERT_TRUE(s.store->saveSession(resultAt(kWriteMorning)));
     s.db->write([](Connection& c) { c.execute(QStringLiteral("DROP TABLE pending_cloud_deletions")); });
     s.db->write([](Connection& c) { c.execute(QStringLiteral("UPDATE sessions SET cloudkit_record_id = 'r'")); });
     s.store->setStatsDirty(false);
@@ -276,7 +276,7 @@ TEST(SessionWrite, AFailedProfileDeletionThrowsAndChangesNothing)
                              QStringLiteral("deleteProfileData failed: <private>")));
     EXPECT_EQ(s.count(QStringLiteral("SELECT COUNT(*) FROM sessions")), 1);
     EXPECT_EQ(s.count(QStringLiteral("SELECT COUNT(*) FROM session_tombstones")), 0);
-    EXPECT_EQ(sessionsOfDay(s, kDay), 1);
+    EXPECT_EQ(sessionsOfDay(s, kWriteDay), 1);
     EXPECT_FALSE(s.store->isStatsDirty());
 }
 
@@ -287,7 +287,7 @@ TEST(SessionWrite, AFailedSaveReturnsFalseChangesNothingAndRaisesTheIncidentOnce
     s.store->setStatsDirty(false);
     LogCapture log;
 
-    EXPECT_FALSE(s.store->saveSession(resultAt(kMorning)));
+    EXPECT_FALSE(s.store->saveSession(resultAt(kWriteMorning)));
     EXPECT_EQ(s.count(QStringLiteral("SELECT COUNT(*) FROM sessions")), 0);
     EXPECT_EQ(s.count(QStringLiteral("SELECT COUNT(*) FROM dailyStats")), 0);
     EXPECT_FALSE(s.store->isStatsDirty());
@@ -306,7 +306,7 @@ TEST(SessionWrite, AFailedSaveReturnsFalseChangesNothingAndRaisesTheIncidentOnce
     EXPECT_EQ(incident.occurredAt, s.clock.nowDate());
     EXPECT_TRUE(incident.quarantinedPath.isEmpty());
 
-    SessionResult unencodable = resultAt(kMorning);
+    SessionResult unencodable = resultAt(kWriteMorning);
     unencodable.bigramAvgMs[QStringLiteral("ab")] = std::numeric_limits<double>::infinity();
     EXPECT_FALSE(s.store->saveSession(unencodable));
     EXPECT_TRUE(log.contains(QStringLiteral("com.tavlo.SessionStore.Write"),
@@ -319,16 +319,16 @@ TEST(SessionWrite, ASaveForANamedProfileFilesTheRowAndItsDayUnderIt)
 {
     StoreOnMemory s;
     s.db->write([&](Connection& c) { s.store->ensureProfileRow(c, QStringLiteral("anna")); });
-    const SessionResult result = resultAt(kMorning);
+    const SessionResult result = resultAt(kWriteMorning);
 
     // The store has moved on to "default"; the session was typed under "anna".
     ASSERT_TRUE(s.store->saveSession(result, QStringLiteral("anna")));
     EXPECT_EQ(texts(s, QStringLiteral("SELECT profileId FROM sessions")), QStringList{QStringLiteral("anna")});
     EXPECT_EQ(sessionsOfDay(s, QStringLiteral("anna:2024-03-02")), 1);
-    EXPECT_EQ(sessionsOfDay(s, kDay), 0);
+    EXPECT_EQ(sessionsOfDay(s, kWriteDay), 0);
 
     // A profile without a row fails like the store's own would.
-    EXPECT_FALSE(s.store->saveSession(resultAt(kMorning), QStringLiteral("ghost")));
+    EXPECT_FALSE(s.store->saveSession(resultAt(kWriteMorning), QStringLiteral("ghost")));
     EXPECT_EQ(s.count(QStringLiteral("SELECT COUNT(*) FROM sessions")), 1);
 }
 
@@ -352,7 +352,7 @@ TEST(SessionWrite, ASaveFailureJoinsAnIncidentAlreadyPending)
                                                QStringLiteral("open failed: disk I/O error"),
                                                QStringLiteral("/data/tavlo.db.quarantined")};
         s.health.setPendingIncident(earlier);
-        SessionResult r = resultAt(kMorning);
+        SessionResult r = resultAt(kWriteMorning);
         c.fail(s, r);
         EXPECT_FALSE(s.store->saveSession(r));
         deliverGuiWork();
@@ -367,21 +367,21 @@ TEST(SessionWrite, ASaveFailureJoinsAnIncidentAlreadyPending)
 TEST(SessionWrite, ASessionSavedTwiceIsCountedOnceAndLosesItsCloudLink)
 {
     StoreOnMemory s;
-    SessionResult r = resultAt(kMorning, 60);
-    ASSERT_TRUE(s.store->saveSession(resultAt(kMorning.addSecs(60), 40)));
+    SessionResult r = resultAt(kWriteMorning, 60);
+    ASSERT_TRUE(s.store->saveSession(resultAt(kWriteMorning.addSecs(60), 40)));
     ASSERT_TRUE(s.store->saveSession(r));
     link(s, r.id);
     ASSERT_TRUE(s.store->saveSession(r));
 
     EXPECT_EQ(s.count(QStringLiteral("SELECT COUNT(*) FROM sessions")), 2);
-    EXPECT_EQ(sessionsOfDay(s, kDay), 2);
+    EXPECT_EQ(sessionsOfDay(s, kWriteDay), 2);
     EXPECT_EQ(s.count(QStringLiteral("SELECT COUNT(*) FROM sessions WHERE cloudkit_record_id IS NULL AND synced_at IS NULL")), 2);
 
     // Saved again on another day: it leaves the old one.
-    r.date = kMorning.addDays(1);
+    r.date = kWriteMorning.addDays(1);
     ASSERT_TRUE(s.store->saveSession(r));
-    EXPECT_EQ(sessionsOfDay(s, kDay), 1);
-    EXPECT_EQ(s.count(QStringLiteral("SELECT bestWpm FROM dailyStats WHERE id = ?"), {kDay}), 40);
+    EXPECT_EQ(sessionsOfDay(s, kWriteDay), 1);
+    EXPECT_EQ(s.count(QStringLiteral("SELECT bestWpm FROM dailyStats WHERE id = ?"), {kWriteDay}), 40);
     EXPECT_EQ(sessionsOfDay(s, QStringLiteral("default:2024-03-03")), 1);
 }
 
@@ -389,7 +389,7 @@ TEST(SessionWrite, CloudSavesArriveOnTheGuiThreadAfterTheCommit)
 {
     StoreOnMemory s;
     s.store->setStatsDirty(false);
-    const SessionResult r = resultAt(kMorning);
+    const SessionResult r = resultAt(kWriteMorning);
     bool saved = false;
     std::thread worker([&] { saved = s.store->saveSession(r); });
     worker.join();
@@ -402,7 +402,7 @@ TEST(SessionWrite, CloudSavesArriveOnTheGuiThreadAfterTheCommit)
     EXPECT_EQ(s.cloud.requests, expected);
 
     // A store gone before the event loop runs sends nothing.
-    ASSERT_TRUE(s.store->saveSession(resultAt(kMorning)));
+    ASSERT_TRUE(s.store->saveSession(resultAt(kWriteMorning)));
     s.store.reset();
     deliverGuiWork();
     EXPECT_EQ(s.cloud.requests, expected);

@@ -36,7 +36,7 @@ QStringList idsKeyboardGeometry(const QList<KeyDefinition>& keys)
     return out;
 }
 
-KeyDefinition key(const char* id, quint16 code, int row, int col, double width, Finger finger, bool primary,
+KeyDefinition geometryKey(const char* id, quint16 code, int row, int col, double width, Finger finger, bool primary,
                   bool hidden = false)
 {
     return KeyDefinition{QString::fromLatin1(id), code, row, col, width, finger, primary, false, hidden};
@@ -70,20 +70,20 @@ TEST(KeyboardGeometry, IsoDiffersFromAnsiOnlyAroundReturnAndLeftShift)
 
     // Row 1: the backslash's place holds the top half of Return.
     EXPECT_EQ(iso[1].mid(0, 13), ansi[1].mid(0, 13));
-    EXPECT_EQ(ansi[1].last(), key("backslash", 42, 1, 13, 50, Finger::rightPinky, true));
-    EXPECT_EQ(iso[1].last(), key("return_top", 36, 1, 13, 50, Finger::rightPinky, false, true));
+    EXPECT_EQ(ansi[1].last(), geometryKey("backslash", 42, 1, 13, 50, Finger::rightPinky, true));
+    EXPECT_EQ(iso[1].last(), geometryKey("return_top", 36, 1, 13, 50, Finger::rightPinky, false, true));
 
     // Row 2: the backslash moves down beside the narrow lower half of Return.
     EXPECT_EQ(iso[2].mid(0, 12), ansi[2].mid(0, 12));
-    EXPECT_EQ(ansi[2].last(), key("return", 36, 2, 12, 91.5, Finger::rightPinky, false));
+    EXPECT_EQ(ansi[2].last(), geometryKey("return", 36, 2, 12, 91.5, Finger::rightPinky, false));
     ASSERT_EQ(iso[2].size(), 14);
-    EXPECT_EQ(iso[2][12], key("backslash", 42, 2, 12, 50, Finger::rightPinky, true));
-    EXPECT_EQ(iso[2][13], key("return", 36, 2, 13, 37.5, Finger::rightPinky, false, true));
+    EXPECT_EQ(iso[2][12], geometryKey("backslash", 42, 2, 12, 50, Finger::rightPinky, true));
+    EXPECT_EQ(iso[2][13], geometryKey("return", 36, 2, 13, 37.5, Finger::rightPinky, false, true));
 
     // Row 3: a narrower left Shift and the extra key; the rest moves right by one.
-    EXPECT_EQ(ansi[3][0], key("lshift", 56, 3, 0, 118.5, Finger::leftPinky, false));
-    EXPECT_EQ(iso[3][0], key("lshift", 56, 3, 0, 64.5, Finger::leftPinky, false));
-    EXPECT_EQ(iso[3][1], key("iso_extra", 10, 3, 1, 50, Finger::leftPinky, true));
+    EXPECT_EQ(ansi[3][0], geometryKey("lshift", 56, 3, 0, 118.5, Finger::leftPinky, false));
+    EXPECT_EQ(iso[3][0], geometryKey("lshift", 56, 3, 0, 64.5, Finger::leftPinky, false));
+    EXPECT_EQ(iso[3][1], geometryKey("iso_extra", 10, 3, 1, 50, Finger::leftPinky, true));
     ASSERT_EQ(iso[3].size(), ansi[3].size() + 1);
     for (qsizetype i = 1; i < ansi[3].size(); ++i) {
         KeyDefinition moved = ansi[3][i];
@@ -147,9 +147,9 @@ TEST(KeyboardGeometry, GroupsOnlyNeighboursOfOneColumn)
 
     // Same column, not adjacent: two groups, the width counted once.
     const KeyRows rows{{
-        key("a", 0, 0, 0, 50, Finger::leftPinky, true),
-        key("b", 11, 0, 1, 60, Finger::leftIndex, true),
-        key("c", 8, 0, 0, 70, Finger::leftMiddle, true),
+        geometryKey("a", 0, 0, 0, 50, Finger::leftPinky, true),
+        geometryKey("b", 11, 0, 1, 60, Finger::leftIndex, true),
+        geometryKey("c", 8, 0, 0, 70, Finger::leftMiddle, true),
     }};
     const KeyboardLayoutDefinition odd(QStringLiteral("o"), QStringLiteral("O"), PhysicalLayout::ansi, rows, {});
     ASSERT_EQ(odd.groupedRows()[0].size(), 3);
@@ -167,8 +167,8 @@ TEST(KeyboardGeometry, FingersByKeyCode)
     EXPECT_EQ(ansi.finger(49), Finger::leftThumb);
 
     // A later key with the same code replaces the earlier finger.
-    const KeyRows rows{{key("a", 7, 0, 0, 50, Finger::leftPinky, true)},
-                       {key("b", 7, 1, 0, 50, Finger::rightRing, true)}};
+    const KeyRows rows{{geometryKey("a", 7, 0, 0, 50, Finger::leftPinky, true)},
+                       {geometryKey("b", 7, 1, 0, 50, Finger::rightRing, true)}};
     const KeyboardLayoutDefinition dup(QStringLiteral("d"), QStringLiteral("D"), PhysicalLayout::ansi, rows, {});
     EXPECT_EQ(dup.finger(7), Finger::rightRing);
 }

@@ -17,7 +17,7 @@ using namespace tavlo::test;
 
 namespace {
 
-enum : quint16 { kA = 0, kSpace = 49, kGrave = 50, kRightShift = 60, kUp = 126, kDown = 125, kLeft = 123 };
+enum : quint16 { kKeyA = 0, kKeySpace = 49, kKeyGrave = 50, kKeyRightShift = 60, kKeyUp = 126, kKeyDown = 125, kKeyLeft = 123 };
 
 TEST(KeyboardView, GeometryOfBothShapes)
 {
@@ -32,8 +32,8 @@ TEST(KeyboardView, GeometryOfBothShapes)
         EXPECT_LE(placed.rect.right(), 813 - 16 + 1e-9);
         EXPECT_EQ(placed.rect.bottom() <= 272, true);
     }
-    EXPECT_EQ(placedKey(ansi, kGrave).rect, QRectF(16, 16, 50, 48));
-    EXPECT_EQ(placedKey(ansi, kSpace).rect.top(), 16 + 4 * 52);
+    EXPECT_EQ(placedKey(ansi, kKeyGrave).rect, QRectF(16, 16, 50, 48));
+    EXPECT_EQ(placedKey(ansi, kKeySpace).rect.top(), 16 + 4 * 52);
     EXPECT_FALSE(placedKey(ansi, 36).key.isHidden);
 
     const KeyboardGeometry iso = KeyboardView::geometry(builtInKeyboard(PhysicalLayout::iso));
@@ -56,11 +56,11 @@ TEST(KeyboardView, ArrowsShareAColumnAndSitAtTheBottom)
 {
     const KeyboardGeometry geometry = KeyboardView::geometry(builtInKeyboard(PhysicalLayout::ansi));
     const double rowTop = 16 + 4 * 52;
-    const QRectF up = placedKey(geometry, kUp).rect;
-    const QRectF down = placedKey(geometry, kDown).rect;
+    const QRectF up = placedKey(geometry, kKeyUp).rect;
+    const QRectF down = placedKey(geometry, kKeyDown).rect;
     EXPECT_EQ(up, QRectF(up.left(), rowTop, 50, 23));
     EXPECT_EQ(down, QRectF(up.left(), rowTop + 25, 50, 23));
-    EXPECT_EQ(placedKey(geometry, kLeft).rect, QRectF(up.left() - 54, rowTop + 25, 50, 23));
+    EXPECT_EQ(placedKey(geometry, kKeyLeft).rect, QRectF(up.left() - 54, rowTop + 25, 50, 23));
     EXPECT_EQ(placedKey(geometry, 124).rect, QRectF(up.left() + 54, rowTop + 25, 50, 23));
 }
 
@@ -71,16 +71,16 @@ TEST(KeyboardView, KeyHintsOffLeaveOnlyPressedKeysAndFlashes)
     f.model.setLayout(f.model.layout());
     // "A": the character's own key behind the right Shift.
     f.highlight(QStringLiteral("A"));
-    f.model.keyDown(kRightShift);
-    f.model.flashError(kSpace);
+    f.model.keyDown(kKeyRightShift);
+    f.model.flashError(kKeySpace);
     f.scheduler.advance(0.1);
     f.model.recordKeystroke();
 
     const KeyboardView on(f.model, true);
     EXPECT_EQ(on.rowSets().nextKeyCodes, f.model.nextKeyCodes());
-    EXPECT_EQ(on.rowSets().secondaryNextKeyCodes, KeyCodeSet{kA});
+    EXPECT_EQ(on.rowSets().secondaryNextKeyCodes, KeyCodeSet{kKeyA});
     EXPECT_EQ(on.rowSets().hintDimFactor, f.model.hintDimFactor());
-    EXPECT_TRUE(on.cap(placedKey(KeyboardView::geometry(f.model.layout()), kA).key).flags().isSecondaryNext);
+    EXPECT_TRUE(on.cap(placedKey(KeyboardView::geometry(f.model.layout()), kKeyA).key).flags().isSecondaryNext);
 
     const KeyboardView off(f.model, false);
     const KeyRowSets& sets = off.rowSets();
@@ -88,9 +88,9 @@ TEST(KeyboardView, KeyHintsOffLeaveOnlyPressedKeysAndFlashes)
                                   &sets.activeNextKeyCodes, &sets.dimmedNextKeyCodes, &sets.spentStepCodes})
         EXPECT_TRUE(set->isEmpty());
     EXPECT_EQ(sets.hintDimFactor, 1.0);
-    EXPECT_EQ(sets.pressedKeyCodes, KeyCodeSet{kRightShift});
-    EXPECT_EQ(sets.errorKeyCode, kSpace);
-    const KeyCapFlags space = off.cap(placedKey(KeyboardView::geometry(f.model.layout()), kSpace).key).flags();
+    EXPECT_EQ(sets.pressedKeyCodes, KeyCodeSet{kKeyRightShift});
+    EXPECT_EQ(sets.errorKeyCode, kKeySpace);
+    const KeyCapFlags space = off.cap(placedKey(KeyboardView::geometry(f.model.layout()), kKeySpace).key).flags();
     EXPECT_TRUE(space.isError);
     EXPECT_EQ(space.hintDimFactor, 1.0);
     EXPECT_FALSE(off.isoReturnFlags().isNext);
@@ -114,11 +114,11 @@ TEST(KeyboardView, Announcements)
         std::optional<QString> text;
     };
     const Case cases[] = {
-        {"a chord names the character's own key and its finger", {kA, kRightShift}, {kA}, true,
+        {"a chord names the character's own key and its finger", {kKeyA, kKeyRightShift}, {kKeyA}, true,
          QStringLiteral("Next: a, Left Pinky")},
-        {"a single key", {kGrave}, {}, true, QStringLiteral("Next: `, Left Pinky")},
-        {"an empty label says nothing", {kSpace}, {}, true, std::nullopt},
-        {"without a screen reader nothing", {kA}, {}, false, std::nullopt},
+        {"a single key", {kKeyGrave}, {}, true, QStringLiteral("Next: `, Left Pinky")},
+        {"an empty label says nothing", {kKeySpace}, {}, true, std::nullopt},
+        {"without a screen reader nothing", {kKeyA}, {}, false, std::nullopt},
         {"an empty set nothing", {}, {}, true, std::nullopt},
     };
     for (const Case& c : cases) {
@@ -220,7 +220,7 @@ TEST_F(ScaledKeyboard, TheBandBelowTheFrameIsDrawnAndAnswers)
     ASSERT_EQ(view->height(), 432);
     EXPECT_EQ(c.preferredHeight(), 432 + 72);
     // The space bar's middle lies below the keyboard's own frame.
-    const QRectF space = placedKey(view->keyboardGeometry(), kSpace).rect;
+    const QRectF space = placedKey(view->keyboardGeometry(), kKeySpace).rect;
     // Between the resting thumbs, which lie over the rest of the bar.
     const QPointF centre =
         view->designTransform().map(QPointF(space.left() + space.width() * 0.7, space.center().y()));

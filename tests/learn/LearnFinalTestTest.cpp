@@ -10,7 +10,7 @@ using namespace tavlo::test;
 
 namespace {
 
-const QString kCategory = QStringLiteral("com.tavlo.LearnEngine");
+const QString kFinalTestCategory = QStringLiteral("com.tavlo.LearnEngine");
 
 using LearnFinalTest = LearnEngineFixture;
 
@@ -103,7 +103,7 @@ TEST_F(LearnFinalTest, AnAttemptIsRecordedUnderItsStageAndSaved)
     EXPECT_EQ(grad[0].code, "final_eval");
     EXPECT_EQ(fieldTexts(grad[0].fields), (QStringList{"lang=en", "layout=qwerty_en", "wpm=30", "acc=97.0",
                                                        "stars=3.5", "passed=1", "honors=0", "perfect=0"}));
-    EXPECT_TRUE(log.contains(kCategory, "=== Final test: passed=true, honors=false, perfect=false, WPM=30, "
+    EXPECT_TRUE(log.contains(kFinalTestCategory, "=== Final test: passed=true, honors=false, perfect=false, WPM=30, "
                                         "accuracy=97.0%"));
 }
 
@@ -190,7 +190,7 @@ TEST_F(LearnFinalTest, StartingClearsAPassedResultAndOpensASession)
     EXPECT_EQ(storedFlag(ProfileSettingKey::learnGraduationTestActive), QVariant(true));
     EXPECT_EQ(storedFlag(ProfileSettingKey::learnUserSelectedRegularStage), QVariant(false));
     EXPECT_TRUE(engine->progressSnapshot());
-    EXPECT_TRUE(log.contains(kCategory, "=== Final graduation test started"));
+    EXPECT_TRUE(log.contains(kFinalTestCategory, "=== Final graduation test started"));
 }
 
 // The typing's own start at the first key follows the test's start.

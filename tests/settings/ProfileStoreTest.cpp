@@ -11,7 +11,7 @@ using test::makeProfile;
 
 namespace {
 
-const QString kCategory = QStringLiteral("com.tavlo.ProfileStore");
+const QString kProfileStoreCategory = QStringLiteral("com.tavlo.ProfileStore");
 
 QStringList ids(const std::vector<Profile>& profiles)
 {
@@ -103,7 +103,7 @@ TEST(ProfileStore, FailuresOfTheNonThrowingCallsAreLogged)
     EXPECT_THROW(store.allProfiles(), DatabaseError);
 
     QStringList messages;
-    for (const auto& line : log.lines(kCategory))
+    for (const auto& line : log.lines(kProfileStoreCategory))
         messages << line.message;
     EXPECT_EQ(messages, (QStringList{"ensureDefaultProfile failed: <private>", "setLastActive failed: <private>"}));
 }
@@ -115,7 +115,7 @@ TEST(ProfileStore, SetLastActiveStampsOnlyAnExistingRow)
     const std::vector<Profile> before = f.store.allProfiles();
     f.store.setLastActive(f.at(60), QStringLiteral("nobody"));
     EXPECT_EQ(f.store.allProfiles(), before);
-    EXPECT_TRUE(log.lines(kCategory).isEmpty());
+    EXPECT_TRUE(log.lines(kProfileStoreCategory).isEmpty());
 
     f.store.setLastActive(f.at(60), QStringLiteral("default"));
     EXPECT_EQ(f.store.profile(QStringLiteral("default"))->lastActiveAt, f.at(60));

@@ -34,7 +34,7 @@ public:
     std::optional<InputSourceLayout> source;
 };
 
-const SystemLocale::Values kEnglishUS{{QStringLiteral("en-US")}, QStringLiteral("US")};
+const SystemLocale::Values kRestoreEnglishUS{{QStringLiteral("en-US")}, QStringLiteral("US")};
 const QString kScoped = QStringLiteral("profile.default.");
 
 int settingEventCount(const RecordingDiagnosticSink& sink)
@@ -49,7 +49,7 @@ int settingEventCount(const RecordingDiagnosticSink& sink)
 
 TEST(SettingsRestore, StoredValuesAreReadCheckedAndWrittenBack)
 {
-    ScopedSystemLocale system(kEnglishUS);
+    ScopedSystemLocale system(kRestoreEnglishUS);
     struct Case {
         const char* name;
         QVariantMap stored;  // names under "profile.default."
@@ -175,7 +175,7 @@ TEST(SettingsRestore, FreshInstallStoresEveryOwnedSettingOnce)
 
 TEST(SettingsRestore, InputSourceAndKeyboardDetectionShapeTheFirstLaunch)
 {
-    ScopedSystemLocale system(kEnglishUS);
+    ScopedSystemLocale system(kRestoreEnglishUS);
     UserDefaults store;
     FakeKeyboard keyboard;
     keyboard.physical = PhysicalLayout::iso;
@@ -213,7 +213,7 @@ TEST(SettingsRestore, EarlierVersionSettingsSkipTheFirstLaunchAndMigrate)
 
 TEST(SettingsRestore, ReloadLoadsTheNewProfileIntoTheSameModel)
 {
-    ScopedSystemLocale system(kEnglishUS);
+    ScopedSystemLocale system(kRestoreEnglishUS);
     UserDefaults store;
     FakeTexts texts;
     texts.words = {{QStringLiteral("custom_book"), 500}};

@@ -19,7 +19,7 @@
 
 namespace {
 
-const QStringList kTables = {QStringLiteral("de"), QStringLiteral("es"), QStringLiteral("ru"),
+const QStringList kTableNames = {QStringLiteral("de"), QStringLiteral("es"), QStringLiteral("ru"),
                              QStringLiteral("uk")};
 
 struct Use {
@@ -231,7 +231,7 @@ TEST(StringTables, EveryKeyTranslatedUsedAndConsistent)
                             .arg(use.key, quoted(it->defaultValue), it->where, quoted(use.defaultValue), use.where);
     }
 
-    for (const QString& code : kTables) {
+    for (const QString& code : kTableNames) {
         const QString path = tableRoot + QLatin1Char('/') + code + QStringLiteral(".json");
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {

@@ -31,7 +31,7 @@ QStringList list(std::initializer_list<const char*> words)
     return out;
 }
 
-QSet<QString> characters(const QString& text)
+QSet<QString> practiceCharacters(const QString& text)
 {
     return tavlo::test::asSet(text::graphemes(text));
 }
@@ -41,7 +41,7 @@ const QString kAllMarks = QStringLiteral(",:;?!\"'()-¡¿.");
 
 QSet<QString> marksWithout(const QString& removed)
 {
-    QSet<QString> marks = characters(kAllMarks);
+    QSet<QString> marks = practiceCharacters(kAllMarks);
     for (const QString& c : text::graphemes(removed))
         marks.remove(c);
     return marks;
@@ -414,11 +414,11 @@ TEST(PracticeTextPunctuation, EndMarksFollowWhatCanBeTyped)
         bool everySentenceEnds;
     };
     const Case cases[] = {
-        {"no end mark typeable", "en", characters(QStringLiteral(",:\"'()")), QString(), false},
-        {"only the full stop", "en", characters(QStringLiteral(".")), QStringLiteral("."), true},
+        {"no end mark typeable", "en", practiceCharacters(QStringLiteral(",:\"'()")), QString(), false},
+        {"only the full stop", "en", practiceCharacters(QStringLiteral(".")), QStringLiteral("."), true},
         {"Greek asks with ';' and has no semicolon", "gr", marksWithout(QStringLiteral("-")), QStringLiteral("!;."), true},
         {"Greek without ';' asks nothing", "gr", marksWithout(QStringLiteral(";-")), QStringLiteral("!."), true},
-        {"'?' alone is no Greek question mark", "gr", characters(QStringLiteral("?")), QString(), false},
+        {"'?' alone is no Greek question mark", "gr", practiceCharacters(QStringLiteral("?")), QString(), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -587,7 +587,7 @@ TEST(PracticeTextPunctuation, SentenceLengthsOutOfOrderAreRaised)
 {
     SeededRandom random(1);
     QStringList words = numbered(12);
-    WordListProvider::addPunctuation(words, QStringLiteral("xx"), true, characters(QStringLiteral(".")), 0, -3, random);
+    WordListProvider::addPunctuation(words, QStringLiteral("xx"), true, practiceCharacters(QStringLiteral(".")), 0, -3, random);
     // Raised to 1…1: every word is a sentence of its own.
     for (const QString& word : words)
         EXPECT_TRUE(word.startsWith(u'W') && word.endsWith(u'.')) << word.toStdString();

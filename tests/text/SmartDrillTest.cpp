@@ -15,7 +15,7 @@ namespace {
 
 using Split = LearnTextGenerator::PunctuationSplit;
 
-const QString kEn = QStringLiteral("en");
+const QString kSmartDrillEn = QStringLiteral("en");
 const QString kSet = QStringLiteral("en_200");
 
 QSet<QString> letters(const char* list)
@@ -65,13 +65,13 @@ struct Fields {
 class SmartDrill : public ::testing::Test {
 protected:
     QString drill(const QString& chunk, const char* drillLetters, const QString& setId = kSet,
-                  const QString& language = kEn)
+                  const QString& language = kSmartDrillEn)
     {
         return generator.drawPracticeDrillWords(chunk, *provider, setId, language, letters(drillLetters), random);
     }
     QString drill(const QString& chunk, const char* drillLetters, Random& source)
     {
-        return generator.drawPracticeDrillWords(chunk, *provider, kSet, kEn, letters(drillLetters), source);
+        return generator.drawPracticeDrillWords(chunk, *provider, kSet, kSmartDrillEn, letters(drillLetters), source);
     }
     Fields fields() const
     {
@@ -79,12 +79,12 @@ protected:
     }
     void useWords(const QStringList& words)
     {
-        provider->setAllWordSets({wordSet(kEn, "200", words)});
+        provider->setAllWordSets({wordSet(kSmartDrillEn, "200", words)});
     }
 
     FakeLearnEngineState state;
     LearnTextGenerator generator{state};
-    std::unique_ptr<WordListProvider> provider = providerWith({wordSet(kEn, "200", drillWords(40))});
+    std::unique_ptr<WordListProvider> provider = providerWith({wordSet(kSmartDrillEn, "200", drillWords(40))});
     SeededRandom random{7};
 };
 
@@ -93,10 +93,10 @@ protected:
 TEST_F(SmartDrill, ChunksComeBackUnchangedAndTheFieldsUntouchedWhenNothingApplies)
 {
     provider->setAllWordSets({
-        wordSet(kEn, "200", drillWords(40)),
-        wordSet(kEn, "quotes", drillWords(5), QStringLiteral("quotes")),
-        wordSet(kEn, "misspelled", drillWords(5)),
-        wordSet(kEn, "1k", {}),
+        wordSet(kSmartDrillEn, "200", drillWords(40)),
+        wordSet(kSmartDrillEn, "quotes", drillWords(5), QStringLiteral("quotes")),
+        wordSet(kSmartDrillEn, "misspelled", drillWords(5)),
+        wordSet(kSmartDrillEn, "1k", {}),
     });
     const QString chunk = fillerChunk(40);
     drill(chunk, "r");  // fields to compare against
@@ -312,8 +312,8 @@ TEST_F(SmartDrill, NewDrillLettersStartANewBagAndAnEmptyRecentList)
     EXPECT_EQ(generator.practiceRecentDrillWords()->words, QStringList{"rat"});
 
     // Another set with the same letters starts over as well.
-    provider->setAllWordSets({wordSet(kEn, "200", {"rat", "rest", "tar", "sir", "star"}),
-                              wordSet(kEn, "1k", {"rat", "rest", "tar", "sir", "star"})});
+    provider->setAllWordSets({wordSet(kSmartDrillEn, "200", {"rat", "rest", "tar", "sir", "star"}),
+                              wordSet(kSmartDrillEn, "1k", {"rat", "rest", "tar", "sir", "star"})});
     EXPECT_EQ(drill(QStringLiteral("x y y y"), "rs", QStringLiteral("en_1k")).split(QLatin1Char(' ')).size(), 4);
     EXPECT_EQ(generator.practiceDrillBag()->wordSetId, QStringLiteral("en_1k"));
     EXPECT_EQ(generator.practiceRecentDrillWords()->words.size(), 1);
@@ -337,11 +337,11 @@ TEST_F(SmartDrill, TheBagCarriesItsPassAcrossChunks)
 TEST_F(SmartDrill, TheWordCacheResetKeepsTheSmartDrillFieldsAndTheSwitchResetClearsThem)
 {
     provider->setAllWordSets(
-        {wordSet(kEn, "200", drillWords(40) + alternatingWords(QStringLiteral("tn"), QStringLiteral("eo"), 60, 2, 5))});
+        {wordSet(kSmartDrillEn, "200", drillWords(40) + alternatingWords(QStringLiteral("tn"), QStringLiteral("eo"), 60, 2, 5))});
     state.unlocked = characters(QStringLiteral("etno "));
     const LearnGenerationContext context = letterContext(0, state.unlocked);
     const auto fillBoth = [&] {
-        generator.generateLearnText(*provider, kEn, nullptr, context, random);
+        generator.generateLearnText(*provider, kSmartDrillEn, nullptr, context, random);
         drill(fillerChunk(40), "r");
     };
 
@@ -375,7 +375,7 @@ TEST_F(SmartDrill, CallsFromSeveralThreadsRunOneAfterAnother)
     std::atomic<int> bad{0};
     const auto drillChunk = [&](const QSet<QString>& drillLetters) {
         const QString before = fillerChunk(40);
-        const QString after = generator.drawPracticeDrillWords(before, *provider, kSet, kEn, drillLetters);
+        const QString after = generator.drawPracticeDrillWords(before, *provider, kSet, kSmartDrillEn, drillLetters);
         const QList<qsizetype> places = changedPlaces(before, after);
         if (places.size() != 10)
             ++bad;
@@ -394,7 +394,7 @@ TEST_F(SmartDrill, CallsFromSeveralThreadsRunOneAfterAnother)
             generator.resetForSwitch();
         else
             generator.invalidateWordCaches();
-        provider->setAllWordSets({wordSet(kEn, "200", words.mid(0, 40 + i % 20))});
+        provider->setAllWordSets({wordSet(kSmartDrillEn, "200", words.mid(0, 40 + i % 20))});
     }
     refill.join();
     EXPECT_EQ(bad, 0);

@@ -25,7 +25,7 @@ using tavlo::test::numbered;
 
 namespace {
 
-const QString kCategory = QStringLiteral("com.tavlo.WordListProvider");
+const QString kWordListCategory = QStringLiteral("com.tavlo.WordListProvider");
 
 WordSet makeSet(const QString& code, const QString& variant, QStringList words = {QStringLiteral("word")},
                 std::optional<QString> type = std::nullopt)
@@ -125,9 +125,9 @@ TEST_F(WordListProviderTest, FullLoadTakesEachFileOnItsOwn)
     EXPECT_EQ(wordsById.value("de_200"), (QStringList{"der", "die", "das"}));
     EXPECT_EQ(wordsById.value("fr_200"), QStringList{"le"});
     EXPECT_EQ(wordsById.value("en_200"), (QStringList{"en", "200"}));
-    EXPECT_TRUE(log.contains(kCategory, QStringLiteral("Loaded 9 word sets")));
-    EXPECT_TRUE(log.contains(kCategory, QStringLiteral("Duplicate word set de_200: kept de_200.tvl, passed over de_200.json")));
-    EXPECT_TRUE(log.contains(kCategory, QStringLiteral("Duplicate word set en_200: kept en_200.json, passed over zz_200.json")));
+    EXPECT_TRUE(log.contains(kWordListCategory, QStringLiteral("Loaded 9 word sets")));
+    EXPECT_TRUE(log.contains(kWordListCategory, QStringLiteral("Duplicate word set de_200: kept de_200.tvl, passed over de_200.json")));
+    EXPECT_TRUE(log.contains(kWordListCategory, QStringLiteral("Duplicate word set en_200: kept en_200.json, passed over zz_200.json")));
 }
 
 // The loads run as jobs of the shared pool at start-up.
@@ -232,7 +232,7 @@ TEST_F(WordListProviderTest, MissingFolderEmptiesTheSetsAndIsLogged)
     finishBackgroundWork();
     EXPECT_TRUE(provider.allWordSets().isEmpty());
     EXPECT_EQ(provider.defaultWordSetId(QStringLiteral("en")), QStringLiteral("en_200"));
-    const auto lines = log.lines(kCategory);
+    const auto lines = log.lines(kWordListCategory);
     ASSERT_EQ(lines.size(), 1);
     EXPECT_EQ(lines.first().type, QtCriticalMsg);
     EXPECT_EQ(lines.first().message, QStringLiteral("WordSets folder not found in bundle"));
@@ -247,7 +247,7 @@ TEST_F(WordListProviderTest, ALoadThatOutlivesItsProviderIsDropped)
     delete provider;
     finishBackgroundWork();
     // The load ran to its end; its result had nowhere to go.
-    EXPECT_TRUE(log.contains(kCategory, QStringLiteral("Loaded 9 word sets")));
+    EXPECT_TRUE(log.contains(kWordListCategory, QStringLiteral("Loaded 9 word sets")));
 }
 
 TEST_F(WordListProviderTest, DisplayOrderAndDefaults)
@@ -408,7 +408,7 @@ TEST_F(WordListProviderTest, WordsAreReadOnFirstNeedFromTheCataloguedFile)
     test::LogCapture log;
     EXPECT_EQ(provider.wordSet(QStringLiteral("en_1k")), std::nullopt);
     EXPECT_TRUE(provider.drawWords(QStringLiteral("en_1k"), 3).isEmpty());
-    EXPECT_TRUE(log.contains(kCategory, QStringLiteral("Word set en_1k could not be read")));
+    EXPECT_TRUE(log.contains(kWordListCategory, QStringLiteral("Word set en_1k could not be read")));
     write(QStringLiteral("en_1k.json"), makeSet(QStringLiteral("en"), QStringLiteral("1k"), {QStringLiteral("back")}));
     EXPECT_EQ(provider.drawWords(QStringLiteral("en_1k"), 2), (QStringList{"back", "back"}));
 }
