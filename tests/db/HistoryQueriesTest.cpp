@@ -185,6 +185,49 @@ TEST(HistoryQueries, SummariesOfAHalfOpenWindowNewestFirst)
     }
 }
 
+TEST(HistoryQueries, SummariesOfALongWindowDecodeInParallelInOrder)
+{
+    // More rows than one decoding chunk, so several threads decode them.
+    StoreOnMemory s;
+    QList<SessionResult> results;
+    const QDateTime start = fixtureDay(-400);
+    for (int i = 0; i < 600; ++i) {
+        SessionResult r = resultAt(start.addSecs(i * 3'600LL), 20 + i % 50);
+        r.wpmHistory.clear();
+        r.rawHistory.clear();
+        r.errorHistory.clear();
+        r.errorsByCharacter = {{QStringLiteral("a"), 1 + i % 3}, {QStringLiteral("b"), 2}};
+        r.errorsByCharacterHistory = {{{QStringLiteral("b"), 1}}, {{QStringLiteral("a"), 1}}};
+        results.append(r);
+    }
+    s.store->batchInsertSessions(results, 500);
+    const QList<SessionSummary> summaries = s.store->fetchSummaries(start, start.addYears(1));
+    ASSERT_EQ(summaries.size(), results.size());
+    for (qsizetype i = 0; i < summaries.size(); ++i) {
+        const SessionResult& r = results.at(results.size() - 1 - i);  // newest first
+        ASSERT_EQ(summaries.at(i).id, r.id) << i;
+        EXPECT_EQ(summaries.at(i).wpm, r.wpm);
+        EXPECT_EQ(summaries.at(i).firstErrorOrder, (QStringList{"b", "a"}));
+    }
+
+    // Two rows that do not decode, in different chunks: the read fails with
+    // the first one's error, as a read one row after another did.
+    const auto breakId = [&](qsizetype newestFirstIndex, const QString& text) {
+        s.db->write([&](Connection& c) {
+            c.execute(QStringLiteral("UPDATE sessions SET id = ? WHERE id = ?"),
+                      {text, results.at(results.size() - 1 - newestFirstIndex).id});
+        });
+    };
+    breakId(550, QStringLiteral("late-row"));
+    breakId(100, QStringLiteral("early-row"));
+    try {
+        s.store->fetchSummaries(start, start.addYears(1));
+        ADD_FAILURE() << "a row without a UUID must end the fetch";
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(e.message(), "Invalid UUID: early-row");
+    }
+}
+
 TEST(HistoryQueries, SessionsByIdIncludeUnfinishedOnesOfTheProfileOnly)
 {
     HistoryFixture f;
