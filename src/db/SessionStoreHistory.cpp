@@ -27,6 +27,20 @@ const QString kSummarySelect = QStringLiteral(
     "FROM sessions WHERE profileId = ? AND wpm > 0\n"
     "AND COALESCE(cancelled, 0) = 0");
 
+// The same rows with their headline figures only: the payload columns read
+// as NULL, so a row is read from its first page and no payload decodes (the
+// per-character maps and the letters derived from them are empty).
+const QString kSummaryFiguresSelect = QStringLiteral(
+    "SELECT id, date, duration, targetDuration, wpm, rawWpm, cpm,\n"
+    "       accuracy, consistency, correctChars, incorrectChars, extraChars, missedChars,\n"
+    "       language, layoutId, wordSetId, punctuation, numbers, capitals,\n"
+    "       learnGroupIndex, NULL AS errorsByCharacter, NULL AS errorsByCharacterHistory,\n"
+    "       NULL AS correctByCharacter, NULL AS drilledLetters, profileId\n"
+    "FROM sessions WHERE profileId = ? AND wpm > 0\n"
+    "AND COALESCE(cancelled, 0) = 0");
+
+const QString kWindowOrder = QStringLiteral("\nAND date >= ? AND date < ?\nORDER BY date DESC\nLIMIT ?");
+
 const QString kCompletedOfProfile =
     QStringLiteral("FROM sessions WHERE profileId = ? AND wpm > 0 AND COALESCE(cancelled, 0) = 0");
 
@@ -254,10 +268,15 @@ QList<SessionSummary> SessionStore::fetchSummaries(const QDateTime& from, const 
 {
     const QString profile = transactionProfileId();
     return dbProvider_()->read([&](Connection& db) {
-        return readSummaries(db,
-                             kSummarySelect
-                                 + QStringLiteral("\nAND date >= ? AND date < ?\nORDER BY date DESC\nLIMIT ?"),
-                             {profile, from, to, statsRowLimit_});
+        return readSummaries(db, kSummarySelect + kWindowOrder, {profile, from, to, statsRowLimit_});
+    });
+}
+
+QList<SessionSummary> SessionStore::fetchSummaryFigures(const QDateTime& from, const QDateTime& to) const
+{
+    const QString profile = transactionProfileId();
+    return dbProvider_()->read([&](Connection& db) {
+        return readSummaries(db, kSummaryFiguresSelect + kWindowOrder, {profile, from, to, statsRowLimit_});
     });
 }
 

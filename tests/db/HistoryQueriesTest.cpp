@@ -185,6 +185,30 @@ TEST(HistoryQueries, SummariesOfAHalfOpenWindowNewestFirst)
     }
 }
 
+TEST(HistoryQueries, SummaryFiguresAreTheSummariesWithoutTheirMaps)
+{
+    HistoryFixture f;
+    const QDateTime from = fixtureDay(-30);
+    const QDateTime to = fixtureDay(30);
+    const QList<SessionSummary> full = f.store->fetchSummaries(from, to);
+    const QList<SessionSummary> figures = f.store->fetchSummaryFigures(from, to);
+    ASSERT_EQ(f.labelsOf(figures), f.labelsOf(full));
+    ASSERT_FALSE(full.isEmpty());
+    bool someMaps = false;
+    for (qsizetype i = 0; i < full.size(); ++i) {
+        SessionSummary expected = full.at(i);
+        someMaps = someMaps || !expected.errorsByCharacter.isEmpty() || !expected.drilledLetters.isEmpty();
+        expected.errorsByCharacter.clear();
+        expected.correctByCharacter.clear();
+        expected.drilledLetters.clear();
+        expected.firstErrorOrder.clear();
+        expected.topTypoChips.clear();
+        EXPECT_EQ(figures.at(i), expected) << f.labels.value(expected.id).toStdString();
+    }
+    EXPECT_TRUE(someMaps) << "the fixture's summaries carry maps the figures leave out";
+    EXPECT_EQ(f.labelsOf(f.store->fetchSummaryFigures(f.date("P2"), f.date("P4"))), "P3 P2");
+}
+
 TEST(HistoryQueries, SummariesOfALongWindowDecodeInParallelInOrder)
 {
     // More rows than one decoding chunk, so several threads decode them.
