@@ -10,8 +10,9 @@
 // the user waits for: loading, linking, Qt's set-up and ours. --session adds
 // the session (on the real clock, so one iteration takes over a minute).
 // For heaptrack: `bench_startup --one-start [--session] --exit-at-end` in a
-// home whose defaults say the tour was seen ends the process at once after
-// the last figure, so what heaptrack lists as leaked is what was live then.
+// home whose defaults are those prepareHome writes ends the process at once
+// after the last figure, so what heaptrack lists as leaked is what was live
+// then.
 #include "app/TavloApp.h"
 #include "app/views/AppComposition.h"
 #include "appmodel/AppViewModel.h"
