@@ -45,9 +45,9 @@ ProfileLoader::Bundle ProfileLoader::load(const SessionStore& store, const std::
     Bundle bundle;
 
     qCDebug(lcProfileLoader, "ProfileLoader.load start: profileId=%s", qUtf8Printable(privatePayload(profileId)));
-    // The reads run side by side, each on a reader of its own, and the rows'
-    // figures are computed while the smaller reads go on. Each job raises
-    // its own flag.
+    // The row list (read in chunks on the pool's readers, then its figures)
+    // runs beside the smaller reads, which take one reader one after the
+    // other. Each read raises its own flag.
     bool failed[6] = {false, false, false, false, false, false};
     QList<std::function<void()>> jobs;
     // The lines are filled by one multi-argument arg(), so a "%1" inside a
@@ -100,7 +100,12 @@ ProfileLoader::Bundle ProfileLoader::load(const SessionStore& store, const std::
                                                    std::nullopt, std::nullopt, false, SortColumn::date, pageSize, 0);
             });
     });
-    statsReads::sideBySide(jobs, bundle.readFailed);
+    std::function<void()> rows = jobs.takeAt(1);
+    statsReads::sideBySide({rows, [&jobs] {
+                                for (const std::function<void()>& read : jobs)
+                                    read();
+                            }},
+                           bundle.readFailed);
     for (bool jobFailed : failed)
         bundle.readFailed = bundle.readFailed || jobFailed;
     // After the jobs: the calendar is used by one thread at a time.
