@@ -1,34 +1,57 @@
 // Start-up: from starting the program to the main window's first frame
 // showing the text and the keyboard, the resident set at that frame and
 // three seconds later (when the start-up tasks have run), and the first
-// keystroke's time to the typing area's next frame.
+// keystroke's time to the typing area's next frame. Then the resident set
+// after a 60-second practice session typed through the app's key path and
+// three seconds of its results screen.
 //
 // Each iteration starts this executable again with --one-start in a scratch
 // home where only the tour was seen (or in a home an earlier launch filled), so the figures include what
-// the user waits for: loading, linking, Qt's set-up and ours.
+// the user waits for: loading, linking, Qt's set-up and ours. --session adds
+// the session (on the real clock, so one iteration takes over a minute).
+// For heaptrack: `bench_startup --one-start [--session] --exit-at-end` in a
+// home whose defaults are those prepareHome writes ends the process at once
+// after the last figure, so what heaptrack lists as leaked is what was live
+// then.
 #include "app/TavloApp.h"
 #include "app/views/AppComposition.h"
+#include "appmodel/AppViewModel.h"
+#include "engine/SessionCoordinator.h"
+#include "engine/TypingSessionViewModel.h"
 #include "engine/views/TypingAreaView.h"
+#include "keyboard/KeyboardViewModel.h"
+#include "keyboard/NativeKeyMap.h"
 #include "keyboard/views/ScaledKeyboardView.h"
+#include "platform/BundleInfo.h"
+#include "platform/FreedMemory.h"
 #include "ui/MainWindow.h"
+#include "ui/results/ResultsView.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWindow>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 
 namespace {
 
 constexpr int kSettleMs = 3000;
+constexpr int kSessionSeconds = 60;
+// About 60 words a minute, with a wrong key now and then.
+constexpr int kKeyIntervalMs = 200;
+constexpr int kWrongKeyEvery = 29;
 
 qint64 residentKiB()
 {
@@ -55,6 +78,7 @@ public:
     bool typingPainted = false;
     bool keyboardPainted = false;
     bool typingRepainted = false;
+    bool resultsPainted = false;
 
     bool eventFilter(QObject* object, QEvent* event) override
     {
@@ -71,13 +95,77 @@ public:
             });
         } else if (dynamic_cast<tavlo::ScaledKeyboardView*>(object)) {
             keyboardPainted = true;
+        } else if (qobject_cast<tavlo::ResultsView*>(object)) {
+            resultsPainted = true;
         }
         return false;
     }
 };
 
-int oneStart(int argc, char** argv)
+// A key as the window system delivers it: to the main window's QWindow,
+// with the native code of the layout's key for `character`, so it runs the
+// app's own key path (monitor, lighting, click, the engine).
+void typeKey(tavlo::AppComposition& composition, const QString& character)
 {
+    constexpr quint16 kSpaceKeyCode = 49;
+    const tavlo::KeyboardLayoutDefinition& layout =
+        composition.app().sessionCoordinator()->keyboardViewModel().layout();
+    const QSet<quint16> codes = character == u" " ? QSet<quint16>{kSpaceKeyCode} : layout.keyCodes({character});
+    std::optional<quint32> evdev;
+    if (!codes.isEmpty())
+        evdev = tavlo::NativeKeyMap::evdevForKeyCode(*codes.begin());
+    const quint32 scanCode = evdev ? *evdev + 8 : 0;
+    QWindow* window = composition.mainWindow().windowHandle();
+    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent event(type, Qt::Key_unknown, Qt::NoModifier, scanCode, 0, 0, character);
+        QCoreApplication::sendEvent(window, &event);
+    }
+}
+
+// Types the session the first key started until its clock runs out and the
+// results screen has painted; then the results stay up for the settling time.
+bool typeSession(tavlo::AppComposition& composition, FrameWatch& watch)
+{
+    tavlo::TypingSessionViewModel& session = composition.app().sessionCoordinator()->sessionViewModel();
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    int typed = 0;
+    QTimer keys;
+    keys.setInterval(kKeyIntervalMs);
+    QObject::connect(&keys, &QTimer::timeout, [&] {
+        if (watch.resultsPainted)
+            return;
+        const std::optional<QString> expected = session.expectedCharacter();
+        if (!expected)
+            return;
+        ++typed;
+        QString key = *expected;
+        if (typed % kWrongKeyEvery == 0)
+            key = *expected == u"e" ? QStringLiteral("r") : QStringLiteral("e");
+        typeKey(composition, key);
+    });
+    keys.start();
+    const qint64 limitMs = (kSessionSeconds + 30) * 1000;
+    while (!watch.resultsPainted && sinceStart.elapsed() < limitMs)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    keys.stop();
+    if (!watch.resultsPainted) {
+        std::fprintf(stderr, "no results screen after %d keys\n", typed);
+        return false;
+    }
+    say("results", static_cast<double>(residentKiB()));
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < kSettleMs)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    say("session", static_cast<double>(residentKiB()));
+    return true;
+}
+
+int oneStart(int argc, char** argv, bool withSession, bool exitAtEnd)
+{
+    // As main does.
+    tavlo::limitAllocatorArenas();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
@@ -91,6 +179,8 @@ int oneStart(int argc, char** argv)
     QElapsedTimer sinceMain;
     sinceMain.start();
     tavlo::AppComposition composition;
+    if (withSession)
+        composition.app().sessionCoordinator()->appViewModel()->setSelectedDuration(kSessionSeconds);
     say("composed", static_cast<double>(sinceMain.nsecsElapsed()) / 1e6);
     composition.launch();
     while (!(watch.typingPainted && watch.keyboardPainted)) {
@@ -107,22 +197,26 @@ int oneStart(int argc, char** argv)
 
     // The first keystroke: the first character of the text, to the typing
     // area's next frame.
-    const QString text = composition.mainWindow().findChild<tavlo::TypingAreaView*>()->accessibleText();
-    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &composition.mainWindow();
+    const QString text = composition.app().sessionCoordinator()->sessionViewModel().expectedCharacter().value_or(
+        composition.mainWindow().findChild<tavlo::TypingAreaView*>()->accessibleText().left(1));
     QElapsedTimer keyTimer;
     keyTimer.start();
     watch.typingRepainted = false;
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text.left(1));
-    QCoreApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, text.left(1));
-    QCoreApplication::sendEvent(target, &release);
+    typeKey(composition, text);
     while (!watch.typingRepainted && keyTimer.elapsed() < 1000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     say("key", watch.typingRepainted ? static_cast<double>(keyTimer.nsecsElapsed()) / 1e6 : -1.0);
 
-    QTimer::singleShot(kSettleMs, &application, &QCoreApplication::quit);
-    QApplication::exec();
+    if (withSession) {
+        if (!typeSession(composition, watch))
+            return 3;
+    } else {
+        QTimer::singleShot(kSettleMs, &application, &QCoreApplication::quit);
+        QApplication::exec();
+    }
     say("settled", static_cast<double>(residentKiB()));
+    if (exitAtEnd)
+        std::_Exit(0);
     return 0;
 }
 
@@ -133,9 +227,11 @@ struct Launch {
     double frameKiB = 0;
     double keyMs = 0;
     double settledKiB = 0;
+    double resultsKiB = 0;
+    double sessionKiB = 0;
 };
 
-std::optional<Launch> launch(const QString& home)
+std::optional<Launch> launch(const QString& home, bool withSession = false)
 {
     QProcess child;
     auto environment = QProcessEnvironment::systemEnvironment();
@@ -149,9 +245,13 @@ std::optional<Launch> launch(const QString& home)
     Launch result;
     QElapsedTimer clock;
     clock.start();
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--one-start")});
+    QStringList arguments{QStringLiteral("--one-start")};
+    if (withSession)
+        arguments << QStringLiteral("--session");
+    child.start(QCoreApplication::applicationFilePath(), arguments);
     bool settled = false;
-    while (!settled && child.waitForReadyRead(30000)) {
+    const int quietLimitMs = withSession ? (kSessionSeconds + 60) * 1000 : 30000;
+    while (!settled && child.waitForReadyRead(quietLimitMs)) {
         while (child.canReadLine()) {
             const QList<QByteArray> parts = child.readLine().trimmed().split(' ');
             const double value = parts.value(1).toDouble();
@@ -164,6 +264,10 @@ std::optional<Launch> launch(const QString& home)
                 result.composedMs = value;
             } else if (parts.value(0) == "painted") {
                 result.paintedMs = value;
+            } else if (parts.value(0) == "results") {
+                result.resultsKiB = value;
+            } else if (parts.value(0) == "session") {
+                result.sessionKiB = value;
             } else if (parts.value(0) == "settled") {
                 result.settledKiB = value;
                 settled = true;
@@ -177,14 +281,30 @@ std::optional<Launch> launch(const QString& home)
 }
 
 // A first launch shows the tour in place of the main window: the home says
-// it was seen, as after the tour.
-void markTourSeen(const QString& home)
+// it was seen, and that this version ran before (else the home reads as an
+// update from a version before the release notes, which opens them). The
+// session's home has also seen the practice introduction, whose overlay
+// would take the keys.
+void prepareHome(const QString& home, bool introSeen = false)
 {
     QDir(home).mkpath(QStringLiteral("config/Tavlo"));
     QFile defaults(home + QStringLiteral("/config/Tavlo/defaults.json"));
-    if (defaults.open(QIODevice::WriteOnly))
-        defaults.write(R"({"format": "tavlo.defaults", "version": 1,
-                           "values": {"hasSeenFirstLaunchOnboarding": {"bool": true}}})");
+    if (!defaults.open(QIODevice::WriteOnly))
+        return;
+    QJsonObject values{
+        {QStringLiteral("hasSeenFirstLaunchOnboarding"), QJsonObject{{QStringLiteral("bool"), true}}},
+        {QStringLiteral("WhatsNew.lastLaunchedVersion"),
+         QJsonObject{{QStringLiteral("string"), tavlo::BundleInfo::shortVersion()}}},
+        {QStringLiteral("WhatsNew.lastLaunchedBuild"),
+         QJsonObject{{QStringLiteral("string"), tavlo::BundleInfo::buildNumber()}}},
+    };
+    if (introSeen)
+        values.insert(QStringLiteral("profile.default.hasSeenPracticeOnboarding"),
+                      QJsonObject{{QStringLiteral("bool"), true}});
+    const QJsonObject root{{QStringLiteral("format"), QStringLiteral("tavlo.defaults")},
+                           {QStringLiteral("version"), 1},
+                           {QStringLiteral("values"), values}};
+    defaults.write(QJsonDocument(root).toJson());
 }
 
 void runLaunches(benchmark::State& state, bool secondLaunch)
@@ -194,7 +314,7 @@ void runLaunches(benchmark::State& state, bool secondLaunch)
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir home;
-        markTourSeen(home.path());
+        prepareHome(home.path());
         if (secondLaunch && !launch(home.path())) {
             state.SkipWithError("the first launch failed");
             return;
@@ -238,14 +358,42 @@ void BM_StartupSecondLaunch(benchmark::State& state)
 }
 BENCHMARK(BM_StartupSecondLaunch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// One launch, a 60-second session and its results screen; the time is the
+// launch's first frame, as above.
+void BM_StartupSession60s(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir home;
+        prepareHome(home.path(), true);
+        state.ResumeTiming();
+        const auto figures = launch(home.path(), true);
+        if (!figures) {
+            state.SkipWithError("the app did not start or the session did not reach its results");
+            return;
+        }
+        state.SetIterationTime(figures->frameMs / 1000.0);
+        state.counters["RSS_at_frame_MiB"] = figures->frameKiB / 1024.0;
+        state.counters["RSS_at_results_MiB"] = figures->resultsKiB / 1024.0;
+        state.counters["RSS_after_session_MiB"] = figures->sessionKiB / 1024.0;
+    }
+}
+BENCHMARK(BM_StartupSession60s)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    bool one = false;
+    bool withSession = false;
+    bool exitAtEnd = false;
     for (int i = 1; i < argc; ++i) {
-        if (qstrcmp(argv[i], "--one-start") == 0)
-            return oneStart(argc, argv);
+        one = one || qstrcmp(argv[i], "--one-start") == 0;
+        withSession = withSession || qstrcmp(argv[i], "--session") == 0;
+        exitAtEnd = exitAtEnd || qstrcmp(argv[i], "--exit-at-end") == 0;
     }
+    if (one)
+        return oneStart(argc, argv, withSession, exitAtEnd);
     QCoreApplication application(argc, argv);
     ::benchmark::Initialize(&argc, argv);
     ::benchmark::RunSpecifiedBenchmarks();

@@ -10,6 +10,7 @@
 #include <QFontDatabase>
 #include <QImage>
 #include <QPainter>
+#include <QResource>
 #include <QSet>
 #include <QThreadPool>
 #include <mutex>
@@ -58,6 +59,15 @@ void draw(const QFont& font, const QString& text)
 
 int addToFontDatabase(const QString& path)
 {
+    // A font compiled in uncompressed is handed over where it lies in the
+    // binary; given the path, the database would copy it to the heap and
+    // keep the copy. A file on disk is read by path as before.
+    const QResource resource(path);
+    if (resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression && resource.data()
+        && resource.size() > 0) {
+        return QFontDatabase::addApplicationFontFromData(
+            QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()), resource.size()));
+    }
     return QFontDatabase::addApplicationFont(path);
 }
 

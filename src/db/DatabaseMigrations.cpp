@@ -239,6 +239,19 @@ void createStatsIndexV14(Connection& c)
                              "\"cancelled\", \"accuracy\", \"duration\", \"consistency\", \"wordSetId\")"));
 }
 
+// The learn track's history (its rebuild's rows by date, its stages' results)
+// through one partial index on the learn rows of a track: the stage results
+// read it alone, the rebuild looks up only the track's rows in date order.
+// Without it both went through every learn row of the profile and read each
+// row's `cancelled` and `curriculumPhaseId`, which lie behind the payloads.
+void createLearnTrackIndexV15(Connection& c)
+{
+    c.execute(QStringLiteral("CREATE INDEX \"idx_sessions_learn_track\" ON \"sessions\"(\"profileId\", \"language\", "
+                             "\"layoutId\", \"date\", \"wpm\", \"cancelled\", \"learnGroupIndex\", "
+                             "\"curriculumPhaseId\", \"accuracy\", \"incorrectChars\", \"wordSetId\") "
+                             "WHERE wordSetId = 'learn'"));
+}
+
 // Every profile id found in the history gets a profile row named after itself.
 void fillProfilesFromHistory(Connection& c, const QDateTime& now)
 {
@@ -319,6 +332,7 @@ Migrator DatabaseManager::makeMigrator(const Clock& clock)
     migrator.registerMigration(QStringLiteral("v12_history_query_indexes"), createHistoryQueryIndexesV12);
     migrator.registerMigration(QStringLiteral("v13_history_page_indexes"), createHistoryPageIndexesV13);
     migrator.registerMigration(QStringLiteral("v14_stats_index"), createStatsIndexV14);
+    migrator.registerMigration(QStringLiteral("v15_learn_track_index"), createLearnTrackIndexV15);
     return migrator;
 }
 

@@ -428,6 +428,10 @@ public:
     // statsRowLimit().
     // One row whose id is no UUID ends the fetch with its error.
     QList<SessionSummary> fetchSummaries(const QDateTime& from, const QDateTime& to) const;
+    // Own read: the same sessions with their headline figures only: the
+    // per-character maps, the drilled letters and what derives from them
+    // are empty. No payload is read, so a year takes a fraction of the time.
+    QList<SessionSummary> fetchSummaryFigures(const QDateTime& from, const QDateTime& to) const;
     // Own read: a session of the profile by id, cancelled or not.
     std::optional<SessionResult> fetchSession(const QUuid& id) const;
     // Own read: the sessions that exist, in the order of `ids`, all or

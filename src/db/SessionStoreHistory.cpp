@@ -9,6 +9,12 @@
 #include "db/SessionStoreLog.h"
 #include "model/SharedValues.h"
 
+#include <algorithm>
+#include <exception>
+#include <mutex>
+#include <utility>
+#include <vector>
+
 namespace tavlo {
 namespace {
 
@@ -20,6 +26,20 @@ const QString kSummarySelect = QStringLiteral(
     "       correctByCharacter, drilledLetters, profileId\n"
     "FROM sessions WHERE profileId = ? AND wpm > 0\n"
     "AND COALESCE(cancelled, 0) = 0");
+
+// The same rows with their headline figures only: the payload columns read
+// as NULL, so a row is read from its first page and no payload decodes (the
+// per-character maps and the letters derived from them are empty).
+const QString kSummaryFiguresSelect = QStringLiteral(
+    "SELECT id, date, duration, targetDuration, wpm, rawWpm, cpm,\n"
+    "       accuracy, consistency, correctChars, incorrectChars, extraChars, missedChars,\n"
+    "       language, layoutId, wordSetId, punctuation, numbers, capitals,\n"
+    "       learnGroupIndex, NULL AS errorsByCharacter, NULL AS errorsByCharacterHistory,\n"
+    "       NULL AS correctByCharacter, NULL AS drilledLetters, profileId\n"
+    "FROM sessions WHERE profileId = ? AND wpm > 0\n"
+    "AND COALESCE(cancelled, 0) = 0");
+
+const QString kWindowOrder = QStringLiteral("\nAND date >= ? AND date < ?\nORDER BY date DESC\nLIMIT ?");
 
 const QString kCompletedOfProfile =
     QStringLiteral("FROM sessions WHERE profileId = ? AND wpm > 0 AND COALESCE(cancelled, 0) = 0");
@@ -40,42 +60,78 @@ const QString kPageColumns = QStringLiteral(
 const QString kPageCondition =
     QStringLiteral(" WHERE profileId = ? AND +wpm > 0\nAND COALESCE(cancelled, 0) = 0");
 
-// The completed rows of the profile, as the menu indexes (partial on this
-// condition) are made: the profile is ?1.
-const QString kMenuCompleted =
-    QStringLiteral("FROM sessions WHERE profileId = ?1 AND wpm > 0 AND COALESCE(cancelled, 0) = 0");
+// The completed rows of the profile through one of the menu indexes (partial
+// on this condition): the profile is ?1. The index is named: left to itself,
+// the planner answers the first step (no previous value) through a page
+// index and reads every completed row of the profile, and it reads the learn
+// stages through idx_sessions_learn_best, stepping over every row of each.
+QString menuCompleted(QLatin1String index)
+{
+    return QStringLiteral("FROM sessions INDEXED BY ") + index
+           + QStringLiteral("\nWHERE profileId = ?1 AND wpm > 0 AND COALESCE(cancelled, 0) = 0");
+}
 
 // The distinct values of `column` among the rows `condition` keeps, in
 // binary order, without NULL: each step seeks the next larger value through
-// an index that starts (profileId, column), so the read costs one seek per
-// value rather than a pass over every row.
-QString distinctBySkipping(const QString& column, const QString& condition, const QString& from = kMenuCompleted)
+// `index`, which starts (profileId, column) or (profileId, <a column the
+// condition fixes>, column), so the read costs one seek per value rather
+// than a pass over every row.
+QString distinctBySkipping(const QString& column, const QString& condition, QLatin1String index)
 {
-    const QString next = QStringLiteral("SELECT MIN(") + column + QStringLiteral(") ") + from + condition;
+    const QString next =
+        QStringLiteral("SELECT MIN(") + column + QStringLiteral(") ") + menuCompleted(index) + condition;
     return QStringLiteral("WITH RECURSIVE seen(value) AS (SELECT (") + next + QStringLiteral(")\n"
            "UNION ALL SELECT (") + next + QStringLiteral(" AND ") + column
            + QStringLiteral(" > seen.value) FROM seen WHERE seen.value IS NOT NULL)\n"
                             "SELECT value FROM seen WHERE value IS NOT NULL");
 }
 
-// The content menus name their index: left to itself, the planner reads the
-// learn stages through idx_sessions_learn_best, which starts with the
-// language, and steps over every row of each stage.
-const QString kContentMenuCompleted =
-    QStringLiteral("FROM sessions INDEXED BY idx_sessions_menu_content\n"
-                   "WHERE profileId = ?1 AND wpm > 0 AND COALESCE(cancelled, 0) = 0");
+const QLatin1String kLanguageMenuIndex("idx_sessions_menu_language");
+const QLatin1String kLayoutMenuIndex("idx_sessions_menu_layout");
+const QLatin1String kContentMenuIndex("idx_sessions_menu_content");
+
+// Whether the completed rows of one language and layout (?2, ?3) hold a row
+// of the mode: seeks in idx_sessions_menu_language, whose entries of a pair
+// are ordered by word set. A practice row is a word set before or after
+// "learn", two ranges; "!=" would step over every learn row of the pair.
+QString pairHoldsModeSql(SessionModeFilter mode)
+{
+    const QString pair = QStringLiteral("SELECT 1 ") + menuCompleted(kLanguageMenuIndex)
+                         + QStringLiteral(" AND language = ?2 AND layoutId = ?3");
+    if (mode == SessionModeFilter::learn)
+        return QStringLiteral("SELECT EXISTS(") + pair + QStringLiteral(" AND wordSetId = 'learn')");
+    return QStringLiteral("SELECT EXISTS(") + pair + QStringLiteral(" AND wordSetId < 'learn') OR EXISTS(") + pair
+           + QStringLiteral(" AND wordSetId > 'learn')");
+}
+
+// The (language, layout) pairs of the profile's completed rows that hold a
+// row of `mode`, languages in byte order, each language's layouts likewise;
+// only `language`'s when given. A mode menu cannot skip from value to value
+// in an index that starts with the value: the rows of the other mode lie
+// between. The pairs are few, and each is a handful of seeks.
+QList<std::pair<QString, QString>> menuPairs(Connection& db, const QString& profile, SessionModeFilter mode,
+                                             const std::optional<QString>& language)
+{
+    const QStringList languages =
+        language ? QStringList{*language}
+                 : db.fetchTexts(distinctBySkipping(QStringLiteral("language"), {}, kLanguageMenuIndex), {profile});
+    const QString layoutsOfLanguage =
+        distinctBySkipping(QStringLiteral("layoutId"), QStringLiteral(" AND language = ?2"), kLanguageMenuIndex);
+    const QString holdsMode = pairHoldsModeSql(mode);
+    QList<std::pair<QString, QString>> pairs;
+    for (const QString& lang : languages) {
+        for (const QString& layout : db.fetchTexts(layoutsOfLanguage, {profile, lang})) {
+            const std::optional<SqlValue> holds = db.fetchValue(holdsMode, {profile, lang, layout});
+            if (holds && holds->toInteger() != 0)
+                pairs.append({lang, layout});
+        }
+    }
+    return pairs;
+}
 
 const QString kUnknownLesson = QStringLiteral("unknown");
 
-QString modeCondition(std::optional<SessionModeFilter> mode)
-{
-    if (!mode)
-        return {};
-    return *mode == SessionModeFilter::learn ? QStringLiteral(" AND wordSetId = 'learn'")
-                                             : QStringLiteral(" AND wordSetId != 'learn'");
-}
-
-// The same condition for a page, kept off every index.
+// The mode for a page, kept off every index.
 QString pageModeCondition(std::optional<SessionModeFilter> mode)
 {
     if (!mode)
@@ -102,13 +158,28 @@ QLatin1String sortColumnName(SortColumn column)
     return QLatin1String("date");
 }
 
+// Decodes in parallel (chunks on a pool, in the rows' order): a year of rows
+// decodes its payloads in tens of microseconds each. A row that does not
+// decode throws, as it did read one by one: the first such row's error.
 QList<SessionSummary> readSummaries(Connection& db, const QString& sql, const StatementArguments& arguments)
 {
-    const std::vector<Row> rows = db.fetchAll(sql, arguments);
-    QList<SessionSummary> summaries;
-    summaries.reserve(static_cast<qsizetype>(rows.size()));
-    for (const Row& row : rows)
-        summaries.append(SessionSummary::fromRow(row));
+    std::vector<Row> rows = db.fetchAll(sql, arguments);
+    const Row* const first = rows.data();
+    std::mutex failureLock;
+    std::optional<std::pair<std::ptrdiff_t, std::exception_ptr>> failure;
+    QList<SessionSummary> summaries = ParallelRows::decode<SessionSummary>(rows, [&](const Row& row) {
+        try {
+            return std::optional<SessionSummary>(SessionSummary::fromRow(row));
+        } catch (...) {
+            const std::ptrdiff_t at = &row - first;
+            std::lock_guard lock(failureLock);
+            if (!failure || at < failure->first)
+                failure.emplace(at, std::current_exception());
+            return std::optional<SessionSummary>();
+        }
+    });
+    if (failure)
+        std::rethrow_exception(failure->second);
     return summaries;
 }
 
@@ -197,10 +268,15 @@ QList<SessionSummary> SessionStore::fetchSummaries(const QDateTime& from, const 
 {
     const QString profile = transactionProfileId();
     return dbProvider_()->read([&](Connection& db) {
-        return readSummaries(db,
-                             kSummarySelect
-                                 + QStringLiteral("\nAND date >= ? AND date < ?\nORDER BY date DESC\nLIMIT ?"),
-                             {profile, from, to, statsRowLimit_});
+        return readSummaries(db, kSummarySelect + kWindowOrder, {profile, from, to, statsRowLimit_});
+    });
+}
+
+QList<SessionSummary> SessionStore::fetchSummaryFigures(const QDateTime& from, const QDateTime& to) const
+{
+    const QString profile = transactionProfileId();
+    return dbProvider_()->read([&](Connection& db) {
+        return readSummaries(db, kSummaryFiguresSelect + kWindowOrder, {profile, from, to, statsRowLimit_});
     });
 }
 
@@ -240,7 +316,8 @@ QList<SessionStore::LearnRebuildSession> SessionStore::fetchLearnRebuildSessions
                            "       curriculumPhaseId,\n"
                            "       errorsByCharacter, correctByCharacter, avgTimeByCharacter,\n"
                            "       bigramCorrect, bigramTotal, bigramAvgMs\n"
-                           "FROM sessions WHERE profileId = ? AND wordSetId = 'learn' AND wpm > 0\n"
+                           "FROM sessions INDEXED BY idx_sessions_learn_track\n"
+                           "WHERE profileId = ? AND wordSetId = 'learn' AND wpm > 0\n"
                            "AND language = ? AND layoutId = ?\n"
                            "AND COALESCE(cancelled, 0) = 0\n"
                            "AND learnGroupIndex IS NOT NULL\n"
@@ -266,30 +343,47 @@ QList<SessionStore::LearnRebuildSession> SessionStore::fetchLearnRebuildSessions
 
 QStringList SessionStore::distinctLanguages(Connection& db, std::optional<SessionModeFilter> mode) const
 {
-    // Through idx_sessions_menu_language.
-    return db.fetchTexts(distinctBySkipping(QStringLiteral("language"), modeCondition(mode)),
-                         {transactionProfileId()});
+    const QString profile = transactionProfileId();
+    if (!mode)
+        return db.fetchTexts(distinctBySkipping(QStringLiteral("language"), {}, kLanguageMenuIndex), {profile});
+    QStringList languages;
+    for (const auto& [language, layout] : menuPairs(db, profile, *mode, std::nullopt)) {
+        if (languages.isEmpty() || languages.constLast() != language)
+            languages.append(language);
+    }
+    return languages;
 }
 
 QStringList SessionStore::distinctLayoutIds(Connection& db, std::optional<SessionModeFilter> mode,
                                             const std::optional<QString>& language) const
 {
-    // With a language through idx_sessions_menu_language, else through
-    // idx_sessions_menu_layout.
-    StatementArguments arguments{transactionProfileId()};
-    QString condition = modeCondition(mode);
-    if (language) {
-        condition += QStringLiteral(" AND language = ?2");
-        arguments.emplace_back(*language);
+    const QString profile = transactionProfileId();
+    if (mode) {
+        // In byte order, as SQLite compares text.
+        std::vector<QByteArray> layouts;
+        for (const auto& pair : menuPairs(db, profile, *mode, language))
+            layouts.push_back(pair.second.toUtf8());
+        std::sort(layouts.begin(), layouts.end());
+        layouts.erase(std::unique(layouts.begin(), layouts.end()), layouts.end());
+        QStringList ids;
+        ids.reserve(static_cast<qsizetype>(layouts.size()));
+        for (const QByteArray& layout : layouts)
+            ids.append(QString::fromUtf8(layout));
+        return ids;
     }
-    return db.fetchTexts(distinctBySkipping(QStringLiteral("layoutId"), condition), arguments);
+    // With a language, its run of the language index holds its layouts in order.
+    if (language) {
+        return db.fetchTexts(
+            distinctBySkipping(QStringLiteral("layoutId"), QStringLiteral(" AND language = ?2"), kLanguageMenuIndex),
+            {profile, *language});
+    }
+    return db.fetchTexts(distinctBySkipping(QStringLiteral("layoutId"), {}, kLayoutMenuIndex), {profile});
 }
 
 QStringList SessionStore::distinctContentIds(Connection& db, std::optional<SessionModeFilter> mode,
                                              const std::optional<QString>& language) const
 {
-    // Through idx_sessions_menu_content: the word sets, or the learn rows'
-    // stages.
+    // The word sets, or the learn rows' stages.
     const bool learn = mode && *mode == SessionModeFilter::learn;
     const QString column = learn ? QStringLiteral("learnGroupIndex") : QStringLiteral("wordSetId");
     StatementArguments arguments{transactionProfileId()};
@@ -298,7 +392,7 @@ QStringList SessionStore::distinctContentIds(Connection& db, std::optional<Sessi
         condition += QStringLiteral(" AND language = ?2");
         arguments.emplace_back(*language);
     }
-    const QStringList values = db.fetchTexts(distinctBySkipping(column, condition, kContentMenuCompleted), arguments);
+    const QStringList values = db.fetchTexts(distinctBySkipping(column, condition, kContentMenuIndex), arguments);
     if (!learn)
         return values;
     QStringList stages;
@@ -308,7 +402,7 @@ QStringList SessionStore::distinctContentIds(Connection& db, std::optional<Sessi
     }
     // A learn row without a stage is listed last.
     const std::optional<SqlValue> unknown =
-        db.fetchValue(QStringLiteral("SELECT EXISTS(SELECT 1 ") + kContentMenuCompleted + condition
+        db.fetchValue(QStringLiteral("SELECT EXISTS(SELECT 1 ") + menuCompleted(kContentMenuIndex) + condition
                           + QStringLiteral(" AND learnGroupIndex IS NULL)"),
                       arguments);
     if (unknown && unknown->toText() == QLatin1String("1"))

@@ -125,13 +125,19 @@ QList<QList<SessionStore::StageResult>> SessionStore::fetchTrackStageResults(Con
                                                                            const QString& layoutId) const
 {
     // Seventeen reads of the track took a second at 100,000 sessions; one
-    // (through idx_sessions_learn_best) sorts its rows by the same rule.
+    // sorts its rows by the same rule. It reads idx_sessions_learn_track
+    // alone: the phase id and `cancelled` lie behind the payloads, so a read
+    // of the rows steps through their overflow pages. The bests take the
+    // first of equal results, so the order is the one the rows always came
+    // in (slowest first, then as stored), not the index's.
     const std::vector<Row> rows = db.fetchAll(
         QStringLiteral("SELECT wpm, accuracy, COALESCE(incorrectChars, 0) as typos, curriculumPhaseId,\n"
                        "       learnGroupIndex\n"
-                       "FROM sessions WHERE profileId = ? AND wordSetId = 'learn' AND wpm > 0\n"
+                       "FROM sessions INDEXED BY idx_sessions_learn_track\n"
+                       "WHERE profileId = ? AND wordSetId = 'learn' AND wpm > 0\n"
                        "AND COALESCE(cancelled, 0) = 0\n"
-                       "AND language = ? AND layoutId = ?"),
+                       "AND language = ? AND layoutId = ?\n"
+                       "ORDER BY wpm, rowid"),
         {transactionProfileId(), language, layoutId});
     QStringList phaseIds;
     for (qint64 stage = 0; stage <= Curriculum::finalTestStage; ++stage)

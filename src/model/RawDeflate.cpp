@@ -63,6 +63,8 @@ InflateResult inflateInto(QByteArrayView input, qsizetype capacity)
     if (status == InflateStatus::failed)
         return {status, {}};
     out.truncate(written);
+    // The buffer was sized for the cap: a kept result would hold it whole.
+    out.squeeze();
     return {status, out};
 }
 

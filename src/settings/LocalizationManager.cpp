@@ -4,6 +4,7 @@
 #include "platform/Observable.h"
 #include "platform/SystemLocale.h"
 #include "platform/UserDefaults.h"
+#include "settings/MenuTitleTable.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
@@ -207,12 +208,14 @@ void LocalizationManager::installQtTranslator()
 
 void LocalizationManager::prewarmTables()
 {
-    // Behind other queued jobs: nothing waits for it.
+    // Behind other queued jobs: nothing waits for it. The menus' title map
+    // is the one reader of every language's table; once it is built, only
+    // the table in force stays.
     prewarm_ = startBackgroundTask(
         sharedPool(), this,
         [] {
-            for (const LanguageInfo& info : availableLanguages())
-                languageTable(info.code);
+            MenuTitleTable::titleToKey();
+            releaseIdleLanguageTables();
         },
         [] {}, QueueOrder::back);
 }

@@ -27,7 +27,7 @@ LangState& stateInForce()
     return state;
 }
 
-// Successful loads only; grows, never shrinks.
+// Successful loads only; shrinks only through releaseIdleLanguageTables.
 std::map<QString, std::shared_ptr<const StringTable>>& tableCache()
 {
     static std::map<QString, std::shared_ptr<const StringTable>> cache;
@@ -97,6 +97,18 @@ std::shared_ptr<const StringTable> languageTable(const QString& code)
     // Another thread may have loaded it meanwhile; keep the first.
     auto [it, inserted] = tableCache().emplace(code, std::move(table));
     return it->second;
+}
+
+void releaseIdleLanguageTables()
+{
+    std::lock_guard lock(langStateMutex());
+    auto& cache = tableCache();
+    for (auto it = cache.begin(); it != cache.end();) {
+        if (it->second.use_count() == 1)
+            it = cache.erase(it);
+        else
+            ++it;
+    }
 }
 
 QString localizedText(const QString& key, const QString& defaultValue)

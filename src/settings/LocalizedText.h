@@ -32,6 +32,12 @@ struct LangState {
 // ("en", or a language we do not translate into).
 std::shared_ptr<const StringTable> languageTable(const QString& code);
 
+// Drops from the cache every table nobody else holds (the state in force
+// holds its own): the start-up reads every language's table once for the
+// menus' titles, and an English user would keep four tables for nothing.
+// A dropped table is read again on its next use. Any thread.
+void releaseIdleLanguageTables();
+
 // The text of `key` in the interface language in force; a key the table lacks
 // gives `defaultValue` (the English text), never the key. Any thread.
 // Write key and default as literals at the call site:

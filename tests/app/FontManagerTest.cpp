@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QFileInfo>
+#include <QResource>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QThreadPool>
@@ -89,6 +90,20 @@ TEST(FontManager, TheShippedFolderRegistersEveryFaceForReal)
 {
     EXPECT_GT(FontManager::registerBundledFonts(), 0);
     EXPECT_TRUE(QFontDatabase::families().contains(QStringLiteral("JetBrains Mono")));
+}
+
+// Compressed, a face is copied whole to the heap by the font database and
+// kept for the process; stored plainly, it is read where it lies.
+TEST(FontManager, TheShippedFacesAreStoredUncompressed)
+{
+    const QDir folder(ResourceLocator::shared().folder(QStringLiteral("fonts")));
+    int faces = 0;
+    for (const QFileInfo& file : folder.entryInfoList({QStringLiteral("*.ttf"), QStringLiteral("*.otf")}, QDir::Files)) {
+        const QResource resource(file.absoluteFilePath());
+        EXPECT_EQ(resource.compressionAlgorithm(), QResource::NoCompression) << qPrintable(file.fileName());
+        ++faces;
+    }
+    EXPECT_GE(faces, 9);
 }
 
 TEST(FontManager, WarmUpDrawsNineFacesOnThePool)

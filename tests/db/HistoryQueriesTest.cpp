@@ -185,6 +185,73 @@ TEST(HistoryQueries, SummariesOfAHalfOpenWindowNewestFirst)
     }
 }
 
+TEST(HistoryQueries, SummaryFiguresAreTheSummariesWithoutTheirMaps)
+{
+    HistoryFixture f;
+    const QDateTime from = fixtureDay(-30);
+    const QDateTime to = fixtureDay(30);
+    const QList<SessionSummary> full = f.store->fetchSummaries(from, to);
+    const QList<SessionSummary> figures = f.store->fetchSummaryFigures(from, to);
+    ASSERT_EQ(f.labelsOf(figures), f.labelsOf(full));
+    ASSERT_FALSE(full.isEmpty());
+    bool someMaps = false;
+    for (qsizetype i = 0; i < full.size(); ++i) {
+        SessionSummary expected = full.at(i);
+        someMaps = someMaps || !expected.errorsByCharacter.isEmpty() || !expected.drilledLetters.isEmpty();
+        expected.errorsByCharacter.clear();
+        expected.correctByCharacter.clear();
+        expected.drilledLetters.clear();
+        expected.firstErrorOrder.clear();
+        expected.topTypoChips.clear();
+        EXPECT_EQ(figures.at(i), expected) << f.labels.value(expected.id).toStdString();
+    }
+    EXPECT_TRUE(someMaps) << "the fixture's summaries carry maps the figures leave out";
+    EXPECT_EQ(f.labelsOf(f.store->fetchSummaryFigures(f.date("P2"), f.date("P4"))), "P3 P2");
+}
+
+TEST(HistoryQueries, SummariesOfALongWindowDecodeInParallelInOrder)
+{
+    // More rows than one decoding chunk, so several threads decode them.
+    StoreOnMemory s;
+    QList<SessionResult> results;
+    const QDateTime start = fixtureDay(-400);
+    for (int i = 0; i < 600; ++i) {
+        SessionResult r = resultAt(start.addSecs(i * 3'600LL), 20 + i % 50);
+        r.wpmHistory.clear();
+        r.rawHistory.clear();
+        r.errorHistory.clear();
+        r.errorsByCharacter = {{QStringLiteral("a"), 1 + i % 3}, {QStringLiteral("b"), 2}};
+        r.errorsByCharacterHistory = {{{QStringLiteral("b"), 1}}, {{QStringLiteral("a"), 1}}};
+        results.append(r);
+    }
+    s.store->batchInsertSessions(results, 500);
+    const QList<SessionSummary> summaries = s.store->fetchSummaries(start, start.addYears(1));
+    ASSERT_EQ(summaries.size(), results.size());
+    for (qsizetype i = 0; i < summaries.size(); ++i) {
+        const SessionResult& r = results.at(results.size() - 1 - i);  // newest first
+        ASSERT_EQ(summaries.at(i).id, r.id) << i;
+        EXPECT_EQ(summaries.at(i).wpm, r.wpm);
+        EXPECT_EQ(summaries.at(i).firstErrorOrder, (QStringList{"b", "a"}));
+    }
+
+    // Two rows that do not decode, in different chunks: the read fails with
+    // the first one's error, as a read one row after another did.
+    const auto breakId = [&](qsizetype newestFirstIndex, const QString& text) {
+        s.db->write([&](Connection& c) {
+            c.execute(QStringLiteral("UPDATE sessions SET id = ? WHERE id = ?"),
+                      {text, results.at(results.size() - 1 - newestFirstIndex).id});
+        });
+    };
+    breakId(550, QStringLiteral("late-row"));
+    breakId(100, QStringLiteral("early-row"));
+    try {
+        s.store->fetchSummaries(start, start.addYears(1));
+        ADD_FAILURE() << "a row without a UUID must end the fetch";
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(e.message(), "Invalid UUID: early-row");
+    }
+}
+
 TEST(HistoryQueries, SessionsByIdIncludeUnfinishedOnesOfTheProfileOnly)
 {
     HistoryFixture f;

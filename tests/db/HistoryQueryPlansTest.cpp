@@ -248,6 +248,46 @@ TEST(HistoryQueryPlans, TheNewIndexesComeToAnExistingHistory)
               QStringList{page[0].language});
 }
 
+TEST(HistoryQueryPlans, TheLearnTrackIndexComesToAnExistingHistoryAndReadsAsBefore)
+{
+    // The fixture's history written under the previous schema, then migrated:
+    // the learn track's reads (which name the new index) give what they give
+    // on a history written under the new one.
+    StoreOnMemory old({}, QStringLiteral("v13_history_page_indexes"));
+    old.db->write([&](Connection& c) { old.store->ensureProfileRow(c, QStringLiteral("second")); });
+    int number = 1;
+    for (const FixtureSession& session : fixtureSessions()) {
+        old.store->setProfileId(QString::fromLatin1(session.profile));
+        ASSERT_TRUE(old.store->saveSession(fixtureResult(session, number++))) << session.label;
+    }
+    old.store->setProfileId(QStringLiteral("default"));
+    EXPECT_EQ(old.count(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'idx_sessions_learn_track'")), 0);
+    DatabaseManager::makeMigrator(old.clock).migrate(*old.db);
+    EXPECT_EQ(old.count(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'idx_sessions_learn_track'")), 1);
+
+    HistoryFixture now;
+    // The fixture damages one row's payloads after saving; so does this one.
+    old.db->write([&](Connection& c) {
+        c.execute(QStringLiteral("UPDATE sessions SET errorsByCharacter = ?, correctByCharacter = ?, "
+                                 "avgTimeByCharacter = 'text', bigramTotal = ?, drilledLetters = ? WHERE id = ?"),
+                  {QByteArray::fromHex("1f9d00ff"), QByteArray("[1,2]"), QByteArray("{\"ab\":\"x\"}"), QByteArray("{"),
+                   now.id(QStringLiteral("L10"))});
+    });
+    const std::pair<const char*, const char*> tracks[] = {{"en", "qwerty_en"}, {"de", "qwertz_de"}, {"fr", "azerty_fr"}};
+    for (const auto& [language, layout] : tracks) {
+        SCOPED_TRACE(language);
+        const QString lang = QString::fromLatin1(language);
+        const QString layoutId = QString::fromLatin1(layout);
+        const auto rows = old.store->fetchLearnRebuildSessions(lang, layoutId);
+        EXPECT_EQ(rows, now.store->fetchLearnRebuildSessions(lang, layoutId));
+        const auto stages = [&](StoreOnMemory& s) {
+            return s.db->read([&](Connection& c) { return s.store->fetchTrackStageResults(c, lang, layoutId); });
+        };
+        EXPECT_EQ(stages(old), stages(now));
+    }
+    EXPECT_EQ(old.store->fetchLearnRebuildSessions(QStringLiteral("en"), QStringLiteral("qwerty_en")).size(), 8);
+}
+
 TEST(FilterMenuValues, EqualTheDistinctValuesOfTheRowsAfterEveryChange)
 {
     HistoryFixture f;

@@ -19,6 +19,7 @@ const QStringList kIdentifiers = {
     QStringLiteral("v10_profiles_fk"),       QStringLiteral("v11_pending_cloud_deletions"),
     QStringLiteral("v12_history_query_indexes"), QStringLiteral("v13_history_page_indexes"),
     QStringLiteral("v14_stats_index"),
+    QStringLiteral("v15_learn_track_index"),
 };
 
 QStringList texts(DatabaseWriter& db, const QString& sql)
@@ -87,6 +88,8 @@ TEST(Migrations, NewDatabaseGetsTheWholeSchemaAndNoSnapshot)
                   QStringLiteral("idx_sessions_learn_best sessions(profileId,language,layoutId,learnGroupIndex,wpm,"
                                  "wordSetId,cancelled,accuracy,incorrectChars,date)"),
                   QStringLiteral("idx_sessions_learn_group sessions(profileId,wordSetId,language,layoutId,learnGroupIndex)"),
+                  QStringLiteral("idx_sessions_learn_track sessions(profileId,language,layoutId,date,wpm,cancelled,"
+                                 "learnGroupIndex,curriculumPhaseId,accuracy,incorrectChars,wordSetId)"),
                   QStringLiteral("idx_sessions_menu_content sessions(profileId,wordSetId,learnGroupIndex,language)"),
                   QStringLiteral("idx_sessions_menu_language sessions(profileId,language,layoutId,wordSetId)"),
                   QStringLiteral("idx_sessions_menu_layout sessions(profileId,layoutId,wordSetId)"),

@@ -199,3 +199,28 @@ TEST(PersonalBests, StageResultsByPhaseIdThenByIndex)
     for (qint64 stage = 0; stage <= Curriculum::finalTestStage; ++stage)
         EXPECT_EQ(sortedBySpeed(track.at(stage)), results(stage)) << "stage " << stage;
 }
+
+TEST(PersonalBests, TrackStageResultsComeSlowestFirstThenAsStored)
+{
+    // A stage's bests keep the first of equal results, so the order is part
+    // of the answer: by speed, equal speeds in the order they were stored
+    // (not by date, nor by accuracy).
+    StoreOnMemory s;
+    const auto save = [&](int day, qint64 wpm, double accuracy) {
+        SessionResult r = resultAt(fixtureDay(day), wpm, QStringLiteral("learn"), accuracy);
+        r.learnGroupIndex = 5;
+        r.curriculumPhaseId = Curriculum::phaseId(5);
+        ASSERT_TRUE(s.store->saveSession(r));
+    };
+    save(-1, 40, 97);
+    save(-3, 40, 96);
+    save(-2, 30, 99);
+    save(-4, 40, 98);
+    const auto track = s.db->read([&](Connection& c) {
+        return s.store->fetchTrackStageResults(c, QStringLiteral("en"), QStringLiteral("qwerty_en"));
+    });
+    QList<double> accuracies;
+    for (const StageResult& r : track.at(5))
+        accuracies.append(r.accuracy);
+    EXPECT_EQ(accuracies, (QList<double>{99, 97, 96, 98}));
+}

@@ -48,6 +48,17 @@ TEST(BundleCrypto, SealThenOpenGivesTheBytesBackWithAFreshNonceEachTime)
     EXPECT_EQ(rawdeflate::inflateInto(openBox(first, key()), 4096).output, kJson);
 }
 
+// The output buffer is sized for the cap (32 times the input, up to 10 MB);
+// a caller that keeps the result (the hand pictures are kept for the
+// process) must not keep the cap with it.
+TEST(BundleCrypto, AnOpenedResourceKeepsItsSizeNotItsCap)
+{
+    const QByteArray plain = kJson + randomBytes(4000, 5);
+    const QByteArray opened = decompress(compress(plain), kOpenLimit);
+    EXPECT_EQ(opened, plain);
+    EXPECT_LT(opened.capacity(), plain.size() + 64);
+}
+
 TEST(BundleCrypto, ShortAndEmptyBoxes)
 {
     EXPECT_EQ(errorOf<CipherError>([] { open(QByteArray(27, '\0')); }), CipherError::invalidParameterSize);

@@ -1,12 +1,15 @@
+#include "platform/Background.h"
 #include "platform/Localized.h"
 #include "platform/SystemLocale.h"
 #include "platform/UserDefaults.h"
 #include "settings/LocalizationManager.h"
 #include "settings/LocalizedText.h"
+#include "settings/MenuTitleTable.h"
 #include "settings/views/AppLanguageObserver.h"
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 #include <atomic>
 #include <thread>
@@ -211,6 +214,31 @@ TEST(Localization, QtOwnTextsFollowTheInterfaceLanguage)
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Abbrechen"));
     manager.setAppLanguage(QStringLiteral("en"));
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
+}
+
+// Start-up reads every table for the menus' titles; afterwards only the
+// table in force stays, the same one the lookups use, and a dropped table
+// reads again when next asked for.
+TEST(Localization, OnlyTheTableInForceOutlivesTheStartUp)
+{
+    ScopedSystemLocale system({{QStringLiteral("en-US")}, QStringLiteral("US")});
+    UserDefaults defaults;
+    LocalizationManager manager(defaults);
+    manager.setAppLanguage(QStringLiteral("de"));
+    sharedPool().waitForDone();
+    ASSERT_FALSE(MenuTitleTable::titleToKey().isEmpty());
+
+    const std::weak_ptr<const StringTable> spanish = languageTable(QStringLiteral("es"));
+    const std::weak_ptr<const StringTable> german = languageTable(QStringLiteral("de"));
+    ASSERT_FALSE(spanish.expired());
+    releaseIdleLanguageTables();
+    EXPECT_TRUE(spanish.expired());
+    ASSERT_FALSE(german.expired());
+    EXPECT_EQ(languageTable(QStringLiteral("de")), german.lock());
+    EXPECT_EQ(germanName(), QStringLiteral("Deutsch"));
+
+    manager.setAppLanguage(QStringLiteral("es"));
+    EXPECT_EQ(germanName(), QStringLiteral("Alemán"));
 }
 
 TEST(Localization, LookupsDuringSwitchesSeeOneLanguageOrTheOther)

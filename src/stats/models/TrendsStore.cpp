@@ -73,7 +73,9 @@ void TrendsStore::reload(const SessionStore& store, const SessionStore::DailyCou
                 if (!from || !to)
                     return {};
                 try {
-                    return store->fetchSummaries(*from, *to);
+                    // No figure here or in the cards reads a per-character
+                    // map: the payloads are left in the database.
+                    return store->fetchSummaryFigures(*from, *to);
                 } catch (const std::exception&) {
                     return {};
                 }

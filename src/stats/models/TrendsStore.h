@@ -20,6 +20,9 @@ class Clock;
 // previous window, and for `day` two averaging windows over the last seven
 // active days and the seven before, with the figures derived from them.
 //
+// The sessions carry their headline figures only
+// (`SessionStore::fetchSummaryFigures`: no per-character maps).
+//
 // GUI thread. `reload` reads the windows in a utility task (the session
 // store's reads, off the GUI thread), derives the nine figures there too,
 // and applies them all at once, only
