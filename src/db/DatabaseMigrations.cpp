@@ -228,6 +228,17 @@ void createHistoryPageIndexesV13(Connection& c)
               + completed);
 }
 
+// The statistics window's reads from the index alone: the totals of every
+// completed row, the chart's points and the dates that split the row list
+// into chunks read side by side. The queries write "+wpm > 0", so the
+// planner takes this index over a range on wpm; without it each row read
+// its payloads' overflow pages to reach `cancelled`.
+void createStatsIndexV14(Connection& c)
+{
+    c.execute(QStringLiteral("CREATE INDEX \"idx_sessions_stats\" ON \"sessions\"(\"profileId\", \"date\", \"wpm\", "
+                             "\"cancelled\", \"accuracy\", \"duration\", \"consistency\", \"wordSetId\")"));
+}
+
 // The learn track's history (its rebuild's rows by date, its stages' results)
 // through one partial index on the learn rows of a track: the stage results
 // read it alone, the rebuild looks up only the track's rows in date order.
@@ -320,6 +331,7 @@ Migrator DatabaseManager::makeMigrator(const Clock& clock)
     });
     migrator.registerMigration(QStringLiteral("v12_history_query_indexes"), createHistoryQueryIndexesV12);
     migrator.registerMigration(QStringLiteral("v13_history_page_indexes"), createHistoryPageIndexesV13);
+    migrator.registerMigration(QStringLiteral("v14_stats_index"), createStatsIndexV14);
     migrator.registerMigration(QStringLiteral("v15_learn_track_index"), createLearnTrackIndexV15);
     return migrator;
 }

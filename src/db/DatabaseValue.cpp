@@ -127,8 +127,50 @@ QString toStored(const QDateTime& date)
     return QLocale::c().toString(date.toUTC(), QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
 }
 
+namespace {
+
+// The stored form "yyyy-MM-dd HH:mm:ss.zzz" in ASCII digits, read without
+// the pattern: a statistics read parses 50,000 of them. None for any other
+// text, which the pattern then reads; an invalid QDateTime for a day or
+// time that does not exist.
+std::optional<QDateTime> fromStoredForm(const QString& text)
+{
+    if (text.size() != 23 || text[4] != u'-' || text[7] != u'-' || (text[10] != u' ' && text[10] != u'T')
+        || text[13] != u':' || text[16] != u':' || text[19] != u'.')
+        return std::nullopt;
+    const auto number = [&text](qsizetype from, qsizetype length) -> int {
+        int value = 0;
+        for (qsizetype i = from; i < from + length; ++i) {
+            const char16_t c = text[i].unicode();
+            if (c < u'0' || c > u'9')
+                return -1;
+            value = value * 10 + (c - u'0');
+        }
+        return value;
+    };
+    const int parts[] = {number(0, 4), number(5, 2), number(8, 2), number(11, 2), number(14, 2), number(17, 2),
+                         number(20, 3)};
+    for (int part : parts) {
+        if (part < 0)
+            return std::nullopt;
+    }
+    const QDate day(parts[0], parts[1], parts[2]);
+    const QTime time(parts[3], parts[4], parts[5], parts[6]);
+    // QDateTime would take an invalid time for midnight.
+    if (!day.isValid() || !time.isValid())
+        return QDateTime();
+    return QDateTime(day, time, Qt::UTC);
+}
+
+}  // namespace
+
 std::optional<QDateTime> fromText(const QString& text)
 {
+    if (const auto stored = fromStoredForm(text)) {
+        if (stored->isValid())
+            return stored;
+        return std::nullopt;
+    }
     static const QRegularExpression pattern(QStringLiteral(
         "^(\\d{4})-(\\d{2})-(\\d{2})(?:[ T](\\d{2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d{1,9}))?)?)?$"));
     const auto match = pattern.match(text);

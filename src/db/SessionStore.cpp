@@ -22,7 +22,9 @@ SessionStore::SessionStore(Dependencies d, QObject* parent)
       clock_(d.clock ? d.clock : &Clock::system()),
       health_(d.health),
       cloudSync_(d.cloudSync),
-      statsRowLimit_(d.statsRowLimit > 0 ? d.statsRowLimit : kStatsRowLimit)
+      statsRowLimit_(d.statsRowLimit > 0 ? d.statsRowLimit : kStatsRowLimit),
+      statsReadChunkRows_(d.statsReadChunkRows > 0 ? d.statsReadChunkRows : kStatsReadChunkRows),
+      readChunkRunner_(std::move(d.readChunkRunner))
 {
 }
 

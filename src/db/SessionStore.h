@@ -53,6 +53,9 @@ class SessionStore final : public QObject {
     Q_PROPERTY(qint64 reloadToken READ reloadToken WRITE setReloadToken NOTIFY reloadTokenChanged)
 
 public:
+    // Runs every job before it returns; the jobs may run side by side.
+    using ReadChunkRunner = std::function<void(const QList<std::function<void()>>& jobs)>;
+
     struct Dependencies {
         DatabaseProvider dbProvider;            // empty: DatabaseManager::provider()
         const Clock* clock = nullptr;           // empty: Clock::system()
@@ -61,11 +64,20 @@ public:
         // The most rows a statistics list reads (below 1: kStatsRowLimit);
         // tests make it small.
         qint64 statsRowLimit = 0;
+        // The fewest rows one chunk of a split statistics read holds (below
+        // 1: kStatsReadChunkRows); tests make it small.
+        qint64 statsReadChunkRows = 0;
+        // Runs the chunks of a split statistics read (empty: all at once,
+        // forEachInParallel); tests hold them to write between two.
+        ReadChunkRunner readChunkRunner;
     };
 
     // The statistics lists (session points, statistics rows, summaries of a
     // period) hold the newest this many sessions: it bounds their memory.
     static constexpr qint64 kStatsRowLimit = 50'000;
+    // fetchStatsSessions splits a list of at least twice this many rows into
+    // chunks that read side by side on the pool's readers.
+    static constexpr qint64 kStatsReadChunkRows = 4096;
 
     // The twelve payload columns of a row, each perhaps-compressed compact
     // JSON, in the order of the result's fields.
@@ -455,7 +467,10 @@ public:
     LearnJourneyStats fetchLearnJourneyStats(Connection& db) const;
     DiagnosticDBCount fetchDiagnosticCounts(Connection& db) const;
     // Own reads: newest first, at most statsRowLimit(); unreadable rows are
-    // left out.
+    // left out. fetchStatsSessions reads a long list in chunks, each a read
+    // of its own (see kStatsReadChunkRows): take statsDirtyGeneration()
+    // before it, so a write landing between two chunks is one that
+    // statsChangesSince names.
     QList<SessionPoint> fetchSessionPoints() const;
     QList<StatsSession> fetchStatsSessions() const;
     // Own read: the rows of fetchStatsSessions among `ids` (newest first);
@@ -532,6 +547,8 @@ private:
     QString profileId_ = QStringLiteral("default");
     qint64 reloadToken_ = 0;
     qint64 statsRowLimit_ = kStatsRowLimit;
+    qint64 statsReadChunkRows_ = kStatsReadChunkRows;
+    ReadChunkRunner readChunkRunner_;
     // The raises of the dirty flag times two, plus the flag: one value, so
     // a conditional clear cannot lose a raise. Starts dirty.
     std::atomic<quint64> statsDirtyState_{1};

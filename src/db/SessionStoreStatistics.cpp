@@ -3,13 +3,18 @@
 #include "db/SessionStore.h"
 
 #include "db/Connection.h"
+#include "db/DatabaseWriter.h"
 #include "db/IdChunks.h"
 #include "db/ParallelRows.h"
 #include "db/Row.h"
 #include "model/UuidText.h"
+#include "platform/Background.h"
 
 #include <QSet>
 #include <algorithm>
+#include <exception>
+#include <functional>
+#include <vector>
 
 namespace tavlo {
 namespace {
@@ -49,12 +54,6 @@ qint64 integerOrZero(const Row& row, const char* column)
 double realOrZero(const Row& row, const char* column)
 {
     return row.optionalReal(QString::fromLatin1(column)).value_or(0);
-}
-
-qint64 countOf(Connection& db, const QString& sql, const StatementArguments& arguments)
-{
-    const auto row = db.fetchOne(sql, arguments);
-    return row ? integerOrZero(*row, "c") : 0;
 }
 
 std::optional<SessionStore::StatsSession> statsSession(const Row& row)
@@ -203,7 +202,7 @@ SessionStore::SummaryStats SessionStore::fetchSummaryStats(Connection& db) const
                        "       SUM(CASE WHEN wordSetId = 'learn' THEN 1 ELSE 0 END) as learnCnt,\n"
                        "       SUM(duration) as totalDur, MAX(wpm) as maxWpm,\n"
                        "       AVG(wpm) as avgWpm, AVG(accuracy) as avgAcc, AVG(consistency) as avgCons\n"
-                       "FROM sessions WHERE profileId = ? AND wpm > 0\n"
+                       "FROM sessions WHERE profileId = ? AND +wpm > 0\n"
                        "AND COALESCE(cancelled, 0) = 0"),
         {transactionProfileId()});
     if (!row)
@@ -237,11 +236,17 @@ SessionStore::DiagnosticDBCount SessionStore::fetchDiagnosticCounts(Connection& 
 {
     DiagnosticDBCount counts;
     counts.profileId = transactionProfileId();
-    counts.rowsAllProfiles = countOf(db, QStringLiteral("SELECT COUNT(*) as c FROM sessions"), {});
-    counts.rowsForProfile =
-        countOf(db, QStringLiteral("SELECT COUNT(*) as c FROM sessions WHERE profileId = ?"), {counts.profileId});
-    counts.rowsForProfileWithWpm = countOf(
-        db, QStringLiteral("SELECT COUNT(*) as c FROM sessions WHERE profileId = ? AND wpm > 0"), {counts.profileId});
+    // One walk over the profile's index entries gives both of its counts.
+    const auto row = db.fetchOne(QStringLiteral("SELECT (SELECT COUNT(*) FROM sessions) as allRows,\n"
+                                                "       COUNT(*) as profileRows,\n"
+                                                "       COALESCE(SUM(wpm > 0), 0) as withWpm\n"
+                                                "FROM sessions WHERE profileId = ?"),
+                                 {counts.profileId});
+    if (row) {
+        counts.rowsAllProfiles = integerOrZero(*row, "allRows");
+        counts.rowsForProfile = integerOrZero(*row, "profileRows");
+        counts.rowsForProfileWithWpm = integerOrZero(*row, "withWpm");
+    }
     return counts;
 }
 
@@ -250,7 +255,7 @@ QList<SessionStore::SessionPoint> SessionStore::fetchSessionPoints() const
     const QString profile = transactionProfileId();
     return dbProvider_()->read([&](Connection& db) {
         const std::vector<Row> rows = db.fetchAll(QStringLiteral("SELECT date, wpm, accuracy, duration\n"
-                                                                 "FROM sessions WHERE profileId = ? AND wpm > 0\n"
+                                                                 "FROM sessions WHERE profileId = ? AND +wpm > 0\n"
                                                                  "AND COALESCE(cancelled, 0) = 0\n"
                                                                  "ORDER BY date DESC\n"
                                                                  "LIMIT ?"),
@@ -271,24 +276,158 @@ QList<SessionStore::SessionPoint> SessionStore::fetchSessionPoints() const
 
 namespace {
 
-// The columns and the row filter every statistics row list shares.
+// The columns and the row filter every statistics row list shares. "+wpm"
+// keeps the planner off a range on wpm, which would read every completed
+// row of the profile (payloads and all) and sort them; the date indexes
+// judge the filter before a row is read.
+const QString kStatsSessionFilter = QStringLiteral(
+    "FROM sessions WHERE profileId = ? AND +wpm > 0\n"
+    "AND COALESCE(cancelled, 0) = 0\n");
 const QString kStatsSessionSelect = QStringLiteral(
     "SELECT id, date, wpm, accuracy, consistency, duration, targetDuration,\n"
     "       wordSetId, language, layoutId, learnGroupIndex, incorrectChars,\n"
-    "       errorsByCharacter, correctByCharacter, drilledLetters\n"
-    "FROM sessions WHERE profileId = ? AND wpm > 0\n"
-    "AND COALESCE(cancelled, 0) = 0\n");
+    "       errorsByCharacter, correctByCharacter, drilledLetters\n") + kStatsSessionFilter;
+
+// Chunks a large statistics read is split into, read side by side on the
+// pool's readers and decoded while the next chunk reads.
+constexpr qsizetype kStatsReadChunks = 8;
+
+// One run of the newest rows: dates below `before` (none: from the newest)
+// down to `from` (none: on until `limit` rows).
+struct StatsChunk {
+    std::optional<SqlValue> before;
+    std::optional<SqlValue> from;
+    qint64 limit = 0;
+};
+
+// Splits `dates` (newest first) into at most `count` runs of about equal
+// length. A run ends only where the date changes, so rows of one date never
+// fall into two runs, and the runs' bounds meet: a row written between the
+// reads of two runs lands in exactly one of them.
+QList<StatsChunk> statsChunks(const std::vector<SqlValue>& dates, qsizetype count, qint64 limit)
+{
+    QList<StatsChunk> chunks;
+    const auto n = static_cast<qsizetype>(dates.size());
+    qsizetype start = 0;
+    std::optional<SqlValue> before;
+    for (qsizetype k = 1; k <= count && start < n; ++k) {
+        qsizetype end = k == count ? n : std::max(start + 1, n * k / count);
+        while (end < n && dates[static_cast<size_t>(end)] == dates[static_cast<size_t>(end - 1)])
+            ++end;
+        StatsChunk chunk{before, std::nullopt, 0};
+        if (end < n)
+            chunk.from = dates[static_cast<size_t>(end - 1)];
+        else
+            chunk.limit = limit - start;
+        before = chunk.from;
+        chunks.append(std::move(chunk));
+        start = end;
+    }
+    return chunks;
+}
+
+// Runs every job, each holding an error of its own, and rethrows the first
+// error in the jobs' order once all are done.
+void runChunkJobs(const SessionStore::ReadChunkRunner& runner, QList<std::function<void()>> jobs)
+{
+    std::vector<std::exception_ptr> errors(static_cast<size_t>(jobs.size()));
+    QList<std::function<void()>> guarded;
+    guarded.reserve(jobs.size());
+    for (qsizetype i = 0; i < jobs.size(); ++i) {
+        guarded.append([job = std::move(jobs[i]), error = &errors[static_cast<size_t>(i)]] {
+            try {
+                job();
+            } catch (...) {
+                *error = std::current_exception();
+            }
+        });
+    }
+    if (runner)
+        runner(guarded);
+    else
+        forEachInParallel(guarded, [](const std::function<void()>& job) { job(); });
+    for (const std::exception_ptr& error : errors) {
+        if (error)
+            std::rethrow_exception(error);
+    }
+}
 
 }  // namespace
 
 QList<SessionStore::StatsSession> SessionStore::fetchStatsSessions() const
 {
     const QString profile = transactionProfileId();
-    std::vector<Row> rows = dbProvider_()->read([&](Connection& db) {
-        return db.fetchAll(kStatsSessionSelect + QStringLiteral("ORDER BY date DESC\nLIMIT ?"),
-                           {profile, statsRowLimit_});
+    const std::shared_ptr<DatabaseWriter> db = dbProvider_();
+    // The dates come from the index alone; they only place the chunks' bounds.
+    const std::vector<SqlValue> dates = db->read([&](Connection& c) {
+        std::vector<SqlValue> values;
+        for (Row& row : c.fetchAll(QStringLiteral("SELECT date ") + kStatsSessionFilter
+                                       + QStringLiteral("ORDER BY date DESC\nLIMIT ?"),
+                                   {profile, statsRowLimit_}))
+            values.push_back(row.at(0));
+        return values;
     });
-    return ParallelRows::decode<StatsSession>(rows, [](const Row& row) { return statsSession(row); });
+    const auto chunkCount =
+        std::min<qsizetype>(kStatsReadChunks, static_cast<qsizetype>(dates.size()) / statsReadChunkRows_);
+    if (chunkCount < 2) {
+        std::vector<Row> rows = db->read([&](Connection& c) {
+            return c.fetchAll(kStatsSessionSelect + QStringLiteral("ORDER BY date DESC\nLIMIT ?"),
+                              {profile, statsRowLimit_});
+        });
+        return ParallelRows::decode<StatsSession>(rows, [](const Row& row) { return statsSession(row); });
+    }
+
+    // Each chunk is a read of its own, so chunks may see different states of
+    // the file: a write between two is one the store's journal names after
+    // the generation the caller took before this read, and its next refresh
+    // reads that session again.
+    const QList<StatsChunk> chunks = statsChunks(dates, chunkCount, statsRowLimit_);
+    std::vector<QList<StatsSession>> decoded(static_cast<size_t>(chunks.size()));
+    QList<std::function<void()>> jobs;
+    for (qsizetype i = 0; i < chunks.size(); ++i) {
+        jobs.append([&, i] {
+            const StatsChunk& chunk = chunks[i];
+            QString sql = kStatsSessionSelect;
+            StatementArguments arguments{profile};
+            if (chunk.before) {
+                sql += QStringLiteral("AND date < ?\n");
+                arguments.push_back(*chunk.before);
+            }
+            if (chunk.from) {
+                sql += QStringLiteral("AND date >= ?\n");
+                arguments.push_back(*chunk.from);
+            }
+            sql += QStringLiteral("ORDER BY date DESC");
+            if (!chunk.from) {
+                sql += QStringLiteral("\nLIMIT ?");
+                arguments.emplace_back(chunk.limit);
+            }
+            // The reader is free again before the decoding starts.
+            const std::vector<Row> rows = db->read([&](Connection& c) { return c.fetchAll(sql, arguments); });
+            QList<StatsSession>& out = decoded[static_cast<size_t>(i)];
+            out.reserve(static_cast<qsizetype>(rows.size()));
+            for (const Row& row : rows) {
+                if (auto session = statsSession(row))
+                    out.append(std::move(*session));
+            }
+        });
+    }
+    runChunkJobs(readChunkRunner_, std::move(jobs));
+
+    QList<StatsSession> sessions;
+    qsizetype total = 0;
+    for (const QList<StatsSession>& chunk : decoded)
+        total += chunk.size();
+    sessions.reserve(std::min<qsizetype>(total, statsRowLimit_));
+    for (QList<StatsSession>& chunk : decoded) {
+        for (StatsSession& session : chunk) {
+            if (sessions.size() >= statsRowLimit_)
+                break;
+            sessions.append(std::move(session));
+        }
+        chunk = {};
+    }
+    return sessions;
 }
 
 QList<SessionStore::StatsSession> SessionStore::fetchStatsSessions(const QList<QUuid>& ids) const

@@ -2,7 +2,11 @@
 // plans of every page query, and the menus' values against the rows.
 #include "HistoryFixture.h"
 
+#include <SQLiteCpp/Database.h>
 #include <gtest/gtest.h>
+#include <memory>
+#include <mutex>
+#include <sqlite3.h>
 
 using namespace tavlo;
 using namespace tavlo::test;
@@ -34,7 +38,142 @@ QStringList scannedValues(Connection& c, const QString& column, const QString& c
                         args);
 }
 
+// Every SELECT a connection runs while `on`, with its arguments written in.
+struct StatementTrace {
+    std::mutex mutex;
+    bool on = false;
+    QStringList statements;
+
+    static int onStatement(unsigned, void* context, void* statement, void*)
+    {
+        auto* trace = static_cast<StatementTrace*>(context);
+        char* text = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(statement));
+        const QString sql = QString::fromUtf8(text).trimmed();
+        sqlite3_free(text);
+        std::lock_guard lock(trace->mutex);
+        if (trace->on && sql.startsWith(QLatin1String("SELECT")))
+            trace->statements.append(sql);
+        return 0;
+    }
+    void attach(Connection& c) { sqlite3_trace_v2(c.database().getHandle(), SQLITE_TRACE_STMT, &onStatement, this); }
+    QStringList take()
+    {
+        std::lock_guard lock(mutex);
+        on = false;
+        return std::exchange(statements, {});
+    }
+};
+
+QString joinedPlan(Connection& c, const QString& sql)
+{
+    QStringList steps;
+    for (const Row& row : c.fetchAll(QStringLiteral("EXPLAIN QUERY PLAN ") + sql))
+        steps << row.text(QStringLiteral("detail"));
+    return steps.join(QLatin1String(" | "));
+}
+
+QStringList idsOf(const QList<SessionStore::StatsSession>& sessions)
+{
+    QStringList ids;
+    for (const auto& s : sessions)
+        ids << s.id.toString();
+    return ids;
+}
+
 }  // namespace
+
+TEST(HistoryQueryPlans, StatisticsReadsStayInTheIndexesAndChunksMeetExactly)
+{
+    auto trace = std::make_shared<StatementTrace>();
+    StoreOnMemory m([trace](Connection& c) { trace->attach(c); });
+    // Twelve completed rows, three of them at one instant and two at
+    // another, a cancelled and a zero-speed row between them.
+    const QDateTime start(QDate(2024, 5, 1), QTime(9, 0), Qt::UTC);
+    const int minutes[] = {0, 1, 2, 2, 2, 3, 4, 5, 5, 6, 7, 8};
+    for (int minute : minutes)
+        ASSERT_TRUE(m.store->saveSession(resultAt(start.addSecs(60 * minute), 40 + minute)));
+    SessionResult cancelled = resultAt(start.addSecs(150), 90);
+    cancelled.cancelled = true;
+    ASSERT_TRUE(m.store->saveSession(cancelled));
+    ASSERT_TRUE(m.store->saveSession(resultAt(start.addSecs(270), 0)));
+
+    // Stores over the same rows that split every list into chunks of two or
+    // more, and read it whole.
+    const auto storeWith = [&](qint64 rowLimit, qint64 chunkRows) {
+        SessionStore::Dependencies d;
+        d.dbProvider = [db = m.db]() -> std::shared_ptr<DatabaseWriter> { return db; };
+        d.clock = &m.clock;
+        d.health = &m.health;
+        d.statsRowLimit = rowLimit;
+        d.statsReadChunkRows = chunkRows;
+        return std::make_unique<SessionStore>(std::move(d));
+    };
+    for (qint64 limit : {qint64(0), qint64(10), qint64(7)}) {
+        SCOPED_TRACE(limit);
+        const auto chunked = storeWith(limit, 2);
+        const auto whole = storeWith(limit, 1000);
+        trace->on = true;
+        const auto rows = chunked->fetchStatsSessions();
+        const QStringList chunkReads = trace->take().filter(QStringLiteral("errorsByCharacter"));
+        EXPECT_GE(chunkReads.size(), limit == 7 ? 3 : 4);
+        EXPECT_EQ(idsOf(rows), idsOf(whole->fetchStatsSessions()));
+        EXPECT_EQ(rows.size(), limit ? limit : 12);
+        for (qsizetype i = 1; i < rows.size(); ++i)
+            EXPECT_GE(rows[i - 1].date, rows[i].date);
+    }
+
+    trace->on = true;
+    const auto chunked = storeWith(0, 2);
+    chunked->fetchStatsSessions();
+    chunked->fetchSessionPoints();
+    const auto summary = m.db->read([&](Connection& c) { return chunked->fetchSummaryStats(c); });
+    const auto counts = m.db->read([&](Connection& c) { return chunked->fetchDiagnosticCounts(c); });
+    const QStringList statements = trace->take();
+    EXPECT_EQ(summary.totalSessions, 12);
+    EXPECT_EQ(summary.bestWpm, 48);
+    EXPECT_EQ(counts.rowsAllProfiles, 14);
+    EXPECT_EQ(counts.rowsForProfile, 14);
+    EXPECT_EQ(counts.rowsForProfileWithWpm, 13);
+    ASSERT_GE(statements.size(), 6);
+    m.db->read([&](Connection& c) {
+        for (const QString& sql : statements) {
+            SCOPED_TRACE(sql.toStdString());
+            const QString plan = joinedPlan(c, sql);
+            // No sort, no wpm range (it reads every completed row, payloads
+            // and all), no walk of the table.
+            EXPECT_FALSE(plan.contains(QLatin1String("USE TEMP B-TREE"))) << plan.toStdString();
+            EXPECT_FALSE(plan.contains(QLatin1String("idx_sessions_profile_wpm"))) << plan.toStdString();
+            EXPECT_FALSE(plan.contains(QLatin1String("SCAN sessions")) && !plan.contains(QLatin1String("COVERING")))
+                << plan.toStdString();
+            // The totals, the points and the chunks' dates never touch a row.
+            if (!sql.contains(QLatin1String("errorsByCharacter")) && !sql.contains(QLatin1String("EXISTS")))
+                EXPECT_TRUE(plan.contains(QLatin1String("COVERING INDEX"))) << plan.toStdString();
+            if (sql.contains(QLatin1String("SUM(duration)")) || sql.contains(QLatin1String("accuracy, duration")))
+                EXPECT_TRUE(plan.contains(QLatin1String("idx_sessions_stats"))) << plan.toStdString();
+        }
+    });
+}
+
+TEST(HistoryQueryPlans, TheStatsIndexComesToAnExistingHistory)
+{
+    StoreOnMemory old({}, QStringLiteral("v13_history_page_indexes"));
+    const QDateTime start(QDate(2024, 5, 1), QTime(9, 0), Qt::UTC);
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(old.store->saveSession(resultAt(start.addSecs(3600 * i), 50 + i, QStringLiteral("en_1k"), 90 + i)));
+    const auto before = old.db->read([&](Connection& c) { return old.store->fetchSummaryStats(c); });
+    DatabaseManager::makeMigrator(old.clock).migrate(*old.db);
+    EXPECT_EQ(old.count(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'idx_sessions_stats'")), 1);
+    // The index holds every row: read through it, the totals are the same.
+    const auto after = old.db->read([&](Connection& c) { return old.store->fetchSummaryStats(c); });
+    EXPECT_EQ(after.totalSessions, 4);
+    EXPECT_EQ(after.bestWpm, before.bestWpm);
+    EXPECT_EQ(after.avgAccuracy, before.avgAccuracy);
+    EXPECT_EQ(after.totalTime, before.totalTime);
+    EXPECT_EQ(old.count(QStringLiteral("SELECT COUNT(*) FROM sessions INDEXED BY idx_sessions_stats WHERE profileId = "
+                                       "'default' AND date > ''")),
+              4);
+    EXPECT_EQ(old.store->fetchSessionPoints().size(), 4);
+}
 
 TEST(HistoryQueryPlans, EveryPageWalksItsSortIndexWithoutASort)
 {

@@ -18,6 +18,7 @@ const QStringList kIdentifiers = {
     QStringLiteral("v8_session_fact_stamp"), QStringLiteral("v9_profiles"),
     QStringLiteral("v10_profiles_fk"),       QStringLiteral("v11_pending_cloud_deletions"),
     QStringLiteral("v12_history_query_indexes"), QStringLiteral("v13_history_page_indexes"),
+    QStringLiteral("v14_stats_index"),
     QStringLiteral("v15_learn_track_index"),
 };
 
@@ -110,6 +111,8 @@ TEST(Migrations, NewDatabaseGetsTheWholeSchemaAndNoSnapshot)
                   QStringLiteral("idx_sessions_profile_wordset_wpm sessions(profileId,wordSetId,wpm)"),
                   QStringLiteral("idx_sessions_profile_wpm sessions(profileId,wpm)"),
                   QStringLiteral("idx_sessions_profile_wpm_done sessions(profileId,wpm,cancelled,date)"),
+                  QStringLiteral("idx_sessions_stats sessions(profileId,date,wpm,cancelled,accuracy,duration,"
+                                 "consistency,wordSetId)"),
                   QStringLiteral("idx_sessions_track sessions(profileId,wordSetId,language,layoutId)"),
                   QStringLiteral("sessions_new_on_date sessions(date)"),
                   QStringLiteral("sessions_new_on_language sessions(language)"),

@@ -169,6 +169,8 @@ TEST(SqlLayer, DatesAreStoredInUtcAndReadBackFromEverySqliteForm)
         {"2025-03-07T21:04:59", QDateTime(QDate(2025, 3, 7), QTime(21, 4, 59), Qt::UTC)},
         {"2025-03-07 21:04:59.25", instant},
         {"2025-03-07T21:04:59.250999", instant},
+        {"2025-03-07T21:04:59.250", instant},
+        {"0001-01-01 00:00:00.000", QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC)},
         {1741381499, QDateTime(QDate(2025, 3, 7), QTime(21, 4, 59), Qt::UTC)},
         {1741381499.25, instant},
         {-0.5, QDateTime(QDate(1969, 12, 31), QTime(23, 59, 59, 500), Qt::UTC)},
@@ -181,7 +183,9 @@ TEST(SqlLayer, DatesAreStoredInUtcAndReadBackFromEverySqliteForm)
 
     const SqlValue unreadable[] = {SqlValue("yesterday"), SqlValue(QByteArray("2025-03-07")), SqlValue(),
                                    SqlValue("2025-02-30"), SqlValue("2025-03-07 24:00"), SqlValue("2025-03-07Z21:04"),
-                                   SqlValue("")};
+                                   SqlValue(""), SqlValue("2025-02-30 21:04:59.250"), SqlValue("2025-03-07 24:04:59.250"),
+                                   SqlValue("2025-03-07 21:60:59.250"), SqlValue("2025-03-07 21:04:5x.250"),
+                                   SqlValue("2025-03-07 21:04:59,250"), SqlValue("2025-03-07 21:04:59.25Z")};
     for (const SqlValue& value : unreadable) {
         SCOPED_TRACE(value.toText().toStdString());
         const Row row = selectRow(*db, QStringLiteral("SELECT ? AS d"), {value});

@@ -253,3 +253,55 @@ TEST(StatsIncremental, TheWorldMovesWhileARefreshIsInFlight)
         EXPECT_TRUE(f.s.store->isStatsDirty());
     }
 }
+
+TEST(StatsIncremental, AWriteBetweenTwoChunksOfAReadIsHealedByTheNextRefresh)
+{
+    // The row list is read in chunks of four, one at a time, newest first;
+    // after the first chunk a session is saved into a later chunk's range,
+    // one of the later chunks loses a row and the first chunk's newest row
+    // goes as well.
+    std::function<void()> between;
+    const SessionStore::ReadChunkRunner oneByOne = [&between](const QList<std::function<void()>>& jobs) {
+        for (qsizetype i = 0; i < jobs.size(); ++i) {
+            jobs[i]();
+            if (i == 0 && between)
+                std::exchange(between, {})();
+        }
+    };
+    WindowFixture f(nullptr, 0, [&](SessionStore::Dependencies& d) {
+        d.statsReadChunkRows = 4;
+        d.readChunkRunner = oneByOne;
+    });
+    QList<QUuid> ids = saveIncrementalHistory(f, 24);
+    f.s.seal();
+    QUuid added;
+    between = [&] {
+        added = f.save(incrementalSession(berlinTime(2025, 5, 1, 9, 30), 77));
+        onWorker([&] {
+            f.s.store->deleteSession(ids.at(12));
+            f.s.store->deleteSession(ids.first());
+            return true;
+        });
+    };
+    f.load();
+    ASSERT_FALSE(between);
+
+    // The chunks saw two states of the file: the first still has its
+    // newest row, the later ones have the new row and not the deleted one.
+    const auto held = [&f] {
+        return idsOf(f.model->practice().practiceSessions()) + idsOf(f.model->learn().learnSessions());
+    };
+    EXPECT_TRUE(held().contains(ids.first()));
+    EXPECT_TRUE(held().contains(added));
+    EXPECT_FALSE(held().contains(ids.at(12)));
+    EXPECT_TRUE(f.s.store->isStatsDirty());
+
+    // The journal names all three writes: the refresh reads only them.
+    const qsizetype logged = f.log.lines().size();
+    ASSERT_TRUE(f.refresh());
+    f.tasks.completeAll();
+    EXPECT_FALSE(readEveryRow(f.log.lines().mid(logged)));
+    EXPECT_FALSE(held().contains(ids.first()));
+    EXPECT_FALSE(f.s.store->isStatsDirty());
+    EXPECT_EQ(windowFigures(*f.model), fullLoadFigures(f));
+}

@@ -84,7 +84,9 @@ struct GuardedStore {
 
     // A migrated in-memory database unless one is given; `statsRowLimit`
     // below 1 is the store's own.
-    explicit GuardedStore(std::shared_ptr<DatabaseWriter> database = nullptr, qint64 statsRowLimit = 0)
+    // `adjust` changes the store's dependencies last (a chunk runner).
+    explicit GuardedStore(std::shared_ptr<DatabaseWriter> database = nullptr, qint64 statsRowLimit = 0,
+                          const std::function<void(SessionStore::Dependencies&)>& adjust = {})
         : db(database ? std::move(database) : migratedMemoryDatabase(clock))
     {
         SessionStore::Dependencies d;
@@ -103,6 +105,8 @@ struct GuardedStore {
         d.health = &health;
         d.cloudSync = &cloud;
         d.statsRowLimit = statsRowLimit;
+        if (adjust)
+            adjust(d);
         store = std::make_unique<SessionStore>(std::move(d));
     }
 

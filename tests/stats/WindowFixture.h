@@ -45,8 +45,9 @@ struct WindowFixture {
     LiveLog log;
     std::unique_ptr<ProfileViewModel> model;
 
-    explicit WindowFixture(std::shared_ptr<DatabaseWriter> database = nullptr, qint64 statsRowLimit = 0)
-        : s(std::move(database), statsRowLimit)
+    explicit WindowFixture(std::shared_ptr<DatabaseWriter> database = nullptr, qint64 statsRowLimit = 0,
+                           const std::function<void(SessionStore::Dependencies&)>& adjustStore = {})
+        : s(std::move(database), statsRowLimit, adjustStore)
     {
         LearnProgress::setSaveScheduler(&saves);
         ProfileViewModel::Dependencies d;

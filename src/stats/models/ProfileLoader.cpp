@@ -8,6 +8,8 @@
 #include "stats/models/StatsReads.h"
 
 #include <algorithm>
+#include <exception>
+#include <functional>
 
 TAVLO_LOGGING_CATEGORY(lcProfileLoader, "com.tavlo.ProfileLoader")
 
@@ -42,38 +44,75 @@ ProfileLoader::Bundle ProfileLoader::load(const SessionStore& store, const std::
     const QString profileId = store.transactionProfileId();
     Bundle bundle;
 
+    qCDebug(lcProfileLoader, "ProfileLoader.load start: profileId=%s", qUtf8Printable(privatePayload(profileId)));
+    // The row list (read in chunks on the pool's readers, then its figures)
+    // runs beside the smaller reads, which take one reader one after the
+    // other. Each read raises its own flag.
+    bool failed[6] = {false, false, false, false, false, false};
+    QList<std::function<void()>> jobs;
     // The lines are filled by one multi-argument arg(), so a "%1" inside a
     // value (an error text) is never taken for a marker.
+    // The counts' database is asked for first, so the reads ask in the same
+    // order at every run.
+    std::shared_ptr<DatabaseWriter> countsDb;
+    std::exception_ptr countsError;
     try {
-        const auto counts = store.dbProvider()()->read([&](Connection& c) { return store.fetchDiagnosticCounts(c); });
-        logger.log(QStringLiteral("[STATS] ProfileLoader.load start: profileId=%1 rowsForProfile=%2 (wpm>0: %3) "
-                                  "totalAllProfiles=%4")
-                       .arg(counts.profileId, QString::number(counts.rowsForProfile),
-                            QString::number(counts.rowsForProfileWithWpm), QString::number(counts.rowsAllProfiles)));
-    } catch (const std::exception& e) {
-        bundle.readFailed = true;
-        logger.log(QStringLiteral("[STATS] ProfileLoader.load start: profileId=%1 — diagCount FAILED: %2")
-                       .arg(profileId, errorDescription(e)));
+        countsDb = store.dbProvider()();
+    } catch (...) {
+        countsError = std::current_exception();
     }
-    qCDebug(lcProfileLoader, "ProfileLoader.load start: profileId=%s", qUtf8Printable(privatePayload(profileId)));
-
-    bundle.allStats = statsReads::orFallback(StatsSessionList{}, bundle.readFailed,
-                                             [&] { return store.fetchStatsSessions(); });
-    bundle.computed = computeStats(bundle.allStats, learnProgress, calendar);
-    bundle.summary = statsReads::readOr(store, SessionStore::SummaryStats{}, bundle.readFailed,
-                            [&](Connection& c) { return store.fetchSummaryStats(c); });
-    bundle.activity = statsReads::readOr(store, SessionStore::DailyCounts{}, bundle.readFailed,
-                             [&](Connection& c) { return store.fetchDailyCounts(c, std::nullopt); });
+    jobs.append([&, &failed = failed[0]] {
+        try {
+            if (countsError)
+                std::rethrow_exception(countsError);
+            const auto counts = countsDb->read([&](Connection& c) { return store.fetchDiagnosticCounts(c); });
+            logger.log(QStringLiteral("[STATS] ProfileLoader.load start: profileId=%1 rowsForProfile=%2 (wpm>0: %3) "
+                                      "totalAllProfiles=%4")
+                           .arg(counts.profileId, QString::number(counts.rowsForProfile),
+                                QString::number(counts.rowsForProfileWithWpm), QString::number(counts.rowsAllProfiles)));
+        } catch (const std::exception& e) {
+            failed = true;
+            logger.log(QStringLiteral("[STATS] ProfileLoader.load start: profileId=%1 — diagCount FAILED: %2")
+                           .arg(profileId, errorDescription(e)));
+        }
+    });
+    jobs.append([&, &failed = failed[1]] {
+        bundle.allStats =
+            statsReads::orFallback(StatsSessionList{}, failed, [&] { return store.fetchStatsSessions(); });
+        bundle.computed = computeStats(bundle.allStats, learnProgress, calendar);
+    });
+    jobs.append([&, &failed = failed[2]] {
+        bundle.summary = statsReads::readOr(store, SessionStore::SummaryStats{}, failed,
+                                            [&](Connection& c) { return store.fetchSummaryStats(c); });
+    });
+    jobs.append([&, &failed = failed[3]] {
+        bundle.activity = statsReads::readOr(store, SessionStore::DailyCounts{}, failed,
+                                             [&](Connection& c) { return store.fetchDailyCounts(c, std::nullopt); });
+    });
+    jobs.append([&, &failed = failed[4]] {
+        bundle.languages = statsReads::readOr(store, QStringList{}, failed,
+                                              [&](Connection& c) { return store.distinctLanguages(c, std::nullopt); });
+    });
+    jobs.append([&, &failed = failed[5]] {
+        bundle.initialSessions =
+            statsReads::readOr(store, QList<SessionSummary>{}, failed, [&](Connection& c) {
+                return store.fetchFilteredSessions(c, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                                   std::nullopt, std::nullopt, false, SortColumn::date, pageSize, 0);
+            });
+    });
+    std::function<void()> rows = jobs.takeAt(1);
+    statsReads::sideBySide({rows, [&jobs] {
+                                for (const std::function<void()>& read : jobs)
+                                    read();
+                            }},
+                           bundle.readFailed);
+    for (bool jobFailed : failed)
+        bundle.readFailed = bundle.readFailed || jobFailed;
+    // After the jobs: the calendar is used by one thread at a time.
     const SessionStore::Streaks streaks =
         SessionStore::computeStreaks(bundle.activity, calendar.dayOf(clock.nowDate()));
     bundle.currentStreak = streaks.current;
     bundle.longestStreak = streaks.longest;
-    bundle.languages = statsReads::readOr(store, QStringList{}, bundle.readFailed,
-                              [&](Connection& c) { return store.distinctLanguages(c, std::nullopt); });
-    bundle.initialSessions = statsReads::readOr(store, QList<SessionSummary>{}, bundle.readFailed, [&](Connection& c) {
-        return store.fetchFilteredSessions(c, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                                           std::nullopt, false, SortColumn::date, pageSize, 0);
-    });
 
     qCDebug(lcProfileLoader,
             "ProfileLoader.load done: profileId=%s, allStats=%ld, summary.totalSessions=%ld, languages=%ld, "

@@ -72,10 +72,11 @@ public:
 
     using Context = ProfileLoadContext;
 
-    // Reads the profile's history, one read transaction per figure, and
-    // never fails: a failed read gives its figure's default. Synchronous and
-    // slow: run it off the GUI thread (the store's database reads must not
-    // run there). Writes "[STATS]" lines to the live log.
+    // Reads the profile's history, one read transaction per figure (the
+    // figures side by side on a pool made for the call), and never fails: a
+    // failed read gives its figure's default. Synchronous and slow: run it
+    // off the GUI thread (the store's database reads must not run there).
+    // Writes "[STATS]" lines to the live log.
     static Bundle load(const SessionStore& store, const std::optional<LearnProgress>& learnProgress,
                        qint64 pageSize, const Context& context = {});
 

@@ -8,6 +8,8 @@
 
 #include <QPromise>
 #include <QSet>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <tuple>
 #include <utility>
@@ -411,60 +413,91 @@ void ProfileViewModel::refreshContext(const OptionalLearnProgress& learnProgress
             using statsReads::orFallback;
             using statsReads::readOr;
             RefreshFetch f;
-            bool& failed = f.readFailed;
-            try {
-                const auto counts =
-                    store->dbProvider()()->read([&](Connection& c) { return store->fetchDiagnosticCounts(c); });
-                logger->log(QStringLiteral("[STATS] refreshContext.fetch start: profileId=%1 rowsForProfile=%2 "
-                                           "(wpm>0: %3) totalAllProfiles=%4")
-                                .arg(counts.profileId, QString::number(counts.rowsForProfile),
-                                     QString::number(counts.rowsForProfileWithWpm),
-                                     QString::number(counts.rowsAllProfiles)));
-            } catch (const std::exception& e) {
-                failed = true;
-                logger->log(QStringLiteral("[STATS] refreshContext.fetch start: profileId=%1 — diagCount FAILED: %2")
-                                .arg(store->transactionProfileId(), errorDescription(e)));
-            }
-            f.summary = readOr(*store, SessionStore::SummaryStats{}, failed,
-                               [&](Connection& c) { return store->fetchSummaryStats(c); });
-            f.days = readOr(*store, SessionStore::DailyCounts{}, failed,
-                            [&](Connection& c) { return store->fetchDailyCounts(c, std::nullopt); });
-            f.streaks = SessionStore::computeStreaks(f.days, calendar.dayOf(clock->nowDate()));
             f.profile = store->transactionProfileId();
-            // Only what changed since the held rows is read, when the store
-            // can say exactly what that is.
-            std::optional<StatsSessionList> merged;
-            QString fullReason;
-            if (!held) {
-                fullReason = QStringLiteral("no rows held");
-            } else if (held->profile != f.profile) {
-                fullReason = QStringLiteral("the held rows are another profile's");
-            } else if (const auto changes = store->statsChangesSince(held->generation)) {
-                merged = orFallback(std::optional<StatsSessionList>{}, failed,
-                                    [&] { return std::optional(mergeStatsChanges(*store, held->rows, *changes)); });
-                if (!merged)
-                    fullReason = QStringLiteral("the changed rows could not be read");
-            } else {
-                fullReason = QStringLiteral("changes the journal cannot name (an import, a sync batch, a profile "
-                                            "switch) or older than it reaches");
+            // The reads run side by side, each on a reader of its own, beside
+            // the merge and the figures of the rows; each job raises its own
+            // flag.
+            bool failed[6] = {false, false, false, false, false, false};
+            QList<std::function<void()>> jobs;
+            // The counts' database is asked for first, so the reads ask in
+            // the same order at every run.
+            std::shared_ptr<DatabaseWriter> countsDb;
+            std::exception_ptr countsError;
+            try {
+                countsDb = store->dbProvider()();
+            } catch (...) {
+                countsError = std::current_exception();
             }
-            if (merged) {
-                f.rows = std::move(*merged);
-                f.chartSource = chartSourceOf(f.rows);
-            } else {
-                if (!fullReason.isEmpty())
-                    logger->log(QStringLiteral("[STATS] refreshContext: reading every row: %1").arg(fullReason));
-                f.chartSource = orFallback(SessionPointList{}, failed, [&] { return store->fetchSessionPoints(); });
-                f.rows = orFallback(StatsSessionList{}, failed, [&] { return store->fetchStatsSessions(); });
-            }
-            f.statsRows = f.rows.size();
-            f.computed = ProfileLoader::computeStats(f.rows, learnProgress, calendar);
-            f.languages = readOr(*store, QStringList{}, failed,
-                                 [&](Connection& c) { return store->distinctLanguages(c, std::nullopt); });
-            f.firstPage = readOr(*store, QList<SessionSummary>{}, failed, [&](Connection& c) {
-                return store->fetchFilteredSessions(c, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                                                    std::nullopt, std::nullopt, ascending, sortColumn, kPageSize, 0);
+            jobs.append([&, &failed = failed[0]] {
+                try {
+                    if (countsError)
+                        std::rethrow_exception(countsError);
+                    const auto counts = countsDb->read([&](Connection& c) { return store->fetchDiagnosticCounts(c); });
+                    logger->log(QStringLiteral("[STATS] refreshContext.fetch start: profileId=%1 rowsForProfile=%2 "
+                                               "(wpm>0: %3) totalAllProfiles=%4")
+                                    .arg(counts.profileId, QString::number(counts.rowsForProfile),
+                                         QString::number(counts.rowsForProfileWithWpm),
+                                         QString::number(counts.rowsAllProfiles)));
+                } catch (const std::exception& e) {
+                    failed = true;
+                    logger->log(
+                        QStringLiteral("[STATS] refreshContext.fetch start: profileId=%1 — diagCount FAILED: %2")
+                            .arg(f.profile, errorDescription(e)));
+                }
             });
+            jobs.append([&, &failed = failed[1]] {
+                f.summary = readOr(*store, SessionStore::SummaryStats{}, failed,
+                                   [&](Connection& c) { return store->fetchSummaryStats(c); });
+            });
+            jobs.append([&, &failed = failed[2]] {
+                f.days = readOr(*store, SessionStore::DailyCounts{}, failed,
+                                [&](Connection& c) { return store->fetchDailyCounts(c, std::nullopt); });
+            });
+            jobs.append([&, &failed = failed[3]] {
+                f.languages = readOr(*store, QStringList{}, failed,
+                                     [&](Connection& c) { return store->distinctLanguages(c, std::nullopt); });
+            });
+            jobs.append([&, &failed = failed[4]] {
+                f.firstPage = readOr(*store, QList<SessionSummary>{}, failed, [&](Connection& c) {
+                    return store->fetchFilteredSessions(c, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                                        std::nullopt, std::nullopt, ascending, sortColumn, kPageSize,
+                                                        0);
+                });
+            });
+            jobs.append([&, &failed = failed[5]] {
+                // Only what changed since the held rows is read, when the
+                // store can say exactly what that is.
+                std::optional<StatsSessionList> merged;
+                QString fullReason;
+                if (!held) {
+                    fullReason = QStringLiteral("no rows held");
+                } else if (held->profile != f.profile) {
+                    fullReason = QStringLiteral("the held rows are another profile's");
+                } else if (const auto changes = store->statsChangesSince(held->generation)) {
+                    merged = orFallback(std::optional<StatsSessionList>{}, failed,
+                                        [&] { return std::optional(mergeStatsChanges(*store, held->rows, *changes)); });
+                    if (!merged)
+                        fullReason = QStringLiteral("the changed rows could not be read");
+                } else {
+                    fullReason = QStringLiteral("changes the journal cannot name (an import, a sync batch, a "
+                                                "profile switch) or older than it reaches");
+                }
+                if (merged) {
+                    f.rows = std::move(*merged);
+                } else {
+                    if (!fullReason.isEmpty())
+                        logger->log(QStringLiteral("[STATS] refreshContext: reading every row: %1").arg(fullReason));
+                    f.rows = orFallback(StatsSessionList{}, failed, [&] { return store->fetchStatsSessions(); });
+                }
+                f.chartSource = chartSourceOf(f.rows);
+                f.statsRows = f.rows.size();
+                f.computed = ProfileLoader::computeStats(f.rows, learnProgress, calendar);
+            });
+            statsReads::sideBySide(jobs, f.readFailed);
+            for (bool jobFailed : failed)
+                f.readFailed = f.readFailed || jobFailed;
+            // After the jobs: the calendar is used by one thread at a time.
+            f.streaks = SessionStore::computeStreaks(f.days, calendar.dayOf(clock->nowDate()));
             logger->log(QStringLiteral("[STATS] refreshContext.fetch done: totalSessions=%1 learnSessions=%2 "
                                        "allStats=%3 sessions=%4 languages=%5")
                             .arg(QString::number(f.summary.totalSessions),
