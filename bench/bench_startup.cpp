@@ -23,7 +23,6 @@
 #include "keyboard/NativeKeyMap.h"
 #include "keyboard/views/ScaledKeyboardView.h"
 #include "platform/BundleInfo.h"
-#include "platform/FreedMemory.h"
 #include "ui/MainWindow.h"
 #include "ui/results/ResultsView.h"
 
@@ -164,8 +163,6 @@ bool typeSession(tavlo::AppComposition& composition, FrameWatch& watch)
 
 int oneStart(int argc, char** argv, bool withSession, bool exitAtEnd)
 {
-    // As main does.
-    tavlo::limitAllocatorArenas();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);

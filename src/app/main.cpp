@@ -2,14 +2,12 @@
 #include "app/TavloApp.h"
 #include "app/views/AppComposition.h"
 #include "app/views/WindowRegistry.h"
-#include "platform/FreedMemory.h"
 #include "ui/MainWindow.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[])
 {
-    tavlo::limitAllocatorArenas();
     // The release notes' videos: FFmpeg reads MP4 without further packages.
     if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
         qputenv("QT_MEDIA_BACKEND", "ffmpeg");

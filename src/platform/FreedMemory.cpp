@@ -13,11 +13,4 @@ void releaseFreedMemory()
 #endif
 }
 
-void limitAllocatorArenas()
-{
-#if defined(__GLIBC__)
-    mallopt(M_ARENA_MAX, 2);
-#endif
-}
-
 }  // namespace tavlo

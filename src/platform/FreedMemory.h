@@ -8,11 +8,4 @@ namespace tavlo {
 // a trim. Cheap when there is little to give back; any thread.
 void releaseFreedMemory();
 
-// Lets the allocator keep at most two arenas. By default glibc gives a
-// thread that meets a locked arena one of its own (up to eight per core),
-// and each keeps its freed pages: the pool threads of the start-up alone
-// held about 5 MiB that way. The app's threads allocate little and seldom
-// at once. Call first thing in main, before any thread starts.
-void limitAllocatorArenas();
-
 }  // namespace tavlo
