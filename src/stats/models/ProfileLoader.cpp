@@ -50,32 +50,8 @@ ProfileLoader::Bundle ProfileLoader::load(const SessionStore& store, const std::
     // other. Each read raises its own flag.
     bool failed[6] = {false, false, false, false, false, false};
     QList<std::function<void()>> jobs;
-    // The lines are filled by one multi-argument arg(), so a "%1" inside a
-    // value (an error text) is never taken for a marker.
-    // The counts' database is asked for first, so the reads ask in the same
-    // order at every run.
-    std::shared_ptr<DatabaseWriter> countsDb;
-    std::exception_ptr countsError;
-    try {
-        countsDb = store.dbProvider()();
-    } catch (...) {
-        countsError = std::current_exception();
-    }
-    jobs.append([&, &failed = failed[0]] {
-        try {
-            if (countsError)
-                std::rethrow_exception(countsError);
-            const auto counts = countsDb->read([&](Connection& c) { return store.fetchDiagnosticCounts(c); });
-            logger.log(QStringLiteral("[STATS] ProfileLoader.load start: profileId=%1 rowsForProfile=%2 (wpm>0: %3) "
-                                      "totalAllProfiles=%4")
-                           .arg(counts.profileId, QString::number(counts.rowsForProfile),
-                                QString::number(counts.rowsForProfileWithWpm), QString::number(counts.rowsAllProfiles)));
-        } catch (const std::exception& e) {
-            failed = true;
-            logger.log(QStringLiteral("[STATS] ProfileLoader.load start: profileId=%1 — diagCount FAILED: %2")
-                           .arg(profileId, errorDescription(e)));
-        }
-    });
+    jobs.append(statsReads::diagnosticCountsJob(store, logger, QStringLiteral("ProfileLoader.load"), profileId,
+                                                failed[0]));
     jobs.append([&, &failed = failed[1]] {
         bundle.allStats =
             statsReads::orFallback(StatsSessionList{}, failed, [&] { return store.fetchStatsSessions(); });
