@@ -41,9 +41,6 @@ const QString kSummaryFiguresSelect = QStringLiteral(
 
 const QString kWindowOrder = QStringLiteral("\nAND date >= ? AND date < ?\nORDER BY date DESC\nLIMIT ?");
 
-const QString kCompletedOfProfile =
-    QStringLiteral("FROM sessions WHERE profileId = ? AND wpm > 0 AND COALESCE(cancelled, 0) = 0");
-
 // A history page: the same rows as kSummarySelect, read through the sort
 // column's page index (idx_sessions_page_*) in order, the filters judged in
 // that index, so a page reads its own rows and not every completed one.
