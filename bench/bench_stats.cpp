@@ -6,8 +6,10 @@
 //
 // End to end (the app's task runner on the shared pool, results handed to
 // this thread, which is the GUI thread): the first load's reads
-// (ProfileLoader::load), a refresh from its call to its apply, the All
-// History list's first and next page from the request to the apply. On the
+// (ProfileLoader::load), a refresh from its call to its apply (with nothing
+// written, and after one session saved or deleted on a private copy of the
+// fixture), the All History list's first and next page from the request to
+// the apply. On the
 // GUI thread alone: the apply of a refresh whose reads already ran, the
 // practice and learn tabs' recomputations over the 50,000 rows the store
 // hands them (all of them, the worst case), and the GUI thread's part of a
@@ -25,15 +27,20 @@
 #include "db/DatabasePool.h"
 #include "db/SessionStore.h"
 #include "keyboard/KeyboardLayoutDefinition.h"
+#include "model/SessionResult.h"
+#include "model/SessionSummary.h"
 #include "platform/Background.h"
 #include "platform/Clock.h"
 #include "stats/models/ProfileViewModel.h"
 
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <sys/resource.h>
 #include <thread>
 #include <vector>
@@ -205,6 +212,103 @@ void BM_RefreshEndToEnd(benchmark::State& state)
     reportPeak(state);
 }
 BENCHMARK(BM_RefreshEndToEnd)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A private copy of the fixture, for the benchmarks that write: the cached
+// one is never changed.
+struct PrivateFixture {
+    QTemporaryDir folder;
+    std::unique_ptr<bench::FixtureStore> fixture;
+
+    PrivateFixture()
+    {
+        const QDir from(g_fixtureFolder);
+        for (const QString& name : from.entryList(QDir::Files)) {
+            if (!QFile::copy(from.filePath(name), QDir(folder.path()).filePath(name)))
+                throw std::runtime_error("cannot copy the fixture's " + name.toStdString());
+        }
+        fixture = std::make_unique<bench::FixtureStore>(folder.path());
+    }
+    SessionStore& store() const { return *fixture->store; }
+};
+
+// A practice session as the typing screen saves it.
+SessionResult savedSession(const QDateTime& date, qint64 wpm)
+{
+    SessionResult r;
+    r.id = QUuid::createUuid();
+    r.date = date;
+    r.duration = 30;
+    r.targetDuration = 30;
+    r.wpm = wpm;
+    r.rawWpm = wpm + 3;
+    r.cpm = wpm * 5;
+    r.accuracy = 96.5;
+    r.consistency = 80;
+    r.correctChars = 140;
+    r.incorrectChars = 5;
+    r.language = QStringLiteral("en");
+    r.layoutId = QStringLiteral("qwerty_en");
+    r.wordSetId = QStringLiteral("en_1k");
+    for (const char* letter : {"a", "e", "n", "s", "t"})
+        r.correctByCharacter.insert(QString::fromLatin1(letter), 28);
+    r.errorsByCharacter.insert(QStringLiteral("e"), 3);
+    r.errorsByCharacter.insert(QStringLiteral("t"), 2);
+    return r;
+}
+
+// A write from elsewhere (the typing screen, another window), off this
+// thread as the app writes.
+template <typename F>
+void writeOffThisThread(F write)
+{
+    std::thread(write).join();
+}
+
+// The refresh after one write, from its call to its apply, on a private
+// copy of the fixture. Arg 0: one new session saved (the newest); 1: one
+// session deleted (the newest held one, a new one at each iteration). The
+// write is not timed.
+void BM_RefreshAfterWrite(benchmark::State& state)
+{
+    const bool deletion = state.range(0) == 1;
+    state.SetLabel(deletion ? "after a deletion" : "after a save");
+    PrivateFixture copy;
+    SessionStore& store = copy.store();
+    ProfileViewModel model(windowDependencies(nullptr));
+    const QFuture<void> loaded = model.load(store, env().progress, KeyboardLayoutDefinition::builtInDefault(),
+                                            QStringLiteral("en"), QStringLiteral("qwerty_en"), 0);
+    waitUntil([&] { return loaded.isFinished(); });
+    settle();
+    bool applied = false;
+    QObject::connect(&model.allHistory(), &AllHistoryTabViewModel::allChartSourceChanged, [&] { applied = true; });
+    const QDateTime newest(bench::fixtureLastDay(), QTime(19, 0));
+    qint64 written = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (deletion) {
+            const QList<SessionSummary> newestRows = model.filter()->sessions();
+            if (newestRows.isEmpty()) {
+                state.SkipWithError("nothing left to delete");
+                break;
+            }
+            writeOffThisThread([&] { store.deleteSession(newestRows.first().id); });
+        } else {
+            writeOffThisThread([&] { store.saveSession(savedSession(newest.addSecs(written), 40 + written % 30)); });
+        }
+        ++written;
+        state.ResumeTiming();
+        applied = false;
+        refresh(model);
+        waitUntil([&] { return applied; });
+        state.PauseTiming();
+        settle();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = static_cast<double>(model.allHistory().allChartSource().size());
+    state.counters["sessions"] = static_cast<double>(model.allHistory().totalSessionCount());
+    reportPeak(state);
+}
+BENCHMARK(BM_RefreshAfterWrite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The refresh's apply on the GUI thread: the figures of all three tabs, the
 // first page, the recomputations of the practice and learn tabs; the tasks

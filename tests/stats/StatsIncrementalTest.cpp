@@ -3,6 +3,9 @@
 // those of a full load after any chain of writes.
 #include "WindowFixture.h"
 
+#include "model/Curriculum.h"
+
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace tavlo;
@@ -43,6 +46,17 @@ QStringList windowFigures(ProfileViewModel& m)
         out << QStringLiteral("l %1 %2").arg(row.id.toString()).arg(row.wpm);
     for (auto it = practice.practiceErrorFrequency().cbegin(); it != practice.practiceErrorFrequency().cend(); ++it)
         out << QStringLiteral("e %1 %2").arg(it.key()).arg(it.value());
+    if (const auto& chart = all.allChartData()) {
+        for (const ProfileChartPoint& p : chart->points) {
+            out << QStringLiteral("c %1 %2 %3 %4 %5 %6")
+                       .arg(p.date.toString(Qt::ISODate))
+                       .arg(p.medianWpm)
+                       .arg(p.p25)
+                       .arg(p.p75)
+                       .arg(p.sessionCount)
+                       .arg(p.avgAccuracy);
+        }
+    }
     return out;
 }
 
@@ -106,7 +120,9 @@ TEST(StatsIncremental, RefreshesAlongAChainOfWritesEqualAFullLoad)
              ids.insert(3, f.save(incrementalSession(berlinTime(2025, 5, 2, 3, 30), 72, true)));
          }},
         {"a session replaced with other figures", [](WindowFixture& f, QList<QUuid>& ids) {
-             SessionResult r = incrementalSession(berlinTime(2025, 5, 1, 12), 93);
+             // Not at the date of another row: rows of one date may come in
+             // either order, and the raw chart's points with them.
+             SessionResult r = incrementalSession(berlinTime(2025, 5, 1, 12, 30), 93);
              r.id = ids.at(3);
              f.save(r);
          }},
@@ -304,4 +320,113 @@ TEST(StatsIncremental, AWriteBetweenTwoChunksOfAReadIsHealedByTheNextRefresh)
     EXPECT_FALSE(held().contains(ids.first()));
     EXPECT_FALSE(f.s.store->isStatsDirty());
     EXPECT_EQ(windowFigures(*f.model), fullLoadFigures(f));
+}
+
+TEST(StatsIncremental, UpdatedFiguresEqualThoseOfEveryRowFieldForField)
+{
+    // The store's changes merged into the rows read before, and the figures
+    // updated from the rows that left and came, against a full read and
+    // computation after each write.
+    struct Step {
+        const char* what;
+        std::function<void(GuardedStore&, QList<QUuid>&, LearnProgress&, Calendar&)> write;
+    };
+    const Step steps[] = {
+        {"a new session",
+         [](GuardedStore& s, QList<QUuid>& ids, LearnProgress&, Calendar&) {
+             const SessionResult r = incrementalSession(berlinTime(2025, 9, 1, 9), 95);
+             s.save(r);
+             ids.prepend(r.id);
+         }},
+        {"one among the rows deleted",
+         [](GuardedStore& s, QList<QUuid>& ids, LearnProgress&, Calendar&) {
+             s.store->deleteSession(ids.takeAt(5));
+         }},
+        {"a session in the past",
+         [](GuardedStore& s, QList<QUuid>&, LearnProgress&, Calendar&) {
+             s.save(incrementalSession(berlinTime(2025, 5, 20, 7), 61, true));
+         }},
+        {"the newest deleted",
+         [](GuardedStore& s, QList<QUuid>& ids, LearnProgress&, Calendar&) {
+             s.store->deleteSession(ids.takeFirst());
+         }},
+        {"a learn session replaced by a practice one",
+         [](GuardedStore& s, QList<QUuid>&, LearnProgress&, Calendar&) {
+             const StatsSessionList held = s.store->fetchStatsSessions();
+             const auto learn = std::find_if(held.cbegin() + 3, held.cend(), [](const auto& row) {
+                 return row.wordSetId == QLatin1String("learn");
+             });
+             ASSERT_NE(learn, held.cend());
+             SessionResult r = incrementalSession(berlinTime(2025, 6, 2, 12), 88);
+             r.id = learn->id;
+             s.save(r);
+         }},
+        {"several at once, old and new",
+         [](GuardedStore& s, QList<QUuid>& ids, LearnProgress&, Calendar&) {
+             s.save(incrementalSession(berlinTime(2025, 9, 2, 9), 77, true));
+             s.save(incrementalSession(berlinTime(2025, 5, 1, 9, 30), 55));
+             s.store->deleteSession(ids.takeLast());
+             s.store->deleteSession(ids.takeAt(2));
+         }},
+        {"no row, a new course best",
+         [](GuardedStore&, QList<QUuid>&, LearnProgress& progress, Calendar&) {
+             LanguageLearnProgress& track =
+                 progress.languageProgress[QStringLiteral("en|qwerty_en")];
+             track.bestWpm.insert(Curriculum::phaseId(track.highestUnlockedGroup), 140);
+             track.bestStars.insert(Curriculum::phaseId(2), 2.5);
+         }},
+        {"no row, weeks that start on Sunday",
+         [](GuardedStore&, QList<QUuid>&, LearnProgress&, Calendar& calendar) { calendar = sundayFirst(); }},
+        {"a new session in the new calendar",
+         [](GuardedStore& s, QList<QUuid>& ids, LearnProgress&, Calendar&) {
+             const SessionResult r = incrementalSession(berlinTime(2025, 9, 3, 23, 30), 66);
+             s.save(r);
+             ids.prepend(r.id);
+         }},
+    };
+    // More than a hundred sessions on more than 93 days, so the chart is one
+    // of weeks; then a limit that cuts the rows, so a deletion pulls older
+    // rows in and an addition pushes the oldest out.
+    for (qint64 limit : {qint64(0), qint64(12)}) {
+        SCOPED_TRACE(limit);
+        GuardedStore s(nullptr, limit);
+        QList<QUuid> ids;
+        for (int i = 0; i < 130; ++i) {
+            const SessionResult r = incrementalSession(
+                berlinTime(2025, 5, 1, 9).addSecs(qint64(i) * 20 * 3600), 40 + i, i % 3 == 0);
+            s.save(r);
+            ids.prepend(r.id);
+        }
+        LearnProgress progress = LearnProgress::defaultProgress(QStringLiteral("default"));
+        Calendar calendar = mondayFirst();
+        quint64 generation = s.store->statsDirtyGeneration();
+        StatsSessionList rows = s.store->fetchStatsSessions();
+        ProfileLoader::ComputedStats figures =
+            ProfileLoader::computeStats(rows, progress, calendar);
+        ASSERT_EQ(figures.allChartData->mode,
+                  limit == 0 ? ProfileChartMode::weekly : ProfileChartMode::raw);
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.what);
+            const Calendar before = calendar;
+            step.write(s, ids, progress, calendar);
+            const auto changes = s.store->statsChangesSince(generation);
+            ASSERT_TRUE(changes);
+            generation = s.store->statsDirtyGeneration();
+            const ProfileLoader::MergedRows merged =
+                ProfileLoader::mergeChanges(*s.store, rows, *changes);
+            const StatsSessionList everyRow = s.store->fetchStatsSessions();
+            EXPECT_EQ(idsOf(merged.rows), idsOf(everyRow));
+            EXPECT_EQ(merged.rows, everyRow);
+            const ProfileLoader::ComputedStats updated =
+                ProfileLoader::updateStats(figures, before, merged.rows, merged.changes, progress, calendar);
+            EXPECT_EQ(updated, ProfileLoader::computeStats(everyRow, progress, calendar));
+            if (merged.changes.isEmpty() && before == calendar) {
+                // Nothing was computed again.
+                EXPECT_TRUE(updated.practiceSessions.isSharedWith(figures.practiceSessions));
+                EXPECT_TRUE(updated.learnSessions.isSharedWith(figures.learnSessions));
+            }
+            rows = merged.rows;
+            figures = updated;
+        }
+    }
 }

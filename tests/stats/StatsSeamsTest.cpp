@@ -1,8 +1,12 @@
 // The calendar and the task runner the statistics models are given.
 #include "StatsTestSupport.h"
 
+#include "platform/CalendarDays.h"
+
 #include <QThread>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <random>
 
 using namespace tavlo;
 using namespace tavlo::test;
@@ -33,6 +37,55 @@ TEST(Calendar, DaysAreCalendarDaysInTheZone)
 
     // The system's calendar follows TZ (the suite's is Berlin).
     EXPECT_EQ(Calendar::current().startOfDay(QDate(2025, 3, 30)), calendar.startOfDay(QDate(2025, 3, 30)));
+}
+
+TEST(Calendar, ManyDaysAtOnceAreTheDaysOfEachInstant)
+{
+    // Zones whose offsets move in ways a cached offset could get wrong:
+    // summer time, half-hour and 45-minute shifts, a day skipped (Apia,
+    // 30 December 2011), a fall-back at midnight (Santiago), summer time
+    // paused for a month (Casablanca), and the years past 2037 that the zone
+    // file gives as a rule (Qt 6.4 names no transition after the last listed
+    // one when asked at that very moment).
+    const char* const zones[] = {"Europe/Berlin",     "Australia/Lord_Howe", "Pacific/Apia",   "America/Santiago",
+                                 "Africa/Casablanca", "America/St_Johns",    "Asia/Kathmandu", "Etc/UTC"};
+    QList<QDateTime> sweep;
+    for (int year : {2011, 2037, 2038}) {
+        const QDateTime start(QDate(year, 1, 1), QTime(0, 0), Qt::UTC);
+        // An odd step, so the instants fall at every minute of the hour.
+        for (qint64 step = 0; step < 365 * 24 * 60; step += 331)
+            sweep.append(start.addSecs(step * 60));
+    }
+    for (const char* name : zones) {
+        SCOPED_TRACE(name);
+        const Calendar calendar(QTimeZone(name), Qt::Monday);
+        ASSERT_TRUE(calendar.timeZone().isValid());
+        // Each transition of the zone, a second before and after it.
+        QList<QDateTime> instants = sweep;
+        const auto transitions = calendar.timeZone().transitions(QDateTime(QDate(2010, 1, 1), QTime(0, 0), Qt::UTC),
+                                                                 QDateTime(QDate(2041, 1, 1), QTime(0, 0), Qt::UTC));
+        for (const QTimeZone::OffsetData& transition : transitions) {
+            for (int seconds : {-1, 0, 1})
+                instants.append(transition.atUtc.addSecs(seconds));
+        }
+        std::sort(instants.begin(), instants.end());
+        QList<QDateTime> shuffled = instants;
+        std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
+        for (const QList<QDateTime>* order : {&instants, &shuffled}) {
+            CalendarDays days(calendar);
+            qsizetype wrong = 0;
+            for (const QDateTime& instant : *order) {
+                if (days(instant) != calendar.dayOf(instant) && ++wrong < 4)
+                    ADD_FAILURE() << instant.toString(Qt::ISODate).toStdString();
+            }
+            EXPECT_EQ(wrong, 0);
+        }
+    }
+    // A fixed offset and an invalid instant.
+    const Calendar fixed(QTimeZone(-5 * 3600), Qt::Monday);
+    CalendarDays days(fixed);
+    EXPECT_EQ(days(QDateTime(QDate(2025, 3, 1), QTime(3, 0), Qt::UTC)), QDate(2025, 2, 28));
+    EXPECT_EQ(days(QDateTime()), QDate());
 }
 
 TEST(TaskRunner, AppliesOnTheGuiThreadOnlyForALiveOwnerAndAHeldUncancelledHandle)

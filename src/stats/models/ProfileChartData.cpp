@@ -1,5 +1,7 @@
 #include "stats/models/ProfileChartData.h"
 
+#include "platform/CalendarDays.h"
+
 #include <QMap>
 #include <QSet>
 #include <algorithm>
@@ -91,8 +93,9 @@ std::optional<ProfileChartData> ProfileChartData::build(const QList<ChartEntry>&
     QList<QDate> days;
     days.reserve(entries.size());
     QSet<QDate> distinctDays;
+    CalendarDays dayOf(calendar);
     for (const ChartEntry& e : entries) {
-        days.append(calendar.dayOf(e.date));
+        days.append(dayOf(e.date));
         distinctDays.insert(days.last());
     }
 

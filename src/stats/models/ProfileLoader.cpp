@@ -7,9 +7,11 @@
 #include "platform/Log.h"
 #include "stats/models/StatsReads.h"
 
+#include <QSet>
 #include <algorithm>
 #include <exception>
 #include <functional>
+#include <vector>
 
 TAVLO_LOGGING_CATEGORY(lcProfileLoader, "com.tavlo.ProfileLoader")
 
@@ -30,6 +32,97 @@ void addCounts(CharacterCounts& sums, const CharacterCounts& counts)
             at = sums.insert(at, it.key(), 0);
         at.value() += it.value();
     }
+}
+
+bool isLearnRow(const ProfileLoader::StatsSession& row)
+{
+    return row.wordSetId == QLatin1String("learn");
+}
+
+// Rows named by pointer, in list order.
+using RowPlan = std::vector<const ProfileLoader::StatsSession*>;
+
+// Copies of the planned rows, in plan order, into a list made at its size:
+// a list that grows copies its rows again at each step, and a copy of a row
+// takes a cache miss for each of its texts and maps.
+StatsSessionList gatherRows(const RowPlan& plan)
+{
+    StatsSessionList rows;
+    rows.reserve(static_cast<qsizetype>(plan.size()));
+    for (const ProfileLoader::StatsSession* row : plan)
+        rows.append(*row);
+    return rows;
+}
+
+// The rows (newest first) split into learn and practice, in their order,
+// with the learn time; the languages and layouts of each when `index`.
+void splitRows(ProfileLoader::ComputedStats& stats, const StatsSessionList& rows, bool index)
+{
+    RowPlan learn;
+    RowPlan practice;
+    learn.reserve(static_cast<size_t>(rows.size()));
+    practice.reserve(static_cast<size_t>(rows.size()));
+    for (const ProfileLoader::StatsSession& row : rows) {
+        if (isLearnRow(row)) {
+            learn.push_back(&row);
+            if (index)
+                stats.learnIndex.add(row);
+            stats.totalLearnTime += row.duration;
+        } else {
+            practice.push_back(&row);
+            if (index)
+                stats.practiceIndex.add(row);
+        }
+    }
+    stats.learnSessions = gatherRows(learn);
+    stats.practiceSessions = gatherRows(practice);
+}
+
+// The learn figures of the course's progress.
+void addLearnProgressFigures(ProfileLoader::ComputedStats& stats, const std::optional<LearnProgress>& learnProgress)
+{
+    if (!learnProgress)
+        return;
+    double starSum = 0;
+    qint64 starCount = 0;
+    // QMap visits tracks in key order, so the letter speed that a later
+    // track replaces is the same at every run.
+    for (const LanguageLearnProgress& track : learnProgress->languageProgress) {
+        for (double stars : track.bestStars) {
+            if (stars > 0) {
+                starSum += stars;
+                ++starCount;
+            }
+        }
+        for (auto it = track.letterStats.cbegin(); it != track.letterStats.cend(); ++it) {
+            const LetterMastery& mastery = it.value();
+            if (mastery.total < 1)
+                continue;
+            const double accuracy = static_cast<double>(mastery.correct) / static_cast<double>(mastery.total) * 100.0;
+            if (accuracy > stats.learnAccuracyByLetter.value(it.key(), 0.0))
+                stats.learnAccuracyByLetter.insert(it.key(), accuracy);
+            if (mastery.avgTimeMs > 0)
+                stats.learnSpeedByLetter.insert(it.key(), mastery.avgTimeMs);
+        }
+    }
+    if (starCount > 0)
+        stats.avgLearnStars = starSum / static_cast<double>(starCount);
+}
+
+// After the split: the progress's figures, the all-time best and the chart
+// of every row.
+void addFiguresOfRows(ProfileLoader::ComputedStats& stats, const StatsSessionList& rows,
+                      const std::optional<LearnProgress>& learnProgress, const Calendar& calendar)
+{
+    addLearnProgressFigures(stats, learnProgress);
+    if (rows.isEmpty())
+        return;
+    stats.allBestWpm = ProfileLoader::allTimeBestWpm(stats.practiceSessions, learnProgress);
+    QList<ChartEntry> entries;
+    entries.reserve(rows.size());
+    for (auto it = rows.crbegin(); it != rows.crend(); ++it)
+        entries.append({it->date, static_cast<double>(it->wpm), it->accuracy});
+    stats.allChartData = ProfileChartData::build(entries, entries.size(), calendar);
 }
 
 }  // namespace
@@ -113,54 +206,120 @@ ProfileLoader::ComputedStats ProfileLoader::computeStats(const QList<StatsSessio
                                                          const Calendar& calendar)
 {
     ComputedStats stats = ComputedStats::empty();
-    for (const StatsSession& row : rows) {
-        if (row.wordSetId == QLatin1String("learn")) {
-            stats.learnSessions.append(row);
-            stats.learnIndex.add(row);
-            stats.totalLearnTime += row.duration;
-        } else {
-            stats.practiceSessions.append(row);
-            stats.practiceIndex.add(row);
-        }
-    }
-
-    if (learnProgress) {
-        double starSum = 0;
-        qint64 starCount = 0;
-        // QMap visits tracks in key order, so the letter speed that a later
-        // track replaces is the same at every run.
-        for (const LanguageLearnProgress& track : learnProgress->languageProgress) {
-            for (double stars : track.bestStars) {
-                if (stars > 0) {
-                    starSum += stars;
-                    ++starCount;
-                }
-            }
-            for (auto it = track.letterStats.cbegin(); it != track.letterStats.cend(); ++it) {
-                const LetterMastery& mastery = it.value();
-                if (mastery.total < 1)
-                    continue;
-                const double accuracy =
-                    static_cast<double>(mastery.correct) / static_cast<double>(mastery.total) * 100.0;
-                if (accuracy > stats.learnAccuracyByLetter.value(it.key(), 0.0))
-                    stats.learnAccuracyByLetter.insert(it.key(), accuracy);
-                if (mastery.avgTimeMs > 0)
-                    stats.learnSpeedByLetter.insert(it.key(), mastery.avgTimeMs);
-            }
-        }
-        if (starCount > 0)
-            stats.avgLearnStars = starSum / static_cast<double>(starCount);
-    }
-
-    if (!rows.isEmpty()) {
-        stats.allBestWpm = allTimeBestWpm(stats.practiceSessions, learnProgress);
-        QList<ChartEntry> entries;
-        entries.reserve(rows.size());
-        for (auto it = rows.crbegin(); it != rows.crend(); ++it)
-            entries.append({it->date, static_cast<double>(it->wpm), it->accuracy});
-        stats.allChartData = ProfileChartData::build(entries, entries.size(), calendar);
-    }
+    splitRows(stats, rows, true);
+    addFiguresOfRows(stats, rows, learnProgress, calendar);
     return stats;
+}
+
+ProfileLoader::ComputedStats ProfileLoader::updateStats(const ComputedStats& before, const Calendar& beforeCalendar,
+                                                        const QList<StatsSession>& rows, const RowChanges& changes,
+                                                        const std::optional<LearnProgress>& learnProgress,
+                                                        const Calendar& calendar)
+{
+    // The chart's days and weeks are the calendar's: another one (a new
+    // zone, another first weekday) computes it again.
+    if (!(beforeCalendar == calendar))
+        return computeStats(rows, learnProgress, calendar);
+    ComputedStats stats = ComputedStats::empty();
+    if (changes.isEmpty()) {
+        stats.practiceSessions = before.practiceSessions;
+        stats.learnSessions = before.learnSessions;
+        stats.practiceIndex = before.practiceIndex;
+        stats.learnIndex = before.learnIndex;
+        stats.totalLearnTime = before.totalLearnTime;
+        stats.allChartData = before.allChartData;
+        addLearnProgressFigures(stats, learnProgress);
+        if (!rows.isEmpty())
+            stats.allBestWpm = allTimeBestWpm(stats.practiceSessions, learnProgress);
+        return stats;
+    }
+    splitRows(stats, rows, false);
+    stats.practiceIndex = before.practiceIndex;
+    stats.learnIndex = before.learnIndex;
+    for (const StatsSession& row : changes.removed)
+        (isLearnRow(row) ? stats.learnIndex : stats.practiceIndex).remove(row);
+    for (const StatsSession& row : changes.added)
+        (isLearnRow(row) ? stats.learnIndex : stats.practiceIndex).add(row);
+    addFiguresOfRows(stats, rows, learnProgress, calendar);
+    return stats;
+}
+
+ProfileLoader::MergedRows ProfileLoader::mergeChanges(const SessionStore& store, const QList<StatsSession>& held,
+                                                      const SessionStore::StatsChanges& changes)
+{
+    QSet<QUuid> touched(changes.saved.cbegin(), changes.saved.cend());
+    touched.unite(QSet<QUuid>(changes.deleted.cbegin(), changes.deleted.cend()));
+    if (touched.isEmpty())
+        return {held, {}};
+    const QSet<QUuid> savedSet(changes.saved.cbegin(), changes.saved.cend());
+    const StatsSessionList fresh = savedSet.isEmpty()
+                                       ? StatsSessionList{}
+                                       : store.fetchStatsSessions(QList<QUuid>(savedSet.cbegin(), savedSet.cend()));
+
+    // The merged list is planned first as pointers to its rows (held, fresh
+    // or read below), each marked whether it is held, and copied once.
+    MergedRows merged;
+    StatsSessionList& removed = merged.changes.removed;
+    RowPlan plan;
+    std::vector<bool> wasHeld;
+    plan.reserve(static_cast<size_t>(held.size() + fresh.size()));
+    wasHeld.reserve(plan.capacity());
+    const auto append = [&](const StatsSession& row, bool fromHeld) {
+        plan.push_back(&row);
+        wasHeld.push_back(fromHeld);
+    };
+    const auto dropLast = [&] {
+        if (wasHeld.back())
+            removed.append(*plan.back());
+        plan.pop_back();
+        wasHeld.pop_back();
+    };
+    auto next = fresh.cbegin();
+    for (const StatsSession& row : held) {
+        if (touched.contains(row.id)) {
+            removed.append(row);
+            continue;
+        }
+        while (next != fresh.cend() && next->date > row.date)
+            append(*next++, false);
+        append(row, true);
+    }
+    while (next != fresh.cend())
+        append(*next++, false);
+
+    const auto size = [&plan] { return static_cast<qint64>(plan.size()); };
+    const qint64 limit = store.statsRowLimit();
+    const bool heldWasCut = !held.isEmpty() && held.size() >= limit;
+    // Below the oldest held date of a cut list lie rows the window never
+    // read: a saved row there is placed by the read below, if at all.
+    const QDateTime oldest = heldWasCut ? held.last().date : QDateTime();
+    while (heldWasCut && !plan.empty() && plan.back()->date < oldest)
+        dropLast();
+    StatsSessionList older;
+    if (size() > limit) {
+        while (size() > limit)
+            dropLast();
+    } else if (heldWasCut && size() < limit) {
+        // The list continues from the oldest held date, past the rows it
+        // has.
+        QSet<QUuid> present;
+        for (auto it = plan.crbegin(); it != plan.crend() && (*it)->date == oldest; ++it)
+            present.insert((*it)->id);
+        const qint64 need = limit - size();
+        older = store.fetchStatsSessionsUpTo(oldest, need + present.size());
+        for (const StatsSession& row : std::as_const(older)) {
+            if (size() >= limit)
+                break;
+            if (!present.contains(row.id))
+                append(row, false);
+        }
+    }
+    for (size_t i = 0; i < plan.size(); ++i) {
+        if (!wasHeld[i])
+            merged.changes.added.append(*plan[i]);
+    }
+    merged.rows = gatherRows(plan);
+    return merged;
 }
 
 qint64 ProfileLoader::allTimeBestWpm(const QList<StatsSession>& practiceRows,

@@ -85,6 +85,33 @@ public:
     // and the chart series of every row.
     static ComputedStats computeStats(const QList<StatsSession>& rows, const std::optional<LearnProgress>& learnProgress,
                                       const Calendar& calendar = Calendar::current());
+    // What a change did to the rows of a computation: the rows that left it
+    // and the rows that came (a replaced row is in both).
+    struct RowChanges {
+        QList<StatsSession> removed;
+        QList<StatsSession> added;
+        bool isEmpty() const { return removed.isEmpty() && added.isEmpty(); }
+    };
+    // `held` (rows of computeStats's input) with the store's changes since
+    // it was read: every touched id leaves, the saved ones that are still
+    // completed rows come back as read now, in date order. At the store's
+    // row limit a list that lost rows takes the next older ones from the
+    // database, so it holds what a full read would. Names the rows that
+    // left and came. Throws any read's error.
+    struct MergedRows {
+        QList<StatsSession> rows;
+        RowChanges changes;
+    };
+    static MergedRows mergeChanges(const SessionStore& store, const QList<StatsSession>& held,
+                                   const SessionStore::StatsChanges& changes);
+    // computeStats(rows, learnProgress, calendar) from `before`, the figures
+    // of the rows the change started from, computed in `beforeCalendar`:
+    // the languages and layouts are counted from the changed rows alone, and
+    // with no change the lists and (in the same calendar) the chart are
+    // `before`'s, shared. Equal, field for field, to computeStats.
+    static ComputedStats updateStats(const ComputedStats& before, const Calendar& beforeCalendar,
+                                     const QList<StatsSession>& rows, const RowChanges& changes,
+                                     const std::optional<LearnProgress>& learnProgress, const Calendar& calendar);
     // The higher of the practice rows' best speed and the course's best at
     // its highest letter group (capped at the last one).
     static qint64 allTimeBestWpm(const QList<StatsSession>& practiceRows,

@@ -7,7 +7,6 @@
 #include "stats/models/StatsReads.h"
 
 #include <QPromise>
-#include <QSet>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -55,61 +54,6 @@ bool hasListFilter(const SessionFilterStore& f)
            f.dateFilter();
 }
 
-// The held rows (newest first) with the journal's changes applied: every
-// touched id leaves, the saved ones that are still completed rows come back
-// as read now, in date order. At the store's row limit a list that lost
-// rows takes the next older ones from the database, so it holds what a full
-// read would. Throws any read's error.
-StatsSessionList mergeStatsChanges(const SessionStore& store, const StatsSessionList& held,
-                                   const SessionStore::StatsChanges& changes)
-{
-    QSet<QUuid> touched(changes.saved.cbegin(), changes.saved.cend());
-    touched.unite(QSet<QUuid>(changes.deleted.cbegin(), changes.deleted.cend()));
-    if (touched.isEmpty())
-        return held;
-    const QSet<QUuid> savedSet(changes.saved.cbegin(), changes.saved.cend());
-    const StatsSessionList fresh =
-        savedSet.isEmpty() ? StatsSessionList{} : store.fetchStatsSessions(QList<QUuid>(savedSet.cbegin(), savedSet.cend()));
-
-    StatsSessionList rows;
-    rows.reserve(held.size() + fresh.size());
-    auto next = fresh.cbegin();
-    for (const SessionStore::StatsSession& row : held) {
-        if (touched.contains(row.id))
-            continue;
-        while (next != fresh.cend() && next->date > row.date)
-            rows.append(*next++);
-        rows.append(row);
-    }
-    while (next != fresh.cend())
-        rows.append(*next++);
-
-    const qint64 limit = store.statsRowLimit();
-    const bool heldWasCut = !held.isEmpty() && held.size() >= limit;
-    // Below the oldest held date of a cut list lie rows the window never
-    // read: a saved row there is placed by the read below, if at all.
-    const QDateTime oldest = heldWasCut ? held.last().date : QDateTime();
-    while (heldWasCut && !rows.isEmpty() && rows.last().date < oldest)
-        rows.removeLast();
-    if (rows.size() > limit) {
-        rows.resize(limit);
-    } else if (heldWasCut && rows.size() < limit) {
-        // The list continues from the oldest held date, past the rows it
-        // has.
-        QSet<QUuid> present;
-        for (auto it = rows.crbegin(); it != rows.crend() && it->date == oldest; ++it)
-            present.insert(it->id);
-        const qint64 need = limit - rows.size();
-        for (const SessionStore::StatsSession& row : store.fetchStatsSessionsUpTo(oldest, need + present.size())) {
-            if (rows.size() >= limit)
-                break;
-            if (!present.contains(row.id))
-                rows.append(row);
-        }
-    }
-    return rows;
-}
-
 }  // namespace
 
 template <typename T>
@@ -138,6 +82,7 @@ struct ProfileViewModel::RefreshFetch {
     QString profile;        // whose rows they are
     QStringList languages;
     QList<SessionSummary> firstPage;
+    std::optional<Calendar> calendar;  // the one `computed` was computed in
     bool readFailed = false;
 };
 
@@ -334,7 +279,9 @@ QFuture<void> ProfileViewModel::load(SessionStore& store, const OptionalLearnPro
     promise->start();
     QFuture<void> future = promise->future();
     const quint64 generation = store.statsDirtyGeneration();
-    ProfileLoadContext context{&logger_, &clock_, calendar_};
+    // Taken now, so the held figures name the calendar they were computed in.
+    const Calendar calendar = calendar_();
+    ProfileLoadContext context{&logger_, &clock_, [calendar] { return calendar; }};
     const QString profile = store.profileId();
     QPointer<SessionStore> guarded = &store;
     tasks_.start(
@@ -344,18 +291,19 @@ QFuture<void> ProfileViewModel::load(SessionStore& store, const OptionalLearnPro
             SessionPointList chartSource = chartSourceOf(bundle.allStats);
             return std::pair(std::move(bundle), std::move(chartSource));
         },
-        [this, promise, startedOn = filter, guarded, generation, profile, learnProgress, layoutDefinition, language,
-         layoutId, calendarYear](std::pair<ProfileLoader::Bundle, SessionPointList> loaded) {
+        [this, promise, startedOn = filter, guarded, generation, profile, calendar, learnProgress, layoutDefinition,
+         language, layoutId, calendarYear](std::pair<ProfileLoader::Bundle, SessionPointList> loaded) {
             auto& [bundle, chartSource] = loaded;
             if (startedOn)
                 startedOn->endOutsideLoad();
             setLearnProgress(learnProgress);
             setLayoutDefinition(layoutDefinition);
             statsRowsAtLimit_ = guarded && bundle.allStats.size() >= guarded->statsRowLimit();
-            if (bundle.readFailed)
-                held_.reset();
-            else
-                held_ = HeldRows{bundle.allStats, generation, profile};
+            // The rows held before are released off the GUI thread.
+            std::optional<HeldRows> newHeld;
+            if (!bundle.readFailed)
+                newHeld = HeldRows{bundle.allStats, generation, profile, bundle.computed, chartSource, calendar};
+            releaseOffGuiThread(std::exchange(held_, std::move(newHeld)));
             applyStatistics(bundle.summary, bundle.computed, bundle.activity, bundle.currentStreak,
                             bundle.longestStreak, chartSource, language, layoutId);
             // The Learn history is filled like a refresh fills it.
@@ -442,32 +390,41 @@ void ProfileViewModel::refreshContext(const OptionalLearnProgress& learnProgress
             });
             jobs.append([&, &failed = failed[5]] {
                 // Only what changed since the held rows is read, when the
-                // store can say exactly what that is.
-                std::optional<StatsSessionList> merged;
+                // store can say exactly what that is; their figures are
+                // updated from the held ones by the rows that changed.
+                ProfileLoader::MergedRows merged;
+                bool haveMerged = false;
                 QString fullReason;
                 if (!held) {
                     fullReason = QStringLiteral("no rows held");
                 } else if (held->profile != f.profile) {
                     fullReason = QStringLiteral("the held rows are another profile's");
                 } else if (const auto changes = store->statsChangesSince(held->generation)) {
-                    merged = orFallback(std::optional<StatsSessionList>{}, failed,
-                                        [&] { return std::optional(mergeStatsChanges(*store, held->rows, *changes)); });
-                    if (!merged)
+                    haveMerged = orFallback(false, failed, [&] {
+                        merged = ProfileLoader::mergeChanges(*store, held->rows, *changes);
+                        return true;
+                    });
+                    if (!haveMerged)
                         fullReason = QStringLiteral("the changed rows could not be read");
                 } else {
                     fullReason = QStringLiteral("changes the journal cannot name (an import, a sync batch, a "
                                                 "profile switch) or older than it reaches");
                 }
-                if (merged) {
-                    f.rows = std::move(*merged);
+                if (haveMerged) {
+                    f.rows = std::move(merged.rows);
+                    const bool unchanged = merged.changes.isEmpty();
+                    f.chartSource = unchanged ? held->chartSource : chartSourceOf(f.rows);
+                    f.computed = ProfileLoader::updateStats(held->computed, held->calendar, f.rows, merged.changes,
+                                                            learnProgress, calendar);
                 } else {
                     if (!fullReason.isEmpty())
                         logger->log(QStringLiteral("[STATS] refreshContext: reading every row: %1").arg(fullReason));
                     f.rows = orFallback(StatsSessionList{}, failed, [&] { return store->fetchStatsSessions(); });
+                    f.chartSource = chartSourceOf(f.rows);
+                    f.computed = ProfileLoader::computeStats(f.rows, learnProgress, calendar);
                 }
-                f.chartSource = chartSourceOf(f.rows);
                 f.statsRows = f.rows.size();
-                f.computed = ProfileLoader::computeStats(f.rows, learnProgress, calendar);
+                f.calendar = calendar;
             });
             statsReads::sideBySide(jobs, f.readFailed);
             for (bool jobFailed : failed)
@@ -522,10 +479,12 @@ void ProfileViewModel::applyRefresh(RefreshFetch f, SessionStore* store, QPointe
     logger_.log(QStringLiteral("[STATS] refreshContext: applied to UI. totalSessionCount=%1")
                     .arg(QString::number(f.summary.totalSessions)));
     statsRowsAtLimit_ = store && f.statsRows >= store->statsRowLimit();
-    if (f.readFailed)
-        held_.reset();
-    else
-        held_ = HeldRows{std::exchange(f.rows, {}), dirtyGeneration, f.profile};
+    // The rows held before are released off the GUI thread.
+    std::optional<HeldRows> newHeld;
+    if (!f.readFailed && f.calendar)
+        newHeld =
+            HeldRows{std::exchange(f.rows, {}), dirtyGeneration, f.profile, f.computed, f.chartSource, *f.calendar};
+    releaseOffGuiThread(std::exchange(held_, std::move(newHeld)));
     applyStatistics(f.summary, f.computed, f.days, f.streaks.current, f.streaks.longest, f.chartSource, language,
                     layoutId);
     learn_->reloadLearnHistory();

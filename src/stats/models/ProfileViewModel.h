@@ -274,11 +274,16 @@ private:
     // The rows of the last applied statistics read (newest first, all
     // modes), the dirty generation taken before it and the profile it was
     // for: a refresh reads only what the store's journal says changed since
-    // and merges it into these. None after a failed read.
+    // and merges it into these. Beside them their figures, chart points and
+    // the calendar the figures were computed in, which a refresh updates
+    // from the changed rows. None after a failed read.
     struct HeldRows {
         StatsSessionList rows;
         quint64 generation = 0;
         QString profile;
+        ProfileLoader::ComputedStats computed;
+        SessionPointList chartSource;
+        Calendar calendar;
     };
     std::optional<HeldRows> held_;
     // Hands the last references of dropped rows to a utility task: freeing
