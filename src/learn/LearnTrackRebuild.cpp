@@ -58,8 +58,8 @@ qint64 countOf(const SessionStore::CountEntries& counts, const QString& key)
 
 // The stage a stored session counts for: its phase id when it has one, else
 // its stored index.
-template <typename Row>
-qint64 stageIndexOf(const Row& row)
+template <typename RebuildRow>
+qint64 stageIndexOf(const RebuildRow& row)
 {
     if (!row.curriculumPhaseId || row.curriculumPhaseId->isEmpty())
         return row.learnGroupIndex;
