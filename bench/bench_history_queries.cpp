@@ -333,12 +333,12 @@ void BM_DistinctContentIds(benchmark::State& state)
 }
 BENCHMARK(BM_DistinctContentIds)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
-// One learn rebuild's reads: the track's rows, then every stage's results,
-// each in a read of its own.
+// One learn rebuild's reads: the track's rows (maps as entries), then every
+// stage's results, each in a read of its own.
 void BM_LearnRebuildReads(benchmark::State& state)
 {
     timeRead(state, [&] {
-        qsizetype n = env().store->fetchLearnRebuildSessions(QStringLiteral("en"), QStringLiteral("qwerty_en")).size();
+        qsizetype n = env().store->fetchLearnRebuildRows(QStringLiteral("en"), QStringLiteral("qwerty_en")).size();
         for (const auto& stage : inRead([&](Connection& c) {
                  return env().store->fetchTrackStageResults(c, QStringLiteral("en"), QStringLiteral("qwerty_en"));
              }))
@@ -347,6 +347,16 @@ void BM_LearnRebuildReads(benchmark::State& state)
     });
 }
 BENCHMARK(BM_LearnRebuildReads)->Unit(benchmark::kMillisecond);
+
+// The same rows with their maps decoded as maps (the deletion's stage read
+// and the rebuild's read before the entries).
+void BM_LearnRebuildSessionsAsMaps(benchmark::State& state)
+{
+    timeRead(state, [&] {
+        return env().store->fetchLearnRebuildSessions(QStringLiteral("en"), QStringLiteral("qwerty_en")).size();
+    });
+}
+BENCHMARK(BM_LearnRebuildSessionsAsMaps)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

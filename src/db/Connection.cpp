@@ -136,17 +136,13 @@ void Connection::query(const QString& sql, const StatementArguments& arguments, 
         SQLite::Statement statement(*db_, sql.toStdString());
         bindAll(statement, arguments);
         const int count = statement.getColumnCount();
-        std::shared_ptr<Row::ColumnIndex> index;
+        std::shared_ptr<const Row::ColumnIndex> index;
         QStringList names;
         while (statement.executeStep()) {
             if (!index) {
-                index = std::make_shared<Row::ColumnIndex>();
-                for (int i = 0; i < count; ++i) {
-                    const QString name = QString::fromUtf8(statement.getColumnName(i));
-                    names.append(name);
-                    if (!index->contains(name.toLower()))
-                        index->insert(name.toLower(), i);
-                }
+                for (int i = 0; i < count; ++i)
+                    names.append(QString::fromUtf8(statement.getColumnName(i)));
+                index = Row::indexOf(names);
             }
             std::vector<SqlValue> values;
             values.reserve(static_cast<size_t>(count));

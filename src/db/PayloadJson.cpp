@@ -1,5 +1,8 @@
 #include "db/PayloadJson.h"
 
+#include "db/SharedText.h"
+
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <map>
@@ -76,7 +79,8 @@ public:
         const auto* from = reinterpret_cast<const char*>(start);
         const auto size = static_cast<qsizetype>(p_ - start);
         ++p_;
-        return QString::fromUtf8(from, size);
+        // Keys and letters repeat across rows: one shared copy of each.
+        return SharedText::fromUtf8(QByteArrayView(from, size));
     }
 
     // A plain integer of at most 15 digits (exact as a double too): 0, or an
@@ -142,36 +146,72 @@ private:
     const unsigned char* end_;
 };
 
-template <typename Value, typename ReadValue>
-std::optional<QMap<QString, Value>> readObject(QByteArrayView json, ReadValue readValue)
+// Reads a plain object, handing each entry to `add` (false: refused).
+template <typename Value, typename ReadValue, typename Add>
+bool readPlainObject(QByteArrayView json, ReadValue readValue, Add add)
 {
     Cursor in(json);
     if (!in.take('{'))
-        return std::nullopt;
-    std::map<QString, Value> map;
+        return false;
     if (!in.take('}')) {
         do {
             auto key = in.text();
             if (!key || !in.take(':'))
-                return std::nullopt;
+                return false;
             const std::optional<Value> value = readValue(in);
-            if (!value)
-                return std::nullopt;
-            // The writer's keys come in order; the hint makes each insert constant.
-            const auto size = map.size();
-            if (map.empty() || std::prev(map.end())->first < *key)
-                map.emplace_hint(map.end(), std::move(*key), *value);
-            else
-                map.emplace(std::move(*key), *value);
-            if (map.size() == size)
-                return std::nullopt;  // a duplicate key: the general path decides which one counts
+            if (!value || !add(std::move(*key), *value))
+                return false;
         } while (in.take(','));
         if (!in.take('}'))
-            return std::nullopt;
+            return false;
     }
-    if (!in.atEnd())
+    return in.atEnd();
+}
+
+template <typename Value, typename ReadValue>
+std::optional<QMap<QString, Value>> readObject(QByteArrayView json, ReadValue readValue)
+{
+    std::map<QString, Value> map;
+    const bool read = readPlainObject<Value>(json, readValue, [&](QString&& key, Value value) {
+        // The writer's keys come in order; the hint makes each insert constant.
+        const auto size = map.size();
+        if (map.empty() || std::prev(map.end())->first < key)
+            map.emplace_hint(map.end(), std::move(key), value);
+        else
+            map.emplace(std::move(key), value);
+        return map.size() != size;  // a duplicate key: the general path decides which one counts
+    });
+    if (!read)
         return std::nullopt;
     return QMap<QString, Value>(std::move(map));
+}
+
+// The object's entries in the map's key order, or none where readObject
+// gives none.
+template <typename Value, typename ReadValue>
+std::optional<QList<std::pair<QString, Value>>> readEntries(QByteArrayView json, ReadValue readValue)
+{
+    QList<std::pair<QString, Value>> entries;
+    // One allocation: every entry has a colon (keys may hold more).
+    entries.reserve(std::count(json.begin(), json.end(), ':'));
+    bool ordered = true;
+    const bool read = readPlainObject<Value>(json, readValue, [&](QString&& key, Value value) {
+        if (!entries.isEmpty() && !(entries.constLast().first < key))
+            ordered = false;
+        entries.emplaceBack(std::move(key), value);
+        return true;
+    });
+    if (!read)
+        return std::nullopt;
+    if (!ordered) {
+        std::stable_sort(entries.begin(), entries.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        const auto same = std::adjacent_find(entries.cbegin(), entries.cend(),
+                                             [](const auto& a, const auto& b) { return a.first == b.first; });
+        if (same != entries.cend())
+            return std::nullopt;
+    }
+    return entries;
 }
 
 }  // namespace
@@ -184,6 +224,16 @@ std::optional<QMap<QString, qint64>> readCountsObject(QByteArrayView json)
 std::optional<QMap<QString, double>> readTimesObject(QByteArrayView json)
 {
     return readObject<double>(json, [](Cursor& in) { return in.real(); });
+}
+
+std::optional<QList<std::pair<QString, qint64>>> readCountEntries(QByteArrayView json)
+{
+    return readEntries<qint64>(json, [](Cursor& in) { return in.integer(); });
+}
+
+std::optional<QList<std::pair<QString, double>>> readTimeEntries(QByteArrayView json)
+{
+    return readEntries<double>(json, [](Cursor& in) { return in.real(); });
 }
 
 std::optional<QStringList> readTextArray(QByteArrayView json)

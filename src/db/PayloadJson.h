@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <utility>
 
 // A direct reader for the payload shapes the statistics and the learn
 // track's rebuild read most: a compact object of texts to integers or to
@@ -13,11 +14,16 @@
 // between. Anything outside the plain form (white space, escapes, a
 // fraction or exponent, a duplicate key, a byte that is not strict UTF-8)
 // gives none, and the caller reads the text through the general JSON path,
-// so the result never differs from that path's. Stateless, any thread.
+// so the result never differs from that path's. Short texts are shared
+// copies (SharedText). Any thread.
 namespace tavlo::PayloadJson {
 
 std::optional<QMap<QString, qint64>> readCountsObject(QByteArrayView json);
 std::optional<QMap<QString, double>> readTimesObject(QByteArrayView json);
+// The same objects as their entries in key order, for a reader that only
+// walks them: no map to build.
+std::optional<QList<std::pair<QString, qint64>>> readCountEntries(QByteArrayView json);
+std::optional<QList<std::pair<QString, double>>> readTimeEntries(QByteArrayView json);
 std::optional<QStringList> readTextArray(QByteArrayView json);
 
 }  // namespace tavlo::PayloadJson

@@ -49,11 +49,28 @@ Row::Row(std::shared_ptr<const ColumnIndex> index, QStringList names, std::vecto
 {
 }
 
+std::shared_ptr<const Row::ColumnIndex> Row::indexOf(const QStringList& names)
+{
+    auto index = std::make_shared<ColumnIndex>();
+    for (int i = 0; i < names.size(); ++i) {
+        const QString lower = names.at(i).toLower();
+        if (!index->contains(lower)) {
+            index->insert(lower, i);
+            index->insert(names.at(i), i);
+        }
+    }
+    return index;
+}
+
 const SqlValue* Row::value(const QString& name) const
 {
     if (!index_)
         return nullptr;
-    auto it = index_->constFind(name.toLower());
+    // A name found as given maps to the first column of its lower-case name
+    // (see indexOf); any other spelling is lower-cased.
+    auto it = index_->constFind(name);
+    if (it == index_->constEnd())
+        it = index_->constFind(name.toLower());
     if (it == index_->constEnd() || *it >= columnCount())
         return nullptr;
     return &values_[static_cast<size_t>(*it)];

@@ -23,6 +23,10 @@ public:
     using ColumnIndex = QHash<QString, int>;
 
     Row(std::shared_ptr<const ColumnIndex> index, QStringList names, std::vector<SqlValue> values);
+    // The index of a statement's column names: each lower-case name to its
+    // first column, and each name as spelt to that column when it is the
+    // first of its lower-case name, so the usual lookup needs no lower-casing.
+    static std::shared_ptr<const ColumnIndex> indexOf(const QStringList& names);
 
     int columnCount() const { return static_cast<int>(values_.size()); }
     const QStringList& columnNames() const { return names_; }

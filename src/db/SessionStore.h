@@ -55,6 +55,9 @@ class SessionStore final : public QObject {
 public:
     // Runs every job before it returns; the jobs may run side by side.
     using ReadChunkRunner = std::function<void(const QList<std::function<void()>>& jobs)>;
+    // A payload map as its entries in key order, for a reader that only walks it.
+    using CountEntries = QList<std::pair<QString, qint64>>;
+    using TimeEntries = QList<std::pair<QString, double>>;
 
     struct Dependencies {
         DatabaseProvider dbProvider;            // empty: DatabaseManager::provider()
@@ -187,6 +190,11 @@ public:
                                              const QList<qint64>& defaultValue);
     static QList<CharacterCounts> decodePayloadColumn(const Row& row, const QString& column,
                                                       const QList<CharacterCounts>& defaultValue);
+    // A count or time map's column as its entries in key order: the same
+    // entries (and the same empty result) as the map decodePayloadColumn
+    // gives, without the map.
+    static CountEntries decodeCountEntries(const Row& row, const QString& column);
+    static TimeEntries decodeTimeEntries(const Row& row, const QString& column);
 
     // ---- Daily aggregates (inside the caller's write transaction; throw the
     // database error). `profileId` none: the store's profile at this moment.
@@ -322,6 +330,23 @@ public:
         friend bool operator==(const LearnRebuildSession&, const LearnRebuildSession&) = default;
     };
 
+    // The same row with its maps as entries in key order, for the rebuild,
+    // which only walks them: no map nodes to allocate and free.
+    struct LearnRebuildRow {
+        qint64 learnGroupIndex = 0;
+        std::optional<QString> curriculumPhaseId;
+        qint64 wpm = 0;
+        double accuracy = 0;
+        qint64 incorrectChars = 0;
+        CountEntries correctByCharacter;
+        CountEntries errorsByCharacter;
+        TimeEntries avgTimeByCharacter;
+        CountEntries bigramCorrect;
+        CountEntries bigramTotal;
+        TimeEntries bigramAvgMs;
+        friend bool operator==(const LearnRebuildRow&, const LearnRebuildRow&) = default;
+    };
+
     struct SummaryStats {
         qint64 totalSessions = 0;
         qint64 learnSessions = 0;
@@ -441,6 +466,8 @@ public:
     // Own read: the track's learn sessions with a stage index, oldest first;
     // damaged payloads read as empty maps.
     QList<LearnRebuildSession> fetchLearnRebuildSessions(const QString& language, const QString& layoutId) const;
+    // The same rows with their maps as entries (the learn rebuild's read).
+    QList<LearnRebuildRow> fetchLearnRebuildRows(const QString& language, const QString& layoutId) const;
     // Filter values, in byte order.
     QStringList distinctLanguages(Connection& db, std::optional<SessionModeFilter> mode) const;
     QStringList distinctLayoutIds(Connection& db, std::optional<SessionModeFilter> mode,

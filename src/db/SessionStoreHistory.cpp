@@ -7,6 +7,7 @@
 #include "db/ParallelRows.h"
 #include "db/Row.h"
 #include "db/SessionStoreLog.h"
+#include "db/SharedText.h"
 #include "model/SharedValues.h"
 
 #include <algorithm>
@@ -303,11 +304,13 @@ QList<SessionResult> SessionStore::fetchSessions(const QList<QUuid>& ids) const
     }
 }
 
-QList<SessionStore::LearnRebuildSession> SessionStore::fetchLearnRebuildSessions(const QString& language,
-                                                                                 const QString& layoutId) const
+namespace {
+
+// The track's learn rows with a stage index, oldest first.
+std::vector<Row> learnRebuildRows(const DatabaseProvider& provider, const QString& profile, const QString& language,
+                                  const QString& layoutId)
 {
-    const QString profile = transactionProfileId();
-    std::vector<Row> rows = dbProvider_()->read([&](Connection& db) {
+    return provider()->read([&](Connection& db) {
         return db.fetchAll(
             QStringLiteral("SELECT wpm, accuracy, COALESCE(incorrectChars, 0) as incorrectChars, learnGroupIndex,\n"
                            "       curriculumPhaseId,\n"
@@ -321,13 +324,29 @@ QList<SessionStore::LearnRebuildSession> SessionStore::fetchLearnRebuildSessions
                            "ORDER BY date ASC"),
             {profile, language, layoutId});
     });
+}
+
+// The figures both forms of a rebuild row share.
+template <typename Session>
+void readLearnRebuildFigures(const Row& row, Session& s)
+{
+    s.learnGroupIndex = row.optionalInteger(QStringLiteral("learnGroupIndex")).value_or(0);
+    if (auto phase = row.optionalText(QStringLiteral("curriculumPhaseId")))
+        s.curriculumPhaseId = SharedText::shared(*phase);
+    s.wpm = row.optionalInteger(QStringLiteral("wpm")).value_or(0);
+    s.accuracy = row.optionalReal(QStringLiteral("accuracy")).value_or(0);
+    s.incorrectChars = row.optionalInteger(QStringLiteral("incorrectChars")).value_or(0);
+}
+
+}  // namespace
+
+QList<SessionStore::LearnRebuildSession> SessionStore::fetchLearnRebuildSessions(const QString& language,
+                                                                                 const QString& layoutId) const
+{
+    std::vector<Row> rows = learnRebuildRows(dbProvider_, transactionProfileId(), language, layoutId);
     return ParallelRows::decode<LearnRebuildSession>(rows, [](const Row& row) {
         LearnRebuildSession s;
-        s.learnGroupIndex = row.optionalInteger(QStringLiteral("learnGroupIndex")).value_or(0);
-        s.curriculumPhaseId = row.optionalText(QStringLiteral("curriculumPhaseId"));
-        s.wpm = row.optionalInteger(QStringLiteral("wpm")).value_or(0);
-        s.accuracy = row.optionalReal(QStringLiteral("accuracy")).value_or(0);
-        s.incorrectChars = row.optionalInteger(QStringLiteral("incorrectChars")).value_or(0);
+        readLearnRebuildFigures(row, s);
         s.correctByCharacter = decodePayloadColumn(row, QStringLiteral("correctByCharacter"), CharacterCounts{});
         s.errorsByCharacter = decodePayloadColumn(row, QStringLiteral("errorsByCharacter"), CharacterCounts{});
         s.avgTimeByCharacter = decodePayloadColumn(row, QStringLiteral("avgTimeByCharacter"), CharacterTimes{});
@@ -335,6 +354,23 @@ QList<SessionStore::LearnRebuildSession> SessionStore::fetchLearnRebuildSessions
         s.bigramTotal = decodePayloadColumn(row, QStringLiteral("bigramTotal"), CharacterCounts{});
         s.bigramAvgMs = decodePayloadColumn(row, QStringLiteral("bigramAvgMs"), CharacterTimes{});
         return std::optional<LearnRebuildSession>(std::move(s));
+    });
+}
+
+QList<SessionStore::LearnRebuildRow> SessionStore::fetchLearnRebuildRows(const QString& language,
+                                                                         const QString& layoutId) const
+{
+    std::vector<Row> rows = learnRebuildRows(dbProvider_, transactionProfileId(), language, layoutId);
+    return ParallelRows::decode<LearnRebuildRow>(rows, [](const Row& row) {
+        LearnRebuildRow s;
+        readLearnRebuildFigures(row, s);
+        s.correctByCharacter = decodeCountEntries(row, QStringLiteral("correctByCharacter"));
+        s.errorsByCharacter = decodeCountEntries(row, QStringLiteral("errorsByCharacter"));
+        s.avgTimeByCharacter = decodeTimeEntries(row, QStringLiteral("avgTimeByCharacter"));
+        s.bigramCorrect = decodeCountEntries(row, QStringLiteral("bigramCorrect"));
+        s.bigramTotal = decodeCountEntries(row, QStringLiteral("bigramTotal"));
+        s.bigramAvgMs = decodeTimeEntries(row, QStringLiteral("bigramAvgMs"));
+        return std::optional<LearnRebuildRow>(std::move(s));
     });
 }
 

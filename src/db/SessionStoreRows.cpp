@@ -26,14 +26,32 @@ QByteArray encodeField(const T& value, const char* name)
     return tavloCompressed(document.toJson(QJsonDocument::Compact));
 }
 
-template <typename T>
-T decodePayload(const Row& row, const QString& column, const T& defaultValue)
+// Payloads inflate into one buffer per thread rather than a new array each;
+// a buffer grown past this for an unusual payload is let go after it.
+constexpr qsizetype kLargestKeptInflateBuffer = 256 * 1024;
+
+// A payload column's blob inflated, handed to `read` as a view, and the
+// thread's buffer trimmed after; `read` gets the blob itself too (the view
+// may be of it). None when the column is missing or not a blob.
+template <typename Read>
+auto withInflatedBlob(const Row& row, const QString& column, Read read)
+    -> std::optional<decltype(read(QByteArrayView(), QByteArray()))>
 {
     // Row::blob would also take text; a text payload is not ours to read.
     const SqlValue* value = row.value(column);
     if (!value || value->type() != SqlValue::Type::blob)
-        return defaultValue;
-    const QByteArray text = tavloDecompressed(value->blobValue());
+        return std::nullopt;
+    thread_local QByteArray buffer;
+    const QByteArray& blob = value->blobValue();
+    auto result = read(tavloDecompressedInto(blob, buffer), blob);
+    if (buffer.size() > kLargestKeptInflateBuffer)
+        buffer = QByteArray();
+    return result;
+}
+
+template <typename T>
+T decodeText(QByteArrayView text, const QByteArray& blob, const QString& column, const T& defaultValue)
+{
     // The statistics' maps and letter lists skip the document in between.
     if constexpr (std::is_same_v<T, CharacterCounts>) {
         if (auto counts = PayloadJson::readCountsObject(text))
@@ -46,7 +64,8 @@ T decodePayload(const Row& row, const QString& column, const T& defaultValue)
             return std::move(*texts);
     }
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
+    const QJsonDocument document =
+        QJsonDocument::fromJson(text.data() == blob.constData() ? blob : text.toByteArray(), &error);
     if (error.error != QJsonParseError::NoError || !(document.isArray() || document.isObject()))
         return defaultValue;
     const QJsonValue json = document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
@@ -55,6 +74,33 @@ T decodePayload(const Row& row, const QString& column, const T& defaultValue)
     } catch (const json::DecodeError&) {
         return defaultValue;
     }
+}
+
+template <typename T>
+T decodePayload(const Row& row, const QString& column, const T& defaultValue)
+{
+    return withInflatedBlob(row, column, [&](QByteArrayView text, const QByteArray& blob) {
+               return decodeText(text, blob, column, defaultValue);
+           })
+        .value_or(defaultValue);
+}
+
+// The entries of a map column, through the map when the direct reader
+// refuses the text, so they never differ from the map's.
+template <typename Entries, typename Map, typename ReadEntries>
+Entries decodeEntries(const Row& row, const QString& column, ReadEntries readEntries)
+{
+    return withInflatedBlob(row, column, [&](QByteArrayView text, const QByteArray& blob) {
+               if (auto entries = readEntries(text))
+                   return std::move(*entries);
+               const Map map = decodeText(text, blob, column, Map{});
+               Entries entries;
+               entries.reserve(map.size());
+               for (auto it = map.cbegin(); it != map.cend(); ++it)
+                   entries.emplaceBack(it.key(), it.value());
+               return entries;
+           })
+        .value_or(Entries{});
 }
 
 const QString kInsertSession = QStringLiteral(
@@ -197,6 +243,20 @@ QList<QMap<QString, qint64>> SessionStore::decodePayloadColumn(const Row& row, c
                                                                const QList<CharacterCounts>& defaultValue)
 {
     return decodePayload(row, column, defaultValue);
+}
+
+}  // namespace tavlo
+
+namespace tavlo {
+
+SessionStore::CountEntries SessionStore::decodeCountEntries(const Row& row, const QString& column)
+{
+    return decodeEntries<CountEntries, CharacterCounts>(row, column, PayloadJson::readCountEntries);
+}
+
+SessionStore::TimeEntries SessionStore::decodeTimeEntries(const Row& row, const QString& column)
+{
+    return decodeEntries<TimeEntries, CharacterTimes>(row, column, PayloadJson::readTimeEntries);
 }
 
 }  // namespace tavlo

@@ -7,6 +7,7 @@
 #include "db/IdChunks.h"
 #include "db/ParallelRows.h"
 #include "db/Row.h"
+#include "db/SharedText.h"
 #include "model/UuidText.h"
 #include "platform/Background.h"
 
@@ -81,9 +82,10 @@ std::optional<SessionStore::StatsSession> statsSession(const Row& row)
     s.consistency = *consistency;
     s.duration = *duration;
     s.targetDuration = *targetDuration;
-    s.wordSetId = *wordSetId;
-    s.language = *language;
-    s.layoutId = *layoutId;
+    // A few values repeat across the 50,000 rows: shared, not one copy a row.
+    s.wordSetId = SharedText::shared(*wordSetId);
+    s.language = SharedText::shared(*language);
+    s.layoutId = SharedText::shared(*layoutId);
     s.learnGroupIndex = row.optionalInteger(QStringLiteral("learnGroupIndex"));
     s.incorrectChars = *incorrectChars;
     s.errorsByCharacter = SessionStore::decodePayloadColumn(row, QStringLiteral("errorsByCharacter"), CharacterCounts{});
@@ -403,12 +405,14 @@ QList<SessionStore::StatsSession> SessionStore::fetchStatsSessions() const
                 arguments.emplace_back(chunk.limit);
             }
             // The reader is free again before the decoding starts.
-            const std::vector<Row> rows = db->read([&](Connection& c) { return c.fetchAll(sql, arguments); });
+            std::vector<Row> rows = db->read([&](Connection& c) { return c.fetchAll(sql, arguments); });
             QList<StatsSession>& out = decoded[static_cast<size_t>(i)];
             out.reserve(static_cast<qsizetype>(rows.size()));
-            for (const Row& row : rows) {
+            for (Row& row : rows) {
                 if (auto session = statsSession(row))
                     out.append(std::move(*session));
+                // Its blobs go as soon as it is decoded, not with the chunk.
+                row = Row(nullptr, {}, {});
             }
         });
     }

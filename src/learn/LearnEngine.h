@@ -273,6 +273,9 @@ public:
     // current one not while the user chose it. With no rows the mastery and
     // bests are emptied and the stages kept.
     void rebuildLearnTrackFromSessions(const QList<RebuildSession>& rows);
+    // The same from the rows with their maps as entries (the history read's
+    // form); the same result for the same rows.
+    void rebuildLearnTrackFromRows(const QList<SessionStore::LearnRebuildRow>& rows);
     // Recomputes the bests of the stages 0-15 from their result lists (one
     // per stage index, 16 the final test). Without `clearMissing` an empty
     // list leaves its stage alone and the highest stage only rises; with it
@@ -371,6 +374,9 @@ private:
     // fewer typos the typos. True when anything changed.
     static bool applyBestRule(LanguageLearnProgress& track, const QString& stageKey, qint64 wpm, qint64 typos,
                               double stars, double accuracy);
+    // The rebuild over either form of rows: mastery and bests from `rows`.
+    template <typename Rows>
+    void rebuildLearnTrack(const Rows& rows);
     // The live diagnostic log the engine writes to.
     DiagnosticLogger& liveLog() const;
     // The weak letters a start would choose now, whatever the stage.

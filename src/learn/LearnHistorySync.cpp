@@ -16,7 +16,7 @@ namespace {
 // What the read found: each list only when it was asked for, or the error
 // that ended the read.
 struct HistoryRead {
-    std::optional<QList<LearnEngine::RebuildSession>> rows;
+    std::optional<QList<SessionStore::LearnRebuildRow>> rows;
     std::optional<QList<LearnEngine::StageResults>> stageLists;
     std::optional<QString> error;
 };
@@ -27,7 +27,7 @@ HistoryRead readHistory(const SessionStore& store, const QString& language, cons
     HistoryRead read;
     try {
         if (what.rows)
-            read.rows = store.fetchLearnRebuildSessions(language, layoutId);
+            read.rows = store.fetchLearnRebuildRows(language, layoutId);
         if (what.stageLists) {
             read.stageLists = store.dbProvider()()->read(
                 [&](Connection& db) { return store.fetchTrackStageResults(db, language, layoutId); });
@@ -80,7 +80,7 @@ void syncLearnTrackWithHistory(LearnEngine& engine, const SessionStore& store, c
                 return;
             }
             if (read.rows)
-                target->rebuildLearnTrackFromSessions(*read.rows);
+                target->rebuildLearnTrackFromRows(*read.rows);
             if (read.stageLists)
                 target->syncAllBestFromDB(*read.stageLists, what.clearMissing);
             if (done)

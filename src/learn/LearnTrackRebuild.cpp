@@ -29,9 +29,37 @@ double movingTime(double average, double time)
     return average == 0 ? time : kNewTimeWeight * time + (1 - kNewTimeWeight) * average;
 }
 
+// A row's map walked in key order, whichever form it came in.
+template <typename Value, typename Each>
+void forEachEntry(const QMap<QString, Value>& map, Each each)
+{
+    for (auto it = map.cbegin(); it != map.cend(); ++it)
+        each(it.key(), it.value());
+}
+
+template <typename Value, typename Each>
+void forEachEntry(const QList<std::pair<QString, Value>>& entries, Each each)
+{
+    for (const auto& [key, value] : entries)
+        each(key, value);
+}
+
+qint64 countOf(const CharacterCounts& counts, const QString& key)
+{
+    return counts.value(key, 0);
+}
+
+qint64 countOf(const SessionStore::CountEntries& counts, const QString& key)
+{
+    const auto it = std::lower_bound(counts.cbegin(), counts.cend(), key,
+                                     [](const auto& entry, const QString& k) { return entry.first < k; });
+    return it != counts.cend() && it->first == key ? it->second : 0;
+}
+
 // The stage a stored session counts for: its phase id when it has one, else
 // its stored index.
-qint64 stageIndexOf(const SessionStore::LearnRebuildSession& row)
+template <typename RebuildRow>
+qint64 stageIndexOf(const RebuildRow& row)
 {
     if (!row.curriculumPhaseId || row.curriculumPhaseId->isEmpty())
         return row.learnGroupIndex;
@@ -66,7 +94,8 @@ void removeLastSession(LanguageLearnProgress& track, const QString& key)
 
 }  // namespace
 
-void LearnEngine::rebuildLearnTrackFromSessions(const QList<RebuildSession>& rows)
+template <typename Rows>
+void LearnEngine::rebuildLearnTrack(const Rows& rows)
 {
     const LanguageLearnProgress old = currentLanguageProgress();
     LanguageLearnProgress track = old;
@@ -78,33 +107,33 @@ void LearnEngine::rebuildLearnTrackFromSessions(const QList<RebuildSession>& row
     track.bestTypos.clear();
     qint64 maxGroup = -1;
 
-    for (const RebuildSession& row : rows) {
-        for (auto it = row.correctByCharacter.cbegin(); it != row.correctByCharacter.cend(); ++it) {
-            LetterMastery& m = track.letterStats[it.key()];
-            m.correct += it.value();
-            m.total += it.value();
-        }
-        for (auto it = row.errorsByCharacter.cbegin(); it != row.errorsByCharacter.cend(); ++it)
-            track.letterStats[it.key()].total += it.value();
-        for (auto it = row.avgTimeByCharacter.cbegin(); it != row.avgTimeByCharacter.cend(); ++it) {
-            if (it.value() > 0) {
-                LetterMastery& m = track.letterStats[it.key()];
-                m.avgTimeMs = movingTime(m.avgTimeMs, it.value());
+    for (const auto& row : rows) {
+        forEachEntry(row.correctByCharacter, [&](const QString& key, qint64 count) {
+            LetterMastery& m = track.letterStats[key];
+            m.correct += count;
+            m.total += count;
+        });
+        forEachEntry(row.errorsByCharacter,
+                     [&](const QString& key, qint64 count) { track.letterStats[key].total += count; });
+        forEachEntry(row.avgTimeByCharacter, [&](const QString& key, double time) {
+            if (time > 0) {
+                LetterMastery& m = track.letterStats[key];
+                m.avgTimeMs = movingTime(m.avgTimeMs, time);
             }
-        }
+        });
         // A pair counts only with its attempts; correct counts alone are
         // ignored.
-        for (auto it = row.bigramTotal.cbegin(); it != row.bigramTotal.cend(); ++it) {
-            BigramMastery& m = track.bigramStats[it.key()];
-            m.total += it.value();
-            m.correct += row.bigramCorrect.value(it.key(), 0);
-        }
-        for (auto it = row.bigramAvgMs.cbegin(); it != row.bigramAvgMs.cend(); ++it) {
-            if (it.value() > 0) {
-                BigramMastery& m = track.bigramStats[it.key()];
-                m.avgTransitionMs = movingTime(m.avgTransitionMs, it.value());
+        forEachEntry(row.bigramTotal, [&](const QString& key, qint64 count) {
+            BigramMastery& m = track.bigramStats[key];
+            m.total += count;
+            m.correct += countOf(row.bigramCorrect, key);
+        });
+        forEachEntry(row.bigramAvgMs, [&](const QString& key, double time) {
+            if (time > 0) {
+                BigramMastery& m = track.bigramStats[key];
+                m.avgTransitionMs = movingTime(m.avgTransitionMs, time);
             }
-        }
+        });
 
         const qint64 stage = stageIndexOf(row);
         const QString key = row.curriculumPhaseId && !row.curriculumPhaseId->isEmpty()
@@ -157,6 +186,16 @@ void LearnEngine::rebuildLearnTrackFromSessions(const QList<RebuildSession>& row
          {QStringLiteral("letterStats"), QString::number(track.letterStats.size())},
          {QStringLiteral("bigram"), QString::number(track.bigramStats.size())},
          {QStringLiteral("graduated"), flag(track.graduation && track.graduation->completed)}});
+}
+
+void LearnEngine::rebuildLearnTrackFromSessions(const QList<RebuildSession>& rows)
+{
+    rebuildLearnTrack(rows);
+}
+
+void LearnEngine::rebuildLearnTrackFromRows(const QList<SessionStore::LearnRebuildRow>& rows)
+{
+    rebuildLearnTrack(rows);
 }
 
 void LearnEngine::applyStageResults(LanguageLearnProgress& track, qint64 stageIndex, const StageResults& results)

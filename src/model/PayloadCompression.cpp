@@ -28,6 +28,18 @@ QByteArray tavloCompressed(const QByteArray& data)
 
 QByteArray tavloDecompressed(const QByteArray& data)
 {
+    QByteArray buffer;
+    const QByteArrayView inflated = tavloDecompressedInto(data, buffer);
+    if (buffer.isEmpty() || inflated.data() != buffer.constData())
+        return data;
+    buffer.truncate(inflated.size());
+    // The buffer was sized for the cap: a kept result would hold it whole.
+    buffer.squeeze();
+    return buffer;
+}
+
+QByteArrayView tavloDecompressedInto(const QByteArray& data, QByteArray& buffer)
+{
     if (data.size() < 2 || static_cast<unsigned char>(data[0]) != 0x1F
         || static_cast<unsigned char>(data[1]) != 0x9D)
         return data;
@@ -37,15 +49,18 @@ QByteArray tavloDecompressed(const QByteArray& data)
     if (capacity <= kFirstDecodeFloor)
         capacity = kFirstDecodeFloor;
     for (;;) {
-        const rawdeflate::InflateResult result = rawdeflate::inflateInto(payload, capacity);
+        if (buffer.size() < capacity)
+            buffer.resize(capacity);
+        qsizetype written = 0;
+        const rawdeflate::InflateStatus status = rawdeflate::inflateTo(payload, buffer.data(), capacity, written);
         // A corrupt or unfinished stream yields nothing usable: never a part.
-        if (result.status == rawdeflate::InflateStatus::failed || result.output.isEmpty()) {
+        if (status == rawdeflate::InflateStatus::failed || written == 0) {
             qCCritical(lcCompression, "tavloDecompressed: decoder returned 0 bytes (payload %ld)",
                        static_cast<long>(p));
             return data;
         }
-        if (result.output.size() < capacity)
-            return result.output;
+        if (written < capacity)
+            return QByteArrayView(buffer.constData(), written);
         // The buffer is full: the output may have been cut.
         if (capacity >= kDecodeCap) {
             qCCritical(lcCompression,

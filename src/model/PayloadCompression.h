@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 
 // The compressed form of stored blobs: the marker 1F 9D, then a raw DEFLATE
 // stream. Unmarked data passes through, so old plain blobs and new compressed
@@ -13,6 +14,11 @@ QByteArray tavloCompressed(const QByteArray& data);
 // The decoded bytes of a marked buffer; else (or when it cannot be decoded
 // within 26,214,400 bytes) the input itself.
 QByteArray tavloDecompressed(const QByteArray& data);
+// The same bytes inflated into `buffer` (kept by the caller from call to
+// call, grown as needed) instead of a new array: a view of `buffer`, or of
+// `data` wherever tavloDecompressed gives the input back. Valid until
+// `buffer` or `data` changes.
+QByteArrayView tavloDecompressedInto(const QByteArray& data, QByteArray& buffer);
 
 namespace PayloadCompression {
 constexpr qsizetype kSmallestCompressedInput = 65;

@@ -6,7 +6,35 @@
 namespace tavlo::rawdeflate {
 namespace {
 constexpr int kRawWindowBits = -15;
-}
+
+// One decoder per thread, reset for each stream: setting one up allocates
+// its state, which at tens of thousands of payloads a read cost more than
+// the inflating.
+class ThreadInflater {
+public:
+    ThreadInflater() { ready_ = inflateInit2(&zs_, kRawWindowBits) == Z_OK; }
+    ~ThreadInflater()
+    {
+        if (ready_)
+            inflateEnd(&zs_);
+    }
+    ThreadInflater(const ThreadInflater&) = delete;
+    ThreadInflater& operator=(const ThreadInflater&) = delete;
+
+    // A stream reset to its start, or none when zlib could not set one up.
+    z_stream* stream()
+    {
+        if (!ready_ || inflateReset(&zs_) != Z_OK)
+            return nullptr;
+        return &zs_;
+    }
+
+private:
+    z_stream zs_{};
+    bool ready_ = false;
+};
+
+}  // namespace
 
 std::optional<QByteArray> deflateInto(QByteArrayView input, qsizetype capacity)
 {
@@ -36,30 +64,44 @@ std::optional<QByteArray> deflateInto(QByteArrayView input, qsizetype capacity)
     return out;
 }
 
-InflateResult inflateInto(QByteArrayView input, qsizetype capacity)
+InflateStatus inflateTo(QByteArrayView input, char* out, qsizetype capacity, qsizetype& written)
 {
+    written = 0;
     if (input.size() > static_cast<qsizetype>(UINT_MAX) || capacity > static_cast<qsizetype>(UINT_MAX)
         || capacity < 0)
-        return {InflateStatus::failed, {}};
-    z_stream zs{};
-    if (inflateInit2(&zs, kRawWindowBits) != Z_OK)
-        return {InflateStatus::failed, {}};
-    QByteArray out(capacity, Qt::Uninitialized);
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
-    zs.avail_in = static_cast<uInt>(input.size());
-    zs.next_out = reinterpret_cast<Bytef*>(out.data());
-    zs.avail_out = static_cast<uInt>(capacity);
+        return InflateStatus::failed;
+    thread_local ThreadInflater inflater;
+    z_stream* zs = inflater.stream();
+    if (!zs)
+        return InflateStatus::failed;
+    zs->next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
+    zs->avail_in = static_cast<uInt>(input.size());
+    zs->next_out = reinterpret_cast<Bytef*>(out);
+    zs->avail_out = static_cast<uInt>(capacity);
     // With Z_FINISH, inflate answers Z_STREAM_END, Z_BUF_ERROR or an error.
     // It reads the end of a stream without needing output room, so a stream
     // that fills the buffer exactly still ends here.
-    const int ret = inflate(&zs, Z_FINISH);
-    const qsizetype written = capacity - static_cast<qsizetype>(zs.avail_out);
+    const int ret = inflate(zs, Z_FINISH);
     InflateStatus status = InflateStatus::failed;
     if (ret == Z_STREAM_END)
         status = InflateStatus::ended;
-    else if (ret == Z_BUF_ERROR && zs.avail_out == 0)
+    else if (ret == Z_BUF_ERROR && zs->avail_out == 0)
         status = InflateStatus::full;
-    inflateEnd(&zs);
+    if (status != InflateStatus::failed)
+        written = capacity - static_cast<qsizetype>(zs->avail_out);
+    // The stream points into the caller's buffers no longer than this call.
+    zs->next_in = nullptr;
+    zs->next_out = nullptr;
+    return status;
+}
+
+InflateResult inflateInto(QByteArrayView input, qsizetype capacity)
+{
+    if (capacity < 0 || capacity > static_cast<qsizetype>(UINT_MAX))
+        return {InflateStatus::failed, {}};
+    QByteArray out(capacity, Qt::Uninitialized);
+    qsizetype written = 0;
+    const InflateStatus status = inflateTo(input, out.data(), capacity, written);
     if (status == InflateStatus::failed)
         return {status, {}};
     out.truncate(written);

@@ -25,5 +25,8 @@ struct InflateResult {
 };
 
 InflateResult inflateInto(QByteArrayView input, qsizetype capacity);
+// The same into `out`, which holds at least `capacity` bytes; `written` gets
+// how many it wrote (0 when failed). Allocates nothing but the decoder.
+InflateStatus inflateTo(QByteArrayView input, char* out, qsizetype capacity, qsizetype& written);
 
 }  // namespace tavlo::rawdeflate

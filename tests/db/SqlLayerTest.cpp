@@ -255,6 +255,26 @@ TEST(SqlLayer, UuidsBindUpperCaseAndParseOnlyTheCanonicalForm)
         EXPECT_EQ(DatabaseUuid::fromText(QString::fromLatin1(k.text)).has_value(), k.valid) << k.text;
 }
 
+// A name is found however it is spelt, and among names equal but for case
+// the first column wins, also for the spelling of a later one.
+TEST(SqlLayer, ColumnNamesAreCaseInsensitiveAndTheFirstOfEqualNamesWins)
+{
+    auto db = makeMemory();
+    const Row row = selectRow(*db, QStringLiteral("SELECT 1 AS Ab, 2 AS aB, 3 AS ab, 4 AS learnGroupIndex, 5 AS \"\u00c4\""));
+    const struct {
+        const char* name;
+        std::optional<qint64> value;
+    } cases[] = {
+        {"Ab", 1}, {"aB", 1}, {"ab", 1}, {"AB", 1},
+        {"learnGroupIndex", 4}, {"learngroupindex", 4}, {"LEARNGROUPINDEX", 4},
+        {"\u00c4", 5}, {"\u00e4", 5},
+        {"a", std::nullopt}, {"", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(row.optionalInteger(QString::fromUtf8(c.name)), c.value) << c.name;
+    EXPECT_EQ(row.columnNames(), (QStringList{"Ab", "aB", "ab", "learnGroupIndex", QString::fromUtf8("\u00c4")}));
+}
+
 TEST(SqlLayer, StrictGettersNameTheColumnAndLenientGettersGiveNone)
 {
     auto db = makeMemory();

@@ -1,9 +1,11 @@
 #include "DbTestSupport.h"
 #include "db/PayloadJson.h"
+#include "db/SharedText.h"
 #include "model/JsonFields.h"
 #include "support/LogCapture.h"
 
 #include <QJsonDocument>
+#include <QThread>
 #include <gtest/gtest.h>
 
 using namespace tavlo;
@@ -25,6 +27,15 @@ T decodedByDocument(const QByteArray& text)
     } catch (const json::DecodeError&) {
         return {};
     }
+}
+
+template <typename Value>
+QList<std::pair<QString, Value>> entriesOf(const QMap<QString, Value>& map)
+{
+    QList<std::pair<QString, Value>> entries;
+    for (auto it = map.cbegin(); it != map.cend(); ++it)
+        entries.append({it.key(), it.value()});
+    return entries;
 }
 
 struct DirectCase {
@@ -71,6 +82,11 @@ TEST(StatsParallelDecode, DirectReaderAgreesWithTheDocumentOrStepsAside)
         EXPECT_EQ(direct.has_value(), c.direct) << c.what;
         if (direct)
             EXPECT_EQ(*direct, decodedByDocument<CharacterCounts>(c.text)) << c.what;
+        const auto entries = PayloadJson::readCountEntries(c.text);
+        EXPECT_EQ(entries.has_value(), c.direct) << c.what;
+        if (entries && direct) {
+            EXPECT_EQ(*entries, entriesOf(*direct)) << c.what;
+        }
     }
 
     const DirectCase times[] = {
@@ -89,6 +105,11 @@ TEST(StatsParallelDecode, DirectReaderAgreesWithTheDocumentOrStepsAside)
         EXPECT_EQ(direct.has_value(), c.direct) << c.what;
         if (direct)
             EXPECT_EQ(*direct, decodedByDocument<CharacterTimes>(c.text)) << c.what;
+        const auto entries = PayloadJson::readTimeEntries(c.text);
+        EXPECT_EQ(entries.has_value(), c.direct) << c.what;
+        if (entries && direct) {
+            EXPECT_EQ(*entries, entriesOf(*direct)) << c.what;
+        }
     }
 
     const DirectCase texts[] = {
@@ -105,6 +126,71 @@ TEST(StatsParallelDecode, DirectReaderAgreesWithTheDocumentOrStepsAside)
         if (direct)
             EXPECT_EQ(*direct, decodedByDocument<QStringList>(c.text)) << c.what;
     }
+}
+
+// Texts read twice on one thread share their data; on another thread they
+// are copies of that thread's own, and always equal to the text given.
+TEST(StatsParallelDecode, SharedTextsAreEqualToTheirTextAndSharedOnOneThread)
+{
+    const QByteArray longest(SharedText::kLongest, 'x');
+    const struct {
+        const char* what;
+        QByteArray utf8;
+        bool shared;
+    } cases[] = {
+        {"one ASCII letter", "e", true},
+        {"a space", " ", true},
+        {"a NUL byte", QByteArray(1, '\0'), true},
+        {"a pair", "th", true},
+        {"multi-byte", "\xC3\xBC\xE2\x86\x90", true},
+        {"outside the BMP", "\xF0\x9F\x98\x80", true},
+        {"empty", "", true},
+        {"the longest shared", longest, true},
+        {"one byte longer", longest + 'x', false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString expected = QString::fromUtf8(c.utf8);
+        const QString first = SharedText::fromUtf8(c.utf8);
+        const QString second = SharedText::fromUtf8(c.utf8);
+        EXPECT_EQ(first, expected);
+        EXPECT_EQ(first.size(), expected.size());
+        if (!expected.isEmpty()) {
+            EXPECT_EQ(first.constData() == second.constData(), c.shared);
+        }
+        const QString copy = QString::fromUtf8(c.utf8);  // data of its own
+        EXPECT_EQ(SharedText::shared(copy), expected);
+        if (c.shared && !expected.isEmpty()) {
+            EXPECT_EQ(SharedText::shared(QString::fromUtf8(c.utf8)).constData(), SharedText::shared(copy).constData());
+        }
+
+        QString elsewhere;
+        std::unique_ptr<QThread> thread(QThread::create([&] { elsewhere = SharedText::fromUtf8(c.utf8); }));
+        thread->start();
+        thread->wait();
+        EXPECT_EQ(elsewhere, expected);
+    }
+    // Past the table's size new texts are copies of their own; the texts
+    // already held stay shared (a thread of its own: an empty table).
+    std::unique_ptr<QThread> filling(QThread::create([] {
+        for (qsizetype i = 0; i < SharedText::kMaxEntries; ++i)
+            SharedText::fromUtf8(QByteArray("k") + QByteArray::number(i));
+        const QString once = SharedText::fromUtf8("past");
+        const QString twice = SharedText::fromUtf8("past");
+        EXPECT_EQ(once, "past");
+        EXPECT_NE(once.constData(), twice.constData());
+        EXPECT_EQ(SharedText::fromUtf8("k0").constData(), SharedText::fromUtf8("k0").constData());
+        EXPECT_EQ(SharedText::shared(QStringLiteral("xyz")), "xyz");
+    }));
+    filling->start();
+    filling->wait();
+
+    // Detaching one holder leaves the others as they were.
+    QString a = SharedText::fromUtf8("q");
+    const QString b = SharedText::fromUtf8("q");
+    a.append(QLatin1Char('!'));
+    EXPECT_EQ(b, "q");
+    EXPECT_EQ(SharedText::fromUtf8("q"), "q");
 }
 
 TEST(StatsParallelDecode, ManyRowsKeepTheirOrderAndOneDamagedPayloadIsReportedOnce)

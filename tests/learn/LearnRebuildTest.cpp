@@ -594,6 +594,101 @@ TEST_F(LearnRebuild, TheTrackIsRebuiltFromTheStoredHistory)
     EXPECT_EQ(savedAfterDebounce(), t);
 }
 
+template <typename Value>
+QList<std::pair<QString, Value>> entriesOf(const QMap<QString, Value>& map)
+{
+    QList<std::pair<QString, Value>> entries;
+    for (auto it = map.cbegin(); it != map.cend(); ++it)
+        entries.append({it.key(), it.value()});
+    return entries;
+}
+
+// The history read gives the maps as entries. On the same stored rows,
+// payloads the direct reader refuses or reorders among them, both forms
+// hold the same figures and rebuild the same track.
+TEST_F(LearnRebuild, TheRowsWithEntriesRebuildTheSameTrackAsTheMaps)
+{
+    StoreOnMemory history;
+    const QString letters = QStringLiteral("etaoinshrdlu");
+    for (qint64 minute = 0; minute < 10; ++minute) {
+        SessionResult r = learnSession(minute, QStringLiteral("letter_g%1").arg(minute % 3), minute % 3, 30 + minute,
+                                       95 + 0.4 * double(minute));
+        for (qsizetype i = 0; i < letters.size(); ++i) {
+            const QString letter = letters.at(i);
+            r.correctByCharacter.insert(letter, minute + i + 1);
+            if ((minute + i) % 4 == 0)
+                r.errorsByCharacter.insert(letter, 1 + i % 3);
+            r.avgTimeByCharacter.insert(letter, (minute + i) % 5 == 0 ? 0 : 150.25 + double(7 * i + minute));
+            const QString pair = letter + letters.at((i + minute) % letters.size());
+            r.bigramTotal.insert(pair, 3 + i % 4);
+            r.bigramCorrect.insert(pair, 2 + i % 3);
+            r.bigramAvgMs.insert(pair, 90.5 + double(i * minute));
+        }
+        r.bigramCorrect.insert(QStringLiteral("zz"), 9);  // correct counts without attempts
+        ASSERT_TRUE(history.store->saveSession(r));
+    }
+    const struct {
+        int minute;
+        const char* column;
+        const char* value;  // SQL
+    } edits[] = {
+        {1, "correctByCharacter", "CAST('{\"z\":1,\"a\":2,\"\xC3\xBC\":3}' AS BLOB)"},  // out of order, multi-byte
+        {2, "errorsByCharacter", "CAST('{\"\\u00fc\":2,\"a\":1}' AS BLOB)"},           // an escape
+        {3, "bigramTotal", "CAST('{\"ab\":1,\"ab\":2,\"cd\":1}' AS BLOB)"},             // a duplicate key
+        {4, "avgTimeByCharacter", "X'1F9DFFFFFFFF'"},                                    // does not inflate
+        {5, "bigramCorrect", "'{\"ab\":3}'"},                                            // text, not ours
+        {6, "bigramAvgMs", "NULL"},
+        {7, "avgTimeByCharacter", "CAST('{\"a\":-5,\"b\":1e2,\"c\":0}' AS BLOB)"},
+        {8, "correctByCharacter", "CAST('{\"a very long key of forty bytes or so....\":4}' AS BLOB)"},
+        {9, "bigramTotal", "CAST('{ \"ab\": 2 }' AS BLOB)"},
+        {9, "errorsByCharacter", "CAST('{}' AS BLOB)"},
+    };
+    for (const auto& e : edits) {
+        history.db->write([&](Connection& c) {
+            c.execute(QStringLiteral("UPDATE sessions SET %1 = %2 WHERE date = ?")
+                          .arg(QLatin1String(e.column), QString::fromUtf8(e.value)),
+                      {QDateTime(QDate(2024, 3, 1), QTime(9, e.minute), Qt::UTC)});
+        });
+    }
+
+    const auto rows = history.store->fetchLearnRebuildRows("en", "qwerty_en");
+    const auto sessions = history.store->fetchLearnRebuildSessions("en", "qwerty_en");
+    ASSERT_EQ(rows.size(), 10);
+    ASSERT_EQ(sessions.size(), rows.size());
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        const auto& entries = rows.at(i);
+        const auto& maps = sessions.at(i);
+        EXPECT_EQ(entries.correctByCharacter, entriesOf(maps.correctByCharacter));
+        EXPECT_EQ(entries.errorsByCharacter, entriesOf(maps.errorsByCharacter));
+        EXPECT_EQ(entries.avgTimeByCharacter, entriesOf(maps.avgTimeByCharacter));
+        EXPECT_EQ(entries.bigramCorrect, entriesOf(maps.bigramCorrect));
+        EXPECT_EQ(entries.bigramTotal, entriesOf(maps.bigramTotal));
+        EXPECT_EQ(entries.bigramAvgMs, entriesOf(maps.bigramAvgMs));
+        EXPECT_EQ(std::tie(entries.learnGroupIndex, entries.curriculumPhaseId, entries.wpm, entries.accuracy,
+                           entries.incorrectChars),
+                  std::tie(maps.learnGroupIndex, maps.curriculumPhaseId, maps.wpm, maps.accuracy, maps.incorrectChars));
+    }
+    EXPECT_EQ(rows.at(1).correctByCharacter.value(0).first, "a");  // sorted as the map is
+    EXPECT_EQ(rows.at(2).errorsByCharacter.value(1).first, QString::fromUtf8("\xC3\xBC"));
+    EXPECT_TRUE(rows.at(4).avgTimeByCharacter.isEmpty());
+    EXPECT_TRUE(rows.at(5).bigramCorrect.isEmpty());
+    EXPECT_EQ(rows.at(9).bigramTotal, (SessionStore::CountEntries{{"ab", 2}}));
+
+    auto rebuilt = [&](auto rebuild) {
+        makeFresh();
+        onTrack(1, 1, [](LanguageLearnProgress& t) { t.letterStats.insert("e", mastery(99, 91, 1, 1)); });
+        rebuild();
+        return track();
+    };
+    const LanguageLearnProgress byMaps = rebuilt([&] { engine->rebuildLearnTrackFromSessions(sessions); });
+    const LanguageLearnProgress byEntries = rebuilt([&] { engine->rebuildLearnTrackFromRows(rows); });
+    EXPECT_EQ(byEntries, byMaps);
+    EXPECT_TRUE(byMaps.letterStats.contains(QString::fromUtf8("\xC3\xBC")));
+    EXPECT_TRUE(byMaps.bigramStats.contains("ab"));
+    EXPECT_EQ(byMaps.highestUnlockedGroup, 2);
+}
+
 TEST_F(LearnRebuild, AFailedReadLeavesTheTrackAndTheFileAsTheyWere)
 {
     struct Case {

@@ -116,3 +116,41 @@ TEST(PayloadCompression, OutputAtOrPastTheCapIsRefused)
     const QByteArray plain(26'214'399, '\0');
     EXPECT_EQ(tavloDecompressed(marked(rawDeflate(plain))), plain);
 }
+
+// One thread's decoder and one caller's buffer serve payload after payload:
+// after a stream that filled its first buffer, one that failed and a long
+// one, each reads as it does on its own, and a shorter payload's view never
+// shows a longer one's bytes.
+TEST(PayloadCompression, OneBufferAndDecoderServePayloadAfterPayload)
+{
+    QByteArray json;
+    for (int i = 0; i < 300; ++i)
+        json += "{\"e\":" + QByteArray::number(i % 7) + "},";
+    const QByteArray fills(4096, 'z');
+    const QByteArray shortText(70, 'a');
+    const QByteArray corrupt = marked(QByteArray("\xFF\xFF\xFF\xFF", 4));
+    const QByteArray full = tavloCompressed(QByteArray(5000, 'x') + QByteArray("tail", 4));
+    const QByteArray cut = full.left(full.size() - 3);
+    const struct {
+        const char* what;
+        QByteArray input;
+        QByteArray expected;
+    } steps[] = {
+        {"long", tavloCompressed(json), json},
+        {"fills its first buffer", marked(rawDeflate(fills)), fills},
+        {"short after long", tavloCompressed(shortText), shortText},
+        {"corrupt", corrupt, corrupt},
+        {"long after the corrupt one", tavloCompressed(json), json},
+        {"unmarked", QByteArray("{\"a\":1}"), QByteArray("{\"a\":1}")},
+        {"cut short", cut, cut},
+        {"short after the cut one", tavloCompressed(shortText), shortText},
+    };
+    QByteArray buffer;
+    for (const auto& s : steps) {
+        test::LogCapture log;
+        EXPECT_EQ(tavloDecompressedInto(s.input, buffer).toByteArray(), s.expected) << s.what;
+        EXPECT_EQ(tavloDecompressed(s.input), s.expected) << s.what;
+        const bool fails = s.input.startsWith("\x1F\x9D") && s.input == s.expected;
+        EXPECT_EQ(log.lines(kCategory).size(), fails ? 2 : 0) << s.what;
+    }
+}
