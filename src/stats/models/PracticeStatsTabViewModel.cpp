@@ -173,9 +173,18 @@ StatsSessionList PracticeStatsTabViewModel::filteredSessions(const StatsSessionL
                                                              const std::optional<QString>& language,
                                                              const std::optional<QString>& layout)
 {
+    // Unfiltered, the list is the one given, shared rather than copied.
+    if (!language && !layout)
+        return sessions;
+    const auto keeps = [&](const SessionStore::StatsSession& s) {
+        return (!language || *language == s.language) && (!layout || *layout == s.layoutId);
+    };
     StatsSessionList filtered;
+    // Sized once: growing a list of 50,000 rows by appends holds two
+    // buffers at each step.
+    filtered.reserve(std::count_if(sessions.cbegin(), sessions.cend(), keeps));
     for (const SessionStore::StatsSession& s : sessions) {
-        if ((!language || *language == s.language) && (!layout || *layout == s.layoutId))
+        if (keeps(s))
             filtered.append(s);
     }
     return filtered;
