@@ -165,18 +165,35 @@ ProfileViewModel::Dependencies windowDependencies(const TaskRunner* runner)
     return d;
 }
 
-void loadWindow(ProfileViewModel& model)
+void loadWindow(ProfileViewModel& model, SessionStore& store)
 {
-    const QFuture<void> loaded = model.load(*env().store, env().progress, KeyboardLayoutDefinition::builtInDefault(),
+    const QFuture<void> loaded = model.load(store, env().progress, KeyboardLayoutDefinition::builtInDefault(),
                                             QStringLiteral("en"), QStringLiteral("qwerty_en"), 0);
     waitUntil([&] { return loaded.isFinished(); });
     settle();
+}
+
+void loadWindow(ProfileViewModel& model)
+{
+    loadWindow(model, *env().store);
 }
 
 void refresh(ProfileViewModel& model)
 {
     model.refreshContext(env().progress, KeyboardLayoutDefinition::builtInDefault(), QStringLiteral("en"),
                          QStringLiteral("qwerty_en"), std::nullopt, 0);
+}
+
+// Times a refresh from its call to its apply (`applied` is raised by the
+// caller's connection); what the apply starts runs untimed.
+void timeRefresh(benchmark::State& state, ProfileViewModel& model, bool& applied)
+{
+    applied = false;
+    refresh(model);
+    waitUntil([&] { return applied; });
+    state.PauseTiming();
+    settle();
+    state.ResumeTiming();
 }
 
 void BM_ProfileLoaderLoad(benchmark::State& state)
@@ -201,12 +218,7 @@ void BM_RefreshEndToEnd(benchmark::State& state)
     bool applied = false;
     QObject::connect(&model.allHistory(), &AllHistoryTabViewModel::allChartSourceChanged, [&] { applied = true; });
     for (auto _ : state) {
-        applied = false;
-        refresh(model);
-        waitUntil([&] { return applied; });
-        state.PauseTiming();
-        settle();
-        state.ResumeTiming();
+        timeRefresh(state, model, applied);
     }
     state.counters["rows"] = static_cast<double>(model.allHistory().allChartSource().size());
     reportPeak(state);
@@ -275,10 +287,7 @@ void BM_RefreshAfterWrite(benchmark::State& state)
     PrivateFixture copy;
     SessionStore& store = copy.store();
     ProfileViewModel model(windowDependencies(nullptr));
-    const QFuture<void> loaded = model.load(store, env().progress, KeyboardLayoutDefinition::builtInDefault(),
-                                            QStringLiteral("en"), QStringLiteral("qwerty_en"), 0);
-    waitUntil([&] { return loaded.isFinished(); });
-    settle();
+    loadWindow(model, store);
     bool applied = false;
     QObject::connect(&model.allHistory(), &AllHistoryTabViewModel::allChartSourceChanged, [&] { applied = true; });
     const QDateTime newest(bench::fixtureLastDay(), QTime(19, 0));
@@ -297,12 +306,7 @@ void BM_RefreshAfterWrite(benchmark::State& state)
         }
         ++written;
         state.ResumeTiming();
-        applied = false;
-        refresh(model);
-        waitUntil([&] { return applied; });
-        state.PauseTiming();
-        settle();
-        state.ResumeTiming();
+        timeRefresh(state, model, applied);
     }
     state.counters["rows"] = static_cast<double>(model.allHistory().allChartSource().size());
     state.counters["sessions"] = static_cast<double>(model.allHistory().totalSessionCount());

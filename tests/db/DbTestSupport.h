@@ -11,14 +11,28 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QList>
+#include <QMap>
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace tavlo::test {
+
+// A map's entries in key order, as the entry readers give them.
+template <typename Value>
+QList<std::pair<QString, Value>> entriesOf(const QMap<QString, Value>& map)
+{
+    QList<std::pair<QString, Value>> entries;
+    for (auto it = map.cbegin(); it != map.cend(); ++it)
+        entries.append({it.key(), it.value()});
+    return entries;
+}
+
 
 // Background work collected instead of run, so a test decides what runs.
 struct DeferredExecutor {

@@ -29,15 +29,6 @@ T decodedByDocument(const QByteArray& text)
     }
 }
 
-template <typename Value>
-QList<std::pair<QString, Value>> entriesOf(const QMap<QString, Value>& map)
-{
-    QList<std::pair<QString, Value>> entries;
-    for (auto it = map.cbegin(); it != map.cend(); ++it)
-        entries.append({it.key(), it.value()});
-    return entries;
-}
-
 struct DirectCase {
     const char* what;
     QByteArray text;
@@ -85,7 +76,7 @@ TEST(StatsParallelDecode, DirectReaderAgreesWithTheDocumentOrStepsAside)
         const auto entries = PayloadJson::readCountEntries(c.text);
         EXPECT_EQ(entries.has_value(), c.direct) << c.what;
         if (entries && direct) {
-            EXPECT_EQ(*entries, entriesOf(*direct)) << c.what;
+            EXPECT_EQ(*entries, test::entriesOf(*direct)) << c.what;
         }
     }
 
@@ -108,7 +99,7 @@ TEST(StatsParallelDecode, DirectReaderAgreesWithTheDocumentOrStepsAside)
         const auto entries = PayloadJson::readTimeEntries(c.text);
         EXPECT_EQ(entries.has_value(), c.direct) << c.what;
         if (entries && direct) {
-            EXPECT_EQ(*entries, entriesOf(*direct)) << c.what;
+            EXPECT_EQ(*entries, test::entriesOf(*direct)) << c.what;
         }
     }
 

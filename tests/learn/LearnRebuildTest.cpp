@@ -594,15 +594,6 @@ TEST_F(LearnRebuild, TheTrackIsRebuiltFromTheStoredHistory)
     EXPECT_EQ(savedAfterDebounce(), t);
 }
 
-template <typename Value>
-QList<std::pair<QString, Value>> entriesOf(const QMap<QString, Value>& map)
-{
-    QList<std::pair<QString, Value>> entries;
-    for (auto it = map.cbegin(); it != map.cend(); ++it)
-        entries.append({it.key(), it.value()});
-    return entries;
-}
-
 // The history read gives the maps as entries. On the same stored rows,
 // payloads the direct reader refuses or reorders among them, both forms
 // hold the same figures and rebuild the same track.
