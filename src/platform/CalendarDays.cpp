@@ -49,4 +49,4 @@ QDate CalendarDays::operator()(const QDateTime& instant)
     return QDate::fromJulianDay(QDate(1970, 1, 1).toJulianDay() + days);
 }
 
-} // namespace tavlo
+}  // namespace tavlo

@@ -21,7 +21,7 @@ public:
 
 private:
     QTimeZone zone_;
-    bool stretches_ = false; // the zone names its transitions
+    bool stretches_ = false;  // the zone names its transitions
     // The stretch [from_, to_) (milliseconds since the epoch) where the
     // zone's offset is offsetMs_; empty at first.
     qint64 from_ = 0;
@@ -29,4 +29,4 @@ private:
     qint64 offsetMs_ = 0;
 };
 
-} // namespace tavlo
+}  // namespace tavlo

@@ -105,13 +105,14 @@ void ProfileViewModel::startDeletion(Deletion deletion, SessionStore& store)
             // are older than the lists' limit keeps its bests. A failed read
             // rebuilds nothing.
             bool failed = false;
-            const auto rows = statsReads::orFallback(QList<SessionStore::LearnRebuildSession>{}, failed, [&] {
-                return store->fetchLearnRebuildSessions(deletion.language, deletion.layoutId);
+            // The rows' maps come as entries (nothing but the figures is read).
+            const auto rows = statsReads::orFallback(QList<SessionStore::LearnRebuildRow>{}, failed, [&] {
+                return store->fetchLearnRebuildRows(deletion.language, deletion.layoutId);
             });
             if (failed)
                 return remaining;
             remaining.emplace();
-            for (const SessionStore::LearnRebuildSession& row : rows) {
+            for (const SessionStore::LearnRebuildRow& row : rows) {
                 if (row.learnGroupIndex == *deletion.stageFromDatabase)
                     remaining->append({row.wpm, row.accuracy, row.incorrectChars});
             }
