@@ -137,6 +137,9 @@ struct BackupPageFixture {
         state.setPageIndex(3);
         window.resize(880, 484);
     }
+    // A run the page started may still be exporting on the pool: the
+    // exporter and its folders must outlive it.
+    ~BackupPageFixture() { sharedPool().waitForDone(); }
     OnboardingBackupScreen::Services services()
     {
         return {cloud, texts, backup, &dialogs, defaults, home.path()};
