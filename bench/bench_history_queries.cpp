@@ -18,6 +18,7 @@
 #include "db/ParallelRows.h"
 #include "db/Row.h"
 #include "db/SessionStore.h"
+#include "learn/LearnTrackFold.h"
 #include "model/Curriculum.h"
 
 #include <QCoreApplication>
@@ -26,6 +27,7 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <malloc.h>
 #include <memory>
 #include <vector>
@@ -85,6 +87,24 @@ void timeRead(benchmark::State& state, F&& fn)
     benchmark::DoNotOptimize(fn());
     for (auto _ : state)
         benchmark::DoNotOptimize(fn());
+}
+
+// As timeRead, also reporting the CPU time of every thread of the process
+// per call (cpu_all_ms), where the pool's share of the work shows.
+template <typename F>
+void timeReadWithAllThreads(benchmark::State& state, F&& fn)
+{
+    auto processCpuMs = [] {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+    };
+    benchmark::DoNotOptimize(fn());
+    const double before = processCpuMs();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(fn());
+    state.counters["cpu_all_ms"] =
+        benchmark::Counter((processCpuMs() - before) / double(state.iterations()));
 }
 
 template <typename F>
@@ -333,12 +353,15 @@ void BM_DistinctContentIds(benchmark::State& state)
 }
 BENCHMARK(BM_DistinctContentIds)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
-// One learn rebuild's reads: the track's rows (maps as entries), then every
-// stage's results, each in a read of its own.
+// One learn rebuild's reads: the track's rows, folded into its letter and
+// pair figures and stage bests as they decode (readLearnTrackFold), then
+// every stage's results in one read. The fold is in the time: before it
+// moved into the read, the rows came as entries and the GUI thread folded
+// them after (BM_LearnRebuildRowsFold times that fold).
 void BM_LearnRebuildReads(benchmark::State& state)
 {
-    timeRead(state, [&] {
-        qsizetype n = env().store->fetchLearnRebuildRows(QStringLiteral("en"), QStringLiteral("qwerty_en")).size();
+    timeReadWithAllThreads(state, [&] {
+        qsizetype n = readLearnTrackFold(*env().store, QStringLiteral("en"), QStringLiteral("qwerty_en")).sessions;
         for (const auto& stage : inRead([&](Connection& c) {
                  return env().store->fetchTrackStageResults(c, QStringLiteral("en"), QStringLiteral("qwerty_en"));
              }))
@@ -347,6 +370,31 @@ void BM_LearnRebuildReads(benchmark::State& state)
     });
 }
 BENCHMARK(BM_LearnRebuildReads)->Unit(benchmark::kMillisecond);
+
+// The rows as entries and the stage results, as the rebuild read them
+// before its read folded the rows (the deletion's stage rebuild still reads
+// the rows so).
+void BM_LearnRebuildReadsAsEntries(benchmark::State& state)
+{
+    timeReadWithAllThreads(state, [&] {
+        qsizetype n = env().store->fetchLearnRebuildRows(QStringLiteral("en"), QStringLiteral("qwerty_en")).size();
+        for (const auto& stage : inRead([&](Connection& c) {
+                 return env().store->fetchTrackStageResults(c, QStringLiteral("en"), QStringLiteral("qwerty_en"));
+             }))
+            n += stage.size();
+        return n;
+    });
+}
+BENCHMARK(BM_LearnRebuildReadsAsEntries)->Unit(benchmark::kMillisecond);
+
+// The fold of the rows read as entries, one after another: what the GUI
+// thread ran after the read before the read folded them.
+void BM_LearnRebuildRowsFold(benchmark::State& state)
+{
+    const auto rows = env().store->fetchLearnRebuildRows(QStringLiteral("en"), QStringLiteral("qwerty_en"));
+    timeRead(state, [&] { return foldLearnTrack(rows).sessions; });
+}
+BENCHMARK(BM_LearnRebuildRowsFold)->Unit(benchmark::kMillisecond);
 
 // The same rows with their maps decoded as maps (the deletion's stage read
 // and the rebuild's read before the entries).

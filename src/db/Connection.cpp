@@ -164,6 +164,12 @@ std::vector<Row> Connection::fetchAll(const QString& sql, const StatementArgumen
     return rows;
 }
 
+void Connection::forEachRow(const QString& sql, const StatementArguments& arguments,
+                            const std::function<void(Row&&)>& each)
+{
+    query(sql, arguments, false, [&](Row&& row) { each(std::move(row)); });
+}
+
 std::optional<Row> Connection::fetchOne(const QString& sql, const StatementArguments& arguments)
 {
     std::optional<Row> result;

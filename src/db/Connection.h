@@ -50,6 +50,8 @@ public:
     void execute(const QString& sql, const StatementArguments& arguments = {});
     std::vector<Row> fetchAll(const QString& sql, const StatementArguments& arguments = {});
     std::optional<Row> fetchOne(const QString& sql, const StatementArguments& arguments = {});
+    // Hands each row to `each` as the statement steps to it, none kept.
+    void forEachRow(const QString& sql, const StatementArguments& arguments, const std::function<void(Row&&)>& each);
     // The first column of every row as text (NULL as empty text).
     QStringList fetchTexts(const QString& sql, const StatementArguments& arguments = {});
     // The first column of the first row; none when there is no row.

@@ -4,7 +4,9 @@
 #include "platform/Background.h"
 
 #include <QList>
+#include <QThreadPool>
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -46,6 +48,38 @@ QList<T> decode(std::vector<Row>& rows, Decode decodeRow)
             values.append(std::move(*value));
     }
     return values;
+}
+
+// Rows decoded while the read goes on. `read(add)` hands each row it reads
+// to `add`; each `chunkRows` rows make a chunk, handed out at once while the
+// next rows are read: `chunkWork(chunk)` runs on the calling thread and
+// gives what then decodes the chunk's rows on a pool made for this call (as
+// forEachInParallel's, never the caller's). Returns when every chunk is
+// done; a `read` that throws, once those handed out are.
+template <typename Read, typename ChunkWork>
+void decodeWhileReading(qsizetype chunkRows, Read read, ChunkWork chunkWork)
+{
+    chunkRows = std::max<qsizetype>(1, chunkRows);
+    QThreadPool pool;
+    const int cap = poolThreadCap();
+    if (cap > 0)
+        pool.setMaxThreadCount(cap);
+    qsizetype chunk = 0;
+    auto rows = std::make_shared<std::vector<Row>>();
+    auto handOut = [&] {
+        pool.start([work = chunkWork(chunk++), rows = std::move(rows)]() mutable { work(*rows); });
+        rows = std::make_shared<std::vector<Row>>();
+    };
+    read([&](Row&& row) {
+        if (rows->empty())
+            rows->reserve(static_cast<size_t>(chunkRows));
+        rows->push_back(std::move(row));
+        if (static_cast<qsizetype>(rows->size()) == chunkRows)
+            handOut();
+    });
+    if (!rows->empty())
+        handOut();
+    pool.waitForDone();
 }
 
 }  // namespace tavlo::ParallelRows

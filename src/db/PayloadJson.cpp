@@ -65,6 +65,16 @@ public:
     // A quoted text without escapes or control characters.
     std::optional<QString> text()
     {
+        const std::optional<QByteArrayView> utf8 = textBytes();
+        if (!utf8)
+            return std::nullopt;
+        // Keys and letters repeat across rows: one shared copy of each.
+        return SharedText::fromUtf8(*utf8);
+    }
+
+    // The same text as its strict UTF-8 bytes, a view into the JSON.
+    std::optional<QByteArrayView> textBytes()
+    {
         if (!take('"'))
             return std::nullopt;
         const unsigned char* start = p_;
@@ -79,8 +89,7 @@ public:
         const auto* from = reinterpret_cast<const char*>(start);
         const auto size = static_cast<qsizetype>(p_ - start);
         ++p_;
-        // Keys and letters repeat across rows: one shared copy of each.
-        return SharedText::fromUtf8(QByteArrayView(from, size));
+        return QByteArrayView(from, size);
     }
 
     // A plain integer of at most 15 digits (exact as a double too): 0, or an
@@ -146,16 +155,17 @@ private:
     const unsigned char* end_;
 };
 
-// Reads a plain object, handing each entry to `add` (false: refused).
-template <typename Value, typename ReadValue, typename Add>
-bool readPlainObject(QByteArrayView json, ReadValue readValue, Add add)
+// Reads a plain object, handing each entry to `add` (false: refused); the
+// keys as texts, or as what `readKey` makes of them.
+template <typename Value, typename ReadValue, typename Add, typename ReadKey>
+bool readPlainObject(QByteArrayView json, ReadValue readValue, Add add, ReadKey readKey)
 {
     Cursor in(json);
     if (!in.take('{'))
         return false;
     if (!in.take('}')) {
         do {
-            auto key = in.text();
+            auto key = readKey(in);
             if (!key || !in.take(':'))
                 return false;
             const std::optional<Value> value = readValue(in);
@@ -166,6 +176,12 @@ bool readPlainObject(QByteArrayView json, ReadValue readValue, Add add)
             return false;
     }
     return in.atEnd();
+}
+
+template <typename Value, typename ReadValue, typename Add>
+bool readPlainObject(QByteArrayView json, ReadValue readValue, Add add)
+{
+    return readPlainObject<Value>(json, readValue, add, [](Cursor& in) { return in.text(); });
 }
 
 template <typename Value, typename ReadValue>
@@ -214,7 +230,45 @@ std::optional<QList<std::pair<QString, Value>>> readEntries(QByteArrayView json,
     return entries;
 }
 
+// The object's entries with their keys as bytes, where readEntries would
+// give entries: the same keys (a byte-equal key is an equal text) and values.
+template <typename Value, typename ReadValue>
+bool readEntryBytes(QByteArrayView json, QList<std::pair<QByteArrayView, Value>>& entries, ReadValue readValue)
+{
+    entries.clear();
+    bool ordered = true;
+    const bool read = readPlainObject<Value>(
+        json, readValue,
+        [&](QByteArrayView key, Value value) {
+            if (!entries.isEmpty() && !(entries.constLast().first < key))
+                ordered = false;
+            entries.emplaceBack(key, value);
+            return true;
+        },
+        [](Cursor& in) { return in.textBytes(); });
+    if (!read)
+        return false;
+    if (ordered)
+        return true;
+    std::vector<QByteArrayView> keys;
+    keys.reserve(static_cast<size_t>(entries.size()));
+    for (const auto& entry : entries)
+        keys.push_back(entry.first);
+    std::sort(keys.begin(), keys.end());
+    return std::adjacent_find(keys.cbegin(), keys.cend()) == keys.cend();
+}
+
 }  // namespace
+
+bool readCountEntryBytes(QByteArrayView json, QList<std::pair<QByteArrayView, qint64>>& entries)
+{
+    return readEntryBytes<qint64>(json, entries, [](Cursor& in) { return in.integer(); });
+}
+
+bool readTimeEntryBytes(QByteArrayView json, QList<std::pair<QByteArrayView, double>>& entries)
+{
+    return readEntryBytes<double>(json, entries, [](Cursor& in) { return in.real(); });
+}
 
 std::optional<QMap<QString, qint64>> readCountsObject(QByteArrayView json)
 {

@@ -24,6 +24,11 @@ std::optional<QMap<QString, double>> readTimesObject(QByteArrayView json);
 // walks them: no map to build.
 std::optional<QList<std::pair<QString, qint64>>> readCountEntries(QByteArrayView json);
 std::optional<QList<std::pair<QString, double>>> readTimeEntries(QByteArrayView json);
+// The same entries with their keys as UTF-8 bytes, views into `json`, in
+// the text's order, into `entries` (cleared first: its storage serves again):
+// false where the readers above give none. No text is made.
+bool readCountEntryBytes(QByteArrayView json, QList<std::pair<QByteArrayView, qint64>>& entries);
+bool readTimeEntryBytes(QByteArrayView json, QList<std::pair<QByteArrayView, double>>& entries);
 std::optional<QStringList> readTextArray(QByteArrayView json);
 
 }  // namespace tavlo::PayloadJson

@@ -11,6 +11,7 @@
 #include "platform/UserDefaults.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QDate>
 #include <QDateTime>
 #include <QList>
@@ -347,6 +348,31 @@ public:
         friend bool operator==(const LearnRebuildRow&, const LearnRebuildRow&) = default;
     };
 
+    // A map column of the same row as the learn rebuild's read hands it to
+    // a reader that folds it at once. The writer's plain form comes as
+    // `utf8`: its keys as UTF-8 bytes in the text's order (each key once; a
+    // byte-equal key is an equal text). Any other form, read through the
+    // map, comes as `text`. The other list is empty; both are for no map.
+    template <typename Value>
+    struct RebuildEntries {
+        QList<std::pair<QByteArrayView, Value>> utf8;
+        QList<std::pair<QString, Value>> text;
+    };
+    // The same row in that form: valid only while the reader has it.
+    struct LearnRebuildRowView {
+        qint64 learnGroupIndex = 0;
+        std::optional<QString> curriculumPhaseId;
+        qint64 wpm = 0;
+        double accuracy = 0;
+        qint64 incorrectChars = 0;
+        RebuildEntries<qint64> correctByCharacter;
+        RebuildEntries<qint64> errorsByCharacter;
+        RebuildEntries<double> avgTimeByCharacter;
+        RebuildEntries<qint64> bigramCorrect;
+        RebuildEntries<qint64> bigramTotal;
+        RebuildEntries<double> bigramAvgMs;
+    };
+
     struct SummaryStats {
         qint64 totalSessions = 0;
         qint64 learnSessions = 0;
@@ -468,6 +494,19 @@ public:
     QList<LearnRebuildSession> fetchLearnRebuildSessions(const QString& language, const QString& layoutId) const;
     // The same rows with their maps as entries (the learn rebuild's read).
     QList<LearnRebuildRow> fetchLearnRebuildRows(const QString& language, const QString& layoutId) const;
+    // Own read: the same rows, each handed to a sink as it decodes rather
+    // than kept (maps as LearnRebuildRowView's entries, the payload's
+    // bytes where they can be), so a reader that folds them holds no row. The rows go in
+    // chunks of `chunkRows`, each decoded in row order on a pool thread
+    // while the next rows are read: `chunkSink(i)` runs on the calling
+    // thread as chunk i (the rows from i * chunkRows on) is handed out and
+    // gives the function its rows go to. A failed read throws once the
+    // chunks handed out are done.
+    using LearnRebuildSink = std::function<void(const LearnRebuildRowView& row)>;
+    static constexpr qsizetype kLearnRebuildChunkRows = 512;
+    void forEachLearnRebuildRow(const QString& language, const QString& layoutId,
+                                const std::function<LearnRebuildSink(qsizetype chunk)>& chunkSink,
+                                qsizetype chunkRows = kLearnRebuildChunkRows) const;
     // Filter values, in byte order.
     QStringList distinctLanguages(Connection& db, std::optional<SessionModeFilter> mode) const;
     QStringList distinctLayoutIds(Connection& db, std::optional<SessionModeFilter> mode,
@@ -555,6 +594,10 @@ Q_SIGNALS:
     void reloadTokenChanged();
 
 private:
+    // One row of the learn rebuild's read, its maps as entries.
+    static LearnRebuildRow decodeLearnRebuildRow(const Row& row);
+    // The same row into `view`, whose lists serve again for the next row.
+    static void decodeLearnRebuildRow(const Row& row, LearnRebuildRowView& view);
     QString profileOrCurrent(const std::optional<QString>& profileId) const;
     double now() const;
     void queueCloudSave(const QUuid& id);

@@ -5,9 +5,11 @@
 #include "db/Connection.h"
 #include "db/DatabaseError.h"
 #include "db/ParallelRows.h"
+#include "db/PayloadJson.h"
 #include "db/Row.h"
 #include "db/SessionStoreLog.h"
 #include "db/SharedText.h"
+#include "model/PayloadCompression.h"
 #include "model/SharedValues.h"
 
 #include <algorithm>
@@ -307,23 +309,24 @@ QList<SessionResult> SessionStore::fetchSessions(const QList<QUuid>& ids) const
 namespace {
 
 // The track's learn rows with a stage index, oldest first.
+const QString kLearnRebuildSelect = QStringLiteral(
+    "SELECT wpm, accuracy, COALESCE(incorrectChars, 0) as incorrectChars, learnGroupIndex,\n"
+    "       curriculumPhaseId,\n"
+    "       errorsByCharacter, correctByCharacter, avgTimeByCharacter,\n"
+    "       bigramCorrect, bigramTotal, bigramAvgMs\n"
+    "FROM sessions INDEXED BY idx_sessions_learn_track\n"
+    "WHERE profileId = ? AND wordSetId = 'learn' AND wpm > 0\n"
+    "AND language = ? AND layoutId = ?\n"
+    "AND COALESCE(cancelled, 0) = 0\n"
+    "AND learnGroupIndex IS NOT NULL\n"
+    "ORDER BY date ASC");
+
+// Those rows, all read before any decodes.
 std::vector<Row> learnRebuildRows(const DatabaseProvider& provider, const QString& profile, const QString& language,
                                   const QString& layoutId)
 {
-    return provider()->read([&](Connection& db) {
-        return db.fetchAll(
-            QStringLiteral("SELECT wpm, accuracy, COALESCE(incorrectChars, 0) as incorrectChars, learnGroupIndex,\n"
-                           "       curriculumPhaseId,\n"
-                           "       errorsByCharacter, correctByCharacter, avgTimeByCharacter,\n"
-                           "       bigramCorrect, bigramTotal, bigramAvgMs\n"
-                           "FROM sessions INDEXED BY idx_sessions_learn_track\n"
-                           "WHERE profileId = ? AND wordSetId = 'learn' AND wpm > 0\n"
-                           "AND language = ? AND layoutId = ?\n"
-                           "AND COALESCE(cancelled, 0) = 0\n"
-                           "AND learnGroupIndex IS NOT NULL\n"
-                           "ORDER BY date ASC"),
-            {profile, language, layoutId});
-    });
+    return provider()->read(
+        [&](Connection& db) { return db.fetchAll(kLearnRebuildSelect, {profile, language, layoutId}); });
 }
 
 // The figures both forms of a rebuild row share.
@@ -357,20 +360,97 @@ QList<SessionStore::LearnRebuildSession> SessionStore::fetchLearnRebuildSessions
     });
 }
 
+SessionStore::LearnRebuildRow SessionStore::decodeLearnRebuildRow(const Row& row)
+{
+    LearnRebuildRow s;
+    readLearnRebuildFigures(row, s);
+    s.correctByCharacter = decodeCountEntries(row, QStringLiteral("correctByCharacter"));
+    s.errorsByCharacter = decodeCountEntries(row, QStringLiteral("errorsByCharacter"));
+    s.avgTimeByCharacter = decodeTimeEntries(row, QStringLiteral("avgTimeByCharacter"));
+    s.bigramCorrect = decodeCountEntries(row, QStringLiteral("bigramCorrect"));
+    s.bigramTotal = decodeCountEntries(row, QStringLiteral("bigramTotal"));
+    s.bigramAvgMs = decodeTimeEntries(row, QStringLiteral("bigramAvgMs"));
+    return s;
+}
+
+namespace {
+
+// The largest inflated payload a thread keeps its buffer for.
+constexpr qsizetype kLargestKeptRebuildBuffer = 256 * 1024;
+
+// One map column into `into`: the payload's bytes when the direct reader
+// takes them, else the entries decodeCountEntries or decodeTimeEntries give,
+// which read through the map (both empty where those are).
+template <typename Value, typename ReadBytes, typename DecodeEntries>
+void readRebuildEntries(const Row& row, const QString& column, QByteArray& buffer,
+                        SessionStore::RebuildEntries<Value>& into, ReadBytes readBytes, DecodeEntries decodeEntries)
+{
+    into.utf8.clear();
+    into.text.clear();
+    // Only a blob is a payload, as for decodeCountEntries.
+    const SqlValue* value = row.value(column);
+    if (!value || value->type() != SqlValue::Type::blob)
+        return;
+    if (buffer.size() > kLargestKeptRebuildBuffer)
+        buffer = QByteArray();
+    if (readBytes(tavloDecompressedInto(value->blobValue(), buffer), into.utf8))
+        return;
+    into.utf8.clear();
+    into.text = decodeEntries(row, column);
+}
+
+}  // namespace
+
+void SessionStore::decodeLearnRebuildRow(const Row& row, LearnRebuildRowView& view)
+{
+    // The views of a row point into these until the next row.
+    thread_local QByteArray buffers[6];
+    view.curriculumPhaseId.reset();
+    readLearnRebuildFigures(row, view);
+    readRebuildEntries(row, QStringLiteral("correctByCharacter"), buffers[0], view.correctByCharacter,
+                       PayloadJson::readCountEntryBytes, decodeCountEntries);
+    readRebuildEntries(row, QStringLiteral("errorsByCharacter"), buffers[1], view.errorsByCharacter,
+                       PayloadJson::readCountEntryBytes, decodeCountEntries);
+    readRebuildEntries(row, QStringLiteral("avgTimeByCharacter"), buffers[2], view.avgTimeByCharacter,
+                       PayloadJson::readTimeEntryBytes, decodeTimeEntries);
+    readRebuildEntries(row, QStringLiteral("bigramCorrect"), buffers[3], view.bigramCorrect,
+                       PayloadJson::readCountEntryBytes, decodeCountEntries);
+    readRebuildEntries(row, QStringLiteral("bigramTotal"), buffers[4], view.bigramTotal,
+                       PayloadJson::readCountEntryBytes, decodeCountEntries);
+    readRebuildEntries(row, QStringLiteral("bigramAvgMs"), buffers[5], view.bigramAvgMs,
+                       PayloadJson::readTimeEntryBytes, decodeTimeEntries);
+}
+
 QList<SessionStore::LearnRebuildRow> SessionStore::fetchLearnRebuildRows(const QString& language,
                                                                          const QString& layoutId) const
 {
     std::vector<Row> rows = learnRebuildRows(dbProvider_, transactionProfileId(), language, layoutId);
-    return ParallelRows::decode<LearnRebuildRow>(rows, [](const Row& row) {
-        LearnRebuildRow s;
-        readLearnRebuildFigures(row, s);
-        s.correctByCharacter = decodeCountEntries(row, QStringLiteral("correctByCharacter"));
-        s.errorsByCharacter = decodeCountEntries(row, QStringLiteral("errorsByCharacter"));
-        s.avgTimeByCharacter = decodeTimeEntries(row, QStringLiteral("avgTimeByCharacter"));
-        s.bigramCorrect = decodeCountEntries(row, QStringLiteral("bigramCorrect"));
-        s.bigramTotal = decodeCountEntries(row, QStringLiteral("bigramTotal"));
-        s.bigramAvgMs = decodeTimeEntries(row, QStringLiteral("bigramAvgMs"));
-        return std::optional<LearnRebuildRow>(std::move(s));
+    return ParallelRows::decode<LearnRebuildRow>(
+        rows, [](const Row& row) { return std::optional<LearnRebuildRow>(decodeLearnRebuildRow(row)); });
+}
+
+void SessionStore::forEachLearnRebuildRow(const QString& language, const QString& layoutId,
+                                          const std::function<LearnRebuildSink(qsizetype)>& chunkSink,
+                                          qsizetype chunkRows) const
+{
+    const QString profile = transactionProfileId();
+    dbProvider_()->read([&](Connection& db) {
+        ParallelRows::decodeWhileReading(
+            chunkRows,
+            [&](const auto& add) {
+                db.forEachRow(kLearnRebuildSelect, {profile, language, layoutId},
+                              [&](Row&& row) { add(std::move(row)); });
+            },
+            [&](qsizetype chunk) {
+                return [sink = chunkSink(chunk)](std::vector<Row>& rows) {
+                    LearnRebuildRowView view;
+                    for (Row& row : rows) {
+                        decodeLearnRebuildRow(row, view);
+                        sink(view);
+                        row = Row(nullptr, {}, {});  // its blobs go now
+                    }
+                };
+            });
     });
 }
 

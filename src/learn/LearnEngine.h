@@ -8,6 +8,7 @@
 #include "learn/LearnRecords.h"
 #include "learn/LearnResultsContext.h"
 #include "learn/LearnTextGenerator.h"
+#include "learn/LearnTrackFold.h"
 #include "model/LearnProgress.h"
 #include "model/SessionResult.h"
 #include "platform/Random.h"
@@ -98,6 +99,11 @@ public:
     // half steps. Any thread.
     static double stars(qint64 wpm, double accuracy);
     static double sessionStars(qint64 wpm, double accuracy);
+    // One session's figures against a stage's bests: more stars (or as many
+    // and more speed) set the stars and the accuracy, more speed the speed,
+    // fewer typos the typos. True when anything changed. Any thread.
+    static bool applyBestRule(LanguageLearnProgress& track, const QString& stageKey, qint64 wpm, qint64 typos,
+                              double stars, double accuracy);
 
     // ---- observed properties
 
@@ -273,9 +279,12 @@ public:
     // current one not while the user chose it. With no rows the mastery and
     // bests are emptied and the stages kept.
     void rebuildLearnTrackFromSessions(const QList<RebuildSession>& rows);
-    // The same from the rows with their maps as entries (the history read's
-    // form); the same result for the same rows.
+    // The same from the rows with their maps as entries; the same result for
+    // the same rows.
     void rebuildLearnTrackFromRows(const QList<SessionStore::LearnRebuildRow>& rows);
+    // The same from the rows already folded (learn/LearnTrackFold.h: the
+    // history read folds them as they decode, off this thread).
+    void rebuildLearnTrackFromFold(LearnTrackFold fold);
     // Recomputes the bests of the stages 0-15 from their result lists (one
     // per stage index, 16 the final test). Without `clearMissing` an empty
     // list leaves its stage alone and the highest stage only rises; with it
@@ -369,14 +378,6 @@ private:
     static FinalTestResult finalTestGrade(qint64 wpm, double accuracy);
 
     static QStringList sortedLetters(const QSet<QString>& letters);
-    // One session's figures against a stage's bests: more stars (or as many
-    // and more speed) set the stars and the accuracy, more speed the speed,
-    // fewer typos the typos. True when anything changed.
-    static bool applyBestRule(LanguageLearnProgress& track, const QString& stageKey, qint64 wpm, qint64 typos,
-                              double stars, double accuracy);
-    // The rebuild over either form of rows: mastery and bests from `rows`.
-    template <typename Rows>
-    void rebuildLearnTrack(const Rows& rows);
     // The live diagnostic log the engine writes to.
     DiagnosticLogger& liveLog() const;
     // The weak letters a start would choose now, whatever the stage.

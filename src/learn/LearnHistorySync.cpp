@@ -5,6 +5,7 @@
 #include "db/SessionStore.h"
 #include "learn/LearnEngine.h"
 #include "learn/LearnLog.h"
+#include "learn/LearnTrackFold.h"
 
 #include <QPointer>
 #include <exception>
@@ -13,10 +14,10 @@
 namespace tavlo {
 namespace {
 
-// What the read found: each list only when it was asked for, or the error
-// that ended the read.
+// What the read found: the rows' fold and the lists, each only when it was
+// asked for, or the error that ended the read.
 struct HistoryRead {
-    std::optional<QList<SessionStore::LearnRebuildRow>> rows;
+    std::optional<LearnTrackFold> rows;
     std::optional<QList<LearnEngine::StageResults>> stageLists;
     std::optional<QString> error;
 };
@@ -26,8 +27,10 @@ HistoryRead readHistory(const SessionStore& store, const QString& language, cons
 {
     HistoryRead read;
     try {
+        // The rows fold on the pool as they decode: no row is kept, and the
+        // GUI thread only lays the engine's state over the figures.
         if (what.rows)
-            read.rows = store.fetchLearnRebuildRows(language, layoutId);
+            read.rows = readLearnTrackFold(store, language, layoutId);
         if (what.stageLists) {
             read.stageLists = store.dbProvider()()->read(
                 [&](Connection& db) { return store.fetchTrackStageResults(db, language, layoutId); });
@@ -57,7 +60,7 @@ void syncLearnTrackWithHistory(LearnEngine& engine, const SessionStore& store, c
     executor([guarded, source, language, layoutId, profileId, what, done = std::move(done)]() mutable {
         HistoryRead read = readHistory(*source, language, layoutId, what);
         runOnGuiThread([guarded, source, language, layoutId, profileId, what, read = std::move(read),
-                        done = std::move(done)] {
+                        done = std::move(done)]() mutable {
             LearnEngine* target = guarded.data();
             if (!target)
                 return;
@@ -80,7 +83,7 @@ void syncLearnTrackWithHistory(LearnEngine& engine, const SessionStore& store, c
                 return;
             }
             if (read.rows)
-                target->rebuildLearnTrackFromRows(*read.rows);
+                target->rebuildLearnTrackFromFold(std::move(*read.rows));
             if (read.stageLists)
                 target->syncAllBestFromDB(*read.stageLists, what.clearMissing);
             if (done)

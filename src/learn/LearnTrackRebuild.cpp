@@ -8,6 +8,7 @@
 #include "diagnostics/DiagnosticRecorder.h"
 #include "learn/LearnEventText.h"
 #include "learn/LearnLog.h"
+#include "learn/LearnTrackFold.h"
 #include "model/Curriculum.h"
 
 #include <algorithm>
@@ -20,60 +21,7 @@ using namespace learn_text;
 
 // Stages with their own bests: the letter groups and the advanced phases.
 constexpr qint64 kRegularStageCount = 16;
-// The weight of each newer session in a moving average time.
-constexpr double kNewTimeWeight = 0.1;
 constexpr double kCompleteStars = 3.0;
-
-double movingTime(double average, double time)
-{
-    return average == 0 ? time : kNewTimeWeight * time + (1 - kNewTimeWeight) * average;
-}
-
-// A row's map walked in key order, whichever form it came in.
-template <typename Value, typename Each>
-void forEachEntry(const QMap<QString, Value>& map, Each each)
-{
-    for (auto it = map.cbegin(); it != map.cend(); ++it)
-        each(it.key(), it.value());
-}
-
-template <typename Value, typename Each>
-void forEachEntry(const QList<std::pair<QString, Value>>& entries, Each each)
-{
-    for (const auto& [key, value] : entries)
-        each(key, value);
-}
-
-qint64 countOf(const CharacterCounts& counts, const QString& key)
-{
-    return counts.value(key, 0);
-}
-
-qint64 countOf(const SessionStore::CountEntries& counts, const QString& key)
-{
-    const auto it = std::lower_bound(counts.cbegin(), counts.cend(), key,
-                                     [](const auto& entry, const QString& k) { return entry.first < k; });
-    return it != counts.cend() && it->first == key ? it->second : 0;
-}
-
-// The stage a stored session counts for: its phase id when it has one, else
-// its stored index.
-template <typename RebuildRow>
-qint64 stageIndexOf(const RebuildRow& row)
-{
-    if (!row.curriculumPhaseId || row.curriculumPhaseId->isEmpty())
-        return row.learnGroupIndex;
-    const CurriculumPhase phase = CurriculumPhase::fromId(*row.curriculumPhaseId);
-    switch (phase.variant()) {
-    case CurriculumPhase::Variant::letterGroup:
-        return phase.group() < 0 ? row.learnGroupIndex : phase.group();
-    case CurriculumPhase::Variant::advanced:
-        return Curriculum::capitalsStage + static_cast<qint64>(phase.kind());
-    case CurriculumPhase::Variant::other:
-        break;
-    }
-    return row.learnGroupIndex;
-}
 
 void removeBests(LanguageLearnProgress& track, const QString& key)
 {
@@ -94,54 +42,17 @@ void removeLastSession(LanguageLearnProgress& track, const QString& key)
 
 }  // namespace
 
-template <typename Rows>
-void LearnEngine::rebuildLearnTrack(const Rows& rows)
+void LearnEngine::rebuildLearnTrackFromFold(LearnTrackFold fold)
 {
     const LanguageLearnProgress old = currentLanguageProgress();
     LanguageLearnProgress track = old;
-    track.letterStats.clear();
-    track.bigramStats.clear();
-    track.bestStars.clear();
-    track.bestWpm.clear();
-    track.bestAccuracy.clear();
-    track.bestTypos.clear();
-    qint64 maxGroup = -1;
-
-    for (const auto& row : rows) {
-        forEachEntry(row.correctByCharacter, [&](const QString& key, qint64 count) {
-            LetterMastery& m = track.letterStats[key];
-            m.correct += count;
-            m.total += count;
-        });
-        forEachEntry(row.errorsByCharacter,
-                     [&](const QString& key, qint64 count) { track.letterStats[key].total += count; });
-        forEachEntry(row.avgTimeByCharacter, [&](const QString& key, double time) {
-            if (time > 0) {
-                LetterMastery& m = track.letterStats[key];
-                m.avgTimeMs = movingTime(m.avgTimeMs, time);
-            }
-        });
-        // A pair counts only with its attempts; correct counts alone are
-        // ignored.
-        forEachEntry(row.bigramTotal, [&](const QString& key, qint64 count) {
-            BigramMastery& m = track.bigramStats[key];
-            m.total += count;
-            m.correct += countOf(row.bigramCorrect, key);
-        });
-        forEachEntry(row.bigramAvgMs, [&](const QString& key, double time) {
-            if (time > 0) {
-                BigramMastery& m = track.bigramStats[key];
-                m.avgTransitionMs = movingTime(m.avgTransitionMs, time);
-            }
-        });
-
-        const qint64 stage = stageIndexOf(row);
-        const QString key = row.curriculumPhaseId && !row.curriculumPhaseId->isEmpty()
-                                ? *row.curriculumPhaseId
-                                : Curriculum::phaseId(row.learnGroupIndex);
-        applyBestRule(track, key, row.wpm, row.incorrectChars, stars(row.wpm, row.accuracy), row.accuracy);
-        maxGroup = std::max(maxGroup, stage);
-    }
+    track.letterStats = std::move(fold.letterStats);
+    track.bigramStats = std::move(fold.bigramStats);
+    track.bestStars = std::move(fold.bestStars);
+    track.bestWpm = std::move(fold.bestWpm);
+    track.bestAccuracy = std::move(fold.bestAccuracy);
+    track.bestTypos = std::move(fold.bestTypos);
+    const qint64 maxGroup = fold.highestStage;
 
     for (auto it = track.letterStats.begin(); it != track.letterStats.end(); ++it) {
         LetterMastery& m = it.value();
@@ -173,12 +84,12 @@ void LearnEngine::rebuildLearnTrack(const Rows& rows)
     LearnProgress::scheduleSave(progress_);
 
     qCInfo(lcLearnEngine, "rebuildLearnTrackFromSessions: %ld sessions, maxGroup=%ld, letterStats=%ld, bigramStats=%ld",
-           long(rows.size()), long(maxGroup), long(track.letterStats.size()), long(track.bigramStats.size()));
+           long(fold.sessions), long(maxGroup), long(track.letterStats.size()), long(track.bigramStats.size()));
     DiagnosticRecorder::record(
         DiagCategory::db, QStringLiteral("rebuild"),
         {{QStringLiteral("lang"), currentLanguage_},
          {QStringLiteral("layout"), currentLayoutId_},
-         {QStringLiteral("sessions"), QString::number(rows.size())},
+         {QStringLiteral("sessions"), QString::number(fold.sessions)},
          {QStringLiteral("highest"),
           change(QString::number(old.highestUnlockedGroup), QString::number(track.highestUnlockedGroup))},
          {QStringLiteral("curGroup"),
@@ -190,12 +101,12 @@ void LearnEngine::rebuildLearnTrack(const Rows& rows)
 
 void LearnEngine::rebuildLearnTrackFromSessions(const QList<RebuildSession>& rows)
 {
-    rebuildLearnTrack(rows);
+    rebuildLearnTrackFromFold(foldLearnTrack(rows));
 }
 
 void LearnEngine::rebuildLearnTrackFromRows(const QList<SessionStore::LearnRebuildRow>& rows)
 {
-    rebuildLearnTrack(rows);
+    rebuildLearnTrackFromFold(foldLearnTrack(rows));
 }
 
 void LearnEngine::applyStageResults(LanguageLearnProgress& track, qint64 stageIndex, const StageResults& results)

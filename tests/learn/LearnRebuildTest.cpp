@@ -4,6 +4,7 @@
 #include "db/DatabaseQueue.h"
 #include "db/DbTestSupport.h"
 #include "learn/LearnHistorySync.h"
+#include "learn/LearnTrackFold.h"
 #include "model/Curriculum.h"
 #include "platform/AppPaths.h"
 #include "support/LogCapture.h"
@@ -535,6 +536,53 @@ SessionResult learnSession(qint64 minute, const std::optional<QString>& phaseId,
     return r;
 }
 
+// Ten stored learn rows over three stages with every map filled, then
+// payloads the direct reader refuses or reorders put in among them.
+void saveUnusualRows(StoreOnMemory& history)
+{
+    const QString letters = QStringLiteral("etaoinshrdlu");
+    for (qint64 minute = 0; minute < 10; ++minute) {
+        SessionResult r = learnSession(minute, QStringLiteral("letter_g%1").arg(minute % 3), minute % 3, 30 + minute,
+                                       95 + 0.4 * double(minute));
+        for (qsizetype i = 0; i < letters.size(); ++i) {
+            const QString letter = letters.at(i);
+            r.correctByCharacter.insert(letter, minute + i + 1);
+            if ((minute + i) % 4 == 0)
+                r.errorsByCharacter.insert(letter, 1 + i % 3);
+            r.avgTimeByCharacter.insert(letter, (minute + i) % 5 == 0 ? 0 : 150.25 + double(7 * i + minute));
+            const QString pair = letter + letters.at((i + minute) % letters.size());
+            r.bigramTotal.insert(pair, 3 + i % 4);
+            r.bigramCorrect.insert(pair, 2 + i % 3);
+            r.bigramAvgMs.insert(pair, 90.5 + double(i * minute));
+        }
+        r.bigramCorrect.insert(QStringLiteral("zz"), 9);  // correct counts without attempts
+        ASSERT_TRUE(history.store->saveSession(r));
+    }
+    const struct {
+        int minute;
+        const char* column;
+        const char* value;  // SQL
+    } edits[] = {
+        {1, "correctByCharacter", "CAST('{\"z\":1,\"a\":2,\"\xC3\xBC\":3}' AS BLOB)"},  // out of order, multi-byte
+        {2, "errorsByCharacter", "CAST('{\"\\u00fc\":2,\"a\":1}' AS BLOB)"},           // an escape
+        {3, "bigramTotal", "CAST('{\"ab\":1,\"ab\":2,\"cd\":1}' AS BLOB)"},             // a duplicate key
+        {4, "avgTimeByCharacter", "X'1F9DFFFFFFFF'"},                                    // does not inflate
+        {5, "bigramCorrect", "'{\"ab\":3}'"},                                            // text, not ours
+        {6, "bigramAvgMs", "NULL"},
+        {7, "avgTimeByCharacter", "CAST('{\"a\":-5,\"b\":1e2,\"c\":0}' AS BLOB)"},
+        {8, "correctByCharacter", "CAST('{\"a very long key of forty bytes or so....\":4}' AS BLOB)"},
+        {9, "bigramTotal", "CAST('{ \"ab\": 2 }' AS BLOB)"},
+        {9, "errorsByCharacter", "CAST('{}' AS BLOB)"},
+    };
+    for (const auto& e : edits) {
+        history.db->write([&](Connection& c) {
+            c.execute(QStringLiteral("UPDATE sessions SET %1 = %2 WHERE date = ?")
+                          .arg(QLatin1String(e.column), QString::fromUtf8(e.value)),
+                      {QDateTime(QDate(2024, 3, 1), QTime(9, e.minute), Qt::UTC)});
+        });
+    }
+}
+
 QByteArray progressFile()
 {
     LearnProgress::flushPendingSave();
@@ -600,48 +648,7 @@ TEST_F(LearnRebuild, TheTrackIsRebuiltFromTheStoredHistory)
 TEST_F(LearnRebuild, TheRowsWithEntriesRebuildTheSameTrackAsTheMaps)
 {
     StoreOnMemory history;
-    const QString letters = QStringLiteral("etaoinshrdlu");
-    for (qint64 minute = 0; minute < 10; ++minute) {
-        SessionResult r = learnSession(minute, QStringLiteral("letter_g%1").arg(minute % 3), minute % 3, 30 + minute,
-                                       95 + 0.4 * double(minute));
-        for (qsizetype i = 0; i < letters.size(); ++i) {
-            const QString letter = letters.at(i);
-            r.correctByCharacter.insert(letter, minute + i + 1);
-            if ((minute + i) % 4 == 0)
-                r.errorsByCharacter.insert(letter, 1 + i % 3);
-            r.avgTimeByCharacter.insert(letter, (minute + i) % 5 == 0 ? 0 : 150.25 + double(7 * i + minute));
-            const QString pair = letter + letters.at((i + minute) % letters.size());
-            r.bigramTotal.insert(pair, 3 + i % 4);
-            r.bigramCorrect.insert(pair, 2 + i % 3);
-            r.bigramAvgMs.insert(pair, 90.5 + double(i * minute));
-        }
-        r.bigramCorrect.insert(QStringLiteral("zz"), 9);  // correct counts without attempts
-        ASSERT_TRUE(history.store->saveSession(r));
-    }
-    const struct {
-        int minute;
-        const char* column;
-        const char* value;  // SQL
-    } edits[] = {
-        {1, "correctByCharacter", "CAST('{\"z\":1,\"a\":2,\"\xC3\xBC\":3}' AS BLOB)"},  // out of order, multi-byte
-        {2, "errorsByCharacter", "CAST('{\"\\u00fc\":2,\"a\":1}' AS BLOB)"},           // an escape
-        {3, "bigramTotal", "CAST('{\"ab\":1,\"ab\":2,\"cd\":1}' AS BLOB)"},             // a duplicate key
-        {4, "avgTimeByCharacter", "X'1F9DFFFFFFFF'"},                                    // does not inflate
-        {5, "bigramCorrect", "'{\"ab\":3}'"},                                            // text, not ours
-        {6, "bigramAvgMs", "NULL"},
-        {7, "avgTimeByCharacter", "CAST('{\"a\":-5,\"b\":1e2,\"c\":0}' AS BLOB)"},
-        {8, "correctByCharacter", "CAST('{\"a very long key of forty bytes or so....\":4}' AS BLOB)"},
-        {9, "bigramTotal", "CAST('{ \"ab\": 2 }' AS BLOB)"},
-        {9, "errorsByCharacter", "CAST('{}' AS BLOB)"},
-    };
-    for (const auto& e : edits) {
-        history.db->write([&](Connection& c) {
-            c.execute(QStringLiteral("UPDATE sessions SET %1 = %2 WHERE date = ?")
-                          .arg(QLatin1String(e.column), QString::fromUtf8(e.value)),
-                      {QDateTime(QDate(2024, 3, 1), QTime(9, e.minute), Qt::UTC)});
-        });
-    }
-
+    saveUnusualRows(history);
     const auto rows = history.store->fetchLearnRebuildRows("en", "qwerty_en");
     const auto sessions = history.store->fetchLearnRebuildSessions("en", "qwerty_en");
     ASSERT_EQ(rows.size(), 10);
@@ -678,6 +685,74 @@ TEST_F(LearnRebuild, TheRowsWithEntriesRebuildTheSameTrackAsTheMaps)
     EXPECT_TRUE(byMaps.letterStats.contains(QString::fromUtf8("\xC3\xBC")));
     EXPECT_TRUE(byMaps.bigramStats.contains("ab"));
     EXPECT_EQ(byMaps.highestUnlockedGroup, 2);
+}
+
+// The read folds its rows while they decode, a chunk per pool thread, and
+// joins the chunks in row order: the same figures as the fold of the rows
+// read first, to the bit, however the rows fall into chunks. Among the
+// unusual payloads: keys whose text order differs from their bytes', a
+// pair's correct count read through the map and its attempts not, and
+// ties for a stage's best in different chunks (the first one counts).
+TEST_F(LearnRebuild, TheFoldWhileReadingEqualsTheFoldOfTheRowsRead)
+{
+    StoreOnMemory history;
+    saveUnusualRows(history);
+    for (qint64 minute : {10, 11, 12}) {
+        // Equal stars and speed: only the accuracy tells them apart.
+        SessionResult r = learnSession(minute, QStringLiteral("letter_g1"), 1, 60, 96 + 0.25 * double(minute - 10));
+        r.correctByCharacter.insert(QStringLiteral("e"), minute);
+        r.avgTimeByCharacter.insert(QStringLiteral("e"), 100.0 / double(minute));
+        ASSERT_TRUE(history.store->saveSession(r));
+    }
+    const struct {
+        int minute;
+        const char* column;
+        const char* value;  // SQL
+    } edits[] = {
+        // U+1F600 then U+FF21: in text order (UTF-16), not in bytes'.
+        {10, "bigramTotal", "CAST('{\"' || char(128512) || 'a\":2,\"' || char(65313) || 'a\":3}' AS BLOB)"},
+        // An escape: read through the map.
+        {10, "bigramCorrect", "CAST('{\"' || char(65313) || 'a\":1,\"\\u00fcb\":1}' AS BLOB)"},
+        {11, "bigramTotal", "CAST('{\"' || char(252) || 'b\":4,\"' || char(65313) || 'a\":1}' AS BLOB)"},
+        {11, "bigramCorrect", "CAST('{\"\\u00fcb\":3,\"' || char(65313) || 'a\":1}' AS BLOB)"},
+        {12, "bigramAvgMs", "CAST('{\"' || char(128512) || 'a\":12.5,\"\\u00fcb\":30}' AS BLOB)"},
+        {12, "avgTimeByCharacter", "CAST('{\"e\":7.25, \"t\":1}' AS BLOB)"},  // white space: the map
+        {12, "bigramCorrect", "CAST('{\"' || char(252) || 'b\":5}' AS BLOB)"},  // no attempts in this row
+    };
+    for (const auto& e : edits) {
+        history.db->write([&](Connection& c) {
+            c.execute(QStringLiteral("UPDATE sessions SET %1 = %2 WHERE date = ?")
+                          .arg(QLatin1String(e.column), QString::fromUtf8(e.value)),
+                      {QDateTime(QDate(2024, 3, 1), QTime(9, e.minute), Qt::UTC)});
+        });
+    }
+
+    const LearnTrackFold expected = foldLearnTrack(history.store->fetchLearnRebuildRows("en", "qwerty_en"));
+    EXPECT_EQ(foldLearnTrack(history.store->fetchLearnRebuildSessions("en", "qwerty_en")), expected);
+    for (qsizetype chunkRows : {1, 2, 5, 13, 512}) {
+        SCOPED_TRACE(chunkRows);
+        EXPECT_EQ(readLearnTrackFold(*history.store, "en", "qwerty_en", chunkRows), expected);
+    }
+    EXPECT_EQ(expected.sessions, 13);
+    EXPECT_EQ(expected.bestAccuracy.value("letter_g1"), 96);
+    EXPECT_EQ(expected.bigramStats.value(QStringLiteral("\uFF21a")), (BigramMastery{2, 4, 0}));
+    EXPECT_EQ(expected.bigramStats.value(QStringLiteral("\u00FCb")), (BigramMastery{3, 4, 30}));
+
+    // On an empty track too.
+    EXPECT_EQ(readLearnTrackFold(*history.store, "en", "dvorak", 1),
+              foldLearnTrack(QList<SessionStore::LearnRebuildRow>{}));
+    EXPECT_EQ(readLearnTrackFold(*history.store, "en", "dvorak").highestStage, -1);
+
+    // The engine lays the same state over either.
+    auto rebuilt = [&](auto rebuild) {
+        makeFresh();
+        onTrack(1, 1, [](LanguageLearnProgress& t) { t.letterStats.insert("e", mastery(99, 91, 1, 1)); });
+        rebuild();
+        return track();
+    };
+    EXPECT_EQ(
+        rebuilt([&] { engine->rebuildLearnTrackFromFold(readLearnTrackFold(*history.store, "en", "qwerty_en", 2)); }),
+        rebuilt([&] { engine->rebuildLearnTrackFromRows(history.store->fetchLearnRebuildRows("en", "qwerty_en")); }));
 }
 
 TEST_F(LearnRebuild, AFailedReadLeavesTheTrackAndTheFileAsTheyWere)
