@@ -56,6 +56,19 @@ const QList<SessionStore::StatsSession>& ninetyDays()
     return rows;
 }
 
+// The same rows as the statistics window holds them.
+const StatsSessionList& tenYearsHeld()
+{
+    static const StatsSessionList rows(tenYears());
+    return rows;
+}
+
+const StatsSessionList& ninetyDaysHeld()
+{
+    static const StatsSessionList rows(ninetyDays());
+    return rows;
+}
+
 LearnProgress progress()
 {
     LearnProgress p;
@@ -72,7 +85,7 @@ LearnProgress progress()
 
 void BM_ComputeStatsWeekly(benchmark::State& state)
 {
-    const auto& rows = tenYears();
+    const auto& rows = tenYearsHeld();
     const LearnProgress learn = progress();
     for (auto _ : state) {
         auto stats = ProfileLoader::computeStats(rows, learn);
@@ -83,7 +96,7 @@ BENCHMARK(BM_ComputeStatsWeekly)->Unit(benchmark::kMillisecond);
 
 void BM_ComputeStatsDaily(benchmark::State& state)
 {
-    const auto& rows = ninetyDays();
+    const auto& rows = ninetyDaysHeld();
     for (auto _ : state) {
         auto stats = ProfileLoader::computeStats(rows, std::nullopt);
         benchmark::DoNotOptimize(stats);
@@ -93,7 +106,7 @@ BENCHMARK(BM_ComputeStatsDaily)->Unit(benchmark::kMillisecond);
 
 void BM_ErrorFrequencyAndLetterStats(benchmark::State& state)
 {
-    const auto& rows = tenYears();
+    const auto& rows = tenYearsHeld();
     for (auto _ : state) {
         auto frequency = ProfileLoader::errorFrequency(rows);
         auto letters = ProfileLoader::letterStats(rows);
@@ -119,7 +132,7 @@ BENCHMARK(BM_FilterStatsSessionsMonth)->Unit(benchmark::kMillisecond);
 void BM_RecomputePracticeStats(benchmark::State& state)
 {
     PracticeStatsTabViewModel tab;
-    tab.setPracticeSessions(tenYears());
+    tab.setPracticeSessions(tenYearsHeld());
     for (auto _ : state)
         tab.recomputePracticeStats();
 }
@@ -128,7 +141,7 @@ BENCHMARK(BM_RecomputePracticeStats)->Unit(benchmark::kMillisecond);
 void BM_ApplyLearnFilters(benchmark::State& state)
 {
     LearnProgressTabViewModel tab;
-    tab.setLearnSessions(tenYears());
+    tab.setLearnSessions(tenYearsHeld());
     tab.setLearnProgress(progress());
     for (auto _ : state)
         tab.applyLearnFilters();

@@ -155,13 +155,13 @@ TEST(StatsIncremental, RefreshesAlongAChainOfWritesEqualAFullLoad)
             const QStringList incremental = windowFigures(*f.model);
             EXPECT_EQ(incremental, fullLoadFigures(f));
 
-            // The rows that stayed share their per-key maps with the lists
-            // before: a refresh holds no second copy of them.
+            // The rows that stayed are the rows of the lists before, shared:
+            // a refresh holds no second copy of them.
             for (const auto& row : f.model->practice().practiceSessions()) {
                 const auto old = std::find_if(before.cbegin(), before.cend(),
                                               [&row](const auto& b) { return b.id == row.id; });
                 if (old != before.cend() && old->wpm == row.wpm)
-                    EXPECT_TRUE(row.correctByCharacter.isSharedWith(old->correctByCharacter)) << row.wpm;
+                    EXPECT_EQ(&row, &*old) << row.wpm;
             }
         }
     }

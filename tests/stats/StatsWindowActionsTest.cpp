@@ -378,7 +378,7 @@ TEST(StatsWindowActions, ExportContextPerTab)
     f.model->setSelectedTab(ProfileTab::learnProgress);
     StatsExportInputs learn;
     learn.initialMode = StatsExportMode::practice;
-    learn.practiceSessions = f.model->practice().practiceSessions();
+    learn.practiceSessions = f.model->practice().practiceSessions().toList();
     learn.initialPeriod = ChartScopePeriod::week;
     EXPECT_EQ(f.model->exportContext(), learn);
     ASSERT_EQ(idsOf(learn.practiceSessions), QList<QUuid>{practice});

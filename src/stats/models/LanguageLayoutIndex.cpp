@@ -2,7 +2,7 @@
 
 namespace tavlo {
 
-LanguageLayoutIndex LanguageLayoutIndex::of(const QList<SessionStore::StatsSession>& rows)
+LanguageLayoutIndex LanguageLayoutIndex::of(const StatsSessionList& rows)
 {
     LanguageLayoutIndex index;
     for (const SessionStore::StatsSession& row : rows)

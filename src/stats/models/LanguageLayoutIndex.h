@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/SessionStore.h"
+#include "stats/models/StatsSessionList.h"
 
 #include <QList>
 #include <QMap>
@@ -15,7 +16,7 @@ namespace tavlo {
 // one row at a time when a deletion takes a row out. Any thread; a value.
 class LanguageLayoutIndex {
 public:
-    static LanguageLayoutIndex of(const QList<SessionStore::StatsSession>& rows);
+    static LanguageLayoutIndex of(const StatsSessionList& rows);
 
     void add(const SessionStore::StatsSession& row);
     // A language or layout whose last session leaves is no longer offered.

@@ -42,11 +42,9 @@ void LearnProgressTabViewModel::computeStageHeat(qint64 stage, const QString& la
     const StageHeatDataKey key{stage, language, resolveLayout(language, layout)};
     if (stageHeatDataCache_.contains(key))
         return;
-    StatsSessionList stageSessions;
-    for (const SessionStore::StatsSession& s : std::as_const(filteredLearnSessions_)) {
-        if (s.learnGroupIndex == stage && s.language == language && s.layoutId == key.layout)
-            stageSessions.append(s);
-    }
+    const StatsSessionList stageSessions = filteredLearnSessions_.filtered([&](const SessionStore::StatsSession& s) {
+        return s.learnGroupIndex == stage && s.language == language && s.layoutId == key.layout;
+    });
     // Share of correct keystrokes and keystrokes, per character typed.
     auto [heat, counts] = ProfileLoader::letterStats(stageSessions);
     addShiftEntry(heat, counts, key.layout);

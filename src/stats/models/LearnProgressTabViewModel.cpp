@@ -233,10 +233,9 @@ LearnProgressTabViewModel::Figures LearnProgressTabViewModel::computeFigures(con
                                                                            const Calendar& calendar)
 {
     Figures r;
-    for (const SessionStore::StatsSession& s : all) {
-        if ((!language || *language == s.language) && (!layout || *layout == s.layoutId))
-            r.filtered.append(s);
-    }
+    r.filtered = all.filtered([&](const SessionStore::StatsSession& s) {
+        return (!language || *language == s.language) && (!layout || *layout == s.layoutId);
+    });
     const StatsSessionList& sessions = r.filtered;
     const qint64 count = sessions.size();
     r.totalSessions = count;

@@ -179,15 +179,7 @@ StatsSessionList PracticeStatsTabViewModel::filteredSessions(const StatsSessionL
     const auto keeps = [&](const SessionStore::StatsSession& s) {
         return (!language || *language == s.language) && (!layout || *layout == s.layoutId);
     };
-    StatsSessionList filtered;
-    // Sized once: growing a list of 50,000 rows by appends holds two
-    // buffers at each step.
-    filtered.reserve(std::count_if(sessions.cbegin(), sessions.cend(), keeps));
-    for (const SessionStore::StatsSession& s : sessions) {
-        if (keeps(s))
-            filtered.append(s);
-    }
-    return filtered;
+    return sessions.filtered(keeps);
 }
 
 PracticeStatsTabViewModel::Figures PracticeStatsTabViewModel::computeFigures(const StatsSessionList& sessions,

@@ -19,10 +19,11 @@ PracticeStatsTabViewModel::WordSetBreakdown PracticeStatsTabViewModel::breakDown
     const StatsSessionList& sessions)
 {
     WordSetBreakdown breakdown;
-    for (const SessionStore::StatsSession& s : sessions) {
-        // Each group keeps the sessions' order (newest first).
+    for (auto it = sessions.cbegin(); it != sessions.cend(); ++it) {
+        const SessionStore::StatsSession& s = *it;
+        // Each group keeps the sessions' order (newest first), sharing them.
         WordSetGroup& group = breakdown.groups[s.wordSetId];
-        group.sessions.append(s);
+        group.sessions.append(it.row());
         group.sums.add(s.correctByCharacter, s.errorsByCharacter);
     }
     for (const WordSetGroup& group : std::as_const(breakdown.groups))

@@ -7,6 +7,7 @@
 #include "platform/Log.h"
 #include "stats/models/StatsReads.h"
 
+#include <QDate>
 #include <QSet>
 #include <algorithm>
 #include <exception>
@@ -39,43 +40,30 @@ bool isLearnRow(const ProfileLoader::StatsSession& row)
     return row.wordSetId == QLatin1String("learn");
 }
 
-// Rows named by pointer, in list order.
-using RowPlan = std::vector<const ProfileLoader::StatsSession*>;
-
-// Copies of the planned rows, in plan order, into a list made at its size:
-// a list that grows copies its rows again at each step, and a copy of a row
-// takes a cache miss for each of its texts and maps.
-StatsSessionList gatherRows(const RowPlan& plan)
-{
-    StatsSessionList rows;
-    rows.reserve(static_cast<qsizetype>(plan.size()));
-    for (const ProfileLoader::StatsSession* row : plan)
-        rows.append(*row);
-    return rows;
-}
-
 // The rows (newest first) split into learn and practice, in their order,
-// with the learn time; the languages and layouts of each when `index`.
+// with the learn time; the languages and layouts of each when `index`. The
+// rows are shared, not copied: a copy of a row takes a cache miss for each
+// of its texts and maps.
 void splitRows(ProfileLoader::ComputedStats& stats, const StatsSessionList& rows, bool index)
 {
-    RowPlan learn;
-    RowPlan practice;
-    learn.reserve(static_cast<size_t>(rows.size()));
-    practice.reserve(static_cast<size_t>(rows.size()));
-    for (const ProfileLoader::StatsSession& row : rows) {
-        if (isLearnRow(row)) {
-            learn.push_back(&row);
+    QList<StatsSessionList::Row> learn;
+    QList<StatsSessionList::Row> practice;
+    learn.reserve(rows.size());
+    practice.reserve(rows.size());
+    for (const StatsSessionList::Row& row : rows.rows()) {
+        if (isLearnRow(*row)) {
+            learn.append(row);
             if (index)
-                stats.learnIndex.add(row);
-            stats.totalLearnTime += row.duration;
+                stats.learnIndex.add(*row);
+            stats.totalLearnTime += row->duration;
         } else {
-            practice.push_back(&row);
+            practice.append(row);
             if (index)
-                stats.practiceIndex.add(row);
+                stats.practiceIndex.add(*row);
         }
     }
-    stats.learnSessions = gatherRows(learn);
-    stats.practiceSessions = gatherRows(practice);
+    stats.learnSessions = StatsSessionList(std::move(learn));
+    stats.practiceSessions = StatsSessionList(std::move(practice));
 }
 
 // The learn figures of the course's progress.
@@ -142,12 +130,16 @@ ProfileLoader::Bundle ProfileLoader::load(const SessionStore& store, const std::
     // runs beside the smaller reads, which take one reader one after the
     // other. Each read raises its own flag.
     bool failed[6] = {false, false, false, false, false, false};
+    // Asked before the jobs: the calendar is used by one thread at a time,
+    // and the rows' job uses it.
+    const QDate today = calendar.dayOf(clock.nowDate());
+    SessionStore::Streaks streaks;
     QList<std::function<void()>> jobs;
     jobs.append(statsReads::diagnosticCountsJob(store, logger, QStringLiteral("ProfileLoader.load"), profileId,
                                                 failed[0]));
     jobs.append([&, &failed = failed[1]] {
-        bundle.allStats =
-            statsReads::orFallback(StatsSessionList{}, failed, [&] { return store.fetchStatsSessions(); });
+        bundle.allStats = statsReads::orFallback(StatsSessionList{}, failed,
+                                                 [&] { return StatsSessionList(store.fetchStatsSessions()); });
         bundle.computed = computeStats(bundle.allStats, learnProgress, calendar);
     });
     jobs.append([&, &failed = failed[2]] {
@@ -157,6 +149,8 @@ ProfileLoader::Bundle ProfileLoader::load(const SessionStore& store, const std::
     jobs.append([&, &failed = failed[3]] {
         bundle.activity = statsReads::readOr(store, SessionStore::DailyCounts{}, failed,
                                              [&](Connection& c) { return store.fetchDailyCounts(c, std::nullopt); });
+        // A zone lookup a day: beside the longer reads, not after them.
+        streaks = SessionStore::computeStreaks(bundle.activity, today);
     });
     jobs.append([&, &failed = failed[4]] {
         bundle.languages = statsReads::readOr(store, QStringList{}, failed,
@@ -177,9 +171,6 @@ ProfileLoader::Bundle ProfileLoader::load(const SessionStore& store, const std::
                            bundle.readFailed);
     for (bool jobFailed : failed)
         bundle.readFailed = bundle.readFailed || jobFailed;
-    // After the jobs: the calendar is used by one thread at a time.
-    const SessionStore::Streaks streaks =
-        SessionStore::computeStreaks(bundle.activity, calendar.dayOf(clock.nowDate()));
     bundle.currentStreak = streaks.current;
     bundle.longestStreak = streaks.longest;
 
@@ -201,7 +192,7 @@ ProfileLoader::Bundle ProfileLoader::load(const SessionStore& store, const std::
     return bundle;
 }
 
-ProfileLoader::ComputedStats ProfileLoader::computeStats(const QList<StatsSession>& rows,
+ProfileLoader::ComputedStats ProfileLoader::computeStats(const StatsSessionList& rows,
                                                          const std::optional<LearnProgress>& learnProgress,
                                                          const Calendar& calendar)
 {
@@ -212,7 +203,7 @@ ProfileLoader::ComputedStats ProfileLoader::computeStats(const QList<StatsSessio
 }
 
 ProfileLoader::ComputedStats ProfileLoader::updateStats(const ComputedStats& before, const Calendar& beforeCalendar,
-                                                        const QList<StatsSession>& rows, const RowChanges& changes,
+                                                        const StatsSessionList& rows, const RowChanges& changes,
                                                         const std::optional<LearnProgress>& learnProgress,
                                                         const Calendar& calendar)
 {
@@ -244,7 +235,7 @@ ProfileLoader::ComputedStats ProfileLoader::updateStats(const ComputedStats& bef
     return stats;
 }
 
-ProfileLoader::MergedRows ProfileLoader::mergeChanges(const SessionStore& store, const QList<StatsSession>& held,
+ProfileLoader::MergedRows ProfileLoader::mergeChanges(const SessionStore& store, const StatsSessionList& held,
                                                       const SessionStore::StatsChanges& changes)
 {
     QSet<QUuid> touched(changes.saved.cbegin(), changes.saved.cend());
@@ -252,19 +243,19 @@ ProfileLoader::MergedRows ProfileLoader::mergeChanges(const SessionStore& store,
     if (touched.isEmpty())
         return {held, {}};
     const QSet<QUuid> savedSet(changes.saved.cbegin(), changes.saved.cend());
-    const StatsSessionList fresh = savedSet.isEmpty()
-                                       ? StatsSessionList{}
-                                       : store.fetchStatsSessions(QList<QUuid>(savedSet.cbegin(), savedSet.cend()));
+    const StatsSessionList fresh =
+        savedSet.isEmpty() ? StatsSessionList{}
+                           : StatsSessionList(store.fetchStatsSessions(QList<QUuid>(savedSet.cbegin(), savedSet.cend())));
 
-    // The merged list is planned first as pointers to its rows (held, fresh
-    // or read below), each marked whether it is held, and copied once.
+    // The merged list is planned first as its rows (held, fresh or read
+    // below), each marked whether it is held; the rows are shared.
     MergedRows merged;
     StatsSessionList& removed = merged.changes.removed;
-    RowPlan plan;
+    std::vector<const StatsSessionList::Row*> plan;
     std::vector<bool> wasHeld;
     plan.reserve(static_cast<size_t>(held.size() + fresh.size()));
     wasHeld.reserve(plan.capacity());
-    const auto append = [&](const StatsSession& row, bool fromHeld) {
+    const auto append = [&](const StatsSessionList::Row& row, bool fromHeld) {
         plan.push_back(&row);
         wasHeld.push_back(fromHeld);
     };
@@ -274,17 +265,18 @@ ProfileLoader::MergedRows ProfileLoader::mergeChanges(const SessionStore& store,
         plan.pop_back();
         wasHeld.pop_back();
     };
-    auto next = fresh.cbegin();
-    for (const StatsSession& row : held) {
-        if (touched.contains(row.id)) {
+    auto next = fresh.rows().cbegin();
+    const auto freshEnd = fresh.rows().cend();
+    for (const StatsSessionList::Row& row : held.rows()) {
+        if (touched.contains(row->id)) {
             removed.append(row);
             continue;
         }
-        while (next != fresh.cend() && next->date > row.date)
+        while (next != freshEnd && (*next)->date > row->date)
             append(*next++, false);
         append(row, true);
     }
-    while (next != fresh.cend())
+    while (next != freshEnd)
         append(*next++, false);
 
     const auto size = [&plan] { return static_cast<qint64>(plan.size()); };
@@ -293,7 +285,7 @@ ProfileLoader::MergedRows ProfileLoader::mergeChanges(const SessionStore& store,
     // Below the oldest held date of a cut list lie rows the window never
     // read: a saved row there is placed by the read below, if at all.
     const QDateTime oldest = heldWasCut ? held.last().date : QDateTime();
-    while (heldWasCut && !plan.empty() && plan.back()->date < oldest)
+    while (heldWasCut && !plan.empty() && (*plan.back())->date < oldest)
         dropLast();
     StatsSessionList older;
     if (size() > limit) {
@@ -303,26 +295,29 @@ ProfileLoader::MergedRows ProfileLoader::mergeChanges(const SessionStore& store,
         // The list continues from the oldest held date, past the rows it
         // has.
         QSet<QUuid> present;
-        for (auto it = plan.crbegin(); it != plan.crend() && (*it)->date == oldest; ++it)
-            present.insert((*it)->id);
+        for (auto it = plan.crbegin(); it != plan.crend() && (**it)->date == oldest; ++it)
+            present.insert((**it)->id);
         const qint64 need = limit - size();
-        older = store.fetchStatsSessionsUpTo(oldest, need + present.size());
-        for (const StatsSession& row : std::as_const(older)) {
+        older = StatsSessionList(store.fetchStatsSessionsUpTo(oldest, need + present.size()));
+        for (const StatsSessionList::Row& row : older.rows()) {
             if (size() >= limit)
                 break;
-            if (!present.contains(row.id))
+            if (!present.contains(row->id))
                 append(row, false);
         }
     }
+    QList<StatsSessionList::Row> rows;
+    rows.reserve(static_cast<qsizetype>(plan.size()));
     for (size_t i = 0; i < plan.size(); ++i) {
+        rows.append(*plan[i]);
         if (!wasHeld[i])
             merged.changes.added.append(*plan[i]);
     }
-    merged.rows = gatherRows(plan);
+    merged.rows = StatsSessionList(std::move(rows));
     return merged;
 }
 
-qint64 ProfileLoader::allTimeBestWpm(const QList<StatsSession>& practiceRows,
+qint64 ProfileLoader::allTimeBestWpm(const StatsSessionList& practiceRows,
                                      const std::optional<LearnProgress>& learnProgress)
 {
     qint64 practiceBest = 0;
@@ -348,7 +343,7 @@ qint64 ProfileLoader::allTimeBestWpm(const QList<StatsSession>& practiceRows,
     return std::max(practiceBest, learnBest);
 }
 
-QMap<QString, double> ProfileLoader::errorFrequency(const QList<StatsSession>& rows)
+QMap<QString, double> ProfileLoader::errorFrequency(const StatsSessionList& rows)
 {
     CharacterCounts sums;
     for (const StatsSession& row : rows)
@@ -369,7 +364,7 @@ QMap<QString, double> ProfileLoader::errorFrequencyFromSums(const CharacterCount
     return frequency;
 }
 
-ProfileLoader::CharacterSums ProfileLoader::characterSums(const QList<StatsSession>& rows)
+ProfileLoader::CharacterSums ProfileLoader::characterSums(const StatsSessionList& rows)
 {
     CharacterSums sums;
     for (const StatsSession& row : rows)
@@ -383,7 +378,7 @@ void ProfileLoader::CharacterSums::add(const CharacterCounts& moreCorrect, const
     addCounts(errors, moreErrors);
 }
 
-std::pair<QMap<QString, double>, QMap<QString, qint64>> ProfileLoader::letterStats(const QList<StatsSession>& rows)
+std::pair<QMap<QString, double>, QMap<QString, qint64>> ProfileLoader::letterStats(const StatsSessionList& rows)
 {
     return letterStatsFromSums(characterSums(rows));
 }

@@ -6,6 +6,7 @@
 #include "platform/Calendar.h"
 #include "stats/models/LanguageLayoutIndex.h"
 #include "stats/models/ProfileChartData.h"
+#include "stats/models/StatsSessionList.h"
 
 #include <QList>
 #include <QMap>
@@ -19,8 +20,6 @@ namespace tavlo {
 
 class Clock;
 class DiagnosticLogger;
-
-using StatsSessionList = QList<SessionStore::StatsSession>;
 
 // What a profile load takes from its surroundings; each empty one is the
 // app's.
@@ -39,8 +38,8 @@ public:
     using StatsSession = SessionStore::StatsSession;
 
     struct ComputedStats {
-        QList<StatsSession> practiceSessions;  // input order
-        QList<StatsSession> learnSessions;     // input order
+        StatsSessionList practiceSessions;  // input order, the input's rows shared
+        StatsSessionList learnSessions;     // input order, the input's rows shared
         // The languages and layouts of each list, for the tabs' pickers.
         LanguageLayoutIndex practiceIndex;
         LanguageLayoutIndex learnIndex;
@@ -58,7 +57,7 @@ public:
     };
 
     struct Bundle {
-        QList<StatsSession> allStats;  // completed sessions, newest first
+        StatsSessionList allStats;  // completed sessions, newest first
         ComputedStats computed = ComputedStats::empty();
         SessionStore::SummaryStats summary;
         SessionStore::DailyCounts activity;
@@ -83,13 +82,13 @@ public:
     // Splits the rows (newest first) into learn ("learn" exactly) and
     // practice, and adds the learn figures of the progress, the all-time best
     // and the chart series of every row.
-    static ComputedStats computeStats(const QList<StatsSession>& rows, const std::optional<LearnProgress>& learnProgress,
+    static ComputedStats computeStats(const StatsSessionList& rows, const std::optional<LearnProgress>& learnProgress,
                                       const Calendar& calendar = Calendar::current());
     // What a change did to the rows of a computation: the rows that left it
     // and the rows that came (a replaced row is in both).
     struct RowChanges {
-        QList<StatsSession> removed;
-        QList<StatsSession> added;
+        StatsSessionList removed;
+        StatsSessionList added;
         bool isEmpty() const { return removed.isEmpty() && added.isEmpty(); }
     };
     // `held` (rows of computeStats's input) with the store's changes since
@@ -97,12 +96,13 @@ public:
     // completed rows come back as read now, in date order. At the store's
     // row limit a list that lost rows takes the next older ones from the
     // database, so it holds what a full read would. Names the rows that
-    // left and came. Throws any read's error.
+    // left and came. The held rows are shared, not copied. Throws any read's
+    // error.
     struct MergedRows {
-        QList<StatsSession> rows;
+        StatsSessionList rows;
         RowChanges changes;
     };
-    static MergedRows mergeChanges(const SessionStore& store, const QList<StatsSession>& held,
+    static MergedRows mergeChanges(const SessionStore& store, const StatsSessionList& held,
                                    const SessionStore::StatsChanges& changes);
     // computeStats(rows, learnProgress, calendar) from `before`, the figures
     // of the rows the change started from, computed in `beforeCalendar`:
@@ -110,11 +110,11 @@ public:
     // with no change the lists and (in the same calendar) the chart are
     // `before`'s, shared. Equal, field for field, to computeStats.
     static ComputedStats updateStats(const ComputedStats& before, const Calendar& beforeCalendar,
-                                     const QList<StatsSession>& rows, const RowChanges& changes,
+                                     const StatsSessionList& rows, const RowChanges& changes,
                                      const std::optional<LearnProgress>& learnProgress, const Calendar& calendar);
     // The higher of the practice rows' best speed and the course's best at
     // its highest letter group (capped at the last one).
-    static qint64 allTimeBestWpm(const QList<StatsSession>& practiceRows,
+    static qint64 allTimeBestWpm(const StatsSessionList& practiceRows,
                                  const std::optional<LearnProgress>& learnProgress);
     // Correct and wrong keystrokes per character, summed over rows: the
     // per-key figures below come from these, so a caller that needs several
@@ -125,15 +125,15 @@ public:
         void add(const CharacterCounts& moreCorrect, const CharacterCounts& moreErrors);
         void add(const CharacterSums& more) { add(more.correct, more.errors); }
     };
-    static CharacterSums characterSums(const QList<StatsSession>& rows);
+    static CharacterSums characterSums(const StatsSessionList& rows);
 
     // Errors per character relative to the most mistyped one (1.0); empty
     // when no character has an error.
-    static QMap<QString, double> errorFrequency(const QList<StatsSession>& rows);
+    static QMap<QString, double> errorFrequency(const StatsSessionList& rows);
     static QMap<QString, double> errorFrequencyFromSums(const CharacterCounts& errors);
     // Per character typed at least once: correct / (correct + errors) as a
     // fraction, and that sample count.
-    static std::pair<QMap<QString, double>, QMap<QString, qint64>> letterStats(const QList<StatsSession>& rows);
+    static std::pair<QMap<QString, double>, QMap<QString, qint64>> letterStats(const StatsSessionList& rows);
     static std::pair<QMap<QString, double>, QMap<QString, qint64>> letterStatsFromSums(const CharacterSums& sums);
 };
 

@@ -6,6 +6,7 @@
 #include "platform/Observable.h"
 #include "stats/models/StatsReads.h"
 
+#include <QDate>
 #include <QPromise>
 #include <exception>
 #include <functional>
@@ -362,6 +363,9 @@ void ProfileViewModel::refreshContext(const OptionalLearnProgress& learnProgress
             using statsReads::readOr;
             RefreshFetch f;
             f.profile = store->transactionProfileId();
+            // Asked before the jobs: the calendar is used by one thread at a
+            // time, and the rows' job uses it.
+            const QDate today = calendar.dayOf(clock->nowDate());
             // The reads run side by side, each on a reader of its own, beside
             // the merge and the figures of the rows; each job raises its own
             // flag.
@@ -376,6 +380,8 @@ void ProfileViewModel::refreshContext(const OptionalLearnProgress& learnProgress
             jobs.append([&, &failed = failed[2]] {
                 f.days = readOr(*store, SessionStore::DailyCounts{}, failed,
                                 [&](Connection& c) { return store->fetchDailyCounts(c, std::nullopt); });
+                // A zone lookup a day: beside the longer reads, not after them.
+                f.streaks = SessionStore::computeStreaks(f.days, today);
             });
             jobs.append([&, &failed = failed[3]] {
                 f.languages = readOr(*store, QStringList{}, failed,
@@ -429,8 +435,6 @@ void ProfileViewModel::refreshContext(const OptionalLearnProgress& learnProgress
             statsReads::sideBySide(jobs, f.readFailed);
             for (bool jobFailed : failed)
                 f.readFailed = f.readFailed || jobFailed;
-            // After the jobs: the calendar is used by one thread at a time.
-            f.streaks = SessionStore::computeStreaks(f.days, calendar.dayOf(clock->nowDate()));
             logger->log(QStringLiteral("[STATS] refreshContext.fetch done: totalSessions=%1 learnSessions=%2 "
                                        "allStats=%3 sessions=%4 languages=%5")
                             .arg(QString::number(f.summary.totalSessions),

@@ -236,8 +236,9 @@ std::optional<StatsExportInputs> ProfileViewModel::exportContext() const
     if ((practiceSessions.isEmpty() && learnSessions.isEmpty()) || selectedTab_ == ProfileTab::allHistory)
         return std::nullopt;
     StatsExportInputs inputs;
-    inputs.practiceSessions = practiceSessions;
-    inputs.learnSessions = learnSessions;
+    // The export reads plain lists: the rows are copied once, here.
+    inputs.practiceSessions = practiceSessions.toList();
+    inputs.learnSessions = learnSessions.toList();
     if (selectedTab_ == ProfileTab::learnProgress) {
         inputs.initialMode = learnSessions.isEmpty() ? StatsExportMode::practice : StatsExportMode::learn;
         inputs.initialLanguage = learn_->learnLanguageFilter();
