@@ -5,6 +5,7 @@
 #include "db/HistoryFilters.h"
 #include "db/PracticeBest.h"
 #include "db/SessionCloudShapes.h"
+#include "model/FlatCharacterCounts.h"
 #include "model/SessionResult.h"
 #include "model/SessionSummary.h"
 #include "platform/Background.h"
@@ -423,8 +424,9 @@ public:
         QString layoutId;
         std::optional<qint64> learnGroupIndex;
         qint64 incorrectChars = 0;
-        CharacterCounts errorsByCharacter;
-        CharacterCounts correctByCharacter;
+        // Flat, not QMap: two of these for each of 50,000 rows.
+        FlatCharacterCounts errorsByCharacter;
+        FlatCharacterCounts correctByCharacter;
         QStringList drilledLetters;
         friend bool operator==(const StatsSession&, const StatsSession&) = default;
     };

@@ -88,9 +88,12 @@ std::optional<SessionStore::StatsSession> statsSession(const Row& row)
     s.layoutId = SharedText::shared(*layoutId);
     s.learnGroupIndex = row.optionalInteger(QStringLiteral("learnGroupIndex"));
     s.incorrectChars = *incorrectChars;
-    s.errorsByCharacter = SessionStore::decodePayloadColumn(row, QStringLiteral("errorsByCharacter"), CharacterCounts{});
-    s.correctByCharacter =
-        SessionStore::decodePayloadColumn(row, QStringLiteral("correctByCharacter"), CharacterCounts{});
+    // The entries come in the map's key order, and a payload the direct
+    // reader refuses goes through the map: the same counts as the map's.
+    s.errorsByCharacter = FlatCharacterCounts::fromSortedEntries(
+        SessionStore::decodeCountEntries(row, QStringLiteral("errorsByCharacter")));
+    s.correctByCharacter = FlatCharacterCounts::fromSortedEntries(
+        SessionStore::decodeCountEntries(row, QStringLiteral("correctByCharacter")));
     s.drilledLetters = SessionStore::decodePayloadColumn(row, QStringLiteral("drilledLetters"), QStringList{});
     return s;
 }

@@ -23,7 +23,8 @@ constexpr qint64 kHighestLetterGroup = 10;
 
 // Adds `counts` into `sums` key by key. Both are in key order, so one walk
 // over the two finds every key (the sums hold a few dozen characters).
-void addCounts(CharacterCounts& sums, const CharacterCounts& counts)
+template <typename Counts>
+void addCounts(CharacterCounts& sums, const Counts& counts)
 {
     auto at = sums.begin();
     for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
@@ -373,6 +374,12 @@ ProfileLoader::CharacterSums ProfileLoader::characterSums(const StatsSessionList
 }
 
 void ProfileLoader::CharacterSums::add(const CharacterCounts& moreCorrect, const CharacterCounts& moreErrors)
+{
+    addCounts(correct, moreCorrect);
+    addCounts(errors, moreErrors);
+}
+
+void ProfileLoader::CharacterSums::add(const FlatCharacterCounts& moreCorrect, const FlatCharacterCounts& moreErrors)
 {
     addCounts(correct, moreCorrect);
     addCounts(errors, moreErrors);

@@ -123,6 +123,7 @@ public:
         CharacterCounts correct;
         CharacterCounts errors;
         void add(const CharacterCounts& moreCorrect, const CharacterCounts& moreErrors);
+        void add(const FlatCharacterCounts& moreCorrect, const FlatCharacterCounts& moreErrors);
         void add(const CharacterSums& more) { add(more.correct, more.errors); }
     };
     static CharacterSums characterSums(const StatsSessionList& rows);
