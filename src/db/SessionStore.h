@@ -317,37 +317,27 @@ public:
     // required column of another type than declared throws RowDecodingError;
     // an optional one reads as absent.
 
-    struct LearnRebuildSession {
+    // A learn session as the track's rebuild reads it: its stage, figures
+    // and six per-key maps, in the form `Counts` and `Times` give them.
+    template <typename Counts, typename Times>
+    struct LearnRebuildFields {
         qint64 learnGroupIndex = 0;
         std::optional<QString> curriculumPhaseId;
         qint64 wpm = 0;
         double accuracy = 0;
         qint64 incorrectChars = 0;
-        CharacterCounts correctByCharacter;
-        CharacterCounts errorsByCharacter;
-        CharacterTimes avgTimeByCharacter;
-        CharacterCounts bigramCorrect;
-        CharacterCounts bigramTotal;
-        CharacterTimes bigramAvgMs;
-        friend bool operator==(const LearnRebuildSession&, const LearnRebuildSession&) = default;
+        Counts correctByCharacter;
+        Counts errorsByCharacter;
+        Times avgTimeByCharacter;
+        Counts bigramCorrect;
+        Counts bigramTotal;
+        Times bigramAvgMs;
+        friend bool operator==(const LearnRebuildFields&, const LearnRebuildFields&) = default;
     };
-
-    // The same row with its maps as entries in key order, for the rebuild,
-    // which only walks them: no map nodes to allocate and free.
-    struct LearnRebuildRow {
-        qint64 learnGroupIndex = 0;
-        std::optional<QString> curriculumPhaseId;
-        qint64 wpm = 0;
-        double accuracy = 0;
-        qint64 incorrectChars = 0;
-        CountEntries correctByCharacter;
-        CountEntries errorsByCharacter;
-        TimeEntries avgTimeByCharacter;
-        CountEntries bigramCorrect;
-        CountEntries bigramTotal;
-        TimeEntries bigramAvgMs;
-        friend bool operator==(const LearnRebuildRow&, const LearnRebuildRow&) = default;
-    };
+    using LearnRebuildSession = LearnRebuildFields<CharacterCounts, CharacterTimes>;
+    // The maps as entries in key order, for the rebuild, which only walks
+    // them: no map nodes to allocate and free.
+    using LearnRebuildRow = LearnRebuildFields<CountEntries, TimeEntries>;
 
     // A map column of the same row as the learn rebuild's read hands it to
     // a reader that folds it at once. The writer's plain form comes as
@@ -360,19 +350,7 @@ public:
         QList<std::pair<QString, Value>> text;
     };
     // The same row in that form: valid only while the reader has it.
-    struct LearnRebuildRowView {
-        qint64 learnGroupIndex = 0;
-        std::optional<QString> curriculumPhaseId;
-        qint64 wpm = 0;
-        double accuracy = 0;
-        qint64 incorrectChars = 0;
-        RebuildEntries<qint64> correctByCharacter;
-        RebuildEntries<qint64> errorsByCharacter;
-        RebuildEntries<double> avgTimeByCharacter;
-        RebuildEntries<qint64> bigramCorrect;
-        RebuildEntries<qint64> bigramTotal;
-        RebuildEntries<double> bigramAvgMs;
-    };
+    using LearnRebuildRowView = LearnRebuildFields<RebuildEntries<qint64>, RebuildEntries<double>>;
 
     struct SummaryStats {
         qint64 totalSessions = 0;
