@@ -474,6 +474,9 @@ public:
     QList<LearnRebuildSession> fetchLearnRebuildSessions(const QString& language, const QString& layoutId) const;
     // The same rows with their maps as entries (the learn rebuild's read).
     QList<LearnRebuildRow> fetchLearnRebuildRows(const QString& language, const QString& layoutId) const;
+    // Own read: the figures of those rows whose stage index is `stage`,
+    // without their maps; in no order.
+    QList<StageFigures> fetchLearnStageFigures(const QString& language, const QString& layoutId, qint64 stage) const;
     // Own read: the same rows, each handed to a sink as it decodes rather
     // than kept (maps as LearnRebuildRowView's entries, the payload's
     // bytes where they can be), so a reader that folds them holds no row. The rows go in

@@ -13,6 +13,7 @@
 #include "model/SharedValues.h"
 
 #include <algorithm>
+#include <variant>
 #include <exception>
 #include <mutex>
 #include <utility>
@@ -308,18 +309,22 @@ QList<SessionResult> SessionStore::fetchSessions(const QList<QUuid>& ids) const
 
 namespace {
 
-// The track's learn rows with a stage index, oldest first.
-const QString kLearnRebuildSelect = QStringLiteral(
-    "SELECT wpm, accuracy, COALESCE(incorrectChars, 0) as incorrectChars, learnGroupIndex,\n"
-    "       curriculumPhaseId,\n"
-    "       errorsByCharacter, correctByCharacter, avgTimeByCharacter,\n"
-    "       bigramCorrect, bigramTotal, bigramAvgMs\n"
+// The track's learn rows with a stage index.
+const QString kLearnRebuildRows = QStringLiteral(
     "FROM sessions INDEXED BY idx_sessions_learn_track\n"
     "WHERE profileId = ? AND wordSetId = 'learn' AND wpm > 0\n"
     "AND language = ? AND layoutId = ?\n"
     "AND COALESCE(cancelled, 0) = 0\n"
-    "AND learnGroupIndex IS NOT NULL\n"
-    "ORDER BY date ASC");
+    "AND learnGroupIndex IS NOT NULL\n");
+const QString kLearnRebuildFigures = QStringLiteral(
+    "SELECT wpm, accuracy, COALESCE(incorrectChars, 0) as incorrectChars, learnGroupIndex,\n"
+    "       curriculumPhaseId");
+// Those rows with their maps, oldest first.
+const QString kLearnRebuildSelect = kLearnRebuildFigures +
+                                    QStringLiteral(",\n"
+                                                   "       errorsByCharacter, correctByCharacter, avgTimeByCharacter,\n"
+                                                   "       bigramCorrect, bigramTotal, bigramAvgMs\n") +
+                                    kLearnRebuildRows + QStringLiteral("ORDER BY date ASC");
 
 // Those rows, all read before any decodes.
 std::vector<Row> learnRebuildRows(const DatabaseProvider& provider, const QString& profile, const QString& language,
@@ -427,6 +432,27 @@ QList<SessionStore::LearnRebuildRow> SessionStore::fetchLearnRebuildRows(const Q
     std::vector<Row> rows = learnRebuildRows(dbProvider_, transactionProfileId(), language, layoutId);
     return ParallelRows::decode<LearnRebuildRow>(
         rows, [](const Row& row) { return std::optional<LearnRebuildRow>(decodeLearnRebuildRow(row)); });
+}
+
+QList<SessionStore::StageFigures> SessionStore::fetchLearnStageFigures(const QString& language,
+                                                                      const QString& layoutId, qint64 stage) const
+{
+    // The figures lie in the track's index: no payload page is read.
+    const QString profile = transactionProfileId();
+    const std::vector<Row> rows = dbProvider_()->read([&](Connection& db) {
+        return db.fetchAll(kLearnRebuildFigures + QStringLiteral("\n") + kLearnRebuildRows,
+                           {profile, language, layoutId});
+    });
+    QList<StageFigures> figures;
+    for (const Row& row : rows) {
+        // Read as the rebuild's rows are, so a stage index stored in another
+        // form falls where it falls there.
+        LearnRebuildFields<std::monostate, std::monostate> s;
+        readLearnRebuildFigures(row, s);
+        if (s.learnGroupIndex == stage)
+            figures.append({s.wpm, s.accuracy, s.incorrectChars});
+    }
+    return figures;
 }
 
 void SessionStore::forEachLearnRebuildRow(const QString& language, const QString& layoutId,

@@ -11,7 +11,9 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <tuple>
 
 using namespace tavlo;
 using namespace tavlo::test;
@@ -840,3 +842,52 @@ TEST_F(LearnRebuild, NothingIsAppliedOnceTheEngineIsGone)
 }
 
 }  // namespace
+
+// A deletion rebuilds one stage's bests from the figures of the rows left on
+// it: the same rows, read as the rebuild reads them, without their maps.
+TEST_F(LearnRebuild, TheStageFiguresAreThoseOfTheRebuildRowsOfThatStage)
+{
+    StoreOnMemory history;
+    saveUnusualRows(history);
+    SessionResult other = learnSession(20, QStringLiteral("letter_g1"), 1, 70, 99);
+    other.layoutId = QStringLiteral("azerty_fr");  // another track
+    ASSERT_TRUE(history.store->saveSession(other));
+    SessionResult cancelled = learnSession(21, QStringLiteral("letter_g1"), 1, 80, 99);
+    cancelled.cancelled = true;
+    ASSERT_TRUE(history.store->saveSession(cancelled));
+    // A stage index stored as a fraction or text reads as stage 0 in the
+    // rebuild; NULL leaves the row out.
+    const struct {
+        int minute;
+        const char* index;  // SQL
+    } odd[] = {{3, "1.5"}, {4, "'two'"}, {5, "NULL"}};
+    for (const auto& e : odd) {
+        history.db->write([&](Connection& c) {
+            c.execute(QStringLiteral("UPDATE sessions SET learnGroupIndex = %1 WHERE date = ?")
+                          .arg(QString::fromUtf8(e.index)),
+                      {QDateTime(QDate(2024, 3, 1), QTime(9, e.minute), Qt::UTC)});
+        });
+    }
+    const auto rows =
+        history.store->fetchLearnRebuildRows(QStringLiteral("en"), QStringLiteral("qwerty_en"));
+    const auto ordered = [](QList<SessionStore::StageFigures> list) {
+        std::sort(list.begin(), list.end(), [](const auto& a, const auto& b) {
+            return std::tie(a.wpm, a.accuracy, a.typos) < std::tie(b.wpm, b.accuracy, b.typos);
+        });
+        return list;
+    };
+    qsizetype seen = 0;
+    for (qint64 stage : {0, 1, 2, 3}) {
+        QList<SessionStore::StageFigures> expected;
+        for (const auto& row : rows) {
+            if (row.learnGroupIndex == stage)
+                expected.append({row.wpm, row.accuracy, row.incorrectChars});
+        }
+        seen += expected.size();
+        EXPECT_EQ(ordered(history.store->fetchLearnStageFigures(QStringLiteral("en"), QStringLiteral("qwerty_en"),
+                                                                stage)),
+                  ordered(expected))
+            << "stage " << stage;
+    }
+    EXPECT_EQ(seen, 9);  // ten rows, one without an index
+}

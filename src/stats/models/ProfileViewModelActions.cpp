@@ -105,17 +105,13 @@ void ProfileViewModel::startDeletion(Deletion deletion, SessionStore& store)
             // are older than the lists' limit keeps its bests. A failed read
             // rebuilds nothing.
             bool failed = false;
-            // The rows' maps come as entries (nothing but the figures is read).
-            const auto rows = statsReads::orFallback(QList<SessionStore::LearnRebuildRow>{}, failed, [&] {
-                return store->fetchLearnRebuildRows(deletion.language, deletion.layoutId);
+            // The figures alone: the track's maps are not read.
+            auto figures = statsReads::orFallback(QList<SessionStore::StageFigures>{}, failed, [&] {
+                return store->fetchLearnStageFigures(deletion.language, deletion.layoutId,
+                                                     *deletion.stageFromDatabase);
             });
-            if (failed)
-                return remaining;
-            remaining.emplace();
-            for (const SessionStore::LearnRebuildRow& row : rows) {
-                if (row.learnGroupIndex == *deletion.stageFromDatabase)
-                    remaining->append({row.wpm, row.accuracy, row.incorrectChars});
-            }
+            if (!failed)
+                remaining = std::move(figures);
             return remaining;
         },
         [this, guarded, deletion](std::optional<QList<SessionStore::StageFigures>> remaining) {
