@@ -13,6 +13,7 @@
 #include <QFile>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <initializer_list>
 #include <tuple>
 
 using namespace tavlo;
@@ -538,6 +539,23 @@ SessionResult learnSession(qint64 minute, const std::optional<QString>& phaseId,
     return r;
 }
 
+// Sets columns of the stored rows of 9:`minute` to SQL values.
+struct ColumnEdit {
+    int minute;
+    const char* column;
+    const char* value;  // SQL
+};
+void setColumns(StoreOnMemory& history, std::initializer_list<ColumnEdit> edits)
+{
+    for (const ColumnEdit& e : edits) {
+        history.db->write([&](Connection& c) {
+            c.execute(QStringLiteral("UPDATE sessions SET %1 = %2 WHERE date = ?")
+                          .arg(QLatin1String(e.column), QString::fromUtf8(e.value)),
+                      {QDateTime(QDate(2024, 3, 1), QTime(9, e.minute), Qt::UTC)});
+        });
+    }
+}
+
 // Ten stored learn rows over three stages with every map filled, then
 // payloads the direct reader refuses or reorders put in among them.
 void saveUnusualRows(StoreOnMemory& history)
@@ -560,11 +578,7 @@ void saveUnusualRows(StoreOnMemory& history)
         r.bigramCorrect.insert(QStringLiteral("zz"), 9);  // correct counts without attempts
         ASSERT_TRUE(history.store->saveSession(r));
     }
-    const struct {
-        int minute;
-        const char* column;
-        const char* value;  // SQL
-    } edits[] = {
+    setColumns(history, {
         {1, "correctByCharacter", "CAST('{\"z\":1,\"a\":2,\"\xC3\xBC\":3}' AS BLOB)"},  // out of order, multi-byte
         {2, "errorsByCharacter", "CAST('{\"\\u00fc\":2,\"a\":1}' AS BLOB)"},           // an escape
         {3, "bigramTotal", "CAST('{\"ab\":1,\"ab\":2,\"cd\":1}' AS BLOB)"},             // a duplicate key
@@ -575,14 +589,7 @@ void saveUnusualRows(StoreOnMemory& history)
         {8, "correctByCharacter", "CAST('{\"a very long key of forty bytes or so....\":4}' AS BLOB)"},
         {9, "bigramTotal", "CAST('{ \"ab\": 2 }' AS BLOB)"},
         {9, "errorsByCharacter", "CAST('{}' AS BLOB)"},
-    };
-    for (const auto& e : edits) {
-        history.db->write([&](Connection& c) {
-            c.execute(QStringLiteral("UPDATE sessions SET %1 = %2 WHERE date = ?")
-                          .arg(QLatin1String(e.column), QString::fromUtf8(e.value)),
-                      {QDateTime(QDate(2024, 3, 1), QTime(9, e.minute), Qt::UTC)});
-        });
-    }
+    });
 }
 
 QByteArray progressFile()
@@ -706,11 +713,7 @@ TEST_F(LearnRebuild, TheFoldWhileReadingEqualsTheFoldOfTheRowsRead)
         r.avgTimeByCharacter.insert(QStringLiteral("e"), 100.0 / double(minute));
         ASSERT_TRUE(history.store->saveSession(r));
     }
-    const struct {
-        int minute;
-        const char* column;
-        const char* value;  // SQL
-    } edits[] = {
+    setColumns(history, {
         // U+1F600 then U+FF21: in text order (UTF-16), not in bytes'.
         {10, "bigramTotal", "CAST('{\"' || char(128512) || 'a\":2,\"' || char(65313) || 'a\":3}' AS BLOB)"},
         // An escape: read through the map.
@@ -720,14 +723,7 @@ TEST_F(LearnRebuild, TheFoldWhileReadingEqualsTheFoldOfTheRowsRead)
         {12, "bigramAvgMs", "CAST('{\"' || char(128512) || 'a\":12.5,\"\\u00fcb\":30}' AS BLOB)"},
         {12, "avgTimeByCharacter", "CAST('{\"e\":7.25, \"t\":1}' AS BLOB)"},  // white space: the map
         {12, "bigramCorrect", "CAST('{\"' || char(252) || 'b\":5}' AS BLOB)"},  // no attempts in this row
-    };
-    for (const auto& e : edits) {
-        history.db->write([&](Connection& c) {
-            c.execute(QStringLiteral("UPDATE sessions SET %1 = %2 WHERE date = ?")
-                          .arg(QLatin1String(e.column), QString::fromUtf8(e.value)),
-                      {QDateTime(QDate(2024, 3, 1), QTime(9, e.minute), Qt::UTC)});
-        });
-    }
+    });
 
     const LearnTrackFold expected = foldLearnTrack(history.store->fetchLearnRebuildRows("en", "qwerty_en"));
     EXPECT_EQ(foldLearnTrack(history.store->fetchLearnRebuildSessions("en", "qwerty_en")), expected);
@@ -857,19 +853,9 @@ TEST_F(LearnRebuild, TheStageFiguresAreThoseOfTheRebuildRowsOfThatStage)
     ASSERT_TRUE(history.store->saveSession(cancelled));
     // A stage index stored as a fraction or text reads as stage 0 in the
     // rebuild; NULL leaves the row out.
-    const struct {
-        int minute;
-        const char* index;  // SQL
-    } odd[] = {{3, "1.5"}, {4, "'two'"}, {5, "NULL"}};
-    for (const auto& e : odd) {
-        history.db->write([&](Connection& c) {
-            c.execute(QStringLiteral("UPDATE sessions SET learnGroupIndex = %1 WHERE date = ?")
-                          .arg(QString::fromUtf8(e.index)),
-                      {QDateTime(QDate(2024, 3, 1), QTime(9, e.minute), Qt::UTC)});
-        });
-    }
-    const auto rows =
-        history.store->fetchLearnRebuildRows(QStringLiteral("en"), QStringLiteral("qwerty_en"));
+    setColumns(history,
+               {{3, "learnGroupIndex", "1.5"}, {4, "learnGroupIndex", "'two'"}, {5, "learnGroupIndex", "NULL"}});
+    const auto rows = history.store->fetchLearnRebuildRows(QStringLiteral("en"), QStringLiteral("qwerty_en"));
     const auto ordered = [](QList<SessionStore::StageFigures> list) {
         std::sort(list.begin(), list.end(), [](const auto& a, const auto& b) {
             return std::tie(a.wpm, a.accuracy, a.typos) < std::tie(b.wpm, b.accuracy, b.typos);
