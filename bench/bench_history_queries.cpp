@@ -353,6 +353,18 @@ void BM_DistinctContentIds(benchmark::State& state)
 }
 BENCHMARK(BM_DistinctContentIds)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
+// The track's stage results in one read, as the rebuild reads them after
+// its rows: how many there are.
+qsizetype trackStageResultCount()
+{
+    qsizetype n = 0;
+    for (const auto& stage : inRead([&](Connection& c) {
+             return env().store->fetchTrackStageResults(c, QStringLiteral("en"), QStringLiteral("qwerty_en"));
+         }))
+        n += stage.size();
+    return n;
+}
+
 // One learn rebuild's reads: the track's rows, folded into its letter and
 // pair figures and stage bests as they decode (readLearnTrackFold), then
 // every stage's results in one read. The fold is in the time: before it
@@ -361,28 +373,19 @@ BENCHMARK(BM_DistinctContentIds)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 void BM_LearnRebuildReads(benchmark::State& state)
 {
     timeReadWithAllThreads(state, [&] {
-        qsizetype n = readLearnTrackFold(*env().store, QStringLiteral("en"), QStringLiteral("qwerty_en")).sessions;
-        for (const auto& stage : inRead([&](Connection& c) {
-                 return env().store->fetchTrackStageResults(c, QStringLiteral("en"), QStringLiteral("qwerty_en"));
-             }))
-            n += stage.size();
-        return n;
+        const qsizetype n = readLearnTrackFold(*env().store, QStringLiteral("en"), QStringLiteral("qwerty_en")).sessions;
+        return n + trackStageResultCount();
     });
 }
 BENCHMARK(BM_LearnRebuildReads)->Unit(benchmark::kMillisecond);
 
 // The rows as entries and the stage results, as the rebuild read them
-// before its read folded the rows (the deletion's stage rebuild still reads
-// the rows so).
+// before its read folded the rows.
 void BM_LearnRebuildReadsAsEntries(benchmark::State& state)
 {
     timeReadWithAllThreads(state, [&] {
-        qsizetype n = env().store->fetchLearnRebuildRows(QStringLiteral("en"), QStringLiteral("qwerty_en")).size();
-        for (const auto& stage : inRead([&](Connection& c) {
-                 return env().store->fetchTrackStageResults(c, QStringLiteral("en"), QStringLiteral("qwerty_en"));
-             }))
-            n += stage.size();
-        return n;
+        const qsizetype n = env().store->fetchLearnRebuildRows(QStringLiteral("en"), QStringLiteral("qwerty_en")).size();
+        return n + trackStageResultCount();
     });
 }
 BENCHMARK(BM_LearnRebuildReadsAsEntries)->Unit(benchmark::kMillisecond);
