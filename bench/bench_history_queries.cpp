@@ -324,6 +324,29 @@ void BM_SummaryStats(benchmark::State& state)
 }
 BENCHMARK(BM_SummaryStats)->Unit(benchmark::kMillisecond);
 
+// The same figures summed from the rows a refresh keeps: the load's read,
+// then a refresh's update after the newest session was saved again.
+void BM_SummaryRows(benchmark::State& state)
+{
+    timeRead(state, [&] {
+        return inRead([](Connection& c) { return env().store->fetchSummaryRows(c); })->stats().totalSessions;
+    });
+}
+BENCHMARK(BM_SummaryRows)->Unit(benchmark::kMillisecond);
+
+void BM_SummaryRowsUpdate(benchmark::State& state)
+{
+    const auto rows = inRead([](Connection& c) { return env().store->fetchSummaryRows(c); });
+    SessionStore::StatsChanges changes;
+    changes.saved.append(rows->rows.back().id);
+    timeRead(state, [&] {
+        return inRead([&](Connection& c) { return env().store->updateSummaryRows(c, rows, changes); })
+            ->stats()
+            .totalSessions;
+    });
+}
+BENCHMARK(BM_SummaryRowsUpdate)->Unit(benchmark::kMicrosecond);
+
 void BM_DistinctLanguages(benchmark::State& state)
 {
     timeRead(state, [&] {

@@ -170,6 +170,43 @@ void Connection::forEachRow(const QString& sql, const StatementArguments& argume
     query(sql, arguments, false, [&](Row&& row) { each(std::move(row)); });
 }
 
+void Connection::forEachStep(const QString& sql, const StatementArguments& arguments,
+                             const std::function<void(const StepColumns&)>& each)
+{
+    try {
+        SQLite::Statement statement(*db_, sql.toStdString());
+        bindAll(statement, arguments);
+        const StepColumns columns(statement);
+        while (statement.executeStep())
+            each(columns);
+    } catch (const SQLite::Exception& e) {
+        rethrow(e, sql);
+    }
+}
+
+bool Connection::StepColumns::isNull(int column) const
+{
+    return statement_.isColumnNull(column);
+}
+
+double Connection::StepColumns::real(int column) const
+{
+    return statement_.getColumn(column).getDouble();
+}
+
+qint64 Connection::StepColumns::integer(int column) const
+{
+    return static_cast<qint64>(statement_.getColumn(column).getInt64());
+}
+
+QByteArrayView Connection::StepColumns::utf8(int column) const
+{
+    // The text first: asking for the size before it may measure another form.
+    const SQLite::Column value = statement_.getColumn(column);
+    const char* text = value.getText();
+    return QByteArrayView(text, value.getBytes());
+}
+
 std::optional<Row> Connection::fetchOne(const QString& sql, const StatementArguments& arguments)
 {
     std::optional<Row> result;

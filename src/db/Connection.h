@@ -3,6 +3,7 @@
 #include "db/DatabaseValue.h"
 #include "db/Row.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -12,6 +13,7 @@
 
 namespace SQLite {
 class Database;
+class Statement;
 }
 
 namespace tavlo {
@@ -52,6 +54,23 @@ public:
     std::optional<Row> fetchOne(const QString& sql, const StatementArguments& arguments = {});
     // Hands each row to `each` as the statement steps to it, none kept.
     void forEachRow(const QString& sql, const StatementArguments& arguments, const std::function<void(Row&&)>& each);
+    // The current row's columns read where the statement holds them, valid
+    // only during `each`: for long reads that keep a few numbers a row and
+    // need no copy of every value.
+    class StepColumns {
+    public:
+        bool isNull(int column) const;
+        double real(int column) const;          // the database's conversion to a real
+        qint64 integer(int column) const;       // ... to an integer
+        QByteArrayView utf8(int column) const;  // text as its UTF-8 bytes
+
+    private:
+        friend class Connection;
+        explicit StepColumns(SQLite::Statement& statement) : statement_(statement) {}
+        SQLite::Statement& statement_;
+    };
+    void forEachStep(const QString& sql, const StatementArguments& arguments,
+                     const std::function<void(const StepColumns&)>& each);
     // The first column of every row as text (NULL as empty text).
     QStringList fetchTexts(const QString& sql, const StatementArguments& arguments = {});
     // The first column of the first row; none when there is no row.

@@ -252,6 +252,16 @@ void createLearnTrackIndexV15(Connection& c)
                              "WHERE wordSetId = 'learn'"));
 }
 
+// The statistics index ends with the row's id, so the summary's rows are
+// read with their ids from the index alone and a refresh can replace the
+// few that changed.
+void addIdToStatsIndexV16(Connection& c)
+{
+    c.execute(QStringLiteral("DROP INDEX IF EXISTS \"idx_sessions_stats\""));
+    c.execute(QStringLiteral("CREATE INDEX \"idx_sessions_stats\" ON \"sessions\"(\"profileId\", \"date\", \"wpm\", "
+                             "\"cancelled\", \"accuracy\", \"duration\", \"consistency\", \"wordSetId\", \"id\")"));
+}
+
 // Every profile id found in the history gets a profile row named after itself.
 void fillProfilesFromHistory(Connection& c, const QDateTime& now)
 {
@@ -333,6 +343,7 @@ Migrator DatabaseManager::makeMigrator(const Clock& clock)
     migrator.registerMigration(QStringLiteral("v13_history_page_indexes"), createHistoryPageIndexesV13);
     migrator.registerMigration(QStringLiteral("v14_stats_index"), createStatsIndexV14);
     migrator.registerMigration(QStringLiteral("v15_learn_track_index"), createLearnTrackIndexV15);
+    migrator.registerMigration(QStringLiteral("v16_stats_index_ids"), addIdToStatsIndexV16);
     return migrator;
 }
 

@@ -29,6 +29,7 @@
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 namespace tavlo {
 
@@ -364,6 +365,28 @@ public:
         friend bool operator==(const SummaryStats&, const SummaryStats&) = default;
     };
 
+    // A completed row's part in the summary, with its id, as SUM and AVG
+    // take its values (the stored value as a real; NaN for NULL).
+    struct SummaryRow {
+        QUuid id;
+        double duration = 0;
+        double wpm = 0;
+        double accuracy = 0;
+        double consistency = 0;
+        bool learn = false;
+    };
+    // The rows of the summary in the order its sums take them (the stats
+    // index's order), and the best speed read beside them. Summed in that
+    // order with the database's arithmetic, they give fetchSummaryStats to
+    // the bit, so a refresh can put the rows that changed in their places
+    // instead of reading every row again.
+    struct SummaryRows {
+        std::vector<SummaryRow> rows;
+        qint64 bestWpm = 0;
+        SummaryStats stats() const;
+    };
+    using SharedSummaryRows = std::shared_ptr<const SummaryRows>;
+
     struct LearnJourneyStats {
         qint64 sessions = 0;
         double totalTime = 0;  // seconds
@@ -513,6 +536,14 @@ public:
     // counts while its last day is `today` or the day before.
     static Streaks computeStreaks(const DailyCounts& dailyCounts, const QDate& today = QDate::currentDate());
     SummaryStats fetchSummaryStats(Connection& db) const;
+    SharedSummaryRows fetchSummaryRows(Connection& db) const;
+    // `before` with the journal's changes put in: a deleted or saved row
+    // leaves, a saved row that is complete comes back read anew, placed
+    // after the row the table puts before it. `before` itself when nothing
+    // changed; none when that row is not among them (a write the changes do
+    // not name yet): read them whole then.
+    SharedSummaryRows updateSummaryRows(Connection& db, const SharedSummaryRows& before,
+                                        const StatsChanges& changes) const;
     LearnJourneyStats fetchLearnJourneyStats(Connection& db) const;
     DiagnosticDBCount fetchDiagnosticCounts(Connection& db) const;
     // Own reads: newest first, at most statsRowLimit(); unreadable rows are

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QUuid>
 #include <optional>
@@ -13,6 +14,8 @@ namespace DatabaseUuid {
 
 QString toStored(const QUuid& uuid);
 std::optional<QUuid> fromText(const QString& text);
+// The same form as UTF-8 bytes, for reads that keep no text.
+std::optional<QUuid> fromUtf8(QByteArrayView bytes);
 
 }  // namespace DatabaseUuid
 

@@ -3,6 +3,7 @@
 #include "HistoryFixture.h"
 
 #include <SQLiteCpp/Database.h>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
@@ -80,6 +81,15 @@ QStringList idsOf(const QList<SessionStore::StatsSession>& sessions)
     return ids;
 }
 
+// The ids newest first, those of one date in id order.
+QStringList idsByDate(QList<SessionStore::StatsSession> sessions)
+{
+    std::stable_sort(sessions.begin(), sessions.end(), [](const auto& a, const auto& b) {
+        return a.date != b.date ? a.date > b.date : a.id.toString() < b.id.toString();
+    });
+    return idsOf(sessions);
+}
+
 }  // namespace
 
 TEST(HistoryQueryPlans, StatisticsReadsStayInTheIndexesAndChunksMeetExactly)
@@ -116,7 +126,9 @@ TEST(HistoryQueryPlans, StatisticsReadsStayInTheIndexesAndChunksMeetExactly)
         const auto rows = chunked->fetchStatsSessions();
         const QStringList chunkReads = trace->take().filter(QStringLiteral("errorsByCharacter"));
         EXPECT_GE(chunkReads.size(), limit == 7 ? 3 : 4);
-        EXPECT_EQ(idsOf(rows), idsOf(whole->fetchStatsSessions()));
+        // Rows of one instant come in the order of the index a read takes,
+        // which the chunks' ranges and the whole read choose apart.
+        EXPECT_EQ(idsByDate(rows), idsByDate(whole->fetchStatsSessions()));
         EXPECT_EQ(rows.size(), limit ? limit : 12);
         for (qsizetype i = 1; i < rows.size(); ++i)
             EXPECT_GE(rows[i - 1].date, rows[i].date);
@@ -154,6 +166,44 @@ TEST(HistoryQueryPlans, StatisticsReadsStayInTheIndexesAndChunksMeetExactly)
     });
 }
 
+TEST(HistoryQueryPlans, TheSummaryRowsAndANewRowsNeighbourComeFromTheStatsIndex)
+{
+    auto trace = std::make_shared<StatementTrace>();
+    StoreOnMemory m([trace](Connection& c) { trace->attach(c); });
+    const QDateTime start(QDate(2024, 5, 1), QTime(9, 0), Qt::UTC);
+    for (int minute : {0, 1, 1, 2, 3})
+        ASSERT_TRUE(m.store->saveSession(resultAt(start.addSecs(60 * minute), 40 + minute)));
+    const auto held = m.db->read([&](Connection& c) { return m.store->fetchSummaryRows(c); });
+    const quint64 generation = m.store->statsDirtyGeneration();
+    ASSERT_TRUE(m.store->saveSession(resultAt(start.addSecs(90), 70)));
+    const auto changes = m.store->statsChangesSince(generation);
+    ASSERT_TRUE(changes);
+
+    trace->on = true;
+    m.db->read([&](Connection& c) { return m.store->fetchSummaryRows(c); });
+    ASSERT_TRUE(m.db->read([&](Connection& c) { return m.store->updateSummaryRows(c, held, *changes); }));
+    const QStringList statements = trace->take();
+    ASSERT_EQ(statements.size(), 5) << statements.join('\n').toStdString();
+    m.db->read([&](Connection& c) {
+        for (const QString& sql : statements) {
+            SCOPED_TRACE(sql.toStdString());
+            const QString plan = joinedPlan(c, sql);
+            EXPECT_FALSE(plan.contains(QLatin1String("USE TEMP B-TREE"))) << plan.toStdString();
+            EXPECT_FALSE(plan.contains(QLatin1String("SCAN"))) << plan.toStdString();
+            if (sql.endsWith(QLatin1Char('\'')) && sql.contains(QLatin1String("AND id = '"))) {
+                // The saved row itself, by its id.
+                EXPECT_TRUE(plan.contains(QLatin1String("(id=?)"))) << plan.toStdString();
+            } else if (sql.contains(QLatin1String("MAX(wpm)"))) {
+                // The largest entry of a covering index, not a walk of them.
+                EXPECT_TRUE(plan.contains(QLatin1String("COVERING INDEX"))) << plan.toStdString();
+                EXPECT_TRUE(plan.contains(QLatin1String("wpm>?"))) << plan.toStdString();
+            } else {
+                EXPECT_TRUE(plan.contains(QLatin1String("COVERING INDEX idx_sessions_stats"))) << plan.toStdString();
+            }
+        }
+    });
+}
+
 TEST(HistoryQueryPlans, TheStatsIndexComesToAnExistingHistory)
 {
     StoreOnMemory old({}, QStringLiteral("v13_history_page_indexes"));
@@ -173,6 +223,28 @@ TEST(HistoryQueryPlans, TheStatsIndexComesToAnExistingHistory)
                                        "'default' AND date > ''")),
               4);
     EXPECT_EQ(old.store->fetchSessionPoints().size(), 4);
+
+    // From the index without ids: the ids come into it, and the rows summed
+    // from it are the totals read before.
+    StoreOnMemory v15({}, QStringLiteral("v15_learn_track_index"));
+    QList<QUuid> ids;
+    for (int i = 0; i < 4; ++i) {
+        const SessionResult r = resultAt(start.addSecs(60 * (i % 2)), 50 + i, QStringLiteral("en_1k"), 90.1 + i);
+        ASSERT_TRUE(v15.store->saveSession(r));
+        ids.append(r.id);
+    }
+    const auto totals = v15.db->read([&](Connection& c) { return v15.store->fetchSummaryStats(c); });
+    DatabaseManager::makeMigrator(v15.clock).migrate(*v15.db);
+    EXPECT_EQ(v15.count(QStringLiteral("SELECT COUNT(*) FROM pragma_index_info('idx_sessions_stats') WHERE name = 'id'")),
+              1);
+    const auto rows = v15.db->read([&](Connection& c) { return v15.store->fetchSummaryRows(c); });
+    EXPECT_EQ(rows->stats(), totals);
+    QList<QUuid> read;
+    for (const auto& row : rows->rows)
+        read.append(row.id);
+    std::sort(read.begin(), read.end());
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(read, ids);
 }
 
 TEST(HistoryQueryPlans, EveryPageWalksItsSortIndexWithoutASort)

@@ -19,7 +19,7 @@ const QStringList kIdentifiers = {
     QStringLiteral("v10_profiles_fk"),       QStringLiteral("v11_pending_cloud_deletions"),
     QStringLiteral("v12_history_query_indexes"), QStringLiteral("v13_history_page_indexes"),
     QStringLiteral("v14_stats_index"),
-    QStringLiteral("v15_learn_track_index"),
+    QStringLiteral("v15_learn_track_index"), QStringLiteral("v16_stats_index_ids"),
 };
 
 QStringList texts(DatabaseWriter& db, const QString& sql)
@@ -112,7 +112,7 @@ TEST(Migrations, NewDatabaseGetsTheWholeSchemaAndNoSnapshot)
                   QStringLiteral("idx_sessions_profile_wpm sessions(profileId,wpm)"),
                   QStringLiteral("idx_sessions_profile_wpm_done sessions(profileId,wpm,cancelled,date)"),
                   QStringLiteral("idx_sessions_stats sessions(profileId,date,wpm,cancelled,accuracy,duration,"
-                                 "consistency,wordSetId)"),
+                                 "consistency,wordSetId,id)"),
                   QStringLiteral("idx_sessions_track sessions(profileId,wordSetId,language,layoutId)"),
                   QStringLiteral("sessions_new_on_date sessions(date)"),
                   QStringLiteral("sessions_new_on_language sessions(language)"),

@@ -20,7 +20,9 @@ SessionResult incrementalSession(const QDateTime& at, qint64 wpm, bool learn = f
                                                                                        : QStringLiteral("en"));
     r.correctByCharacter = {{QStringLiteral("a"), wpm}, {QString(QChar(char16_t(u'a' + wpm % 20))), 3}};
     r.errorsByCharacter = {{QString(QChar(char16_t(u'a' + wpm % 7))), wpm % 4}};
-    r.duration = 30 + static_cast<double>(wpm % 9);
+    // Figures whose plain sums round differently in another order.
+    r.duration = 30.1 + 0.7 * static_cast<double>(wpm % 9);
+    r.accuracy = 80.0 + 0.1 * static_cast<double>(wpm % 7) + 0.001 * static_cast<double>(wpm);
     return r;
 }
 
@@ -30,9 +32,11 @@ QStringList windowFigures(ProfileViewModel& m)
     const AllHistoryTabViewModel& all = m.allHistory();
     const PracticeStatsTabViewModel& practice = m.practice();
     const LearnProgressTabViewModel& learn = m.learn();
-    QStringList out{QString::number(all.totalSessionCount()), QString::number(all.allTotalTime()),
-                    QString::number(all.allBestWpm()), QString::number(all.allAvgWpm()),
-                    QString::number(all.allAvgAccuracy()), QString::number(all.currentStreak()),
+    // The summary's sums to the last bit: a refresh sums the rows it keeps.
+    const auto exact = [](double value) { return QString::number(value, 'g', 17); };
+    QStringList out{QString::number(all.totalSessionCount()), exact(all.allTotalTime()),
+                    QString::number(all.allBestWpm()), exact(all.allAvgWpm()),
+                    exact(all.allAvgAccuracy()), QString::number(all.currentStreak()),
                     QString::number(all.longestStreak()), QString::number(all.activityData().size()),
                     QString::number(all.allChartData() ? all.allChartData()->points.size() : -1),
                     QString::number(all.allChartSource().size()), QString::number(practice.bestWpm()),
@@ -85,10 +89,12 @@ QList<QUuid> saveIncrementalHistory(WindowFixture& f, int count)
     return ids;
 }
 
+// The refresh read every row, or summed every row's figures anew.
 bool readEveryRow(const QStringList& lines)
 {
     return std::any_of(lines.cbegin(), lines.cend(), [](const QString& line) {
-        return line.startsWith(QStringLiteral("[STATS] refreshContext: reading every row"));
+        return line.startsWith(QStringLiteral("[STATS] refreshContext: reading every row"))
+               || line.startsWith(QStringLiteral("[STATS] refreshContext: summing every row"));
     });
 }
 

@@ -144,8 +144,10 @@ ProfileLoader::Bundle ProfileLoader::load(const SessionStore& store, const std::
         bundle.computed = computeStats(bundle.allStats, learnProgress, calendar);
     });
     jobs.append([&, &failed = failed[2]] {
-        bundle.summary = statsReads::readOr(store, SessionStore::SummaryStats{}, failed,
-                                            [&](Connection& c) { return store.fetchSummaryStats(c); });
+        bundle.summaryRows = statsReads::readOr(store, SessionStore::SharedSummaryRows{}, failed,
+                                                [&](Connection& c) { return store.fetchSummaryRows(c); });
+        if (bundle.summaryRows)
+            bundle.summary = bundle.summaryRows->stats();
     });
     jobs.append([&, &failed = failed[3]] {
         bundle.activity = statsReads::readOr(store, SessionStore::DailyCounts{}, failed,

@@ -60,6 +60,8 @@ public:
         StatsSessionList allStats;  // completed sessions, newest first
         ComputedStats computed = ComputedStats::empty();
         SessionStore::SummaryStats summary;
+        // The rows the summary was summed from, which a refresh updates.
+        SessionStore::SharedSummaryRows summaryRows;
         SessionStore::DailyCounts activity;
         qint64 currentStreak = 0;
         qint64 longestStreak = 0;

@@ -74,6 +74,7 @@ void ProfileViewModel::releaseOffGuiThread(T value)
 // What a refresh read, off the GUI thread.
 struct ProfileViewModel::RefreshFetch {
     SessionStore::SummaryStats summary;
+    SessionStore::SharedSummaryRows summaryRows;
     SessionStore::DailyCounts days;
     SessionStore::Streaks streaks;
     SessionPointList chartSource;
@@ -303,7 +304,8 @@ QFuture<void> ProfileViewModel::load(SessionStore& store, const OptionalLearnPro
             // The rows held before are released off the GUI thread.
             std::optional<HeldRows> newHeld;
             if (!bundle.readFailed)
-                newHeld = HeldRows{bundle.allStats, generation, profile, bundle.computed, chartSource, calendar};
+                newHeld = HeldRows{bundle.allStats, generation, profile, bundle.computed, chartSource, calendar,
+                                   bundle.summaryRows};
             releaseOffGuiThread(std::exchange(held_, std::move(newHeld)));
             applyStatistics(bundle.summary, bundle.computed, bundle.activity, bundle.currentStreak,
                             bundle.longestStreak, chartSource, language, layoutId);
@@ -366,6 +368,10 @@ void ProfileViewModel::refreshContext(const OptionalLearnProgress& learnProgress
             // Asked before the jobs: the calendar is used by one thread at a
             // time, and the rows' job uses it.
             const QDate today = calendar.dayOf(clock->nowDate());
+            // What changed since the held rows, when the journal can name it;
+            // the rows and the summary both start from it.
+            const std::optional<SessionStore::StatsChanges> changes =
+                held && held->profile == f.profile ? store->statsChangesSince(held->generation) : std::nullopt;
             // The reads run side by side, each on a reader of its own, beside
             // the merge and the figures of the rows; each job raises its own
             // flag.
@@ -374,8 +380,17 @@ void ProfileViewModel::refreshContext(const OptionalLearnProgress& learnProgress
             jobs.append(statsReads::diagnosticCountsJob(*store, *logger, QStringLiteral("refreshContext.fetch"),
                                                         f.profile, failed[0]));
             jobs.append([&, &failed = failed[1]] {
-                f.summary = readOr(*store, SessionStore::SummaryStats{}, failed,
-                                   [&](Connection& c) { return store->fetchSummaryStats(c); });
+                f.summaryRows = readOr(*store, SessionStore::SharedSummaryRows{}, failed, [&](Connection& c) {
+                    if (held && held->summaryRows && changes) {
+                        if (auto updated = store->updateSummaryRows(c, held->summaryRows, *changes))
+                            return updated;
+                        logger->log(QStringLiteral("[STATS] refreshContext: summing every row: a changed row's "
+                                                   "neighbour is not among the held rows"));
+                    }
+                    return store->fetchSummaryRows(c);
+                });
+                if (f.summaryRows)
+                    f.summary = f.summaryRows->stats();
             });
             jobs.append([&, &failed = failed[2]] {
                 f.days = readOr(*store, SessionStore::DailyCounts{}, failed,
@@ -405,7 +420,7 @@ void ProfileViewModel::refreshContext(const OptionalLearnProgress& learnProgress
                     fullReason = QStringLiteral("no rows held");
                 } else if (held->profile != f.profile) {
                     fullReason = QStringLiteral("the held rows are another profile's");
-                } else if (const auto changes = store->statsChangesSince(held->generation)) {
+                } else if (changes) {
                     haveMerged = orFallback(false, failed, [&] {
                         merged = ProfileLoader::mergeChanges(*store, held->rows, *changes);
                         return true;
@@ -487,7 +502,8 @@ void ProfileViewModel::applyRefresh(RefreshFetch f, SessionStore* store, QPointe
     std::optional<HeldRows> newHeld;
     if (!f.readFailed && f.calendar)
         newHeld =
-            HeldRows{std::exchange(f.rows, {}), dirtyGeneration, f.profile, f.computed, f.chartSource, *f.calendar};
+            HeldRows{std::exchange(f.rows, {}), dirtyGeneration, f.profile, f.computed, f.chartSource,
+                     *f.calendar, f.summaryRows};
     releaseOffGuiThread(std::exchange(held_, std::move(newHeld)));
     applyStatistics(f.summary, f.computed, f.days, f.streaks.current, f.streaks.longest, f.chartSource, language,
                     layoutId);

@@ -284,6 +284,7 @@ private:
         ProfileLoader::ComputedStats computed;
         SessionPointList chartSource;
         Calendar calendar;
+        SessionStore::SharedSummaryRows summaryRows;
     };
     std::optional<HeldRows> held_;
     // Hands the last references of dropped rows to a utility task: freeing
