@@ -338,7 +338,7 @@ void BM_SummaryRowsUpdate(benchmark::State& state)
 {
     const auto rows = inRead([](Connection& c) { return env().store->fetchSummaryRows(c); });
     SessionStore::StatsChanges changes;
-    changes.saved.append(rows->rows.back().id);
+    changes.saved.append(rows->blocks.back()->back().id);
     timeRead(state, [&] {
         return inRead([&](Connection& c) { return env().store->updateSummaryRows(c, rows, changes); })
             ->stats()

@@ -381,9 +381,14 @@ public:
     // the bit, so a refresh can put the rows that changed in their places
     // instead of reading every row again.
     struct SummaryRows {
-        std::vector<SummaryRow> rows;
+        // In blocks that the held rows and their updates share: an update
+        // copies only the blocks it changes.
+        using Block = std::vector<SummaryRow>;
+        std::vector<std::shared_ptr<const Block>> blocks;
         qint64 bestWpm = 0;
         SummaryStats stats() const;
+        // Every row, in order.
+        std::vector<SummaryRow> rows() const;
     };
     using SharedSummaryRows = std::shared_ptr<const SummaryRows>;
 

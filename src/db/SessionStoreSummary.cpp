@@ -10,6 +10,7 @@
 #include <QSet>
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 namespace tavlo {
@@ -22,12 +23,14 @@ const QString kSummaryColumns = QStringLiteral(
     "SELECT id, wordSetId = 'learn' AS isLearn, CAST(duration AS REAL) AS realDuration,\n"
     "       CAST(wpm AS REAL) AS realWpm, CAST(accuracy AS REAL) AS realAccuracy,\n"
     "       CAST(consistency AS REAL) AS realConsistency\n");
-// The rows fetchSummaryStats reads, in the stats index's order: the order
-// its sums take them.
+// The rows fetchSummaryStats reads.
 const QString kSummaryFilter = QStringLiteral("FROM sessions WHERE profileId = ? AND +wpm > 0\n"
                                               "AND COALESCE(cancelled, 0) = 0\n");
+// The stats index's order after the profile: the order its sums take them.
 const QString kSummaryKey =
     QStringLiteral("date, wpm, cancelled, accuracy, duration, consistency, wordSetId, id");
+// Rows a block of the summary holds when read.
+constexpr size_t kSummaryBlockRows = 4096;
 
 // A row whose id cannot be read still counts; it only cannot be changed
 // by id (a null id, which no change names). Columns as kSummaryColumns.
@@ -78,34 +81,51 @@ SessionStore::SummaryStats SessionStore::SummaryRows::stats() const
 {
     SummaryStats stats;
     ColumnSum duration, wpm, accuracy, consistency;
+    qint64 count = 0;
     qint64 learn = 0;
-    for (const SummaryRow& row : rows) {
-        duration.add(row.duration);
-        wpm.add(row.wpm);
-        accuracy.add(row.accuracy);
-        consistency.add(row.consistency);
-        learn += row.learn ? 1 : 0;
+    for (const auto& block : blocks) {
+        for (const SummaryRow& row : *block) {
+            duration.add(row.duration);
+            wpm.add(row.wpm);
+            accuracy.add(row.accuracy);
+            consistency.add(row.consistency);
+            learn += row.learn ? 1 : 0;
+        }
+        count += static_cast<qint64>(block->size());
     }
-    stats.totalSessions = static_cast<qint64>(rows.size());
+    stats.totalSessions = count;
     stats.learnSessions = learn;
-    stats.practiceSessions = stats.totalSessions - learn;
+    stats.practiceSessions = count - learn;
     stats.totalTime = duration.total();
-    stats.bestWpm = rows.empty() ? 0 : bestWpm;
+    stats.bestWpm = count ? bestWpm : 0;
     stats.avgWpm = wpm.average();
     stats.avgAccuracy = accuracy.average();
     stats.avgConsistency = consistency.average();
     return stats;
 }
 
+std::vector<SessionStore::SummaryRow> SessionStore::SummaryRows::rows() const
+{
+    std::vector<SummaryRow> all;
+    for (const auto& block : blocks)
+        all.insert(all.end(), block->cbegin(), block->cend());
+    return all;
+}
+
 SessionStore::SharedSummaryRows SessionStore::fetchSummaryRows(Connection& db) const
 {
     const QString profile = transactionProfileId();
     auto out = std::make_shared<SummaryRows>();
-    // Room for a long history at once: growing by copies faults in every
-    // page again. Pages left unused are never touched.
-    out->rows.reserve(size_t(1) << 16);
+    std::shared_ptr<SummaryRows::Block> block;
     db.forEachStep(kSummaryColumns + kSummaryFilter + QStringLiteral("ORDER BY ") + kSummaryKey, {profile},
-                   [&out](const Connection::StepColumns& row) { out->rows.push_back(summaryRow(row)); });
+                   [&](const Connection::StepColumns& row) {
+                       if (!block || block->size() == kSummaryBlockRows) {
+                           block = std::make_shared<SummaryRows::Block>();
+                           block->reserve(kSummaryBlockRows);
+                           out->blocks.push_back(block);
+                       }
+                       block->push_back(summaryRow(row));
+                   });
     out->bestWpm = summaryBestWpm(db, profile);
     return out;
 }
@@ -124,12 +144,48 @@ SessionStore::SharedSummaryRows SessionStore::updateSummaryRows(Connection& db, 
     // Rows whose id cannot be read are kept under the null id.
     changed.remove(QUuid());
 
+    // The blocks without the changed rows; a block this update changes is a
+    // copy of its own (`owned`), the others stay shared with `before`.
     auto out = std::make_shared<SummaryRows>();
-    out->rows.reserve(before->rows.size() + static_cast<size_t>(saved.size()));
-    for (const SummaryRow& row : before->rows) {
-        if (!changed.contains(row.id))
-            out->rows.push_back(row);
+    std::vector<SummaryRows::Block*> owned;
+    for (const auto& block : before->blocks) {
+        const auto leaves = [&changed](const SummaryRow& row) { return changed.contains(row.id); };
+        if (std::none_of(block->cbegin(), block->cend(), leaves)) {
+            out->blocks.push_back(block);
+            owned.push_back(nullptr);
+            continue;
+        }
+        auto copy = std::make_shared<SummaryRows::Block>();
+        std::copy_if(block->cbegin(), block->cend(), std::back_inserter(*copy),
+                     [&leaves](const SummaryRow& row) { return !leaves(row); });
+        if (copy->empty())
+            continue;
+        owned.push_back(copy.get());
+        out->blocks.push_back(std::move(copy));
     }
+    const auto own = [&](size_t b) -> SummaryRows::Block& {
+        if (!owned[b]) {
+            auto copy = std::make_shared<SummaryRows::Block>(*out->blocks[b]);
+            owned[b] = copy.get();
+            out->blocks[b] = std::move(copy);
+        }
+        return *owned[b];
+    };
+
+    // Written lately, so looked for from the newest end.
+    const auto insertAfter = [&](const QUuid& id, const SummaryRow& row) {
+        for (size_t b = out->blocks.size(); b-- > 0;) {
+            const SummaryRows::Block& block = *out->blocks[b];
+            for (size_t i = block.size(); i-- > 0;) {
+                if (block[i].id == id) {
+                    SummaryRows::Block& changedBlock = own(b);
+                    changedBlock.insert(changedBlock.begin() + static_cast<std::ptrdiff_t>(i) + 1, row);
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
 
     // Each saved row still complete, and the id of the row the index puts
     // just before it (none: it comes first).
@@ -166,20 +222,21 @@ SessionStore::SharedSummaryRows SessionStore::updateSummaryRows(Connection& db, 
         bool progressed = false;
         for (qsizetype i = 0; i < pending.size();) {
             const Placed& placed = pending.at(i);
-            auto at = out->rows.begin();
-            if (placed.after) {
-                if (pendingIds.contains(*placed.after)) {
-                    ++i;
-                    continue;
-                }
-                // Written lately, so looked for from the newest end.
-                auto found = std::find_if(out->rows.rbegin(), out->rows.rend(),
-                                          [&](const SummaryRow& row) { return row.id == *placed.after; });
-                if (found == out->rows.rend())
-                    return nullptr;
-                at = found.base();
+            if (placed.after && pendingIds.contains(*placed.after)) {
+                ++i;
+                continue;
             }
-            out->rows.insert(at, placed.row);
+            if (!placed.after) {
+                if (out->blocks.empty()) {
+                    auto block = std::make_shared<SummaryRows::Block>();
+                    owned.push_back(block.get());
+                    out->blocks.push_back(std::move(block));
+                }
+                SummaryRows::Block& first = own(0);
+                first.insert(first.begin(), placed.row);
+            } else if (!insertAfter(*placed.after, placed.row)) {
+                return nullptr;
+            }
             pendingIds.remove(placed.row.id);
             pending.removeAt(i);
             progressed = true;

@@ -240,7 +240,7 @@ TEST(HistoryQueryPlans, TheStatsIndexComesToAnExistingHistory)
     const auto rows = v15.db->read([&](Connection& c) { return v15.store->fetchSummaryRows(c); });
     EXPECT_EQ(rows->stats(), totals);
     QList<QUuid> read;
-    for (const auto& row : rows->rows)
+    for (const auto& row : rows->rows())
         read.append(row.id);
     std::sort(read.begin(), read.end());
     std::sort(ids.begin(), ids.end());

@@ -3,6 +3,7 @@
 // the rows a fresh read gives.
 #include "DbTestSupport.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace tavlo;
@@ -57,9 +58,23 @@ SessionStore::SummaryStats readStats(StoreOnMemory& m)
 QList<QUuid> idsOf(const SessionStore::SummaryRows& rows)
 {
     QList<QUuid> ids;
-    for (const SessionStore::SummaryRow& row : rows.rows)
+    for (const SessionStore::SummaryRow& row : rows.rows())
         ids.append(row.id);
     return ids;
+}
+
+// The same rows in blocks of `size`, so updates cross and empty blocks.
+SessionStore::SharedSummaryRows inBlocksOf(const SessionStore::SharedSummaryRows& rows, size_t size)
+{
+    auto out = std::make_shared<SessionStore::SummaryRows>();
+    out->bestWpm = rows->bestWpm;
+    const std::vector<SessionStore::SummaryRow> all = rows->rows();
+    for (size_t i = 0; i < all.size(); i += size) {
+        const auto end = all.begin() + static_cast<std::ptrdiff_t>(std::min(all.size(), i + size));
+        out->blocks.push_back(std::make_shared<const SessionStore::SummaryRows::Block>(
+            all.begin() + static_cast<std::ptrdiff_t>(i), end));
+    }
+    return out;
 }
 
 }  // namespace
@@ -76,7 +91,9 @@ TEST(StatsIncrementalSummary, TheRowsSumToTheDatabasesOwnFiguresToTheBit)
     EXPECT_EQ(sql.totalSessions, 10);
     EXPECT_EQ(sql.learnSessions, 1);
     // The figures depend on the order: the same rows reversed give others.
-    const SessionStore::SummaryRows reversed{{rows->rows.rbegin(), rows->rows.rend()}, rows->bestWpm};
+    const std::vector<SessionStore::SummaryRow> all = rows->rows();
+    const SessionStore::SummaryRows reversed{
+        {std::make_shared<const SessionStore::SummaryRows::Block>(all.rbegin(), all.rend())}, rows->bestWpm};
     EXPECT_NE(reversed.stats(), sql);
 
     // Stored forms the app never writes: text in a real column (a number's
@@ -90,7 +107,7 @@ TEST(StatsIncrementalSummary, TheRowsSumToTheDatabasesOwnFiguresToTheBit)
     });
     const auto odd = readRows(m);
     EXPECT_EQ(odd->stats(), readStats(m));
-    EXPECT_EQ(odd->rows.size(), 10u);
+    EXPECT_EQ(odd->rows().size(), 10u);
     EXPECT_TRUE(idsOf(*odd).contains(QUuid()));
 }
 
@@ -142,19 +159,30 @@ TEST(StatsIncrementalSummary, UpdatedRowsAreThoseOfAFreshReadAfterEveryWrite)
          }},
         {"an id nobody has deleted", [&] { m.store->deleteSession(QUuid::createUuid()); }},
     };
-    auto held = readRows(m);
+    // As read, and in blocks of one and of two rows.
+    const auto read = readRows(m);
+    SessionStore::SharedSummaryRows held[] = {read, inBlocksOf(read, 1), inBlocksOf(read, 2)};
     quint64 generation = m.store->statsDirtyGeneration();
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         step.write();
         const auto changes = m.store->statsChangesSince(generation);
         ASSERT_TRUE(changes);
-        const auto updated = m.db->read([&](Connection& c) { return m.store->updateSummaryRows(c, held, *changes); });
-        ASSERT_TRUE(updated);
         const auto fresh = readRows(m);
-        EXPECT_EQ(idsOf(*updated), idsOf(*fresh));
-        EXPECT_EQ(updated->stats(), readStats(m));
-        held = updated;
+        for (auto& rows : held) {
+            SCOPED_TRACE(rows->blocks.size());
+            const QList<QUuid> kept = idsOf(*rows);
+            const auto updated =
+                m.db->read([&](Connection& c) { return m.store->updateSummaryRows(c, rows, *changes); });
+            ASSERT_TRUE(updated);
+            // The rows updated from stay as they were: they are shared.
+            EXPECT_EQ(idsOf(*rows), kept);
+            EXPECT_EQ(idsOf(*updated), idsOf(*fresh));
+            EXPECT_EQ(updated->stats(), readStats(m));
+            for (const auto& block : updated->blocks)
+                EXPECT_FALSE(block->empty());
+            rows = updated;
+        }
         generation = m.store->statsDirtyGeneration();
     }
 
@@ -196,5 +224,5 @@ TEST(StatsIncrementalSummary, ARowPlacedNextToOneTheChangesDoNotNameIsReadWhole)
     // The first alone falls in place: the second is newer than it.
     const auto first = m.db->read([&](Connection& c) { return m.store->updateSummaryRows(c, held, *named); });
     ASSERT_TRUE(first);
-    EXPECT_EQ(first->rows.size(), held->rows.size() + 1);
+    EXPECT_EQ(first->rows().size(), held->rows().size() + 1);
 }
