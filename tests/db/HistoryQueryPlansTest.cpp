@@ -158,10 +158,12 @@ TEST(HistoryQueryPlans, StatisticsReadsStayInTheIndexesAndChunksMeetExactly)
             EXPECT_FALSE(plan.contains(QLatin1String("SCAN sessions")) && !plan.contains(QLatin1String("COVERING")))
                 << plan.toStdString();
             // The totals, the points and the chunks' dates never touch a row.
-            if (!sql.contains(QLatin1String("errorsByCharacter")) && !sql.contains(QLatin1String("EXISTS")))
+            if (!sql.contains(QLatin1String("errorsByCharacter")) && !sql.contains(QLatin1String("EXISTS"))) {
                 EXPECT_TRUE(plan.contains(QLatin1String("COVERING INDEX"))) << plan.toStdString();
-            if (sql.contains(QLatin1String("SUM(duration)")) || sql.contains(QLatin1String("accuracy, duration")))
+            }
+            if (sql.contains(QLatin1String("SUM(duration)")) || sql.contains(QLatin1String("accuracy, duration"))) {
                 EXPECT_TRUE(plan.contains(QLatin1String("idx_sessions_stats"))) << plan.toStdString();
+            }
         }
     });
 }
