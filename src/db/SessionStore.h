@@ -627,6 +627,12 @@ private:
     void raiseStatsDirty(StatsChangeKind kind, const QUuid& id = {});
     SessionSyncHooks& cloudSync() const;
     DatabaseHealth& health() const;
+    // Runs the jobs of a read split into chunks, each a read of its own, on
+    // the chunk runner (the pool by default), and rethrows the first error
+    // in the jobs' order once all are done.
+    void runReadChunks(QList<std::function<void()>> jobs) const;
+    // The most chunks a long read is split into.
+    static constexpr qsizetype kReadChunks = 8;
 
     DatabaseProvider dbProvider_;
     const Clock* clock_;

@@ -276,9 +276,37 @@ QList<SessionSummary> SessionStore::fetchSummaries(const QDateTime& from, const 
 QList<SessionSummary> SessionStore::fetchSummaryFigures(const QDateTime& from, const QDateTime& to) const
 {
     const QString profile = transactionProfileId();
-    return dbProvider_()->read([&](Connection& db) {
-        return readSummaries(db, kSummaryFiguresSelect + kWindowOrder, {profile, from, to, statsRowLimit_});
-    });
+    const std::shared_ptr<DatabaseWriter> db = dbProvider_();
+    const QString sql = kSummaryFiguresSelect + kWindowOrder;
+    // A long window (a year's) is read in spans of about a month side by
+    // side, each on a reader of its own: the rows' reads, not their decoding,
+    // take the time. Neighbouring spans share a bound, so each row falls in
+    // exactly one, and each keeps the whole read's order and limit.
+    const qsizetype spans = std::clamp<qsizetype>(from.daysTo(to) / 30, 1, kReadChunks);
+    if (spans < 2) {
+        return db->read([&](Connection& c) { return readSummaries(c, sql, {profile, from, to, statsRowLimit_}); });
+    }
+    const qint64 length = from.msecsTo(to);
+    // Newest first.
+    std::vector<QList<SessionSummary>> parts(static_cast<size_t>(spans));
+    QList<std::function<void()>> jobs;
+    for (qsizetype i = 0; i < spans; ++i) {
+        const QDateTime end = i == 0 ? to : from.addMSecs(length / spans * (spans - i));
+        const QDateTime start = i == spans - 1 ? from : from.addMSecs(length / spans * (spans - i - 1));
+        jobs.append([&, i, start, end] {
+            parts[static_cast<size_t>(i)] = db->read(
+                [&](Connection& c) { return readSummaries(c, sql, {profile, start, end, statsRowLimit_}); });
+        });
+    }
+    runReadChunks(std::move(jobs));
+    QList<SessionSummary> rows;
+    for (QList<SessionSummary>& part : parts) {
+        const qsizetype room = statsRowLimit_ - rows.size();
+        if (room <= 0)
+            break;
+        rows.append(part.size() > room ? part.first(room) : std::move(part));
+    }
+    return rows;
 }
 
 std::optional<SessionResult> SessionStore::fetchSession(const QUuid& id) const

@@ -293,10 +293,6 @@ const QString kStatsSessionSelect = QStringLiteral(
     "       wordSetId, language, layoutId, learnGroupIndex, incorrectChars,\n"
     "       errorsByCharacter, correctByCharacter, drilledLetters\n") + kStatsSessionFilter;
 
-// Chunks a large statistics read is split into, read side by side on the
-// pool's readers and decoded while the next chunk reads.
-constexpr qsizetype kStatsReadChunks = 8;
-
 // One run of the newest rows: dates below `before` (none: from the newest)
 // down to `from` (none: on until `limit` rows).
 struct StatsChunk {
@@ -331,10 +327,11 @@ QList<StatsChunk> statsChunks(const std::vector<SqlValue>& dates, qsizetype coun
     return chunks;
 }
 
-// Runs every job, each holding an error of its own, and rethrows the first
-// error in the jobs' order once all are done.
-void runChunkJobs(const SessionStore::ReadChunkRunner& runner, QList<std::function<void()>> jobs)
+}  // namespace
+
+void SessionStore::runReadChunks(QList<std::function<void()>> jobs) const
 {
+    // Each job holds an error of its own.
     std::vector<std::exception_ptr> errors(static_cast<size_t>(jobs.size()));
     QList<std::function<void()>> guarded;
     guarded.reserve(jobs.size());
@@ -347,8 +344,8 @@ void runChunkJobs(const SessionStore::ReadChunkRunner& runner, QList<std::functi
             }
         });
     }
-    if (runner)
-        runner(guarded);
+    if (readChunkRunner_)
+        readChunkRunner_(guarded);
     else
         forEachInParallel(guarded, [](const std::function<void()>& job) { job(); });
     for (const std::exception_ptr& error : errors) {
@@ -356,8 +353,6 @@ void runChunkJobs(const SessionStore::ReadChunkRunner& runner, QList<std::functi
             std::rethrow_exception(error);
     }
 }
-
-}  // namespace
 
 QList<SessionStore::StatsSession> SessionStore::fetchStatsSessions() const
 {
@@ -373,7 +368,7 @@ QList<SessionStore::StatsSession> SessionStore::fetchStatsSessions() const
         return values;
     });
     const auto chunkCount =
-        std::min<qsizetype>(kStatsReadChunks, static_cast<qsizetype>(dates.size()) / statsReadChunkRows_);
+        std::min<qsizetype>(kReadChunks, static_cast<qsizetype>(dates.size()) / statsReadChunkRows_);
     if (chunkCount < 2) {
         std::vector<Row> rows = db->read([&](Connection& c) {
             return c.fetchAll(kStatsSessionSelect + QStringLiteral("ORDER BY date DESC\nLIMIT ?"),
@@ -419,7 +414,7 @@ QList<SessionStore::StatsSession> SessionStore::fetchStatsSessions() const
             }
         });
     }
-    runChunkJobs(readChunkRunner_, std::move(jobs));
+    runReadChunks(std::move(jobs));
 
     QList<StatsSession> sessions;
     qsizetype total = 0;

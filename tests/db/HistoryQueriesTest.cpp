@@ -2,6 +2,7 @@
 
 #include "db/DatabaseError.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <functional>
 #include <time.h>
@@ -249,6 +250,58 @@ TEST(HistoryQueries, SummariesOfALongWindowDecodeInParallelInOrder)
         ADD_FAILURE() << "a row without a UUID must end the fetch";
     } catch (const DatabaseError& e) {
         EXPECT_EQ(e.message(), "Invalid UUID: early-row");
+    }
+}
+
+TEST(HistoryQueries, TheFiguresOfALongWindowAreReadInSpansThatMeet)
+{
+    // A year's window read in eight spans: rows on each inner bound and a
+    // millisecond either side, three at one instant on a bound, at the
+    // window's first and last millisecond, and just outside it.
+    StoreOnMemory s;
+    const QDateTime from = fixtureDay(-400);
+    const QDateTime to = from.addDays(365);
+    const qint64 step = from.msecsTo(to) / 8;
+    QList<QDateTime> dates{from, to.addMSecs(-1), from.addMSecs(-1), to};
+    for (int k = 1; k < 8; ++k) {
+        const QDateTime bound = from.addMSecs(step * k);
+        dates << bound << bound.addMSecs(-1) << bound.addMSecs(1);
+        if (k == 4)
+            dates << bound << bound;
+    }
+    QList<SessionResult> results;
+    for (qsizetype i = 0; i < dates.size(); ++i)
+        results.append(resultAt(dates.at(i), 30 + i));
+    s.store->batchInsertSessions(results, 500);
+
+    // Newest first; rows of one instant by id, as no read orders them.
+    const auto ids = [](QList<SessionSummary> rows) {
+        std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
+            return a.date != b.date ? a.date > b.date : a.id.toString() < b.id.toString();
+        });
+        QStringList out;
+        for (const SessionSummary& row : rows)
+            out << row.id.toString();
+        return out;
+    };
+    const auto storeWithLimit = [&](qint64 limit) {
+        SessionStore::Dependencies d;
+        d.dbProvider = [db = s.db]() -> std::shared_ptr<DatabaseWriter> { return db; };
+        d.clock = &s.clock;
+        d.health = &s.health;
+        d.statsRowLimit = limit;
+        return std::make_unique<SessionStore>(std::move(d));
+    };
+    for (qint64 limit : {qint64(0), qint64(5), qint64(9)}) {
+        SCOPED_TRACE(limit);
+        const auto store = limit ? storeWithLimit(limit) : nullptr;
+        const SessionStore& read = store ? *store : *s.store;
+        const QList<SessionSummary> figures = read.fetchSummaryFigures(from, to);
+        EXPECT_EQ(figures.size(), limit ? limit : dates.size() - 2);
+        for (qsizetype i = 1; i < figures.size(); ++i)
+            EXPECT_GE(figures.at(i - 1).date, figures.at(i).date);
+        // The whole window in one read gives the same rows.
+        EXPECT_EQ(ids(figures), ids(read.fetchSummaries(from, to)));
     }
 }
 
