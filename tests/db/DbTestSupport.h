@@ -14,6 +14,7 @@
 #include <QList>
 #include <QMap>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -193,7 +194,34 @@ struct StoreOnMemory {
     {
         return db->read([&](Connection& c) { return c.fetchValue(sql, arguments)->toInteger(); });
     }
+
+    // Another store over the same rows, with its own row limit and chunk
+    // size (0: the store's defaults).
+    std::unique_ptr<SessionStore> storeWith(qint64 rowLimit, qint64 chunkRows = 0)
+    {
+        SessionStore::Dependencies d;
+        d.dbProvider = [database = db]() -> std::shared_ptr<DatabaseWriter> { return database; };
+        d.clock = &clock;
+        d.health = &health;
+        d.statsRowLimit = rowLimit;
+        d.statsReadChunkRows = chunkRows;
+        return std::make_unique<SessionStore>(std::move(d));
+    }
 };
+
+// The rows' ids newest first, those of one instant in id order: no read
+// promises an order among them.
+template <typename Rows>
+QStringList idsByDateThenId(Rows rows)
+{
+    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
+        return a.date != b.date ? a.date > b.date : a.id.toString() < b.id.toString();
+    });
+    QStringList ids;
+    for (const auto& row : rows)
+        ids << row.id.toString();
+    return ids;
+}
 
 // A stored-looking result: the shared sample with a new id, at `date`
 // (milliseconds only, as stored), with the given speed and word set.

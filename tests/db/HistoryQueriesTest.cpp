@@ -274,34 +274,16 @@ TEST(HistoryQueries, TheFiguresOfALongWindowAreReadInSpansThatMeet)
         results.append(resultAt(dates.at(i), 30 + i));
     s.store->batchInsertSessions(results, 500);
 
-    // Newest first; rows of one instant by id, as no read orders them.
-    const auto ids = [](QList<SessionSummary> rows) {
-        std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
-            return a.date != b.date ? a.date > b.date : a.id.toString() < b.id.toString();
-        });
-        QStringList out;
-        for (const SessionSummary& row : rows)
-            out << row.id.toString();
-        return out;
-    };
-    const auto storeWithLimit = [&](qint64 limit) {
-        SessionStore::Dependencies d;
-        d.dbProvider = [db = s.db]() -> std::shared_ptr<DatabaseWriter> { return db; };
-        d.clock = &s.clock;
-        d.health = &s.health;
-        d.statsRowLimit = limit;
-        return std::make_unique<SessionStore>(std::move(d));
-    };
     for (qint64 limit : {qint64(0), qint64(5), qint64(9)}) {
         SCOPED_TRACE(limit);
-        const auto store = limit ? storeWithLimit(limit) : nullptr;
+        const auto store = limit ? s.storeWith(limit) : nullptr;
         const SessionStore& read = store ? *store : *s.store;
         const QList<SessionSummary> figures = read.fetchSummaryFigures(from, to);
         EXPECT_EQ(figures.size(), limit ? limit : dates.size() - 2);
         for (qsizetype i = 1; i < figures.size(); ++i)
             EXPECT_GE(figures.at(i - 1).date, figures.at(i).date);
         // The whole window in one read gives the same rows.
-        EXPECT_EQ(ids(figures), ids(read.fetchSummaries(from, to)));
+        EXPECT_EQ(idsByDateThenId(figures), idsByDateThenId(read.fetchSummaries(from, to)));
     }
 }
 

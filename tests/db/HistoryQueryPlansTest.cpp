@@ -81,15 +81,6 @@ QStringList idsOf(const QList<SessionStore::StatsSession>& sessions)
     return ids;
 }
 
-// The ids newest first, those of one date in id order.
-QStringList idsByDate(QList<SessionStore::StatsSession> sessions)
-{
-    std::stable_sort(sessions.begin(), sessions.end(), [](const auto& a, const auto& b) {
-        return a.date != b.date ? a.date > b.date : a.id.toString() < b.id.toString();
-    });
-    return idsOf(sessions);
-}
-
 }  // namespace
 
 TEST(HistoryQueryPlans, StatisticsReadsStayInTheIndexesAndChunksMeetExactly)
@@ -109,33 +100,24 @@ TEST(HistoryQueryPlans, StatisticsReadsStayInTheIndexesAndChunksMeetExactly)
 
     // Stores over the same rows that split every list into chunks of two or
     // more, and read it whole.
-    const auto storeWith = [&](qint64 rowLimit, qint64 chunkRows) {
-        SessionStore::Dependencies d;
-        d.dbProvider = [db = m.db]() -> std::shared_ptr<DatabaseWriter> { return db; };
-        d.clock = &m.clock;
-        d.health = &m.health;
-        d.statsRowLimit = rowLimit;
-        d.statsReadChunkRows = chunkRows;
-        return std::make_unique<SessionStore>(std::move(d));
-    };
     for (qint64 limit : {qint64(0), qint64(10), qint64(7)}) {
         SCOPED_TRACE(limit);
-        const auto chunked = storeWith(limit, 2);
-        const auto whole = storeWith(limit, 1000);
+        const auto chunked = m.storeWith(limit, 2);
+        const auto whole = m.storeWith(limit, 1000);
         trace->on = true;
         const auto rows = chunked->fetchStatsSessions();
         const QStringList chunkReads = trace->take().filter(QStringLiteral("errorsByCharacter"));
         EXPECT_GE(chunkReads.size(), limit == 7 ? 3 : 4);
         // Rows of one instant come in the order of the index a read takes,
         // which the chunks' ranges and the whole read choose apart.
-        EXPECT_EQ(idsByDate(rows), idsByDate(whole->fetchStatsSessions()));
+        EXPECT_EQ(idsByDateThenId(rows), idsByDateThenId(whole->fetchStatsSessions()));
         EXPECT_EQ(rows.size(), limit ? limit : 12);
         for (qsizetype i = 1; i < rows.size(); ++i)
             EXPECT_GE(rows[i - 1].date, rows[i].date);
     }
 
     trace->on = true;
-    const auto chunked = storeWith(0, 2);
+    const auto chunked = m.storeWith(0, 2);
     chunked->fetchStatsSessions();
     chunked->fetchSessionPoints();
     const auto summary = m.db->read([&](Connection& c) { return chunked->fetchSummaryStats(c); });
