@@ -73,14 +73,6 @@ QString joinedPlan(Connection& c, const QString& sql)
     return steps.join(QLatin1String(" | "));
 }
 
-QStringList idsOf(const QList<SessionStore::StatsSession>& sessions)
-{
-    QStringList ids;
-    for (const auto& s : sessions)
-        ids << s.id.toString();
-    return ids;
-}
-
 }  // namespace
 
 TEST(HistoryQueryPlans, StatisticsReadsStayInTheIndexesAndChunksMeetExactly)
