@@ -13,10 +13,10 @@
 #include "model/SharedValues.h"
 
 #include <algorithm>
-#include <variant>
 #include <exception>
 #include <mutex>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace tavlo {

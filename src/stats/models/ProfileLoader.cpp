@@ -250,22 +250,22 @@ ProfileLoader::MergedRows ProfileLoader::mergeChanges(const SessionStore& store,
         savedSet.isEmpty() ? StatsSessionList{}
                            : StatsSessionList(store.fetchStatsSessions(QList<QUuid>(savedSet.cbegin(), savedSet.cend())));
 
-    // The merged list is planned first as its rows (held, fresh or read
-    // below), each marked whether it is held; the rows are shared.
+    // The merged list's rows (held, fresh or read below), each marked
+    // whether it is held; the rows are shared.
     MergedRows merged;
     StatsSessionList& removed = merged.changes.removed;
-    std::vector<const StatsSessionList::Row*> plan;
+    QList<StatsSessionList::Row> plan;
     std::vector<bool> wasHeld;
-    plan.reserve(static_cast<size_t>(held.size() + fresh.size()));
-    wasHeld.reserve(plan.capacity());
+    plan.reserve(held.size() + fresh.size());
+    wasHeld.reserve(static_cast<size_t>(plan.capacity()));
     const auto append = [&](const StatsSessionList::Row& row, bool fromHeld) {
-        plan.push_back(&row);
+        plan.append(row);
         wasHeld.push_back(fromHeld);
     };
     const auto dropLast = [&] {
         if (wasHeld.back())
-            removed.append(*plan.back());
-        plan.pop_back();
+            removed.append(plan.constLast());
+        plan.removeLast();
         wasHeld.pop_back();
     };
     auto next = fresh.rows().cbegin();
@@ -288,9 +288,8 @@ ProfileLoader::MergedRows ProfileLoader::mergeChanges(const SessionStore& store,
     // Below the oldest held date of a cut list lie rows the window never
     // read: a saved row there is placed by the read below, if at all.
     const QDateTime oldest = heldWasCut ? held.last().date : QDateTime();
-    while (heldWasCut && !plan.empty() && (*plan.back())->date < oldest)
+    while (heldWasCut && !plan.isEmpty() && plan.constLast()->date < oldest)
         dropLast();
-    StatsSessionList older;
     if (size() > limit) {
         while (size() > limit)
             dropLast();
@@ -298,10 +297,10 @@ ProfileLoader::MergedRows ProfileLoader::mergeChanges(const SessionStore& store,
         // The list continues from the oldest held date, past the rows it
         // has.
         QSet<QUuid> present;
-        for (auto it = plan.crbegin(); it != plan.crend() && (**it)->date == oldest; ++it)
-            present.insert((**it)->id);
+        for (auto it = plan.crbegin(); it != plan.crend() && (*it)->date == oldest; ++it)
+            present.insert((*it)->id);
         const qint64 need = limit - size();
-        older = StatsSessionList(store.fetchStatsSessionsUpTo(oldest, need + present.size()));
+        const StatsSessionList older(store.fetchStatsSessionsUpTo(oldest, need + present.size()));
         for (const StatsSessionList::Row& row : older.rows()) {
             if (size() >= limit)
                 break;
@@ -309,14 +308,11 @@ ProfileLoader::MergedRows ProfileLoader::mergeChanges(const SessionStore& store,
                 append(row, false);
         }
     }
-    QList<StatsSessionList::Row> rows;
-    rows.reserve(static_cast<qsizetype>(plan.size()));
-    for (size_t i = 0; i < plan.size(); ++i) {
-        rows.append(*plan[i]);
-        if (!wasHeld[i])
-            merged.changes.added.append(*plan[i]);
+    for (qsizetype i = 0; i < plan.size(); ++i) {
+        if (!wasHeld[static_cast<size_t>(i)])
+            merged.changes.added.append(plan.at(i));
     }
-    merged.rows = StatsSessionList(std::move(rows));
+    merged.rows = StatsSessionList(std::move(plan));
     return merged;
 }
 
