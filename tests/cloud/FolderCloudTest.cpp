@@ -380,7 +380,7 @@ TEST_F(FolderCloud, CompactionReplacesOwnSegmentsWithASnapshot)
     counter.setField("n", qint64(252));
     modify(*a, {counter});  // the 257th
     EXPECT_EQ(QDir(deviceFolder(kFolderDeviceA)).entryList({"*.jsonl"}, QDir::Files),
-              QStringList{"258.snapshot.jsonl"});
+              (QStringList{"257.jsonl", "258.snapshot.jsonl"}));
     EXPECT_EQ(QDir(deviceFolder(kFolderDeviceA) + "/assets").entryList(QDir::Files).size(), 1);
     EXPECT_EQ(folderFiles(deviceFolder(kFolderDeviceB)), bFiles);
 
@@ -513,6 +513,72 @@ TEST(FolderCloudContainer, ChoosingAFolderMakesOrJoinsItsAccount)
     EXPECT_FALSE(QFile::exists(arriving.filePath("account.json")));
     EXPECT_EQ(accountChanges, 2);
     EXPECT_EQ(await(container.accountStatus()).value, AccountStatus::temporarilyUnavailable);
+}
+
+// A file-sync tool carries the removals of a compaction before the snapshot
+// that stands for the removed segments: the reader waits, as for a gap.
+class FolderHalfCompaction : public FolderCloud {};
+
+TEST_F(FolderHalfCompaction, RemovedSegmentsWithoutTheirSnapshotAreWaitedFor)
+{
+    Record counter = modify(*a, {folderRecord("counter", 0)}).savedRecords.value(0);
+    for (int i = 1; i <= FolderCloudDatabase::kCompactAfterSegments - 1; ++i) {
+        counter.setField("n", qint64(i));
+        counter = modify(*a, {counter}).savedRecords.value(0);
+    }
+    std::optional<QByteArray> token;
+    EXPECT_EQ(fetchedNames(*b, &token), QStringList{"counter=255"});
+    const auto databaseToken = await(b->fetchDatabaseChanges(std::nullopt));
+    ASSERT_TRUE(databaseToken.ok());
+
+    RecordingDelegate delegate;
+    cloud::SyncEngine engine(cloud::SyncEngine::Configuration{b, std::nullopt, &delegate, false, &clock});
+    ASSERT_EQ(await(engine.fetchChanges()), std::nullopt);
+
+    counter.setField("n", qint64(256));
+    modify(*a, {counter});  // the 257th: compacted into snapshot 258
+    const QString snapshot = segment(kFolderDeviceA, 258, true);
+    ASSERT_TRUE(QFile::exists(snapshot));
+    // The removals have reached this copy, the snapshot has not.
+    const QByteArray snapshotBytes = readFolderFile(snapshot);
+    ASSERT_TRUE(QFile::remove(snapshot));
+    EXPECT_FALSE(QFile::exists(segment(kFolderDeviceA, 256)));
+
+    const auto changes = await(b->fetchDatabaseChanges(databaseToken.value->token));
+    ASSERT_TRUE(changes.ok());
+    EXPECT_TRUE(changes.value->deletedZones.isEmpty());
+    const auto waiting = await(b->fetchZoneChanges(kFolderZone, token, 400));
+    ASSERT_TRUE(waiting.ok()) << (waiting.error ? waiting.error->code : 0);
+    token = waiting.value->token;
+    QStringList fetched;
+    for (const Record& record : waiting.value->modifications)
+        fetched.append(record.id.recordName + "=" + QString::number(*record.int64Value("n")));
+
+    delegate.events.clear();
+    ASSERT_EQ(await(engine.fetchChanges()), std::nullopt);
+    auto engineFetched = [&delegate] {
+        QStringList names;
+        for (const auto& database : delegate.eventsOf<cloud::FetchedDatabaseChanges>())
+            EXPECT_TRUE(database.deletedZones.isEmpty());
+        for (const auto& page : delegate.eventsOf<cloud::FetchedRecordZoneChanges>()) {
+            EXPECT_TRUE(page.deletions.isEmpty());
+            for (const Record& record : page.modifications)
+                names.append(record.id.recordName + "=" + QString::number(*record.int64Value("n")));
+        }
+        return names;
+    };
+    QStringList byEngine = engineFetched();
+
+    // The snapshot lands: read then, and nothing arrives twice.
+    ASSERT_TRUE(writeFolderFile(snapshot, snapshotBytes));
+    fetched += fetchedNames(*b, &token, token);
+    EXPECT_EQ(fetched, QStringList{"counter=256"});
+    delegate.events.clear();
+    ASSERT_EQ(await(engine.fetchChanges()), std::nullopt);
+    byEngine += engineFetched();
+    EXPECT_EQ(byEngine, QStringList{"counter=256"});
+    // A reader that joins now finds the same.
+    EXPECT_EQ(fetchedNames(*device(kFolderDeviceC)), QStringList{"counter=256"});
 }
 
 }  // namespace

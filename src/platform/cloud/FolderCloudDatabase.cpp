@@ -41,6 +41,8 @@ struct Location {
     int line = 0;
 };
 
+using Seen = QMap<QString, qint64>;
+
 // One line of a segment: a save or a delete of one record name.
 struct Entry {
     QString name;
@@ -52,10 +54,66 @@ struct Entry {
     qint64 origSeq = 0;
     QString tag;
     Location at;
+    // The entries of other devices its writer had taken in, as the highest
+    // origSeq per device: they are superseded by this one. A line written
+    // before this was kept ("legacy") supersedes every entry of a lower key.
+    Seen seen;
+    bool legacy = false;
 
-    // The winner order; the same entry restated in a snapshot compares equal.
+    // The order of the entries of one name (the newest in folder time last).
     std::tuple<qint64, const QString&, qint64> key() const { return {modifiedAt, device, origSeq}; }
 };
+
+using EntryKey = std::tuple<qint64, QString, qint64>;
+
+// What the folder knows of one record name. Its heads are the entries no
+// other entry supersedes: one when the devices took turns, more when two
+// changed the name before each other's files arrived. Every head reaches
+// every device.
+struct NameState {
+    QList<Entry> heads;
+    Seen covered;                       // per device: its entries up to this origSeq are superseded
+    std::optional<EntryKey> legacyTop;  // entries of a lower key are superseded
+    Seen ownSeen;                       // what this device's own entries of the name had taken in
+    QString type;                       // the type its saves carry
+
+    bool isCovered(const Entry& entry) const
+    {
+        if (entry.origSeq <= covered.value(entry.device, 0))
+            return true;
+        return legacyTop && EntryKey(entry.modifiedAt, entry.device, entry.origSeq) < *legacyTop;
+    }
+    const Entry* head(const QString& device, qint64 origSeq) const
+    {
+        for (const Entry& entry : heads) {
+            if (entry.device == device && entry.origSeq == origSeq)
+                return &entry;
+        }
+        return nullptr;
+    }
+    // Everything this copy of the folder holds of the name: what a
+    // deletion, or a save of a name with no live record, supersedes.
+    Seen everything() const
+    {
+        Seen all = covered;
+        for (const Entry& entry : heads)
+            all[entry.device] = std::max(all.value(entry.device, 0), entry.origSeq);
+        return all;
+    }
+    qint64 latestModifiedAt() const
+    {
+        qint64 latest = std::numeric_limits<qint64>::min();
+        for (const Entry& entry : heads)
+            latest = std::max(latest, entry.modifiedAt);
+        return latest;
+    }
+};
+
+void mergeSeen(Seen& into, const Seen& from)
+{
+    for (auto it = from.cbegin(); it != from.cend(); ++it)
+        into[it.key()] = std::max(into.value(it.key(), 0), it.value());
+}
 
 struct SegmentInfo {
     qint64 seq = 0;
@@ -69,7 +127,7 @@ struct DeviceIndex {
 };
 
 struct ZoneIndex {
-    QHash<QString, Entry> winners;
+    QHash<QString, NameState> names;
     std::map<QString, DeviceIndex> devices;  // ordered by device id
 };
 
@@ -196,6 +254,19 @@ std::optional<ParsedLine> parseLine(const QByteArray& raw, const QString& device
         entry.origSeq = fileSeq;
     }
     entry.at = Location{fileSeq, snapshot, lineNo};
+    const QJsonValue seen = object.value(QStringLiteral("seen"));
+    entry.legacy = seen.isUndefined();
+    if (!entry.legacy) {
+        if (!seen.isObject())
+            return std::nullopt;
+        const QJsonObject devices = seen.toObject();
+        for (auto it = devices.begin(); it != devices.end(); ++it) {
+            const auto seq = jsonInt(it.value());
+            if (!FolderLayout::isDeviceId(it.key()) || !seq || *seq < 0)
+                return std::nullopt;
+            entry.seen.insert(it.key(), *seq);
+        }
+    }
     if (!entry.deleted) {
         const QJsonValue fields = object.value(QStringLiteral("fields"));
         if (!fields.isArray())
@@ -334,30 +405,40 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
         return result;
     }
 
-    static void consider(ZoneIndex& index, const Entry& entry)
+    // Takes one entry into the index of its name: what it supersedes goes,
+    // and it becomes a head unless something read before supersedes it.
+    void consider(ZoneIndex& index, const Entry& entry) const
     {
-        auto it = index.winners.find(entry.name);
-        if (it == index.winners.end()) {
-            index.winners.insert(entry.name, entry);
-            return;
+        NameState& state = index.names[entry.name];
+        if (!entry.type.isEmpty())
+            state.type = entry.type;
+        qint64& ownCovered = state.covered[entry.device];
+        ownCovered = std::max(ownCovered, entry.origSeq - 1);
+        for (auto it = entry.seen.cbegin(); it != entry.seen.cend(); ++it) {
+            if (it.key() != entry.device)
+                state.covered[it.key()] = std::max(state.covered.value(it.key(), 0), it.value());
         }
-        Entry& current = *it;
-        const bool sameFile = current.device == entry.device && current.at.fileSeq == entry.at.fileSeq
-                              && current.at.snapshot == entry.at.snapshot;
-        if (entry.key() > current.key() || (entry.key() == current.key() && sameFile)) {
-            const QString knownType = current.type;
-            current = entry;
-            if (current.deleted && current.type.isEmpty())
-                current.type = knownType;
-        } else if (entry.key() == current.key()) {
-            // The same entry restated by a snapshot: it lives there now.
-            current.at = entry.at;
-        } else if (current.deleted && current.type.isEmpty()) {
-            current.type = entry.type;
+        if (entry.device == device)
+            mergeSeen(state.ownSeen, entry.seen);
+        if (entry.legacy) {
+            const EntryKey key(entry.modifiedAt, entry.device, entry.origSeq);
+            if (!state.legacyTop || key > *state.legacyTop)
+                state.legacyTop = key;
         }
+        bool restated = false;
+        for (Entry& head : state.heads) {
+            if (head.device == entry.device && head.origSeq == entry.origSeq) {
+                // The same entry restated by a snapshot: it lives there now.
+                head.at = entry.at;
+                restated = true;
+            }
+        }
+        if (!restated && !state.isCovered(entry))
+            state.heads.append(entry);
+        state.heads.removeIf([&state](const Entry& head) { return state.isCovered(head); });
     }
 
-    static void apply(ZoneIndex& index, DeviceIndex& device, qint64 seq, bool snapshot, const QList<Entry>& entries)
+    void apply(ZoneIndex& index, DeviceIndex& deviceIndex, qint64 seq, bool snapshot, const QList<Entry>& entries) const
     {
         SegmentInfo info{seq, snapshot, {}};
         for (const Entry& entry : entries) {
@@ -366,12 +447,12 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
         }
         if (snapshot) {
             // It stands for everything of its device below it.
-            device.segments.erase(std::remove_if(device.segments.begin(), device.segments.end(),
+            deviceIndex.segments.erase(std::remove_if(deviceIndex.segments.begin(), deviceIndex.segments.end(),
                                                  [seq](const SegmentInfo& s) { return s.seq < seq; }),
-                                  device.segments.end());
+                                  deviceIndex.segments.end());
         }
-        device.segments.append(std::move(info));
-        device.readSeq = seq;
+        deviceIndex.segments.append(std::move(info));
+        deviceIndex.readSeq = seq;
     }
 
     // The segment files of a device folder by seq: plain and snapshot.
@@ -442,13 +523,13 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
         }
     }
 
-    static void applyRead(ZoneIndex& index, DeviceIndex& device, qint64 seq, bool snapshot, const SegmentRead& read)
+    void applyRead(ZoneIndex& index, DeviceIndex& deviceIndex, qint64 seq, bool snapshot, const SegmentRead& read) const
     {
         QList<Entry> entries;
         entries.reserve(read.lines.size());
         for (const ParsedLine& line : read.lines)
             entries.append(line.entry);
-        apply(index, device, seq, snapshot, entries);
+        apply(index, deviceIndex, seq, snapshot, entries);
     }
 
     // Brings the zone's index up to what the folder holds. False when the
@@ -771,40 +852,48 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
                 removeAssetFiles(record);
             return Result::failure(CloudError::make(CloudError::networkFailure));
         };
+        // Two heads of one name never share a page, so each meets the
+        // receiver's rules against what the other left.
+        QSet<QString> namesInPage;
         for (const auto& [device, state] : index.devices) {
             const qint64 since = seqs.value(device, 0);
             const QString deviceFolder = *FolderLayout::deviceFolder(zoneFolder, device);
             for (const SegmentInfo& segment : state.segments) {
                 if (segment.seq <= since)
                     continue;
-                if (passed >= pageSize) {
+                // Only an entry that is still a head is news.
+                QStringList heads;
+                for (const auto& [name, origSeq] : segment.entries) {
+                    const auto names = index.names.constFind(name);
+                    if (origSeq > since && names != index.names.cend() && names->head(device, origSeq))
+                        heads.append(name);
+                }
+                const bool clash = std::any_of(heads.cbegin(), heads.cend(),
+                                               [&namesInPage](const QString& name) { return namesInPage.contains(name); });
+                if (passed >= pageSize || clash) {
                     changes.moreComing = true;
                     break;
                 }
                 passed += segment.entries.size();
                 seqs.insert(device, segment.seq);
-                // Only an entry that still wins is news.
-                bool anyWinner = false;
-                for (const auto& [name, origSeq] : segment.entries) {
-                    const auto winner = index.winners.constFind(name);
-                    anyWinner = anyWinner
-                                || (winner != index.winners.cend() && winner->device == device
-                                    && winner->origSeq == origSeq && origSeq > since);
-                }
-                if (!anyWinner)
+                if (heads.isEmpty())
                     continue;
+                for (const QString& name : std::as_const(heads))
+                    namesInPage.insert(name);
                 const SegmentRead read = readSegment(deviceFolder, device, segment.seq, segment.snapshot);
                 if (read.outcome != SegmentRead::Outcome::complete) {
                     qCWarning(lcFolderCloud) << "A segment read before cannot be read now:" << segment.seq;
                     return failed();
                 }
                 for (const ParsedLine& line : read.lines) {
-                    const auto winner = index.winners.constFind(line.entry.name);
-                    if (winner == index.winners.cend() || winner->device != device
-                        || winner->origSeq != line.entry.origSeq || line.entry.origSeq <= since)
+                    const auto names = index.names.constFind(line.entry.name);
+                    const Entry* head = names == index.names.cend() ? nullptr
+                                                                     : names->head(device, line.entry.origSeq);
+                    if (!head || line.entry.origSeq <= since)
                         continue;
-                    if (winner->deleted) {
-                        changes.deletions.append({RecordID{line.entry.name, zone}, winner->type});
+                    if (head->deleted) {
+                        changes.deletions.append(
+                            {RecordID{line.entry.name, zone}, head->type.isEmpty() ? names->type : head->type});
                         continue;
                     }
                     auto record = recordOf(line, zone, deviceFolder);
@@ -884,6 +973,14 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
         appendJsonString(out, entry.type);
         out += ",\"tag\":";
         appendJsonString(out, entry.tag);
+        out += ",\"seen\":{";
+        for (auto it = entry.seen.cbegin(); it != entry.seen.cend(); ++it) {
+            if (it != entry.seen.cbegin())
+                out += ',';
+            appendJsonString(out, it.key());
+            out += ':' + QByteArray::number(it.value());
+        }
+        out += '}';
         out += ",\"createdAt\":" + QByteArray::number(entry.createdAt);
         out += ",\"modifiedAt\":" + QByteArray::number(entry.modifiedAt);
         if (!entry.deleted)
@@ -932,6 +1029,22 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
                 return error;
         }
         return 0;
+    }
+
+    // The head a refused save is shown: the newest live one of another
+    // device, else the newest live one.
+    const Entry* serverHead(const NameState& state) const
+    {
+        const Entry* best = nullptr;
+        for (const Entry& head : state.heads) {
+            if (head.deleted)
+                continue;
+            const bool foreign = head.device != device;
+            const bool bestForeign = best && best->device != device;
+            if (!best || (foreign && !bestForeign) || (foreign == bestForeign && head.key() > best->key()))
+                best = &head;
+        }
+        return best;
     }
 
     CloudResult<ModifyRecordsResult> modifyRecords(const QList<Record>& saves, const QList<RecordID>& deletes)
@@ -989,19 +1102,30 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
                     refuse(CloudError::make(CloudError::limitExceeded));
                     continue;
                 }
-                const auto winner = index->winners.constFind(record.id.recordName);
-                const bool stored = winner != index->winners.cend() && !winner->deleted;
-                if (namesInBatch.contains(record.id.recordName)
-                    || (stored && (record.changeTag.isEmpty() || record.changeTag != winner->tag))) {
+                // The save must name a live head as its base: a base another
+                // device's entry has superseded is a changed server record.
+                const NameState* state = nullptr;
+                if (const auto found = index->names.constFind(record.id.recordName); found != index->names.cend())
+                    state = &*found;
+                const Entry* base = nullptr;
+                bool live = false;
+                if (state) {
+                    for (const Entry& head : state->heads) {
+                        live = live || !head.deleted;
+                        if (!head.deleted && !record.changeTag.isEmpty() && head.tag == record.changeTag)
+                            base = &head;
+                    }
+                }
+                if (namesInBatch.contains(record.id.recordName) || (live && !base)) {
                     CloudError error = CloudError::make(CloudError::serverRecordChanged);
-                    if (stored) {
-                        if (auto server = readBack(zone, *winner))
-                            error.serverRecord = std::make_shared<const Record>(std::move(*server));
+                    if (const Entry* server = state ? serverHead(*state) : nullptr) {
+                        if (auto read = readBack(zone, *server))
+                            error.serverRecord = std::make_shared<const Record>(std::move(*read));
                     }
                     refuse(error);
                     continue;
                 }
-                if (!stored && !record.changeTag.isEmpty()) {
+                if (!live && !record.changeTag.isEmpty()) {
                     refuse(CloudError::make(CloudError::unknownItem));
                     continue;
                 }
@@ -1014,12 +1138,22 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
                 Entry entry;
                 entry.name = record.id.recordName;
                 entry.type = record.recordType;
-                entry.createdAt = stored ? winner->createdAt : now;
-                // A save judged against the winner comes after it, whatever
+                entry.createdAt = base ? base->createdAt : now;
+                // A save judged against the heads comes after them, whatever
                 // the clocks of the two computers say.
-                entry.modifiedAt = winner != index->winners.cend() ? std::max(now, winner->modifiedAt + 1) : now;
+                entry.modifiedAt = state && !state->heads.isEmpty() ? std::max(now, state->latestModifiedAt() + 1) : now;
                 entry.device = device;
                 entry.tag = QStringLiteral("x");
+                // It supersedes its base and what the base had taken in; a
+                // head of another device it was not based on stays.
+                if (base) {
+                    entry.seen = base->seen;
+                    entry.seen[base->device] = std::max(entry.seen.value(base->device, 0), base->origSeq);
+                    mergeSeen(entry.seen, state->ownSeen);
+                } else if (state) {
+                    entry.seen = state->everything();
+                }
+                entry.seen.remove(device);
                 if (lineText(entry, std::get<QByteArray>(fields)).size() + 96 > kMaxLineBytes) {
                     refuse(CloudError::make(CloudError::limitExceeded));
                     continue;
@@ -1043,17 +1177,21 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
                 }
                 // Written even for a name unknown here: another device may
                 // hold it.
-                const auto winner = index->winners.constFind(id.recordName);
                 Entry entry;
                 entry.name = id.recordName;
                 entry.deleted = true;
                 entry.device = device;
                 entry.createdAt = now;
                 entry.modifiedAt = now;
-                if (winner != index->winners.cend()) {
-                    entry.type = winner->type;
-                    entry.createdAt = winner->createdAt;
-                    entry.modifiedAt = std::max(now, winner->modifiedAt + 1);
+                if (const auto found = index->names.constFind(id.recordName); found != index->names.cend()) {
+                    entry.type = found->type;
+                    if (const Entry* head = serverHead(*found))
+                        entry.createdAt = head->createdAt;
+                    if (!found->heads.isEmpty())
+                        entry.modifiedAt = std::max(now, found->latestModifiedAt() + 1);
+                    // A deletion beats every version this copy holds.
+                    entry.seen = found->everything();
+                    entry.seen.remove(device);
                 }
                 if (namesInBatch.contains(id.recordName))
                     entry.modifiedAt += 1;
@@ -1118,12 +1256,14 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
         if (own.segments.size() <= kCompactAfterSegments)
             return;
         const qint64 keepDeletionsAfter = nowMs() - qint64(kDeletionKeptSeconds * 1000);
-        // Own winners, by the file they live in, so each file is read once.
+        // Own heads, by the file they live in, so each file is read once.
         QMap<std::pair<qint64, bool>, QList<const Entry*>> byFile;
-        for (const Entry& entry : std::as_const(index.winners)) {
-            if (entry.device != device || (entry.deleted && entry.modifiedAt <= keepDeletionsAfter))
-                continue;
-            byFile[{entry.at.fileSeq, entry.at.snapshot}].append(&entry);
+        for (const NameState& state : std::as_const(index.names)) {
+            for (const Entry& entry : state.heads) {
+                if (entry.device != device || (entry.deleted && entry.modifiedAt <= keepDeletionsAfter))
+                    continue;
+                byFile[{entry.at.fileSeq, entry.at.snapshot}].append(&entry);
+            }
         }
         struct Kept {
             Entry entry;
@@ -1175,10 +1315,15 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
             return;
         }
         apply(index, own, seq, true, entries);
-        // Only now may the files it stands for go.
+        // Only now may the files it stands for go. The newest segment stays
+        // until the next compaction: a file-sync tool may carry the removals
+        // before the snapshot, and a reader that finds no seq as high as it
+        // has read would take the zone for one started again. With it, the
+        // reader waits for the snapshot as for a gap.
         const DeviceFiles files = listDevice(deviceFolder);
+        const qint64 newestPlain = seq - 1;
         for (auto it = files.plain.cbegin(); it != files.plain.cend(); ++it) {
-            if (it.key() < seq)
+            if (it.key() < newestPlain)
                 io->remove(deviceFolder + QLatin1Char('/') + FolderLayout::segmentFileName(it.key(), false));
         }
         for (auto it = files.snapshots.cbegin(); it != files.snapshots.cend(); ++it) {
