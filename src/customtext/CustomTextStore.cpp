@@ -343,6 +343,8 @@ void CustomTextStore::saveIndex()
     QString error;
     if (!Files::writeAtomically(indexPath(), bytes, &error))
         qCCritical(lcCustomTextStore).noquote() << "index.json save failed: " + error;
+    else
+        ++indexWrites_;
 }
 
 void CustomTextStore::sortEntries()

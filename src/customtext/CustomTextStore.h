@@ -183,6 +183,8 @@ public:
     // Deferred while a background load runs; refused while an unusable index
     // that could not be set aside is still in the way.
     void saveIndex();
+    // How many times this store has written "index.json".
+    qint64 indexWriteCount() const { return indexWrites_; }
     // Stable: by order, then createdAt. Always notifies.
     void sortEntries();
 
@@ -342,6 +344,12 @@ public:
     void setLanguageCode(const QString& id, bool touch, bool userChange, const std::optional<QString>& languageCode);
     // The first entry with the id, of any profile, tombstones included.
     std::optional<CustomText> entryIncludingDeleted(const QString& id) const;
+    // Between these two, the three applyRemote calls change only the
+    // entries; the end sorts, notifies and saves the index once, then
+    // removes the files of the texts deleted meanwhile. A page of the cloud
+    // mirror is taken in with one save. Calls nest; no event turn between.
+    void beginRemoteChanges();
+    void endRemoteChanges();
 
     // Texts the app supplies, for the typing language `languageCode`; the
     // three are called together in this order.
@@ -403,6 +411,10 @@ private:
     GenerationGuard loadGeneration_;
     bool savePending_ = false;
     bool savesHeld_ = false;
+    qint64 indexWrites_ = 0;
+    int remoteChangesDepth_ = 0;
+    bool remoteChangesMade_ = false;
+    QStringList remoteDeletedFiles_;
     // An unusable index (or its rejected records) could not be set aside.
     bool saveBlocked_ = false;
 };

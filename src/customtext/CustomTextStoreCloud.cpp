@@ -5,6 +5,7 @@
 #include "platform/Localized.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace tavlo {
 
@@ -92,6 +93,10 @@ void CustomTextStore::applyRemoteContent(const CustomText& entry, const QString&
         entries_.append(copy);
     }
     storeCleanedText(copy.id, cleanedText);
+    if (remoteChangesDepth_ > 0) {
+        remoteChangesMade_ = true;
+        return;
+    }
     sortEntries();
     saveIndex();
 }
@@ -106,6 +111,11 @@ void CustomTextStore::applyRemoteDeletion(const QString& id, const QDateTime& de
         text->deletedAt = deletedAt;
         text->needsContentUpload = false;
         text->needsPositionUpload = false;
+        if (remoteChangesDepth_ > 0) {
+            remoteChangesMade_ = true;
+            remoteDeletedFiles_.append(id);
+            return;
+        }
         Q_EMIT entriesChanged();
         // Saved before the files go, as a local deletion is.
         saveIndex();
@@ -124,6 +134,10 @@ void CustomTextStore::applyRemoteDeletion(const QString& id, const QDateTime& de
     tombstone.needsContentUpload = false;
     tombstone.needsPositionUpload = false;
     entries_.append(tombstone);
+    if (remoteChangesDepth_ > 0) {
+        remoteChangesMade_ = true;
+        return;
+    }
     sortEntries();
     saveIndex();
 }
@@ -141,8 +155,31 @@ void CustomTextStore::applyRemotePosition(const CustomTextCloudCodec::InboundPos
     text->lastUsedAt = position.lastUsedAt;
     text->needsPositionUpload = false;
     text->userModified = true;
+    if (remoteChangesDepth_ > 0) {
+        remoteChangesMade_ = true;
+        return;
+    }
     Q_EMIT entriesChanged();
     saveIndex();
+}
+
+void CustomTextStore::beginRemoteChanges()
+{
+    loadIfNeeded();
+    ++remoteChangesDepth_;
+}
+
+void CustomTextStore::endRemoteChanges()
+{
+    if (remoteChangesDepth_ == 0 || --remoteChangesDepth_ > 0 || !remoteChangesMade_)
+        return;
+    remoteChangesMade_ = false;
+    sortEntries();
+    saveIndex();
+    // Only once the index no longer lists them live.
+    const QStringList deleted = std::exchange(remoteDeletedFiles_, {});
+    for (const QString& id : deleted)
+        dropTextFiles(id);
 }
 
 void CustomTextStore::setLanguageCode(const QString& id, bool touch, bool userChange,

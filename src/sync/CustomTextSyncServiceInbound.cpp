@@ -182,6 +182,8 @@ void CustomTextSyncService::finishInbound(const std::shared_ptr<InboundRun>& run
 {
     CustomTextStore& library = store();
     bool changed = false;
+    // The whole page goes into the index with one save.
+    library.beginRemoteChanges();
 
     for (const MaterialiseItem& item : run->items) {
         const QString& id = item.content.textId;
@@ -237,6 +239,7 @@ void CustomTextSyncService::finishInbound(const std::shared_ptr<InboundRun>& run
             changed = true;
         }
     }
+    library.endRemoteChanges();
 
     // A page whose writes failed is answered false, so the engine delivers
     // it again; it must not end its pass in idle either.

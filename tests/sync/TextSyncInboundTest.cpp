@@ -367,3 +367,54 @@ TEST(TextSyncInbound, HostileRecordNamesReachNoPath)
 
 }  // namespace
 }  // namespace tavlo::test
+
+namespace tavlo::test {
+namespace {
+
+// A first fetch of a big library: each page is taken into the library with
+// one write of the index, whatever it holds.
+TEST(InboundTextsOnePageOneSave, APageOfTextsPositionsAndDeletionsWritesTheIndexOnce)
+{
+    InboundFixture h;
+    const CustomText doomed = h.addLocalText(QStringLiteral("Doomed"));
+    const CustomText kept = h.addLocalText(QStringLiteral("Kept"));
+    cloud::FetchedRecordZoneChanges page;
+    QStringList arrived;
+    for (int i = 0; i < 40; ++i) {
+        const CustomText remote = h.remoteText(QStringLiteral("Remote %1").arg(i));
+        arrived.append(remote.id);
+        page.modifications.append(h.contentRecord(remote, TextSyncHarness::remoteWords()));
+    }
+    CustomText moved = kept;
+    moved.cursorIndex = 7;
+    moved.cursorUpdatedAt = h.clock.nowDate().addSecs(5);
+    page.modifications.append(h.positionRecord(moved));
+    page.deletions.append(
+        cloud::RecordDeletion{cloud::RecordID{doomed.id, TextSyncHarness::textZone()}, QStringLiteral("CustomText")});
+    int notified = 0;
+    QObject::connect(&h.store(), &CustomTextStore::entriesChanged, [&notified] { ++notified; });
+
+    const qint64 writesBefore = h.store().indexWriteCount();
+    ASSERT_TRUE(h.deliver(page));
+    EXPECT_EQ(h.store().indexWriteCount() - writesBefore, 1);
+    EXPECT_EQ(notified, 1);
+    EXPECT_EQ(h.applied, 1);
+
+    // The one write holds all of it.
+    QStringList live;
+    for (const CustomText& text : CustomTextStore::decodeIndex(h.store().indexPath(), h.clock)) {
+        if (text.id == doomed.id)
+            EXPECT_TRUE(text.isDeleted());
+        else if (text.id == kept.id)
+            EXPECT_EQ(text.cursorIndex, 7);
+        else
+            live.append(text.id);
+    }
+    live.sort();
+    arrived.sort();
+    EXPECT_EQ(live, arrived);
+    EXPECT_EQ(h.store().cleanedText(arrived.first()), QString::fromUtf8(TextSyncHarness::remoteWords()));
+}
+
+}  // namespace
+}  // namespace tavlo::test
