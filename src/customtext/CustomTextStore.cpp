@@ -250,6 +250,113 @@ void CustomTextStore::mergeLoadedEntries(const QList<CustomText>& loaded)
     sortEntries();
 }
 
+namespace {
+
+// The reading position of `from` (cursor, its date, start mode, last use and
+// its upload flag) on `onto`.
+CustomText withPositionOf(CustomText onto, const CustomText& from)
+{
+    onto.cursorIndex = from.cursorIndex;
+    onto.cursorUpdatedAt = from.cursorUpdatedAt;
+    onto.rememberPosition = from.rememberPosition;
+    onto.startModeRaw = from.startModeRaw;
+    onto.lastUsedAt = from.lastUsedAt;
+    onto.needsPositionUpload = from.needsPositionUpload;
+    return onto;
+}
+
+bool samePosition(const CustomText& a, const CustomText& b)
+{
+    return withPositionOf(a, b) == withPositionOf(a, a);
+}
+
+// Equal but for the position and the upload flags (an acknowledgement is no
+// change of the text).
+bool sameContent(const CustomText& a, const CustomText& b)
+{
+    CustomText x = withPositionOf(a, b);
+    x.needsContentUpload = b.needsContentUpload;
+    return x == b;
+}
+
+}  // namespace
+
+bool CustomTextStore::keepChangesMadeWhileHeld(QList<CustomText>& reloaded)
+{
+    QHash<QString, qsizetype> atHold;
+    for (qsizetype i = 0; i < entriesAtHold_.size(); ++i) {
+        if (!atHold.contains(entriesAtHold_[i].id))
+            atHold.insert(entriesAtHold_[i].id, i);
+    }
+    QHash<QString, qsizetype> inFile;
+    for (qsizetype i = 0; i < reloaded.size(); ++i) {
+        if (!inFile.contains(reloaded[i].id))
+            inFile.insert(reloaded[i].id, i);
+    }
+    bool kept = false;
+    QSet<QString> seen;
+    QStringList rewrite;
+    QStringList drop;
+    for (const CustomText& now : std::as_const(entries_)) {
+        if (seen.contains(now.id))
+            continue;
+        seen.insert(now.id);
+        const auto was = atHold.constFind(now.id);
+        const CustomText* before = was == atHold.cend() ? nullptr : &entriesAtHold_[*was];
+        const bool contentChanged = !before || !sameContent(*before, now);
+        const bool positionChanged = !before || !samePosition(*before, now);
+        if (!contentChanged && !positionChanged)
+            continue;
+        const auto found = inFile.constFind(now.id);
+        if (found == inFile.cend()) {
+            reloaded.append(now);
+            kept = true;
+            continue;
+        }
+        CustomText& file = reloaded[*found];
+        CustomText merged = file;
+        if (contentChanged) {
+            // A deletion beats a live text; otherwise the later content, the
+            // one made here on equal dates.
+            const bool taken = now.isDeleted() ? !file.isDeleted()
+                                               : !file.isDeleted() && file.updatedAt <= now.updatedAt;
+            // The restore put its own text's files in place: the change wins
+            // only when its words are at hand to write back.
+            const bool filesReplaced = !now.isDeleted() && before && !sameContent(*before, file);
+            if (taken && filesReplaced && !cleanedCache_.contains(now.id)) {
+                qCWarning(lcCustomTextStore).noquote()
+                    << "A text changed during the restore keeps the restored version; its words are not in memory";
+            } else if (taken) {
+                merged = withPositionOf(now, file);
+                if (now.isDeleted())
+                    drop.append(now.id);
+                else if (filesReplaced)
+                    rewrite.append(now.id);
+            }
+        }
+        if (positionChanged && !merged.isDeleted()
+            && (!file.cursorUpdatedAt || (now.cursorUpdatedAt && *file.cursorUpdatedAt <= *now.cursorUpdatedAt))) {
+            merged = withPositionOf(merged, now);
+            merged.cursorIndex = std::clamp<qint64>(now.cursorIndex, 0, std::max<qint64>(0, merged.wordCount));
+        }
+        if (merged != file) {
+            file = merged;
+            kept = true;
+        }
+    }
+    for (const QString& id : std::as_const(rewrite)) {
+        try {
+            writeTextFile(id, TextFile::cleaned, cleanedCache_.value(id));
+        } catch (const WriteError& error) {
+            qCCritical(lcCustomTextStore).noquote()
+                << "A text changed during the restore could not be written back:" << privatePayload(error.description);
+        }
+    }
+    for (const QString& id : std::as_const(drop))
+        dropTextFiles(id);
+    return kept;
+}
+
 void CustomTextStore::setAside(const IndexRead& read)
 {
     saveBlocked_ = !setAsideIndex(indexPath(), read, clock_);
@@ -297,7 +404,12 @@ void CustomTextStore::reload()
     savePending_ = false;
     const IndexRead read = readIndex(indexPath(), clock_);
     setAside(read);
-    entries_ = read.entries;
+    QList<CustomText> reloaded = read.entries;
+    // The held save's changes are not in the file: they are put over it and
+    // written once the hold ends.
+    if (savesHeld_ && keepChangesMadeWhileHeld(reloaded))
+        savePending_ = true;
+    entries_ = std::move(reloaded);
     sortEntries();
     cleanedCache_.clear();
     tokenCacheId_.reset();
@@ -308,12 +420,16 @@ void CustomTextStore::reload()
 
 void CustomTextStore::holdSaves()
 {
+    // What changes from here on is told apart from what the file holds.
+    loadIfNeeded();
     savesHeld_ = true;
+    entriesAtHold_ = entries_;
 }
 
 void CustomTextStore::releaseSaves()
 {
     savesHeld_ = false;
+    entriesAtHold_.clear();
     if (savePending_ && !loadInFlight_) {
         savePending_ = false;
         saveIndex();

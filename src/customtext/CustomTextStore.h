@@ -170,11 +170,16 @@ public:
     // meanwhile stay and win over loaded ones with the same id).
     void loadInBackground();
     // Reads the index again (after the folder's files were replaced) and
-    // empties both text caches; the editing lock stays.
+    // empties both text caches; the editing lock stays. While saves are held,
+    // what changed in memory since holdSaves is kept over what was read (see
+    // there) and saved once the hold ends.
     void reload();
     // Holds every index save until releaseSaves (a restore merges into
-    // "index.json" behind the store's back). A save asked meanwhile waits;
-    // reload drops it, as it drops a save deferred by a background load.
+    // "index.json" behind the store's back). A save asked meanwhile waits.
+    // A reload during the hold keeps the entries changed meanwhile (a fetched
+    // text, an import, a position): a change wins over the file's entry
+    // unless that one is strictly newer (content by updatedAt, position by
+    // cursorUpdatedAt), and a deletion wins over a live text.
     void holdSaves();
     // Ends the hold and runs the save that waited, if any.
     void releaseSaves();
@@ -382,6 +387,9 @@ private:
     void completeLoad(IndexRead read);
     void setAside(const IndexRead& read);
     void mergeLoadedEntries(const QList<CustomText>& loaded);
+    // Puts the entries changed since holdSaves over `reloaded`; true when
+    // any was kept.
+    bool keepChangesMadeWhileHeld(QList<CustomText>& reloaded);
     static qint64 nextOrder(const QList<CustomText>& visible);
     CustomText* findAnyEntry(const QString& id);
     bool updateEntry(const QString& id, bool touch, bool userChange, const std::function<void(CustomText&)>& change);
@@ -415,6 +423,8 @@ private:
     int remoteChangesDepth_ = 0;
     bool remoteChangesMade_ = false;
     QStringList remoteDeletedFiles_;
+    // The entries as they were when the saves were held.
+    QList<CustomText> entriesAtHold_;
     // An unusable index (or its rejected records) could not be set aside.
     bool saveBlocked_ = false;
 };
