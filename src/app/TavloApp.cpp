@@ -16,6 +16,7 @@
 #include "model/BundleCrypto.h"
 #include "model/LearnProgress.h"
 #include "platform/AppActivation.h"
+#include "platform/Log.h"
 #include "platform/ResourceLocator.h"
 #include "platform/SerialQueue.h"
 #include "platform/UserDefaults.h"
@@ -29,8 +30,11 @@
 #include <QThreadPool>
 #include <utility>
 #include <csignal>
+#include <cstdlib>
 #include <sys/socket.h>
 #include <unistd.h>
+
+TAVLO_LOGGING_CATEGORY(lcTavloApp, "com.tavlo.TavloApp")
 
 namespace tavlo {
 namespace {
@@ -185,7 +189,13 @@ void TavloApp::runStartupTasks()
 void TavloApp::shutDown()
 {
     // Background work may still hand results to objects that are about to go.
-    QThreadPool::globalInstance()->waitForDone();
+    // A job stuck in the kernel (an open or a read that never returns) would
+    // hold the quit, and with it the data folder, forever: it is waited for
+    // a bounded time, and then left behind by ending the process below
+    // without the teardown that would wait for it once more.
+    const bool poolDone = QThreadPool::globalInstance()->waitForDone(kQuitWaitMilliseconds);
+    if (!poolDone)
+        qCWarning(lcTavloApp) << "background work still running at quit; it is left behind";
     // The launch opening and the migrations use the system clock and other
     // statics that must not be torn down under them.
     DatabaseQueue::pool().waitForDone();
@@ -202,6 +212,8 @@ void TavloApp::shutDown()
     // No audio callback may run while statics go; the mixer itself stays.
     AudioMixer::closeSharedDevice();
     UserDefaults::standard().flush();
+    if (!poolDone)
+        std::_Exit(0);
 }
 
 void installQuitOnSignals()

@@ -59,6 +59,8 @@ public:
     static TavloApp* instance();
 
     static constexpr double kWhatsNewDelaySeconds = 0.6;
+    // How long quitting waits for the shared pool's jobs.
+    static constexpr int kQuitWaitMilliseconds = 5000;
 
     // Steps that run once, right after the main window is first shown; a
     // step added once the window is ready runs at once.

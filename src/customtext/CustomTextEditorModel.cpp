@@ -27,6 +27,10 @@ CustomTextEditorModel::CustomTextEditorModel(CustomTextStore& store, Scheduler& 
     : QObject(parent), store_(store), runner_(runner), saveDelay_(scheduler)
 {
     connect(&store_, &CustomTextStore::entriesChanged, this, &CustomTextEditorModel::followEntries);
+    // After the switch the text is no longer visible, and its name and
+    // edits could not be stored as the old profile's.
+    connect(&store_, &CustomTextStore::activeProfileIdAboutToChange, this,
+            &CustomTextEditorModel::settleBeforeProfileChange);
 }
 
 CustomTextEditorModel::~CustomTextEditorModel()
@@ -36,6 +40,14 @@ CustomTextEditorModel::~CustomTextEditorModel()
 
 void CustomTextEditorModel::setNameDraft(const QString& name)
 {
+    nameTyped_ = true;
+    if (setIfChanged(this, nameDraft_, name, &CustomTextEditorModel::nameDraftChanged))
+        Q_EMIT hasUnsavedChangesChanged();
+}
+
+void CustomTextEditorModel::showName(const QString& name)
+{
+    nameTyped_ = false;
     if (setIfChanged(this, nameDraft_, name, &CustomTextEditorModel::nameDraftChanged))
         Q_EMIT hasUnsavedChangesChanged();
 }
@@ -110,7 +122,7 @@ void CustomTextEditorModel::load()
     Q_EMIT loadGenerationChanged();
     const std::optional<CustomText> text = store_.entry(textId_);
     loadedCleanup_ = text ? std::optional(text->cleanup) : std::nullopt;
-    setNameDraft(text ? text->name : QString());
+    showName(text ? text->name : QString());
     setDirty(false);
     setLoading(true);
     setUnreadable(false);
@@ -150,6 +162,15 @@ void CustomTextEditorModel::settle()
         store_.releaseEditingLock(*loadedId_);
 }
 
+void CustomTextEditorModel::settleBeforeProfileChange()
+{
+    if (!started_ || finished_ || !loadedId_)
+        return;
+    // The lock stays until the editor lets go of the text.
+    commitName(*loadedId_);
+    flushSave(loadedId_);
+}
+
 void CustomTextEditorModel::finishEditing()
 {
     if (finished_ || !started_)
@@ -164,13 +185,13 @@ void CustomTextEditorModel::commitName(const QString& id)
     if (!text)
         return;
     const QString name = nameDraft_.trimmed();
-    if (name.isEmpty() || name == text->name) {
-        setNameDraft(text->name);
+    if (!nameTyped_ || name.isEmpty() || name == text->name) {
+        showName(text->name);
         return;
     }
     store_.rename(id, name);
     const std::optional<CustomText> renamed = store_.entry(id);
-    setNameDraft(renamed ? renamed->name : name);
+    showName(renamed ? renamed->name : name);
 }
 
 void CustomTextEditorModel::cancelSave()
@@ -306,6 +327,8 @@ void CustomTextEditorModel::followEntries()
     if (!loadedId_ || finished_)
         return;
     const std::optional<CustomText> text = store_.entry(*loadedId_);
+    if (text && !nameTyped_)
+        showName(text->name);
     // Rebuilt from its raw file elsewhere (the inspector): the draft is
     // stale, and saving it would write the old text over the new one.
     if (text && loadedCleanup_ && text->cleanup != *loadedCleanup_) {

@@ -56,6 +56,8 @@ public:
     const QString& textId() const { return textId_; }
     const QString& draft() const { return draft_; }
     const QString& nameDraft() const { return nameDraft_; }
+    // The user typed this name. Until then the draft follows the stored
+    // name, so a rename made elsewhere (the sidebar) is never written back.
     void setNameDraft(const QString& name);
     const std::optional<QString>& loadedId() const { return loadedId_; }
     bool isDirty() const { return isDirty_; }
@@ -78,8 +80,9 @@ public:
     // Settles the loaded text (name, pending save, editing lock) without
     // loading another; for the editor's end.
     void finishEditing();
-    // Stores a name draft that is neither blank nor the current name (the
-    // store makes it unique); otherwise the draft returns to the name.
+    // Stores a name the user typed that is neither blank nor the current
+    // name (the store makes it unique); otherwise the draft returns to the
+    // name.
     void commitName(const QString& id);
     // The user changed the text to `text`: saved one second after the last
     // such change.
@@ -117,6 +120,8 @@ private:
     };
 
     void settle();
+    void settleBeforeProfileChange();
+    void showName(const QString& name);
     void cancelSave();
     void runDelayedSave(const QString& id);
     void saveNow(const QString& text, const QString& id);
@@ -136,6 +141,7 @@ private:
     bool finished_ = false;
     QString draft_;
     QString nameDraft_;
+    bool nameTyped_ = false;
     std::optional<QString> loadedId_;
     std::optional<CustomTextCleanupOptions> loadedCleanup_;
     bool isDirty_ = false;

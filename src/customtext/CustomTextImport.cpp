@@ -208,6 +208,8 @@ CustomTextStore::PreparedImport CustomTextStore::prepareFileImport(const QString
             throw FileError{QStringLiteral("the file could not be opened")};
         case Files::ReadError::failed:
             throw FileError{QStringLiteral("the file could not be read")};
+        case Files::ReadError::notAFile:
+            throw FileError{QStringLiteral("not a file")};
         }
     }
     return prepareDataImport(info.completeBaseName(), *read, extension);

@@ -124,6 +124,8 @@ bool CustomTextStore::isValidTextId(const QString& id)
 
 void CustomTextStore::setActiveProfileId(const QString& id)
 {
+    if (id != activeProfileId_)
+        Q_EMIT activeProfileIdAboutToChange();
     setIfChanged(this, activeProfileId_, id, &CustomTextStore::activeProfileIdChanged);
 }
 

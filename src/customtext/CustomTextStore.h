@@ -128,7 +128,9 @@ public:
     // A background load was started and its entries are not in yet.
     bool isLoading() const { return loadInFlight_; }
     QString activeProfileId() const { return activeProfileId_; }
-    // Changes which texts are visible; reads no file.
+    // Changes which texts are visible; reads no file. A real change is
+    // announced first by activeProfileIdAboutToChange, while the texts of the
+    // old profile are still visible.
     void setActiveProfileId(const QString& id);
     QString directory() const { return directory_; }
     QString indexPath() const;
@@ -381,6 +383,9 @@ Q_SIGNALS:
     // reload.
     void loadFinished();
     void activeProfileIdChanged();
+    // Before a real change of the active profile: what belongs to the old
+    // profile can still be stored as it.
+    void activeProfileIdAboutToChange();
 
 private:
     void setIsLoaded(bool loaded);

@@ -5,6 +5,10 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tavlo::Files {
 
@@ -26,12 +30,56 @@ std::optional<QString> childPath(const QString& folder, const QString& name)
     return folder + QLatin1Char('/') + name;
 }
 
+namespace {
+
+bool isResourcePath(const QString& path)
+{
+    return path.startsWith(u':') || path.startsWith(QLatin1String("qrc:"));
+}
+
+// Opens `path` for reading only when it names a regular file. The open does
+// not block (a file swapped for a FIFO after the look), and what was opened
+// is looked at again.
+std::optional<ReadError> openRegular(const QString& path, QFile& file)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0)
+        return ReadError::unavailable;
+    if (!S_ISREG(st.st_mode))
+        return ReadError::notAFile;
+    int fd;
+    do {
+        fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return ReadError::unavailable;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return ReadError::notAFile;
+    }
+    if (const int flags = ::fcntl(fd, F_GETFL); flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return ReadError::unavailable;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 CappedRead readCapped(const QString& path, qint64 maxBytes)
 {
     constexpr qint64 kChunk = 64 * 1024;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {{}, ReadError::unavailable};
+    QFile file;
+    if (isResourcePath(path)) {
+        file.setFileName(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return {{}, ReadError::unavailable};
+    } else if (const auto refused = openRegular(path, file)) {
+        return {{}, *refused};
+    }
     const qint64 claimed = file.size();
     if (claimed > maxBytes)
         return {{}, ReadError::tooLarge};

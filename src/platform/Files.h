@@ -19,6 +19,7 @@ enum class ReadError {
     unavailable,  // missing, or cannot be opened
     tooLarge,     // more than the cap, whatever its size claimed
     failed,       // opened, but reading it failed
+    notAFile,     // a folder, a pipe, a device or a socket: never opened
 };
 
 // The bytes of a capped read, or why there are none.
@@ -35,7 +36,10 @@ struct CappedRead {
 // Reads a whole file only when it is at most `maxBytes` long. The buffer is
 // sized by what the file holds, not by the cap; a file whose size lies (one
 // that grows, a pseudo-file that reports 0) is read in bounded chunks up to
-// one byte past the cap.
+// one byte past the cap. Only a regular file (a link to one included) is
+// opened: anything else is refused as notAFile before the open, since opening
+// a FIFO waits for a writer and a device may never answer. Paths of the
+// compiled-in resources (":/…") are read as they are.
 CappedRead readCapped(const QString& path, qint64 maxBytes);
 
 // Writes through QSaveFile (a temporary file renamed into place), creating

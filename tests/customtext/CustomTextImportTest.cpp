@@ -1,6 +1,7 @@
 #include "StoreFixture.h"
 #include "diagnostics/DiagnosticRecorder.h"
 #include "customtext/CustomTextCleaner.h"
+#include "support/FifoPeer.h"
 #include "support/RandomBytes.h"
 #include "support/ZipWriter.h"
 
@@ -473,4 +474,36 @@ TEST_F(CustomTextImport, AFailedWriteAddsNoEntry)
     EXPECT_EQ(indexBytes(), index);
     deliverQueued();
     EXPECT_TRUE(hooks.calls.isEmpty());
+}
+
+namespace {
+class OutsideFilesRegularOnly : public CustomTextImport {};
+}  // namespace
+
+// A pipe or a folder named like a text is refused as no file, without the
+// import ever opening it; the library stays as it was.
+TEST_F(OutsideFilesRegularOnly, ImportRefusesWhatIsNoFile)
+{
+    const QString pipe = sources_.filePath(QStringLiteral("pipe.txt"));
+    FifoPeer peer(pipe);
+    ASSERT_TRUE(peer.made());
+    const QString folder = sources_.filePath(QStringLiteral("notes.txt"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    // Each pipe gets a writer of its own: a reader that opened the first
+    // would wait forever on it through the link.
+    const QString linked = sources_.filePath(QStringLiteral("linked"));
+    FifoPeer linkedPeer(linked);
+    ASSERT_TRUE(linkedPeer.made());
+    const QString link = sources_.filePath(QStringLiteral("link.md"));
+    ASSERT_TRUE(QFile::link(linked, link));
+    for (const QString& path : {pipe, folder, link}) {
+        SCOPED_TRACE(path.toStdString());
+        const ImportResult result = importFile(path);
+        const auto* error = std::get_if<CustomTextStore::FileError>(&result);
+        ASSERT_TRUE(error) << describe(result).toStdString();
+        EXPECT_EQ(error->description, QStringLiteral("not a file"));
+        EXPECT_EQ(CustomTextStore::failureMessage(result), ImportError::genericMessage());
+    }
+    store().loadIfNeeded();
+    EXPECT_TRUE(store().entries().isEmpty());
 }

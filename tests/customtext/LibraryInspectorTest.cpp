@@ -3,6 +3,7 @@
 #include "LibraryFixture.h"
 #include "customtext/CustomTextActions.h"
 #include "customtext/CustomTextInspectorRules.h"
+#include "customtext/LibraryListing.h"
 #include "customtext/views/CustomTextInspectorView.h"
 #include "model/CardInfoContent.h"
 #include "model/Language.h"

@@ -84,11 +84,26 @@ int printTextOrFail(CustomTextStore& store, const QString& id)
     return 2;
 }
 
+const char* readProblem(Files::ReadError error)
+{
+    switch (error) {
+    case Files::ReadError::unavailable:
+        return "cannot be opened";
+    case Files::ReadError::tooLarge:
+        return "too large";
+    case Files::ReadError::failed:
+        return "read failed";
+    case Files::ReadError::notAFile:
+        return "not a file";
+    }
+    return "unknown";
+}
+
 int clean(const QString& path)
 {
     const auto bytes = Files::readCapped(path, CustomTextStore::kMaxTextFileBytes);
     if (!bytes) {
-        err() << "cannot read " << path << '\n';
+        err() << "cannot read " << path << ": " << readProblem(*bytes.error) << '\n';
         return 2;
     }
     const auto text = text::decodeUtf8Strict(*bytes);
@@ -169,7 +184,7 @@ int epub(const QString& path)
 {
     const auto bytes = Files::readCapped(path, EPUBImporter::kMaxFileBytes);
     if (!bytes) {
-        err() << "cannot read " << path << '\n';
+        err() << "cannot read " << path << ": " << readProblem(*bytes.error) << '\n';
         return 2;
     }
     const auto book = EPUBImporter::extractText(*bytes);
