@@ -9,6 +9,7 @@
 #include "sync/FolderSyncInstall.h"
 #include "sync/CloudSyncService.h"
 #include "db/DatabaseLaunch.h"
+#include "db/DatabaseManager.h"
 #include "db/DatabaseQueue.h"
 #include "diagnostics/DiagnosticLogger.h"
 #include "diagnostics/DiagnosticRecorder.h"
@@ -184,6 +185,9 @@ void TavloApp::runStartupTasks()
 
 void TavloApp::shutDown()
 {
+    // A full integrity check of a big database would hold the wait for the
+    // database queue below for seconds; a later launch runs it again.
+    services_.stopDatabaseChecks ? services_.stopDatabaseChecks() : DatabaseManager::stopSharedIntegrityCheck();
     // Background work may still hand results to objects that are about to go.
     QThreadPool::globalInstance()->waitForDone();
     // The launch opening and the migrations use the system clock and other
