@@ -9,6 +9,7 @@
 #include "sync/FolderSyncInstall.h"
 #include "sync/CloudSyncService.h"
 #include "db/DatabaseLaunch.h"
+#include "db/DatabaseManager.h"
 #include "db/DatabaseQueue.h"
 #include "diagnostics/DiagnosticLogger.h"
 #include "diagnostics/DiagnosticRecorder.h"
@@ -188,6 +189,9 @@ void TavloApp::runStartupTasks()
 
 void TavloApp::shutDown()
 {
+    // A full integrity check of a big database would hold the wait for the
+    // database queue below for seconds; a later launch runs it again.
+    services_.stopDatabaseChecks ? services_.stopDatabaseChecks() : DatabaseManager::stopSharedIntegrityCheck();
     // Background work may still hand results to objects that are about to go.
     // A job stuck in the kernel (an open or a read that never returns) would
     // hold the quit, and with it the data folder, forever: it is waited for

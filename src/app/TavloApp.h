@@ -37,6 +37,8 @@ struct TavloAppServices {
     std::function<BackgroundTask(QObject* owner)> presentHealth{};  // DatabaseLaunch::presentHealthWhenOpen
     std::function<void()> backupIfDue{};     // BackupService::shared().backupIfDue()
     std::function<void()> checkWhatsNew{};   // DefaultWhatsNewCoordinator::shared().checkForUpdateOnLaunch()
+    // Quit step, before the database queue is waited for.
+    std::function<void()> stopDatabaseChecks{};  // DatabaseManager::stopSharedIntegrityCheck()
     // Main-window-ready step.
     // CloudSyncService::shared().startAtLaunch(), then the custom-text one's.
     std::function<void()> startCloudSync{};

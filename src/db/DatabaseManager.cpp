@@ -46,11 +46,32 @@ const QString kCompanions[] = {QStringLiteral("-wal"), QStringLiteral("-shm")};
 
 }  // namespace
 
+namespace {
+// The shared manager once made, and a stop asked for before that.
+std::atomic<DatabaseManager*> gSharedManager{nullptr};
+std::atomic<bool> gStopSharedChecks{false};
+}  // namespace
+
 DatabaseManager& DatabaseManager::shared()
 {
     // Never released: stores may reach the database until the process ends.
-    static DatabaseManager* instance = new DatabaseManager();
+    static DatabaseManager* instance = [] {
+        auto* manager = new DatabaseManager();
+        gSharedManager.store(manager);
+        if (gStopSharedChecks.load())
+            manager->stopIntegrityCheck();
+        return manager;
+    }();
     return *instance;
+}
+
+void DatabaseManager::stopSharedIntegrityCheck()
+{
+    // Never waits for an opening in progress: the flag reaches a manager
+    // still being made (each side stores, then loads, so one sees the other).
+    gStopSharedChecks.store(true);
+    if (DatabaseManager* manager = gSharedManager.load())
+        manager->stopIntegrityCheck();
 }
 
 DatabaseProvider DatabaseManager::provider()

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -120,6 +121,13 @@ public:
     void scheduleWeeklyIntegrityCheck();
     // GUI-thread step of the weekly check: publishes its incident.
     void reportIntegrityIssues(const QDateTime& date, const QStringList& rows);
+    // Any thread: a running check ends at its next progress poll, a queued
+    // one ends before it reads, and none starts after. A stopped check
+    // records no pass, so a later launch runs it again. Quitting calls it.
+    void stopIntegrityCheck();
+    // The same on the shared manager when it exists (it never waits for
+    // the opening); one made afterwards starts stopped.
+    static void stopSharedIntegrityCheck();
 
 private:
     // Why an opening failed, and whether the file itself is damaged (only
@@ -157,6 +165,7 @@ private:
     std::optional<QString> openingIncidentReason_;
     std::shared_ptr<DatabaseWriter> dbPool_;
     BackgroundTask integrityCheck_;
+    std::shared_ptr<std::atomic<bool>> stopChecks_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 }  // namespace tavlo

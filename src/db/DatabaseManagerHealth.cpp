@@ -11,6 +11,7 @@
 #include "platform/UserDefaults.h"
 
 #include <QDir>
+#include <sqlite3.h>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -334,6 +335,15 @@ void DatabaseManager::reuniteSeparatedCompanions(const QString& databasePath)
 
 namespace {
 
+// How many virtual-machine instructions the check runs between two looks at
+// its stop flag: a fraction of a millisecond.
+constexpr int kStopPollInstructions = 1000;
+
+int stopRequested(void* flag)
+{
+    return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0;
+}
+
 void publishIntegrityIssues(DatabaseHealth& health, const QDateTime& date, const QStringList& rows)
 {
     const QString reason = localizedFormat(QStringLiteral("alert.dbIncident.reason.integrityCheck"),
@@ -346,6 +356,8 @@ void publishIntegrityIssues(DatabaseHealth& health, const QDateTime& date, const
 
 void DatabaseManager::scheduleWeeklyIntegrityCheck()
 {
+    if (stopChecks_->load())
+        return;
     const QDateTime now = clock_->nowDate();
     if (const auto last = defaults_->date(kLastFullCheckKey)) {
         // A date in the future postpones the check too.
@@ -355,12 +367,30 @@ void DatabaseManager::scheduleWeeklyIntegrityCheck()
     std::shared_ptr<DatabaseWriter> database = dbPool_;
     UserDefaults* defaults = defaults_;
     DatabaseHealth* health = &this->health();
-    // The issues found, none when the check passed or could not run.
-    auto check = [database, defaults, now]() -> std::optional<QStringList> {
+    std::shared_ptr<std::atomic<bool>> stop = stopChecks_;
+    // The issues found, none when the check passed, could not run or was
+    // stopped.
+    auto check = [database, defaults, now, stop]() -> std::optional<QStringList> {
+        if (stop->load())
+            return std::nullopt;
         QStringList rows;
         try {
-            rows = database->read([](Connection& c) { return c.fetchTexts(QStringLiteral("PRAGMA integrity_check")); });
+            rows = database->read([&stop](Connection& c) {
+                // A big database takes seconds: a quit stops it at the next
+                // poll instead of waiting for it.
+                sqlite3* handle = c.database().getHandle();
+                sqlite3_progress_handler(handle, kStopPollInstructions, &stopRequested, stop.get());
+                const struct Unhook {
+                    sqlite3* handle;
+                    ~Unhook() { sqlite3_progress_handler(handle, 0, nullptr, nullptr); }
+                } unhook{handle};
+                return c.fetchTexts(QStringLiteral("PRAGMA integrity_check"));
+            });
         } catch (const std::exception& e) {
+            if (stop->load()) {
+                qCInfo(lcDatabaseManager).noquote() << "integrity_check stopped; it runs at a later launch";
+                return std::nullopt;
+            }
             qCWarning(lcDatabaseManager).noquote() << "integrity_check threw:" << privatePayload(errorDescription(e));
             return std::nullopt;
         }
@@ -382,6 +412,11 @@ void DatabaseManager::scheduleWeeklyIntegrityCheck()
                                               if (issues)
                                                   publishIntegrityIssues(*health, now, *issues);
                                           });
+}
+
+void DatabaseManager::stopIntegrityCheck()
+{
+    stopChecks_->store(true);
 }
 
 void DatabaseManager::reportIntegrityIssues(const QDateTime& date, const QStringList& rows)

@@ -511,7 +511,12 @@ TEST_F(MainRoot, CentreStageMakesAResultsViewPerResultAndTheStatisticsOncePerUns
 {
     ContentView& root = build();
     CentreStage* stage = root.centreStage();
+    // Made at their first opening.
+    EXPECT_EQ(factories.statistics, 0);
+    EXPECT_EQ(stage->statisticsLayer(), nullptr);
+    app().setShowProfile(true);
     EXPECT_EQ(factories.statistics, 1);
+    app().setShowProfile(false);
     EXPECT_FALSE(stage->statisticsLayer()->isVisibleTo(stage));
 
     // A language change while the statistics are hidden waits for their opening.

@@ -11,10 +11,14 @@
 #include "support/TempHome.h"
 #include "text/WordListProvider.h"
 #include "ui/MainWindow.h"
+#include "stats/views/ProfileView.h"
+#include "ui/main/CentreStage.h"
 #include "ui/main/ContentView.h"
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QScrollArea>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -150,6 +154,39 @@ TEST_F(StartupDeferred, TheFirstFrameWaitsForNoneOfItAndItAllLandsAfter)
     EXPECT_NE(window.grab().toImage(), firstFrame);
     // The practice text stays what the window first showed.
     EXPECT_EQ(text(), first);
+}
+
+// The statistics screen is not part of the first frame: a launch never
+// builds it, not even once the start-up work has landed and its model has
+// something to show; its first opening builds it, and it is kept.
+TEST_F(StartupDeferred, TheStatisticsScreenIsBuiltAtItsFirstOpening)
+{
+    showWindow(AppMode::practice);
+    CentreStage* stage = window.contentView()->centreStage();
+    EXPECT_TRUE(window.findChildren<ProfileView*>().isEmpty());
+    deferred.finish();
+    QApplication::processEvents();
+    EXPECT_TRUE(window.findChildren<ProfileView*>().isEmpty());
+    EXPECT_EQ(stage->statisticsLayer(), nullptr);
+
+    app().setShowProfile(true);
+    QApplication::processEvents();
+    const QList<ProfileView*> views = window.findChildren<ProfileView*>();
+    ASSERT_EQ(views.size(), 1);
+    ProfileView* view = views.first();
+    EXPECT_EQ(stage->statisticsLayer(), view);
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_FALSE(stage->typingLayer()->isVisibleTo(stage));
+    EXPECT_EQ(view->height(), stage->height());
+    EXPECT_EQ(view->width(), std::min(window.contentView()->contentWidth(), CentreStage::kMaxStatisticsWidth));
+
+    // Closed and opened again: the same view.
+    app().setShowProfile(false);
+    EXPECT_FALSE(view->isVisible());
+    EXPECT_TRUE(stage->typingLayer()->isVisibleTo(stage));
+    app().setShowProfile(true);
+    EXPECT_EQ(window.findChildren<ProfileView*>(), QList<ProfileView*>{view});
+    EXPECT_TRUE(view->isVisible());
 }
 
 // A key typed before the deferred work is in is judged against the text

@@ -60,11 +60,7 @@ CentreStage::CentreStage(SessionCoordinator& coordinator, ScreenFactories factor
     , services_(std::move(services))
 {
     AppViewModel& app = *coordinator.appViewModel();
-    statsLangSeen_ = LocalizationManager::shared().updateCounter();
-
-    // Back to front: statistics, results, typing.
-    rebuildStatistics();
-
+    // Back to front: statistics (made at its first opening), results, typing.
     results_ = barlessScrollArea(this, new ResizeWatcher(this, [this] {
                                      if (resultsView_)
                                          resultsView_->resize(results_->viewport()->size());
@@ -120,16 +116,18 @@ bool CentreStage::statisticsShown() const
 
 void CentreStage::setScreen(ContentScreen screen)
 {
-    const bool wasShowingStatistics = statistics_->isVisibleTo(this);
+    const bool wasShowingStatistics = statistics_ && statistics_->isVisibleTo(this);
     screen_ = screen;
     const bool showStatistics = statisticsShown();
-    // Opened after a language change it has not shown: made anew once.
+    // Made at its first opening, and anew when opened after a language
+    // change it has not shown.
     const int counter = LocalizationManager::shared().updateCounter();
-    if (showStatistics && !wasShowingStatistics && counter != statsLangSeen_) {
+    if (showStatistics && (!statistics_ || (!wasShowingStatistics && counter != statsLangSeen_))) {
         statsLangSeen_ = counter;
         rebuildStatistics();
     }
-    statistics_->setVisible(showStatistics);
+    if (statistics_)
+        statistics_->setVisible(showStatistics);
     const bool results = screen == ContentScreen::results;
     results_->setVisible(results);
     typing_->setVisible(screen != ContentScreen::results && screen != ContentScreen::profile);

@@ -26,8 +26,9 @@ struct CentreStageServices {
     std::function<bool()> reduceMotion{};
 };
 
-// The middle row of the main column: the statistics layer (kept while
-// hidden, rebuilt only for a language it has not shown), the results layer
+// The middle row of the main column: the statistics layer (made at its
+// first opening, so a launch never builds it; then kept while hidden and
+// rebuilt only for a language it has not shown), the results layer
 // (a bar-less scroll area whose view is made anew for each result) and the
 // typing layer (the typing area and, 30 px into the space below it, the
 // on-screen keyboard, placed by typingStageLayout). It sets the settings
@@ -51,6 +52,7 @@ public:
 
     TypingAreaView* typingArea() const { return typingArea_; }
     KeyboardContainerView* keyboard() const { return keyboard_; }
+    // None until the statistics first open.
     QWidget* statisticsLayer() const { return statistics_; }
     QScrollArea* resultsLayer() const { return results_; }
     QWidget* resultsView() const { return resultsView_; }

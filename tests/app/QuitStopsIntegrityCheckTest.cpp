@@ -1,0 +1,73 @@
+// A quit while the weekly integrity check reads a big database on the
+// database queue: the quit stops it instead of waiting for its end.
+#include "AppTestSupport.h"
+#include "db/DatabaseQueue.h"
+#include "platform/UserDefaults.h"
+#include "support/IntegrityProbe.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <condition_variable>
+#include <mutex>
+#include <gtest/gtest.h>
+
+using namespace tavlo;
+using namespace tavlo::test;
+
+namespace {
+
+constexpr int kRows = 20'000;
+
+TEST(QuitStopsIntegrityCheck, QuittingStopsACheckRunningOnTheDatabaseQueue)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    IntegrityProbe probe;
+    probe.fill(folder.filePath(QStringLiteral("tavlo.db")), kRows);
+    UserDefaults defaults;
+    ManualClock clock{1'700'000'000.0};
+    DatabaseHealth health{defaults};
+    DatabaseManager manager({.folder = folder.path(),
+                             .temporaryFolder = folder.filePath(QStringLiteral("tmp")),
+                             .defaults = &defaults,
+                             .clock = &clock,
+                             .executor = onPool(DatabaseQueue::pool(), QueueOrder::back),
+                             .opener = probe.opener(),
+                             .health = &health});
+    DatabaseQueue::pool().waitForDone();  // the compaction
+
+    // The check holds at its first row until the quit begins, so the quit
+    // finds it running.
+    std::mutex mutex;
+    std::condition_variable quitBegan;
+    bool quitting = false;
+    QObject beforeTheApp;
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &beforeTheApp, [&] {
+        {
+            std::lock_guard lock(mutex);
+            quitting = true;
+        }
+        quitBegan.notify_all();
+    });
+
+    FakeStartup fake;
+    TavloAppServices services = fake.services();
+    services.stopDatabaseChecks = [&manager] { manager.stopIntegrityCheck(); };
+    TavloApp app(services);
+
+    probe.arm(1, [&] {
+        std::unique_lock lock(mutex);
+        quitBegan.wait(lock, [&] { return quitting; });
+    });
+    manager.scheduleWeeklyIntegrityCheck();
+    probe.waitForCalls(1);
+    QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection);
+    // The quit waited for the database queue; the check ended near where it was.
+    const int read = probe.calls();
+    EXPECT_LT(read, kRows / 2);
+    EXPECT_FALSE(defaults.contains(DatabaseManager::kLastFullCheckKey));
+    DatabaseQueue::pool().waitForDone();
+    EXPECT_EQ(probe.calls(), read);
+}
+
+}  // namespace
