@@ -2,6 +2,7 @@
 
 #include "platform/Log.h"
 #include "platform/Observable.h"
+#include "platform/PortalValue.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -19,22 +20,6 @@ const QString kInterface = QStringLiteral("org.freedesktop.portal.Settings");
 const QString kGroup = QStringLiteral("org.freedesktop.appearance");
 const QString kKey = QStringLiteral("color-scheme");
 
-// The portal wraps the value once (ReadOne) or twice (Read).
-QVariant unwrap(QVariant value)
-{
-    for (int depth = 0; depth < 4; ++depth) {
-        if (value.canConvert<QDBusVariant>() && value.userType() == qMetaTypeId<QDBusVariant>())
-            value = value.value<QDBusVariant>().variant();
-        else if (value.userType() == qMetaTypeId<QDBusArgument>()) {
-            QDBusVariant inner;
-            value.value<QDBusArgument>() >> inner;
-            value = inner.variant();
-        } else
-            break;
-    }
-    return value;
-}
-
 }  // namespace
 
 DesktopColorScheme& DesktopColorScheme::shared()
@@ -45,7 +30,7 @@ DesktopColorScheme& DesktopColorScheme::shared()
 
 bool DesktopColorScheme::meansDark(const QVariant& value)
 {
-    const QVariant plain = unwrap(value);
+    const QVariant plain = unwrapPortalValue(value);
     bool ok = false;
     const uint number = plain.toUInt(&ok);
     return ok && number == 1;
