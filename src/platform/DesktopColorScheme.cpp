@@ -6,6 +6,7 @@
 
 #include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusVariant>
 
@@ -55,8 +56,12 @@ DesktopColorScheme::DesktopColorScheme()
         prefersDark_ = meansDark(reply.arguments().constFirst());
     else
         qCDebug(lcDesktopColorScheme) << "no colour scheme from the portal:" << reply.errorName();
-    bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
-                SLOT(settingChanged(QString, QString, QDBusVariant)));
+    // QtDBus finds the slot's argument type by name, which exists only once
+    // the type was used: without this the connection can fail.
+    qRegisterMetaType<QDBusVariant>();
+    if (!bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
+                     SLOT(settingChanged(QString, QString, QDBusVariant))))
+        qCWarning(lcDesktopColorScheme) << "cannot follow the portal's changes:" << bus.lastError().message();
 }
 
 void DesktopColorScheme::settingChanged(const QString& group, const QString& key, const QDBusVariant& value)
