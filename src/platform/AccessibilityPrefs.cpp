@@ -1,5 +1,6 @@
 #include "platform/AccessibilityPrefs.h"
 
+#include "platform/DesktopAccessibility.h"
 #include "platform/Observable.h"
 
 #include <QAccessible>
@@ -35,6 +36,33 @@ AccessibilityPrefs& AccessibilityPrefs::shared()
         return prefs;
     }();
     return *instance;
+}
+
+void AccessibilityPrefs::followDesktop(DesktopAccessibility& desktop)
+{
+    if (desktop_)
+        disconnect(desktop_, nullptr, this, nullptr);
+    desktop_ = &desktop;
+    desktopMotion_.reset();
+    desktopContrast_.reset();
+    connect(&desktop, &DesktopAccessibility::changed, this, &AccessibilityPrefs::takeDesktop);
+    takeDesktop();
+}
+
+void AccessibilityPrefs::takeDesktop()
+{
+    if (!desktop_)
+        return;
+    const std::optional<bool> motion = desktop_->reduceMotion();
+    if (motion && motion != desktopMotion_)
+        setReduceMotion(*motion);
+    desktopMotion_ = motion;
+    // High contrast asks for shapes over colour, as Differentiate Without
+    // Color does.
+    const std::optional<bool> contrast = desktop_->highContrast();
+    if (contrast && contrast != desktopContrast_)
+        setDifferentiateWithoutColor(*contrast);
+    desktopContrast_ = contrast;
 }
 
 void AccessibilityPrefs::setReduceMotion(bool on)

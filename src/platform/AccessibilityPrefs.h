@@ -1,18 +1,23 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <memory>
+#include <optional>
 
 namespace tavlo {
+
+class DesktopAccessibility;
 
 // The desktop's accessibility preferences that views follow: Reduce Motion
 // (animations off), Reduce Transparency (fewer faded layers),
 // Differentiate Without Color (shapes and widths over colour alone), and
 // whether a screen reader listens. GUI thread.
 //
-// Linux desktops offer no cheap common switch for the first three, so they
-// start false and change only through their setters (tests, later a
-// setting). The screen reader follows Qt's accessibility activation in the
+// They start false. Reduce Motion and Differentiate Without Color follow
+// the desktop once told to (`followDesktop`: reduced motion, and high
+// contrast for the second); Reduce Transparency moves only through its
+// setter. The screen reader follows Qt's accessibility activation in the
 // shared instance; any other instance moves only by hand.
 class AccessibilityPrefs final : public QObject {
     Q_OBJECT
@@ -27,6 +32,12 @@ public:
     // The process's instance, created on first use on the GUI thread; a
     // child of the application object.
     static AccessibilityPrefs& shared();
+
+    // Takes the desktop's reduced motion and high contrast now and on every
+    // change, until the desktop goes or another is followed. What the
+    // desktop has not said leaves the value as it is; a setter still moves
+    // it until the desktop's answer changes.
+    void followDesktop(DesktopAccessibility& desktop);
 
     bool reduceMotion() const { return reduceMotion_; }
     void setReduceMotion(bool on);
@@ -48,6 +59,13 @@ private:
 
     // The shared instance's link to Qt's accessibility activation.
     std::unique_ptr<ScreenReaderObserver> observer_;
+    void takeDesktop();
+
+    QPointer<DesktopAccessibility> desktop_;
+    // The desktop's answers last taken, so one that did not move leaves a
+    // hand-set value alone.
+    std::optional<bool> desktopMotion_;
+    std::optional<bool> desktopContrast_;
     bool reduceMotion_ = false;
     bool reduceTransparency_ = false;
     bool differentiateWithoutColor_ = false;

@@ -2,9 +2,11 @@
 
 #include "platform/Log.h"
 #include "platform/Observable.h"
+#include "platform/PortalValue.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusVariant>
 
@@ -19,22 +21,6 @@ const QString kInterface = QStringLiteral("org.freedesktop.portal.Settings");
 const QString kGroup = QStringLiteral("org.freedesktop.appearance");
 const QString kKey = QStringLiteral("color-scheme");
 
-// The portal wraps the value once (ReadOne) or twice (Read).
-QVariant unwrap(QVariant value)
-{
-    for (int depth = 0; depth < 4; ++depth) {
-        if (value.canConvert<QDBusVariant>() && value.userType() == qMetaTypeId<QDBusVariant>())
-            value = value.value<QDBusVariant>().variant();
-        else if (value.userType() == qMetaTypeId<QDBusArgument>()) {
-            QDBusVariant inner;
-            value.value<QDBusArgument>() >> inner;
-            value = inner.variant();
-        } else
-            break;
-    }
-    return value;
-}
-
 }  // namespace
 
 DesktopColorScheme& DesktopColorScheme::shared()
@@ -45,7 +31,7 @@ DesktopColorScheme& DesktopColorScheme::shared()
 
 bool DesktopColorScheme::meansDark(const QVariant& value)
 {
-    const QVariant plain = unwrap(value);
+    const QVariant plain = unwrapPortalValue(value);
     bool ok = false;
     const uint number = plain.toUInt(&ok);
     return ok && number == 1;
@@ -70,8 +56,12 @@ DesktopColorScheme::DesktopColorScheme()
         prefersDark_ = meansDark(reply.arguments().constFirst());
     else
         qCDebug(lcDesktopColorScheme) << "no colour scheme from the portal:" << reply.errorName();
-    bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
-                SLOT(settingChanged(QString, QString, QDBusVariant)));
+    // QtDBus finds the slot's argument type by name, which exists only once
+    // the type was used: without this the connection can fail.
+    qRegisterMetaType<QDBusVariant>();
+    if (!bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
+                     SLOT(settingChanged(QString, QString, QDBusVariant))))
+        qCWarning(lcDesktopColorScheme) << "cannot follow the portal's changes:" << bus.lastError().message();
 }
 
 void DesktopColorScheme::settingChanged(const QString& group, const QString& key, const QDBusVariant& value)

@@ -49,6 +49,7 @@ void DefaultWhatsNewCoordinator::checkForUpdateOnLaunch()
     const bool show = shouldShowWhatsNew();
     recordLaunchedVersion();
     if (show) {
+        updatedThisLaunch_ = true;
         qCInfo(lcWhatsNewCoordinator, "Update detected, showing What's New");
         showAfterUpdate();
     } else {
@@ -102,7 +103,7 @@ void DefaultWhatsNewCoordinator::showAfterUpdate()
     qCInfo(lcWhatsNewCoordinator, "Showing What's New after update with %lld releases",
            static_cast<long long>(releasesToDisplay_.size()));
     defaults_.setString(kLastSeenVersionKey, version_);
-    presentWindow();
+    presentWindow(WhatsNewOccasion::afterUpdate);
 }
 
 void DefaultWhatsNewCoordinator::showManually()
@@ -111,7 +112,7 @@ void DefaultWhatsNewCoordinator::showManually()
     loadReleases();
     qCInfo(lcWhatsNewCoordinator, "Showing What's New manually with %lld releases",
            static_cast<long long>(releasesToDisplay_.size()));
-    presentWindow();
+    presentWindow(updatedThisLaunch_ ? WhatsNewOccasion::afterUpdate : WhatsNewOccasion::thisVersion);
 }
 
 void DefaultWhatsNewCoordinator::loadReleases()
@@ -120,10 +121,10 @@ void DefaultWhatsNewCoordinator::loadReleases()
     releasesToDisplay_ = data ? data->releases : QList<Release>{};
 }
 
-void DefaultWhatsNewCoordinator::presentWindow()
+void DefaultWhatsNewCoordinator::presentWindow(WhatsNewOccasion occasion)
 {
     if (presenter_)
-        presenter_->present(releasesToDisplay_);
+        presenter_->present(releasesToDisplay_, occasion);
 }
 
 }  // namespace tavlo

@@ -54,7 +54,7 @@ private:
     bool hasUsedAppBefore() const;
     void showAfterUpdate();
     void loadReleases();
-    void presentWindow();
+    void presentWindow(WhatsNewOccasion occasion);
 
     WhatsNewServiceProtocol& service_;
     UserDefaults& defaults_;
@@ -62,6 +62,9 @@ private:
     QString build_;
     WhatsNewPresenter* presenter_ = nullptr;
     bool isAutomaticPresentation_ = false;
+    // This run's launch check found an update: a later opening from the
+    // menu may still say so.
+    bool updatedThisLaunch_ = false;
     QList<Release> releasesToDisplay_;
 };
 

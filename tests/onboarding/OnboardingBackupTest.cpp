@@ -11,6 +11,7 @@
 #include "platform/FileDialogs.h"
 #include "backup/FileOps.h"
 #include "platform/UserDefaults.h"
+#include "platform/cloud/FolderCloudContainer.h"
 #include "settings/AppSettings.h"
 #include "settings/ThemeColors.h"
 #include "settings/ThemeStyle.h"
@@ -127,6 +128,11 @@ struct BackupPageFixture {
     OnboardingFlowState state{{}, [](const QString& id) { return std::make_unique<KeyboardLayoutProvider>(id); }};
     QWidget window;
     OnboardingBackupScreen* page = nullptr;
+    // The sync folder chooser of the app's folder container, when offered:
+    // it records the path, then refuses with `syncRefusal` or stores it.
+    bool offersSyncFolder = false;
+    QStringList syncFolderChoices;
+    std::optional<QString> syncRefusal;
 
     BackupPageFixture()
     {
@@ -142,7 +148,17 @@ struct BackupPageFixture {
     ~BackupPageFixture() { sharedPool().waitForDone(); }
     OnboardingBackupScreen::Services services()
     {
-        return {cloud, texts, backup, &dialogs, defaults, home.path()};
+        OnboardingBackupScreen::Services made{cloud, texts, backup, &dialogs, defaults, home.path()};
+        if (offersSyncFolder) {
+            made.chooseSyncFolder = [this](const QString& path) -> std::optional<QString> {
+                syncFolderChoices << path;
+                if (syncRefusal)
+                    return syncRefusal;
+                defaults.setString(QString::fromLatin1(cloud::FolderCloudContainer::kFolderKey), path);
+                return std::nullopt;
+            };
+        }
+        return made;
     }
     // Builds and shows the page as the tour does when it arrives on it.
     void show()
@@ -228,12 +244,107 @@ TEST(OnboardingBackupScreen, UnavailableShowsTheReasonInOrangeAndStartsNothing)
     EXPECT_EQ(f.page->unavailableText()->text(), QStringLiteral("Unavailable"));
     EXPECT_EQ(f.page->cloudIconName(), QStringLiteral("icloud"));
 
-    // The icon still follows the flow state; the status coming back shows the switch.
+    // A stored switch-on shows no check while sync cannot run; the status
+    // coming back shows the switch and the check.
     f.state.setICloudEnabled(true);
-    EXPECT_EQ(f.page->cloudIconName(), QStringLiteral("checkmark.icloud.fill"));
+    EXPECT_EQ(f.page->cloudIconName(), QStringLiteral("icloud"));
     f.cloud.showStatus(cloud::SyncStatus::idle(std::nullopt));
     EXPECT_TRUE(f.page->cloudToggle()->isVisible());
     EXPECT_FALSE(f.page->reasonLabel()->isVisible());
+    EXPECT_EQ(f.page->cloudIconName(), QStringLiteral("checkmark.icloud.fill"));
+}
+
+// The sync service's reason for a missing folder points to Settings, which
+// the tour cannot reach: the page chooses the folder itself.
+TEST(OnboardingBackupScreen, WithoutASyncFolderThePageChoosesOneAndSwitchesSyncOn)
+{
+    BackupPageFixture f;
+    f.offersSyncFolder = true;
+    f.cloud.showStatus(cloud::SyncStatus::unavailable(QStringLiteral("Choose a sync folder in Settings to turn on sync.")));
+    f.show();
+    EXPECT_EQ(f.cloud.enables, 0);
+    EXPECT_FALSE(f.page->unavailableText()->isVisible());
+    EXPECT_FALSE(f.page->cloudToggle()->isVisible());
+    QPushButton* choose = f.page->syncFolderButton();
+    ASSERT_NE(choose, nullptr);
+    EXPECT_TRUE(choose->isVisible());
+    EXPECT_EQ(choose->text(), QStringLiteral("Choose Folder\u2026"));
+    EXPECT_TRUE(f.page->reasonLabel()->isVisible());
+    EXPECT_FALSE(f.page->reasonLabel()->text().contains(QStringLiteral("Settings")))
+        << f.page->reasonLabel()->text().toStdString();
+    EXPECT_EQ(f.page->cloudIconName(), QStringLiteral("icloud"));
+
+    QTest::mouseClick(choose, Qt::LeftButton);
+    EXPECT_EQ(f.dialogs.shown, 1);
+    EXPECT_EQ(f.dialogs.parentWindow, &f.window);
+    EXPECT_EQ(f.dialogs.texts.title, QStringLiteral("Choose a sync folder"));
+    EXPECT_FALSE(choose->isEnabled());
+    choose->click();
+    EXPECT_EQ(f.dialogs.shown, 1);
+    const QString folder = f.home.file(QStringLiteral("Sync"));
+    f.dialogs.answer(folder);
+    EXPECT_EQ(f.syncFolderChoices, QStringList{folder});
+    EXPECT_EQ(f.cloud.enables, 1);
+    EXPECT_TRUE(f.state.iCloudEnabled());
+    f.cloud.finishEnable();
+    EXPECT_EQ(f.texts.boots, 1);
+
+    // The service reaches the folder: the switch, on, takes the button's place.
+    f.cloud.showStatus(cloud::SyncStatus::idle(std::nullopt));
+    EXPECT_FALSE(choose->isVisible());
+    EXPECT_TRUE(f.page->cloudToggle()->isVisible());
+    EXPECT_TRUE(f.page->cloudToggle()->isChecked());
+    EXPECT_EQ(f.page->cloudIconName(), QStringLiteral("checkmark.icloud.fill"));
+}
+
+TEST(OnboardingBackupScreen, WithNoSyncFolderNothingSwitchesOnByItselfAndARefusalIsShown)
+{
+    BackupPageFixture f;
+    f.offersSyncFolder = true;
+    // The launch's question to the folder has not been answered yet.
+    f.cloud.showStatus(cloud::SyncStatus::disabled());
+    f.show();
+    EXPECT_TRUE(f.state.iCloudDefaultApplied());
+    EXPECT_EQ(f.cloud.enables, 0);
+    ASSERT_NE(f.page->syncFolderButton(), nullptr);
+    EXPECT_TRUE(f.page->syncFolderButton()->isVisible());
+    EXPECT_FALSE(f.page->cloudToggle()->isVisible());
+
+    // Cancelled: nothing chosen, nothing on.
+    f.page->syncFolderButton()->click();
+    f.dialogs.answer(std::nullopt);
+    EXPECT_TRUE(f.syncFolderChoices.isEmpty());
+    EXPECT_EQ(f.cloud.enables, 0);
+    EXPECT_TRUE(f.page->syncFolderButton()->isEnabled());
+
+    // Refused: the reason shows in orange, and sync stays off.
+    f.syncRefusal = QStringLiteral("That folder can't hold a sync account.");
+    f.page->syncFolderButton()->click();
+    f.dialogs.answer(f.data);
+    EXPECT_EQ(f.syncFolderChoices, QStringList{f.data});
+    EXPECT_EQ(f.cloud.enables, 0);
+    EXPECT_FALSE(f.state.iCloudEnabled());
+    EXPECT_EQ(f.page->reasonLabel()->text(), *f.syncRefusal);
+    EXPECT_EQ(f.page->reasonLabel()->palette().color(QPalette::WindowText),
+              SystemColors::color(SystemColors::Name::orange, !kit::colors().isLight));
+}
+
+TEST(OnboardingBackupScreen, WithNoWayToChooseAFolderAnUnavailableSyncIsNotRecommended)
+{
+    BackupPageFixture f;
+    const auto titles = [&f] {
+        QStringList shown;
+        for (const KitText* text : f.page->findChildren<KitText*>())
+            if (text->isVisible() && text->text().startsWith(QStringLiteral("Cloud sync")))
+                shown << text->text();
+        return shown;
+    };
+    f.show();
+    EXPECT_EQ(titles(), QStringList{QStringLiteral("Cloud sync (recommended)")});
+    f.cloud.showStatus(cloud::SyncStatus::unavailable(QStringLiteral("Cloud sync is restricted on this computer.")));
+    EXPECT_EQ(titles(), QStringList{QStringLiteral("Cloud sync")});
+    EXPECT_TRUE(f.page->unavailableText()->isVisible());
+    EXPECT_TRUE(f.page->syncFolderButton() == nullptr || !f.page->syncFolderButton()->isVisible());
 }
 
 TEST(OnboardingBackupScreen, AnEnableOvertakenByALaterSwitchStartsNoCustomTextSync)

@@ -66,10 +66,9 @@ TEST(OnboardingTourView, FootRowSkipAndDragStripSitWhereTheCardPutsThem)
     OnboardingActionRow* row = f.tour->actionRow();
     const QRect foot(row->mapTo(f.tour, row->rowRect().topLeft()), row->rowRect().size());
     EXPECT_EQ(foot, QRect(28, 544 - 22 - 34, 880 - 56, 34));
-    EXPECT_EQ(f.tour->skipButton()->geometry(), QRect(14, 14, 28, 28));
     EXPECT_EQ(f.tour->dragHandle()->geometry(), QRect(0, 0, 880, 44));
-    // The skip button lies over the strip, so it takes its clicks.
-    EXPECT_EQ(f.tour->childAt(20, 20), f.tour->skipButton());
+    // Nothing but the strip at the top left: Skip is in the foot row.
+    EXPECT_EQ(f.tour->childAt(20, 20), f.tour->dragHandle());
 
     // The welcome page: no back button, the first of six dots, "Continue".
     EXPECT_EQ(row->backButton(), nullptr);
@@ -107,11 +106,35 @@ TEST(OnboardingTourView, SkipEndsWithPracticeFromAnyPage)
     f.state.setPageIndex(1);
     f.state.setChosenMode(AppMode::learn);
     f.window.show();
-    QTest::mouseClick(f.tour->skipButton(), Qt::LeftButton, {}, QPoint(24, 24));  // the square's far corner
+    QTest::mouseClick(f.tour->skipButton(), Qt::LeftButton);
     EXPECT_EQ(f.finished, QList<AppMode>{AppMode::practice});
-    QAccessibleInterface* skip = QAccessible::queryAccessibleInterface(f.tour->skipButton());
-    ASSERT_NE(skip, nullptr);
-    EXPECT_EQ(skip->text(QAccessible::Name), QStringLiteral("Skip onboarding"));
+}
+
+// The skip was an unlabelled red dot at the top left, and Escape did nothing:
+// now a "Skip" beside the primary button on every page, pressed by Escape.
+TEST(OnboardingTourView, SkipIsAWordInTheFootRowAndEscapePressesIt)
+{
+    AccessibilityPrefs::shared().setReduceMotion(true);
+    for (int page = 0; page <= 4; ++page) {
+        SCOPED_TRACE(page);
+        TourFixture f;
+        f.state.setPageIndex(page);
+        test::focusWindow(f.window);
+        QTest::keyClick(&f.window, Qt::Key_Escape);
+        EXPECT_EQ(f.finished, QList<AppMode>{AppMode::practice});
+
+        OnboardingActionRow* row = f.tour->actionRow();
+        CelebrationButton* skip = row->secondaryButton();
+        ASSERT_NE(skip, nullptr);
+        EXPECT_EQ(f.tour->skipButton(), skip);
+        EXPECT_TRUE(skip->isVisible());
+        EXPECT_EQ(skip->accessibleText(), QStringLiteral("Skip"));
+        EXPECT_EQ(skip->toolTip(), QStringLiteral("Skip onboarding"));
+        // In the row, before the primary button, clear of the step dots.
+        const QRect skipRect = skip->geometry();
+        EXPECT_LT(skipRect.right(), row->primaryButton()->geometry().left());
+        EXPECT_FALSE(skipRect.intersects(row->indicator()->geometry()));
+    }
 }
 
 TEST(OnboardingTourView, PagesSlideInTheDirectionOfTheMoveOnASpring)

@@ -198,9 +198,9 @@ struct CountingFactories {
     ScreenFactories make()
     {
         ScreenFactories f = ScreenFactories::standard();
-        f.statistics = [this](SessionCoordinator& c, QWidget* parent) {
+        f.statistics = [this](SessionCoordinator&, QWidget* parent) {
             ++statistics;
-            return placeholder::statistics(c, parent);
+            return new QWidget(parent);
         };
         f.results = [this, made = f.results](SessionCoordinator& c, const ResultsScreenInputs& in,
                                              QWidget* parent) {

@@ -9,7 +9,7 @@ namespace {
 
 struct RecordingPresenter final : WhatsNewPresenter {
     QList<qsizetype> shown;  // the release count of every present
-    void present(const QList<Release>& releases) override { shown.append(releases.size()); }
+    void present(const QList<Release>& releases, WhatsNewOccasion) override { shown.append(releases.size()); }
 };
 
 // A source with no document.

@@ -423,12 +423,15 @@ TEST(WhatsNewMediaButton, SymbolTooltipAndHintPerKind)
         EXPECT_FALSE(button->isPresented());
     }
 
+    // As a build that names a media address.
+    WhatsNewView::overrideMediaAddress(true);
     WhatsNewView::setMediaButtonFactory([](const ReleaseMedia& media, const QColor& color) -> QWidget* {
         return new WhatsNewMediaButton(media, color);
     });
     WhatsNewView view(DefaultWhatsNewService::embeddedReleases(), {});
     EXPECT_EQ(view.findChildren<WhatsNewMediaButton*>().size(), 8);
     WhatsNewView::setMediaButtonFactory({});
+    WhatsNewView::overrideMediaAddress(std::nullopt);
 }
 
 TEST(WhatsNewMediaPopover, LoadsOnOpenAndDropsTheLoadOnClose)

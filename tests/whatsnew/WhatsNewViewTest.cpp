@@ -206,6 +206,8 @@ TEST(WhatsNewView, FooterButtonsReachTheirActions)
 
 TEST(WhatsNewView, MediaButtonsEndTheTitleRowOfEntriesWithMedia)
 {
+    // As a build that names a media address.
+    WhatsNewView::overrideMediaAddress(true);
     QList<ReleaseMedia> made;
     WhatsNewView::setMediaButtonFactory([&made](const ReleaseMedia& media, const QColor&) -> QWidget* {
         made.append(media);
@@ -228,6 +230,7 @@ TEST(WhatsNewView, MediaButtonsEndTheTitleRowOfEntriesWithMedia)
     WhatsNewView::setMediaButtonFactory({});
     WhatsNewView without(DefaultWhatsNewService::embeddedReleases(), {});
     EXPECT_TRUE(without.findChildren<QToolButton*>("test.media").isEmpty());
+    WhatsNewView::overrideMediaAddress(std::nullopt);
 }
 
 TEST(WhatsNewView, ALanguageSwitchRebuildsInGermanAtTheTop)

@@ -27,6 +27,8 @@
 #include "onboarding/views/OnboardingPresenter.h"
 #include "onboarding/views/OnboardingWindowController.h"
 #include "keyboard/SystemKeyboardDetector.h"
+#include "platform/AccessibilityPrefs.h"
+#include "platform/PortalDesktopAccessibility.h"
 #include "platform/views/QtFileDialogs.h"
 #include "settings/LocalizationManager.h"
 #include "settings/ThemeManager.h"
@@ -65,6 +67,8 @@ AppComposition::AppComposition() : parts_(std::make_unique<Parts>())
     Parts& p = *parts_;
     // Standard windows follow the desktop's light or dark preference.
     followDesktopColorScheme();
+    // Reduced motion and high contrast come from the desktop and follow it.
+    AccessibilityPrefs::shared().followDesktop(PortalDesktopAccessibility::shared());
     // The live log's window and the report's save dialog.
     installDiagnosticLogWindows();
     // The interface language is in force before the app builds its texts.

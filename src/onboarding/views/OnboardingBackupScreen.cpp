@@ -1,6 +1,7 @@
 #include "onboarding/views/OnboardingBackupScreen.h"
 
 #include "backup/BackupService.h"
+#include "backup/views/BackupCloudSection.h"
 #include "onboarding/OnboardingBackupPath.h"
 #include "onboarding/OnboardingFlowState.h"
 #include "onboarding/views/OnboardingScreenChrome.h"
@@ -10,6 +11,7 @@
 #include "platform/LocalizedFormat.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
+#include "platform/cloud/FolderCloudContainer.h"
 #include "settings/ThemeManager.h"
 #include "sync/CloudSyncService.h"
 #include "sync/CustomTextSyncService.h"
@@ -22,6 +24,7 @@
 #include "ui/kit/UiFont.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -53,6 +56,17 @@ constexpr int kBackupCaptionGap = 2;
 QString enabledKey()
 {
     return QString::fromLatin1(CloudSyncService::kEnabledKey);
+}
+
+QString syncFolderKey()
+{
+    return QString::fromLatin1(cloud::FolderCloudContainer::kFolderKey);
+}
+
+QString syncFolderBusyText()
+{
+    return localized(QStringLiteral("settings.backup.cloud.folder.busy"),
+                     QStringLiteral("Turn sync off before choosing another sync folder."));
 }
 
 // A rounded card in the theme's card colours, outlined on top of its fill.
@@ -214,8 +228,12 @@ private:
 
 OnboardingBackupScreen::Services OnboardingBackupScreen::sharedServices()
 {
-    return {CloudSyncService::shared(), CustomTextSyncService::shared(), BackupService::shared(), FileDialogs::installed(),
-            UserDefaults::standard()};
+    Services services{CloudSyncService::shared(), CustomTextSyncService::shared(), BackupService::shared(),
+                      FileDialogs::installed(), UserDefaults::standard()};
+    services.chooseSyncFolder = [folder = cloud::FolderCloudContainer::shared()](const QString& path) {
+        return folder->chooseFolder(path);
+    };
+    return services;
 }
 
 OnboardingBackupScreen::OnboardingBackupScreen(OnboardingFlowState& state, Services services, QWidget* parent)
@@ -240,6 +258,16 @@ OnboardingBackupScreen::OnboardingBackupScreen(OnboardingFlowState& state, Servi
         localized(QStringLiteral("onboarding.backup.icloud.description"),
                   QStringLiteral("Hands-off sync across your computers. Won't fill up your cloud storage.")),
         cloudCard, &cloudTextStack);
+    cloudTitle_ = static_cast<KitText*>(cloudTextStack->itemAt(0)->widget());
+    // Without a way to choose a folder, an unavailable sync is not offered
+    // as the recommended choice.
+    QFont plainTitleFont = UiFont::style(UiFont::Style::body);
+    plainTitleFont.setWeight(QFont::DemiBold);
+    cloudTitlePlain_ = new KitText({{localized(QStringLiteral("onboarding.backup.icloud.titlePlain"),
+                                               QStringLiteral("Cloud sync")),
+                                     plainTitleFont, [] { return kit::colors().textUntyped; }}},
+                                   QAccessible::StaticText, Qt::AlignLeft, cloudTexts);
+    cloudTextStack->insertWidget(1, cloudTitlePlain_);
     reason_ = new QLabel(cloudTexts);
     reason_->setWordWrap(true);
     reason_->setFont(UiFont::system(13));
@@ -256,6 +284,11 @@ OnboardingBackupScreen::OnboardingBackupScreen(OnboardingFlowState& state, Servi
                                  [] { return kit::colors().dashboardLabelDim; }}},
                                QAccessible::StaticText, Qt::AlignRight, cloudCard);
     cloudRow->addWidget(unavailable_, 0, Qt::AlignVCenter);
+    syncFolderButton_ = new QPushButton(
+        localized(QStringLiteral("onboarding.backup.icloud.chooseFolder"), QStringLiteral("Choose Folder\u2026")),
+        cloudCard);
+    syncFolderButton_->setFont(UiFont::style(UiFont::Style::callout));
+    cloudRow->addWidget(syncFolderButton_, 0, Qt::AlignVCenter);
     columnStack->addWidget(cloudCard);
 
     // The folder card.
@@ -323,6 +356,7 @@ OnboardingBackupScreen::OnboardingBackupScreen(OnboardingFlowState& state, Servi
             setFolderEnabled(on);
     });
     connect(change_, &QPushButton::clicked, this, &OnboardingBackupScreen::pickBackupFolder);
+    connect(syncFolderButton_, &QPushButton::clicked, this, &OnboardingBackupScreen::pickSyncFolder);
     connect(&state, &OnboardingFlowState::iCloudEnabledChanged, this, &OnboardingBackupScreen::refresh);
     connect(&services_.cloud, &CloudSyncService::statusChanged, this, &OnboardingBackupScreen::refresh);
     connect(&services_.backup, &BackupService::backupFolderChanged, this, &OnboardingBackupScreen::refresh);
@@ -358,7 +392,7 @@ void OnboardingBackupScreen::applyICloudDefault()
     state_->setICloudDefaultApplied(true);
     if (stored)
         state_->setICloudEnabled(true);
-    else if (!services_.cloud.status().is(CloudSyncService::SyncStatus::Case::unavailable))
+    else if (!services_.cloud.status().is(CloudSyncService::SyncStatus::Case::unavailable) && !wantsSyncFolder())
         setICloudEnabled(true);
 }
 
@@ -468,6 +502,61 @@ void OnboardingBackupScreen::finishFolderPick(const std::optional<QString>& path
     refresh();
 }
 
+bool OnboardingBackupScreen::hasSyncFolder() const
+{
+    return !services_.defaults.string(syncFolderKey()).value_or(QString()).isEmpty();
+}
+
+bool OnboardingBackupScreen::wantsSyncFolder() const
+{
+    return services_.chooseSyncFolder
+           && (services_.cloud.status().is(CloudSyncService::SyncStatus::Case::unavailable) || !hasSyncFolder());
+}
+
+void OnboardingBackupScreen::pickSyncFolder()
+{
+    if (isPickingSyncFolder_ || !services_.chooseSyncFolder || !services_.dialogs)
+        return;
+    QWidget* window = dialogWindow();
+    if (!window)
+        return;
+    isPickingSyncFolder_ = true;
+    syncFolderRefusal_.reset();
+    refresh();
+    // The Settings tab's own dialog texts: it is the same choice.
+    const FileDialogTexts texts{
+        localized(QStringLiteral("settings.backup.cloud.folder.panel.title"), QStringLiteral("Choose a sync folder")),
+        localized(QStringLiteral("settings.backup.cloud.folder.panel.message"),
+                  QStringLiteral("Choose an empty folder inside one your file-sync tool mirrors, or the sync folder "
+                                 "another computer has already filled.")),
+        localized(QStringLiteral("settings.backup.cloud.folder.panel.prompt"), QStringLiteral("Choose"))};
+    const QString current = services_.defaults.string(syncFolderKey()).value_or(QString());
+    services_.dialogs->chooseFolder(window, texts, current.isEmpty() ? QDir::homePath() : current,
+                                   [page = QPointer<OnboardingBackupScreen>(this)](const std::optional<QString>& path) {
+                                       // The tour gone meanwhile takes the choice with it: sync
+                                       // would start without the user seeing it switch on.
+                                       if (page)
+                                           page->finishSyncFolderPick(path);
+                                   });
+}
+
+void OnboardingBackupScreen::finishSyncFolderPick(const std::optional<QString>& path)
+{
+    isPickingSyncFolder_ = false;
+    if (path) {
+        // Judged when the answer comes: the dialog does not block the switch.
+        syncFolderRefusal_ = BackupCloudSection::mayChangeSyncFolder(services_.cloud, services_.defaults)
+                                 ? services_.chooseSyncFolder(*path)
+                                 : std::optional<QString>(syncFolderBusyText());
+        if (syncFolderRefusal_) {
+            qCInfo(lcOnboardingBackupScreen).noquote() << "The sync folder was refused:" << *syncFolderRefusal_;
+        } else {
+            setICloudEnabled(true);
+        }
+    }
+    refresh();
+}
+
 void OnboardingBackupScreen::refresh()
 {
     const ThemeColors colors = kit::colors();
@@ -476,13 +565,35 @@ void OnboardingBackupScreen::refresh()
     const bool unavailable = status.is(CloudSyncService::SyncStatus::Case::unavailable);
     refreshing_ = true;
 
-    cloudIconName_ = iCloudOn ? QStringLiteral("checkmark.icloud.fill") : QStringLiteral("icloud");
-    paintSymbol(cloudIcon_, cloudIconName_, kBackupIconPixels, iCloudOn ? colors.successGreen : colors.learnAccent);
-    reason_->setVisible(unavailable);
-    reason_->setText(status.reason());
-    setTextColor(reason_, SystemColors::color(SystemColors::Name::orange, !colors.isLight));
-    cloudToggle_->setVisible(!unavailable);
-    unavailable_->setVisible(unavailable);
+    const bool canChoose = static_cast<bool>(services_.chooseSyncFolder);
+    const bool wantsFolder = wantsSyncFolder();
+    // The check says sync is on; a stored switch-on that cannot run is not.
+    const bool shownOn = iCloudOn && !unavailable && !wantsFolder;
+    cloudIconName_ = shownOn ? QStringLiteral("checkmark.icloud.fill") : QStringLiteral("icloud");
+    paintSymbol(cloudIcon_, cloudIconName_, kBackupIconPixels, shownOn ? colors.successGreen : colors.learnAccent);
+    cloudTitle_->setVisible(!unavailable || canChoose);
+    cloudTitlePlain_->setVisible(unavailable && !canChoose);
+    const QColor orange = SystemColors::color(SystemColors::Name::orange, !colors.isLight);
+    if (syncFolderRefusal_) {
+        reason_->setText(*syncFolderRefusal_);
+        setTextColor(reason_, orange);
+    } else if (wantsFolder && !hasSyncFolder()) {
+        // Not the service's reason: it points to Settings, out of reach here.
+        reason_->setText(localized(QStringLiteral("onboarding.backup.icloud.folderHint"),
+                                   QStringLiteral("Tavlo keeps it in a folder that your file-sync tool carries "
+                                                  "between your computers.")));
+        QColor hint = colors.textUntyped;
+        hint.setAlphaF(0.9f);
+        setTextColor(reason_, hint);
+    } else {
+        reason_->setText(status.reason());
+        setTextColor(reason_, orange);
+    }
+    reason_->setVisible(syncFolderRefusal_.has_value() || wantsFolder || unavailable);
+    cloudToggle_->setVisible(!unavailable && !wantsFolder);
+    unavailable_->setVisible(unavailable && !canChoose);
+    syncFolderButton_->setVisible(wantsFolder);
+    syncFolderButton_->setEnabled(!isPickingSyncFolder_);
     if (cloudToggle_->isChecked() != iCloudOn)
         cloudToggle_->setChecked(iCloudOn);
 

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <QWidget>
@@ -20,10 +21,12 @@ class OnboardingFlowState;
 class PillToggle;
 class UserDefaults;
 
-// Page 3 of the tour: a cloud card (the sync switch, or "Unavailable" with
-// the sync service's reason) and a local folder card (the switch, and the
-// chosen folder's path with "Change…"). Every choice reaches the services at
-// once; the tour's Continue commits nothing more. What it shows comes from
+// Page 3 of the tour: a cloud card (the sync switch; "Choose Folder…" while
+// sync waits for its folder, the page choosing it as Settings would; or,
+// with no way to choose one, "Unavailable" with the sync service's reason)
+// and a local folder card (the switch, and the chosen folder's path with
+// "Change…"). Every choice reaches the services at once; the tour's
+// Continue commits nothing more. What it shows comes from
 // the flow state and the services and is redrawn whenever they change.
 // GUI thread.
 class OnboardingBackupScreen final : public QWidget {
@@ -39,6 +42,10 @@ public:
         UserDefaults& defaults;
         // Shown as "~" in the path row; empty: the user's home folder.
         QString homeFolder = {};
+        // Makes a path the sync folder: none, or the reason it was refused.
+        // Empty: the page cannot choose one, so it recommends sync only
+        // while sync is available.
+        std::function<std::optional<QString>(const QString& path)> chooseSyncFolder = {};
     };
 
     static constexpr int kColumnMaxWidth = 540;
@@ -53,14 +60,19 @@ public:
     ~OnboardingBackupScreen() override;
 
     // Run each time the page is shown: switches sync on once per run of the
-    // tour when it is available and was not stored as on.
+    // tour when it is available, has its folder and was not stored as on.
     void applyICloudDefault();
     void setICloudEnabled(bool enabled);
     void setFolderEnabled(bool enabled);
     void pickBackupFolder();
     void finishFolderPick(const std::optional<QString>& path);
+    // "Choose Folder…": the folder dialog, then the chooser; a folder taken
+    // switches sync on, a refusal shows in the reason's place.
+    void pickSyncFolder();
+    void finishSyncFolderPick(const std::optional<QString>& path);
 
     bool isPickingFolder() const { return isPickingFolder_; }
+    bool isPickingSyncFolder() const { return isPickingSyncFolder_; }
 
     // What the tests and the screenshots look at.
     PillToggle* cloudToggle() const { return cloudToggle_; }
@@ -74,6 +86,8 @@ public:
     QWidget* pathRow() const { return pathRow_; }
     QString shownPath() const { return shownPath_; }
     QPushButton* changeButton() const { return change_; }
+    // "Choose Folder…" on the cloud card, shown while sync waits for a folder.
+    QPushButton* syncFolderButton() const { return syncFolderButton_; }
     KitText* caption() const { return caption_; }
     QWidget* cardColumn() const { return column_; }
 
@@ -84,10 +98,15 @@ protected:
 private:
     void refresh();
     QWidget* dialogWindow() const;
+    bool hasSyncFolder() const;
+    // Sync cannot run until a folder is chosen here.
+    bool wantsSyncFolder() const;
 
     QPointer<OnboardingFlowState> state_;
     Services services_;
     bool isPickingFolder_ = false;
+    bool isPickingSyncFolder_ = false;
+    std::optional<QString> syncFolderRefusal_;
     bool refreshing_ = false;
     // Raised by every switch change, so an enable that finishes after a
     // later change does not start the custom-text sync.
@@ -95,6 +114,8 @@ private:
 
     QWidget* column_ = nullptr;
     QLabel* cloudIcon_ = nullptr;
+    KitText* cloudTitle_ = nullptr;
+    KitText* cloudTitlePlain_ = nullptr;
     QString cloudIconName_;
     QLabel* reason_ = nullptr;
     PillToggle* cloudToggle_ = nullptr;
@@ -107,6 +128,7 @@ private:
     QLabel* path_ = nullptr;
     QString shownPath_;
     QPushButton* change_ = nullptr;
+    QPushButton* syncFolderButton_ = nullptr;
     KitText* caption_ = nullptr;
 };
 

@@ -11,7 +11,7 @@
 #include "onboarding/views/OnboardingWelcomeScreen.h"
 #include "platform/AccessibilityPrefs.h"
 #include "platform/Localized.h"
-#include "ui/kit/KitControl.h"
+#include "ui/kit/CelebrationActionRow.h"
 #include "ui/kit/KitStyle.h"
 #include "ui/kit/SpringAnimation.h"
 #include "ui/kit/WindowDragHandle.h"
@@ -25,53 +25,11 @@ namespace tavlo {
 namespace {
 
 constexpr Spring kPageSpring{0.42, 0.86};
-constexpr int kSkipSide = 28;
-constexpr qreal kSkipDot = 13;
 
 QString skipTitle()
 {
     return localized(QStringLiteral("onboarding.a11y.skip"), QStringLiteral("Skip onboarding"));
 }
-
-// The red dot at the top left: the whole 28 × 28 square takes the click.
-class TourSkipButton final : public KitControl {
-public:
-    TourSkipButton(std::function<void()> action, QWidget* parent) : KitControl(parent), action_(std::move(action))
-    {
-        setFixedSize(kSkipSide, kSkipSide);
-        setToolTip(skipTitle());
-    }
-    QAccessible::Role accessibleRole() const override { return QAccessible::Button; }
-    QString accessibleText() const override { return skipTitle(); }
-
-protected:
-    void activate() override
-    {
-        if (action_) {
-            const auto action = action_;
-            action();  // closes the tour
-        }
-    }
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF dot(0, 0, kSkipDot, kSkipDot);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(255, 95, 87));
-        painter.drawEllipse(dot);
-        QPen outline(QColor::fromRgbF(0, 0, 0, 0.18f));
-        outline.setWidthF(0.5);
-        painter.setPen(outline);
-        painter.setBrush(Qt::NoBrush);
-        painter.drawEllipse(dot.adjusted(0.25, 0.25, -0.25, -0.25));
-        if (hasFocus())
-            kit::focusRing(painter, dot.adjusted(-2, -2, 2, 2), kSkipDot / 2 + 2);
-    }
-
-private:
-    std::function<void()> action_;
-};
 
 }  // namespace
 
@@ -112,8 +70,6 @@ OnboardingTourView::OnboardingTourView(OnboardingFlowState& state, std::function
 
     dragHandle_ = new WindowDragHandle(this);
     dragHandle_->setGeometry(0, 0, kCardWidth, kDragStripHeight);
-    skip_ = new TourSkipButton([this] { navigator_.skip(); }, this);
-    skip_->move(kSkipInset, kSkipInset);
 
     connect(&state_, &OnboardingFlowState::pageIndexChanged, this, [this] { showPage(true); });
     connect(&state_, &OnboardingFlowState::indicatorIndexChanged, this, &OnboardingTourView::refreshRow);
@@ -131,6 +87,11 @@ OnboardingTourView::~OnboardingTourView()
         hooks->pageWillLeave();
 }
 
+CelebrationButton* OnboardingTourView::skipButton() const
+{
+    return row_->secondaryButton();
+}
+
 bool OnboardingTourView::isTransitioning() const
 {
     return transition_ && transition_->state() == QAbstractAnimation::Running;
@@ -146,7 +107,13 @@ void OnboardingTourView::refreshRow()
     params.primaryTitle = navigator_.primaryTitle();
     params.onPrimary = [this] { navigator_.advance(); };
     params.primaryEnabled = navigator_.primaryEnabled();
+    // Skip is a word beside the primary button, so it reads as a way out;
+    // as the row's secondary button Escape presses it too.
+    params.secondaryTitle = localized(QStringLiteral("onboarding.skip"), QStringLiteral("Skip"));
+    params.onSecondary = [this] { navigator_.skip(); };
     row_->setParams(std::move(params));
+    if (CelebrationButton* skip = row_->secondaryButton())
+        skip->setToolTip(skipTitle());
 }
 
 void OnboardingTourView::showPage(bool animated)

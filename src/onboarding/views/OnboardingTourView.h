@@ -11,14 +11,14 @@ class QVariantAnimation;
 
 namespace tavlo {
 
-class KitControl;
+class CelebrationButton;
 class OnboardingActionRow;
 class OnboardingFlowState;
 class WindowDragHandle;
 
 // The whole content of the tour window: a rounded card of 880 × 544 with
-// the page area (484 high), the foot row, the skip button at the top left
-// and a drag strip along the top. Page changes slide (a spring of 0.42 s,
+// the page area (484 high), the foot row (with "Skip", which Escape also
+// presses, beside the primary button) and a drag strip along the top. Page changes slide (a spring of 0.42 s,
 // damping 0.86) from the right going forward and from the left going back,
 // or cross-fade over 0.22 s under reduce motion; each page is built anew
 // when it is entered. GUI thread.
@@ -40,7 +40,8 @@ public:
 
     OnboardingTourNavigator& navigator() { return navigator_; }
     OnboardingActionRow* actionRow() const { return row_; }
-    KitControl* skipButton() const { return skip_; }
+    // "Skip": the foot row's secondary button.
+    CelebrationButton* skipButton() const;
     WindowDragHandle* dragHandle() const { return dragHandle_; }
     QWidget* pageArea() const { return pageArea_; }
     // The page on show (the entering one during a transition).
@@ -57,7 +58,6 @@ public:
     static constexpr int kFootTop = 4;
     static constexpr qreal kCornerRadius = 18;
     static constexpr int kDragStripHeight = 44;
-    static constexpr int kSkipInset = 14;
     static constexpr int kCrossFadeMs = 220;
 
 protected:
@@ -75,7 +75,6 @@ private:
     QPointer<QWidget> page_;
     QPointer<QWidget> leaving_;
     OnboardingActionRow* row_ = nullptr;
-    KitControl* skip_ = nullptr;
     WindowDragHandle* dragHandle_ = nullptr;
     QVariantAnimation* transition_ = nullptr;
 };

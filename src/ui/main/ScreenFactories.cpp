@@ -11,56 +11,14 @@
 #include "learn/views/UnlockCelebrationView.h"
 #include "onboarding/views/LearnOnboardingCard.h"
 #include "onboarding/views/PracticeOnboardingCard.h"
-#include "platform/Localized.h"
-#include "settings/ThemeColors.h"
 #include "stats/views/ProfileView.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/UiFont.h"
 #include "ui/results/ResultsScreen.h"
 #include "ui/results/ResultsView.h"
 #include "ui/toolbar/ToolbarView.h"
 
-#include <QPainter>
 #include <QPointer>
-#include <QVBoxLayout>
-#include <cmath>
 
 namespace tavlo {
-namespace {
-
-// One centred line in the theme's primary colour, read at each paint.
-class PlainLine final : public QWidget {
-public:
-    PlainLine(QString text, int pixelSize, QWidget* parent = nullptr)
-        : QWidget(parent)
-        , text_(std::move(text))
-        , font_(UiFont::system(pixelSize, QFont::DemiBold))
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setAccessibleName(text_);
-    }
-
-    QSize sizeHint() const override
-    {
-        const QFontMetrics metrics(font_);
-        return {metrics.horizontalAdvance(text_) + 8, metrics.height() + 8};
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setFont(font_);
-        painter.setPen(kit::colors().dashboardPrimary);
-        painter.drawText(rect(), Qt::AlignCenter, text_);
-    }
-
-private:
-    QString text_;
-    QFont font_;
-};
-
-} // namespace
 
 ResultsScreenInputs ResultsScreenInputs::of(SessionCoordinator& coordinator)
 {
@@ -73,21 +31,6 @@ ResultsScreenInputs ResultsScreenInputs::of(SessionCoordinator& coordinator)
         inputs.learn = coordinator.learnEngine().makeResultsContext();
     return inputs;
 }
-
-namespace placeholder {
-
-QWidget* statistics(SessionCoordinator&, QWidget* parent)
-{
-    auto* panel = new QWidget(parent);
-    auto* layout = new QVBoxLayout(panel);
-    layout->addWidget(new PlainLine(localized(QStringLiteral("main.placeholder.statistics"),
-                                              QStringLiteral("Statistics")),
-                                    20, panel),
-                      0, Qt::AlignCenter);
-    return panel;
-}
-
-} // namespace placeholder
 
 ScreenFactories ScreenFactories::standard()
 {

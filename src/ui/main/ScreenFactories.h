@@ -83,9 +83,4 @@ struct ScreenFactories {
     static ScreenFactories standard();
 };
 
-// The statistics as a plain panel (the stand-in tests count).
-namespace placeholder {
-QWidget* statistics(SessionCoordinator& coordinator, QWidget* parent);
-} // namespace placeholder
-
 } // namespace tavlo

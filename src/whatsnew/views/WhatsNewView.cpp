@@ -24,6 +24,12 @@ WhatsNewMediaButtonFactory& storedMediaButtonFactory()
     return factory;
 }
 
+std::optional<bool>& mediaAddressOverride()
+{
+    static std::optional<bool> named;
+    return named;
+}
+
 QFrame* whatsNewDivider(QWidget* parent)
 {
     auto* line = new QFrame(parent);
@@ -51,7 +57,19 @@ const WhatsNewMediaButtonFactory& WhatsNewView::mediaButtonFactory()
     return storedMediaButtonFactory();
 }
 
-WhatsNewView::WhatsNewView(QList<Release> releases, Actions actions, QWidget* parent, const QString& version)
+void WhatsNewView::overrideMediaAddress(std::optional<bool> named)
+{
+    mediaAddressOverride() = named;
+}
+
+bool WhatsNewView::showsMediaButtons()
+{
+    const bool named = mediaAddressOverride().value_or(configuredWhatsNewMediaBase().has_value());
+    return named && static_cast<bool>(storedMediaButtonFactory());
+}
+
+WhatsNewView::WhatsNewView(QList<Release> releases, Actions actions, QWidget* parent, const QString& version,
+                           WhatsNewOccasion occasion)
     : QWidget(parent), releases_(std::move(releases)), actions_(std::move(actions))
 {
     setObjectName(QStringLiteral("whatsnew.view"));
@@ -71,13 +89,21 @@ WhatsNewView::WhatsNewView(QList<Release> releases, Actions actions, QWidget* pa
     icon->setScaledContents(true);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(6);
-    auto* title = new QLabel(localizedText(QStringLiteral("whatsnew.title"), QStringLiteral("Tavlo just updated")), this);
+    // Only a run that followed an update says so; a fresh install opened
+    // from the Help menu hears what this version brings.
+    const bool updated = occasion == WhatsNewOccasion::afterUpdate;
+    auto* title = new QLabel(
+        updated ? localizedText(QStringLiteral("whatsnew.title"), QStringLiteral("Tavlo just updated"))
+                : localizedText(QStringLiteral("whatsnew.title.thisVersion"), QStringLiteral("What's New in Tavlo")),
+        this);
     title->setObjectName(QStringLiteral("whatsnew.title"));
     title->setFont(UiFont::system(26, QFont::Bold));
-    auto* versionLine = new QLabel(localizedFormat(QStringLiteral("whatsnew.currentversion"),
-                                                   QStringLiteral("You're now on version %@. Here's what's new."),
-                                                   {version}),
-                                   this);
+    auto* versionLine = new QLabel(
+        updated ? localizedFormat(QStringLiteral("whatsnew.currentversion"),
+                                  QStringLiteral("You're now on version %@. Here's what's new."), {version})
+                : localizedFormat(QStringLiteral("whatsnew.currentversion.thisVersion"),
+                                  QStringLiteral("You're on version %@. Here's what it brings."), {version}),
+        this);
     versionLine->setObjectName(QStringLiteral("whatsnew.currentversion"));
     versionLine->setFont(UiFont::style(UiFont::Style::body));
     versionLine->setWordWrap(true);
@@ -100,6 +126,7 @@ WhatsNewView::WhatsNewView(QList<Release> releases, Actions actions, QWidget* pa
     auto* rows = new QVBoxLayout(list);
     rows->setContentsMargins(kListSide, 0, kListSide, kListBottom);
     rows->setSpacing(0);
+    const WhatsNewMediaButtonFactory media = showsMediaButtons() ? mediaButtonFactory() : WhatsNewMediaButtonFactory();
     for (qsizetype i = 0; i < releases_.size(); ++i) {
         if (i == 0) {
             rows->addSpacing(kFirstReleaseTop);
@@ -108,7 +135,7 @@ WhatsNewView::WhatsNewView(QList<Release> releases, Actions actions, QWidget* pa
             rows->addWidget(whatsNewDivider(list));
             rows->addSpacing(kDividerGap);
         }
-        auto* release = new ReleaseView(releases_[i], dark, mediaButtonFactory(), list);
+        auto* release = new ReleaseView(releases_[i], dark, media, list);
         releaseViews_.append(release);
         rows->addWidget(release);
     }

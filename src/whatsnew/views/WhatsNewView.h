@@ -1,10 +1,12 @@
 #pragma once
 
 #include "platform/BundleInfo.h"
+#include "whatsnew/WhatsNewPresenter.h"
 #include "whatsnew/views/ReleaseSectionView.h"
 
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class QPushButton;
 class QScrollArea;
@@ -13,8 +15,8 @@ namespace tavlo {
 
 class ReleaseView;
 
-// The What's New window's content: the header (icon, "Tavlo just updated",
-// the running version), the scrolling list of releases, and the footer with
+// The What's New window's content: the header (icon, "Tavlo just updated"
+// after an update or "What's New in Tavlo" otherwise, the running version), the scrolling list of releases, and the footer with
 // "Request a Feature" and Close. Built once per release list; a language
 // change builds a new one (the window wraps it in an AppLanguageObserver).
 // The section accents follow the desktop's light or dark preference.
@@ -35,12 +37,18 @@ public:
     static constexpr int kDividerGap = 24;
 
     WhatsNewView(QList<Release> releases, Actions actions, QWidget* parent = nullptr,
-                 const QString& version = BundleInfo::shortVersion());
+                 const QString& version = BundleInfo::shortVersion(),
+                 WhatsNewOccasion occasion = WhatsNewOccasion::afterUpdate);
 
     // The media button of entries with media, for every view built after
     // the call; none shows no button.
     static void setMediaButtonFactory(WhatsNewMediaButtonFactory factory);
     static const WhatsNewMediaButtonFactory& mediaButtonFactory();
+    // Media buttons show only when the build names a media address
+    // (configuredWhatsNewMediaBase()): without one every preview fails.
+    // `named` stands in for the build's answer (tests); none restores it.
+    static void overrideMediaAddress(std::optional<bool> named);
+    static bool showsMediaButtons();
 
     QScrollArea* scrollArea() const { return scroll_; }
     QList<ReleaseView*> releaseViews() const { return releaseViews_; }

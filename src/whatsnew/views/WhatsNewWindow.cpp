@@ -36,7 +36,7 @@ WhatsNewWindow* WhatsNewWindow::current()
     return openWhatsNewWindow().data();
 }
 
-void WhatsNewWindow::present(const QList<Release>& releases, const Actions& actions)
+void WhatsNewWindow::present(const QList<Release>& releases, const Actions& actions, WhatsNewOccasion occasion)
 {
     if (WhatsNewWindow* open = current()) {
         open->show();
@@ -48,7 +48,7 @@ void WhatsNewWindow::present(const QList<Release>& releases, const Actions& acti
         qCInfo(lcWhatsNewWindow, "No releases to display, skipping window");
         return;
     }
-    auto* window = new WhatsNewWindow(releases, actions);
+    auto* window = new WhatsNewWindow(releases, actions, occasion);
     openWhatsNewWindow() = window;
 
     QScreen* screen = QApplication::activeWindow() ? QApplication::activeWindow()->screen()
@@ -63,9 +63,9 @@ void WhatsNewWindow::present(const QList<Release>& releases, const Actions& acti
     qCInfo(lcWhatsNewWindow, "Window shown with %lld releases", static_cast<long long>(releases.size()));
 }
 
-WhatsNewWindow::WhatsNewWindow(QList<Release> releases, Actions actions)
+WhatsNewWindow::WhatsNewWindow(QList<Release> releases, Actions actions, WhatsNewOccasion occasion)
     : QMainWindow(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
-      releases_(std::move(releases)), actions_(std::move(actions))
+      releases_(std::move(releases)), actions_(std::move(actions)), occasion_(occasion)
 {
     setObjectName(QStringLiteral("WhatsNewWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -104,7 +104,7 @@ WhatsNewWindow::WhatsNewWindow(QList<Release> releases, Actions actions)
             WhatsNewView::Actions viewActions;
             viewActions.onDismiss = [this] { close(); };
             viewActions.onRequestFeature = actions_.onRequestFeature;
-            return new WhatsNewView(releases_, viewActions);
+            return new WhatsNewView(releases_, viewActions, nullptr, BundleInfo::shortVersion(), occasion_);
         },
         this);
     setCentralWidget(host);

@@ -31,8 +31,9 @@ public:
     static constexpr int kMaximumHeight = 1000;
 
     // Fronts the open window (keeping its content) or opens one for
-    // `releases`; an empty list opens nothing.
-    static void present(const QList<Release>& releases, const Actions& actions);
+    // `releases`, headed for `occasion`; an empty list opens nothing.
+    static void present(const QList<Release>& releases, const Actions& actions,
+                        WhatsNewOccasion occasion = WhatsNewOccasion::afterUpdate);
     // The open window, if any.
     static WhatsNewWindow* current();
 
@@ -44,11 +45,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    WhatsNewWindow(QList<Release> releases, Actions actions);
+    WhatsNewWindow(QList<Release> releases, Actions actions, WhatsNewOccasion occasion);
     void retitle();
 
     QList<Release> releases_;
     Actions actions_;
+    WhatsNewOccasion occasion_;
     QAction* rate_ = nullptr;
 };
 
@@ -56,7 +58,10 @@ private:
 class WhatsNewWindowPresenter final : public WhatsNewPresenter {
 public:
     explicit WhatsNewWindowPresenter(WhatsNewWindow::Actions actions) : actions_(std::move(actions)) {}
-    void present(const QList<Release>& releases) override { WhatsNewWindow::present(releases, actions_); }
+    void present(const QList<Release>& releases, WhatsNewOccasion occasion) override
+    {
+        WhatsNewWindow::present(releases, actions_, occasion);
+    }
 
 private:
     WhatsNewWindow::Actions actions_;
