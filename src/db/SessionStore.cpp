@@ -132,6 +132,21 @@ QString SessionStore::transactionProfileId() const
     return transactionProfileId_;
 }
 
+std::shared_ptr<const SessionStore> SessionStore::readerFor(const QString& profileId) const
+{
+    Dependencies d;
+    d.dbProvider = dbProvider_;
+    d.clock = clock_;
+    d.health = health_;
+    d.cloudSync = cloudSync_;
+    d.statsRowLimit = statsRowLimit_;
+    d.statsReadChunkRows = statsReadChunkRows_;
+    d.readChunkRunner = readChunkRunner_;
+    auto reader = std::make_shared<SessionStore>(std::move(d));
+    reader->setProfileId(profileId);
+    return reader;
+}
+
 QString SessionStore::profileOrCurrent(const std::optional<QString>& profileId) const
 {
     return profileId ? *profileId : transactionProfileId();

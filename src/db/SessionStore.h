@@ -134,6 +134,11 @@ public:
     // Any thread: the profile the next transaction works for (`profileId`,
     // from a copy kept under a mutex), read once at a transaction's start.
     QString transactionProfileId() const;
+    // GUI thread: a store over the same database and settings that reads as
+    // `profileId` whatever this one's profile becomes, so that a read of
+    // several transactions that spans a profile switch stays with one
+    // profile. For reads only: its dirty flag and journal are its own.
+    std::shared_ptr<const SessionStore> readerFor(const QString& profileId) const;
 
     // The statistics window's figures may be stale. Starts true; raised by
     // every successful write and by bumpReloadToken, lowered by the
@@ -463,13 +468,21 @@ public:
     // across pages (by id). `lesson` in learn mode: "unknown" is a missing
     // stage, a decimal integer a stage index, anything else no condition;
     // otherwise it is a word set. `day` is any moment of the local day.
+    // With `after`, the page starts after that key (and `offset` counts from
+    // there): rows deleted or saved before it shift nothing.
+    struct PageKey {
+        SqlValue value;  // the row's sort value, as bound for the column
+        QUuid id;
+    };
+    // Where `row` stands in a list sorted by `sortColumn`.
+    static PageKey pageKeyOf(const SessionSummary& row, SortColumn sortColumn);
     QList<SessionSummary> fetchFilteredSessions(Connection& db, std::optional<SessionModeFilter> mode,
                                                 const std::optional<QString>& language,
                                                 const std::optional<QString>& layoutId,
                                                 const std::optional<QString>& lesson,
                                                 std::optional<qint64> duration, const std::optional<QDateTime>& day,
-                                                bool ascending, SortColumn sortColumn, qint64 limit,
-                                                qint64 offset) const;
+                                                bool ascending, SortColumn sortColumn, qint64 limit, qint64 offset,
+                                                const std::optional<PageKey>& after = std::nullopt) const;
     // The statement fetchFilteredSessions runs for `profile`, with its
     // arguments: what a query plan is checked against.
     struct PageStatement {
@@ -482,7 +495,8 @@ public:
                                                    const std::optional<QString>& lesson,
                                                    std::optional<qint64> duration,
                                                    const std::optional<QDateTime>& day, bool ascending,
-                                                   SortColumn sortColumn, qint64 limit, qint64 offset);
+                                                   SortColumn sortColumn, qint64 limit, qint64 offset,
+                                                   const std::optional<PageKey>& after = std::nullopt);
     // Own read: the sessions in [from, to), newest first, at most
     // statsRowLimit().
     // One row whose id is no UUID ends the fetch with its error.

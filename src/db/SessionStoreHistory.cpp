@@ -202,17 +202,36 @@ QList<SessionSummary> SessionStore::fetchFilteredSessions(Connection& db, std::o
                                                           const std::optional<QString>& lesson,
                                                           std::optional<qint64> duration,
                                                           const std::optional<QDateTime>& day, bool ascending,
-                                                          SortColumn sortColumn, qint64 limit, qint64 offset) const
+                                                          SortColumn sortColumn, qint64 limit, qint64 offset,
+                                                          const std::optional<PageKey>& after) const
 {
     const PageStatement page = filteredSessionsStatement(transactionProfileId(), mode, language, layoutId, lesson,
-                                                         duration, day, ascending, sortColumn, limit, offset);
+                                                         duration, day, ascending, sortColumn, limit, offset, after);
     return readSummaries(db, page.sql, page.arguments);
+}
+
+SessionStore::PageKey SessionStore::pageKeyOf(const SessionSummary& row, SortColumn sortColumn)
+{
+    switch (sortColumn) {
+    case SortColumn::date:
+        return {SqlValue(row.date), row.id};
+    case SortColumn::wpm:
+        return {SqlValue(row.wpm), row.id};
+    case SortColumn::accuracy:
+        return {SqlValue(row.accuracy), row.id};
+    case SortColumn::consistency:
+        return {SqlValue(row.consistency), row.id};
+    case SortColumn::duration:
+        return {SqlValue(row.duration), row.id};
+    }
+    return {SqlValue(row.date), row.id};
 }
 
 SessionStore::PageStatement SessionStore::filteredSessionsStatement(
     const QString& profile, std::optional<SessionModeFilter> mode, const std::optional<QString>& language,
     const std::optional<QString>& layoutId, const std::optional<QString>& lesson, std::optional<qint64> duration,
-    const std::optional<QDateTime>& day, bool ascending, SortColumn sortColumn, qint64 limit, qint64 offset)
+    const std::optional<QDateTime>& day, bool ascending, SortColumn sortColumn, qint64 limit, qint64 offset,
+    const std::optional<PageKey>& after)
 {
     // A fixed literal per column, as in the ORDER BY below.
     QString sql = kPageColumns;
@@ -251,6 +270,17 @@ SessionStore::PageStatement SessionStore::filteredSessionsStatement(
         sql += QStringLiteral(" AND date >= ? AND date < ?");
         arguments.emplace_back(local.startOfDay());
         arguments.emplace_back(local.addDays(1).startOfDay());
+    }
+    if (after) {
+        // The rows after the key in the order below; the first bound is a
+        // range on the page index, which the page then starts from.
+        const QString column = sortColumnName(sortColumn);
+        sql += QStringLiteral(" AND ") + column + (ascending ? QStringLiteral(" >= ?") : QStringLiteral(" <= ?"))
+               + QStringLiteral(" AND (") + column + (ascending ? QStringLiteral(" > ?") : QStringLiteral(" < ?"))
+               + (ascending ? QStringLiteral(" OR id < ?)") : QStringLiteral(" OR id > ?)"));
+        arguments.emplace_back(after->value);
+        arguments.emplace_back(after->value);
+        arguments.emplace_back(after->id);
     }
     // The id breaks ties, so equal values neither repeat nor vanish between
     // pages. It follows the direction: the page index (column descending,

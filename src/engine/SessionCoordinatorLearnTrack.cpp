@@ -6,6 +6,9 @@
 #include "db/SessionStore.h"
 #include "learn/LearnEngine.h"
 #include "learn/LearnHistorySync.h"
+#include "stats/models/ProfileViewModel.h"
+
+#include <QPointer>
 
 namespace tavlo {
 
@@ -14,10 +17,15 @@ void SessionCoordinator::loadLearnTrackFromHistory(bool rebuild, SessionStore& s
                                                    std::function<void()> completion)
 {
     // The completion runs after a failed read or a skipped apply as well.
+    const QPointer<SessionCoordinator> weak(this);
     syncLearnTrackWithHistory(
         *learnEngine_, store, language, layoutId,
         LearnHistoryRead{.rows = rebuild, .stageLists = resyncBests, .clearMissing = clearMissing},
-        [completion = std::move(completion)](bool) {
+        [weak, completion = std::move(completion)](bool applied) {
+            // The statistics' Learn tab shows the rebuilt track, also when
+            // the rebuild ends while the statistics are still loading.
+            if (applied && weak)
+                weak->profileViewModel_->setLearnProgress(weak->learnEngine_->progress());
             if (completion)
                 completion();
         },

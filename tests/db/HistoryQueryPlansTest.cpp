@@ -271,6 +271,26 @@ TEST(HistoryQueryPlans, EveryPageWalksItsSortIndexWithoutASort)
         << plan.join(" | ").toStdString();
 }
 
+TEST(HistoryQueryPlans, APageAfterAKeyStartsAtTheKeyInItsSortIndex)
+{
+    HistoryFixture f;
+    for (SortColumn column : SortColumn::allCases()) {
+        for (bool ascending : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(column.rawValue(), ascending ? "asc" : "desc").toStdString());
+            const SessionStore::PageKey key{column == SortColumn::date ? SqlValue(fixtureDay(-3)) : SqlValue(50.0),
+                                            QUuid::createUuid()};
+            const auto page = SessionStore::filteredSessionsStatement(QStringLiteral("default"), {}, {}, {}, {}, {},
+                                                                      std::nullopt, ascending, column, 25, 0, key);
+            const QStringList plan = f.read([&](Connection& c) { return planOf(c, page); });
+            ASSERT_FALSE(plan.isEmpty());
+            const QString range = QStringLiteral("%1 (profileId=? AND %2%3?)")
+                                      .arg(pageIndexOf(column), column.rawValue(), ascending ? ">" : "<");
+            EXPECT_TRUE(plan.first().contains(range)) << plan.join(" | ").toStdString();
+            EXPECT_FALSE(plan.join(' ').contains(QLatin1String("USE TEMP B-TREE"))) << plan.join(" | ").toStdString();
+        }
+    }
+}
+
 TEST(HistoryQueryPlans, TheNewIndexesComeToAnExistingHistory)
 {
     // A history written under the previous schema, then migrated.

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace tavlo;
 using namespace tavlo::test;
 
@@ -428,4 +430,80 @@ TEST(HistoryPaging, EqualFilterSortOrHoverValuesNotifyNobody)
         }
     }
     EXPECT_EQ(checked, (2 + 9) + (2 + 2) + (2 + 2) + 1 + 1);
+}
+
+TEST(HistoryPagingByKey, ADeletionOverlappingAPageReadNeitherLosesNorBringsBackARow)
+{
+    struct Case {
+        const char* name;
+        SortColumn sort;
+        int deleted;  // index in newestFirst
+        // Shows the list up to the deletion, deletes through `remove`, and
+        // shows the rest.
+        std::function<void(PagingFixture&, const std::function<void()>& remove)> run;
+    };
+    const Case cases[] = {
+        {"deleted after the next page was asked, before it was read", SortColumn::date, 3,
+         [](PagingFixture& f, const std::function<void()>& remove) {
+             f.shownFirstPage();
+             f.next();
+             remove();
+             f.tasks.completeAll();
+         }},
+        {"the same under equal sort values", SortColumn::duration, 3,
+         [](PagingFixture& f, const std::function<void()>& remove) {
+             f.shownFirstPage();
+             f.next();
+             remove();
+             f.tasks.completeAll();
+         }},
+        {"a first page read before the deletion, applied after it", SortColumn::date, 3,
+         [](PagingFixture& f, const std::function<void()>& remove) {
+             f.first();
+             f.tasks.runOnWorker(0);
+             remove();
+             HeldTasks::deliver();
+             f.next();
+             f.tasks.completeAll();
+         }},
+        {"a next page read before the deletion of one of its rows, applied after it", SortColumn::date, 27,
+         [](PagingFixture& f, const std::function<void()>& remove) {
+             f.shownFirstPage();
+             f.next();
+             f.tasks.runOnWorker(1);
+             remove();
+             HeldTasks::deliver();
+         }},
+    };
+    for (Kind kind : kAllKinds) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << nameOf(kind) << ": " << c.name);
+            PagingFixture f(kind, 30);
+            PagedHistoryStore& store = *f.store();
+            store.setSortColumn(c.sort);
+            const QUuid deleted = f.newestFirst.at(c.deleted);
+            // As the window deletes: out of the lists at once, then from the
+            // database.
+            c.run(f, [&] {
+                store.removeSession(deleted);
+                onWorker([&] {
+                    f.s.store->deleteSession(deleted);
+                    return 0;
+                });
+            });
+            // The rows by their place among the sessions, newest first.
+            QList<qsizetype> listed;
+            for (const QUuid& id : idsOf(store.sessions()))
+                listed << f.newestFirst.indexOf(id);
+            QList<qsizetype> expected;
+            for (qsizetype i = 0; i < f.newestFirst.size(); ++i)
+                if (i != c.deleted)
+                    expected << i;
+            // Equal values list in the order of their ids.
+            if (c.sort != SortColumn::date)
+                std::sort(listed.begin(), listed.end());
+            EXPECT_EQ(listed, expected);
+            EXPECT_FALSE(store.hasMorePages());
+        }
+    }
 }

@@ -15,12 +15,13 @@ HistoryPaging::HistoryPaging(QObject* owner, const TaskRunner& runner, List list
 {
 }
 
-QList<SessionSummary> HistoryPaging::readPage(const SessionStore& store, const HistoryPageQuery& q, qint64 offset)
+QList<SessionSummary> HistoryPaging::readPage(const SessionStore& store, const HistoryPageQuery& q,
+                                              const std::optional<SessionStore::PageKey>& after)
 {
     try {
         return store.dbProvider()()->read([&](Connection& c) {
             return store.fetchFilteredSessions(c, q.mode, q.language, q.layout, q.content, q.duration, q.day,
-                                               q.ascending, q.sortColumn, PagedHistoryStore::pageSize, offset);
+                                               q.ascending, q.sortColumn, PagedHistoryStore::pageSize, 0, after);
         });
     } catch (const std::exception&) {
         return {};
@@ -46,13 +47,14 @@ void HistoryPaging::requestFirstPage()
     store->activeTask().cancel();
     const qint64 serial = ++store->firstPageSerial_;
     store->firstPagePending_ = true;
+    const qint64 removalsSeen = store->removalsSoFar();
 
     QPointer<PagedHistoryStore> target = store;
     TaskHandle task = runner_.start(
         owner_, TaskPriority::userInitiated,
         [sessionStore, query, reads] {
             FirstPage page;
-            page.rows = readPage(*sessionStore, query, 0);
+            page.rows = readPage(*sessionStore, query, std::nullopt);
             for (const ValueListRead& read : reads) {
                 try {
                     page.valueLists.append(
@@ -63,7 +65,7 @@ void HistoryPaging::requestFirstPage()
             }
             return page;
         },
-        [this, target, version, serial, byVersion](FirstPage page) {
+        [this, target, version, serial, byVersion, removalsSeen](FirstPage page) {
             if (!target || list_.store() != target)
                 return;
             if (target->firstPageSerial_ == serial)
@@ -71,7 +73,7 @@ void HistoryPaging::requestFirstPage()
             if (byVersion && target->filterVersion() != version)
                 return;
             const bool full = page.rows.size() == PagedHistoryStore::pageSize;
-            target->assignSessions(std::move(page.rows));
+            target->assignSessions(std::move(page.rows), removalsSeen);
             target->setHasMorePages(full);
             list_.applyValueLists(page.valueLists);
             if (!byVersion)
@@ -88,22 +90,25 @@ void HistoryPaging::requestNextPage()
         return;
     store->setCurrentPage(store->currentPage() + 1);
     const qint64 version = store->filterVersion();
-    // Rows deleted from the list since its first page have left the
-    // database too (or are about to: the page skips what is listed).
-    const qint64 offset = store->currentPage() * PagedHistoryStore::pageSize - store->removedSinceFirstPage_;
     const HistoryPageQuery query = list_.query();
+    // After the last row read, whether the user deleted it or rows before
+    // it meanwhile: an offset would move with every deletion.
+    std::optional<SessionStore::PageKey> after;
+    if (store->lastRowRead_)
+        after = SessionStore::pageKeyOf(*store->lastRowRead_, query.sortColumn);
+    const qint64 removalsSeen = store->removalsSoFar();
     store->nextPagePending_ = true;
 
     QPointer<PagedHistoryStore> target = store;
     store->nextPageTask_ = runner_.start(
-        owner_, TaskPriority::userInitiated, [sessionStore, query, offset] { return readPage(*sessionStore, query, offset); },
-        [this, target, version](QList<SessionSummary> rows) {
+        owner_, TaskPriority::userInitiated, [sessionStore, query, after] { return readPage(*sessionStore, query, after); },
+        [this, target, version, removalsSeen](QList<SessionSummary> rows) {
             if (!target || list_.store() != target)
                 return;
             target->nextPagePending_ = false;
             if (target->filterVersion() != version)
                 return;
-            target->appendPage(std::move(rows));
+            target->appendPage(std::move(rows), removalsSeen);
         });
 }
 

@@ -42,6 +42,10 @@ struct HistoryPageQuery {
 //   one. A next page applies only while the version it was asked under holds.
 // - one request in flight: a next page does nothing while a first page, a
 //   next page or an outside load of the list is on its way.
+// A next page starts after the key (sort value, id) of the last row read, and
+// an arriving page leaves out the sessions removed from the list since it was
+// asked for: a deletion overlapping a read neither hides a row nor brings
+// one back.
 // A failed read is an empty page or list. The session store must outlive the
 // tasks (the app's lives for the process; quitting waits for the pool).
 class HistoryPaging {
@@ -74,8 +78,10 @@ public:
     // list is on its way.
     void requestNextPage();
 
-    // One page of the history, empty when the read fails. Any thread.
-    static QList<SessionSummary> readPage(const SessionStore& store, const HistoryPageQuery& query, qint64 offset);
+    // One page of the history, the first or the one after `after`; empty
+    // when the read fails. Any thread.
+    static QList<SessionSummary> readPage(const SessionStore& store, const HistoryPageQuery& query,
+                                          const std::optional<SessionStore::PageKey>& after);
 
 private:
     struct FirstPage;

@@ -23,8 +23,17 @@ void PagedHistoryStore::setSortAscending(bool ascending)
 
 void PagedHistoryStore::removeSession(const QUuid& id)
 {
-    removedSinceFirstPage_ += sessions_.removeIf([&id](const SessionSummary& s) { return s.id == id; });
+    sessions_.removeIf([&id](const SessionSummary& s) { return s.id == id; });
+    removals_.append(id);
     Q_EMIT sessionsChanged();
+}
+
+void PagedHistoryStore::dropRemovedSince(qint64 removalsSeen, QList<SessionSummary>& rows) const
+{
+    if (removalsSeen >= removals_.size())
+        return;
+    const QSet<QUuid> removed(removals_.cbegin() + removalsSeen, removals_.cend());
+    rows.removeIf([&removed](const SessionSummary& s) { return removed.contains(s.id); });
 }
 
 bool PagedHistoryStore::isLoading() const
@@ -76,24 +85,30 @@ void PagedHistoryStore::setActiveTask(TaskHandle task)
         Q_EMIT activeTaskChanged();
 }
 
-void PagedHistoryStore::assignSessions(QList<SessionSummary> rows)
+void PagedHistoryStore::assignSessions(QList<SessionSummary> rows, std::optional<qint64> removalsSeen)
 {
-    // A new first page: the rows removed from the old list no longer shift
-    // the offsets of the pages that follow.
-    removedSinceFirstPage_ = 0;
+    if (!rows.isEmpty())
+        lastRowRead_ = rows.last();
+    else
+        lastRowRead_.reset();
+    if (removalsSeen)
+        dropRemovedSince(*removalsSeen, rows);
     sessions_ = std::move(rows);
     Q_EMIT sessionsChanged();
 }
 
-void PagedHistoryStore::appendPage(QList<SessionSummary> rows)
+void PagedHistoryStore::appendPage(QList<SessionSummary> rows, qint64 removalsSeen)
 {
+    const bool full = rows.size() == pageSize;
+    if (!rows.isEmpty())
+        lastRowRead_ = rows.last();
+    dropRemovedSince(removalsSeen, rows);
     // A row can come again when the list moved under the pages (a deletion
     // not yet in the database, a session saved meanwhile): it stays once.
     QSet<QUuid> listed;
     listed.reserve(sessions_.size());
     for (const SessionSummary& s : std::as_const(sessions_))
         listed.insert(s.id);
-    const bool full = rows.size() == pageSize;
     for (SessionSummary& row : rows) {
         if (!listed.contains(row.id))
             sessions_.append(std::move(row));

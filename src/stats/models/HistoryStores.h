@@ -24,7 +24,9 @@ class HistoryPaging;
 //
 // GUI thread. Every property notifies only on a real change, except
 // `sessions`, which notifies on every assignment. Rows leave `sessions` only
-// through `removeSession`, which the next page's offset accounts for.
+// through `removeSession`; a page that arrives afterwards leaves out every
+// session removed since it was asked for, and the next page starts after
+// the last row read, whatever was removed.
 class PagedHistoryStore : public QObject {
     Q_OBJECT
     Q_PROPERTY(QList<tavlo::SessionSummary> sessions READ sessions NOTIFY sessionsChanged)
@@ -92,8 +94,13 @@ private:
     void setCurrentPage(qint64 page);
     void setHasMorePages(bool more);
     void setActiveTask(TaskHandle task);
-    void assignSessions(QList<SessionSummary> rows);
-    void appendPage(QList<SessionSummary> rows);
+    // Drops from `rows` every session removed since `removalsSeen` (a
+    // count of removals, taken when the rows were asked for).
+    qint64 removalsSoFar() const { return removals_.size(); }
+    void dropRemovedSince(qint64 removalsSeen, QList<SessionSummary>& rows) const;
+    // The rows as read, less the sessions removed since `removalsSeen`.
+    void assignSessions(QList<SessionSummary> rows, std::optional<qint64> removalsSeen = std::nullopt);
+    void appendPage(QList<SessionSummary> rows, qint64 removalsSeen);
 
     const bool observeActiveTask_;
     QList<SessionSummary> sessions_;
@@ -105,8 +112,11 @@ private:
     TaskHandle activeTask_;
 
     // Bookkeeping of the paging protocol, per store: a replaced store's
-    // counters do not follow its successor.
-    qint64 removedSinceFirstPage_ = 0;
+    // counters do not follow its successor. The last row read (listed or
+    // removed since) is where the next page starts; every removed id, in
+    // order, is what a late page must leave out.
+    std::optional<SessionSummary> lastRowRead_;
+    QList<QUuid> removals_;
     qint64 firstPageSerial_ = 0;
     bool firstPagePending_ = false;
     bool nextPagePending_ = false;

@@ -267,8 +267,10 @@ void PracticeStatsTabViewModel::applyFigures(Figures r)
 void PracticeStatsTabViewModel::recomputePracticeStats()
 {
     // A recomputation in flight was asked for older inputs.
-    ++figuresGeneration_;
+    const quint64 generation = ++figuresGeneration_;
     applyFigures(computeFigures(practiceSessions_, practiceLanguageFilter_, practiceLayoutFilter_, calendar_()));
+    appliedFiguresGeneration_ = generation;
+    Q_EMIT figuresArrived();
 }
 
 void PracticeStatsTabViewModel::requestPracticeRecompute()
@@ -292,6 +294,8 @@ void PracticeStatsTabViewModel::requestPracticeRecompute()
                 return;
             }
             applyFigures(std::move(*figures));
+            appliedFiguresGeneration_ = generation;
+            Q_EMIT figuresArrived();
         });
 }
 

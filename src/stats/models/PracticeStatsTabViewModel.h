@@ -190,6 +190,9 @@ public:
     // GUI thread; until then the previous figures stay. A newer request (or
     // an immediate recomputation) supersedes it: its result is dropped.
     void requestPracticeRecompute();
+    // A requested computation has not applied yet: the figures shown belong
+    // to older rows or filters. `figuresArrived` follows every apply.
+    bool figuresPending() const { return appliedFiguresGeneration_ != figuresGeneration_; }
     void reloadPracticeHistory();
     void loadNextPracticeHistoryPage();
     // Takes a deleted session out of the sessions and the history, then
@@ -205,6 +208,7 @@ public:
     PracticeWordSetAggregate selectedWordSetAggregate() const;
 
 Q_SIGNALS:
+    void figuresArrived();
     void practiceSessionsChanged();
     void filteredPracticeSessionsChanged();
     void totalPracticeSessionsChanged();
@@ -285,6 +289,7 @@ private:
     std::function<Calendar()> calendar_;
     HeldTaskSet figureTasks_;
     quint64 figuresGeneration_ = 0;
+    quint64 appliedFiguresGeneration_ = 0;
 
     QPointer<SessionStore> sessionStore_;
     StatsSessionList practiceSessions_;

@@ -156,6 +156,7 @@ void ProfileViewModel::setSelectedTab(ProfileTab tab)
 
 void ProfileViewModel::setLearnProgress(const OptionalLearnProgress& progress)
 {
+    ++learnProgressAssignments_;
     learnProgress_ = progress;
     Q_EMIT learnProgressChanged();
     learn_->setLearnProgress(progress);
@@ -263,10 +264,67 @@ void ProfileViewModel::finishWindowLoad(SessionStore* store, quint64 dirtyGenera
         store->clearStatsDirty(dirtyGeneration);
 }
 
+// One load of the window: whose and which it is, the context its apply
+// uses (a load that joins it brings a newer one) and its promise.
+struct ProfileViewModel::LoadInFlight {
+    quint64 number = 0;
+    QPointer<SessionStore> store;
+    QString profile;
+    OptionalLearnProgress learnProgress;
+    quint64 learnProgressAssignments = 0;  // at the start, or at the last join
+    OptionalLayoutDefinition layoutDefinition;
+    QString language;
+    QString layoutId;
+    int calendarYear = 0;
+    std::shared_ptr<QPromise<void>> promise;
+    QFuture<void> future;
+};
+
+bool ProfileViewModel::showsProfile(const SessionStore* store, const QString& profile) const
+{
+    return store && sessionStore_ == store && store->profileId() == profile;
+}
+
+void ProfileViewModel::markLoadedWhenTabsReady(const std::shared_ptr<LoadInFlight>& load)
+{
+    auto finish = [this, load] {
+        // A newer load (a profile switch) decides `isLoaded` itself.
+        if (load->number == loadsStarted_)
+            setIsLoaded(true);
+        load->promise->finish();
+    };
+    if (!practice_->figuresPending()) {
+        finish();
+        return;
+    }
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(practice_, &PracticeStatsTabViewModel::figuresArrived, this, [this, connection, finish] {
+        if (practice_->figuresPending())
+            return;
+        disconnect(*connection);
+        finish();
+    });
+}
+
 QFuture<void> ProfileViewModel::load(SessionStore& store, const OptionalLearnProgress& learnProgress,
                                      const KeyboardLayoutDefinition& layoutDefinition, const QString& language,
                                      const QString& layoutId, int calendarYear)
 {
+    const QString profile = store.profileId();
+    if (loadInFlight_ && loadInFlight_->store == &store && loadInFlight_->profile == profile) {
+        // Reading the same history twice costs seconds and a second set of
+        // rows; the one under way applies the newest context.
+        LoadInFlight& running = *loadInFlight_;
+        running.learnProgress = learnProgress;
+        running.learnProgressAssignments = learnProgressAssignments_;
+        running.layoutDefinition = layoutDefinition;
+        running.language = language;
+        running.layoutId = layoutId;
+        running.calendarYear = calendarYear;
+        logger_.log(QStringLiteral("[STATS] load: joining the load under way for profileId=%1").arg(profile));
+        return running.future;
+    }
+
     setSessionStore(&store);
     allHistory_->setSessionStore(&store);
     learn_->setSessionStore(&store);
@@ -277,38 +335,64 @@ QFuture<void> ProfileViewModel::load(SessionStore& store, const OptionalLearnPro
         filter->beginOutsideLoad();
     }
 
-    auto promise = std::make_shared<QPromise<void>>();
-    promise->start();
-    QFuture<void> future = promise->future();
+    auto load = std::make_shared<LoadInFlight>();
+    load->number = ++loadsStarted_;
+    load->store = &store;
+    load->profile = profile;
+    load->learnProgress = learnProgress;
+    load->learnProgressAssignments = learnProgressAssignments_;
+    load->layoutDefinition = layoutDefinition;
+    load->language = language;
+    load->layoutId = layoutId;
+    load->calendarYear = calendarYear;
+    load->promise = std::make_shared<QPromise<void>>();
+    load->promise->start();
+    load->future = load->promise->future();
+    loadInFlight_ = load;
+
     const quint64 generation = store.statsDirtyGeneration();
     // Taken now, so the held figures name the calendar they were computed in.
     const Calendar calendar = calendar_();
     ProfileLoadContext context{&logger_, &clock_, [calendar] { return calendar; }};
-    const QString profile = store.profileId();
-    QPointer<SessionStore> guarded = &store;
+    // Every read of the load is the profile's of this moment, whatever the
+    // store switches to meanwhile.
+    const std::shared_ptr<const SessionStore> reader = store.readerFor(profile);
     tasks_.start(
         TaskPriority::userInitiated,
-        [store = &store, learnProgress, context] {
-            ProfileLoader::Bundle bundle = ProfileLoader::load(*store, learnProgress, kPageSize, context);
+        [reader, learnProgress, context] {
+            ProfileLoader::Bundle bundle = ProfileLoader::load(*reader, learnProgress, kPageSize, context);
             SessionPointList chartSource = chartSourceOf(bundle.allStats);
             return std::pair(std::move(bundle), std::move(chartSource));
         },
-        [this, promise, startedOn = filter, guarded, generation, profile, calendar, learnProgress, layoutDefinition,
-         language, layoutId, calendarYear](std::pair<ProfileLoader::Bundle, SessionPointList> loaded) {
+        [this, load, startedOn = filter, generation, calendar](
+            std::pair<ProfileLoader::Bundle, SessionPointList> loaded) {
             auto& [bundle, chartSource] = loaded;
             if (startedOn)
                 startedOn->endOutsideLoad();
-            setLearnProgress(learnProgress);
-            setLayoutDefinition(layoutDefinition);
-            statsRowsAtLimit_ = guarded && bundle.allStats.size() >= guarded->statsRowLimit();
+            if (loadInFlight_ == load)
+                loadInFlight_.reset();
+            SessionStore* const guarded = load->store;
+            if (load->number != loadsStarted_ || !showsProfile(guarded, load->profile)) {
+                logger_.log(QStringLiteral("[STATS] load: profileId=%1 is no longer the one shown — dropped")
+                                .arg(load->profile));
+                releaseOffGuiThread(std::move(loaded));
+                load->promise->finish();
+                return;
+            }
+            // A progress assigned while the reads ran (a rebuild of the track)
+            // is newer than the one the load was given.
+            if (learnProgressAssignments_ == load->learnProgressAssignments)
+                setLearnProgress(load->learnProgress);
+            setLayoutDefinition(load->layoutDefinition);
+            statsRowsAtLimit_ = bundle.allStats.size() >= guarded->statsRowLimit();
             // The rows held before are released off the GUI thread.
             std::optional<HeldRows> newHeld;
             if (!bundle.readFailed)
-                newHeld = HeldRows{bundle.allStats, generation, profile, bundle.computed, chartSource, calendar,
+                newHeld = HeldRows{bundle.allStats, generation, load->profile, bundle.computed, chartSource, calendar,
                                    bundle.summaryRows};
             releaseOffGuiThread(std::exchange(held_, std::move(newHeld)));
             applyStatistics(bundle.summary, bundle.computed, bundle.activity, bundle.currentStreak,
-                            bundle.longestStreak, chartSource, language, layoutId);
+                            bundle.longestStreak, chartSource, load->language, load->layoutId);
             // The Learn history is filled like a refresh fills it.
             learn_->reloadLearnHistory();
             if (SessionFilterStore* list = this->filter()) {
@@ -318,13 +402,12 @@ QFuture<void> ProfileViewModel::load(SessionStore& store, const OptionalLearnPro
                 list->setAvailableLayouts({});
                 list->setAvailableLessons({});
                 list->raiseFilterVersion();
-                showWindowFirstPage(*list, std::move(bundle.initialSessions), calendarYear);
+                showWindowFirstPage(*list, std::move(bundle.initialSessions), load->calendarYear);
             }
-            setIsLoaded(true);
             finishWindowLoad(guarded, generation, bundle.readFailed);
-            promise->finish();
+            markLoadedWhenTabsReady(load);
         });
-    return future;
+    return load->future;
 }
 
 void ProfileViewModel::refreshContext(const OptionalLearnProgress& learnProgress,
@@ -357,12 +440,15 @@ void ProfileViewModel::refreshContext(const OptionalLearnProgress& learnProgress
     // The rows the window holds now; the lists share their values.
     std::optional<HeldRows> held = held_;
 
+    // Every read of the refresh is the profile's of this moment.
+    const std::shared_ptr<const SessionStore> reader = store->readerFor(store->profileId());
     tasks_.start(
         TaskPriority::userInitiated,
-        [store, held = std::move(held), learnProgress, sortColumn, ascending, logger = &logger_, clock = &clock_,
-         calendar = calendar_()] {
+        [journal = store, reader, held = std::move(held), learnProgress, sortColumn, ascending, logger = &logger_,
+         clock = &clock_, calendar = calendar_()] {
             using statsReads::orFallback;
             using statsReads::readOr;
+            const SessionStore* const store = reader.get();
             RefreshFetch f;
             f.profile = store->transactionProfileId();
             // Asked before the jobs: the calendar is used by one thread at a
@@ -371,7 +457,7 @@ void ProfileViewModel::refreshContext(const OptionalLearnProgress& learnProgress
             // What changed since the held rows, when the journal can name it;
             // the rows and the summary both start from it.
             const std::optional<SessionStore::StatsChanges> changes =
-                held && held->profile == f.profile ? store->statsChangesSince(held->generation) : std::nullopt;
+                held && held->profile == f.profile ? journal->statsChangesSince(held->generation) : std::nullopt;
             // The reads run side by side, each on a reader of its own, beside
             // the merge and the figures of the rows; each job raises its own
             // flag.
@@ -474,6 +560,12 @@ void ProfileViewModel::applyRefresh(RefreshFetch f, SessionStore* store, QPointe
         return;
     }
     startedOn->endOutsideLoad();
+    if (!showsProfile(store, f.profile)) {
+        logger_.log(QStringLiteral("[STATS] refreshContext: profileId=%1 is no longer the one shown — dropped")
+                        .arg(f.profile));
+        releaseOffGuiThread(std::move(f));
+        return;
+    }
     SessionFilterStore* current = filter();
     // A list replaced meanwhile counts its versions anew: the refresh is
     // as stale as one overtaken.

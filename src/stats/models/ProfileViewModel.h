@@ -158,8 +158,14 @@ public:
 
     // The first load: hands `store` to the tabs, resets the All History sort
     // to the newest first, reads the profile in a task and applies it. The
-    // future finishes once the figures are applied (or when the model goes
-    // first). `calendarYear` 0 is the whole history.
+    // reads all stay with the store's profile of the call; the result
+    // applies only while that profile is still the store's and no newer load
+    // started. A load asked for the same store and profile while one is on
+    // its way joins it (its context is the one applied) rather than reading
+    // again. `isLoaded` becomes true, and the future finishes, once the
+    // figures and the tabs' first figures from their workers are in (or when
+    // the load is dropped, or the model goes first). `calendarYear` 0 is the
+    // whole history.
     QFuture<void> load(SessionStore& store, const OptionalLearnProgress& learnProgress,
                        const KeyboardLayoutDefinition& layoutDefinition, const QString& language,
                        const QString& layoutId, int calendarYear);
@@ -223,6 +229,7 @@ Q_SIGNALS:
 private:
     struct RefreshFetch;
     struct Deletion;
+    struct LoadInFlight;
 
     void setSessionStore(SessionStore* store);
     void applyStatistics(const SessionStore::SummaryStats& summary, const ProfileLoader::ComputedStats& computed,
@@ -232,6 +239,12 @@ private:
     // written.
     void showWindowFirstPage(SessionFilterStore& filter, QList<SessionSummary> rows, int calendarYear);
     void finishWindowLoad(SessionStore* store, quint64 dirtyGeneration, bool readFailed);
+    // Whether a load's or refresh's result for `profile` may still apply:
+    // the store it read is the window's and still works for that profile.
+    bool showsProfile(const SessionStore* store, const QString& profile) const;
+    // `isLoaded`, once the practice tab's figures over the load's rows are
+    // in: before, its empty face would show over a history that has rows.
+    void markLoadedWhenTabsReady(const std::shared_ptr<LoadInFlight>& load);
     // What a refresh knew of the deletions when it started reading.
     struct DeletionsSeen {
         quint64 started = 0;
@@ -300,6 +313,13 @@ private:
     quint64 deletionsStarted_ = 0;
     int deletionsRunning_ = 0;
     std::function<void()> refreshAfterDeletions_;
+    // The newest load while it runs, and the loads started so far: an
+    // older one applies nothing.
+    std::shared_ptr<LoadInFlight> loadInFlight_;
+    quint64 loadsStarted_ = 0;
+    // Raised at every learnProgress assignment: a load applies the progress
+    // it was given only when none was assigned since.
+    quint64 learnProgressAssignments_ = 0;
     HeldTaskSet tasks_;
 };
 
