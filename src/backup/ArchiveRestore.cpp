@@ -8,6 +8,7 @@
 #include "platform/Files.h"
 #include "platform/LocalizedFormat.h"
 #include "platform/Log.h"
+#include "sync/CloudSyncService.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -282,6 +283,24 @@ void ExportArchiveService::installLearnFiles(const QString& dataFolder, const QS
     }
 }
 
+void ExportArchiveService::markHistoryRestored(const QString& dataFolder, const QString& stamp) const
+{
+    // The session sync's fetch position belongs to the history just
+    // replaced; its next boot finds this and fetches the whole zone.
+    const QString folder = dataFolder + QLatin1Char('/') + QLatin1String(CloudSyncService::kStateFolderName);
+    try {
+        fileOps_.makeFolder(folder);
+        fileOps_.writeFile(folder + QLatin1Char('/') + QLatin1String(CloudSyncService::kHistoryRestoredKey)
+                               + QStringLiteral(".state"),
+                           stamp.toUtf8());
+    } catch (const FileError& error) {
+        qCCritical(lcExportArchiveService).noquote()
+            << "The session sync could not be told of the restore; sessions fetched since the archive was made may "
+               "not come back:"
+            << privatePayload(archiveErrorDescription(error));
+    }
+}
+
 void ExportArchiveService::removeQuietly(const QString& path) const
 {
     try {
@@ -324,6 +343,7 @@ ExportArchiveService::RestoreOutcome ExportArchiveService::restore(const QString
         throw;
     }
     outcome.safetyCopy = QFileInfo(safety).fileName();
+    markHistoryRestored(dataFolder, stamp);
 
     try {
         Connection installed(live, Connection::Mode::readOnlyImmutable, ConnectionConfiguration{});

@@ -130,6 +130,9 @@ private:
                                 QStringList& notRestored) const;
     void installLearnFiles(const QString& dataFolder, const QStringList& staged, QStringList& notRestored) const;
     void removeQuietly(const QString& path) const;
+    // Leaves the session sync the mark that makes its next boot fetch the
+    // whole zone; a failure is logged.
+    void markHistoryRestored(const QString& dataFolder, const QString& stamp) const;
 
     DatabaseProvider dbPoolProvider_;
     FolderProvider workingDirectory_;
