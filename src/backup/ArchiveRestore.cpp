@@ -445,6 +445,7 @@ void ExportArchiveService::cleanUpAtLaunch() const
     };
     sweep(dataFolder, true);
     sweep(dataFolder + QStringLiteral("/CustomTexts"), false);
+    removeRecordedStaging();
 }
 
 }  // namespace tavlo

@@ -128,6 +128,13 @@ private:
     void checkRestoreLimits(const QString& package, const QStringList& learnFiles, bool entryByEntry,
                             const QStringList& textFiles) const;
     void removeStaleStaging(const QString& parent) const;
+    // A staging folder no export works in any more: this process's exports
+    // are not in it and the process named in it is gone, or it is a day old.
+    bool isStaleStaging(const QString& staging) const;
+    // Adds or drops a staging folder in the data folder's record.
+    void recordStaging(const QString& staging, bool add) const;
+    // The launch's part: every recorded staging folder no export works in.
+    void removeRecordedStaging() const;
     void putBackInterruptedPackage(const QString& staging, const QString& parent) const;
     Manifest checkPackage(const QString& package) const;
     QString freeRestoreStamp(const QString& dataFolder) const;
