@@ -2,6 +2,7 @@
 #include "app/TavloApp.h"
 #include "app/views/AppComposition.h"
 #include "app/views/WindowRegistry.h"
+#include "backup/ExportArchiveService.h"
 #include "ui/MainWindow.h"
 
 #include <QApplication>
@@ -27,6 +28,10 @@ int main(int argc, char* argv[])
     tavlo::SingleInstance instance;
     if (instance.claim() == tavlo::SingleInstance::Claim::another)
         return 0;
+    // Before the history, the library or the learn files are read: a restore
+    // a kill interrupted is finished or rolled back, and what killed
+    // restores and exports left is removed.
+    tavlo::ExportArchiveService::standard().cleanUpAtLaunch();
 
     tavlo::AppComposition composition;
     composition.launch();

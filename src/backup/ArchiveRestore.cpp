@@ -1,5 +1,6 @@
 #include "backup/CustomTextMerge.h"
 #include "backup/ExportArchiveService.h"
+#include "backup/RestoreJournal.h"
 
 #include "db/DatabaseError.h"
 #include "db/DatabaseManager.h"
@@ -8,6 +9,7 @@
 #include "platform/Files.h"
 #include "platform/LocalizedFormat.h"
 #include "platform/Log.h"
+#include "sync/CloudSyncService.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -25,6 +27,8 @@ const QString kSafetyPrefix = QStringLiteral("tavlo.db.before-restore-");
 const QString kIncomingPrefix = QStringLiteral("tavlo.db.incoming-");
 const QString kLearnSafetyPrefix = QStringLiteral("learn_progress.before-restore-");
 const QString kRestoreStagedSuffix = QStringLiteral(".restore-tmp");
+// The live texts a restore replaces, until it is finished.
+const QString kTextsAsidePrefix = QStringLiteral("CustomTexts.restore-aside-");
 const char* const kRestoreCompanions[] = {"", "-wal", "-shm"};
 
 bool isRestoredLearnFile(const QString& name)
@@ -178,45 +182,13 @@ void ExportArchiveService::stageDatabase(const QString& source, const QString& s
     }
 }
 
-void ExportArchiveService::installDatabase(const QString& live, const QString& safety, const QString& staged) const
+void ExportArchiveService::stageLearnFiles(const QString& package, const QString& dataFolder, const QString& stamp,
+                                           RestoreJournal& journal, QStringList& notRestored) const
 {
-    QList<std::pair<QString, QString>> moved;
-    try {
-        for (const char* suffix : kRestoreCompanions) {
-            const QString from = live + QLatin1String(suffix);
-            if (!FileOps::exists(from))
-                continue;
-            const QString to = safety + QLatin1String(suffix);
-            fileOps_.move(from, to);
-            moved.append({from, to});
-        }
-        fileOps_.move(staged, live);
-    } catch (const std::exception& error) {
-        for (auto it = moved.crbegin(); it != moved.crend(); ++it) {
-            try {
-                fileOps_.move(it->second, it->first);
-            } catch (const FileError&) {
-            }
-        }
-        try {
-            fileOps_.removeTree(staged);
-        } catch (const FileError&) {
-        }
-        qCCritical(lcExportArchiveService).noquote()
-            << "Restore install failed — rolled back to original DB:" << privatePayload(archiveErrorDescription(error));
-        throw incompatible(localized(QStringLiteral("backup.error.reason.installFailed"),
-                                     QStringLiteral("failed to install restored database (your original data was "
-                                                    "preserved)")));
-    }
-}
-
-QStringList ExportArchiveService::stageLearnFiles(const QString& package, const QString& dataFolder,
-                                                 const QString& stamp, QStringList& notRestored) const
-{
-    // Every package file is copied beside its destination, and the live
-    // files into the safety folder, before anything is replaced: a full disk
-    // or a refused file costs nothing of the live progress, and what is left
-    // after the database is installed is renames only.
+    // Every package file is copied beside its destination before anything
+    // is replaced: a full disk or a refused file costs nothing of the live
+    // progress. The install moves the live files into the safety folder,
+    // then the staged ones to their names.
     QStringList staged;
     for (const QString& name : learnFilesIn(fileOps_, package, false)) {
         const QString temporary = dataFolder + QLatin1Char('/') + name + kRestoreStagedSuffix;
@@ -238,47 +210,61 @@ QStringList ExportArchiveService::stageLearnFiles(const QString& package, const 
 
     const QString safety = dataFolder + QLatin1Char('/') + kLearnSafetyPrefix + stamp;
     const QStringList live = learnFilesIn(fileOps_, dataFolder, true);
-    if (live.isEmpty())
-        return staged;
-    try {
-        fileOps_.makeFolder(safety);
-        for (const QString& name : live)
-            fileOps_.copyFile(dataFolder + QLatin1Char('/') + name, safety + QLatin1Char('/') + name);
-    } catch (const std::exception& error) {
-        // Without a copy of the live progress nothing of it is replaced.
-        qCCritical(lcExportArchiveService).noquote()
-            << "Learn progress could not be kept aside; it stays as it was:"
-            << privatePayload(archiveErrorDescription(error));
-        removeQuietly(safety);
-        for (const QString& name : std::as_const(staged)) {
-            notRestored.append(name);
-            removeQuietly(dataFolder + QLatin1Char('/') + name + kRestoreStagedSuffix);
+    if (!live.isEmpty()) {
+        try {
+            fileOps_.makeFolder(safety);
+        } catch (const std::exception& error) {
+            // Without a place for the live progress nothing of it is replaced.
+            qCCritical(lcExportArchiveService).noquote()
+                << "Learn progress could not be kept aside; it stays as it was:"
+                << privatePayload(archiveErrorDescription(error));
+            for (const QString& name : std::as_const(staged)) {
+                notRestored.append(name);
+                removeQuietly(dataFolder + QLatin1Char('/') + name + kRestoreStagedSuffix);
+            }
+            return;
         }
-        return {};
+        journal.staged.append(safety);
     }
-    return staged;
+    for (const QString& name : live)
+        journal.moves.append({dataFolder + QLatin1Char('/') + name, safety + QLatin1Char('/') + name});
+    for (const QString& name : std::as_const(staged)) {
+        const QString destination = dataFolder + QLatin1Char('/') + name;
+        journal.moves.append({destination + kRestoreStagedSuffix, destination});
+        journal.staged.append(destination + kRestoreStagedSuffix);
+    }
 }
 
-void ExportArchiveService::installLearnFiles(const QString& dataFolder, const QStringList& staged,
-                                             QStringList& notRestored) const
+void ExportArchiveService::completeRestore(const RestoreJournal& journal, const QString& dataFolder) const
 {
-    // Each file is replaced by one rename: at any moment it is whole, old or
-    // new.
-    const QStringList live = learnFilesIn(fileOps_, dataFolder, true);
-    for (const QString& name : staged) {
-        const QString destination = dataFolder + QLatin1Char('/') + name;
-        try {
-            fileOps_.replace(destination + kRestoreStagedSuffix, destination);
-        } catch (const std::exception& error) {
-            qCCritical(lcExportArchiveService).noquote()
-                << QStringLiteral("Skipping archived %1: %2").arg(name, archiveErrorDescription(error));
-            notRestored.append(name);
-            removeQuietly(destination + kRestoreStagedSuffix);
-        }
+    markHistoryRestored(dataFolder, journal.stamp);
+    // Once the journal is gone nothing undoes the restore; what it replaced
+    // goes after (a kill in between leaves it to the launch's sweep).
+    try {
+        fileOps_.removeTree(RestoreJournal::path(dataFolder));
+    } catch (const FileError& error) {
+        qCWarning(lcExportArchiveService).noquote()
+            << "The restore's journal could not be removed:" << privatePayload(archiveErrorDescription(error));
     }
-    for (const QString& name : live) {
-        if (!staged.contains(name))
-            removeQuietly(dataFolder + QLatin1Char('/') + name);
+    for (const QString& path : journal.finished)
+        removeQuietly(path);
+}
+
+void ExportArchiveService::markHistoryRestored(const QString& dataFolder, const QString& stamp) const
+{
+    // The session sync's fetch position belongs to the history just
+    // replaced; its next boot finds this and fetches the whole zone.
+    const QString folder = dataFolder + QLatin1Char('/') + QLatin1String(CloudSyncService::kStateFolderName);
+    try {
+        fileOps_.makeFolder(folder);
+        fileOps_.writeFile(folder + QLatin1Char('/') + QLatin1String(CloudSyncService::kHistoryRestoredKey)
+                               + QStringLiteral(".state"),
+                           stamp.toUtf8());
+    } catch (const FileError& error) {
+        qCCritical(lcExportArchiveService).noquote()
+            << "The session sync could not be told of the restore; sessions fetched since the archive was made may "
+               "not come back:"
+            << privatePayload(archiveErrorDescription(error));
     }
 }
 
@@ -311,18 +297,80 @@ ExportArchiveService::RestoreOutcome ExportArchiveService::restore(const QString
     if (pool)
         pool->suspendWrites(relaunchReason());
     LearnProgress::suspendSaves();
-    const QStringList learnFiles = stageLearnFiles(package, dataFolder, stamp, outcome.notRestored);
-    try {
-        installDatabase(live, safety, staged);
-    } catch (...) {
-        for (const QString& name : learnFiles)
-            removeQuietly(dataFolder + QLatin1Char('/') + name + kRestoreStagedSuffix);
-        removeQuietly(dataFolder + QLatin1Char('/') + kLearnSafetyPrefix + stamp);
+
+    // Everything is staged before the first live file moves; the install is
+    // renames only, written down first so that a kill is finished or rolled
+    // back by the next launch.
+    RestoreJournal journal;
+    journal.stamp = stamp;
+    journal.staged.append(staged);
+    for (const char* suffix : kRestoreCompanions) {
+        if (FileOps::exists(live + QLatin1String(suffix)))
+            journal.moves.append({live + QLatin1String(suffix), safety + QLatin1String(suffix)});
+    }
+    journal.moves.append({staged, live});
+    auto giveUp = [&] {
+        journal.undo(fileOps_);
         if (pool)
             pool->resumeWrites();
         LearnProgress::resumeSaves();
-        throw;
+    };
+    bool textsMerged = true;
+    QStringList textsNotRestored;
+    try {
+        stageLearnFiles(package, dataFolder, stamp, journal, outcome.notRestored);
+        const QString texts = package + QStringLiteral("/CustomTexts");
+        if (FileOps::exists(texts)) {
+            const QString library = dataFolder + QStringLiteral("/CustomTexts");
+            try {
+                fileOps_.makeFolder(library);
+            } catch (const FileError&) {
+            }
+            const QString aside = dataFolder + QLatin1Char('/') + kTextsAsidePrefix + stamp;
+            const CustomTextMerge::StagedMerge merge =
+                CustomTextMerge::stageCustomTexts(texts, library, aside, package, fileOps_, clock_, limits_);
+            textsMerged = merge.outcome.merged;
+            textsNotRestored = merge.outcome.notRestoredIds + merge.outcome.notRestoredFiles;
+            journal.moves.append(merge.moves);
+            journal.staged.append(merge.staged);
+            if (merge.staged.contains(aside))
+                journal.finished.append(aside);
+        }
+        journal.write(fileOps_, dataFolder);
+    } catch (const FileError& error) {
+        giveUp();
+        qCCritical(lcExportArchiveService).noquote()
+            << "Restore install failed — rolled back to original DB:" << privatePayload(archiveErrorDescription(error));
+        throw incompatible(localized(QStringLiteral("backup.error.reason.installFailed"),
+                                     QStringLiteral("failed to install restored database (your original data was "
+                                                    "preserved)")));
     }
+    if (!textsMerged)
+        outcome.notRestored.append(QStringLiteral("CustomTexts"));
+    outcome.notRestored.append(textsNotRestored);
+
+    bool undone = true;
+    try {
+        RestoreJournal::install(fileOps_, journal.moves, &undone);
+    } catch (const FileError& error) {
+        if (undone) {
+            giveUp();
+            removeQuietly(RestoreJournal::path(dataFolder));
+        } else {
+            // Half undone: the next launch puts back the rest.
+            journal.rollBack = true;
+            try {
+                journal.write(fileOps_, dataFolder);
+            } catch (const FileError&) {
+            }
+        }
+        qCCritical(lcExportArchiveService).noquote()
+            << "Restore install failed — rolled back to original DB:" << privatePayload(archiveErrorDescription(error));
+        throw incompatible(localized(QStringLiteral("backup.error.reason.installFailed"),
+                                     QStringLiteral("failed to install restored database (your original data was "
+                                                    "preserved)")));
+    }
+    completeRestore(journal, dataFolder);
     outcome.safetyCopy = QFileInfo(safety).fileName();
 
     try {
@@ -338,27 +386,66 @@ ExportArchiveService::RestoreOutcome ExportArchiveService::restore(const QString
     } catch (const std::exception&) {
     }
 
-    installLearnFiles(dataFolder, learnFiles, outcome.notRestored);
-
-    const QString texts = package + QStringLiteral("/CustomTexts");
-    if (FileOps::exists(texts)) {
-        const QString library = dataFolder + QStringLiteral("/CustomTexts");
-        try {
-            fileOps_.makeFolder(library);
-        } catch (const FileError&) {
-        }
-        const MergeOutcome merge = CustomTextMerge::mergeCustomTexts(texts, library, package, fileOps_, clock_, limits_);
-        if (!merge.merged)
-            outcome.notRestored.append(QStringLiteral("CustomTexts"));
-        outcome.notRestored.append(merge.notRestoredIds);
-        outcome.notRestored.append(merge.notRestoredFiles);
-    }
-
     pruneSafetyCopies(dataFolder, 2);
     qCInfo(lcExportArchiveService).noquote()
         << QStringLiteral("Restored archive from %1. Old DB preserved as %2")
                .arg(QFileInfo(package).fileName(), outcome.safetyCopy);
     return outcome;
+}
+
+void ExportArchiveService::cleanUpAtLaunch() const
+{
+    std::lock_guard lock(operationLock());
+    const QString dataFolder = workingDirectory_();
+    if (const auto journal = RestoreJournal::read(dataFolder)) {
+        bool finished = false;
+        if (!journal->rollBack && journal->canFinish()) {
+            try {
+                journal->finish(fileOps_);
+                finished = true;
+            } catch (const FileError& error) {
+                qCCritical(lcExportArchiveService).noquote()
+                    << "An interrupted restore could not be finished; it is rolled back:"
+                    << privatePayload(archiveErrorDescription(error));
+            }
+        }
+        if (finished) {
+            completeRestore(*journal, dataFolder);
+            qCWarning(lcExportArchiveService).noquote() << "Finished a restore that was interrupted";
+        } else {
+            journal->undo(fileOps_);
+            removeQuietly(RestoreJournal::path(dataFolder));
+            qCWarning(lcExportArchiveService).noquote() << "Rolled back a restore that was interrupted";
+        }
+    } else if (FileOps::exists(RestoreJournal::path(dataFolder))) {
+        // Left for a person to read; the database layer still recovers the
+        // history from its safety copy.
+        qCCritical(lcExportArchiveService).noquote() << "An interrupted restore's journal is unreadable";
+    }
+
+    // What a restore killed before its journal was written (or an older
+    // version) left: staged copies, and the folders it was filling.
+    auto sweep = [this](const QString& folder, bool dataLevel) {
+        QStringList names;
+        try {
+            names = fileOps_.list(folder);
+        } catch (const FileError&) {
+            return;
+        }
+        for (const QString& name : std::as_const(names)) {
+            const QString path = folder + QLatin1Char('/') + name;
+            if (name.endsWith(kRestoreStagedSuffix)
+                || (dataLevel && (name.startsWith(kIncomingPrefix) || name.startsWith(kTextsAsidePrefix)))) {
+                removeQuietly(path);
+            } else if (dataLevel && name.startsWith(kLearnSafetyPrefix)) {
+                // Only an empty one: a kept safety copy has files.
+                QDir().rmdir(path);
+            }
+        }
+    };
+    sweep(dataFolder, true);
+    sweep(dataFolder + QStringLiteral("/CustomTexts"), false);
+    removeRecordedStaging();
 }
 
 }  // namespace tavlo

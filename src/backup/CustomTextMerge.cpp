@@ -1,6 +1,7 @@
 #include "backup/CustomTextMerge.h"
 
 #include "backup/ExportArchiveService.h"
+#include "backup/RestoreJournal.h"
 #include "customtext/CustomTextStore.h"
 #include "model/JsonFields.h"
 #include "platform/Files.h"
@@ -109,10 +110,11 @@ Entries mergeEntries(const QList<CustomText>& live, const QList<CustomText>& pac
     return result;
 }
 
-MergeOutcome mergeCustomTexts(const QString& packageTexts, const QString& liveFolder, const QString& package,
-                              FileOps& fileOps, const Clock& clock, const ArchiveLimits& limits)
+StagedMerge stageCustomTexts(const QString& packageTexts, const QString& liveFolder, const QString& asideFolder,
+                             const QString& package, FileOps& fileOps, const Clock& clock, const ArchiveLimits& limits)
 {
-    MergeOutcome outcome;
+    StagedMerge result;
+    MergeOutcome& outcome = result.outcome;
     const QString packageIndex = packageTexts + QLatin1Char('/') + kMergeIndexName;
     try {
         ExportArchiveService::validateArchiveItem(packageIndex, package, limits.customTextIndex);
@@ -120,14 +122,14 @@ MergeOutcome mergeCustomTexts(const QString& packageTexts, const QString& liveFo
         qCCritical(lcExportArchiveService).noquote()
             << "Archived CustomTexts/index.json failed validation — texts not restored:"
             << privatePayload(archiveErrorDescription(error));
-        return outcome;
+        return result;
     }
     const auto bytes = Files::readCapped(packageIndex, limits.customTextIndex);
     const auto archived = bytes ? decodeArchivedIndex(*bytes, clock) : std::nullopt;
     if (!archived) {
         qCCritical(lcExportArchiveService).noquote()
             << "Archive has a CustomTexts dir but no readable index.json — texts not restored";
-        return outcome;
+        return result;
     }
 
     // The live index by the library's own rules: what cannot be used is kept
@@ -137,7 +139,7 @@ MergeOutcome mergeCustomTexts(const QString& packageTexts, const QString& liveFo
     if (!CustomTextStore::setAsideIndex(liveIndex, live, clock)) {
         qCCritical(lcExportArchiveService).noquote()
             << "The live custom-text index is unusable and could not be set aside — texts not restored";
-        return outcome;
+        return result;
     }
 
     const Entries entries = mergeEntries(live.entries, *archived);
@@ -178,6 +180,10 @@ MergeOutcome mergeCustomTexts(const QString& packageTexts, const QString& liveFo
             fileOps.removeTree(liveFolder + QLatin1Char('/') + name + kStagedSuffix);
         } catch (const FileError&) {
         }
+    };
+    auto removeAllStaged = [&] {
+        for (const QString& name : std::as_const(staged))
+            removeStaged(name);
     };
     for (const QString& id : std::as_const(wonIds)) {
         const PackageFiles& mine = files[id];
@@ -237,45 +243,87 @@ MergeOutcome mergeCustomTexts(const QString& packageTexts, const QString& liveFo
         }
     }
 
+    staged.append(kMergeIndexName);
     try {
-        fileOps.writeFile(liveIndex, CustomTextStore::encodeIndex(kept));
+        fileOps.writeFile(liveIndex + kStagedSuffix, CustomTextStore::encodeIndex(kept));
     } catch (const std::exception& error) {
         qCCritical(lcExportArchiveService).noquote()
             << "Merged custom-text index write failed:" << privatePayload(archiveErrorDescription(error));
-        for (const QString& name : std::as_const(staged))
-            removeStaged(name);
-        return outcome;
+        removeAllStaged();
+        return result;
     } catch (const json::EncodeError& error) {
         qCCritical(lcExportArchiveService).noquote()
             << "Merged custom-text index write failed:" << privatePayload(error.message);
-        for (const QString& name : std::as_const(staged))
-            removeStaged(name);
-        return outcome;
+        removeAllStaged();
+        return result;
+    }
+
+    // The renames: a live file goes aside before its new one takes the name.
+    // The raw file of a replaced text goes too: left in place, a later
+    // re-clean would bring the old text back. The index comes last.
+    bool aside = false;
+    auto replace = [&](const QString& name, bool withStaged) {
+        const QString destination = liveFolder + QLatin1Char('/') + name;
+        if (FileOps::exists(destination)) {
+            result.moves.append({destination, asideFolder + QLatin1Char('/') + name});
+            aside = true;
+        }
+        if (withStaged)
+            result.moves.append({destination + kStagedSuffix, destination});
+    };
+    for (const QString& name : std::as_const(staged)) {
+        if (name != kMergeIndexName)
+            replace(name, true);
+    }
+    for (const QString& id : std::as_const(landed)) {
+        if (files[id].raw.isEmpty())
+            replace(id + QStringLiteral(".raw.txt"), false);
+    }
+    replace(kMergeIndexName, true);
+    for (const QString& name : std::as_const(staged))
+        result.staged.append(liveFolder + QLatin1Char('/') + name + kStagedSuffix);
+    if (aside) {
+        result.staged.append(asideFolder);
+        try {
+            fileOps.makeFolder(asideFolder);
+        } catch (const FileError& error) {
+            qCCritical(lcExportArchiveService).noquote()
+                << "Merged custom-text index write failed:" << privatePayload(archiveErrorDescription(error));
+            removeAllStaged();
+            result.moves.clear();
+            result.staged.clear();
+            return result;
+        }
     }
     outcome.merged = true;
+    return result;
+}
 
-    for (const QString& name : std::as_const(staged)) {
-        const QString destination = liveFolder + QLatin1Char('/') + name;
+MergeOutcome mergeCustomTexts(const QString& packageTexts, const QString& liveFolder, const QString& package,
+                              FileOps& fileOps, const Clock& clock, const ArchiveLimits& limits)
+{
+    const QString asideFolder = liveFolder + QStringLiteral(".restore-aside");
+    StagedMerge merge = stageCustomTexts(packageTexts, liveFolder, asideFolder, package, fileOps, clock, limits);
+    auto removeQuietly = [&fileOps](const QString& path) {
         try {
-            fileOps.replace(destination + kStagedSuffix, destination);
-        } catch (const std::exception& error) {
+            fileOps.removeTree(path);
+        } catch (const FileError&) {
+        }
+    };
+    if (merge.outcome.merged) {
+        try {
+            RestoreJournal::install(fileOps, merge.moves);
+        } catch (const FileError& error) {
             qCCritical(lcExportArchiveService).noquote()
-                << QStringLiteral("Skipping archived custom text %1: %2").arg(name, archiveErrorDescription(error));
-            outcome.notRestoredFiles.append(name);
-            removeStaged(name);
+                << "Merged custom-text index write failed:" << privatePayload(archiveErrorDescription(error));
+            for (const QString& path : std::as_const(merge.staged))
+                removeQuietly(path);
+            merge.outcome.merged = false;
+            return merge.outcome;
         }
     }
-    // The raw file is the replaced content's original: left in place, a
-    // later re-clean would bring the old text back.
-    for (const QString& id : std::as_const(landed)) {
-        if (files[id].raw.isEmpty()) {
-            try {
-                fileOps.removeTree(liveFolder + QLatin1Char('/') + id + QStringLiteral(".raw.txt"));
-            } catch (const FileError&) {
-            }
-        }
-    }
-    return outcome;
+    removeQuietly(asideFolder);
+    return merge.outcome;
 }
 
 }  // namespace tavlo::CustomTextMerge

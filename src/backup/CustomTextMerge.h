@@ -41,12 +41,33 @@ Entries mergeEntries(const QList<CustomText>& live, const QList<CustomText>& pac
 
 // `packageTexts` is the package's "CustomTexts", `liveFolder` the library
 // folder (it must exist), `package` the package. Never throws; logs every
-// problem. The live index is read and set aside by the library's own
-// rules; the package's files are staged beside their destinations and put
-// in place only after the merged index is written, so a failure leaves the
-// library as it was.
+// problem. Stages the merge (stageCustomTexts), then installs it by its
+// renames, undone when one fails, so a failure leaves the library as it
+// was. The restore itself installs the staged merge together with the rest
+// of the package.
 MergeOutcome mergeCustomTexts(const QString& packageTexts, const QString& liveFolder, const QString& package,
                               FileOps& fileOps, const Clock& clock, const ArchiveLimits& limits = {});
+
+// A merge ready to be installed: the package's files of the texts it takes
+// and the merged index are staged beside their destinations as
+// "<name>.restore-tmp"; nothing of the live library has changed.
+struct StagedMerge {
+    // `merged`: the merged index is staged.
+    MergeOutcome outcome;
+    // The renames that install it, in order: a live file first goes into
+    // the aside folder, then the staged one takes its name (the index last).
+    QList<std::pair<QString, QString>> moves;
+    // What to remove when it is not installed (the aside folder included).
+    QStringList staged;
+};
+
+// The merge up to its install: reads and sets aside the live index by the
+// library's own rules, stages what the package brings and plans the renames,
+// with `asideFolder` (made when needed) for the live files they replace.
+// Never throws; logs every problem.
+StagedMerge stageCustomTexts(const QString& packageTexts, const QString& liveFolder, const QString& asideFolder,
+                             const QString& package, FileOps& fileOps, const Clock& clock,
+                             const ArchiveLimits& limits = {});
 
 // An archived index decoded strictly: none when it is not a JSON array or
 // any record does not decode. Entries with invalid ids are kept.

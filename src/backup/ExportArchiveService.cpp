@@ -15,8 +15,12 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSet>
 #include <QUuid>
+#include <cerrno>
+#include <signal.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 TAVLO_LOGGING_CATEGORY(lcExportArchiveService, "com.tavlo.ExportArchiveService")
 
@@ -31,6 +35,27 @@ const QString kIndexEntry = QStringLiteral("index.json");
 const QString kStagingPrefix = QStringLiteral(".tavlo-export-");
 // A staging folder this old was left by an export that never finished.
 constexpr qint64 kStaleStagingSeconds = 86'400;
+// In a staging folder: the id of the process that exports into it.
+const QString kStagingOwner = QStringLiteral(".owner");
+// In the data folder: the staging folders of exports not finished yet, one
+// path a line, so the next launch finds those a kill left anywhere.
+const QString kStagingRecord = QStringLiteral(".export-staging");
+
+// The staging folders this process's exports work in (under the operation
+// lock).
+QSet<QString>& activeStaging()
+{
+    static QSet<QString> folders;
+    return folders;
+}
+
+struct ActiveStaging {
+    QString path;
+    explicit ActiveStaging(QString folder) : path(std::move(folder)) { activeStaging().insert(path); }
+    ~ActiveStaging() { activeStaging().remove(path); }
+    ActiveStaging(const ActiveStaging&) = delete;
+    ActiveStaging& operator=(const ActiveStaging&) = delete;
+};
 
 bool isLearnFileName(const QString& name)
 {
@@ -147,7 +172,15 @@ void ExportArchiveService::exportArchive(const QString& destination) const
     // file system and the old package goes only once the new one is whole.
     const QString staging =
         parent + QLatin1Char('/') + kStagingPrefix + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const ActiveStaging active(staging);
+    recordStaging(staging, true);
     fileOps_.makeFolder(staging);
+    try {
+        fileOps_.writeFile(staging + QLatin1Char('/') + kStagingOwner, QByteArray::number(qint64(::getpid())));
+    } catch (const FileError& error) {
+        qCWarning(lcExportArchiveService).noquote()
+            << "The staging folder's owner could not be written:" << privatePayload(archiveErrorDescription(error));
+    }
     const QString package = staging + QLatin1Char('/') + target.fileName();
     const QString previous = staging + QStringLiteral("/previous");
     qint64 sessionCount = 0;
@@ -178,6 +211,7 @@ void ExportArchiveService::exportArchive(const QString& destination) const
         if (!FileOps::exists(previous)) {
             try {
                 fileOps_.removeTree(staging);
+                recordStaging(staging, false);
             } catch (...) {
             }
         }
@@ -187,7 +221,79 @@ void ExportArchiveService::exportArchive(const QString& destination) const
         << QStringLiteral("Exported archive (%1 sessions) to %2").arg(sessionCount).arg(target.fileName());
     try {
         fileOps_.removeTree(staging);
+        recordStaging(staging, false);
     } catch (...) {
+    }
+}
+
+void ExportArchiveService::recordStaging(const QString& staging, bool add) const
+{
+    const QString record = workingDirectory_() + QLatin1Char('/') + kStagingRecord;
+    QStringList paths;
+    if (const auto bytes = Files::readCapped(record, 1024 * 1024))
+        paths = QString::fromUtf8(*bytes).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    paths.removeAll(staging);
+    if (add)
+        paths.append(staging);
+    try {
+        if (paths.isEmpty())
+            fileOps_.removeTree(record);
+        else
+            fileOps_.writeFile(record, paths.join(QLatin1Char('\n')).toUtf8() + '\n');
+    } catch (const FileError& error) {
+        qCWarning(lcExportArchiveService).noquote()
+            << "The record of staging folders could not be written:" << privatePayload(archiveErrorDescription(error));
+    }
+}
+
+bool ExportArchiveService::isStaleStaging(const QString& staging) const
+{
+    if (activeStaging().contains(staging))
+        return false;
+    const QDateTime modified = QFileInfo(staging).lastModified();
+    if (modified.isValid() && modified.secsTo(clock_.nowDate()) > kStaleStagingSeconds)
+        return true;
+    // Without an owner only its age tells.
+    const auto owner = Files::readCapped(staging + QLatin1Char('/') + kStagingOwner, 64);
+    bool ok = false;
+    const qint64 pid = owner ? owner->trimmed().toLongLong(&ok) : 0;
+    if (!ok || pid <= 0)
+        return false;
+    // This process has no export working in it; another process's is kept
+    // while that process lives.
+    if (pid == qint64(::getpid()))
+        return true;
+    return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+}
+
+void ExportArchiveService::removeRecordedStaging() const
+{
+    const QString record = workingDirectory_() + QLatin1Char('/') + kStagingRecord;
+    const auto bytes = Files::readCapped(record, 1024 * 1024);
+    if (!bytes)
+        return;
+    for (const QString& staging : QString::fromUtf8(*bytes).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QFileInfo info(staging);
+        // Only a staging folder of ours, whatever the record says.
+        if (!info.isAbsolute() || !info.fileName().startsWith(kStagingPrefix)
+            || !Files::isSafeComponent(info.fileName())) {
+            recordStaging(staging, false);
+            continue;
+        }
+        if (FileOps::exists(staging)) {
+            if (!isStaleStaging(staging))
+                continue;
+            putBackInterruptedPackage(staging, info.absolutePath());
+            try {
+                fileOps_.removeTree(staging);
+            } catch (const FileError& error) {
+                qCWarning(lcExportArchiveService).noquote()
+                    << "A leftover staging folder could not be removed:" << privatePayload(archiveErrorDescription(error));
+                continue;
+            }
+            qCWarning(lcExportArchiveService).noquote() << "Removed the staging folder of an export that was interrupted";
+        }
+        recordStaging(staging, false);
     }
 }
 
@@ -196,14 +302,13 @@ void ExportArchiveService::removeStaleStaging(const QString& parent) const
     const QDir dir(parent);
     const QStringList names = dir.entryList({kStagingPrefix + QLatin1Char('*')},
                                             QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
-    const QDateTime now = clock_.nowDate();
     for (const QString& name : names) {
-        const QDateTime modified = QFileInfo(dir.filePath(name)).lastModified();
-        if (!modified.isValid() || modified.secsTo(now) <= kStaleStagingSeconds)
+        if (!isStaleStaging(dir.filePath(name)))
             continue;
         putBackInterruptedPackage(dir.filePath(name), parent);
         try {
             fileOps_.removeTree(dir.filePath(name));
+            recordStaging(dir.filePath(name), false);
         } catch (const std::exception& error) {
             qCWarning(lcExportArchiveService).noquote()
                 << "A leftover staging folder could not be removed:" << privatePayload(archiveErrorDescription(error));

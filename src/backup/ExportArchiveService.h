@@ -17,6 +17,8 @@
 
 namespace tavlo {
 
+struct RestoreJournal;
+
 // Writes and reads archive packages: a plain folder "<name>.tavloarchive"
 // holding "tavlo.db" (journal mode DELETE, no companions), "manifest.json",
 // the learn-progress files and "CustomTexts" (index and text files). Keeps
@@ -76,15 +78,22 @@ public:
     void exportArchive(const QString& destination) const;
 
     // Makes a package's contents the user's data: checks the package, stages
-    // and checks its database, moves the live database aside as
-    // "tavlo.db.before-restore-<stamp>" and installs the copy (rolling back
-    // when that fails), then replaces the learn-progress files and merges
-    // the custom texts. Once the copy is installed, writes to the live
-    // database and learn-progress saves stay suspended until the process
-    // ends: the restored data takes effect at the next launch. Throws
-    // ExportError, FileError or DatabaseError with the data folder as it
-    // was; nothing after the install fails it.
+    // its database (checked), learn-progress files and merged custom texts,
+    // then installs them all by renames written down first in a
+    // `RestoreJournal` (the live database goes aside as
+    // "tavlo.db.before-restore-<stamp>"), rolling back when one fails, and
+    // marks the session sync to fetch its zone anew. From the staging on,
+    // writes to the live database and learn-progress saves stay suspended
+    // until the process ends: the restored data takes effect at the next
+    // launch. Throws ExportError, FileError or DatabaseError with the data
+    // folder as it was; nothing after the install fails it.
     RestoreOutcome restore(const QString& package) const;
+
+    // The launch's first look at the data folder, before anything opens its
+    // files: finishes or rolls back a restore a kill interrupted, and removes
+    // what interrupted restores and exports of this data folder left behind.
+    // Never throws.
+    void cleanUpAtLaunch() const;
 
     // Opens the file read-only and immutable and requires PRAGMA quick_check
     // to answer "ok". Throws DatabaseError when it cannot run, ExportError
@@ -119,17 +128,28 @@ private:
     void checkRestoreLimits(const QString& package, const QStringList& learnFiles, bool entryByEntry,
                             const QStringList& textFiles) const;
     void removeStaleStaging(const QString& parent) const;
+    // A staging folder no export works in any more: this process's exports
+    // are not in it and the process named in it is gone, or it is a day old.
+    bool isStaleStaging(const QString& staging) const;
+    // Adds or drops a staging folder in the data folder's record.
+    void recordStaging(const QString& staging, bool add) const;
+    // The launch's part: every recorded staging folder no export works in.
+    void removeRecordedStaging() const;
     void putBackInterruptedPackage(const QString& staging, const QString& parent) const;
     Manifest checkPackage(const QString& package) const;
     QString freeRestoreStamp(const QString& dataFolder) const;
     void stageDatabase(const QString& source, const QString& staged) const;
-    void installDatabase(const QString& live, const QString& safety, const QString& staged) const;
-    // The package's learn files staged as "<name>.restore-tmp" and the live
-    // ones copied aside; returns the staged names.
-    QStringList stageLearnFiles(const QString& package, const QString& dataFolder, const QString& stamp,
-                                QStringList& notRestored) const;
-    void installLearnFiles(const QString& dataFolder, const QStringList& staged, QStringList& notRestored) const;
+    // The package's learn files staged as "<name>.restore-tmp"; their moves
+    // (the live ones into the safety folder first) go into the journal.
+    void stageLearnFiles(const QString& package, const QString& dataFolder, const QString& stamp,
+                         RestoreJournal& journal, QStringList& notRestored) const;
+    // Every move of the journal made: the sync's mark, the journal removed,
+    // the replaced texts removed.
+    void completeRestore(const RestoreJournal& journal, const QString& dataFolder) const;
     void removeQuietly(const QString& path) const;
+    // Leaves the session sync the mark that makes its next boot fetch the
+    // whole zone; a failure is logged.
+    void markHistoryRestored(const QString& dataFolder, const QString& stamp) const;
 
     DatabaseProvider dbPoolProvider_;
     FolderProvider workingDirectory_;

@@ -72,6 +72,11 @@ public:
     static constexpr char kEngineStateKey[] = "tavlo.cloudkit.syncEngineState";
     // The session codec version the engine's fetched state was read with.
     static constexpr char kSessionCodecVersionKey[] = "tavlo.cloudkit.sessionCodecVersion";
+    // Present in the engine state store (its folder "CloudSync" of the data
+    // folder) once a restore replaced the history: the next boot fetches the
+    // whole zone again.
+    static constexpr char kHistoryRestoredKey[] = "tavlo.cloudkit.sessionHistoryRestored";
+    static constexpr char kStateFolderName[] = "CloudSync";
     // Fetched sessions dated further ahead than this are another clock's error.
     static constexpr double kFetchedDateLimit = 30 * 86'400.0;
     static constexpr double kSendKickDelay = 3.0;
@@ -217,6 +222,10 @@ private:
     // A codec newer than the stored one forgets the zone's token, so the
     // records it refused before arrive again.
     void refetchForNewerCodec(cloud::SyncEngine& engine);
+    // After a restore the zone's token belongs to the history that was
+    // replaced: sessions fetched into that one since the archive was made
+    // would never come again.
+    void refetchAfterRestore(cloud::SyncEngine& engine);
 
     // --- Outbound batches and send results.
     // What the record provider of one batch shares with its request.

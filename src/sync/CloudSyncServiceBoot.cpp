@@ -110,6 +110,7 @@ void CloudSyncService::runBoot(std::shared_ptr<BootToken> token)
         }
         syncEngine_ = std::move(engine);
         refetchForNewerCodec(*syncEngine_);
+        refetchAfterRestore(*syncEngine_);
         cloud::whenFinished(runInitialBackfill(), this, [this, token](const QFuture<void>&) {
             // A newer boot owns the watchdog by now.
             if (!token->cancelled)

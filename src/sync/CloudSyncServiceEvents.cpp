@@ -205,6 +205,21 @@ void CloudSyncService::refetchForNewerCodec(cloud::SyncEngine& engine)
     defaults().setInteger(key, SessionCloudCodec::kPayloadVersion);
 }
 
+void CloudSyncService::refetchAfterRestore(cloud::SyncEngine& engine)
+{
+    const QString key = QString::fromLatin1(kHistoryRestoredKey);
+    if (!stateStore().data(key))
+        return;
+    qCInfo(lcCloudSyncService).noquote() << "The history was restored: the session zone is fetched from its start";
+    engine.state().resetZoneToken(zoneID_);
+    engine.state().setDatabaseToken(std::nullopt);
+    // The forgotten token is on disk before the marker goes (one queue, in
+    // order), so a kill in between fetches everything once more, never less.
+    pendingStateSerialization_.reset();
+    stateStore().setData(QString::fromLatin1(kEngineStateKey), engine.state().serialization().encode());
+    stateStore().remove(key);
+}
+
 QFuture<bool> CloudSyncService::applyFetchedChanges(const cloud::FetchedRecordZoneChanges& changes,
                                                     std::shared_ptr<cloud::SyncEngine> engine)
 {

@@ -287,7 +287,7 @@ TEST(CustomTextMerge, FailuresLeaveTheLiveLibraryAsItWas)
     oneBad.append(QJsonObject{{"id", 7}});
     const Case cases[] = {
         {"raw file copy fails", FileOps::Op::copyFile, raw, {}, 16'777'216, true},
-        {"index write fails", FileOps::Op::writeFile, QStringLiteral("index.json"), {}, 16'777'216, false},
+        {"index write fails", FileOps::Op::writeFile, QStringLiteral("index.json.restore-tmp"), {}, 16'777'216, false},
         {"package index over the limit", FileOps::Op::list, {}, {}, 100, false},
         {"package index with a bad record", FileOps::Op::list, {}, QJsonDocument(oneBad).toJson(), 16'777'216, false},
     };
