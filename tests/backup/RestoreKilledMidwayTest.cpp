@@ -159,6 +159,9 @@ TEST(RestoreKilledMidway, TheNextLaunchFindsTheDataWhollyOldOrWhollyRestored)
     ASSERT_TRUE(restored.contains("CustomTexts/" + test::textId(7) + ".raw.txt")) << describe(restored).toStdString();
     ASSERT_GT(operations, 10);
 
+    // Kills before the journal is written roll back, later ones finish.
+    int sawOld = 0;
+    int sawRestored = 0;
     for (int k = 1;; ++k) {
         SCOPED_TRACE(k);
         LiveFolder live;
@@ -175,12 +178,16 @@ TEST(RestoreKilledMidway, TheNextLaunchFindsTheDataWhollyOldOrWhollyRestored)
         const QString after = live.root.filePath(QStringLiteral("after"));
         copyTree(live.data, after);
         const auto state = nextLaunch(after);
+        sawOld += state == old;
+        sawRestored += state == restored;
         EXPECT_TRUE(state == old || state == restored)
             << "after the kill:\n" << describe(state).toStdString() << "old:\n" << describe(old).toStdString()
             << "restored:\n" << describe(restored).toStdString();
         if (finished || k > operations + 5)
             break;
     }
+    EXPECT_GT(sawOld, 0);
+    EXPECT_GT(sawRestored, 1);
 }
 
 }  // namespace
