@@ -515,6 +515,28 @@ TEST(FolderCloudContainer, ChoosingAFolderMakesOrJoinsItsAccount)
     EXPECT_EQ(await(container.accountStatus()).value, AccountStatus::temporarilyUnavailable);
 }
 
+// Files of a version before "seen": of two entries of a name, the later
+// alone is delivered, as it always was, and a save based on it is taken.
+TEST_F(FolderCloud, LinesWithoutWhatTheirWriterSawKeepTheLaterEntryAlone)
+{
+    const auto line = [](const QByteArray& tag, qint64 modifiedAt, qint64 n) {
+        return "{\"op\":\"save\",\"name\":\"x\",\"type\":\"Session\",\"tag\":\"" + tag
+               + "\",\"createdAt\":1,\"modifiedAt\":" + QByteArray::number(modifiedAt) + ",\"fields\":[[\"n\",{\"i\":\""
+               + QByteArray::number(n) + "\"}]]}\n{\"end\":1}\n";
+    };
+    ASSERT_TRUE(writeFolderFile(segment(kFolderDeviceC, 1), line("c1", 2000, 2)));
+    ASSERT_TRUE(writeFolderFile(segment(kFolderDeviceB, 1), line("b1", 1000, 1)));
+    std::optional<QByteArray> token;
+    EXPECT_EQ(fetchedNames(*a, &token), QStringList{"x=2"});
+
+    auto fetched = await(a->fetchZoneChanges(kFolderZone, std::nullopt, 400));
+    ASSERT_TRUE(fetched.ok());
+    Record edited = fetched.value->modifications.value(0);
+    edited.setField("n", qint64(3));
+    EXPECT_EQ(modify(*a, {edited}).savedRecords.size(), 1);
+    EXPECT_EQ(fetchedNames(*device(QStringLiteral("0d0d0d0d-0000-4000-8000-00000000000d"))), QStringList{"x=3"});
+}
+
 // A file-sync tool carries the removals of a compaction before the snapshot
 // that stands for the removed segments: the reader waits, as for a gap.
 class FolderHalfCompaction : public FolderCloud {};

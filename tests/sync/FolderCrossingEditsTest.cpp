@@ -176,6 +176,18 @@ TEST(FolderCrossingEdits, EveryComputerEndsWithTheTextTheRulesChoose)
              w.a.letTheKickSend(0);  // at its next launch
          },
          QStringLiteral("live:Newer")},
+        {"A's older rename goes up after B's newer one has arrived",
+         [](Crossing& w) {
+             w.a.device.store.rename(w.text.id, QStringLiteral("Older"));
+             CrossingComputer::settle();
+             w.clock.advance(5);
+             w.b.device.store.rename(w.text.id, QStringLiteral("Newer"));
+             w.b.letTheKickSend();
+             w.clock.advance(10);
+             w.a.io->release();
+             w.a.letTheKickSend(0);  // its base is older: the record changed
+         },
+         QStringLiteral("live:Newer")},
         {"both renames reach the folder at the same time",
          [](Crossing& w) {
              w.a.device.store.rename(w.text.id, QStringLiteral("Older"));

@@ -18,14 +18,23 @@ namespace tavlo::cloud {
 // appends immutable segments of its own, one per modifyRecords call, and
 // every device reads everyone's.
 //
-// The winner of a record name is its entry with the highest (modifiedAt,
-// deviceId, origSeq), origSeq being the seq of the segment that first held the
-// entry. The index of winners is built once per database and refreshed at the
-// start of every call; a missing seq or a segment without its end line is
+// Every entry names what its writer had taken in ("seen": the highest
+// origSeq per other device; origSeq being the seq of the segment that first
+// held the entry): a save its base and what the base had seen, a deletion
+// everything of the name its copy held. An entry no other supersedes (by
+// "seen", or a later one of its own device) is a head. Two computers that
+// change one record before each other's files arrive leave two heads; a
+// fetch delivers every head, never two of one name in one page, so the
+// receiver's own rules settle the crossing. A save must name a live head as
+// its base, else the record changed. Lines written before "seen" existed
+// supersede every entry of a lower (modifiedAt, deviceId, origSeq), as they
+// always did. The index of heads is built once per database and refreshed at
+// the start of every call; a missing seq or a segment without its end line is
 // waited for, never skipped. A zone token is the seq read per device; a page
 // ends on a segment boundary. A device with more than kCompactAfterSegments
-// segments in a zone writes a snapshot of its own winning entries and removes
-// its older files.
+// segments in a zone writes a snapshot of its own heads and removes its older
+// files but the newest segment, so a reader the removals reach before the
+// snapshot still finds the seq it has read and waits as for a gap.
 //
 // All file work runs on SerialQueue::named("com.tavlo.cloud.folder"); the
 // futures complete there. The clock and the io must outlive the database.
