@@ -101,13 +101,15 @@ TEST_F(ResultsActions, DefaultTabFollowsTheChoiceAndTheMode)
 TEST_F(ResultsActions, ProfileOpenLogsPicksTheStageAndLoadsUntilLoaded)
 {
     setCourse(5, std::nullopt);
-    // Not loaded: a first load, asked again at every opening until it ends.
+    // Not loaded: a first load, asked again at every opening until it ends;
+    // an opening while it runs joins it.
     coordinator->handleProfileOpen(true);
     coordinator->handleProfileOpen(false);
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(statsLines(), (QStringList{
                                 "[STATS] handleProfileOpen isLoaded=false dirty=true tab=Learn resetTab=true",
                                 "[STATS] handleProfileOpen isLoaded=false dirty=true tab=Learn resetTab=false",
+                                "[STATS] load: joining the load under way for profileId=default",
                             }));
     EXPECT_EQ(statistics().selectedTab(), ProfileTab::learnProgress);
     EXPECT_EQ(statistics().learnSelectedStage(), 5);

@@ -288,8 +288,9 @@ bool ProfileViewModel::showsProfile(const SessionStore* store, const QString& pr
 void ProfileViewModel::markLoadedWhenTabsReady(const std::shared_ptr<LoadInFlight>& load)
 {
     auto finish = [this, load] {
-        // A newer load (a profile switch) decides `isLoaded` itself.
-        if (load->number == loadsStarted_)
+        // A newer load, or a switch whose load is yet to start, decides
+        // `isLoaded` itself.
+        if (load->number == loadsStarted_ && showsProfile(load->store, load->profile))
             setIsLoaded(true);
         load->promise->finish();
     };
