@@ -127,6 +127,7 @@ CharacterResolver::CharacterResolver(const LogicalKeyboardLayout& layout)
     forwardMap_.reserve(layout.keys.size() + 2);
     // Four outputs a key, plus equivalents and compositions: no rehash.
     reverseMap_.reserve(layout.keys.size() * 6 + 16);
+    isoKeyOptional_ = layout.compatiblePhysical.contains(QStringLiteral("ansi"));
     for (const auto& mapping : layout.keys) {
         const QString shifted = shiftedOutput(mapping);
         forwardMap_.insert(mapping.keyCode,
@@ -161,7 +162,17 @@ void CharacterResolver::addStrokes(const QString& output, Stroke stroke, const Q
             return true;
         }
         ReverseInfo& existing = it.value();
-        if (!existing.isDirect() || existing.modifierCount() < candidate.modifierCount())
+        if (!existing.isDirect())
+            return true;
+        // A character another key types is guided there, never to a key a
+        // Wide keyboard lacks ("<" is Shift and comma on US, whatever the
+        // Tall keyboard's extra key types).
+        if (isoKeyOptional_ && (existing.keyCode == kIsoOnlyKeyCode) != (stroke.keyCode == kIsoOnlyKeyCode)) {
+            if (existing.keyCode == kIsoOnlyKeyCode)
+                existing = candidate;
+            return true;
+        }
+        if (existing.modifierCount() < candidate.modifierCount())
             return true;
         if (candidate.modifierCount() < existing.modifierCount()) {
             existing = candidate;

@@ -60,6 +60,8 @@ public:
 
     static constexpr quint16 kSpaceKeyCode = 49;
     static constexpr quint16 kReturnKeyCode = 36;
+    // The key beside the left Shift, which only Tall (ISO) keyboards have.
+    static constexpr quint16 kIsoOnlyKeyCode = 10;
 
     // Builds the maps; cannot fail. Whatever the layout says, key 49 types a
     // space and key 36 a line feed, and the space, U+00A0, U+202F and the line
@@ -151,6 +153,8 @@ private:
     QHash<QString, ReverseInfo> reverseMap_;
     QSet<QString> typeable_;
     QSet<QString> deadKeyChars_;
+    // The layout serves Wide keyboards too, which lack kIsoOnlyKeyCode.
+    bool isoKeyOptional_ = false;
 };
 
 }  // namespace tavlo

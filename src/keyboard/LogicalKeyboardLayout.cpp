@@ -255,7 +255,9 @@ QByteArray LogicalKeyboardLayout::encode() const
 const LogicalKeyboardLayout& LogicalKeyboardLayout::builtIn()
 {
     static const LogicalKeyboardLayout layout = [] {
-        // Key code, normal, shifted (none: the letter's capital).
+        // Key code, normal, shifted (none: the letter's capital). Key 10,
+        // beside the left Shift of a Tall keyboard, types what XKB's US
+        // keymap (pc105) puts there.
         const struct {
             quint16 keyCode;
             const char* normal;
@@ -271,7 +273,7 @@ const LogicalKeyboardLayout& LogicalKeyboardLayout::builtIn()
             {0, "a", nullptr},  {1, "s", nullptr},  {2, "d", nullptr},  {3, "f", nullptr},
             {5, "g", nullptr},  {4, "h", nullptr},  {38, "j", nullptr}, {40, "k", nullptr},
             {37, "l", nullptr},
-            {41, ";", ":"},  {39, "'", "\""}, {10, "\u00A7", "\u00B1"},
+            {41, ";", ":"},  {39, "'", "\""}, {10, "<", ">"},
             {6, "z", nullptr},  {7, "x", nullptr},  {8, "c", nullptr},  {9, "v", nullptr},
             {11, "b", nullptr}, {45, "n", nullptr}, {46, "m", nullptr},
             {43, ",", "<"},  {47, ".", ">"},  {44, "/", "?"},

@@ -1,6 +1,7 @@
 #include "stats/CourseDetailRules.h"
 
 #include "model/Curriculum.h"
+#include "model/PercentFormat.h"
 #include "platform/Localized.h"
 #include "platform/LocalizedFormat.h"
 #include "stats/StatsValueTexts.h"
@@ -93,7 +94,7 @@ QString tierThresholdText(qint64 wpm, double accuracy, SpeedUnit unit)
 {
     return localizedFormat(QStringLiteral("profile.finalTest.tierThreshold"), QStringLiteral("%lld+ %@ · %@%%+ accuracy"),
                            {wholeSpeedInUnit(wpm, unit), SpeedUnits::label(unit).toLower(),
-                            QString::asprintf("%.0f", accuracy)});
+                            PercentFormat::digits(accuracy, 0)});
 }
 
 }  // namespace tavlo

@@ -1,5 +1,6 @@
 #include "stats/HeatRamp.h"
 
+#include "model/PercentFormat.h"
 #include "platform/LocalizedFormat.h"
 #include "platform/Numeric.h"
 #include "settings/LocalizedText.h"
@@ -159,10 +160,10 @@ QString formatValue(HeatmapMode mode, double value)
     switch (mode) {
     case HeatmapMode::accuracy:
         return localizedFormat(QStringLiteral("profile.heatmap.value.accuracy"), QStringLiteral("%.1f%% accuracy"),
-                               {value * 100});
+                               {PercentFormat::roundHalfUp(value * 100, 1)});
     case HeatmapMode::errors:
         return localizedFormat(QStringLiteral("profile.heatmap.value.typos"), QStringLiteral("%.0f%% typos"),
-                               {value * 100});
+                               {PercentFormat::roundHalfUp(value * 100, 0)});
     case HeatmapMode::speed:
         return localizedFormat(QStringLiteral("profile.heatmap.value.speed"), QStringLiteral("%.0f ms avg"),
                                {value * 1000});
@@ -252,7 +253,8 @@ QString heatmapKeyAccessibilityLabel(HeatmapMode mode, const QString& normalLabe
         return localizedFormat(QStringLiteral("profile.a11y.heatmapKey.noData"), QStringLiteral("%@. No data yet."),
                                {name});
     const double v = heat->value;
-    const qint64 n = saturatedInt64(std::round(v * (mode == HeatmapMode::speed ? 1000 : 100)));
+    const qint64 n = mode == HeatmapMode::speed ? saturatedInt64(std::round(v * 1000))
+                                                 : saturatedInt64(PercentFormat::roundHalfUp(v * 100, 0));
     QString valueText;
     switch (mode) {
     case HeatmapMode::accuracy:

@@ -1,5 +1,6 @@
 #include "stats/PracticeDetailValues.h"
 
+#include "model/PercentFormat.h"
 #include "platform/Localized.h"
 #include "platform/LocalizedFormat.h"
 #include "stats/SessionFormatters.h"
@@ -46,7 +47,7 @@ ReadingProgress readingProgress(qint64 wordCount, qint64 cursorIndex, const QLoc
     progress.finished = wordCount >= 1 && cursorIndex >= wordCount;
     if (wordCount >= 1)
         progress.fraction = std::clamp(static_cast<double>(cursorIndex) / static_cast<double>(wordCount), 0.0, 1.0);
-    progress.percent = static_cast<qint64>(std::round(progress.fraction * 100));
+    progress.percent = static_cast<qint64>(PercentFormat::roundHalfUp(progress.fraction * 100, 0));
     if (progress.finished) {
         progress.text = localized(QStringLiteral("profile.bookProgress.finished"),
                                   QStringLiteral("Finished — every word typed"));

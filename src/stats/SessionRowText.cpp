@@ -1,6 +1,7 @@
 #include "stats/SessionRowText.h"
 
 #include "model/Curriculum.h"
+#include "model/PercentFormat.h"
 #include "model/SessionSummary.h"
 #include "platform/LocalizedFormat.h"
 #include "settings/ThemeColors.h"
@@ -23,7 +24,7 @@ QString accuracyNumber(const SessionSummary& session)
 {
     if (session.incorrectChars == 0 || session.accuracy >= 100)
         return QStringLiteral("100");
-    return QString::asprintf("%.1f", session.accuracy);
+    return PercentFormat::digits(session.accuracy, 1);
 }
 
 QString accuracy(const SessionSummary& session)
@@ -42,7 +43,7 @@ QColor typoColor(qint64 incorrectChars, const ThemeColors& colors)
 
 QString consistency(double consistency)
 {
-    return QString::asprintf("%.0f%%", consistency);
+    return PercentFormat::digits(consistency, 0) + QLatin1Char('%');
 }
 
 LessonLabel resolveLessonLabel(std::optional<qint64> groupIndex, const QString& language, const QString& fallbackText)

@@ -1,5 +1,6 @@
 #include "stats/StatsValueTexts.h"
 
+#include "model/PercentFormat.h"
 #include "platform/Numeric.h"
 
 #include <limits>
@@ -28,7 +29,7 @@ QString accuracyNumberText(double accuracy)
 {
     if (accuracy >= 100)
         return QStringLiteral("100");
-    return QString::asprintf("%.1f", accuracy);
+    return PercentFormat::digits(accuracy, 1);
 }
 
 QString averageAccuracyText(double accuracy)

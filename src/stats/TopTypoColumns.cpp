@@ -1,5 +1,6 @@
 #include "stats/TopTypoColumns.h"
 
+#include "model/PercentFormat.h"
 #include "model/Unicode.h"
 #include "platform/LocalizedFormat.h"
 
@@ -31,7 +32,7 @@ QString accuracyNumber(double accuracy)
 {
     if (accuracy >= 100)
         return QStringLiteral("100");
-    return QString::asprintf("%.1f", std::isnan(accuracy) ? 0.0 : accuracy);
+    return PercentFormat::digits(std::isnan(accuracy) ? 0.0 : accuracy, 1);
 }
 
 QString rowAccessibleLabel(const QString& key, qint64 typed, double accuracy, qint64 typos)

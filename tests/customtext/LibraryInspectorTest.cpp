@@ -338,3 +338,34 @@ TEST_F(LibraryInspector, FollowsTheEntryAndEmptiesWhenItGoes)
 
 }  // namespace
 }  // namespace tavlo::test
+
+// The Cleanup "i" sits in a standard window, in the desktop's colours: under
+// a dark theme it was drawn near-white on the light window, almost unseen.
+TEST_F(LibraryInspector, TheCleanupInfoStandsOutOfItsWindow)
+{
+    for (ThemeId theme : {ThemeId::dracula, ThemeId::latte}) {
+        SCOPED_TRACE(ThemeId(theme).colors().isLight ? "light theme" : "dark theme");
+        ThemeManager::shared().setPreviewThemeId(theme);
+        CustomTextInspectorView& view = inspect(kLighthouse);
+        CardInfoButton& info = *view.infoButton();
+        QImage image(info.size() * 2, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(Qt::transparent);
+        info.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        // The symbol's most covered pixel over the window's ground.
+        const QColor ground = view.palette().color(QPalette::Window);
+        QColor ink;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (const QColor c = image.pixelColor(x, y); !ink.isValid() || c.alpha() > ink.alpha())
+                    ink = c;
+        ASSERT_TRUE(ink.isValid() && ink.alpha() > 0);
+        const double a = ink.alphaF();
+        const double seen = QColor::fromRgbF(ink.redF() * a + ground.redF() * (1 - a),
+                                             ink.greenF() * a + ground.greenF() * (1 - a),
+                                             ink.blueF() * a + ground.blueF() * (1 - a))
+                                .lightness();
+        EXPECT_GT(std::abs(seen - ground.lightness()), 100) << "ink " << seen << " on " << ground.lightness();
+    }
+    ThemeManager::shared().setPreviewThemeId(std::nullopt);
+}

@@ -86,19 +86,19 @@ TEST_F(LayoutProvider, QwertyOnBothShapes)
     EXPECT_EQ(ansi.allKeys().size(), 65);
     EXPECT_EQ(ansi.label(51), (KeyLabel{"backspace", "BACKSPACE", {}, {}}));
     EXPECT_EQ(ansi.label(50), (KeyLabel{"`", "~", {}, {}}));
-    EXPECT_EQ(ansi.label(10), (KeyLabel{"\u00A7", "\u00B1", {}, {}}));
+    EXPECT_EQ(ansi.label(10), (KeyLabel{"<", ">", {}, {}}));
     EXPECT_FALSE(ansi.fingerByKeyCode().contains(10));  // no key shows it
     EXPECT_EQ(ansi.label(12), (KeyLabel{"q", "Q", {}, {}}));
     EXPECT_EQ(ansi.label(49), KeyLabel::empty());
     EXPECT_EQ(ansi.label(126).normal, "\u25B2");
 
     // Each cap shows what its key types: the grave accent stays on the key
-    // left of 1, the section sign on the key beside the left Shift.
+    // left of 1, "< >" on the key beside the left Shift.
     const KeyboardLayoutDefinition iso = provider.layoutDefinition("qwerty_en", PhysicalLayout::iso);
     EXPECT_EQ(iso.id(), "qwerty_en_iso");
     EXPECT_EQ(iso.allKeys().size(), 67);
     EXPECT_EQ(iso.label(50), (KeyLabel{"`", "~", {}, {}}));
-    EXPECT_EQ(iso.label(10), (KeyLabel{"\u00A7", "\u00B1", {}, {}}));
+    EXPECT_EQ(iso.label(10), (KeyLabel{"<", ">", {}, {}}));
 
     EXPECT_EQ(provider.cache().keys().size(), 2);
     ASSERT_TRUE(provider.cache().contains("qwerty_en_iso"));

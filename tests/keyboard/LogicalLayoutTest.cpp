@@ -160,8 +160,8 @@ TEST(LogicalLayout, BuiltInQwerty)
         EXPECT_EQ(mapping.shifted.has_value(), !letter) << mapping.normal.toStdString();
     }
     EXPECT_EQ(letters, 26);
-    EXPECT_EQ(byCode.value(10).normal, QStringLiteral("\u00A7"));
-    EXPECT_EQ(byCode.value(10).shifted, QStringLiteral("\u00B1"));
+    EXPECT_EQ(byCode.value(10).normal, "<");
+    EXPECT_EQ(byCode.value(10).shifted, ">");
     EXPECT_EQ(byCode.value(50).normal, "`");
     EXPECT_EQ(byCode.value(50).shifted, "~");
     EXPECT_EQ(byCode.value(42).shifted, "|");

@@ -190,3 +190,45 @@ TEST(PcKeycapLegends, TheRightAltIsAltGrWhereTheLayoutTypesWithIt)
         EXPECT_EQ(keyboard.layout().label(61).normal, "alt gr");
     }
 }
+
+// The key beside the left Shift of a Tall (ISO) keyboard reads what the
+// layout types there: "< >" on US (XKB's pc105 keymap), as on German. The
+// guide still sends "<" and ">" to Shift with comma and full stop, the keys
+// every shape has, rather than to a key a Wide keyboard lacks.
+TEST(IsoUsLegends, TheKeyLeftOfZReadsWhatTheLayoutTypesThere)
+{
+    const struct Case {
+        const char* layout;
+        QStringList legend;  // normal, shifted
+    } cases[] = {{"qwerty_en", {"<", ">"}}, {"qwertz_de", {"<", ">"}}};
+    constexpr quint16 kLeftOfZ = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.layout);
+        const std::optional<LogicalKeyboardLayout> logical =
+            KeyboardLayoutProvider::loadLayout(QString::fromLatin1(c.layout));
+        ASSERT_TRUE(logical.has_value());
+        const KeyboardLayoutDefinition iso = KeyboardLayoutProvider::makeDefinition(PhysicalLayout::iso, *logical);
+        const KeyLabel& label = iso.label(kLeftOfZ);
+        EXPECT_EQ((QStringList{label.normal, label.shifted}), c.legend);
+    }
+    const KeyboardLayoutDefinition builtIn =
+        KeyboardLayoutProvider::makeDefinition(PhysicalLayout::iso, LogicalKeyboardLayout::builtIn());
+    EXPECT_EQ(builtIn.label(kLeftOfZ).normal, "<");
+    EXPECT_EQ(builtIn.label(kLeftOfZ).shifted, ">");
+    // No key of either shape reads "§" on US.
+    for (PhysicalLayout shape : {PhysicalLayout::ansi, PhysicalLayout::iso}) {
+        const KeyboardLayoutDefinition def =
+            KeyboardLayoutProvider::makeDefinition(shape, LogicalKeyboardLayout::builtIn());
+        for (auto it = def.labels().cbegin(); it != def.labels().cend(); ++it)
+            EXPECT_FALSE(it.value().normal == "\u00A7" || it.value().shifted == "\u00B1") << "key " << it.key();
+    }
+
+    const CharacterResolver resolver(LogicalKeyboardLayout::builtIn());
+    for (const auto& [character, key] : {std::pair{"<", 43}, std::pair{">", 47}}) {
+        SCOPED_TRACE(character);
+        const auto it = resolver.reverseMap().constFind(QString::fromLatin1(character));
+        ASSERT_NE(it, resolver.reverseMap().constEnd());
+        EXPECT_EQ(it->keyCode, key);
+        EXPECT_TRUE(it->needsShift);
+    }
+}

@@ -8,7 +8,11 @@
 #include "onboarding/views/OnboardingKeyboardPreview.h"
 #include "onboarding/views/OnboardingKeyboardScreen.h"
 #include "platform/ResourceLocator.h"
+#include "settings/ThemeManager.h"
+#include "ui/KitTestSupport.h"
+#include "ui/StandardPalette.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QComboBox>
 #include <QDir>
@@ -271,6 +275,54 @@ TEST(OnboardingKeyboardPreview, SetNextKeyCodesNotifiesOnlyForANewSet)
     model.setNextKeyCodes({});
     EXPECT_EQ(changed.count(), 3);
     EXPECT_TRUE(model.nextKeyCodes().isEmpty());
+}
+
+// The pickers' lists open as windows of their own: in a dark theme they are
+// dark too, and they follow a change of theme.
+TEST(PopupsFollowTheme, TheTourLanguageAndLayoutListsDrawInTheTheme)
+{
+    LayoutFolder folder;
+    test::pinKitLook(ThemeId::dracula);
+    OnboardingFlowState state(englishInputs(), &LayoutFolder::loaded);
+    OnboardingKeyboardScreen page(state);
+    page.resize(816, 420);
+    page.show();
+    const auto listLightness = [](QComboBox& picker) {
+        picker.showPopup();
+        QCoreApplication::processEvents();
+        const double lightness = test::meanLightness(*picker.view()->window());
+        picker.hidePopup();
+        return lightness;
+    };
+    for (QComboBox* picker : {page.languagePicker(), page.layoutPicker()}) {
+        SCOPED_TRACE(picker == page.languagePicker() ? "languages" : "layouts");
+        EXPECT_LT(listLightness(*picker), 100);
+        ThemeManager::shared().setPreviewThemeId(ThemeId::latte);
+        EXPECT_GT(listLightness(*picker), 150);
+        ThemeManager::shared().setPreviewThemeId(ThemeId::dracula);
+    }
+}
+
+// The chosen Return key shape stands apart from the other at a glance, in a
+// light and in a dark theme.
+TEST(TourReturnKeySegments, TheChosenShapeIsPlainlyMarked)
+{
+    LayoutFolder folder;
+    OnboardingFlowState state(englishInputs(), &LayoutFolder::loaded);
+    for (ThemeId theme : {ThemeId::dracula, ThemeId::latte}) {
+        test::pinKitLook(theme);
+        OnboardingKeyboardScreen page(state);
+        page.setPalette(standardPalette(!ThemeId(theme).colors().isLight));
+        page.resize(816, 420);
+        page.show();
+        QTest::mouseClick(page.tallButton(), Qt::LeftButton);
+        ASSERT_TRUE(page.tallButton()->isChecked());
+        const double chosen = test::meanLightness(*page.tallButton());
+        const double other = test::meanLightness(*page.wideButton());
+        EXPECT_GT(std::abs(chosen - other), 40) << "chosen " << chosen << ", other " << other;
+        QTest::mouseClick(page.wideButton(), Qt::LeftButton);
+        EXPECT_NEAR(test::meanLightness(*page.wideButton()), chosen, 10);
+    }
 }
 
 }  // namespace tavlo

@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -271,6 +272,46 @@ TEST_F(HeatmapHover, CardLivesInTheScrollContentAndDiesWithTheHeatmap)
     EXPECT_EQ(card->parentWidget(), content);
     delete view;
     EXPECT_FALSE(card);
+}
+
+// The page scrolls under a still pointer (a wheel over another part, keys):
+// no pointer event comes, and the card must not stay behind, cut at the
+// viewport's edge. The next move shows it again.
+TEST_F(HeatmapHover, CardGoesWhenThePageScrollsUnderAStillPointer)
+{
+    QScrollArea scroll;
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    auto* view = new KeyboardHeatmapView(heatmapFixtureLayout(), {{heatKey("1"), 0.9}}, std::nullopt, std::nullopt,
+                                         std::nullopt, HeatmapMode::accuracy, {});
+    column->addSpacing(200);
+    column->addWidget(view);
+    column->addSpacing(900);
+    scroll.setWidget(content);
+    scroll.setWidgetResizable(true);
+    scroll.resize(640, 400);
+    scroll.show();
+    QCoreApplication::processEvents();
+    const QPointF key = view->keyRect(18).center();
+    moveMouse(*view, key);
+    ASSERT_TRUE(view->tooltip());
+
+    scroll.verticalScrollBar()->setValue(120);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(view->tooltip());
+
+    moveMouse(*view, key);
+    EXPECT_TRUE(view->tooltip());
+    // A new parent is watched as well.
+    auto* frame = new QWidget(content);
+    auto* inner = new QVBoxLayout(frame);
+    column->insertWidget(1, frame);
+    inner->addWidget(view);
+    QCoreApplication::processEvents();
+    moveMouse(*view, key);
+    ASSERT_TRUE(view->tooltip());
+    frame->move(frame->pos() + QPoint(0, 10));
+    EXPECT_FALSE(view->tooltip());
 }
 
 TEST_F(HeatmapHover, KeyTypedOnlyWronglyIsFilledHoverableAndSpoken)

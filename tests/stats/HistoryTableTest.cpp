@@ -6,6 +6,7 @@
 #include "stats/SessionRowText.h"
 #include "stats/SnapshotController.h"
 #include "stats/models/AllHistoryTabViewModel.h"
+#include "stats/views/HistoryDeleteAlert.h"
 #include "stats/views/HistoryFilterBar.h"
 #include "stats/views/SessionHistoryLoadMore.h"
 #include "stats/views/SessionHistoryModel.h"
@@ -17,10 +18,13 @@
 #include "ui/KitTestSupport.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QAction>
+#include <QMessageBox>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace tavlo {
@@ -463,3 +467,57 @@ TEST(HistoryDeleteFlow, EachRowIsAButtonWithOpenAndDeleteActions)
 }
 
 }  // namespace tavlo
+
+// Menus are windows of their own: they must take the statistics' theme, not
+// the desktop's light palette, and follow a theme change while they live.
+TEST(PopupsFollowTheme, FilterMenusAndTheRowMenuDrawInTheTheme)
+{
+    HistoryTableFixture f(30);
+    test::pinKitLook(ThemeId::dracula);
+    HistoryFilterBar& bar = *f.view->filterBar();
+    std::unique_ptr<QMenu> rowMenu(f.table().contextMenuFor(2));
+    const auto lightnessOf = [](QMenu& menu) {
+        menu.popup(QPoint(10, 10));
+        QCoreApplication::processEvents();
+        const double lightness = test::meanLightness(menu);
+        menu.hide();
+        return lightness;
+    };
+    for (QMenu* menu : {bar.modeMenu(), bar.languageMenu(), rowMenu.get()}) {
+        SCOPED_TRACE(menu == rowMenu.get() ? "row menu" : menu == bar.modeMenu() ? "mode menu" : "language menu");
+        EXPECT_LT(lightnessOf(*menu), 100) << "dark theme";
+        const QPalette palette = menu->palette();
+        EXPECT_GT(palette.color(QPalette::Text).lightness() - palette.color(QPalette::Window).lightness(), 100);
+        ThemeManager::shared().setPreviewThemeId(ThemeId::latte);
+        EXPECT_GT(lightnessOf(*menu), 150) << "light theme";
+        ThemeManager::shared().setPreviewThemeId(ThemeId::dracula);
+        EXPECT_LT(lightnessOf(*menu), 100) << "dark again";
+    }
+}
+
+// The question came up 188 px wide, its title cut by the window's frame to
+// "Delet…ssion?": the box has room beside its title for a frame's buttons.
+TEST(HistoryDeleteFlow, TheQuestionIsSizedToItsTexts)
+{
+    test::pinKitLook();
+    QWidget owner;
+    owner.show();
+    QSize shown;
+    QFont titleFont;
+    QString title;
+    QTimer::singleShot(0, &owner, [&] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(window);
+            if (!box || !box->isVisible())
+                continue;
+            shown = box->size();
+            title = box->windowTitle();
+            titleFont = box->font();
+            box->reject();
+        }
+    });
+    EXPECT_FALSE(HistoryDeleteAlert::ask(&owner));
+    ASSERT_TRUE(shown.isValid());
+    titleFont.setBold(true);
+    EXPECT_GE(shown.width(), QFontMetrics(titleFont).horizontalAdvance(title) + 150) << shown.width();
+}

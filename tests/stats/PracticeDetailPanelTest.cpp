@@ -6,6 +6,7 @@
 #include "customtext/CustomTextStore.h"
 #include "platform/Files.h"
 #include "platform/Localized.h"
+#include "settings/ThemeManager.h"
 #include "stats/PracticeDetailValues.h"
 #include "stats/views/KeyboardHeatmapView.h"
 #include "stats/views/PracticeDetailPanelView.h"
@@ -13,11 +14,13 @@
 #include "stats/views/PracticeTopTypoKeysView.h"
 #include "stats/views/StatsFigureCell.h"
 #include "ui/kit/Accent.h"
+#include "ui/KitTestSupport.h"
 #include "ui/kit/KitStyle.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -289,4 +292,20 @@ TEST(PracticeDetailPanel, TheSnapshotColumnKeepsItsWidthUnderALongLanguage)
     EXPECT_TRUE(cell->label().startsWith("A VERY LONG"));
     EXPECT_LE(cell->width(), (PracticeDetailPanelView::kSnapshotWidth - 8) / 2 + 1);
     EXPECT_TRUE(cell->drawnLabel().endsWith(QChar(0x2026)));
+}
+
+// The Top 10 typo keys scroll inside a dark card: the bar takes the theme.
+TEST(PopupsFollowTheme, TheTypoKeysScrollBarDrawsInTheTheme)
+{
+    PracticePanelFixture f;
+    test::pinKitLook(ThemeId::dracula);
+    auto panel = f.panel();
+    QScrollBar* bar = panel->typoKeysScrollArea()->verticalScrollBar();
+    bar->setRange(0, 100);
+    bar->resize(14, 160);
+    EXPECT_LT(test::meanLightness(*bar), 100);
+    ThemeManager::shared().setPreviewThemeId(ThemeId::latte);
+    EXPECT_GT(test::meanLightness(*bar), 150);
+    ThemeManager::shared().setPreviewThemeId(ThemeId::dracula);
+    EXPECT_LT(test::meanLightness(*bar), 100);
 }

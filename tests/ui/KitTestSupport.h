@@ -31,4 +31,18 @@ inline QImage renderAt(QWidget& widget, qreal ratio)
     return image;
 }
 
+// The mean lightness (0 to 255) of the widget as it draws itself: light
+// and dark looks apart whatever the roles the style reads.
+inline double meanLightness(QWidget& widget)
+{
+    const QImage image = widget.grab().toImage();
+    if (image.isNull())
+        return -1;
+    double sum = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            sum += QColor(image.pixel(x, y)).lightness();
+    return sum / (double(image.width()) * image.height());
+}
+
 }  // namespace tavlo::test

@@ -241,3 +241,46 @@ TEST(DropdownButton, ThePanelsCloseActionClosesAndDismisses)
     EXPECT_FALSE(button->isOpen());
     EXPECT_EQ(dismissed, 1);
 }
+
+// An "i" low on the screen (the library's Cleanup): its card opens above,
+// whole, rather than as a sliver below or past the screen's edge.
+TEST(PopoverAnchor, APanelWithoutRoomBelowOpensWholeAboveItsAnchor)
+{
+    AnchorWindow w;
+    const QRect available = w.anchor->screen()->availableGeometry();
+    w.window.move(w.window.x(), available.bottom() - w.window.height() - 20);
+    w.anchor->move(w.anchor->x(), w.window.height() - w.anchor->height() - 10);
+    QApplication::processEvents();
+    const QRect anchor(w.anchor->mapToGlobal(QPoint(0, 0)), w.anchor->size());
+    ASSERT_LT(available.bottom() - anchor.bottom(), 250);
+    ASSERT_GT(anchor.top() - available.top(), 300);
+    SolidPopoverButton popover(w.anchor, ArrowEdge::bottom, false, [] {
+        // A panel that knows its size, as the explanation's body does.
+        auto* panel = new QWidget;
+        auto* column = new QVBoxLayout(panel);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto* body = new QWidget;
+        body->setFixedSize(200, 250);
+        column->addWidget(body);
+        return panel;
+    });
+    popover.setOpen(true);
+    PopoverWindow* window = popover.popover();
+    ASSERT_TRUE(window);
+    QApplication::processEvents();
+    EXPECT_TRUE(available.contains(window->geometry())) << window->geometry().y() << "+" << window->height();
+    EXPECT_GE(window->height(), 250 + PopoverWindow::kArrowHeight);
+    EXPECT_LE(window->geometry().bottom(), anchor.top());
+    EXPECT_EQ(window->arrowTip(), QPoint(anchor.center().x() + 1, anchor.top()));
+    popover.setOpen(false);
+
+    // With the room below, it stays below.
+    w.window.move(w.window.x(), available.top() + 20);
+    w.anchor->move(w.anchor->x(), 10);
+    QApplication::processEvents();
+    popover.setOpen(true);
+    ASSERT_TRUE(popover.popover());
+    EXPECT_EQ(popover.popover()->edge(), ArrowEdge::bottom);
+    EXPECT_GE(popover.popover()->geometry().top(), w.anchor->mapToGlobal(QPoint(0, w.anchor->height())).y());
+    popover.setOpen(false);
+}

@@ -194,9 +194,10 @@ TEST(ResultsTiles, DrilledLettersComeFromTheStageInLearnAndLookUpUpperCase)
         "Letters mixed back into your sessions when their recent accuracy drops below 93%. Nothing"));
 }
 
-TEST(ResultsTiles, ConsistencyIsCutNotRounded)
+// Rounded half up like every percentage shown (the history's figure too).
+TEST(ResultsTiles, ConsistencyRoundsAsTheHistoryDoes)
 {
-    const std::pair<double, const char*> cases[] = {{99.9, "99%"}, {0, "0%"}, {100, "100%"}};
+    const std::pair<double, const char*> cases[] = {{99.9, "100%"}, {69.4, "69%"}, {0, "0%"}, {100, "100%"}};
     for (const auto& [value, text] : cases) {
         ResultsInputs in;
         in.result.consistency = value;

@@ -768,3 +768,36 @@ TEST(LessonSelector, TheToolbarsSelectorOpensThePickerAndFollowsTheSessionFlag)
     EXPECT_EQ(view->lessonSelector(), nullptr);
     EXPECT_FALSE(h.fakes.settings->isPopoverOpen());
 }
+
+// ---- time row
+
+// A click aimed at a time button must land on it whether the Smart Drill
+// chips have just appeared or gone: the buttons keep their place on screen.
+TEST(TimeSelectorStays, DrillChipsComingAndGoingLeaveTheTimeButtonsInPlace)
+{
+    ToolbarHarness h;
+    auto view = h.make();
+    const auto placesNow = [&view] {
+        for (int pass = 0; pass < 3; ++pass)
+            QCoreApplication::processEvents();
+        QList<QRect> places;
+        for (QWidget* button : view->timeSelector()->buttons())
+            places << QRect(button->mapTo(view.get(), QPoint(0, 0)), button->size());
+        return places;
+    };
+    const QList<QRect> before = placesNow();
+    ASSERT_EQ(before.size(), 4);
+    for (const QStringList& queue : {QStringList{"e", "r"}, QStringList{"e", "r", "t", "y", "u"}, QStringList{"q"},
+                                     QStringList{}}) {
+        SCOPED_TRACE(queue.join(QLatin1Char(',')).toStdString());
+        h.drill(queue);
+        EXPECT_EQ(view->drillLetters()->isVisible(), !queue.isEmpty());
+        EXPECT_EQ(placesNow(), before);
+        if (!queue.isEmpty()) {
+            // The chips stay clear of the buttons.
+            const QRect chips(view->drillLetters()->mapTo(view.get(), QPoint(0, 0)), view->drillLetters()->size());
+            for (const QRect& button : before)
+                EXPECT_FALSE(chips.intersects(button));
+        }
+    }
+}

@@ -208,6 +208,7 @@ void CustomTextInspectorView::buildForm()
 
     info_ = new CardInfoButton(CardInfoContent::customTextCleanupInfo(), true);
     info_->setObjectName(QStringLiteral("cleanupInfo"));
+    info_->setStandardWindowLook(true);
     GroupedFormSection* cleanup = form_->addSection(
         headerRow(localized(QStringLiteral("customtext.inspector.cleanup"), QStringLiteral("Cleanup")), info_));
     // A lone "&" would mark a mnemonic.

@@ -3,6 +3,7 @@
 #include "model/Curriculum.h"
 #include "learn/LearnEngine.h"
 #include "learn/LearnGoals.h"
+#include "model/PercentFormat.h"
 #include "platform/LocalizedFormat.h"
 
 #include <algorithm>
@@ -251,13 +252,12 @@ qint64 spokenPercent(double percent)
 {
     if (!std::isfinite(percent))
         return 0;
-    // std::round takes halves away from zero: 96.5 speaks as 97.
-    return static_cast<qint64>(std::round(std::clamp(percent, -1e15, 1e15)));
+    return static_cast<qint64>(PercentFormat::roundHalfUp(std::clamp(percent, -1e15, 1e15), 0));
 }
 
 QString accuracyText(double accuracy)
 {
-    return accuracy >= 100 ? QStringLiteral("100") : QString::number(accuracy, 'f', 1);
+    return accuracy >= 100 ? QStringLiteral("100") : PercentFormat::digits(accuracy, 1);
 }
 
 PickerRowIcon stageRowIcon(const StageRowValues& v)

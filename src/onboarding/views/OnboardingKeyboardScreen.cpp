@@ -8,14 +8,17 @@
 #include "onboarding/views/OnboardingScreenChrome.h"
 #include "platform/Localized.h"
 #include "platform/SystemLocale.h"
+#include "ui/kit/Accent.h"
 #include "ui/kit/KitStyle.h"
 #include "ui/kit/KitText.h"
+#include "ui/kit/ThemePalette.h"
 #include "ui/kit/UiFont.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QAbstractItemView>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 
@@ -79,6 +82,13 @@ OnboardingKeyboardScreen::OnboardingKeyboardScreen(OnboardingFlowState& state, Q
     languages_->setModel(new QStandardItemModel(languages_));
     layouts_ = new QComboBox;
     layouts_->setFixedWidth(kLayoutWidth);
+    // The lists open as windows of their own, which take the desktop's
+    // palette, not the tour's; the rows are drawn as menu items, whose
+    // colours come from the list itself where it sets them.
+    for (QComboBox* picker : {languages_, layouts_}) {
+        kit::followTheme(picker->view()->window());
+        kit::followTheme(picker->view());
+    }
 
     returnKey_ = new QWidget;
     returnKey_->setFixedWidth(kReturnKeyWidth);
@@ -93,6 +103,16 @@ OnboardingKeyboardScreen::OnboardingKeyboardScreen(OnboardingFlowState& state, Q
         button->setCheckable(true);
         button->setFocusPolicy(Qt::TabFocus);
         segments->addWidget(button);
+        // The style's pressed look is barely darker than the other segment:
+        // the chosen shape is filled with the accent instead.
+        connect(button, &QPushButton::toggled, button, [button](bool checked) {
+            QPalette palette;
+            if (checked) {
+                palette.setColor(QPalette::Button, Accent::color());
+                palette.setColor(QPalette::ButtonText, Qt::white);
+            }
+            button->setPalette(palette);
+        });
     }
     shapes_->addButton(wide_);
     shapes_->addButton(tall_);

@@ -14,6 +14,7 @@
 #include "ui/kit/CardInfoButton.h"
 #include "ui/kit/KitStyle.h"
 #include "ui/kit/StatsSection.h"
+#include "ui/kit/ThemePalette.h"
 #include "ui/kit/UiFont.h"
 
 #include <QFontMetricsF>
@@ -138,6 +139,7 @@ CourseDetailPanelView::CourseDetailPanelView(ProfileViewModel& viewModel, std::o
     // A shown scroll bar takes width from the rows; the header gives up the
     // same width so that its columns stay over theirs.
     masteryScroll_->verticalScrollBar()->installEventFilter(this);
+    kit::followTheme(masteryScroll_->verticalScrollBar());
     masteryStack->addWidget(masteryScroll_, 1);
     masteryColumn->addWidget(masteryCard, 1);
     cards->addWidget(mastery_, 1);

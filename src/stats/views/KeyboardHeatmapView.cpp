@@ -6,6 +6,7 @@
 #include "settings/ThemeColors.h"
 #include "settings/ThemeManager.h"
 #include "stats/views/HeatmapTooltipView.h"
+#include "ui/kit/AnchorMoveWatch.h"
 #include "ui/kit/KitStyle.h"
 
 #include <QGraphicsOpacityEffect>
@@ -54,6 +55,12 @@ KeyboardHeatmapView::KeyboardHeatmapView(KeyboardLayoutDefinition layout, QHash<
         if (tooltip_)
             showTooltip();
         update();
+    });
+    // A page scrolled under a still pointer sends no move: the card would
+    // stay where the key was.
+    new kit::AnchorMoveWatch(this, [this] {
+        if (tooltip_ || hoveredKey_)
+            clearHover();
     });
 }
 

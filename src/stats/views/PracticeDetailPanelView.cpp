@@ -16,12 +16,14 @@
 #include "ui/kit/CardInfoButton.h"
 #include "ui/kit/KitStyle.h"
 #include "ui/kit/StatsSection.h"
+#include "ui/kit/ThemePalette.h"
 #include "ui/kit/UiFont.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <cmath>
 #include <limits>
@@ -182,6 +184,7 @@ PracticeDetailPanelView::PracticeDetailPanelView(ProfileViewModel& viewModel, Sp
     typoScroll_->setWidgetResizable(true);
     typoScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     typoScroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    kit::followTheme(typoScroll_->verticalScrollBar());
     typoScroll_->viewport()->setAutoFillBackground(false);
     typoKeys_ = new PracticeTopTypoKeysView(viewModel_.practice().selectedWordSetAggregate().topTypoKeys);
     typoScroll_->setWidget(typoKeys_);

@@ -1,5 +1,6 @@
 #include "stats/views/ProfileChartHoverRules.h"
 
+#include "model/PercentFormat.h"
 #include "platform/Localized.h"
 #include "platform/LocalizedFormat.h"
 #include "platform/Numeric.h"
@@ -55,7 +56,7 @@ QList<TooltipRow> tooltipRows(const ProfileChartPoint& point, ProfileChartMode m
             {localized(QStringLiteral("profile.chart.tooltip.speed"), QStringLiteral("Speed")),
              speedText(point.medianWpm, unit), TooltipValueRole::cursor, 1, unitLabel},
             {localized(QStringLiteral("profile.chart.tooltip.accuracy"), QStringLiteral("Accuracy")),
-             QString::asprintf("%.1f%%", point.avgAccuracy), TooltipValueRole::primary, 0.95, std::nullopt},
+             PercentFormat::digits(point.avgAccuracy, 1) + QLatin1Char('%'), TooltipValueRole::primary, 0.95, std::nullopt},
         };
     }
     const QString sessions =

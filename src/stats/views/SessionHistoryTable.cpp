@@ -8,6 +8,8 @@
 
 #include <QAccessibleWidget>
 #include <QHeaderView>
+#include "ui/kit/ThemePalette.h"
+
 #include <QMenu>
 #include <QPointer>
 #include <algorithm>
@@ -307,6 +309,7 @@ void SessionHistoryTable::updateGeometryFromModel()
 QMenu* SessionHistoryTable::contextMenuFor(int row)
 {
     auto* menu = new QMenu(this);
+    kit::followTheme(menu);
     if (row < 0 || row >= model_->rowCount())
         return menu;
     const QUuid id = model_->sessions()[row].id;

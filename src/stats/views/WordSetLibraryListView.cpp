@@ -11,6 +11,7 @@
 #include "ui/kit/ShakeHost.h"
 #include "ui/kit/StatsEmptyState.h"
 #include "ui/kit/SymbolIcons.h"
+#include "ui/kit/ThemePalette.h"
 #include "ui/kit/UiFont.h"
 
 #include <QFontMetricsF>
@@ -18,6 +19,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -310,6 +312,7 @@ WordSetLibraryListView::WordSetLibraryListView(PracticeStatsTabViewModel& viewMo
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    kit::followTheme(scroll_->verticalScrollBar());
     scroll_->viewport()->setAutoFillBackground(false);
     auto* content = new QWidget;
     content->setAutoFillBackground(false);

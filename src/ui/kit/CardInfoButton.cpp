@@ -49,6 +49,12 @@ CardInfoButton::CardInfoButton(CardInfoContent info, bool prominent, OpenState* 
         connect(external_, &OpenState::changed, this, &CardInfoButton::applyOpen);
 }
 
+void CardInfoButton::setStandardWindowLook(bool standard)
+{
+    standardWindowLook_ = standard;
+    update();
+}
+
 void CardInfoButton::setInfo(const CardInfoContent& info)
 {
     info_ = info;
@@ -111,7 +117,9 @@ void CardInfoButton::paintEvent(QPaintEvent*)
 {
     const ThemeColors colors = kit::colors();
     QPainter painter(this);
-    const QColor base = prominent_ ? colors.textUntyped : colors.dashboardLabel;
+    const QColor base = standardWindowLook_ ? palette().color(QPalette::WindowText)
+                        : prominent_        ? colors.textUntyped
+                                            : colors.dashboardLabel;
     SymbolIcons::draw(painter, QRectF(rect()).center(), symbol("info.circle"), prominent_ ? 13 : 10,
                       SymbolWeight::regular, kit::withAlpha(base, iconOpacity()));
     if (hasFocus())

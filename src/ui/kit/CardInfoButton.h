@@ -47,6 +47,10 @@ public:
     const CardInfoContent& info() const { return info_; }
     void setInfo(const CardInfoContent& info);
     bool isProminent() const { return prominent_; }
+    // In a standard window (the desktop's palette, not the theme's ground):
+    // the symbol takes the palette's text colour, so a dark theme's light
+    // ink does not vanish on a light window.
+    void setStandardWindowLook(bool standard);
 
     bool isOpen() const;
     void setOpen(bool open);
@@ -79,6 +83,7 @@ private:
     void applyOpen(bool open);
 
     CardInfoContent info_;
+    bool standardWindowLook_ = false;
     bool prominent_;
     QPointer<OpenState> external_;
     bool internalOpen_ = false;

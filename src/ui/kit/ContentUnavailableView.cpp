@@ -37,8 +37,24 @@ private:
     QString name_;
 };
 
+// The width a text takes on one line.
+int naturalWidth(const QLabel& label)
+{
+    const int margins = label.contentsMargins().left() + label.contentsMargins().right();
+    return QFontMetrics(label.font()).horizontalAdvance(label.text()) + margins + 1;
+}
+
 // A centred text as wide as it needs up to `maxWidth`, as high as its lines
 // at that width (a wrapped label left to the layout guesses its width).
+void fitText(QLabel& label, int maxWidth)
+{
+    const int width = std::max(1, std::min(maxWidth, naturalWidth(label)));
+    // A label's height for a width counts no less than its minimum width,
+    // which still holds the last fit.
+    label.setMinimumWidth(0);
+    label.setFixedSize(width, label.heightForWidth(width));
+}
+
 QLabel* makeText(const QString& text, const QFont& font, QPalette::ColorRole role, int maxWidth, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
@@ -47,10 +63,18 @@ QLabel* makeText(const QString& text, const QFont& font, QPalette::ColorRole rol
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
-    const int margins = label->contentsMargins().left() + label->contentsMargins().right();
-    const int width = std::min(maxWidth, QFontMetrics(font).horizontalAdvance(text) + margins + 1);
-    label->setFixedSize(width, label->heightForWidth(width));
+    fitText(*label, maxWidth);
     return label;
+}
+
+// The widest word of a label: less than that cannot wrap.
+int longestWord(const QLabel& label)
+{
+    const QFontMetrics metrics(label.font());
+    int widest = 0;
+    for (const QString& word : label.text().split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        widest = std::max(widest, metrics.horizontalAdvance(word));
+    return widest + label.contentsMargins().left() + label.contentsMargins().right() + 1;
 }
 
 // Filled with the accent colour, its text white, whatever the palette.
@@ -136,6 +160,32 @@ QString ContentUnavailableView::title() const
 QString ContentUnavailableView::description() const
 {
     return description_->text();
+}
+
+QSize ContentUnavailableView::minimumSizeHint() const
+{
+    QSize size = QWidget::minimumSizeHint();
+    const QMargins margins = layout()->contentsMargins();
+    int narrowest = std::max(longestWord(*title_), description_->isVisibleTo(this) ? longestWord(*description_) : 0);
+    narrowest = std::max(narrowest, buttonRow_->isVisibleTo(this) ? buttonRow_->sizeHint().width() : 0);
+    size.setWidth(std::min(size.width(), narrowest + margins.left() + margins.right()));
+    return size;
+}
+
+void ContentUnavailableView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const QMargins margins = layout()->contentsMargins();
+    fitTexts(width() - margins.left() - margins.right());
+}
+
+void ContentUnavailableView::fitTexts(int available)
+{
+    // The sizes depend on the width alone, so the relayout this asks for
+    // settles at once.
+    const int limit = std::min(kDescriptionWidth, available);
+    for (QLabel* label : {title_, description_})
+        fitText(*label, limit);
 }
 
 }  // namespace tavlo

@@ -13,7 +13,8 @@ namespace tavlo {
 // optional buttons in one centred column, 8 px apart, the buttons 12 px
 // below the texts. The symbol is 36 px in PlaceholderText, the title 17 px
 // semibold in WindowText, the description 13 px in PlaceholderText wrapped
-// within 360 px. Colours come from the palette (the themed panels use
+// within 360 px, or within the view's width where that is less (a narrow
+// sidebar column). Colours come from the palette (the themed panels use
 // StatsEmptyState). Each text is one accessibility element; the symbol is
 // none. GUI thread.
 class ContentUnavailableView final : public QWidget {
@@ -42,7 +43,15 @@ public:
     QString description() const;
     QString symbolName() const { return symbolName_; }
 
+    // As narrow as its longest word: the texts wrap to what the view gets.
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void fitTexts(int available);
+
     QString symbolName_;
     QLabel* title_;
     QLabel* description_;

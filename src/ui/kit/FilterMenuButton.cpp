@@ -2,6 +2,7 @@
 
 #include "ui/kit/KitStyle.h"
 #include "ui/kit/SymbolIcons.h"
+#include "ui/kit/ThemePalette.h"
 #include "ui/kit/UiFont.h"
 
 #include <QFontMetricsF>
@@ -29,6 +30,8 @@ FilterMenuButton::FilterMenuButton(QString label, QMenu* menu, QWidget* parent)
     : KitControl(parent), label_(std::move(label)), menu_(menu)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // The menu opens over a themed screen, not a standard window.
+    kit::followTheme(menu_);
 }
 
 void FilterMenuButton::setLabel(const QString& label)

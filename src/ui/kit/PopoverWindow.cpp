@@ -34,7 +34,7 @@ QPalette popoverPalette(const ThemeColors& colors)
 
 PopoverWindow::PopoverWindow(QWidget* anchor, ArrowEdge edge, PopoverPalette palette)
     : QWidget(anchor, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint), edge_(edge),
-      paletteKind_(palette)
+      askedEdge_(edge), paletteKind_(palette)
 {
     kit::ensureInstalled();
     // A press outside closes the popup and goes no further: replayed, a
@@ -139,19 +139,40 @@ void PopoverWindow::placeAt(const QPoint& globalPoint)
                                                                           -kScreenMargin, -kScreenMargin)
                                    : QRect(globalPoint - QPoint(2000, 2000), QSize(4000, 4000));
 
+    // An "i" low on the screen: its card goes above rather than shrink to
+    // a sliver below.
+    QPoint point = globalPoint;
+    if (askedEdge_ == ArrowEdge::bottom || askedEdge_ == ArrowEdge::top) {
+        edge_ = askedEdge_;
+        const QRect anchor = parentWidget() ? QRect(parentWidget()->mapToGlobal(QPoint(0, 0)), parentWidget()->size())
+                                            : QRect(globalPoint, QSize(1, 1));
+        const bool onAnchorEdge = globalPoint.y() == anchor.top() || globalPoint.y() == anchor.bottom() + 1;
+        const int upperY = onAnchorEdge ? anchor.top() : globalPoint.y();
+        const int lowerY = onAnchorEdge ? anchor.bottom() + 1 : globalPoint.y();
+        const int below = available.bottom() - lowerY - kArrowHeight;
+        const int above = upperY - available.top() - kArrowHeight;
+        const bool downward = edge_ == ArrowEdge::bottom;
+        const int ownRoom = downward ? below : above;
+        const int otherRoom = downward ? above : below;
+        if (ownRoom < contentSize_.height() && otherRoom > ownRoom) {
+            edge_ = downward ? ArrowEdge::top : ArrowEdge::bottom;
+            point.setY(downward ? upperY : lowerY);
+        }
+    }
+
     const int width = std::min(contentSize_.width(), available.width());
-    const int room = edge_ == ArrowEdge::bottom ? available.bottom() - globalPoint.y() - kArrowHeight
-                                                : globalPoint.y() - available.top() - kArrowHeight;
+    const int room = edge_ == ArrowEdge::bottom ? available.bottom() - point.y() - kArrowHeight
+                                                : point.y() - available.top() - kArrowHeight;
     // A panel taller than the room scrolls inside it.
     const int bodyHeight = std::max(1, std::min(contentSize_.height(), room));
     const int height = bodyHeight + kArrowHeight;
 
-    int x = globalPoint.x() - width / 2;
+    int x = point.x() - width / 2;
     x = std::clamp(x, available.left(), std::max(available.left(), available.right() + 1 - width));
-    const int y = edge_ == ArrowEdge::bottom ? globalPoint.y() : globalPoint.y() - height;
+    const int y = edge_ == ArrowEdge::bottom ? point.y() : point.y() - height;
     // The arrow stays on the anchor, short of the rounded corners.
     const int corner = static_cast<int>(kRadius) + kArrowWidth / 2;
-    arrowX_ = std::clamp(globalPoint.x() - x, std::min(corner, width / 2), std::max(width - corner, width / 2));
+    arrowX_ = std::clamp(point.x() - x, std::min(corner, width / 2), std::max(width - corner, width / 2));
     setGeometry(x, y, width, height);
     relayout();
 }

@@ -44,7 +44,9 @@ public:
     // Sizes the body to `size` (clamped by the screen at placement).
     void setContentSize(const QSize& size);
     // Puts the arrow's tip on `globalPoint`, the body below it (bottom) or
-    // above it (top), clamped into the screen's available area.
+    // above it (top), clamped into the screen's available area. A body that
+    // fits only on the other side, where there is more room, goes there
+    // (past the anchor when the point is on its edge).
     void placeAt(const QPoint& globalPoint);
     // The side edges: beside `globalAnchor`, the tip on the middle of its
     // leading (left) edge; flipped to its trailing edge when the screen has
@@ -80,6 +82,7 @@ private:
     void relayout();
 
     ArrowEdge edge_;
+    ArrowEdge askedEdge_;
     PopoverPalette paletteKind_;
     bool light_ = false;
     bool composited_ = false;

@@ -1,5 +1,6 @@
 #include "ui/kit/StatsLabel.h"
 
+#include "model/PercentFormat.h"
 #include "ui/kit/KitStyle.h"
 #include "ui/kit/UiFont.h"
 
@@ -31,8 +32,7 @@ QString StatsLabel::accuracyText(double accuracy)
 {
     if (accuracy >= 100)
         return QStringLiteral("100");
-    // asprintf formats in the C locale: always a full stop.
-    return QString::asprintf("%.1f", accuracy);
+    return PercentFormat::digits(accuracy, 1);
 }
 
 QList<StatsLabel::Piece> StatsLabel::pieces() const

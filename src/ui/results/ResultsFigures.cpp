@@ -1,6 +1,7 @@
 #include "ui/results/ResultsFigures.h"
 
 #include "appmodel/ResultAccentColor.h"
+#include "model/PercentFormat.h"
 #include "platform/Localized.h"
 
 #include <QStringList>
@@ -40,7 +41,7 @@ QString wholeText(double d)
 
 QString percentText(double d)
 {
-    return QString::asprintf("%.1f%%", std::fabs(d));
+    return PercentFormat::digits(std::fabs(d), 1) + QLatin1Char('%');
 }
 
 // ", up 3" or ", down 2 (regression)".
@@ -81,7 +82,7 @@ QString accuracyText(double accuracy)
 {
     if (accuracy >= 100)
         return QStringLiteral("100");
-    return QString::asprintf("%.1f", accuracy);
+    return PercentFormat::digits(accuracy, 1);
 }
 
 std::optional<QString> accuracyChangeText(double accuracy, std::optional<double> change)

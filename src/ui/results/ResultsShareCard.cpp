@@ -1,6 +1,7 @@
 #include "ui/results/ResultsShareCard.h"
 
 #include "appmodel/ResultAccentColor.h"
+#include "model/PercentFormat.h"
 #include "platform/Localized.h"
 #include "ui/kit/ChartLegendView.h"
 #include "ui/kit/KitStyle.h"
@@ -117,12 +118,12 @@ private:
 
 QString ResultsShareCard::accuracyText(double accuracy)
 {
-    return (accuracy >= 100 ? QStringLiteral("100") : QString::asprintf("%.1f", accuracy)) + QLatin1Char('%');
+    return (accuracy >= 100 ? QStringLiteral("100") : PercentFormat::digits(accuracy, 1)) + QLatin1Char('%');
 }
 
 QString ResultsShareCard::consistencyText(double consistency)
 {
-    return QString::asprintf("%.0f%%", consistency);
+    return PercentFormat::digits(consistency, 0) + QLatin1Char('%');
 }
 
 QString ResultsShareCard::speedText(const SessionResult& result, SpeedUnit unit)

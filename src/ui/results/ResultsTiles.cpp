@@ -1,5 +1,6 @@
 #include "ui/results/ResultsTiles.h"
 
+#include "model/PercentFormat.h"
 #include "platform/LocalizedFormat.h"
 #include "stats/SessionFormatters.h"
 
@@ -142,8 +143,7 @@ TileSpec progressTile(const CustomTextResultProgress& p)
     } else {
         t.caption = localizedText("results.tile.textProgress.label", "TEXT PROGRESS");
         t.kind = TileValueKind::plainText;
-        // std::round halves away from zero.
-        t.text = QString::number(static_cast<qint64>(std::round(*p.fraction * 100))) + QLatin1Char('%');
+        t.text = PercentFormat::digits(*p.fraction * 100, 0) + QLatin1Char('%');
         t.spokenValue = t.text;
     }
     t.info.title = localizedText("results.tile.textProgress.title", "Text Progress");
@@ -194,7 +194,7 @@ TileSpec consistencyTile(const ResultsInputs& in)
     TileSpec t;
     t.caption = localizedText("results.tile.consistency.label", "CONSISTENCY");
     t.kind = TileValueKind::styledText;
-    t.text = QString::number(static_cast<qint64>(std::trunc(in.result.consistency))) + QLatin1Char('%');
+    t.text = PercentFormat::digits(in.result.consistency, 0) + QLatin1Char('%');
     t.spokenValue = t.text;
     t.info.title = localizedText("results.tile.consistency.title", "Consistency");
     t.info.description = localizedText("results.tile.consistency.description",

@@ -257,9 +257,11 @@ void ToolbarView::buildPractice()
     timeSelector_ = new TimeSelector(app, kit::colors().learnAccent, timeRow_);
     timeSeparator_ = dot(timeRow_);
     drillLetters_ = new DrillLettersGroup(timeRow_);
-    time->addWidget(timeSelector_, 0, Qt::AlignVCenter);
-    time->addWidget(timeSeparator_, 0, Qt::AlignVCenter);
+    // The row keeps its right edge: the chips come and go on the left, so
+    // the time buttons never move under the pointer.
     time->addWidget(drillLetters_, 0, Qt::AlignVCenter);
+    time->addWidget(timeSeparator_, 0, Qt::AlignVCenter);
+    time->addWidget(timeSelector_, 0, Qt::AlignVCenter);
     addLayer(timeRow_, "timeRow");
 
     const bool active = inputs_.isSessionActive && inputs_.isSessionActive();
