@@ -230,7 +230,7 @@ int oneStart(int argc, char** argv, bool withSession, bool exitAtEnd)
     composition.launch();
     while (!(watch.typingPainted && watch.keyboardPainted)) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        if (sinceMain.elapsed() > 20000) {
+        if (!(watch.typingPainted && watch.keyboardPainted) && sinceMain.elapsed() > 20000) {
             std::fprintf(stderr, "no first frame: typing area %s, keyboard %s\n",
                          watch.typingPainted ? "painted" : "not painted",
                          watch.keyboardPainted ? "painted" : "not painted");
