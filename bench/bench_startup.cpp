@@ -1,7 +1,8 @@
 // Start-up: from starting the program to the main window's first frame
-// showing the text and the keyboard, the resident set at that frame and
-// three seconds later (when the start-up tasks have run), and the first
-// keystroke's time to the typing area's next frame. Then the resident set
+// showing the text and the keyboard, the resident set at that frame, the
+// frames the untouched window paints in the second after it and when the
+// last of them came, then the first keystroke's time to the typing area's
+// next frame and the resident set three seconds later. Then the resident set
 // after a 60-second practice session typed through the app's key path and
 // three seconds of its results screen.
 //
@@ -9,6 +10,9 @@
 // home where only the tour was seen (or in a home an earlier launch filled), so the figures include what
 // the user waits for: loading, linking, Qt's set-up and ours. --session adds
 // the session (on the real clock, so one iteration takes over a minute).
+// TAVLO_BENCH_TRACE=1 with --one-start lists the widgets that exist at the
+// first frame and the widgets each later frame paints (2 adds the layout,
+// resize and update events that lead to them), on stderr.
 // For heaptrack: `bench_startup --one-start [--session] --exit-at-end` in a
 // home whose defaults are those prepareHome writes ends the process at once
 // after the last figure, so what heaptrack lists as leaked is what was live
@@ -34,14 +38,17 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeyEvent>
+#include <QMap>
 #include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -79,10 +86,33 @@ public:
     bool typingRepainted = false;
     bool resultsPainted = false;
 
+    // Frames after the first: one burst of paint events delivered in one
+    // event-loop turn is one frame.
+    const QElapsedTimer* sinceMain = nullptr;
+    bool countingFrames = false;
+    int frames = 0;
+    qint64 lastFrameMs = -1;
+
     bool eventFilter(QObject* object, QEvent* event) override
     {
-        if (event->type() != QEvent::Paint)
+        if (event->type() != QEvent::Paint) {
+            static const bool traceAll = qEnvironmentVariableIntValue("TAVLO_BENCH_TRACE") > 1;
+            if (traceAll && countingFrames && object->isWidgetType()) {
+                switch (event->type()) {
+                case QEvent::Resize: case QEvent::Move: case QEvent::Show: case QEvent::Hide: case QEvent::FontChange:
+                case QEvent::ApplicationFontChange: case QEvent::StyleChange: case QEvent::PaletteChange:
+                case QEvent::ApplicationPaletteChange: case QEvent::LayoutRequest: case QEvent::ThemeChange:
+                case QEvent::UpdateRequest: case QEvent::LanguageChange: case QEvent::Polish:
+                    std::fprintf(stderr, "\n  %lld ms event %d to %s", static_cast<long long>(sinceMain->elapsed()),
+                                 int(event->type()), object->metaObject()->className());
+                    break;
+                default: break;
+                }
+            }
             return false;
+        }
+        if (countingFrames)
+            noteFrame(object);
         if (auto* typing = qobject_cast<tavlo::TypingAreaView*>(object)) {
             // The paint is delivered before it runs; judge after it.
             QPointer<tavlo::TypingAreaView> view(typing);
@@ -99,6 +129,24 @@ public:
         }
         return false;
     }
+
+private:
+    void noteFrame(QObject* object)
+    {
+        static const bool trace = qEnvironmentVariableIntValue("TAVLO_BENCH_TRACE") != 0;
+        if (!frameOpen_) {
+            frameOpen_ = true;
+            ++frames;
+            lastFrameMs = sinceMain ? sinceMain->elapsed() : -1;
+            QTimer::singleShot(0, this, [this] { frameOpen_ = false; });
+            if (trace)
+                std::fprintf(stderr, "\nframe %d at %lld ms:", frames, static_cast<long long>(lastFrameMs));
+        }
+        if (trace)
+            std::fprintf(stderr, " %s", object->metaObject()->className());
+    }
+
+    bool frameOpen_ = false;
 };
 
 // A key as the window system delivers it: to the main window's QWindow,
@@ -182,15 +230,43 @@ int oneStart(int argc, char** argv, bool withSession, bool exitAtEnd)
     composition.launch();
     while (!(watch.typingPainted && watch.keyboardPainted)) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        if (sinceMain.elapsed() > 20000) {
+        if (!(watch.typingPainted && watch.keyboardPainted) && sinceMain.elapsed() > 20000) {
             std::fprintf(stderr, "no first frame: typing area %s, keyboard %s\n",
                          watch.typingPainted ? "painted" : "not painted",
                          watch.keyboardPainted ? "painted" : "not painted");
             return 2;
         }
     }
-    say("painted", static_cast<double>(sinceMain.nsecsElapsed()) / 1e6);
+    const double paintedMs = static_cast<double>(sinceMain.nsecsElapsed()) / 1e6;
+    say("painted", paintedMs);
     say("frame", static_cast<double>(residentKiB()));
+
+    if (qEnvironmentVariableIntValue("TAVLO_BENCH_TRACE") != 0) {
+        // What exists at the first frame: widgets by class, most first.
+        QMap<QString, int> census;
+        const QWidgetList widgets = QApplication::allWidgets();
+        for (QWidget* widget : widgets)
+            ++census[QString::fromLatin1(widget->metaObject()->className())];
+        QList<std::pair<int, QString>> ranked;
+        for (auto it = census.cbegin(); it != census.cend(); ++it)
+            ranked.append({it.value(), it.key()});
+        std::sort(ranked.begin(), ranked.end(), std::greater<>());
+        std::fprintf(stderr, "%lld widgets at the first frame:", static_cast<long long>(widgets.size()));
+        for (const auto& [count, name] : ranked)
+            std::fprintf(stderr, " %s %d", qPrintable(name), count);
+        std::fprintf(stderr, "\n");
+    }
+    // The first second untouched: the frames the window paints on its own.
+    watch.sinceMain = &sinceMain;
+    watch.countingFrames = true;
+    QElapsedTimer untouched;
+    untouched.start();
+    while (untouched.elapsed() < 1000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    watch.countingFrames = false;
+    say("repaints", watch.frames);
+    // From the first frame to the last one of that second.
+    say("still", watch.frames > 0 ? static_cast<double>(watch.lastFrameMs) - paintedMs : 0.0);
 
     // The first keystroke: the first character of the text, to the typing
     // area's next frame.
@@ -223,6 +299,8 @@ struct Launch {
     double frameMs = 0;
     double frameKiB = 0;
     double keyMs = 0;
+    double repaints = 0;
+    double stillMs = 0;
     double settledKiB = 0;
     double resultsKiB = 0;
     double sessionKiB = 0;
@@ -255,6 +333,10 @@ std::optional<Launch> launch(const QString& home, bool withSession = false)
             if (parts.value(0) == "frame") {
                 result.frameMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
                 result.frameKiB = value;
+            } else if (parts.value(0) == "repaints") {
+                result.repaints = value;
+            } else if (parts.value(0) == "still") {
+                result.stillMs = value;
             } else if (parts.value(0) == "key") {
                 result.keyMs = value;
             } else if (parts.value(0) == "composed") {
@@ -328,6 +410,9 @@ void runLaunches(benchmark::State& state, bool secondLaunch)
         sum.frameMs += figures->frameMs;
         sum.frameKiB += figures->frameKiB;
         sum.keyMs += figures->keyMs;
+        sum.repaints += figures->repaints;
+        // From starting the process to the last frame of the first second.
+        sum.stillMs += figures->frameMs + figures->stillMs;
         sum.settledKiB += figures->settledKiB;
         ++count;
     }
@@ -341,6 +426,8 @@ void runLaunches(benchmark::State& state, bool secondLaunch)
     state.counters["RSS_at_frame_MiB"] = sum.frameKiB / count / 1024.0;
     state.counters["RSS_after_3s_MiB"] = sum.settledKiB / count / 1024.0;
     state.counters["first_key_ms"] = sum.keyMs / count;
+    state.counters["repaints_first_s"] = sum.repaints / count;
+    state.counters["still_at_ms"] = sum.stillMs / count;
 }
 
 void BM_StartupFreshHome(benchmark::State& state)

@@ -21,12 +21,18 @@ HandOverlayDriver::HandOverlayDriver(HandGlyphCache& glyphs, std::function<void(
     animation_.slide.jumpTo(0);
 }
 
-void HandOverlayDriver::appear(const HandOverlayInputs& inputs)
+void HandOverlayDriver::appear(const HandOverlayInputs& inputs, bool fadeIn)
 {
     appeared_ = true;
     animation_.visibility.jumpTo(0);
-    if (inputs.isShown)
+    if (!inputs.isShown)
+        return;
+    if (fadeIn) {
         showHighlights(inputs);
+    } else {
+        glyphs_.warmInBackground();
+        animation_.visibility.jumpTo(1);
+    }
 }
 
 void HandOverlayDriver::sync(const HandOverlayView& overlay)

@@ -44,8 +44,9 @@ public:
     HandOverlayDriver(HandGlyphCache& glyphs, std::function<void()> onFrame);
 
     // The host is on screen: the highlights start hidden and fade in when
-    // the hands are up.
-    void appear(const HandOverlayInputs& inputs);
+    // the hands are up; with `fadeIn` false (a launch's first frame) they
+    // are up at once, so the window stands still after it.
+    void appear(const HandOverlayInputs& inputs, bool fadeIn = true);
     bool hasAppeared() const { return appeared_; }
     // Takes the overlay's new inputs.
     void sync(const HandOverlayView& overlay);

@@ -53,6 +53,7 @@ ScaledKeyboardView::ScaledKeyboardView(KeyboardViewModel* model, KeyboardViewSer
       prefs_(services.prefs ? services.prefs : &AccessibilityPrefs::shared()),
       glyphs_(services.glyphs ? services.glyphs : &HandGlyphCache::shared()),
       themes_(services.themes ? services.themes : &ThemeManager::shared()),
+      highlightsAtOnce_(services.highlightsAtOnceOnFirstShow),
       overlay_(*glyphs_, [this] { requestUpdate(QRectF(0, 0, HandOverlayView::kWidth, HandOverlayView::kHeight)); }),
       images_(*glyphs_)
 {
@@ -181,6 +182,10 @@ void ScaledKeyboardView::refresh()
                    QRectF(*geometry_.isoReturnTopLeft, QSizeF(ISOReturnKeyView::kTopWidth, ISOReturnKeyView::kHeight)));
     }
     overlay_.sync(HandOverlayView(view.overlayInputs(showFingerHints_, *prefs_)));
+    // The launch's first text brings the first hint one turn after the
+    // first show: it lands at once, and what follows animates.
+    if (!model_->nextKeyCodes().isEmpty())
+        firstHintShown_ = true;
 }
 
 void ScaledKeyboardView::syncLayers(KeyCapAnimation& state, const LayerTargets& targets, const QRectF& designRect)
@@ -188,7 +193,7 @@ void ScaledKeyboardView::syncLayers(KeyCapAnimation& state, const LayerTargets& 
     const KeyCapAnimation::Targets& now = targets.flags;
     const KeyCapAnimation::Targets before = state.last;
     // Nothing animates before the keyboard is on screen.
-    const bool animate = appeared_ && state.seen && !prefs_->reduceMotion();
+    const bool animate = appeared_ && state.seen && !prefs_->reduceMotion() && (!highlightsAtOnce_ || firstHintShown_);
     const bool dimChanged = state.seen && before.hintDimFactor != now.hintDimFactor;
     const auto frame = [this, designRect] { requestUpdate(designRect); };
     // A layer that stays on screen animates its change: the quick one when
@@ -233,7 +238,7 @@ void ScaledKeyboardView::appear()
     if (!model_)
         return;
     const KeyboardView view(*model_, showKeyboardHints_);
-    overlay_.appear(view.overlayInputs(showFingerHints_, *prefs_));
+    overlay_.appear(view.overlayInputs(showFingerHints_, *prefs_), !highlightsAtOnce_);
 }
 
 void ScaledKeyboardView::announceNextKey()

@@ -32,6 +32,10 @@ struct KeyboardViewServices {
     // Where the hand glyphs are decoded, so no paint waits for one: the
     // shared pool, ahead of its queue.
     WorkRunner glyphDecoder;
+    // The main window's keyboard: its first appearance is the launch's
+    // first frame, which shows the finger highlights and the first next-key
+    // hint at once instead of fading them in.
+    bool highlightsAtOnceOnFirstShow = false;
 };
 
 // The animated strengths of one cap (or of the ISO Return key), keyed by
@@ -160,6 +164,8 @@ private:
     double computedHeight_ = kKeyboardHeight;
     bool heightReportQueued_ = false;
     bool appeared_ = false;
+    bool highlightsAtOnce_ = false;
+    bool firstHintShown_ = false;
 
     QString geometryId_;
     KeyboardGeometry geometry_;

@@ -73,6 +73,9 @@ CentreStage::CentreStage(SessionCoordinator& coordinator, ScreenFactories factor
     typingArea_ = new TypingAreaView(&coordinator.sessionViewModel(), &app, services_.typingArea,
                                      typingContent_);
     QPointer<SessionCoordinator> weak = &coordinator;
+    // Its first show is the launch's first frame: no fade after it.
+    KeyboardViewServices keyboardServices = services_.keyboard;
+    keyboardServices.highlightsAtOnceOnFirstShow = true;
     keyboard_ = new KeyboardContainerView(
         &app, &coordinator.keyboardViewModel(),
         [weak](quint16 keyCode) {
@@ -83,7 +86,7 @@ CentreStage::CentreStage(SessionCoordinator& coordinator, ScreenFactories factor
             if (weak)
                 weak->onScreenKeyUp(keyCode);
         },
-        services_.keyboard, typingContent_);
+        keyboardServices, typingContent_);
     typing_->setWidget(typingContent_);
     // setWidget turns the fill on; the window's colour shows through.
     typingContent_->setAutoFillBackground(false);
