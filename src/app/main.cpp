@@ -2,6 +2,7 @@
 #include "app/TavloApp.h"
 #include "app/views/AppComposition.h"
 #include "app/views/WindowRegistry.h"
+#include "platform/AppPaths.h"
 #include "ui/MainWindow.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Tavlo"));
     QApplication::setOrganizationDomain(QStringLiteral("tavlo"));
     QApplication::setOrganizationName(QStringLiteral("Tavlo"));
+    tavlo::AppPaths::keepToolkitSettingsUnderHome();
     // The desktop entry "tavlo.desktop" names the app and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("tavlo"));
     QApplication::setWindowIcon(tavlo::MainWindow::appIcon());
