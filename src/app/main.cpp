@@ -3,6 +3,7 @@
 #include "app/views/AppComposition.h"
 #include "app/views/WindowRegistry.h"
 #include "backup/ExportArchiveService.h"
+#include "platform/AppPaths.h"
 #include "ui/MainWindow.h"
 
 #include <QApplication>
@@ -16,6 +17,7 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Tavlo"));
     QApplication::setOrganizationDomain(QStringLiteral("tavlo"));
     QApplication::setOrganizationName(QStringLiteral("Tavlo"));
+    tavlo::AppPaths::keepToolkitSettingsUnderHome();
     // The desktop entry "tavlo.desktop" names the app and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("tavlo"));
     QApplication::setWindowIcon(tavlo::MainWindow::appIcon());

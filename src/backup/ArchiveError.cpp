@@ -4,6 +4,8 @@
 #include "platform/LocalizedFormat.h"
 
 #include <QFileInfo>
+#include <QLocale>
+#include <algorithm>
 #include <cstring>
 
 namespace tavlo {
@@ -28,8 +30,23 @@ QString ExportError::errorDescription() const
     case Kind::exceedsRestoreLimit:
         return localizedFormat(QStringLiteral("backup.error.exceedsRestoreLimit"),
                                QStringLiteral("This archive couldn't be restored later: %@"), {reason_});
+    case Kind::damagedArchive:
+        return localized(QStringLiteral("backup.error.damagedArchive"),
+                         QStringLiteral("This archive is damaged and can't be restored; nothing was changed."));
+    case Kind::notEnoughSpace:
+        return localizedFormat(QStringLiteral("backup.error.notEnoughSpace"),
+                               QStringLiteral("There isn't enough free space: %@ needed, %@ available."),
+                               {QLocale().formattedDataSize(needed_), QLocale().formattedDataSize(available_)});
     }
     return {};
+}
+
+ExportError ExportError::notEnoughSpace(qint64 needed, qint64 available)
+{
+    ExportError error(Kind::notEnoughSpace, {});
+    error.needed_ = needed;
+    error.available_ = std::max<qint64>(available, 0);
+    return error;
 }
 
 FileError::FileError(Operation operation, const QString& fileName, const QString& systemMessage)

@@ -15,12 +15,17 @@ public:
         invalidArchiveExtension,
         missingDatabaseInArchive,
         exceedsRestoreLimit,       // the export's own check; carries a reason
+        damagedArchive,            // the package's database fails its check
+        notEnoughSpace,            // carries the bytes needed and free, formatted
     };
 
     static ExportError incompatibleArchive(const QString& reason) { return {Kind::incompatibleArchive, reason}; }
     static ExportError invalidArchiveExtension() { return {Kind::invalidArchiveExtension, {}}; }
     static ExportError missingDatabaseInArchive() { return {Kind::missingDatabaseInArchive, {}}; }
     static ExportError exceedsRestoreLimit(const QString& reason) { return {Kind::exceedsRestoreLimit, reason}; }
+    // One sentence for the user; the check's own answer goes to the log.
+    static ExportError damagedArchive() { return {Kind::damagedArchive, {}}; }
+    static ExportError notEnoughSpace(qint64 needed, qint64 available);
 
     Kind kind() const noexcept { return kind_; }
     const QString& reason() const noexcept { return reason_; }
@@ -31,6 +36,8 @@ private:
 
     Kind kind_;
     QString reason_;
+    qint64 needed_ = 0;
+    qint64 available_ = 0;
 };
 
 // A file operation on an archive or the data folder that failed: which

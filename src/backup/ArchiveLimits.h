@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtGlobal>
+#include <limits>
 
 namespace tavlo {
 
@@ -9,7 +10,12 @@ namespace tavlo {
 // against the same table, so a backup it writes can always be restored.
 struct ArchiveLimits {
     qint64 manifest = 256'000;
-    qint64 database = 500'000'000;
+    // No fixed cap: a backup holds whatever history the app stores. The
+    // database is bounded by the free space where it goes and by the size
+    // the package's manifest declares.
+    qint64 database = std::numeric_limits<qint64>::max();
+    // Kept free beyond the database's own size, on both sides.
+    qint64 spareBytes = 64LL * 1024 * 1024;
     qint64 learnFile = 5'000'000;
     // Large enough for a library whose deletion records were never purged.
     qint64 customTextIndex = 16'777'216;

@@ -4,6 +4,7 @@
 
 #include "db/DatabaseError.h"
 #include "db/DatabaseManager.h"
+#include "diagnostics/DiagnosticRecorder.h"
 #include "model/JsonFields.h"
 #include "model/LearnProgress.h"
 #include "platform/Files.h"
@@ -12,6 +13,7 @@
 #include "sync/CloudSyncService.h"
 
 #include <QDir>
+#include <sqlite3.h>
 #include <QFileInfo>
 #include <algorithm>
 #include <limits>
@@ -76,12 +78,26 @@ qint64 restoreModificationKey(const QFileInfo& info)
 
 void ExportArchiveService::quickCheck(const QString& path)
 {
-    Connection connection(path, Connection::Mode::readOnlyImmutable, ConnectionConfiguration{});
-    const QString result = DatabaseManager::quickCheck(connection);
-    if (result != QLatin1String("ok")) {
-        throw incompatible(localizedFormat(QStringLiteral("backup.error.reason.quickCheck"),
-                                           QStringLiteral("archive quick_check: %@"), {result}));
+    QString answer;
+    try {
+        Connection connection(path, Connection::Mode::readOnlyImmutable, ConnectionConfiguration{});
+        answer = DatabaseManager::quickCheck(connection);
+    } catch (const DatabaseError& error) {
+        // A file that is no database, or a cut one, is as damaged as one
+        // whose check fails; a lock or an I/O error is not the archive's.
+        if (error.resultCode() != SQLITE_NOTADB && error.resultCode() != SQLITE_CORRUPT)
+            throw;
+        answer = error.description();
     }
+    if (answer == QLatin1String("ok"))
+        return;
+    // The check's answer can be a hundred lines of page numbers: the user
+    // reads one sentence, the log keeps the lines.
+    qCWarning(lcExportArchiveService).noquote()
+        << "Archive database failed its check:" << QFileInfo(path).fileName() << answer;
+    DiagnosticRecorder::record(DiagCategory::db, QStringLiteral("archive_damaged"),
+                               {{QStringLiteral("check"), answer.section(QLatin1Char('\n'), 0, 1).left(300)}});
+    throw ExportError::damagedArchive();
 }
 
 void ExportArchiveService::pruneSafetyCopies(const QString& folder, int keep)
@@ -132,6 +148,14 @@ ExportArchiveService::Manifest ExportArchiveService::checkPackage(const QString&
     if (!FileOps::exists(database))
         throw ExportError::missingDatabaseInArchive();
     validateArchiveItem(database, package, limits_.database);
+    if (manifest.databaseBytes) {
+        const qint64 size = fileOps_.entryInfo(database).size;
+        if (size != *manifest.databaseBytes) {
+            qCWarning(lcExportArchiveService).noquote()
+                << QStringLiteral("Archive database is %1 bytes; its manifest declares %2").arg(size).arg(*manifest.databaseBytes);
+            throw ExportError::damagedArchive();
+        }
+    }
     quickCheck(database);
     // An empty file is a valid empty database and passes the check, but it
     // is no history to replace the user's with.
@@ -289,6 +313,7 @@ ExportArchiveService::RestoreOutcome ExportArchiveService::restore(const QString
     const QString live = dataFolder + QLatin1Char('/') + kRestoreDatabaseName;
     const QString safety = dataFolder + QLatin1Char('/') + kSafetyPrefix + stamp;
     const QString staged = dataFolder + QLatin1Char('/') + kIncomingPrefix + stamp;
+    requireSpace(dataFolder, fileOps_.entryInfo(package + QLatin1Char('/') + kRestoreDatabaseName).size);
     stageDatabase(package + QLatin1Char('/') + kRestoreDatabaseName, staged);
 
     // From here on nothing may write the old data to the names the restored

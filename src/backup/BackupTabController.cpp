@@ -160,6 +160,10 @@ void BackupTabController::exportArchive()
             },
             [self, destination](const std::optional<QString>& failure) {
                 if (!failure) {
+                    if (self->lastExport_ != destination) {
+                        self->lastExport_ = destination;
+                        Q_EMIT self->lastExportChanged();
+                    }
                     RevealFile::reveal(destination);
                     return;
                 }

@@ -54,6 +54,9 @@ public:
     void setShowRelaunchAlert(bool show);
     // What the last successful restore could not bring back.
     const QStringList& notRestored() const { return notRestored_; }
+    // Where the last export in this process wrote its package: shown in the
+    // tab, since no file manager may answer the reveal.
+    const std::optional<QString>& lastExport() const { return lastExport_; }
     // The tab is shown anew: every state back to none.
     void resetStates();
 
@@ -85,6 +88,7 @@ Q_SIGNALS:
     void importErrorChanged();
     void pendingClearFolderChanged();
     void showRelaunchAlertChanged();
+    void lastExportChanged();
     // Just before the restore pick's answer or an export's or restore's
     // outcome sets its state: the settings window shows itself on the Backup
     // tab.
@@ -105,6 +109,7 @@ private:
     bool pendingClearFolder_ = false;
     bool showRelaunchAlert_ = false;
     QStringList notRestored_;
+    std::optional<QString> lastExport_;
 };
 
 }  // namespace tavlo

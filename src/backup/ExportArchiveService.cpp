@@ -19,6 +19,7 @@
 #include <QUuid>
 #include <cerrno>
 #include <signal.h>
+#include <limits>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -88,6 +89,8 @@ QJsonObject ExportArchiveService::Manifest::toJson() const
     object.insert(QStringLiteral("schemaVersion"), schemaVersion);
     if (customTextCount)
         object.insert(QStringLiteral("customTextCount"), *customTextCount);
+    if (databaseBytes)
+        object.insert(QStringLiteral("databaseBytes"), *databaseBytes);
     return object;
 }
 
@@ -113,6 +116,13 @@ ExportArchiveService::Manifest ExportArchiveService::Manifest::fromJson(const QJ
         if (!value)
             throw fail("customTextCount");
         manifest.customTextCount = *value;
+    }
+    const QJsonValue bytes = object.value(QStringLiteral("databaseBytes"));
+    if (!bytes.isUndefined() && !bytes.isNull()) {
+        const auto value = json::integerIf(bytes);
+        if (!value || *value < 0)
+            throw fail("databaseBytes");
+        manifest.databaseBytes = *value;
     }
     return manifest;
 }
@@ -349,9 +359,33 @@ void ExportArchiveService::putBackInterruptedPackage(const QString& staging, con
     }
 }
 
+void ExportArchiveService::requireSpace(const QString& folder, qint64 bytes) const
+{
+    const qint64 needed = bytes > std::numeric_limits<qint64>::max() - limits_.spareBytes
+        ? std::numeric_limits<qint64>::max()
+        : bytes + limits_.spareBytes;
+    const qint64 available = fileOps_.availableBytes(folder);
+    if (available < needed)
+        throw ExportError::notEnoughSpace(needed, available);
+}
+
 qint64 ExportArchiveService::writePackage(const QString& package, const QString& dataFolder) const
 {
-    copyDatabase(package + QLatin1Char('/') + kDatabaseEntry);
+    {
+        const auto database = dbPoolProvider_();
+        if (!database)
+            throw DatabaseError(SQLITE_CANTOPEN, SQLITE_CANTOPEN, QStringLiteral("The history database is not open"));
+        // The copy is as large as the live database; known before a byte
+        // is written, so a full disk refuses at once.
+        const qint64 bytes = database->read([](Connection& c) {
+            const auto pages = c.fetchValue(QStringLiteral("PRAGMA page_count"));
+            const auto size = c.fetchValue(QStringLiteral("PRAGMA page_size"));
+            return (pages ? pages->toInteger() : 0) * (size ? size->toInteger() : 0);
+        });
+        requireSpace(package, bytes);
+    }
+    const QString databaseCopy = package + QLatin1Char('/') + kDatabaseEntry;
+    copyDatabase(databaseCopy);
     QStringList learnFiles;
     copyLearnFiles(dataFolder, package, learnFiles);
     bool entryByEntry = false;
@@ -371,6 +405,7 @@ qint64 ExportArchiveService::writePackage(const QString& package, const QString&
     });
     manifest.schemaVersion = kSchemaVersion;
     manifest.customTextCount = customTextCount;
+    manifest.databaseBytes = fileOps_.entryInfo(databaseCopy).size;
     fileOps_.writeFile(package + QLatin1Char('/') + kManifestEntry,
                        QJsonDocument(manifest.toJson()).toJson(QJsonDocument::Indented));
 

@@ -41,6 +41,9 @@ public:
         qint64 sessionCount = 0;
         qint64 schemaVersion = 0;
         std::optional<qint64> customTextCount;
+        // The size of "tavlo.db" as written; a package with a copy of
+        // another size is incomplete. Older packages leave it out.
+        std::optional<qint64> databaseBytes;
 
         // Throws json::EncodeError for an invalid date.
         QJsonObject toJson() const;
@@ -96,8 +99,9 @@ public:
     void cleanUpAtLaunch() const;
 
     // Opens the file read-only and immutable and requires PRAGMA quick_check
-    // to answer "ok". Throws DatabaseError when it cannot run, ExportError
-    // with the answer otherwise.
+    // to answer "ok". Throws ExportError damagedArchive when the file is no
+    // sound database, with the check's answer or SQLite's error in the log
+    // only; DatabaseError when it cannot be opened for another reason.
     static void quickCheck(const QString& path);
 
     // Keeps the `keep` newest safety copies of earlier restores (database
@@ -117,6 +121,8 @@ private:
     // Held for the whole of every export and restore in the process.
     static std::mutex& operationLock();
 
+    // Throws notEnoughSpace unless `bytes` and the spare fit in `folder`.
+    void requireSpace(const QString& folder, qint64 bytes) const;
     // Returns the manifest's session count.
     qint64 writePackage(const QString& package, const QString& dataFolder) const;
     void copyDatabase(const QString& path) const;

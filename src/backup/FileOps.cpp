@@ -10,6 +10,8 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <algorithm>
 #include <unistd.h>
 
 namespace tavlo {
@@ -26,29 +28,54 @@ std::filesystem::path fsPath(const QString& path)
     return std::filesystem::path(nativePath(path).toStdString());
 }
 
-// Copies the bytes of one open file into another; errno on failure.
-int copyBytes(int in, int out)
+int writeAll(int out, const char* data, size_t size, off_t offset)
 {
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(in, buffer, sizeof buffer);
-        if (n == 0)
-            return 0;
-        if (n < 0) {
+    for (size_t done = 0; done < size;) {
+        const ssize_t w = ::pwrite(out, data + done, size - done, offset + static_cast<off_t>(done));
+        if (w < 0) {
             if (errno == EINTR)
                 continue;
             return errno;
         }
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t w = ::write(out, buffer + done, static_cast<size_t>(n - done));
-            if (w < 0) {
+        done += static_cast<size_t>(w);
+    }
+    return 0;
+}
+
+// Copies the bytes of one open file into another; errno on failure. Holes
+// stay holes: a database with a long free list is not written out as zeros.
+int copyBytes(int in, int out)
+{
+    const off_t end = ::lseek(in, 0, SEEK_END);
+    if (end < 0)
+        return errno;
+    char buffer[1 << 16];
+    off_t position = 0;
+    while (position < end) {
+        off_t data = ::lseek(in, position, SEEK_DATA);
+        if (data < 0)
+            data = errno == ENXIO ? end : position;
+        if (data >= end)
+            break;
+        off_t hole = ::lseek(in, data, SEEK_HOLE);
+        if (hole < 0 || hole > end)
+            hole = end;
+        for (off_t at = data; at < hole;) {
+            const ssize_t n = ::pread(in, buffer, static_cast<size_t>(std::min<off_t>(sizeof buffer, hole - at)), at);
+            if (n == 0)
+                return EIO;
+            if (n < 0) {
                 if (errno == EINTR)
                     continue;
                 return errno;
             }
-            done += w;
+            if (const int error = writeAll(out, buffer, static_cast<size_t>(n), at))
+                return error;
+            at += n;
         }
+        position = hole;
     }
+    return ::ftruncate(out, end) == 0 ? 0 : errno;
 }
 
 }  // namespace
@@ -194,6 +221,14 @@ bool FileOps::exists(const QString& path)
 {
     struct stat st {};
     return ::lstat(nativePath(path).constData(), &st) == 0;
+}
+
+qint64 FileOps::availableBytes(const QString& folder)
+{
+    struct statvfs st {};
+    if (::statvfs(nativePath(folder).constData(), &st) != 0)
+        throw FileError::fromErrno(FileError::Operation::read, folder, errno);
+    return static_cast<qint64>(st.f_bavail) * static_cast<qint64>(st.f_frsize);
 }
 
 }  // namespace tavlo

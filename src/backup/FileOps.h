@@ -47,6 +47,9 @@ public:
     QStringList list(const QString& folder);
     // The entry's own type and size: a symbolic link is not followed.
     EntryInfo entryInfo(const QString& path);
+    // The bytes free to this process on the file system holding `folder`;
+    // a test double reports what it likes.
+    virtual qint64 availableBytes(const QString& folder);
     // Whether anything (a dangling link too) has this name. Never fails.
     static bool exists(const QString& path);
 

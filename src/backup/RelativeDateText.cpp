@@ -59,7 +59,10 @@ QString relativeDateText(const QDateTime& date, const QDateTime& now, const QLoc
             break;
         }
     }
-    const double count = static_cast<double>(distance / chosen.seconds);
+    // Behind, whole units passed; ahead, the nearest count: a weekly copy
+    // made a moment ago is due "in 7 days", not in the 6 whole days left.
+    const qint64 units = offset < 0 ? distance / chosen.seconds : (distance + chosen.seconds / 2) / chosen.seconds;
+    const double count = static_cast<double>(units);
 
     UErrorCode status = U_ZERO_ERROR;
     icu::RelativeDateTimeFormatter formatter(icuLocaleOf(locale), nullptr, UDAT_STYLE_LONG,

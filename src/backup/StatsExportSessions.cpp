@@ -6,12 +6,12 @@
 
 namespace tavlo::StatsExportSessions {
 
-Lists read(SessionStore& store, qint64 pageSize)
+Lists read(SessionStore& store, qint64 pageSize, const std::optional<QString>& profileId)
 {
     Lists lists;
     std::optional<SessionStore::ExportPageCursor> after;
     do {
-        SessionStore::ExportSessionPage page = store.fetchExportSessionPage(after, pageSize);
+        SessionStore::ExportSessionPage page = store.fetchExportSessionPage(after, pageSize, profileId);
         for (SessionStore::StatsSession& session : page.sessions) {
             if (session.wordSetId == QLatin1String("learn"))
                 lists.learn.append(std::move(session));
@@ -42,7 +42,7 @@ bool write(SessionStore& store, const Job& job)
                         }
                     }
                     return true;
-                });
+                }, job.profileId);
             }
         } else {
             StatsExportBuilder::JsonWriter writer(file, job.scope, job.build, job.maps, job.now);
@@ -56,7 +56,7 @@ bool write(SessionStore& store, const Job& job)
                         }
                     }
                     return true;
-                });
+                }, job.profileId);
             }
             written = written && writer.finish();
         }

@@ -22,9 +22,9 @@ constexpr qint64 kPageSize = 5'000;
 
 // Every completed session of the profile, newest first, split by mode
 // (word set "learn" is learn), read a page at a time. Unlike the statistics
-// lists it has no row limit; the per-key maps stay empty. Throws the
-// database error.
-Lists read(SessionStore& store, qint64 pageSize = kPageSize);
+// lists it has no row limit; the per-key maps stay empty. `profileId`
+// none: the store's current one. Throws the database error.
+Lists read(SessionStore& store, qint64 pageSize = kPageSize, const std::optional<QString>& profileId = std::nullopt);
 
 // One export to write.
 struct Job {
@@ -34,6 +34,8 @@ struct Job {
     LayoutModifierMaps maps;
     QString path;
     QDateTime now;
+    // The profile the window was opened for; none: the store's current one.
+    std::optional<QString> profileId;
 };
 
 // Writes the file atomically: the sessions are read and written a chunk at

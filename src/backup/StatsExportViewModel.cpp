@@ -69,6 +69,10 @@ StatsExportViewModel::StatsExportViewModel(StatsExportModel* model, StatsExportI
       services_(services),
       shownMode_(model ? model->mode() : inputs_.initialMode)
 {
+    // The window is not modal: a profile switch while it is open must not
+    // change whose sessions it writes.
+    if (!inputs_.profileId && sessionStore_)
+        inputs_.profileId = sessionStore_->profileId();
     chooseInitialSelection();
     if (model_)
         connect(model_, &StatsExportModel::modeChanged, this, &StatsExportViewModel::onModeChanged);
@@ -466,6 +470,7 @@ void StatsExportViewModel::startExport(QString path, StatsExportFormat format)
         job.maps = StatsExportBuilder::buildModifierMaps(sessions, *layoutProvider_);
     job.format = format;
     job.path = path;
+    job.profileId = inputs_.profileId;
 
     setIsExporting(true);
     job.build = currentAppBuildNumber();

@@ -139,6 +139,9 @@ public:
     // several transactions that spans a profile switch stays with one
     // profile. For reads only: its dirty flag and journal are its own.
     std::shared_ptr<const SessionStore> readerFor(const QString& profileId) const;
+    // A restore has replaced the history and writes wait for the relaunch:
+    // nothing typed now is kept. Any thread.
+    bool writesSuspended() const;
 
     // The statistics window's figures may be stale. Starts true; raised by
     // every successful write and by bumpReloadToken, lowered by the
@@ -154,6 +157,10 @@ public:
     // returns whether it is down.
     bool clearStatsDirty(quint64 generation);
     qint64 statsRowLimit() const { return statsRowLimit_; }
+    // The most ids one unsynced read returns; tests make it small before
+    // the store is shared.
+    qint64 unsyncedIdsLimit() const { return unsyncedIdsLimit_; }
+    void setUnsyncedIdsLimit(qint64 limit) { unsyncedIdsLimit_ = limit > 0 ? limit : kUnsyncedIdsLimit; }
 
     // What the store's own single-session writes did since a generation of
     // the dirty flag: ids saved (added or replaced) and ids deleted, each in
@@ -277,7 +284,7 @@ public:
     // Own read. None when the id has no row; throws what decoding the row throws.
     std::optional<OutboundSession> fetchFullForOutbound(const QUuid& id) const;
     // Own reads of the sessions without a cloud record: the newest
-    // kUnsyncedIdsLimit ids, newest first (texts that are no id left out),
+    // unsyncedIdsLimit() ids, newest first (texts that are no id left out),
     // and their number. Throw the database error.
     QList<QUuid> unsyncedSessionIds() const;
     qint64 unsyncedCount() const;
@@ -593,15 +600,17 @@ public:
     // `limit` of the profile's completed sessions (as fetchStatsSessions
     // selects them) after `after`, by date then id, both descending. Only id,
     // date, wordSetId, language, layoutId and learnGroupIndex are filled;
-    // rows missing one of the first five are left out. Throws the database
-    // error.
-    ExportSessionPage fetchExportSessionPage(const std::optional<ExportPageCursor>& after, qint64 limit) const;
+    // rows missing one of the first five are left out. `profileId` none:
+    // the transaction's profile. Throws the database error.
+    ExportSessionPage fetchExportSessionPage(const std::optional<ExportPageCursor>& after, qint64 limit,
+                                             const std::optional<QString>& profileId = std::nullopt) const;
     // Own reads: the profile's sessions among `ids`, decoded whole, handed
     // to `chunk` a chunk at a time (at most 500 ids, one read each) in the
     // order of `ids`; ids without a row are skipped. `chunk` returns false to
     // stop. Throws any database or decoding error, so a failed read is never
     // taken for missing sessions.
-    void forEachSession(const QList<QUuid>& ids, const std::function<bool(QList<SessionResult>&&)>& chunk) const;
+    void forEachSession(const QList<QUuid>& ids, const std::function<bool(QList<SessionResult>&&)>& chunk,
+                        const std::optional<QString>& profileId = std::nullopt) const;
 
     // `excluding`: a session id in its stored form; `upTo` is inclusive;
     // `profileId` none: the store's profile.
@@ -656,6 +665,7 @@ private:
     QString profileId_ = QStringLiteral("default");
     qint64 reloadToken_ = 0;
     qint64 statsRowLimit_ = kStatsRowLimit;
+    qint64 unsyncedIdsLimit_ = kUnsyncedIdsLimit;
     qint64 statsReadChunkRows_ = kStatsReadChunkRows;
     ReadChunkRunner readChunkRunner_;
     // The raises of the dirty flag times two, plus the flag: one value, so

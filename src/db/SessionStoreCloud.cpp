@@ -179,12 +179,13 @@ std::optional<OutboundSession> SessionStore::fetchFullForOutbound(const QUuid& i
 
 QList<QUuid> SessionStore::unsyncedSessionIds() const
 {
-    return sessionIdsOf(dbProvider_()->read([](Connection& db) {
+    const qint64 limit = unsyncedIdsLimit_;
+    return sessionIdsOf(dbProvider_()->read([limit](Connection& db) {
         return db.fetchTexts(QStringLiteral("SELECT id FROM sessions\n"
                                             "WHERE cloudkit_record_id IS NULL\n"
                                             "ORDER BY date DESC\n"
                                             "LIMIT ?"),
-                             {kUnsyncedIdsLimit});
+                             {limit});
     }));
 }
 

@@ -37,9 +37,10 @@ std::optional<SessionStore::StatsSession> exportListSession(const Row& row)
 }  // namespace
 
 SessionStore::ExportSessionPage SessionStore::fetchExportSessionPage(const std::optional<ExportPageCursor>& after,
-                                                                     qint64 limit) const
+                                                                     qint64 limit,
+                                                                     const std::optional<QString>& profileId) const
 {
-    const QString profile = transactionProfileId();
+    const QString profile = profileId ? *profileId : transactionProfileId();
     const qint64 pageSize = std::max<qint64>(1, limit);
     const std::vector<Row> rows = dbProvider_()->read([&](Connection& db) {
         const QString select = QStringLiteral(
@@ -71,9 +72,10 @@ SessionStore::ExportSessionPage SessionStore::fetchExportSessionPage(const std::
 }
 
 void SessionStore::forEachSession(const QList<QUuid>& ids,
-                                  const std::function<bool(QList<SessionResult>&&)>& chunk) const
+                                  const std::function<bool(QList<SessionResult>&&)>& chunk,
+                                  const std::optional<QString>& profileId) const
 {
-    const QString profile = transactionProfileId();
+    const QString profile = profileId ? *profileId : transactionProfileId();
     for (qsizetype start = 0; start < ids.size(); start += kExportIdsPerRead) {
         const QList<QUuid> part = ids.mid(start, kExportIdsPerRead);
         QHash<QUuid, SessionResult> found = dbProvider_()->read([&](Connection& db) {

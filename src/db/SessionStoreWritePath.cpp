@@ -6,6 +6,7 @@
 #include "db/Connection.h"
 #include "db/DatabaseError.h"
 #include "db/DatabaseHealth.h"
+#include "db/DatabaseWriter.h"
 #include "db/Row.h"
 #include "db/SessionStoreLog.h"
 #include "model/Profile.h"
@@ -50,6 +51,12 @@ bool SessionStore::saveSession(const SessionResult& result, const std::optional<
         });
     } catch (const std::exception& e) {
         const QString description = errorDescription(e);
+        if (writesSuspended()) {
+            // A restore replaced the file and waits for the relaunch, as its
+            // alert told the user: nothing is damaged, no incident.
+            qCInfo(lcSessionStoreWrite).noquote() << "Session not kept: a restored history waits for the relaunch";
+            return false;
+        }
         qCWarning(lcSessionStoreWrite).noquote() << "Failed to save session:" << privatePayload(description);
         reportSaveFailure(description);
         return false;
@@ -185,6 +192,16 @@ void SessionStore::queueCloudDelete(const QUuid& id)
         if (self)
             self->cloudSync().queueSessionDelete(id);
     });
+}
+
+bool SessionStore::writesSuspended() const
+{
+    try {
+        const std::shared_ptr<DatabaseWriter> pool = dbProvider_ ? dbProvider_() : nullptr;
+        return pool && pool->writesSuspended();
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 void SessionStore::reportSaveFailure(const QString& description)

@@ -17,6 +17,10 @@ void SessionCoordinator::storeReadingPosition()
     const std::optional<CustomText> entry = customTexts_->entry(textId);
     if (!entry)
         return;
+    // After a restore, until the relaunch, no session is kept: neither is
+    // where it got to.
+    if (sessionStore_ && sessionStore_->writesSuspended())
+        return;
     const CustomTextReader::Typed typed{.words = sessionViewModel_->wordsTyped(),
                                         .characters = sessionViewModel_->currentIndex(),
                                         .correctCharacters = sessionViewModel_->correctCharCount()};

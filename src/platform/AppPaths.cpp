@@ -1,6 +1,7 @@
 #include "platform/AppPaths.h"
 
 #include <QDir>
+#include <QSettings>
 #include <QStandardPaths>
 
 namespace tavlo::AppPaths {
@@ -54,6 +55,16 @@ QString defaultsFile()
 bool ensureDir(const QString& path)
 {
     return !path.isEmpty() && QDir().mkpath(path);
+}
+
+void keepToolkitSettingsUnderHome()
+{
+    const QString root = home();
+    if (root.isEmpty())
+        return;
+    const QString folder = QDir::cleanPath(root + QStringLiteral("/config"));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder);
 }
 
 }  // namespace tavlo::AppPaths

@@ -23,6 +23,9 @@ QString defaultsFile();  // configDir()/defaults.json
 
 // Creates the folder (and parents); true when it exists afterwards.
 bool ensureDir(const QString& path);
+// With TAVLO_HOME set, Qt's own settings files (the file dialog's
+// "QtProject.conf") go under it too, in its config folder. Idempotent.
+void keepToolkitSettingsUnderHome();
 
 }  // namespace AppPaths
 }  // namespace tavlo

@@ -132,6 +132,13 @@ QFuture<void> CloudSyncService::syncNow()
             startBoot();
         return cloud::finishedFuture();
     }
+    // Sessions wait that no send holds (an initial upload cut short, a
+    // session left unlinked): the backfill queues them, then runs the pass.
+    if (unsyncedCount_ > 0 && initialUploadIds_.isEmpty() && !nextRoundStarted_
+        && status_ != SyncStatus::uploadingInitial()) {
+        nextRoundStarted_ = true;
+        return runInitialBackfill();
+    }
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
     QFuture<void> future = promise->future();
@@ -192,7 +199,8 @@ void CloudSyncService::markSyncSucceeded(std::optional<quint64> errorsBefore)
     // An item or zone error shown during the pass that just succeeded stays
     // visible: the success does not hide it.
     const bool errorShownMeanwhile = errorsBefore && *errorsBefore != errorsShown_;
-    if (pendingInitialUploads_ == 0 && !errorShownMeanwhile)
+    const bool moreRounds = initialUploadContinues_ && status_ == SyncStatus::uploadingInitial();
+    if (pendingInitialUploads_ == 0 && !errorShownMeanwhile && !moreRounds)
         setStatus(SyncStatus::idle(now));
     refreshUnsyncedCount();
 }

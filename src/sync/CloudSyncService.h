@@ -200,6 +200,9 @@ private:
     std::variant<std::shared_ptr<cloud::SyncEngine>, cloud::CloudError> makeSyncEngine();
     // The last step of a boot: queues what the cloud lacks and runs one pass.
     QFuture<void> runInitialBackfill();
+    // After a send's links are written: the next round when this one is
+    // done and more sessions wait.
+    void continueInitialUpload();
     void continueBackfill(const std::shared_ptr<cloud::SyncEngine>& engine, const QString& profileId,
                           const QList<QUuid>& pendingDeletions, const std::variant<QList<QUuid>, QString>& unsynced,
                           std::shared_ptr<QPromise<void>> promise);
@@ -268,6 +271,12 @@ private:
     BackgroundTask countTask_;
     BackgroundTask backfillReads_;
     QSet<QString> initialUploadIds_;
+    // The last backfill read as many sessions as one read takes: more may
+    // wait, and the initial upload goes on in rounds until a read finds
+    // fewer. Never "synced" meanwhile.
+    bool initialUploadContinues_ = false;
+    // The next round's read is started and has not arrived yet.
+    bool nextRoundStarted_ = false;
     std::optional<double> lastProgressAt_;
     // The engine whose boot waits for a session store to run its backfill.
     std::weak_ptr<cloud::SyncEngine> backfillWaitingFor_;

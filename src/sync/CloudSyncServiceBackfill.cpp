@@ -40,6 +40,7 @@ QFuture<void> CloudSyncService::runInitialBackfill()
     std::shared_ptr<cloud::SyncEngine> engine = syncEngine_;
     QPointer<SessionStore> store = sessionStoreRef_;
     if (!engine) {
+        nextRoundStarted_ = false;
         setStatus(SyncStatus::idle(lastSyncDate_.isValid() ? std::optional(lastSyncDate_) : std::nullopt));
         promise->finish();
         return future;
@@ -48,6 +49,7 @@ QFuture<void> CloudSyncService::runInitialBackfill()
         // The coordinator attaches the store later; its arrival runs the
         // backfill, so the history is not left behind until the next boot.
         backfillWaitingFor_ = engine;
+        nextRoundStarted_ = false;
         setStatus(SyncStatus::enabling());
         promise->finish();
         return future;
@@ -104,6 +106,7 @@ void CloudSyncService::continueBackfill(const std::shared_ptr<cloud::SyncEngine>
                                         const std::variant<QList<QUuid>, QString>& unsynced,
                                         std::shared_ptr<QPromise<void>> promise)
 {
+    nextRoundStarted_ = false;
     // Switched off or rebooted while reading: this backfill changes nothing.
     if (engine != syncEngine_) {
         promise->finish();
@@ -132,6 +135,8 @@ void CloudSyncService::continueBackfill(const std::shared_ptr<cloud::SyncEngine>
 
     const QList<QUuid>& ids = std::get<QList<QUuid>>(unsynced);
     const qint64 count = ids.size();
+    const qint64 readLimit = sessionStoreRef_ ? sessionStoreRef_->unsyncedIdsLimit() : SessionStore::kUnsyncedIdsLimit;
+    initialUploadContinues_ = count >= readLimit;
     QList<cloud::PendingRecordZoneChange> saves;
     QSet<QString> names;
     saves.reserve(ids.size());
@@ -187,6 +192,16 @@ void CloudSyncService::continueBackfill(const std::shared_ptr<cloud::SyncEngine>
             }
             promise->finish();
         });
+}
+
+void CloudSyncService::continueInitialUpload()
+{
+    if (!initialUploadContinues_ || nextRoundStarted_ || !initialUploadIds_.isEmpty() || !syncEngine_
+        || status_ != SyncStatus::uploadingInitial())
+        return;
+    nextRoundStarted_ = true;
+    qCInfo(lcCloudSyncService).noquote() << QStringLiteral("Backfill: round done, reading the next");
+    runInitialBackfill();
 }
 
 void CloudSyncService::setInitialUploadIds(QSet<QString> ids)

@@ -34,6 +34,7 @@ void CloudSyncService::disable()
     persistStateSerialization();
     dropEngine();
     setStatus(SyncStatus::disabled());
+    initialUploadContinues_ = false;
     setInitialUploadIds({});
     setTotalInitialUploads(0);
     if (watchdogTask_)

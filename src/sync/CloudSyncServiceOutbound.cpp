@@ -198,7 +198,7 @@ QFuture<void> CloudSyncService::handleSentRecordZoneChanges(const cloud::SentRec
         setErrorStatus(*message);
         if (watchdogTask_)
             watchdogTask_->cancel();
-    } else if (initialUploadIds_.isEmpty() && totalInitialUploads_ > 0) {
+    } else if (initialUploadIds_.isEmpty() && totalInitialUploads_ > 0 && !initialUploadContinues_) {
         setTotalInitialUploads(0);
         setPendingInitialUploads(0);
         setStatus(SyncStatus::idle(clock().nowDate()));
@@ -237,8 +237,12 @@ void CloudSyncService::recordSendResults(const QList<SessionLinkPair>& pairs, co
             try {
                 const qint64 count = s->unsyncedCount();
                 runOnGuiThread([self, count] {
-                    if (self)
-                        self->setUnsyncedCount(count);
+                    if (!self)
+                        return;
+                    self->setUnsyncedCount(count);
+                    // The links are written: the next round's read cannot
+                    // take these sessions again.
+                    self->continueInitialUpload();
                 });
             } catch (const std::exception&) {
                 // The count keeps its value.

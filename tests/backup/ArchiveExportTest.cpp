@@ -107,7 +107,7 @@ TEST(ArchiveExport, PackageHoldsTheDatabaseLearnFilesAndKeptTexts)
 
     const QByteArray manifestBytes = test::readBytes(package + QStringLiteral("/manifest.json"));
     const QJsonObject manifest = QJsonDocument::fromJson(manifestBytes).object();
-    EXPECT_EQ(manifest.keys(), (QStringList{"appVersion", "customTextCount", "exportedAt", "format",
+    EXPECT_EQ(manifest.keys(), (QStringList{"appVersion", "customTextCount", "databaseBytes", "exportedAt", "format",
                                             "schemaVersion", "sessionCount"}));
     // Sorted in the file itself, not only in the parsed object.
     EXPECT_LT(manifestBytes.indexOf("appVersion"), manifestBytes.indexOf("customTextCount"));

@@ -146,11 +146,14 @@ TEST(ArchiveRestore, BadPackagesChangeNothing)
              QFile::link(f.source.data + "/tavlo.db", f.inPackage("tavlo.db"));
          },
          QStringLiteral("Incompatible archive: tavlo.db is not a regular file")},
-        {"database of 500,000,001 bytes",
-         [](RestoreFixture& f) { QFile(f.inPackage("tavlo.db")).resize(500'000'001); },
-         QStringLiteral("Incompatible archive: tavlo.db exceeds 500000000 byte limit")},
+        {"database grown past its declared size",
+         [](RestoreFixture& f) {
+             QFile file(f.inPackage("tavlo.db"));
+             file.resize(file.size() + 4096);
+         },
+         QStringLiteral("quick_check")},
         {"not SQLite", [](RestoreFixture& f) { test::writeBytes(f.inPackage("tavlo.db"), QByteArray(8192, 'x')); },
-         QStringLiteral("DatabaseError")},
+         QStringLiteral("quick_check")},
         {"cut to half",
          [](RestoreFixture& f) {
              QFile file(f.inPackage("tavlo.db"));
@@ -158,7 +161,11 @@ TEST(ArchiveRestore, BadPackagesChangeNothing)
          },
          QStringLiteral("quick_check")},
         {"one damaged page", [](RestoreFixture& f) { damagePage(f.inPackage("tavlo.db")); }, QStringLiteral("quick_check")},
-        {"empty", [](RestoreFixture& f) { test::writeBytes(f.inPackage("tavlo.db"), {}); },
+        {"empty, from before sizes were declared",
+         [](RestoreFixture& f) {
+             test::writeBytes(f.inPackage("tavlo.db"), {});
+             f.setManifest([](QJsonObject& m) { m.remove("databaseBytes"); });
+         },
          QStringLiteral("Incompatible archive: the archive's database holds no session history")},
         {"hot journal and WAL beside a damaged database",
          [](RestoreFixture& f) {
@@ -176,11 +183,7 @@ TEST(ArchiveRestore, BadPackagesChangeNothing)
         const auto packageBefore = test::treeHashes(f.package);
         const QString error = restoreError(f.service(), f.package);
         if (c.error == QLatin1String("quick_check")) {
-            // A cut file may also fail below the check, as a database error.
-            EXPECT_TRUE(error.startsWith(QStringLiteral("Incompatible archive: archive quick_check: ")) ||
-                        error == QLatin1String("DatabaseError"))
-                << error.toStdString();
-            EXPECT_NE(error, QStringLiteral("Incompatible archive: archive quick_check: ok"));
+            EXPECT_EQ(error, QStringLiteral("This archive is damaged and can't be restored; nothing was changed."));
         } else {
             EXPECT_EQ(error, c.error);
         }

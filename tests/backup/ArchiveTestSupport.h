@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace tavlo::test {
@@ -53,6 +54,21 @@ public:
     {
         std::lock_guard lock(mutex_);
         return failures_;
+    }
+    // What `availableBytes` reports from now on; none: the real answer.
+    void setFreeBytes(std::optional<qint64> bytes)
+    {
+        std::lock_guard lock(mutex_);
+        freeBytes_ = bytes;
+    }
+    qint64 availableBytes(const QString& folder) override
+    {
+        {
+            std::lock_guard lock(mutex_);
+            if (freeBytes_)
+                return *freeBytes_;
+        }
+        return FileOps::availableBytes(folder);
     }
 
 protected:
@@ -98,6 +114,7 @@ private:
     mutable std::mutex mutex_;
     std::vector<Rule> rules_;
     int failures_ = 0;
+    std::optional<qint64> freeBytes_;
 };
 
 inline void writeBytes(const QString& path, const QByteArray& bytes)

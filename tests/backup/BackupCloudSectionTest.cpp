@@ -190,7 +190,8 @@ TEST(BackupCloudSection, EachStatusShowsItsRow)
         const char* symbol;
     };
     const Case cases[] = {
-        {"disabled, off", cloud::SyncStatus::disabled(), false, 0, 0, 0, CloudRow::none, true, true, "", "", ""},
+        // No folder chosen: nothing to switch on yet.
+        {"disabled, off", cloud::SyncStatus::disabled(), false, 0, 0, 0, CloudRow::none, false, true, "", "", ""},
         {"disabled, on", cloud::SyncStatus::disabled(), true, 0, 0, 0, CloudRow::starting, true, false,
          "Starting cloud sync…", "", ""},
         {"enabling", cloud::SyncStatus::enabling(), true, 0, 0, 0, CloudRow::starting, false, false,
@@ -209,7 +210,7 @@ TEST(BackupCloudSection, EachStatusShowsItsRow)
          false, "The sync folder is full.", "", "exclamationmark.triangle.fill"},
         {"unavailable",
          cloud::SyncStatus::unavailable(QStringLiteral("Choose a sync folder in Settings to turn on sync.")), true, 0, 0,
-         0, CloudRow::unavailable, true, true, "Choose a sync folder in Settings to turn on sync.", "",
+         0, CloudRow::unavailable, true, true, "Choose a sync folder above to turn on sync.", "",
          "exclamationmark.triangle.fill"},
     };
     for (const Case& c : cases) {
@@ -264,6 +265,8 @@ TEST(BackupCloudSection, EachStatusShowsItsRow)
 TEST(BackupCloudSection, TheSwitchEnablesTheSessionsBeforeBootingTheTexts)
 {
     CloudSectionFixture f;
+    f.pick(f.makeFolder(QStringLiteral("Sync")));
+    f.calls.clear();
     f.section->syncSwitch()->click();
     EXPECT_EQ(f.calls, QStringList{QStringLiteral("enable")});
     // The service writes the key; the text mirror boots only after the enable.
@@ -280,6 +283,8 @@ TEST(BackupCloudSection, TheSwitchEnablesTheSessionsBeforeBootingTheTexts)
 TEST(BackupCloudSection, SwitchedOffWhileEnablingTheTextsNeverBoot)
 {
     CloudSectionFixture f;
+    f.pick(f.makeFolder(QStringLiteral("Sync")));
+    f.calls.clear();
     f.section->syncSwitch()->click();
     f.setOn(true);
     f.section->syncSwitch()->setChecked(true);
@@ -427,19 +432,21 @@ TEST(BackupCloudSection, ARefusedFolderShowsWhyAndKeepsTheOldOne)
 TEST(BackupCloudSection, SyncSwitchedOnBeforeAFolderLetsOneBeChosen)
 {
     CloudSectionFixture f;
-    // No folder: the switch still turns on, and the services say why nothing
-    // syncs.
-    EXPECT_TRUE(f.section->syncSwitch()->isEnabled());
-    f.section->syncSwitch()->click();
+    // No folder: the switch waits for one, and says when sync runs.
+    EXPECT_FALSE(f.section->syncSwitch()->isEnabled());
+    auto* note = f.section->findChild<QLabel*>(QStringLiteral("syncWhenNote"));
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->text(), QStringLiteral("Syncs at launch and on Sync Now."));
+    // Switched on by an earlier version without a folder: it can go off.
     f.setOn(true);
     f.sessions.setStatus(cloud::SyncStatus::enabling());
     EXPECT_FALSE(f.section->syncSwitch()->isEnabled());
     EXPECT_FALSE(f.section->folderButton()->isEnabled());
     const QString reason = QStringLiteral("Choose a sync folder in Settings to turn on sync.");
     f.sessions.setStatus(cloud::SyncStatus::unavailable(reason));
-    f.release();
     EXPECT_EQ(f.section->row(), CloudRow::unavailable);
-    EXPECT_EQ(f.section->warningLabel()->text(), reason);
+    // Not "in Settings": this is Settings.
+    EXPECT_EQ(f.section->warningLabel()->text(), QStringLiteral("Choose a sync folder above to turn on sync."));
     EXPECT_TRUE(f.section->syncSwitch()->isChecked());
     EXPECT_TRUE(f.section->syncSwitch()->isEnabled());
     EXPECT_TRUE(f.section->folderButton()->isEnabled());

@@ -136,7 +136,7 @@ TEST(BackupLocalSection, LastBackupOverTheScheduleLine)
     };
     const Case cases[] = {
         {std::nullopt, "never", "Automatic — a new copy every week"},
-        {30, "just now", "Next copy in 6 days"},
+        {30, "just now", "Next copy in 7 days"},
         {3 * 86'400, "3 days ago", "Next copy in 4 days"},
         {7 * 86'400, "1 week ago", "Next copy on next launch"},
     };

@@ -169,6 +169,8 @@ TEST(BackupTabController, ExportNamesRevealsAndReportsFailures)
         f.settle();
         const QString written = f.live.outPath(QString::fromLatin1(name.written));
         EXPECT_EQ(f.revealed, QStringList{written});
+        // Said in the tab too: no file manager may answer the reveal.
+        EXPECT_EQ(f.controller->lastExport(), written);
         EXPECT_TRUE(QFileInfo::exists(written + QStringLiteral("/manifest.json")));
         EXPECT_FALSE(f.controller->importError());
     }
@@ -259,7 +261,7 @@ TEST(BackupTabController, AFailedRestoreShowsItsTextAndNothingElse)
          "Incompatible archive: missing or unreadable manifest"},
         {"not a database",
          [](const QString& package) { test::writeBytes(package + QStringLiteral("/tavlo.db"), "not sqlite at all"); },
-         "Couldn't read the archive. The file may be damaged or incomplete."},
+         "This archive is damaged and can't be restored; nothing was changed."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -23,6 +23,10 @@ TEST(RelativeDateText, PicksTheLargestWholeUnitInEitherDirection)
         {-2 * 3600 - 59 * 60, "en_US", "2 hours ago"},
         {-3 * 86'400, "en_US", "3 days ago"},
         {4 * 86'400, "en_US", "in 4 days"},
+        // Ahead, the nearest count: a moment after a weekly copy, its due
+        // date is a week away less a few seconds.
+        {4 * 86'400 - 30, "en_US", "in 4 days"},
+        {7 * 86'400 - 30, "en_US", "in 7 days"},
         {8 * 86'400, "en_US", "in 1 week"},
         {-45 * 86'400, "en_US", "1 month ago"},
         {-400 * 86'400, "en_US", "1 year ago"},
@@ -45,8 +49,9 @@ TEST(RelativeDateText, LastBackupAndScheduleLines)
     };
     const Case cases[] = {
         {std::nullopt, "never", "Automatic — a new copy every week"},
-        {-30, "just now", "Next copy in 6 days"},
+        {-30, "just now", "Next copy in 7 days"},
         {-3 * 86'400, "3 days ago", "Next copy in 4 days"},
+        {-3 * 86'400 - 90, "3 days ago", "Next copy in 4 days"},
         {-7 * 86'400, "1 week ago", "Next copy on next launch"},
         {-9 * 86'400, "1 week ago", "Next copy on next launch"},
         // The clock moved back: the last copy reads as just made, the next is 8 days away.

@@ -363,5 +363,69 @@ TEST(SessionSyncBackfill, ABootBeforeTheStoreArrivesUploadsOnceTheStoreIsAttache
     rig.counters(1, 1, 1);
 }
 
+
+// Bare rows: only their ids and dates matter to an upload.
+QList<SessionResult> bareSessions(int count, int offsetSeconds = 0)
+{
+    QList<SessionResult> results;
+    results.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        SessionResult r = resultAt(kBackfillMorning.addSecs(-offsetSeconds - i));
+        r.wpmHistory.clear();
+        r.rawHistory.clear();
+        r.errorHistory.clear();
+        r.errorsByCharacterHistory.clear();
+        r.errorsByCharacter.clear();
+        r.correctByCharacter.clear();
+        r.avgTimeByCharacter.clear();
+        r.bigramTotal.clear();
+        r.bigramAvgMs.clear();
+        results.append(r);
+    }
+    return results;
+}
+
+TEST(InitialUploadResumes, TheUploadGoesOnInRoundsUntilNothingWaits)
+{
+    BackfillRig rig;
+    // One read takes 20: three rounds, the last one short.
+    rig.history.store->setUnsyncedIdsLimit(20);
+    rig.history.store->batchInsertSessions(bareSessions(45), 100);
+    rig.bootToEnd();
+    SyncServiceMachine::turnUntil([&] {
+        return rig.service().status().is(SyncStatus::Case::idle) && rig.history.store->unsyncedCount() == 0
+            && rig.service().unsyncedCount() == 0;
+    });
+
+    EXPECT_EQ(rig.history.store->unsyncedCount(), 0);
+    EXPECT_TRUE(rig.service().status().is(SyncStatus::Case::idle));
+    EXPECT_EQ(rig.service().unsyncedCount(), 0);
+    // "Synced" only at the very end, never between the rounds.
+    ASSERT_FALSE(rig.statuses.empty());
+    for (size_t i = 0; i + 1 < rig.statuses.size(); ++i)
+        EXPECT_FALSE(rig.statuses[i].is(SyncStatus::Case::idle)) << "status " << i << " of " << rig.statuses.size();
+}
+
+TEST(InitialUploadResumes, SyncNowQueuesSessionsNoSendHolds)
+{
+    BackfillRig rig;
+    rig.save(5);
+    rig.bootToEnd();
+    SyncServiceMachine::turnUntil([&] { return rig.history.store->unsyncedCount() == 0; });
+    ASSERT_EQ(rig.history.store->unsyncedCount(), 0);
+    // Left behind by an upload cut short: in the history, in no send.
+    rig.history.store->batchInsertSessions(bareSessions(3, 3600), 10);
+    rig.service().refreshUnsyncedCount();
+    SyncServiceMachine::turnUntil([&] { return rig.service().unsyncedCount() == 3; });
+    ASSERT_EQ(rig.service().unsyncedCount(), 3);
+
+    await(rig.service().syncNow());
+    SyncServiceMachine::turnUntil([&] { return rig.history.store->unsyncedCount() == 0; });
+    SyncServiceMachine::settle();
+    EXPECT_EQ(rig.history.store->unsyncedCount(), 0);
+    EXPECT_EQ(rig.service().unsyncedCount(), 0);
+    EXPECT_TRUE(rig.service().status().is(SyncStatus::Case::idle));
+}
+
 }  // namespace
 }  // namespace tavlo::test

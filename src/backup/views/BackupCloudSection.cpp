@@ -129,7 +129,13 @@ void BackupCloudSection::makeRows(GroupedFormSection& panel)
     // clicked, not toggled: a redraw that shows the stored value is no action.
     connect(switch_, &QCheckBox::clicked, this, &BackupCloudSection::switchSync);
     layout->addWidget(switch_);
-    layout->addStretch(1);
+    // Sync does not watch the folder: a user with two computers running
+    // needs to know when it happens.
+    switchNote_ = new QLabel(switchRow);
+    switchNote_->setObjectName(QStringLiteral("syncWhenNote"));
+    switchNote_->setForegroundRole(QPalette::PlaceholderText);
+    switchNote_->setWordWrap(true);
+    layout->addWidget(switchNote_, 1);
     panel.addRow(switchRow);
 
     makeFolderRow(panel);
@@ -249,12 +255,17 @@ void BackupCloudSection::redraw()
     folderLabel_->setText(localized(QStringLiteral("settings.backup.cloud.folder.label"), QStringLiteral("Sync folder")));
     noFolder_->setText(localized(QStringLiteral("settings.backup.cloud.folder.none"), QStringLiteral("Not chosen")));
 
+    switchNote_->setText(localized(QStringLiteral("settings.backup.cloud.syncWhen"),
+                                   QStringLiteral("Syncs at launch and on Sync Now.")));
+
     const cloud::SyncStatus status = sessions_.status();
     const bool storedOn = storedSwitch();
-    switch_->setChecked(storedOn);
-    switch_->setEnabled(!status.is(Case::enabling));
-
     const QString folder = defaults_.string(QString::fromLatin1(cloud::FolderCloudContainer::kFolderKey)).value_or(QString());
+    switch_->setChecked(storedOn);
+    // Without a folder there is nothing to sync with; a switch left on
+    // can still be turned off.
+    switch_->setEnabled(!status.is(Case::enabling) && (storedOn || !folder.isEmpty()));
+
     folderPath_->setPath(folder.isEmpty()         ? QString()
                          : homeFolder_.isEmpty() ? tildeAbbreviatedPath(folder)
                                                  : tildeAbbreviatedPath(folder, homeFolder_));
@@ -271,7 +282,11 @@ void BackupCloudSection::redraw()
     switch (status.kind()) {
     case Case::unavailable:
         next = Row::unavailable;
-        warning_->setText(status.reason());
+        // The service's reason is written for anywhere in the app ("in
+        // Settings"); here the folder row is right above.
+        warning_->setText(folder.isEmpty() ? localized(QStringLiteral("settings.backup.cloud.chooseFolderHere"),
+                                                       QStringLiteral("Choose a sync folder above to turn on sync."))
+                                           : status.reason());
         break;
     case Case::error:
         next = Row::error;

@@ -132,6 +132,7 @@ private:
     std::optional<QString> refusalText_;
 
     QLabel* header_ = nullptr;
+    QLabel* switchNote_ = nullptr;
     QCheckBox* switch_ = nullptr;
     QWidget* statusRow_ = nullptr;
     BackupPageStack* rows_ = nullptr;

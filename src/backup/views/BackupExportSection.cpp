@@ -3,6 +3,7 @@
 #include "backup/BackupTabController.h"
 #include "backup/views/BackupSectionFrame.h"
 #include "platform/Localized.h"
+#include "platform/LocalizedFormat.h"
 #include "settings/views/GroupedForm.h"
 #include "settings/views/SettingsHelpButton.h"
 
@@ -52,6 +53,23 @@ BackupExportSection::BackupExportSection(BackupTabController& controller, QWidge
     rowLayout->addWidget(restore_);
     rowLayout->addStretch(1);
     panel->addRow(row);
+
+    // The reveal may find no file manager: the tab says where the file is.
+    savedTo_ = new QLabel(panel);
+    savedTo_->setObjectName(QStringLiteral("exportSavedTo"));
+    savedTo_->setWordWrap(true);
+    savedTo_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    savedTo_->setForegroundRole(QPalette::PlaceholderText);
+    panel->addRow(savedTo_);
+    auto showSavedTo = [this, &controller] {
+        const std::optional<QString>& path = controller.lastExport();
+        savedTo_->setVisible(path.has_value());
+        if (path)
+            savedTo_->setText(localizedFormat(QStringLiteral("settings.backup.export.savedTo"),
+                                              QStringLiteral("Exported to %@"), {*path}));
+    };
+    showSavedTo();
+    connect(&controller, &BackupTabController::lastExportChanged, savedTo_, showSavedTo);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
     connect(export_, &QPushButton::clicked, &controller, &BackupTabController::exportArchive);

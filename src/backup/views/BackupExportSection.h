@@ -19,8 +19,10 @@ public:
 
     QPushButton* exportButton() const { return export_; }
     QPushButton* restoreButton() const { return restore_; }
+    QLabel* savedToLabel() const { return savedTo_; }
 
 private:
+    QLabel* savedTo_;
     QPushButton* export_;
     QPushButton* restore_;
 };

@@ -225,11 +225,16 @@ void open(StatsExportInputs inputs, std::shared_ptr<SessionStore> sessionStore, 
     // newest sessions: read it before the window is built.
     const TaskRunner& runner = s.services.runner ? *s.services.runner : TaskRunner::shared();
     QPointer<KeyboardLayoutProvider> provider(layoutProvider);
+    // The profile of this moment, for the read and for the export.
+    if (!inputs.profileId)
+        inputs.profileId = sessionStore->profileId();
+    // Taken apart from `inputs`, which the hand-back below moves.
+    const std::optional<QString> profile = inputs.profileId;
     s.read = runner.start(
         QCoreApplication::instance(), TaskPriority::userInitiated,
-        [store = sessionStore]() -> std::optional<StatsExportSessions::Lists> {
+        [store = sessionStore, profile]() -> std::optional<StatsExportSessions::Lists> {
             try {
-                return StatsExportSessions::read(*store);
+                return StatsExportSessions::read(*store, StatsExportSessions::kPageSize, profile);
             } catch (const std::exception& e) {
                 qCWarning(lcStatsExportWindow) << "the history read failed; the statistics lists stand in:"
                                                << e.what();

@@ -1,15 +1,46 @@
 #include "platform/views/QtFileDialogs.h"
 
+#include "platform/AppPaths.h"
+
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <memory>
 
 namespace tavlo {
 
-QFileDialog* QtFileDialogs::makeDialog(QObject* parentWindow, const FileDialogTexts& texts)
+namespace {
+
+// Qt's dialog picks files or folders, never both. In the file mode a
+// double click still enters a folder, but Open on a chosen folder takes
+// it: an archive package is a folder, a zipped one a file.
+class FileOrFolderDialog final : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override
+    {
+        const QStringList files = selectedFiles();
+        if (files.size() == 1) {
+            const QFileInfo chosen(files.first());
+            if (chosen.isDir() && chosen.absoluteFilePath() != QFileInfo(directory().absolutePath()).absoluteFilePath()) {
+                QDialog::accept();
+                return;
+            }
+        }
+        QFileDialog::accept();
+    }
+};
+
+}  // namespace
+
+QFileDialog* QtFileDialogs::makeDialog(QObject* parentWindow, const FileDialogTexts& texts, bool filesAndFolders)
 {
-    auto* dialog = new QFileDialog(qobject_cast<QWidget*>(parentWindow));
+    // The dialog remembers its places in Qt's own settings file.
+    AppPaths::keepToolkitSettingsUnderHome();
+    QWidget* parent = qobject_cast<QWidget*>(parentWindow);
+    auto* dialog = filesAndFolders ? new FileOrFolderDialog(parent) : new QFileDialog(parent);
     dialog->setOption(QFileDialog::DontUseNativeDialog, true);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(texts.title);
@@ -66,10 +97,8 @@ void QtFileDialogs::chooseFolder(QObject* parentWindow, const FileDialogTexts& t
 void QtFileDialogs::chooseFileOrFolder(QObject* parentWindow, const FileDialogTexts& texts,
                                        const QString& startFolder, const QStringList& nameFilters, Completion done)
 {
-    QFileDialog* dialog = makeDialog(parentWindow, texts);
-    // Archive packages are folders here: the folder mode with the files
-    // shown lets either be picked by name.
-    dialog->setFileMode(QFileDialog::Directory);
+    QFileDialog* dialog = makeDialog(parentWindow, texts, true);
+    dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     if (!nameFilters.isEmpty())
         dialog->setNameFilters(nameFilters);

@@ -20,7 +20,7 @@ public:
                             const QStringList& nameFilters, Completion done) override;
 
 private:
-    static QFileDialog* makeDialog(QObject* parentWindow, const FileDialogTexts& texts);
+    static QFileDialog* makeDialog(QObject* parentWindow, const FileDialogTexts& texts, bool filesAndFolders = false);
     static void show(QFileDialog* dialog, Completion done);
 };
 

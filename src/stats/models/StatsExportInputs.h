@@ -50,6 +50,10 @@ struct StatsExportInputs {
     std::optional<QString> initialLayoutId;
     std::optional<QString> initialContentId;
     ChartScopePeriod initialPeriod = ChartScopePeriod::all;
+    // The profile whose sessions these are; the export writes only its
+    // sessions whatever profile is current by then. None: the current one
+    // when the window opens.
+    std::optional<QString> profileId;
     friend bool operator==(const StatsExportInputs&, const StatsExportInputs&) = default;
 };
 
