@@ -44,7 +44,8 @@ std::shared_ptr<QTextDocument> adoptDocument(QTextDocument* document)
     if (auto* app = QCoreApplication::instance())
         document->moveToThread(app->thread());
     return std::shared_ptr<QTextDocument>(document, [](QTextDocument* doc) {
-        if (doc->thread() == QThread::currentThread())
+        // Without a thread (let go by the view), any thread may free it.
+        if (!doc->thread() || doc->thread() == QThread::currentThread())
             delete doc;
         else
             doc->deleteLater();

@@ -1,5 +1,6 @@
 #include "customtext/views/PlainTextEditor.h"
 
+#include "platform/Background.h"
 #include "ui/kit/UiFont.h"
 
 #include <QMimeData>
@@ -8,6 +9,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QThread>
 
 namespace tavlo {
 
@@ -57,8 +59,20 @@ PlainTextEditor::~PlainTextEditor()
     // The text control still points at the shown document until the base
     // class goes; it must not outlive that here.
     disconnect(watched_);
-    if (shown_)
+    if (shown_) {
         QPlainTextEdit::setDocument(nullptr);
+        retire(std::exchange(shown_, nullptr));
+    }
+}
+
+void PlainTextEditor::retire(std::shared_ptr<QTextDocument> document)
+{
+    // Freeing a big document takes as long as laying it out: not on the GUI
+    // thread. Without a thread of its own it may go on any.
+    if (!document || document.use_count() > 1 || document->thread() != QThread::currentThread())
+        return;
+    document->moveToThread(nullptr);
+    sharedPool().start([document = std::move(document)]() mutable { document.reset(); });
 }
 
 void PlainTextEditor::watch()
@@ -92,6 +106,13 @@ void PlainTextEditor::setDocument(quint64 generation, const QString& text)
         return;
     applied_ = generation;
     replacing_ = true;
+    if (shown_) {
+        // A fresh document rather than clearing the shown one in place.
+        QPlainTextEdit::setDocument(nullptr);
+        document()->setDocumentMargin(kEdgeInset);
+        retire(std::exchange(shown_, nullptr));
+        watch();
+    }
     // setPlainText also empties the undo history.
     setPlainText(text);
     replacing_ = false;
@@ -106,7 +127,8 @@ void PlainTextEditor::showDocument(quint64 generation, std::shared_ptr<QTextDocu
     document->setDocumentLayout(new QPlainTextDocumentLayout(document.get()));
     QPlainTextEdit::setDocument(document.get());
     // The one shown before goes only now that the control has let go of it.
-    shown_ = std::move(document);
+    std::swap(shown_, document);
+    retire(std::move(document));
     replacing_ = false;
     watch();
 }

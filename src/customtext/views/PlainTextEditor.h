@@ -49,6 +49,7 @@ protected:
 
 private:
     void watch();
+    static void retire(std::shared_ptr<QTextDocument> document);
 
     std::optional<quint64> applied_;
     bool replacing_ = false;
