@@ -70,9 +70,9 @@ void BM_LibraryEditorBigText(benchmark::State& state)
         // Headings for "Remove headings" to take out.
         for (qsizetype at = text.size() / 7; at < text.size(); at += text.size() / 7)
             text.insert(at, QStringLiteral("\r\n\r\nCHAPTER ONE\r\n\r\n"));
-        const QString big =
-            store->commitImport(CustomTextStore::prepareTextImport(QStringLiteral("Big"), text.left(text.size() - 4096)))
-                .id;
+        while (text.toUtf8().size() > CustomTextStore::kMaxTextBytes)
+            text.chop(4096);
+        const QString big = store->commitImport(CustomTextStore::prepareTextImport(QStringLiteral("Big"), text)).id;
         const QString small = store->createEmptyText().id;
         CustomTextManagerState library(*store);
         auto window = std::make_unique<QWidget>();
