@@ -2,8 +2,13 @@
 
 #include "customtext/CustomTextActions.h"
 #include "customtext/CustomTextCleaner.h"
+#include "customtext/CustomTextSaving.h"
 #include "platform/Log.h"
 #include "platform/Observable.h"
+
+#include <QCoreApplication>
+#include <QTextDocument>
+#include <QThread>
 
 namespace tavlo {
 
@@ -21,6 +26,33 @@ qint64 spaceWordCount(const QString& text)
 {
     return text.split(u' ', Qt::SkipEmptyParts).size();
 }
+
+struct CustomTextEditorModel::LoadResult {
+    std::optional<QString> cleaned;  // none: the file could not be read
+    QString display;
+    std::shared_ptr<QTextDocument> document;
+};
+
+namespace {
+
+// A document made on a worker belongs to the GUI thread from then on; one
+// dropped elsewhere is deleted there.
+std::shared_ptr<QTextDocument> adoptDocument(QTextDocument* document)
+{
+    if (!document)
+        return nullptr;
+    if (auto* app = QCoreApplication::instance())
+        document->moveToThread(app->thread());
+    return std::shared_ptr<QTextDocument>(document, [](QTextDocument* doc) {
+        // Without a thread (let go by the view), any thread may free it.
+        if (!doc->thread() || doc->thread() == QThread::currentThread())
+            delete doc;
+        else
+            doc->deleteLater();
+    });
+}
+
+}  // namespace
 
 CustomTextEditorModel::CustomTextEditorModel(CustomTextStore& store, Scheduler& scheduler, const TaskRunner& runner,
                                              QObject* parent)
@@ -52,11 +84,6 @@ void CustomTextEditorModel::showName(const QString& name)
         Q_EMIT hasUnsavedChangesChanged();
 }
 
-void CustomTextEditorModel::setDraft(const QString& draft)
-{
-    setIfChanged(this, draft_, draft, &CustomTextEditorModel::draftChanged);
-}
-
 void CustomTextEditorModel::setDirty(bool dirty)
 {
     if (setIfChanged(this, isDirty_, dirty, &CustomTextEditorModel::isDirtyChanged))
@@ -82,6 +109,11 @@ void CustomTextEditorModel::bumpDocGeneration()
 {
     ++docGeneration_;
     Q_EMIT docGenerationChanged();
+}
+
+std::shared_ptr<QTextDocument> CustomTextEditorModel::takeDocument()
+{
+    return std::exchange(document_, nullptr);
 }
 
 bool CustomTextEditorModel::hasUnsavedChanges() const
@@ -116,8 +148,13 @@ void CustomTextEditorModel::setTextId(const QString& id)
 void CustomTextEditorModel::load()
 {
     finished_ = false;
+    cancelDelayedSave();
+    // Saves of the text left behind go on without this model.
+    savesInFlight_.clear();
+    afterSaves_.clear();
     setLoadedId(textId_);
     store_.setEditingLockId(textId_);
+    CustomTextSaving::of(store_).holdLock(textId_);
     const quint64 generation = ++loadGeneration_;
     Q_EMIT loadGenerationChanged();
     const std::optional<CustomText> text = store_.entry(textId_);
@@ -126,7 +163,11 @@ void CustomTextEditorModel::load()
     setDirty(false);
     setLoading(true);
     setUnreadable(false);
-    setDraft(QString());
+    if (!draft_.isEmpty()) {
+        draft_ = QString();
+        Q_EMIT draftChanged();
+    }
+    document_.reset();
     bumpDocGeneration();
 
     const std::optional<QString> cached = store_.cachedCleanedText(textId_);
@@ -134,13 +175,16 @@ void CustomTextEditorModel::load()
     const QString id = textId_;
     loadTask_ = runner_.start(
         this, TaskPriority::userInitiated,
-        [cached, path] {
+        [cached, path, maker = documentMaker_] {
             // No path (an id that names no file) reads as a failure.
             const std::optional<QString> cleaned =
                 cached ? cached : (path ? CustomTextStore::readTextFile(*path) : std::nullopt);
-            return LoadResult{cleaned, cleaned ? displayForm(*cleaned) : QString()};
+            LoadResult result{cleaned, cleaned ? displayForm(*cleaned) : QString(), nullptr};
+            if (cleaned && maker)
+                result.document = adoptDocument(maker(result.display));
+            return result;
         },
-        [this, generation, id](const LoadResult& result) {
+        [this, generation, id](LoadResult result) {
             if (generation != loadGeneration_)
                 return;
             // A failed read caches nothing: every other reader would take
@@ -148,7 +192,9 @@ void CustomTextEditorModel::load()
             if (result.cleaned && !store_.cachedCleanedText(id) && store_.entry(id))
                 store_.cacheCleanedText(id, *result.cleaned);
             setUnreadable(!result.cleaned);
-            setDraft(result.display);
+            draft_ = std::move(result.display);
+            Q_EMIT draftChanged();
+            document_ = std::move(result.document);
             bumpDocGeneration();
             setLoading(false);
         });
@@ -156,10 +202,15 @@ void CustomTextEditorModel::load()
 
 void CustomTextEditorModel::settle()
 {
-    commitName(loadedId_.value_or(textId_));
+    if (!loadedId_) {
+        commitName(textId_);
+        cancelDelayedSave();
+        return;
+    }
+    commitName(*loadedId_);
     flushSave(loadedId_);
-    if (loadedId_)
-        store_.releaseEditingLock(*loadedId_);
+    // Let go of only once what was typed is in the store.
+    CustomTextSaving::of(store_).releaseLockWhenSaved(*loadedId_);
 }
 
 void CustomTextEditorModel::settleBeforeProfileChange()
@@ -194,131 +245,170 @@ void CustomTextEditorModel::commitName(const QString& id)
     showName(renamed ? renamed->name : name);
 }
 
-void CustomTextEditorModel::cancelSave()
+void CustomTextEditorModel::cancelDelayedSave()
 {
     saveDelay_.cancel();
-    saveTask_.cancel();
-    saveTask_ = TaskHandle();
+    if (delayedTicket_)
+        CustomTextSaving::of(store_).cancel(*std::exchange(delayedTicket_, std::nullopt));
+}
+
+void CustomTextEditorModel::markEdited()
+{
+    Q_EMIT draftChanged();
+    // An unreadable text is never written from what the view holds.
+    if (isUnreadable_ || isLoading_)
+        return;
+    ++editVersion_;
+    setDirty(true);
+    cancelDelayedSave();
+    const QString id = textId_;
+    saveDelay_.schedule(kSaveDelaySeconds, [this, id] {
+        if (!store_.entry(id)) {
+            setDirty(false);
+            return;
+        }
+        startSave(id, true);
+    });
 }
 
 void CustomTextEditorModel::userEdited(const QString& text)
 {
-    setDraft(text);
-    // An unreadable text is never written from what the view holds.
-    if (isUnreadable_ || isLoading_)
-        return;
-    setDirty(true);
-    cancelSave();
-    const QString id = textId_;
-    saveDelay_.schedule(kSaveDelaySeconds, [this, id] { runDelayedSave(id); });
+    draft_ = text;
+    markEdited();
 }
 
-void CustomTextEditorModel::runDelayedSave(const QString& id)
+bool CustomTextEditorModel::userReplaced(qsizetype position, qsizetype removed, const QString& added, qsizetype length)
 {
-    const std::optional<CustomText> text = store_.entry(id);
-    if (!text) {
-        setDirty(false);
-        return;
-    }
-    const CustomTextCleanupOptions options = text->cleanup;
-    const QString draft = draft_;
-    saveTask_ = runner_.start(
-        this, TaskPriority::userInitiated,
-        [draft, options] {
-            const QString cleaned = CustomTextCleaner::clean(draft, options);
-            return CleanResult{cleaned, spaceWordCount(cleaned)};
-        },
-        [this, id, options](const CleanResult& result) {
-            const std::optional<CustomText> current = store_.entry(id);
-            // Options changed meanwhile (a rebuild): this cleaning is stale.
-            if (!current || current->cleanup != options)
-                return;
-            if (store_.cleanedText(id) == result.cleaned) {
-                setDirty(false);
-                return;
-            }
-            try {
-                store_.saveCleanedText(id, result.cleaned, result.words);
-            } catch (const CustomTextStore::FileError& error) {
-                qCCritical(lcCustomTextEditor) << "saving the edited text failed:" << privatePayload(error.description);
-                return;
-            }
-            finishWrite(id);
-        });
-}
-
-void CustomTextEditorModel::finishWrite(const QString& id)
-{
-    setDirty(false);
-    const std::optional<CustomText> text = store_.entry(id);
-    if (!text || text->wordCount < CustomTextStore::kMinimumWords)
-        CustomTextActions::textDeleted(id);
+    if (position < 0 || removed < 0 || position + removed > draft_.size() ||
+        draft_.size() - removed + added.size() != length)
+        return false;
+    draft_.replace(position, removed, added);
+    markEdited();
+    return true;
 }
 
 void CustomTextEditorModel::flushSave(const std::optional<QString>& id)
 {
-    cancelSave();
+    saveDelay_.cancel();
     if (!id || !isDirty_)
         return;
-    saveNow(draft_, *id);
+    // The draft as it is now is on its way already: kept, even when it was
+    // the delayed save, which the next edit no longer cancels.
+    for (auto it = savesInFlight_.cbegin(); it != savesInFlight_.cend(); ++it) {
+        if (it.value() == editVersion_) {
+            if (delayedTicket_ == it.key())
+                delayedTicket_.reset();
+            return;
+        }
+    }
+    cancelDelayedSave();
+    startSave(*id, false);
 }
 
-void CustomTextEditorModel::saveNow(const QString& text, const QString& id)
+void CustomTextEditorModel::startSave(const QString& id, bool delayed)
 {
-    const std::optional<CustomText> entry = store_.entry(id);
-    if (!entry) {
-        setDirty(false);
+    struct Start {
+        quint64 ticket = 0;
+        bool ended = false;
+    };
+    const auto start = std::make_shared<Start>();
+    const quint64 version = editVersion_;
+    // The store's saving outlives this model: the store takes the text in
+    // whether or not the editor is still there.
+    start->ticket = CustomTextSaving::of(store_).saveDraft(
+        id, draft_, delayed ? CustomTextSaving::WordRule::spaces : CustomTextSaving::WordRule::tokens, runner_,
+        [self = QPointer(this), id, version, start](const CustomTextSaving::SaveResult& result) {
+            using Outcome = CustomTextSaving::Outcome;
+            start->ended = true;
+            if (result.outcome == Outcome::written && result.words < CustomTextStore::kMinimumWords)
+                CustomTextActions::textDeleted(id);
+            if (!self)
+                return;
+            const bool stored = result.outcome == Outcome::written || result.outcome == Outcome::unchanged ||
+                                result.outcome == Outcome::gone;
+            self->saveEnded(start->ticket, version, stored);
+        });
+    if (start->ended)
         return;
-    }
-    const QString cleaned = CustomTextCleaner::clean(text, entry->cleanup);
-    if (store_.cleanedText(id) == cleaned) {
-        setDirty(false);
-        return;
-    }
-    try {
-        // No count given: the store counts its own way.
-        store_.saveCleanedText(id, cleaned);
-    } catch (const CustomTextStore::FileError& error) {
-        qCCritical(lcCustomTextEditor) << "saving the edited text failed:" << privatePayload(error.description);
-        return;
-    }
-    finishWrite(id);
+    savesInFlight_.insert(start->ticket, version);
+    if (delayed)
+        delayedTicket_ = start->ticket;
 }
 
-std::optional<CustomTextStore::ImportResult> CustomTextEditorModel::revertToOriginal()
+void CustomTextEditorModel::saveEnded(quint64 ticket, quint64 version, bool stored)
+{
+    // Ended before it was counted (ticket 0: the text was gone), or a save
+    // of a text this model has left behind.
+    if (ticket != 0 && !savesInFlight_.remove(ticket))
+        return;
+    if (delayedTicket_ == ticket)
+        delayedTicket_.reset();
+    if (stored && version == editVersion_)
+        setDirty(false);
+    if (savesInFlight_.isEmpty()) {
+        for (const auto& next : std::exchange(afterSaves_, {}))
+            next();
+    }
+}
+
+void CustomTextEditorModel::revertToOriginal(RevertDone done)
 {
     const std::optional<CustomText> text = store_.entry(textId_);
-    if (!text)
-        return std::nullopt;
-    cancelSave();
-    std::optional<CustomTextStore::ImportResult> failure;
-    try {
-        store_.reclean(textId_, text->cleanup);
-    } catch (const CustomTextStore::ImportError& error) {
-        failure = error;
-    } catch (const CustomTextStore::FileError& error) {
-        qCCritical(lcCustomTextEditor) << "rebuilding the text failed:" << privatePayload(error.description);
-        failure = error;
+    if (!text) {
+        if (done)
+            done(std::nullopt);
+        return;
     }
-    load();
-    return failure;
+    cancelDelayedSave();
+    // What is typed now would be lost to the reload.
+    setLoading(true);
+    const quint64 generation = loadGeneration_;
+    CustomTextSaving::of(store_).reclean(
+        textId_, text->cleanup, runner_,
+        [self = QPointer(this), generation, done](const std::optional<CustomTextStore::ImportResult>& failure) {
+            if (!self)
+                return;
+            if (failure) {
+                if (const auto* error = std::get_if<CustomTextStore::FileError>(&*failure))
+                    qCCritical(lcCustomTextEditor) << "rebuilding the text failed:" << privatePayload(error->description);
+            }
+            // The rebuild's own reload (followEntries) may have run already.
+            if (self->loadGeneration_ == generation)
+                self->load();
+            if (done)
+                done(failure);
+        });
 }
 
-CustomTextEditorModel::StartOutcome CustomTextEditorModel::saveAndStartTyping()
+void CustomTextEditorModel::saveAndStartTyping(StartDone done)
 {
     commitName(textId_);
     flushSave(textId_);
+    if (savesInFlight_.isEmpty()) {
+        finishStart(done);
+        return;
+    }
+    afterSaves_.push_back([this, done] { finishStart(done); });
+}
+
+void CustomTextEditorModel::finishStart(const StartDone& done)
+{
+    StartOutcome outcome;
+    const std::optional<CustomText> text = store_.entry(textId_);
     // Handing over the stored version would leave the edits behind in an
     // editor about to close.
-    if (isDirty_)
-        return {StartOutcome::saveFailed, 0};
-    const std::optional<CustomText> text = store_.entry(textId_);
-    if (!text)
-        return {StartOutcome::tooShort, 0};
-    if (text->wordCount < CustomTextStore::kMinimumWords)
-        return {StartOutcome::tooShort, text->wordCount};
-    CustomTextActions::selectText(textId_);
-    return {StartOutcome::started, text->wordCount};
+    if (isDirty_) {
+        outcome = {StartOutcome::saveFailed, 0};
+    } else if (!text) {
+        outcome = {StartOutcome::tooShort, 0};
+    } else if (text->wordCount < CustomTextStore::kMinimumWords) {
+        outcome = {StartOutcome::tooShort, text->wordCount};
+    } else {
+        CustomTextActions::selectText(textId_);
+        outcome = {StartOutcome::started, text->wordCount};
+    }
+    if (done)
+        done(outcome);
 }
 
 void CustomTextEditorModel::followEntries()
@@ -332,7 +422,8 @@ void CustomTextEditorModel::followEntries()
     // Rebuilt from its raw file elsewhere (the inspector): the draft is
     // stale, and saving it would write the old text over the new one.
     if (text && loadedCleanup_ && text->cleanup != *loadedCleanup_) {
-        cancelSave();
+        for (auto it = savesInFlight_.cbegin(); it != savesInFlight_.cend(); ++it)
+            CustomTextSaving::of(store_).cancel(it.key());
         load();
     }
 }

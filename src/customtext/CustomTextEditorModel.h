@@ -7,7 +7,11 @@
 
 #include <QObject>
 #include <QString>
+#include <functional>
+#include <memory>
 #include <optional>
+
+class QTextDocument;
 
 namespace tavlo {
 
@@ -21,11 +25,14 @@ qint64 spaceWordCount(const QString& text);
 // The state and rules of the library window's text editor, without its
 // widgets: which text is loaded, the name and text drafts, the one-second
 // save after the last edit, the immediate save, the rebuild from the raw
-// file and the hand-over to the main window. The file read of a load and the
-// cleaning of a delayed save run through the task runner; their results are
-// checked on the GUI thread (the load against its generation, the save
-// against cancellation, its entry and unchanged cleanup options). GUI
-// thread.
+// file and the hand-over to the main window. Nothing that grows with the
+// text runs on the GUI thread: the file read of a load (and, when asked, the
+// laying out of its document), the cleaning, comparing and writing of every
+// save and the rebuild run through the task runner (the writes through the
+// store's CustomTextSaving, in the order asked); the draft takes each edit in
+// place. A load's result applies only for its own generation and while the
+// model lives; a save's reaches the store even when the model is gone, and
+// the editing lock is let go only once the text's saves are in. GUI thread.
 class CustomTextEditorModel final : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString textId READ textId NOTIFY textIdChanged)
@@ -47,6 +54,11 @@ public:
         Kind kind = started;
         qint64 words = 0;  // the count the too-short alert shows
     };
+    using StartDone = std::function<void(const StartOutcome&)>;
+    using RevertDone = std::function<void(const std::optional<CustomTextStore::ImportResult>& failure)>;
+    // Lays a loaded text out into a document on the worker (the view's
+    // text layout); none: no document is made.
+    using DocumentMaker = std::function<QTextDocument*(const QString& display)>;
 
     // The store, scheduler and runner must outlive the model.
     CustomTextEditorModel(CustomTextStore& store, Scheduler& scheduler, const TaskRunner& runner,
@@ -60,6 +72,7 @@ public:
     // name, so a rename made elsewhere (the sidebar) is never written back.
     void setNameDraft(const QString& name);
     const std::optional<QString>& loadedId() const { return loadedId_; }
+    // Edits not yet stored, including those whose save is under way.
     bool isDirty() const { return isDirty_; }
     bool isLoading() const { return isLoading_; }
     // The loaded text's file could not be read: editing stays off so the
@@ -67,9 +80,18 @@ public:
     bool isUnreadable() const { return isUnreadable_; }
     quint64 loadGeneration() const { return loadGeneration_; }
     quint64 docGeneration() const { return docGeneration_; }
-    // Edits not stored, or a name draft that is neither blank nor the
+    // Edits not stored, or a typed name draft that is neither blank nor the
     // stored name.
     bool hasUnsavedChanges() const;
+    // Saves of the loaded text asked and not yet back.
+    bool isSaving() const { return !savesInFlight_.isEmpty(); }
+
+    // Loads from now on also lay their text out with `maker` off the GUI
+    // thread; the view takes each document with takeDocument.
+    void setDocumentMaker(DocumentMaker maker) { documentMaker_ = std::move(maker); }
+    // The document of the load shown by docGeneration, once; none when none
+    // was made (or it was taken).
+    std::shared_ptr<QTextDocument> takeDocument();
 
     // The first id loads; a later different one settles the loaded text,
     // then loads the new one.
@@ -87,14 +109,21 @@ public:
     // The user changed the text to `text`: saved one second after the last
     // such change.
     void userEdited(const QString& text);
-    // Cancels the delayed save and, when the draft is dirty, saves it now.
+    // The user replaced `removed` characters at `position` by `added`, which
+    // left `length` characters: the draft changes in place. False, changing
+    // nothing, when that does not fit the draft; the caller then passes the
+    // whole text to userEdited.
+    bool userReplaced(qsizetype position, qsizetype removed, const QString& added, qsizetype length);
+    // Cancels the delayed save and, when the draft is dirty and not already
+    // being saved, starts its save now.
     void flushSave(const std::optional<QString>& id);
     // Rebuilds the text from its raw file with its own options, then loads
-    // it; the rebuild's failure, if any, is returned (the load happens
-    // either way).
-    std::optional<CustomTextStore::ImportResult> revertToOriginal();
-    // Saves; then hands a text of at least 50 words to the main window.
-    StartOutcome saveAndStartTyping();
+    // it; `done` gets the rebuild's failure, if any (the load happens either
+    // way). The editor is read-only meanwhile.
+    void revertToOriginal(RevertDone done);
+    // Saves; once the save is in, hands a text of at least 50 words to the
+    // main window. `done` runs then, while the model lives.
+    void saveAndStartTyping(StartDone done);
 
 Q_SIGNALS:
     void textIdChanged();
@@ -110,24 +139,17 @@ Q_SIGNALS:
     void hasUnsavedChangesChanged();
 
 private:
-    struct LoadResult {
-        std::optional<QString> cleaned;  // none: the file could not be read
-        QString display;
-    };
-    struct CleanResult {
-        QString cleaned;
-        qint64 words = 0;
-    };
+    struct LoadResult;
 
     void settle();
     void settleBeforeProfileChange();
     void showName(const QString& name);
-    void cancelSave();
-    void runDelayedSave(const QString& id);
-    void saveNow(const QString& text, const QString& id);
-    void finishWrite(const QString& id);
+    void markEdited();
+    void cancelDelayedSave();
+    void startSave(const QString& id, bool delayed);
+    void saveEnded(quint64 ticket, quint64 version, bool stored);
+    void finishStart(const StartDone& done);
     void followEntries();
-    void setDraft(const QString& draft);
     void setDirty(bool dirty);
     void setLoading(bool loading);
     void setUnreadable(bool unreadable);
@@ -150,8 +172,16 @@ private:
     quint64 loadGeneration_ = 0;
     quint64 docGeneration_ = 0;
     ScheduledItem saveDelay_;
-    TaskHandle saveTask_;
     TaskHandle loadTask_;
+    DocumentMaker documentMaker_;
+    std::shared_ptr<QTextDocument> document_;
+    // Counts user edits: a save clears isDirty only for the draft it saved.
+    quint64 editVersion_ = 0;
+    // The saves of the loaded text under way: ticket → the version saved.
+    QHash<quint64, quint64> savesInFlight_;
+    // The delayed save under way, which the next edit cancels.
+    std::optional<quint64> delayedTicket_;
+    std::vector<std::function<void()>> afterSaves_;
 };
 
 }  // namespace tavlo

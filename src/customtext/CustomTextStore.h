@@ -226,6 +226,9 @@ public:
     // Lets go of the lock when it is held for this id, then asks the mirror
     // to apply what it held back. Another id leaves the lock alone.
     void releaseEditingLock(const QString& id);
+    // Asks the mirror to apply what it held back for `id`, wherever the lock
+    // is now (a text whose save landed after the editor moved on).
+    void applyHeldBackContent(const QString& id) { requestSync(&CustomTextSyncHooks::applyDeferredContent, id); }
 
     // Editing. Each finishes the load first and requests a content upload
     // of the text(s) it changed after its save.
@@ -240,6 +243,15 @@ public:
     // language is guessed only for a visible text without one and with at
     // least kMinimumWords words. Throws WriteError.
     void saveCleanedText(const QString& id, const QString& text, std::optional<qint64> wordCount = std::nullopt);
+    // Takes in a cleaned text whose file was written elsewhere (off the GUI
+    // thread, CustomTextSaving): the cache, the counts with the language
+    // guessed there, and the upload, as saveCleanedText does after its
+    // write. A live text of any profile.
+    void adoptCleanedText(const QString& id, const QString& text, qint64 wordCount,
+                          const std::optional<QString>& languageCode);
+    // The same for a text cleaned again with `options`, as reclean does.
+    void adoptRecleanedText(const QString& id, const QString& text, const CustomTextCleanupOptions& options,
+                            qint64 wordCount);
     // Cleans the raw file again with new options. Throws ImportError
     // unreadableEncoding or emptyAfterCleaning, or WriteError; nothing
     // changes then.

@@ -202,13 +202,29 @@ void CustomTextStore::saveCleanedText(const QString& id, const QString& text, st
     loadIfNeeded();
     const qint64 words = wordCount.value_or(CustomTextCleaner::tokenize(text).size());
     writeTextFile(id, TextFile::cleaned, text);
-    storeCleanedText(id, text);
 
     std::optional<QString> language;
     const auto current = entry(id);
     if (!(current && current->languageCode) && words >= kMinimumWords)
         language = CustomTextCleaner::detectLanguage(text);
-    updateCounts(id, true, true, words, language);
+    adoptCleanedText(id, text, words, language);
+}
+
+void CustomTextStore::adoptCleanedText(const QString& id, const QString& text, qint64 wordCount,
+                                       const std::optional<QString>& languageCode)
+{
+    loadIfNeeded();
+    storeCleanedText(id, text);
+    updateCounts(id, true, true, wordCount, languageCode);
+    requestSync(&CustomTextSyncHooks::queueContentUpload, id);
+}
+
+void CustomTextStore::adoptRecleanedText(const QString& id, const QString& text,
+                                         const CustomTextCleanupOptions& options, qint64 wordCount)
+{
+    loadIfNeeded();
+    storeCleanedText(id, text);
+    setCleanup(id, true, true, options, wordCount);
     requestSync(&CustomTextSyncHooks::queueContentUpload, id);
 }
 
@@ -226,9 +242,7 @@ void CustomTextStore::reclean(const QString& id, const CustomTextCleanupOptions&
         throw ImportError::emptyAfterCleaning();
 
     writeTextFile(id, TextFile::cleaned, cleaned);
-    storeCleanedText(id, cleaned);
-    setCleanup(id, true, true, options, words);
-    requestSync(&CustomTextSyncHooks::queueContentUpload, id);
+    adoptRecleanedText(id, cleaned, options, words);
 }
 
 void CustomTextStore::reorder(const QStringList& ids)

@@ -126,11 +126,11 @@ TEST_F(LibraryEditorModel, SwitchingAndFlushingSaveAtOnce)
     CustomTextEditorModel& editor = opened(kHarbour);
     editor.userEdited(editor.draft() + QStringLiteral(" switched"));
     editor.setTextId(idOf(kGarden));
-    // Harbour is written under its own id before Garden's read is back.
-    EXPECT_TRUE(cleanedFile(kHarbour).endsWith(QStringLiteral("switched")));
     EXPECT_TRUE(editor.isLoading());
     EXPECT_EQ(store().editingLockId(), idOf(kGarden));
     runJobs();
+    // Harbour is written under its own id.
+    EXPECT_TRUE(cleanedFile(kHarbour).endsWith(QStringLiteral("switched")));
     EXPECT_FALSE(editor.draft().contains(QStringLiteral("switched")));
     scheduler.advance(2);
     EXPECT_EQ(contentUploads(kHarbour), 1);
@@ -138,6 +138,7 @@ TEST_F(LibraryEditorModel, SwitchingAndFlushingSaveAtOnce)
 
     editor.userEdited(editor.draft() + QStringLiteral(" flushed"));
     editor.flushSave(editor.textId());
+    runJobs();
     EXPECT_FALSE(editor.isDirty());
     EXPECT_TRUE(cleanedFile(kGarden).endsWith(QStringLiteral("flushed")));
     const size_t jobs = held.size();
@@ -185,6 +186,7 @@ TEST_F(LibraryEditorModel, SaveChecks)
     ASSERT_TRUE(QDir().mkpath(path));
     editor.userEdited(words(60, QStringLiteral("secret")));
     editor.flushSave(editor.textId());
+    runJobs();
     EXPECT_TRUE(editor.isDirty());
     const auto lines = log.lines(QStringLiteral("com.tavlo.CustomTextEditor"));
     ASSERT_EQ(lines.size(), 1);
@@ -233,13 +235,21 @@ TEST_F(LibraryEditorModel, NamesAndUnsavedChanges)
 TEST_F(LibraryEditorModel, SaveAndStartTyping)
 {
     CustomTextEditorModel& editor = opened(kMarket);
+    // Answered once the save is in.
+    const auto start = [&] {
+        std::optional<CustomTextEditorModel::StartOutcome> outcome;
+        editor.saveAndStartTyping([&](const CustomTextEditorModel::StartOutcome& o) { outcome = o; });
+        runJobs();
+        EXPECT_TRUE(outcome);
+        return outcome.value_or(CustomTextEditorModel::StartOutcome{});
+    };
     editor.userEdited(words(49));
-    CustomTextEditorModel::StartOutcome outcome = editor.saveAndStartTyping();
+    CustomTextEditorModel::StartOutcome outcome = start();
     EXPECT_EQ(outcome.kind, CustomTextEditorModel::StartOutcome::tooShort);
     EXPECT_EQ(outcome.words, 49);
 
     editor.userEdited(words(50));
-    outcome = editor.saveAndStartTyping();
+    outcome = start();
     EXPECT_EQ(outcome.kind, CustomTextEditorModel::StartOutcome::started);
     EXPECT_EQ(events, (QStringList{QStringLiteral("textDeleted Der Markt"), QStringLiteral("selectText Der Markt")}));
 
@@ -249,14 +259,14 @@ TEST_F(LibraryEditorModel, SaveAndStartTyping)
     QFile::remove(path);
     ASSERT_TRUE(QDir().mkpath(path));
     editor.userEdited(words(70, QStringLiteral("kept")));
-    outcome = editor.saveAndStartTyping();
+    outcome = start();
     EXPECT_EQ(outcome.kind, CustomTextEditorModel::StartOutcome::saveFailed);
     EXPECT_TRUE(events.isEmpty());
     EXPECT_TRUE(editor.isDirty());
 
     // A deleted entry counts 0.
     store().deleteText(editor.textId());
-    outcome = editor.saveAndStartTyping();
+    outcome = start();
     EXPECT_EQ(outcome.kind, CustomTextEditorModel::StartOutcome::tooShort);
     EXPECT_EQ(outcome.words, 0);
 }
@@ -266,20 +276,28 @@ TEST_F(LibraryEditorModel, RevertRebuildsOrReportsThenReloads)
     CustomTextEditorModel& editor = opened(kShortDraft);
     editor.userEdited(editor.draft() + QStringLiteral(" edited"));
     const quint64 loads = editor.loadGeneration();
-    const auto failure = editor.revertToOriginal();
+    std::optional<std::optional<CustomTextStore::ImportResult>> answer;
+    editor.revertToOriginal([&](const auto& failure) { answer = failure; });
+    EXPECT_TRUE(editor.isLoading());  // read-only while it rebuilds
+    runJobs();
+    ASSERT_TRUE(answer);
+    const auto failure = *answer;
     ASSERT_TRUE(failure);
     EXPECT_EQ(CustomTextStore::failureMessage(*failure),
               CustomTextStore::failureMessage(CustomTextStore::ImportError::emptyAfterCleaning()));
     EXPECT_EQ(editor.loadGeneration(), loads + 1);
     EXPECT_FALSE(editor.isDirty());
-    runJobs();
     EXPECT_FALSE(editor.draft().contains(QStringLiteral("edited")));
 
     CustomTextEditorModel& other = opened(kHarbour);
     other.userEdited(QStringLiteral("replaced by hand"));
     other.flushSave(other.textId());
-    EXPECT_FALSE(other.revertToOriginal());
     runJobs();
+    answer.reset();
+    other.revertToOriginal([&](const auto& failure) { answer = failure; });
+    runJobs();
+    ASSERT_TRUE(answer);
+    EXPECT_FALSE(*answer);
     EXPECT_EQ(other.draft(), displayForm(cleanedFile(kHarbour)));
     EXPECT_FALSE(other.draft().contains(QStringLiteral("replaced by hand")));
 }
@@ -413,6 +431,7 @@ TEST_F(LibraryEditorView, ShowsTheTextAndFollowsItsChanges)
     EXPECT_TRUE(events.isEmpty());  // Return is a line break
 
     view.save();
+    runJobs();
     EXPECT_FALSE(view.saveButton()->isEnabled());
     EXPECT_TRUE(cleanedFile(kGarden).endsWith(QStringLiteral(" Ende")));
 
@@ -434,6 +453,7 @@ TEST_F(LibraryEditorView, RevertAsksThenEmptiesTheUndoHistory)
     view.textView()->selectAll();
     QTest::keyClicks(view.textView(), QStringLiteral("by hand"));
     view.save();
+    runJobs();
     ASSERT_EQ(cleanedFile(kHarbour), QStringLiteral("by hand"));
 
     desktop.confirmations = {std::nullopt};
@@ -455,6 +475,7 @@ TEST_F(LibraryEditorView, RevertOfAShortRawFileAlertsThenReloads)
     CustomTextEditorView& view = open(kShortDraft);
     desktop.confirmations = {0};
     view.revertButton()->click();
+    runJobs();
     ASSERT_EQ(desktop.alerts().size(), 1);
     EXPECT_TRUE(desktop.alerts().first().contains(
         CustomTextStore::failureMessage(CustomTextStore::ImportError::emptyAfterCleaning())));
@@ -482,6 +503,7 @@ TEST_F(LibraryEditorView, StartTypingKeysAndAlerts)
     view.textView()->selectAll();
     QTest::keyClicks(view.textView(), words(49));
     QTest::keyClick(view.textView(), Qt::Key_Return, Qt::ControlModifier);
+    runJobs();
     ASSERT_EQ(desktop.alerts().size(), 1);
     EXPECT_TRUE(desktop.alerts().first().contains(QStringLiteral("at least 50 words")));
     EXPECT_TRUE(desktop.alerts().first().contains(QStringLiteral("has 49 so far")));
@@ -490,6 +512,7 @@ TEST_F(LibraryEditorView, StartTypingKeysAndAlerts)
 
     QTest::keyClicks(view.textView(), QStringLiteral(" word"));
     QTest::keyClick(view.textView(), Qt::Key_Return, Qt::ControlModifier);
+    runJobs();
     EXPECT_EQ(events.filter(QStringLiteral("selectText")), QStringList{QStringLiteral("selectText Der Markt")});
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(window_);
@@ -505,6 +528,7 @@ TEST_F(LibraryEditorView, AFailedSaveStopsTheHandOver)
     view.textView()->selectAll();
     QTest::keyClicks(view.textView(), words(60));
     view.startButton()->click();
+    runJobs();
     ASSERT_EQ(desktop.alerts().size(), 1);
     EXPECT_TRUE(desktop.alerts().first().startsWith(QStringLiteral("alert warning: Couldn't Save This Text")));
     EXPECT_TRUE(events.filter(QStringLiteral("selectText")).isEmpty());

@@ -266,6 +266,9 @@ TEST_F(LibraryInspector, TheHeadingsSwitchRebuildsOrAlertsAndReturns)
     const QString id = idOf(kGarden);
     hooks.calls.clear();
     view.removeHeadingsSwitch()->click();
+    // Rebuilt off the GUI thread.
+    EXPECT_FALSE(store().entry(id)->cleanup.removeHeadings);
+    deliverQueued();
     EXPECT_TRUE(store().entry(id)->cleanup.removeHeadings);
     EXPECT_TRUE(view.removeHeadingsSwitch()->isChecked());
     deliverQueued();
@@ -275,6 +278,7 @@ TEST_F(LibraryInspector, TheHeadingsSwitchRebuildsOrAlertsAndReturns)
     CustomTextInspectorView& draft = inspect(kShortDraft);
     const CustomText before = *store().entry(idOf(kShortDraft));
     draft.removeHeadingsSwitch()->click();
+    deliverQueued();
     ASSERT_EQ(desktop.alerts().size(), 1);
     EXPECT_TRUE(desktop.alerts().first().contains(
         CustomTextStore::failureMessage(CustomTextStore::ImportError::emptyAfterCleaning())));

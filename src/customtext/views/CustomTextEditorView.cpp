@@ -20,6 +20,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace tavlo {
@@ -147,7 +148,13 @@ CustomTextEditorView::CustomTextEditorView(CustomTextManagerState& state, QStrin
         if (name_->text() != model_->nameDraft())
             name_->setText(model_->nameDraft());
     });
-    text_->onUserEdit = [this](const QString& text) { model_->userEdited(text); };
+    text_->onUserEdit = [this](const PlainTextEditor::Edit& edit) {
+        // A span that does not fit the draft (never seen) costs one copy.
+        if (!model_->userReplaced(edit.position, edit.removed, edit.added, edit.length))
+            model_->userEdited(text_->toPlainText());
+    };
+    // A loaded text is laid out off the GUI thread.
+    model_->setDocumentMaker(text_->documentMaker());
     connect(model_, &CustomTextEditorModel::docGenerationChanged, this, &CustomTextEditorView::showDocument);
     connect(model_, &CustomTextEditorModel::isLoadingChanged, this, &CustomTextEditorView::updateOverlay);
     connect(model_, &CustomTextEditorModel::isUnreadableChanged, this, &CustomTextEditorView::updateOverlay);
@@ -179,7 +186,10 @@ void CustomTextEditorView::setTextId(const QString& textId)
 
 void CustomTextEditorView::showDocument()
 {
-    text_->setDocument(model_->docGeneration(), model_->draft());
+    if (std::shared_ptr<QTextDocument> document = model_->takeDocument())
+        text_->showDocument(model_->docGeneration(), std::move(document));
+    else
+        text_->setDocument(model_->docGeneration(), model_->draft());
 }
 
 void CustomTextEditorView::updateOverlay()
@@ -206,8 +216,16 @@ void CustomTextEditorView::save()
 
 void CustomTextEditorView::saveAndStartTyping()
 {
+    // Answered once the save is in, while the editor lives.
+    model_->saveAndStartTyping([view = QPointer(this)](const CustomTextEditorModel::StartOutcome& outcome) {
+        if (view)
+            view->showStartOutcome(outcome);
+    });
+}
+
+void CustomTextEditorView::showStartOutcome(const CustomTextEditorModel::StartOutcome& outcome)
+{
     using Desktop = CustomTextManagerView::Desktop;
-    const CustomTextEditorModel::StartOutcome outcome = model_->saveAndStartTyping();
     switch (outcome.kind) {
     case CustomTextEditorModel::StartOutcome::started:
         window()->close();
@@ -254,8 +272,11 @@ void CustomTextEditorView::revertToOriginal()
         // Answered for another text, or after the editor went: nothing.
         if (!view || button != 0 || view->model_->textId() != id)
             return;
-        if (const auto failure = view->model_->revertToOriginal())
-            CustomTextManagerView::showImportError(*failure, {}, view->services_.desktop);
+        view->model_->revertToOriginal(
+            [view](const std::optional<CustomTextStore::ImportResult>& failure) {
+                if (view && failure)
+                    CustomTextManagerView::showImportError(*failure, {}, view->services_.desktop);
+            });
     });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "customtext/CustomTextEditorModel.h"
 #include "customtext/views/CustomTextManagerView.h"
 
 #include <QString>
@@ -12,7 +13,6 @@ class QPushButton;
 
 namespace tavlo {
 
-class CustomTextEditorModel;
 class CustomTextManagerState;
 class PlainTextEditor;
 class Scheduler;
@@ -59,6 +59,7 @@ public:
 
 private:
     void showDocument();
+    void showStartOutcome(const CustomTextEditorModel::StartOutcome& outcome);
     void updateButtons();
     void updateOverlay();
 

@@ -2,10 +2,12 @@
 
 #include "customtext/CustomTextInspectorRules.h"
 #include "customtext/CustomTextManagerState.h"
+#include "customtext/CustomTextSaving.h"
 #include "customtext/CustomTextStore.h"
 #include "customtext/LibraryListing.h"
 #include "model/Language.h"
 #include "platform/Background.h"
+#include "platform/TaskRunner.h"
 #include "platform/Localized.h"
 #include "platform/LocalizedFormat.h"
 #include "settings/views/GroupedForm.h"
@@ -342,23 +344,21 @@ void CustomTextInspectorView::setRemoveHeadings(bool on)
         return;
     CustomTextCleanupOptions options = text->cleanup;
     options.removeHeadings = on;
-    std::optional<CustomTextStore::ImportResult> failure;
-    try {
-        store_.reclean(textId_, options);
-    } catch (const CustomTextStore::ImportError& error) {
-        failure = error;
-    } catch (const CustomTextStore::FileError& error) {
-        failure = error;
-    }
-    if (!failure)
-        return;
-    CustomTextManagerView::showImportError(*failure, {}, services_.desktop);
-    // The stored options are unchanged: the switch shows them again.
-    if (removeHeadings_) {
-        const QSignalBlocker block(removeHeadings_);
-        const std::optional<CustomText> now = store_.entry(textId_);
-        removeHeadings_->setChecked(now && now->cleanup.removeHeadings);
-    }
+    // The whole text is read, cleaned and written off the GUI thread.
+    const TaskRunner& runner = services_.runner ? *services_.runner : TaskRunner::shared();
+    CustomTextSaving::of(store_).reclean(
+        textId_, options, runner,
+        [self = QPointer(this)](const std::optional<CustomTextStore::ImportResult>& failure) {
+            if (!self || !failure)
+                return;
+            CustomTextManagerView::showImportError(*failure, {}, self->services_.desktop);
+            // The stored options are unchanged: the switch shows them again.
+            if (self->removeHeadings_) {
+                const QSignalBlocker block(self->removeHeadings_);
+                const std::optional<CustomText> now = self->store_.entry(self->textId_);
+                self->removeHeadings_->setChecked(now && now->cleanup.removeHeadings);
+            }
+        });
 }
 
 void CustomTextInspectorView::refreshSkippedReport()
