@@ -340,9 +340,6 @@ TEST_F(LibraryInspector, FollowsTheEntryAndEmptiesWhenItGoes)
     EXPECT_EQ(view.languageBox(), nullptr);
 }
 
-}  // namespace
-}  // namespace tavlo::test
-
 // The Cleanup "i" sits in a standard window, in the desktop's colours: under
 // a dark theme it was drawn near-white on the light window, almost unseen.
 TEST_F(LibraryInspector, TheCleanupInfoStandsOutOfItsWindow)
@@ -373,3 +370,6 @@ TEST_F(LibraryInspector, TheCleanupInfoStandsOutOfItsWindow)
     }
     ThemeManager::shared().setPreviewThemeId(std::nullopt);
 }
+
+}  // namespace
+}  // namespace tavlo::test
