@@ -67,7 +67,7 @@ TEST_F(SessionStart, APracticeStartLogsItsFourLinesAndBothEventsThenRunsTheClock
     EXPECT_EQ(fieldTexts(capability.first().fields),
               (QStringList{QStringLiteral("layout=qwerty_en"), QStringLiteral("ansiIso=ansi"),
                            QStringLiteral("typeable=%1").arg(resolver->reverseMap().size()),
-                           QStringLiteral("symbols=!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~\u00A7\u00B1\u2013\u2014\u2018\u2019"
+                           QStringLiteral("symbols=!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~\u2013\u2014\u2018\u2019"
                                           "\u201C\u201D")}));
 
     EXPECT_TRUE(app().isSessionActive());
