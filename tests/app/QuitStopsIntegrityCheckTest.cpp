@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <gtest/gtest.h>
@@ -36,28 +37,29 @@ TEST(QuitStopsIntegrityCheck, QuittingStopsACheckRunningOnTheDatabaseQueue)
                              .health = &health});
     DatabaseQueue::pool().waitForDone();  // the compaction
 
-    // The check holds at its first row until the quit begins, so the quit
-    // finds it running.
+    // The check holds at its first row until the quit asks it to stop, so the
+    // quit finds it running, and no scheduling of the machine lets it read on
+    // before the request. A quit that never asks (or asks only after waiting
+    // for the queue) lets it go on after a bound, to read every row.
     std::mutex mutex;
-    std::condition_variable quitBegan;
-    bool quitting = false;
-    QObject beforeTheApp;
-    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &beforeTheApp, [&] {
-        {
-            std::lock_guard lock(mutex);
-            quitting = true;
-        }
-        quitBegan.notify_all();
-    });
+    std::condition_variable stopAsked;
+    bool asked = false;
 
     FakeStartup fake;
     TavloAppServices services = fake.services();
-    services.stopDatabaseChecks = [&manager] { manager.stopIntegrityCheck(); };
+    services.stopDatabaseChecks = [&] {
+        manager.stopIntegrityCheck();
+        {
+            std::lock_guard lock(mutex);
+            asked = true;
+        }
+        stopAsked.notify_all();
+    };
     TavloApp app(services);
 
     probe.arm(1, [&] {
         std::unique_lock lock(mutex);
-        quitBegan.wait(lock, [&] { return quitting; });
+        stopAsked.wait_for(lock, std::chrono::seconds(10), [&] { return asked; });
     });
     manager.scheduleWeeklyIntegrityCheck();
     probe.waitForCalls(1);
