@@ -15,6 +15,7 @@
 // for each run and unlinked from any cloud. The folders are temporary ones
 // unless TAVLO_BENCH_DIR names another place (a tmpfs would hide the cost of
 // the disk).
+#include "GuiGapMonitor.h"
 #include "fixture/HistoryFixture.h"
 
 #include "db/DatabaseHealth.h"
@@ -65,27 +66,6 @@ QString benchTemplate()
                                                                           : qEnvironmentVariable("TAVLO_BENCH_DIR");
     return base + QStringLiteral("/tavlo-cloud-bench-XXXXXX");
 }
-
-// The longest stretch between two ticks of a 10 ms timer on the GUI thread.
-class GuiGapMonitor {
-public:
-    GuiGapMonitor()
-    {
-        timer_.setInterval(10);
-        timer_.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            maxGapMs_ = std::max(maxGapMs_, since_.restart());
-        });
-        since_.start();
-        timer_.start();
-    }
-    qint64 maxGapMs() const { return maxGapMs_; }
-
-private:
-    QTimer timer_;
-    QElapsedTimer since_;
-    qint64 maxGapMs_ = 0;
-};
 
 // One computer: its data folder, history, defaults, engine state and sync
 // service, with the container on `syncFolder`.

@@ -12,6 +12,7 @@
 //   bench_text_first_fetch [Google Benchmark flags]
 //
 // The folders are temporary ones unless TAVLO_BENCH_DIR names another place.
+#include "GuiGapMonitor.h"
 #include "customtext/CustomTextStore.h"
 #include "customtext/ForwardingCustomTextSyncHooks.h"
 #include "platform/AppActivation.h"
@@ -59,25 +60,6 @@ QString benchTemplate()
                                                                           : qEnvironmentVariable("TAVLO_BENCH_DIR");
     return base + QStringLiteral("/tavlo-text-fetch-bench-XXXXXX");
 }
-
-// The longest stretch between two ticks of a 10 ms timer on the GUI thread.
-class GuiGapMonitor {
-public:
-    GuiGapMonitor()
-    {
-        timer_.setInterval(10);
-        timer_.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&timer_, &QTimer::timeout, [this] { maxGapMs_ = std::max(maxGapMs_, since_.restart()); });
-        since_.start();
-        timer_.start();
-    }
-    qint64 maxGapMs() const { return maxGapMs_; }
-
-private:
-    QTimer timer_;
-    QElapsedTimer since_;
-    qint64 maxGapMs_ = 0;
-};
 
 template <typename T>
 T wait(QFuture<T> future)

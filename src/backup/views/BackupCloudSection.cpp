@@ -235,6 +235,16 @@ bool BackupCloudSection::storedSwitch() const
     return defaults_.boolean(QString::fromLatin1(CloudSyncService::kEnabledKey));
 }
 
+FileDialogTexts BackupCloudSection::syncFolderDialogTexts()
+{
+    return {
+        localized(QStringLiteral("settings.backup.cloud.folder.panel.title"), QStringLiteral("Choose a sync folder")),
+        localized(QStringLiteral("settings.backup.cloud.folder.panel.message"),
+                  QStringLiteral("Choose an empty folder inside one your file-sync tool mirrors, or the sync folder "
+                                 "another computer has already filled.")),
+        localized(QStringLiteral("settings.backup.cloud.folder.panel.prompt"), QStringLiteral("Choose"))};
+}
+
 bool BackupCloudSection::mayChangeSyncFolder(const CloudSyncService& sessions, const UserDefaults& defaults)
 {
     using Case = cloud::SyncStatus::Case;
@@ -359,12 +369,7 @@ void BackupCloudSection::chooseSyncFolder()
     refusalText_.reset();
     redraw();
     const QString current = defaults_.string(QString::fromLatin1(cloud::FolderCloudContainer::kFolderKey)).value_or(QString());
-    const FileDialogTexts texts{
-        localized(QStringLiteral("settings.backup.cloud.folder.panel.title"), QStringLiteral("Choose a sync folder")),
-        localized(QStringLiteral("settings.backup.cloud.folder.panel.message"),
-                  QStringLiteral("Choose an empty folder inside one your file-sync tool mirrors, or the sync folder "
-                                 "another computer has already filled.")),
-        localized(QStringLiteral("settings.backup.cloud.folder.panel.prompt"), QStringLiteral("Choose"))};
+    const FileDialogTexts texts = syncFolderDialogTexts();
     // The answer is judged by what runs when it arrives, not when the dialog
     // opened: the dialog does not block the switch.
     dialogs->chooseFolder(window(), texts, current.isEmpty() ? QDir::homePath() : current,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Background.h"
+#include "platform/FileDialogs.h"
 
 #include <QFuture>
 #include <QString>
@@ -86,6 +87,8 @@ public:
     // Whether the sync folder may change now: the switch off (and no enable
     // under way), or the status unavailable.
     static bool mayChangeSyncFolder(const CloudSyncService& sessions, const UserDefaults& defaults);
+    // The folder dialog's texts, one choice wherever it is offered.
+    static FileDialogTexts syncFolderDialogTexts();
 
     Row row() const;
     QCheckBox* syncSwitch() const { return switch_; }

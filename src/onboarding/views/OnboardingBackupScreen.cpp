@@ -523,13 +523,7 @@ void OnboardingBackupScreen::pickSyncFolder()
     isPickingSyncFolder_ = true;
     syncFolderRefusal_.reset();
     refresh();
-    // The Settings tab's own dialog texts: it is the same choice.
-    const FileDialogTexts texts{
-        localized(QStringLiteral("settings.backup.cloud.folder.panel.title"), QStringLiteral("Choose a sync folder")),
-        localized(QStringLiteral("settings.backup.cloud.folder.panel.message"),
-                  QStringLiteral("Choose an empty folder inside one your file-sync tool mirrors, or the sync folder "
-                                 "another computer has already filled.")),
-        localized(QStringLiteral("settings.backup.cloud.folder.panel.prompt"), QStringLiteral("Choose"))};
+    const FileDialogTexts texts = BackupCloudSection::syncFolderDialogTexts();
     const QString current = services_.defaults.string(syncFolderKey()).value_or(QString());
     services_.dialogs->chooseFolder(window, texts, current.isEmpty() ? QDir::homePath() : current,
                                    [page = QPointer<OnboardingBackupScreen>(this)](const std::optional<QString>& path) {
