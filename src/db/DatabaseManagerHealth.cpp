@@ -11,6 +11,7 @@
 #include "platform/UserDefaults.h"
 
 #include <QDir>
+#include <SQLiteCpp/Database.h>
 #include <sqlite3.h>
 #include <QFile>
 #include <QFileInfo>

@@ -4,6 +4,7 @@
 
 #include "customtext/CustomTextReader.h"
 #include "customtext/CustomTextStore.h"
+#include "db/SessionStore.h"
 #include "sync/CustomTextSyncService.h"
 
 namespace tavlo {
