@@ -179,6 +179,29 @@ void typeKey(tavlo::AppComposition& composition, const QString& character)
                   Qt::Key_unknown, character);
 }
 
+// Runs the event loop as exec() does, asleep while nothing is to be done,
+// until `done` says so or `limitMs` has passed; says whether it was done.
+// (processEvents with a time limit never sleeps: it would spin a core the
+// app's pool threads need.)
+bool runUntil(const std::function<bool()>& done, qint64 limitMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QTimer wake;
+    wake.start(10);
+    while (!done()) {
+        if (clock.elapsed() >= limitMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+void runFor(qint64 ms)
+{
+    runUntil([] { return false; }, ms);
+}
+
 // Runs the event loop until the window has painted no frame for a while.
 void waitUntilStill(FrameWatch& watch)
 {
@@ -188,13 +211,13 @@ void waitUntilStill(FrameWatch& watch)
     QElapsedTimer waiting;
     waiting.start();
     const int framesBefore = watch.frames;
-    while (waiting.elapsed() < kLimitMs) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-        const qint64 sinceFrame =
-            watch.frames == framesBefore ? waiting.elapsed() : watch.sinceMain->elapsed() - watch.lastFrameMs;
-        if (sinceFrame >= kStillMs)
-            break;
-    }
+    runUntil(
+        [&] {
+            const qint64 sinceFrame =
+                watch.frames == framesBefore ? waiting.elapsed() : watch.sinceMain->elapsed() - watch.lastFrameMs;
+            return sinceFrame >= kStillMs;
+        },
+        kLimitMs);
     watch.countingFrames = wasCounting;
 }
 
@@ -203,8 +226,6 @@ void waitUntilStill(FrameWatch& watch)
 bool typeSession(tavlo::AppComposition& composition, FrameWatch& watch)
 {
     tavlo::TypingSessionViewModel& session = composition.app().sessionCoordinator()->sessionViewModel();
-    QElapsedTimer sinceStart;
-    sinceStart.start();
     int typed = 0;
     QTimer keys;
     keys.setInterval(kKeyIntervalMs);
@@ -221,19 +242,14 @@ bool typeSession(tavlo::AppComposition& composition, FrameWatch& watch)
         typeKey(composition, key);
     });
     keys.start();
-    const qint64 limitMs = (kSessionSeconds + 30) * 1000;
-    while (!watch.resultsPainted && sinceStart.elapsed() < limitMs)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    runUntil([&] { return watch.resultsPainted; }, (kSessionSeconds + 30) * 1000);
     keys.stop();
     if (!watch.resultsPainted) {
         std::fprintf(stderr, "no results screen after %d keys\n", typed);
         return false;
     }
     say("results", static_cast<double>(residentKiB()));
-    QElapsedTimer settle;
-    settle.start();
-    while (settle.elapsed() < kSettleMs)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    runFor(kSettleMs);
     say("session", static_cast<double>(residentKiB()));
     return true;
 }
@@ -257,14 +273,11 @@ int oneStart(int argc, char** argv, bool withSession, bool exitAtEnd)
         composition.app().sessionCoordinator()->appViewModel()->setSelectedDuration(kSessionSeconds);
     say("composed", static_cast<double>(sinceMain.nsecsElapsed()) / 1e6);
     composition.launch();
-    while (!(watch.typingPainted && watch.keyboardPainted)) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        if (!(watch.typingPainted && watch.keyboardPainted) && sinceMain.elapsed() > 20000) {
-            std::fprintf(stderr, "no first frame: typing area %s, keyboard %s\n",
-                         watch.typingPainted ? "painted" : "not painted",
-                         watch.keyboardPainted ? "painted" : "not painted");
-            return 2;
-        }
+    if (!runUntil([&] { return watch.typingPainted && watch.keyboardPainted; }, 20000)) {
+        std::fprintf(stderr, "no first frame: typing area %s, keyboard %s\n",
+                     watch.typingPainted ? "painted" : "not painted",
+                     watch.keyboardPainted ? "painted" : "not painted");
+        return 2;
     }
     const double paintedMs = static_cast<double>(sinceMain.nsecsElapsed()) / 1e6;
     say("painted", paintedMs);
@@ -288,10 +301,7 @@ int oneStart(int argc, char** argv, bool withSession, bool exitAtEnd)
     // The first second untouched: the frames the window paints on its own.
     watch.sinceMain = &sinceMain;
     watch.countingFrames = true;
-    QElapsedTimer untouched;
-    untouched.start();
-    while (untouched.elapsed() < 1000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    runFor(1000);
     watch.countingFrames = false;
     say("repaints", watch.frames);
     // From the first frame to the last one of that second.
@@ -318,8 +328,8 @@ int oneStart(int argc, char** argv, bool withSession, bool exitAtEnd)
     watch.typingRepainted = false;
     typeKey(composition, text);
     const bool taken = session.currentIndex() != indexBefore;
-    while (taken && !watch.typingRepainted && keyTimer.elapsed() < 1000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    if (taken)
+        runUntil([&] { return watch.typingRepainted; }, 1000);
     if (!taken)
         std::fprintf(stderr, "the first key did not reach the session (screen %d)\n",
                      int(coordinator.router().currentScreen()));
