@@ -38,6 +38,8 @@ build: deps
 run: build
 	$(BUILD_DIR)/tavlo
 
+# The sanitizer build turns warnings in our own code into errors
+# (TAVLO_WERROR, cmake/TavloWarnings.cmake).
 test-build: deps
 	cmake -S . -B $(TEST_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVLO_SANITIZE=ON -DTAVLO_UNITY=$(UNITY)
 	cmake --build $(TEST_BUILD_DIR) -j $(JOBS)
