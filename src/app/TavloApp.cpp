@@ -5,6 +5,7 @@
 #include "app/FontManager.h"
 #include "app/PlacementAnchor.h"
 #include "app/TavloAppDelegate.h"
+#include "appmodel/AppViewModel.h"
 #include "backup/BackupService.h"
 #include "sync/FolderSyncInstall.h"
 #include "sync/CloudSyncService.h"
@@ -63,6 +64,7 @@ TavloApp::TavloApp(TavloAppServices services, QObject* parent)
         s.coordinator.placementAnchor = &placementAnchor;
     whatsNewCheck_ = std::make_unique<ScheduledItem>(*s.scheduler);
     memoryRelease_ = std::make_unique<ScheduledItem>(*s.scheduler);
+    resultsMemoryRelease_ = std::make_unique<ScheduledItem>(*s.scheduler);
 
     // 0. The sync services find their container before anything can start
     // them.
@@ -81,6 +83,15 @@ TavloApp::TavloApp(TavloAppServices services, QObject* parent)
     sessionCoordinator_ = s.makeCoordinator
                               ? s.makeCoordinator(this)
                               : new SessionCoordinator(s.appViewModel, s.coordinator, this);
+    // A session's end (its save, its figures, the results' charts) frees
+    // memory the allocator keeps resident too: handed back once the results
+    // have shown a while, once for results shown again before then.
+    if (AppViewModel* screens = s.screens ? s.screens : appViewModel()) {
+        connect(screens, &AppViewModel::showResultsChanged, this, [this, screens] {
+            if (screens->showResults())
+                resultsMemoryRelease_->schedule(kReleaseAfterResultsDelaySeconds, [this] { releaseFreedMemoryOnPool(); });
+        });
+    }
     // 3. Created by main before this, so the coordinator's texts are in the
     // interface language already; taken here.
     LocalizationManager::shared();
@@ -111,10 +122,7 @@ TavloApp::TavloApp(TavloAppServices services, QObject* parent)
     // The start-up's pool jobs leave their freed memory in the allocator's
     // per-thread arenas, where it stays resident until handed back.
     addMainWindowReadyStep([this] {
-        memoryRelease_->schedule(kReleaseFreedMemoryDelaySeconds, [this] {
-            QThreadPool::globalInstance()->start(services_.releaseFreedMemory ? services_.releaseFreedMemory
-                                                                              : std::function<void()>(&releaseFreedMemory));
-        });
+        memoryRelease_->schedule(kReleaseFreedMemoryDelaySeconds, [this] { releaseFreedMemoryOnPool(); });
     });
 
     // Many desktops keep Ctrl+Alt+Super shortcuts for themselves, so the hot
@@ -122,6 +130,14 @@ TavloApp::TavloApp(TavloAppServices services, QObject* parent)
     // the main window.
     if (QCoreApplication::arguments().contains(QStringLiteral("--diagnostics-log")))
         addMainWindowReadyStep([] { DiagnosticLogger::shared().startLiveLog(); });
+}
+
+// Trimming walks every arena and may take milliseconds: never on the GUI
+// thread.
+void TavloApp::releaseFreedMemoryOnPool()
+{
+    QThreadPool::globalInstance()->start(services_.releaseFreedMemory ? services_.releaseFreedMemory
+                                                                      : std::function<void()>(&releaseFreedMemory));
 }
 
 TavloApp::~TavloApp()

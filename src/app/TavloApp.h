@@ -22,6 +22,7 @@ struct TavloAppServices {
     // placementAnchor defaults to the app's.
     SessionCoordinatorServices coordinator{};
     Scheduler* scheduler = nullptr;          // Scheduler::gui()
+    AppViewModel* screens = nullptr;         // the coordinator's appViewModel()
     AppActivation* activation = nullptr;     // AppActivation::application()
 
     // Start-up steps.
@@ -66,6 +67,10 @@ public:
     // From the first appearance to handing back what the start-up's
     // background work freed; by then it has landed.
     static constexpr double kReleaseFreedMemoryDelaySeconds = 4.0;
+    // From a session's results showing to handing back what its end freed
+    // (the save and the figures are done by then); restarted while results
+    // show again sooner.
+    static constexpr double kReleaseAfterResultsDelaySeconds = 1.5;
     // How long quitting waits for the shared pool's jobs.
     static constexpr int kQuitWaitMilliseconds = 5000;
 
@@ -97,6 +102,7 @@ public:
 
 private:
     void shutDown();
+    void releaseFreedMemoryOnPool();
 
     enum class Readiness { waiting, running, ready };
     TavloAppServices services_;
@@ -108,6 +114,7 @@ private:
     BackgroundTask healthHandBack_;
     std::unique_ptr<ScheduledItem> whatsNewCheck_;
     std::unique_ptr<ScheduledItem> memoryRelease_;
+    std::unique_ptr<ScheduledItem> resultsMemoryRelease_;
 };
 
 // Makes SIGINT and SIGTERM quit the event loop normally, so settings are

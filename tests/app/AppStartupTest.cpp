@@ -4,16 +4,20 @@
 #include "app/DiagnosticsHotKey.h"
 #include "app/TavloAppDelegate.h"
 #include "app/views/WindowRegistry.h"
+#include "appmodel/AppViewModel.h"
 #include "diagnostics/DiagnosticLogger.h"
 #include "diagnostics/DiagnosticRecorder.h"
 #include "engine/KeyEventService.h"
 #include "platform/AppActivation.h"
 #include "platform/EventMonitor.h"
+#include "platform/UserDefaults.h"
 
 #include <QApplication>
+#include <atomic>
 #include <QKeyEvent>
 #include <QWidget>
 #include <QWindow>
+#include <QThread>
 #include <QThreadPool>
 #include <gtest/gtest.h>
 
@@ -233,4 +237,50 @@ TEST(StartupMemory, FreedMemoryIsHandedBackOnceAfterTheLaunchSettles)
     fake.scheduler.advance(2 * TavloApp::kReleaseFreedMemoryDelaySeconds);
     QThreadPool::globalInstance()->waitForDone();
     EXPECT_EQ(fake.steps.count(QStringLiteral("trim")), 1);
+}
+
+// A session's end (the save, the figures, the results screen's images)
+// leaves freed memory behind too: it is handed back on the pool once the
+// results have shown a while, once for results shown in quick succession.
+TEST(StartupMemory, FreedMemoryIsHandedBackOnceAfterEachSessionsResults)
+{
+    test::FakeStartup fake;
+    UserDefaults defaults;
+    AppViewModel screens(defaults);
+    TavloAppServices services = fake.services();
+    services.screens = &screens;
+    std::atomic<int> trims = 0;
+    std::atomic<int> onGuiThread = 0;
+    services.releaseFreedMemory = [&] {
+        ++trims;
+        if (QThread::currentThread() == qApp->thread())
+            ++onGuiThread;
+    };
+    TavloApp app(services);
+    const double delay = TavloApp::kReleaseAfterResultsDelaySeconds;
+    const auto advance = [&](double seconds) {
+        fake.scheduler.advance(seconds);
+        QThreadPool::globalInstance()->waitForDone();
+    };
+
+    screens.setShowResults(true);
+    advance(delay / 2);
+    // Closed and a short session's results again: the wait starts over.
+    screens.setShowResults(false);
+    screens.setShowResults(true);
+    advance(delay - 0.01);
+    EXPECT_EQ(trims, 0) << "not while the session's end still works";
+    advance(0.01);
+    EXPECT_EQ(trims, 1);
+
+    // Leaving the results hands back nothing more.
+    screens.setShowResults(false);
+    advance(2 * delay);
+    EXPECT_EQ(trims, 1);
+
+    // The next session's results, once more.
+    screens.setShowResults(true);
+    advance(delay);
+    EXPECT_EQ(trims, 2);
+    EXPECT_EQ(onGuiThread, 0);
 }
