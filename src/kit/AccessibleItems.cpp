@@ -1,4 +1,4 @@
-#include "ui/kit/AccessibleItems.h"
+#include "kit/AccessibleItems.h"
 
 #include <QAccessibleWidget>
 #include <QPointer>

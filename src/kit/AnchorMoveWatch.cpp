@@ -1,4 +1,4 @@
-#include "ui/kit/AnchorMoveWatch.h"
+#include "kit/AnchorMoveWatch.h"
 
 #include <QEvent>
 #include <QWidget>

@@ -1,6 +1,6 @@
-#include "ui/kit/Animation.h"
+#include "kit/Animation.h"
 
-#include "ui/kit/Easing.h"
+#include "kit/Easing.h"
 
 #include <algorithm>
 #include <cmath>

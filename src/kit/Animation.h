@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/Tween.h"
-#include "ui/kit/Spring.h"
+#include "kit/Spring.h"
+#include "kit/Tween.h"
 
 #include <QPainterPath>
 #include <QPointF>

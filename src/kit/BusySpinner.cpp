@@ -1,4 +1,4 @@
-#include "ui/kit/BusySpinner.h"
+#include "kit/BusySpinner.h"
 
 #include "platform/AccessibilityPrefs.h"
 

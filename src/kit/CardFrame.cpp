@@ -1,8 +1,8 @@
-#include "ui/kit/CardFrame.h"
+#include "kit/CardFrame.h"
 
-#include "ui/kit/CrispLine.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/ShadowImage.h"
+#include "kit/CrispLine.h"
+#include "kit/KitStyle.h"
+#include "kit/ShadowImage.h"
 
 #include <QPainter>
 

@@ -1,12 +1,12 @@
-#include "ui/kit/CardInfoButton.h"
+#include "kit/CardInfoButton.h"
 
+#include "kit/KitStyle.h"
+#include "kit/KitText.h"
+#include "kit/SolidPopoverButton.h"
+#include "kit/SymbolIcons.h"
+#include "kit/UiFont.h"
 #include "platform/LocalizedFormat.h"
 #include "platform/UrlOpener.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/KitText.h"
-#include "ui/kit/SolidPopoverButton.h"
-#include "ui/kit/SymbolIcons.h"
-#include "ui/kit/UiFont.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>

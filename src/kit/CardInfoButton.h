@@ -1,7 +1,7 @@
 #pragma once
 
+#include "kit/KitControl.h"
 #include "model/CardInfoContent.h"
-#include "ui/kit/KitControl.h"
 
 #include <QObject>
 #include <QPointer>

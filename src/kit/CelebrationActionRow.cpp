@@ -1,11 +1,11 @@
-#include "ui/kit/CelebrationActionRow.h"
+#include "kit/CelebrationActionRow.h"
 
+#include "kit/Accent.h"
+#include "kit/CrispLine.h"
+#include "kit/KitStyle.h"
+#include "kit/SymbolIcons.h"
+#include "kit/UiFont.h"
 #include "platform/Localized.h"
-#include "ui/kit/Accent.h"
-#include "ui/kit/CrispLine.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/SymbolIcons.h"
-#include "ui/kit/UiFont.h"
 
 #include <QEvent>
 #include <QFontMetricsF>

@@ -1,9 +1,9 @@
-#include "ui/kit/CelebrationEffect.h"
+#include "kit/CelebrationEffect.h"
 
+#include "kit/KitStyle.h"
 #include "platform/AccessibilityPrefs.h"
 #include "platform/Random.h"
 #include "platform/Scheduler.h"
-#include "ui/kit/KitStyle.h"
 
 namespace tavlo {
 namespace {

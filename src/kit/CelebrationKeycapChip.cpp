@@ -1,9 +1,9 @@
-#include "ui/kit/CelebrationKeycapChip.h"
+#include "kit/CelebrationKeycapChip.h"
 
+#include "kit/CrispLine.h"
+#include "kit/KitStyle.h"
+#include "kit/UiFont.h"
 #include "model/Unicode.h"
-#include "ui/kit/CrispLine.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/UiFont.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>

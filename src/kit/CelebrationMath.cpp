@@ -1,4 +1,4 @@
-#include "ui/kit/CelebrationMath.h"
+#include "kit/CelebrationMath.h"
 
 #include "platform/Random.h"
 

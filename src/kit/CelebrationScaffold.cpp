@@ -1,10 +1,10 @@
-#include "ui/kit/CelebrationScaffold.h"
+#include "kit/CelebrationScaffold.h"
 
+#include "kit/CrispLine.h"
+#include "kit/HostCover.h"
+#include "kit/KitStyle.h"
+#include "kit/ShadowImage.h"
 #include "settings/ThemeColors.h"
-#include "ui/kit/CrispLine.h"
-#include "ui/kit/HostCover.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/ShadowImage.h"
 
 #include <QEvent>
 #include <QLayout>

@@ -1,7 +1,7 @@
-#include "ui/kit/ChartHover.h"
+#include "kit/ChartHover.h"
 
+#include "kit/Easing.h"
 #include "platform/Scheduler.h"
-#include "ui/kit/Easing.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QPropertyAnimation>

@@ -1,9 +1,9 @@
-#include "ui/kit/ContentUnavailableView.h"
+#include "kit/ContentUnavailableView.h"
 
+#include "kit/Accent.h"
+#include "kit/SymbolIcons.h"
+#include "kit/UiFont.h"
 #include "platform/LocalizedFormat.h"
-#include "ui/kit/Accent.h"
-#include "ui/kit/SymbolIcons.h"
-#include "ui/kit/UiFont.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,8 +1,8 @@
-#include "ui/kit/CornerConfettiView.h"
+#include "kit/CornerConfettiView.h"
 
+#include "kit/HostCover.h"
 #include "platform/AccessibilityPrefs.h"
 #include "platform/Scheduler.h"
-#include "ui/kit/HostCover.h"
 
 #include <QPainter>
 #include <numbers>

@@ -1,4 +1,4 @@
-#include "ui/kit/CrispLine.h"
+#include "kit/CrispLine.h"
 
 #include <QPainter>
 #include <QPainterPath>

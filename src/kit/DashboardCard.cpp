@@ -1,10 +1,10 @@
-#include "ui/kit/DashboardCard.h"
+#include "kit/DashboardCard.h"
 
+#include "kit/CardInfoButton.h"
+#include "kit/CrispLine.h"
+#include "kit/Easing.h"
+#include "kit/KitStyle.h"
 #include "platform/LocalizedFormat.h"
-#include "ui/kit/CardInfoButton.h"
-#include "ui/kit/CrispLine.h"
-#include "ui/kit/Easing.h"
-#include "ui/kit/KitStyle.h"
 
 #include <QPainter>
 #include <QVBoxLayout>

@@ -1,10 +1,10 @@
-#include "ui/kit/DropdownButton.h"
+#include "kit/DropdownButton.h"
 
-#include "ui/kit/CardInfoButton.h"
-#include "ui/kit/CrispLine.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/SymbolIcons.h"
-#include "ui/kit/UiFont.h"
+#include "kit/CardInfoButton.h"
+#include "kit/CrispLine.h"
+#include "kit/KitStyle.h"
+#include "kit/SymbolIcons.h"
+#include "kit/UiFont.h"
 
 #include <QFontMetricsF>
 #include <QKeyEvent>

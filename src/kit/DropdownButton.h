@@ -1,10 +1,10 @@
 #pragma once
 
+#include "kit/KitAccessibility.h"
+#include "kit/KitControl.h"
+#include "kit/SolidPopoverButton.h"
+#include "kit/SymbolIcons.h"
 #include "model/CardInfoContent.h"
-#include "ui/kit/KitAccessibility.h"
-#include "ui/kit/KitControl.h"
-#include "ui/kit/SolidPopoverButton.h"
-#include "ui/kit/SymbolIcons.h"
 
 #include <QWidget>
 #include <functional>

@@ -1,7 +1,7 @@
-#include "ui/main/DropdownPanel.h"
+#include "kit/DropdownPanel.h"
 
-#include "ui/kit/CrispLine.h"
-#include "ui/kit/KitStyle.h"
+#include "kit/CrispLine.h"
+#include "kit/KitStyle.h"
 
 #include <QPainter>
 #include <QVBoxLayout>

@@ -1,4 +1,4 @@
-#include "ui/kit/Easing.h"
+#include "kit/Easing.h"
 
 #include <QPointF>
 

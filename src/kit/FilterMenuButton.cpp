@@ -1,9 +1,9 @@
-#include "ui/kit/FilterMenuButton.h"
+#include "kit/FilterMenuButton.h"
 
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/SymbolIcons.h"
-#include "ui/kit/ThemePalette.h"
-#include "ui/kit/UiFont.h"
+#include "kit/KitStyle.h"
+#include "kit/SymbolIcons.h"
+#include "kit/ThemePalette.h"
+#include "kit/UiFont.h"
 
 #include <QFontMetricsF>
 #include <QKeyEvent>

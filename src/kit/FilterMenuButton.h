@@ -1,7 +1,7 @@
 #pragma once
 
+#include "kit/KitControl.h"
 #include "settings/ThemeColors.h"
-#include "ui/kit/KitControl.h"
 
 #include <QMenu>
 #include <QPointer>

@@ -1,8 +1,8 @@
-#include "settings/views/GroupedForm.h"
+#include "kit/GroupedForm.h"
 
-#include "ui/kit/CrispLine.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/UiFont.h"
+#include "kit/CrispLine.h"
+#include "kit/KitStyle.h"
+#include "kit/UiFont.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

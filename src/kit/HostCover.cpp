@@ -1,4 +1,4 @@
-#include "ui/kit/HostCover.h"
+#include "kit/HostCover.h"
 
 #include <QEvent>
 #include <QWidget>

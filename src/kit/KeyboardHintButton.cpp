@@ -1,9 +1,9 @@
-#include "ui/kit/KeyboardHintButton.h"
+#include "kit/KeyboardHintButton.h"
 
+#include "kit/KitStyle.h"
+#include "kit/SymbolIcons.h"
+#include "kit/UiFont.h"
 #include "platform/Localized.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/SymbolIcons.h"
-#include "ui/kit/UiFont.h"
 
 #include <QFontMetricsF>
 #include <QKeyEvent>

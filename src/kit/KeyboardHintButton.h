@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/kit/KitControl.h"
-#include "ui/kit/SymbolIcons.h"
+#include "kit/KitControl.h"
+#include "kit/SymbolIcons.h"
 
 #include <QWidget>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "ui/kit/KitAccessibility.h"
+#include "kit/KitAccessibility.h"
 
 #include <QAccessibleWidget>
 #include <QWidget>

@@ -1,6 +1,6 @@
-#include "ui/kit/KitControl.h"
+#include "kit/KitControl.h"
 
-#include "ui/kit/KitStyle.h"
+#include "kit/KitStyle.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

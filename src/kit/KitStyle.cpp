@@ -1,9 +1,9 @@
-#include "ui/kit/KitStyle.h"
+#include "kit/KitStyle.h"
 
+#include "kit/Accent.h"
+#include "kit/KitAccessibility.h"
 #include "settings/LocalizationManager.h"
 #include "settings/ThemeManager.h"
-#include "ui/kit/Accent.h"
-#include "ui/kit/KitAccessibility.h"
 
 #include <QApplication>
 #include <QPainter>

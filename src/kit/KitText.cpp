@@ -1,6 +1,6 @@
-#include "ui/kit/KitText.h"
+#include "kit/KitText.h"
 
-#include "ui/kit/KitStyle.h"
+#include "kit/KitStyle.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>

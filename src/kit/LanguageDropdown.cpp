@@ -1,14 +1,14 @@
-#include "ui/main/LanguageDropdown.h"
+#include "kit/LanguageDropdown.h"
 
 #include "appmodel/AppViewModel.h"
 #include "keyboard/KeyboardLayoutProvider.h"
+#include "kit/DropdownButton.h"
+#include "kit/DropdownPanel.h"
+#include "kit/KitStyle.h"
+#include "kit/SymbolIcons.h"
+#include "kit/UiFont.h"
 #include "platform/Localized.h"
 #include "settings/LocalizationManager.h"
-#include "ui/kit/DropdownButton.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/SymbolIcons.h"
-#include "ui/kit/UiFont.h"
-#include "ui/main/DropdownPanel.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -26,7 +26,7 @@ namespace {
 constexpr int kRowHorizontalPadding = 8;
 constexpr int kRowVerticalPadding = 5;
 constexpr int kCheckBox = 14;
-constexpr int kRowSpacing = 6;
+constexpr int kRowGap = 6;
 constexpr int kFontSize = 14;
 constexpr int kMinColumnWidth = 150;
 constexpr int kMissingRowSpace = 30;
@@ -82,7 +82,7 @@ protected:
     }
 
 private:
-    static constexpr int kLeading = kRowHorizontalPadding + kCheckBox + kRowSpacing;
+    static constexpr int kLeading = kRowHorizontalPadding + kCheckBox + kRowGap;
     static constexpr int kTrailing = 8;
     static constexpr int kBelow = 3;
 
@@ -185,8 +185,8 @@ QSize LanguageRow::sizeHint() const
 {
     const qreal name = QFontMetricsF(nameFont()).horizontalAdvance(language_.displayName());
     const qreal lineHeight = std::max(QFontMetricsF(nameFont()).height(), 17.0);
-    const qreal width = kRowHorizontalPadding + kCheckBox + kRowSpacing + LanguageFlag::width(language_.flag()) +
-                        kRowSpacing + std::ceil(name) + kRowHorizontalPadding;
+    const qreal width = kRowHorizontalPadding + kCheckBox + kRowGap + LanguageFlag::width(language_.flag()) +
+                        kRowGap + std::ceil(name) + kRowHorizontalPadding;
     return QSize(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(lineHeight)) + 2 * kRowVerticalPadding);
 }
 
@@ -222,10 +222,10 @@ void LanguageRow::paintEvent(QPaintEvent*)
     if (isChecked())
         SymbolIcons::draw(painter, QPointF(x + kCheckBox / 2.0, middle), symbol("checkmark"), 11,
                           SymbolWeight::semibold, colors.accentActive);
-    x += kCheckBox + kRowSpacing;
+    x += kCheckBox + kRowGap;
     const qreal flagWidth = LanguageFlag::width(language_.flag());
     LanguageFlag::draw(painter, QRectF(x, 0, flagWidth, height()), language_.flag());
-    x += flagWidth + kRowSpacing;
+    x += flagWidth + kRowGap;
     painter.setFont(nameFont());
     painter.setPen(colors.textUntyped);
     painter.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter,

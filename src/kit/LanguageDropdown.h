@@ -1,7 +1,7 @@
 #pragma once
 
+#include "kit/KitControl.h"
 #include "model/Language.h"
-#include "ui/kit/KitControl.h"
 
 #include <QWidget>
 #include <functional>

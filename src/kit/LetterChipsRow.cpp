@@ -1,6 +1,6 @@
-#include "ui/kit/LetterChipsRow.h"
+#include "kit/LetterChipsRow.h"
 
-#include "stats/views/SessionKeyChip.h"
+#include "kit/SessionKeyChip.h"
 
 #include <QHBoxLayout>
 

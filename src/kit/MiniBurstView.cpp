@@ -1,4 +1,4 @@
-#include "ui/kit/MiniBurstView.h"
+#include "kit/MiniBurstView.h"
 
 #include "platform/AccessibilityPrefs.h"
 #include "platform/Scheduler.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/kit/CelebrationEffect.h"
-#include "ui/kit/CelebrationMath.h"
+#include "kit/CelebrationEffect.h"
+#include "kit/CelebrationMath.h"
 
 #include <functional>
 #include <memory>

@@ -1,7 +1,7 @@
-#include "ui/kit/PillToggle.h"
+#include "kit/PillToggle.h"
 
-#include "ui/kit/Easing.h"
-#include "ui/kit/KitStyle.h"
+#include "kit/Easing.h"
+#include "kit/KitStyle.h"
 
 #include <QKeyEvent>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/kit/KitControl.h"
+#include "kit/KitControl.h"
 
 #include <QColor>
 #include <QVariantAnimation>

@@ -1,8 +1,8 @@
-#include "ui/kit/PopoverMenuItem.h"
+#include "kit/PopoverMenuItem.h"
 
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/SymbolIcons.h"
-#include "ui/kit/UiFont.h"
+#include "kit/KitStyle.h"
+#include "kit/SymbolIcons.h"
+#include "kit/UiFont.h"
 
 #include <QFontMetricsF>
 #include <QKeyEvent>
@@ -13,13 +13,13 @@
 namespace tavlo {
 namespace {
 
-constexpr qreal kPadX = 8;
-constexpr qreal kPadY = 6;
-constexpr qreal kSpacing = 8;
+constexpr qreal kItemPadX = 8;
+constexpr qreal kItemPadY = 6;
+constexpr qreal kItemSpacing = 8;
 constexpr qreal kCheckSlot = 14;
 constexpr qreal kIconFrame = 16;
 constexpr qreal kTrailingSpacer = 4;
-constexpr qreal kRadius = 6;
+constexpr qreal kItemRadius = 6;
 
 QFont rowFont()
 {
@@ -76,11 +76,11 @@ void PopoverMenuItem::setDisabled(bool disabled)
 
 qreal PopoverMenuItem::leadingWidth() const
 {
-    qreal x = kPadX + kCheckSlot + kSpacing;
+    qreal x = kItemPadX + kCheckSlot + kItemSpacing;
     if (icon_)
-        x += kIconFrame + kSpacing;
+        x += kIconFrame + kItemSpacing;
     if (leadingText_)
-        x += std::ceil(QFontMetricsF(rowFont()).horizontalAdvance(*leadingText_)) + kSpacing;
+        x += std::ceil(QFontMetricsF(rowFont()).horizontalAdvance(*leadingText_)) + kItemSpacing;
     return x;
 }
 
@@ -94,7 +94,7 @@ QRectF PopoverMenuItem::titleRect() const
     const qreal x = leadingWidth();
     // The title gets room before anything else: only the padding and the
     // trailing spacer limit it.
-    const qreal room = std::max<qreal>(0, width() - x - kTrailingSpacer - kPadX);
+    const qreal room = std::max<qreal>(0, width() - x - kTrailingSpacer - kItemPadX);
     const qreal w = std::min({naturalTitleWidth(), kTitleMaxWidth, room});
     return QRectF(x, 0, w, height());
 }
@@ -107,14 +107,14 @@ QString PopoverMenuItem::shownTitle() const
 QSize PopoverMenuItem::sizeHint() const
 {
     const QFontMetricsF fm(rowFont());
-    const qreal width = leadingWidth() + std::min(naturalTitleWidth(), kTitleMaxWidth) + kTrailingSpacer + kPadX;
-    const qreal height = kPadY + std::max<qreal>(fm.height(), kCheckSlot) + kPadY;
+    const qreal width = leadingWidth() + std::min(naturalTitleWidth(), kTitleMaxWidth) + kTrailingSpacer + kItemPadX;
+    const qreal height = kItemPadY + std::max<qreal>(fm.height(), kCheckSlot) + kItemPadY;
     return QSize(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height)));
 }
 
 QSize PopoverMenuItem::minimumSizeHint() const
 {
-    return QSize(static_cast<int>(std::ceil(leadingWidth() + kTrailingSpacer + kPadX)), sizeHint().height());
+    return QSize(static_cast<int>(std::ceil(leadingWidth() + kTrailingSpacer + kItemPadX)), sizeHint().height());
 }
 
 void PopoverMenuItem::paintEvent(QPaintEvent*)
@@ -125,17 +125,17 @@ void PopoverMenuItem::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::TextAntialiasing);
     const QRectF all = rect();
     if (isHovered())
-        kit::fillRounded(painter, all, kRadius, kit::withAlpha(colors.textUntyped, 0.08));
+        kit::fillRounded(painter, all, kItemRadius, kit::withAlpha(colors.textUntyped, 0.08));
     if (hasFocus())
-        kit::focusRing(painter, all, kRadius);
+        kit::focusRing(painter, all, kItemRadius);
     painter.setOpacity(disabled_ ? 0.3 : 1.0);
 
     const qreal midY = all.height() / 2;
-    qreal x = kPadX;
+    qreal x = kItemPadX;
     if (checked_)
         SymbolIcons::draw(painter, QPointF(x + kCheckSlot / 2, midY), symbol("checkmark"), 11, SymbolWeight::semibold,
                           colors.accentActive);
-    x += kCheckSlot + kSpacing;
+    x += kCheckSlot + kItemSpacing;
     const QFont font = rowFont();
     const QFontMetricsF fm(font);
     painter.setFont(font);
@@ -143,7 +143,7 @@ void PopoverMenuItem::paintEvent(QPaintEvent*)
     if (icon_) {
         SymbolIcons::draw(painter, QPointF(x + kIconFrame / 2, midY), *icon_, 13, SymbolWeight::regular,
                           colors.textUntyped);
-        x += kIconFrame + kSpacing;
+        x += kIconFrame + kItemSpacing;
     }
     if (leadingText_) {
         const qreal w = std::ceil(fm.horizontalAdvance(*leadingText_));

@@ -1,8 +1,8 @@
-#include "ui/kit/PopoverSlider.h"
+#include "kit/PopoverSlider.h"
 
+#include "kit/CrispLine.h"
+#include "kit/KitStyle.h"
 #include "platform/LocalizedFormat.h"
-#include "ui/kit/CrispLine.h"
-#include "ui/kit/KitStyle.h"
 
 #include <QKeyEvent>
 #include <QPainter>

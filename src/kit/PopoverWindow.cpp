@@ -1,7 +1,7 @@
-#include "ui/kit/PopoverWindow.h"
+#include "kit/PopoverWindow.h"
 
+#include "kit/KitStyle.h"
 #include "platform/WindowSystem.h"
-#include "ui/kit/KitStyle.h"
 
 #include <QEvent>
 #include <QGuiApplication>

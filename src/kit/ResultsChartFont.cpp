@@ -1,6 +1,6 @@
-#include "ui/results/ResultsChartFont.h"
+#include "kit/ResultsChartFont.h"
 
-#include "ui/kit/UiFont.h"
+#include "kit/UiFont.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

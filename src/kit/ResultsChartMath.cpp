@@ -1,8 +1,8 @@
-#include "ui/results/ResultsChartMath.h"
+#include "kit/ResultsChartMath.h"
 
+#include "kit/ResultsChartFont.h"
 #include "model/Unicode.h"
 #include "platform/LocalizedFormat.h"
-#include "ui/results/ResultsChartFont.h"
 
 #include <QFontMetricsF>
 #include <algorithm>

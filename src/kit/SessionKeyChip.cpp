@@ -1,9 +1,9 @@
-#include "stats/views/SessionKeyChip.h"
+#include "kit/SessionKeyChip.h"
 
+#include "kit/CrispLine.h"
+#include "kit/KitStyle.h"
+#include "kit/UiFont.h"
 #include "platform/Localized.h"
-#include "ui/kit/CrispLine.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/UiFont.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -1,8 +1,8 @@
-#include "settings/views/SettingsHelpButton.h"
+#include "kit/SettingsHelpButton.h"
 
-#include "ui/kit/SolidPopoverButton.h"
-#include "ui/kit/SymbolIcons.h"
-#include "ui/kit/UiFont.h"
+#include "kit/SolidPopoverButton.h"
+#include "kit/SymbolIcons.h"
+#include "kit/UiFont.h"
 
 #include <QAccessible>
 #include <QFontMetrics>

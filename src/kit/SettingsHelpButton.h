@@ -1,7 +1,7 @@
 #pragma once
 
+#include "kit/SettingsSymbolButton.h"
 #include "settings/LocalizedText.h"
-#include "settings/views/SettingsSymbolButton.h"
 
 namespace tavlo {
 

@@ -1,7 +1,7 @@
-#include "settings/views/SettingsSymbolButton.h"
+#include "kit/SettingsSymbolButton.h"
 
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/SymbolIcons.h"
+#include "kit/KitStyle.h"
+#include "kit/SymbolIcons.h"
 
 #include <QPainter>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "ui/kit/ShadowImage.h"
+#include "kit/ShadowImage.h"
 
 #include <QPaintEngine>
 #include <QPainter>

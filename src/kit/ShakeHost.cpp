@@ -1,8 +1,8 @@
-#include "ui/kit/ShakeHost.h"
+#include "kit/ShakeHost.h"
 
+#include "kit/Easing.h"
 #include "platform/AccessibilityPrefs.h"
 #include "platform/Scheduler.h"
-#include "ui/kit/Easing.h"
 
 #include <cmath>
 

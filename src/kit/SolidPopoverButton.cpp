@@ -1,4 +1,4 @@
-#include "ui/kit/SolidPopoverButton.h"
+#include "kit/SolidPopoverButton.h"
 
 #include <QEvent>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "ui/kit/Spring.h"
+#include "kit/Spring.h"
 
 #include <cmath>
 #include <numbers>

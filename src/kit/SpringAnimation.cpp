@@ -1,4 +1,4 @@
-#include "ui/kit/SpringAnimation.h"
+#include "kit/SpringAnimation.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
-#include "ui/kit/StageGoalLine.h"
+#include "kit/StageGoalLine.h"
 
+#include "kit/KitStyle.h"
+#include "kit/UiFont.h"
 #include "learn/LearnGoals.h"
 #include "platform/LocalizedFormat.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/UiFont.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "kit/Accent.h"
+#include "kit/KitAccessibility.h"
 #include "settings/SpeedUnit.h"
-#include "ui/kit/Accent.h"
-#include "ui/kit/KitAccessibility.h"
 
 #include <QWidget>
 

@@ -1,4 +1,4 @@
-#include "ui/StandardPalette.h"
+#include "kit/StandardPalette.h"
 
 #include "platform/DesktopColorScheme.h"
 

@@ -1,11 +1,11 @@
-#include "ui/kit/StarRatingView.h"
+#include "kit/StarRatingView.h"
 
+#include "kit/KitStyle.h"
+#include "kit/SymbolIcons.h"
 #include "learn/StarColor.h"
 #include "platform/AccessibilityPrefs.h"
 #include "platform/LocalizedFormat.h"
 #include "platform/Scheduler.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/SymbolIcons.h"
 
 #include <QAccessible>
 #include <QPainter>
@@ -21,7 +21,7 @@ constexpr Spring kPopSpring{0.32, 0.62};
 constexpr Spring kPulseSpring{0.3, 0.35};
 constexpr double kPulseScale = 1.5;
 constexpr double kPulseGap = 0.04;
-constexpr int kFrameMilliseconds = 16;
+constexpr int kStarFrameMilliseconds = 16;
 // Steps closer than this run together (star 5's pop or fill and the end).
 constexpr double kSameMoment = 1e-9;
 
@@ -40,7 +40,7 @@ StarRatingView::StarRatingView(double stars, qreal size, qreal spacing, QWidget*
 {
     kit::ensureInstalled();
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    frames_.setInterval(kFrameMilliseconds);
+    frames_.setInterval(kStarFrameMilliseconds);
     connect(&frames_, &QTimer::timeout, this, [this] {
         update();
         if (!isMoving())

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ui/kit/CelebrationMath.h"
-#include "ui/kit/KitAccessibility.h"
-#include "ui/kit/Spring.h"
+#include "kit/CelebrationMath.h"
+#include "kit/KitAccessibility.h"
+#include "kit/Spring.h"
 
 #include <QColor>
 #include <QTimer>

@@ -1,9 +1,9 @@
-#include "ui/kit/StatTile.h"
+#include "kit/StatTile.h"
 
+#include "kit/CardInfoButton.h"
+#include "kit/KitStyle.h"
+#include "kit/UiFont.h"
 #include "model/Unicode.h"
-#include "ui/kit/CardInfoButton.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/UiFont.h"
 
 #include <QFontMetricsF>
 #include <QHash>

@@ -1,9 +1,9 @@
-#include "ui/kit/StatsEmptyState.h"
+#include "kit/StatsEmptyState.h"
 
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/KitText.h"
-#include "ui/kit/SymbolIcons.h"
-#include "ui/kit/UiFont.h"
+#include "kit/KitStyle.h"
+#include "kit/KitText.h"
+#include "kit/SymbolIcons.h"
+#include "kit/UiFont.h"
 
 #include <QPainter>
 #include <QVBoxLayout>

@@ -1,8 +1,8 @@
-#include "ui/kit/StatsLabel.h"
+#include "kit/StatsLabel.h"
 
+#include "kit/KitStyle.h"
+#include "kit/UiFont.h"
 #include "model/PercentFormat.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/UiFont.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

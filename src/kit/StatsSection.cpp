@@ -1,7 +1,7 @@
-#include "ui/kit/StatsSection.h"
+#include "kit/StatsSection.h"
 
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/UiFont.h"
+#include "kit/KitStyle.h"
+#include "kit/UiFont.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "ui/kit/SymbolIcons.h"
+#include "kit/SymbolIcons.h"
 
 #include "platform/Log.h"
 #include "platform/ResourceLocator.h"

@@ -1,4 +1,4 @@
-#include "ui/kit/SystemColors.h"
+#include "kit/SystemColors.h"
 
 namespace tavlo::SystemColors {
 

@@ -1,8 +1,8 @@
-#include "ui/kit/ThemePalette.h"
+#include "kit/ThemePalette.h"
 
+#include "kit/KitStyle.h"
+#include "kit/StandardPalette.h"
 #include "settings/ThemeManager.h"
-#include "ui/StandardPalette.h"
-#include "ui/kit/KitStyle.h"
 
 #include <QEvent>
 #include <QWidget>

@@ -1,9 +1,9 @@
-#include "ui/kit/TightAttributedLabel.h"
+#include "kit/TightAttributedLabel.h"
 
+#include "kit/Accent.h"
+#include "kit/KitStyle.h"
+#include "kit/UiFont.h"
 #include "platform/UrlOpener.h"
-#include "ui/kit/Accent.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/UiFont.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QKeyEvent>

@@ -1,7 +1,7 @@
-#include "ui/Tween.h"
+#include "kit/Tween.h"
 
-#include "ui/kit/Easing.h"
-#include "ui/kit/SpringAnimation.h"
+#include "kit/Easing.h"
+#include "kit/SpringAnimation.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "ui/kit/UiFont.h"
+#include "kit/UiFont.h"
 
 #include "settings/ThemeStyle.h"
 

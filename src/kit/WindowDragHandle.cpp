@@ -1,4 +1,4 @@
-#include "ui/kit/WindowDragHandle.h"
+#include "kit/WindowDragHandle.h"
 
 #include <QMouseEvent>
 #include <QWindow>

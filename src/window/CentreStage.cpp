@@ -1,12 +1,12 @@
-#include "ui/main/CentreStage.h"
+#include "window/CentreStage.h"
 
 #include "appmodel/AppViewModel.h"
 #include "engine/ResultsViewModel.h"
 #include "engine/SessionCoordinator.h"
 #include "keyboard/views/KeyboardContainerView.h"
+#include "kit/Animation.h"
 #include "platform/AccessibilityPrefs.h"
 #include "settings/LocalizationManager.h"
-#include "ui/kit/Animation.h"
 
 #include <QEvent>
 #include <QScrollArea>

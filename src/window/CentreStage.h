@@ -3,9 +3,9 @@
 #include "engine/OverlayRouter.h"
 #include "engine/views/TypingAreaView.h"
 #include "keyboard/views/ScaledKeyboardView.h"
-#include "ui/Tween.h"
-#include "ui/main/MainWindowRules.h"
-#include "ui/main/ScreenFactories.h"
+#include "kit/Tween.h"
+#include "window/MainWindowRules.h"
+#include "window/ScreenFactories.h"
 
 #include <QPointer>
 #include <QUuid>

@@ -1,4 +1,4 @@
-#include "ui/main/ChangeHandlers.h"
+#include "window/ChangeHandlers.h"
 
 #include "engine/KeyEventService.h"
 #include "engine/SessionCoordinator.h"

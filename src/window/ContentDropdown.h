@@ -2,7 +2,7 @@
 
 #include "customtext/CustomText.h"
 #include "model/WordSet.h"
-#include "ui/main/ContentDropdownModel.h"
+#include "window/ContentDropdownModel.h"
 
 #include <QWidget>
 #include <functional>

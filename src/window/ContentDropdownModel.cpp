@@ -1,10 +1,10 @@
-#include "ui/main/ContentDropdownModel.h"
+#include "window/ContentDropdownModel.h"
 
 #include "customtext/CustomTextStore.h"
+#include "kit/KitStyle.h"
+#include "kit/UiFont.h"
 #include "platform/Localized.h"
 #include "text/WordListProvider.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/UiFont.h"
 
 #include <QFontMetricsF>
 #include <algorithm>

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "engine/OverlayRouter.h"
-#include "ui/Tween.h"
-#include "ui/main/CentreStage.h"
-#include "ui/main/ScreenFactories.h"
-#include "ui/main/StatusZone.h"
+#include "kit/Tween.h"
+#include "window/CentreStage.h"
+#include "window/ScreenFactories.h"
+#include "window/StatusZone.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,17 +1,17 @@
-#include "ui/main/FontDropdown.h"
+#include "window/FontDropdown.h"
 
 #include "appmodel/AppViewModel.h"
+#include "kit/Accent.h"
+#include "kit/DropdownButton.h"
+#include "kit/PillToggle.h"
+#include "kit/PopoverMenuItem.h"
+#include "kit/PopoverSlider.h"
 #include "model/CardInfoContent.h"
 #include "model/TypingFont.h"
 #include "platform/Localized.h"
 #include "settings/LocalizationManager.h"
 #include "settings/ThemeColors.h"
-#include "ui/kit/Accent.h"
-#include "ui/kit/DropdownButton.h"
-#include "ui/kit/PillToggle.h"
-#include "ui/kit/PopoverMenuItem.h"
-#include "ui/kit/PopoverSlider.h"
-#include "ui/main/StatusPanelParts.h"
+#include "window/StatusPanelParts.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

@@ -1,14 +1,14 @@
-#include "ui/main/LayoutDropdown.h"
+#include "window/LayoutDropdown.h"
 
 #include "appmodel/AppViewModel.h"
+#include "kit/DropdownButton.h"
+#include "kit/DropdownPanel.h"
+#include "kit/KitStyle.h"
+#include "kit/PopoverMenuItem.h"
+#include "kit/SymbolIcons.h"
 #include "platform/Localized.h"
 #include "settings/LocalizationManager.h"
-#include "ui/kit/DropdownButton.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/PopoverMenuItem.h"
-#include "ui/kit/SymbolIcons.h"
-#include "ui/main/DropdownPanel.h"
-#include "ui/main/LayoutFamilyOrder.h"
+#include "window/LayoutFamilyOrder.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

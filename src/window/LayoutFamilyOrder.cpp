@@ -1,4 +1,4 @@
-#include "ui/main/LayoutFamilyOrder.h"
+#include "window/LayoutFamilyOrder.h"
 
 #include <QStringList>
 #include <algorithm>

@@ -1,7 +1,7 @@
-#include "ui/MainWindow.h"
+#include "window/MainWindow.h"
 
 #include "platform/BundleInfo.h"
-#include "ui/main/ContentView.h"
+#include "window/ContentView.h"
 
 #include <QWindow>
 

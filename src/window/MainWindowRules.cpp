@@ -1,7 +1,7 @@
-#include "ui/main/MainWindowRules.h"
+#include "window/MainWindowRules.h"
 
+#include "kit/Easing.h"
 #include "settings/ThemeColors.h"
-#include "ui/kit/Easing.h"
 
 #include <algorithm>
 #include <cmath>

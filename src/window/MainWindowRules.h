@@ -5,7 +5,7 @@
 // stage's vertical layout and the top bar's layers. No widgets here.
 
 #include "engine/OverlayRouter.h"
-#include "ui/Tween.h"
+#include "kit/Tween.h"
 
 #include <QColor>
 

@@ -1,11 +1,11 @@
-#include "ui/main/OverlayHost.h"
+#include "window/OverlayHost.h"
 
 #include "appmodel/AppViewModel.h"
 #include "engine/ReviewPromptService.h"
 #include "engine/SessionCoordinator.h"
+#include "kit/OverlayScreenHooks.h"
 #include "learn/LearnEngine.h"
-#include "ui/main/MainWindowRules.h"
-#include "ui/main/OverlayScreenHooks.h"
+#include "window/MainWindowRules.h"
 
 #include <QGraphicsOpacityEffect>
 #include <algorithm>

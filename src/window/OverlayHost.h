@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engine/OverlayRouter.h"
-#include "ui/Tween.h"
-#include "ui/main/ScreenFactories.h"
+#include "kit/Tween.h"
+#include "window/ScreenFactories.h"
 
 #include <QPointer>
 #include <QWidget>

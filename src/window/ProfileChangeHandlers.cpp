@@ -3,7 +3,7 @@
 #include "engine/TypingSessionViewModel.h"
 #include "keyboard/KeyboardLayoutProvider.h"
 #include "text/WordListProvider.h"
-#include "ui/main/ChangeHandlers.h"
+#include "window/ChangeHandlers.h"
 
 namespace tavlo {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/main/ScreenFactories.h"
+#include "window/ScreenFactories.h"
 
 #include "appmodel/AppViewModel.h"
 #include "engine/ResultsViewModel.h"
@@ -12,9 +12,9 @@
 #include "onboarding/views/LearnOnboardingCard.h"
 #include "onboarding/views/PracticeOnboardingCard.h"
 #include "stats/views/ProfileView.h"
-#include "ui/results/ResultsScreen.h"
-#include "ui/results/ResultsView.h"
-#include "ui/toolbar/ToolbarView.h"
+#include "window/results/ResultsScreen.h"
+#include "window/results/ResultsView.h"
+#include "window/toolbar/ToolbarView.h"
 
 #include <QPointer>
 

@@ -1,6 +1,6 @@
 #include "appmodel/AppViewModel.h"
 #include "learn/LearnEngine.h"
-#include "ui/main/ChangeHandlers.h"
+#include "window/ChangeHandlers.h"
 
 namespace tavlo {
 namespace {

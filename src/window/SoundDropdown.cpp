@@ -1,17 +1,17 @@
-#include "ui/main/SoundDropdown.h"
+#include "window/SoundDropdown.h"
 
+#include "kit/Accent.h"
+#include "kit/DropdownButton.h"
+#include "kit/KitStyle.h"
+#include "kit/PillToggle.h"
+#include "kit/PopoverSlider.h"
+#include "kit/SolidPopoverButton.h"
+#include "kit/SymbolIcons.h"
+#include "kit/UiFont.h"
 #include "model/CardInfoContent.h"
 #include "platform/Localized.h"
 #include "sound/SoundPackChooser.h"
-#include "ui/kit/Accent.h"
-#include "ui/kit/DropdownButton.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/PillToggle.h"
-#include "ui/kit/PopoverSlider.h"
-#include "ui/kit/SolidPopoverButton.h"
-#include "ui/kit/SymbolIcons.h"
-#include "ui/kit/UiFont.h"
-#include "ui/main/StatusPanelParts.h"
+#include "window/StatusPanelParts.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>

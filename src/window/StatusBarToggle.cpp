@@ -1,9 +1,9 @@
-#include "ui/main/StatusBarToggle.h"
+#include "window/StatusBarToggle.h"
 
+#include "kit/KitStyle.h"
+#include "kit/SymbolIcons.h"
+#include "kit/UiFont.h"
 #include "platform/Localized.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/SymbolIcons.h"
-#include "ui/kit/UiFont.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -14,10 +14,10 @@ namespace tavlo {
 namespace {
 
 constexpr qreal kPad = 8;
-constexpr qreal kSpacing = 5;
-constexpr qreal kGlyph = 12;
-constexpr qreal kRadius = 6;
-constexpr qreal kDisabledOpacity = 0.35;
+constexpr qreal kToggleSpacing = 5;
+constexpr qreal kIconSize = 12;
+constexpr qreal kToggleRadius = 6;
+constexpr qreal kToggleDisabledOpacity = 0.35;
 
 QFont labelFont()
 {
@@ -61,7 +61,7 @@ void StatusBarToggle::setDim(qreal dim)
 
 qreal StatusBarToggle::paintOpacity() const
 {
-    return (isEnabled() ? 1.0 : kDisabledOpacity) * dim_;
+    return (isEnabled() ? 1.0 : kToggleDisabledOpacity) * dim_;
 }
 
 QColor StatusBarToggle::labelColor() const
@@ -73,8 +73,8 @@ QColor StatusBarToggle::labelColor() const
 QSize StatusBarToggle::sizeHint() const
 {
     const QFontMetricsF metrics(labelFont());
-    const qreal glyph = kGlyph * SymbolIcons::kMargin;
-    const qreal width = kPad + glyph + kSpacing + metrics.horizontalAdvance(label_) + kPad;
+    const qreal glyph = kIconSize * SymbolIcons::kMargin;
+    const qreal width = kPad + glyph + kToggleSpacing + metrics.horizontalAdvance(label_) + kPad;
     const qreal height = kPad + std::max(glyph, metrics.height()) + kPad;
     return {static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height))};
 }
@@ -114,17 +114,17 @@ void StatusBarToggle::paintEvent(QPaintEvent*)
     const ThemeColors c = kit::colors();
     const QRectF bounds = rect();
     if (isHovered() && isEnabled())
-        kit::fillRounded(painter, bounds, kRadius, kit::withAlpha(Qt::white, 0.08));
-    const qreal glyph = kGlyph * SymbolIcons::kMargin;
-    SymbolIcons::draw(painter, QPointF(kPad + glyph / 2, bounds.center().y()), icon_, kGlyph, SymbolWeight::regular,
+        kit::fillRounded(painter, bounds, kToggleRadius, kit::withAlpha(Qt::white, 0.08));
+    const qreal glyph = kIconSize * SymbolIcons::kMargin;
+    SymbolIcons::draw(painter, QPointF(kPad + glyph / 2, bounds.center().y()), icon_, kIconSize, SymbolWeight::regular,
                       c.menuIconInactive);
     painter.setFont(labelFont());
     painter.setPen(labelColor());
-    const QRectF text(kPad + glyph + kSpacing, 0, bounds.width() - (kPad + glyph + kSpacing) - kPad + 1,
+    const QRectF text(kPad + glyph + kToggleSpacing, 0, bounds.width() - (kPad + glyph + kToggleSpacing) - kPad + 1,
                       bounds.height());
     painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, label_);
     if (hasFocus())
-        kit::focusRing(painter, bounds, kRadius);
+        kit::focusRing(painter, bounds, kToggleRadius);
 }
 
 }  // namespace tavlo

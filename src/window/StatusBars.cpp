@@ -1,14 +1,14 @@
-#include "ui/main/StatusBars.h"
+#include "window/StatusBars.h"
 
 #include "appmodel/AppViewModel.h"
+#include "kit/Animation.h"
+#include "kit/SymbolIcons.h"
 #include "platform/Localized.h"
 #include "settings/LocalizationManager.h"
-#include "ui/kit/Animation.h"
-#include "ui/kit/SymbolIcons.h"
-#include "ui/main/FontDropdown.h"
-#include "ui/main/SoundDropdown.h"
-#include "ui/main/StatusBarToggle.h"
-#include "ui/main/StatusPanelParts.h"
+#include "window/FontDropdown.h"
+#include "window/SoundDropdown.h"
+#include "window/StatusBarToggle.h"
+#include "window/StatusPanelParts.h"
 
 #include <QHBoxLayout>
 #include <algorithm>

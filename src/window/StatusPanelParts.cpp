@@ -1,10 +1,10 @@
-#include "ui/main/StatusPanelParts.h"
+#include "window/StatusPanelParts.h"
 
+#include "kit/CrispLine.h"
+#include "kit/KitStyle.h"
+#include "kit/SymbolIcons.h"
+#include "kit/UiFont.h"
 #include "settings/ThemeColors.h"
-#include "ui/kit/CrispLine.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/SymbolIcons.h"
-#include "ui/kit/UiFont.h"
 
 #include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>

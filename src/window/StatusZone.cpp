@@ -1,11 +1,11 @@
-#include "ui/main/StatusZone.h"
+#include "window/StatusZone.h"
 
 #include "appmodel/AppViewModel.h"
+#include "kit/Animation.h"
+#include "kit/KitStyle.h"
 #include "platform/UserDefaults.h"
-#include "ui/kit/Animation.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/main/StatusBars.h"
-#include "ui/main/StatusPanelParts.h"
+#include "window/StatusBars.h"
+#include "window/StatusPanelParts.h"
 
 #include <QGridLayout>
 #include <QPainter>

@@ -1,16 +1,16 @@
-#include "ui/main/TopBarZone.h"
+#include "window/TopBarZone.h"
 
 #include "appmodel/AppViewModel.h"
 #include "backup/views/StatsExportWindow.h"
 #include "engine/KeyEventService.h"
 #include "engine/SessionCoordinator.h"
 #include "engine/TypingSessionViewModel.h"
-#include "stats/models/ProfileViewModel.h"
+#include "kit/KeyboardHintButton.h"
+#include "kit/KitStyle.h"
+#include "kit/UiFont.h"
 #include "platform/Localized.h"
 #include "settings/ThemeColors.h"
-#include "ui/kit/KeyboardHintButton.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/UiFont.h"
+#include "stats/models/ProfileViewModel.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "engine/OverlayRouter.h"
-#include "ui/kit/KitAccessibility.h"
-#include "ui/main/MainWindowRules.h"
-#include "ui/main/ScreenFactories.h"
+#include "kit/KitAccessibility.h"
+#include "window/MainWindowRules.h"
+#include "window/ScreenFactories.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -8,12 +8,12 @@
 //       the share image as the Share chip renders it.
 #include "ShotRegistry.h"
 #include "engine/ShareCardInputs.h"
+#include "kit/KitStyle.h"
 #include "platform/Files.h"
 #include "platform/Scheduler.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/results/ResultsChartSection.h"
-#include "ui/results/ResultsChartView.h"
-#include "ui/results/ResultsShareCard.h"
+#include "window/results/ResultsChartSection.h"
+#include "window/results/ResultsChartView.h"
+#include "window/results/ResultsShareCard.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -5,14 +5,14 @@
 // "letterAccuracies", "isHistorical", "historicalStars"). With --ready the
 // stars have filled and every burst and confetti has run its course.
 #include "ShotRegistry.h"
+#include "kit/KitStyle.h"
 #include "platform/AccessibilityPrefs.h"
 #include "platform/Announcer.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/Random.h"
 #include "platform/Scheduler.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/results/ResultsView.h"
+#include "window/results/ResultsView.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,9 +1,9 @@
-#include "learn/views/UnlockKeyboardRules.h"
+#include "keyboard/views/UnlockKeyboardRules.h"
 
+#include "kit/KitStyle.h"
 #include "model/Unicode.h"
 #include "platform/LocalizedFormat.h"
 #include "settings/ThemeColors.h"
-#include "ui/kit/KitStyle.h"
 
 #include <algorithm>
 #include <cmath>

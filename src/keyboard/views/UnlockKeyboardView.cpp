@@ -1,10 +1,10 @@
-#include "learn/views/UnlockKeyboardView.h"
+#include "keyboard/views/UnlockKeyboardView.h"
 
+#include "kit/KitStyle.h"
+#include "kit/UiFont.h"
 #include "platform/AccessibilityPrefs.h"
 #include "settings/ThemeColors.h"
 #include "settings/ThemeManager.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/UiFont.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

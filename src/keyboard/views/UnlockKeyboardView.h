@@ -3,8 +3,8 @@
 #include "keyboard/HandGlyphCache.h"
 #include "keyboard/views/HandOverlayDriver.h"
 #include "keyboard/views/ScaledKeyboardView.h"
-#include "learn/views/UnlockKeyboardRules.h"
-#include "ui/kit/KitAccessibility.h"
+#include "keyboard/views/UnlockKeyboardRules.h"
+#include "kit/KitAccessibility.h"
 
 #include <QPainterPath>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "ui/toolbar/StatsToolbarRules.h"
+#include "stats/views/StatsToolbarRules.h"
 
 #include "keyboard/KeyboardLayoutProvider.h"
 #include "keyboard/LogicalKeyboardLayout.h"

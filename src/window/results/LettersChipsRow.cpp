@@ -1,11 +1,11 @@
-#include "ui/results/LettersChipsRow.h"
+#include "window/results/LettersChipsRow.h"
 
-#include "stats/views/SessionKeyChip.h"
-#include "ui/kit/Accent.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/SymbolIcons.h"
-#include "ui/kit/UiFont.h"
-#include "ui/results/ResultsMetrics.h"
+#include "kit/Accent.h"
+#include "kit/KitStyle.h"
+#include "kit/SessionKeyChip.h"
+#include "kit/SymbolIcons.h"
+#include "kit/UiFont.h"
+#include "window/results/ResultsMetrics.h"
 
 #include <QPainter>
 #include <algorithm>

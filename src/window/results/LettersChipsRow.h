@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/kit/KitAccessibility.h"
-#include "ui/results/ResultsTiles.h"
+#include "kit/KitAccessibility.h"
+#include "window/results/ResultsTiles.h"
 
 #include <QStringList>
 #include <QWidget>

@@ -1,10 +1,10 @@
-#include "ui/results/ResultsChartSection.h"
+#include "window/results/ResultsChartSection.h"
 
+#include "kit/KitStyle.h"
+#include "kit/SymbolIcons.h"
+#include "kit/UiFont.h"
 #include "platform/LocalizedFormat.h"
 #include "settings/LocalizationManager.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/SymbolIcons.h"
-#include "ui/kit/UiFont.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>

@@ -2,7 +2,7 @@
 
 #include "model/SessionResult.h"
 #include "settings/SpeedUnit.h"
-#include "ui/results/ResultsChartView.h"
+#include "window/results/ResultsChartView.h"
 
 #include <QStringList>
 #include <QWidget>

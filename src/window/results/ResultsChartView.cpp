@@ -1,14 +1,14 @@
-#include "ui/results/ResultsChartView.h"
+#include "window/results/ResultsChartView.h"
 
+#include "kit/Animation.h"
+#include "kit/ChartHover.h"
+#include "kit/KitStyle.h"
+#include "kit/ResultsChartFont.h"
+#include "kit/ShadowImage.h"
 #include "platform/Scheduler.h"
 #include "settings/LocalizationManager.h"
 #include "settings/ThemeManager.h"
-#include "ui/kit/Animation.h"
-#include "ui/kit/ChartHover.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/ShadowImage.h"
-#include "ui/results/ResultsChartFont.h"
-#include "ui/results/TooltipContent.h"
+#include "window/results/TooltipContent.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "kit/ResultsChartMath.h"
 #include "settings/SpeedUnit.h"
-#include "ui/results/ResultsChartMath.h"
 
 #include <QPixmap>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "ui/results/ResultsChimes.h"
+#include "window/results/ResultsChimes.h"
 
 #include "sound/CelebrationSoundPlayer.h"
 #include "sound/StarChimeSoundPlayer.h"

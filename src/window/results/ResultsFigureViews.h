@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ui/kit/KitAccessibility.h"
-#include "ui/results/ResultsFigures.h"
-#include "ui/results/ResultsMetrics.h"
+#include "kit/KitAccessibility.h"
+#include "window/results/ResultsFigures.h"
+#include "window/results/ResultsMetrics.h"
 
 #include <QColor>
 #include <QList>

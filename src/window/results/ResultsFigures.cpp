@@ -1,4 +1,4 @@
-#include "ui/results/ResultsFigures.h"
+#include "window/results/ResultsFigures.h"
 
 #include "appmodel/ResultAccentColor.h"
 #include "model/PercentFormat.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "settings/ThemeColors.h"
-#include "ui/results/ResultsInputs.h"
+#include "window/results/ResultsInputs.h"
 
 #include <QColor>
 #include <QString>

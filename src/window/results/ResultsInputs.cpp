@@ -1,4 +1,4 @@
-#include "ui/results/ResultsInputs.h"
+#include "window/results/ResultsInputs.h"
 
 namespace tavlo {
 

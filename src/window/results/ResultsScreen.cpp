@@ -1,11 +1,11 @@
-#include "ui/results/ResultsScreen.h"
+#include "window/results/ResultsScreen.h"
 
 #include "appmodel/AppViewModel.h"
 #include "engine/ResultsViewModel.h"
 #include "engine/SessionCoordinator.h"
 #include "learn/LearnEngine.h"
-#include "ui/main/ScreenFactories.h"
-#include "ui/results/ResultsView.h"
+#include "window/ScreenFactories.h"
+#include "window/results/ResultsView.h"
 
 namespace tavlo {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/results/ResultsInputs.h"
+#include "window/results/ResultsInputs.h"
 
 class QWidget;
 

@@ -1,13 +1,13 @@
-#include "ui/results/ResultsShareCard.h"
+#include "window/results/ResultsShareCard.h"
 
 #include "appmodel/ResultAccentColor.h"
+#include "kit/ChartLegendView.h"
+#include "kit/KitStyle.h"
+#include "kit/StarRatingView.h"
+#include "kit/UiFont.h"
 #include "model/PercentFormat.h"
 #include "platform/Localized.h"
-#include "ui/kit/ChartLegendView.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/StarRatingView.h"
-#include "ui/kit/UiFont.h"
-#include "ui/results/ResultsChartView.h"
+#include "window/results/ResultsChartView.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>

@@ -1,8 +1,8 @@
-#include "ui/results/ResultsSharePresenter.h"
+#include "window/results/ResultsSharePresenter.h"
 
 #include "platform/views/ShareImageMenu.h"
-#include "ui/main/StatusBars.h"
-#include "ui/results/ResultsShareCard.h"
+#include "window/StatusBars.h"
+#include "window/results/ResultsShareCard.h"
 
 #include <QApplication>
 #include <QMainWindow>

@@ -1,4 +1,4 @@
-#include "ui/results/ResultsTiles.h"
+#include "window/results/ResultsTiles.h"
 
 #include "model/PercentFormat.h"
 #include "platform/LocalizedFormat.h"

@@ -2,7 +2,7 @@
 
 #include "model/CardInfoContent.h"
 #include "settings/ThemeColors.h"
-#include "ui/results/ResultsInputs.h"
+#include "window/results/ResultsInputs.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ui/results/ResultsChimes.h"
-#include "ui/results/ResultsInputs.h"
-#include "ui/results/ResultsMetrics.h"
-#include "ui/results/ResultsTiles.h"
+#include "window/results/ResultsChimes.h"
+#include "window/results/ResultsInputs.h"
+#include "window/results/ResultsMetrics.h"
+#include "window/results/ResultsTiles.h"
 
 #include <QList>
 #include <QPointer>

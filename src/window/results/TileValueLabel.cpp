@@ -1,7 +1,7 @@
-#include "ui/results/TileValueLabel.h"
+#include "window/results/TileValueLabel.h"
 
-#include "ui/kit/SymbolIcons.h"
-#include "ui/kit/UiFont.h"
+#include "kit/SymbolIcons.h"
+#include "kit/UiFont.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

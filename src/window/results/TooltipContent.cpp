@@ -1,11 +1,11 @@
-#include "ui/results/TooltipContent.h"
+#include "window/results/TooltipContent.h"
 
+#include "kit/CardFrame.h"
+#include "kit/CrispLine.h"
+#include "kit/KitStyle.h"
+#include "kit/UiFont.h"
 #include "platform/Localized.h"
 #include "stats/views/SessionKeyChipWithCount.h"
-#include "ui/kit/CrispLine.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/CardFrame.h"
-#include "ui/kit/UiFont.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

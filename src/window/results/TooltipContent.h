@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/kit/CardFrame.h"
-#include "ui/results/ResultsChartMath.h"
+#include "kit/CardFrame.h"
+#include "kit/ResultsChartMath.h"
 
 #include <QImage>
 #include <QWidget>

@@ -1,6 +1,6 @@
-#include "ui/toolbar/HoverFillButton.h"
+#include "window/toolbar/HoverFillButton.h"
 
-#include "ui/kit/KitStyle.h"
+#include "kit/KitStyle.h"
 
 #include <QPainter>
 

@@ -1,12 +1,12 @@
-#include "ui/toolbar/ModeDropdown.h"
+#include "window/toolbar/ModeDropdown.h"
 
 #include "appmodel/AppViewModel.h"
+#include "kit/DropdownButton.h"
+#include "kit/DropdownPanel.h"
+#include "kit/KitStyle.h"
+#include "kit/PopoverMenuItem.h"
 #include "platform/Localized.h"
 #include "settings/LocalizationManager.h"
-#include "ui/kit/DropdownButton.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/PopoverMenuItem.h"
-#include "ui/main/DropdownPanel.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

@@ -1,14 +1,14 @@
-#include "ui/toolbar/MyTextsSection.h"
+#include "window/toolbar/MyTextsSection.h"
 
 #include "appmodel/AppViewModel.h"
 #include "customtext/CustomTextManagerState.h"
 #include "customtext/CustomTextStore.h"
+#include "kit/DropdownButton.h"
+#include "kit/DropdownPanel.h"
+#include "kit/PopoverMenuItem.h"
 #include "platform/Localized.h"
 #include "platform/LocalizedFormat.h"
-#include "ui/kit/DropdownButton.h"
-#include "ui/kit/PopoverMenuItem.h"
-#include "ui/main/DropdownPanel.h"
-#include "ui/toolbar/ToolbarRules.h"
+#include "window/toolbar/ToolbarRules.h"
 
 #include <QVBoxLayout>
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "kit/DropdownButton.h"
+#include "kit/DropdownPanel.h"
+#include "kit/PopoverMenuItem.h"
 #include "model/CardInfoContent.h"
-#include "ui/kit/DropdownButton.h"
-#include "ui/kit/PopoverMenuItem.h"
-#include "ui/main/DropdownPanel.h"
 
 #include <QList>
 #include <QString>

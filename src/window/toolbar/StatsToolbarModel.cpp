@@ -1,4 +1,4 @@
-#include "ui/toolbar/StatsToolbarModel.h"
+#include "window/toolbar/StatsToolbarModel.h"
 
 #include "appmodel/AppViewModel.h"
 #include "stats/models/ProfileViewModel.h"

@@ -1,15 +1,15 @@
-#include "ui/toolbar/StatsToolbarView.h"
+#include "window/toolbar/StatsToolbarView.h"
 
+#include "kit/DropdownButton.h"
+#include "kit/DropdownPanel.h"
+#include "kit/KeyboardHintButton.h"
+#include "kit/KitStyle.h"
+#include "kit/PopoverMenuItem.h"
+#include "kit/SymbolIcons.h"
+#include "kit/UiFont.h"
 #include "platform/Localized.h"
 #include "settings/LocalizationManager.h"
-#include "ui/kit/DropdownButton.h"
-#include "ui/kit/KeyboardHintButton.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/PopoverMenuItem.h"
-#include "ui/kit/SymbolIcons.h"
-#include "ui/kit/UiFont.h"
-#include "ui/main/DropdownPanel.h"
-#include "ui/toolbar/StatsToolbarModel.h"
+#include "window/toolbar/StatsToolbarModel.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "model/CardInfoContent.h"
-#include "ui/toolbar/HoverFillButton.h"
-#include "ui/toolbar/ProfileFilterDropdown.h"
-#include "ui/toolbar/StatsToolbarRules.h"
+#include "stats/views/StatsToolbarRules.h"
+#include "window/toolbar/HoverFillButton.h"
+#include "window/toolbar/ProfileFilterDropdown.h"
 
 #include <QPointer>
 #include <QStringList>

@@ -1,13 +1,13 @@
-#include "ui/toolbar/TimeSelector.h"
+#include "window/toolbar/TimeSelector.h"
 
 #include "appmodel/AppViewModel.h"
+#include "kit/KitStyle.h"
+#include "kit/SymbolIcons.h"
+#include "kit/UiFont.h"
 #include "platform/Localized.h"
 #include "platform/LocalizedFormat.h"
 #include "settings/LocalizationManager.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/SymbolIcons.h"
-#include "ui/kit/UiFont.h"
-#include "ui/toolbar/ToolbarRules.h"
+#include "window/toolbar/ToolbarRules.h"
 
 #include <QAccessibleWidget>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/toolbar/HoverFillButton.h"
+#include "window/toolbar/HoverFillButton.h"
 
 #include <QAbstractButton>
 #include <QColor>

@@ -1,4 +1,4 @@
-#include "ui/toolbar/ToolbarRules.h"
+#include "window/toolbar/ToolbarRules.h"
 
 #include <QSet>
 #include <algorithm>

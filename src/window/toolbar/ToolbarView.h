@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ui/kit/KitAccessibility.h"
-#include "ui/main/ScreenFactories.h"
-#include "ui/toolbar/ToolbarRules.h"
+#include "kit/KitAccessibility.h"
+#include "window/ScreenFactories.h"
+#include "window/toolbar/ToolbarRules.h"
 
 #include <QColor>
 #include <QFont>
