@@ -10,7 +10,7 @@
 #include "platform/UserDefaults.h"
 #include "support/KeyInput.h"
 #include "support/WindowFocus.h"
-#include "ui/MainWindow.h"
+#include "window/MainWindow.h"
 
 #include <QApplication>
 #include <QGuiApplication>

@@ -1,11 +1,11 @@
 #include "UnlockViewsFixture.h"
-#include "learn/views/UnlockKeyboardRules.h"
+#include "keyboard/views/UnlockKeyboardRules.h"
+#include "kit/KitStyle.h"
 #include "platform/AccessibilityPrefs.h"
 #include "settings/ThemeColors.h"
 #include "stats/HeatRamp.h"
 #include "stats/views/HeatmapLegendView.h"
 #include "stats/views/KeyboardHeatmapView.h"
-#include "ui/kit/KitStyle.h"
 
 #include <gtest/gtest.h>
 

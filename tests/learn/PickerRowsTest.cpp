@@ -1,5 +1,11 @@
 // The stage picker's rows and its lesson card: what they draw, how a click
 // shakes or picks, and what they speak.
+#include "kit/KitStyle.h"
+#include "kit/LetterChipsRow.h"
+#include "kit/SessionKeyChip.h"
+#include "kit/ShakeHost.h"
+#include "kit/StarRatingView.h"
+#include "kit/StatsLabel.h"
 #include "learn/views/FinalTestRowButton.h"
 #include "learn/views/LessonPickerParts.h"
 #include "learn/views/LessonProgressCard.h"
@@ -7,14 +13,8 @@
 #include "platform/AccessibilityPrefs.h"
 #include "platform/Clock.h"
 #include "platform/Scheduler.h"
-#include "stats/views/SessionKeyChip.h"
 #include "support/ManualAnimationDriver.h"
 #include "ui/KitTestSupport.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/LetterChipsRow.h"
-#include "ui/kit/ShakeHost.h"
-#include "ui/kit/StarRatingView.h"
-#include "ui/kit/StatsLabel.h"
 
 #include <QAccessible>
 #include <QTest>

@@ -1,6 +1,6 @@
 #include "UnlockViewsFixture.h"
-#include "learn/views/UnlockKeyboardRules.h"
-#include "learn/views/UnlockKeyboardView.h"
+#include "keyboard/views/UnlockKeyboardRules.h"
+#include "keyboard/views/UnlockKeyboardView.h"
 #include "settings/ThemeColors.h"
 #include "settings/ThemeManager.h"
 

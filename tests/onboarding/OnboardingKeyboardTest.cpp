@@ -3,6 +3,7 @@
 #include "keyboard/KeyboardLayoutProvider.h"
 #include "keyboard/KeyboardViewModel.h"
 #include "keyboard/views/ScaledKeyboardView.h"
+#include "kit/StandardPalette.h"
 #include "onboarding/OnboardingFlowState.h"
 #include "onboarding/OnboardingKeyboardMatch.h"
 #include "onboarding/views/OnboardingKeyboardPreview.h"
@@ -10,7 +11,6 @@
 #include "platform/ResourceLocator.h"
 #include "settings/ThemeManager.h"
 #include "ui/KitTestSupport.h"
-#include "ui/StandardPalette.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>

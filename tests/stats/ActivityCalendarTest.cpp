@@ -1,5 +1,6 @@
 #include "StatsTabsTestSupport.h"
 
+#include "kit/KitStyle.h"
 #include "platform/Clock.h"
 #include "stats/ActivityCalendarGrid.h"
 #include "stats/models/HistoryStores.h"
@@ -7,7 +8,6 @@
 #include "stats/views/AllHistoryTab.h"
 #include "stats/views/StreaksSectionView.h"
 #include "ui/KitTestSupport.h"
-#include "ui/kit/KitStyle.h"
 
 #include <QAccessible>
 #include <QMouseEvent>

@@ -3,6 +3,7 @@
 // accessibility.
 #include "StatsTestSupport.h"
 
+#include "kit/KitStyle.h"
 #include "model/Curriculum.h"
 #include "platform/AccessibilityPrefs.h"
 #include "settings/ThemeColors.h"
@@ -10,7 +11,6 @@
 #include "stats/LetterMasteryRows.h"
 #include "stats/views/StageDetailView.h"
 #include "ui/KitTestSupport.h"
-#include "ui/kit/KitStyle.h"
 
 #include <QAccessible>
 #include <QCoreApplication>

@@ -1,5 +1,8 @@
 #include "StatsTabsTestSupport.h"
 
+#include "kit/DashboardCard.h"
+#include "kit/KitStyle.h"
+#include "kit/StatsSection.h"
 #include "model/CardInfoContent.h"
 #include "platform/Localized.h"
 #include "settings/ThemeManager.h"
@@ -10,9 +13,6 @@
 #include "stats/views/TrendCardParts.h"
 #include "stats/views/TrendsSectionView.h"
 #include "ui/KitTestSupport.h"
-#include "ui/kit/DashboardCard.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/StatsSection.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "ui/kit/Animation.h"
-#include "ui/kit/CrispLine.h"
+#include "kit/Animation.h"
+#include "kit/CrispLine.h"
 
 #include <QImage>
 #include <QPainter>

@@ -1,11 +1,11 @@
 #include "KitTestSupport.h"
+#include "kit/CardInfoButton.h"
+#include "kit/DashboardCard.h"
+#include "kit/DropdownButton.h"
+#include "kit/KitText.h"
 #include "platform/UrlOpener.h"
 #include "settings/LocalizedText.h"
 #include "support/ManualAnimationDriver.h"
-#include "ui/kit/CardInfoButton.h"
-#include "ui/kit/DashboardCard.h"
-#include "ui/kit/DropdownButton.h"
-#include "ui/kit/KitText.h"
 
 #include <QAccessible>
 #include <QLabel>

@@ -1,14 +1,14 @@
 #include "KitTestSupport.h"
+#include "kit/Accent.h"
+#include "kit/CelebrationActionRow.h"
+#include "kit/CelebrationKeycapChip.h"
+#include "kit/CelebrationScaffold.h"
+#include "kit/IntroFeatureRow.h"
+#include "kit/KitStyle.h"
+#include "kit/StageGoalLine.h"
+#include "kit/SymbolIcons.h"
 #include "settings/ThemeColors.h"
 #include "support/ManualAnimationDriver.h"
-#include "ui/kit/Accent.h"
-#include "ui/kit/CelebrationActionRow.h"
-#include "ui/kit/CelebrationKeycapChip.h"
-#include "ui/kit/CelebrationScaffold.h"
-#include "ui/kit/IntroFeatureRow.h"
-#include "ui/kit/SymbolIcons.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/StageGoalLine.h"
 
 #include <QAccessible>
 #include <QFontInfo>

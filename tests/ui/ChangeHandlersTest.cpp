@@ -1,6 +1,5 @@
 #include "db/SessionStore.h"
 #include "engine/CoordinatorFixture.h"
-#include "platform/TaskRunner.h"
 #include "engine/KeyEventService.h"
 #include "keyboard/KeyboardLayoutProvider.h"
 #include "keyboard/KeyboardViewModel.h"
@@ -8,10 +7,11 @@
 #include "learn/LearnEngine.h"
 #include "platform/Files.h"
 #include "platform/ResourceLocator.h"
+#include "platform/TaskRunner.h"
 #include "settings/ProfileSettings.h"
 #include "text/LearnTextTestSupport.h"
 #include "text/WordListProvider.h"
-#include "ui/main/ChangeHandlers.h"
+#include "window/ChangeHandlers.h"
 
 #include <QDir>
 #include <QSignalSpy>

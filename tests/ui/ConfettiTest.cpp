@@ -1,12 +1,12 @@
 #include "KitTestSupport.h"
+#include "kit/CelebrationMath.h"
+#include "kit/CornerConfettiView.h"
+#include "kit/MiniBurstView.h"
 #include "platform/AccessibilityPrefs.h"
 #include "platform/Clock.h"
 #include "platform/Random.h"
 #include "platform/Scheduler.h"
 #include "text/ScriptedRandom.h"
-#include "ui/kit/CelebrationMath.h"
-#include "ui/kit/CornerConfettiView.h"
-#include "ui/kit/MiniBurstView.h"
 
 #include <QAccessible>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "KitTestSupport.h"
-#include "ui/kit/DropdownButton.h"
-#include "ui/kit/PopoverMenuItem.h"
+#include "kit/DropdownButton.h"
+#include "kit/PopoverMenuItem.h"
 
 #include <QLabel>
 #include <QTest>

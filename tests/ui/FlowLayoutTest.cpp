@@ -1,4 +1,4 @@
-#include "ui/kit/FlowLayout.h"
+#include "kit/FlowLayout.h"
 
 #include <QWidget>
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 #include "KitTestSupport.h"
-#include "ui/kit/DropdownButton.h"
-#include "ui/kit/FilterMenuButton.h"
-#include "ui/kit/KeyboardHintButton.h"
-#include "ui/kit/PillToggle.h"
-#include "ui/kit/PopoverMenuItem.h"
-#include "ui/kit/PopoverSlider.h"
+#include "kit/DropdownButton.h"
+#include "kit/FilterMenuButton.h"
+#include "kit/KeyboardHintButton.h"
+#include "kit/PillToggle.h"
+#include "kit/PopoverMenuItem.h"
+#include "kit/PopoverSlider.h"
 
 #include <QAccessible>
 #include <QHBoxLayout>

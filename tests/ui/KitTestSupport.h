@@ -1,8 +1,8 @@
 #pragma once
 
+#include "kit/UiFont.h"
 #include "settings/ThemeId.h"
 #include "settings/ThemeManager.h"
-#include "ui/kit/UiFont.h"
 
 #include <QApplication>
 #include <QFont>

@@ -1,6 +1,6 @@
 #include "KitTestSupport.h"
+#include "kit/TightAttributedLabel.h"
 #include "platform/UrlOpener.h"
-#include "ui/kit/TightAttributedLabel.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAccessible>

@@ -1,19 +1,19 @@
 // Every place that shows a percentage rounds it the same way: half up on
 // the decimal value, as the session history always has. One table of
 // values goes through each place, whole-number or one-decimal.
+#include "kit/StatsLabel.h"
+#include "learn/views/LessonPickerRules.h"
 #include "model/PercentFormat.h"
 #include "model/SessionSummary.h"
-#include "learn/views/LessonPickerRules.h"
 #include "settings/ThemeId.h"
 #include "stats/HeatRamp.h"
 #include "stats/SessionRowText.h"
 #include "stats/StatsValueTexts.h"
 #include "stats/TopTypoColumns.h"
-#include "ui/kit/StatsLabel.h"
-#include "ui/results/ResultsFigures.h"
-#include "ui/results/ResultsInputs.h"
-#include "ui/results/ResultsShareCard.h"
-#include "ui/results/ResultsTiles.h"
+#include "window/results/ResultsFigures.h"
+#include "window/results/ResultsInputs.h"
+#include "window/results/ResultsShareCard.h"
+#include "window/results/ResultsTiles.h"
 
 #include <functional>
 #include <gtest/gtest.h>

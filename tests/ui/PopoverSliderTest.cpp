@@ -1,5 +1,5 @@
 #include "KitTestSupport.h"
-#include "ui/kit/PopoverSlider.h"
+#include "kit/PopoverSlider.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>

@@ -1,6 +1,6 @@
 #include "KitTestSupport.h"
-#include "ui/kit/DropdownButton.h"
-#include "ui/kit/SolidPopoverButton.h"
+#include "kit/DropdownButton.h"
+#include "kit/SolidPopoverButton.h"
 
 #include <QLabel>
 #include <QScreen>

@@ -1,5 +1,5 @@
 #include "ResultsTestSupport.h"
-#include "ui/results/ResultsChartMath.h"
+#include "kit/ResultsChartMath.h"
 
 #include <gtest/gtest.h>
 #include <cmath>

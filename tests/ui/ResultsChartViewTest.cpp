@@ -1,15 +1,15 @@
 #include "KitTestSupport.h"
 #include "ResultsTestSupport.h"
+#include "kit/KitStyle.h"
+#include "kit/SessionKeyChip.h"
 #include "platform/Clock.h"
 #include "platform/Scheduler.h"
 #include "settings/ThemeManager.h"
-#include "support/ManualAnimationDriver.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/results/ResultsChartSection.h"
-#include "ui/results/ResultsChartView.h"
-#include "ui/results/TooltipContent.h"
-#include "stats/views/SessionKeyChip.h"
 #include "stats/views/SessionKeyChipWithCount.h"
+#include "support/ManualAnimationDriver.h"
+#include "window/results/ResultsChartSection.h"
+#include "window/results/ResultsChartView.h"
+#include "window/results/TooltipContent.h"
 
 #include <QApplication>
 #include <QMouseEvent>

@@ -6,12 +6,12 @@
 #include "keyboard/NativeKeyMap.h"
 #include "platform/AccessibilityPrefs.h"
 #include "support/TempHome.h"
-#include "ui/MainWindow.h"
-#include "ui/main/CentreStage.h"
-#include "ui/main/ContentView.h"
-#include "ui/results/ResultsChartSection.h"
-#include "ui/results/ResultsFigureViews.h"
-#include "ui/results/ResultsView.h"
+#include "window/CentreStage.h"
+#include "window/ContentView.h"
+#include "window/MainWindow.h"
+#include "window/results/ResultsChartSection.h"
+#include "window/results/ResultsFigureViews.h"
+#include "window/results/ResultsView.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,6 +1,6 @@
 #include "KitTestSupport.h"
 #include "settings/ThemeManager.h"
-#include "ui/results/ResultsFigures.h"
+#include "window/results/ResultsFigures.h"
 
 #include <gtest/gtest.h>
 

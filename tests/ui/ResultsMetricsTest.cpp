@@ -1,4 +1,4 @@
-#include "ui/results/ResultsMetrics.h"
+#include "window/results/ResultsMetrics.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "kit/ResultsChartMath.h"
 #include "model/SessionResult.h"
-#include "support/SourcePaths.h"
 #include "platform/Files.h"
-#include "ui/results/ResultsChartMath.h"
+#include "support/SourcePaths.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,7 +1,7 @@
 #include "KitTestSupport.h"
 #include "platform/AccessibilityPrefs.h"
-#include "ui/results/LettersChipsRow.h"
-#include "ui/results/ResultsTiles.h"
+#include "window/results/LettersChipsRow.h"
+#include "window/results/ResultsTiles.h"
 
 #include <QAccessible>
 #include <gtest/gtest.h>

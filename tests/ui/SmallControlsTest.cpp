@@ -1,16 +1,16 @@
 #include "KitTestSupport.h"
+#include "kit/FilterMenuButton.h"
+#include "kit/KeyboardHintButton.h"
+#include "kit/LetterChipsRow.h"
+#include "kit/PillToggle.h"
+#include "kit/SessionKeyChip.h"
+#include "kit/ShakeHost.h"
 #include "platform/AccessibilityPrefs.h"
 #include "platform/Clock.h"
 #include "platform/Localized.h"
 #include "platform/Scheduler.h"
 #include "settings/LocalizationManager.h"
-#include "stats/views/SessionKeyChip.h"
 #include "support/ManualAnimationDriver.h"
-#include "ui/kit/FilterMenuButton.h"
-#include "ui/kit/KeyboardHintButton.h"
-#include "ui/kit/LetterChipsRow.h"
-#include "ui/kit/PillToggle.h"
-#include "ui/kit/ShakeHost.h"
 
 #include <QAccessible>
 #include <QHBoxLayout>

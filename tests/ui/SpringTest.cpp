@@ -1,5 +1,5 @@
-#include "ui/kit/Spring.h"
-#include "ui/kit/SpringAnimation.h"
+#include "kit/Spring.h"
+#include "kit/SpringAnimation.h"
 
 #include <gtest/gtest.h>
 #include <cmath>

@@ -1,9 +1,9 @@
 #include "KitTestSupport.h"
+#include "kit/CelebrationMath.h"
+#include "kit/StarRatingView.h"
 #include "platform/AccessibilityPrefs.h"
 #include "platform/Clock.h"
 #include "platform/Scheduler.h"
-#include "ui/kit/CelebrationMath.h"
-#include "ui/kit/StarRatingView.h"
 
 #include <QAccessible>
 #include <gtest/gtest.h>

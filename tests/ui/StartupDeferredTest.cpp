@@ -8,12 +8,12 @@
 #include "keyboard/views/ScaledKeyboardView.h"
 #include "platform/AccessibilityPrefs.h"
 #include "platform/Background.h"
+#include "stats/views/ProfileView.h"
 #include "support/TempHome.h"
 #include "text/WordListProvider.h"
-#include "ui/MainWindow.h"
-#include "stats/views/ProfileView.h"
-#include "ui/main/CentreStage.h"
-#include "ui/main/ContentView.h"
+#include "window/CentreStage.h"
+#include "window/ContentView.h"
+#include "window/MainWindow.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -7,8 +7,8 @@
 #include "platform/Background.h"
 #include "support/ManualAnimationDriver.h"
 #include "support/TempHome.h"
-#include "ui/MainWindow.h"
-#include "ui/main/ContentView.h"
+#include "window/ContentView.h"
+#include "window/MainWindow.h"
 
 #include <QApplication>
 #include <QMap>

@@ -1,8 +1,8 @@
 #include "KitTestSupport.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/StatTile.h"
-#include "ui/kit/StatsLabel.h"
-#include "ui/kit/StatsSection.h"
+#include "kit/KitStyle.h"
+#include "kit/StatTile.h"
+#include "kit/StatsLabel.h"
+#include "kit/StatsSection.h"
 
 #include <QAccessible>
 #include <QFontMetricsF>

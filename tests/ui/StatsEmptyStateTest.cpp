@@ -1,9 +1,9 @@
 #include "KitTestSupport.h"
-#include "ui/kit/ChartLegendView.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/KitText.h"
-#include "ui/kit/StatsEmptyState.h"
-#include "ui/kit/SymbolIcons.h"
+#include "kit/ChartLegendView.h"
+#include "kit/KitStyle.h"
+#include "kit/KitText.h"
+#include "kit/StatsEmptyState.h"
+#include "kit/SymbolIcons.h"
 
 #include <QLayout>
 #include <gtest/gtest.h>

@@ -3,11 +3,11 @@
 // context, opens nothing.
 #include "engine/RouterFixture.h"
 
-#include "backup/views/StatsExportWindow.h"
 #include "backup/views/StatsExportView.h"
+#include "backup/views/StatsExportWindow.h"
 #include "engine/SessionCoordinator.h"
 #include "stats/models/ProfileViewModel.h"
-#include "ui/main/TopBarZone.h"
+#include "window/TopBarZone.h"
 
 #include <QToolButton>
 #include <gtest/gtest.h>

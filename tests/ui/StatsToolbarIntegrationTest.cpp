@@ -4,11 +4,11 @@
 #include "ToolbarTestSupport.h"
 #include "db/DatabaseManager.h"
 #include "db/DatabasePool.h"
+#include "kit/PopoverMenuItem.h"
 #include "stats/WindowFixture.h"
 #include "support/TempHome.h"
-#include "ui/kit/PopoverMenuItem.h"
-#include "ui/toolbar/StatsToolbarModel.h"
-#include "ui/toolbar/StatsToolbarView.h"
+#include "window/toolbar/StatsToolbarModel.h"
+#include "window/toolbar/StatsToolbarView.h"
 
 using namespace tavlo;
 using namespace tavlo::test;

@@ -2,20 +2,20 @@
 // labels, what each choice calls and in which order, the Export button and
 // the Return hint, on a recording model and on the real toolbar.
 #include "ToolbarTestSupport.h"
+#include "kit/KeyboardHintButton.h"
+#include "kit/LanguageDropdown.h"
+#include "kit/PopoverMenuItem.h"
 #include "learn/LearnEngine.h"
 #include "settings/LocalizationManager.h"
 #include "stats/models/ProfileViewModel.h"
-#include "ui/kit/KeyboardHintButton.h"
-#include "ui/kit/PopoverMenuItem.h"
-#include "ui/main/ContentDropdown.h"
-#include "ui/main/LanguageDropdown.h"
-#include "ui/main/LayoutDropdown.h"
-#include "ui/toolbar/ModeDropdown.h"
-#include "ui/toolbar/StatsToolbarModel.h"
-#include "ui/toolbar/StatsToolbarRules.h"
-#include "ui/toolbar/StatsToolbarView.h"
-#include "ui/toolbar/TimeSelector.h"
-#include "ui/toolbar/ToolbarView.h"
+#include "stats/views/StatsToolbarRules.h"
+#include "window/ContentDropdown.h"
+#include "window/LayoutDropdown.h"
+#include "window/toolbar/ModeDropdown.h"
+#include "window/toolbar/StatsToolbarModel.h"
+#include "window/toolbar/StatsToolbarView.h"
+#include "window/toolbar/TimeSelector.h"
+#include "window/toolbar/ToolbarView.h"
 
 #include <QEnterEvent>
 #include <QImage>

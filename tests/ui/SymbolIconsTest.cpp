@@ -1,10 +1,10 @@
 #include "KitTestSupport.h"
-#include "support/SourcePaths.h"
+#include "kit/DropdownButton.h"
+#include "kit/SymbolIcons.h"
 #include "platform/ResourceLocator.h"
 #include "support/LogCapture.h"
 #include "support/SourceFiles.h"
-#include "ui/kit/DropdownButton.h"
-#include "ui/kit/SymbolIcons.h"
+#include "support/SourcePaths.h"
 
 #include <QPainter>
 #include <QRegularExpression>

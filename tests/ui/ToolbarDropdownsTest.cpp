@@ -1,14 +1,14 @@
 #include "ToolbarTestSupport.h"
+#include "kit/CardInfoButton.h"
+#include "kit/DropdownPanel.h"
+#include "kit/LanguageDropdown.h"
+#include "kit/PillToggle.h"
+#include "kit/PopoverMenuItem.h"
 #include "platform/Localized.h"
 #include "settings/LocalizationManager.h"
-#include "ui/kit/CardInfoButton.h"
-#include "ui/kit/PillToggle.h"
-#include "ui/kit/PopoverMenuItem.h"
-#include "ui/main/ContentDropdown.h"
-#include "ui/main/DropdownPanel.h"
-#include "ui/main/LanguageDropdown.h"
-#include "ui/main/LayoutDropdown.h"
-#include "ui/main/LayoutFamilyOrder.h"
+#include "window/ContentDropdown.h"
+#include "window/LayoutDropdown.h"
+#include "window/LayoutFamilyOrder.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -5,13 +5,13 @@
 #include "customtext/CustomTextStore.h"
 #include "keyboard/KeyboardLayoutProvider.h"
 #include "keyboard/LogicalKeyboardLayout.h"
+#include "kit/DropdownButton.h"
+#include "kit/PopoverMenuItem.h"
+#include "kit/PopoverWindow.h"
 #include "platform/Files.h"
 #include "platform/ResourceLocator.h"
 #include "platform/UserDefaults.h"
 #include "text/WordListProvider.h"
-#include "ui/kit/DropdownButton.h"
-#include "ui/kit/PopoverMenuItem.h"
-#include "ui/kit/PopoverWindow.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,5 +1,5 @@
 // The drag strip of frameless windows (the first-launch tour).
-#include "ui/kit/WindowDragHandle.h"
+#include "kit/WindowDragHandle.h"
 
 #include <QMouseEvent>
 #include <QTest>
