@@ -35,7 +35,7 @@ protected:
         const QString target = *LearnProgress::filePath(QStringLiteral("default"));
         QDir().mkpath(QFileInfo(target).path());
         QFile::remove(target);
-        ASSERT_TRUE(QFile::copy(test::sourcePath(QStringLiteral("tests/ui/data/homes/")) + home +
+        ASSERT_TRUE(QFile::copy(test::sourcePath(QStringLiteral("tests/window/data/homes/")) + home +
                                     QStringLiteral("/data/Tavlo/learn_progress.json"),
                                 target));
         AccessibilityPrefs::shared().setReduceMotion(true);

@@ -15,7 +15,7 @@
 #include "model/Curriculum.h"
 #include "platform/AccessibilityPrefs.h"
 #include "support/ManualAnimationDriver.h"
-#include "ui/KitTestSupport.h"
+#include "kit/KitTestSupport.h"
 
 #include <QAccessible>
 #include <QHBoxLayout>

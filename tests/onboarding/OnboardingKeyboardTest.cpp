@@ -10,7 +10,7 @@
 #include "onboarding/views/OnboardingKeyboardScreen.h"
 #include "platform/ResourceLocator.h"
 #include "settings/ThemeManager.h"
-#include "ui/KitTestSupport.h"
+#include "kit/KitTestSupport.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>

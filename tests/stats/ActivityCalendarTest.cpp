@@ -7,7 +7,7 @@
 #include "stats/views/ActivityCalendarView.h"
 #include "stats/views/AllHistoryTab.h"
 #include "stats/views/StreaksSectionView.h"
-#include "ui/KitTestSupport.h"
+#include "kit/KitTestSupport.h"
 
 #include <QAccessible>
 #include <QMouseEvent>

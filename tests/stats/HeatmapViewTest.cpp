@@ -10,7 +10,7 @@
 #include "stats/views/HeatmapSectionHeader.h"
 #include "stats/views/HeatmapTooltipView.h"
 #include "stats/views/KeyboardHeatmapView.h"
-#include "ui/KitTestSupport.h"
+#include "kit/KitTestSupport.h"
 
 #include <QAccessible>
 #include <QCoreApplication>

@@ -21,7 +21,7 @@
 #include "stats/views/SessionKeyChipWithCount.h"
 #include "stats/views/SessionRowPainter.h"
 #include "stats/views/SessionTableCells.h"
-#include "ui/KitTestSupport.h"
+#include "kit/KitTestSupport.h"
 
 #include <QApplication>
 #include <QFontMetricsF>

@@ -15,7 +15,7 @@
 #include "stats/views/SessionHistoryView.h"
 #include "stats/views/SessionRowDelegate.h"
 #include "stats/views/SessionTablePanel.h"
-#include "ui/KitTestSupport.h"
+#include "kit/KitTestSupport.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -15,7 +15,7 @@
 #include "stats/views/PracticeReadingProgressCard.h"
 #include "stats/views/PracticeTopTypoKeysView.h"
 #include "stats/views/StatsFigureCell.h"
-#include "ui/KitTestSupport.h"
+#include "kit/KitTestSupport.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -20,7 +20,7 @@
 #include "stats/views/SessionRowDelegate.h"
 #include "stats/views/SessionRowPainter.h"
 #include "stats/views/SessionTablePanel.h"
-#include "ui/KitTestSupport.h"
+#include "kit/KitTestSupport.h"
 
 #include <QAction>
 #include <QHelpEvent>

@@ -8,7 +8,7 @@
 #include "stats/WordSetLibraryRows.h"
 #include "stats/views/WordSetLibraryListView.h"
 #include "support/ManualAnimationDriver.h"
-#include "ui/KitTestSupport.h"
+#include "kit/KitTestSupport.h"
 
 #include <QMouseEvent>
 

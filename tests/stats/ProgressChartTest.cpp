@@ -8,7 +8,7 @@
 #include "stats/views/ProfileChartGeometry.h"
 #include "stats/views/ProfileChartScene.h"
 #include "stats/views/ProfileChartView.h"
-#include "ui/KitTestSupport.h"
+#include "kit/KitTestSupport.h"
 
 #include <QImage>
 #include <gtest/gtest.h>

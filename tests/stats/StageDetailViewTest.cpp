@@ -10,7 +10,7 @@
 #include "settings/ThemeStyle.h"
 #include "stats/LetterMasteryRows.h"
 #include "stats/views/StageDetailView.h"
-#include "ui/KitTestSupport.h"
+#include "kit/KitTestSupport.h"
 
 #include <QAccessible>
 #include <QCoreApplication>

@@ -17,7 +17,7 @@
 #include "stats/views/StreaksSectionView.h"
 #include "stats/views/TrendCardParts.h"
 #include "support/ManualAnimationDriver.h"
-#include "ui/KitTestSupport.h"
+#include "kit/KitTestSupport.h"
 
 #include <QAccessible>
 #include <QSignalSpy>

@@ -5,7 +5,7 @@
 #include "settings/ThemeColors.h"
 #include "stats/TopTypoColumns.h"
 #include "stats/views/PracticeTopTypoKeysView.h"
-#include "ui/KitTestSupport.h"
+#include "kit/KitTestSupport.h"
 
 #include <QAccessible>
 #include <QLayout>

@@ -12,7 +12,7 @@
 #include "stats/models/TrendsStore.h"
 #include "stats/views/TrendCardParts.h"
 #include "stats/views/TrendsSectionView.h"
-#include "ui/KitTestSupport.h"
+#include "kit/KitTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-// The results chart's views, drawn from a fixture (tests/ui/data):
+// The results chart's views, drawn from a fixture (tests/window/data):
 //   results-chart --fixture F [--size WxH] [--unit cpm] [--hover N]
 //       the chart on a page, with the marker and card of second N;
 //   chart-section --fixture F [--section-scale S] [--unit cpm]

@@ -1,5 +1,5 @@
 // results --fixture F [--size WxH] [--unit cpm] [--ready]: the results
-// screen of a fixture (tests/ui/data/results-*.json: a session result with
+// screen of a fixture (tests/window/data/results-*.json: a session result with
 // the screen's other inputs beside it: "practice", "learn", "todayTotalTime",
 // "sessionsToday", "currentStreak", "customTextProgress",
 // "letterAccuracies", "isHistorical", "historicalStars"). With --ready the

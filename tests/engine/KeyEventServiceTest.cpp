@@ -1,4 +1,4 @@
-#include "KeyMappings.h"
+#include "keyboard/KeyMappings.h"
 #include "appmodel/AppViewModel.h"
 #include "engine/KeyEventService.h"
 #include "engine/TypingSessionViewModel.h"

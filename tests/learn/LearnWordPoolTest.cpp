@@ -1,6 +1,6 @@
 #include "learn/LearnTextGenerator.h"
 
-#include "LearnTextTestSupport.h"
+#include "text/LearnTextTestSupport.h"
 
 #include <gtest/gtest.h>
 

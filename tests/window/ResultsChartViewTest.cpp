@@ -1,4 +1,4 @@
-#include "KitTestSupport.h"
+#include "kit/KitTestSupport.h"
 #include "ResultsTestSupport.h"
 #include "kit/KitStyle.h"
 #include "kit/SessionKeyChip.h"

@@ -1,4 +1,4 @@
-#include "UnlockViewsFixture.h"
+#include "learn/UnlockViewsFixture.h"
 #include "keyboard/views/UnlockKeyboardRules.h"
 #include "keyboard/views/UnlockKeyboardView.h"
 #include "settings/ThemeColors.h"

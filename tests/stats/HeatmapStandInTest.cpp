@@ -1,4 +1,4 @@
-#include "UnlockViewsFixture.h"
+#include "learn/UnlockViewsFixture.h"
 #include "keyboard/views/UnlockKeyboardRules.h"
 #include "kit/KitStyle.h"
 #include "platform/AccessibilityPrefs.h"

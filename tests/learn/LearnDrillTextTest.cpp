@@ -3,9 +3,9 @@
 #include "text/LearnWordRules.h"
 #include "support/LogCapture.h"
 
-#include "LearnTextTestSupport.h"
-#include "ScriptedRandom.h"
-#include "TextTestSupport.h"
+#include "text/LearnTextTestSupport.h"
+#include "text/ScriptedRandom.h"
+#include "text/TextTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ namespace {
 
 using WeightedWord = LearnTextGenerator::WeightedWord;
 
-const QString kCategory = QStringLiteral("com.tavlo.LearnEngine");
+const QString kLearnLog = QStringLiteral("com.tavlo.LearnEngine");
 
 QStringList containing(const QStringList& words, QChar letter, bool contains = true)
 {
@@ -85,12 +85,12 @@ TEST_F(LearnDrillText, MatchingWordsAreReusedUntilTheLettersOrThePoolChange)
     generator.generateDrillText(pool, 40, context());
     // Pool order as written, then the one-letter words whose letter is open.
     EXPECT_EQ(generator.cachedWords(), QStringList({"tone", "note", "hate", "Heat", "neat", "ant", "a"}));
-    EXPECT_EQ(log.lines(kCategory).size(), 2);
-    EXPECT_TRUE(log.contains(kCategory, QStringLiteral("Text gen: 7 words match from 8 total. Letters:  aehnot, maxLen=5")));
-    EXPECT_TRUE(log.contains(kCategory, QStringLiteral("  Matching words: tone, note, hate, Heat, neat, ant, a")));
+    EXPECT_EQ(log.lines(kLearnLog).size(), 2);
+    EXPECT_TRUE(log.contains(kLearnLog, QStringLiteral("Text gen: 7 words match from 8 total. Letters:  aehnot, maxLen=5")));
+    EXPECT_TRUE(log.contains(kLearnLog, QStringLiteral("  Matching words: tone, note, hate, Heat, neat, ant, a")));
 
     generator.generateDrillText(pool, 40, context());
-    EXPECT_EQ(log.lines(kCategory).size(), 2) << "same letters and pool size: nothing recomputed";
+    EXPECT_EQ(log.lines(kLearnLog).size(), 2) << "same letters and pool size: nothing recomputed";
 
     state.unlocked.insert(QStringLiteral("s"));
     generator.generateDrillText(pool, 40, context());

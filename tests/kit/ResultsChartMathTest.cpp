@@ -1,4 +1,4 @@
-#include "ResultsTestSupport.h"
+#include "window/ResultsTestSupport.h"
 #include "kit/ResultsChartMath.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "KitTestSupport.h"
+#include "kit/KitTestSupport.h"
 #include "ResultsTestSupport.h"
 #include "kit/CornerConfettiView.h"
 #include "kit/MiniBurstView.h"

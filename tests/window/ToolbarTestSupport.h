@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KitTestSupport.h"
+#include "kit/KitTestSupport.h"
 #include "appmodel/AppViewModel.h"
 #include "customtext/CustomTextStore.h"
 #include "keyboard/KeyboardLayoutProvider.h"

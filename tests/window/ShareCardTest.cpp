@@ -1,4 +1,4 @@
-#include "KitTestSupport.h"
+#include "kit/KitTestSupport.h"
 #include "ResultsTestSupport.h"
 #include "appmodel/ResultAccentColor.h"
 #include "engine/ShareCardInputs.h"

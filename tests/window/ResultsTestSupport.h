@@ -11,10 +11,11 @@
 
 namespace tavlo::test {
 
-// A session result of tests/ui/data (make_results_fixtures.py).
+// A session result of tests/window/data (make_results_fixtures.py), named
+// by its folder: the kit's chart tests read it too.
 inline SessionResult loadResultFixture(const QString& name)
 {
-    const auto read = Files::readCapped(test::dataPath(name), 1 << 24);
+    const auto read = Files::readCapped(test::sourcePath(QStringLiteral("tests/window/data/") + name), 1 << 24);
     const auto result = read ? SessionResult::fromJson(*read, json::DateForm::iso8601) : std::nullopt;
     EXPECT_TRUE(result.has_value()) << name.toStdString();
     return result.value_or(SessionResult{});

@@ -3,8 +3,8 @@
 #include "model/Curriculum.h"
 #include "support/LogCapture.h"
 
-#include "LearnTextTestSupport.h"
-#include "TextTestSupport.h"
+#include "text/LearnTextTestSupport.h"
+#include "text/TextTestSupport.h"
 
 #include <QRegularExpression>
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "KitTestSupport.h"
+#include "kit/KitTestSupport.h"
 #include "platform/AccessibilityPrefs.h"
 #include "window/results/LettersChipsRow.h"
 #include "window/results/ResultsTiles.h"

@@ -1,8 +1,8 @@
 #include "learn/LearnTextGenerator.h"
 
-#include "LearnTextTestSupport.h"
-#include "ScriptedRandom.h"
-#include "TextTestSupport.h"
+#include "text/LearnTextTestSupport.h"
+#include "text/ScriptedRandom.h"
+#include "text/TextTestSupport.h"
 
 #include <atomic>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "learn/LearnTextGenerator.h"
 
-#include "LearnTextTestSupport.h"
-#include "TextTestSupport.h"
+#include "text/LearnTextTestSupport.h"
+#include "text/TextTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "KitTestSupport.h"
+#include "kit/KitTestSupport.h"
 #include "StatusZoneTestSupport.h"
 #include "appmodel/AppViewModel.h"
 #include "kit/DropdownButton.h"

@@ -1,4 +1,4 @@
-#include "KitTestSupport.h"
+#include "kit/KitTestSupport.h"
 #include "settings/ThemeManager.h"
 #include "window/results/ResultsFigures.h"
 
