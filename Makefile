@@ -5,8 +5,10 @@ TEST_BUILD_DIR ?= build-test
 BENCH_BUILD_DIR ?= build-rel
 FUZZ_BUILD_DIR ?= build-fuzz
 JOBS ?= $(shell nproc)
-# The test build compiles each folder's sources in batches (cmake/TavloUnity.cmake);
-# UNITY=OFF compiles file by file.
+# make build (and so make run) and the test build compile each folder's
+# sources in the same batches (cmake/TavloUnity.cmake): a first build is
+# shorter and the program run is compiled as the tested one. UNITY=OFF
+# compiles file by file.
 UNITY ?= ON
 # make bench: BENCH=<name> runs one benchmark; BENCH_ARGS pass through to each.
 BENCH ?=
@@ -30,12 +32,14 @@ deps:
 	scripts/install-deps
 
 build: deps
-	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVLO_BUILD_TESTS=OFF -DTAVLO_BUILD_BENCH=OFF
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVLO_BUILD_TESTS=OFF -DTAVLO_BUILD_BENCH=OFF -DTAVLO_UNITY=$(UNITY)
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 run: build
 	$(BUILD_DIR)/tavlo
 
+# The sanitizer build turns warnings in our own code into errors
+# (TAVLO_WERROR, cmake/TavloWarnings.cmake).
 test-build: deps
 	cmake -S . -B $(TEST_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVLO_SANITIZE=ON -DTAVLO_UNITY=$(UNITY)
 	cmake --build $(TEST_BUILD_DIR) -j $(JOBS)

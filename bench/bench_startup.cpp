@@ -2,7 +2,9 @@
 // showing the text and the keyboard, the resident set at that frame, the
 // frames the untouched window paints in the second after it and when the
 // last of them came, then the first keystroke's time to the typing area's
-// next frame and the resident set three seconds later. Then the resident set
+// next frame (the practice introduction a profile's first launch shows takes
+// no typing: Return closes it first, so a second launch starts past it) and
+// the resident set three seconds later. Then the resident set
 // after a 60-second practice session typed through the app's key path and
 // three seconds of its results screen.
 //
@@ -20,6 +22,7 @@
 #include "app/TavloApp.h"
 #include "app/views/AppComposition.h"
 #include "appmodel/AppViewModel.h"
+#include "engine/OverlayRouter.h"
 #include "engine/SessionCoordinator.h"
 #include "engine/TypingSessionViewModel.h"
 #include "engine/views/TypingAreaView.h"
@@ -50,6 +53,7 @@
 #include <cstdlib>
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -150,23 +154,71 @@ private:
 };
 
 // A key as the window system delivers it: to the main window's QWindow,
-// with the native code of the layout's key for `character`, so it runs the
-// app's own key path (monitor, lighting, click, the engine).
+// with the native code of the key, so it runs the app's own key path
+// (monitor, lighting, click, the engine).
+void sendNativeKey(tavlo::AppComposition& composition, std::optional<quint16> keyCode, int qtKey,
+                   const QString& text)
+{
+    const std::optional<quint32> evdev = keyCode ? tavlo::NativeKeyMap::evdevForKeyCode(*keyCode) : std::nullopt;
+    const quint32 scanCode = evdev ? *evdev + 8 : 0;
+    QWindow* window = composition.mainWindow().windowHandle();
+    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent event(type, qtKey, Qt::NoModifier, scanCode, 0, 0, text);
+        QCoreApplication::sendEvent(window, &event);
+    }
+}
+
+// The layout's key for `character`.
 void typeKey(tavlo::AppComposition& composition, const QString& character)
 {
     constexpr quint16 kSpaceKeyCode = 49;
     const tavlo::KeyboardLayoutDefinition& layout =
         composition.app().sessionCoordinator()->keyboardViewModel().layout();
     const QSet<quint16> codes = character == u" " ? QSet<quint16>{kSpaceKeyCode} : layout.keyCodes({character});
-    std::optional<quint32> evdev;
-    if (!codes.isEmpty())
-        evdev = tavlo::NativeKeyMap::evdevForKeyCode(*codes.begin());
-    const quint32 scanCode = evdev ? *evdev + 8 : 0;
-    QWindow* window = composition.mainWindow().windowHandle();
-    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
-        QKeyEvent event(type, Qt::Key_unknown, Qt::NoModifier, scanCode, 0, 0, character);
-        QCoreApplication::sendEvent(window, &event);
+    sendNativeKey(composition, codes.isEmpty() ? std::nullopt : std::optional<quint16>(*codes.begin()),
+                  Qt::Key_unknown, character);
+}
+
+// Runs the event loop as exec() does, asleep while nothing is to be done,
+// until `done` says so or `limitMs` has passed; says whether it was done.
+// (processEvents with a time limit never sleeps: it would spin a core the
+// app's pool threads need.)
+bool runUntil(const std::function<bool()>& done, qint64 limitMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QTimer wake;
+    wake.start(10);
+    while (!done()) {
+        if (clock.elapsed() >= limitMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
+    return true;
+}
+
+void runFor(qint64 ms)
+{
+    runUntil([] { return false; }, ms);
+}
+
+// Runs the event loop until the window has painted no frame for a while.
+void waitUntilStill(FrameWatch& watch)
+{
+    constexpr qint64 kStillMs = 300;
+    constexpr qint64 kLimitMs = 3000;
+    const bool wasCounting = std::exchange(watch.countingFrames, true);
+    QElapsedTimer waiting;
+    waiting.start();
+    const int framesBefore = watch.frames;
+    runUntil(
+        [&] {
+            const qint64 sinceFrame =
+                watch.frames == framesBefore ? waiting.elapsed() : watch.sinceMain->elapsed() - watch.lastFrameMs;
+            return sinceFrame >= kStillMs;
+        },
+        kLimitMs);
+    watch.countingFrames = wasCounting;
 }
 
 // Types the session the first key started until its clock runs out and the
@@ -174,8 +226,6 @@ void typeKey(tavlo::AppComposition& composition, const QString& character)
 bool typeSession(tavlo::AppComposition& composition, FrameWatch& watch)
 {
     tavlo::TypingSessionViewModel& session = composition.app().sessionCoordinator()->sessionViewModel();
-    QElapsedTimer sinceStart;
-    sinceStart.start();
     int typed = 0;
     QTimer keys;
     keys.setInterval(kKeyIntervalMs);
@@ -192,19 +242,14 @@ bool typeSession(tavlo::AppComposition& composition, FrameWatch& watch)
         typeKey(composition, key);
     });
     keys.start();
-    const qint64 limitMs = (kSessionSeconds + 30) * 1000;
-    while (!watch.resultsPainted && sinceStart.elapsed() < limitMs)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    runUntil([&] { return watch.resultsPainted; }, (kSessionSeconds + 30) * 1000);
     keys.stop();
     if (!watch.resultsPainted) {
         std::fprintf(stderr, "no results screen after %d keys\n", typed);
         return false;
     }
     say("results", static_cast<double>(residentKiB()));
-    QElapsedTimer settle;
-    settle.start();
-    while (settle.elapsed() < kSettleMs)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    runFor(kSettleMs);
     say("session", static_cast<double>(residentKiB()));
     return true;
 }
@@ -228,14 +273,11 @@ int oneStart(int argc, char** argv, bool withSession, bool exitAtEnd)
         composition.app().sessionCoordinator()->appViewModel()->setSelectedDuration(kSessionSeconds);
     say("composed", static_cast<double>(sinceMain.nsecsElapsed()) / 1e6);
     composition.launch();
-    while (!(watch.typingPainted && watch.keyboardPainted)) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        if (!(watch.typingPainted && watch.keyboardPainted) && sinceMain.elapsed() > 20000) {
-            std::fprintf(stderr, "no first frame: typing area %s, keyboard %s\n",
-                         watch.typingPainted ? "painted" : "not painted",
-                         watch.keyboardPainted ? "painted" : "not painted");
-            return 2;
-        }
+    if (!runUntil([&] { return watch.typingPainted && watch.keyboardPainted; }, 20000)) {
+        std::fprintf(stderr, "no first frame: typing area %s, keyboard %s\n",
+                     watch.typingPainted ? "painted" : "not painted",
+                     watch.keyboardPainted ? "painted" : "not painted");
+        return 2;
     }
     const double paintedMs = static_cast<double>(sinceMain.nsecsElapsed()) / 1e6;
     say("painted", paintedMs);
@@ -259,26 +301,41 @@ int oneStart(int argc, char** argv, bool withSession, bool exitAtEnd)
     // The first second untouched: the frames the window paints on its own.
     watch.sinceMain = &sinceMain;
     watch.countingFrames = true;
-    QElapsedTimer untouched;
-    untouched.start();
-    while (untouched.elapsed() < 1000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    runFor(1000);
     watch.countingFrames = false;
     say("repaints", watch.frames);
     // From the first frame to the last one of that second.
     say("still", watch.frames > 0 ? static_cast<double>(watch.lastFrameMs) - paintedMs : 0.0);
 
+    // The practice introduction of a profile's first launch takes no typing
+    // (a key there changes nothing, and the typing area's next frame would
+    // be an unrelated one): Return closes it, as the user does, and the
+    // window stands still again before the key.
+    tavlo::SessionCoordinator& coordinator = *composition.app().sessionCoordinator();
+    if (tavlo::isInputBlockingScreen(coordinator.router().currentScreen())) {
+        constexpr quint16 kReturnKeyCode = 36;
+        sendNativeKey(composition, kReturnKeyCode, Qt::Key_Return, QStringLiteral("\r"));
+        waitUntilStill(watch);
+    }
     // The first keystroke: the first character of the text, to the typing
-    // area's next frame.
-    const QString text = composition.app().sessionCoordinator()->sessionViewModel().expectedCharacter().value_or(
+    // area's next frame. It counts only when the session took it.
+    tavlo::TypingSessionViewModel& session = coordinator.sessionViewModel();
+    const QString text = session.expectedCharacter().value_or(
         composition.mainWindow().findChild<tavlo::TypingAreaView*>()->accessibleText().left(1));
+    const qint64 indexBefore = session.currentIndex();
     QElapsedTimer keyTimer;
     keyTimer.start();
     watch.typingRepainted = false;
     typeKey(composition, text);
-    while (!watch.typingRepainted && keyTimer.elapsed() < 1000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    say("key", watch.typingRepainted ? static_cast<double>(keyTimer.nsecsElapsed()) / 1e6 : -1.0);
+    const bool taken = session.currentIndex() != indexBefore;
+    if (taken)
+        runUntil([&] { return watch.typingRepainted; }, 1000);
+    if (!taken)
+        std::fprintf(stderr, "the first key did not reach the session (screen %d)\n",
+                     int(coordinator.router().currentScreen()));
+    else if (!watch.typingRepainted)
+        std::fprintf(stderr, "no typing-area frame within a second of the first key\n");
+    say("key", taken && watch.typingRepainted ? static_cast<double>(keyTimer.nsecsElapsed()) / 1e6 : -1.0);
 
     if (withSession) {
         if (!typeSession(composition, watch))

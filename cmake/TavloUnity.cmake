@@ -1,4 +1,5 @@
-# Batched compiles for the test build (make test). The sources of each folder
+# Batched compiles for make build and make test (the Makefile turns them on; a
+# bare cmake configure compiles file by file). The sources of each folder
 # are compiled eight at a time in one translation unit: the headers they share
 # are read and their templates instantiated once per batch instead of once per
 # file, which more than halves the build's CPU time.

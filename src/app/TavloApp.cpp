@@ -17,6 +17,7 @@
 #include "model/BundleCrypto.h"
 #include "model/LearnProgress.h"
 #include "platform/AppActivation.h"
+#include "platform/FreedMemory.h"
 #include "platform/Log.h"
 #include "platform/ResourceLocator.h"
 #include "platform/SerialQueue.h"
@@ -61,6 +62,7 @@ TavloApp::TavloApp(TavloAppServices services, QObject* parent)
     if (!s.coordinator.placementAnchor)
         s.coordinator.placementAnchor = &placementAnchor;
     whatsNewCheck_ = std::make_unique<ScheduledItem>(*s.scheduler);
+    memoryRelease_ = std::make_unique<ScheduledItem>(*s.scheduler);
 
     // 0. The sync services find their container before anything can start
     // them.
@@ -104,6 +106,15 @@ TavloApp::TavloApp(TavloAppServices services, QObject* parent)
         }
         CloudSyncService::shared().startAtLaunch();
         CustomTextSyncService::shared().startAtLaunch();
+    });
+
+    // The start-up's pool jobs leave their freed memory in the allocator's
+    // per-thread arenas, where it stays resident until handed back.
+    addMainWindowReadyStep([this] {
+        memoryRelease_->schedule(kReleaseFreedMemoryDelaySeconds, [this] {
+            QThreadPool::globalInstance()->start(services_.releaseFreedMemory ? services_.releaseFreedMemory
+                                                                              : std::function<void()>(&releaseFreedMemory));
+        });
     });
 
     // Many desktops keep Ctrl+Alt+Super shortcuts for themselves, so the hot

@@ -37,6 +37,8 @@ struct TavloAppServices {
     std::function<BackgroundTask(QObject* owner)> presentHealth{};  // DatabaseLaunch::presentHealthWhenOpen
     std::function<void()> backupIfDue{};     // BackupService::shared().backupIfDue()
     std::function<void()> checkWhatsNew{};   // DefaultWhatsNewCoordinator::shared().checkForUpdateOnLaunch()
+    // Once per launch, on the global pool.
+    std::function<void()> releaseFreedMemory{};  // releaseFreedMemory()
     // Quit step, before the database queue is waited for.
     std::function<void()> stopDatabaseChecks{};  // DatabaseManager::stopSharedIntegrityCheck()
     // Main-window-ready step.
@@ -61,6 +63,9 @@ public:
     static TavloApp* instance();
 
     static constexpr double kWhatsNewDelaySeconds = 0.6;
+    // From the first appearance to handing back what the start-up's
+    // background work freed; by then it has landed.
+    static constexpr double kReleaseFreedMemoryDelaySeconds = 4.0;
     // How long quitting waits for the shared pool's jobs.
     static constexpr int kQuitWaitMilliseconds = 5000;
 
@@ -102,6 +107,7 @@ private:
     SessionCoordinator* sessionCoordinator_ = nullptr;
     BackgroundTask healthHandBack_;
     std::unique_ptr<ScheduledItem> whatsNewCheck_;
+    std::unique_ptr<ScheduledItem> memoryRelease_;
 };
 
 // Makes SIGINT and SIGTERM quit the event loop normally, so settings are

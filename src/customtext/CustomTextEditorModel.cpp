@@ -3,6 +3,7 @@
 #include "customtext/CustomTextActions.h"
 #include "customtext/CustomTextCleaner.h"
 #include "customtext/CustomTextSaving.h"
+#include "customtext/ReleaseOffGui.h"
 #include "platform/Log.h"
 #include "platform/Observable.h"
 
@@ -29,7 +30,7 @@ qint64 spaceWordCount(const QString& text)
 
 struct CustomTextEditorModel::LoadResult {
     std::optional<QString> cleaned;  // none: the file could not be read
-    QString display;
+    DraftText draft;
     std::shared_ptr<QTextDocument> document;
 };
 
@@ -164,7 +165,7 @@ void CustomTextEditorModel::load()
     setLoading(true);
     setUnreadable(false);
     if (!draft_.isEmpty()) {
-        draft_ = QString();
+        releaseOffGui(std::exchange(draft_, DraftText()));
         Q_EMIT draftChanged();
     }
     document_.reset();
@@ -179,9 +180,14 @@ void CustomTextEditorModel::load()
             // No path (an id that names no file) reads as a failure.
             const std::optional<QString> cleaned =
                 cached ? cached : (path ? CustomTextStore::readTextFile(*path) : std::nullopt);
-            LoadResult result{cleaned, cleaned ? displayForm(*cleaned) : QString(), nullptr};
-            if (cleaned && maker)
-                result.document = adoptDocument(maker(result.display));
+            LoadResult result{cleaned, {}, nullptr};
+            if (!cleaned)
+                return result;
+            // The joined form dies here, off the GUI thread.
+            const QString display = displayForm(*cleaned);
+            result.draft = DraftText(display);
+            if (maker)
+                result.document = adoptDocument(maker(display));
             return result;
         },
         [this, generation, id](LoadResult result) {
@@ -192,7 +198,7 @@ void CustomTextEditorModel::load()
             if (result.cleaned && !store_.cachedCleanedText(id) && store_.entry(id))
                 store_.cacheCleanedText(id, *result.cleaned);
             setUnreadable(!result.cleaned);
-            draft_ = std::move(result.display);
+            draft_ = std::move(result.draft);
             Q_EMIT draftChanged();
             document_ = std::move(result.document);
             bumpDocGeneration();
@@ -273,16 +279,14 @@ void CustomTextEditorModel::markEdited()
 
 void CustomTextEditorModel::userEdited(const QString& text)
 {
-    draft_ = text;
+    draft_ = DraftText(text);
     markEdited();
 }
 
 bool CustomTextEditorModel::userReplaced(qsizetype position, qsizetype removed, const QString& added, qsizetype length)
 {
-    if (position < 0 || removed < 0 || position + removed > draft_.size() ||
-        draft_.size() - removed + added.size() != length)
+    if (draft_.size() - removed + added.size() != length || !draft_.replace(position, removed, added))
         return false;
-    draft_.replace(position, removed, added);
     markEdited();
     return true;
 }

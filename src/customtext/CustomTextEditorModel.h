@@ -2,6 +2,7 @@
 
 #include "customtext/CustomText.h"
 #include "customtext/CustomTextStore.h"
+#include "customtext/DraftText.h"
 #include "platform/Scheduler.h"
 #include "platform/TaskRunner.h"
 
@@ -30,7 +31,7 @@ qint64 spaceWordCount(const QString& text);
 // laying out of its document), the cleaning, comparing and writing of every
 // save and the rebuild run through the task runner (the writes through the
 // store's CustomTextSaving, in the order asked); the draft takes each edit in
-// place. A load's result applies only for its own generation and while the
+// the piece it falls in, and a save takes a copy that shares the pieces. A load's result applies only for its own generation and while the
 // model lives; a save's reaches the store even when the model is gone, and
 // the editing lock is let go only once the text's saves are in. GUI thread.
 class CustomTextEditorModel final : public QObject {
@@ -66,7 +67,9 @@ public:
     ~CustomTextEditorModel() override;
 
     const QString& textId() const { return textId_; }
-    const QString& draft() const { return draft_; }
+    // The whole draft, joined: as long as the text (tests, small texts).
+    QString draft() const { return draft_.toString(); }
+    const DraftText& draftText() const { return draft_; }
     const QString& nameDraft() const { return nameDraft_; }
     // The user typed this name. Until then the draft follows the stored
     // name, so a rename made elsewhere (the sidebar) is never written back.
@@ -161,7 +164,7 @@ private:
     QString textId_;
     bool started_ = false;
     bool finished_ = false;
-    QString draft_;
+    DraftText draft_;
     QString nameDraft_;
     bool nameTyped_ = false;
     std::optional<QString> loadedId_;

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <atomic>
 #include <mutex>
+#include <utility>
 
 namespace tavlo {
 
@@ -106,7 +107,7 @@ void CustomTextSaving::releaseLockWhenSaved(const QString& id)
         store_.releaseEditingLock(id);
 }
 
-quint64 CustomTextSaving::saveDraft(const QString& id, const QString& draft, WordRule rule, const TaskRunner& runner,
+quint64 CustomTextSaving::saveDraft(const QString& id, const DraftText& draft, WordRule rule, const TaskRunner& runner,
                                     SaveDone done)
 {
     const quint64 ticket = begin(id);
@@ -129,24 +130,33 @@ quint64 CustomTextSaving::saveDraft(const QString& id, const QString& draft, Wor
     stops_.insert(ticket, stop);
     const CustomTextCleanupOptions options = entry->cleanup;
     const bool guessLanguage = !entry->languageCode;
-    // The cache as it is now; without it the worker reads the file.
-    const std::optional<QString> stored = store_.cachedCleanedText(id);
+    // The draft and the cache as they are now (without it the worker reads
+    // the file), held so the worker can let go of them: what it lets go of is
+    // freed there, not on the GUI thread.
+    struct Input {
+        DraftText draft;
+        std::optional<QString> stored;
+    };
+    const auto input = std::make_shared<Input>(Input{draft, store_.cachedCleanedText(id)});
     const std::shared_ptr<Order> order = order_;
     const QString file = *path;
     tasks_.insert(
         ticket,
         runner.start(
             this, TaskPriority::userInitiated,
-            [draft, options, stored, file, rule, guessLanguage, order, stop, id, ticket] {
+            [input, options, file, rule, guessLanguage, order, stop, id, ticket] {
                 Work work;
                 if (stop->load()) {
                     work.outcome = Outcome::superseded;
                     return work;
                 }
-                work.cleaned = CustomTextCleaner::clean(draft, options);
+                work.cleaned = CustomTextCleaner::clean(std::exchange(input->draft, DraftText()).toString(), options);
+                const std::optional<QString> stored = std::exchange(input->stored, std::nullopt);
                 const std::optional<QString> current = stored ? stored : CustomTextStore::readTextFile(file);
+                // A result the GUI thread won't take is freed here too.
                 if (current == work.cleaned) {
                     work.outcome = Outcome::unchanged;
+                    work.cleaned = QString();
                     return work;
                 }
                 work.words = rule == WordRule::spaces ? spaceWordCount(work.cleaned)
@@ -165,6 +175,8 @@ quint64 CustomTextSaving::saveDraft(const QString& id, const QString& draft, Wor
                     work.outcome = Outcome::failed;
                     break;
                 }
+                if (work.outcome != Outcome::written)
+                    work.cleaned = QString();
                 return work;
             },
             [this, id, ticket, options, file, done](Work work) {

@@ -2,6 +2,7 @@
 
 #include "customtext/CustomText.h"
 #include "customtext/CustomTextStore.h"
+#include "customtext/DraftText.h"
 #include "platform/TaskRunner.h"
 
 #include <QHash>
@@ -48,7 +49,7 @@ public:
     // text of `id`, a live text of any profile. The number returned names it
     // for cancel(). `done` runs on the GUI thread once it ended, while the
     // store lives.
-    quint64 saveDraft(const QString& id, const QString& draft, WordRule words, const TaskRunner& runner,
+    quint64 saveDraft(const QString& id, const DraftText& draft, WordRule words, const TaskRunner& runner,
                       SaveDone done);
     // Cleans the raw file of `id` again with `options`, then stores it.
     // `done` gets the failure, if any (nothing changes then).

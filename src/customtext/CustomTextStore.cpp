@@ -2,6 +2,7 @@
 
 #include "customtext/CustomTextCleaner.h"
 #include "customtext/ForwardingCustomTextSyncHooks.h"
+#include "customtext/ReleaseOffGui.h"
 #include "model/JsonFields.h"
 #include "model/Unicode.h"
 #include "platform/AppPaths.h"
@@ -564,7 +565,9 @@ void CustomTextStore::invalidateTokens(const QString& id)
 {
     if (tokenCacheId_ && *tokenCacheId_ == id) {
         tokenCacheId_.reset();
-        tokenCacheValue_.reset();
+        // A big text's list holds a string per word.
+        if (tokenCacheValue_)
+            releaseOffGui(*std::exchange(tokenCacheValue_, std::nullopt));
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "customtext/CustomTextCleaner.h"
 #include "customtext/CustomTextStore.h"
+#include "customtext/ReleaseOffGui.h"
 #include "model/Unicode.h"
 #include "platform/Files.h"
 #include "platform/Localized.h"
@@ -102,6 +103,8 @@ void CustomTextStore::writeTextFile(const QString& id, TextFile file, const QStr
 
 void CustomTextStore::storeCleanedText(const QString& id, const QString& text)
 {
+    if (const auto old = cleanedCache_.find(id); old != cleanedCache_.end())
+        releaseOffGui(std::exchange(*old, QString()));
     cleanedCache_.insert(id, text);
     invalidateTokens(id);
 }

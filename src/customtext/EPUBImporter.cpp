@@ -141,6 +141,12 @@ QString EPUBImporter::resolvePath(const QString& href, const QString& baseDirect
 std::variant<EPUBImporter::Book, EPUBImporter::EPUBError>
 EPUBImporter::extractText(const QByteArray& data)
 {
+    return extractText(data, Budget{});
+}
+
+std::variant<EPUBImporter::Book, EPUBImporter::EPUBError>
+EPUBImporter::extractText(const QByteArray& data, const Budget& budget)
+{
     if (data.size() > kMaxFileBytes)
         return EPUBError::unreadable;
     auto zip = MiniZip::open(data);
@@ -178,7 +184,7 @@ EPUBImporter::extractText(const QByteArray& data)
     for (const QString& href : package.hrefs) {
         // A spine may repeat one large entry or list thousands of empty
         // documents: the work is capped like the text.
-        if (visited++ >= kMaxSpineDocuments || zip->bytesRead() > kMaxInflatedBytes)
+        if (visited++ >= budget.spineDocuments || zip->bytesRead() > budget.inflatedBytes)
             break;
         const auto bytes = zip->read(resolvePath(href, baseDirectory));
         if (!bytes)

@@ -53,7 +53,14 @@ public:
         QString text; // trimmed chapters joined by blank lines; never empty
     };
 
+    // The work one extraction may do; tests prove the caps with small ones.
+    struct Budget {
+        qint64 inflatedBytes = kMaxInflatedBytes;
+        qsizetype spineDocuments = kMaxSpineDocuments;
+    };
+
     static std::variant<Book, EPUBError> extractText(const QByteArray& data);
+    static std::variant<Book, EPUBError> extractText(const QByteArray& data, const Budget& budget);
 
     // The archive path of an href seen from the package's folder: percent-
     // decoded (as it is when that fails), "." dropped, ".." removing one

@@ -96,7 +96,8 @@ SessionCoordinator::SessionCoordinator(AppViewModelServices appServices, Service
     // Starts as profile "default", reload token 0, statistics stale. Its
     // provider is asked only when the store works.
     sessionStore_ = guiDeleted(new SessionStore(
-        SessionStore::Dependencies{.dbProvider = services_.dbProvider, .cloudSync = services_.cloudSync}));
+        SessionStore::Dependencies{
+            .dbProvider = services_.dbProvider, .cloudSync = services_.cloudSync, .readChunkRunner = {}}));
     // The statistics window's model, with its three tabs; it reads nothing
     // before its first load.
     ProfileViewModel::Dependencies statistics;

@@ -68,12 +68,13 @@ void CelebrationCardBackground::paintShadow(QPainter& painter, const QRectF& car
     const qreal ratio = kit::deviceRatio(painter);
     if (shadow_.isNull() || shadowCardSize_ != card.size() || shadowLight_ != colors.isLight ||
         shadow_.devicePixelRatio() != ratio) {
-        shadow_ = kit::ShadowImage::make(card.size(), CelebrationCardBackground::kRadius,
-                                          CelebrationCardBackground::kShadowRadius, ratio, shadowAlpha(colors));
+        shadow_ = kit::ShadowImage::makeSliced(card.size(), CelebrationCardBackground::kRadius,
+                                                CelebrationCardBackground::kShadowRadius, ratio, shadowAlpha(colors));
         shadowCardSize_ = card.size();
         shadowLight_ = colors.isLight;
     }
-    painter.drawImage(card.topLeft() + QPointF(-kShadowMargin, -kShadowMargin + kShadowOffsetY), shadow_);
+    kit::ShadowImage::drawSliced(painter, card.topLeft() + QPointF(-kShadowMargin, -kShadowMargin + kShadowOffsetY),
+                                 card.size(), CelebrationCardBackground::kShadowRadius, shadow_);
 }
 
 CelebrationScaffold::CelebrationScaffold(qreal maxWidth, qreal contentSpacing, CardTransition transition,

@@ -77,6 +77,51 @@ QImage ShadowImage::make(QSizeF shape, qreal cornerRadius, qreal blurRadius, qre
     return image;
 }
 
+QImage ShadowImage::makeSliced(QSizeF shape, qreal cornerRadius, qreal blurRadius, qreal ratio, qreal alpha)
+{
+    // The middle column lies a margin and a pixel clear of both corners, so
+    // no corner reaches it through the blur.
+    const qreal side = 2 * (cornerRadius + margin(blurRadius)) + 4;
+    return make(QSizeF(std::min(shape.width(), side), std::min(shape.height(), side)), cornerRadius, blurRadius,
+                ratio, alpha);
+}
+
+void ShadowImage::drawSliced(QPainter& painter, QPointF topLeft, QSizeF shape, qreal blurRadius, const QImage& image)
+{
+    const qreal ratio = image.devicePixelRatio();
+    const qreal edge = margin(blurRadius);
+    const QSizeF full = shape + QSizeF(2 * edge, 2 * edge);
+    const int w = image.width();
+    const int h = image.height();
+    // Device columns and rows: [0, m) as they are, m stretched, (m, end] as
+    // they are.
+    const int mx = w / 2;
+    const int my = h / 2;
+    const qreal left = mx / ratio;
+    const qreal right = (w - mx - 1) / ratio;
+    const qreal top = my / ratio;
+    const qreal bottom = (h - my - 1) / ratio;
+    const qreal xs[] = {topLeft.x(), topLeft.x() + left, topLeft.x() + full.width() - right,
+                        topLeft.x() + full.width()};
+    const qreal ys[] = {topLeft.y(), topLeft.y() + top, topLeft.y() + full.height() - bottom,
+                        topLeft.y() + full.height()};
+    const int sx[] = {0, mx, mx + 1, w};
+    const int sy[] = {0, my, my + 1, h};
+    painter.save();
+    // A stretched one-pixel strip repeats exactly; smoothing would blend in
+    // its neighbours.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column) {
+            const QRectF target(QPointF(xs[column], ys[row]), QPointF(xs[column + 1], ys[row + 1]));
+            const QRect source(QPoint(sx[column], sy[row]), QPoint(sx[column + 1] - 1, sy[row + 1] - 1));
+            if (target.width() > 0 && target.height() > 0 && !source.isEmpty())
+                painter.drawImage(target, image, source);
+        }
+    }
+    painter.restore();
+}
+
 qreal deviceRatio(const QPainter& painter)
 {
     // A render() into an image paints through the widget: ask the engine.

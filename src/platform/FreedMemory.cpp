@@ -1,5 +1,9 @@
 #include "platform/FreedMemory.h"
 
+// Brings in <features.h>, which defines __GLIBC__: without a C library
+// header first the test below is always false and the trim is compiled out.
+#include <cstdlib>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif

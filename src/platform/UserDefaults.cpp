@@ -19,7 +19,6 @@ TAVLO_LOGGING_CATEGORY(lcDefaults, "com.tavlo.UserDefaults")
 namespace tavlo {
 namespace {
 
-constexpr qint64 kMaxFileBytes = 64 * 1024 * 1024;
 // Arrays and dictionaries inside one another. Each level is two levels of
 // the file's JSON, which Qt refuses to parse beyond 1024.
 constexpr int kMaxNesting = 256;
@@ -248,8 +247,10 @@ qint64 truncatedToInt64(double d)
 
 UserDefaults::UserDefaults() = default;
 
-UserDefaults::UserDefaults(const QString& filePath)
-    : path_(filePath), writer_(std::make_unique<SerialQueue>(QStringLiteral("com.tavlo.defaults")))
+UserDefaults::UserDefaults(const QString& filePath, qint64 maxFileBytes)
+    : path_(filePath),
+      maxFileBytes_(maxFileBytes),
+      writer_(std::make_unique<SerialQueue>(QStringLiteral("com.tavlo.defaults")))
 {
     load();
 }
@@ -307,7 +308,7 @@ void UserDefaults::load()
     QFileInfo info(path_);
     if (!info.exists())
         return;
-    auto bytes = Files::readCapped(path_, kMaxFileBytes);
+    auto bytes = Files::readCapped(path_, maxFileBytes_);
     std::optional<QHash<QString, QVariant>> decoded;
     if (bytes)
         decoded = decode(*bytes);
@@ -495,7 +496,7 @@ bool UserDefaults::set(const QString& key, const QVariant& value)
         std::lock_guard lock(mutex_);
         const auto old = values_.constFind(key);
         const qint64 total = totalBytes_ + bytes - (old == values_.cend() ? 0 : entryBytes(key, *old));
-        if (total + kFrameBytes > kMaxFileBytes) {
+        if (total + kFrameBytes > maxFileBytes_) {
             qCWarning(lcDefaults) << "refused a value that would make the settings file too large to read, for" << key;
             return false;
         }

@@ -26,9 +26,12 @@ class SerialQueue;
 // read is dropped with a log line and the rest load. Thread-safe.
 class UserDefaults {
 public:
+    // The file is read whole at load; a larger one is set aside as damaged.
+    static constexpr qint64 kMaxFileBytes = 64 * 1024 * 1024;
+
     // In memory only (tests).
     UserDefaults();
-    explicit UserDefaults(const QString& filePath);
+    explicit UserDefaults(const QString& filePath, qint64 maxFileBytes = kMaxFileBytes);
     ~UserDefaults();
     UserDefaults(const UserDefaults&) = delete;
     UserDefaults& operator=(const UserDefaults&) = delete;
@@ -64,7 +67,7 @@ public:
     // removes the key. Refused (false, old value kept): an unsupported type,
     // and anything the file could not give back at the next start (a date
     // outside the years 1 to 9999, more than 256 levels of nesting, a file
-    // past its 64 MiB read cap).
+    // past its read cap).
     bool set(const QString& key, const QVariant& value);
     void setString(const QString& key, const QString& value) { set(key, value); }
     void setInteger(const QString& key, qint64 value) { set(key, QVariant::fromValue(value)); }
@@ -87,6 +90,7 @@ private:
 
     QString path_;
     QString setAside_;
+    const qint64 maxFileBytes_ = kMaxFileBytes;
     bool writable_ = true;
     mutable std::mutex mutex_;
     QHash<QString, QVariant> values_;

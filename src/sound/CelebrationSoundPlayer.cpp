@@ -23,14 +23,25 @@ CelebrationSoundPlayer::CelebrationSoundPlayer(Scheduler& scheduler, std::shared
                        {&lcCelebrationSound,
                         "Celebration engine: no valid audio format for rate %f; celebration sounds disabled",
                         "Failed to start celebration engine: %s"})
+    , buildTask_(scheduler)
 {
-    if (const auto rate = makeNodes())
-        pending_ = QtConcurrent::run(&sharedPool(), [rate = *rate] { return buildBuffers(rate); });
+    rate_ = makeNodes();
+    // Not while the main window makes its first frame: the pool's threads
+    // share the cores with it.
+    if (rate_) {
+        buildTask_.schedule(kBuildDelaySeconds, [this] {
+            pending_ = QtConcurrent::run(&sharedPool(), [rate = *rate_] { return buildBuffers(rate); });
+        });
+    }
 }
 
 const std::vector<AudioBufferPtr>& CelebrationSoundPlayer::buffers() const
 {
-    if (pending_.isValid()) {
+    if (buildTask_.isPending()) {
+        // Asked before the delay ran out.
+        buildTask_.cancel();
+        buffers_ = buildBuffers(*rate_);
+    } else if (pending_.isValid()) {
         // Runs the job here when the pool has not reached it yet.
         buffers_ = pending_.result();
         pending_ = {};

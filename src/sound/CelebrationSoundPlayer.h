@@ -20,10 +20,15 @@ public:
     // The GUI scheduler and an engine on the shared mixer.
     CelebrationSoundPlayer();
 
+    // The chimes' synthesis waits this long after construction, so that it
+    // never competes with the start-up's first frame.
+    static constexpr double kBuildDelaySeconds = 2.0;
+
     // Chimes 0 to 4 in order, mono at the output rate; none when silent.
-    // Synthesised on the shared pool from construction on (they take longer
-    // than a frame and the results screen is seconds away); the first use
-    // waits for them, or makes them itself when the job has not started.
+    // Synthesised on the shared pool kBuildDelaySeconds after construction
+    // (they take longer than a frame and the results screen is seconds
+    // away); the first use waits for them, or makes them itself when the job
+    // has not started.
     const std::vector<AudioBufferPtr>& buffers() const;
 
     // Does nothing unless the chime exists.
@@ -39,6 +44,8 @@ private:
     static void synthesizeTriadAndChord(std::vector<float>& samples, double rate);
     static void applyTailFade(std::vector<float>& samples, double rate);
 
+    std::optional<double> rate_;
+    mutable ScheduledItem buildTask_;
     mutable QFuture<std::vector<AudioBufferPtr>> pending_;
     mutable std::vector<AudioBufferPtr> buffers_;
 };

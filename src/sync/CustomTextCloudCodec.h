@@ -1,7 +1,7 @@
 #pragma once
 
 #include "customtext/CustomText.h"
-#include "customtext/CustomTextCloudCodec.h"
+#include "customtext/CustomTextInbound.h"
 #include "platform/Clock.h"
 #include "platform/cloud/Record.h"
 
@@ -15,7 +15,7 @@
 // fields, its cleaned and raw text as compressed file assets, or its
 // deletion) and "CustomTextPosition" (its reading position), built from a
 // library entry and read into the inbound values of
-// `customtext/CustomTextCloudCodec.h`; the conflict rules that decide whether
+// `customtext/CustomTextInbound.h`; the conflict rules that decide whether
 // an inbound text or position replaces the local one; and the folder where
 // outgoing asset files wait. Every value of a fetched record is outside
 // input: sizes are bounded before reading, texts and dates are checked.

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "customtext/CustomText.h"
-#include "customtext/CustomTextCloudCodec.h"
+#include "customtext/CustomTextInbound.h"
 #include "customtext/CustomTextSyncHooks.h"
 #include "platform/Background.h"
 #include "platform/Scheduler.h"

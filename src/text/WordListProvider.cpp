@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QThreadPool>
 #include <algorithm>
 #include <tuple>
 
@@ -206,8 +207,10 @@ void WordListProvider::preloadCatalog(const QString& languageCode)
                 next->all.append(withoutWords(std::move(file.set)));
             }
             install(std::move(next), std::nullopt, std::move(words));
-            // The documents decoded on the pool are freed by now.
-            releaseFreedMemory();
+            // The documents decoded on the pool are freed by now. The trim
+            // takes every arena's lock in turn: not on the GUI thread, which
+            // may be making the first frame.
+            QThreadPool::globalInstance()->start(&releaseFreedMemory);
         })
         .detach();
 }

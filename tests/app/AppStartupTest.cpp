@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QWidget>
 #include <QWindow>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 using namespace tavlo;
@@ -199,4 +200,37 @@ TEST(DiagHotKey, OnlyTheExactCombinationStartsTheLogAndIsSwallowed)
     QCoreApplication::sendEvent(&window, &again);
     EXPECT_EQ(window.presses, 0);
     QCoreApplication::processEvents();
+}
+
+// What the start-up's background work freed (decoded word sets, the
+// database's opening, the chimes) is handed back once the launch has
+// settled, once per launch.
+TEST(StartupMemory, FreedMemoryIsHandedBackOnceAfterTheLaunchSettles)
+{
+    test::FakeStartup fake;
+    TavloApp app(fake.services());
+    WindowRegistry windows;
+    QWidget window;
+    windows.registerWindow(QStringLiteral("main"), &window, true, [&] { app.mainWindowShown(); });
+    fake.steps.clear();
+
+    app.mainWindowAppearingHidden();
+    windows.openWindow(QStringLiteral("main"));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    fake.scheduler.advance(TavloApp::kReleaseFreedMemoryDelaySeconds - 0.01);
+    EXPECT_FALSE(fake.steps.contains(QStringLiteral("trim"))) << "not while the launch still works";
+    fake.scheduler.advance(0.01);
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(fake.steps.count(QStringLiteral("trim")), 1);
+
+    // A reopening is no launch.
+    window.close();
+    QCoreApplication::processEvents();
+    windows.openWindow(QStringLiteral("main"));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    fake.scheduler.advance(2 * TavloApp::kReleaseFreedMemoryDelaySeconds);
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(fake.steps.count(QStringLiteral("trim")), 1);
 }

@@ -39,6 +39,7 @@ struct FakeStartup {
         };
         s.backupIfDue = note("backup");
         s.checkWhatsNew = note("whatsnew");
+        s.releaseFreedMemory = note("trim");
         s.startCloudSync = [this] { ++cloudSyncStarts; };
         return s;
     }

@@ -144,8 +144,7 @@ TEST(MenuBarBuilder, AnOpenMenuKeepsTheMainWindowFocused)
     popup.resize(50, 50);
     popup.show();
     popup.requestActivate();
-    QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == &popup; }, 1000);
-    if (QGuiApplication::focusWindow() != &popup) {
+    if (!QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == &popup; }, 1000)) {
         // The platform gave the popup no focus: report it as the desktop would.
         QMetaObject::invokeMethod(qGuiApp, "focusWindowChanged", Qt::DirectConnection, Q_ARG(QWindow*, &popup));
     }
@@ -190,7 +189,9 @@ TEST(ApplicationMenu, QuitEndsTheAppAndTheDelegateRecordsTerminate)
     RecordingDiagnosticSink sink;
     AppActivation activation;
     TavloAppDelegate delegate(activation);
-    MenuBarBuilder builder(MenuBarServices::standard({.rebuilt = [&delegate] { delegate.tidyMenusIfChanged(); }}));
+    MenuBarServices overrides;
+    overrides.rebuilt = [&delegate] { delegate.tidyMenusIfChanged(); };
+    MenuBarBuilder builder(MenuBarServices::standard(overrides));
     QTimer::singleShot(0, [&builder] { builder.action(QStringLiteral("quit"))->trigger(); });
     EXPECT_EQ(QApplication::exec(), 0);
     const auto events = sink.events(QStringLiteral("app"));

@@ -56,7 +56,8 @@ struct ProfilesFixture {
     FakeDialogs dialogs;
     MenuFixture f{[this](MenuBarServices& s) { s.profileDialogs = &dialogs; }};
     ThemeManager themes{f.defaults};
-    SessionStore sessions{SessionStore::Dependencies{.dbProvider = [this] { return database; }, .clock = &clock}};
+    SessionStore sessions{
+        SessionStore::Dependencies{.dbProvider = [this] { return database; }, .clock = &clock, .readChunkRunner = {}}};
     StoreProfileCoordinator coordinator{sessions};
     std::unique_ptr<ProfileService> service;
 

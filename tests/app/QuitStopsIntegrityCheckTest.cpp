@@ -34,6 +34,7 @@ TEST(QuitStopsIntegrityCheck, QuittingStopsACheckRunningOnTheDatabaseQueue)
                              .clock = &clock,
                              .executor = onPool(DatabaseQueue::pool(), QueueOrder::back),
                              .opener = probe.opener(),
+                             .moveFile = {},
                              .health = &health});
     DatabaseQueue::pool().waitForDone();  // the compaction
 

@@ -44,9 +44,9 @@ const CustomTextReader::ReverseMap& latinLayout()
         layout.id = QStringLiteral("latin");
         quint16 code = 0;
         for (char c = 'a'; c <= 'z'; ++c)
-            layout.keys.append({code++, QString(QLatin1Char(c))});
+            layout.keys.append({code++, QString(QLatin1Char(c)), std::nullopt, std::nullopt, std::nullopt});
         for (const char* c : {".", ",", "'", "-", "0", "1", "2"})
-            layout.keys.append({code++, QString::fromLatin1(c), QString::fromLatin1(c)});
+            layout.keys.append({code++, QString::fromLatin1(c), QString::fromLatin1(c), std::nullopt, std::nullopt});
         return CharacterResolver(layout);
     }();
     return resolver.reverseMap();
@@ -331,8 +331,9 @@ TEST_F(LongWordChunks, AWordLongerThanAChunkComesInPiecesCutBetweenGraphemes)
         ASSERT_FALSE(piece.isEmpty());
         ASSERT_LE(text::graphemeCount(piece), 500);
         ASSERT_TRUE(piece.startsWith(u'x') && piece.endsWith(QChar(0x0301))) << "cut inside a letter";
-        if (pieces == 0)
+        if (pieces == 0) {
             EXPECT_EQ(reader->cursor(), 1) << "the reading position counts words";
+        }
         joined += piece;
         ++pieces;
     }

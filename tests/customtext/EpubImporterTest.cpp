@@ -16,9 +16,9 @@ std::variant<EPUBImporter::Book, Error> extract(const QByteArray& archive)
     return EPUBImporter::extractText(archive);
 }
 
-QString textOf(const QByteArray& archive)
+QString textOf(const QByteArray& archive, const EPUBImporter::Budget& budget = {})
 {
-    const auto result = extract(archive);
+    const auto result = EPUBImporter::extractText(archive, budget);
     if (const auto* error = std::get_if<Error>(&result))
         return *error == Error::unreadable ? QStringLiteral("<unreadable>")
                                            : QStringLiteral("<protected>");
@@ -233,11 +233,14 @@ TEST(EpubImporter, StopsAtTheTextLimit)
 
 TEST(EpubImporter, CapsTheWorkOfRepeatingSpines)
 {
-    // One entry that inflates to the 20 MiB cap and holds no text, repeated
-    // through the spine between two real chapters: reading stops at the
-    // inflation budget, before the second chapter.
-    const QByteArray blank = EpubBook::page(QByteArray(MiniZip::kMaxEntryBytes - 200, ' '));
-    ASSERT_LE(blank.size(), MiniZip::kMaxEntryBytes);
+    // The shipped budget stops a spine that repeats an entry at the 20 MiB
+    // entry cap a hundred times; the cases below scale it down.
+    static_assert(EPUBImporter::kMaxInflatedBytes < 100 * MiniZip::kMaxEntryBytes);
+
+    // One entry of 64 KiB that holds no text, repeated through the spine
+    // between two real chapters: reading stops at a 1 MiB inflation budget,
+    // before the second chapter.
+    const QByteArray blank = EpubBook::page(QByteArray(64 * 1024 - 200, ' '));
     QByteArray manifest =
         "<item id=\"first\" href=\"first.xhtml\"/><item id=\"blank\" href=\"blank.xhtml\"/>"
         "<item id=\"last\" href=\"last.xhtml\"/>";
@@ -248,18 +251,23 @@ TEST(EpubImporter, CapsTheWorkOfRepeatingSpines)
         {"OEBPS/first.xhtml", EpubBook::page("<p>First</p>")},
         {"OEBPS/blank.xhtml", blank},
         {"OEBPS/last.xhtml", EpubBook::page("<p>Last</p>")}};
-    EXPECT_EQ(textOf(withPackage(package(manifest, spine), entries)), QStringLiteral("First"));
+    const QByteArray repeatedBlank = withPackage(package(manifest, spine), entries);
+    EXPECT_EQ(textOf(repeatedBlank, {.inflatedBytes = 1024 * 1024}), QStringLiteral("First"));
+    // The same book within budget reads to the end.
+    EXPECT_EQ(textOf(repeatedBlank, {.inflatedBytes = 8 * 1024 * 1024}), QStringLiteral("First\n\nLast"));
 
-    // Thousands of small empty documents: reading stops at the document cap.
-    spine = "<itemref idref=\"first\"/>" +
-            QByteArray("<itemref idref=\"empty\"/>").repeated(EPUBImporter::kMaxSpineDocuments) +
+    // Many small empty documents: reading stops at the document cap.
+    constexpr qsizetype documents = 50;
+    spine = "<itemref idref=\"first\"/>" + QByteArray("<itemref idref=\"empty\"/>").repeated(documents) +
             "<itemref idref=\"last\"/>";
     manifest.replace("blank", "empty");
     const QList<std::pair<QByteArray, QByteArray>> small{
         {"OEBPS/first.xhtml", EpubBook::page("<p>First</p>")},
         {"OEBPS/empty.xhtml", "<p/>"},
         {"OEBPS/last.xhtml", EpubBook::page("<p>Last</p>")}};
-    EXPECT_EQ(textOf(withPackage(package(manifest, spine), small)), QStringLiteral("First"));
+    const QByteArray manyEmpty = withPackage(package(manifest, spine), small);
+    EXPECT_EQ(textOf(manyEmpty, {.spineDocuments = documents}), QStringLiteral("First"));
+    EXPECT_EQ(textOf(manyEmpty, {.spineDocuments = documents + 2}), QStringLiteral("First\n\nLast"));
 }
 
 TEST(EpubImporter, DeclaredEntitiesAreNeverExpanded)

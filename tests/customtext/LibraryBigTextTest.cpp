@@ -102,14 +102,48 @@ TEST_F(LibraryBigTextOffGui, AKeystrokeDoesNotCopyTheText)
     cursor.movePosition(QTextCursor::End);
     view.textView()->setTextCursor(cursor);
     QTest::keyClicks(view.textView(), QStringLiteral(" a"));
-    const QChar* buffer = view.model().draft().constData();
+    // A small text is one piece: the whole draft.
+    ASSERT_EQ(view.model().draftText().pieces().size(), 1);
+    const QChar* buffer = view.model().draftText().pieces().constFirst().constData();
     QTest::keyClicks(view.textView(), QStringLiteral("b"));
     cursor.setPosition(1);
     view.textView()->setTextCursor(cursor);
     QTest::keyClick(view.textView(), Qt::Key_Delete);
-    EXPECT_EQ(view.model().draft().constData(), buffer);
+    EXPECT_EQ(view.model().draftText().pieces().constFirst().constData(), buffer);
     EXPECT_EQ(view.model().draft(), view.textView()->toPlainText());
     EXPECT_TRUE(view.model().draft().endsWith(QStringLiteral(" ab")));
+}
+
+TEST_F(LibraryBigTextOffGui, AKeystrokeWhileASaveRunsCopiesOnlyItsPiece)
+{
+    // Longer than one piece of the draft.
+    const QString name = QStringLiteral("Keeper's Log");
+    store().commitImport(CustomTextStore::prepareTextImport(
+        name, QStringLiteral("The keeper trims the wick at dusk. ").repeated(2000)));
+    CustomTextEditorView& view = openView(name);
+    const QString id = view.textId();
+    PlainTextEditor* editor = view.textView();
+    QTextCursor cursor = editor->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    editor->setTextCursor(cursor);
+    QTest::keyClicks(editor, QStringLiteral(" a"));
+    const size_t jobs = held.size();
+    view.save();
+    ASSERT_EQ(held.size(), jobs + 1);
+    // The held save shares the draft; the next key copies only the last piece.
+    const QList<QString> before = view.model().draftText().pieces();
+    ASSERT_GT(before.size(), 2);
+    QTest::keyClicks(editor, QStringLiteral("b"));
+    const QList<QString>& after = view.model().draftText().pieces();
+    ASSERT_EQ(after.size(), before.size());
+    for (qsizetype i = 0; i + 1 < after.size(); ++i)
+        EXPECT_EQ(after[i].constData(), before[i].constData()) << "piece " << i;
+    EXPECT_NE(after.last().constData(), before.last().constData());
+    runJobs();
+    // The save holds the text as it was asked, the key after it waits.
+    EXPECT_TRUE(cleanedFile(id).endsWith(QStringLiteral("dusk. a")));
+    EXPECT_TRUE(view.model().isDirty());
+    EXPECT_EQ(view.model().draft(), editor->toPlainText());
 }
 
 TEST_F(LibraryBigTextOffGui, RevertRebuildsOffTheGuiThread)

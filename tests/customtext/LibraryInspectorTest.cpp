@@ -147,8 +147,9 @@ protected:
                 continue;
             ++found;
             for (const QJsonValue& record : QJsonDocument::fromJson(call.indexOnDisk).array())
-                if (record[QStringLiteral("id")].toString() == id)
+                if (record[QStringLiteral("id")].toString() == id) {
                     EXPECT_EQ(record[QLatin1String(key)], value) << key;
+                }
         }
         EXPECT_EQ(found, 1) << request.toStdString();
     }

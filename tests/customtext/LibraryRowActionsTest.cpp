@@ -158,8 +158,9 @@ TEST_F(LibraryRowActions, RenameCommitsOnlyRealChangesOfItsOwnRow)
         actions().commitRename(id);
         EXPECT_EQ(actions().renamingId(), std::nullopt);
         EXPECT_EQ(store().entry(id)->name, c.expected);
-        if (c.expected == kHarbour)
+        if (c.expected == kHarbour) {
             EXPECT_EQ(store().entry(id)->updatedAt, updatedBefore);
+        }
         store().rename(id, kHarbour);
     }
     // Renaming another row commits the open one first.

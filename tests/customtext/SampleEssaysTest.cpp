@@ -120,8 +120,9 @@ TEST(BuiltInTextsShipped, EveryShippedDocumentLoadsAndPassesTheImport)
             const auto prepared = CustomTextStore::prepareTextImport(document.name, *text);
             EXPECT_GE(prepared.words, CustomTextStore::kMinimumWords);
             // A random start lands on a paragraph: lists hold one entry each.
-            if (document.startMode == CustomTextStartMode::random)
+            if (document.startMode == CustomTextStartMode::random) {
                 EXPECT_GE(prepared.cleaned.count(CustomTextCleaner::paragraphSeparator), 50);
+            }
         }
     }
     shipped.sort();

@@ -52,8 +52,9 @@ TEST(LearnRebuildRead, TheBytesReaderTakesWhatTheEntriesReaderTakes)
         const auto entries = PayloadJson::readCountEntries(text);
         const bool taken = PayloadJson::readCountEntryBytes(text, bytes);
         EXPECT_EQ(taken, entries.has_value());
-        if (taken && entries)
+        if (taken && entries) {
             EXPECT_EQ(asTexts(bytes), *entries);
+        }
     }
 
     const QByteArray times[] = {
@@ -64,7 +65,8 @@ TEST(LearnRebuildRead, TheBytesReaderTakesWhatTheEntriesReaderTakes)
         SCOPED_TRACE(text.toStdString());
         const auto entries = PayloadJson::readTimeEntries(text);
         EXPECT_EQ(PayloadJson::readTimeEntryBytes(text, timeBytes), entries.has_value());
-        if (entries)
+        if (entries) {
             EXPECT_EQ(asTexts(timeBytes), *entries);
+        }
     }
 }

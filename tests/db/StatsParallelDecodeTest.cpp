@@ -71,8 +71,9 @@ TEST(StatsParallelDecode, DirectReaderAgreesWithTheDocumentOrStepsAside)
     for (const DirectCase& c : counts) {
         const auto direct = PayloadJson::readCountsObject(c.text);
         EXPECT_EQ(direct.has_value(), c.direct) << c.what;
-        if (direct)
+        if (direct) {
             EXPECT_EQ(*direct, decodedByDocument<CharacterCounts>(c.text)) << c.what;
+        }
         const auto entries = PayloadJson::readCountEntries(c.text);
         EXPECT_EQ(entries.has_value(), c.direct) << c.what;
         if (entries && direct) {
@@ -94,8 +95,9 @@ TEST(StatsParallelDecode, DirectReaderAgreesWithTheDocumentOrStepsAside)
     for (const DirectCase& c : times) {
         const auto direct = PayloadJson::readTimesObject(c.text);
         EXPECT_EQ(direct.has_value(), c.direct) << c.what;
-        if (direct)
+        if (direct) {
             EXPECT_EQ(*direct, decodedByDocument<CharacterTimes>(c.text)) << c.what;
+        }
         const auto entries = PayloadJson::readTimeEntries(c.text);
         EXPECT_EQ(entries.has_value(), c.direct) << c.what;
         if (entries && direct) {
@@ -114,8 +116,9 @@ TEST(StatsParallelDecode, DirectReaderAgreesWithTheDocumentOrStepsAside)
     for (const DirectCase& c : texts) {
         const auto direct = PayloadJson::readTextArray(c.text);
         EXPECT_EQ(direct.has_value(), c.direct) << c.what;
-        if (direct)
+        if (direct) {
             EXPECT_EQ(*direct, decodedByDocument<QStringList>(c.text)) << c.what;
+        }
     }
 }
 

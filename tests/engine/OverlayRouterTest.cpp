@@ -44,8 +44,8 @@ TEST_F(OverlayRouter, TheScreenIsTheFirstRuleThatHolds)
         bool suppressed = false;
         bool seenComplete = true;
         qint64 highest = 3;
-        std::optional<double> numbers;
-        std::optional<GraduationState> graduation;
+        std::optional<double> numbers = std::nullopt;
+        std::optional<GraduationState> graduation = std::nullopt;
         bool chosenStage = false;
         bool testActive = false;
         ContentScreen expected;

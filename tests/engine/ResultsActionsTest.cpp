@@ -202,8 +202,8 @@ TEST_F(SettingsSnapshot, RowsShowTheStoredStateInTheirOrder)
     symbols.keys.clear();
     // Arrows (Symbol_Math and Symbol_Other) in falling order, and a letter.
     for (char32_t c = U'\u2190' + 59; c >= U'\u2190'; --c)
-        symbols.keys.append({.keyCode = quint16(c - U'\u2190'), .normal = QString::fromUcs4(&c, 1)});
-    symbols.keys.append({.keyCode = 60, .normal = QStringLiteral("a")});
+        symbols.keys.append({quint16(c - U'\u2190'), QString::fromUcs4(&c, 1), std::nullopt, std::nullopt, std::nullopt});
+    symbols.keys.append({60, QStringLiteral("a"), std::nullopt, std::nullopt, std::nullopt});
     coordinator->keyEventService().setCharacterResolver(std::make_shared<const CharacterResolver>(symbols));
     const DiagnosticSnapshot stored = coordinator->diagnosticSnapshot();
     EXPECT_EQ(rows(stored.profileAndSettings)["Sound"], "on");

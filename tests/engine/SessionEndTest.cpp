@@ -225,7 +225,9 @@ TEST_F(SessionFinish, PracticeBestsReachOnlyTheResultTheyWereReadFor)
     finishPractice(30, 60);
     results().setResult(first, 2.0, std::nullopt);
     tasks.completeAll();
-    EXPECT_EQ(results().practiceResults(), PracticeResults{.stars = 2.0});
+    PracticeResults expected;
+    expected.stars = 2.0;
+    EXPECT_EQ(results().practiceResults(), expected);
 }
 
 TEST_F(SessionFinish, AFastPracticeBestUpgradesOnlyAWeakerPendingPeak)

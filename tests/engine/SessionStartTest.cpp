@@ -110,9 +110,10 @@ TEST_F(SessionStart, TheDurationFollowsTheModeTheFinalTestAndTheSource)
         EXPECT_TRUE(startFields().contains(QStringLiteral("source=") + (c.fromMouse ? "mouse" : "keyboard")));
         // The learn engine holds its rollback point only for a learn start.
         EXPECT_EQ(learn().progressSnapshot().has_value(), c.mode == AppMode::learn);
-        if (c.mode == AppMode::learn)
+        if (c.mode == AppMode::learn) {
             EXPECT_EQ(linesStartingWith(QStringLiteral("  stage=")).last().section(u' ', 2, 2),
                       c.finalTest ? QStringLiteral("stage=FinalTest") : QStringLiteral("stage=0"));
+        }
         scheduler.advance(2);
         EXPECT_EQ(engine().elapsedSeconds(), 2);
         // Counting down, or up for an untimed session.

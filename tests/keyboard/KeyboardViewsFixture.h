@@ -75,7 +75,7 @@ struct KeyboardViewsFixture {
     HandGlyphCache glyphs{HandGlyphCache::Services{&activation, &sleep, warming.runner()}};
     CharacterResolver resolver{LogicalKeyboardLayout::builtIn()};
 
-    KeyboardViewServices services() { return {.prefs = &prefs, .glyphs = &glyphs, .themes = nullptr}; }
+    KeyboardViewServices services() { return {.prefs = &prefs, .glyphs = &glyphs, .themes = nullptr, .glyphDecoder = {}}; }
 
     void useShape(PhysicalLayout shape) { model.setLayout(builtInKeyboard(shape)); }
     void highlight(const QString& character) { model.highlightNextCharacter(character, &resolver); }

@@ -5,6 +5,7 @@
 #include "kit/CelebrationScaffold.h"
 #include "kit/IntroFeatureRow.h"
 #include "kit/KitStyle.h"
+#include "kit/ShadowImage.h"
 #include "kit/StageGoalLine.h"
 #include "kit/SymbolIcons.h"
 #include "settings/ThemeColors.h"
@@ -13,6 +14,7 @@
 #include <QAccessible>
 #include <QFontInfo>
 #include <QLineEdit>
+#include <QPainter>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -141,9 +143,45 @@ TEST(CelebrationScaffold, TheShadowIsRebuiltAtTheDeviceSizeOfWhatItPaints)
     EXPECT_EQ(two.devicePixelRatio(), 2);
     EXPECT_NEAR(two.width(), 2 * one.width(), 1);
     EXPECT_NEAR(two.height(), 2 * one.height(), 1);
-    // It reaches past the card on every side and is soft at its edge.
-    EXPECT_GT(one.width(), f.scaffold->cardGeometry().width());
+    // Soft at its edge; its middle is stretched to the card when drawn.
     EXPECT_EQ(qAlpha(one.pixel(0, one.height() / 2)), 0);
+    EXPECT_LT(one.width(), f.scaffold->cardGeometry().width());
+}
+
+TEST(CelebrationScaffold, TheSlicedShadowDrawsAsTheWholeOne)
+{
+    // Cards wider and narrower than the slice, at both ratios; a short one
+    // is not stretched at all.
+    const qreal radius = CelebrationCardBackground::kRadius;
+    const qreal blur = CelebrationCardBackground::kShadowRadius;
+    for (const QSizeF card : {QSizeF(640, 380), QSizeF(300, 129), QSizeF(100, 90)}) {
+        for (const qreal ratio : {1.0, 2.0}) {
+            SCOPED_TRACE(QStringLiteral("%1x%2 at %3").arg(card.width()).arg(card.height()).arg(ratio).toStdString());
+            const QImage whole = kit::ShadowImage::make(card, radius, blur, ratio, 0.45);
+            const QImage slice = kit::ShadowImage::makeSliced(card, radius, blur, ratio, 0.45);
+            EXPECT_LE(slice.width(), whole.width());
+            QImage drawn(whole.size(), QImage::Format_ARGB32_Premultiplied);
+            drawn.setDevicePixelRatio(ratio);
+            drawn.fill(Qt::transparent);
+            {
+                QPainter painter(&drawn);
+                painter.setRenderHint(QPainter::SmoothPixmapTransform);
+                kit::ShadowImage::drawSliced(painter, QPointF(0, 0), card, blur, slice);
+            }
+            int worst = 0;
+            QPoint at;
+            for (int y = 0; y < whole.height(); ++y) {
+                for (int x = 0; x < whole.width(); ++x) {
+                    const int difference = std::abs(qAlpha(whole.pixel(x, y)) - qAlpha(drawn.pixel(x, y)));
+                    if (difference > worst) {
+                        worst = difference;
+                        at = QPoint(x, y);
+                    }
+                }
+            }
+            EXPECT_LE(worst, 1) << "at " << at.x() << "," << at.y();
+        }
+    }
 }
 
 TEST(CelebrationScaffold, TransitionsRunOnTheCallersCurveAndShowTheLiveCardAfter)

@@ -1,7 +1,9 @@
 #include "KitTestSupport.h"
 #include "kit/DropdownButton.h"
 #include "kit/SymbolIcons.h"
+#include "model/CardInfoContent.h"
 #include "platform/ResourceLocator.h"
+#include "settings/SpeedUnit.h"
 #include "support/LogCapture.h"
 #include "support/SourceFiles.h"
 #include "support/SourcePaths.h"
@@ -54,6 +56,30 @@ TEST(SymbolIcons, EverySymbolOfTheSourcesHasARowWhoseFilesRender)
             EXPECT_GT(opaquePixels(image), 20);
         }
     }
+}
+
+// The info cards name their icons as values, out of reach of the scan above.
+TEST(SymbolIcons, EveryInfoCardIconHasARow)
+{
+    const QList<CardInfoContent> cards{
+        CardInfoContent::courseInfo(SpeedUnit::wpm),   CardInfoContent::graduateInfo(SpeedUnit::wpm),
+        CardInfoContent::skillScoreInfo(),             CardInfoContent::progressInfo(),
+        CardInfoContent::stabilityInfo(),              CardInfoContent::timeLoggedInfo(),
+        CardInfoContent::dailyAverageInfo(),           CardInfoContent::dayStreakInfo(),
+        CardInfoContent::bestStreakInfo(),             CardInfoContent::activeDaysInfo(),
+        CardInfoContent::bestDayInfo(),                CardInfoContent::physicalLayoutInfo(),
+        CardInfoContent::customTextCleanupInfo(),
+    };
+    int icons = 0;
+    for (const CardInfoContent& card : cards) {
+        for (const CardInfoContent::Variant& variant : card.variants) {
+            if (!variant.icon)
+                continue;
+            ++icons;
+            EXPECT_TRUE(SymbolIcons::has(*variant.icon)) << card.title.toStdString() << ": " << variant.icon->toStdString();
+        }
+    }
+    EXPECT_GT(icons, 0);
 }
 
 TEST(SymbolIcons, UnknownNameDrawsASmallSquareAndWarnsOnce)

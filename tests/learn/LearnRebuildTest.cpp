@@ -26,6 +26,16 @@ const QString kResetLine = QString::fromUtf8(
     "reconcileFinalTestSlot: graduation/best claim Final Test progress but DB has 0 sessions — resetting");
 
 using LearnRebuild = LearnSaveFixture;
+
+// A graduation record without the older files' missions.
+GraduationState graduationOf(GraduationMission finalTest, bool completed = false, qint64 celebratedRank = 0)
+{
+    GraduationState state;
+    state.finalTest = finalTest;
+    state.completed = completed;
+    state.celebratedRank = celebratedRank;
+    return state;
+}
 using Row = SessionStore::LearnRebuildSession;
 using Result = SessionStore::StageResult;
 using Lists = QList<LearnEngine::StageResults>;
@@ -470,12 +480,12 @@ TEST_F(LearnRebuild, AFinalTestClaimWithoutSessionsIsReset)
     const Case cases[] = {
         {"best speed", [](LanguageLearnProgress& t) { t.bestWpm.insert("final_test", 45); }, true},
         {"best stars", [](LanguageLearnProgress& t) { t.bestStars.insert("final_test", 0.0); }, true},
-        {"a tier", [](LanguageLearnProgress& t) { t.graduation = GraduationState{{false, false, true, 0, 0}}; },
+        {"a tier", [](LanguageLearnProgress& t) { t.graduation = graduationOf({false, false, true, 0, 0}); },
          true},
-        {"a mission speed", [](LanguageLearnProgress& t) { t.graduation = GraduationState{{false, false, false, 3, 0}}; },
+        {"a mission speed", [](LanguageLearnProgress& t) { t.graduation = graduationOf({false, false, false, 3, 0}); },
          true},
         {"no claim", [](LanguageLearnProgress& t) { t.bestWpm.insert("final_test", 0); }, false},
-        {"an empty record", [](LanguageLearnProgress& t) { t.graduation = GraduationState{{}, true, 1}; }, false},
+        {"an empty record", [](LanguageLearnProgress& t) { t.graduation = graduationOf({}, true, 1); }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -773,7 +783,7 @@ TEST_F(LearnRebuild, AFailedReadLeavesTheTrackAndTheFileAsTheyWere)
         onTrack(3, 5, [](LanguageLearnProgress& t) {
             t.letterStats.insert("e", mastery(30, 90));
             t.bestStars.insert("letter_g1", 4);
-            t.graduation = GraduationState{{true, false, false, 31, 97}};
+            t.graduation = graduationOf({true, false, false, 31, 97});
         });
         LearnProgress::saveNow(engine->progress());
         const QByteArray fileBefore = progressFile();

@@ -85,7 +85,7 @@ protected:
         if (withFinalTestAction)
             action = [this] { ++finalTests; };
         selector = new LessonSelector(*app, *engine, active, action, window.get(),
-                                      {&scheduler, &prefs, &liveLog.logger});
+                                      {&scheduler, &prefs, &liveLog.logger, {}});
         layout->addWidget(selector);
         window->resize(700, 60);
         window->show();

@@ -67,7 +67,7 @@ struct UnlockViewsFixture {
     HandGlyphCache glyphs{HandGlyphCache::Services{
         &activation, &sleep, [this](std::function<void()> job) { warming.push_back(std::move(job)); }}};
 
-    KeyboardViewServices keyboardServices() { return {.prefs = &prefs, .glyphs = &glyphs, .themes = nullptr}; }
+    KeyboardViewServices keyboardServices() { return {.prefs = &prefs, .glyphs = &glyphs, .themes = nullptr, .glyphDecoder = {}}; }
 };
 
 // What a celebration screen did, in order: chimes and announcements.

@@ -77,11 +77,13 @@ TEST(FontFaces, MissingFilesFallBackToTheSystemMonospacedFont)
     for (TypingFont font : TypingFont::allCases()) {
         SCOPED_TRACE(font.rawValue().toStdString());
         EXPECT_EQ(font.nsFont(27, nothingInstalled), TypingFont::systemMonospaced(27, QFont::Normal));
-        if (font != TypingFont::systemMono)
+        if (font != TypingFont::systemMono) {
             EXPECT_EQ(font.boldNSFont(27, nothingInstalled), TypingFont::systemMonospaced(27, QFont::Normal));
+        }
         // The declarative faces still ask by name.
-        if (const auto name = font.regularFaceName())
+        if (const auto name = font.regularFaceName()) {
             EXPECT_EQ(font.font(27).family(), TypingFont::shippedFace(*name)->family);
+        }
     }
 }
 

@@ -41,8 +41,9 @@ TEST(FontResources, RegistrationInstallsEveryFace)
     // With the faces there, the measuring font is the face itself.
     for (TypingFont font : TypingFont::allCases()) {
         EXPECT_EQ(font.nsFont(28), font.font(28)) << font.rawValue().toStdString();
-        if (font != TypingFont::openDyslexic)
+        if (font != TypingFont::openDyslexic) {
             EXPECT_EQ(font.boldNSFont(28), font.boldFont(28)) << font.rawValue().toStdString();
+        }
     }
 }
 

@@ -77,10 +77,12 @@ TEST(PlatformFaults, UserDefaultsRefusesAValueThatWouldPassTheFileReadCap)
 {
     test::TempHome home;
     const QString path = home.file(QStringLiteral("defaults.json"));
-    // Stored as base64: 25 MiB make a third more in the file, so two do not fit.
-    const QByteArray big(25 * 1024 * 1024, 'x');
+    // The refusal scaled down from the shipped 64 MiB and 25 MiB: stored as
+    // base64, 25 KiB make a third more in the file, so two do not fit 64 KiB.
+    constexpr qint64 cap = 64 * 1024;
+    const QByteArray big(25 * 1024, 'x');
     {
-        UserDefaults store(path);
+        UserDefaults store(path, cap);
         EXPECT_TRUE(store.set(QStringLiteral("a"), big));
         EXPECT_FALSE(store.set(QStringLiteral("b"), big));
         EXPECT_FALSE(store.contains(QStringLiteral("b")));
@@ -89,9 +91,20 @@ TEST(PlatformFaults, UserDefaultsRefusesAValueThatWouldPassTheFileReadCap)
         store.remove(QStringLiteral("a"));
         EXPECT_TRUE(store.set(QStringLiteral("b"), big));
     }
-    UserDefaults reloaded(path);
+    UserDefaults reloaded(path, cap);
     EXPECT_TRUE(reloaded.setAsidePath().isEmpty());
     EXPECT_EQ(reloaded.data(QStringLiteral("b")), big);
+
+    // The shipped store reads with the shipped cap: a file one byte past it
+    // (sparse, nothing written) is set aside.
+    static_assert(UserDefaults::kMaxFileBytes == 64 * 1024 * 1024);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.resize(UserDefaults::kMaxFileBytes + 1));
+    }
+    UserDefaults tooLarge(path);
+    EXPECT_FALSE(tooLarge.setAsidePath().isEmpty());
+    EXPECT_FALSE(QFile::exists(path));
 }
 
 TEST(PlatformFaults, AnOldFileWithOneBadEntryKeepsEveryOtherKey)

@@ -241,8 +241,9 @@ TEST_F(SyncEngineFetch, OnlyTheZonesOfTheDelegatesScopeAreFetched)
     cloud.clearCalls();
     ASSERT_EQ(fetch(b), std::nullopt);
     for (const auto& call : cloud.calls()) {
-        if (call.operation == FetchCloud::Operation::fetchZoneChanges)
+        if (call.operation == FetchCloud::Operation::fetchZoneChanges) {
             EXPECT_EQ(call.zones, QList<cloud::ZoneID>{kEngineZone});
+        }
     }
     EXPECT_EQ(b.delegate.eventsOf<cloud::FetchedDatabaseChanges>()[0].modifiedZones,
               QList<cloud::ZoneID>{kEngineZone});
@@ -263,8 +264,9 @@ TEST_F(SyncEngineAccount, SignInSignOutAndSwitchAreDetectedByEveryOperation)
     b.delegate.onEvent = [](const cloud::Event& event, cloud::SyncEngine& engine) {
         // Inside the handler the tokens are already gone.
         const auto* change = std::get_if<cloud::AccountChange>(&event);
-        if (change && change->type == cloud::AccountChange::Type::switchAccounts)
+        if (change && change->type == cloud::AccountChange::Type::switchAccounts) {
             EXPECT_FALSE(engine.state().zoneToken(kEngineZone));
+        }
         return true;
     };
     ASSERT_EQ(fetch(b), std::nullopt);

@@ -346,11 +346,19 @@ TEST_F(StartupDeferred, ChimesPlayedBeforeThePoolReachesTheirSynthesisSoundAtOnc
 
 TEST_F(StartupDeferred, APlayerGoneWhileItsChimesAreMadeLeavesTheJobHarmless)
 {
+    const double delay = CelebrationSoundPlayer::kBuildDelaySeconds;
+    {
+        // Gone before its synthesis was due: nothing is left to run.
+        CelebrationSoundPlayer early(scheduler, AudioEngine::create(mixer));
+    }
+    scheduler.advance(delay);
     {
         CelebrationSoundPlayer celebration(scheduler, AudioEngine::create(mixer));
+        scheduler.advance(delay);
     }
     sharedPool().waitForDone();
     CelebrationSoundPlayer next(scheduler, AudioEngine::create(mixer));
+    scheduler.advance(delay);
     sharedPool().waitForDone();
     EXPECT_EQ(next.buffers().size(), 5u);
 }

@@ -149,8 +149,9 @@ TEST(ActivityCalendarGrid, WeeksAndPaddingOfYears)
         EXPECT_EQ(calendarDays(weeks), everyDayOf(c.year));
         for (const Grid::Week& week : weeks)
             for (int row = 0; row < 7; ++row)
-                if (week[size_t(row)])
+                if (week[size_t(row)]) {
                     EXPECT_EQ(week[size_t(row)]->dayOfWeek(), row + 1);
+                }
     }
     // The locale's first weekday does not move the rows.
     EXPECT_EQ(Grid::buildWeeks(2025, test::sundayFirst()), Grid::buildWeeks(2025, test::mondayFirst()));

@@ -52,19 +52,22 @@ struct PagingFixture {
         s.seal();
         switch (kind) {
         case Kind::allHistory: {
-            auto m = std::make_unique<AllHistoryTabViewModel>(AllHistoryTabViewModel::Dependencies{&tasks.runner});
+            auto m =
+                std::make_unique<AllHistoryTabViewModel>(AllHistoryTabViewModel::Dependencies{&tasks.runner, nullptr, {}});
             m->setSessionStore(s.store.get());
             owner = std::move(m);
             break;
         }
         case Kind::learn: {
-            auto m = std::make_unique<LearnProgressTabViewModel>(LearnProgressTabViewModel::Dependencies{&tasks.runner});
+            auto m =
+                std::make_unique<LearnProgressTabViewModel>(LearnProgressTabViewModel::Dependencies{&tasks.runner, {}});
             m->setSessionStore(s.store.get());
             owner = std::move(m);
             break;
         }
         case Kind::practice: {
-            auto m = std::make_unique<PracticeStatsTabViewModel>(PracticeStatsTabViewModel::Dependencies{&tasks.runner});
+            auto m =
+                std::make_unique<PracticeStatsTabViewModel>(PracticeStatsTabViewModel::Dependencies{&tasks.runner, {}});
             m->setSessionStore(s.store.get());
             owner = std::move(m);
             break;

@@ -192,8 +192,9 @@ TEST(HistoryTableWidget, RowsHeaderLoadMoreAndSort)
     // LANG stretches, the rest are at least as wide as their header.
     EXPECT_EQ(f.table().horizontalHeader()->sectionResizeMode(4), QHeaderView::Stretch);
     for (int c = 0; c < 12; ++c) {
-        if (c != 4)
+        if (c != 4) {
             EXPECT_GE(f.table().columnWidth(c), f.table().historyHeader()->naturalWidth(c)) << c;
+        }
     }
     // The newest row is the learn session, with its mode.
     EXPECT_TRUE(SessionRowPainter::isLearnRow(f.rows().sessions().first()));

@@ -79,7 +79,8 @@ struct TwoKeyLayout {
         layout.layoutFamily = QStringLiteral("test");
         layout.language = QStringLiteral("en");
         layout.compatiblePhysical = {QStringLiteral("ansi"), QStringLiteral("iso")};
-        layout.keys = {{0, QStringLiteral("a"), QStringLiteral("A")}, {18, QStringLiteral("1"), QStringLiteral("!")}};
+        layout.keys = {{0, QStringLiteral("a"), QStringLiteral("A"), std::nullopt, std::nullopt},
+                       {18, QStringLiteral("1"), QStringLiteral("!"), std::nullopt, std::nullopt}};
         EXPECT_TRUE(Files::writeAtomically(root.filePath(QStringLiteral("Layouts/two_key.json")), layout.encode()));
         ResourceLocator::shared().setRootOverride(root.path());
         provider = std::make_unique<KeyboardLayoutProvider>(QStringLiteral("two_key"));

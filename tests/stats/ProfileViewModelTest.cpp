@@ -220,8 +220,9 @@ TEST(ProfileViewModel, AnAppliedRefreshClearsTheFiltersAndKeepsTheDay)
     ASSERT_EQ(list.sessions().size(), 24);
     for (qsizetype i = 0; i < list.sessions().size(); ++i) {
         EXPECT_EQ(list.sessions().at(i).date.toTimeZone(berlin()).date(), QDate(2025, 5, 2));
-        if (i > 0)
+        if (i > 0) {
             EXPECT_LE(list.sessions().at(i).wpm, list.sessions().at(i - 1).wpm);
+        }
     }
     EXPECT_FALSE(f.s.store->isStatsDirty());
 }
@@ -319,9 +320,10 @@ TEST(ProfileViewModel, TheDirtyFlagStaysUpWhenTheFiguresMayBeStale)
         EXPECT_EQ(f.model->allHistory().totalSessionCount(), c.event == Event::everyReadFails ? 0 : 6);
         EXPECT_EQ(f.list().sessions().size(), c.event == Event::everyReadFails ? 0 : 6);
         EXPECT_TRUE(f.model->isLoaded());
-        if (c.event == Event::oneReadFails)
+        if (c.event == Event::oneReadFails) {
             EXPECT_TRUE(f.log.lines().contains(QStringLiteral("[STATS] refreshContext.fetch start: profileId=default — "
                                                               "diagCount FAILED: SQLite error 10: disk I/O error")));
+        }
     }
 }
 

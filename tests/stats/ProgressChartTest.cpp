@@ -254,8 +254,9 @@ TEST(ProgressChartScene, OrderClipColoursAndTexts)
     for (const ProfileChartItem& item : scene.items) {
         const bool plotted = item.layer >= L::band;
         EXPECT_EQ(item.clip.has_value(), plotted);
-        if (plotted)
+        if (plotted) {
             EXPECT_EQ(*item.clip, g.clip());
+        }
     }
     const ThemeColors colors = kit::colors();
     const ProfileChartItem grid = scene.itemsOf(L::grid).first();

@@ -137,8 +137,9 @@ TEST(StatisticsScreen, FacesFollowTheLoadAndTheSessionCount)
         ASSERT_EQ(f.pages().size(), 1);
         EXPECT_EQ(f.pages().first(), view.currentPage());
         // Blank shows nothing at all; only the tab face asks for a tab.
-        if (c.face == ProfileView::Face::blank)
+        if (c.face == ProfileView::Face::blank) {
             EXPECT_TRUE(view.currentPage()->findChildren<QWidget*>().isEmpty());
+        }
         EXPECT_EQ(qobject_cast<ProfileEmptyState*>(view.currentPage()) != nullptr, c.face == ProfileView::Face::empty);
         EXPECT_EQ(f.tabs.calls.size(), c.face == ProfileView::Face::tab ? 1 : 0);
     }

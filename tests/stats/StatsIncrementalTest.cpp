@@ -166,8 +166,9 @@ TEST(StatsIncremental, RefreshesAlongAChainOfWritesEqualAFullLoad)
             for (const auto& row : f.model->practice().practiceSessions()) {
                 const auto old = std::find_if(before.cbegin(), before.cend(),
                                               [&row](const auto& b) { return b.id == row.id; });
-                if (old != before.cend() && old->wpm == row.wpm)
+                if (old != before.cend() && old->wpm == row.wpm) {
                     EXPECT_EQ(&row, &*old) << row.wpm;
+                }
             }
         }
     }

@@ -343,8 +343,9 @@ TEST(StatsOffGuiThread, TrendsDeriveTheirFiguresOnTheReloadsWorker)
         const TrendsPeriod other = period == TrendsPeriod::week ? TrendsPeriod::day : TrendsPeriod::week;
         trends.setPeriod(other);
         figures();
-        if (other == TrendsPeriod::day)
+        if (other == TrendsPeriod::day) {
             EXPECT_EQ(trends.avgTimePerDay(), 0) << "a week's reload holds no averaging windows";
+        }
         EXPECT_GT(calendarsOnGui.load(), 0);
         trends.setPeriod(period);
         EXPECT_EQ(figures(), kept);

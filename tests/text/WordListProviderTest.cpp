@@ -394,8 +394,9 @@ TEST_F(WordListProviderTest, WordsAreReadOnFirstNeedFromTheCataloguedFile)
         SCOPED_TRACE(c.id);
         const std::optional<WordSet> set = provider.wordSet(QString::fromUtf8(c.id));
         EXPECT_EQ(set.has_value(), c.words.has_value());
-        if (set && c.words)
+        if (set && c.words) {
             EXPECT_EQ(set->words, *c.words);
+        }
     }
     EXPECT_EQ(provider.loadedWordSetIds(), (QStringList{"de_200", "en_200", "fr_200"}));
 

@@ -594,6 +594,12 @@ TEST_F(MainRoot, OverlayHostWiresTheScreensButtons)
     EXPECT_FALSE(host->isVisible());
     coordinator->setPendingUnlock(
         UnlockCelebration{.id = QUuid::createUuid(),
+                          .message = {},
+                          .unlockKind = std::nullopt,
+                          .unlockedStageNumber = std::nullopt,
+                          .newLetters = {},
+                          .focusKeys = {},
+                          .priorKeys = {},
                           .layout = coordinator->layoutProvider().layoutDefinition(
                               app().selectedLogicalLayoutId(), app().physicalLayout())});
     ASSERT_EQ(host->screen(), ContentScreen::unlockCelebration);

@@ -37,7 +37,7 @@ public:
     {
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(new KeyboardContainerView(&settings_, &keyboard_, {}, {}, {.prefs = &prefs_}, this));
+        layout->addWidget(new KeyboardContainerView(&settings_, &keyboard_, {}, {}, {.prefs = &prefs_, .glyphDecoder = {}}, this));
     }
 
     KeyboardViewModel& keyboard() { return keyboard_; }

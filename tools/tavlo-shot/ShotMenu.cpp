@@ -48,7 +48,9 @@ public:
             service_ = std::make_unique<ProfileService>(coordinator_, std::move(store), *model_, themes_);
             service_->loadProfiles();
         }
-        builder_ = std::make_unique<MenuBarBuilder>(MenuBarServices::standard({.websiteURL = QStringLiteral("https://example.org/tavlo")}));
+        MenuBarServices overrides;
+        overrides.websiteURL = QStringLiteral("https://example.org/tavlo");
+        builder_ = std::make_unique<MenuBarBuilder>(MenuBarServices::standard(overrides));
         builder_->attach(menuBar());
     }
 

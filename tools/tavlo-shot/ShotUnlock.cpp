@@ -208,7 +208,7 @@ const Registrar keyboardRegistrar({
         auto* view = new UnlockKeyboardView(
             *layout, characters(optionValue(request.options, QStringLiteral("--focus"))),
             characters(optionValue(request.options, QStringLiteral("--prior"))),
-            hands == QLatin1String("on"), {.prefs = &shotTime().prefs}, page.get());
+            hands == QLatin1String("on"), {.prefs = &shotTime().prefs, .glyphDecoder = {}}, page.get());
         view->setGeometry(0, 0, width, int(UnlockKeyboard::kHeight));
         return ShotView{std::move(page), QSize(width, int(UnlockKeyboard::kHeight))};
     },
@@ -232,7 +232,7 @@ const Registrar celebrationRegistrar({
         auto page = std::make_unique<Backdrop>(true);
         auto* view = new UnlockCelebrationView(
             *celebration, nullptr, [] {}, [] {}, SpeedUnit::wpm,
-            {&time.scheduler, &time.announcer, &time.random, {.prefs = &time.prefs}}, page.get());
+            {&time.scheduler, &time.announcer, &time.random, {.prefs = &time.prefs, .glyphDecoder = {}}}, page.get());
         view->setGeometry(0, 0, w, h);
         ShotView shot{std::move(page), QSize(w, h)};
         shot.afterShow = [view] {

@@ -135,12 +135,23 @@ void PlainTextEditor::showDocument(quint64 generation, std::shared_ptr<QTextDocu
 
 std::function<QTextDocument*(const QString&)> PlainTextEditor::documentMaker() const
 {
-    return [font = font()](const QString& text) {
+    QTextOption option = document()->defaultTextOption();
+    option.setWrapMode(wordWrapMode());
+    return [font = font(), option](const QString& text) {
         auto* document = new QTextDocument;
         document->setDefaultFont(font);
         document->setDocumentMargin(kEdgeInset);
+        // The view's wrapping: setDocument changes only what differs, and a
+        // change is a pass over every block on the GUI thread.
+        document->setDefaultTextOption(option);
         document->setUndoRedoEnabled(true);
         document->setPlainText(text);
+        // setDocument resets every block's line layout, making each one it
+        // lacks: they are made here instead (laid out only when shown). The
+        // document layout itself is set on the GUI thread: one set here broke
+        // font shaping there.
+        for (QTextBlock block = document->firstBlock(); block.isValid(); block = block.next())
+            block.layout();
         return document;
     };
 }

@@ -21,6 +21,18 @@ constexpr qreal kCurveTension = 0.3;
 constexpr qreal kDateLabelSpacing = 50;
 constexpr qsizetype kThinLineMaxPoints = 40;
 
+// The members every item sets; the rest keep their defaults.
+Item itemOf(Item::Kind kind, Layer layer, const QColor& color, qreal opacity, qreal penWidth = 0)
+{
+    Item item;
+    item.kind = kind;
+    item.layer = layer;
+    item.color = color;
+    item.opacity = opacity;
+    item.penWidth = penWidth;
+    return item;
+}
+
 // Only the curve of one smooth segment, for a path that goes on from where
 // it is.
 void appendSmoothCurve(QPainterPath& path, const std::vector<QPointF>& points, int i)
@@ -36,7 +48,7 @@ void strokeEachSegment(QList<Item>& items, Layer layer, const std::vector<QPoint
                        qreal opacity, qreal width, const QRectF& clip)
 {
     for (int k = 0; k + 1 < static_cast<int>(points.size()); ++k) {
-        Item item{Item::Kind::stroke, layer, color, opacity, width};
+        Item item = itemOf(Item::Kind::stroke, layer, color, opacity, width);
         addSmoothSegment(item.path, points, k, kCurveTension);
         item.clip = clip;
         items << item;
@@ -81,12 +93,12 @@ ProfileChartScene ProfileChartScene::build(const std::optional<ProfileChartData>
 
     const std::vector<double> ticks = ProfileChartGeometry::niceTicks(5, data->wpmRange.lower, data->wpmRange.upper);
     for (double t : ticks) {
-        Item line{Item::Kind::line, Layer::grid, label, labelOpacity * 0.25, 0.5};
+        Item line = itemOf(Item::Kind::line, Layer::grid, label, labelOpacity * 0.25, 0.5);
         line.line = QLineF(plotLeft, g.y(t), plotLeft + g.plotWidth(), g.y(t));
         items << line;
     }
     for (double t : ticks) {
-        Item text{Item::Kind::text, Layer::tickLabel, label, labelOpacity};
+        Item text = itemOf(Item::Kind::text, Layer::tickLabel, label, labelOpacity);
         text.point = QPointF(margin - 4, g.y(t));
         text.anchor = chart::Anchor::trailingMiddle;
         text.text = QString::number(saturatedInt64(t * factor));
@@ -98,7 +110,7 @@ ProfileChartScene ProfileChartScene::build(const std::optional<ProfileChartData>
          ProfileChartGeometry::dateLabelCandidates(*data, g, calendar)) {
         if (!(candidate.x > lastDrawnX + kDateLabelSpacing))
             continue;
-        Item text{Item::Kind::text, Layer::dateLabel, label, labelOpacity};
+        Item text = itemOf(Item::Kind::text, Layer::dateLabel, label, labelOpacity);
         text.point = QPointF(candidate.x, ProfileChartGeometry::kTopInset + g.plotHeight() + 2);
         text.anchor = chart::Anchor::topMiddle;
         text.text = ProfileChartGeometry::dateLabelText(candidate, calendar, locale);
@@ -120,7 +132,7 @@ ProfileChartScene ProfileChartScene::build(const std::optional<ProfileChartData>
             upper.emplace_back(g.x(static_cast<double>(i)), g.y(points[i].p75));
         for (qsizetype i = n - 1; i >= 0; --i)
             lowerBackward.emplace_back(g.x(static_cast<double>(i)), g.y(points[i].p25));
-        Item band{Item::Kind::fill, Layer::band, series, 0.1};
+        Item band = itemOf(Item::Kind::fill, Layer::band, series, 0.1);
         band.path.moveTo(upper.front());
         for (int k = 0; k + 1 < static_cast<int>(upper.size()); ++k)
             appendSmoothCurve(band.path, upper, k);
@@ -147,7 +159,7 @@ ProfileChartScene ProfileChartScene::build(const std::optional<ProfileChartData>
     const qreal dotDiameter = bucketed ? 4 : 5;
     const qreal dotOpacity = bucketed ? 0.6 : 0.7;
     for (const QPointF& centre : medians) {
-        Item dot{Item::Kind::circle, Layer::dot, series, dotOpacity};
+        Item dot = itemOf(Item::Kind::circle, Layer::dot, series, dotOpacity);
         dot.point = centre;
         dot.diameter = dotDiameter;
         dot.clip = clip;

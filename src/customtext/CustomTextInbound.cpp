@@ -1,4 +1,4 @@
-#include "customtext/CustomTextCloudCodec.h"
+#include "customtext/CustomTextInbound.h"
 
 #include "model/JsonCoding.h"
 #include "model/JsonFields.h"
