@@ -157,9 +157,10 @@ TEST(LayerIncludes, EveryFolderHasItsPlaceAndItsReadme)
         SCOPED_TRACE(folder.toStdString());
         EXPECT_TRUE(folders.contains(folder)) << "src/" << folder.toStdString() << " is in no layer";
         // A folder's views are a layer of their own.
-        if (QDir(src.filePath(folder + QStringLiteral("/views"))).exists())
+        if (QDir(src.filePath(folder + QStringLiteral("/views"))).exists()) {
             EXPECT_TRUE(kOrder.contains(folder + QStringLiteral("/views")))
                 << "src/" << folder.toStdString() << "/views is in no layer";
+        }
     }
     for (const QString& layer : kOrder) {
         SCOPED_TRACE(layer.toStdString());
