@@ -6,7 +6,7 @@
 #include "platform/Clock.h"
 #include "platform/Scheduler.h"
 #include "settings/ThemeManager.h"
-#include "ui/results/ResultsChartView.h"
+#include "window/results/ResultsChartView.h"
 
 #include <QApplication>
 #include <QImage>

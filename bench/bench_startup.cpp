@@ -30,8 +30,8 @@
 #include "keyboard/NativeKeyMap.h"
 #include "keyboard/views/ScaledKeyboardView.h"
 #include "platform/BundleInfo.h"
-#include "ui/MainWindow.h"
-#include "ui/results/ResultsView.h"
+#include "window/MainWindow.h"
+#include "window/results/ResultsView.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -4,7 +4,7 @@
 #include "app/views/WindowRegistry.h"
 #include "backup/ExportArchiveService.h"
 #include "platform/AppPaths.h"
-#include "ui/MainWindow.h"
+#include "window/MainWindow.h"
 
 #include <QApplication>
 

@@ -12,7 +12,7 @@
 #include "platform/AppActivation.h"
 #include "platform/RevealFile.h"
 #include "platform/UserDefaults.h"
-#include "ui/MainWindow.h"
+#include "window/MainWindow.h"
 
 #include <QApplication>
 #include <QMainWindow>

@@ -5,10 +5,10 @@
 #include "app/views/AboutWindow.h"
 #include "app/views/ThirdPartyComponentsWindow.h"
 #include "app/views/WindowRegistry.h"
+#include "kit/SymbolIcons.h"
 #include "platform/AccessibilityPrefs.h"
 #include "settings/LocalizationManager.h"
-#include "ui/MainWindow.h"
-#include "ui/kit/SymbolIcons.h"
+#include "window/MainWindow.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -14,8 +14,8 @@
 #include "platform/UserDefaults.h"
 #include "settings/views/SettingsWindowController.h"
 #include "support/KeyInput.h"
-#include "ui/MainWindow.h"
-#include "ui/main/ContentView.h"
+#include "window/ContentView.h"
+#include "window/MainWindow.h"
 
 #include <QApplication>
 #include <QDialog>

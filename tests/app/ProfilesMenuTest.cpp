@@ -1,5 +1,5 @@
 // The Profiles menu on a temporary database, its dialogs replaced by fakes.
-#include "../settings/ProfileTestSupport.h"
+#include "appmodel/ProfileTestSupport.h"
 #include "MenuTestSupport.h"
 #include "app/views/ProfileDialogs.h"
 #include "db/DatabaseQueue.h"

@@ -9,6 +9,7 @@
 #include "backup/views/BackupPathLabel.h"
 #include "backup/views/BackupSectionFrame.h"
 #include "backup/views/BackupSymbolLabel.h"
+#include "kit/BusySpinner.h"
 #include "platform/AppActivation.h"
 #include "platform/Background.h"
 #include "platform/FileDialogs.h"
@@ -17,7 +18,6 @@
 #include "platform/UserDefaults.h"
 #include "settings/AppSettings.h"
 #include "support/TempHome.h"
-#include "ui/kit/BusySpinner.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -7,11 +7,11 @@
 #include "backup/views/PickerRow.h"
 #include "backup/views/StatsExportView.h"
 #include "backup/views/StatsExportWindow.h"
+#include "kit/BusySpinner.h"
+#include "kit/SolidPopoverButton.h"
 #include "platform/Announcer.h"
 #include "platform/RevealFile.h"
 #include "settings/LocalizationManager.h"
-#include "ui/kit/BusySpinner.h"
-#include "ui/kit/SolidPopoverButton.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -6,7 +6,7 @@
 #include "customtext/views/CustomTextInspectorView.h"
 #include "customtext/views/CustomTextManagerWindow.h"
 #include "customtext/views/CustomTextSidebar.h"
-#include "ui/kit/ContentUnavailableView.h"
+#include "kit/ContentUnavailableView.h"
 
 #include <QAction>
 #include <QDragEnterEvent>

@@ -5,12 +5,12 @@
 #include "customtext/CustomTextInspectorRules.h"
 #include "customtext/LibraryListing.h"
 #include "customtext/views/CustomTextInspectorView.h"
+#include "kit/CardInfoButton.h"
 #include "model/CardInfoContent.h"
 #include "model/Language.h"
 #include "settings/ThemeManager.h"
 #include "support/ObservedTextSync.h"
 #include "sync/CustomTextSyncService.h"
-#include "ui/kit/CardInfoButton.h"
 
 #include <QAbstractButton>
 #include <QJsonArray>

@@ -4,10 +4,10 @@
 #include "LibraryFixture.h"
 #include "customtext/LibraryListing.h"
 #include "customtext/views/CustomTextSidebar.h"
+#include "kit/ContentUnavailableView.h"
 #include "model/Language.h"
 #include "support/ObservedTextSync.h"
 #include "sync/CustomTextSyncService.h"
-#include "ui/kit/ContentUnavailableView.h"
 
 #include <QAction>
 #include <QKeyEvent>

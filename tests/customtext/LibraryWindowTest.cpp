@@ -4,10 +4,10 @@
 #include "app/views/WindowRegistry.h"
 #include "customtext/views/CustomTextEditorView.h"
 #include "customtext/views/CustomTextManagerWindow.h"
+#include "kit/StandardPalette.h"
 #include "settings/LocalizationManager.h"
 #include "settings/ThemeManager.h"
 #include "settings/views/AppLanguageObserver.h"
-#include "ui/StandardPalette.h"
 
 #include <QApplication>
 #include <QMenuBar>

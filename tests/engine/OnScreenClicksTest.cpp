@@ -10,7 +10,7 @@ using namespace tavlo::test;
 
 namespace {
 
-enum : quint16 { kA = 0, kE = 14, kReturn = 36, kGrave = 50, kDelete = 51, kLeftShift = 56 };
+enum : quint16 { kKeyA = 0, kKeyE = 14, kKeyReturn = 36, kKeyGrave = 50, kKeyDelete = 51, kKeyLeftShift = 56 };
 
 class OnScreenClicks : public RouterFixture {
 protected:
@@ -43,23 +43,23 @@ protected:
 TEST_F(OnScreenClicks, ClicksActLikeKeysOnEachScreen)
 {
     const quint64 loads = engine().loadGeneration();
-    EXPECT_EQ(click(kLeftShift), "pressed d56,u56 ^..") << "a modifier: nothing more";
-    EXPECT_EQ(click(kReturn), "pressed d36,u36 ^..") << "Return on typing does nothing";
+    EXPECT_EQ(click(kKeyLeftShift), "pressed d56,u56 ^..") << "a modifier: nothing more";
+    EXPECT_EQ(click(kKeyReturn), "pressed d36,u36 ^..") << "Return on typing does nothing";
     EXPECT_EQ(engine().loadGeneration(), loads);
-    EXPECT_EQ(click(kGrave), "pressed d50,u50 ^.. session") << "the first click starts; a dead key waits";
+    EXPECT_EQ(click(kKeyGrave), "pressed d50,u50 ^.. session") << "the first click starts; a dead key waits";
     EXPECT_EQ(engine().totalDuration(), app().selectedDuration());
-    EXPECT_EQ(click(kE), "pressed d14,u14 c^. session") << "composed with the dead key";
-    EXPECT_EQ(click(kA), "pressed d0,u0 cc^ session");
+    EXPECT_EQ(click(kKeyE), "pressed d14,u14 c^. session") << "composed with the dead key";
+    EXPECT_EQ(click(kKeyA), "pressed d0,u0 cc^ session");
 
     lifecycle().cancelSession();
     useText(QStringLiteral("ab "));
-    click(kA);
-    click(kA);  // wrong: "b" expected
+    click(kKeyA);
+    click(kKeyA);  // wrong: "b" expected
     app().setIsSessionActive(false);
     app().setShowResults(true);
-    EXPECT_EQ(click(kA), "pressed d0,u0 cx^") << "on the results a letter only shows and sounds";
-    EXPECT_EQ(click(kDelete), "pressed d51,u51 c^.") << "Delete deletes even there";
-    EXPECT_EQ(click(kReturn), "pressed d36,u36 ^..") << "Return closes the results, with a fresh text";
+    EXPECT_EQ(click(kKeyA), "pressed d0,u0 cx^") << "on the results a letter only shows and sounds";
+    EXPECT_EQ(click(kKeyDelete), "pressed d51,u51 c^.") << "Delete deletes even there";
+    EXPECT_EQ(click(kKeyReturn), "pressed d36,u36 ^..") << "Return closes the results, with a fresh text";
     EXPECT_FALSE(app().showResults());
 }
 

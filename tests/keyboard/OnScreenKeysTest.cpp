@@ -15,10 +15,10 @@
 #include "platform/UserDefaults.h"
 #include "support/KeyInput.h"
 #include "support/TypedStates.h"
-#include "ui/MainWindow.h"
-#include "ui/main/CentreStage.h"
-#include "ui/main/ContentView.h"
-#include "ui/main/StatusZone.h"
+#include "window/CentreStage.h"
+#include "window/ContentView.h"
+#include "window/MainWindow.h"
+#include "window/StatusZone.h"
 
 #include <QTest>
 #include <gtest/gtest.h>

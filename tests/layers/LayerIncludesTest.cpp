@@ -16,18 +16,25 @@ struct Include {
     QString target;  // as written: "db/Row.h"
 };
 
-// The folders of src/ from the ground up. A file includes files of its own
-// layer and of the layers below it, never of one above. Every `views/`
-// folder and src/ui form one layer (windows and their parts use one
-// another); src/app, views and all, is the top.
+// The layers of src/ from the ground up. A file includes files of its own
+// layer and of the layers below it, never of one above. The core folders
+// come first; the views above them: the widget kit, each folder's `views/`
+// as a layer of its own, the main window, and src/app on top (its
+// `views/` last). The views do not follow the core's order everywhere: the
+// settings window hosts the Backup tab, and the course-complete screen
+// shows the statistics' heatmap.
 const QStringList kOrder{
-    QStringLiteral("platform"), QStringLiteral("model"),      QStringLiteral("diagnostics"),
-    QStringLiteral("settings"), QStringLiteral("keyboard"),   QStringLiteral("text"),
-    QStringLiteral("sound"),    QStringLiteral("db"),         QStringLiteral("customtext"),
-    QStringLiteral("learn"),    QStringLiteral("appmodel"),   QStringLiteral("stats"),
-    QStringLiteral("sync"),     QStringLiteral("backup"),     QStringLiteral("onboarding"),
-    QStringLiteral("whatsnew"), QStringLiteral("engine"),     QStringLiteral("views"),
-    QStringLiteral("app"),
+    QStringLiteral("platform"),         QStringLiteral("model"),          QStringLiteral("diagnostics"),
+    QStringLiteral("settings"),         QStringLiteral("keyboard"),       QStringLiteral("text"),
+    QStringLiteral("sound"),            QStringLiteral("db"),             QStringLiteral("customtext"),
+    QStringLiteral("learn"),            QStringLiteral("appmodel"),       QStringLiteral("stats"),
+    QStringLiteral("sync"),             QStringLiteral("backup"),         QStringLiteral("onboarding"),
+    QStringLiteral("whatsnew"),         QStringLiteral("engine"),         QStringLiteral("kit"),
+    QStringLiteral("platform/views"),   QStringLiteral("diagnostics/views"), QStringLiteral("backup/views"),
+    QStringLiteral("settings/views"),   QStringLiteral("keyboard/views"), QStringLiteral("customtext/views"),
+    QStringLiteral("stats/views"),      QStringLiteral("learn/views"),    QStringLiteral("onboarding/views"),
+    QStringLiteral("whatsnew/views"),   QStringLiteral("engine/views"),   QStringLiteral("window"),
+    QStringLiteral("app"),              QStringLiteral("app/views"),
 };
 
 // Headers the build writes into its own folder, named without a folder;
@@ -39,18 +46,29 @@ QString folderOf(const QString& path)
     return path.section(QLatin1Char('/'), 0, 0);
 }
 
-bool inViews(const QString& path)
+// The folders of src/ that hold nothing but views.
+bool isViewsFolder(const QString& folder)
 {
-    return path.contains(QLatin1String("/views/")) || folderOf(path) == QLatin1String("ui");
+    return folder == QLatin1String("kit") || folder == QLatin1String("window");
 }
 
-// The layer a path under src/ belongs to: its folder, "views" for any file
-// of the views layer below src/app.
+bool inViews(const QString& path)
+{
+    return path.contains(QLatin1String("/views/")) || isViewsFolder(folderOf(path));
+}
+
+const QString kEntryPoint = QStringLiteral("app/main.cpp");
+
+// The layer a path under src/ belongs to: its folder, or "<folder>/views"
+// for a file of a folder's views. The entry point, in neither library,
+// stands on top of all.
 QString layerOf(const QString& path)
 {
+    if (path == kEntryPoint)
+        return kOrder.last();
     const QString folder = folderOf(path);
-    if (folder != QLatin1String("app") && inViews(path))
-        return QStringLiteral("views");
+    if (!isViewsFolder(folder) && path.contains(QLatin1String("/views/")))
+        return folder + QStringLiteral("/views");
     return folder;
 }
 
@@ -80,10 +98,10 @@ QStringList brokenRules(const Include& include)
     if (fromRank >= 0 && toRank > fromRank)
         broken << QStringLiteral("%1/ reaches up to %2/; the order from the ground up is %3")
                       .arg(from, to, orderText());
-    // The core library (everything outside the views layer) links no
-    // widgets; the entry point is no part of it.
-    if (!inViews(include.file) && include.file != QLatin1String("app/main.cpp") && inViews(include.target))
-        broken << QStringLiteral("only views/ folders, src/ui and app/main.cpp include views/ or ui/");
+    // The core library (everything outside the views) links no widgets; the
+    // entry point is no part of it.
+    if (!inViews(include.file) && include.file != kEntryPoint && inViews(include.target))
+        broken << QStringLiteral("only views/ folders, src/kit, src/window and app/main.cpp include views");
     return broken;
 }
 
@@ -103,12 +121,14 @@ QList<Include> includesUnder(const QString& root)
     return includes;
 }
 
-// The folders of src/ that the order names (the views layer is src/ui and
-// the views/ folders inside the others).
+// The folders of src/ in the order: the layers that are not a folder's views.
 QStringList orderedFolders()
 {
-    QStringList folders = kOrder;
-    folders.replace(folders.indexOf(QStringLiteral("views")), QStringLiteral("ui"));
+    QStringList folders;
+    for (const QString& layer : kOrder) {
+        if (!layer.contains(QLatin1Char('/')))
+            folders << layer;
+    }
     return folders;
 }
 
@@ -136,6 +156,16 @@ TEST(LayerIncludes, EveryFolderHasItsPlaceAndItsReadme)
     for (const QString& folder : src.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         SCOPED_TRACE(folder.toStdString());
         EXPECT_TRUE(folders.contains(folder)) << "src/" << folder.toStdString() << " is in no layer";
+        // A folder's views are a layer of their own.
+        if (QDir(src.filePath(folder + QStringLiteral("/views"))).exists()) {
+            EXPECT_TRUE(kOrder.contains(folder + QStringLiteral("/views")))
+                << "src/" << folder.toStdString() << "/views is in no layer";
+        }
+    }
+    for (const QString& layer : kOrder) {
+        SCOPED_TRACE(layer.toStdString());
+        EXPECT_TRUE(QDir(src.filePath(layer)).exists()) << "the order names src/" << layer.toStdString()
+                                                         << ", which is gone";
     }
     for (const QString& folder : folders) {
         SCOPED_TRACE(folder.toStdString());
@@ -145,21 +175,23 @@ TEST(LayerIncludes, EveryFolderHasItsPlaceAndItsReadme)
 }
 
 // The map's folder table lists the folders in the order above, each row
-// linking the folder's README.
+// linking the folder's README, and the map spells out the whole order.
 TEST(LayerIncludes, TheMapListsTheFoldersInTheOrder)
 {
-    QFile map(tavlo::test::sourcePath(QStringLiteral("docs/ARCHITECTURE.md")));
-    ASSERT_TRUE(map.open(QIODevice::ReadOnly));
+    QFile file(tavlo::test::sourcePath(QStringLiteral("docs/ARCHITECTURE.md")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString map = QString::fromUtf8(file.readAll());
     static const QRegularExpression row(QStringLiteral(R"re(^\| \[`src/([a-z]+)`\]\(\.\./src/([a-z]+)/README\.md\))re"),
                                         QRegularExpression::MultilineOption);
     QStringList listed;
-    auto it = row.globalMatch(QString::fromUtf8(map.readAll()));
+    auto it = row.globalMatch(map);
     while (it.hasNext()) {
         const auto match = it.next();
         EXPECT_EQ(match.captured(1), match.captured(2));
         listed << match.captured(1);
     }
     EXPECT_EQ(listed, orderedFolders());
+    EXPECT_TRUE(map.simplified().contains(orderText())) << "the map does not say: " << orderText().toStdString();
 }
 
 TEST(LayerIncludes, EachRuleCatchesItsBreak)
@@ -196,25 +228,56 @@ TEST(LayerIncludes, EachRuleCatchesItsBreak)
         {"learn/LearnProgressStore.cpp", "app/TavloApp.h", "learn/ reaches up to app/"},
         // The message names the whole order.
         {"sound/SoundPacks.cpp", "db/Row.h", "platform < model < diagnostics"},
-        // The views layer: above every core folder, one layer among itself,
-        // below src/app; the core library includes none of it.
+        {"kit/LetterChipsRow.cpp", "stats/views/SessionKeyChip.h", "engine < kit < platform/views"},
+        // The views: above every core folder; the core library includes none
+        // of them.
         {"settings/views/GeneralSettingsTab.cpp", "engine/SessionCoordinator.h", nullptr},
-        {"learn/views/UnlockCard.cpp", "stats/views/HeatLegend.h", nullptr},
-        {"ui/kit/Card.cpp", "stats/views/HeatLegend.h", nullptr},
-        {"ui/main/ContentView.cpp", "ui/results/ResultsScreen.h", nullptr},
-        {"ui/MainWindow.cpp", "app/TavloApp.h", "views/ reaches up to app/"},
-        {"keyboard/views/KeyCapView.cpp", "app/views/WindowRegistry.h", "views/ reaches up to app/"},
-        {"engine/SessionCoordinator.cpp", "ui/MainWindow.h", "engine/ reaches up to views/"},
+        {"kit/StarRatingView.cpp", "learn/StarRule.h", nullptr},
+        {"engine/SessionCoordinator.cpp", "window/MainWindow.h", "engine/ reaches up to window/"},
+        {"engine/SessionCoordinator.cpp", "window/MainWindow.h", "only views/ folders"},
+        {"db/Connection.cpp", "keyboard/views/KeyCapView.h", "db/ reaches up to keyboard/views/"},
         {"db/Connection.cpp", "keyboard/views/KeyCapView.h", "only views/ folders"},
-        // src/app: the top; its core part includes no views.
+        {"model/Colors.cpp", "kit/UiFont.h", "only views/ folders"},
+        // Among the views: the kit at the bottom, each folder's views a layer
+        // of its own, the window at the top; down and within a layer pass.
+        {"stats/views/SessionKeyChipWithCount.cpp", "kit/SessionKeyChip.h", nullptr},
+        {"settings/views/SettingsWindowController.cpp", "backup/views/BackupSettingsTab.h", nullptr},
+        {"learn/views/CourseCompleteView.cpp", "stats/views/KeyboardHeatmapView.h", nullptr},
+        {"stats/views/KeyboardHeatmapView.cpp", "keyboard/views/UnlockKeyboardView.h", nullptr},
+        {"window/ContentView.cpp", "window/results/ResultsScreen.h", nullptr},
+        {"window/results/ResultsScreen.cpp", "window/ScreenFactories.h", nullptr},
+        {"window/toolbar/ToolbarView.cpp", "learn/views/LessonSelector.h", nullptr},
+        // Up among the views: the breaks the views once had.
+        {"kit/LetterChipsRow.cpp", "stats/views/SessionKeyChip.h", "kit/ reaches up to stats/views/"},
+        {"kit/StageGoalLine.cpp", "learn/views/StageRowButton.h", "kit/ reaches up to learn/views/"},
+        {"stats/views/ProfileChartScene.cpp", "window/results/ResultsChartMath.h",
+         "stats/views/ reaches up to window/"},
+        {"stats/views/KeyboardHeatmapView.cpp", "learn/views/UnlockKeyboardView.h",
+         "stats/views/ reaches up to learn/views/"},
+        {"backup/views/BackupCloudSection.cpp", "settings/views/GroupedForm.h",
+         "backup/views/ reaches up to settings/views/"},
+        {"customtext/views/CustomTextSidebar.cpp", "window/LanguageDropdown.h", "customtext/views/ reaches up to window/"},
+        {"onboarding/views/LearnOnboardingCard.h", "window/OverlayScreenHooks.h",
+         "onboarding/views/ reaches up to window/"},
+        {"keyboard/views/KeyboardContainerView.h", "engine/views/TypingAreaView.h",
+         "keyboard/views/ reaches up to engine/views/"},
+        {"window/MainWindow.cpp", "app/TavloApp.h", "window/ reaches up to app/"},
+        {"window/toolbar/ToolbarView.cpp", "app/views/WindowRegistry.h", "window/ reaches up to app/views/"},
+        {"keyboard/views/KeyCapView.cpp", "app/views/WindowRegistry.h", "keyboard/views/ reaches up to app/views/"},
+        // src/app: the top; its core part includes no views, its views are last.
         {"app/TavloApp.cpp", "engine/SessionCoordinator.h", nullptr},
         {"app/views/MenuBarBuilder.cpp", "app/MenuRules.h", nullptr},
         {"app/views/MenuBarBuilder.cpp", "settings/views/SettingsWindowController.h", nullptr},
-        {"app/main.cpp", "ui/MainWindow.h", nullptr},
-        {"app/TavloApp.cpp", "ui/MainWindow.h", "only views/ folders"},
-        // A folder the order does not name.
+        {"app/views/AppComposition.cpp", "window/MainWindow.h", nullptr},
+        {"app/main.cpp", "window/MainWindow.h", nullptr},
+        {"app/main.cpp", "app/views/AppComposition.h", nullptr},
+        {"app/TavloApp.cpp", "window/MainWindow.h", "only views/ folders"},
+        {"app/TavloApp.cpp", "app/views/AppComposition.h", "app/ reaches up to app/views/"},
+        // A folder, or a folder's views, that the order does not name.
         {"widgets/Thing.cpp", "platform/Log.h", "widgets/ is in no layer"},
         {"engine/Engine.cpp", "widgets/Thing.h", "widgets/ is in no layer"},
+        {"text/views/DrillView.cpp", "kit/UiFont.h", "text/views/ is in no layer"},
+        {"window/ContentView.cpp", "sound/views/Mixer.h", "sound/views/ is in no layer"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " -> " + c.target);

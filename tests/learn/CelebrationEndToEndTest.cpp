@@ -1,17 +1,17 @@
 // The course-complete and graduation screens on the real coordinator inside
 // the main window, from the learn tracks of the app's fixture homes.
 #include "engine/LifecycleFixture.h"
-#include "support/SourcePaths.h"
 #include "engine/OverlayRouter.h"
+#include "kit/CelebrationActionRow.h"
 #include "learn/views/CourseCompleteView.h"
 #include "learn/views/GraduationCompletionView.h"
 #include "platform/AccessibilityPrefs.h"
 #include "stats/views/KeyboardHeatmapView.h"
+#include "support/SourcePaths.h"
 #include "support/TempHome.h"
-#include "ui/MainWindow.h"
-#include "ui/kit/CelebrationActionRow.h"
-#include "ui/main/ContentView.h"
-#include "ui/main/OverlayHost.h"
+#include "window/ContentView.h"
+#include "window/MainWindow.h"
+#include "window/OverlayHost.h"
 
 #include <QApplication>
 #include <QDir>
@@ -35,7 +35,7 @@ protected:
         const QString target = *LearnProgress::filePath(QStringLiteral("default"));
         QDir().mkpath(QFileInfo(target).path());
         QFile::remove(target);
-        ASSERT_TRUE(QFile::copy(test::sourcePath(QStringLiteral("tests/ui/data/homes/")) + home +
+        ASSERT_TRUE(QFile::copy(test::sourcePath(QStringLiteral("tests/window/data/homes/")) + home +
                                     QStringLiteral("/data/Tavlo/learn_progress.json"),
                                 target));
         AccessibilityPrefs::shared().setReduceMotion(true);

@@ -1,4 +1,7 @@
 #include "UnlockViewsFixture.h"
+#include "kit/CelebrationActionRow.h"
+#include "kit/KitAccessibility.h"
+#include "kit/MiniBurstView.h"
 #include "learn/views/CelebrationChimes.h"
 #include "learn/views/CourseCompleteRules.h"
 #include "learn/views/CourseCompleteView.h"
@@ -8,9 +11,6 @@
 #include "stats/views/HeatmapLegendView.h"
 #include "stats/views/KeyboardHeatmapView.h"
 #include "support/LogCapture.h"
-#include "ui/kit/CelebrationActionRow.h"
-#include "ui/kit/KitAccessibility.h"
-#include "ui/kit/MiniBurstView.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>

@@ -1,4 +1,6 @@
 #include "UnlockViewsFixture.h"
+#include "kit/CelebrationActionRow.h"
+#include "kit/KitAccessibility.h"
 #include "learn/views/CelebrationChimes.h"
 #include "learn/views/GraduationCompletionView.h"
 #include "platform/Announcer.h"
@@ -7,8 +9,6 @@
 #include "platform/audio/AudioMixer.h"
 #include "sound/CelebrationSoundPlayer.h"
 #include "support/AudioTestSupport.h"
-#include "ui/kit/CelebrationActionRow.h"
-#include "ui/kit/KitAccessibility.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -2,7 +2,12 @@
 // opens, picks with the mouse and the keys, the session fade, and every way
 // the popover closes.
 #include "LearnEngineTestSupport.h"
-#include "model/Curriculum.h"
+#include "appmodel/AppViewModel.h"
+#include "kit/LetterChipsRow.h"
+#include "kit/PopoverWindow.h"
+#include "kit/ShakeHost.h"
+#include "kit/SolidPopoverButton.h"
+#include "kit/StarRatingView.h"
 #include "learn/views/FinalTestRowButton.h"
 #include "learn/views/LessonPickerPanel.h"
 #include "learn/views/LessonPickerParts.h"
@@ -10,15 +15,10 @@
 #include "learn/views/LessonSelector.h"
 #include "learn/views/LessonSelectorFace.h"
 #include "learn/views/StageRowButton.h"
+#include "model/Curriculum.h"
 #include "platform/AccessibilityPrefs.h"
-#include "appmodel/AppViewModel.h"
 #include "support/ManualAnimationDriver.h"
-#include "ui/KitTestSupport.h"
-#include "ui/kit/LetterChipsRow.h"
-#include "ui/kit/PopoverWindow.h"
-#include "ui/kit/ShakeHost.h"
-#include "ui/kit/SolidPopoverButton.h"
-#include "ui/kit/StarRatingView.h"
+#include "kit/KitTestSupport.h"
 
 #include <QAccessible>
 #include <QHBoxLayout>

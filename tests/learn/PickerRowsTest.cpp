@@ -1,5 +1,11 @@
 // The stage picker's rows and its lesson card: what they draw, how a click
 // shakes or picks, and what they speak.
+#include "kit/KitStyle.h"
+#include "kit/LetterChipsRow.h"
+#include "kit/SessionKeyChip.h"
+#include "kit/ShakeHost.h"
+#include "kit/StarRatingView.h"
+#include "kit/StatsLabel.h"
 #include "learn/views/FinalTestRowButton.h"
 #include "learn/views/LessonPickerParts.h"
 #include "learn/views/LessonProgressCard.h"
@@ -7,14 +13,8 @@
 #include "platform/AccessibilityPrefs.h"
 #include "platform/Clock.h"
 #include "platform/Scheduler.h"
-#include "stats/views/SessionKeyChip.h"
 #include "support/ManualAnimationDriver.h"
-#include "ui/KitTestSupport.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/LetterChipsRow.h"
-#include "ui/kit/ShakeHost.h"
-#include "ui/kit/StarRatingView.h"
-#include "ui/kit/StatsLabel.h"
+#include "kit/KitTestSupport.h"
 
 #include <QAccessible>
 #include <QTest>
@@ -102,7 +102,7 @@ Owned<Row> makeRow(const Values& values, const PickerRowServices& services)
     return {std::unique_ptr<ShakeHost>(row->host()), row};
 }
 
-void click(QWidget* widget)
+void clickCentre(QWidget* widget)
 {
     QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
 }
@@ -170,11 +170,11 @@ TEST(StageRowButton, AFutureClickShakesAndPicksNothingAnOpenRowWithoutActionDoes
     f.place(*row);
     int taps = 0;
     row->setOnTap([&] { ++taps; });
-    click(row);
+    clickCentre(row);
     f.advance(80);
     EXPECT_NEAR(host->offset(), 2, 1e-6);
     // A click while it shakes starts nothing new.
-    click(row);
+    clickCentre(row);
     f.advance(80);
     EXPECT_NEAR(host->offset(), -1.5, 1e-6);
     f.advance(100);
@@ -183,7 +183,7 @@ TEST(StageRowButton, AFutureClickShakesAndPicksNothingAnOpenRowWithoutActionDoes
 
     // Under reduce motion nothing moves.
     f.prefs.setReduceMotion(true);
-    click(row);
+    clickCentre(row);
     f.advance(80);
     EXPECT_EQ(host->offset(), 0);
     EXPECT_FALSE(host->trigger());
@@ -192,10 +192,10 @@ TEST(StageRowButton, AFutureClickShakesAndPicksNothingAnOpenRowWithoutActionDoes
     f.prefs.setReduceMotion(false);
     v.isFuture = false;
     row->setValues(v);
-    click(row);
+    clickCentre(row);
     EXPECT_EQ(taps, 1);
     row->setOnTap(nullptr);
-    click(row);
+    clickCentre(row);
     f.advance(80);
     EXPECT_EQ(host->offset(), 0);
     EXPECT_FALSE(host->trigger());
@@ -357,7 +357,7 @@ TEST(FinalTestRowButton, ALockedClickShakesAnOpenOneCallsItsAction)
     f.place(*row);
     int taps = 0;
     row->setOnTap([&] { ++taps; });
-    click(row);
+    clickCentre(row);
     f.advance(80);
     EXPECT_NEAR(host->offset(), 2, 1e-6);
     EXPECT_EQ(taps, 0);
@@ -366,7 +366,7 @@ TEST(FinalTestRowButton, ALockedClickShakesAnOpenOneCallsItsAction)
     v.isHighlighted = true;
     row->setValues(v);
     EXPECT_EQ(row->background(), PickerRowBackground::highlighted);
-    click(row);
+    clickCentre(row);
     EXPECT_EQ(taps, 1);
 }
 

@@ -1,7 +1,10 @@
 // The stage picker's scroll frame: the rules of its height, hints, pages and
 // opening position, and the frame itself in an open picker.
 #include "LearnEngineTestSupport.h"
-#include "model/Curriculum.h"
+#include "appmodel/AppViewModel.h"
+#include "kit/PopoverWindow.h"
+#include "kit/ShakeHost.h"
+#include "kit/SolidPopoverButton.h"
 #include "learn/views/FinalTestRowButton.h"
 #include "learn/views/LessonPickerPanel.h"
 #include "learn/views/LessonSelector.h"
@@ -9,13 +12,10 @@
 #include "learn/views/StageListScroll.h"
 #include "learn/views/StageRowButton.h"
 #include "learn/views/StageScrollHint.h"
+#include "model/Curriculum.h"
 #include "platform/AccessibilityPrefs.h"
-#include "appmodel/AppViewModel.h"
 #include "support/ManualAnimationDriver.h"
-#include "ui/KitTestSupport.h"
-#include "ui/kit/PopoverWindow.h"
-#include "ui/kit/ShakeHost.h"
-#include "ui/kit/SolidPopoverButton.h"
+#include "kit/KitTestSupport.h"
 
 #include <QAccessible>
 #include <QHBoxLayout>

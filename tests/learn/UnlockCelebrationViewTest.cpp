@@ -1,6 +1,9 @@
 #include "UnlockViewsFixture.h"
+#include "keyboard/views/UnlockKeyboardView.h"
+#include "kit/CelebrationActionRow.h"
+#include "kit/CelebrationKeycapChip.h"
+#include "kit/CornerConfettiView.h"
 #include "learn/views/UnlockCelebrationView.h"
-#include "learn/views/UnlockKeyboardView.h"
 #include "platform/Announcer.h"
 #include "platform/Random.h"
 #include "platform/SystemLocale.h"
@@ -9,9 +12,6 @@
 #include "platform/audio/AudioPlayerNode.h"
 #include "sound/CelebrationSoundPlayer.h"
 #include "support/AudioTestSupport.h"
-#include "ui/kit/CelebrationActionRow.h"
-#include "ui/kit/CelebrationKeycapChip.h"
-#include "ui/kit/CornerConfettiView.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>

@@ -2,16 +2,16 @@
 // coordinator inside the main window: a learn track one session short of
 // opening stage 3.
 #include "engine/LifecycleFixture.h"
-#include "support/SourcePaths.h"
 #include "engine/OverlayRouter.h"
+#include "keyboard/views/UnlockKeyboardView.h"
+#include "kit/CelebrationActionRow.h"
 #include "learn/views/UnlockCelebrationView.h"
-#include "learn/views/UnlockKeyboardView.h"
 #include "platform/AccessibilityPrefs.h"
+#include "support/SourcePaths.h"
 #include "support/TempHome.h"
-#include "ui/MainWindow.h"
-#include "ui/kit/CelebrationActionRow.h"
-#include "ui/main/ContentView.h"
-#include "ui/main/OverlayHost.h"
+#include "window/ContentView.h"
+#include "window/MainWindow.h"
+#include "window/OverlayHost.h"
 
 #include <QApplication>
 #include <QDir>

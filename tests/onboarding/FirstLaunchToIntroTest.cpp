@@ -8,6 +8,7 @@
 #include "engine/OverlayRouter.h"
 #include "keyboard/CharacterResolver.h"
 #include "keyboard/KeyboardLayoutProvider.h"
+#include "kit/CelebrationActionRow.h"
 #include "onboarding/OnboardingFlowState.h"
 #include "onboarding/views/LearnOnboardingCard.h"
 #include "onboarding/views/OnboardingActionRow.h"
@@ -18,9 +19,8 @@
 #include "onboarding/views/PracticeOnboardingCard.h"
 #include "platform/AccessibilityPrefs.h"
 #include "platform/TaskRunner.h"
-#include "ui/kit/CelebrationActionRow.h"
-#include "ui/main/ContentView.h"
-#include "ui/main/OverlayHost.h"
+#include "window/ContentView.h"
+#include "window/OverlayHost.h"
 
 #include <QAbstractEventDispatcher>
 #include <QPointer>

@@ -1,7 +1,11 @@
 // The two mode introduction cards of the main window.
 #include "engine/CoordinatorFixture.h"
 #include "engine/OverlayRouter.h"
-#include "learn/views/UnlockKeyboardView.h"
+#include "keyboard/views/UnlockKeyboardView.h"
+#include "kit/CelebrationActionRow.h"
+#include "kit/CelebrationKeycapChip.h"
+#include "kit/CelebrationScaffold.h"
+#include "kit/KitText.h"
 #include "onboarding/views/IntroCardParts.h"
 #include "onboarding/views/LearnOnboardingCard.h"
 #include "onboarding/views/OnboardingPageIndicator.h"
@@ -10,11 +14,7 @@
 #include "platform/Announcer.h"
 #include "settings/LocalizationManager.h"
 #include "support/ManualAnimationDriver.h"
-#include "ui/kit/CelebrationActionRow.h"
-#include "ui/kit/CelebrationKeycapChip.h"
-#include "ui/kit/CelebrationScaffold.h"
-#include "ui/kit/KitText.h"
-#include "ui/main/OverlayHost.h"
+#include "window/OverlayHost.h"
 
 #include <QAccessible>
 #include <QPointer>

@@ -2,14 +2,18 @@
 // folder switch with its dialog, and where the page puts the backup path.
 #include "backup/BackupService.h"
 #include "backup/ExportArchiveService.h"
+#include "backup/FileOps.h"
 #include "keyboard/KeyboardLayoutProvider.h"
+#include "kit/KitStyle.h"
+#include "kit/KitText.h"
+#include "kit/PillToggle.h"
+#include "kit/SystemColors.h"
 #include "onboarding/OnboardingBackupPath.h"
 #include "onboarding/OnboardingFlowState.h"
 #include "onboarding/views/OnboardingBackupScreen.h"
 #include "platform/AppActivation.h"
 #include "platform/Clock.h"
 #include "platform/FileDialogs.h"
-#include "backup/FileOps.h"
 #include "platform/UserDefaults.h"
 #include "platform/cloud/FolderCloudContainer.h"
 #include "settings/AppSettings.h"
@@ -20,10 +24,6 @@
 #include "support/TempHome.h"
 #include "sync/CloudSyncService.h"
 #include "sync/CustomTextSyncService.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/KitText.h"
-#include "ui/kit/PillToggle.h"
-#include "ui/kit/SystemColors.h"
 
 #include <QDir>
 #include <QLabel>

@@ -1,16 +1,16 @@
 // The page chrome, the foot row with its step dots, and the welcome page.
+#include "keyboard/KeyboardLayoutProvider.h"
+#include "kit/CelebrationActionRow.h"
+#include "kit/KitText.h"
 #include "onboarding/OnboardingFlowState.h"
 #include "onboarding/views/OnboardingActionRow.h"
 #include "onboarding/views/OnboardingPageIndicator.h"
 #include "onboarding/views/OnboardingScreenChrome.h"
 #include "onboarding/views/OnboardingWelcomeScreen.h"
-#include "keyboard/KeyboardLayoutProvider.h"
 #include "platform/AccessibilityPrefs.h"
 #include "settings/ThemeStyle.h"
 #include "support/ManualAnimationDriver.h"
 #include "support/WindowFocus.h"
-#include "ui/kit/CelebrationActionRow.h"
-#include "ui/kit/KitText.h"
 
 #include <QAccessible>
 #include <QApplication>

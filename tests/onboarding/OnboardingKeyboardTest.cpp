@@ -3,14 +3,14 @@
 #include "keyboard/KeyboardLayoutProvider.h"
 #include "keyboard/KeyboardViewModel.h"
 #include "keyboard/views/ScaledKeyboardView.h"
+#include "kit/StandardPalette.h"
 #include "onboarding/OnboardingFlowState.h"
 #include "onboarding/OnboardingKeyboardMatch.h"
 #include "onboarding/views/OnboardingKeyboardPreview.h"
 #include "onboarding/views/OnboardingKeyboardScreen.h"
 #include "platform/ResourceLocator.h"
 #include "settings/ThemeManager.h"
-#include "ui/KitTestSupport.h"
-#include "ui/StandardPalette.h"
+#include "kit/KitTestSupport.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>

@@ -1,5 +1,6 @@
 // The starting-path page and its two choice cards.
 #include "keyboard/KeyboardLayoutProvider.h"
+#include "kit/SymbolIcons.h"
 #include "onboarding/OnboardingFlowState.h"
 #include "onboarding/OnboardingTourNavigator.h"
 #include "onboarding/views/OnboardingPathScreen.h"
@@ -8,7 +9,6 @@
 #include "settings/ThemeManager.h"
 #include "settings/ThemeStyle.h"
 #include "support/ManualAnimationDriver.h"
-#include "ui/kit/SymbolIcons.h"
 
 #include <QAccessible>
 #include <QImage>

@@ -2,6 +2,9 @@
 // puts the tour in place of the main window on a first launch.
 #include "appmodel/AppViewModel.h"
 #include "keyboard/KeyboardLayoutProvider.h"
+#include "kit/CelebrationActionRow.h"
+#include "kit/KitControl.h"
+#include "kit/WindowDragHandle.h"
 #include "onboarding/OnboardingFlowState.h"
 #include "onboarding/views/OnboardingActionRow.h"
 #include "onboarding/views/OnboardingPageIndicator.h"
@@ -14,9 +17,6 @@
 #include "settings/LocalizationManager.h"
 #include "support/ManualAnimationDriver.h"
 #include "support/WindowFocus.h"
-#include "ui/kit/CelebrationActionRow.h"
-#include "ui/kit/KitControl.h"
-#include "ui/kit/WindowDragHandle.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCloseEvent>

@@ -1,11 +1,11 @@
+#include "SettingsWindowTestSupport.h"
+#include "kit/SettingsHelpButton.h"
+#include "kit/SolidPopoverButton.h"
 #include "settings/AppSettings.h"
 #include "settings/views/AppLanguageObserver.h"
 #include "settings/views/GeneralSettingsTab.h"
-#include "settings/views/SettingsHelpButton.h"
 #include "settings/views/SettingsWindowController.h"
-#include "ui/main/MainWindowRules.h"
-#include "ui/kit/SolidPopoverButton.h"
-#include "SettingsWindowTestSupport.h"
+#include "window/MainWindowRules.h"
 
 #include <QAccessible>
 #include <QCheckBox>

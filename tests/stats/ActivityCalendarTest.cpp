@@ -1,13 +1,13 @@
 #include "StatsTabsTestSupport.h"
 
+#include "kit/KitStyle.h"
 #include "platform/Clock.h"
 #include "stats/ActivityCalendarGrid.h"
 #include "stats/models/HistoryStores.h"
 #include "stats/views/ActivityCalendarView.h"
 #include "stats/views/AllHistoryTab.h"
 #include "stats/views/StreaksSectionView.h"
-#include "ui/KitTestSupport.h"
-#include "ui/kit/KitStyle.h"
+#include "kit/KitTestSupport.h"
 
 #include <QAccessible>
 #include <QMouseEvent>

@@ -2,6 +2,10 @@
 // cache that keeps them, the progress tiles column and the layout.
 #include "StatsTestSupport.h"
 
+#include "kit/KitStyle.h"
+#include "kit/StatTile.h"
+#include "kit/StatsSection.h"
+#include "kit/UiFont.h"
 #include "platform/Clock.h"
 #include "settings/LocalizationManager.h"
 #include "settings/ThemeManager.h"
@@ -12,11 +16,7 @@
 #include "stats/views/ChartProgressSectionView.h"
 #include "stats/views/LearnProgressTilesColumn.h"
 #include "stats/views/ProfileChartView.h"
-#include "ui/KitTestSupport.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/StatTile.h"
-#include "ui/kit/StatsSection.h"
-#include "ui/kit/UiFont.h"
+#include "kit/KitTestSupport.h"
 
 #include <QAccessible>
 #include <QFontMetricsF>

@@ -3,6 +3,9 @@
 // window model.
 #include "StatsTabsTestSupport.h"
 
+#include "kit/CardInfoButton.h"
+#include "kit/KitStyle.h"
+#include "kit/StarRatingView.h"
 #include "model/Curriculum.h"
 #include "platform/Localized.h"
 #include "stats/CourseDetailRules.h"
@@ -12,9 +15,6 @@
 #include "stats/views/StageDetailView.h"
 #include "stats/views/StageProgressBlockView.h"
 #include "stats/views/StatsFigureCell.h"
-#include "ui/kit/CardInfoButton.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/StarRatingView.h"
 
 #include <QScrollArea>
 #include <QScrollBar>

@@ -1,5 +1,7 @@
 #include "HeatmapTestSupport.h"
-#include "learn/views/UnlockKeyboardRules.h"
+#include "keyboard/views/UnlockKeyboardRules.h"
+#include "kit/KitStyle.h"
+#include "kit/StatsSection.h"
 #include "platform/AccessibilityPrefs.h"
 #include "settings/ThemeColors.h"
 #include "settings/ThemeManager.h"
@@ -8,9 +10,7 @@
 #include "stats/views/HeatmapSectionHeader.h"
 #include "stats/views/HeatmapTooltipView.h"
 #include "stats/views/KeyboardHeatmapView.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/StatsSection.h"
-#include "ui/KitTestSupport.h"
+#include "kit/KitTestSupport.h"
 
 #include <QAccessible>
 #include <QCoreApplication>

@@ -3,6 +3,11 @@
 // label, the load-more row and the filter menus' toggle items.
 #include "StatsTestSupport.h"
 
+#include "kit/Accent.h"
+#include "kit/KitStyle.h"
+#include "kit/SessionKeyChip.h"
+#include "kit/StarRatingView.h"
+#include "kit/UiFont.h"
 #include "model/Curriculum.h"
 #include "model/SessionSummary.h"
 #include "settings/ThemeColors.h"
@@ -13,15 +18,10 @@
 #include "stats/views/LessonLabelChips.h"
 #include "stats/views/SessionHistoryHeader.h"
 #include "stats/views/SessionHistoryLoadMore.h"
-#include "stats/views/SessionKeyChip.h"
 #include "stats/views/SessionKeyChipWithCount.h"
 #include "stats/views/SessionRowPainter.h"
 #include "stats/views/SessionTableCells.h"
-#include "ui/kit/Accent.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/StarRatingView.h"
-#include "ui/kit/UiFont.h"
-#include "ui/KitTestSupport.h"
+#include "kit/KitTestSupport.h"
 
 #include <QApplication>
 #include <QFontMetricsF>

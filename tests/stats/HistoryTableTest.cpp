@@ -3,6 +3,7 @@
 // a session off the GUI thread and deleting one.
 #include "StatsTabsTestSupport.h"
 
+#include "kit/FilterMenuButton.h"
 #include "stats/SessionRowText.h"
 #include "stats/SnapshotController.h"
 #include "stats/models/AllHistoryTabViewModel.h"
@@ -14,8 +15,7 @@
 #include "stats/views/SessionHistoryView.h"
 #include "stats/views/SessionRowDelegate.h"
 #include "stats/views/SessionTablePanel.h"
-#include "ui/kit/FilterMenuButton.h"
-#include "ui/KitTestSupport.h"
+#include "kit/KitTestSupport.h"
 
 #include <QAccessible>
 #include <QApplication>

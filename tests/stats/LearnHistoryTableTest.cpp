@@ -2,6 +2,7 @@
 // paging, sorting, the stage filter, opening and deleting.
 #include "StatsTabsTestSupport.h"
 
+#include "kit/FilterMenuButton.h"
 #include "stats/SessionFormatters.h"
 #include "stats/SessionRowText.h"
 #include "stats/models/HistoryStores.h"
@@ -13,8 +14,7 @@
 #include "stats/views/SessionHistoryTable.h"
 #include "stats/views/SessionRowDelegate.h"
 #include "stats/views/SessionTablePanel.h"
-#include "ui/kit/FilterMenuButton.h"
-#include "ui/KitTestSupport.h"
+#include "kit/KitTestSupport.h"
 
 #include <QAccessible>
 #include <QAction>

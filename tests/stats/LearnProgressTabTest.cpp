@@ -2,21 +2,21 @@
 // and the Final Test row, and the tab over the real window model.
 #include "StatsTabsTestSupport.h"
 
+#include "kit/CardInfoButton.h"
+#include "kit/KitStyle.h"
+#include "kit/StarRatingView.h"
+#include "kit/StatTile.h"
+#include "kit/StatsLabel.h"
 #include "learn/LearnEngine.h"
 #include "model/Curriculum.h"
 #include "stats/LearnCourseRules.h"
-#include "stats/views/ChartProgressSectionView.h"
 #include "stats/models/HistoryStores.h"
+#include "stats/views/ChartProgressSectionView.h"
 #include "stats/views/CourseStageRowView.h"
 #include "stats/views/FinalTestRowView.h"
 #include "stats/views/HeatmapSectionHeader.h"
 #include "stats/views/LearnOverviewSectionView.h"
 #include "stats/views/LearnProgressTab.h"
-#include "ui/kit/CardInfoButton.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/StarRatingView.h"
-#include "ui/kit/StatTile.h"
-#include "ui/kit/StatsLabel.h"
 
 #include <QMouseEvent>
 #include <QTest>

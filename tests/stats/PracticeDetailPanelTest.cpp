@@ -4,6 +4,8 @@
 #include "StatsTabsTestSupport.h"
 
 #include "customtext/CustomTextStore.h"
+#include "kit/Accent.h"
+#include "kit/KitStyle.h"
 #include "platform/Files.h"
 #include "platform/Localized.h"
 #include "settings/ThemeManager.h"
@@ -13,9 +15,7 @@
 #include "stats/views/PracticeReadingProgressCard.h"
 #include "stats/views/PracticeTopTypoKeysView.h"
 #include "stats/views/StatsFigureCell.h"
-#include "ui/kit/Accent.h"
-#include "ui/KitTestSupport.h"
-#include "ui/kit/KitStyle.h"
+#include "kit/KitTestSupport.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

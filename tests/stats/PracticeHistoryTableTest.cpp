@@ -2,6 +2,8 @@
 // practice session history over the real practice model.
 #include "StatsTabsTestSupport.h"
 
+#include "kit/FilterMenuButton.h"
+#include "kit/KitStyle.h"
 #include "platform/AppPaths.h"
 #include "platform/Files.h"
 #include "stats/PracticeRowText.h"
@@ -18,9 +20,7 @@
 #include "stats/views/SessionRowDelegate.h"
 #include "stats/views/SessionRowPainter.h"
 #include "stats/views/SessionTablePanel.h"
-#include "ui/kit/FilterMenuButton.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/KitTestSupport.h"
+#include "kit/KitTestSupport.h"
 
 #include <QAction>
 #include <QHelpEvent>

@@ -1,14 +1,14 @@
 #include "StatsTabsTestSupport.h"
 
+#include "kit/KitStyle.h"
+#include "kit/ShakeHost.h"
 #include "platform/AccessibilityPrefs.h"
 #include "settings/ThemeColors.h"
 #include "settings/ThemeId.h"
 #include "stats/WordSetLibraryRows.h"
 #include "stats/views/WordSetLibraryListView.h"
-#include "ui/KitTestSupport.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/ShakeHost.h"
 #include "support/ManualAnimationDriver.h"
+#include "kit/KitTestSupport.h"
 
 #include <QMouseEvent>
 

@@ -3,23 +3,23 @@
 // scroll to top, over the real window model.
 #include "StatsTabsTestSupport.h"
 
+#include "kit/Accent.h"
+#include "kit/CardInfoButton.h"
+#include "kit/KitStyle.h"
+#include "kit/StatTile.h"
+#include "kit/StatsSection.h"
 #include "settings/ThemeColors.h"
 #include "stats/StatsValueTexts.h"
 #include "stats/WordSetCatalog.h"
 #include "stats/views/ChartProgressSectionView.h"
-#include "stats/views/ProfileChartView.h"
 #include "stats/views/HeatmapSectionHeader.h"
 #include "stats/views/PersonalBestsColumn.h"
 #include "stats/views/PracticeDetailPanelView.h"
 #include "stats/views/PracticeSessionHistoryView.h"
 #include "stats/views/PracticeStatsTab.h"
+#include "stats/views/ProfileChartView.h"
 #include "stats/views/WordSetLibraryListView.h"
 #include "text/WordListProvider.h"
-#include "ui/kit/Accent.h"
-#include "ui/kit/CardInfoButton.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/StatTile.h"
-#include "ui/kit/StatsSection.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>

@@ -9,7 +9,7 @@
 #include "stats/views/ProfileChartTooltip.h"
 #include "stats/views/ProfileChartView.h"
 #include "support/ManualAnimationDriver.h"
-#include "ui/KitTestSupport.h"
+#include "kit/KitTestSupport.h"
 
 #include <QApplication>
 #include <QMouseEvent>

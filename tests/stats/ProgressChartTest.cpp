@@ -2,13 +2,13 @@
 // from, and the painting itself.
 #include "StatsTestSupport.h"
 
+#include "kit/KitStyle.h"
+#include "kit/ResultsChartMath.h"
 #include "settings/ThemeManager.h"
 #include "stats/views/ProfileChartGeometry.h"
 #include "stats/views/ProfileChartScene.h"
 #include "stats/views/ProfileChartView.h"
-#include "ui/KitTestSupport.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/results/ResultsChartMath.h"
+#include "kit/KitTestSupport.h"
 
 #include <QImage>
 #include <gtest/gtest.h>

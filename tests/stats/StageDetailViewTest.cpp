@@ -3,14 +3,14 @@
 // accessibility.
 #include "StatsTestSupport.h"
 
+#include "kit/KitStyle.h"
 #include "model/Curriculum.h"
 #include "platform/AccessibilityPrefs.h"
 #include "settings/ThemeColors.h"
 #include "settings/ThemeStyle.h"
 #include "stats/LetterMasteryRows.h"
 #include "stats/views/StageDetailView.h"
-#include "ui/KitTestSupport.h"
-#include "ui/kit/KitStyle.h"
+#include "kit/KitTestSupport.h"
 
 #include <QAccessible>
 #include <QCoreApplication>

@@ -11,7 +11,7 @@
 #include "stats/views/ProfileView.h"
 #include "support/ManualAnimationDriver.h"
 #include "text/WordListProvider.h"
-#include "ui/KitTestSupport.h"
+#include "kit/KitTestSupport.h"
 
 #include <QAccessible>
 #include <QGraphicsOpacityEffect>

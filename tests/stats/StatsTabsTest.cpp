@@ -4,13 +4,13 @@
 // over the real window model.
 #include "StatsTabsTestSupport.h"
 
+#include "kit/StatsEmptyState.h"
 #include "stats/views/AllHistoryTab.h"
 #include "stats/views/ChartProgressSectionView.h"
 #include "stats/views/LearnProgressTilesColumn.h"
 #include "stats/views/SessionHistoryView.h"
 #include "stats/views/StreaksSectionView.h"
 #include "stats/views/TrendsSectionView.h"
-#include "ui/kit/StatsEmptyState.h"
 
 #include <QSignalSpy>
 #include <QStackedLayout>

@@ -3,6 +3,8 @@
 // year, the legend and its hover read-out, the day selection).
 #include "StatsTabsTestSupport.h"
 
+#include "kit/KitStyle.h"
+#include "kit/StatsSection.h"
 #include "model/CardInfoContent.h"
 #include "platform/Clock.h"
 #include "settings/LocalizationManager.h"
@@ -15,9 +17,7 @@
 #include "stats/views/StreaksSectionView.h"
 #include "stats/views/TrendCardParts.h"
 #include "support/ManualAnimationDriver.h"
-#include "ui/KitTestSupport.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/StatsSection.h"
+#include "kit/KitTestSupport.h"
 
 #include <QAccessible>
 #include <QSignalSpy>

@@ -1,11 +1,11 @@
 #include "StatsTestSupport.h"
 
+#include "kit/KitStyle.h"
 #include "platform/AccessibilityPrefs.h"
 #include "settings/ThemeColors.h"
 #include "stats/TopTypoColumns.h"
 #include "stats/views/PracticeTopTypoKeysView.h"
-#include "ui/KitTestSupport.h"
-#include "ui/kit/KitStyle.h"
+#include "kit/KitTestSupport.h"
 
 #include <QAccessible>
 #include <QLayout>

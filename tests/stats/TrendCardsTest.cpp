@@ -1,5 +1,8 @@
 #include "StatsTabsTestSupport.h"
 
+#include "kit/DashboardCard.h"
+#include "kit/KitStyle.h"
+#include "kit/StatsSection.h"
 #include "model/CardInfoContent.h"
 #include "platform/Localized.h"
 #include "settings/ThemeManager.h"
@@ -9,10 +12,7 @@
 #include "stats/models/TrendsStore.h"
 #include "stats/views/TrendCardParts.h"
 #include "stats/views/TrendsSectionView.h"
-#include "ui/KitTestSupport.h"
-#include "ui/kit/DashboardCard.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/StatsSection.h"
+#include "kit/KitTestSupport.h"
 
 #include <gtest/gtest.h>
 

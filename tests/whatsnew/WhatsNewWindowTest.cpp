@@ -1,9 +1,9 @@
+#include "kit/StandardPalette.h"
 #include "settings/LocalizationManager.h"
 #include "settings/ThemeManager.h"
 #include "settings/views/AppLanguageObserver.h"
 #include "support/LogCapture.h"
 #include "support/WindowFocus.h"
-#include "ui/StandardPalette.h"
 #include "whatsnew/DefaultWhatsNewService.h"
 #include "whatsnew/views/WhatsNewWindow.h"
 

@@ -12,11 +12,11 @@
 #include "backup/views/BackupCloudSection.h"
 #include "backup/views/BackupLocalFolderSection.h"
 #include "db/DatabaseManager.h"
+#include "kit/GroupedForm.h"
 #include "platform/AppActivation.h"
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "settings/AppSettings.h"
-#include "settings/views/GroupedForm.h"
 #include "settings/views/SettingsWindowController.h"
 #include "sync/CloudSyncService.h"
 

@@ -5,12 +5,12 @@
 #include "ShotGallery.h"
 #include "ShotRegistry.h"
 #include "appmodel/AppViewModel.h"
+#include "kit/DropdownButton.h"
 #include "platform/UserDefaults.h"
 #include "sound/SoundPackChooser.h"
-#include "ui/kit/DropdownButton.h"
-#include "ui/main/FontDropdown.h"
-#include "ui/main/SoundDropdown.h"
-#include "ui/main/StatusBars.h"
+#include "window/FontDropdown.h"
+#include "window/SoundDropdown.h"
+#include "window/StatusBars.h"
 
 namespace tavlo::shot {
 namespace {

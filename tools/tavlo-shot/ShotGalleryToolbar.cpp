@@ -7,13 +7,13 @@
 #include "appmodel/AppViewModel.h"
 #include "customtext/CustomTextStore.h"
 #include "keyboard/KeyboardLayoutProvider.h"
+#include "kit/KitStyle.h"
+#include "kit/LanguageDropdown.h"
 #include "platform/Files.h"
 #include "platform/UserDefaults.h"
 #include "text/WordListProvider.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/main/ContentDropdown.h"
-#include "ui/main/LanguageDropdown.h"
-#include "ui/main/LayoutDropdown.h"
+#include "window/ContentDropdown.h"
+#include "window/LayoutDropdown.h"
 
 #include <QCoreApplication>
 #include <QDir>

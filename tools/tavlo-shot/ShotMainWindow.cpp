@@ -4,10 +4,10 @@
 #include "appmodel/AppViewModel.h"
 #include "engine/ResultsViewModel.h"
 #include "engine/SessionCoordinator.h"
-#include "stats/models/ProfileViewModel.h"
 #include "platform/AccessibilityPrefs.h"
-#include "ui/MainWindow.h"
-#include "ui/main/ContentView.h"
+#include "stats/models/ProfileViewModel.h"
+#include "window/ContentView.h"
+#include "window/MainWindow.h"
 
 #include <QRegularExpression>
 

@@ -1,4 +1,4 @@
-// The results chart's views, drawn from a fixture (tests/ui/data):
+// The results chart's views, drawn from a fixture (tests/window/data):
 //   results-chart --fixture F [--size WxH] [--unit cpm] [--hover N]
 //       the chart on a page, with the marker and card of second N;
 //   chart-section --fixture F [--section-scale S] [--unit cpm]
@@ -8,12 +8,12 @@
 //       the share image as the Share chip renders it.
 #include "ShotRegistry.h"
 #include "engine/ShareCardInputs.h"
+#include "kit/KitStyle.h"
 #include "platform/Files.h"
 #include "platform/Scheduler.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/results/ResultsChartSection.h"
-#include "ui/results/ResultsChartView.h"
-#include "ui/results/ResultsShareCard.h"
+#include "window/results/ResultsChartSection.h"
+#include "window/results/ResultsChartView.h"
+#include "window/results/ResultsShareCard.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,18 +1,18 @@
 // results --fixture F [--size WxH] [--unit cpm] [--ready]: the results
-// screen of a fixture (tests/ui/data/results-*.json: a session result with
+// screen of a fixture (tests/window/data/results-*.json: a session result with
 // the screen's other inputs beside it: "practice", "learn", "todayTotalTime",
 // "sessionsToday", "currentStreak", "customTextProgress",
 // "letterAccuracies", "isHistorical", "historicalStars"). With --ready the
 // stars have filled and every burst and confetti has run its course.
 #include "ShotRegistry.h"
+#include "kit/KitStyle.h"
 #include "platform/AccessibilityPrefs.h"
 #include "platform/Announcer.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/Random.h"
 #include "platform/Scheduler.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/results/ResultsView.h"
+#include "window/results/ResultsView.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

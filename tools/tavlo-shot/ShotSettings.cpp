@@ -11,16 +11,16 @@
 #include "backup/BackupService.h"
 #include "backup/views/BackupAlertsModifier.h"
 #include "db/DatabaseManager.h"
+#include "kit/SettingsHelpButton.h"
+#include "kit/SolidPopoverButton.h"
+#include "platform/AccessibilityPrefs.h"
 #include "platform/UserDefaults.h"
 #include "platform/cloud/FolderCloudContainer.h"
-#include "sync/CloudSyncService.h"
-#include "platform/AccessibilityPrefs.h"
 #include "settings/LocalizationManager.h"
 #include "settings/SettingsTabState.h"
 #include "settings/ThemeManager.h"
-#include "settings/views/SettingsHelpButton.h"
 #include "settings/views/SettingsWindowController.h"
-#include "ui/kit/SolidPopoverButton.h"
+#include "sync/CloudSyncService.h"
 
 #include <QDir>
 #include <QMessageBox>

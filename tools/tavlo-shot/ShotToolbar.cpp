@@ -7,16 +7,16 @@
 #include "appmodel/AppViewModel.h"
 #include "customtext/CustomTextStore.h"
 #include "keyboard/KeyboardLayoutProvider.h"
+#include "kit/KitStyle.h"
 #include "learn/LearnEngine.h"
 #include "platform/Files.h"
 #include "platform/UserDefaults.h"
 #include "text/WordListProvider.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/toolbar/ModeDropdown.h"
-#include "ui/toolbar/MyTextsSection.h"
-#include "ui/toolbar/StatsToolbarModel.h"
-#include "ui/toolbar/StatsToolbarView.h"
-#include "ui/toolbar/ToolbarView.h"
+#include "window/toolbar/ModeDropdown.h"
+#include "window/toolbar/MyTextsSection.h"
+#include "window/toolbar/StatsToolbarModel.h"
+#include "window/toolbar/StatsToolbarView.h"
+#include "window/toolbar/ToolbarView.h"
 
 #include <QApplication>
 #include <QCoreApplication>

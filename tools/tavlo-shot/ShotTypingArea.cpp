@@ -11,7 +11,7 @@
 #include "platform/UserDefaults.h"
 #include "settings/ThemeColors.h"
 #include "settings/ThemeManager.h"
-#include "ui/MainWindow.h"
+#include "window/MainWindow.h"
 
 #include <QVBoxLayout>
 

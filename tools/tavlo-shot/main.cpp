@@ -2,10 +2,10 @@
 // source file of this folder, so adding one needs no edit here.
 #include "ShotRegistry.h"
 #include "app/FontManager.h"
+#include "kit/StandardPalette.h"
 #include "platform/Background.h"
 #include "settings/ThemeId.h"
 #include "settings/ThemeManager.h"
-#include "ui/StandardPalette.h"
 
 #include <QApplication>
 #include <QDir>

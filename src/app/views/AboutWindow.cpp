@@ -1,12 +1,12 @@
 #include "app/views/AboutWindow.h"
 
 #include "app/SupportMail.h"
+#include "kit/SymbolIcons.h"
+#include "kit/UiFont.h"
 #include "platform/BundleInfo.h"
 #include "platform/LocalizedFormat.h"
 #include "platform/UrlOpener.h"
 #include "settings/views/AppLanguageObserver.h"
-#include "ui/kit/SymbolIcons.h"
-#include "ui/kit/UiFont.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QGuiApplication>

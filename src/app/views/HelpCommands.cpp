@@ -1,8 +1,8 @@
 #include "app/MenuRules.h"
 #include "app/views/MenuCommands.h"
 #include "engine/SessionCoordinator.h"
+#include "kit/SymbolIcons.h"
 #include "settings/LocalizedText.h"
-#include "ui/kit/SymbolIcons.h"
 
 #include <QAction>
 #include <QMenu>

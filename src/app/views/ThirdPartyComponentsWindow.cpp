@@ -1,15 +1,15 @@
 #include "app/views/ThirdPartyComponentsWindow.h"
 
 #include "app/PlacementAnchor.h"
+#include "kit/FlowLayout.h"
+#include "kit/KitAccessibility.h"
+#include "kit/SymbolIcons.h"
+#include "kit/UiFont.h"
 #include "platform/AccessibilityPrefs.h"
 #include "platform/LocalizedFormat.h"
 #include "platform/UrlOpener.h"
 #include "settings/LocalizationManager.h"
 #include "settings/views/AppLanguageObserver.h"
-#include "ui/kit/FlowLayout.h"
-#include "ui/kit/KitAccessibility.h"
-#include "ui/kit/SymbolIcons.h"
-#include "ui/kit/UiFont.h"
 
 #include <QEvent>
 #include <QGuiApplication>

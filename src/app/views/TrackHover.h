@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/Tween.h"
+#include "kit/Tween.h"
 
 #include <functional>
 #include <optional>

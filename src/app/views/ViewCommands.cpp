@@ -2,7 +2,7 @@
 #include "app/views/MenuCommands.h"
 #include "appmodel/AppViewModel.h"
 #include "settings/LocalizedText.h"
-#include "ui/MainWindow.h"
+#include "window/MainWindow.h"
 
 #include <QAction>
 #include <QApplication>

@@ -4,6 +4,11 @@
 #include "backup/views/BackupPathLabel.h"
 #include "backup/views/BackupSectionFrame.h"
 #include "backup/views/BackupSymbolLabel.h"
+#include "kit/BusySpinner.h"
+#include "kit/GroupedForm.h"
+#include "kit/SettingsHelpButton.h"
+#include "kit/SymbolIcons.h"
+#include "kit/UiFont.h"
 #include "model/SharedValues.h"
 #include "platform/Clock.h"
 #include "platform/FileDialogs.h"
@@ -13,13 +18,8 @@
 #include "platform/UserDefaults.h"
 #include "platform/cloud/FolderCloudContainer.h"
 #include "settings/LocalizationManager.h"
-#include "settings/views/GroupedForm.h"
-#include "settings/views/SettingsHelpButton.h"
 #include "sync/CloudSyncService.h"
 #include "sync/CustomTextSyncService.h"
-#include "ui/kit/BusySpinner.h"
-#include "ui/kit/SymbolIcons.h"
-#include "ui/kit/UiFont.h"
 
 #include <QCheckBox>
 #include <climits>

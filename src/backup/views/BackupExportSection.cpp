@@ -2,10 +2,10 @@
 
 #include "backup/BackupTabController.h"
 #include "backup/views/BackupSectionFrame.h"
+#include "kit/GroupedForm.h"
+#include "kit/SettingsHelpButton.h"
 #include "platform/Localized.h"
 #include "platform/LocalizedFormat.h"
-#include "settings/views/GroupedForm.h"
-#include "settings/views/SettingsHelpButton.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -5,17 +5,17 @@
 #include "backup/views/BackupPathLabel.h"
 #include "backup/views/BackupSectionFrame.h"
 #include "backup/views/BackupSymbolLabel.h"
+#include "kit/BusySpinner.h"
+#include "kit/GroupedForm.h"
+#include "kit/SettingsHelpButton.h"
+#include "kit/SymbolIcons.h"
+#include "kit/UiFont.h"
 #include "model/SharedValues.h"
 #include "platform/Clock.h"
 #include "platform/Localized.h"
 #include "platform/RevealFile.h"
 #include "platform/UrlOpener.h"
 #include "settings/LocalizationManager.h"
-#include "settings/views/GroupedForm.h"
-#include "settings/views/SettingsHelpButton.h"
-#include "ui/kit/BusySpinner.h"
-#include "ui/kit/SymbolIcons.h"
-#include "ui/kit/UiFont.h"
 
 #include <QDir>
 #include <QFileInfo>

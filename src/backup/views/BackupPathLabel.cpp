@@ -1,7 +1,7 @@
 #include "backup/views/BackupPathLabel.h"
 
+#include "kit/UiFont.h"
 #include "platform/Localized.h"
-#include "ui/kit/UiFont.h"
 
 #include <QApplication>
 #include <QClipboard>

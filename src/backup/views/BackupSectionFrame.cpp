@@ -1,6 +1,6 @@
 #include "backup/views/BackupSectionFrame.h"
 
-#include "settings/views/GroupedForm.h"
+#include "kit/GroupedForm.h"
 
 #include <QVBoxLayout>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/views/GroupedForm.h"
+#include "kit/GroupedForm.h"
 
 namespace tavlo {
 

@@ -1,8 +1,8 @@
 #include "backup/views/BackupSymbolLabel.h"
 
-#include "ui/kit/SymbolIcons.h"
-#include "ui/kit/SystemColors.h"
-#include "ui/kit/UiFont.h"
+#include "kit/SymbolIcons.h"
+#include "kit/SystemColors.h"
+#include "kit/UiFont.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

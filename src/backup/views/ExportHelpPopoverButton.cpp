@@ -1,10 +1,10 @@
 #include "backup/views/ExportHelpPopoverButton.h"
 
+#include "kit/KitAccessibility.h"
+#include "kit/SolidPopoverButton.h"
+#include "kit/SymbolIcons.h"
+#include "kit/UiFont.h"
 #include "settings/LocalizedText.h"
-#include "ui/kit/KitAccessibility.h"
-#include "ui/kit/SolidPopoverButton.h"
-#include "ui/kit/SymbolIcons.h"
-#include "ui/kit/UiFont.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

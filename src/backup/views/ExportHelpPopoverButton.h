@@ -1,7 +1,7 @@
 #pragma once
 
-#include "settings/views/SettingsSymbolButton.h"
-#include "ui/kit/KitAccessibility.h"
+#include "kit/KitAccessibility.h"
+#include "kit/SettingsSymbolButton.h"
 
 #include <QLabel>
 

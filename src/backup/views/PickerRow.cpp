@@ -1,8 +1,8 @@
 #include "backup/views/PickerRow.h"
 
-#include "settings/views/SettingsHelpButton.h"
-#include "ui/kit/SymbolIcons.h"
-#include "ui/kit/UiFont.h"
+#include "kit/SettingsHelpButton.h"
+#include "kit/SymbolIcons.h"
+#include "kit/UiFont.h"
 
 #include <QHBoxLayout>
 #include <QMenu>

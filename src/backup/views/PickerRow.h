@@ -1,7 +1,7 @@
 #pragma once
 
+#include "kit/KitAccessibility.h"
 #include "settings/LocalizedText.h"
-#include "ui/kit/KitAccessibility.h"
 
 #include <QLabel>
 #include <QList>

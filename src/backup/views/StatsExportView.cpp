@@ -2,14 +2,14 @@
 
 #include "backup/views/ExportHelpPopoverButton.h"
 #include "backup/views/PickerRow.h"
+#include "kit/BusySpinner.h"
+#include "kit/KitStyle.h"
+#include "kit/SymbolIcons.h"
+#include "kit/UiFont.h"
 #include "platform/LocalizedFormat.h"
 #include "platform/views/WidgetAnnouncer.h"
 #include "settings/LocalizationManager.h"
 #include "settings/LocalizedText.h"
-#include "ui/kit/BusySpinner.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/SymbolIcons.h"
-#include "ui/kit/UiFont.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>

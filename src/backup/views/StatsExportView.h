@@ -1,8 +1,8 @@
 #pragma once
 
 #include "backup/StatsExportViewModel.h"
+#include "kit/KitAccessibility.h"
 #include "platform/Calendar.h"
-#include "ui/kit/KitAccessibility.h"
 
 #include <QLocale>
 #include <QPointer>

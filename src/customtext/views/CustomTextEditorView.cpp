@@ -4,12 +4,12 @@
 #include "customtext/CustomTextManagerState.h"
 #include "customtext/CustomTextStore.h"
 #include "customtext/views/PlainTextEditor.h"
+#include "kit/SymbolIcons.h"
+#include "kit/UiFont.h"
 #include "platform/Localized.h"
 #include "platform/LocalizedFormat.h"
 #include "platform/Scheduler.h"
 #include "platform/TaskRunner.h"
-#include "ui/kit/SymbolIcons.h"
-#include "ui/kit/UiFont.h"
 
 #include <QFrame>
 #include <QGridLayout>

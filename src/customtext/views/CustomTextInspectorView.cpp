@@ -5,17 +5,17 @@
 #include "customtext/CustomTextSaving.h"
 #include "customtext/CustomTextStore.h"
 #include "customtext/LibraryListing.h"
+#include "kit/CardInfoButton.h"
+#include "kit/GroupedForm.h"
+#include "kit/LanguageDropdown.h"
+#include "kit/SymbolIcons.h"
+#include "kit/UiFont.h"
 #include "model/Language.h"
 #include "platform/Background.h"
-#include "platform/TaskRunner.h"
 #include "platform/Localized.h"
 #include "platform/LocalizedFormat.h"
-#include "settings/views/GroupedForm.h"
+#include "platform/TaskRunner.h"
 #include "sync/CustomTextSyncService.h"
-#include "ui/kit/CardInfoButton.h"
-#include "ui/kit/SymbolIcons.h"
-#include "ui/kit/UiFont.h"
-#include "ui/main/LanguageDropdown.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -4,10 +4,10 @@
 #include "customtext/views/CustomTextEditorView.h"
 #include "customtext/views/CustomTextInspectorView.h"
 #include "customtext/views/CustomTextSidebar.h"
+#include "kit/ContentUnavailableView.h"
+#include "kit/SymbolIcons.h"
 #include "platform/Localized.h"
 #include "sync/CustomTextSyncService.h"
-#include "ui/kit/ContentUnavailableView.h"
-#include "ui/kit/SymbolIcons.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -2,11 +2,11 @@
 
 #include "customtext/CustomTextManagerState.h"
 #include "customtext/CustomTextStore.h"
+#include "kit/SymbolIcons.h"
 #include "platform/views/WidgetAnnouncer.h"
 #include "settings/LocalizationManager.h"
 #include "settings/LocalizedText.h"
 #include "settings/views/AppLanguageObserver.h"
-#include "ui/kit/SymbolIcons.h"
 
 #include <QAction>
 #include <QEvent>

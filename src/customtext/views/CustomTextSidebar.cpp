@@ -2,13 +2,13 @@
 
 #include "customtext/CustomTextManagerState.h"
 #include "customtext/CustomTextStore.h"
+#include "kit/ContentUnavailableView.h"
+#include "kit/LanguageDropdown.h"
+#include "kit/SymbolIcons.h"
+#include "kit/UiFont.h"
 #include "model/Language.h"
 #include "platform/Localized.h"
 #include "platform/LocalizedFormat.h"
-#include "ui/kit/ContentUnavailableView.h"
-#include "ui/kit/SymbolIcons.h"
-#include "ui/kit/UiFont.h"
-#include "ui/main/LanguageDropdown.h"
 
 #include <QApplication>
 #include <QDropEvent>

@@ -1,7 +1,7 @@
 #include "customtext/views/PlainTextEditor.h"
 
+#include "kit/UiFont.h"
 #include "platform/Background.h"
-#include "ui/kit/UiFont.h"
 
 #include <QMimeData>
 #include <algorithm>

@@ -4,12 +4,12 @@
 #include "engine/TypingSessionViewModel.h"
 #include "engine/views/TypingAreaAccessible.h"
 #include "engine/views/TypingLineView.h"
+#include "kit/Animation.h"
+#include "kit/Easing.h"
+#include "kit/SpringAnimation.h"
 #include "platform/LocalizedFormat.h"
 #include "settings/ThemeColors.h"
 #include "settings/ThemeManager.h"
-#include "ui/kit/Animation.h"
-#include "ui/kit/Easing.h"
-#include "ui/kit/SpringAnimation.h"
 
 #include <QContextMenuEvent>
 #include <QEasingCurve>

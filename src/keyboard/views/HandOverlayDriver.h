@@ -1,7 +1,7 @@
 #pragma once
 
 #include "keyboard/views/HandOverlayView.h"
-#include "ui/Tween.h"
+#include "kit/Tween.h"
 
 #include <array>
 #include <functional>

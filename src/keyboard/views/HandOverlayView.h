@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/kit/Spring.h"
+#include "kit/Spring.h"
 
 #include "keyboard/Finger.h"
 #include "keyboard/HintAnimSignal.h"

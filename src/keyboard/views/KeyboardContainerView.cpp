@@ -2,8 +2,8 @@
 
 #include "appmodel/AppViewModel.h"
 #include "keyboard/KeyboardViewModel.h"
+#include "kit/Animation.h"
 #include "platform/AccessibilityPrefs.h"
-#include "ui/kit/Animation.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QMouseEvent>

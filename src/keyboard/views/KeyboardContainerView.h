@@ -1,7 +1,7 @@
 #pragma once
 
 #include "keyboard/views/ScaledKeyboardView.h"
-#include "ui/Tween.h"
+#include "kit/Tween.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -3,7 +3,7 @@
 #include "keyboard/views/HandOverlayDriver.h"
 #include "keyboard/views/HandOverlayView.h"
 #include "keyboard/views/KeyboardView.h"
-#include "ui/Tween.h"
+#include "kit/Tween.h"
 
 #include <QPointer>
 #include <QTransform>

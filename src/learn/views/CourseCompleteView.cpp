@@ -1,5 +1,12 @@
 #include "learn/views/CourseCompleteView.h"
 
+#include "kit/CelebrationActionRow.h"
+#include "kit/CelebrationScaffold.h"
+#include "kit/KitStyle.h"
+#include "kit/KitText.h"
+#include "kit/MiniBurstView.h"
+#include "kit/SymbolIcons.h"
+#include "kit/UiFont.h"
 #include "learn/views/CelebrationChimes.h"
 #include "learn/views/CourseCompleteRules.h"
 #include "platform/AccessibilityPrefs.h"
@@ -10,13 +17,6 @@
 #include "platform/views/WidgetAnnouncer.h"
 #include "stats/views/HeatmapLegendView.h"
 #include "stats/views/KeyboardHeatmapView.h"
-#include "ui/kit/CelebrationActionRow.h"
-#include "ui/kit/CelebrationScaffold.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/KitText.h"
-#include "ui/kit/MiniBurstView.h"
-#include "ui/kit/SymbolIcons.h"
-#include "ui/kit/UiFont.h"
 
 #include <QEvent>
 #include <QFontMetricsF>

@@ -1,8 +1,8 @@
 #include "learn/views/FinalTestRowButton.h"
 
+#include "kit/KitStyle.h"
+#include "kit/UiFont.h"
 #include "learn/views/LessonPickerParts.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/UiFont.h"
 
 #include <QHBoxLayout>
 

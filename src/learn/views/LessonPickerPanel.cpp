@@ -1,20 +1,20 @@
 #include "learn/views/LessonPickerPanel.h"
 
-#include "model/Curriculum.h"
+#include "kit/CardInfoButton.h"
+#include "kit/Easing.h"
+#include "kit/KitStyle.h"
+#include "kit/ShakeHost.h"
+#include "kit/UiFont.h"
 #include "learn/views/FinalTestRowButton.h"
 #include "learn/views/LessonPickerParts.h"
 #include "learn/views/LessonProgressCard.h"
 #include "learn/views/StageRowButton.h"
 #include "learn/views/StageScrollHint.h"
 #include "model/CardInfoContent.h"
+#include "model/Curriculum.h"
 #include "platform/AccessibilityPrefs.h"
 #include "platform/Localized.h"
 #include "settings/LocalizationManager.h"
-#include "ui/kit/CardInfoButton.h"
-#include "ui/kit/Easing.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/ShakeHost.h"
-#include "ui/kit/UiFont.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/kit/SymbolIcons.h"
+#include "kit/SymbolIcons.h"
 
 #include <QColor>
 #include <QFont>

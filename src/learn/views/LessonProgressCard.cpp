@@ -1,14 +1,14 @@
 #include "learn/views/LessonProgressCard.h"
 
+#include "kit/KitStyle.h"
+#include "kit/LetterChipsRow.h"
+#include "kit/StageGoalLine.h"
+#include "kit/StarRatingView.h"
+#include "kit/UiFont.h"
 #include "learn/views/LessonPickerParts.h"
 #include "platform/Localized.h"
 #include "settings/LocalizationManager.h"
 #include "settings/ThemeManager.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/LetterChipsRow.h"
-#include "ui/kit/StageGoalLine.h"
-#include "ui/kit/StarRatingView.h"
-#include "ui/kit/UiFont.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>

@@ -2,11 +2,11 @@
 
 #include "appmodel/AppViewModel.h"
 #include "diagnostics/DiagnosticLogger.h"
+#include "kit/SolidPopoverButton.h"
 #include "learn/LearnEngine.h"
 #include "learn/views/LessonPickerPanel.h"
 #include "learn/views/LessonSelectorFace.h"
 #include "settings/LocalizationManager.h"
-#include "ui/kit/SolidPopoverButton.h"
 
 #include <QApplication>
 #include <QGuiApplication>

@@ -1,12 +1,12 @@
 #include "learn/views/LessonSelectorFace.h"
 
+#include "kit/Easing.h"
+#include "kit/KitStyle.h"
+#include "kit/LetterChipsRow.h"
+#include "kit/StageGoalLine.h"
+#include "kit/UiFont.h"
 #include "learn/views/LessonPickerParts.h"
 #include "settings/ThemeManager.h"
-#include "ui/kit/Easing.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/LetterChipsRow.h"
-#include "ui/kit/StageGoalLine.h"
-#include "ui/kit/UiFont.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

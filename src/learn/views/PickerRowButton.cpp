@@ -1,13 +1,13 @@
 #include "learn/views/PickerRowButton.h"
 
+#include "kit/KitStyle.h"
+#include "kit/ShakeHost.h"
+#include "kit/StarRatingView.h"
+#include "kit/StatsLabel.h"
+#include "kit/SymbolIcons.h"
+#include "kit/UiFont.h"
 #include "learn/views/StageListScroll.h"
 #include "settings/ThemeManager.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/ShakeHost.h"
-#include "ui/kit/StarRatingView.h"
-#include "ui/kit/StatsLabel.h"
-#include "ui/kit/SymbolIcons.h"
-#include "ui/kit/UiFont.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "kit/KitAccessibility.h"
 #include "learn/views/LessonPickerRules.h"
-#include "ui/kit/KitAccessibility.h"
 
 #include <QAbstractButton>
 #include <functional>

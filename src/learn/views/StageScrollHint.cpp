@@ -1,10 +1,10 @@
 #include "learn/views/StageScrollHint.h"
 
+#include "kit/Easing.h"
+#include "kit/KitStyle.h"
+#include "kit/SymbolIcons.h"
 #include "learn/views/StageListScroll.h"
 #include "platform/Localized.h"
-#include "ui/kit/Easing.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/SymbolIcons.h"
 
 #include <QLinearGradient>
 #include <QPainter>

@@ -1,9 +1,9 @@
 #include "onboarding/views/IntroCardParts.h"
 
-#include "ui/kit/IntroFeatureRow.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/KitText.h"
-#include "ui/kit/UiFont.h"
+#include "kit/IntroFeatureRow.h"
+#include "kit/KitStyle.h"
+#include "kit/KitText.h"
+#include "kit/UiFont.h"
 
 #include <QSpacerItem>
 #include <QVBoxLayout>

@@ -3,10 +3,10 @@
 #include "engine/LearnIntroStep.h"
 #include "engine/SessionCoordinator.h"
 #include "keyboard/views/ScaledKeyboardView.h"
+#include "kit/OverlayScreenHooks.h"
+#include "kit/Tween.h"
 #include "platform/Scheduler.h"
 #include "settings/SpeedUnit.h"
-#include "ui/Tween.h"
-#include "ui/main/OverlayScreenHooks.h"
 
 #include <QPointer>
 #include <QWidget>

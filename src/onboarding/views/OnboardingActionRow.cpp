@@ -1,7 +1,7 @@
 #include "onboarding/views/OnboardingActionRow.h"
 
+#include "kit/CelebrationActionRow.h"
 #include "onboarding/views/OnboardingPageIndicator.h"
-#include "ui/kit/CelebrationActionRow.h"
 
 #include <QShortcut>
 

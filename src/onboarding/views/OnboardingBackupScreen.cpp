@@ -2,6 +2,13 @@
 
 #include "backup/BackupService.h"
 #include "backup/views/BackupCloudSection.h"
+#include "kit/Accent.h"
+#include "kit/KitStyle.h"
+#include "kit/KitText.h"
+#include "kit/PillToggle.h"
+#include "kit/SymbolIcons.h"
+#include "kit/SystemColors.h"
+#include "kit/UiFont.h"
 #include "onboarding/OnboardingBackupPath.h"
 #include "onboarding/OnboardingFlowState.h"
 #include "onboarding/views/OnboardingScreenChrome.h"
@@ -15,13 +22,6 @@
 #include "settings/ThemeManager.h"
 #include "sync/CloudSyncService.h"
 #include "sync/CustomTextSyncService.h"
-#include "ui/kit/Accent.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/KitText.h"
-#include "ui/kit/PillToggle.h"
-#include "ui/kit/SymbolIcons.h"
-#include "ui/kit/SystemColors.h"
-#include "ui/kit/UiFont.h"
 
 #include <QApplication>
 #include <QDir>

@@ -4,6 +4,11 @@
 #include "keyboard/KeyboardLayoutProvider.h"
 #include "keyboard/KeyboardViewModel.h"
 #include "keyboard/views/HandOverlayDriver.h"
+#include "kit/FlowLayout.h"
+#include "kit/KitAccessibility.h"
+#include "kit/KitStyle.h"
+#include "kit/SessionKeyChip.h"
+#include "kit/UiFont.h"
 #include "onboarding/OnboardingFlowState.h"
 #include "onboarding/views/OnboardingKeyboardPreview.h"
 #include "onboarding/views/OnboardingScreenChrome.h"
@@ -11,11 +16,6 @@
 #include "platform/Localized.h"
 #include "platform/LocalizedFormat.h"
 #include "platform/views/WidgetAnnouncer.h"
-#include "stats/views/SessionKeyChip.h"
-#include "ui/kit/FlowLayout.h"
-#include "ui/kit/KitAccessibility.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/UiFont.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QGridLayout>

@@ -1,7 +1,7 @@
 #include "onboarding/views/OnboardingKeyboardPreview.h"
 
 #include "keyboard/views/ScaledKeyboardView.h"
-#include "ui/kit/KitStyle.h"
+#include "kit/KitStyle.h"
 
 #include <QPainter>
 

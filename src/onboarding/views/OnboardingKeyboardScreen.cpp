@@ -2,17 +2,17 @@
 
 #include "keyboard/KeyboardLayoutProvider.h"
 #include "keyboard/KeyboardViewModel.h"
+#include "kit/Accent.h"
+#include "kit/KitStyle.h"
+#include "kit/KitText.h"
+#include "kit/ThemePalette.h"
+#include "kit/UiFont.h"
 #include "onboarding/OnboardingFlowState.h"
 #include "onboarding/OnboardingKeyboardMatch.h"
 #include "onboarding/views/OnboardingKeyboardPreview.h"
 #include "onboarding/views/OnboardingScreenChrome.h"
 #include "platform/Localized.h"
 #include "platform/SystemLocale.h"
-#include "ui/kit/Accent.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/KitText.h"
-#include "ui/kit/ThemePalette.h"
-#include "ui/kit/UiFont.h"
 
 #include <QButtonGroup>
 #include <QComboBox>

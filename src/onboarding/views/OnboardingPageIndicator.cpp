@@ -1,8 +1,8 @@
 #include "onboarding/views/OnboardingPageIndicator.h"
 
+#include "kit/KitStyle.h"
 #include "platform/AccessibilityPrefs.h"
 #include "platform/LocalizedFormat.h"
-#include "ui/kit/KitStyle.h"
 
 #include <QPainter>
 #include <QVariantAnimation>

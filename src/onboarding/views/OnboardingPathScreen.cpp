@@ -1,14 +1,14 @@
 #include "onboarding/views/OnboardingPathScreen.h"
 
+#include "kit/KitStyle.h"
+#include "kit/KitText.h"
+#include "kit/SymbolIcons.h"
+#include "kit/UiFont.h"
 #include "onboarding/OnboardingFlowState.h"
 #include "onboarding/views/OnboardingScreenChrome.h"
 #include "platform/AccessibilityPrefs.h"
 #include "platform/Localized.h"
 #include "settings/ThemeStyle.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/KitText.h"
-#include "ui/kit/SymbolIcons.h"
-#include "ui/kit/UiFont.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "kit/KitAccessibility.h"
 #include "model/AppMode.h"
-#include "ui/kit/KitAccessibility.h"
 
 #include <QAbstractButton>
 #include <QColor>

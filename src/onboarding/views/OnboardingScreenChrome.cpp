@@ -1,9 +1,9 @@
 #include "onboarding/views/OnboardingScreenChrome.h"
 
+#include "kit/KitStyle.h"
+#include "kit/KitText.h"
+#include "kit/UiFont.h"
 #include "settings/ThemeStyle.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/KitText.h"
-#include "ui/kit/UiFont.h"
 
 #include <QEvent>
 #include <algorithm>

@@ -1,5 +1,9 @@
 #include "onboarding/views/OnboardingTourView.h"
 
+#include "kit/CelebrationActionRow.h"
+#include "kit/KitStyle.h"
+#include "kit/SpringAnimation.h"
+#include "kit/WindowDragHandle.h"
 #include "onboarding/OnboardingFlowState.h"
 #include "onboarding/views/OnboardingActionRow.h"
 #include "onboarding/views/OnboardingBackupScreen.h"
@@ -11,10 +15,6 @@
 #include "onboarding/views/OnboardingWelcomeScreen.h"
 #include "platform/AccessibilityPrefs.h"
 #include "platform/Localized.h"
-#include "ui/kit/CelebrationActionRow.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/SpringAnimation.h"
-#include "ui/kit/WindowDragHandle.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QPainter>

@@ -1,10 +1,10 @@
 #include "onboarding/views/OnboardingWelcomeScreen.h"
 
+#include "kit/KitStyle.h"
+#include "kit/KitText.h"
+#include "kit/UiFont.h"
 #include "onboarding/views/OnboardingScreenChrome.h"
 #include "platform/Localized.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/KitText.h"
-#include "ui/kit/UiFont.h"
 
 #include <QApplication>
 #include <QPainter>

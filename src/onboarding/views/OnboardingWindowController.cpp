@@ -1,11 +1,11 @@
 #include "onboarding/views/OnboardingWindowController.h"
 
+#include "kit/KitStyle.h"
+#include "kit/StandardPalette.h"
 #include "onboarding/OnboardingFlowState.h"
 #include "onboarding/OnboardingPlacement.h"
 #include "platform/Localized.h"
 #include "settings/views/AppLanguageObserver.h"
-#include "ui/StandardPalette.h"
-#include "ui/kit/KitStyle.h"
 
 #include <QCloseEvent>
 #include <QPainterPath>

@@ -1,12 +1,12 @@
 #include "onboarding/views/PracticeOnboardingCard.h"
 
+#include "kit/CelebrationActionRow.h"
+#include "kit/CelebrationScaffold.h"
+#include "kit/KitStyle.h"
+#include "kit/SymbolIcons.h"
 #include "onboarding/views/IntroCardParts.h"
 #include "platform/Localized.h"
 #include "platform/views/WidgetAnnouncer.h"
-#include "ui/kit/CelebrationActionRow.h"
-#include "ui/kit/CelebrationScaffold.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/SymbolIcons.h"
 
 namespace tavlo {
 namespace {

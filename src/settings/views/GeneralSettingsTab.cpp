@@ -1,13 +1,13 @@
 #include "settings/views/GeneralSettingsTab.h"
 
+#include "kit/GroupedForm.h"
+#include "kit/KitStyle.h"
+#include "kit/SettingsHelpButton.h"
+#include "kit/SymbolIcons.h"
 #include "platform/Localized.h"
 #include "platform/LocalizedFormat.h"
 #include "settings/LocalizationManager.h"
-#include "settings/views/GroupedForm.h"
-#include "settings/views/SettingsHelpButton.h"
 #include "sound/TimerSoundService.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/SymbolIcons.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "kit/KitAccessibility.h"
+#include "kit/SettingsSymbolButton.h"
 #include "settings/AppSettings.h"
-#include "settings/views/SettingsSymbolButton.h"
-#include "ui/kit/KitAccessibility.h"
 
 #include <QSlider>
 #include <QWidget>

@@ -2,6 +2,9 @@
 
 #include "backup/BackupTabController.h"
 #include "backup/views/BackupSettingsTab.h"
+#include "kit/Easing.h"
+#include "kit/GroupedForm.h"
+#include "kit/SymbolIcons.h"
 #include "platform/AccessibilityPrefs.h"
 #include "platform/UserDefaults.h"
 #include "settings/AppSettings.h"
@@ -9,11 +12,8 @@
 #include "settings/SettingsTabState.h"
 #include "settings/ThemeManager.h"
 #include "settings/views/GeneralSettingsTab.h"
-#include "settings/views/GroupedForm.h"
 #include "settings/views/ThemeSettingsTab.h"
 #include "sound/TimerSoundService.h"
-#include "ui/kit/Easing.h"
-#include "ui/kit/SymbolIcons.h"
 
 #include <QAction>
 #include <QActionGroup>

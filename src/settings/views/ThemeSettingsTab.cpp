@@ -1,13 +1,13 @@
 #include "settings/views/ThemeSettingsTab.h"
 
+#include "kit/Accent.h"
+#include "kit/GroupedForm.h"
+#include "kit/KitStyle.h"
+#include "kit/SymbolIcons.h"
+#include "kit/UiFont.h"
 #include "platform/Localized.h"
 #include "settings/ThemeListing.h"
 #include "settings/ThemeManager.h"
-#include "settings/views/GroupedForm.h"
-#include "ui/kit/Accent.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/SymbolIcons.h"
-#include "ui/kit/UiFont.h"
 
 #include <QKeyEvent>
 #include <QPainter>

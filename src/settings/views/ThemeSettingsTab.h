@@ -1,7 +1,7 @@
 #pragma once
 
+#include "kit/KitControl.h"
 #include "settings/ThemeId.h"
-#include "ui/kit/KitControl.h"
 
 #include <QList>
 #include <QWidget>

@@ -1,11 +1,11 @@
 #include "stats/views/ActivityCalendarView.h"
 
+#include "kit/KitStyle.h"
+#include "kit/UiFont.h"
 #include "platform/Clock.h"
 #include "platform/LocalizedFormat.h"
 #include "stats/StreaksSectionRules.h"
 #include "stats/models/HistoryStores.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/UiFont.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "db/SessionStore.h"
+#include "kit/AccessibleItems.h"
 #include "platform/Calendar.h"
 #include "stats/ActivityCalendarGrid.h"
-#include "ui/kit/AccessibleItems.h"
 
 #include <QDate>
 #include <QDateTime>

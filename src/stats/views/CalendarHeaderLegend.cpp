@@ -1,11 +1,11 @@
 #include "stats/views/CalendarHeaderLegend.h"
 
+#include "kit/Easing.h"
+#include "kit/KitStyle.h"
+#include "kit/UiFont.h"
 #include "platform/Localized.h"
 #include "stats/StreaksSectionRules.h"
 #include "stats/models/HistoryStores.h"
-#include "ui/kit/Easing.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/UiFont.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

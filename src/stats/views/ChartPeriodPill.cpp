@@ -1,8 +1,8 @@
 #include "stats/views/ChartPeriodPill.h"
 
+#include "kit/KitStyle.h"
+#include "kit/UiFont.h"
 #include "platform/Localized.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/UiFont.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "kit/KitAccessibility.h"
+#include "kit/KitControl.h"
 #include "stats/models/StatsVocabulary.h"
-#include "ui/kit/KitAccessibility.h"
-#include "ui/kit/KitControl.h"
 
 #include <QList>
 #include <QWidget>

@@ -1,5 +1,8 @@
 #include "stats/views/ChartProgressSectionView.h"
 
+#include "kit/KitStyle.h"
+#include "kit/StatsSection.h"
+#include "kit/UiFont.h"
 #include "platform/Clock.h"
 #include "platform/Localized.h"
 #include "platform/LocalizedFormat.h"
@@ -7,9 +10,6 @@
 #include "stats/views/ChartPeriodPill.h"
 #include "stats/views/ProfileChartView.h"
 #include "stats/views/ScopeStatsColumn.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/StatsSection.h"
-#include "ui/kit/UiFont.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>

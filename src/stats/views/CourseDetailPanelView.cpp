@@ -1,5 +1,10 @@
 #include "stats/views/CourseDetailPanelView.h"
 
+#include "kit/CardInfoButton.h"
+#include "kit/KitStyle.h"
+#include "kit/StatsSection.h"
+#include "kit/ThemePalette.h"
+#include "kit/UiFont.h"
 #include "model/Curriculum.h"
 #include "platform/Localized.h"
 #include "settings/LocalizationManager.h"
@@ -11,11 +16,6 @@
 #include "stats/views/StageDetailView.h"
 #include "stats/views/StageProgressBlockView.h"
 #include "stats/views/StatsCardFill.h"
-#include "ui/kit/CardInfoButton.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/StatsSection.h"
-#include "ui/kit/ThemePalette.h"
-#include "ui/kit/UiFont.h"
 
 #include <QFontMetricsF>
 #include <QEvent>

@@ -1,8 +1,8 @@
 #include "stats/views/CourseListRowFrame.h"
 
+#include "kit/KitStyle.h"
 #include "stats/models/HistoryStores.h"
 #include "stats/models/ProfileViewModel.h"
-#include "ui/kit/KitStyle.h"
 
 #include <QEnterEvent>
 #include <QHBoxLayout>

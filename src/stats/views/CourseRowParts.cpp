@@ -1,6 +1,6 @@
 #include "stats/views/CourseRowParts.h"
 
-#include "ui/kit/SymbolIcons.h"
+#include "kit/SymbolIcons.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

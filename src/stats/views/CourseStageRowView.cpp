@@ -1,14 +1,14 @@
 #include "stats/views/CourseStageRowView.h"
 
+#include "kit/Accent.h"
+#include "kit/KitStyle.h"
+#include "kit/StarRatingView.h"
+#include "kit/StatsLabel.h"
+#include "kit/SymbolIcons.h"
+#include "kit/UiFont.h"
 #include "model/Curriculum.h"
 #include "settings/ThemeManager.h"
 #include "stats/views/CourseRowParts.h"
-#include "ui/kit/Accent.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/StarRatingView.h"
-#include "ui/kit/StatsLabel.h"
-#include "ui/kit/SymbolIcons.h"
-#include "ui/kit/UiFont.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -1,15 +1,15 @@
 #include "stats/views/FinalTestSummaryCard.h"
 
+#include "kit/CardInfoButton.h"
+#include "kit/KitStyle.h"
+#include "kit/StatsSection.h"
+#include "kit/UiFont.h"
 #include "learn/LearnGoals.h"
 #include "platform/Localized.h"
 #include "settings/LocalizationManager.h"
 #include "settings/ThemeManager.h"
 #include "stats/CourseDetailRules.h"
 #include "stats/models/ProfileViewModel.h"
-#include "ui/kit/CardInfoButton.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/StatsSection.h"
-#include "ui/kit/UiFont.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>

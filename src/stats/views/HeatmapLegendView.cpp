@@ -1,11 +1,11 @@
 #include "stats/views/HeatmapLegendView.h"
 
+#include "kit/KitStyle.h"
+#include "kit/SymbolIcons.h"
+#include "kit/UiFont.h"
 #include "platform/AccessibilityPrefs.h"
 #include "platform/Localized.h"
 #include "settings/ThemeColors.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/SymbolIcons.h"
-#include "ui/kit/UiFont.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

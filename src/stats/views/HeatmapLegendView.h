@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/kit/KitAccessibility.h"
+#include "kit/KitAccessibility.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 #include "stats/views/HeatmapSectionHeader.h"
 
+#include "kit/StatsSection.h"
 #include "stats/views/HeatmapLegendView.h"
-#include "ui/kit/StatsSection.h"
 
 #include <QHBoxLayout>
 

@@ -1,12 +1,12 @@
 #include "stats/views/HeatmapTooltipView.h"
 
+#include "kit/CrispLine.h"
+#include "kit/KitStyle.h"
+#include "kit/SessionKeyChip.h"
+#include "kit/UiFont.h"
 #include "platform/Localized.h"
 #include "platform/LocalizedFormat.h"
 #include "settings/ThemeColors.h"
-#include "stats/views/SessionKeyChip.h"
-#include "ui/kit/CrispLine.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/UiFont.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "kit/CardFrame.h"
 #include "stats/HeatRamp.h"
-#include "ui/kit/CardFrame.h"
 
 #include <QList>
 #include <QWidget>

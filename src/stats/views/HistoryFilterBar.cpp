@@ -1,15 +1,15 @@
 #include "stats/views/HistoryFilterBar.h"
 
+#include "kit/FilterMenuButton.h"
+#include "kit/KitStyle.h"
+#include "kit/SymbolIcons.h"
+#include "kit/UiFont.h"
 #include "platform/LocalizedFormat.h"
 #include "stats/SessionFormatters.h"
 #include "stats/models/AllHistoryTabViewModel.h"
 #include "stats/models/HistoryStores.h"
 #include "stats/views/FilterToggleItems.h"
-#include "ui/kit/FilterMenuButton.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/SymbolIcons.h"
-#include "ui/kit/UiFont.h"
-#include "ui/toolbar/StatsToolbarRules.h"
+#include "stats/views/StatsToolbarRules.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>

@@ -1,13 +1,13 @@
 #include "stats/views/KeyboardHeatmapView.h"
 
-#include "learn/views/UnlockKeyboardRules.h"
-#include "learn/views/UnlockKeyboardView.h"
+#include "keyboard/views/UnlockKeyboardRules.h"
+#include "keyboard/views/UnlockKeyboardView.h"
+#include "kit/AnchorMoveWatch.h"
+#include "kit/KitStyle.h"
 #include "platform/AccessibilityPrefs.h"
 #include "settings/ThemeColors.h"
 #include "settings/ThemeManager.h"
 #include "stats/views/HeatmapTooltipView.h"
-#include "ui/kit/AnchorMoveWatch.h"
-#include "ui/kit/KitStyle.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QMouseEvent>

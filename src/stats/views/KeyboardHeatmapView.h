@@ -1,9 +1,9 @@
 #pragma once
 
 #include "keyboard/KeyboardLayoutDefinition.h"
+#include "kit/AccessibleItems.h"
 #include "stats/HeatRamp.h"
 #include "stats/views/HeatmapTooltipView.h"
-#include "ui/kit/AccessibleItems.h"
 
 #include <QHash>
 #include <QList>

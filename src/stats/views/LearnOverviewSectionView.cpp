@@ -1,5 +1,10 @@
 #include "stats/views/LearnOverviewSectionView.h"
 
+#include "kit/CardInfoButton.h"
+#include "kit/KitStyle.h"
+#include "kit/StarRatingView.h"
+#include "kit/StatTile.h"
+#include "kit/StatsSection.h"
 #include "platform/Localized.h"
 #include "platform/LocalizedFormat.h"
 #include "settings/LocalizationManager.h"
@@ -7,11 +12,6 @@
 #include "stats/LearnCourseRules.h"
 #include "stats/StatsValueTexts.h"
 #include "stats/models/ProfileViewModel.h"
-#include "ui/kit/CardInfoButton.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/StarRatingView.h"
-#include "ui/kit/StatTile.h"
-#include "ui/kit/StatsSection.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>

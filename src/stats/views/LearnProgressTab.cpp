@@ -1,10 +1,13 @@
 #include "stats/views/LearnProgressTab.h"
 
+#include "kit/KitStyle.h"
+#include "kit/StatsSection.h"
+#include "kit/SymbolIcons.h"
+#include "kit/UiFont.h"
 #include "model/Curriculum.h"
 #include "platform/Localized.h"
 #include "stats/LearnCourseRules.h"
 #include "stats/models/HistoryStores.h"
-#include "stats/views/LearnSessionHistoryView.h"
 #include "stats/models/ProfileViewModel.h"
 #include "stats/views/ChartProgressSectionView.h"
 #include "stats/views/CourseDetailPanelView.h"
@@ -14,12 +17,9 @@
 #include "stats/views/HeatmapSectionHeader.h"
 #include "stats/views/LearnOverviewSectionView.h"
 #include "stats/views/LearnProgressTilesColumn.h"
+#include "stats/views/LearnSessionHistoryView.h"
 #include "stats/views/StatsCardFill.h"
 #include "stats/views/StatsTabShell.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/StatsSection.h"
-#include "ui/kit/SymbolIcons.h"
-#include "ui/kit/UiFont.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

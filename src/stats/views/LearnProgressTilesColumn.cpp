@@ -1,13 +1,13 @@
 #include "stats/views/LearnProgressTilesColumn.h"
 
+#include "kit/KitStyle.h"
+#include "kit/StatTile.h"
+#include "kit/StatsSection.h"
 #include "platform/Localized.h"
 #include "platform/LocalizedFormat.h"
 #include "settings/LocalizationManager.h"
 #include "settings/ThemeManager.h"
 #include "stats/ChartScopeStats.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/StatTile.h"
-#include "ui/kit/StatsSection.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

@@ -1,6 +1,8 @@
 #include "stats/views/LearnSessionHistoryView.h"
 
 #include "db/SessionStore.h"
+#include "kit/FilterMenuButton.h"
+#include "kit/StatsSection.h"
 #include "platform/Localized.h"
 #include "stats/SessionFormatters.h"
 #include "stats/models/HistoryStores.h"
@@ -9,8 +11,6 @@
 #include "stats/views/FilterToggleItems.h"
 #include "stats/views/HistoryFilterBar.h"
 #include "stats/views/SessionTablePanel.h"
-#include "ui/kit/FilterMenuButton.h"
-#include "ui/kit/StatsSection.h"
 
 #include <QHBoxLayout>
 #include <QMenu>

@@ -1,7 +1,7 @@
 #include "stats/views/LessonLabelChips.h"
 
+#include "kit/KitStyle.h"
 #include "stats/views/SessionTableCells.h"
-#include "ui/kit/KitStyle.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -1,11 +1,11 @@
 #include "stats/views/PersonalBestsColumn.h"
 
+#include "kit/CardInfoButton.h"
+#include "kit/KitStyle.h"
+#include "kit/StatsSection.h"
+#include "kit/UiFont.h"
 #include "platform/LocalizedFormat.h"
 #include "stats/StatsValueTexts.h"
-#include "ui/kit/CardInfoButton.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/StatsSection.h"
-#include "ui/kit/UiFont.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "kit/DashboardCard.h"
 #include "settings/SpeedUnit.h"
 #include "stats/models/PracticeStatsTabViewModel.h"
 #include "stats/views/ScopeStatsColumn.h"
-#include "ui/kit/DashboardCard.h"
 
 #include <QColor>
 #include <QList>

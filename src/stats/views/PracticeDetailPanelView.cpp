@@ -1,6 +1,11 @@
 #include "stats/views/PracticeDetailPanelView.h"
 
 #include "customtext/CustomTextStore.h"
+#include "kit/CardInfoButton.h"
+#include "kit/KitStyle.h"
+#include "kit/StatsSection.h"
+#include "kit/ThemePalette.h"
+#include "kit/UiFont.h"
 #include "platform/Localized.h"
 #include "platform/LocalizedFormat.h"
 #include "settings/LocalizationManager.h"
@@ -13,11 +18,6 @@
 #include "stats/views/PracticeTopTypoKeysView.h"
 #include "stats/views/StatsCardFill.h"
 #include "stats/views/StatsFigureCell.h"
-#include "ui/kit/CardInfoButton.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/StatsSection.h"
-#include "ui/kit/ThemePalette.h"
-#include "ui/kit/UiFont.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>

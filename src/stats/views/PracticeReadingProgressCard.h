@@ -1,7 +1,7 @@
 #pragma once
 
+#include "kit/KitAccessibility.h"
 #include "stats/PracticeDetailValues.h"
-#include "ui/kit/KitAccessibility.h"
 
 #include <QColor>
 #include <QWidget>

@@ -2,6 +2,8 @@
 
 #include "customtext/CustomTextStore.h"
 #include "db/SessionStore.h"
+#include "kit/FilterMenuButton.h"
+#include "kit/StatsSection.h"
 #include "platform/Localized.h"
 #include "stats/PracticeRowText.h"
 #include "stats/SessionFormatters.h"
@@ -12,8 +14,6 @@
 #include "stats/views/HistoryFilterBar.h"
 #include "stats/views/SessionHistoryModel.h"
 #include "stats/views/SessionTablePanel.h"
-#include "ui/kit/FilterMenuButton.h"
-#include "ui/kit/StatsSection.h"
 
 #include <QHBoxLayout>
 #include <QMenu>

@@ -1,6 +1,11 @@
 #include "stats/views/PracticeStatsTab.h"
 
 #include "db/SessionStore.h"
+#include "kit/Accent.h"
+#include "kit/CardInfoButton.h"
+#include "kit/KitStyle.h"
+#include "kit/StatTile.h"
+#include "kit/StatsSection.h"
 #include "platform/Localized.h"
 #include "platform/LocalizedFormat.h"
 #include "settings/ThemeManager.h"
@@ -15,11 +20,6 @@
 #include "stats/views/StatsTabShell.h"
 #include "stats/views/WordSetLibraryListView.h"
 #include "text/WordListProvider.h"
-#include "ui/kit/Accent.h"
-#include "ui/kit/CardInfoButton.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/StatTile.h"
-#include "ui/kit/StatsSection.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

@@ -1,15 +1,15 @@
 #include "stats/views/PracticeTopTypoKeysView.h"
 
+#include "kit/KitStyle.h"
+#include "kit/SessionKeyChip.h"
+#include "kit/StatsEmptyState.h"
+#include "kit/SymbolIcons.h"
+#include "kit/UiFont.h"
 #include "platform/AccessibilityPrefs.h"
 #include "platform/LocalizedFormat.h"
 #include "settings/ThemeManager.h"
 #include "settings/ThemeStyle.h"
 #include "stats/TopTypoColumns.h"
-#include "stats/views/SessionKeyChip.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/StatsEmptyState.h"
-#include "ui/kit/SymbolIcons.h"
-#include "ui/kit/UiFont.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>

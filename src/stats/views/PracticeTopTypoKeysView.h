@@ -1,7 +1,7 @@
 #pragma once
 
+#include "kit/KitAccessibility.h"
 #include "stats/models/PracticeStatsTabViewModel.h"
-#include "ui/kit/KitAccessibility.h"
 
 #include <QList>
 #include <QWidget>

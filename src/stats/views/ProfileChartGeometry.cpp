@@ -1,7 +1,7 @@
 #include "stats/views/ProfileChartGeometry.h"
 
+#include "kit/ResultsChartMath.h"
 #include "platform/Numeric.h"
-#include "ui/results/ResultsChartMath.h"
 
 #include <algorithm>
 #include <cmath>

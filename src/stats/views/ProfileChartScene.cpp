@@ -1,11 +1,11 @@
 #include "stats/views/ProfileChartScene.h"
 
+#include "kit/Animation.h"
+#include "kit/CrispLine.h"
+#include "kit/KitStyle.h"
+#include "kit/ResultsChartMath.h"
 #include "platform/Numeric.h"
 #include "stats/views/ProfileChartGeometry.h"
-#include "ui/kit/Animation.h"
-#include "ui/kit/CrispLine.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/results/ResultsChartMath.h"
 
 #include <QPainter>
 #include <algorithm>

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "kit/ResultsChartFont.h"
 #include "platform/Calendar.h"
 #include "settings/SpeedUnit.h"
 #include "settings/ThemeColors.h"
 #include "stats/models/ProfileChartData.h"
-#include "ui/results/ResultsChartFont.h"
 
 #include <QColor>
 #include <QLineF>

@@ -1,8 +1,8 @@
 #include "stats/views/ProfileChartTooltip.h"
 
-#include "ui/kit/CrispLine.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/UiFont.h"
+#include "kit/CrispLine.h"
+#include "kit/KitStyle.h"
+#include "kit/UiFont.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -1,14 +1,14 @@
 #include "stats/views/ProfileChartView.h"
 
+#include "kit/ChartHover.h"
+#include "kit/KitStyle.h"
+#include "kit/ShadowImage.h"
 #include "platform/Scheduler.h"
 #include "settings/ThemeManager.h"
 #include "stats/views/ProfileChartGeometry.h"
 #include "stats/views/ProfileChartHoverRules.h"
 #include "stats/views/ProfileChartScene.h"
 #include "stats/views/ProfileChartTooltip.h"
-#include "ui/kit/ChartHover.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/ShadowImage.h"
 
 #include <QEvent>
 #include <QMouseEvent>

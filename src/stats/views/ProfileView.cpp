@@ -1,6 +1,11 @@
 #include "stats/views/ProfileView.h"
 
 #include "appmodel/AppViewModel.h"
+#include "kit/Easing.h"
+#include "kit/KitStyle.h"
+#include "kit/KitText.h"
+#include "kit/SymbolIcons.h"
+#include "kit/UiFont.h"
 #include "platform/Localized.h"
 #include "stats/models/AllHistoryTabViewModel.h"
 #include "stats/models/ProfileViewModel.h"
@@ -8,11 +13,6 @@
 #include "stats/views/LearnProgressTab.h"
 #include "stats/views/PracticeStatsTab.h"
 #include "text/WordListProvider.h"
-#include "ui/kit/Easing.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/KitText.h"
-#include "ui/kit/SymbolIcons.h"
-#include "ui/kit/UiFont.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QPainter>

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "kit/KitAccessibility.h"
 #include "settings/SpeedUnit.h"
 #include "stats/models/StatsVocabulary.h"
 #include "stats/views/OnViewSession.h"
-#include "ui/kit/KitAccessibility.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,8 +1,8 @@
 #include "stats/views/SessionHistoryHeader.h"
 
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/SymbolIcons.h"
-#include "ui/kit/UiFont.h"
+#include "kit/KitStyle.h"
+#include "kit/SymbolIcons.h"
+#include "kit/UiFont.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

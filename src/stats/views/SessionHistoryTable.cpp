@@ -1,14 +1,14 @@
 #include "stats/views/SessionHistoryTable.h"
 
+#include "kit/KitStyle.h"
 #include "platform/Localized.h"
 #include "settings/SpeedUnit.h"
 #include "stats/views/SessionHistoryModel.h"
 #include "stats/views/SessionRowDelegate.h"
-#include "ui/kit/KitStyle.h"
 
 #include <QAccessibleWidget>
 #include <QHeaderView>
-#include "ui/kit/ThemePalette.h"
+#include "kit/ThemePalette.h"
 
 #include <QMenu>
 #include <QPointer>

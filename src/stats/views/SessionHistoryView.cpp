@@ -1,11 +1,11 @@
 #include "stats/views/SessionHistoryView.h"
 
 #include "db/SessionStore.h"
+#include "kit/StatsSection.h"
 #include "stats/models/AllHistoryTabViewModel.h"
 #include "stats/models/ProfileViewModel.h"
 #include "stats/views/HistoryFilterBar.h"
 #include "stats/views/SessionTablePanel.h"
-#include "ui/kit/StatsSection.h"
 
 #include <QVBoxLayout>
 

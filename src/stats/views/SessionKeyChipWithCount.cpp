@@ -1,9 +1,9 @@
 #include "stats/views/SessionKeyChipWithCount.h"
 
-#include "stats/views/SessionKeyChip.h"
+#include "kit/KitStyle.h"
+#include "kit/SessionKeyChip.h"
+#include "kit/UiFont.h"
 #include "stats/views/SessionTableCells.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/UiFont.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -15,7 +15,7 @@ namespace {
 
 constexpr qreal kSpacing = 3;
 
-QFont countFont()
+QFont chipCountFont()
 {
     return UiFont::monospaced(9, QFont::Medium);
 }
@@ -40,7 +40,7 @@ QSize SessionKeyChipWithCount::sizeFor(const QString& letter, qint64 count)
     const QString text = countText(count);
     if (text.isEmpty())
         return chip;
-    const QFontMetricsF fm(countFont());
+    const QFontMetricsF fm(chipCountFont());
     const int width = chip.width() + static_cast<int>(std::ceil(kSpacing + fm.horizontalAdvance(text)));
     return QSize(width, std::max(chip.height(), static_cast<int>(std::ceil(fm.height()))));
 }
@@ -57,7 +57,7 @@ void SessionKeyChipWithCount::paint(QPainter& painter, QPointF topLeft, const QS
                           look.strokeWidth);
     const QString text = countText(count);
     if (!text.isEmpty()) {
-        painter.setFont(countFont());
+        painter.setFont(chipCountFont());
         painter.setPen(palette.textError);
         const QRectF textRect(chipRect.right() + kSpacing, topLeft.y(), whole.width() - chip.width() - kSpacing,
                               whole.height());

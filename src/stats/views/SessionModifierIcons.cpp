@@ -1,10 +1,10 @@
 #include "stats/views/SessionModifierIcons.h"
 
+#include "kit/KitStyle.h"
+#include "kit/SymbolIcons.h"
 #include "model/SessionSummary.h"
 #include "stats/PracticeRowText.h"
 #include "stats/views/SessionTableCells.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/SymbolIcons.h"
 
 #include <QPainter>
 

@@ -1,20 +1,20 @@
 #include "stats/views/SessionRowPainter.h"
 
+#include "kit/Accent.h"
+#include "kit/KitStyle.h"
+#include "kit/SessionKeyChip.h"
+#include "kit/StarRatingView.h"
+#include "kit/SymbolIcons.h"
+#include "kit/UiFont.h"
 #include "learn/LearnEngine.h"
 #include "model/SessionSummary.h"
 #include "platform/Localized.h"
+#include "stats/PracticeRowText.h"
 #include "stats/SessionFormatters.h"
 #include "stats/SessionRowText.h"
 #include "stats/views/LessonLabelChips.h"
-#include "stats/PracticeRowText.h"
-#include "stats/views/SessionKeyChip.h"
 #include "stats/views/SessionModifierIcons.h"
 #include "stats/views/SessionTableCells.h"
-#include "ui/kit/Accent.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/StarRatingView.h"
-#include "ui/kit/SymbolIcons.h"
-#include "ui/kit/UiFont.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -1,9 +1,9 @@
 #include "stats/views/SessionTableCells.h"
 
+#include "kit/KitStyle.h"
+#include "kit/SessionKeyChip.h"
+#include "kit/UiFont.h"
 #include "stats/SessionRowText.h"
-#include "stats/views/SessionKeyChip.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/UiFont.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

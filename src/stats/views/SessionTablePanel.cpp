@@ -1,11 +1,11 @@
 #include "stats/views/SessionTablePanel.h"
 
 #include "db/SessionStore.h"
+#include "kit/KitStyle.h"
 #include "stats/models/HistoryStores.h"
 #include "stats/views/SessionHistoryLoadMore.h"
 #include "stats/views/SessionHistoryModel.h"
 #include "stats/views/SessionHistoryTable.h"
-#include "ui/kit/KitStyle.h"
 
 #include <QLoggingCategory>
 #include <QPainter>

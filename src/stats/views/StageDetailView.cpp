@@ -1,14 +1,14 @@
 #include "stats/views/StageDetailView.h"
 
+#include "kit/KitStyle.h"
+#include "kit/SessionKeyChip.h"
+#include "kit/SymbolIcons.h"
+#include "kit/UiFont.h"
 #include "platform/AccessibilityPrefs.h"
 #include "platform/Localized.h"
 #include "settings/LocalizationManager.h"
 #include "settings/ThemeManager.h"
 #include "settings/ThemeStyle.h"
-#include "stats/views/SessionKeyChip.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/SymbolIcons.h"
-#include "ui/kit/UiFont.h"
 
 #include <QFontMetricsF>
 #include <QPaintEvent>

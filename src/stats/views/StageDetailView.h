@@ -1,8 +1,8 @@
 #pragma once
 
+#include "kit/AccessibleItems.h"
+#include "kit/KitAccessibility.h"
 #include "stats/LetterMasteryRows.h"
-#include "ui/kit/AccessibleItems.h"
-#include "ui/kit/KitAccessibility.h"
 
 #include <QColor>
 #include <QWidget>

@@ -1,14 +1,14 @@
 #include "stats/views/StageProgressBlockView.h"
 
+#include "kit/KitStyle.h"
+#include "kit/StarRatingView.h"
+#include "kit/StatsSection.h"
 #include "platform/Localized.h"
 #include "settings/LocalizationManager.h"
 #include "settings/ThemeManager.h"
 #include "stats/CourseDetailRules.h"
 #include "stats/models/ProfileViewModel.h"
 #include "stats/views/StatsFigureCell.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/StarRatingView.h"
-#include "ui/kit/StatsSection.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

@@ -1,6 +1,6 @@
 #include "stats/views/StatsCardFill.h"
 
-#include "ui/kit/KitStyle.h"
+#include "kit/KitStyle.h"
 
 #include <QPainter>
 

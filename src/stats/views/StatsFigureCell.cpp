@@ -1,8 +1,8 @@
 #include "stats/views/StatsFigureCell.h"
 
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/StatTile.h"
-#include "ui/kit/UiFont.h"
+#include "kit/KitStyle.h"
+#include "kit/StatTile.h"
+#include "kit/UiFont.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

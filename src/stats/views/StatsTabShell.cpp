@@ -1,6 +1,6 @@
 #include "stats/views/StatsTabShell.h"
 
-#include "ui/kit/StatsEmptyState.h"
+#include "kit/StatsEmptyState.h"
 
 #include <QScrollArea>
 #include <QScrollBar>

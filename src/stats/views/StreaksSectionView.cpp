@@ -1,6 +1,8 @@
 #include "stats/views/StreaksSectionView.h"
 
 #include "appmodel/AppViewModel.h"
+#include "kit/KitStyle.h"
+#include "kit/StatsSection.h"
 #include "model/CardInfoContent.h"
 #include "platform/Clock.h"
 #include "stats/StreaksSectionRules.h"
@@ -11,8 +13,6 @@
 #include "stats/views/CalendarHeaderLegend.h"
 #include "stats/views/StatsCardFill.h"
 #include "stats/views/TrendCardParts.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/StatsSection.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/kit/DashboardCard.h"
+#include "kit/DashboardCard.h"
 
 #include <QDateTime>
 #include <QPointer>

@@ -1,12 +1,12 @@
 #include "stats/views/TrendsSectionView.h"
 
+#include "kit/DashboardCard.h"
+#include "kit/StatsSection.h"
 #include "model/CardInfoContent.h"
 #include "stats/models/AllHistoryTabViewModel.h"
 #include "stats/models/ProfileViewModel.h"
 #include "stats/models/TrendsStore.h"
 #include "stats/views/TrendCardParts.h"
-#include "ui/kit/DashboardCard.h"
-#include "ui/kit/StatsSection.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

@@ -1,18 +1,18 @@
 #include "stats/views/WordSetLibraryListView.h"
 
 #include "customtext/CustomTextStore.h"
+#include "kit/Easing.h"
+#include "kit/KitStyle.h"
+#include "kit/ShakeHost.h"
+#include "kit/StatsEmptyState.h"
+#include "kit/SymbolIcons.h"
+#include "kit/ThemePalette.h"
+#include "kit/UiFont.h"
 #include "platform/AccessibilityPrefs.h"
 #include "platform/Localized.h"
 #include "settings/ThemeColors.h"
 #include "settings/ThemeStyle.h"
 #include "stats/models/PracticeStatsTabViewModel.h"
-#include "ui/kit/Easing.h"
-#include "ui/kit/KitStyle.h"
-#include "ui/kit/ShakeHost.h"
-#include "ui/kit/StatsEmptyState.h"
-#include "ui/kit/SymbolIcons.h"
-#include "ui/kit/ThemePalette.h"
-#include "ui/kit/UiFont.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "kit/KitControl.h"
 #include "model/WordSet.h"
 #include "settings/SpeedUnit.h"
 #include "stats/WordSetLibraryRows.h"
-#include "ui/kit/KitControl.h"
 
 #include <QColor>
 #include <QHash>

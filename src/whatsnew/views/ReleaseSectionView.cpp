@@ -1,10 +1,10 @@
 #include "whatsnew/views/ReleaseSectionView.h"
 
+#include "kit/SymbolIcons.h"
+#include "kit/SystemColors.h"
+#include "kit/TightAttributedLabel.h"
+#include "kit/UiFont.h"
 #include "settings/LocalizedText.h"
-#include "ui/kit/SymbolIcons.h"
-#include "ui/kit/SystemColors.h"
-#include "ui/kit/TightAttributedLabel.h"
-#include "ui/kit/UiFont.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

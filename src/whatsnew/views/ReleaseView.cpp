@@ -1,7 +1,7 @@
 #include "whatsnew/views/ReleaseView.h"
 
+#include "kit/UiFont.h"
 #include "platform/LocalizedFormat.h"
-#include "ui/kit/UiFont.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

@@ -1,7 +1,7 @@
 #include "whatsnew/views/WhatsNewMediaButton.h"
 
+#include "kit/SymbolIcons.h"
 #include "settings/LocalizedText.h"
-#include "ui/kit/SymbolIcons.h"
 #include "whatsnew/views/WhatsNewMediaPopover.h"
 
 #include <QPainter>

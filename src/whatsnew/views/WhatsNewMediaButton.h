@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/kit/PopoverWindow.h"
+#include "kit/PopoverWindow.h"
 #include "whatsnew/ReleaseNotes.h"
 
 #include <QAbstractButton>

@@ -1,8 +1,8 @@
 #include "whatsnew/views/WhatsNewMediaPopover.h"
 
+#include "kit/SymbolIcons.h"
+#include "kit/UiFont.h"
 #include "settings/LocalizedText.h"
-#include "ui/kit/SymbolIcons.h"
-#include "ui/kit/UiFont.h"
 #include "whatsnew/QtMediaFetcher.h"
 #include "whatsnew/WhatsNewMediaFit.h"
 #include "whatsnew/WhatsNewMediaLoader.h"

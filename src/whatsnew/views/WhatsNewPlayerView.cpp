@@ -1,7 +1,7 @@
 #include "whatsnew/views/WhatsNewPlayerView.h"
 
+#include "kit/SymbolIcons.h"
 #include "settings/LocalizedText.h"
-#include "ui/kit/SymbolIcons.h"
 
 #include <QAudioOutput>
 #include <QHBoxLayout>

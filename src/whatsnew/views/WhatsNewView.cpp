@@ -1,9 +1,9 @@
 #include "whatsnew/views/WhatsNewView.h"
 
+#include "kit/UiFont.h"
 #include "platform/DesktopColorScheme.h"
 #include "platform/LocalizedFormat.h"
 #include "settings/LocalizedText.h"
-#include "ui/kit/UiFont.h"
 #include "whatsnew/views/ReleaseView.h"
 
 #include <QApplication>

@@ -1,12 +1,12 @@
 #include "whatsnew/views/WhatsNewWindow.h"
 
+#include "kit/SymbolIcons.h"
+#include "kit/SystemColors.h"
+#include "platform/DesktopColorScheme.h"
 #include "platform/Log.h"
 #include "settings/LocalizationManager.h"
 #include "settings/LocalizedText.h"
 #include "settings/views/AppLanguageObserver.h"
-#include "ui/kit/SymbolIcons.h"
-#include "ui/kit/SystemColors.h"
-#include "platform/DesktopColorScheme.h"
 
 #include <QAction>
 #include <QApplication>
