@@ -82,8 +82,10 @@ TEST_F(StatsRefresh, LetterAccuraciesAreUpperCasePercentagesOfTypedLetters)
     EXPECT_EQ(results().referenceDate(), day);
     // The statistics were never opened: nothing refreshes them.
     EXPECT_EQ(statistics().layoutProvider(), nullptr);
+    // Work the coordinator scheduled when it was made (the chimes) may still wait.
+    const auto pendingBefore = scheduler.pendingCount();
     coordinator->refreshAfterSession(day, true);
-    EXPECT_EQ(scheduler.pendingCount(), 0u);
+    EXPECT_EQ(scheduler.pendingCount(), pendingBefore);
 }
 
 TEST_F(StatsRefresh, AfterASessionTheStatisticsRefreshWaitsLongerAfterACelebration)
