@@ -24,10 +24,9 @@ public:
             {"nk-cream", "Soft Linear"}, {"silk", "Silk Linear"},     {"penumbra", "Muted Tactile"},
             {"brown", "Brown Tactile"},  {"spring", "Spring Click"}, {"blue", "Blue Click With A Long Name"}};
         for (auto [id, name] : names) {
-            SoundPackConfig pack;
-            pack.id = QString::fromLatin1(id);
-            pack.name = QString::fromLatin1(name);
-            packs_ << pack;
+            packs_.append(SoundPackConfig());
+            packs_.last().id = QString::fromLatin1(id);
+            packs_.last().name = QString::fromLatin1(name);
         }
         groups_ = {{QStringLiteral("LINEAR"), packs_.mid(0, 2)},
                    {QStringLiteral("TACTILE"), packs_.mid(2, 2)},

@@ -214,9 +214,12 @@ void HistoryFilterBar::refresh()
 void HistoryFilterBar::rebuildModeMenu()
 {
     modeMenu_->clear();
-    const std::optional<SessionModeFilter> mode = store_ ? store_->modeFilter() : std::nullopt;
+    // The filter as a plain number (-1: none): GCC 12 at -O3 takes a compared
+    // optional here for one read before it was set.
+    const std::optional<SessionModeFilter> filter = store_ ? store_->modeFilter() : std::nullopt;
+    const int mode = filter ? int(SessionModeFilter::Case(*filter)) : -1;
     // Choosing the checked item applies it again; only All removes a filter.
-    addToggleItem(*modeMenu_, localized(QStringLiteral("profile.filter.option.all"), QStringLiteral("All")), !mode,
+    addToggleItem(*modeMenu_, localized(QStringLiteral("profile.filter.option.all"), QStringLiteral("All")), mode < 0,
                   [this] { history_.applyModeFilter(std::nullopt); });
     addToggleItem(*modeMenu_, localized(QStringLiteral("profile.filter.mode.learn"), QStringLiteral("Learn")),
                   mode == SessionModeFilter::learn, [this] { history_.applyModeFilter(SessionModeFilter::learn); });

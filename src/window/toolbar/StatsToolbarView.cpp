@@ -391,8 +391,8 @@ QWidget* StatsToolbarBar::buildPeriodPanel(const std::function<void()>& close)
         panel);
     header->setInfo(periodInfo());
     stack->addWidget(header);
-    const std::optional<TrendsPeriod> current =
-        model_ ? std::optional<TrendsPeriod>(model_->period()) : std::nullopt;
+    const bool hasModel = model_ != nullptr;
+    const TrendsPeriod current = hasModel ? model_->period() : TrendsPeriod(TrendsPeriod::day);
     QPointer<StatsToolbarModel> model = model_;
     for (TrendsPeriod period : TrendsPeriod::allCases()) {
         PopoverMenuItem* row =
@@ -402,7 +402,7 @@ QWidget* StatsToolbarBar::buildPeriodPanel(const std::function<void()>& close)
                 if (close)
                     close();
             });
-        row->setChecked(current == period);
+        row->setChecked(hasModel && current == period);
     }
     return panel;
 }
