@@ -18,6 +18,7 @@
 #include "model/BundleCrypto.h"
 #include "model/LearnProgress.h"
 #include "platform/AppActivation.h"
+#include "platform/Background.h"
 #include "platform/FreedMemory.h"
 #include "platform/Log.h"
 #include "platform/ResourceLocator.h"
@@ -136,8 +137,8 @@ TavloApp::TavloApp(TavloAppServices services, QObject* parent)
 // thread.
 void TavloApp::releaseFreedMemoryOnPool()
 {
-    QThreadPool::globalInstance()->start(services_.releaseFreedMemory ? services_.releaseFreedMemory
-                                                                      : std::function<void()>(&releaseFreedMemory));
+    sharedPool().start(services_.releaseFreedMemory ? services_.releaseFreedMemory
+                                                    : std::function<void()>(&releaseFreedMemory));
 }
 
 TavloApp::~TavloApp()

@@ -3,7 +3,7 @@
 #include "customtext/CustomTextActions.h"
 #include "customtext/CustomTextCleaner.h"
 #include "customtext/CustomTextSaving.h"
-#include "customtext/ReleaseOffGui.h"
+#include "platform/ReleaseOffGui.h"
 #include "platform/Log.h"
 #include "platform/Observable.h"
 

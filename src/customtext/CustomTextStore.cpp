@@ -2,7 +2,7 @@
 
 #include "customtext/CustomTextCleaner.h"
 #include "customtext/ForwardingCustomTextSyncHooks.h"
-#include "customtext/ReleaseOffGui.h"
+#include "platform/ReleaseOffGui.h"
 #include "model/JsonFields.h"
 #include "model/Unicode.h"
 #include "platform/AppPaths.h"

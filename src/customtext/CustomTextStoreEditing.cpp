@@ -4,7 +4,7 @@
 
 #include "customtext/CustomTextCleaner.h"
 #include "customtext/CustomTextStore.h"
-#include "customtext/ReleaseOffGui.h"
+#include "platform/ReleaseOffGui.h"
 #include "model/Unicode.h"
 #include "platform/Files.h"
 #include "platform/Localized.h"

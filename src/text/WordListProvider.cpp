@@ -10,7 +10,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QThreadPool>
 #include <algorithm>
 #include <tuple>
 
@@ -210,7 +209,7 @@ void WordListProvider::preloadCatalog(const QString& languageCode)
             // The documents decoded on the pool are freed by now. The trim
             // takes every arena's lock in turn: not on the GUI thread, which
             // may be making the first frame.
-            QThreadPool::globalInstance()->start(&releaseFreedMemory);
+            sharedPool().start(&releaseFreedMemory);
         })
         .detach();
 }
