@@ -1,10 +1,8 @@
 #include "sound/CelebrationSoundPlayer.h"
 
-#include "platform/Background.h"
 #include "platform/Log.h"
 #include "platform/audio/AudioEngine.h"
 
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -23,30 +21,9 @@ CelebrationSoundPlayer::CelebrationSoundPlayer(Scheduler& scheduler, std::shared
                        {&lcCelebrationSound,
                         "Celebration engine: no valid audio format for rate %f; celebration sounds disabled",
                         "Failed to start celebration engine: %s"})
-    , buildTask_(scheduler)
 {
-    rate_ = makeNodes();
-    // Not while the main window makes its first frame: the pool's threads
-    // share the cores with it.
-    if (rate_) {
-        buildTask_.schedule(kBuildDelaySeconds, [this] {
-            pending_ = QtConcurrent::run(&sharedPool(), [rate = *rate_] { return buildBuffers(rate); });
-        });
-    }
-}
-
-const std::vector<AudioBufferPtr>& CelebrationSoundPlayer::buffers() const
-{
-    if (buildTask_.isPending()) {
-        // Asked before the delay ran out.
-        buildTask_.cancel();
-        buffers_ = buildBuffers(*rate_);
-    } else if (pending_.isValid()) {
-        // Runs the job here when the pool has not reached it yet.
-        buffers_ = pending_.result();
-        pending_ = {};
-    }
-    return buffers_;
+    if (const auto rate = makeNodes())
+        makeLater(*rate, &buildBuffers);
 }
 
 CelebrationSoundPlayer::CelebrationSoundPlayer()

@@ -2,11 +2,9 @@
 
 #include "sound/ChimeSoundPlayer.h"
 
-#include <QFuture>
-
 namespace tavlo {
 
-// The five celebration chimes, synthesised once at creation at the
+// The five celebration chimes, synthesised once, soon after creation, at the
 // engine's output rate: three short arpeggios (0 to 2), a triad with a held
 // chord (3) and a ten-note run (4). Chime i plays on node i; asking for a
 // chime that still sounds queues it behind itself.
@@ -20,16 +18,9 @@ public:
     // The GUI scheduler and an engine on the shared mixer.
     CelebrationSoundPlayer();
 
-    // The chimes' synthesis waits this long after construction, so that it
-    // never competes with the start-up's first frame.
-    static constexpr double kBuildDelaySeconds = 2.0;
-
     // Chimes 0 to 4 in order, mono at the output rate; none when silent.
-    // Synthesised on the shared pool kBuildDelaySeconds after construction
-    // (they take longer than a frame and the results screen is seconds
-    // away); the first use waits for them, or makes them itself when the job
-    // has not started.
-    const std::vector<AudioBufferPtr>& buffers() const;
+    // Made kBuildDelaySeconds after construction, or at the first use.
+    const std::vector<AudioBufferPtr>& buffers() const { return made(); }
 
     // Does nothing unless the chime exists.
     void play(int chime);
@@ -43,11 +34,6 @@ private:
                                    std::initializer_list<double> notes, float amplitude);
     static void synthesizeTriadAndChord(std::vector<float>& samples, double rate);
     static void applyTailFade(std::vector<float>& samples, double rate);
-
-    std::optional<double> rate_;
-    mutable ScheduledItem buildTask_;
-    mutable QFuture<std::vector<AudioBufferPtr>> pending_;
-    mutable std::vector<AudioBufferPtr> buffers_;
 };
 
 }  // namespace tavlo

@@ -7,6 +7,7 @@
 #include "sound/StarChimeSoundPlayer.h"
 
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
 #include <cstdint>
 
@@ -33,7 +34,8 @@ struct ChimeSoundPlayer::Voices {
 ChimeSoundPlayer::ChimeSoundPlayer(Scheduler& scheduler, std::shared_ptr<AudioEngine> engine,
                                    Messages messages)
     : voices_(std::make_shared<Voices>(Voices{std::move(engine), {}, messages})),
-      idleStopTask_(scheduler)
+      idleStopTask_(scheduler),
+      buildTask_(scheduler)
 {
 }
 
@@ -98,6 +100,31 @@ float ChimeSoundPlayer::detunedPair(double w, double t, double ratio)
 AudioBufferPtr ChimeSoundPlayer::monoBuffer(double rate, std::vector<float> samples)
 {
     return AudioBuffer::make({rate, 1}, std::move(samples));
+}
+
+void ChimeSoundPlayer::makeLater(double rate, Build build)
+{
+    buildRate_ = rate;
+    build_ = build;
+    // Not while the main window makes its first frame: the pool's threads
+    // share the cores with it.
+    buildTask_.schedule(kBuildDelaySeconds, [this] {
+        pending_ = QtConcurrent::run(&sharedPool(), [rate = buildRate_, build = build_] { return build(rate); });
+    });
+}
+
+const std::vector<AudioBufferPtr>& ChimeSoundPlayer::made() const
+{
+    if (buildTask_.isPending()) {
+        // Asked before the delay ran out.
+        buildTask_.cancel();
+        made_ = build_(buildRate_);
+    } else if (pending_.isValid()) {
+        // Runs the job here when the pool has not reached it yet.
+        made_ = pending_.result();
+        pending_ = {};
+    }
+    return made_;
 }
 
 void ChimeSoundPlayer::enqueue(int node, const AudioBufferPtr& buffer)

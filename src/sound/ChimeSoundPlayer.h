@@ -3,8 +3,10 @@
 #include "platform/Scheduler.h"
 #include "platform/audio/AudioBuffer.h"
 
+#include <QFuture>
 #include <QLoggingCategory>
 #include <QObject>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -27,6 +29,9 @@ public:
     static constexpr double kIdleStopSeconds = 30.0;
     // The rate buffers are made at when the engine reports none.
     static constexpr double kFallbackSampleRate = 44'100;
+    // The chimes' synthesis waits this long after construction, so that it
+    // never competes with the start-up's first frame.
+    static constexpr double kBuildDelaySeconds = 2.0;
 
     // Cancels the idle stop and stops the engine and every node.
     ~ChimeSoundPlayer() override;
@@ -34,6 +39,9 @@ public:
     AudioEngine& engine() const;
     // The five nodes, or none when no audio format could be made.
     const std::vector<std::unique_ptr<AudioPlayerNode>>& players() const;
+
+    // Whether the chimes exist yet (asking for them makes them at once).
+    bool chimesMade() const { return !made_.empty() || (pending_.isValid() && pending_.isFinished()); }
 
     // Starts a stopped engine and then every node; a running engine is left
     // alone. A failed start is logged and starts no node. Any thread.
@@ -60,6 +68,15 @@ protected:
     static float detunedPair(double w, double t, double ratio);
     static AudioBufferPtr monoBuffer(double rate, std::vector<float> samples);
 
+    // Synthesises `build(rate)` on the shared pool kBuildDelaySeconds from
+    // now (they take longer than a frame and the results screen is seconds
+    // away); made() waits for them, or makes them itself when the job has
+    // not started. The scheduler's thread.
+    using Build = std::vector<AudioBufferPtr> (*)(double rate);
+    void makeLater(double rate, Build build);
+    // What makeLater() made; none before it was called.
+    const std::vector<AudioBufferPtr>& made() const;
+
     // Starts the engine if need be, queues `buffer` on node `node` after
     // whatever it still plays, and re-arms the idle stop.
     void enqueue(int node, const AudioBufferPtr& buffer);
@@ -72,6 +89,11 @@ private:
 
     std::shared_ptr<Voices> voices_;
     ScheduledItem idleStopTask_;
+    double buildRate_ = 0;
+    Build build_ = nullptr;
+    mutable ScheduledItem buildTask_;
+    mutable QFuture<std::vector<AudioBufferPtr>> pending_;
+    mutable std::vector<AudioBufferPtr> made_;
 };
 
 // The results screen's warm-up, so that the first chime finds the engines

@@ -57,27 +57,39 @@ StarChimeSoundPlayer::StarChimeSoundPlayer(Scheduler& scheduler, std::shared_ptr
                         "Failed to start star chime engine: %s"})
 {
     if (const auto rate = makeNodes())
-        std::tie(fullBuffers_, halfBuffers_) = buildBuffers(*rate);
+        makeLater(*rate, &buildBuffers);
 }
 
 StarChimeSoundPlayer::StarChimeSoundPlayer() : StarChimeSoundPlayer(Scheduler::gui(), AudioEngine::create()) {}
 
-void StarChimeSoundPlayer::play(int star, bool half)
+std::vector<AudioBufferPtr> StarChimeSoundPlayer::fullBuffers() const
 {
-    if (star < 1 || star > kStarCount || fullBuffers_.empty())
-        return;
-    const auto& buffers = half ? halfBuffers_ : fullBuffers_;
-    enqueue(star - 1, buffers[static_cast<size_t>(star - 1)]);
+    const auto& notes = made();
+    return notes.empty() ? notes : std::vector<AudioBufferPtr>(notes.begin(), notes.begin() + kStarCount);
 }
 
-std::pair<std::vector<AudioBufferPtr>, std::vector<AudioBufferPtr>> StarChimeSoundPlayer::buildBuffers(double rate)
+std::vector<AudioBufferPtr> StarChimeSoundPlayer::halfBuffers() const
 {
-    std::vector<AudioBufferPtr> full, half;
-    for (int star = 1; star <= kStarCount; ++star) {
-        full.push_back(synthesizeNote(rate, star, 0.16f));
-        half.push_back(synthesizeNote(rate, star, 0.08f));
+    const auto& notes = made();
+    return notes.empty() ? notes : std::vector<AudioBufferPtr>(notes.begin() + kStarCount, notes.end());
+}
+
+void StarChimeSoundPlayer::play(int star, bool half)
+{
+    const auto& notes = made();
+    if (star < 1 || star > kStarCount || notes.empty())
+        return;
+    enqueue(star - 1, notes[static_cast<size_t>(star - 1 + (half ? kStarCount : 0))]);
+}
+
+std::vector<AudioBufferPtr> StarChimeSoundPlayer::buildBuffers(double rate)
+{
+    std::vector<AudioBufferPtr> notes;
+    for (float amplitude : {0.16f, 0.08f}) {
+        for (int star = 1; star <= kStarCount; ++star)
+            notes.push_back(synthesizeNote(rate, star, amplitude));
     }
-    return {std::move(full), std::move(half)};
+    return notes;
 }
 
 }  // namespace tavlo

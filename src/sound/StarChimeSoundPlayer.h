@@ -5,8 +5,8 @@
 namespace tavlo {
 
 // One short bell note per star of a five-star rating, at full and at half
-// strength, synthesised once at creation at the engine's output rate. Star
-// k plays on node k - 1.
+// strength, synthesised once, soon after creation, at the engine's output
+// rate. Star k plays on node k - 1.
 class StarChimeSoundPlayer final : public ChimeSoundPlayer {
     Q_OBJECT
 public:
@@ -17,22 +17,21 @@ public:
     // The GUI scheduler and an engine on the shared mixer.
     StarChimeSoundPlayer();
 
-    // Stars 1 to 5 at positions 0 to 4; none when silent.
-    const std::vector<AudioBufferPtr>& fullBuffers() const { return fullBuffers_; }
-    const std::vector<AudioBufferPtr>& halfBuffers() const { return halfBuffers_; }
+    // Stars 1 to 5 at positions 0 to 4; none when silent. Made
+    // kBuildDelaySeconds after construction, or at the first use.
+    std::vector<AudioBufferPtr> fullBuffers() const;
+    std::vector<AudioBufferPtr> halfBuffers() const;
 
     // Stars 1 to 5; any other star does nothing. A half star plays the
     // note at half strength.
     void play(int star, bool half);
 
-    // The notes at `rate` (greater than 0): full (first) and half strength.
-    static std::pair<std::vector<AudioBufferPtr>, std::vector<AudioBufferPtr>> buildBuffers(double rate);
+    // The notes at `rate` (greater than 0): stars 1 to 5 at full strength,
+    // then stars 1 to 5 at half.
+    static std::vector<AudioBufferPtr> buildBuffers(double rate);
 
 private:
     static AudioBufferPtr synthesizeNote(double rate, int star, float amplitude);
-
-    std::vector<AudioBufferPtr> fullBuffers_;
-    std::vector<AudioBufferPtr> halfBuffers_;
 };
 
 }  // namespace tavlo

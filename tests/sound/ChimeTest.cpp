@@ -344,9 +344,30 @@ TEST_F(StartupDeferred, ChimesPlayedBeforeThePoolReachesTheirSynthesisSoundAtOnc
     pool.waitForDone();
 }
 
+TEST_F(StartupDeferred, NeitherPlayerSynthesisesItsChimesBeforeTheDelay)
+{
+    const double delay = ChimeSoundPlayer::kBuildDelaySeconds;
+    StarChimeSoundPlayer stars(scheduler, AudioEngine::create(mixer));
+    CelebrationSoundPlayer celebration(scheduler, AudioEngine::create(mixer));
+    const std::pair<const char*, const ChimeSoundPlayer*> players[] = {{"stars", &stars}, {"celebration", &celebration}};
+    for (const auto& [name, player] : players)
+        EXPECT_FALSE(player->chimesMade()) << name << " at construction";
+    scheduler.advance(delay / 2);
+    sharedPool().waitForDone();
+    for (const auto& [name, player] : players)
+        EXPECT_FALSE(player->chimesMade()) << name << " before the delay ran out";
+    scheduler.advance(delay / 2);
+    sharedPool().waitForDone();
+    for (const auto& [name, player] : players)
+        EXPECT_TRUE(player->chimesMade()) << name << " once the delay ran out";
+    EXPECT_EQ(stars.fullBuffers().size(), 5u);
+    EXPECT_EQ(stars.halfBuffers().size(), 5u);
+    EXPECT_EQ(celebration.buffers().size(), 5u);
+}
+
 TEST_F(StartupDeferred, APlayerGoneWhileItsChimesAreMadeLeavesTheJobHarmless)
 {
-    const double delay = CelebrationSoundPlayer::kBuildDelaySeconds;
+    const double delay = ChimeSoundPlayer::kBuildDelaySeconds;
     {
         // Gone before its synthesis was due: nothing is left to run.
         CelebrationSoundPlayer early(scheduler, AudioEngine::create(mixer));
