@@ -30,6 +30,7 @@
 #include "keyboard/NativeKeyMap.h"
 #include "keyboard/views/ScaledKeyboardView.h"
 #include "platform/BundleInfo.h"
+#include "platform/FreedMemory.h"
 #include "window/MainWindow.h"
 #include "window/results/ResultsView.h"
 
@@ -256,6 +257,8 @@ bool typeSession(tavlo::AppComposition& composition, FrameWatch& watch)
 
 int oneStart(int argc, char** argv, bool withSession, bool exitAtEnd)
 {
+    // As the app's main() does first.
+    tavlo::limitAllocatorArenas();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
@@ -535,6 +538,12 @@ int main(int argc, char** argv)
     }
     if (one)
         return oneStart(argc, argv, withSession, exitAtEnd);
+    // A home as the launches below start in, for profiling one launch by hand:
+    // bench_startup --prepare-home DIR, then TAVLO_HOME=DIR bench_startup --one-start.
+    if (argc == 3 && qstrcmp(argv[1], "--prepare-home") == 0) {
+        prepareHome(QString::fromLocal8Bit(argv[2]));
+        return 0;
+    }
     QCoreApplication application(argc, argv);
     ::benchmark::Initialize(&argc, argv);
     ::benchmark::RunSpecifiedBenchmarks();

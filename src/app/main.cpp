@@ -4,12 +4,14 @@
 #include "app/views/WindowRegistry.h"
 #include "backup/ExportArchiveService.h"
 #include "platform/AppPaths.h"
+#include "platform/FreedMemory.h"
 #include "window/MainWindow.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[])
 {
+    tavlo::limitAllocatorArenas();
     // The release notes' videos: FFmpeg reads MP4 without further packages.
     if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
         qputenv("QT_MEDIA_BACKEND", "ffmpeg");
