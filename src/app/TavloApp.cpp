@@ -42,6 +42,8 @@ TAVLO_LOGGING_CATEGORY(lcTavloApp, "com.tavlo.TavloApp")
 
 namespace tavlo {
 namespace {
+
+constexpr ProgramPages kReleasedProgramPages = ProgramPages::constants;
 TavloApp* gInstance = nullptr;
 int gSignalFds[2] = {-1, -1};
 
@@ -134,11 +136,14 @@ TavloApp::TavloApp(TavloAppServices services, QObject* parent)
 }
 
 // Trimming walks every arena and may take milliseconds: never on the GUI
-// thread.
+// thread. The program's pages go too, once the launch or the session that
+// used them is over; what the next steps run maps back in.
 void TavloApp::releaseFreedMemoryOnPool()
 {
-    sharedPool().start(services_.releaseFreedMemory ? services_.releaseFreedMemory
-                                                    : std::function<void()>(&releaseFreedMemory));
+    sharedPool().start(services_.releaseFreedMemory ? services_.releaseFreedMemory : [] {
+        releaseFreedMemory();
+        releaseProgramPages(kReleasedProgramPages);
+    });
 }
 
 TavloApp::~TavloApp()

@@ -114,6 +114,8 @@ std::vector<LoadedFile> readFolder(const std::function<bool(const QString& fileN
     std::vector<LoadedFile> loaded;
     forEachInParallel(candidates, [&](const Candidate& candidate) {
         auto set = loadFile(candidate.path, keepWords(candidate.fileName));
+        // A compiled-in file is read once, here: its pages need not stay.
+        releaseResourcePages(candidate.path);
         if (!set)
             return;
         std::lock_guard lock(resultMutex);
