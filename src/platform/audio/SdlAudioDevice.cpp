@@ -25,15 +25,25 @@ void SDLCALL renderCallback(void* mixer, Uint8* stream, int length)
 
 std::unique_ptr<SdlAudioDevice> SdlAudioDevice::create()
 {
+    return create(SdlLibrary::shared());
+}
+
+std::unique_ptr<SdlAudioDevice> SdlAudioDevice::create(const SdlLibrary::Loaded& loaded)
+{
+    if (!loaded.library) {
+        qCWarning(lcSdlAudio).noquote() << "SDL audio could not start:" << loaded.error;
+        return nullptr;
+    }
+    const SdlLibrary& sdl = *loaded.library;
     // The app quits on SIGINT and SIGTERM itself.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(kSubsystems) != 0) {
-        qCWarning(lcSdlAudio).noquote() << "SDL audio could not start:" << SDL_GetError();
+    sdl.setHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (sdl.initSubSystem(kSubsystems) != 0) {
+        qCWarning(lcSdlAudio).noquote() << "SDL audio could not start:" << sdl.getError();
         return nullptr;
     }
     // The outputs present at start-up are announced as added; they are no change.
-    SDL_FlushEvents(SDL_AUDIODEVICEADDED, SDL_AUDIODEVICEREMOVED);
-    return std::unique_ptr<SdlAudioDevice>(new SdlAudioDevice);
+    sdl.flushEvents(SDL_AUDIODEVICEADDED, SDL_AUDIODEVICEREMOVED);
+    return std::unique_ptr<SdlAudioDevice>(new SdlAudioDevice(loaded.library));
 }
 
 SdlAudioDevice::~SdlAudioDevice()
@@ -45,7 +55,7 @@ SdlAudioDevice::~SdlAudioDevice()
         else
             poller_->deleteLater();
     }
-    SDL_QuitSubSystem(kSubsystems);
+    sdl_->quitSubSystem(kSubsystems);
 }
 
 void SdlAudioDevice::attach(AudioMixer& mixer)
@@ -75,25 +85,25 @@ std::optional<QString> SdlAudioDevice::start()
         SDL_AudioSpec obtained{};
         // No allowed changes: SDL converts to the hardware's format and keeps
         // our buffer size, so a request waits at most one buffer.
-        device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+        device_ = sdl_->openAudioDevice(nullptr, 0, &wanted, &obtained, 0);
         if (device_ == 0)
-            return QString::fromUtf8(SDL_GetError());
+            return QString::fromUtf8(sdl_->getError());
         obtainedFrames_ = obtained.samples;
     }
-    SDL_PauseAudioDevice(device_, 0);
+    sdl_->pauseAudioDevice(device_, 0);
     return std::nullopt;
 }
 
 void SdlAudioDevice::pause()
 {
     if (device_ != 0)
-        SDL_PauseAudioDevice(device_, 1);
+        sdl_->pauseAudioDevice(device_, 1);
 }
 
 void SdlAudioDevice::close()
 {
     if (device_ != 0) {
-        SDL_CloseAudioDevice(device_);
+        sdl_->closeAudioDevice(device_);
         device_ = 0;
     }
 }
@@ -103,13 +113,13 @@ void SdlAudioDevice::pollOutputChanges()
     bool changed = false;
     SDL_Event events[8];
     int count;
-    while ((count = SDL_PeepEvents(events, 8, SDL_GETEVENT, SDL_AUDIODEVICEADDED,
+    while ((count = sdl_->peepEvents(events, 8, SDL_GETEVENT, SDL_AUDIODEVICEADDED,
                                    SDL_AUDIODEVICEREMOVED)) > 0) {
         for (int i = 0; i < count; ++i)
             changed = changed || events[i].adevice.iscapture == 0;
     }
     // Nothing else is read from SDL's queue; keep it from filling.
-    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    sdl_->flushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     if (changed && mixer_) {
         qCInfo(lcSdlAudio) << "audio outputs changed";
         mixer_->outputConfigurationChanged();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/audio/AudioDevice.h"
+#include "platform/audio/SdlLibrary.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -15,9 +16,10 @@ namespace tavlo {
 // and reports them to the mixer.
 class SdlAudioDevice final : public AudioDevice {
 public:
-    // Starts SDL's audio and events subsystems; none (logged) when they
-    // cannot start.
+    // Starts SDL's audio and events subsystems; none (logged) when SDL cannot
+    // be loaded or they cannot start. The first loads the process's SDL.
     static std::unique_ptr<SdlAudioDevice> create();
+    static std::unique_ptr<SdlAudioDevice> create(const SdlLibrary::Loaded& sdl);
     ~SdlAudioDevice() override;
 
     void attach(AudioMixer& mixer) override;
@@ -31,8 +33,9 @@ public:
     void pollOutputChanges();
 
 private:
-    SdlAudioDevice() = default;
+    explicit SdlAudioDevice(std::shared_ptr<const SdlLibrary> sdl) : sdl_(std::move(sdl)) {}
 
+    std::shared_ptr<const SdlLibrary> sdl_;
     quint32 device_ = 0;
     int obtainedFrames_ = 0;
     QPointer<QTimer> poller_;
