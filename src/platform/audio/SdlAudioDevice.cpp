@@ -113,8 +113,7 @@ void SdlAudioDevice::pollOutputChanges()
     bool changed = false;
     SDL_Event events[8];
     int count;
-    while ((count = sdl_->peepEvents(events, 8, SDL_GETEVENT, SDL_AUDIODEVICEADDED,
-                                   SDL_AUDIODEVICEREMOVED)) > 0) {
+    while ((count = sdl_->peepEvents(events, 8, SDL_GETEVENT, SDL_AUDIODEVICEADDED, SDL_AUDIODEVICEREMOVED)) > 0) {
         for (int i = 0; i < count; ++i)
             changed = changed || events[i].adevice.iscapture == 0;
     }
