@@ -42,8 +42,6 @@ TAVLO_LOGGING_CATEGORY(lcTavloApp, "com.tavlo.TavloApp")
 
 namespace tavlo {
 namespace {
-
-constexpr ProgramPages kReleasedProgramPages = ProgramPages::constants;
 TavloApp* gInstance = nullptr;
 int gSignalFds[2] = {-1, -1};
 
@@ -136,13 +134,14 @@ TavloApp::TavloApp(TavloAppServices services, QObject* parent)
 }
 
 // Trimming walks every arena and may take milliseconds: never on the GUI
-// thread. The program's pages go too, once the launch or the session that
-// used them is over; what the next steps run maps back in.
+// thread. The program's constant pages go too, once the launch or the
+// session that read them is over (the code's stay: the next keystroke runs
+// it).
 void TavloApp::releaseFreedMemoryOnPool()
 {
     sharedPool().start(services_.releaseFreedMemory ? services_.releaseFreedMemory : [] {
         releaseFreedMemory();
-        releaseProgramPages(kReleasedProgramPages);
+        releaseProgramPages(ProgramPages::constants);
     });
 }
 

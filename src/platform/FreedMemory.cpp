@@ -1,7 +1,5 @@
 #include "platform/FreedMemory.h"
 
-#include <QResource>
-
 // Brings in <features.h>, which defines __GLIBC__: without a C library
 // header first the test below is always false and the trim is compiled out.
 #include <cstdlib>
@@ -15,12 +13,28 @@
 #include <unistd.h>
 #endif
 
+#include <QResource>
+
 namespace tavlo {
 namespace {
 
 // The GUI thread's and three more: with fewer, the pool's threads would
 // more often take turns on the GUI thread's arena and its lock.
 constexpr int kArenaCount = 4;
+
+#if defined(__linux__)
+// Drops the whole pages inside [begin, end) from the resident set; the bytes
+// advised.
+quint64 dropWholePages(quintptr begin, quintptr end)
+{
+    const auto page = static_cast<quintptr>(sysconf(_SC_PAGESIZE));
+    const quintptr first = (begin + page - 1) & ~(page - 1);
+    const quintptr last = end & ~(page - 1);
+    if (last <= first || madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED) != 0)
+        return 0;
+    return last - first;
+}
+#endif
 
 }  // namespace
 
@@ -41,7 +55,6 @@ quint64 releaseProgramPages(ProgramPages which)
     dl_iterate_phdr(
         [](dl_phdr_info* info, size_t, void* data) {
             auto& request = *static_cast<Request*>(data);
-            const auto page = static_cast<quintptr>(sysconf(_SC_PAGESIZE));
             for (int i = 0; i < info->dlpi_phnum; ++i) {
                 const ElfW(Phdr)& segment = info->dlpi_phdr[i];
                 // Only segments never written: their pages are the file's own,
@@ -52,10 +65,7 @@ quint64 releaseProgramPages(ProgramPages which)
                 if ((segment.p_flags & PF_X) != 0 && request.which != ProgramPages::all)
                     continue;
                 const quintptr start = info->dlpi_addr + segment.p_vaddr;
-                const quintptr first = (start + page - 1) & ~(page - 1);
-                const quintptr end = (start + segment.p_memsz) & ~(page - 1);
-                if (end > first && madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED) == 0)
-                    request.advised += end - first;
+                request.advised += dropWholePages(start, start + segment.p_memsz);
             }
             // The program comes first; the libraries' pages are not ours to manage.
             return 1;
@@ -93,14 +103,7 @@ quint64 releaseConstantPages(const void* data, qint64 size)
         },
         &request);
     // Heap memory dropped this way would read back as zeros.
-    if (!request.readOnly)
-        return 0;
-    const auto page = static_cast<quintptr>(sysconf(_SC_PAGESIZE));
-    const quintptr first = (request.begin + page - 1) & ~(page - 1);
-    const quintptr end = request.end & ~(page - 1);
-    if (end <= first || madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED) != 0)
-        return 0;
-    return end - first;
+    return request.readOnly ? dropWholePages(request.begin, request.end) : 0;
 #else
     Q_UNUSED(data);
     Q_UNUSED(size);
