@@ -4,6 +4,7 @@
 #include "app/views/WindowRegistry.h"
 #include "backup/ExportArchiveService.h"
 #include "platform/AppPaths.h"
+#include "platform/FirstPaintGate.h"
 #include "platform/FreedMemory.h"
 #include "window/MainWindow.h"
 
@@ -37,6 +38,8 @@ int main(int argc, char* argv[])
     // restores and exports left is removed.
     tavlo::ExportArchiveService::standard().cleanUpAtLaunch();
 
+    // What the composition queues for later waits until the first frame.
+    tavlo::FirstPaintGate::close();
     tavlo::AppComposition composition;
     composition.launch();
     QObject::connect(&instance, &tavlo::SingleInstance::activationRequested, &composition.mainWindow(),

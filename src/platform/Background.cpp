@@ -1,5 +1,6 @@
 #include "platform/Background.h"
 
+#include "platform/FirstPaintGate.h"
 #include "platform/Log.h"
 
 #include <algorithm>
@@ -31,7 +32,12 @@ int poolThreadCap()
 
 WorkRunner onPool(QThreadPool& pool, QueueOrder order)
 {
-    return [&pool, order](std::function<void()> work) { pool.start(std::move(work), static_cast<int>(order)); };
+    const bool holdable = order == QueueOrder::back && &pool == &sharedPool();
+    return [&pool, order, holdable](std::function<void()> work) {
+        if (holdable && FirstPaintGate::hold(work))
+            return;
+        pool.start(std::move(work), static_cast<int>(order));
+    };
 }
 
 void runOnGuiThread(std::function<void()> work)
@@ -82,8 +88,8 @@ void TaskState::run(const std::function<void()>& work, std::function<void()> del
     // The owner is looked at only on its own thread, where it is destroyed:
     // a test here could be outdated before the post.
     if (succeeded && receiver_)
-        QMetaObject::invokeMethod(receiver_, [self = shared_from_this()] { self->deliver(); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            receiver_, [self = shared_from_this()] { self->deliver(); }, Qt::QueuedConnection);
 }
 
 void TaskState::deliver()
@@ -126,6 +132,8 @@ void BackgroundTask::wait()
 {
     if (!state_)
         return;
+    // Work held for the first frame would never come.
+    FirstPaintGate::open();
     state_->waitForWork();
     if (state_->onOwnerThread())
         state_->deliver();
