@@ -1,5 +1,5 @@
-#include "KitTestSupport.h"
 #include "kit/DropdownButton.h"
+#include "KitTestSupport.h"
 #include "kit/PopoverMenuItem.h"
 
 #include <QLabel>
@@ -12,8 +12,9 @@ namespace {
 
 DropdownButton* makeButton(QWidget* parent, const QString& label, std::optional<qreal> cap = std::nullopt)
 {
-    auto* button = new DropdownButton(symbol("book"), label, ArrowEdge::bottom, false, cap,
-                                      [](auto) { return new QLabel(QStringLiteral("panel")); }, parent);
+    auto* button = new DropdownButton(
+        symbol("book"), label, ArrowEdge::bottom, false, cap, [](auto) { return new QLabel(QStringLiteral("panel")); },
+        parent);
     button->resize(button->sizeHint());
     return button;
 }
@@ -56,6 +57,38 @@ TEST(DropdownButton, ATooltipAndAShortenedLabelOnlyWithACap)
     EXPECT_GT(natural->sizeHint().width(), capped->sizeHint().width() + 50);
     // Never below its ideal size.
     EXPECT_EQ(capped->minimumSizeHint(), capped->sizeHint());
+}
+
+// A model that refreshes the face with what it already shows (the word-set
+// list landing after the first frame) must not repaint it.
+TEST(DropdownButton, TheSameFaceSetAgainPaintsNothing)
+{
+    test::pinKitLook();
+    QWidget window;
+    window.resize(400, 100);
+    DropdownButton* button = makeButton(&window, QStringLiteral("Top 200"));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QApplication::processEvents();
+    struct PaintCount : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } count;
+    button->installEventFilter(&count);
+
+    button->setIcon(symbol("book"));
+    button->setLabel(QStringLiteral("Top 200"));
+    button->setLabelMaxWidth(std::nullopt);
+    QApplication::processEvents();
+    EXPECT_EQ(count.paints, 0);
+
+    button->setIcon(symbol("doc.text"));
+    QApplication::processEvents();
+    EXPECT_GT(count.paints, 0);
 }
 
 TEST(SectionHeader, DividerAndItsPaddingOnlyWhenAsked)
@@ -110,7 +143,8 @@ TEST(PopoverMenuItem, ADisabledRowIgnoresClicksAndShowsNoHover)
     test::pinKitLook();
     QWidget window;
     int taps = 0;
-    auto* row = new PopoverMenuItem(QStringLiteral("Cascadia Mono"), [&] { ++taps; }, &window);
+    auto* row = new PopoverMenuItem(
+        QStringLiteral("Cascadia Mono"), [&] { ++taps; }, &window);
     row->resize(300, row->sizeHint().height());
     window.resize(300, 100);
     window.show();
