@@ -30,6 +30,7 @@
 #include "keyboard/NativeKeyMap.h"
 #include "keyboard/views/ScaledKeyboardView.h"
 #include "platform/BundleInfo.h"
+#include "platform/FirstPaintGate.h"
 #include "platform/FreedMemory.h"
 #include "window/MainWindow.h"
 #include "window/results/ResultsView.h"
@@ -119,23 +120,48 @@ public:
         if (countingFrames)
             noteFrame(object);
         if (auto* typing = qobject_cast<tavlo::TypingAreaView*>(object)) {
-            // The paint is delivered before it runs; judge after it.
-            QPointer<tavlo::TypingAreaView> view(typing);
-            QTimer::singleShot(0, this, [this, view] {
-                if (view && !view->accessibleText().isEmpty()) {
-                    typingRepainted = typingPainted;
-                    typingPainted = true;
-                }
-            });
+            typingView_ = typing;
+            judgeAfterPaint();
         } else if (dynamic_cast<tavlo::ScaledKeyboardView*>(object)) {
             keyboardPainted = true;
+            judgeAfterPaint();
         } else if (qobject_cast<tavlo::ResultsView*>(object)) {
             resultsPainted = true;
         }
         return false;
     }
 
+    // Called once, as soon as the first frame with text and keyboard is done.
+    std::function<void()> onFirstFrame;
+
+protected:
+    void customEvent(QEvent* event) override
+    {
+        if (event->type() != kJudge)
+            return;
+        judgePending_ = false;
+        if (typingView_ && !typingView_->accessibleText().isEmpty()) {
+            typingRepainted = typingPainted;
+            typingPainted = true;
+        }
+        typingView_ = nullptr;
+        if (typingPainted && keyboardPainted && onFirstFrame)
+            std::exchange(onFirstFrame, nullptr)();
+    }
+
 private:
+    static constexpr QEvent::Type kJudge = QEvent::User;
+
+    // A paint is delivered before it runs: judge it when the frame is done,
+    // ahead of any work queued meanwhile, which the frame did not wait for.
+    void judgeAfterPaint()
+    {
+        if (judgePending_)
+            return;
+        judgePending_ = true;
+        QCoreApplication::postEvent(this, new QEvent(kJudge), Qt::HighEventPriority);
+    }
+
     void noteFrame(QObject* object)
     {
         static const bool trace = qEnvironmentVariableIntValue("TAVLO_BENCH_TRACE") != 0;
@@ -152,6 +178,8 @@ private:
     }
 
     bool frameOpen_ = false;
+    bool judgePending_ = false;
+    QPointer<tavlo::TypingAreaView> typingView_;
 };
 
 // A key as the window system delivers it: to the main window's QWindow,
@@ -268,6 +296,7 @@ int oneStart(int argc, char** argv, bool withSession, bool exitAtEnd)
     QApplication::setQuitOnLastWindowClosed(false);
     FrameWatch watch;
     application.installEventFilter(&watch);
+    tavlo::FirstPaintGate::close();
 
     QElapsedTimer sinceMain;
     sinceMain.start();
@@ -275,16 +304,19 @@ int oneStart(int argc, char** argv, bool withSession, bool exitAtEnd)
     if (withSession)
         composition.app().sessionCoordinator()->appViewModel()->setSelectedDuration(kSessionSeconds);
     say("composed", static_cast<double>(sinceMain.nsecsElapsed()) / 1e6);
+    double paintedMs = -1;
+    watch.onFirstFrame = [&] {
+        paintedMs = static_cast<double>(sinceMain.nsecsElapsed()) / 1e6;
+        say("painted", paintedMs);
+        say("frame", static_cast<double>(residentKiB()));
+    };
     composition.launch();
-    if (!runUntil([&] { return watch.typingPainted && watch.keyboardPainted; }, 20000)) {
+    if (!runUntil([&] { return paintedMs >= 0; }, 20000)) {
         std::fprintf(stderr, "no first frame: typing area %s, keyboard %s\n",
                      watch.typingPainted ? "painted" : "not painted",
                      watch.keyboardPainted ? "painted" : "not painted");
         return 2;
     }
-    const double paintedMs = static_cast<double>(sinceMain.nsecsElapsed()) / 1e6;
-    say("painted", paintedMs);
-    say("frame", static_cast<double>(residentKiB()));
 
     if (qEnvironmentVariableIntValue("TAVLO_BENCH_TRACE") != 0) {
         // What exists at the first frame: widgets by class, most first.
