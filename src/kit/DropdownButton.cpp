@@ -45,12 +45,16 @@ DropdownButton::Metrics DropdownButton::metrics() const
 
 DropdownButton::DropdownButton(QString icon, QString label, ArrowEdge edge, bool compact,
                                std::optional<qreal> labelMaxWidth, PanelFactory panel, QWidget* parent)
-    : KitControl(parent), icon_(std::move(icon)), label_(std::move(label)), edge_(edge), compact_(compact),
-      labelMaxWidth_(labelMaxWidth), panel_(std::move(panel))
+    : KitControl(parent),
+      icon_(std::move(icon)),
+      label_(std::move(label)),
+      edge_(edge),
+      compact_(compact),
+      labelMaxWidth_(labelMaxWidth),
+      panel_(std::move(panel))
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    popover_ = new SolidPopoverButton(
-        this, edge_, true, [this] { return buildPanel(); }, this);
+    popover_ = new SolidPopoverButton(this, edge_, true, [this] { return buildPanel(); }, this);
     popover_->setAnchorPoint([this] {
         return QPoint(static_cast<int>(std::lround(anchorWidth_ * 0.5)), edge_ == ArrowEdge::bottom ? height() : 0);
     });
@@ -170,8 +174,8 @@ void DropdownButton::paintEvent(QPaintEvent*)
                      fm.elidedText(label_, Qt::ElideMiddle, room + 0.5));
     x += room + m.spacing;
 
-    SymbolIcons::draw(painter, QPointF(x + m.chevronPx / 2, midY + m.chevronDrop), symbol("chevron.down"), m.chevronPx,
-                      SymbolWeight::bold, colors.menuIconInactive);
+    SymbolIcons::draw(painter, QPointF(x + m.chevronPx / 2, midY + m.chevronDrop), symbol("chevron.down"),
+                      m.chevronPx, SymbolWeight::bold, colors.menuIconInactive);
 
     if (hasFocus())
         kit::focusRing(painter, all, kRadius);
