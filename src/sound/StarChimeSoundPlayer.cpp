@@ -62,16 +62,13 @@ StarChimeSoundPlayer::StarChimeSoundPlayer(Scheduler& scheduler, std::shared_ptr
 
 StarChimeSoundPlayer::StarChimeSoundPlayer() : StarChimeSoundPlayer(Scheduler::gui(), AudioEngine::create()) {}
 
-std::vector<AudioBufferPtr> StarChimeSoundPlayer::fullBuffers() const
+std::vector<AudioBufferPtr> StarChimeSoundPlayer::notesAt(bool half) const
 {
     const auto& notes = made();
-    return notes.empty() ? notes : std::vector<AudioBufferPtr>(notes.begin(), notes.begin() + kStarCount);
-}
-
-std::vector<AudioBufferPtr> StarChimeSoundPlayer::halfBuffers() const
-{
-    const auto& notes = made();
-    return notes.empty() ? notes : std::vector<AudioBufferPtr>(notes.begin() + kStarCount, notes.end());
+    if (notes.empty())
+        return {};
+    const auto first = notes.begin() + firstNote(half);
+    return std::vector<AudioBufferPtr>(first, first + kStarCount);
 }
 
 void StarChimeSoundPlayer::play(int star, bool half)
@@ -79,7 +76,7 @@ void StarChimeSoundPlayer::play(int star, bool half)
     const auto& notes = made();
     if (star < 1 || star > kStarCount || notes.empty())
         return;
-    enqueue(star - 1, notes[static_cast<size_t>(star - 1 + (half ? kStarCount : 0))]);
+    enqueue(star - 1, notes[firstNote(half) + static_cast<size_t>(star - 1)]);
 }
 
 std::vector<AudioBufferPtr> StarChimeSoundPlayer::buildBuffers(double rate)

@@ -19,8 +19,8 @@ public:
 
     // Stars 1 to 5 at positions 0 to 4; none when silent. Made
     // kBuildDelaySeconds after construction, or at the first use.
-    std::vector<AudioBufferPtr> fullBuffers() const;
-    std::vector<AudioBufferPtr> halfBuffers() const;
+    std::vector<AudioBufferPtr> fullBuffers() const { return notesAt(false); }
+    std::vector<AudioBufferPtr> halfBuffers() const { return notesAt(true); }
 
     // Stars 1 to 5; any other star does nothing. A half star plays the
     // note at half strength.
@@ -31,6 +31,9 @@ public:
     static std::vector<AudioBufferPtr> buildBuffers(double rate);
 
 private:
+    // Where a strength's five notes start among the made ones.
+    static size_t firstNote(bool half) { return half ? kStarCount : 0; }
+    std::vector<AudioBufferPtr> notesAt(bool half) const;
     static AudioBufferPtr synthesizeNote(double rate, int star, float amplitude);
 };
 
