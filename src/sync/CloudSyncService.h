@@ -16,6 +16,7 @@
 #include <QPromise>
 #include <QSet>
 #include <QUuid>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -185,6 +186,14 @@ protected:
     void setUnsyncedCount(qint64 value);
 
 private:
+    // Counts are read on a concurrent queue, so they can land out of order:
+    // each read takes a ticket from `countTickets_` just before it reads (the
+    // worker holds the counter, not the service), and a count lands only if
+    // no read begun after it has landed first.
+    using CountTicket = quint64;
+    using CountTickets = std::shared_ptr<std::atomic<CountTicket>>;
+    void applyUnsyncedCount(CountTicket ticket, qint64 count);
+
     struct BootToken {
         bool cancelled = false;
     };
@@ -205,7 +214,7 @@ private:
     void continueInitialUpload();
     void continueBackfill(const std::shared_ptr<cloud::SyncEngine>& engine, const QString& profileId,
                           const QList<QUuid>& pendingDeletions, const std::variant<QList<QUuid>, QString>& unsynced,
-                          std::shared_ptr<QPromise<void>> promise);
+                          CountTicket ticket, std::shared_ptr<QPromise<void>> promise);
     void startBackfillWatchdog();
     void backfillWatchdogTick();
     // --- Engine events.
@@ -257,6 +266,8 @@ private:
     qint64 pendingInitialUploads_ = 0;
     qint64 totalInitialUploads_ = 0;
     qint64 unsyncedCount_ = 0;
+    CountTickets countTickets_ = std::make_shared<std::atomic<CountTicket>>(0);
+    CountTicket countLanded_ = 0;
     quint64 errorsShown_ = 0;
 
     std::shared_ptr<cloud::SyncEngine> syncEngine_;

@@ -20,6 +20,7 @@ namespace {
 struct BackfillReadResult {
     QList<QUuid> pendingDeletions;
     std::variant<QList<QUuid>, QString> unsynced;
+    quint64 countTicket = 0;
 };
 
 QString backfillStalledText()
@@ -63,7 +64,7 @@ QFuture<void> CloudSyncService::runInitialBackfill()
     auto startReads = [this, engine, store, profileId, promise] {
         backfillReads_ = startBackgroundTask(
             DatabaseQueue::pool(), this,
-            [store]() {
+            [store, tickets = countTickets_]() {
                 BackfillReadResult result;
                 SessionStore* s = store.data();
                 if (!s) {
@@ -76,6 +77,7 @@ QFuture<void> CloudSyncService::runInitialBackfill()
                     // Replayed at the next backfill; nothing to report now.
                 }
                 try {
+                    result.countTicket = ++*tickets;
                     result.unsynced = s->unsyncedSessionIds();
                 } catch (const std::exception& error) {
                     result.unsynced = QString::fromUtf8(error.what());
@@ -83,7 +85,8 @@ QFuture<void> CloudSyncService::runInitialBackfill()
                 return result;
             },
             [this, engine, profileId, promise](BackfillReadResult result) {
-                continueBackfill(engine, profileId, result.pendingDeletions, result.unsynced, promise);
+                continueBackfill(engine, profileId, result.pendingDeletions, result.unsynced, result.countTicket,
+                                 promise);
             });
     };
     // Links an account change is still clearing must not be read as uploaded.
@@ -104,7 +107,7 @@ QFuture<void> CloudSyncService::runInitialBackfill()
 void CloudSyncService::continueBackfill(const std::shared_ptr<cloud::SyncEngine>& engine, const QString& profileId,
                                         const QList<QUuid>& pendingDeletions,
                                         const std::variant<QList<QUuid>, QString>& unsynced,
-                                        std::shared_ptr<QPromise<void>> promise)
+                                        CountTicket ticket, std::shared_ptr<QPromise<void>> promise)
 {
     nextRoundStarted_ = false;
     // Switched off or rebooted while reading: this backfill changes nothing.
@@ -148,7 +151,7 @@ void CloudSyncService::continueBackfill(const std::shared_ptr<cloud::SyncEngine>
     }
     setTotalInitialUploads(count);
     setInitialUploadIds(std::move(names));
-    setUnsyncedCount(count);
+    applyUnsyncedCount(ticket, count);
     qCInfo(lcCloudSyncService).noquote()
         << QStringLiteral("Backfill: %1 unsynced session(s) for profile %2").arg(count).arg(profileId);
 

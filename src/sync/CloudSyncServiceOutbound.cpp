@@ -215,7 +215,7 @@ void CloudSyncService::recordSendResults(const QList<SessionLinkPair>& pairs, co
     // One time for every pair of the event.
     const double syncedAt = clock().now();
     DatabaseQueue::async(
-        [self, store, pairs, confirmedDeletions, syncedAt] {
+        [self, store, pairs, confirmedDeletions, syncedAt, tickets = countTickets_] {
             SessionStore* s = store.data();
             if (!s)
                 return;
@@ -235,11 +235,12 @@ void CloudSyncService::recordSendResults(const QList<SessionLinkPair>& pairs, co
                 }
             }
             try {
+                const CountTicket ticket = ++*tickets;
                 const qint64 count = s->unsyncedCount();
-                runOnGuiThread([self, count] {
+                runOnGuiThread([self, ticket, count] {
                     if (!self)
                         return;
-                    self->setUnsyncedCount(count);
+                    self->applyUnsyncedCount(ticket, count);
                     // The links are written: the next round's read cannot
                     // take these sessions again.
                     self->continueInitialUpload();

@@ -57,17 +57,26 @@ void CloudSyncService::refreshUnsyncedCount()
         return;
     countTask_ = startBackgroundTask(
         DatabaseQueue::pool(), this,
-        [store]() -> std::optional<qint64> {
+        [store, tickets = countTickets_]() -> std::optional<std::pair<CountTicket, qint64>> {
             try {
-                return store ? std::optional(store->unsyncedCount()) : std::nullopt;
+                const CountTicket ticket = ++*tickets;
+                return store ? std::optional(std::pair(ticket, store->unsyncedCount())) : std::nullopt;
             } catch (const std::exception&) {
                 return std::nullopt;  // the count keeps its value; nothing is logged
             }
         },
-        [this](std::optional<qint64> count) {
+        [this](std::optional<std::pair<CountTicket, qint64>> count) {
             if (count)
-                setUnsyncedCount(*count);
+                applyUnsyncedCount(count->first, count->second);
         });
+}
+
+void CloudSyncService::applyUnsyncedCount(CountTicket ticket, qint64 count)
+{
+    if (ticket <= countLanded_)
+        return;
+    countLanded_ = ticket;
+    setUnsyncedCount(count);
 }
 
 }  // namespace tavlo

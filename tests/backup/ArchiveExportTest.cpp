@@ -4,6 +4,7 @@
 
 #include "db/DatabasePool.h"
 #include "db/DatabaseError.h"
+#include "db/ForwardingWriter.h"
 #include "platform/Files.h"
 #include "support/LogCapture.h"
 
@@ -58,19 +59,10 @@ QStringList stagingLeftovers(const QString& folder)
 }
 
 // The live pool's database whose backup always fails: the database copy.
-class FailingBackupDatabase final : public DatabaseWriter {
+class FailingBackupDatabase final : public test::ForwardingWriter {
 public:
-    explicit FailingBackupDatabase(std::shared_ptr<DatabaseWriter> inner) : inner_(std::move(inner)) {}
-    bool isFileBacked() const override { return true; }
-    QString path() const override { return inner_->path(); }
+    using test::ForwardingWriter::ForwardingWriter;
     void backup(Connection&) override { throw DatabaseError(13, 13, QStringLiteral("database or disk is full")); }
-
-protected:
-    void runWrite(const Body& body, bool) override { inner_->write(body); }
-    void runRead(const Body& body) override { inner_->read(body); }
-
-private:
-    std::shared_ptr<DatabaseWriter> inner_;
 };
 
 TEST(ArchiveExport, PackageHoldsTheDatabaseLearnFilesAndKeptTexts)

@@ -1,6 +1,7 @@
 // Faults from outside the manager: a stop between two renames, a failed
 // rename, a full disk, a failed snapshot, a second process on the same folder.
 #include "DbTestSupport.h"
+#include "ForwardingWriter.h"
 
 #include "db/DatabaseError.h"
 #include "platform/Files.h"
@@ -93,27 +94,6 @@ DatabaseManager::Opener failingOpener(const QString& failing, DatabaseError erro
             },
             {}};
 }
-
-// Forwards everything to a real pool, so a test can wrap one step.
-class ForwardingWriter : public DatabaseWriter {
-public:
-    explicit ForwardingWriter(std::shared_ptr<DatabaseWriter> inner) : inner_(std::move(inner)) {}
-    bool isFileBacked() const override { return inner_->isFileBacked(); }
-    QString path() const override { return inner_->path(); }
-    void backup(Connection& destination) override { inner_->backup(destination); }
-
-protected:
-    void runWrite(const Body& body, bool inTransaction) override
-    {
-        if (inTransaction)
-            inner_->write(body);
-        else
-            inner_->writeWithoutTransaction(body);
-    }
-    void runRead(const Body& body) override { inner_->read(body); }
-
-    std::shared_ptr<DatabaseWriter> inner_;
-};
 
 }  // namespace
 

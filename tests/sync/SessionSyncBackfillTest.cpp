@@ -4,6 +4,7 @@
 
 #include "db/DatabaseQueue.h"
 #include "db/DbTestSupport.h"
+#include "db/ForwardingWriter.h"
 #include "model/UuidText.h"
 #include "support/LogCapture.h"
 
@@ -11,6 +12,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace tavlo::test {
@@ -53,7 +57,7 @@ struct BackfillRig {
         SyncServiceMachine::turnUntil([this] {
             return service().status() != SyncStatus::enabling() && service().status() != SyncStatus::disabled();
         });
-        SyncServiceMachine::settle();
+        drainHistoryWork();
     }
 
     CloudSyncService& service() { return *machine.service; }
@@ -421,10 +425,102 @@ TEST(InitialUploadResumes, SyncNowQueuesSessionsNoSendHolds)
 
     await(rig.service().syncNow());
     SyncServiceMachine::turnUntil([&] { return rig.history.store->unsyncedCount() == 0; });
-    SyncServiceMachine::settle();
+    drainHistoryWork();
     EXPECT_EQ(rig.history.store->unsyncedCount(), 0);
     EXPECT_EQ(rig.service().unsyncedCount(), 0);
     EXPECT_TRUE(rig.service().status().is(SyncStatus::Case::idle));
+}
+
+// Holds the first write after `arm()` until another thread's read has
+// finished, then holds that read until `releaseRead()`: a read that saw the
+// rows before the write and hands its result back after everything else.
+class LateReadDatabase final : public ForwardingWriter {
+public:
+    using ForwardingWriter::ForwardingWriter;
+    void arm()
+    {
+        std::lock_guard lock(mutex_);
+        armed_ = true;
+    }
+    bool readHeld() const
+    {
+        std::lock_guard lock(mutex_);
+        return readHeld_;
+    }
+    void releaseRead()
+    {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+protected:
+    void runWrite(const Body& body, bool inTransaction) override
+    {
+        {
+            std::unique_lock lock(mutex_);
+            if (armed_) {
+                armed_ = false;
+                writeWaiting_ = true;
+                changed_.wait_for(lock, std::chrono::seconds(10), [this] { return readHeld_; });
+                writeWaiting_ = false;
+            }
+        }
+        ForwardingWriter::runWrite(body, inTransaction);
+    }
+    void runRead(const Body& body) override
+    {
+        ForwardingWriter::runRead(body);
+        if (QThread::currentThread() == QCoreApplication::instance()->thread())
+            return;
+        std::unique_lock lock(mutex_);
+        if (!writeWaiting_ || readHeld_)
+            return;
+        readHeld_ = true;
+        changed_.notify_all();
+        changed_.wait_for(lock, std::chrono::seconds(10), [this] { return released_; });
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    bool armed_ = false;
+    bool writeWaiting_ = false;
+    bool readHeld_ = false;
+    bool released_ = false;
+};
+
+TEST(UnsyncedCountStaysCurrent, ACountReadBeforeTheLinksAndLandingAfterThemIsDropped)
+{
+    BackfillRig rig;
+    auto database = std::make_shared<LateReadDatabase>(rig.history.db);
+    SessionStore::Dependencies d;
+    d.dbProvider = [database]() -> std::shared_ptr<DatabaseWriter> { return database; };
+    d.clock = &rig.history.clock;
+    d.health = &rig.history.health;
+    SessionStore store(std::move(d));
+    // The held write and the held read each keep a thread of the queue.
+    const int threads = DatabaseQueue::pool().maxThreadCount();
+    DatabaseQueue::pool().setMaxThreadCount(std::max(threads, 3));
+    rig.service().setSessionStoreRef(&store);
+    rig.bootToEnd(false);
+    rig.history.store->batchInsertSessions(bareSessions(3), 10);
+    rig.service().refreshUnsyncedCount();
+    ASSERT_TRUE(SyncServiceMachine::turnUntil([&] { return rig.service().unsyncedCount() == 3; }));
+
+    // The pass's count after the send reads while the links wait, and lands
+    // after the count read behind the links.
+    database->arm();
+    const QFuture<void> pass = rig.service().syncNow();
+    EXPECT_TRUE(SyncServiceMachine::turnUntil([&] { return database->readHeld(); }));
+    EXPECT_TRUE(SyncServiceMachine::turnUntil([&] { return rig.service().unsyncedCount() == 0; }));
+    database->releaseRead();
+    await(pass);
+    drainHistoryWork();
+    DatabaseQueue::pool().setMaxThreadCount(threads);
+
+    EXPECT_EQ(rig.history.store->unsyncedCount(), 0);
+    EXPECT_EQ(rig.service().unsyncedCount(), 0);
 }
 
 }  // namespace

@@ -47,16 +47,7 @@ struct OutboundRig {
             return kind != SyncStatus::Case::enabling && kind != SyncStatus::Case::disabled
                    && (held || kind != SyncStatus::Case::uploadingInitial);
         });
-        drain();
-    }
-    void drain()
-    {
-        for (int i = 0; i < 10; ++i) {
-            SyncServiceMachine::settle();
-            DatabaseQueue::pool().waitForDone();
-            sharedPool().waitForDone();
-        }
-        SyncServiceMachine::settle();
+        drainHistoryWork();
     }
     CloudSyncService& service() { return *machine.service; }
     cloud::RecordID idOf(const QUuid& id) { return {DatabaseUuid::toStored(id), service().zoneID()}; }
@@ -123,7 +114,7 @@ TEST(SessionSyncOutbound, StalePendingSavesAreDroppedAndNoLongerHoldTheUploadOpe
     LogCapture log;
     rig.machine.cloud.release(OutboundCloud::Operation::fetchDatabaseChanges);
     SyncServiceMachine::turnUntil([&] { return rig.service().status().is(SyncStatus::Case::idle); });
-    rig.drain();
+    drainHistoryWork();
 
     EXPECT_TRUE(log.contains(kOutboundCategory, QStringLiteral("nextBatch: produced 2 record(s)")));
     EXPECT_TRUE(loggedStartingWith(log, QStringLiteral("fetchFullForOutbound returned nil for <hash:")));
@@ -153,7 +144,7 @@ TEST(SessionSyncOutbound, ASessionSavedDuringTheUploadDoesNotCountItDown)
     EXPECT_EQ(rig.service().pendingInitialUploads(), 3);
     EXPECT_EQ(rig.service().status(), SyncStatus::uploadingInitial());
     rig.machine.cloud.release(OutboundCloud::Operation::modifyRecords);
-    rig.drain();
+    drainHistoryWork();
 }
 
 TEST(SessionSyncOutbound, SaveFailuresByKind)
@@ -229,7 +220,7 @@ TEST(SessionSyncOutbound, ConfirmedDeletionsLeaveTheDatabaseAndFailedOnesAreRepo
     rig.service().queueSessionDelete(b.id);
     LogCapture log;
     rig.service().sendChangesNow();
-    rig.drain();
+    drainHistoryWork();
 
     EXPECT_EQ(rig.history.count(QStringLiteral("SELECT COUNT(*) FROM pending_cloud_deletions WHERE id = ?"), {a.id}), 0);
     EXPECT_EQ(rig.history.count(QStringLiteral("SELECT COUNT(*) FROM pending_cloud_deletions WHERE id = ?"), {b.id}), 1);
@@ -274,7 +265,7 @@ TEST(SessionSyncOutbound, AFailedZoneSaveShowsOnlyANonRecoverableError)
               SyncStatus::error(CloudSyncService::userMessage(CloudError::make(CloudError::permissionFailure))));
     EXPECT_FALSE(rig.service().isBackfillWatchdogRunning());
     rig.machine.cloud.release(OutboundCloud::Operation::modifyRecords);
-    rig.drain();
+    drainHistoryWork();
 }
 
 // Which threads read sessions for the upload.

@@ -85,4 +85,15 @@ inline void waitForHistoryWork()
     DatabaseQueue::pool().waitForDone();
 }
 
+// Until the history's work and what it hands back have all run: a count or a
+// link written on a pool lands on the GUI thread one turn later.
+inline void drainHistoryWork()
+{
+    for (int i = 0; i < 10; ++i) {
+        SyncServiceMachine::settle();
+        waitForHistoryWork();
+    }
+    SyncServiceMachine::settle();
+}
+
 }  // namespace tavlo::test
