@@ -290,8 +290,10 @@ public:
     qint64 unsyncedCount() const;
     // Links each uploaded session to its record, in one write transaction
     // that the first failure rolls back and throws. An id without a row
-    // changes nothing.
-    void markSynced(const QList<SessionLinkPair>& pairs, double syncedAt);
+    // changes nothing. `stillWanted`, asked inside the transaction, can call
+    // the write off (the links were cleared meanwhile).
+    void markSynced(const QList<SessionLinkPair>& pairs, double syncedAt,
+                    const std::function<bool()>& stillWanted = {});
     // Unlinks every session (an account change); throws the database error.
     void clearCloudLinks();
     // Inside the caller's write: the profile row a received session refers

@@ -198,9 +198,12 @@ qint64 SessionStore::unsyncedCount() const
     });
 }
 
-void SessionStore::markSynced(const QList<SessionLinkPair>& pairs, double syncedAt)
+void SessionStore::markSynced(const QList<SessionLinkPair>& pairs, double syncedAt,
+                              const std::function<bool()>& stillWanted)
 {
     dbProvider_()->write([&](Connection& db) {
+        if (stillWanted && !stillWanted())
+            return;
         for (const SessionLinkPair& pair : pairs)
             db.execute(kLinkSession, {pair.recordName, syncedAt, pair.id});
     });

@@ -166,6 +166,8 @@ void CloudSyncService::clearCloudLinksInBackground(const char* failureLog)
 {
     QPointer<SessionStore> store = sessionStoreRef_;
     const QString failureText = QString::fromLatin1(failureLog);
+    // Before it is queued, so a send's links not yet written are called off.
+    ++*linkClearings_;
     // One UPDATE of every row: not on the GUI thread.
     linkClearing_ = QtConcurrent::run(&DatabaseQueue::pool(), [store, failureText] {
         SessionStore* s = store.data();

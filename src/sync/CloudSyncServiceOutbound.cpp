@@ -215,13 +215,14 @@ void CloudSyncService::recordSendResults(const QList<SessionLinkPair>& pairs, co
     // One time for every pair of the event.
     const double syncedAt = clock().now();
     DatabaseQueue::async(
-        [self, store, pairs, confirmedDeletions, syncedAt, tickets = countTickets_] {
+        [self, store, pairs, confirmedDeletions, syncedAt, tickets = countTickets_, clearings = linkClearings_,
+         clearingsBefore = linkClearings_->load()] {
             SessionStore* s = store.data();
             if (!s)
                 return;
             if (!pairs.isEmpty()) {
                 try {
-                    s->markSynced(pairs, syncedAt);
+                    s->markSynced(pairs, syncedAt, [&] { return clearings->load() == clearingsBefore; });
                 } catch (const std::exception&) {
                     // Left unlinked: a later backfill queues them again.
                 }

@@ -4,6 +4,7 @@
 
 #include "db/DatabaseQueue.h"
 #include "db/DbTestSupport.h"
+#include "db/ForwardingWriter.h"
 #include "model/UuidText.h"
 #include "platform/SerialQueue.h"
 #include "platform/cloud/CloudErrorJudgement.h"
@@ -11,6 +12,9 @@
 
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 namespace tavlo::test {
 namespace {
@@ -138,6 +142,90 @@ TEST(SessionSyncEvents, ASwitchOfAccountsDuringAnUploadResetsEverything)
     // Nothing writes the old account's state back later.
     rig.machine.scheduler.advance(5);
     EXPECT_FALSE(rig.stateFileExists());
+}
+
+// Holds the first write after `arm()` until `release()`; counts the writes
+// that have finished.
+class HeldWriteDatabase final : public ForwardingWriter {
+public:
+    using ForwardingWriter::ForwardingWriter;
+    void arm()
+    {
+        std::lock_guard lock(mutex_);
+        armed_ = true;
+    }
+    bool holding() const
+    {
+        std::lock_guard lock(mutex_);
+        return holding_;
+    }
+    int writesDone() const
+    {
+        std::lock_guard lock(mutex_);
+        return writesDone_;
+    }
+    void release()
+    {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+protected:
+    void runWrite(const Body& body, bool inTransaction) override
+    {
+        {
+            std::unique_lock lock(mutex_);
+            if (armed_) {
+                armed_ = false;
+                holding_ = true;
+                changed_.wait_for(lock, std::chrono::seconds(10), [this] { return released_; });
+                holding_ = false;
+            }
+        }
+        ForwardingWriter::runWrite(body, inTransaction);
+        std::lock_guard lock(mutex_);
+        ++writesDone_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    bool armed_ = false;
+    bool holding_ = false;
+    bool released_ = false;
+    int writesDone_ = 0;
+};
+
+TEST(SessionSyncEvents, LinksOfASendStillBeingWrittenWhenTheAccountSwitchesAreNotKept)
+{
+    EventsRig rig;
+    auto database = std::make_shared<HeldWriteDatabase>(rig.history.db);
+    SessionStore::Dependencies d;
+    d.dbProvider = [database]() -> std::shared_ptr<DatabaseWriter> { return database; };
+    d.clock = &rig.history.clock;
+    d.health = &rig.history.health;
+    SessionStore store(std::move(d));
+    // The held write keeps a thread of the queue; the unlinking needs another.
+    const int threads = DatabaseQueue::pool().maxThreadCount();
+    DatabaseQueue::pool().setMaxThreadCount(std::max(threads, 3));
+    rig.save();
+    rig.save();
+    rig.save();
+    rig.machine.service->setSessionStoreRef(&store);
+
+    // The initial upload's links wait for the writer while the account changes.
+    database->arm();
+    await(rig.machine.service->enable());
+    ASSERT_TRUE(SyncServiceMachine::turnUntil([&] { return database->holding(); }));
+    rig.tell(AccountChange{AccountChange::Type::switchAccounts, QStringLiteral("old"), QStringLiteral("new")});
+    EXPECT_TRUE(SyncServiceMachine::turnUntil([&] { return database->writesDone() == 1; }));  // the unlinking
+    database->release();
+    drainHistoryWork();
+    DatabaseQueue::pool().setMaxThreadCount(threads);
+
+    // The next account's upload must take all three again.
+    EXPECT_EQ(rig.history.store->unsyncedCount(), 3);
 }
 
 TEST(SessionSyncEvents, ASignOutWhoseLinkClearingFailsStillSwitchesSyncOff)
