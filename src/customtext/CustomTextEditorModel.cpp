@@ -8,6 +8,7 @@
 #include "platform/Observable.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QTextDocument>
 #include <QThread>
 
@@ -171,6 +172,16 @@ void CustomTextEditorModel::load()
     document_.reset();
     bumpDocGeneration();
 
+    // A save of this text still under way (it was left a moment ago) is read
+    // back once it is in the store, not the text from before it.
+    CustomTextSaving::of(store_).whenSaved(textId_, [self = QPointer(this), generation] {
+        if (self && generation == self->loadGeneration_)
+            self->startLoad(generation);
+    });
+}
+
+void CustomTextEditorModel::startLoad(quint64 generation)
+{
     const std::optional<QString> cached = store_.cachedCleanedText(textId_);
     const std::optional<QString> path = store_.textFilePath(textId_, CustomTextStore::TextFile::cleaned);
     const QString id = textId_;

@@ -102,6 +102,8 @@ public:
     // Reads the text afresh; the draft is empty and the editor read-only
     // until the read is back.
     void load();
+    // Reads the text for the load `generation` on the runner.
+    void startLoad(quint64 generation);
     // Settles the loaded text (name, pending save, editing lock) without
     // loading another; for the editor's end.
     void finishEditing();

@@ -76,13 +76,15 @@ void CustomTextSaving::end(const QString& id, quint64 ticket)
         return;
     if (it != inFlight_.end())
         inFlight_.erase(it);
-    if (!lockReleases_.remove(id))
-        return;
-    // The editor may have moved on to another text meanwhile.
-    if (store_.editingLockId() == id)
-        store_.releaseEditingLock(id);
-    else
-        store_.applyHeldBackContent(id);
+    if (lockReleases_.remove(id)) {
+        // The editor may have moved on to another text meanwhile.
+        if (store_.editingLockId() == id)
+            store_.releaseEditingLock(id);
+        else
+            store_.applyHeldBackContent(id);
+    }
+    for (const std::function<void()>& then : afterSaves_.take(id))
+        then();
 }
 
 bool CustomTextSaving::takeIn(const QString& id, quint64 ticket)
@@ -105,6 +107,14 @@ void CustomTextSaving::releaseLockWhenSaved(const QString& id)
         lockReleases_.insert(id);
     else
         store_.releaseEditingLock(id);
+}
+
+void CustomTextSaving::whenSaved(const QString& id, std::function<void()> then)
+{
+    if (inFlight_.value(id) > 0)
+        afterSaves_[id].append(std::move(then));
+    else
+        then();
 }
 
 quint64 CustomTextSaving::saveDraft(const QString& id, const DraftText& draft, WordRule rule, const TaskRunner& runner,

@@ -6,6 +6,7 @@
 #include "platform/TaskRunner.h"
 
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -64,6 +65,9 @@ public:
     // (now, when there are none); holdLock takes that back.
     void releaseLockWhenSaved(const QString& id);
     void holdLock(const QString& id) { lockReleases_.remove(id); }
+    // Runs `then` once the writes of `id` asked so far are handed back (now,
+    // when there are none): a read of the text then finds what they stored.
+    void whenSaved(const QString& id, std::function<void()> then);
 
 private:
     explicit CustomTextSaving(CustomTextStore& store);
@@ -82,6 +86,7 @@ private:
     QHash<quint64, TaskHandle> tasks_;
     QHash<quint64, std::shared_ptr<std::atomic<bool>>> stops_;
     QSet<QString> lockReleases_;
+    QHash<QString, QList<std::function<void()>>> afterSaves_;
 };
 
 }  // namespace tavlo

@@ -147,6 +147,29 @@ TEST_F(LibraryEditorModel, SwitchingAndFlushingSaveAtOnce)
     EXPECT_EQ(contentUploads(kGarden), 1);
 }
 
+TEST_F(LibraryEditorModel, ATextOpenedAgainWhileItsSaveRunsShowsWhatWasSaved)
+{
+    CustomTextEditorModel& editor = opened(kHarbour);
+    const size_t save = held.size();
+    editor.userEdited(editor.draft() + QStringLiteral(" first"));
+    editor.setTextId(idOf(kGarden));  // Harbour's save starts, then Garden's load
+    held.complete(save + 1);
+    editor.setTextId(idOf(kHarbour));
+    // Harbour is read back only once its save is in the store.
+    EXPECT_EQ(held.size(), save + 2);
+    EXPECT_TRUE(editor.isLoading());
+    held.complete(save);
+    runJobs();
+    EXPECT_FALSE(editor.isLoading());
+    EXPECT_TRUE(editor.draft().contains(QStringLiteral(" first")));
+
+    // The next edit keeps the first one.
+    editor.userEdited(editor.draft() + QStringLiteral(" second"));
+    editor.flushSave(editor.textId());
+    runJobs();
+    EXPECT_TRUE(cleanedFile(kHarbour).endsWith(QStringLiteral("first second")));
+}
+
 TEST_F(LibraryEditorModel, SaveChecks)
 {
     CustomTextEditorModel& editor = opened(kHarbour);
