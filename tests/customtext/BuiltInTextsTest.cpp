@@ -49,6 +49,7 @@ class BuiltInTexts : public StoreFixture {
 protected:
     BuiltInTexts()
     {
+        sealedOpens = 0;  // counted per test, whatever ran before in this process
         const QString texts = resources_.path() + QStringLiteral("/Texts/");
         QDir().mkpath(texts);
         writeBytes(texts + "english_irregular_verbs.txt", prose("verbs").toUtf8());

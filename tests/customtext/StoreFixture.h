@@ -112,8 +112,10 @@ protected:
 
     ~StoreFixture() override
     {
-        // Nothing started here may outlive the clock and the hooks.
+        // Nothing started here may outlive the clock and the hooks, and no
+        // view let go of here may outlive the store.
         QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         store_.reset();
         QCoreApplication::sendPostedEvents();
     }
