@@ -189,6 +189,13 @@ void CustomTextSyncService::finishInbound(const std::shared_ptr<InboundRun>& run
         const QString& id = item.content.textId;
         if (failed.contains(id))
             continue;
+        // Deleted here while its files were written: the deletion stays (and
+        // goes up), and so do the files it took away.
+        if (const std::optional<CustomText> now = library.entryIncludingDeleted(id); now && now->isDeleted()) {
+            QFile::remove(item.cleanedPath);
+            QFile::remove(item.rawPath);
+            continue;
+        }
         // Its raw file is written already; without usable cleaned bytes the
         // text is not taken.
         const std::optional<QString> cleaned =

@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <atomic>
 
 namespace tavlo::test {
 namespace {
@@ -124,6 +125,43 @@ TEST(TextSyncInbound, DeletionsWinOverLiveTextsAndLocalTombstonesKeepTextsOut)
     EXPECT_EQ(h.entry(live.id).deletedAt, tombstone.deletedAt);
     EXPECT_FALSE(QFile::exists(h.filePath(live.id, CustomTextStore::TextFile::cleaned)));
     EXPECT_FALSE(QFile::exists(h.filePath(live.id, CustomTextStore::TextFile::raw)));
+}
+
+TEST(TextSyncInbound, ATextDeletedHereWhileItsFetchedVersionIsWrittenStaysDeleted)
+{
+    InboundFixture h;
+    const CustomText local = h.addLocalText(QStringLiteral("Harbour"));
+    CustomText remote = local;
+    remote.name = QStringLiteral("Harbour, edited");
+    remote.updatedAt = local.updatedAt.addMSecs(1);
+    cloud::FetchedRecordZoneChanges page;
+    page.zone = TextSyncHarness::textZone();
+    page.modifications = {h.contentRecord(remote, TextSyncHarness::remoteWords(QStringLiteral("surf")))};
+
+    // One thread: the page is read, then a gate holds the pool while the
+    // page's files wait behind it.
+    const int threads = sharedPool().maxThreadCount();
+    sharedPool().setMaxThreadCount(1);
+    std::atomic<bool> gateStarted{false}, gateReleased{false};
+    const QFuture<bool> answer = h.service().handleEvent(page, *h.service().syncEngine());
+    sharedPool().start([&] {
+        gateStarted = true;
+        while (!gateReleased)
+            QThread::yieldCurrentThread();
+    });
+    ASSERT_TRUE(TextSyncHarness::turnUntil([&] { return gateStarted.load(); }));
+    QCoreApplication::processEvents();  // the page read lands and queues its files
+
+    h.store().deleteText(local.id);
+    gateReleased = true;
+    await(answer);
+    TextSyncHarness::settle();
+    sharedPool().setMaxThreadCount(threads);
+
+    EXPECT_TRUE(h.entry(local.id).isDeleted());
+    EXPECT_TRUE(h.store().pendingContentUploadIds().contains(local.id));
+    EXPECT_FALSE(QFile::exists(h.filePath(local.id, CustomTextStore::TextFile::cleaned)));
+    EXPECT_FALSE(QFile::exists(h.filePath(local.id, CustomTextStore::TextFile::raw)));
 }
 
 TEST(TextSyncInbound, InOnePageADeletionComesAfterTheContentAndDeletedPositionsAreIgnored)
