@@ -32,6 +32,7 @@ const QString kSidecarFolderName = QStringLiteral("PendingSync");
 // the file writes still need.
 struct CustomTextSyncService::InboundRun {
     QPointer<cloud::SyncEngine> source;
+    quint64 accountResets = 0;  // as counted when the page came
     std::shared_ptr<QPromise<bool>> promise;
     QList<CustomTextCloudCodec::InboundPosition> positions;
     QList<InboundDeletion> deletions;
@@ -111,6 +112,7 @@ QFuture<bool> CustomTextSyncService::applyFetchedChanges(const cloud::FetchedRec
 {
     auto run = std::make_shared<InboundRun>();
     run->source = &engine;
+    run->accountResets = accountResets_;
     run->promise = std::make_shared<QPromise<bool>>();
     run->promise->start();
     QFuture<bool> future = run->promise->future();
@@ -235,8 +237,10 @@ void CustomTextSyncService::finishInbound(const std::shared_ptr<InboundRun>& run
     for (const CustomTextCloudCodec::InboundPosition& position : run->positions) {
         const std::optional<CustomText> local = library.entryIncludingDeleted(position.textId);
         if (!local) {
-            // Waits for its text; parking is no change of the library.
-            pendingInboundPosition_.insert(position.textId, position);
+            // Waits for its text; parking is no change of the library. Not
+            // across a change of account, which let go of what was parked.
+            if (run->accountResets == accountResets_)
+                pendingInboundPosition_.insert(position.textId, position);
             continue;
         }
         if (local->isDeleted() || !position.cursorUpdatedAt)
@@ -247,6 +251,10 @@ void CustomTextSyncService::finishInbound(const std::shared_ptr<InboundRun>& run
         }
     }
     library.endRemoteChanges();
+    // The account changed while the files were written: what the page took
+    // in must still go up to the next account, as everything else does.
+    if (run->accountResets != accountResets_)
+        library.markAllForUpload();
 
     // A page whose writes failed is answered false, so the engine delivers
     // it again; it must not end its pass in idle either.

@@ -264,6 +264,7 @@ void CustomTextSyncService::resetForAccountChange()
 {
     qCInfo(lcCustomTextSync).noquote()
         << QStringLiteral("Cloud account changed — disabling text sync, resetting upload bookkeeping");
+    ++accountResets_;
     disable();
     // Queued after the write disable may have handed over, so the file goes.
     stateStore().remove(QString::fromLatin1(kEngineStateKey));

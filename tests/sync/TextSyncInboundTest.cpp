@@ -127,19 +127,11 @@ TEST(TextSyncInbound, DeletionsWinOverLiveTextsAndLocalTombstonesKeepTextsOut)
     EXPECT_FALSE(QFile::exists(h.filePath(live.id, CustomTextStore::TextFile::raw)));
 }
 
-TEST(TextSyncInbound, ATextDeletedHereWhileItsFetchedVersionIsWrittenStaysDeleted)
+// A page whose files wait on the pool (one thread, held by a gate) while
+// `meanwhile` runs on the GUI thread; then the page ends.
+template <typename Meanwhile>
+void deliverWithFilesHeld(InboundFixture& h, const cloud::FetchedRecordZoneChanges& page, Meanwhile meanwhile)
 {
-    InboundFixture h;
-    const CustomText local = h.addLocalText(QStringLiteral("Harbour"));
-    CustomText remote = local;
-    remote.name = QStringLiteral("Harbour, edited");
-    remote.updatedAt = local.updatedAt.addMSecs(1);
-    cloud::FetchedRecordZoneChanges page;
-    page.zone = TextSyncHarness::textZone();
-    page.modifications = {h.contentRecord(remote, TextSyncHarness::remoteWords(QStringLiteral("surf")))};
-
-    // One thread: the page is read, then a gate holds the pool while the
-    // page's files wait behind it.
     const int threads = sharedPool().maxThreadCount();
     sharedPool().setMaxThreadCount(1);
     std::atomic<bool> gateStarted{false}, gateReleased{false};
@@ -149,19 +141,46 @@ TEST(TextSyncInbound, ATextDeletedHereWhileItsFetchedVersionIsWrittenStaysDelete
         while (!gateReleased)
             QThread::yieldCurrentThread();
     });
-    ASSERT_TRUE(TextSyncHarness::turnUntil([&] { return gateStarted.load(); }));
-    QCoreApplication::processEvents();  // the page read lands and queues its files
-
-    h.store().deleteText(local.id);
+    // The page is read before the gate runs; its files queue behind it.
+    EXPECT_TRUE(TextSyncHarness::turnUntil([&] { return gateStarted.load(); }));
+    QCoreApplication::processEvents();
+    meanwhile();
     gateReleased = true;
     await(answer);
     TextSyncHarness::settle();
     sharedPool().setMaxThreadCount(threads);
+}
 
-    EXPECT_TRUE(h.entry(local.id).isDeleted());
-    EXPECT_TRUE(h.store().pendingContentUploadIds().contains(local.id));
-    EXPECT_FALSE(QFile::exists(h.filePath(local.id, CustomTextStore::TextFile::cleaned)));
-    EXPECT_FALSE(QFile::exists(h.filePath(local.id, CustomTextStore::TextFile::raw)));
+TEST(TextSyncInbound, WhatHappensHereWhileAFetchedVersionIsWrittenIsKept)
+{
+    for (const bool accountSwitch : {false, true}) {
+        SCOPED_TRACE(accountSwitch ? "the account switched" : "the text deleted");
+        InboundFixture h;
+        const CustomText local = h.addLocalText(QStringLiteral("Harbour"));
+        CustomText remote = local;
+        remote.name = QStringLiteral("Harbour, edited");
+        remote.updatedAt = local.updatedAt.addMSecs(1);
+        cloud::FetchedRecordZoneChanges page;
+        page.zone = TextSyncHarness::textZone();
+        page.modifications = {h.contentRecord(remote, TextSyncHarness::remoteWords(QStringLiteral("surf")))};
+
+        deliverWithFilesHeld(h, page, [&] {
+            if (accountSwitch)
+                h.service().resetForAccountChange();
+            else
+                h.store().deleteText(local.id);
+        });
+
+        // Either way it goes up again: as a deletion, or to the next account.
+        EXPECT_TRUE(h.store().pendingContentUploadIds().contains(local.id));
+        if (accountSwitch) {
+            EXPECT_FALSE(h.entry(local.id).isDeleted());
+            continue;
+        }
+        EXPECT_TRUE(h.entry(local.id).isDeleted());
+        EXPECT_FALSE(QFile::exists(h.filePath(local.id, CustomTextStore::TextFile::cleaned)));
+        EXPECT_FALSE(QFile::exists(h.filePath(local.id, CustomTextStore::TextFile::raw)));
+    }
 }
 
 TEST(TextSyncInbound, InOnePageADeletionComesAfterTheContentAndDeletedPositionsAreIgnored)
