@@ -525,6 +525,8 @@ private:
     std::shared_ptr<CustomTextReader> activeCustomTextReader_;
     std::unique_ptr<ConfirmDeleteAlert> confirmDeleteAlert_;
     std::unique_ptr<HeldTaskSet> heldTasks_;
+    // The newest has-any-sessions read wins: an older one may be for another profile.
+    GenerationGuard hasAnySessionsReads_;
     // Work waiting for a result's save to report, by result id.
     QHash<QUuid, QList<std::function<void()>>> afterSave_;
     // Made on first use and kept, as the label's date format.

@@ -96,6 +96,7 @@ void SessionCoordinator::refreshHasAnySessions()
 {
     // Held by the read: the coordinator may go while it runs.
     const std::shared_ptr<const SessionStore> store = sessionStore_;
+    const GenerationGuard::Token token = hasAnySessionsReads_.next();
     tasks().start(
         TaskPriority::userInitiated,
         [store] {
@@ -103,7 +104,10 @@ void SessionCoordinator::refreshHasAnySessions()
             return readOrDefault(*store, "hasAnyCompletedSession", true,
                                  [store](Connection& c) { return store->hasAnyCompletedSession(c); });
         },
-        [this](bool any) { appViewModel_->setHasAnySessions(any); });
+        [this, token](bool any) {
+            if (hasAnySessionsReads_.isCurrent(token))
+                appViewModel_->setHasAnySessions(any);
+        });
 }
 
 void SessionCoordinator::refreshAfterSession(const QDateTime& date, bool afterSession)
