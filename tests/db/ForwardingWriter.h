@@ -3,7 +3,11 @@
 #include "db/DatabaseWriter.h"
 
 #include <QString>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <utility>
 
 namespace tavlo::test {
@@ -27,6 +31,59 @@ protected:
     void runRead(const Body& body) override { inner_->read(body); }
 
     std::shared_ptr<DatabaseWriter> inner_;
+};
+
+// Runs a test's steps before and after each write and after each read, on
+// the thread doing it; set them while nothing uses the database.
+class SteppedWriter final : public ForwardingWriter {
+public:
+    using ForwardingWriter::ForwardingWriter;
+    std::function<void()> beforeWrite;
+    std::function<void()> afterWrite;
+    std::function<void()> afterRead;
+
+protected:
+    void runWrite(const Body& body, bool inTransaction) override
+    {
+        if (beforeWrite)
+            beforeWrite();
+        ForwardingWriter::runWrite(body, inTransaction);
+        if (afterWrite)
+            afterWrite();
+    }
+    void runRead(const Body& body) override
+    {
+        ForwardingWriter::runRead(body);
+        if (afterRead)
+            afterRead();
+    }
+};
+
+// Opened once, from any thread. A wait gives up after ten seconds, so a test
+// whose order went wrong fails instead of hanging.
+class TestGate {
+public:
+    void open()
+    {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+        changed_.notify_all();
+    }
+    bool isOpen() const
+    {
+        std::lock_guard lock(mutex_);
+        return open_;
+    }
+    bool wait() const
+    {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(10), [this] { return open_; });
+    }
+
+private:
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    bool open_ = false;
 };
 
 }  // namespace tavlo::test

@@ -4,58 +4,13 @@
 #include "db/SessionStore.h"
 
 #include <gtest/gtest.h>
-#include <condition_variable>
-#include <mutex>
+#include <atomic>
 #include <thread>
 
 using namespace tavlo;
 using namespace tavlo::test;
 
 namespace {
-
-// Holds the first read after `arm()` once it has read, until `release()`.
-class HeldReadDatabase final : public ForwardingWriter {
-public:
-    using ForwardingWriter::ForwardingWriter;
-    void arm()
-    {
-        std::lock_guard lock(mutex_);
-        armed_ = true;
-        holding_ = false;
-        released_ = false;
-    }
-    void waitUntilHolding()
-    {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return holding_; });
-    }
-    void release()
-    {
-        std::lock_guard lock(mutex_);
-        released_ = true;
-        changed_.notify_all();
-    }
-
-protected:
-    void runRead(const Body& body) override
-    {
-        ForwardingWriter::runRead(body);
-        std::unique_lock lock(mutex_);
-        if (!armed_)
-            return;
-        armed_ = false;
-        holding_ = true;
-        changed_.notify_all();
-        changed_.wait(lock, [this] { return released_; });
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool armed_ = false;
-    bool holding_ = false;
-    bool released_ = false;
-};
 
 // The coordinator's reads go through a database that can hold one of them.
 class HasAnySessionsStaysCurrent : public LifecycleFixture {
@@ -69,7 +24,7 @@ protected:
     }
     SessionStore& store() { return coordinator->sessionStore(); }
 
-    std::shared_ptr<HeldReadDatabase> held = std::make_shared<HeldReadDatabase>(database);
+    std::shared_ptr<SteppedWriter> held = std::make_shared<SteppedWriter>(database);
 };
 
 TEST_F(HasAnySessionsStaysCurrent, AnOlderProfilesAnswerLandingLastIsDropped)
@@ -94,11 +49,19 @@ TEST_F(HasAnySessionsStaysCurrent, AnOlderProfilesAnswerLandingLastIsDropped)
         store().setProfileId(c.first);
         app().setHasAnySessions(!c.secondHasSessions);
 
-        held->arm();
+        // The first read is held once it has read the first profile's answer.
+        std::atomic<bool> holdNextRead{true};
+        TestGate readHeld, readReleased;
+        held->afterRead = [&] {
+            if (!holdNextRead.exchange(false))
+                return;
+            readHeld.open();
+            readReleased.wait();
+        };
         const size_t slow = tasks.size();
         coordinator->refreshHasAnySessions();
         std::thread worker([&] { tasks.runOnWorker(slow); });
-        held->waitUntilHolding();  // the first profile's answer is read
+        EXPECT_TRUE(readHeld.wait());
 
         store().setProfileId(c.second);
         const size_t quick = tasks.size();
@@ -106,8 +69,9 @@ TEST_F(HasAnySessionsStaysCurrent, AnOlderProfilesAnswerLandingLastIsDropped)
         tasks.complete(quick);
         EXPECT_EQ(app().hasAnySessions(), c.secondHasSessions) << "the newer read landed";
 
-        held->release();
+        readReleased.open();
         worker.join();
+        held->afterRead = {};
         tasks.deliver();
         EXPECT_EQ(app().hasAnySessions(), c.secondHasSessions) << "the first profile's answer landed last";
     }

@@ -12,9 +12,6 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 
 namespace tavlo::test {
@@ -431,69 +428,27 @@ TEST(InitialUploadResumes, SyncNowQueuesSessionsNoSendHolds)
     EXPECT_TRUE(rig.service().status().is(SyncStatus::Case::idle));
 }
 
-// Holds the first write after `arm()` until another thread's read has
-// finished, then holds that read until `releaseRead()`: a read that saw the
-// rows before the write and hands its result back after everything else.
-class LateReadDatabase final : public ForwardingWriter {
-public:
-    using ForwardingWriter::ForwardingWriter;
-    void arm()
-    {
-        std::lock_guard lock(mutex_);
-        armed_ = true;
-    }
-    bool readHeld() const
-    {
-        std::lock_guard lock(mutex_);
-        return readHeld_;
-    }
-    void releaseRead()
-    {
-        std::lock_guard lock(mutex_);
-        released_ = true;
-        changed_.notify_all();
-    }
-
-protected:
-    void runWrite(const Body& body, bool inTransaction) override
-    {
-        {
-            std::unique_lock lock(mutex_);
-            if (armed_) {
-                armed_ = false;
-                writeWaiting_ = true;
-                changed_.wait_for(lock, std::chrono::seconds(10), [this] { return readHeld_; });
-                writeWaiting_ = false;
-            }
-        }
-        ForwardingWriter::runWrite(body, inTransaction);
-    }
-    void runRead(const Body& body) override
-    {
-        ForwardingWriter::runRead(body);
-        if (QThread::currentThread() == QCoreApplication::instance()->thread())
-            return;
-        std::unique_lock lock(mutex_);
-        if (!writeWaiting_ || readHeld_)
-            return;
-        readHeld_ = true;
-        changed_.notify_all();
-        changed_.wait_for(lock, std::chrono::seconds(10), [this] { return released_; });
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::condition_variable changed_;
-    bool armed_ = false;
-    bool writeWaiting_ = false;
-    bool readHeld_ = false;
-    bool released_ = false;
-};
-
 TEST(UnsyncedCountStaysCurrent, ACountReadBeforeTheLinksAndLandingAfterThemIsDropped)
 {
     BackfillRig rig;
-    auto database = std::make_shared<LateReadDatabase>(rig.history.db);
+    // The links' write waits until another thread's read has finished; that
+    // read (it saw the sessions unlinked) is then held until the test lets
+    // it hand its count back, after everything else.
+    std::atomic<bool> holdNextWrite{false}, writeWaiting{false}, readTaken{false};
+    TestGate readHeld, readReleased;
+    auto database = std::make_shared<SteppedWriter>(rig.history.db);
+    database->beforeWrite = [&] {
+        if (!holdNextWrite.exchange(false))
+            return;
+        writeWaiting = true;
+        readHeld.wait();
+    };
+    database->afterRead = [&] {
+        if (isGuiThread() || !writeWaiting || readTaken.exchange(true))
+            return;
+        readHeld.open();
+        readReleased.wait();
+    };
     SessionStore::Dependencies d;
     d.dbProvider = [database]() -> std::shared_ptr<DatabaseWriter> { return database; };
     d.clock = &rig.history.clock;
@@ -510,11 +465,11 @@ TEST(UnsyncedCountStaysCurrent, ACountReadBeforeTheLinksAndLandingAfterThemIsDro
 
     // The pass's count after the send reads while the links wait, and lands
     // after the count read behind the links.
-    database->arm();
+    holdNextWrite = true;
     const QFuture<void> pass = rig.service().syncNow();
-    EXPECT_TRUE(SyncServiceMachine::turnUntil([&] { return database->readHeld(); }));
+    EXPECT_TRUE(SyncServiceMachine::turnUntil([&] { return readHeld.isOpen(); }));
     EXPECT_TRUE(SyncServiceMachine::turnUntil([&] { return rig.service().unsyncedCount() == 0; }));
-    database->releaseRead();
+    readReleased.open();
     await(pass);
     drainHistoryWork();
     DatabaseQueue::pool().setMaxThreadCount(threads);

@@ -12,9 +12,7 @@
 
 #include <QFileInfo>
 #include <gtest/gtest.h>
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
+#include <atomic>
 
 namespace tavlo::test {
 namespace {
@@ -144,63 +142,20 @@ TEST(SessionSyncEvents, ASwitchOfAccountsDuringAnUploadResetsEverything)
     EXPECT_FALSE(rig.stateFileExists());
 }
 
-// Holds the first write after `arm()` until `release()`; counts the writes
-// that have finished.
-class HeldWriteDatabase final : public ForwardingWriter {
-public:
-    using ForwardingWriter::ForwardingWriter;
-    void arm()
-    {
-        std::lock_guard lock(mutex_);
-        armed_ = true;
-    }
-    bool holding() const
-    {
-        std::lock_guard lock(mutex_);
-        return holding_;
-    }
-    int writesDone() const
-    {
-        std::lock_guard lock(mutex_);
-        return writesDone_;
-    }
-    void release()
-    {
-        std::lock_guard lock(mutex_);
-        released_ = true;
-        changed_.notify_all();
-    }
-
-protected:
-    void runWrite(const Body& body, bool inTransaction) override
-    {
-        {
-            std::unique_lock lock(mutex_);
-            if (armed_) {
-                armed_ = false;
-                holding_ = true;
-                changed_.wait_for(lock, std::chrono::seconds(10), [this] { return released_; });
-                holding_ = false;
-            }
-        }
-        ForwardingWriter::runWrite(body, inTransaction);
-        std::lock_guard lock(mutex_);
-        ++writesDone_;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::condition_variable changed_;
-    bool armed_ = false;
-    bool holding_ = false;
-    bool released_ = false;
-    int writesDone_ = 0;
-};
-
 TEST(SessionSyncEvents, LinksOfASendStillBeingWrittenWhenTheAccountSwitchesAreNotKept)
 {
     EventsRig rig;
-    auto database = std::make_shared<HeldWriteDatabase>(rig.history.db);
+    std::atomic<bool> holdNextWrite{false};
+    std::atomic<int> writesDone{0};
+    TestGate writeHeld, writeReleased;
+    auto database = std::make_shared<SteppedWriter>(rig.history.db);
+    database->beforeWrite = [&] {
+        if (holdNextWrite.exchange(false)) {
+            writeHeld.open();
+            writeReleased.wait();
+        }
+    };
+    database->afterWrite = [&] { ++writesDone; };
     SessionStore::Dependencies d;
     d.dbProvider = [database]() -> std::shared_ptr<DatabaseWriter> { return database; };
     d.clock = &rig.history.clock;
@@ -215,12 +170,12 @@ TEST(SessionSyncEvents, LinksOfASendStillBeingWrittenWhenTheAccountSwitchesAreNo
     rig.machine.service->setSessionStoreRef(&store);
 
     // The initial upload's links wait for the writer while the account changes.
-    database->arm();
+    holdNextWrite = true;
     await(rig.machine.service->enable());
-    ASSERT_TRUE(SyncServiceMachine::turnUntil([&] { return database->holding(); }));
+    ASSERT_TRUE(SyncServiceMachine::turnUntil([&] { return writeHeld.isOpen(); }));
     rig.tell(AccountChange{AccountChange::Type::switchAccounts, QStringLiteral("old"), QStringLiteral("new")});
-    EXPECT_TRUE(SyncServiceMachine::turnUntil([&] { return database->writesDone() == 1; }));  // the unlinking
-    database->release();
+    EXPECT_TRUE(SyncServiceMachine::turnUntil([&] { return writesDone == 1; }));  // the unlinking
+    writeReleased.open();
     drainHistoryWork();
     DatabaseQueue::pool().setMaxThreadCount(threads);
 
