@@ -195,6 +195,17 @@ struct StoreOnMemory {
         return db->read([&](Connection& c) { return c.fetchValue(sql, arguments)->toInteger(); });
     }
 
+    // Another store over the same rows, reached through `database` (a
+    // wrapper of `db` that steps in on its reads and writes).
+    std::unique_ptr<SessionStore> storeOver(std::shared_ptr<DatabaseWriter> database)
+    {
+        SessionStore::Dependencies d;
+        d.dbProvider = [database = std::move(database)]() -> std::shared_ptr<DatabaseWriter> { return database; };
+        d.clock = &clock;
+        d.health = &health;
+        return std::make_unique<SessionStore>(std::move(d));
+    }
+
     // Another store over the same rows, with its own row limit and chunk
     // size (0: the store's defaults).
     std::unique_ptr<SessionStore> storeWith(qint64 rowLimit, qint64 chunkRows = 0)

@@ -449,15 +449,10 @@ TEST(UnsyncedCountStaysCurrent, ACountReadBeforeTheLinksAndLandingAfterThemIsDro
         readHeld.open();
         readReleased.wait();
     };
-    SessionStore::Dependencies d;
-    d.dbProvider = [database]() -> std::shared_ptr<DatabaseWriter> { return database; };
-    d.clock = &rig.history.clock;
-    d.health = &rig.history.health;
-    SessionStore store(std::move(d));
+    const std::unique_ptr<SessionStore> store = rig.history.storeOver(database);
     // The held write and the held read each keep a thread of the queue.
-    const int threads = DatabaseQueue::pool().maxThreadCount();
-    DatabaseQueue::pool().setMaxThreadCount(std::max(threads, 3));
-    rig.service().setSessionStoreRef(&store);
+    const DatabaseQueueThreads threads(3);
+    rig.service().setSessionStoreRef(store.get());
     rig.bootToEnd(false);
     rig.history.store->batchInsertSessions(bareSessions(3), 10);
     rig.service().refreshUnsyncedCount();
@@ -472,7 +467,6 @@ TEST(UnsyncedCountStaysCurrent, ACountReadBeforeTheLinksAndLandingAfterThemIsDro
     readReleased.open();
     await(pass);
     drainHistoryWork();
-    DatabaseQueue::pool().setMaxThreadCount(threads);
 
     EXPECT_EQ(rig.history.store->unsyncedCount(), 0);
     EXPECT_EQ(rig.service().unsyncedCount(), 0);

@@ -156,18 +156,13 @@ TEST(SessionSyncEvents, LinksOfASendStillBeingWrittenWhenTheAccountSwitchesAreNo
         }
     };
     database->afterWrite = [&] { ++writesDone; };
-    SessionStore::Dependencies d;
-    d.dbProvider = [database]() -> std::shared_ptr<DatabaseWriter> { return database; };
-    d.clock = &rig.history.clock;
-    d.health = &rig.history.health;
-    SessionStore store(std::move(d));
+    const std::unique_ptr<SessionStore> store = rig.history.storeOver(database);
     // The held write keeps a thread of the queue; the unlinking needs another.
-    const int threads = DatabaseQueue::pool().maxThreadCount();
-    DatabaseQueue::pool().setMaxThreadCount(std::max(threads, 3));
+    const DatabaseQueueThreads threads(3);
     rig.save();
     rig.save();
     rig.save();
-    rig.machine.service->setSessionStoreRef(&store);
+    rig.machine.service->setSessionStoreRef(store.get());
 
     // The initial upload's links wait for the writer while the account changes.
     holdNextWrite = true;
@@ -177,7 +172,6 @@ TEST(SessionSyncEvents, LinksOfASendStillBeingWrittenWhenTheAccountSwitchesAreNo
     EXPECT_TRUE(SyncServiceMachine::turnUntil([&] { return writesDone == 1; }));  // the unlinking
     writeReleased.open();
     drainHistoryWork();
-    DatabaseQueue::pool().setMaxThreadCount(threads);
 
     // The next account's upload must take all three again.
     EXPECT_EQ(rig.history.store->unsyncedCount(), 3);

@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <memory>
 
 namespace tavlo::test {
@@ -84,6 +85,22 @@ inline void waitForHistoryWork()
     sharedPool().waitForDone();
     DatabaseQueue::pool().waitForDone();
 }
+
+// The database queue with at least `threads` threads while it lives: a
+// test that holds a read or a write keeps one busy.
+class DatabaseQueueThreads {
+public:
+    explicit DatabaseQueueThreads(int threads) : before_(DatabaseQueue::pool().maxThreadCount())
+    {
+        DatabaseQueue::pool().setMaxThreadCount(std::max(before_, threads));
+    }
+    ~DatabaseQueueThreads() { DatabaseQueue::pool().setMaxThreadCount(before_); }
+    DatabaseQueueThreads(const DatabaseQueueThreads&) = delete;
+    DatabaseQueueThreads& operator=(const DatabaseQueueThreads&) = delete;
+
+private:
+    int before_;
+};
 
 // Until the history's work and what it hands back have all run: a count or a
 // link written on a pool lands on the GUI thread one turn later.
