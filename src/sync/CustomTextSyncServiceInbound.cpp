@@ -192,7 +192,7 @@ void CustomTextSyncService::finishInbound(const std::shared_ptr<InboundRun>& run
         if (failed.contains(id))
             continue;
         // Deleted here while its files were written: the deletion stays (and
-        // goes up), and so do the files it took away.
+        // goes up), and the files written meanwhile go.
         if (const std::optional<CustomText> now = library.entryIncludingDeleted(id); now && now->isDeleted()) {
             QFile::remove(item.cleanedPath);
             QFile::remove(item.rawPath);
