@@ -191,7 +191,8 @@ private:
     // worker holds the counter, not the service), and a count lands only if
     // no read begun after it has landed first.
     using CountTicket = quint64;
-    using CountTickets = std::shared_ptr<std::atomic<CountTicket>>;
+    // A counter the workers share with the service, which may go first.
+    using SharedCounter = std::shared_ptr<std::atomic<quint64>>;
     void applyUnsyncedCount(CountTicket ticket, qint64 count);
 
     struct BootToken {
@@ -266,10 +267,10 @@ private:
     qint64 pendingInitialUploads_ = 0;
     qint64 totalInitialUploads_ = 0;
     qint64 unsyncedCount_ = 0;
-    CountTickets countTickets_ = std::make_shared<std::atomic<CountTicket>>(0);
+    SharedCounter countTickets_ = std::make_shared<std::atomic<quint64>>(0);
     // Counts the clearings of every session's link: a send's links written
     // after a clearing queued since would tie sessions to the old account.
-    std::shared_ptr<std::atomic<quint64>> linkClearings_ = std::make_shared<std::atomic<quint64>>(0);
+    SharedCounter linkClearings_ = std::make_shared<std::atomic<quint64>>(0);
     CountTicket countLanded_ = 0;
     quint64 errorsShown_ = 0;
 

@@ -184,6 +184,7 @@ void CustomTextSyncService::finishInbound(const std::shared_ptr<InboundRun>& run
 {
     CustomTextStore& library = store();
     bool changed = false;
+    const bool accountChanged = run->accountResets != accountResets_;
     // The whole page goes into the index with one save.
     library.beginRemoteChanges();
 
@@ -239,7 +240,7 @@ void CustomTextSyncService::finishInbound(const std::shared_ptr<InboundRun>& run
         if (!local) {
             // Waits for its text; parking is no change of the library. Not
             // across a change of account, which let go of what was parked.
-            if (run->accountResets == accountResets_)
+            if (!accountChanged)
                 pendingInboundPosition_.insert(position.textId, position);
             continue;
         }
@@ -253,7 +254,7 @@ void CustomTextSyncService::finishInbound(const std::shared_ptr<InboundRun>& run
     library.endRemoteChanges();
     // The account changed while the files were written: what the page took
     // in must still go up to the next account, as everything else does.
-    if (run->accountResets != accountResets_)
+    if (accountChanged)
         library.markAllForUpload();
 
     // A page whose writes failed is answered false, so the engine delivers
