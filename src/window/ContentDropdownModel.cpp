@@ -107,10 +107,10 @@ CardInfoContent wordSetInfo(const QList<WordSet>& languageSets)
     card.description = localized(QStringLiteral("toolbar.info.wordSet.description"),
                                  QStringLiteral("Choose which words appear in your typing session. Larger sets add "
                                                 "rarer words for a bigger challenge."));
-    card.variants.append(variant(
-        localized(QStringLiteral("toolbar.info.wordSet.frequency.label"), QStringLiteral("Top 200–50K")),
-        localized(QStringLiteral("toolbar.info.wordSet.frequency.description"),
-                  QStringLiteral("the most common words, ordered from most to least used"))));
+    card.variants.append(
+        variant(localized(QStringLiteral("toolbar.info.wordSet.frequency.label"), QStringLiteral("Top 200–5K/10K")),
+                localized(QStringLiteral("toolbar.info.wordSet.frequency.description"),
+                          QStringLiteral("the most common words, ordered from most to least used"))));
     const bool hasQuotes = std::any_of(languageSets.begin(), languageSets.end(), WordListProvider::isQuotesSet);
     const bool hasMisspelled =
         std::any_of(languageSets.begin(), languageSets.end(), WordListProvider::isMisspelledSet);
@@ -133,8 +133,8 @@ CardInfoContent addToLessonInfo(const QString& languageCode)
     card.title = localized(QStringLiteral("toolbar.info.addToLesson.title"), QStringLiteral("Add to the Lesson"));
     card.description = localized(QStringLiteral("toolbar.info.addToLesson.description"),
                                  QStringLiteral("Mix extra character types into your word set. They’re spread "
-                                                "evenly through the text.\n\nThis is turned off for special sets "
-                                                "like Quotes and Misspelled."));
+                                                "evenly through the text.\n\nThis is turned off for special sets, "
+                                                "such as the English Misspelled set."));
     card.variants = {
         variant(contentNumbersLabel(),
                 localized(QStringLiteral("toolbar.info.addToLesson.numbers.description"),
@@ -157,7 +157,8 @@ CardInfoContent smartDrillInfo()
         QStringLiteral("toolbar.info.smartDrill.description"),
         QStringLiteral("Smart Drill watches how accurately you type each letter. When some letters drop below 93% "
                        "accuracy, about 25% of words are swapped for words that use those weak letters, so you get "
-                       "extra practice.\n\nThis is turned off for special sets like Quotes and Misspelled."));
+                       "extra practice.\n\nThis is turned off for special sets, such as the English Misspelled "
+                       "set."));
     return card;
 }
 

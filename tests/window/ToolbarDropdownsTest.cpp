@@ -99,7 +99,7 @@ TEST(ContentCards, WordSetVariantsFollowTheLanguagesSets)
             list << variant.label;
         return list;
     };
-    const QString frequency = QStringLiteral("Top 200–50K");
+    const QString frequency = QStringLiteral("Top 200–5K/10K");
     EXPECT_EQ(labels(wordSetInfo({})), QStringList{frequency});
     // Quotes by type whatever the variant; Misspelled by variant.
     EXPECT_EQ(labels(wordSetInfo({test::fakeSet("fr", "200"), test::fakeSet("fr", "book_quotes", QString("quotes"))})),
@@ -149,7 +149,8 @@ TEST(ContentCards, AddToLessonSmartDrillAndPunctuation)
 
     const CardInfoContent drill = smartDrillInfo();
     EXPECT_TRUE(drill.variants.isEmpty());
-    EXPECT_TRUE(drill.description.endsWith(QStringLiteral("\n\nThis is turned off for special sets like Quotes and Misspelled.")));
+    EXPECT_TRUE(drill.description.endsWith(
+        QStringLiteral("\n\nThis is turned off for special sets, such as the English Misspelled set.")));
 }
 
 TEST(LayoutFamilyOrder, RanksAndStableSort)

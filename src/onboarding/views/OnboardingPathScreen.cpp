@@ -253,6 +253,18 @@ void OnboardingPathCard::paintEvent(QPaintEvent*)
         kit::focusRing(painter, card, kRadius);
 }
 
+OnboardingPathCard::Face OnboardingPathScreen::practiceFace()
+{
+    return {symbol("figure.run"),
+            practiceColor(),
+            localized(QStringLiteral("onboarding.path.practice.badge"), QStringLiteral("Hone Your Skills")),
+            localized(QStringLiteral("onboarding.path.practice.title"), QStringLiteral("Practice")),
+            localized(QStringLiteral("onboarding.path.practice.description"),
+                      QStringLiteral("Already know the keys? Pick word sets, punctuation or numbers in 21 languages "
+                                     "and push your speed.")),
+            {}};
+}
+
 OnboardingPathScreen::OnboardingPathScreen(OnboardingFlowState& state, QWidget* parent)
     : QWidget(parent), state_(state)
 {
@@ -264,14 +276,7 @@ OnboardingPathScreen::OnboardingPathScreen(OnboardingFlowState& state, QWidget* 
                    QStringLiteral("Build touch typing from scratch \u2014 guided key groups, automatic practice on "
                                   "your misses, and a graduation test.")),
          localized(QStringLiteral("onboarding.path.a11y.recommendedHint"), QStringLiteral("Recommended starting path."))});
-    practice_ = new OnboardingPathCard(
-        {symbol("figure.run"), practiceColor(),
-         localized(QStringLiteral("onboarding.path.practice.badge"), QStringLiteral("Hone Your Skills")),
-         localized(QStringLiteral("onboarding.path.practice.title"), QStringLiteral("Practice")),
-         localized(QStringLiteral("onboarding.path.practice.description"),
-                   QStringLiteral("Already know the keys? Pick word sets, quotes, punctuation or numbers in 21 "
-                                  "languages and push your speed.")),
-         {}});
+    practice_ = new OnboardingPathCard(practiceFace());
     connect(learn_, &QAbstractButton::clicked, this, [this] { state_.setChosenMode(AppMode::learn); });
     connect(practice_, &QAbstractButton::clicked, this, [this] { state_.setChosenMode(AppMode::practice); });
     connect(&state_, &OnboardingFlowState::chosenModeChanged, this, &OnboardingPathScreen::follow);

@@ -79,6 +79,10 @@ class OnboardingPathScreen final : public QWidget {
 public:
     explicit OnboardingPathScreen(OnboardingFlowState& state, QWidget* parent = nullptr);
 
+    // The Practice card's face in the interface language in force; its
+    // description names what Practice offers.
+    static OnboardingPathCard::Face practiceFace();
+
     OnboardingPathCard* learnCard() const { return learn_; }
     OnboardingPathCard* practiceCard() const { return practice_; }
 

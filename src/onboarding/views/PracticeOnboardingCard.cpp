@@ -21,6 +21,15 @@ QString practiceIntroTitle()
 
 }  // namespace
 
+IntroRow PracticeOnboardingCard::contentRow()
+{
+    return {symbol("character.book.closed.fill"),
+            localized(QStringLiteral("practice.intro.content.title"), QStringLiteral("Choose your content")),
+            localized(QStringLiteral("practice.intro.content.body"),
+                      QStringLiteral("Pick a language, layout and word set in the top bar \u2014 from the 200 to "
+                                     "the 10,000 most common words (5,000 in some languages)."))};
+}
+
 PracticeOnboardingCard::PracticeOnboardingCard(std::function<void()> onStart, Announcer* announcer,
                                                QWidget* parent)
     : QWidget(parent), announcer_(announcer)
@@ -40,13 +49,10 @@ PracticeOnboardingCard::PracticeOnboardingCard(std::function<void()> onStart, An
     block_->setMaximumHeight(kBlockHeight);
     layOutIntroPage(
         block_, practiceIntroTitle(),
-        localized(QStringLiteral("practice.intro.subtitle"),
-                  QStringLiteral("Free typing on the words, languages and settings\nyou choose \u2014 at your own pace.")),
-        {{symbol("character.book.closed.fill"),
-          localized(QStringLiteral("practice.intro.content.title"), QStringLiteral("Choose your content")),
-          localized(QStringLiteral("practice.intro.content.body"),
-                    QStringLiteral("Pick a language, layout and word set in the top bar \u2014 from 200 to 50,000 "
-                                   "words, plus quotes."))},
+        localized(
+            QStringLiteral("practice.intro.subtitle"),
+            QStringLiteral("Free typing on the words, languages and settings\nyou choose \u2014 at your own pace.")),
+        {contentRow(),
          {symbol("slider.horizontal.3"),
           localized(QStringLiteral("practice.intro.tune.title"), QStringLiteral("Tune the challenge")),
           localized(QStringLiteral("practice.intro.tune.body"),

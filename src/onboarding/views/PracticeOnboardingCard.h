@@ -1,5 +1,7 @@
 #pragma once
 
+#include "onboarding/views/IntroCardParts.h"
+
 #include <QColor>
 #include <QWidget>
 #include <functional>
@@ -30,6 +32,10 @@ public:
     explicit PracticeOnboardingCard(std::function<void()> onStart, Announcer* announcer = nullptr,
                                     QWidget* parent = nullptr);
     ~PracticeOnboardingCard() override;
+
+    // The first row, in the interface language in force: what there is to
+    // type.
+    static IntroRow contentRow();
 
     CelebrationScaffold* scaffold() const { return scaffold_; }
     // The block above the button.
