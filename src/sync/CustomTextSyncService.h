@@ -324,6 +324,8 @@ private:
     // parked until their text exists; by text id.
     QHash<QString, CustomTextCloudCodec::InboundContent> pendingInboundContent_;
     QHash<QString, CustomTextCloudCodec::InboundPosition> pendingInboundPosition_;
+    // The system fields of each held text's record, its base once applied.
+    QHash<QString, QByteArray> pendingInboundBases_;
     // Changes of account so far: a page applied across one is uploaded again.
     quint64 accountResets_ = 0;
     std::optional<QString> deferredHealTombstoneId_;
