@@ -182,9 +182,8 @@ void CustomTextSyncService::applyInboundBatch(InboundBatch batch, const std::sha
     }
     runInBackgroundThen(
         this,
-        [items = run->items, held, folder = pendingSidecarFolder()] {
-            return materialiseContents(items, held, folder);
-        },
+        [items = run->items, held, folder = pendingSidecarFolder(), sidecars = sidecarTurns_,
+         account = run->accountResets] { return materialiseContents(items, held, folder, *sidecars, account); },
         [this, run](QSet<QString> failed) { finishInbound(run, failed); });
 }
 
@@ -280,9 +279,24 @@ void CustomTextSyncService::finishInbound(const std::shared_ptr<InboundRun>& run
     run->promise->finish();
 }
 
+void CustomTextSyncService::SidecarTurns::writeFor(quint64 account, const std::function<void()>& write)
+{
+    std::lock_guard lock(mutex_);
+    if (account == account_)
+        write();
+}
+
+void CustomTextSyncService::SidecarTurns::changeAccount(quint64 account, const std::function<void()>& clear)
+{
+    std::lock_guard lock(mutex_);
+    account_ = account;
+    clear();
+}
+
 QSet<QString> CustomTextSyncService::materialiseContents(const QList<MaterialiseItem>& items,
                                                          const QList<CustomTextCloudCodec::InboundContent>& held,
-                                                         const QString& sidecarFolder)
+                                                         const QString& sidecarFolder, SidecarTurns& sidecars,
+                                                         quint64 account)
 {
     QSet<QString> failed;
     for (const MaterialiseItem& item : items) {
@@ -292,8 +306,10 @@ QSet<QString> CustomTextSyncService::materialiseContents(const QList<Materialise
         if (!written)
             failed.insert(item.content.textId);
     }
+    // A text held for an account left meanwhile is not kept for the next
+    // boot, which would apply it and take it off the new account's uploads.
     for (const CustomTextCloudCodec::InboundContent& content : held)
-        writePendingSidecar(content, sidecarFolder);
+        sidecars.writeFor(account, [&] { writePendingSidecar(content, sidecarFolder); });
     return failed;
 }
 

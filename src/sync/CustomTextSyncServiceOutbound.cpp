@@ -282,8 +282,10 @@ void CustomTextSyncService::resetForAccountChange()
     pendingInboundBases_.clear();
     pendingInboundPosition_.clear();
     deferredHealTombstoneId_.reset();
-    // Removes links without following them.
-    QDir(pendingSidecarFolder()).removeRecursively();
+    // Removes links without following them; a sidecar of a page still being
+    // written is not written after this.
+    sidecarTurns_->changeAccount(accountResets_,
+                                 [folder = pendingSidecarFolder()] { QDir(folder).removeRecursively(); });
     // The next boot sends everything again, to whichever account it finds.
     store().markAllForUpload();
 }
