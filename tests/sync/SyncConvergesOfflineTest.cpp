@@ -121,8 +121,13 @@ void runOfflineCase(const OfflineCase& c)
     if (c.relaunch) {
         w.b.relaunch();
         w.b.show(shown);
-        w.a.launch();  // sync was on: the rename goes up now
+        // Sync was on: the rename goes up now, on no base after the
+        // relaunch, so once more after the changed record's answer.
+        w.a.launch();
+        w.a.letTheKickSend();
     }
+
+    ASSERT_FALSE(w.a.flagged(w.text.id)) << "A's rename is in its copy of the folder";
 
     if (c.delivery == Delivery::aBeforeSwitchOn)
         deliver(w.a, w.b);
