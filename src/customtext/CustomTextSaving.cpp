@@ -103,10 +103,13 @@ void CustomTextSaving::cancel(quint64 ticket)
 
 void CustomTextSaving::releaseLockWhenSaved(const QString& id)
 {
-    if (inFlight_.value(id) > 0)
+    if (inFlight_.value(id) > 0) {
         lockReleases_.insert(id);
-    else
+        // Even once the editor shows another text.
+        store_.holdUntilSaved(id);
+    } else {
         store_.releaseEditingLock(id);
+    }
 }
 
 void CustomTextSaving::whenSaved(const QString& id, std::function<void()> then)

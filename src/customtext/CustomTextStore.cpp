@@ -571,11 +571,25 @@ void CustomTextStore::invalidateTokens(const QString& id)
     }
 }
 
+void CustomTextStore::setEditingLockId(const std::optional<QString>& id)
+{
+    editingLockId_ = id;
+    if (id)
+        heldUntilSaved_.remove(*id);
+}
+
 void CustomTextStore::releaseEditingLock(const QString& id)
 {
     if (editingLockId_ != id)
         return;
     editingLockId_.reset();
+    heldUntilSaved_.remove(id);
+    requestSync(&CustomTextSyncHooks::applyDeferredContent, id);
+}
+
+void CustomTextStore::applyHeldBackContent(const QString& id)
+{
+    heldUntilSaved_.remove(id);
     requestSync(&CustomTextSyncHooks::applyDeferredContent, id);
 }
 

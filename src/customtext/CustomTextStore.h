@@ -219,16 +219,23 @@ public:
     std::optional<QStringList> tokens(const QString& id);
     void invalidateTokens(const QString& id);
 
-    // The text the library editor holds open; the cloud mirror holds back
-    // inbound content for it.
+    // The text the library editor holds open.
     std::optional<QString> editingLockId() const { return editingLockId_; }
-    void setEditingLockId(const std::optional<QString>& id) { editingLockId_ = id; }
+    void setEditingLockId(const std::optional<QString>& id);
+    // The editor's text, and the texts it left whose saves are still under
+    // way: the cloud mirror holds back inbound content for them, so a
+    // fetched copy is judged against the edit, not the entry before it.
+    bool isHeldForEditing(const QString& id) const { return editingLockId_ == id || heldUntilSaved_.contains(id); }
+    // The editor moved on from `id` while its saves run: it stays held until
+    // releaseEditingLock or applyHeldBackContent.
+    void holdUntilSaved(const QString& id) { heldUntilSaved_.insert(id); }
     // Lets go of the lock when it is held for this id, then asks the mirror
     // to apply what it held back. Another id leaves the lock alone.
     void releaseEditingLock(const QString& id);
-    // Asks the mirror to apply what it held back for `id`, wherever the lock
-    // is now (a text whose save landed after the editor moved on).
-    void applyHeldBackContent(const QString& id) { requestSync(&CustomTextSyncHooks::applyDeferredContent, id); }
+    // Lets go of `id` and asks the mirror to apply what it held back for it,
+    // wherever the lock is now (a text whose save landed after the editor
+    // moved on).
+    void applyHeldBackContent(const QString& id);
 
     // Editing. Each finishes the load first and requests a content upload
     // of the text(s) it changed after its save.
@@ -430,6 +437,7 @@ private:
     std::optional<QString> tokenCacheId_;
     std::optional<QStringList> tokenCacheValue_;
     std::optional<QString> editingLockId_;
+    QSet<QString> heldUntilSaved_;
     QSet<QString> seedingBuiltIns_;
 
     bool loadInFlight_ = false;

@@ -21,6 +21,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace tavlo {
@@ -215,6 +216,20 @@ public:
         QString cleanedPath;
         QString rawPath;
     };
+    // The held texts' sidecars are written off the GUI thread, and a change
+    // of account removes their folder on it: the two take turns, and a
+    // sidecar of the account before the change is not written after it.
+    class SidecarTurns {
+    public:
+        // Runs `write` unless the account changed after `account`.
+        void writeFor(quint64 account, const std::function<void()>& write);
+        // The account becomes `account`, then `clear` runs.
+        void changeAccount(quint64 account, const std::function<void()>& clear);
+
+    private:
+        std::mutex mutex_;
+        quint64 account_ = 0;
+    };
 
     // Decodes a page: records named "pos_…" as positions, the rest as
     // contents (one that fails is logged and dropped), and the deletions
@@ -225,11 +240,11 @@ public:
     // written.
     QFuture<bool> applyFetchedChanges(const cloud::FetchedRecordZoneChanges& event, cloud::SyncEngine& engine);
     // Writes each item's raw file (empty when absent), then its cleaned
-    // file, and a sidecar for each held text; gives the ids whose text
-    // files failed. Any thread.
+    // file, and a sidecar for each held text while the account is still
+    // `account`; gives the ids whose text files failed. Any thread.
     static QSet<QString> materialiseContents(const QList<MaterialiseItem>& items,
                                              const QList<CustomTextCloudCodec::InboundContent>& held,
-                                             const QString& sidecarFolder);
+                                             const QString& sidecarFolder, SidecarTurns& sidecars, quint64 account);
     // "<id>.json" in the folder, indented; a failure is logged. Invalid ids
     // write nothing. Any thread.
     static void writePendingSidecar(const CustomTextCloudCodec::InboundContent& content,
@@ -324,8 +339,12 @@ private:
     // parked until their text exists; by text id.
     QHash<QString, CustomTextCloudCodec::InboundContent> pendingInboundContent_;
     QHash<QString, CustomTextCloudCodec::InboundPosition> pendingInboundPosition_;
+    // The system fields of each held text's record, its base once applied.
+    QHash<QString, QByteArray> pendingInboundBases_;
     // Changes of account so far: a page applied across one is uploaded again.
     quint64 accountResets_ = 0;
+    // Shared with the workers that write the held texts' sidecars.
+    const std::shared_ptr<SidecarTurns> sidecarTurns_ = std::make_shared<SidecarTurns>();
     std::optional<QString> deferredHealTombstoneId_;
 };
 

@@ -134,9 +134,6 @@ void CustomTextSyncService::applyInboundBatch(InboundBatch batch, const std::sha
         run->promise->finish();
         return;
     }
-    for (const auto& [id, fields] : batch.systemFields)
-        recordBases_.insert(id, fields);
-
     CustomTextStore& library = store();
     library.loadIfNeeded();
     const QDateTime now = clock().nowDate();
@@ -144,16 +141,18 @@ void CustomTextSyncService::applyInboundBatch(InboundBatch batch, const std::sha
         run->deletions.append(InboundDeletion{id, now, std::nullopt});
 
     QList<CustomTextCloudCodec::InboundContent> held;
-    const std::optional<QString> editing = library.editingLockId();
+    QSet<QString> heldIds;
     for (const CustomTextCloudCodec::InboundContent& content : batch.contents) {
         if (content.isDeletion()) {
             run->deletions.append(InboundDeletion{content.textId, *content.deletedAt, content.name});
             continue;
         }
-        if (editing && *editing == content.textId) {
-            // Held back until the editor lets go of the text; no decision yet.
+        // Open in the editor, or left by it with its save still under way:
+        // held back until the editor lets go of the text; no decision yet.
+        if (library.isHeldForEditing(content.textId)) {
             pendingInboundContent_.insert(content.textId, content);
             held.append(content);
+            heldIds.insert(content.textId);
             continue;
         }
         const CustomTextCloudCodec::InboundContentDecision decision =
@@ -167,6 +166,15 @@ void CustomTextSyncService::applyInboundBatch(InboundBatch batch, const std::sha
             run->items.append(MaterialiseItem{content, *cleanedPath, *rawPath});
     }
     run->positions = std::move(batch.positions);
+    // A held copy is no base until the library takes it in: this computer's
+    // own copy goes up on the version it last took in, so a save over the
+    // newer one meets the changed record and the rules settle it.
+    for (const auto& [id, fields] : batch.systemFields) {
+        if (heldIds.contains(id.recordName))
+            pendingInboundBases_.insert(id.recordName, fields);
+        else
+            recordBases_.insert(id, fields);
+    }
 
     if (run->items.isEmpty() && held.isEmpty()) {
         finishInbound(run, {});
@@ -174,9 +182,8 @@ void CustomTextSyncService::applyInboundBatch(InboundBatch batch, const std::sha
     }
     runInBackgroundThen(
         this,
-        [items = run->items, held, folder = pendingSidecarFolder()] {
-            return materialiseContents(items, held, folder);
-        },
+        [items = run->items, held, folder = pendingSidecarFolder(), sidecars = sidecarTurns_,
+         account = run->accountResets] { return materialiseContents(items, held, folder, *sidecars, account); },
         [this, run](QSet<QString> failed) { finishInbound(run, failed); });
 }
 
@@ -225,6 +232,7 @@ void CustomTextSyncService::finishInbound(const std::shared_ptr<InboundRun>& run
         if (local && local->isDeleted())
             continue;
         pendingInboundContent_.remove(deletion.textId);
+        pendingInboundBases_.remove(deletion.textId);
         pendingInboundPosition_.remove(deletion.textId);
         removePendingSidecar(deletion.textId, sidecars);
         library.applyRemoteDeletion(deletion.textId, deletion.deletedAt, deletion.name);
@@ -271,9 +279,24 @@ void CustomTextSyncService::finishInbound(const std::shared_ptr<InboundRun>& run
     run->promise->finish();
 }
 
+void CustomTextSyncService::SidecarTurns::writeFor(quint64 account, const std::function<void()>& write)
+{
+    std::lock_guard lock(mutex_);
+    if (account == account_)
+        write();
+}
+
+void CustomTextSyncService::SidecarTurns::changeAccount(quint64 account, const std::function<void()>& clear)
+{
+    std::lock_guard lock(mutex_);
+    account_ = account;
+    clear();
+}
+
 QSet<QString> CustomTextSyncService::materialiseContents(const QList<MaterialiseItem>& items,
                                                          const QList<CustomTextCloudCodec::InboundContent>& held,
-                                                         const QString& sidecarFolder)
+                                                         const QString& sidecarFolder, SidecarTurns& sidecars,
+                                                         quint64 account)
 {
     QSet<QString> failed;
     for (const MaterialiseItem& item : items) {
@@ -283,8 +306,10 @@ QSet<QString> CustomTextSyncService::materialiseContents(const QList<Materialise
         if (!written)
             failed.insert(item.content.textId);
     }
+    // A text held for an account left meanwhile is not kept for the next
+    // boot, which would apply it and take it off the new account's uploads.
     for (const CustomTextCloudCodec::InboundContent& content : held)
-        writePendingSidecar(content, sidecarFolder);
+        sidecars.writeFor(account, [&] { writePendingSidecar(content, sidecarFolder); });
     return failed;
 }
 

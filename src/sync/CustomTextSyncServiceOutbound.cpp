@@ -194,6 +194,8 @@ void CustomTextSyncService::applyDeferredContent(const QString& textId)
 {
     const QString folder = pendingSidecarFolder();
     std::optional<CustomTextCloudCodec::InboundContent> held;
+    const std::optional<QByteArray> heldBase =
+        pendingInboundBases_.contains(textId) ? std::optional(pendingInboundBases_.take(textId)) : std::nullopt;
     if (const auto kept = pendingInboundContent_.find(textId); kept != pendingInboundContent_.end()) {
         held = *kept;
         pendingInboundContent_.erase(kept);
@@ -207,7 +209,13 @@ void CustomTextSyncService::applyDeferredContent(const QString& textId)
     CustomTextStore& library = store();
     // On an unloaded library every held text would count as new.
     library.loadIfNeeded();
+    // Taken in now: the next save of the text builds on this copy.
+    const auto takeInBase = [&] {
+        if (heldBase)
+            recordBases_.insert(cloud::RecordID{textId, zoneID_}, *heldBase);
+    };
     if (held->isDeletion()) {
+        takeInBase();
         library.applyRemoteDeletion(textId, *held->deletedAt, held->name);
         removePendingSidecar(textId, folder);
         if (onInboundChangesApplied)
@@ -232,6 +240,7 @@ void CustomTextSyncService::applyDeferredContent(const QString& textId)
         return;
     }
     removePendingSidecar(textId, folder);
+    takeInBase();
     library.applyRemoteContent(makeEntry(*held), *cleaned);
     if (onInboundChangesApplied)
         onInboundChangesApplied();
@@ -242,7 +251,7 @@ void CustomTextSyncService::replayPendingSidecars()
     const QDir folder(pendingSidecarFolder());
     if (!folder.exists())
         return;
-    const std::optional<QString> editing = store().editingLockId();
+    const CustomTextStore& library = store();
     // Hidden files are not listed.
     const QFileInfoList files = folder.entryInfoList(QDir::Files, QDir::Name);
     for (const QFileInfo& file : files) {
@@ -254,7 +263,7 @@ void CustomTextSyncService::replayPendingSidecars()
             continue;
         }
         // The editor's text is applied when the editor lets go of it.
-        if (editing && *editing == name)
+        if (library.isHeldForEditing(name))
             continue;
         applyDeferredContent(name);
     }
@@ -270,10 +279,13 @@ void CustomTextSyncService::resetForAccountChange()
     stateStore().remove(QString::fromLatin1(kEngineStateKey));
     recordBases_.clear();
     pendingInboundContent_.clear();
+    pendingInboundBases_.clear();
     pendingInboundPosition_.clear();
     deferredHealTombstoneId_.reset();
-    // Removes links without following them.
-    QDir(pendingSidecarFolder()).removeRecursively();
+    // Removes links without following them; a sidecar of a page still being
+    // written is not written after this.
+    sidecarTurns_->changeAccount(accountResets_,
+                                 [folder = pendingSidecarFolder()] { QDir(folder).removeRecursively(); });
     // The next boot sends everything again, to whichever account it finds.
     store().markAllForUpload();
 }

@@ -106,6 +106,7 @@ void CustomTextSyncService::resolveConflict(const cloud::FailedRecordSave& failu
         // A deletion elsewhere wins over any live copy here, as on the
         // inbound side.
         pendingInboundContent_.remove(*textId);
+        pendingInboundBases_.remove(*textId);
         pendingInboundPosition_.remove(*textId);
         removePendingSidecar(*textId, pendingSidecarFolder());
         library.applyRemoteDeletion(*textId, *serverDeletedAt, server->stringValue(QStringLiteral("name")));
