@@ -388,7 +388,8 @@ public:
     // background, then rebuilds it (`rebuild`) and resyncs the stage bests
     // (`resyncBests`, `clearMissing`) unless the engine moved to another
     // track or the store to another profile meanwhile; `completion` runs
-    // last in every case.
+    // last in every case. The read starts once no session is being saved,
+    // and starts again when a session was evaluated before its answer came.
     void loadLearnTrackFromHistory(bool rebuild, SessionStore& store, const QString& language,
                                    const QString& layoutId, bool resyncBests, bool clearMissing,
                                    std::function<void()> completion = {});
@@ -400,6 +401,8 @@ public:
     // Runs `action` once the save of result `id` has reported, or at once
     // when it is not on its way.
     void afterResultSaved(const QUuid& id, std::function<void()> action);
+    // Runs `action` once no result's save is on its way, or at once.
+    void afterPendingSaves(std::function<void()> action);
     // Deletes the stored session `id` of `profileId` in a task, touching no
     // list of the statistics (which may show another profile by now).
     void deleteStoredSession(const QUuid& id, const QString& profileId);

@@ -18,18 +18,31 @@ void SessionCoordinator::loadLearnTrackFromHistory(bool rebuild, SessionStore& s
 {
     // The completion runs after a failed read or a skipped apply as well.
     const QPointer<SessionCoordinator> weak(this);
-    syncLearnTrackWithHistory(
-        *learnEngine_, store, language, layoutId,
-        LearnHistoryRead{.rows = rebuild, .stageLists = resyncBests, .clearMissing = clearMissing},
-        [weak, completion = std::move(completion)](bool applied) {
-            // The statistics' Learn tab shows the rebuilt track, also when
-            // the rebuild ends while the statistics are still loading.
-            if (applied && weak)
-                weak->profileViewModel_->setLearnProgress(weak->learnEngine_->progress());
-            if (completion)
-                completion();
-        },
-        services_.learnTrackExecutor);
+    const QPointer<SessionStore> source(&store);
+    const LearnHistoryRead what{.rows = rebuild, .stageLists = resyncBests, .clearMissing = clearMissing};
+    auto done = [weak, source, language, layoutId, what, completion](LearnHistoryOutcome outcome) {
+        if (outcome == LearnHistoryOutcome::outdated && weak && source) {
+            // A session ended meanwhile: read again once its row is stored.
+            weak->loadLearnTrackFromHistory(what.rows, *source, language, layoutId, what.stageLists, what.clearMissing,
+                                            completion);
+            return;
+        }
+        // The statistics' Learn tab shows the rebuilt track, also when
+        // the rebuild ends while the statistics are still loading.
+        if (outcome == LearnHistoryOutcome::applied && weak)
+            weak->profileViewModel_->setLearnProgress(weak->learnEngine_->progress());
+        if (completion)
+            completion();
+    };
+    // Read before a finished session's row is in, the history would lack it.
+    afterPendingSaves([this, source, language, layoutId, what, done = std::move(done)]() mutable {
+        if (!source) {
+            done(LearnHistoryOutcome::skipped);
+            return;
+        }
+        syncLearnTrackWithHistory(*learnEngine_, *source, language, layoutId, what, std::move(done),
+                                  services_.learnTrackExecutor);
+    });
 }
 
 void SessionCoordinator::refreshAfterInboundSync()

@@ -77,6 +77,17 @@ void SessionCoordinator::afterResultSaved(const QUuid& id, std::function<void()>
         action();
 }
 
+void SessionCoordinator::afterPendingSaves(std::function<void()> action)
+{
+    if (!lifecycle_ || lifecycle_->pendingSaves().isEmpty()) {
+        action();
+        return;
+    }
+    // One save at a time; one started meanwhile is waited for as well.
+    const QUuid next = *lifecycle_->pendingSaves().cbegin();
+    afterSave_[next].append([this, action = std::move(action)] { afterPendingSaves(action); });
+}
+
 void SessionCoordinator::deleteStoredSession(const QUuid& id, const QString& profileId)
 {
     // Held by the write: the coordinator may go while it runs.
