@@ -358,8 +358,12 @@ public:
 
     // ---- Statistics refresh (SessionCoordinatorStatistics.cpp)
     // Reads whether the profile has a completed session (a failed read
-    // counts as yes) and sets the settings model's flag.
+    // counts as yes) and sets the settings model's flag: once no session is
+    // being saved, and only while no newer read or finished session came.
     void refreshHasAnySessions() override;
+    // A finished session counts: the flag goes on, and every read of it
+    // started before is dropped.
+    void markHasAnySessions();
     // After a saved session (`afterSession`) or an opened stored one: the
     // letter accuracies, the day of `date`, that day's figures (after a
     // session once its save reported) and, when the statistics are loaded,
