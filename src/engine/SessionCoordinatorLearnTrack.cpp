@@ -9,6 +9,8 @@
 #include "stats/models/ProfileViewModel.h"
 
 #include <QPointer>
+#include <memory>
+#include <utility>
 
 namespace tavlo {
 
@@ -22,9 +24,15 @@ void SessionCoordinator::loadLearnTrackFromHistory(bool rebuild, SessionStore& s
     const LearnHistoryRead what{.rows = rebuild, .stageLists = resyncBests, .clearMissing = clearMissing};
     auto done = [weak, source, language, layoutId, what, completion](LearnHistoryOutcome outcome) {
         if (outcome == LearnHistoryOutcome::outdated && weak && source) {
-            // A session ended meanwhile: read again once its row is stored.
-            weak->loadLearnTrackFromHistory(what.rows, *source, language, layoutId, what.stageLists, what.clearMissing,
-                                            completion);
+            // A session runs or ended meanwhile: read again once it is over
+            // and its row is stored.
+            weak->afterLearnSession([weak, source, language, layoutId, what, completion] {
+                if (weak && source)
+                    weak->loadLearnTrackFromHistory(what.rows, *source, language, layoutId, what.stageLists,
+                                                    what.clearMissing, completion);
+                else if (completion)
+                    completion();
+            });
             return;
         }
         // The statistics' Learn tab shows the rebuilt track, also when
@@ -42,6 +50,33 @@ void SessionCoordinator::loadLearnTrackFromHistory(bool rebuild, SessionStore& s
         }
         syncLearnTrackWithHistory(*learnEngine_, *source, language, layoutId, what, std::move(done),
                                   services_.learnTrackExecutor);
+    });
+}
+
+void SessionCoordinator::afterLearnSession(std::function<void()> action)
+{
+    if (!learnEngine_->progressSnapshot()) {
+        action();
+        return;
+    }
+    afterLearnSession_.append(std::move(action));
+    if (afterLearnSession_.size() > 1)
+        return;  // already watching
+    // The session is over once its rollback point goes (evaluated or
+    // cancelled); what waits runs a turn later, after the rest of its end.
+    auto watch = std::make_shared<QMetaObject::Connection>();
+    *watch = connect(learnEngine_.get(), &LearnEngine::progressSnapshotChanged, this, [this, watch] {
+        if (learnEngine_->progressSnapshot())
+            return;
+        disconnect(*watch);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                // Another session may have started meanwhile.
+                for (std::function<void()>& waiting : std::exchange(afterLearnSession_, {}))
+                    afterLearnSession(std::move(waiting));
+            },
+            Qt::QueuedConnection);
     });
 }
 

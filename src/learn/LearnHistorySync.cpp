@@ -80,9 +80,11 @@ void syncLearnTrackWithHistory(LearnEngine& engine, const SessionStore& store, c
                 return;
             }
             // A session graded since the call may be missing from what was
-            // read: laid over the track, it would take back its stars.
-            if (target->evaluationCount() != evaluations) {
-                qCInfo(lcLearnEngine, "Learn history of %s not applied: a session was evaluated since the read began",
+            // read: laid over the track, it would take back its stars. Laid
+            // over a running one, it would lose the keys counted so far, and
+            // a cancel would roll the track back to before this history.
+            if (target->evaluationCount() != evaluations || target->progressSnapshot()) {
+                qCInfo(lcLearnEngine, "Learn history of %s not applied: a session ran or ended since the read began",
                        qUtf8Printable(submittedTrack));
                 finish(LearnHistoryOutcome::outdated);
                 return;

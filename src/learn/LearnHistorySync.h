@@ -21,7 +21,8 @@ struct LearnHistoryRead {
 enum class LearnHistoryOutcome {
     applied,   // the rebuild and the synchronisation ran
     skipped,   // a failed read, or the engine or store moved on: nothing ran
-    outdated,  // a session was evaluated after the call: nothing ran, read again once its row is stored
+    outdated,  // a session runs, or was evaluated after the call: nothing ran; read again once it has
+               // ended and its row is stored
 };
 
 // Reads the history of the track `language|layoutId` through `store` on
@@ -36,7 +37,9 @@ enum class LearnHistoryOutcome {
 // the answer arrives, the engine is on another track or `store` on another
 // profile than at the call (logged as a warning). When the engine evaluated
 // a session after the call, the read may lack that session's row and would
-// take back its stars and bests: nothing runs and `done` gets `outdated`.
+// take back its stars and bests; while a session runs (the rollback snapshot
+// held), a cancel would take back this history: in both cases nothing runs
+// and `done` gets `outdated`.
 // An empty history still runs both. The store must outlive the read and its
 // answer (quitting waits for the queue). Call on the GUI thread.
 void syncLearnTrackWithHistory(LearnEngine& engine, const SessionStore& store, const QString& language,

@@ -171,6 +171,16 @@ TEST_F(LearnRebuildKeepsNewStars, AnInboundSyncsRebuildLandingAroundTheSession)
              held->afterRead = {};
              QCoreApplication::sendPostedEvents();
          }},
+        {"the sync first, its answer landing while the session runs",
+         [this] {
+             coordinator->refreshAfterInboundSync();
+             lifecycle().startFromKeyboard();
+             typeLearnKeys(100, 0);
+             runLearnReads();
+             typeLearnKeys(100, 2);
+             runOut();
+             EXPECT_EQ(learn().makeResultsContext().sessionStars, 4.0) << "the results screen";
+         }},
         {"the session first, the sync's read run while the row is still being saved",
          [this] {
              finishStageSession();
@@ -189,8 +199,13 @@ TEST_F(LearnRebuildKeepsNewStars, AnInboundSyncsRebuildLandingAroundTheSession)
         settle();
 
         expectTheSessionKept();
-        EXPECT_FALSE(learn().currentLanguageProgress().letterStats.contains(QStringLiteral("q")))
-            << "the rebuild from the history landed";
+        const LanguageLearnProgress track = learn().currentLanguageProgress();
+        EXPECT_FALSE(track.letterStats.contains(QStringLiteral("q"))) << "the rebuild from the history landed";
+        const SessionResult& session = results().result();
+        EXPECT_EQ(track.letterStats.value(QStringLiteral("l")).total,
+                  session.correctByCharacter.value(QStringLiteral("l"))
+                      + session.errorsByCharacter.value(QStringLiteral("l")))
+            << "each key of the session counted once";
         EXPECT_FALSE(coordinator->learnRebuildInFlight());
     }
 }
@@ -250,6 +265,31 @@ TEST_F(LearnRebuildKeepsNewStars, AFinalTestPassedWhileADeletionsResyncIsOnItsWa
     EXPECT_EQ(after.bestWpm.value(Curriculum::phaseId(Curriculum::finalTestStage)), 40);
     const LanguageLearnProgress saved = savedTrack();
     EXPECT_TRUE(saved.graduation && saved.graduation->finalTest.passed) << "the progress file";
+}
+
+// A session synced from another computer, its rebuild landing while a
+// session here runs, which the user then cancels: the cancel takes back the
+// session's keys, not the synced stars.
+TEST_F(LearnRebuildKeepsNewStars, ASyncedSessionsStarsOutlastASessionCancelledMeanwhile)
+{
+    arrangeHistory();
+    storeLearnSession(store(), 2, 30, 97);  // the synced one: 3.5 stars
+    coordinator->refreshAfterInboundSync();
+    lifecycle().startFromKeyboard();
+    typeLearnKeys(20, 0);
+
+    runLearnReads();
+    lifecycle().cancelSession();
+    settle();
+
+    const StageRowValues stage2 = LessonPicker::stageRow(readLessonPickerSnapshot(learn()), 2, {});
+    EXPECT_EQ(figures(stage2.stars, stage2.bestWpm), figures(3.5, 30)) << "the lesson list";
+    const LanguageLearnProgress saved = savedTrack();
+    EXPECT_EQ(figures(saved.bestStars.value(Curriculum::phaseId(2)), saved.bestWpm.value(Curriculum::phaseId(2))),
+              figures(3.5, 30))
+        << "the progress file";
+    EXPECT_EQ(lessonList(), figures(1.5, 12)) << "stage 1 as the history has it";
+    EXPECT_FALSE(learn().currentLanguageProgress().letterStats.contains(QStringLiteral("q")));
 }
 
 // Quitting once the stale answer has landed, then launching again: the
