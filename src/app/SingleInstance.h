@@ -11,9 +11,11 @@ namespace tavlo {
 // One running copy per data folder: two copies would each rewrite the whole
 // settings file over the other's changes. The first copy listens on a local
 // socket named after the data folder in force (TAVLO_HOME's or the real
-// one); a later launch finds it there, asks it to come forward and exits.
-// A socket left by a crashed run answers nobody and is taken over. Tools
-// that open the data folder are not guarded. GUI thread.
+// one), in a folder only this user can use; a later launch finds it there,
+// asks it to come forward and exits. A socket left by a crashed run answers
+// nobody and is taken over, and so is one of another user, who is never
+// asked. Without a private folder Tavlo runs unguarded. Tools that open the
+// data folder are not guarded. GUI thread.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -27,7 +29,9 @@ public:
 
     Claim claim();
 
-    // The socket's full path for the current data folder.
+    // The socket's full path for the current data folder, in the runtime
+    // folder or else this user's own folder under the temporary one (made
+    // when missing); empty when neither is this user's alone.
     static QString serverName();
 
 signals:

@@ -358,8 +358,12 @@ public:
 
     // ---- Statistics refresh (SessionCoordinatorStatistics.cpp)
     // Reads whether the profile has a completed session (a failed read
-    // counts as yes) and sets the settings model's flag.
+    // counts as yes) and sets the settings model's flag: once no session is
+    // being saved, and only while no newer read or finished session came.
     void refreshHasAnySessions() override;
+    // A finished session counts: the flag goes on, and every read of it
+    // started before is dropped.
+    void markHasAnySessions();
     // After a saved session (`afterSession`) or an opened stored one: the
     // letter accuracies, the day of `date`, that day's figures (after a
     // session once its save reported) and, when the statistics are loaded,
@@ -388,7 +392,10 @@ public:
     // background, then rebuilds it (`rebuild`) and resyncs the stage bests
     // (`resyncBests`, `clearMissing`) unless the engine moved to another
     // track or the store to another profile meanwhile; `completion` runs
-    // last in every case.
+    // last in every case. The read starts once no session is being saved,
+    // and starts again when a session was evaluated before its answer came
+    // (once that session's row is stored) or runs when it comes (once that
+    // session is over).
     void loadLearnTrackFromHistory(bool rebuild, SessionStore& store, const QString& language,
                                    const QString& layoutId, bool resyncBests, bool clearMissing,
                                    std::function<void()> completion = {});
@@ -400,6 +407,11 @@ public:
     // Runs `action` once the save of result `id` has reported, or at once
     // when it is not on its way.
     void afterResultSaved(const QUuid& id, std::function<void()> action);
+    // Runs `action` once no result's save is on its way, or at once.
+    void afterPendingSaves(std::function<void()> action);
+    // Runs `action` once no learn session is open (evaluated or cancelled),
+    // or at once.
+    void afterLearnSession(std::function<void()> action);
     // Deletes the stored session `id` of `profileId` in a task, touching no
     // list of the statistics (which may show another profile by now).
     void deleteStoredSession(const QUuid& id, const QString& profileId);
@@ -529,6 +541,8 @@ private:
     GenerationGuard hasAnySessionsReads_;
     // Work waiting for a result's save to report, by result id.
     QHash<QUuid, QList<std::function<void()>>> afterSave_;
+    // Work waiting for the open learn session to end.
+    QList<std::function<void()>> afterLearnSession_;
     // Made on first use and kept, as the label's date format.
     mutable std::optional<DateFormat> historicalDateFormat_;
 };

@@ -9,6 +9,8 @@
 #include "stats/models/ProfileViewModel.h"
 
 #include <QPointer>
+#include <memory>
+#include <utility>
 
 namespace tavlo {
 
@@ -18,18 +20,64 @@ void SessionCoordinator::loadLearnTrackFromHistory(bool rebuild, SessionStore& s
 {
     // The completion runs after a failed read or a skipped apply as well.
     const QPointer<SessionCoordinator> weak(this);
-    syncLearnTrackWithHistory(
-        *learnEngine_, store, language, layoutId,
-        LearnHistoryRead{.rows = rebuild, .stageLists = resyncBests, .clearMissing = clearMissing},
-        [weak, completion = std::move(completion)](bool applied) {
-            // The statistics' Learn tab shows the rebuilt track, also when
-            // the rebuild ends while the statistics are still loading.
-            if (applied && weak)
-                weak->profileViewModel_->setLearnProgress(weak->learnEngine_->progress());
-            if (completion)
-                completion();
-        },
-        services_.learnTrackExecutor);
+    const QPointer<SessionStore> source(&store);
+    const LearnHistoryRead what{.rows = rebuild, .stageLists = resyncBests, .clearMissing = clearMissing};
+    auto done = [weak, source, language, layoutId, what, completion](LearnHistoryOutcome outcome) {
+        if (outcome == LearnHistoryOutcome::outdated && weak && source) {
+            // A session runs or ended meanwhile: read again once it is over
+            // and its row is stored.
+            weak->afterLearnSession([weak, source, language, layoutId, what, completion] {
+                if (weak && source)
+                    weak->loadLearnTrackFromHistory(what.rows, *source, language, layoutId, what.stageLists,
+                                                    what.clearMissing, completion);
+                else if (completion)
+                    completion();
+            });
+            return;
+        }
+        // The statistics' Learn tab shows the rebuilt track, also when
+        // the rebuild ends while the statistics are still loading.
+        if (outcome == LearnHistoryOutcome::applied && weak)
+            weak->profileViewModel_->setLearnProgress(weak->learnEngine_->progress());
+        if (completion)
+            completion();
+    };
+    // Read before a finished session's row is in, the history would lack it.
+    afterPendingSaves([this, source, language, layoutId, what, done = std::move(done)]() mutable {
+        if (!source) {
+            done(LearnHistoryOutcome::skipped);
+            return;
+        }
+        syncLearnTrackWithHistory(*learnEngine_, *source, language, layoutId, what, std::move(done),
+                                  services_.learnTrackExecutor);
+    });
+}
+
+void SessionCoordinator::afterLearnSession(std::function<void()> action)
+{
+    if (!learnEngine_->progressSnapshot()) {
+        action();
+        return;
+    }
+    afterLearnSession_.append(std::move(action));
+    if (afterLearnSession_.size() > 1)
+        return;  // already watching
+    // The session is over once its rollback point goes (evaluated or
+    // cancelled); what waits runs a turn later, after the rest of its end.
+    auto watch = std::make_shared<QMetaObject::Connection>();
+    *watch = connect(learnEngine_.get(), &LearnEngine::progressSnapshotChanged, this, [this, watch] {
+        if (learnEngine_->progressSnapshot())
+            return;
+        disconnect(*watch);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                // Another session may have started meanwhile.
+                for (std::function<void()>& waiting : std::exchange(afterLearnSession_, {}))
+                    afterLearnSession(std::move(waiting));
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void SessionCoordinator::refreshAfterInboundSync()

@@ -249,8 +249,13 @@ void SessionCoordinator::untypeableSummary(const QString& textId, CustomTextActi
             counted.words = CustomTextReader::untypeableWords(typeable, resolver.reverseMap(), kUntypeableExamples);
             return counted;
         },
-        [this, textId, layoutName = layout->name, done = std::move(done)](Counted counted) {
-            if (counted.readText)
+        [this, textId, read = *text, layoutName = layout->name, done = std::move(done)](Counted counted) {
+            // Saved, deleted or put back meanwhile, the text is no longer
+            // the one read.
+            const std::optional<CustomText> now = customTexts_->entry(textId);
+            const bool unchanged = now && now->updatedAt == read.updatedAt && now->wordCount == read.wordCount
+                                   && now->byteSize == read.byteSize;
+            if (counted.readText && unchanged && !customTexts_->cachedCleanedText(textId))
                 customTexts_->cacheCleanedText(textId, *counted.readText);
             if (!counted.words || counted.words->count < 1) {
                 done(std::nullopt);

@@ -77,6 +77,17 @@ void SessionCoordinator::afterResultSaved(const QUuid& id, std::function<void()>
         action();
 }
 
+void SessionCoordinator::afterPendingSaves(std::function<void()> action)
+{
+    if (!lifecycle_ || lifecycle_->pendingSaves().isEmpty()) {
+        action();
+        return;
+    }
+    // One save at a time; one started meanwhile is waited for as well.
+    const QUuid next = *lifecycle_->pendingSaves().cbegin();
+    afterSave_[next].append([this, action = std::move(action)] { afterPendingSaves(action); });
+}
+
 void SessionCoordinator::deleteStoredSession(const QUuid& id, const QString& profileId)
 {
     // Held by the write: the coordinator may go while it runs.
@@ -94,20 +105,32 @@ void SessionCoordinator::onResultSaved(const QUuid& id)
 
 void SessionCoordinator::refreshHasAnySessions()
 {
-    // Held by the read: the coordinator may go while it runs.
-    const std::shared_ptr<const SessionStore> store = sessionStore_;
     const GenerationGuard::Token token = hasAnySessionsReads_.next();
-    tasks().start(
-        TaskPriority::userInitiated,
-        [store] {
-            // A failed read must not hide what the profile has.
-            return readOrDefault(*store, "hasAnyCompletedSession", true,
-                                 [store](Connection& c) { return store->hasAnyCompletedSession(c); });
-        },
-        [this, token](bool any) {
-            if (hasAnySessionsReads_.isCurrent(token))
-                appViewModel_->setHasAnySessions(any);
-        });
+    // A session still being saved would read as none.
+    afterPendingSaves([this, token] {
+        if (!hasAnySessionsReads_.isCurrent(token))
+            return;  // a newer read or a finished session decides
+        // Held by the read: the coordinator may go while it runs.
+        const std::shared_ptr<const SessionStore> store = sessionStore_;
+        tasks().start(
+            TaskPriority::userInitiated,
+            [store] {
+                // A failed read must not hide what the profile has.
+                return readOrDefault(*store, "hasAnyCompletedSession", true,
+                                     [store](Connection& c) { return store->hasAnyCompletedSession(c); });
+            },
+            [this, token](bool any) {
+                if (hasAnySessionsReads_.isCurrent(token))
+                    appViewModel_->setHasAnySessions(any);
+            });
+    });
+}
+
+void SessionCoordinator::markHasAnySessions()
+{
+    // Every read started before this one could not count the session.
+    hasAnySessionsReads_.next();
+    appViewModel_->setHasAnySessions(true);
 }
 
 void SessionCoordinator::refreshAfterSession(const QDateTime& date, bool afterSession)

@@ -533,7 +533,7 @@ void SessionLifecycleController::finishCountedSession(SessionCoordinator& coordi
     }
 
     if (result.wpm > 0)
-        app.setHasAnySessions(true);
+        coordinator.markHasAnySessions();
     coordinator.refreshAfterSession(coordinator.scheduler().clock().nowDate(), true);
     const ReviewInput review = reviewInput(facts);
     coordinator.reviewPrompt().recordFinishedSession(review.wasPoor, result.wpm, review.peak);

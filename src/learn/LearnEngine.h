@@ -190,7 +190,7 @@ public:
     // ---- the end of a learn session (LearnEngineEvaluation.cpp)
     //
     // Session coordination calls evaluateSession once per finished regular
-    // learn session, after its result was saved to the history and before
+    // learn session, as its result's save to the history starts and before
     // the results are built; it reads the outcome from the observed
     // properties (stars, effective accuracy, delta, hints, unlock message and
     // kind, lastEvaluatedGroupIndex). The course's rules: an unlock needs the
@@ -243,6 +243,9 @@ public:
     // Marks the track graduated with the rank of its best tier and writes the
     // progress before returning (the graduation screen closing).
     void completeGraduation();
+    // Sessions evaluated so far (regular and final test). A history read
+    // begun before the count moved may lack the newest one.
+    quint64 evaluationCount() const { return evaluationCount_; }
 
     // ---- stage choice and results (LearnStageSelection.cpp)
 
@@ -419,6 +422,7 @@ private:
     std::optional<double> lastSessionStars_;
     std::optional<double> lastSessionEffectiveAccuracy_;
     qint64 lastEvaluatedGroupIndex_ = 0;
+    quint64 evaluationCount_ = 0;
     LearnSessionDelta sessionDelta_;
 
     // The target marks of stages 12-14, kept for the stage and language

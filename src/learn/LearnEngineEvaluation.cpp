@@ -41,6 +41,7 @@ bool LearnEngine::isCourseComplete(const LanguageLearnProgress& track)
 
 bool LearnEngine::evaluateSession(const std::optional<SessionResult>& result)
 {
+    ++evaluationCount_;
     setProgressSnapshot(std::nullopt);
     setLastFinalTestResult(std::nullopt);
     const qint64 group = currentLanguageProgress().currentGroupIndex;

@@ -53,6 +53,7 @@ FinalTestResult LearnEngine::finalTestGrade(qint64 wpm, double accuracy)
 
 FinalTestResult LearnEngine::evaluateFinalTest(const SessionResult& result)
 {
+    ++evaluationCount_;
     const qint64 w = result.wpm;
     const double a = result.accuracy;
     const FinalTestResult grade = finalTestGrade(w, a);

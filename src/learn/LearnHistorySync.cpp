@@ -46,8 +46,8 @@ HistoryRead readHistory(const SessionStore& store, const QString& language, cons
 }  // namespace
 
 void syncLearnTrackWithHistory(LearnEngine& engine, const SessionStore& store, const QString& language,
-                               const QString& layoutId, LearnHistoryRead what, std::function<void(bool)> done,
-                               WorkRunner executor)
+                               const QString& layoutId, LearnHistoryRead what,
+                               std::function<void(LearnHistoryOutcome)> done, WorkRunner executor)
 {
     if (!executor) {
         executor = [](std::function<void()> work) {
@@ -57,13 +57,18 @@ void syncLearnTrackWithHistory(LearnEngine& engine, const SessionStore& store, c
     QPointer<LearnEngine> guarded(&engine);
     const SessionStore* source = &store;
     const QString profileId = store.profileId();
-    executor([guarded, source, language, layoutId, profileId, what, done = std::move(done)]() mutable {
+    const quint64 evaluations = engine.evaluationCount();
+    executor([guarded, source, language, layoutId, profileId, evaluations, what, done = std::move(done)]() mutable {
         HistoryRead read = readHistory(*source, language, layoutId, what);
-        runOnGuiThread([guarded, source, language, layoutId, profileId, what, read = std::move(read),
+        runOnGuiThread([guarded, source, language, layoutId, profileId, evaluations, what, read = std::move(read),
                         done = std::move(done)]() mutable {
             LearnEngine* target = guarded.data();
             if (!target)
                 return;
+            auto finish = [&done](LearnHistoryOutcome outcome) {
+                if (done)
+                    done(outcome);
+            };
             // Another track or profile took over meanwhile: this history
             // would land in its statistics and bests.
             const QString submittedTrack = language + QLatin1Char('|') + layoutId;
@@ -71,23 +76,30 @@ void syncLearnTrackWithHistory(LearnEngine& engine, const SessionStore& store, c
                 qCWarning(lcLearnEngine, "Learn history of %s (profile %s) not applied: the engine is on %s now",
                           qUtf8Printable(submittedTrack), qUtf8Printable(privatePayload(profileId)),
                           qUtf8Printable(target->trackKey()));
-                if (done)
-                    done(false);
+                finish(LearnHistoryOutcome::skipped);
+                return;
+            }
+            // A session graded since the call may be missing from what was
+            // read: laid over the track, it would take back its stars. Laid
+            // over a running one, it would lose the keys counted so far, and
+            // a cancel would roll the track back to before this history.
+            if (target->evaluationCount() != evaluations || target->progressSnapshot()) {
+                qCInfo(lcLearnEngine, "Learn history of %s not applied: a session ran or ended since the read began",
+                       qUtf8Printable(submittedTrack));
+                finish(LearnHistoryOutcome::outdated);
                 return;
             }
             if (read.error) {
                 qCCritical(lcLearnEngine, "Learn history read failed, learn progress left as it was: %s",
                            qUtf8Printable(privatePayload(*read.error)));
-                if (done)
-                    done(false);
+                finish(LearnHistoryOutcome::skipped);
                 return;
             }
             if (read.rows)
                 target->rebuildLearnTrackFromFold(std::move(*read.rows));
             if (read.stageLists)
                 target->syncAllBestFromDB(*read.stageLists, what.clearMissing);
-            if (done)
-                done(true);
+            finish(LearnHistoryOutcome::applied);
         });
     });
 }

@@ -291,4 +291,47 @@ TEST_F(OutsideHooks, UntypeableSummaryCountsWithTheLanguagesDefaultLayout)
     EXPECT_TRUE(store().cachedCleanedText(mixed));
 }
 
+// The summary reads the text's file in the background; a change of the text
+// meanwhile must not find the words read before it in the cache.
+TEST_F(OutsideHooks, AnUntypeableSummaryReadBeforeAChangeLeavesTheNewText)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const QString& id)> change;
+        std::optional<QString> expected;  // the text then read
+    };
+    const Case cases[] = {
+        {"saved in the editor", [this](const QString& id) { store().saveCleanedText(id, QStringLiteral("new words")); },
+         QStringLiteral("new words")},
+        {"deleted", [this](const QString& id) { store().deleteText(id); }, std::nullopt},
+        {"put back from a backup",
+         [this](const QString& id) {
+             writeBytes(*store().textFilePath(id, CustomTextStore::TextFile::cleaned), "restored words");
+             for (CustomText& text : texts) {
+                 if (text.id == id)
+                     text.updatedAt = text.updatedAt.addSecs(-3600);
+             }
+             writeIndex(texts);
+             store().reload();
+         },
+         QStringLiteral("restored words")},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString id = addTextIn(++n, {"old", "words"}, QStringLiteral("en"));
+        ASSERT_FALSE(store().cachedCleanedText(id));
+        bool answered = false;
+        const size_t job = tasks.size();
+        CustomTextActions::untypeableSummary(id, [&](auto) { answered = true; });
+        tasks.runOnWorker(job);  // the old words are read
+
+        c.change(id);
+        tasks.deliver();
+
+        EXPECT_TRUE(answered);
+        EXPECT_EQ(store().cleanedText(id), c.expected);
+    }
+}
+
 }  // namespace

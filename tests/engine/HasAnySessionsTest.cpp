@@ -77,4 +77,75 @@ TEST_F(HasAnySessionsStaysCurrent, AnOlderProfilesAnswerLandingLastIsDropped)
     }
 }
 
+// The first session of a profile turns the Statistics button and menu item
+// on; no read of the history asked for around it turns them off again.
+class HasAnySessionsAfterFirst : public HasAnySessionsStaysCurrent {
+protected:
+    HasAnySessionsAfterFirst()
+    {
+        lifecycle().installCallbacks();
+        useText(QStringLiteral("hello world "));
+    }
+};
+
+TEST_F(HasAnySessionsAfterFirst, AReadBegunBeforeTheFirstSessionLandsAfterIt)
+{
+    app().setHasAnySessions(false);  // a new profile
+    std::atomic<bool> holdNextRead{true};
+    TestGate readHeld, readReleased;
+    held->afterRead = [&] {
+        if (!holdNextRead.exchange(false))
+            return;
+        readHeld.open();
+        readReleased.wait();
+    };
+    // The statistics closed: the read finds no session and is held there.
+    const size_t early = tasks.size();
+    coordinator->refreshHasAnySessions();
+    std::thread worker([&] { tasks.runOnWorker(early); });
+    EXPECT_TRUE(readHeld.wait());
+
+    finishPractice(15, 50);
+    EXPECT_TRUE(app().hasAnySessions()) << "on at the session's end";
+
+    readReleased.open();
+    worker.join();
+    held->afterRead = {};
+    tasks.deliver();
+    EXPECT_TRUE(app().hasAnySessions()) << "the read from before the session landed last";
+    tasks.completeAll();
+    EXPECT_TRUE(app().hasAnySessions()) << "once the row is in";
+}
+
+TEST_F(HasAnySessionsAfterFirst, AReadBegunWhileTheFirstSessionIsStillBeingSaved)
+{
+    app().setHasAnySessions(false);
+    finishPractice(15, 50);
+    ASSERT_EQ(lifecycle().pendingSaves().size(), 1);
+    ASSERT_TRUE(app().hasAnySessions());
+
+    // The history changed meanwhile (a sync); whatever read that starts runs
+    // ahead of the save.
+    const size_t before = tasks.size();
+    coordinator->refreshHasAnySessions();
+    for (size_t i = before; i < tasks.size(); ++i)
+        tasks.complete(i);
+    EXPECT_TRUE(app().hasAnySessions()) << "a read that could not see the row yet";
+    tasks.completeAll();
+    EXPECT_TRUE(app().hasAnySessions());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM sessions WHERE cancelled = 0")), 1);
+
+    // After a relaunch the set-up's read finds it.
+    coordinator.reset();
+    deliverQueued();
+    make([this](SessionCoordinatorServices& s) {
+        useDoubles(s);
+        s.dbProvider = [db = held]() -> std::shared_ptr<DatabaseWriter> { return db; };
+    });
+    app().setHasAnySessions(false);
+    coordinator->refreshHasAnySessions();
+    tasks.completeAll();
+    EXPECT_TRUE(app().hasAnySessions()) << "after a relaunch";
+}
+
 }  // namespace

@@ -634,16 +634,16 @@ TEST_F(LearnRebuild, TheTrackIsRebuiltFromTheStoredHistory)
         ASSERT_TRUE(history.store->saveSession(r));
     make();
     onTrack(0, 0, [](LanguageLearnProgress& t) { t.letterStats.insert("e", mastery(99, 91, 1, 1)); });
-    std::optional<bool> applied;
+    std::optional<LearnHistoryOutcome> outcome;
     RecordingDiagnosticSink events;
 
     // The real database queue, as the app runs it.
     syncLearnTrackWithHistory(*engine, *history.store, "en", "qwerty_en", {.rows = true, .stageLists = true},
-                              [&](bool ok) { applied = ok; });
+                              [&](LearnHistoryOutcome o) { outcome = o; });
     DatabaseQueue::pool().waitForDone();
     QCoreApplication::sendPostedEvents();
 
-    EXPECT_EQ(applied, true);
+    EXPECT_EQ(outcome, LearnHistoryOutcome::applied);
     const LanguageLearnProgress t = track();
     EXPECT_EQ(t.highestUnlockedGroup, 2);
     EXPECT_EQ(t.currentGroupIndex, 2);
@@ -803,15 +803,15 @@ TEST_F(LearnRebuild, AFailedReadLeavesTheTrackAndTheFileAsTheyWere)
                 [](Connection& db) { db.execute(QStringLiteral("UPDATE sessions SET accuracy = 'bad'")); });
             ASSERT_EQ(store.fetchLearnRebuildSessions("en", "qwerty_en").size(), 1);
         }
-        std::optional<bool> applied;
+        std::optional<LearnHistoryOutcome> outcome;
         LogCapture log;
 
         syncLearnTrackWithHistory(
             *engine, store, "en", "qwerty_en", {.rows = true, .stageLists = true, .clearMissing = true},
-            [&](bool ok) { applied = ok; }, [](std::function<void()> work) { work(); });
+            [&](LearnHistoryOutcome o) { outcome = o; }, [](std::function<void()> work) { work(); });
         QCoreApplication::sendPostedEvents();
 
-        EXPECT_EQ(applied, c.applied);
+        EXPECT_EQ(outcome, c.applied ? LearnHistoryOutcome::applied : LearnHistoryOutcome::skipped);
         if (c.applied) {
             // A history without sessions is no failure: the track follows it.
             EXPECT_TRUE(track().letterStats.isEmpty());
@@ -836,7 +836,8 @@ TEST_F(LearnRebuild, NothingIsAppliedOnceTheEngineIsGone)
     bool called = false;
     syncLearnTrackWithHistory(
         *engine, *history.store, "en", "qwerty_en", {.rows = true, .stageLists = true},
-        [&](bool) { called = true; }, [&](std::function<void()> work) { held.push_back(std::move(work)); });
+        [&](LearnHistoryOutcome) { called = true; },
+        [&](std::function<void()> work) { held.push_back(std::move(work)); });
     ASSERT_EQ(held.size(), 1u);
     engine.reset();
 
