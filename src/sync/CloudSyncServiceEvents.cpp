@@ -43,7 +43,8 @@ bool isPlausibleFetchedSession(const QString& recordName, const SessionResult& r
 }
 
 InboundBatchOutcome applyInboundBatch(SessionStore& store, const QList<cloud::Record>& modifications,
-                                      const QList<cloud::RecordDeletion>& deletions, double now)
+                                      const QList<cloud::RecordDeletion>& deletions, double now,
+                                      const std::function<bool()>& linksWanted)
 {
     QList<FetchedSessionUpsert> upserts;
     upserts.reserve(modifications.size());
@@ -86,7 +87,7 @@ InboundBatchOutcome applyInboundBatch(SessionStore& store, const QList<cloud::Re
 
     InboundBatchOutcome outcome;
     try {
-        const CloudBatchCounts counts = store.applyCloudBatch(upserts, removed);
+        const CloudBatchCounts counts = store.applyCloudBatch(upserts, removed, linksWanted);
         outcome.changed = counts.applied > 0 || counts.deleted > 0;
     } catch (const std::exception& error) {
         qCWarning(lcCloudSyncService).noquote() << QStringLiteral("applyCloudBatch failed (%1 upserts, %2 deletes): %3")
@@ -234,11 +235,16 @@ QFuture<bool> CloudSyncService::applyFetchedChanges(const cloud::FetchedRecordZo
     const double now = clock().now();
     startBackgroundTask(
         DatabaseQueue::pool(), this,
-        [store, modifications = changes.modifications, deletions = changes.deletions, now]() {
+        [store, modifications = changes.modifications, deletions = changes.deletions, now, clearings = linkClearings_,
+         clearingsBefore = linkClearings_->load()]() {
             SessionStore* s = store.data();
             if (!s)
                 return InboundBatchOutcome{false, true};
-            return applyInboundBatch(*s, modifications, deletions, now);
+            // A change of account or a lost zone since the page came unlinks
+            // every session: the page's sessions stay, unlinked, for the next
+            // upload.
+            return applyInboundBatch(*s, modifications, deletions, now,
+                                     [&] { return clearings->load() == clearingsBefore; });
         },
         [this, store, engine, promise](InboundBatchOutcome outcome) {
             if (engine == syncEngine_) {
