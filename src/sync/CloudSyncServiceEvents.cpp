@@ -216,6 +216,10 @@ void CloudSyncService::refetchAfterRestore(cloud::SyncEngine& engine)
     qCInfo(lcCloudSyncService).noquote() << "The history was restored: the session zone is fetched from its start";
     engine.state().resetZoneToken(zoneID_);
     engine.state().setDatabaseToken(std::nullopt);
+    // What this computer sent is news again: the restored history may be
+    // older than its sends (a session sent after the archive was made, a
+    // deletion), and an echo dropped now would be passed for good.
+    engine.state().clearOwnChanges();
     // The forgotten token is on disk before the marker goes (one queue, in
     // order), so a kill in between fetches everything once more, never less.
     pendingStateSerialization_.reset();
