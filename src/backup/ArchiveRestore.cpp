@@ -261,7 +261,6 @@ void ExportArchiveService::stageLearnFiles(const QString& package, const QString
 
 void ExportArchiveService::completeRestore(const RestoreJournal& journal, const QString& dataFolder) const
 {
-    markHistoryRestored(dataFolder, journal.stamp);
     // Once the journal is gone nothing undoes the restore; what it replaced
     // goes after (a kill in between leaves it to the launch's sweep).
     try {
@@ -274,22 +273,19 @@ void ExportArchiveService::completeRestore(const RestoreJournal& journal, const 
         removeQuietly(path);
 }
 
+QString ExportArchiveService::historyMarkerPath(const QString& dataFolder)
+{
+    return dataFolder + QLatin1Char('/') + QLatin1String(CloudSyncService::kStateFolderName) + QLatin1Char('/')
+           + QLatin1String(CloudSyncService::kHistoryRestoredKey) + QStringLiteral(".state");
+}
+
 void ExportArchiveService::markHistoryRestored(const QString& dataFolder, const QString& stamp) const
 {
-    // The session sync's fetch position belongs to the history just
+    // The session sync's fetch position belongs to the history being
     // replaced; its next boot finds this and fetches the whole zone.
-    const QString folder = dataFolder + QLatin1Char('/') + QLatin1String(CloudSyncService::kStateFolderName);
-    try {
-        fileOps_.makeFolder(folder);
-        fileOps_.writeFile(folder + QLatin1Char('/') + QLatin1String(CloudSyncService::kHistoryRestoredKey)
-                               + QStringLiteral(".state"),
-                           stamp.toUtf8());
-    } catch (const FileError& error) {
-        qCCritical(lcExportArchiveService).noquote()
-            << "The session sync could not be told of the restore; sessions fetched since the archive was made may "
-               "not come back:"
-            << privatePayload(archiveErrorDescription(error));
-    }
+    const QString marker = historyMarkerPath(dataFolder);
+    fileOps_.makeFolder(QFileInfo(marker).path());
+    fileOps_.writeFile(marker, stamp.toUtf8());
 }
 
 void ExportArchiveService::removeQuietly(const QString& path) const
@@ -361,9 +357,25 @@ ExportArchiveService::RestoreOutcome ExportArchiveService::restore(const QString
             if (merge.staged.contains(aside))
                 journal.finished.append(aside);
         }
+        // The session sync's marker is staged with the rest: a restore that
+        // could not leave it would bring back a history whose fetch position
+        // lies past what other computers sent since. A marker an earlier
+        // restore left stays whatever this one does.
+        const QString marker = historyMarkerPath(dataFolder);
+        const bool markerNew = !FileOps::exists(marker);
+        if (markerNew) {
+            journal.staged.append(marker);
+            if (!FileOps::exists(QFileInfo(marker).path()))
+                journal.staged.append(QFileInfo(marker).path());
+        }
+        // The journal first: a kill before the marker is written leaves the
+        // launch to write it.
         journal.write(fileOps_, dataFolder);
+        if (markerNew)
+            markHistoryRestored(dataFolder, stamp);
     } catch (const FileError& error) {
         giveUp();
+        removeQuietly(RestoreJournal::path(dataFolder));
         qCCritical(lcExportArchiveService).noquote()
             << "Restore install failed — rolled back to original DB:" << privatePayload(archiveErrorDescription(error));
         throw incompatible(localized(QStringLiteral("backup.error.reason.installFailed"),
@@ -426,6 +438,10 @@ void ExportArchiveService::cleanUpAtLaunch() const
         bool finished = false;
         if (!journal->rollBack && journal->canFinish()) {
             try {
+                // Killed before its marker was written (or by a version that
+                // wrote it last): no restore is finished without it.
+                if (!FileOps::exists(historyMarkerPath(dataFolder)))
+                    markHistoryRestored(dataFolder, journal->stamp);
                 journal->finish(fileOps_);
                 finished = true;
             } catch (const FileError& error) {
