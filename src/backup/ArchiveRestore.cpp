@@ -164,6 +164,17 @@ ExportArchiveService::Manifest ExportArchiveService::checkPackage(const QString&
         throw incompatible(localized(QStringLiteral("backup.error.reason.notHistoryDatabase"),
                                      QStringLiteral("the archive's database holds no session history")));
     }
+    // The rest of the launch's own checks (the quick check ran above): a
+    // history the next launch would set aside, or not run on, would leave
+    // the user with none.
+    if (const auto failure =
+            DatabaseManager::columnTypeFailure([&connection](const DatabaseWriter::Body& body) { body(connection); })) {
+        qCWarning(lcExportArchiveService).noquote()
+            << "Archive database fails the launch's check:" << privatePayload(failure->reason);
+        DiagnosticRecorder::record(DiagCategory::db, QStringLiteral("archive_damaged"),
+                                   {{QStringLiteral("check"), failure->reason.left(300)}});
+        throw ExportError::damagedArchive();
+    }
     return manifest;
 }
 
