@@ -295,8 +295,33 @@ void ExportArchiveService::markHistoryRestored(const QString& dataFolder, const 
     // The session sync's fetch position belongs to the history being
     // replaced; its next boot finds this and fetches the whole zone.
     const QString marker = historyMarkerPath(dataFolder);
+    if (!RestoreJournal::staysInside(dataFolder, marker)) {
+        throw FileError(FileError::Operation::write, QLatin1String(CloudSyncService::kStateFolderName),
+                        QStringLiteral("leads outside the data folder"));
+    }
     fileOps_.makeFolder(QFileInfo(marker).path());
     fileOps_.writeFile(marker, stamp.toUtf8());
+}
+
+void ExportArchiveService::setAsideJournal(const QString& dataFolder, const QString& refusal) const
+{
+    // Neither finished nor rolled back: kept for a person to read, and the
+    // database layer still puts a moved-aside history back.
+    const QString journal = RestoreJournal::path(dataFolder);
+    const QString base = journal + QStringLiteral(".set-aside-") + timestamp();
+    QString target = base;
+    for (int n = 2; FileOps::exists(target); ++n)
+        target = base + QLatin1Char('-') + QString::number(n);
+    try {
+        fileOps_.move(journal, target);
+        qCCritical(lcExportArchiveService).noquote()
+            << QStringLiteral("An interrupted restore's journal was set aside as %1 (%2)")
+                   .arg(QFileInfo(target).fileName(), refusal);
+    } catch (const FileError& error) {
+        qCCritical(lcExportArchiveService).noquote()
+            << QStringLiteral("An interrupted restore's journal (%1) could not be set aside:").arg(refusal)
+            << privatePayload(archiveErrorDescription(error));
+    }
 }
 
 void ExportArchiveService::removeQuietly(const QString& path) const
@@ -352,8 +377,14 @@ ExportArchiveService::RestoreOutcome ExportArchiveService::restore(const QString
     try {
         stageLearnFiles(package, dataFolder, stamp, journal, outcome.notRestored);
         const QString texts = package + QStringLiteral("/CustomTexts");
-        if (FileOps::exists(texts)) {
-            const QString library = dataFolder + QStringLiteral("/CustomTexts");
+        const QString library = dataFolder + QStringLiteral("/CustomTexts");
+        // Nothing is staged or moved through a link out of the data folder.
+        const bool libraryInside = RestoreJournal::staysInside(dataFolder, library + QStringLiteral("/index.json"));
+        if (FileOps::exists(texts) && !libraryInside) {
+            qCCritical(lcExportArchiveService).noquote()
+                << "The custom-text library leads outside the data folder — texts not restored";
+            textsMerged = false;
+        } else if (FileOps::exists(texts)) {
             try {
                 fileOps_.makeFolder(library);
             } catch (const FileError&) {
@@ -445,7 +476,8 @@ void ExportArchiveService::cleanUpAtLaunch() const
 {
     std::lock_guard lock(operationLock());
     const QString dataFolder = workingDirectory_();
-    if (const auto journal = RestoreJournal::read(dataFolder)) {
+    QString refusal;
+    if (const auto journal = RestoreJournal::read(dataFolder, &refusal)) {
         bool finished = false;
         if (!journal->rollBack && journal->canFinish()) {
             try {
@@ -469,10 +501,8 @@ void ExportArchiveService::cleanUpAtLaunch() const
             removeQuietly(RestoreJournal::path(dataFolder));
             qCWarning(lcExportArchiveService).noquote() << "Rolled back a restore that was interrupted";
         }
-    } else if (FileOps::exists(RestoreJournal::path(dataFolder))) {
-        // Left for a person to read; the database layer still recovers the
-        // history from its safety copy.
-        qCCritical(lcExportArchiveService).noquote() << "An interrupted restore's journal is unreadable";
+    } else if (!refusal.isEmpty()) {
+        setAsideJournal(dataFolder, refusal);
     }
 
     // What a restore killed before its journal was written (or an older
@@ -496,7 +526,9 @@ void ExportArchiveService::cleanUpAtLaunch() const
         }
     };
     sweep(dataFolder, true);
-    sweep(dataFolder + QStringLiteral("/CustomTexts"), false);
+    // Not through a link that leads out of the data folder.
+    if (RestoreJournal::staysInside(dataFolder, dataFolder + QStringLiteral("/CustomTexts/index.json")))
+        sweep(dataFolder + QStringLiteral("/CustomTexts"), false);
     removeRecordedStaging();
 }
 

@@ -155,8 +155,12 @@ private:
     // The session sync's state file that makes its next boot fetch the whole
     // zone.
     static QString historyMarkerPath(const QString& dataFolder);
-    // Leaves that mark; throws FileError.
+    // Leaves that mark; throws FileError (also when its folder leads out of
+    // the data folder).
     void markHistoryRestored(const QString& dataFolder, const QString& stamp) const;
+    // Moves a journal that cannot be used out of the launch's way, with a
+    // log line saying why.
+    void setAsideJournal(const QString& dataFolder, const QString& refusal) const;
 
     DatabaseProvider dbPoolProvider_;
     FolderProvider workingDirectory_;

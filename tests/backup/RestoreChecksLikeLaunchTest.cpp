@@ -16,19 +16,6 @@ namespace {
 
 const QString kDamagedArchive = QStringLiteral("This archive is damaged and can't be restored; nothing was changed.");
 
-// The folder's entries with their bytes' hashes, one line each; of the WAL
-// index only its presence (every read writes to it).
-QStringList folderLines(const QString& folder)
-{
-    QStringList lines;
-    const auto hashes = test::treeHashes(folder);
-    for (auto it = hashes.begin(); it != hashes.end(); ++it)
-        lines.append(it.key() + QLatin1Char(' ')
-                     + (it.key().endsWith(QLatin1String("-shm")) ? QStringLiteral("wal index")
-                                                                 : QString::fromLatin1(it.value())));
-    return lines;
-}
-
 // A package exported from three sessions and a running app's data folder of
 // five (its pool open).
 struct LaunchCheckScene {
@@ -119,10 +106,10 @@ TEST(RestoreChecksLikeLaunch, ADatabaseTheLaunchWouldNotUseIsRefusedAndTheHistor
         SCOPED_TRACE(c.what);
         LaunchCheckScene scene;
         c.spoil(scene);
-        const QStringList before = folderLines(scene.live.data);
+        const QStringList before = test::treeLines(scene.live.data);
 
         EXPECT_EQ(scene.restore(), kDamagedArchive);
-        EXPECT_EQ(folderLines(scene.live.data), before);
+        EXPECT_EQ(test::treeLines(scene.live.data), before);
         EXPECT_FALSE(scene.live.pool->writesSuspended());
         bool incident = false;
         EXPECT_EQ(scene.sessionsAtTheNextLaunch(&incident), 5);
