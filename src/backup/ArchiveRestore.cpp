@@ -164,6 +164,17 @@ ExportArchiveService::Manifest ExportArchiveService::checkPackage(const QString&
         throw incompatible(localized(QStringLiteral("backup.error.reason.notHistoryDatabase"),
                                      QStringLiteral("the archive's database holds no session history")));
     }
+    // The rest of the launch's own checks (the quick check ran above): a
+    // history the next launch would set aside, or not run on, would leave
+    // the user with none.
+    if (const auto failure =
+            DatabaseManager::columnTypeFailure([&connection](const DatabaseWriter::Body& body) { body(connection); })) {
+        qCWarning(lcExportArchiveService).noquote()
+            << "Archive database fails the launch's check:" << privatePayload(failure->reason);
+        DiagnosticRecorder::record(DiagCategory::db, QStringLiteral("archive_damaged"),
+                                   {{QStringLiteral("check"), failure->reason.left(300)}});
+        throw ExportError::damagedArchive();
+    }
     return manifest;
 }
 
@@ -261,7 +272,6 @@ void ExportArchiveService::stageLearnFiles(const QString& package, const QString
 
 void ExportArchiveService::completeRestore(const RestoreJournal& journal, const QString& dataFolder) const
 {
-    markHistoryRestored(dataFolder, journal.stamp);
     // Once the journal is gone nothing undoes the restore; what it replaced
     // goes after (a kill in between leaves it to the launch's sweep).
     try {
@@ -274,20 +284,42 @@ void ExportArchiveService::completeRestore(const RestoreJournal& journal, const 
         removeQuietly(path);
 }
 
+QString ExportArchiveService::historyMarkerPath(const QString& dataFolder)
+{
+    return dataFolder + QLatin1Char('/') + QLatin1String(CloudSyncService::kStateFolderName) + QLatin1Char('/')
+           + QLatin1String(CloudSyncService::kHistoryRestoredKey) + QStringLiteral(".state");
+}
+
 void ExportArchiveService::markHistoryRestored(const QString& dataFolder, const QString& stamp) const
 {
-    // The session sync's fetch position belongs to the history just
+    // The session sync's fetch position belongs to the history being
     // replaced; its next boot finds this and fetches the whole zone.
-    const QString folder = dataFolder + QLatin1Char('/') + QLatin1String(CloudSyncService::kStateFolderName);
+    const QString marker = historyMarkerPath(dataFolder);
+    if (!RestoreJournal::staysInside(dataFolder, marker)) {
+        throw FileError(FileError::Operation::write, QLatin1String(CloudSyncService::kStateFolderName),
+                        QStringLiteral("leads outside the data folder"));
+    }
+    fileOps_.makeFolder(QFileInfo(marker).path());
+    fileOps_.writeFile(marker, stamp.toUtf8());
+}
+
+void ExportArchiveService::setAsideJournal(const QString& dataFolder, const QString& refusal) const
+{
+    // Neither finished nor rolled back: kept for a person to read, and the
+    // database layer still puts a moved-aside history back.
+    const QString journal = RestoreJournal::path(dataFolder);
+    const QString base = journal + QStringLiteral(".set-aside-") + timestamp();
+    QString target = base;
+    for (int n = 2; FileOps::exists(target); ++n)
+        target = base + QLatin1Char('-') + QString::number(n);
     try {
-        fileOps_.makeFolder(folder);
-        fileOps_.writeFile(folder + QLatin1Char('/') + QLatin1String(CloudSyncService::kHistoryRestoredKey)
-                               + QStringLiteral(".state"),
-                           stamp.toUtf8());
+        fileOps_.move(journal, target);
+        qCCritical(lcExportArchiveService).noquote()
+            << QStringLiteral("An interrupted restore's journal was set aside as %1 (%2)")
+                   .arg(QFileInfo(target).fileName(), refusal);
     } catch (const FileError& error) {
         qCCritical(lcExportArchiveService).noquote()
-            << "The session sync could not be told of the restore; sessions fetched since the archive was made may "
-               "not come back:"
+            << QStringLiteral("An interrupted restore's journal (%1) could not be set aside:").arg(refusal)
             << privatePayload(archiveErrorDescription(error));
     }
 }
@@ -345,8 +377,14 @@ ExportArchiveService::RestoreOutcome ExportArchiveService::restore(const QString
     try {
         stageLearnFiles(package, dataFolder, stamp, journal, outcome.notRestored);
         const QString texts = package + QStringLiteral("/CustomTexts");
-        if (FileOps::exists(texts)) {
-            const QString library = dataFolder + QStringLiteral("/CustomTexts");
+        const QString library = dataFolder + QStringLiteral("/CustomTexts");
+        // Nothing is staged or moved through a link out of the data folder.
+        const bool libraryInside = RestoreJournal::staysInside(dataFolder, library + QStringLiteral("/index.json"));
+        if (FileOps::exists(texts) && !libraryInside) {
+            qCCritical(lcExportArchiveService).noquote()
+                << "The custom-text library leads outside the data folder — texts not restored";
+            textsMerged = false;
+        } else if (FileOps::exists(texts)) {
             try {
                 fileOps_.makeFolder(library);
             } catch (const FileError&) {
@@ -361,9 +399,25 @@ ExportArchiveService::RestoreOutcome ExportArchiveService::restore(const QString
             if (merge.staged.contains(aside))
                 journal.finished.append(aside);
         }
+        // The session sync's marker is staged with the rest: a restore that
+        // could not leave it would bring back a history whose fetch position
+        // lies past what other computers sent since. A marker an earlier
+        // restore left stays whatever this one does.
+        const QString marker = historyMarkerPath(dataFolder);
+        const bool markerNew = !FileOps::exists(marker);
+        if (markerNew) {
+            journal.staged.append(marker);
+            if (!FileOps::exists(QFileInfo(marker).path()))
+                journal.staged.append(QFileInfo(marker).path());
+        }
+        // The journal first: a kill before the marker is written leaves the
+        // launch to write it.
         journal.write(fileOps_, dataFolder);
+        if (markerNew)
+            markHistoryRestored(dataFolder, stamp);
     } catch (const FileError& error) {
         giveUp();
+        removeQuietly(RestoreJournal::path(dataFolder));
         qCCritical(lcExportArchiveService).noquote()
             << "Restore install failed — rolled back to original DB:" << privatePayload(archiveErrorDescription(error));
         throw incompatible(localized(QStringLiteral("backup.error.reason.installFailed"),
@@ -422,10 +476,15 @@ void ExportArchiveService::cleanUpAtLaunch() const
 {
     std::lock_guard lock(operationLock());
     const QString dataFolder = workingDirectory_();
-    if (const auto journal = RestoreJournal::read(dataFolder)) {
+    QString refusal;
+    if (const auto journal = RestoreJournal::read(dataFolder, &refusal)) {
         bool finished = false;
         if (!journal->rollBack && journal->canFinish()) {
             try {
+                // Killed before its marker was written (or by a version that
+                // wrote it last): no restore is finished without it.
+                if (!FileOps::exists(historyMarkerPath(dataFolder)))
+                    markHistoryRestored(dataFolder, journal->stamp);
                 journal->finish(fileOps_);
                 finished = true;
             } catch (const FileError& error) {
@@ -442,10 +501,8 @@ void ExportArchiveService::cleanUpAtLaunch() const
             removeQuietly(RestoreJournal::path(dataFolder));
             qCWarning(lcExportArchiveService).noquote() << "Rolled back a restore that was interrupted";
         }
-    } else if (FileOps::exists(RestoreJournal::path(dataFolder))) {
-        // Left for a person to read; the database layer still recovers the
-        // history from its safety copy.
-        qCCritical(lcExportArchiveService).noquote() << "An interrupted restore's journal is unreadable";
+    } else if (!refusal.isEmpty()) {
+        setAsideJournal(dataFolder, refusal);
     }
 
     // What a restore killed before its journal was written (or an older
@@ -469,7 +526,9 @@ void ExportArchiveService::cleanUpAtLaunch() const
         }
     };
     sweep(dataFolder, true);
-    sweep(dataFolder + QStringLiteral("/CustomTexts"), false);
+    // Not through a link that leads out of the data folder.
+    if (RestoreJournal::staysInside(dataFolder, dataFolder + QStringLiteral("/CustomTexts/index.json")))
+        sweep(dataFolder + QStringLiteral("/CustomTexts"), false);
     removeRecordedStaging();
 }
 

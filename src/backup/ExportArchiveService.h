@@ -82,13 +82,12 @@ public:
 
     // Makes a package's contents the user's data: checks the package, stages
     // its database (checked), learn-progress files and merged custom texts,
-    // then installs them all by renames written down first in a
-    // `RestoreJournal` (the live database goes aside as
-    // "tavlo.db.before-restore-<stamp>"), rolling back when one fails, and
-    // marks the session sync to fetch its zone anew. From the staging on,
-    // writes to the live database and learn-progress saves stay suspended
-    // until the process ends: the restored data takes effect at the next
-    // launch. Throws ExportError, FileError or DatabaseError with the data
+    // marks the session sync to fetch its zone anew, then installs them all
+    // by renames written down first in a `RestoreJournal` (the live database
+    // goes aside as "tavlo.db.before-restore-<stamp>"), rolling back when one
+    // fails. From the staging on, writes to the live database and
+    // learn-progress saves stay suspended until the process ends: the
+    // restored data takes effect at the next launch. Throws ExportError, FileError or DatabaseError with the data
     // folder as it was; nothing after the install fails it.
     RestoreOutcome restore(const QString& package) const;
 
@@ -149,13 +148,19 @@ private:
     // (the live ones into the safety folder first) go into the journal.
     void stageLearnFiles(const QString& package, const QString& dataFolder, const QString& stamp,
                          RestoreJournal& journal, QStringList& notRestored) const;
-    // Every move of the journal made: the sync's mark, the journal removed,
-    // the replaced texts removed.
+    // Every move of the journal made: the journal removed, the replaced
+    // texts removed.
     void completeRestore(const RestoreJournal& journal, const QString& dataFolder) const;
     void removeQuietly(const QString& path) const;
-    // Leaves the session sync the mark that makes its next boot fetch the
-    // whole zone; a failure is logged.
+    // The session sync's state file that makes its next boot fetch the whole
+    // zone.
+    static QString historyMarkerPath(const QString& dataFolder);
+    // Leaves that mark; throws FileError (also when its folder leads out of
+    // the data folder).
     void markHistoryRestored(const QString& dataFolder, const QString& stamp) const;
+    // Moves a journal that cannot be used out of the launch's way, with a
+    // log line saying why.
+    void setAsideJournal(const QString& dataFolder, const QString& refusal) const;
 
     DatabaseProvider dbPoolProvider_;
     FolderProvider workingDirectory_;

@@ -5,6 +5,7 @@
 #include "platform/Log.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -50,7 +51,7 @@ QJsonArray relativeNames(const QString& dataFolder, const QStringList& paths)
     QJsonArray names;
     for (const QString& path : paths) {
         const auto name = relativeName(dataFolder, path);
-        if (!name)
+        if (!name || !RestoreJournal::staysInside(dataFolder, path))
             throw FileError(FileError::Operation::write, QString::fromLatin1(RestoreJournal::kFileName),
                             QStringLiteral("a path outside the data folder"));
         names.append(*name);
@@ -58,21 +59,61 @@ QJsonArray relativeNames(const QString& dataFolder, const QStringList& paths)
     return names;
 }
 
-std::optional<QStringList> absoluteNames(const QString& dataFolder, const QJsonValue& value)
+// Every name of the list as a path inside the data folder; none when the
+// list is no list of such names, `refusal` saying why.
+std::optional<QStringList> absoluteNames(const QString& dataFolder, const QJsonValue& value, QString& refusal)
 {
-    if (!value.isArray())
+    if (!value.isArray()) {
+        refusal = QStringLiteral("unreadable");
         return std::nullopt;
+    }
     QStringList paths;
     for (const QJsonValue& name : value.toArray()) {
         const auto path = name.isString() ? absoluteName(dataFolder, name.toString()) : std::nullopt;
-        if (!path)
+        if (!path) {
+            refusal = QStringLiteral("unreadable");
             return std::nullopt;
+        }
+        if (!RestoreJournal::staysInside(dataFolder, *path)) {
+            refusal = QStringLiteral("a path leads outside the data folder");
+            return std::nullopt;
+        }
         paths.append(*path);
     }
     return paths;
 }
 
+// The path with the links of the folders on its way resolved and its last
+// component as written; none when a folder on the way cannot be resolved (a
+// dangling link).
+std::optional<QString> resolvedPath(const QString& path)
+{
+    const QFileInfo info(path);
+    QString folder = info.absolutePath();
+    QString rest = QLatin1Char('/') + info.fileName();
+    // Folders not made yet hold no link.
+    while (!FileOps::exists(folder)) {
+        const QFileInfo missing(folder);
+        const QString parent = missing.absolutePath();
+        if (parent == folder)
+            return std::nullopt;
+        rest.prepend(QLatin1Char('/') + missing.fileName());
+        folder = parent;
+    }
+    const QString resolved = QFileInfo(folder).canonicalFilePath();
+    if (resolved.isEmpty())
+        return std::nullopt;
+    return (resolved == QLatin1String("/") ? QString() : resolved) + rest;
+}
+
 }  // namespace
+
+bool RestoreJournal::staysInside(const QString& dataFolder, const QString& path)
+{
+    const QString root = QFileInfo(dataFolder).canonicalFilePath();
+    const auto resolved = resolvedPath(QDir::cleanPath(path));
+    return !root.isEmpty() && resolved && resolved->startsWith(root + QLatin1Char('/'));
+}
 
 QString RestoreJournal::path(const QString& dataFolder)
 {
@@ -93,31 +134,43 @@ void RestoreJournal::write(FileOps& ops, const QString& dataFolder) const
     ops.writeFile(path(dataFolder), QJsonDocument(object).toJson());
 }
 
-std::optional<RestoreJournal> RestoreJournal::read(const QString& dataFolder)
+std::optional<RestoreJournal> RestoreJournal::read(const QString& dataFolder, QString* refusal)
 {
+    QString why;
+    auto refuse = [&](const QString& reason) -> std::optional<RestoreJournal> {
+        if (refusal)
+            *refusal = reason;
+        return std::nullopt;
+    };
+    if (!FileOps::exists(path(dataFolder)))
+        return refuse({});
     const auto bytes = Files::readCapped(path(dataFolder), kMaxJournalBytes);
     if (!bytes)
-        return std::nullopt;
+        return refuse(QStringLiteral("unreadable"));
     const QJsonDocument document = QJsonDocument::fromJson(*bytes);
     if (!document.isObject())
-        return std::nullopt;
+        return refuse(QStringLiteral("unreadable"));
     const QJsonObject object = document.object();
     RestoreJournal journal;
     journal.stamp = object.value(QStringLiteral("stamp")).toString();
     journal.rollBack = object.value(QStringLiteral("rollBack")).toBool();
     const QJsonValue moves = object.value(QStringLiteral("moves"));
     if (!moves.isArray())
-        return std::nullopt;
+        return refuse(QStringLiteral("unreadable"));
     for (const QJsonValue& move : moves.toArray()) {
-        const auto pair = absoluteNames(dataFolder, move);
-        if (!pair || pair->size() != 2)
-            return std::nullopt;
+        const auto pair = absoluteNames(dataFolder, move, why);
+        if (!pair)
+            return refuse(why);
+        if (pair->size() != 2)
+            return refuse(QStringLiteral("unreadable"));
         journal.moves.append({pair->at(0), pair->at(1)});
     }
-    const auto staged = absoluteNames(dataFolder, object.value(QStringLiteral("staged")));
-    const auto finished = absoluteNames(dataFolder, object.value(QStringLiteral("finished")));
-    if (!staged || !finished)
-        return std::nullopt;
+    const auto staged = absoluteNames(dataFolder, object.value(QStringLiteral("staged")), why);
+    if (!staged)
+        return refuse(why);
+    const auto finished = absoluteNames(dataFolder, object.value(QStringLiteral("finished")), why);
+    if (!finished)
+        return refuse(why);
     journal.staged = *staged;
     journal.finished = *finished;
     return journal;

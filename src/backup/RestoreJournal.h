@@ -17,7 +17,8 @@ namespace tavlo {
 // "restore-journal.json" in the data folder, so a launch after a kill
 // finishes them or puts every file back (`ExportArchiveService::cleanUpAtLaunch`).
 // Paths are absolute in memory and relative to the data folder on disk, at
-// most one folder deep. Any thread; the caller serialises.
+// most one folder deep, and none leads out of the data folder through a link.
+// Any thread; the caller serialises.
 struct RestoreJournal {
     static constexpr const char* kFileName = "restore-journal.json";
 
@@ -36,10 +37,17 @@ struct RestoreJournal {
     bool rollBack = false;
 
     static QString path(const QString& dataFolder);
-    // Throws FileError.
+    // Throws FileError, also for a path that leads outside the folder.
     void write(FileOps& ops, const QString& dataFolder) const;
-    // None when absent, unreadable, or naming a path outside the folder.
-    static std::optional<RestoreJournal> read(const QString& dataFolder);
+    // None when absent, unreadable, or naming a path that leads outside the
+    // folder; `refusal` then says which (empty when absent).
+    static std::optional<RestoreJournal> read(const QString& dataFolder, QString* refusal = nullptr);
+
+    // Whether `path` stays inside `dataFolder` once the links of the folders
+    // on its way are resolved. Its last component is not followed: a rename
+    // or a removal acts on a link itself. Folders not made yet count as
+    // written.
+    static bool staysInside(const QString& dataFolder, const QString& path);
 
     // How many moves, from the first, were made.
     qsizetype doneCount() const;

@@ -219,9 +219,17 @@ std::shared_ptr<DatabaseWriter> DatabaseManager::openCanonicalPool()
 
 std::optional<DatabaseManager::Failure> DatabaseManager::coldLaunchFailure(DatabaseWriter& pool)
 {
+    const ReadRunner read = [&pool](const DatabaseWriter::Body& body) { pool.read(body); };
+    if (auto failure = quickCheckFailure(read))
+        return failure;
+    return columnTypeFailure(read);
+}
+
+std::optional<DatabaseManager::Failure> DatabaseManager::quickCheckFailure(const ReadRunner& read)
+{
     QString quick;
     try {
-        quick = pool.read([](Connection& c) { return quickCheck(c); });
+        read([&quick](Connection& c) { quick = quickCheck(c); });
     } catch (const std::exception& e) {
         return Failure{localizedFormat(QStringLiteral("alert.dbIncident.reason.integrityProbeError"),
                                        QStringLiteral("integrity probe error: %@"), {errorDescription(e)}),
@@ -231,10 +239,14 @@ std::optional<DatabaseManager::Failure> DatabaseManager::coldLaunchFailure(Datab
         return Failure{localizedFormat(QStringLiteral("alert.dbIncident.reason.integrityCheckFailed"),
                                        QStringLiteral("integrity check failed: %@"), {quick}),
                        true};
+    return std::nullopt;
+}
 
+std::optional<DatabaseManager::Failure> DatabaseManager::columnTypeFailure(const ReadRunner& read)
+{
     QuickCheckResult probe;
     try {
-        probe = pool.read([](Connection& c) { return probeColumnTypes(c); });
+        read([&probe](Connection& c) { probe = probeColumnTypes(c); });
     } catch (...) {
         probe = QuickCheckResult::checkError(std::current_exception());
     }

@@ -129,17 +129,25 @@ public:
     // the opening); one made afterwards starts stopped.
     static void stopSharedIntegrityCheck();
 
-private:
     // Why an opening failed, and whether the file itself is damaged (only
     // damage moves it aside; a full disk or an I/O error does not).
     struct Failure {
         QString reason;
         bool damaged = false;
     };
+    // Runs one read on the database being judged.
+    using ReadRunner = std::function<void(const DatabaseWriter::Body&)>;
+    // The cold launch's two checks, each in one read: PRAGMA quick_check,
+    // then the column-type probe. None when the launch would go on with the
+    // file; a failure keeps the launch off it (damage sets it aside). A
+    // restore judges a package's database by them too.
+    static std::optional<Failure> quickCheckFailure(const ReadRunner& read);
+    static std::optional<Failure> columnTypeFailure(const ReadRunner& read);
 
+private:
     std::shared_ptr<DatabaseWriter> openPool(const QString& path);
     std::shared_ptr<DatabaseWriter> openCanonicalPool();
-    std::optional<Failure> coldLaunchFailure(DatabaseWriter& pool);
+    static std::optional<Failure> coldLaunchFailure(DatabaseWriter& pool);
     std::shared_ptr<DatabaseWriter> recoverFromFailure(const Failure& failure);
     // Moves a database and its companions from one base path to another,
     // companions first and the main file last; a failed move puts back what

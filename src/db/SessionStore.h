@@ -278,9 +278,12 @@ public:
     // one of any profile and is linked to its record), then every day they
     // touched. Upserts with an invalid profile id or a payload that does not
     // encode are logged and dropped beforehand. Two empty lists touch
-    // nothing. Throws the database error; nothing of the batch is then stored.
+    // nothing. `linksWanted`, asked inside the transaction, can keep the
+    // upserts unlinked (every link was cleared meanwhile). Throws the
+    // database error; nothing of the batch is then stored.
     CloudBatchCounts applyCloudBatch(const QList<FetchedSessionUpsert>& upserts,
-                                     const QList<FetchedSessionDeletion>& deletions);
+                                     const QList<FetchedSessionDeletion>& deletions,
+                                     const std::function<bool()>& linksWanted = {});
     // Own read. None when the id has no row; throws what decoding the row throws.
     std::optional<OutboundSession> fetchFullForOutbound(const QUuid& id) const;
     // Own reads of the sessions without a cloud record: the newest

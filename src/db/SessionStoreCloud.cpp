@@ -61,7 +61,8 @@ const QString kLinkSession = QStringLiteral("UPDATE sessions SET cloudkit_record
 }  // namespace
 
 CloudBatchCounts SessionStore::applyCloudBatch(const QList<FetchedSessionUpsert>& upserts,
-                                               const QList<FetchedSessionDeletion>& deletions)
+                                               const QList<FetchedSessionDeletion>& deletions,
+                                               const std::function<bool()>& linksWanted)
 {
     if (upserts.isEmpty() && deletions.isEmpty())
         return {};
@@ -86,6 +87,9 @@ CloudBatchCounts SessionStore::applyCloudBatch(const QList<FetchedSessionUpsert>
 
     int applied = 0;
     dbProvider_()->write([&](Connection& db) {
+        // Inside the transaction, so a clearing of every link queued after
+        // this answer runs after this batch.
+        const bool link = !linksWanted || linksWanted();
         // Days that lost a session: deleted here, or replaced by a received
         // version that may belong to another day, word set or profile.
         std::vector<DeletedSessionFacts> facts;
@@ -141,7 +145,8 @@ CloudBatchCounts SessionStore::applyCloudBatch(const QList<FetchedSessionUpsert>
             }
             insertSessionRow(p.result, p.payload, p.profileId, db);
             // After the insert, which leaves the row unlinked.
-            db.execute(kLinkSession, {p.recordName, syncedAt, p.result.id});
+            if (link)
+                db.execute(kLinkSession, {p.recordName, syncedAt, p.result.id});
             ++applied;
         }
 

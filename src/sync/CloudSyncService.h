@@ -268,8 +268,9 @@ private:
     qint64 totalInitialUploads_ = 0;
     qint64 unsyncedCount_ = 0;
     SharedCounter countTickets_ = std::make_shared<std::atomic<quint64>>(0);
-    // Counts the clearings of every session's link: a send's links written
-    // after a clearing queued since would tie sessions to the old account.
+    // Counts the clearings of every session's link: a send's links or a
+    // fetched page's written after a clearing queued since would tie
+    // sessions to the old account.
     SharedCounter linkClearings_ = std::make_shared<std::atomic<quint64>>(0);
     CountTicket countLanded_ = 0;
     quint64 errorsShown_ = 0;

@@ -43,7 +43,8 @@ bool isPlausibleFetchedSession(const QString& recordName, const SessionResult& r
 }
 
 InboundBatchOutcome applyInboundBatch(SessionStore& store, const QList<cloud::Record>& modifications,
-                                      const QList<cloud::RecordDeletion>& deletions, double now)
+                                      const QList<cloud::RecordDeletion>& deletions, double now,
+                                      const std::function<bool()>& linksWanted)
 {
     QList<FetchedSessionUpsert> upserts;
     upserts.reserve(modifications.size());
@@ -86,7 +87,7 @@ InboundBatchOutcome applyInboundBatch(SessionStore& store, const QList<cloud::Re
 
     InboundBatchOutcome outcome;
     try {
-        const CloudBatchCounts counts = store.applyCloudBatch(upserts, removed);
+        const CloudBatchCounts counts = store.applyCloudBatch(upserts, removed, linksWanted);
         outcome.changed = counts.applied > 0 || counts.deleted > 0;
     } catch (const std::exception& error) {
         qCWarning(lcCloudSyncService).noquote() << QStringLiteral("applyCloudBatch failed (%1 upserts, %2 deletes): %3")
@@ -215,6 +216,10 @@ void CloudSyncService::refetchAfterRestore(cloud::SyncEngine& engine)
     qCInfo(lcCloudSyncService).noquote() << "The history was restored: the session zone is fetched from its start";
     engine.state().resetZoneToken(zoneID_);
     engine.state().setDatabaseToken(std::nullopt);
+    // What this computer sent is news again: the restored history may be
+    // older than its sends (a session sent after the archive was made, a
+    // deletion), and an echo dropped now would be passed for good.
+    engine.state().clearOwnChanges();
     // The forgotten token is on disk before the marker goes (one queue, in
     // order), so a kill in between fetches everything once more, never less.
     pendingStateSerialization_.reset();
@@ -234,11 +239,16 @@ QFuture<bool> CloudSyncService::applyFetchedChanges(const cloud::FetchedRecordZo
     const double now = clock().now();
     startBackgroundTask(
         DatabaseQueue::pool(), this,
-        [store, modifications = changes.modifications, deletions = changes.deletions, now]() {
+        [store, modifications = changes.modifications, deletions = changes.deletions, now, clearings = linkClearings_,
+         clearingsBefore = linkClearings_->load()]() {
             SessionStore* s = store.data();
             if (!s)
                 return InboundBatchOutcome{false, true};
-            return applyInboundBatch(*s, modifications, deletions, now);
+            // A change of account or a lost zone since the page came unlinks
+            // every session: the page's sessions stay, unlinked, for the next
+            // upload.
+            return applyInboundBatch(*s, modifications, deletions, now,
+                                     [&] { return clearings->load() == clearingsBefore; });
         },
         [this, store, engine, promise](InboundBatchOutcome outcome) {
             if (engine == syncEngine_) {

@@ -169,6 +169,20 @@ inline QMap<QString, QByteArray> treeHashes(const QString& root)
     return hashes;
 }
 
+// treeHashes one line per entry, "name hash", which a failure prints
+// readably; of a WAL index ("-shm") only its presence: every read writes it.
+inline QStringList treeLines(const QString& root)
+{
+    QStringList lines;
+    const auto hashes = treeHashes(root);
+    for (auto it = hashes.begin(); it != hashes.end(); ++it) {
+        lines.append(it.key() + QLatin1Char(' ')
+                     + (it.key().endsWith(QLatin1String("-shm")) ? QStringLiteral("wal index")
+                                                                 : QString::fromLatin1(it.value())));
+    }
+    return lines;
+}
+
 inline QStringList treeNames(const QString& root)
 {
     return treeHashes(root).keys();
