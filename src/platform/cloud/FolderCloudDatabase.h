@@ -35,8 +35,10 @@ namespace tavlo::cloud {
 // generation; a page ends on a segment boundary. Only zone.json tells of a
 // zone started again (a generation other than the one read), never files
 // missing from a copy. A device with more than kCompactAfterSegments segments
-// in a zone writes a snapshot of its own heads (deletions younger than
-// kDeletionKeptSeconds) and removes its older files but the newest segment.
+// in a zone writes a snapshot of its own heads and removes its older files
+// but the newest segment; the snapshot drops a deletion older than
+// kDeletionKeptSeconds only once no other device's files hold a version it
+// replaced.
 //
 // All file work runs on SerialQueue::named("com.tavlo.cloud.folder"); the
 // futures complete there. The clock and the io must outlive the database.
