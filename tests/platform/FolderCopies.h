@@ -14,6 +14,8 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <memory>

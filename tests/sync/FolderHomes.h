@@ -61,6 +61,9 @@ struct FolderHome {
         s.stateStore = stateStore.get();
         s.clock = &clock;
         sessions = std::make_unique<CloudSyncService>(s);
+        QObject::connect(sessions.get(), &CloudSyncService::totalInitialUploadsChanged, sessions.get(), [this] {
+            largestInitialUpload = std::max(largestInitialUpload, sessions->totalInitialUploads());
+        });
         CustomTextSyncService::Dependencies t;
         t.store = library.get();
         t.defaults = &defaults;
@@ -230,6 +233,9 @@ struct FolderHome {
     std::unique_ptr<CloudSyncService> sessions;
     std::unique_ptr<CustomTextSyncService> texts;
     std::unique_ptr<SessionStore> history;
+    // The most sessions Settings has shown as going up in a first upload,
+    // over every launch.
+    qint64 largestInitialUpload = 0;
     int typed = 0;
 };
 

@@ -70,8 +70,9 @@ TEST(FolderCompactionOrder, TheHistoryStaysLinkedWhateverOrderACompactionArrives
             if (c.relaunched)
                 b.relaunch();
             b.syncNow();
-            // No session unlinked to go up again.
+            // No session unlinked, nor the history sent once more.
             EXPECT_EQ(b.linkedCount(), b.sessionIds().size());
+            EXPECT_EQ(b.largestInitialUpload, 0) << "the whole history went up again";
             if (typedOnB.isEmpty())
                 typedOnB.insert(b.typeSession().id);
         }
