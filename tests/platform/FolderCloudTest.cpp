@@ -424,10 +424,11 @@ TEST_F(FolderCloud, AZoneStartedAgainExpiresTokensAndTheEngineFetchesItAnew)
     cloud::SyncEngine engine(cloud::SyncEngine::Configuration{b, std::nullopt, &delegate, false, &clock});
     ASSERT_EQ(await(engine.fetchChanges()), std::nullopt);
 
-    // The zone is removed and another device starts it again at seq 1.
+    // The zone is removed; a device that knew it makes it again, and another
+    // starts writing to it at seq 1.
     QDir(dir.filePath("zones")).removeRecursively();
+    ASSERT_TRUE(await(a->saveZones({kFolderZone})).ok());
     auto fresh = device(kFolderDeviceC);
-    ASSERT_TRUE(await(fresh->saveZones({kFolderZone})).ok());
     modify(*fresh, {folderRecord("new", 2)});
 
     const auto expired = await(b->fetchZoneChanges(kFolderZone, token, 400));

@@ -19,6 +19,7 @@
 #include <QPromise>
 #include <QSet>
 #include <QTemporaryFile>
+#include <QUuid>
 #include <cerrno>
 #include <cmath>
 #include <functional>
@@ -129,6 +130,16 @@ struct DeviceIndex {
 struct ZoneIndex {
     QHash<QString, NameState> names;
     std::map<QString, DeviceIndex> devices;  // ordered by device id
+    // The generation of the zone these entries belong to; none while its
+    // zone.json could not be read.
+    std::optional<QString> generation;
+};
+
+// What a zone token says: the seq read per device, and the generation of
+// the zone it was read from (none in a token of a version before them).
+struct ZoneToken {
+    QMap<QString, qint64> seqs;
+    std::optional<QString> generation;
 };
 
 // One parsed line with its fields still as JSON.
@@ -289,6 +300,9 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
     const Clock& clock;
     const std::shared_ptr<FolderIo> io;
     QHash<QString, ZoneIndex> zones;  // touched only on the queue
+    // Zones this database has found, or been given a token of: one it makes
+    // again after its folder went is a new generation.
+    QSet<QString> knownZones;
 
     template <class T>
     QFuture<CloudResult<T>> submit(std::function<CloudResult<T>(State&)> work)
@@ -354,6 +368,13 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
     bool zoneExists(const QString& zoneFolder) const
     {
         return io->lstat(FolderLayout::zoneFile(zoneFolder)).kind == FolderIo::Kind::regular;
+    }
+
+    // None when zone.json cannot be read or understood now.
+    std::optional<QString> zoneGeneration(const QString& zoneFolder) const
+    {
+        const FolderIo::Read read = io->read(FolderLayout::zoneFile(zoneFolder), FolderLayout::kMaxSmallFileBytes);
+        return read.ok() ? FolderLayout::parseZoneGeneration(read.bytes) : std::nullopt;
     }
 
     // Lines that cannot be used are warned about once, when the index first
@@ -541,6 +562,17 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
             zones.remove(zone.zoneName);
             return false;
         }
+        knownZones.insert(zone.zoneName);
+        ZoneIndex& index = zones[zone.zoneName];
+        if (const auto generation = zoneGeneration(*zoneFolder)) {
+            // A zone removed and made again starts its devices at seq 1: what
+            // this index holds belongs to the old one.
+            if (index.generation && *index.generation != *generation) {
+                qCInfo(lcFolderCloud) << "A zone was started again; its index is rebuilt";
+                index = ZoneIndex{};
+            }
+            index.generation = generation;
+        }
         const FolderIo::Listing listing = io->list(FolderLayout::devicesFolder(*zoneFolder));
         if (listing.error && listing.error != ENOENT) {
             // Not a sign of a zone started again: the index stays as it is.
@@ -554,28 +586,10 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
                        == FolderIo::Kind::directory)
                 devices.append(name);
         }
-        ZoneIndex& index = zones[zone.zoneName];
-        // A zone removed and made again starts its devices at seq 1: what
-        // this index holds belongs to the old one.
-        bool restarted = false;
-        for (const auto& [device, state] : index.devices) {
-            if (state.readSeq == 0)
-                continue;
-            if (!devices.contains(device)) {
-                restarted = true;
-                break;
-            }
-            const auto folder = FolderLayout::deviceFolder(*zoneFolder, device);
-            const DeviceFiles files = listDevice(*folder);
-            if (!files.error && files.maxSeq < state.readSeq) {
-                restarted = true;
-                break;
-            }
-        }
-        if (restarted) {
-            qCInfo(lcFolderCloud) << "A zone was started again; its index is rebuilt";
-            index = ZoneIndex{};
-        }
+        // A device whose files fall below what was read, or whose folder is
+        // gone, is waited for as a gap is: a file-sync tool may carry a
+        // compaction's removals before its new files. Only the zone itself
+        // tells of a zone started again.
         std::sort(devices.begin(), devices.end());
         for (const QString& device : std::as_const(devices))
             advanceDevice(index, *zoneFolder, device);
@@ -704,14 +718,18 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
 
     // --- Tokens
 
-    static QByteArray encodeSeqs(const QMap<QString, qint64>& seqs)
+    // {"version":1,"devices":{<id>:<seq>},"generation":<text>}; a version
+    // before generations reads the seqs and passes the rest by.
+    static QByteArray encodeZoneToken(const ZoneToken& token)
     {
         QCborMap devices;
-        for (auto it = seqs.cbegin(); it != seqs.cend(); ++it)
+        for (auto it = token.seqs.cbegin(); it != token.seqs.cend(); ++it)
             devices.insert(it.key(), it.value());
         QCborMap map;
         map.insert(QStringLiteral("version"), kTokenVersion);
         map.insert(QStringLiteral("devices"), devices);
+        if (token.generation)
+            map.insert(QStringLiteral("generation"), *token.generation);
         return map.toCborValue().toCbor();
     }
 
@@ -729,12 +747,33 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
         return seqs;
     }
 
-    static std::optional<QMap<QString, qint64>> decodeSeqs(const QByteArray& token)
+    // A generation as a token holds it: absent is none, anything but text
+    // a damaged token.
+    static std::optional<std::optional<QString>> generationOf(const QCborValue& value)
     {
-        const auto map = versionedCborMap(token, kMaxTokenBytes, kTokenVersion);
+        if (value.isUndefined())
+            return std::optional<QString>();
+        if (!value.isString())
+            return std::nullopt;
+        return std::optional<QString>(value.toString());
+    }
+
+    static std::optional<ZoneToken> decodeZoneToken(const QByteArray& bytes)
+    {
+        const auto map = versionedCborMap(bytes, kMaxTokenBytes, kTokenVersion);
         if (!map)
             return std::nullopt;
-        return seqsOf(map->value(QStringLiteral("devices")));
+        const auto seqs = seqsOf(map->value(QStringLiteral("devices")));
+        const auto generation = generationOf(map->value(QStringLiteral("generation")));
+        if (!seqs || !generation)
+            return std::nullopt;
+        return ZoneToken{*seqs, *generation};
+    }
+
+    // Tokens made on another generation of the zone than the one read now.
+    static bool otherGeneration(const std::optional<QString>& token, const std::optional<QString>& now)
+    {
+        return token && now && *token != *now;
     }
 
     // --- Operations
@@ -754,8 +793,14 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
             int error = deviceFolder ? io->makeDirectories(*deviceFolder) : EINVAL;
             if (!error && !zoneExists(*zoneFolder)) {
                 zones.remove(zone.zoneName);
+                // A zone this database knew was removed: the one made now is
+                // another generation. One never seen here is written as every
+                // device and version writes it, so computers that set up at
+                // once write the same bytes.
+                const QString generation =
+                    knownZones.contains(zone.zoneName) ? QUuid::createUuid().toString(QUuid::WithoutBraces) : QString();
                 error = io->writeAtomically(FolderLayout::zoneFile(*zoneFolder),
-                                            FolderLayout::zoneFileBytes(zone.zoneName));
+                                            FolderLayout::zoneFileBytes(zone.zoneName, generation));
             }
             if (error) {
                 qCWarning(lcFolderCloud) << "Cannot make a zone:" << errnoText(error);
@@ -772,11 +817,16 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
     {
         if (auto blocked = accountBlock())
             return CloudResult<DatabaseChanges>::failure(*blocked);
+        // The token: {"version":1,"zones":{<zone>:{<id>:<seq>}},
+        // "generations":{<zone>:<text>}}, the generations absent in one of a
+        // version before them.
         QMap<QString, QMap<QString, qint64>> known;
+        QMap<QString, QString> knownGenerations;
         if (token) {
             const auto map = versionedCborMap(*token, kMaxTokenBytes, kTokenVersion);
             const QCborValue zonesValue = map ? map->value(QStringLiteral("zones")) : QCborValue();
-            if (!zonesValue.isMap())
+            const QCborValue generationsValue = map ? map->value(QStringLiteral("generations")) : QCborValue();
+            if (!zonesValue.isMap() || !(generationsValue.isUndefined() || generationsValue.isMap()))
                 return CloudResult<DatabaseChanges>::failure(CloudError::make(CloudError::changeTokenExpired));
             const QCborMap zoneMap = zonesValue.toMap();
             for (auto it = zoneMap.cbegin(); it != zoneMap.cend(); ++it) {
@@ -784,6 +834,13 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
                 if (!it.key().isString() || !FolderLayout::isZoneName(it.key().toString()) || !seqs)
                     return CloudResult<DatabaseChanges>::failure(CloudError::make(CloudError::changeTokenExpired));
                 known.insert(it.key().toString(), *seqs);
+                knownZones.insert(it.key().toString());
+            }
+            const QCborMap generationMap = generationsValue.toMap();
+            for (auto it = generationMap.cbegin(); it != generationMap.cend(); ++it) {
+                if (!it.key().isString() || !it.value().isString())
+                    return CloudResult<DatabaseChanges>::failure(CloudError::make(CloudError::changeTokenExpired));
+                knownGenerations.insert(it.key().toString(), it.value().toString());
             }
         }
         QStringList present;
@@ -794,6 +851,7 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
         std::sort(present.begin(), present.end());
         DatabaseChanges changes;
         QCborMap current;
+        QCborMap generations;
         for (const QString& name : std::as_const(present)) {
             const QMap<QString, qint64> seqs = deviceSeqs(name);
             QCborMap devices;
@@ -801,15 +859,21 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
                 devices.insert(it.key(), it.value());
             current.insert(name, devices);
             const auto before = known.constFind(name);
-            bool restarted = false;
-            if (before != known.cend()) {
-                for (auto it = before->cbegin(); it != before->cend(); ++it)
-                    restarted = restarted || seqs.value(it.key(), 0) < it.value();
-            }
+            const std::optional<QString> knownGeneration =
+                knownGenerations.contains(name) ? std::optional<QString>(knownGenerations.value(name)) : std::nullopt;
+            const auto index = zones.constFind(name);
+            std::optional<QString> generation = index != zones.cend() ? index->generation : std::nullopt;
+            // Seqs below the token's are a device waited for, never a zone
+            // started again: only its generation tells that.
+            const bool restarted = before != known.cend() && otherGeneration(knownGeneration, generation);
             if (restarted)
                 changes.deletedZones.append({ZoneID{name}, ZoneDeletionReason::deleted});
-            if (!token || before == known.cend() || *before != seqs)
+            if (!token || before == known.cend() || *before != seqs || restarted)
                 changes.modifiedZones.append(ZoneID{name});
+            if (!generation)
+                generation = knownGeneration;
+            if (generation)
+                generations.insert(name, *generation);
         }
         for (auto it = known.cbegin(); it != known.cend(); ++it) {
             if (!present.contains(it.key()))
@@ -818,6 +882,7 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
         QCborMap map;
         map.insert(QStringLiteral("version"), kTokenVersion);
         map.insert(QStringLiteral("zones"), current);
+        map.insert(QStringLiteral("generations"), generations);
         changes.token = map.toCborValue().toCbor();
         return CloudResult<DatabaseChanges>::success(changes);
     }
@@ -830,19 +895,21 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
             return Result::failure(*blocked);
         if (!refresh(zone))
             return Result::failure(CloudError::make(CloudError::zoneNotFound));
-        QMap<QString, qint64> seqs;
+        ZoneToken given;
         if (token) {
-            const auto decoded = decodeSeqs(*token);
+            const auto decoded = decodeZoneToken(*token);
             if (!decoded)
                 return Result::failure(CloudError::make(CloudError::changeTokenExpired));
-            seqs = *decoded;
+            given = *decoded;
         }
         const ZoneIndex& index = zones[zone.zoneName];
-        for (auto it = seqs.cbegin(); it != seqs.cend(); ++it) {
-            const auto device = index.devices.find(it.key());
-            if (it.value() > (device == index.devices.end() ? 0 : device->second.readSeq))
-                return Result::failure(CloudError::make(CloudError::changeTokenExpired));
-        }
+        if (otherGeneration(given.generation, index.generation))
+            return Result::failure(CloudError::make(CloudError::changeTokenExpired));
+        // A device read past what this copy holds now (a compaction's
+        // removals arrived before its new files, or this index was built
+        // afresh meanwhile) gives nothing until it is read past the token
+        // again; the token keeps its seq.
+        QMap<QString, qint64> seqs = given.seqs;
         const QString zoneFolder = *zoneFolderOf(zone);
         const qsizetype pageSize = std::max(1, maxRecords);
         ZoneChanges changes;
@@ -906,10 +973,10 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
             }
             if (changes.moreComing)
                 break;
-            if (state.readSeq > 0)
+            if (state.readSeq > seqs.value(device, 0))
                 seqs.insert(device, state.readSeq);
         }
-        changes.token = encodeSeqs(seqs);
+        changes.token = encodeZoneToken(ZoneToken{seqs, index.generation ? index.generation : given.generation});
         return Result::success(changes);
     }
 
@@ -1250,17 +1317,70 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
 
     // --- Compaction
 
+    // The entries other devices' files hold as this device last read them:
+    // per record name and device, the lowest origSeq still standing there.
+    class OthersHold {
+    public:
+        OthersHold(const ZoneIndex& index, const QString& self) : index_(index), self_(self) {}
+
+        // Whether one of those is an entry `deletion` replaced: one up to
+        // what it had seen of that device, or, for a line without "seen"
+        // (which replaces every entry of a lower key), any.
+        bool anyReplacedBy(const Entry& deletion) const
+        {
+            if (!built_)
+                build();
+            const auto held = lowest_.constFind(deletion.name);
+            if (held == lowest_.cend())
+                return false;
+            for (auto it = held->cbegin(); it != held->cend(); ++it) {
+                if (deletion.legacy || it.value() <= deletion.seen.value(it.key(), 0))
+                    return true;
+            }
+            return false;
+        }
+
+    private:
+        void build() const
+        {
+            built_ = true;
+            for (const auto& [other, deviceIndex] : index_.devices) {
+                if (other == self_)
+                    continue;
+                for (const SegmentInfo& segment : deviceIndex.segments) {
+                    for (const auto& [name, origSeq] : segment.entries) {
+                        QMap<QString, qint64>& devices = lowest_[name];
+                        const auto known = devices.constFind(other);
+                        if (known == devices.cend() || origSeq < *known)
+                            devices.insert(other, origSeq);
+                    }
+                }
+            }
+        }
+
+        const ZoneIndex& index_;
+        const QString& self_;
+        mutable bool built_ = false;
+        mutable QHash<QString, QMap<QString, qint64>> lowest_;
+    };
+
     void compactIfDue(const ZoneID& zone, ZoneIndex& index, const QString& deviceFolder)
     {
         DeviceIndex& own = index.devices[device];
         if (own.segments.size() <= kCompactAfterSegments)
             return;
         const qint64 keepDeletionsAfter = nowMs() - qint64(kDeletionKeptSeconds * 1000);
+        const OthersHold othersHold(index, device);
         // Own heads, by the file they live in, so each file is read once.
         QMap<std::pair<qint64, bool>, QList<const Entry*>> byFile;
         for (const NameState& state : std::as_const(index.names)) {
             for (const Entry& entry : state.heads) {
-                if (entry.device != device || (entry.deleted && entry.modifiedAt <= keepDeletionsAfter))
+                if (entry.device != device)
+                    continue;
+                // An old deletion goes only once no other device's files hold
+                // a version it replaced: a reader that builds its index afresh
+                // would find that version live again.
+                if (entry.deleted && entry.modifiedAt <= keepDeletionsAfter && !othersHold.anyReplacedBy(entry))
                     continue;
                 byFile[{entry.at.fileSeq, entry.at.snapshot}].append(&entry);
             }
@@ -1315,11 +1435,12 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
             return;
         }
         apply(index, own, seq, true, entries);
-        // Only now may the files it stands for go. The newest segment stays
-        // until the next compaction: a file-sync tool may carry the removals
-        // before the snapshot, and a reader that finds no seq as high as it
-        // has read would take the zone for one started again. With it, the
-        // reader waits for the snapshot as for a gap.
+        // Only now may the files it stands for go. A reader the removals
+        // reach before the new files waits for them as for a gap. The newest
+        // segment stays until the next compaction all the same: a version
+        // before generations takes a device with no seq as high as it has
+        // read for a zone started again, and when that segment arrives first
+        // it does not.
         const DeviceFiles files = listDevice(deviceFolder);
         const qint64 newestPlain = seq - 1;
         for (auto it = files.plain.cbegin(); it != files.plain.cend(); ++it) {

@@ -30,11 +30,15 @@ namespace tavlo::cloud {
 // supersede every entry of a lower (modifiedAt, deviceId, origSeq), as they
 // always did. The index of heads is built once per database and refreshed at
 // the start of every call; a missing seq or a segment without its end line is
-// waited for, never skipped. A zone token is the seq read per device; a page
-// ends on a segment boundary. A device with more than kCompactAfterSegments
-// segments in a zone writes a snapshot of its own heads and removes its older
-// files but the newest segment, so a reader the removals reach before the
-// snapshot still finds the seq it has read and waits as for a gap.
+// waited for, never skipped, and so is a device whose files fall below what
+// was read. A zone token is the seq read per device and the zone's
+// generation; a page ends on a segment boundary. Only zone.json tells of a
+// zone started again (a generation other than the one read), never files
+// missing from a copy. A device with more than kCompactAfterSegments segments
+// in a zone writes a snapshot of its own heads and removes its older files
+// but the newest segment; the snapshot drops a deletion older than
+// kDeletionKeptSeconds only once no other device's files hold a version it
+// replaced.
 //
 // All file work runs on SerialQueue::named("com.tavlo.cloud.folder"); the
 // futures complete there. The clock and the io must outlive the database.

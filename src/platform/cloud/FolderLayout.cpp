@@ -130,9 +130,32 @@ std::optional<QString> parseAccountFile(const QByteArray& bytes)
     return id.toLower();
 }
 
-QByteArray zoneFileBytes(const QString& zoneName)
+QByteArray zoneFileBytes(const QString& zoneName, const QString& generation)
 {
-    return QByteArrayLiteral("{\"format\":1,\"zone\":\"") + zoneName.toLatin1() + QByteArrayLiteral("\"}\n");
+    QByteArray bytes = QByteArrayLiteral("{\"format\":1,\"zone\":\"") + zoneName.toLatin1() + '"';
+    if (!generation.isEmpty())
+        bytes += QByteArrayLiteral(",\"generation\":\"") + generation.toLatin1() + '"';
+    return bytes + QByteArrayLiteral("}\n");
+}
+
+std::optional<QString> parseZoneGeneration(const QByteArray& bytes)
+{
+    if (bytes.size() > kMaxSmallFileBytes)
+        return std::nullopt;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    const QJsonObject object = document.object();
+    if (object.value(QStringLiteral("format")).toInteger(-1) != kFormat)
+        return std::nullopt;
+    const QJsonValue generation = object.value(QStringLiteral("generation"));
+    if (generation.isUndefined())
+        return QString();
+    // The same form as a device id: a UUID in its 36-character text.
+    if (!isDeviceId(generation.toString()))
+        return std::nullopt;
+    return generation.toString().toLower();
 }
 
 }  // namespace tavlo::cloud::FolderLayout

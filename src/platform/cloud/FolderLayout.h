@@ -8,6 +8,7 @@
 // checks every name passes before it becomes part of a path:
 //   account.json                                   {"accountId":"<UUID>","format":1}
 //   zones/<zone>/zone.json                         {"format":1,"zone":"<name>"}\n
+//                                                  (a zone made again: ...,"generation":"<UUID>"}\n)
 //   zones/<zone>/devices/<deviceId>/<seq>.jsonl    one immutable segment per write
 //   zones/<zone>/devices/<deviceId>/<seq>.snapshot.jsonl
 //   zones/<zone>/devices/<deviceId>/assets/<sha256>
@@ -44,7 +45,13 @@ std::optional<SegmentName> parseSegmentFileName(const QString& name);
 QByteArray accountFileBytes(const QString& accountId);
 // The account id, or none for bytes that are not such a file.
 std::optional<QString> parseAccountFile(const QByteArray& bytes);
-// The same bytes from every device, so two copies never conflict.
-QByteArray zoneFileBytes(const QString& zoneName);
+// A zone made for the first time has the same bytes from every device and
+// every version, so two copies never conflict. A zone made again after its
+// folder was removed names a new generation: readers that knew the old one
+// start over, which no file missing from a copy can tell them.
+QByteArray zoneFileBytes(const QString& zoneName, const QString& generation = {});
+// The generation zone.json names: empty for a zone as first made, none for
+// bytes that are not such a file (half delivered, damaged, a later format).
+std::optional<QString> parseZoneGeneration(const QByteArray& bytes);
 
 }  // namespace tavlo::cloud::FolderLayout

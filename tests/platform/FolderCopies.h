@@ -1,0 +1,193 @@
+#pragma once
+
+// Copies of one sync folder, one per computer, and the file-sync tool between
+// them: what one device's copy holds that another copy lacks, by kind, carried
+// in whatever order a test names.
+
+#include "platform/cloud/FolderIo.h"
+#include "platform/cloud/FolderLayout.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <memory>
+#include <unistd.h>
+
+namespace tavlo::test {
+
+// The folder io without its flushes to disk: a copy in a test needs no
+// durability, and hundreds of writes each waiting on a shared disk would be
+// most of the test's time.
+class UnflushedFolderIo final : public cloud::FolderIo {
+public:
+    Listing list(const QString& folder) override { return real_->list(folder); }
+    Stat lstat(const QString& path) override { return real_->lstat(path); }
+    Read read(const QString& path, qint64 maxBytes) override { return real_->read(path, maxBytes); }
+    int writeAtomically(const QString& path, const QByteArray& bytes) override
+    {
+        const QString temporary = QFileInfo(path).path() + QStringLiteral("/.tavlo-test-write");
+        QFile file(temporary);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+            return EIO;
+        file.close();
+        return std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) == 0 ? 0
+                                                                                                               : errno;
+    }
+    int makeDirectories(const QString& path) override { return real_->makeDirectories(path); }
+    int remove(const QString& path) override { return real_->remove(path); }
+
+    static std::shared_ptr<cloud::FolderIo> make() { return std::make_shared<UnflushedFolderIo>(); }
+
+private:
+    std::shared_ptr<cloud::FolderIo> real_ = cloud::FolderIo::standard();
+};
+
+// Every finished file under a copy, by path relative to it (a write still in
+// progress, a dot file, is not carried by a file-sync tool).
+inline QSet<QString> filesOfCopy(const QString& root)
+{
+    QSet<QString> files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (!it.fileName().startsWith(QLatin1Char('.')))
+            files.insert(QDir(root).relativeFilePath(path));
+    }
+    return files;
+}
+
+// The device a path below zones/<zone>/devices/ belongs to; empty for the
+// files every device shares (account.json, zone.json).
+inline QString deviceOfPath(const QString& relative)
+{
+    const QStringList parts = relative.split(QLatin1Char('/'));
+    return parts.size() > 4 && parts[0] == QLatin1String("zones") && parts[2] == QLatin1String("devices") ? parts[3]
+                                                                                                          : QString();
+}
+
+// What a file-sync tool still has to carry of one device's files from the
+// copy that device writes to another copy, the shared files it lacks
+// included: the device's files removed since, its new plain segments, its
+// new snapshots, and everything else new (assets, zone and account files).
+struct DeviceDelivery {
+    QStringList removals;
+    QStringList segments;
+    QStringList snapshots;
+    QStringList others;
+
+    bool isEmpty() const { return removals.isEmpty() && segments.isEmpty() && snapshots.isEmpty() && others.isEmpty(); }
+    QStringList all() const { return others + segments + snapshots + removals; }
+};
+
+inline DeviceDelivery pendingDelivery(const QString& from, const QString& to, const QString& deviceId)
+{
+    const QSet<QString> source = filesOfCopy(from);
+    const QSet<QString> target = filesOfCopy(to);
+    DeviceDelivery delivery;
+    for (const QString& path : source) {
+        const QString device = deviceOfPath(path);
+        if (target.contains(path) || (!device.isEmpty() && device != deviceId))
+            continue;
+        const auto segment = cloud::FolderLayout::parseSegmentFileName(QFileInfo(path).fileName());
+        const bool inDeviceFolder = path.count(QLatin1Char('/')) == 4;
+        if (segment && inDeviceFolder && !device.isEmpty())
+            (segment->snapshot ? delivery.snapshots : delivery.segments).append(path);
+        else
+            delivery.others.append(path);
+    }
+    for (const QString& path : target) {
+        if (deviceOfPath(path) == deviceId && !source.contains(path))
+            delivery.removals.append(path);
+    }
+    for (QStringList* list : {&delivery.removals, &delivery.segments, &delivery.snapshots, &delivery.others})
+        list->sort();
+    return delivery;
+}
+
+// Makes `to` hold what `from` holds at each path: there when `from` has it,
+// removed when it does not. Files are never changed once written (a write
+// replaces the name), so a hard link stands for a copy.
+inline void carryPaths(const QString& from, const QString& to, const QStringList& paths)
+{
+    for (const QString& path : paths) {
+        const QString source = QDir(from).filePath(path);
+        const QString target = QDir(to).filePath(path);
+        QFile::remove(target);
+        if (!QFileInfo::exists(source))
+            continue;
+        QDir().mkpath(QFileInfo(target).path());
+        const bool linked = ::link(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) == 0;
+        EXPECT_TRUE(linked || QFile::copy(source, target)) << qPrintable(path);
+    }
+}
+
+// Everything of `deviceId` (and the shared files) that `to` still lacks.
+inline void carryDevice(const QString& from, const QString& to, const QString& deviceId)
+{
+    carryPaths(from, to, pendingDelivery(from, to, deviceId).all());
+}
+
+// Everything `from` holds into an empty copy: what a computer that joins
+// finds once the file-sync tool is done.
+inline void copyWhole(const QString& from, const QString& to)
+{
+    carryPaths(from, to, filesOfCopy(from).values());
+}
+
+// The three things a compaction leaves for a file-sync tool to carry, and
+// every order it may carry them in.
+enum class CompactionPart { removals, keptSegment, snapshot };
+
+inline const char* compactionPartName(CompactionPart part)
+{
+    switch (part) {
+    case CompactionPart::removals:
+        return "old files removed";
+    case CompactionPart::keptSegment:
+        return "new kept segment";
+    case CompactionPart::snapshot:
+        return "snapshot";
+    }
+    return "";
+}
+
+inline QList<QList<CompactionPart>> everyDeliveryOrder()
+{
+    QList<CompactionPart> order{CompactionPart::removals, CompactionPart::keptSegment, CompactionPart::snapshot};
+    QList<QList<CompactionPart>> orders;
+    do {
+        orders.append(order);
+    } while (std::next_permutation(order.begin(), order.end()));
+    return orders;
+}
+
+inline std::string deliveryOrderName(const QList<CompactionPart>& order)
+{
+    std::string name;
+    for (const CompactionPart part : order)
+        name += (name.empty() ? "" : ", then ") + std::string(compactionPartName(part));
+    return name;
+}
+
+inline QStringList pathsOf(const DeviceDelivery& delivery, CompactionPart part)
+{
+    switch (part) {
+    case CompactionPart::removals:
+        return delivery.removals;
+    case CompactionPart::keptSegment:
+        return delivery.segments;
+    case CompactionPart::snapshot:
+        return delivery.snapshots;
+    }
+    return {};
+}
+
+}  // namespace tavlo::test
