@@ -113,6 +113,7 @@ SessionCoordinator::SessionCoordinator(AppViewModelServices appServices, Service
         ? appViewModel_->language().rawValue() + QLatin1String("_1k")
         : appViewModel_->selectedWordSetId();
     wordListProvider_ = guiDeleted(new WordListProvider(appViewModel_->effectiveWordSetId(), secondWordSet));
+    connect(customTexts_, &CustomTextStore::textWordsChanged, this, &SessionCoordinator::followCustomTextWords);
 
     // The layout choices, the arrival of the full layout list and the
     // cursor reach applyLayout and the next key through the main window's
