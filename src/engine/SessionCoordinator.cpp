@@ -23,6 +23,7 @@
 #include "platform/Observable.h"
 #include "platform/PointerVisibility.h"
 #include "platform/Random.h"
+#include "platform/ReleaseOffGui.h"
 #include "platform/Scheduler.h"
 #include "platform/TaskRunner.h"
 #include "platform/UserDefaults.h"
@@ -205,6 +206,9 @@ KeyClickSounds* SessionCoordinator::keyClicks() const
 void SessionCoordinator::prepareFreshText()
 {
     activeCustomTextReader_.reset();
+    readerOfOldWords_.reset();
+    if (!wordsSinceChanged_.isEmpty())
+        releaseOffGui(std::exchange(wordsSinceChanged_, {}));
     keyEventService_->clearPendingDeadKey();
     sessionViewModel_->loadText();
     highlightNextCharacter();
