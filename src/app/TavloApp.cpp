@@ -7,6 +7,7 @@
 #include "app/TavloAppDelegate.h"
 #include "appmodel/AppViewModel.h"
 #include "backup/BackupService.h"
+#include "customtext/CustomTextSaving.h"
 #include "sync/FolderSyncInstall.h"
 #include "sync/CloudSyncService.h"
 #include "db/DatabaseLaunch.h"
@@ -224,6 +225,10 @@ void TavloApp::shutDown()
     // A full integrity check of a big database would hold the wait for the
     // database queue below for seconds; a later launch runs it again.
     services_.stopDatabaseChecks ? services_.stopDatabaseChecks() : DatabaseManager::stopSharedIntegrityCheck();
+    // What is typed in a library editor (its delayed save would never fire)
+    // is saved now, so the wait below covers the write. A window closed
+    // just before is deleted only after this step.
+    CustomTextSaving::settleEditorsForQuit();
     // Background work may still hand results to objects that are about to go.
     // A job stuck in the kernel (an open or a read that never returns) would
     // hold the quit, and with it the data folder, forever: it is waited for
@@ -235,6 +240,10 @@ void TavloApp::shutDown()
     // The launch opening and the migrations use the system clock and other
     // statics that must not be torn down under them.
     DatabaseQueue::pool().waitForDone();
+    // The library's writes hand their results to the event loop, which has
+    // stopped: taken in here, so the index (counts, clean-up, upload flags)
+    // and the main window's text agree with the files written.
+    CustomTextSaving::takeInEndedWritesForQuit();
     // A debounced learn-progress save whose timer would never fire now.
     LearnProgress::flushPendingSave();
     // The sync engines' states still waiting for their delayed write: handed

@@ -65,6 +65,8 @@ CustomTextEditorModel::CustomTextEditorModel(CustomTextStore& store, Scheduler& 
     // edits could not be stored as the old profile's.
     connect(&store_, &CustomTextStore::activeProfileIdAboutToChange, this,
             &CustomTextEditorModel::settleBeforeProfileChange);
+    connect(&CustomTextSaving::of(store_), &CustomTextSaving::settleRequested, this,
+            &CustomTextEditorModel::finishEditing);
 }
 
 CustomTextEditorModel::~CustomTextEditorModel()

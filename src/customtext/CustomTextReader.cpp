@@ -79,6 +79,46 @@ QString trimmedOfPunctuation(const QString& word)
     return QString::fromUcs4(reinterpret_cast<const char32_t*>(kept.constData()), kept.size());
 }
 
+// The words compared to find a reading position again, and how many words
+// from the position on are tried when the first ones changed.
+constexpr qsizetype kAnchorWords = 6;
+constexpr qsizetype kAnchorTries = 8;
+
+// The same word, whether or not it closes a paragraph.
+bool sameWord(const QString& a, const QString& b)
+{
+    const QStringView x = endsWithMarker(a) ? QStringView(a).chopped(1) : QStringView(a);
+    const QStringView y = endsWithMarker(b) ? QStringView(b).chopped(1) : QStringView(b);
+    return x == y;
+}
+
+// Whether `count` words of `words` from `from` stand in `tokens` at `at`.
+bool runAt(const QStringList& tokens, qsizetype at, const QStringList& words, qsizetype from, qsizetype count)
+{
+    for (qsizetype i = 0; i < count; ++i) {
+        if (!sameWord(tokens[at + i], words[from + i]))
+            return false;
+    }
+    return true;
+}
+
+// Where those words stand in `tokens` nearest to `near`, earlier on a tie.
+std::optional<qsizetype> nearestRun(const QStringList& tokens, const QStringList& words, qsizetype from,
+                                    qsizetype count, qsizetype near)
+{
+    const qsizetype last = tokens.size() - count;
+    if (count < 1 || last < 0)
+        return std::nullopt;
+    near = std::clamp<qsizetype>(near, 0, last);
+    for (qsizetype distance = 0; near - distance >= 0 || near + distance <= last; ++distance) {
+        if (near - distance >= 0 && runAt(tokens, near - distance, words, from, count))
+            return near - distance;
+        if (distance > 0 && near + distance <= last && runAt(tokens, near + distance, words, from, count))
+            return near + distance;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 CustomTextReader::CustomTextReader(Private, QString textId, QStringList tokens, Start start)
@@ -169,6 +209,42 @@ std::optional<qint64> CustomTextReader::nextStoredPosition(const Start& start, c
     if (position == storedPosition)
         return std::nullopt;
     return position;
+}
+
+qint64 CustomTextReader::followedPosition(const QStringList& before, qint64 position, const QStringList& after)
+{
+    const qsizetype total = after.size();
+    if (position <= 0)
+        return 0;
+    if (position >= before.size())
+        return total;
+    // The words read last, found again: the position comes after them. When
+    // the very last ones changed, the ones read before them.
+    std::optional<qsizetype> afterRead;
+    for (qsizetype skipped = 0; skipped < kAnchorTries && position - skipped > 0; ++skipped) {
+        const qsizetype end = position - skipped;
+        const qsizetype count = std::min<qsizetype>(kAnchorWords, end);
+        if (const auto at = nearestRun(after, before, end - count, count, end - count)) {
+            afterRead = *at + count;
+            break;
+        }
+    }
+    // The word at the position with the next ones; when it changed, the
+    // first words after it that did not.
+    for (qsizetype skipped = 0; skipped < kAnchorTries && position + skipped < before.size(); ++skipped) {
+        const qsizetype from = position + skipped;
+        const qsizetype count = std::min<qsizetype>(kAnchorWords, before.size() - from);
+        const auto at = nearestRun(after, before, from, count, afterRead ? *afterRead + skipped : from);
+        if (!at)
+            continue;
+        // The words skipped may have been replaced (read from their
+        // replacement) or removed (never before what was read).
+        qsizetype found = *at - skipped;
+        if (afterRead && *afterRead <= *at)
+            found = std::max(found, *afterRead);
+        return std::clamp<qsizetype>(found, 0, total);
+    }
+    return std::min<qsizetype>(afterRead.value_or(position), total);
 }
 
 QStringList CustomTextReader::shuffleParagraphs(const QStringList& tokens, Random& random)

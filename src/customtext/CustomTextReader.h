@@ -80,6 +80,13 @@ public:
     static std::optional<qint64> nextStoredPosition(const Start& start, const Typed& typed,
                                                     qint64 storedPosition, qint64 wordCount);
 
+    // Where a reading position in `before` lies in `after`, the same text
+    // once its words changed: on the word it was on, found with the words
+    // around it nearest to where it was; when that word is gone, on the
+    // word after the last one that was read; when neither is found, where
+    // it was, within `after`. The end stays the end.
+    static qint64 followedPosition(const QStringList& before, qint64 position, const QStringList& after);
+
     // Whole paragraphs in random order; every paragraph but the last ends
     // with the marker afterwards.
     static QStringList shuffleParagraphs(const QStringList& tokens,

@@ -6,6 +6,7 @@
 #include "platform/Log.h"
 
 #include <QFile>
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <utility>
@@ -47,11 +48,55 @@ std::optional<CustomText> liveEntry(const CustomTextStore& store, const QString&
     return text && !text->isDeleted() ? text : std::nullopt;
 }
 
+// One per store; GUI thread. Never destroyed: a store may outlive the
+// statics.
+QList<CustomTextSaving*>& livingSavings()
+{
+    static auto* savings = new QList<CustomTextSaving*>;
+    return *savings;
+}
+
 }  // namespace
 
 CustomTextSaving::CustomTextSaving(CustomTextStore& store)
     : QObject(&store), store_(store), order_(std::make_shared<Order>())
 {
+    livingSavings().append(this);
+}
+
+CustomTextSaving::~CustomTextSaving()
+{
+    livingSavings().removeOne(this);
+}
+
+void CustomTextSaving::settleEditorsForQuit()
+{
+    const QList<CustomTextSaving*> savings = livingSavings();
+    for (CustomTextSaving* saving : savings) {
+        if (livingSavings().contains(saving))
+            Q_EMIT saving->settleRequested();
+    }
+}
+
+void CustomTextSaving::takeInEndedWritesForQuit()
+{
+    const QList<CustomTextSaving*> savings = livingSavings();
+    for (CustomTextSaving* saving : savings) {
+        if (livingSavings().contains(saving))
+            saving->takeInEndedWrites();
+    }
+}
+
+void CustomTextSaving::takeInEndedWrites()
+{
+    // In the order asked; each hand-back drops its own entry.
+    QList<quint64> tickets = tasks_.keys();
+    std::sort(tickets.begin(), tickets.end());
+    for (const quint64 ticket : std::as_const(tickets)) {
+        const TaskHandle task = tasks_.value(ticket);
+        if (!task.deliverIfEnded() && tasks_.contains(ticket))
+            qCWarning(lcCustomTextEditor) << "a text's write still runs at quit; the index keeps what it had";
+    }
 }
 
 CustomTextSaving& CustomTextSaving::of(CustomTextStore& store)

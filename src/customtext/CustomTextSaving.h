@@ -45,6 +45,15 @@ public:
     using RecleanDone = std::function<void(const std::optional<CustomTextStore::ImportResult>& failure)>;
 
     static CustomTextSaving& of(CustomTextStore& store);
+    ~CustomTextSaving() override;
+
+    // Quitting, in two steps around the quit's wait for the pool. First the
+    // open editors of every store save what is typed (settleRequested);
+    // then the writes whose work has ended are taken in at once, since the
+    // event loop that would hand them back has stopped. A write still
+    // running then is left behind, and the index keeps what it had.
+    static void settleEditorsForQuit();
+    static void takeInEndedWritesForQuit();
 
     // Starts a save of `draft` (the editor's display form) as the cleaned
     // text of `id`, a live text of any profile. The number returned names it
@@ -69,6 +78,10 @@ public:
     // when there are none): a read of the text then finds what they stored.
     void whenSaved(const QString& id, std::function<void()> then);
 
+Q_SIGNALS:
+    // The app quits: editors store their text now and let go of it.
+    void settleRequested();
+
 private:
     explicit CustomTextSaving(CustomTextStore& store);
     struct Order;
@@ -77,6 +90,7 @@ private:
     quint64 begin(const QString& id);
     void end(const QString& id, quint64 ticket);
     bool takeIn(const QString& id, quint64 ticket);
+    void takeInEndedWrites();
 
     CustomTextStore& store_;
     std::shared_ptr<Order> order_;

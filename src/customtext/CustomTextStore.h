@@ -405,6 +405,10 @@ Q_SIGNALS:
     // Before a real change of the active profile: what belongs to the old
     // profile can still be stored as it.
     void activeProfileIdAboutToChange();
+    // The words of a text changed (an edit or a rebuild taken in, fetched
+    // content); its entry holds the new counts by then, and the index is
+    // saved.
+    void textWordsChanged(const QString& id);
 
 private:
     void setIsLoaded(bool loaded);
@@ -448,6 +452,7 @@ private:
     int remoteChangesDepth_ = 0;
     bool remoteChangesMade_ = false;
     QStringList remoteDeletedFiles_;
+    QStringList remoteWordsChanged_;
     // The entries as they were when the saves were held.
     QList<CustomText> entriesAtHold_;
     // An unusable index (or its rejected records) could not be set aside.

@@ -95,10 +95,12 @@ void CustomTextStore::applyRemoteContent(const CustomText& entry, const QString&
     storeCleanedText(copy.id, cleanedText);
     if (remoteChangesDepth_ > 0) {
         remoteChangesMade_ = true;
+        remoteWordsChanged_.append(copy.id);
         return;
     }
     sortEntries();
     saveIndex();
+    Q_EMIT textWordsChanged(copy.id);
 }
 
 void CustomTextStore::applyRemoteDeletion(const QString& id, const QDateTime& deletedAt,
@@ -180,6 +182,8 @@ void CustomTextStore::endRemoteChanges()
     const QStringList deleted = std::exchange(remoteDeletedFiles_, {});
     for (const QString& id : deleted)
         dropTextFiles(id);
+    for (const QString& id : std::exchange(remoteWordsChanged_, {}))
+        Q_EMIT textWordsChanged(id);
 }
 
 void CustomTextStore::setLanguageCode(const QString& id, bool touch, bool userChange,

@@ -220,6 +220,7 @@ void CustomTextStore::adoptCleanedText(const QString& id, const QString& text, q
     storeCleanedText(id, text);
     updateCounts(id, true, true, wordCount, languageCode);
     requestSync(&CustomTextSyncHooks::queueContentUpload, id);
+    Q_EMIT textWordsChanged(id);
 }
 
 void CustomTextStore::adoptRecleanedText(const QString& id, const QString& text,
@@ -229,6 +230,7 @@ void CustomTextStore::adoptRecleanedText(const QString& id, const QString& text,
     storeCleanedText(id, text);
     setCleanup(id, true, true, options, wordCount);
     requestSync(&CustomTextSyncHooks::queueContentUpload, id);
+    Q_EMIT textWordsChanged(id);
 }
 
 void CustomTextStore::reclean(const QString& id, const CustomTextCleanupOptions& options)

@@ -23,6 +23,7 @@
 #include "platform/Observable.h"
 #include "platform/PointerVisibility.h"
 #include "platform/Random.h"
+#include "platform/ReleaseOffGui.h"
 #include "platform/Scheduler.h"
 #include "platform/TaskRunner.h"
 #include "platform/UserDefaults.h"
@@ -113,6 +114,7 @@ SessionCoordinator::SessionCoordinator(AppViewModelServices appServices, Service
         ? appViewModel_->language().rawValue() + QLatin1String("_1k")
         : appViewModel_->selectedWordSetId();
     wordListProvider_ = guiDeleted(new WordListProvider(appViewModel_->effectiveWordSetId(), secondWordSet));
+    connect(customTexts_, &CustomTextStore::textWordsChanged, this, &SessionCoordinator::followCustomTextWords);
 
     // The layout choices, the arrival of the full layout list and the
     // cursor reach applyLayout and the next key through the main window's
@@ -204,6 +206,9 @@ KeyClickSounds* SessionCoordinator::keyClicks() const
 void SessionCoordinator::prepareFreshText()
 {
     activeCustomTextReader_.reset();
+    readerOfOldWords_.reset();
+    if (!wordsSinceChanged_.isEmpty())
+        releaseOffGui(std::exchange(wordsSinceChanged_, {}));
     keyEventService_->clearPendingDeadKey();
     sessionViewModel_->loadText();
     highlightNextCharacter();

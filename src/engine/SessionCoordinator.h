@@ -321,6 +321,12 @@ public:
     // unless a finished text was started over), then asks the text sync to
     // upload it in a later turn of the event loop.
     void storeReadingPosition();
+    // The words of a custom text changed in the library. When it is the
+    // practice text, a resumed reading position stays on the word it was on
+    // (uploaded in a later turn), and the text shown is made anew from them
+    // unless a session runs: that one types on in the words it started
+    // with, and the place it reaches is carried over into the new ones.
+    void followCustomTextWords(const QString& textId);
 
     // ---- The learn course's screens (SessionCoordinatorCelebration.cpp)
     // The current track's course is finished: stage 15 open and 95 % or
@@ -535,6 +541,11 @@ private:
     bool learnRebuildPending_ = false;
     std::optional<CourseCompleteHeatmapCache> courseCompleteHeatmapCache_;
     std::shared_ptr<CustomTextReader> activeCustomTextReader_;
+    // A running session's reader whose text's words changed under it: what
+    // it typed is counted in the words it read, the stored position in the
+    // words stored since.
+    std::weak_ptr<CustomTextReader> readerOfOldWords_;
+    QStringList wordsSinceChanged_;
     std::unique_ptr<ConfirmDeleteAlert> confirmDeleteAlert_;
     std::unique_ptr<HeldTaskSet> heldTasks_;
     // The newest has-any-sessions read wins: an older one may be for another profile.

@@ -109,6 +109,12 @@ void TaskState::waitForWork()
     workEnded_.wait(lock, [this] { return ended_; });
 }
 
+bool TaskState::workEnded()
+{
+    std::lock_guard lock(mutex_);
+    return ended_;
+}
+
 }  // namespace detail
 
 BackgroundTask& BackgroundTask::operator=(BackgroundTask&& other) noexcept
@@ -137,6 +143,17 @@ void BackgroundTask::wait()
     state_->waitForWork();
     if (state_->onOwnerThread())
         state_->deliver();
+}
+
+bool BackgroundTask::deliverIfEnded()
+{
+    // The delivery may let go of this handle.
+    const std::shared_ptr<detail::TaskState> state = state_;
+    if (!state || !state->workEnded())
+        return false;
+    if (state->onOwnerThread())
+        state->deliver();
+    return true;
 }
 
 }  // namespace tavlo

@@ -72,6 +72,7 @@ public:
     void deliver();
     void cancel() { cancelled_.store(true); }
     void waitForWork();
+    bool workEnded();
     bool onOwnerThread() const { return receiver_ && QThread::currentThread() == receiver_->thread(); }
 
 private:
@@ -108,6 +109,11 @@ public:
     // delivers at once (while still wanted), so `done` has run or never will.
     // For quitting and tests; with a runner that holds jobs, run them first.
     void wait();
+    // On the owner's thread, without waiting: when the work has returned,
+    // delivers now (while still wanted) rather than through the event loop,
+    // and returns true; false while it runs. For quitting, once the event
+    // loop that would deliver has stopped.
+    bool deliverIfEnded();
     // Gives up the handle: from now on only the owner decides delivery.
     void detach() { state_.reset(); }
 

@@ -30,6 +30,13 @@ public:
             state_->cancelled.store(true);
     }
     bool isCancelled() const { return state_ && state_->cancelled.load(); }
+    // See BackgroundTask::deliverIfEnded; false for an empty handle.
+    bool deliverIfEnded() const
+    {
+        // The delivery may drop the caller's copy.
+        const std::shared_ptr<State> state = state_;
+        return state && state->task.deliverIfEnded();
+    }
 
     friend bool operator==(const TaskHandle& a, const TaskHandle& b) { return a.state_ == b.state_; }
 

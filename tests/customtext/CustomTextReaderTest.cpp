@@ -236,6 +236,65 @@ TEST(CustomTextReaderPosition, OnlyAResumingReaderMovesTheStoredPosition)
     }
 }
 
+// Words "<stem>0" … "<stem><count - 1>".
+QStringList numbered(const char* stem, int count)
+{
+    QStringList words;
+    for (int i = 0; i < count; ++i)
+        words.append(QStringLiteral("%1%2").arg(QLatin1String(stem)).arg(i));
+    return words;
+}
+
+TEST(CustomTextReaderPosition, AChangedTextKeepsThePlaceOnTheNearestWord)
+{
+    const QString marker(QChar(CustomTextCleaner::paragraphMarker));
+    const QStringList a = numbered("a", 30);
+    const QStringList b = numbered("b", 30);
+    const QStringList heading1{QStringLiteral("Chapter"), QStringLiteral("One") + marker};
+    const QStringList heading2{QStringLiteral("Chapter"), QStringLiteral("Two") + marker};
+    QStringList aEnds = a;
+    aEnds.last() += marker;
+    // 64 words; "b5" at 39.
+    const QStringList book = heading1 + aEnds + heading2 + b;
+    const QStringList withoutHeadings = aEnds + b;
+    QStringList edited = book;
+    edited[39] = QStringLiteral("B5");
+    QStringList removed = book;
+    removed.remove(38, 3);  // b4 (read last), b5 and b6
+    QStringList inserted = book;
+    inserted.insert(10, QStringLiteral("new"));
+    inserted.insert(10, QStringLiteral("words"));
+    QStringList marked = book;
+    marked[38] += marker;  // b4 now ends a paragraph
+    const QStringList repeated = a + a;
+
+    struct Case {
+        const char* what;
+        QStringList before;
+        qint64 position;
+        QStringList after;
+        qint64 expected;
+    };
+    const Case cases[] = {
+        {"unchanged", book, 39, book, 39},
+        {"the start stays", book, 0, withoutHeadings, 0},
+        {"headings gone before it", book, 39, withoutHeadings, 35},
+        {"on the first word after a heading", book, 34, withoutHeadings, 30},
+        {"words added before it", book, 39, inserted, 41},
+        {"its word rewritten", book, 39, edited, 39},
+        {"the last word read and the next two removed", book, 39, removed, 38},
+        {"a paragraph end added nearby", book, 39, marked, 39},
+        {"cut short before it", book, 39, book.mid(0, 20), 20},
+        {"the end stays the end", book, 64, withoutHeadings, 60},
+        {"repeated words: the nearest run", repeated, 32, repeated, 32},
+        {"nothing left", book, 39, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(CustomTextReader::followedPosition(c.before, c.position, c.after), c.expected);
+    }
+}
+
 TEST(CustomTextReaderText, ShufflingMovesWholeParagraphsAndTheirMarkers)
 {
     const QStringList single{"one", "two", "three"};

@@ -109,6 +109,30 @@ TEST(BackgroundTask, OnlyALiveOwnerWithALiveHandleGetsTheResult)
     }
 }
 
+// The quit's hand-back, once the event loop has stopped.
+TEST(BackgroundTask, DeliverIfEndedHandsBackAnEndedWorkOnceWithoutWaiting)
+{
+    QObject owner;
+    HeldJobs held;
+    int results = 0;
+    BackgroundTask task = startBackgroundTask(
+        held.runner(), &owner, [] { return 7; }, [&](int value) { results += value; });
+    EXPECT_FALSE(task.deliverIfEnded());  // still to run: nothing waited for
+    held.runAll();
+    EXPECT_TRUE(task.deliverIfEnded());
+    EXPECT_EQ(results, 7);
+    QCoreApplication::sendPostedEvents();  // the posted delivery finds nothing left
+    EXPECT_EQ(results, 7);
+
+    BackgroundTask cancelled = startBackgroundTask(
+        held.runner(), &owner, [] { return 7; }, [&](int value) { results += value; });
+    held.runAll();
+    cancelled.cancel();
+    EXPECT_FALSE(cancelled.deliverIfEnded());
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(results, 7);
+}
+
 TEST(BackgroundTask, ThrowingWorkDeliversNothingAndDoesNotBlockWait)
 {
     QObject owner;
