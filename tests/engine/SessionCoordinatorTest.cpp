@@ -341,7 +341,7 @@ TEST_F(DeleteResultComposition, CtrlBackspaceOnTheResultsAsksAndThenDeletesTheRo
     settle();
     EXPECT_EQ(rows(), 1);
 
-    defaults.setBool(OverlayRouter::kSkipDeleteConfirmationKey, true);
+    defaults.setBool(tavlo::OverlayRouter::kSkipDeleteConfirmationKey, true);
     keys.tap(kDelete, Qt::ControlModifier);
     EXPECT_FALSE(app.showResults());
     settle();

@@ -302,7 +302,10 @@ TEST(ProgressChartTooltip, CentresRowsAndHeaders)
     const auto header = [&](const QDateTime& date, ProfileChartMode mode) {
         return profilechart::tooltipHeader(date, mode, berlin, kHoverLocale);
     };
-    EXPECT_EQ(header(test::berlinTime(2025, 3, 5, 14, 7), ProfileChartMode::raw), QStringLiteral("Mar 5, 14:07"));
+    EXPECT_EQ(header(test::berlinTime(2025, 3, 5, 14, 7), ProfileChartMode::raw), QStringLiteral("Mar 5, 2:07 PM"));
+    EXPECT_EQ(profilechart::tooltipHeader(test::berlinTime(2025, 3, 5, 14, 7), ProfileChartMode::raw, berlin,
+                                          QLocale(QLocale::German, QLocale::Germany)),
+              QStringLiteral("März 5, 14:07"));
     EXPECT_EQ(header(test::berlinTime(2025, 3, 5, 0, 0), ProfileChartMode::daily), QStringLiteral("Mar 5"));
     EXPECT_EQ(header(test::berlinTime(2025, 3, 3, 0, 0), ProfileChartMode::weekly), QStringLiteral("Week of Mar 3–9"));
     // Across the change to summer time (30 March) and across a month end.

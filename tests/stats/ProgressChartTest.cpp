@@ -164,7 +164,7 @@ TEST(ProgressChartGeometry, DateLabelCandidates)
         const auto g = ProfileChartGeometry::make(2000, 240, 30, c.n, data.wpmRange);
         EXPECT_EQ(candidateIndices(data, g), c.expected);
         for (const auto& label : ProfileChartGeometry::dateLabelCandidates(data, g, test::mondayFirst()))
-            EXPECT_EQ(label.pattern, QStringLiteral("MMM d"));
+            EXPECT_FALSE(label.timeOfDay);
     }
 
     // Raw sessions over three days (3, 2 and 4 of them): one label per day
@@ -186,9 +186,9 @@ TEST(ProgressChartGeometry, DateLabelCandidates)
     const auto oneDayLabels = ProfileChartGeometry::dateLabelCandidates(
         oneDay, ProfileChartGeometry::make(600, 240, 30, 4, oneDay.wpmRange), test::mondayFirst());
     ASSERT_EQ(oneDayLabels.size(), 2);
-    EXPECT_EQ(oneDayLabels[0].pattern, QStringLiteral("HH:mm"));
+    EXPECT_TRUE(oneDayLabels[0].timeOfDay);
     EXPECT_EQ(ProfileChartGeometry::dateLabelText(oneDayLabels[1], test::mondayFirst(), kUsLocale),
-              QStringLiteral("12:14"));
+              QStringLiteral("12:14 PM"));
 }
 
 TEST(ProgressChartScene, NothingWithoutDataOrRoom)

@@ -2,6 +2,7 @@
 
 #include "kit/ResultsChartMath.h"
 #include "platform/Numeric.h"
+#include "platform/TimeOfDay.h"
 
 #include <algorithm>
 #include <cmath>
@@ -69,8 +70,6 @@ QRectF ProfileChartGeometry::clipRect(double width, double margin, double plotHe
 QList<ProfileChartGeometry::DateLabel> ProfileChartGeometry::dateLabelCandidates(
     const ProfileChartData& data, const ProfileChartGeometry& geometry, const Calendar& calendar)
 {
-    static const QString dayPattern = QStringLiteral("MMM d");
-    static const QString timePattern = QStringLiteral("HH:mm");
     QList<DateLabel> labels;
     const QList<ProfileChartPoint>& points = data.points;
     const qsizetype n = points.size();
@@ -85,21 +84,22 @@ QList<ProfileChartGeometry::DateLabel> ProfileChartGeometry::dateLabelCandidates
             while (last + 1 < n && calendar.dayOf(points[last + 1].date) == day)
                 ++last;
             const qsizetype index = (first + last) / 2;
-            labels << DateLabel{geometry.x(static_cast<double>(index)), points[index].date, dayPattern};
+            labels << DateLabel{geometry.x(static_cast<double>(index)), points[index].date, false};
             first = last + 1;
         }
         return labels;
     }
-    const QString& pattern = withinOneDay ? timePattern : dayPattern;
     const qsizetype step = n - 2 < 16 ? 1 : (n - 2) / 8;
     for (qsizetype i = 1; i < n - 1; i += step)
-        labels << DateLabel{geometry.x(static_cast<double>(i)), points[i].date, pattern};
+        labels << DateLabel{geometry.x(static_cast<double>(i)), points[i].date, withinOneDay};
     return labels;
 }
 
 QString ProfileChartGeometry::dateLabelText(const DateLabel& label, const Calendar& calendar, const QLocale& locale)
 {
-    return locale.toString(label.date.toTimeZone(calendar.timeZone()), label.pattern);
+    static const QString dayPattern = QStringLiteral("MMM d");
+    const QDateTime date = label.date.toTimeZone(calendar.timeZone());
+    return label.timeOfDay ? TimeOfDay::text(date.time(), locale) : locale.toString(date, dayPattern);
 }
 
 }  // namespace tavlo

@@ -58,16 +58,17 @@ struct ProfileChartGeometry {
     struct DateLabel {
         double x = 0;
         QDateTime date;
-        QString pattern;  // "MMM d" or "HH:mm"
+        bool timeOfDay = false;  // the time (TimeOfDay), else the day "MMM d"
         bool operator==(const DateLabel&) const = default;
     };
     // The date labels that may be drawn, left to right, before the 50 px
     // spacing rule: one per calendar day in the middle of its run of raw
     // sessions; else the interior points, every one below 18 points and
-    // every ((n − 2) / 8)-th above ("HH:mm" for a series within one day).
+    // every ((n − 2) / 8)-th above (their times for a series within one day).
     static QList<DateLabel> dateLabelCandidates(const ProfileChartData& data, const ProfileChartGeometry& geometry,
                                                 const Calendar& calendar);
-    // The label text: the date in the calendar's zone and `locale`.
+    // The label text: the date in the calendar's zone and `locale`; a time
+    // of day in `locale`'s short time (the desktop's in the chart).
     static QString dateLabelText(const DateLabel& label, const Calendar& calendar, const QLocale& locale);
 };
 

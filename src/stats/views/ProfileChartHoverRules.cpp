@@ -4,6 +4,7 @@
 #include "platform/Localized.h"
 #include "platform/LocalizedFormat.h"
 #include "platform/Numeric.h"
+#include "platform/TimeOfDay.h"
 #include "stats/views/ProfileChartGeometry.h"
 
 #include <cmath>
@@ -75,13 +76,12 @@ QList<TooltipRow> tooltipRows(const ProfileChartPoint& point, ProfileChartMode m
 
 QString tooltipHeader(const QDateTime& date, ProfileChartMode mode, const Calendar& calendar, const QLocale& locale)
 {
-    static const QString rawPattern = QStringLiteral("MMM d, HH:mm");
     static const QString dayPattern = QStringLiteral("MMM d");
     static const QString dayOfMonthPattern = QStringLiteral("d");
     const QDateTime start = date.toTimeZone(calendar.timeZone());
     switch (mode) {
     case ProfileChartMode::raw:
-        return locale.toString(start, rawPattern);
+        return locale.toString(start, dayPattern) + QStringLiteral(", ") + TimeOfDay::text(start.time(), locale);
     case ProfileChartMode::daily:
         return locale.toString(start, dayPattern);
     case ProfileChartMode::weekly:
