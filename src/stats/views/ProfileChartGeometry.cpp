@@ -15,9 +15,38 @@ ProfileChartGeometry ProfileChartGeometry::make(double width, double height, dou
     return {width, height, margin, n, range};
 }
 
+double ProfileChartGeometry::seriesInset() const
+{
+    // A plot narrower than two insets keeps its points in order.
+    return std::clamp(plotWidth() / 2, 0.0, chart::kSeriesInset);
+}
+
 double ProfileChartGeometry::x(double i) const
 {
-    return margin + kMarginGap + plotWidth() * i / static_cast<double>(std::max<qsizetype>(1, n - 1));
+    const double left = margin + kMarginGap;
+    if (n < 2)
+        return left + plotWidth() / 2;
+    const double inset = seriesInset();
+    return left + inset + (plotWidth() - 2 * inset) * i / static_cast<double>(n - 1);
+}
+
+std::optional<qsizetype> ProfileChartGeometry::pointAt(double x) const
+{
+    if (n < 1)
+        return std::nullopt;
+    if (n == 1)
+        return 0;
+    const double inset = seriesInset();
+    const double span = plotWidth() - 2 * inset;
+    if (!(plotWidth() > 0) || !(span > 0))
+        return std::nullopt;
+    const double position = static_cast<double>(n - 1) * (x - margin - kMarginGap - inset) / span;
+    if (!std::isfinite(position))
+        return std::nullopt;
+    const long long index = std::llround(position);
+    if (index < 0 || index > n - 1)
+        return std::nullopt;
+    return static_cast<qsizetype>(index);
 }
 
 double ProfileChartGeometry::y(double v) const

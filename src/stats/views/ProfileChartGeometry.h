@@ -37,8 +37,14 @@ struct ProfileChartGeometry {
     double plotHeight() const { return height - kTopInset - kBottomInset; }          // H
     // W and H both positive.
     bool drawable() const { return plotWidth() > 0 && plotHeight() > 0; }
-    // m + 4 + W · i / max(1, n − 1).
+    // Inset from both edges of the plot as the results chart's seconds are:
+    // m + 4 + inset + (W − 2 · inset) · i / (n − 1); a lone point stands in
+    // the middle of the plot.
     double x(double i) const;
+    // The point nearest to x, rounded; none past half a step outside.
+    std::optional<qsizetype> pointAt(double x) const;
+    // The results chart's series inset, or half the plot when that is less.
+    double seriesInset() const;
     // 10 + H · (1 − (v − lower) / span); mid-height for a span of 0 or less.
     double y(double v) const;
     // The plot enlarged by 14 left, 10 right and 6 above and below.

@@ -28,20 +28,8 @@ std::optional<qsizetype> pointIndex(double x, double width, const std::optional<
 {
     if (!data || data->points.isEmpty())
         return std::nullopt;
-    const qsizetype n = data->points.size();
-    if (n == 1)
-        return 0;
-    const double plotWidth =
-        width - margin - ProfileChartGeometry::kMarginGap - ProfileChartGeometry::kRightInset;
-    if (!(plotWidth > 0))
-        return std::nullopt;
-    const double position = static_cast<double>(n - 1) * (x - margin - ProfileChartGeometry::kMarginGap) / plotWidth;
-    if (!std::isfinite(position))
-        return std::nullopt;
-    const long long index = std::llround(position);
-    if (index < 0 || index > n - 1)
-        return std::nullopt;
-    return static_cast<qsizetype>(index);
+    // The height plays no part in where a point stands across.
+    return ProfileChartGeometry::make(width, 0, margin, data->points.size(), data->wpmRange).pointAt(x);
 }
 
 QPointF tooltipCentre(double pointX, double width)
