@@ -52,19 +52,4 @@ QWindow* placementAnchor()
     return nullptr;
 }
 
-QRect keptOnScreen(QRect frame, const QRect& available)
-{
-    if (available.isEmpty())
-        return frame;
-    if (frame.right() > available.right())
-        frame.moveRight(available.right());
-    if (frame.bottom() > available.bottom())
-        frame.moveBottom(available.bottom());
-    if (frame.left() < available.left())
-        frame.moveLeft(available.left());
-    if (frame.top() < available.top())
-        frame.moveTop(available.top());
-    return frame;
-}
-
 }  // namespace tavlo

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QRect>
 #include <QStringList>
 
 class QWindow;
@@ -20,9 +19,5 @@ bool isPlacementCandidate(const QWindow& window);
 // placement candidate; else the application's main window (the one with the
 // focus) when it is a candidate; else none. GUI thread.
 QWindow* placementAnchor();
-
-// `frame` moved the least to lie inside `available`; one taller or wider
-// than that keeps its top or left edge on it (the title bar stays in reach).
-QRect keptOnScreen(QRect frame, const QRect& available);
 
 }  // namespace tavlo

@@ -3,6 +3,7 @@
 #include "backup/BackupService.h"
 #include "platform/Localized.h"
 #include "platform/LocalizedFormat.h"
+#include "platform/TimeOfDay.h"
 
 #include <unicode/locid.h>
 #include <unicode/reldatefmt.h>
@@ -71,7 +72,8 @@ QString relativeDateText(const QDateTime& date, const QDateTime& now, const QLoc
     if (U_SUCCESS(status))
         formatter.formatNumeric(offset < 0 ? -count : count, chosen.unit, text, status);
     if (U_FAILURE(status) || text.isEmpty())
-        return QLocale(locale).toString(date, QLocale::ShortFormat);
+        return QLocale(locale).toString(date.toLocalTime().date(), QLocale::ShortFormat) + QLatin1Char(' ')
+               + TimeOfDay::text(date);
     return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
 }
 

@@ -5,6 +5,7 @@
 #include "customtext/CustomTextReader.h"
 #include "customtext/CustomTextStore.h"
 #include "platform/Localized.h"
+#include "platform/TimeOfDay.h"
 #include "settings/LocalizationManager.h"
 
 #include <QRegularExpression>
@@ -43,7 +44,8 @@ QString SessionCoordinator::timerText() const
 {
     if (historicalResult_) {
         const DateFormat& format = historicalDateFormat();
-        return format.locale.toString(historicalResult_->date.toLocalTime(), format.pattern);
+        const QDateTime local = historicalResult_->date.toLocalTime();
+        return format.locale.toString(local, format.pattern) + QLatin1String(", ") + TimeOfDay::text(local);
     }
     if (appViewModel_->showResults()) {
         return appViewModel_->mode() == AppMode::practice
@@ -66,9 +68,10 @@ QString SessionCoordinator::formatSeconds(int seconds)
     return QString::asprintf("%d:%02d:%02d", seconds / 3600, minutes, rest);
 }
 
-// A medium date and a short time in the interface language. Qt has no
-// medium date, so the locale's long date loses its weekday and spells the
-// month short ("Mar 7, 2024", "7. März 2024").
+// A medium date in the interface language; the time of day follows, as the
+// desktop writes it (the history beside it does the same). Qt has no medium
+// date, so the locale's long date loses its weekday and spells the month
+// short ("Mar 7, 2024", "7. März 2024").
 const SessionCoordinator::DateFormat& SessionCoordinator::historicalDateFormat() const
 {
     if (!historicalDateFormat_) {
@@ -79,7 +82,7 @@ const SessionCoordinator::DateFormat& SessionCoordinator::historicalDateFormat()
         date.remove(leadingWeekday);
         date.remove(trailingWeekday);
         date.replace(QLatin1String("MMMM"), QLatin1String("MMM"));
-        historicalDateFormat_ = DateFormat{locale, date + QLatin1String(", ") + locale.timeFormat(QLocale::ShortFormat)};
+        historicalDateFormat_ = DateFormat{locale, date};
     }
     return *historicalDateFormat_;
 }

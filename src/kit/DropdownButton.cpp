@@ -120,6 +120,18 @@ qreal DropdownButton::labelWidth() const
     return labelMaxWidth_ ? std::min(natural, *labelMaxWidth_) : natural;
 }
 
+qreal DropdownButton::labelRoom() const
+{
+    const Metrics m = metrics();
+    const qreal fixed = kPadX + m.iconFrame + m.spacing + m.spacing + m.chevronPx + kPadX;
+    return std::max<qreal>(0, std::min(labelWidth(), width() - fixed));
+}
+
+QString DropdownButton::shownLabel() const
+{
+    return QFontMetricsF(labelFont(compact_)).elidedText(label_, Qt::ElideRight, labelRoom() + 0.5);
+}
+
 QSize DropdownButton::sizeHint() const
 {
     const Metrics m = metrics();
@@ -164,14 +176,10 @@ void DropdownButton::paintEvent(QPaintEvent*)
                       colors.menuIconInactive);
     x += m.iconFrame + m.spacing;
 
-    const qreal fixed = kPadX + m.iconFrame + m.spacing + m.spacing + m.chevronPx + kPadX;
-    const qreal room = std::max<qreal>(0, std::min(labelWidth(), all.width() - fixed));
-    const QFont font = labelFont(compact_);
-    const QFontMetricsF fm(font);
-    painter.setFont(font);
+    const qreal room = labelRoom();
+    painter.setFont(labelFont(compact_));
     painter.setPen(compact_ ? kit::withAlpha(colors.textUntyped, 0.7) : colors.textUntyped);
-    painter.drawText(QRectF(x, 0, room + 1, all.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     fm.elidedText(label_, Qt::ElideMiddle, room + 0.5));
+    painter.drawText(QRectF(x, 0, room + 1, all.height()), Qt::AlignLeft | Qt::AlignVCenter, shownLabel());
     x += room + m.spacing;
 
     SymbolIcons::draw(painter, QPointF(x + m.chevronPx / 2, midY + m.chevronDrop), symbol("chevron.down"),

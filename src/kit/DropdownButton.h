@@ -35,6 +35,8 @@ public:
     void setLabel(const QString& label);
     std::optional<qreal> labelMaxWidth() const { return labelMaxWidth_; }
     void setLabelMaxWidth(std::optional<qreal> labelMaxWidth);
+    // The label as drawn: cut at its end only when the face lacks the room.
+    QString shownLabel() const;
     // Called at every change to closed, never at the first show.
     void setOnDismiss(std::function<void()> onDismiss) { onDismiss_ = std::move(onDismiss); }
 
@@ -64,6 +66,8 @@ private:
     struct Metrics;
     Metrics metrics() const;
     qreal labelWidth() const;
+    // The label's room on the face as it is now.
+    qreal labelRoom() const;
     void measureAnchor();
     QWidget* buildPanel();
 

@@ -101,7 +101,7 @@ QRectF PopoverMenuItem::titleRect() const
 
 QString PopoverMenuItem::shownTitle() const
 {
-    return QFontMetricsF(rowFont()).elidedText(title_, Qt::ElideMiddle, titleRect().width() + 0.5);
+    return QFontMetricsF(rowFont()).elidedText(title_, Qt::ElideRight, titleRect().width() + 0.5);
 }
 
 QSize PopoverMenuItem::sizeHint() const

@@ -10,7 +10,7 @@ namespace tavlo {
 
 // One row of a popover menu: a check slot (14 px, kept when empty so titles
 // line up), an optional symbol and leading text, and the title (natural
-// width up to 300, elided in the middle). The whole row takes clicks; a
+// width up to 300, cut at its end). The whole row takes clicks; a
 // disabled row is drawn at 0.3, shows no hover and ignores clicks and keys.
 // Setters update the row in place while its popover is open. GUI thread.
 class PopoverMenuItem final : public KitControl {

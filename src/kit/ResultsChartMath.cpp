@@ -232,10 +232,10 @@ std::optional<qsizetype> hoverIndex(double x, double width, double left, qsizety
 {
     if (n < 2)
         return std::nullopt;
-    const double u = width - left - 40;
+    const double u = width - left - ChartGeometry::kRightBand - 2 * ChartGeometry::kInset;
     if (!(u > 0))
         return std::nullopt;
-    const double a = static_cast<double>(n - 1) * (x - left - 5) / u;
+    const double a = static_cast<double>(n - 1) * (x - left - ChartGeometry::kInset) / u;
     const double i = std::round(a);
     if (!std::isfinite(i) || i < 0 || i >= static_cast<double>(n))
         return std::nullopt;

@@ -91,6 +91,11 @@ struct TypoScale {
 };
 TypoScale typoScale(const QList<qint64>& errors);
 
+// The inset of a series from the left and right edges of a chart's plot, for
+// the results chart and the statistics' progress chart alike: more than half
+// a mark (a 5 px dot, a 4 px cross with its stroke) plus a clear gap.
+inline constexpr double kSeriesInset = 8;
+
 // Where things sit for a chart of W × H over n seconds.
 struct ChartGeometry {
     double width = 0;
@@ -105,7 +110,9 @@ struct ChartGeometry {
     static constexpr double kTopPad = 6;
     static constexpr double kBottomBand = 20;
     static constexpr double kRightBand = 30;
-    static constexpr double kInset = 5;
+    // How far the first and last points stand in from the plot's left and
+    // right edges: a dot or a typo mark there stays clear of the axes.
+    static constexpr double kInset = kSeriesInset;
 
     static ChartGeometry make(double width, double height, const ChartSeries& series, SpeedUnit unit);
     // n < 2, Pw ≤ 0 or Ph ≤ 0: nothing is drawn.

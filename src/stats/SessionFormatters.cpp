@@ -10,6 +10,7 @@
 #include "model/WordSet.h"
 #include "platform/LocalizedFormat.h"
 #include "platform/Numeric.h"
+#include "platform/TimeOfDay.h"
 
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
@@ -70,10 +71,10 @@ QString SessionDateFormatter::string(const QDateTime& date) const
     return locale_.toString(date.toLocalTime(), format_);
 }
 
-const SessionDateFormatter& sessionDateTimeFormatter()
+QString sessionDateTimeText(const QDateTime& date)
 {
-    static const SessionDateFormatter formatter(QStringLiteral("MMM d, HH:mm"));
-    return formatter;
+    static const SessionDateFormatter day(QStringLiteral("MMM d"));
+    return day.string(date) + QStringLiteral(", ") + TimeOfDay::text(date);
 }
 
 const SessionDateFormatter& sessionDateFormatter()

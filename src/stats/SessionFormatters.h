@@ -37,8 +37,10 @@ QString languageName(const QString& code, const QLocale& locale = QLocale::syste
 // are split at spaces and hyphens.
 QString capitalizedWords(const QString& text);
 
-// "MMM d, HH:mm" and "MMM d, yyyy"; each made once, on first use.
-const SessionDateFormatter& sessionDateTimeFormatter();
+// A history row's date: "MMM d" in the system's locale, a comma and the
+// time of day as the desktop writes it ("Mar 7, 21:18", "Mar 7, 9:18 PM").
+QString sessionDateTimeText(const QDateTime& date);
+// "MMM d, yyyy"; made once, on first use.
 const SessionDateFormatter& sessionDateFormatter();
 
 // The short label of a text source: Learn, a custom text's name, Top 1K, …

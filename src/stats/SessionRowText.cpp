@@ -4,9 +4,9 @@
 #include "model/PercentFormat.h"
 #include "model/SessionSummary.h"
 #include "platform/LocalizedFormat.h"
+#include "platform/TimeOfDay.h"
 #include "settings/ThemeColors.h"
-
-#include <QLocale>
+#include "stats/SessionFormatters.h"
 
 namespace tavlo::SessionRowText {
 
@@ -79,11 +79,8 @@ QString drillTooltip(const QStringList& letters)
 QString rowAccessibilityLabel(const SessionSummary& session, SpeedUnit unit)
 {
     // Qt has no "medium" date style: the abbreviated month with the year is
-    // the nearest, followed by the locale's short time.
-    const QLocale locale = QLocale::system();
-    const QDateTime local = session.date.toLocalTime();
-    const QString date = locale.toString(local, QStringLiteral("MMM d, yyyy")) + QLatin1Char(' ')
-                         + locale.toString(local.time(), locale.timeFormat(QLocale::ShortFormat));
+    // the nearest, followed by the time of day as the desktop writes it.
+    const QString date = sessionDateFormatter().string(session.date) + QLatin1Char(' ') + TimeOfDay::text(session.date);
     const QString speedText = localizedFormat(QStringLiteral("profile.a11y.row.speed"), QStringLiteral("%lld %@"),
                                               {shownSpeed(session.wpm, unit), SpeedUnits::label(unit).toLower()});
     const QString accuracyText = localizedFormat(QStringLiteral("profile.a11y.row.accuracy"),

@@ -47,15 +47,12 @@ TEST(AboutWindow, OnePanelRefittedInPlaceAndCentredOnlyOnce)
     const QPoint placed = panel->pos();
     const int width = panel->width();
     AboutConfig longName = fullConfig();
-    longName.appName = QStringLiteral("Tavlo Touch Typing Tutor for Very Long Window Titles");
+    longName.appName = QStringLiteral("Tavlo Touch Typing Tutor");
     about.show(longName);
     EXPECT_EQ(about.window(), panel) << "the same panel";
     EXPECT_EQ(panel->pos(), placed) << "not moved";
     EXPECT_GT(panel->width(), width) << "the long name widens it";
     EXPECT_EQ(panel->minimumSize(), panel->sizeHint());
-    const auto* name = about.view()->findChild<QLabel*>(QStringLiteral("name"));
-    EXPECT_FALSE(name->wordWrap());
-    EXPECT_GE(name->width(), name->sizeHint().width()) << "one line, never cut";
     EXPECT_EQ(panel->findChildren<AboutView*>().size(), 1) << "the old content is gone";
 
     panel->close();
@@ -63,6 +60,16 @@ TEST(AboutWindow, OnePanelRefittedInPlaceAndCentredOnlyOnce)
     EXPECT_EQ(about.window(), panel) << "kept when closed";
     EXPECT_EQ(panel->pos(), placed);
     EXPECT_LT(panel->width(), width + 1) << "refitted to the short name";
+
+    // Wider than the test's 800-pixel screen: back on it from its left edge.
+    longName.appName = QStringLiteral("Tavlo Touch Typing Tutor for Very Long Window Titles");
+    about.show(longName);
+    ASSERT_GT(panel->frameGeometry().width(), screen.width());
+    EXPECT_EQ(panel->frameGeometry().left(), screen.left());
+    EXPECT_EQ(panel->frameGeometry().top(), placed.y());
+    const auto* name = about.view()->findChild<QLabel*>(QStringLiteral("name"));
+    EXPECT_FALSE(name->wordWrap());
+    EXPECT_GE(name->width(), name->sizeHint().width()) << "one line, never cut";
 }
 
 TEST(AboutWindow, FallbacksAndAbsentLinks)

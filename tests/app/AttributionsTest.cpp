@@ -1,11 +1,11 @@
 // The attributions window: one at a time, placed against the anchor, freed
 // on every way out; its cards, hints and high-contrast fill. And the app's
 // composition: About and the attributions window over the main window.
-#include "app/PlacementAnchor.h"
 #include "app/views/AboutWindow.h"
 #include "app/views/ThirdPartyComponentsWindow.h"
 #include "app/views/WindowRegistry.h"
 #include "kit/SymbolIcons.h"
+#include "kit/WindowPlacement.h"
 #include "platform/AccessibilityPrefs.h"
 #include "settings/LocalizationManager.h"
 #include "window/MainWindow.h"
@@ -165,8 +165,8 @@ TEST(Attributions, APlacedWindowStaysWithinTheScreen)
         {{100, -80, 500, 900}, {100, 0, 500, 900}},     // taller: its top on the screen's
     };
     for (const Case& c : cases)
-        EXPECT_EQ(keptOnScreen(c.frame, screen), c.expected) << c.frame.y();
-    EXPECT_EQ(keptOnScreen({5, -5, 10, 10}, QRect()), QRect(5, -5, 10, 10)) << "no screen known";
+        EXPECT_EQ(WindowPlacement::keptOnScreen(c.frame, screen), c.expected) << c.frame.y();
+    EXPECT_EQ(WindowPlacement::keptOnScreen({5, -5, 10, 10}, QRect()), QRect(5, -5, 10, 10)) << "no screen known";
 }
 
 TEST(AppComposition, AboutAndAttributionsOverTheMainWindow)
@@ -187,7 +187,7 @@ TEST(AppComposition, AboutAndAttributionsOverTheMainWindow)
     QRect wanted(QPoint(), attributions->size());
     wanted.moveCenter(main.windowHandle()->geometry().center() - QPoint(0, 20));
     const QRect available = main.windowHandle()->screen()->availableGeometry();
-    EXPECT_EQ(attributions->geometry(), keptOnScreen(wanted, available));
+    EXPECT_EQ(attributions->geometry(), WindowPlacement::keptOnScreen(wanted, available));
     EXPECT_GE(attributions->geometry().top(), available.top());
     attributions->close();
 }

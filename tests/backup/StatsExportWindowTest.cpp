@@ -332,7 +332,8 @@ TEST(StatsExportWindow, SizePlacementAndAFailedExport)
 {
     WindowFixture f;
     f.anchor = std::make_unique<QWindow>();
-    f.anchor->setGeometry(100, 120, 1150, 680);
+    // On the test's 800 × 800 screen, which holds the window centred on it.
+    f.anchor->setGeometry(40, 60, 720, 680);
     test::ExportStore store;
     for (int day = 1; day <= 3; ++day)
         store.save(tokyoTime(2025, 2, day), "en_200");

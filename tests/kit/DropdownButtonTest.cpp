@@ -111,7 +111,7 @@ TEST(SectionHeader, DividerAndItsPaddingOnlyWhenAsked)
         EXPECT_NE(bare.pixelColor(150, y).rgb(), rowActive.rgb()) << y;
 }
 
-TEST(PopoverMenuItem, TitlesLineUpAndLongOnesAreShortenedInTheMiddle)
+TEST(PopoverMenuItem, TitlesLineUpAndLongOnesAreCutAtTheirEnd)
 {
     test::pinKitLook();
     PopoverMenuItem checked(QStringLiteral("English"), {});
@@ -130,9 +130,8 @@ TEST(PopoverMenuItem, TitlesLineUpAndLongOnesAreShortenedInTheMiddle)
     wide.resize(600, wide.sizeHint().height());
     EXPECT_EQ(wide.titleRect().width(), 300);
     EXPECT_LE(wide.sizeHint().width(), 8 + 14 + 8 + 300 + 4 + 8);
-    EXPECT_TRUE(wide.shownTitle().contains(QChar(0x2026)));
-    EXPECT_TRUE(wide.shownTitle().endsWith(QStringLiteral("END")));
-    EXPECT_TRUE(wide.shownTitle().startsWith(QStringLiteral("word")));
+    EXPECT_TRUE(wide.shownTitle().endsWith(QChar(0x2026)));
+    EXPECT_TRUE(wide.shownTitle().startsWith(QStringLiteral("word word")));
     // A short title shows whole at its natural width.
     EXPECT_EQ(unchecked.shownTitle(), QStringLiteral("English"));
 }

@@ -86,15 +86,15 @@ TEST(LeftMargin, MeasuresOncePerLabelAndUnit)
     cache.setMeasure(nullptr);
 }
 
-TEST(ResultsChartGeometry, TwoSecondsSitFiveInsideThePlot)
+TEST(ResultsChartGeometry, TwoSecondsSitEightInsideThePlot)
 {
     LeftMarginCache::shared().setMeasure([](const QString&) { return 20.0; });
     const ChartGeometry g = ChartGeometry::make(800, 198, test::speeds({30, 40}), SpeedUnit::wpm);
     EXPECT_EQ(g.left, 38);
     EXPECT_EQ(g.plotWidth, 800 - 38 - 30);
     EXPECT_EQ(g.plotHeight, 198 - 26);
-    EXPECT_DOUBLE_EQ(g.x(0), g.left + 5);
-    EXPECT_DOUBLE_EQ(g.x(1), g.left + g.plotWidth - 5);
+    EXPECT_DOUBLE_EQ(g.x(0), g.left + 8);
+    EXPECT_DOUBLE_EQ(g.x(1), g.left + g.plotWidth - 8);
     EXPECT_TRUE(g.drawable());
     // Speeds clamp into the plot; yE counts from the baseline.
     EXPECT_DOUBLE_EQ(g.y(1000), 6);
@@ -139,7 +139,8 @@ TEST(ResultsChartRules, SpokenSummary)
 
 TEST(ResultsChartHover, HoverIndexTable)
 {
-    // L = 40, W = 440: u = 360, so with n = 5 a second every 90 from x = 45.
+    // L = 40, W = 440: u = 440 − 40 − 30 − 16 = 354, so with n = 5 a second
+    // every 88.5 from x = 48.
     struct Case {
         double x;
         double width;
@@ -147,16 +148,16 @@ TEST(ResultsChartHover, HoverIndexTable)
         std::optional<qsizetype> index;
     };
     const Case cases[] = {
-        {100, 440, 1, std::nullopt},   // n < 2
-        {100, 80, 5, std::nullopt},    // u ≤ 0
-        {45, 440, 5, 0},
-        {0.1, 440, 5, 0},              // just inside half a step left of second 0
-        {0, 440, 5, std::nullopt},     // a = −0.5 rounds away from zero to −1
-        {89.9, 440, 5, 0},
-        {90, 440, 5, 1},               // a = 0.5 rounds away from zero
-        {405, 440, 5, 4},
-        {449.9, 440, 5, 4},
-        {450, 440, 5, std::nullopt},   // a = 4.5 → 5, past the last
+        {100, 440, 1, std::nullopt},  // n < 2
+        {100, 80, 5, std::nullopt},   // u ≤ 0
+        {48, 440, 5, 0},
+        {3.8, 440, 5, 0},              // just inside half a step left of second 0
+        {3.75, 440, 5, std::nullopt},  // a = −0.5 rounds away from zero to −1
+        {92.2, 440, 5, 0},
+        {92.25, 440, 5, 1},  // a = 0.5 rounds away from zero
+        {402, 440, 5, 4},
+        {446.2, 440, 5, 4},
+        {446.25, 440, 5, std::nullopt},  // a = 4.5 → 5, past the last
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.x);

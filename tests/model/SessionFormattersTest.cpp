@@ -194,10 +194,11 @@ TEST(SessionFormatters, DatesInTheSystemLocaleAndZone)
     LangState::install(QStringLiteral("de"), QLocale(QStringLiteral("de_DE")));
 
     const QDateTime newYear = QDateTime::fromString(QStringLiteral("2024-12-31T20:05:00Z"), Qt::ISODate);
-    EXPECT_EQ(sessionDateTimeFormatter().string(newYear), QStringLiteral("Jan 1, 05:05"));
+    // en_US writes its times 12-hour.
+    EXPECT_EQ(sessionDateTimeText(newYear), QStringLiteral("Jan 1, 5:05 AM"));
     EXPECT_EQ(sessionDateFormatter().string(newYear), QStringLiteral("Jan 1, 2025"));
     const QDateTime march = QDateTime::fromString(QStringLiteral("2024-03-05T05:30:00Z"), Qt::ISODate);
-    EXPECT_EQ(sessionDateTimeFormatter().string(march), QStringLiteral("Mar 5, 14:30"));
+    EXPECT_EQ(sessionDateTimeText(march), QStringLiteral("Mar 5, 2:30 PM"));
     EXPECT_EQ(sessionDateFormatter().string(march), QStringLiteral("Mar 5, 2024"));
     EXPECT_EQ(&sessionDateFormatter(), &sessionDateFormatter());
 }

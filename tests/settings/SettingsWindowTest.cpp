@@ -157,13 +157,15 @@ TEST_F(SettingsWindowTest, FirstShowOnThemesAndAClickOnTheCheckedItem)
 
 TEST_F(SettingsWindowTest, PlacedAboveTheAnchorOrCentredOnTheScreen)
 {
+    // An anchor on the test's 800 × 800 screen. The window's decorations are
+    // not known before it shows: their width is the slack.
     QWindow main;
-    main.setGeometry(100, 120, 1150, 680);
+    main.setGeometry(40, 60, 720, 680);
     anchor = &main;
     SettingsWindowController::show();
     const QRect placed = SettingsWindowController::window()->geometry();
-    EXPECT_NEAR(placed.center().x(), main.geometry().center().x(), 1);
-    EXPECT_NEAR(placed.center().y(), main.geometry().center().y() - 20, 1);
+    EXPECT_NEAR(placed.center().x(), main.geometry().center().x(), 2);
+    EXPECT_NEAR(placed.center().y(), main.geometry().center().y() - 20, 2);
 
     SettingsWindowController::resetForTests();
     anchor = nullptr;
@@ -171,8 +173,8 @@ TEST_F(SettingsWindowTest, PlacedAboveTheAnchorOrCentredOnTheScreen)
     SettingsWindowController::show();
     const QRect centred = SettingsWindowController::window()->geometry();
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    EXPECT_NEAR(centred.center().x(), screen.center().x(), 1);
-    EXPECT_NEAR(centred.center().y(), screen.center().y(), 1);
+    EXPECT_NEAR(centred.center().x(), screen.center().x(), 2);
+    EXPECT_NEAR(centred.center().y(), screen.center().y(), 2);
 }
 
 TEST(SettingsWindow, FittedContentSizeReplacesCollapsedSides)

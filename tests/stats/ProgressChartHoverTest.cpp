@@ -96,11 +96,12 @@ protected:
 
 TEST(ProgressChartHover, PointIndexTable)
 {
-    // Ten points over W = 600 − 30 − 18 = 552: a step of 552 / 9.
+    // Ten points over W = 600 − 30 − 18 = 552 less two insets of 8: a step
+    // of 536 / 9 from 8 into the plot.
     const std::optional<ProfileChartData> ten = hoverSeries(10);
     const std::optional<ProfileChartData> one = hoverSeries(1);
-    const double left = kHoverMargin + 4;
-    const double step = 552.0 / 9;
+    const double left = kHoverMargin + 4 + 8;
+    const double step = 536.0 / 9;
     struct Case {
         const char* name;
         double x;
@@ -112,7 +113,7 @@ TEST(ProgressChartHover, PointIndexTable)
     const std::optional<ProfileChartData> empty = ProfileChartData{};
     const Case cases[] = {
         {"first point", left, 600, &ten, 0},
-        {"last point", left + 552, 600, &ten, 9},
+        {"last point", left + 536, 600, &ten, 9},
         {"nearer the second", left + 0.6 * step, 600, &ten, 1},
         {"just inside half a step left", left - 0.49 * step, 600, &ten, 0},
         {"half a step left", left - 0.5 * step, 600, &ten, std::nullopt},
@@ -302,7 +303,10 @@ TEST(ProgressChartTooltip, CentresRowsAndHeaders)
     const auto header = [&](const QDateTime& date, ProfileChartMode mode) {
         return profilechart::tooltipHeader(date, mode, berlin, kHoverLocale);
     };
-    EXPECT_EQ(header(test::berlinTime(2025, 3, 5, 14, 7), ProfileChartMode::raw), QStringLiteral("Mar 5, 14:07"));
+    EXPECT_EQ(header(test::berlinTime(2025, 3, 5, 14, 7), ProfileChartMode::raw), QStringLiteral("Mar 5, 2:07 PM"));
+    EXPECT_EQ(profilechart::tooltipHeader(test::berlinTime(2025, 3, 5, 14, 7), ProfileChartMode::raw, berlin,
+                                          QLocale(QLocale::German, QLocale::Germany)),
+              QStringLiteral("März 5, 14:07"));
     EXPECT_EQ(header(test::berlinTime(2025, 3, 5, 0, 0), ProfileChartMode::daily), QStringLiteral("Mar 5"));
     EXPECT_EQ(header(test::berlinTime(2025, 3, 3, 0, 0), ProfileChartMode::weekly), QStringLiteral("Week of Mar 3–9"));
     // Across the change to summer time (30 March) and across a month end.

@@ -114,10 +114,12 @@ TEST(ProgressChartGeometry, TicksPositionsAndClip)
     const ProfileChartGeometry g = ProfileChartGeometry::make(600, 240, 30, 5, {20, 80});
     EXPECT_EQ(g.plotWidth(), 552);
     EXPECT_EQ(g.plotHeight(), 204);
-    EXPECT_EQ(g.x(0), 34);
-    EXPECT_EQ(g.x(4), 34 + 552);
+    // The first and last points 8 in from the plot's edges; a lone one in its
+    // middle.
+    EXPECT_EQ(g.x(0), 34 + 8);
+    EXPECT_EQ(g.x(4), 34 + 552 - 8);
     EXPECT_EQ(g.x(2), 34 + 276);
-    EXPECT_EQ(ProfileChartGeometry::make(600, 240, 30, 1, {20, 80}).x(0), 34);
+    EXPECT_EQ(ProfileChartGeometry::make(600, 240, 30, 1, {20, 80}).x(0), 34 + 276);
     EXPECT_EQ(g.y(80), 10);
     EXPECT_EQ(g.y(20), 10 + 204);
     EXPECT_EQ(ProfileChartGeometry::make(600, 240, 30, 5, {50, 50}).y(70), 10 + 102);
@@ -164,7 +166,7 @@ TEST(ProgressChartGeometry, DateLabelCandidates)
         const auto g = ProfileChartGeometry::make(2000, 240, 30, c.n, data.wpmRange);
         EXPECT_EQ(candidateIndices(data, g), c.expected);
         for (const auto& label : ProfileChartGeometry::dateLabelCandidates(data, g, test::mondayFirst()))
-            EXPECT_EQ(label.pattern, QStringLiteral("MMM d"));
+            EXPECT_FALSE(label.timeOfDay);
     }
 
     // Raw sessions over three days (3, 2 and 4 of them): one label per day
@@ -186,9 +188,9 @@ TEST(ProgressChartGeometry, DateLabelCandidates)
     const auto oneDayLabels = ProfileChartGeometry::dateLabelCandidates(
         oneDay, ProfileChartGeometry::make(600, 240, 30, 4, oneDay.wpmRange), test::mondayFirst());
     ASSERT_EQ(oneDayLabels.size(), 2);
-    EXPECT_EQ(oneDayLabels[0].pattern, QStringLiteral("HH:mm"));
+    EXPECT_TRUE(oneDayLabels[0].timeOfDay);
     EXPECT_EQ(ProfileChartGeometry::dateLabelText(oneDayLabels[1], test::mondayFirst(), kUsLocale),
-              QStringLiteral("12:14"));
+              QStringLiteral("12:14 PM"));
 }
 
 TEST(ProgressChartScene, NothingWithoutDataOrRoom)
@@ -232,10 +234,10 @@ TEST(ProgressChartScene, LayersByPointCountAndMode)
         EXPECT_GT(scene.count(L::grid), 0);
         EXPECT_EQ(scene.count(L::grid), scene.count(L::tickLabel));
     }
-    // One point sits on the plot's left edge.
+    // One point stands in the middle of the plot.
     const QList<ProfileChartItem> dot = sceneOf(chartSeries(ProfileChartMode::raw, 1)).itemsOf(L::dot);
     ASSERT_EQ(dot.size(), 1);
-    EXPECT_EQ(dot[0].point.x(), 34);
+    EXPECT_EQ(dot[0].point.x(), 34 + 276);
     EXPECT_EQ(dot[0].diameter, 5);
     EXPECT_EQ(dot[0].opacity, 0.7);
     EXPECT_EQ(sceneOf(chartSeries(ProfileChartMode::daily, 3)).itemsOf(L::dot)[0].diameter, 4);
@@ -289,12 +291,13 @@ TEST(ProgressChartScene, OrderClipColoursAndTexts)
     for (qsizetype i = 1; i < dates.size(); ++i)
         EXPECT_GT(dates[i].point.x() - dates[i - 1].point.x(), 50);
 
-    // Candidates 40 apart: only the first of the two is drawn.
+    // Candidates 35 apart (a plot of 120 less the two insets, in thirds):
+    // only the first of the two is drawn.
     const ProfileChartData four = chartSeries(ProfileChartMode::daily, 4);
     const ProfileChartScene tight = sceneOf(four, {30 + 18 + 120, 240});
     const QList<ProfileChartItem> tightDates = tight.itemsOf(L::dateLabel);
     ASSERT_EQ(tightDates.size(), 1);
-    EXPECT_EQ(tightDates[0].point.x(), 34 + 40);
+    EXPECT_DOUBLE_EQ(tightDates[0].point.x(), 34 + 8 + 104.0 / 3);
 }
 
 TEST(ProgressChartScene, BandFollowsUpperForwardAndLowerBack)

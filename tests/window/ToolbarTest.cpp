@@ -326,8 +326,8 @@ TEST(ToolbarBadge, ProgressTextAndALongNameElidedToItsCap)
     ToolbarText* name = view->badgeNameText();
     ASSERT_GT(name->naturalWidth(), 400);
     EXPECT_LE(name->width(), ToolbarView::kBadgeNameMaxWidth);
-    EXPECT_TRUE(name->shownText().contains(QChar(0x2026)));
-    EXPECT_FALSE(name->shownText().endsWith(QChar(0x2026)));
+    EXPECT_TRUE(name->shownText().endsWith(QChar(0x2026))) << "cut at its end";
+    EXPECT_TRUE(name->shownText().startsWith(QStringLiteral("An Extremely Long")));
     EXPECT_GT(view->badgeProgressText()->x(), name->geometry().right());
     EXPECT_EQ(view->badgeProgressText()->width(), view->badgeProgressText()->naturalWidth());
 }

@@ -1,19 +1,19 @@
 #include "app/views/AboutWindow.h"
 
+#include "app/PlacementAnchor.h"
 #include "app/SupportMail.h"
 #include "kit/SymbolIcons.h"
 #include "kit/UiFont.h"
+#include "kit/WindowPlacement.h"
 #include "platform/BundleInfo.h"
 #include "platform/LocalizedFormat.h"
 #include "platform/UrlOpener.h"
 #include "settings/views/AppLanguageObserver.h"
 
 #include <QGraphicsDropShadowEffect>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
-#include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -189,6 +189,9 @@ void AboutWindowController::show(const AboutConfig& config)
         // hidden one has no size to fit.
         content->show();
         refit();
+        // Where the user left it, unless that is no longer wholly on the
+        // main window's screen.
+        WindowPlacement::keepOnScreen(*window_, placementAnchor());
     } else {
         auto* panel = new QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                                Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
@@ -200,9 +203,7 @@ void AboutWindowController::show(const AboutConfig& config)
         window_ = panel;
         refit();
         // Centred once; later shows leave it where the user put it.
-        const QScreen* screen = QGuiApplication::primaryScreen();
-        if (screen)
-            panel->move(screen->availableGeometry().center() - panel->rect().center());
+        WindowPlacement::centreOnScreen(*panel, placementAnchor());
     }
     window_->show();
     window_->raise();

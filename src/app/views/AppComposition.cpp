@@ -25,6 +25,7 @@
 #include "engine/views/DeleteSessionAlert.h"
 #include "keyboard/SystemKeyboardDetector.h"
 #include "kit/StandardPalette.h"
+#include "kit/WindowPlacement.h"
 #include "onboarding/OnboardingFlowState.h"
 #include "onboarding/views/OnboardingPresenter.h"
 #include "onboarding/views/OnboardingWindowController.h"
@@ -96,6 +97,9 @@ AppComposition::AppComposition() : parts_(std::make_unique<Parts>())
     // The settings window opens over the window it is placed against.
     SettingsWindowController::setServices({.placementAnchor = &placementAnchor});
     StatsExportWindow::setPlacementAnchor(&placementAnchor);
+    // The library, What's New and the live log open on the main window's
+    // screen.
+    WindowPlacement::setAnchorFinder(&placementAnchor);
     // The folder and file dialogs of the backup and export screens.
     p.fileDialogs.emplace();
     FileDialogs::install(&*p.fileDialogs);

@@ -5,6 +5,7 @@
 #include "kit/KitAccessibility.h"
 #include "kit/SymbolIcons.h"
 #include "kit/UiFont.h"
+#include "kit/WindowPlacement.h"
 #include "platform/AccessibilityPrefs.h"
 #include "platform/LocalizedFormat.h"
 #include "platform/UrlOpener.h"
@@ -243,7 +244,7 @@ void position(QDialog& window)
         // Taller than a small screen allows over its anchor, it would start
         // above the screen's top, out of reach.
         if (const QScreen* screen = anchor->screen())
-            frame = keptOnScreen(frame, screen->availableGeometry());
+            frame = WindowPlacement::keptOnScreen(frame, screen->availableGeometry());
     }
     window.setGeometry(frame);
 }

@@ -5,6 +5,7 @@
 #include "backup/views/StatsExportView.h"
 #include "db/SessionStore.h"
 #include "keyboard/KeyboardLayoutProvider.h"
+#include "kit/WindowPlacement.h"
 #include "platform/TaskRunner.h"
 #include "platform/UserDefaults.h"
 #include "settings/LocalizationManager.h"
@@ -13,10 +14,8 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLoggingCategory>
-#include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -75,20 +74,10 @@ void labelSegments()
         s.practiceSegment->setText(localizedText(QStringLiteral("mode.practice"), QStringLiteral("Practice")));
 }
 
-void place(QWidget& window)
+QWindow* anchor()
 {
     State& s = state();
-    QWindow* anchor = s.anchor ? s.anchor() : nullptr;
-    QRect frame = window.frameGeometry();
-    if (anchor) {
-        frame.moveCenter(anchor->frameGeometry().center());
-    } else {
-        QScreen* screen = QGuiApplication::primaryScreen();
-        if (!screen)
-            return;
-        frame.moveCenter(screen->availableGeometry().center());
-    }
-    window.move(frame.topLeft());
+    return s.anchor ? s.anchor() : nullptr;
 }
 
 void build(StatsExportInputs inputs, std::shared_ptr<SessionStore> store, KeyboardLayoutProvider* provider)
@@ -172,7 +161,7 @@ void build(StatsExportInputs inputs, std::shared_ptr<SessionStore> store, Keyboa
     if (QWindow* handle = window->windowHandle())
         handle->setObjectName(kWindowName);
     refit();
-    place(*window);
+    WindowPlacement::centreOver(*window, anchor());
 
     QObject::disconnect(s.languageConnection);
     s.languageConnection = QObject::connect(&LocalizationManager::shared(),
@@ -261,6 +250,9 @@ void refit()
     s.view->setFixedHeight(viewHeight);
     const int segmentHeight = s.segmentRow ? s.segmentRow->sizeHint().height() : 0;
     s.window->setFixedSize(StatsExportView::kWidth, segmentHeight + viewHeight);
+    // Grown down from where it stands: its bottom stays on the screen.
+    if (s.window->isVisible())
+        WindowPlacement::keepOnScreen(*s.window, anchor());
 }
 
 void closeWindow()

@@ -3,6 +3,7 @@
 #include "customtext/CustomTextManagerState.h"
 #include "customtext/CustomTextStore.h"
 #include "kit/SymbolIcons.h"
+#include "kit/WindowPlacement.h"
 #include "platform/views/WidgetAnnouncer.h"
 #include "settings/LocalizationManager.h"
 #include "settings/LocalizedText.h"
@@ -123,6 +124,9 @@ void CustomTextManagerWindow::showEvent(QShowEvent* event)
     // top, so they are measured once they are in place.
     layout()->activate();
     resize(size() - centralWidget()->size() + kContentDefaultSize);
+    // Placed at its full size: the desktop would place it at the size it had
+    // before, and the growth would run off the screen's bottom.
+    WindowPlacement::centreOnScreen(*this, WindowPlacement::anchor());
 }
 
 QWidget* CustomTextManagerWindow::makeContent()

@@ -1,5 +1,6 @@
 #include "diagnostics/views/DiagnosticLogWindow.h"
 
+#include "kit/WindowPlacement.h"
 #include "platform/Localized.h"
 
 #include <QAction>
@@ -12,7 +13,6 @@
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QVBoxLayout>
@@ -41,8 +41,7 @@ public:
     {
         auto* window = new DiagnosticLogWindow(logger, lines);
         window->setAttribute(Qt::WA_DeleteOnClose);
-        if (const QScreen* screen = QGuiApplication::primaryScreen())
-            window->move(screen->availableGeometry().center() - window->rect().center());
+        WindowPlacement::centreOnScreen(*window, WindowPlacement::anchor());
         window->bringToFront();
         return window;
     }

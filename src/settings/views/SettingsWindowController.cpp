@@ -5,6 +5,7 @@
 #include "kit/Easing.h"
 #include "kit/GroupedForm.h"
 #include "kit/SymbolIcons.h"
+#include "kit/WindowPlacement.h"
 #include "platform/AccessibilityPrefs.h"
 #include "platform/UserDefaults.h"
 #include "settings/AppSettings.h"
@@ -18,9 +19,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QEvent>
-#include <QGuiApplication>
 #include <QPropertyAnimation>
-#include <QScreen>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -245,7 +244,8 @@ void SettingsWindow::refit()
     const QSize contentSize = fittedContentSize(content_->sizeHint());
     const QSize target(contentSize.width(), toolBar_->sizeHint().height() + contentSize.height());
     const QRect from = geometry();
-    const QRect to(from.topLeft(), target);
+    // Grown down from where it stands, as far as the screen lets it.
+    const QRect to = WindowPlacement::keptGeometry(*this, QRect(from.topLeft(), target), anchor());
     // A layout request of the view while the window grows asks again for the
     // same size: the running animation already goes there.
     if (refitAnimation_ && refitAnimation_->state() == QAbstractAnimation::Running
@@ -277,23 +277,19 @@ void SettingsWindow::refit()
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
+QWindow* SettingsWindow::anchor() const
+{
+    return services_.placementAnchor ? services_.placementAnchor() : nullptr;
+}
+
 void SettingsWindow::place()
 {
-    const QSize size = this->size();
-    QWindow* anchor = services_.placementAnchor ? services_.placementAnchor() : nullptr;
-    QPoint topLeft;
-    if (anchor) {
-        // Qt's y grows downwards: the centre goes 20 above the anchor's.
-        const QPoint centre = anchor->geometry().center();
-        topLeft = QPoint(centre.x() - size.width() / 2, centre.y() - size.height() / 2 - kAnchorLift);
-    } else {
-        QScreen* screen = QGuiApplication::primaryScreen();
-        QRect area(QPoint(), size);
-        if (screen)
-            area.moveCenter(screen->availableGeometry().center());
-        topLeft = area.topLeft();
-    }
-    setGeometry(QRect(topLeft, size));
+    WindowPlacement::centreOver(*this, anchor(), kAnchorLift);
+}
+
+void SettingsWindow::keepOnScreen()
+{
+    WindowPlacement::keepOnScreen(*this, anchor());
 }
 
 void SettingsWindow::refreshIcons()
@@ -341,6 +337,8 @@ void SettingsWindowController::show(std::optional<SettingsTab> tab)
     if (SettingsWindow* window = slots_.window) {
         if (tab)
             window->tabState().setSelectedTab(*tab);
+        if (!window->isVisible())
+            window->keepOnScreen();
         window->show();
         window->raise();
         window->activateWindow();

@@ -99,13 +99,15 @@ public:
     // later. Runs also while the window is hidden.
     void relabel();
     // The client area becomes the toolbar plus the fitted content, its
-    // top-left kept: over 0.2 s, or at once with reduce motion or while
-    // hidden.
+    // top-left kept as far as the anchor's screen lets it: over 0.2 s, or at
+    // once with reduce motion or while hidden.
     void refit();
 
     // Once, when built: 20 above the anchor's centre, or centred on the
-    // screen without an anchor.
+    // screen without an anchor; wholly on the anchor's screen either way.
     void place();
+    // Shown again: moved onto the anchor's screen unless it lies wholly on it.
+    void keepOnScreen();
 
 Q_SIGNALS:
     void tabApplied(tavlo::SettingsTab tab);
@@ -115,6 +117,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    QWindow* anchor() const;
     void tabClicked(const QString& identifier);
     void refreshIcons();
 

@@ -2,6 +2,7 @@
 
 #include "kit/ResultsChartMath.h"
 #include "platform/Numeric.h"
+#include "platform/TimeOfDay.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,9 +15,38 @@ ProfileChartGeometry ProfileChartGeometry::make(double width, double height, dou
     return {width, height, margin, n, range};
 }
 
+double ProfileChartGeometry::seriesInset() const
+{
+    // A plot narrower than two insets keeps its points in order.
+    return std::clamp(plotWidth() / 2, 0.0, chart::kSeriesInset);
+}
+
 double ProfileChartGeometry::x(double i) const
 {
-    return margin + kMarginGap + plotWidth() * i / static_cast<double>(std::max<qsizetype>(1, n - 1));
+    const double left = margin + kMarginGap;
+    if (n < 2)
+        return left + plotWidth() / 2;
+    const double inset = seriesInset();
+    return left + inset + (plotWidth() - 2 * inset) * i / static_cast<double>(n - 1);
+}
+
+std::optional<qsizetype> ProfileChartGeometry::pointAt(double x) const
+{
+    if (n < 1)
+        return std::nullopt;
+    if (n == 1)
+        return 0;
+    const double inset = seriesInset();
+    const double span = plotWidth() - 2 * inset;
+    if (!(plotWidth() > 0) || !(span > 0))
+        return std::nullopt;
+    const double position = static_cast<double>(n - 1) * (x - margin - kMarginGap - inset) / span;
+    if (!std::isfinite(position))
+        return std::nullopt;
+    const long long index = std::llround(position);
+    if (index < 0 || index > n - 1)
+        return std::nullopt;
+    return static_cast<qsizetype>(index);
 }
 
 double ProfileChartGeometry::y(double v) const
@@ -69,8 +99,6 @@ QRectF ProfileChartGeometry::clipRect(double width, double margin, double plotHe
 QList<ProfileChartGeometry::DateLabel> ProfileChartGeometry::dateLabelCandidates(
     const ProfileChartData& data, const ProfileChartGeometry& geometry, const Calendar& calendar)
 {
-    static const QString dayPattern = QStringLiteral("MMM d");
-    static const QString timePattern = QStringLiteral("HH:mm");
     QList<DateLabel> labels;
     const QList<ProfileChartPoint>& points = data.points;
     const qsizetype n = points.size();
@@ -85,21 +113,22 @@ QList<ProfileChartGeometry::DateLabel> ProfileChartGeometry::dateLabelCandidates
             while (last + 1 < n && calendar.dayOf(points[last + 1].date) == day)
                 ++last;
             const qsizetype index = (first + last) / 2;
-            labels << DateLabel{geometry.x(static_cast<double>(index)), points[index].date, dayPattern};
+            labels << DateLabel{geometry.x(static_cast<double>(index)), points[index].date, false};
             first = last + 1;
         }
         return labels;
     }
-    const QString& pattern = withinOneDay ? timePattern : dayPattern;
     const qsizetype step = n - 2 < 16 ? 1 : (n - 2) / 8;
     for (qsizetype i = 1; i < n - 1; i += step)
-        labels << DateLabel{geometry.x(static_cast<double>(i)), points[i].date, pattern};
+        labels << DateLabel{geometry.x(static_cast<double>(i)), points[i].date, withinOneDay};
     return labels;
 }
 
 QString ProfileChartGeometry::dateLabelText(const DateLabel& label, const Calendar& calendar, const QLocale& locale)
 {
-    return locale.toString(label.date.toTimeZone(calendar.timeZone()), label.pattern);
+    static const QString dayPattern = QStringLiteral("MMM d");
+    const QDateTime date = label.date.toTimeZone(calendar.timeZone());
+    return label.timeOfDay ? TimeOfDay::text(date.time(), locale) : locale.toString(date, dayPattern);
 }
 
 }  // namespace tavlo

@@ -37,8 +37,14 @@ struct ProfileChartGeometry {
     double plotHeight() const { return height - kTopInset - kBottomInset; }          // H
     // W and H both positive.
     bool drawable() const { return plotWidth() > 0 && plotHeight() > 0; }
-    // m + 4 + W · i / max(1, n − 1).
+    // Inset from both edges of the plot as the results chart's seconds are:
+    // m + 4 + inset + (W − 2 · inset) · i / (n − 1); a lone point stands in
+    // the middle of the plot.
     double x(double i) const;
+    // The point nearest to x, rounded; none past half a step outside.
+    std::optional<qsizetype> pointAt(double x) const;
+    // The results chart's series inset, or half the plot when that is less.
+    double seriesInset() const;
     // 10 + H · (1 − (v − lower) / span); mid-height for a span of 0 or less.
     double y(double v) const;
     // The plot enlarged by 14 left, 10 right and 6 above and below.
@@ -58,16 +64,17 @@ struct ProfileChartGeometry {
     struct DateLabel {
         double x = 0;
         QDateTime date;
-        QString pattern;  // "MMM d" or "HH:mm"
+        bool timeOfDay = false;  // the time (TimeOfDay), else the day "MMM d"
         bool operator==(const DateLabel&) const = default;
     };
     // The date labels that may be drawn, left to right, before the 50 px
     // spacing rule: one per calendar day in the middle of its run of raw
     // sessions; else the interior points, every one below 18 points and
-    // every ((n − 2) / 8)-th above ("HH:mm" for a series within one day).
+    // every ((n − 2) / 8)-th above (their times for a series within one day).
     static QList<DateLabel> dateLabelCandidates(const ProfileChartData& data, const ProfileChartGeometry& geometry,
                                                 const Calendar& calendar);
-    // The label text: the date in the calendar's zone and `locale`.
+    // The label text: the date in the calendar's zone and `locale`; a time
+    // of day in `locale`'s short time (the desktop's in the chart).
     static QString dateLabelText(const DateLabel& label, const Calendar& calendar, const QLocale& locale);
 };
 

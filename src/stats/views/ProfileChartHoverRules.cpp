@@ -4,6 +4,7 @@
 #include "platform/Localized.h"
 #include "platform/LocalizedFormat.h"
 #include "platform/Numeric.h"
+#include "platform/TimeOfDay.h"
 #include "stats/views/ProfileChartGeometry.h"
 
 #include <cmath>
@@ -27,20 +28,8 @@ std::optional<qsizetype> pointIndex(double x, double width, const std::optional<
 {
     if (!data || data->points.isEmpty())
         return std::nullopt;
-    const qsizetype n = data->points.size();
-    if (n == 1)
-        return 0;
-    const double plotWidth =
-        width - margin - ProfileChartGeometry::kMarginGap - ProfileChartGeometry::kRightInset;
-    if (!(plotWidth > 0))
-        return std::nullopt;
-    const double position = static_cast<double>(n - 1) * (x - margin - ProfileChartGeometry::kMarginGap) / plotWidth;
-    if (!std::isfinite(position))
-        return std::nullopt;
-    const long long index = std::llround(position);
-    if (index < 0 || index > n - 1)
-        return std::nullopt;
-    return static_cast<qsizetype>(index);
+    // The height plays no part in where a point stands across.
+    return ProfileChartGeometry::make(width, 0, margin, data->points.size(), data->wpmRange).pointAt(x);
 }
 
 QPointF tooltipCentre(double pointX, double width)
@@ -75,13 +64,12 @@ QList<TooltipRow> tooltipRows(const ProfileChartPoint& point, ProfileChartMode m
 
 QString tooltipHeader(const QDateTime& date, ProfileChartMode mode, const Calendar& calendar, const QLocale& locale)
 {
-    static const QString rawPattern = QStringLiteral("MMM d, HH:mm");
     static const QString dayPattern = QStringLiteral("MMM d");
     static const QString dayOfMonthPattern = QStringLiteral("d");
     const QDateTime start = date.toTimeZone(calendar.timeZone());
     switch (mode) {
     case ProfileChartMode::raw:
-        return locale.toString(start, rawPattern);
+        return locale.toString(start, dayPattern) + QStringLiteral(", ") + TimeOfDay::text(start.time(), locale);
     case ProfileChartMode::daily:
         return locale.toString(start, dayPattern);
     case ProfileChartMode::weekly:

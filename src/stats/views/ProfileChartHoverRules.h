@@ -41,9 +41,10 @@ struct TooltipRow {
 // Speeds × 5 in cpm, then cut; accuracy "%.1f%%".
 QList<TooltipRow> tooltipRows(const ProfileChartPoint& point, ProfileChartMode mode, SpeedUnit unit);
 
-// "Mar 5, 14:07" (raw), "Mar 5" (daily), "Week of Mar 3–9" or "Week of
-// Mar 31–Apr 6" (weekly: the end six calendar days on, "d" within the
-// start's month and year).
+// "Mar 5, 2:07 PM" or "Mar 5, 14:07" (raw: the time in `locale`'s short
+// time), "Mar 5" (daily), "Week of Mar 3–9" or "Week of Mar 31–Apr 6"
+// (weekly: the end six calendar days on, "d" within the start's month and
+// year).
 QString tooltipHeader(const QDateTime& date, ProfileChartMode mode, const Calendar& calendar, const QLocale& locale);
 
 }  // namespace tavlo::profilechart

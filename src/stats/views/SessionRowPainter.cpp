@@ -64,12 +64,13 @@ SessionRowText::LessonLabel sessionLabel(const SessionSummary& session)
                                               session.language, session.contentLabel());
 }
 
-// The text of the plain text cells; empty for the others.
+}  // namespace
+
 QString cellText(SessionColumn column, const SessionSummary& session, SpeedUnit unit)
 {
     switch (column) {
     case SessionColumn::date:
-        return sessionDateTimeFormatter().string(session.date);
+        return sessionDateTimeText(session.date);
     case SessionColumn::language:
         return session.languageLayoutLabel();
     case SessionColumn::speed:
@@ -88,6 +89,8 @@ QString cellText(SessionColumn column, const SessionSummary& session, SpeedUnit 
         return {};
     }
 }
+
+namespace {
 
 QSizeF contentSize(SessionColumn column, const SessionSummary& session, SpeedUnit unit)
 {

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QRectF>
+#include <QString>
 #include <optional>
 
 class QPainter;
@@ -54,6 +55,9 @@ int rowHeight();
 Qt::Alignment alignment(SessionColumn column);
 // The padding of a column's cells and header cells.
 QMarginsF padding(SessionColumn column);
+// The text of a plain text cell (date, language, figures, word set, duration);
+// empty for the others.
+QString cellText(SessionColumn column, const SessionSummary& session, SpeedUnit unit);
 // The natural width of a cell, padding included. The language cell is
 // elided, so a table gives it the spare width instead.
 qreal cellWidth(SessionColumn column, const SessionSummary& session, SpeedUnit unit);

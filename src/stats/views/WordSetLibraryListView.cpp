@@ -154,10 +154,28 @@ QString LibraryRowControl::titleText() const
                         : model_.title;
 }
 
+qreal LibraryRowControl::figuresTextWidth() const
+{
+    const QFontMetricsF fm(libraryFiguresFont());
+    if (figures_.missing)
+        return fm.horizontalAdvance(QStringLiteral("—"));
+    return fm.horizontalAdvance(figures_.speed) + 4 + fm.horizontalAdvance(libraryMiddleDot()) + 4
+           + fm.horizontalAdvance(figures_.accuracy);
+}
+
+QRectF LibraryRowControl::titleRect() const
+{
+    const qreal left = kPadX + kMarkerWidth + kColumnGap;
+    const qreal figuresRight = width() - kPadX - kCountWidth - kColumnGap;
+    const qreal figuresLeft = figuresRight - figuresTextWidth();
+    return QRectF(left, 0, std::max<qreal>(0, figuresLeft - kMinGap - left), height());
+}
+
 QString LibraryRowControl::shownTitle() const
 {
-    const qreal room = width() - 2 * kPadX - kMarkerWidth - 3 * kColumnGap - kMinGap - kFiguresWidth - kCountWidth;
-    return QFontMetricsF(libraryTitleFont(selected_)).elidedText(titleText(), Qt::ElideMiddle, std::max<qreal>(0, room));
+    // The rect's width itself: a title that just fits is not cut for the
+    // rounding of its measure.
+    return QFontMetricsF(libraryTitleFont(selected_)).elidedText(titleText(), Qt::ElideRight, titleRect().width());
 }
 
 LibraryRowColors LibraryRowControl::colors() const
@@ -245,8 +263,7 @@ void LibraryRowControl::paintEvent(QPaintEvent*)
     }
 
     const qreal midY = height() / 2.0;
-    qreal x = kPadX;
-    const QPointF markerCentre(x + kMarkerWidth / 2.0, midY);
+    const QPointF markerCentre(kPadX + kMarkerWidth / 2.0, midY);
     if (allPractice_) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(c.marker);
@@ -254,15 +271,13 @@ void LibraryRowControl::paintEvent(QPaintEvent*)
     } else {
         SymbolIcons::draw(painter, markerCentre, model_.icon, 10, SymbolWeight::regular, c.marker);
     }
-    x += kMarkerWidth + kColumnGap;
 
     const qreal right = width() - kPadX;
     const QRectF countRect(right - kCountWidth, 0, kCountWidth, height());
     const QRectF figuresRect(countRect.left() - kColumnGap - kFiguresWidth, 0, kFiguresWidth, height());
     painter.setFont(libraryTitleFont(selected_));
     painter.setPen(c.title);
-    painter.drawText(QRectF(x, 0, std::max<qreal>(0, figuresRect.left() - kMinGap - x), height()),
-                     Qt::AlignLeft | Qt::AlignVCenter, shownTitle());
+    painter.drawText(titleRect(), Qt::AlignLeft | Qt::AlignVCenter, shownTitle());
 
     const QFont figuresFont = libraryFiguresFont();
     const QFontMetricsF fm(figuresFont);

@@ -21,8 +21,10 @@ namespace tavlo {
 class PracticeStatsTabViewModel;
 class ShakeHost;
 
-// One painted row of the word-set list: marker, title (cut in the middle),
-// figures and count, with the fill and outline of its state. All Practice
+// One painted row of the word-set list: marker, title, figures and count,
+// with the fill and outline of its state. The title may use the row up to
+// the figures as drawn (the figures column keeps its right edge), and is
+// cut at its end only when it does not fit there. All Practice
 // draws a dot; the others their symbol. A button for assistive
 // technologies, named by its visible texts. GUI thread.
 class LibraryRowControl final : public KitControl {
@@ -48,6 +50,9 @@ public:
     const LibraryFigureTexts& figures() const { return figures_; }
     qint64 count() const { return count_; }
     QString shownTitle() const;
+    // Where the title may be drawn: from after the marker to the minimum gap
+    // before the figures' drawn text.
+    QRectF titleRect() const;
     // The colours of the state now; fill and outline part of the way while
     // the selection fades.
     LibraryRowColors colors() const;
@@ -71,6 +76,8 @@ protected:
 
 private:
     QString titleText() const;
+    // The figures' texts as drawn, right-aligned in their column.
+    qreal figuresTextWidth() const;
     // Fades the fill and outline over 0.15 s (at once under reduce motion or
     // while hidden).
     void setSelected(bool selected);

@@ -2,6 +2,7 @@
 
 #include "kit/SymbolIcons.h"
 #include "kit/SystemColors.h"
+#include "kit/WindowPlacement.h"
 #include "platform/DesktopColorScheme.h"
 #include "platform/Log.h"
 #include "settings/LocalizationManager.h"
@@ -12,7 +13,6 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPushButton>
-#include <QScreen>
 #include <QShortcut>
 #include <QToolBar>
 #include <QWindow>
@@ -51,12 +51,7 @@ void WhatsNewWindow::present(const QList<Release>& releases, const Actions& acti
     auto* window = new WhatsNewWindow(releases, actions, occasion);
     openWhatsNewWindow() = window;
 
-    QScreen* screen = QApplication::activeWindow() ? QApplication::activeWindow()->screen()
-                                                   : QGuiApplication::primaryScreen();
-    if (screen) {
-        const QRect available = screen->availableGeometry();
-        window->move(available.center() - QPoint(kWidth / 2, kMinimumHeight / 2));
-    }
+    WindowPlacement::centreOnScreen(*window, WindowPlacement::anchor());
     window->show();
     window->raise();
     window->activateWindow();

@@ -150,8 +150,8 @@ void ResultsChartView::placeTooltip(TooltipContent& tooltip, qsizetype index)
     const chart::TooltipValues values = chart::tooltipValues(series_, unit_, index);
     card->setValues(values);
     const chart::ChartGeometry g = chartGeometry();
-    // The marker stands on the second's x (W − L − 40 is Pw − 10).
-    const double markerX = g.n >= 2 ? g.x(static_cast<double>(index)) : g.left + 5;
+    // The marker stands on the second's x.
+    const double markerX = g.n >= 2 ? g.x(static_cast<double>(index)) : g.left + chart::ChartGeometry::kInset;
     const chart::TooltipCentre centre = chart::tooltipCentre(markerX, width(), !values.breakdown.isEmpty());
     QWidget* host = tooltipHost();
     const QPointF inChart(centre.x, centre.y);

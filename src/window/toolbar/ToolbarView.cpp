@@ -274,7 +274,7 @@ void ToolbarView::buildPractice()
     badge->setContentsMargins(0, 0, 6, 0);
     badge->setSpacing(6);
     const auto accent = [] { return kit::colors().learnAccent; };
-    badgeName_ = new ToolbarText(UiFont::controlLabel(), accent, kBadgeNameMaxWidth, Qt::ElideMiddle, badge_);
+    badgeName_ = new ToolbarText(UiFont::controlLabel(), accent, kBadgeNameMaxWidth, Qt::ElideRight, badge_);
     badgeName_->setObjectName(QStringLiteral("badgeName"));
     badgeProgress_ = new ToolbarText(UiFont::controlLabel(), accent, std::nullopt, Qt::ElideNone, badge_);
     badgeProgress_->setObjectName(QStringLiteral("badgeProgress"));
