@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QList>
 #include <QMap>
+#include <QSet>
+#include <QUuid>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <functional>
@@ -232,6 +234,25 @@ QStringList idsByDateThenId(Rows rows)
     for (const auto& row : rows)
         ids << row.id.toString();
     return ids;
+}
+
+// The history's session ids, read straight from the database.
+inline QSet<QUuid> storedSessionIds(DatabaseWriter& db)
+{
+    QSet<QUuid> ids;
+    db.read([&](Connection& c) {
+        for (const Row& row : c.fetchAll(QStringLiteral("SELECT id FROM sessions")))
+            ids.insert(row.uuid(QStringLiteral("id")));
+    });
+    return ids;
+}
+
+// Sessions linked to their own record in the cloud.
+inline qint64 linkedSessionCount(DatabaseWriter& db)
+{
+    return db.read([&](Connection& c) {
+        return c.fetchValue(QStringLiteral("SELECT COUNT(*) FROM sessions WHERE cloudkit_record_id = id"))->toInteger();
+    });
 }
 
 // A stored-looking result: the shared sample with a new id, at `date`

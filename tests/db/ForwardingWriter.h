@@ -3,6 +3,7 @@
 #include "db/DatabaseWriter.h"
 
 #include <QString>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -84,6 +85,23 @@ private:
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
     bool open_ = false;
+};
+
+// Holds the first read a SteppedWriter finishes after install(), on the
+// thread that read, until the test releases it: a stale answer on its way.
+struct HeldRead {
+    TestGate held;
+    TestGate released;
+    std::atomic<bool> armed{true};
+    void install(SteppedWriter& writer)
+    {
+        writer.afterRead = [this] {
+            if (!armed.exchange(false))
+                return;
+            held.open();
+            released.wait();
+        };
+    }
 };
 
 }  // namespace tavlo::test

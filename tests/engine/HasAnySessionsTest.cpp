@@ -4,7 +4,6 @@
 #include "db/SessionStore.h"
 
 #include <gtest/gtest.h>
-#include <atomic>
 #include <thread>
 
 using namespace tavlo;
@@ -50,18 +49,12 @@ TEST_F(HasAnySessionsStaysCurrent, AnOlderProfilesAnswerLandingLastIsDropped)
         app().setHasAnySessions(!c.secondHasSessions);
 
         // The first read is held once it has read the first profile's answer.
-        std::atomic<bool> holdNextRead{true};
-        TestGate readHeld, readReleased;
-        held->afterRead = [&] {
-            if (!holdNextRead.exchange(false))
-                return;
-            readHeld.open();
-            readReleased.wait();
-        };
+        HeldRead heldRead;
+        heldRead.install(*held);
         const size_t slow = tasks.size();
         coordinator->refreshHasAnySessions();
         std::thread worker([&] { tasks.runOnWorker(slow); });
-        EXPECT_TRUE(readHeld.wait());
+        EXPECT_TRUE(heldRead.held.wait());
 
         store().setProfileId(c.second);
         const size_t quick = tasks.size();
@@ -69,7 +62,7 @@ TEST_F(HasAnySessionsStaysCurrent, AnOlderProfilesAnswerLandingLastIsDropped)
         tasks.complete(quick);
         EXPECT_EQ(app().hasAnySessions(), c.secondHasSessions) << "the newer read landed";
 
-        readReleased.open();
+        heldRead.released.open();
         worker.join();
         held->afterRead = {};
         tasks.deliver();
@@ -91,24 +84,18 @@ protected:
 TEST_F(HasAnySessionsAfterFirst, AReadBegunBeforeTheFirstSessionLandsAfterIt)
 {
     app().setHasAnySessions(false);  // a new profile
-    std::atomic<bool> holdNextRead{true};
-    TestGate readHeld, readReleased;
-    held->afterRead = [&] {
-        if (!holdNextRead.exchange(false))
-            return;
-        readHeld.open();
-        readReleased.wait();
-    };
+    HeldRead heldRead;
+    heldRead.install(*held);
     // The statistics closed: the read finds no session and is held there.
     const size_t early = tasks.size();
     coordinator->refreshHasAnySessions();
     std::thread worker([&] { tasks.runOnWorker(early); });
-    EXPECT_TRUE(readHeld.wait());
+    EXPECT_TRUE(heldRead.held.wait());
 
     finishPractice(15, 50);
     EXPECT_TRUE(app().hasAnySessions()) << "on at the session's end";
 
-    readReleased.open();
+    heldRead.released.open();
     worker.join();
     held->afterRead = {};
     tasks.deliver();

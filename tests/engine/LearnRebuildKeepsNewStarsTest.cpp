@@ -10,7 +10,6 @@
 #include "platform/SerialQueue.h"
 #include "stats/models/ProfileViewModel.h"
 
-#include <atomic>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -151,22 +150,16 @@ TEST_F(LearnRebuildKeepsNewStars, AnInboundSyncsRebuildLandingAroundTheSession)
              EXPECT_EQ(learnReads.size(), 1u);
              std::vector<std::function<void()>> reads;
              reads.swap(learnReads);
-             std::atomic<bool> holdNextRead{true};
-             TestGate readHeld, readReleased;
-             held->afterRead = [&] {
-                 if (!holdNextRead.exchange(false))
-                     return;
-                 readHeld.open();
-                 readReleased.wait();
-             };
+             HeldRead heldRead;
+             heldRead.install(*held);
              std::thread worker([&] {
                  for (const std::function<void()>& read : reads)
                      read();
              });
-             EXPECT_TRUE(readHeld.wait());
+             EXPECT_TRUE(heldRead.held.wait());
              finishStageSession();
              tasks.completeAll();  // the row is in
-             readReleased.open();
+             heldRead.released.open();
              worker.join();
              held->afterRead = {};
              QCoreApplication::sendPostedEvents();

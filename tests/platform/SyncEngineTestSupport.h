@@ -7,9 +7,9 @@
 #include "platform/cloud/Futures.h"
 #include "platform/cloud/InMemoryCloud.h"
 #include "platform/cloud/SyncEngine.h"
+#include "support/AwaitFuture.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QThread>
 #include <functional>
 #include <memory>
@@ -160,18 +160,6 @@ inline void settleEvents()
 {
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
-}
-
-// Turns the event loop until `done` holds; a guard of 10 s gives up.
-inline bool turnUntil(const std::function<bool()>& done)
-{
-    QElapsedTimer guard;
-    guard.start();
-    while (!done() && guard.elapsed() < 10'000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::yieldCurrentThread();
-    }
-    return done();
 }
 
 }  // namespace tavlo::test

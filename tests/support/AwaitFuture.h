@@ -1,10 +1,14 @@
 #pragma once
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFuture>
 #include <QFutureWatcher>
+#include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <functional>
 #include <type_traits>
 
 namespace tavlo::test {
@@ -42,6 +46,18 @@ T await(QFuture<T> future, int guardMs = 30'000)
         }
         return future.result();
     }
+}
+
+// Turns the event loop until `done` holds; a guard of 10 s gives up.
+inline bool turnUntil(const std::function<bool()>& done)
+{
+    QElapsedTimer guard;
+    guard.start();
+    while (!done() && guard.elapsed() < 10'000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::yieldCurrentThread();
+    }
+    return done();
 }
 
 }  // namespace tavlo::test

@@ -25,12 +25,7 @@ QString sixtyOf(const QString& word)
 struct EditorHold {
     EditorHold()
     {
-        a.joinFolder();
-        text = a.add(QStringLiteral("Draft"), QStringLiteral("harbour"));
-        other = a.add(QStringLiteral("Other"), QStringLiteral("meadow"));
-        a.letTheKickSend();
-        deliver(a, b);
-        b.joinFolder();
+        std::tie(text, other) = startWithDraftAndOther(a, b);
     }
 
     // B's library shows `id`, its text read.

@@ -176,23 +176,9 @@ struct FolderHome {
         settle();
     }
 
-    QSet<QUuid> sessionIds()
-    {
-        QSet<QUuid> ids;
-        database->read([&](Connection& c) {
-            for (const Row& row : c.fetchAll(QStringLiteral("SELECT id FROM sessions")))
-                ids.insert(row.uuid(QStringLiteral("id")));
-        });
-        return ids;
-    }
+    QSet<QUuid> sessionIds() { return storedSessionIds(*database); }
     // Sessions linked to their record in the folder.
-    qint64 linkedCount()
-    {
-        return database->read([&](Connection& c) {
-            return c.fetchValue(QStringLiteral("SELECT COUNT(*) FROM sessions WHERE cloudkit_record_id = id"))
-                ->toInteger();
-        });
-    }
+    qint64 linkedCount() { return linkedSessionCount(*database); }
     // The library: each live text's name by id.
     QMap<QString, QString> liveTexts() const
     {

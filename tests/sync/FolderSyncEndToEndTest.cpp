@@ -144,24 +144,9 @@ struct FolderComputer {
         SyncServiceMachine::settle();
     }
 
-    QSet<QUuid> sessionIds()
-    {
-        QSet<QUuid> ids;
-        database->read([&](Connection& c) {
-            for (const Row& row : c.fetchAll(QStringLiteral("SELECT id FROM sessions")))
-                ids.insert(row.uuid(QStringLiteral("id")));
-        });
-        return ids;
-    }
+    QSet<QUuid> sessionIds() { return storedSessionIds(*database); }
     // Sessions whose cloud link is their own record name.
-    qint64 linkedCount()
-    {
-        return database->read([&](Connection& c) {
-            return c.fetchValue(QStringLiteral("SELECT COUNT(*) FROM sessions WHERE cloudkit_record_id IS NOT NULL "
-                                               "AND cloudkit_record_id = id"))
-                ->toInteger();
-        });
-    }
+    qint64 linkedCount() { return linkedSessionCount(*database); }
     bool enabledKey() const { return defaults.boolean(QString::fromLatin1(CloudSyncService::kEnabledKey)); }
 
     QTemporaryDir data;

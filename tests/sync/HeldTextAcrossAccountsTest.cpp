@@ -7,8 +7,6 @@
 #include "db/ForwardingWriter.h"
 #include "support/TempHome.h"
 
-#include <QElapsedTimer>
-#include <QThread>
 
 namespace tavlo::test {
 namespace {
@@ -26,17 +24,6 @@ void turnWithoutTheHeldPool()
         const bool busy = QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents);
         quiet = busy ? 0 : quiet + 1;
     }
-}
-
-bool turnUntilAcrossAccounts(const std::function<bool()>& done)
-{
-    QElapsedTimer guard;
-    guard.start();
-    while (!done() && guard.elapsed() < 10'000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::yieldCurrentThread();
-    }
-    return done();
 }
 
 // B fetches A's newer copy of the text its editor shows, and `change` runs
@@ -69,8 +56,8 @@ void fetchAcrossAChange(TextHome& b, const std::function<void()>& change)
         },
         int(QueueOrder::back));
     pool.fetched.open();
-    ASSERT_TRUE(turnUntilAcrossAccounts([&] { return pool.writesHeld.load(); }));
-    ASSERT_TRUE(turnUntilAcrossAccounts([&] { return !b.service->pendingInboundContent().isEmpty(); }))
+    ASSERT_TRUE(turnUntil([&] { return pool.writesHeld.load(); }));
+    ASSERT_TRUE(turnUntil([&] { return !b.service->pendingInboundContent().isEmpty(); }))
         << "the copy is held for the editor";
     change();
     pool.changed.open();
@@ -82,12 +69,7 @@ void fetchAcrossAChange(TextHome& b, const std::function<void()>& change)
 struct AcrossAccounts {
     AcrossAccounts()
     {
-        a.joinFolder();
-        text = a.add(QStringLiteral("Draft"), QStringLiteral("harbour"));
-        other = a.add(QStringLiteral("Other"), QStringLiteral("meadow"));
-        a.letTheKickSend();
-        deliver(a, b);
-        b.joinFolder();
+        std::tie(text, other) = startWithDraftAndOther(a, b);
         b.show(text.id);
         // A's newer copy waits in B's copy of the folder.
         clock.advance(5);

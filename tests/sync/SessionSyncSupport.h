@@ -56,16 +56,7 @@ struct SyncServiceMachine {
             QCoreApplication::processEvents();
     }
 
-    static bool turnUntil(const std::function<bool()>& done)
-    {
-        QElapsedTimer guard;
-        guard.start();
-        while (!done() && guard.elapsed() < 10'000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            QThread::yieldCurrentThread();
-        }
-        return done();
-    }
+    static bool turnUntil(const std::function<bool()>& done) { return test::turnUntil(done); }
 
     ManualClock clock;
     ManualScheduler scheduler{clock};

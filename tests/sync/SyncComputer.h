@@ -213,15 +213,7 @@ struct SyncComputer {
     }
     // The history's ids as record names, sorted: a failure names them.
     QStringList sessionNames() { return recordNamesOf(sessionIds().values()); }
-    QSet<QUuid> sessionIds()
-    {
-        QSet<QUuid> ids;
-        database->read([&](Connection& c) {
-            for (const Row& row : c.fetchAll(QStringLiteral("SELECT id FROM sessions")))
-                ids.insert(row.uuid(QStringLiteral("id")));
-        });
-        return ids;
-    }
+    QSet<QUuid> sessionIds() { return storedSessionIds(*database); }
 };
 
 }  // namespace tavlo::test

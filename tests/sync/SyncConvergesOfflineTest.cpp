@@ -39,12 +39,7 @@ constexpr Delivery kDeliveries[] = {Delivery::aBeforeSwitchOn, Delivery::aThenB,
 struct OfflineRenames {
     OfflineRenames()
     {
-        a.joinFolder();
-        text = a.add(QStringLiteral("Draft"), QStringLiteral("harbour"));
-        other = a.add(QStringLiteral("Other"), QStringLiteral("meadow"));
-        a.letTheKickSend();
-        deliver(a, b);
-        b.joinFolder();
+        std::tie(text, other) = startWithDraftAndOther(a, b);
     }
 
     // Every text of a library, as "name | first word", sorted.

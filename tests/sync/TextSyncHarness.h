@@ -167,17 +167,7 @@ struct TextSyncHarness {
         }
     }
 
-    // Turns the event loop until `done` holds; a guard of 10 s gives up.
-    static bool turnUntil(const std::function<bool()>& done)
-    {
-        QElapsedTimer guard;
-        guard.start();
-        while (!done() && guard.elapsed() < 10'000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            QThread::yieldCurrentThread();
-        }
-        return done();
-    }
+    static bool turnUntil(const std::function<bool()>& done) { return test::turnUntil(done); }
 
     TempHome home;
     ManualClock clock;

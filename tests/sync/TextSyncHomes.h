@@ -30,6 +30,8 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 #include <memory>
+#include <tuple>
+#include <utility>
 
 namespace tavlo::test {
 
@@ -218,6 +220,19 @@ inline void deliver(const TextHome& from, const TextHome& to)
         QDir().mkpath(QFileInfo(target).path());
         EXPECT_TRUE(QFile::copy(path, target)) << qPrintable(target);
     }
+}
+
+// A starts the folder with "Draft" (harbour…) and "Other" (meadow…), and B
+// joins it with both.
+inline std::pair<CustomText, CustomText> startWithDraftAndOther(TextHome& a, TextHome& b)
+{
+    a.joinFolder();
+    CustomText draft = a.add(QStringLiteral("Draft"), QStringLiteral("harbour"));
+    CustomText other = a.add(QStringLiteral("Other"), QStringLiteral("meadow"));
+    a.letTheKickSend();
+    deliver(a, b);
+    b.joinFolder();
+    return {draft, other};
 }
 
 }  // namespace tavlo::test
