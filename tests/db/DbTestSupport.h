@@ -14,8 +14,8 @@
 #include <QList>
 #include <QMap>
 #include <QSet>
-#include <QUuid>
 #include <QTemporaryDir>
+#include <QUuid>
 #include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>

@@ -7,8 +7,8 @@
 #include <QFutureWatcher>
 #include <QThread>
 #include <QTimer>
-#include <gtest/gtest.h>
 #include <functional>
+#include <gtest/gtest.h>
 #include <type_traits>
 
 namespace tavlo::test {

@@ -23,10 +23,7 @@ QString sixtyOf(const QString& word)
 // A and B share "Draft" (harbour…) and "Other" (meadow…); B's library
 // editor runs its loads and saves on held jobs.
 struct EditorHold {
-    EditorHold()
-    {
-        std::tie(text, other) = startWithDraftAndOther(a, b);
-    }
+    EditorHold() { std::tie(text, other) = startWithDraftAndOther(a, b); }
 
     // B's library shows `id`, its text read.
     CustomTextEditorModel& showOnB(const QString& id)

@@ -7,7 +7,6 @@
 #include "db/ForwardingWriter.h"
 #include "support/TempHome.h"
 
-
 namespace tavlo::test {
 namespace {
 

@@ -37,10 +37,7 @@ const char* describeDelivery(Delivery delivery)
 constexpr Delivery kDeliveries[] = {Delivery::aBeforeSwitchOn, Delivery::aThenB, Delivery::bThenA, Delivery::together};
 
 struct OfflineRenames {
-    OfflineRenames()
-    {
-        std::tie(text, other) = startWithDraftAndOther(a, b);
-    }
+    OfflineRenames() { std::tie(text, other) = startWithDraftAndOther(a, b); }
 
     // Every text of a library, as "name | first word", sorted.
     static QStringList library(TextHome& home)
