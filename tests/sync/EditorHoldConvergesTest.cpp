@@ -43,15 +43,7 @@ struct EditorHold {
     }
     // B types the text anew in its editor.
     void typeOnB(const QString& word) { b.editor->userEdited(sixtyOf(word)); }
-    void syncBoth()
-    {
-        deliver(a, b);
-        deliver(b, a);
-        a.syncNow();
-        a.letTheKickSend();
-        b.syncNow();
-        b.letTheKickSend();
-    }
+    void syncBoth() { test::syncBoth(a, b); }
     // Both computers and one that joins now hold `expected` for the text.
     void expectEverywhere(const QString& expected)
     {

@@ -2,7 +2,7 @@
 // with the files carried between the copies as a file-sync tool carries
 // them: each computer runs the real session sync service over its own
 // migrated file database, engine state and folder container.
-#include "SessionSyncSupport.h"
+#include "SyncComputer.h"
 
 #include "db/DatabaseHealth.h"
 #include "db/DatabaseManager.h"
@@ -69,19 +69,10 @@ struct FolderComputer {
         d.activation = &activation;
         d.stateStore = &stateStore;
         d.clock = &clock;
-        service = std::make_unique<CloudSyncService>(d);
-        container = std::make_shared<cloud::FolderCloudContainer>(defaults, clock, deviceId);
-        service->setContainer(container);
-        // What installFolderSync hands the shared container.
-        container->setAccountChangeHandler([this] { service->resetForAccountChange(); });
-
-        SessionStore::Dependencies s;
-        s.dbProvider = [db = database]() -> std::shared_ptr<DatabaseWriter> { return db; };
-        s.clock = &clock;
-        s.health = &health;
-        s.cloudSync = service.get();
-        store = std::make_unique<SessionStore>(std::move(s));
-        service->setSessionStoreRef(store.get());
+        FolderSessionSync wired = wireFolderSessionSync(d, deviceId, database, health);
+        container = std::move(wired.container);
+        service = std::move(wired.service);
+        store = std::move(wired.store);
     }
     ~FolderComputer()
     {
@@ -133,16 +124,7 @@ struct FolderComputer {
     }
     // Lets the folder's file work, the database work and their completions
     // on the GUI thread run out.
-    static void drain()
-    {
-        for (int i = 0; i < 10; ++i) {
-            SyncServiceMachine::settle();
-            cloud::FolderCloudDatabase::queue().drain();
-            DatabaseQueue::pool().waitForDone();
-            sharedPool().waitForDone();
-        }
-        SyncServiceMachine::settle();
-    }
+    static void drain() { drainSyncComputers(); }
 
     QSet<QUuid> sessionIds() { return storedSessionIds(*database); }
     // Sessions whose cloud link is their own record name.

@@ -86,6 +86,31 @@ inline QStringList recordNamesOf(const QList<QUuid>& ids)
     return names;
 }
 
+// A computer's history and session sync over a folder container, wired as
+// installFolderSync and TavloApp wire them.
+struct FolderSessionSync {
+    std::shared_ptr<cloud::FolderCloudContainer> container;
+    std::unique_ptr<CloudSyncService> service;
+    std::unique_ptr<SessionStore> store;
+};
+inline FolderSessionSync wireFolderSessionSync(const CloudSyncService::Dependencies& d, const QString& deviceId,
+                                               std::shared_ptr<DatabaseWriter> history, DatabaseHealth& health)
+{
+    FolderSessionSync wired;
+    wired.service = std::make_unique<CloudSyncService>(d);
+    wired.container = std::make_shared<cloud::FolderCloudContainer>(*d.defaults, *d.clock, deviceId);
+    wired.service->setContainer(wired.container);
+    wired.container->setAccountChangeHandler([service = wired.service.get()] { service->resetForAccountChange(); });
+    SessionStore::Dependencies s;
+    s.dbProvider = [history]() { return history; };
+    s.clock = d.clock;
+    s.health = &health;
+    s.cloudSync = wired.service.get();
+    wired.store = std::make_unique<SessionStore>(std::move(s));
+    wired.service->setSessionStoreRef(wired.store.get());
+    return wired;
+}
+
 struct SyncComputer {
     QTemporaryDir data;
     QTemporaryDir sync;
@@ -131,18 +156,10 @@ struct SyncComputer {
         d.activation = &activation;
         d.stateStore = stateStore.get();
         d.clock = &clock;
-        service = std::make_unique<CloudSyncService>(d);
-        container = std::make_shared<cloud::FolderCloudContainer>(defaults, clock, deviceId);
-        service->setContainer(container);
-        // What installFolderSync hands the shared container.
-        container->setAccountChangeHandler([this] { service->resetForAccountChange(); });
-        SessionStore::Dependencies s;
-        s.dbProvider = [w = writes]() -> std::shared_ptr<DatabaseWriter> { return w; };
-        s.clock = &clock;
-        s.health = &health;
-        s.cloudSync = service.get();
-        store = std::make_unique<SessionStore>(std::move(s));
-        service->setSessionStoreRef(store.get());
+        FolderSessionSync wired = wireFolderSessionSync(d, deviceId, writes, health);
+        container = std::move(wired.container);
+        service = std::move(wired.service);
+        store = std::move(wired.store);
     }
     // What the app's quit does with the sync state, then everything goes.
     void quit()

@@ -54,16 +54,7 @@ struct OfflineRenames {
         texts.sort();
         return texts;
     }
-    // Both computers sync, each after the other's files arrived.
-    void syncBoth()
-    {
-        deliver(a, b);
-        deliver(b, a);
-        a.syncNow();
-        a.letTheKickSend();
-        b.syncNow();
-        b.letTheKickSend();
-    }
+    void syncBoth() { test::syncBoth(a, b); }
 
     TempHome home;
     ManualClock clock{1'700'000'000.0};

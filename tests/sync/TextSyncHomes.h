@@ -222,6 +222,17 @@ inline void deliver(const TextHome& from, const TextHome& to)
     }
 }
 
+// Two computers sync, each after the other's files arrived.
+inline void syncBoth(TextHome& a, TextHome& b)
+{
+    deliver(a, b);
+    deliver(b, a);
+    a.syncNow();
+    a.letTheKickSend();
+    b.syncNow();
+    b.letTheKickSend();
+}
+
 // A starts the folder with "Draft" (harbour…) and "Other" (meadow…), and B
 // joins it with both.
 inline std::pair<CustomText, CustomText> startWithDraftAndOther(TextHome& a, TextHome& b)
