@@ -198,6 +198,8 @@ QString sha256Hex(const QByteArray& bytes)
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }
 
+// A link below the root (ELOOP) makes the folder unusable as a read-only
+// one does: the user is told, and nothing is written through it.
 CloudError ioItemError(int error)
 {
     if (error == ENOSPC || error == EDQUOT)
@@ -207,10 +209,17 @@ CloudError ioItemError(int error)
 
 bool isItemIoError(int error)
 {
-    return error == ENOSPC || error == EDQUOT || error == EACCES || error == EPERM || error == EROFS;
+    return error == ENOSPC || error == EDQUOT || error == EACCES || error == EPERM || error == EROFS || error == ELOOP;
 }
 
 QString errnoText(int error) { return QString::fromLocal8Bit(strerror(error)); }
+
+QString writeErrorText(int error)
+{
+    if (error == ELOOP)
+        return QStringLiteral("a folder on the way is a symbolic link, which is never written through");
+    return errnoText(error);
+}
 
 std::optional<qint64> jsonInt(const QJsonValue& value)
 {
@@ -509,7 +518,7 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
         DeviceIndex& state = index.devices[device];
         const DeviceFiles files = listDevice(*folder);
         if (files.error) {
-            qCWarning(lcFolderCloud) << "Cannot list a device folder:" << errnoText(files.error);
+            qCWarning(lcFolderCloud) << "Cannot list a device folder:" << device << errnoText(files.error);
             return;
         }
         for (;;) {
@@ -581,10 +590,18 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
         }
         QStringList devices;
         for (const QString& name : listing.names) {
-            if (FolderLayout::isDeviceId(name)
-                && io->lstat(FolderLayout::devicesFolder(*zoneFolder) + QLatin1Char('/') + name).kind
-                       == FolderIo::Kind::directory)
+            if (!FolderLayout::isDeviceId(name))
+                continue;
+            const FolderIo::Stat stat = io->lstat(FolderLayout::devicesFolder(*zoneFolder) + QLatin1Char('/') + name);
+            if (stat.kind == FolderIo::Kind::directory)
                 devices.append(name);
+            else if (stat.kind == FolderIo::Kind::link)
+                qCWarning(lcFolderCloud) << "Cannot list a device folder:" << name
+                                         << "is a symbolic link, never followed";
+            else if (stat.kind != FolderIo::Kind::missing)
+                qCWarning(lcFolderCloud) << "Cannot list a device folder:" << name << "is not a folder";
+            else if (stat.error)
+                qCWarning(lcFolderCloud) << "Cannot list a device folder:" << name << errnoText(stat.error);
         }
         // A device whose files fall below what was read, or whose folder is
         // gone, is waited for as a gap is: a file-sync tool may carry a
@@ -790,7 +807,7 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
                 continue;
             }
             const auto deviceFolder = FolderLayout::deviceFolder(*zoneFolder, device);
-            int error = deviceFolder ? io->makeDirectories(*deviceFolder) : EINVAL;
+            int error = deviceFolder ? io->makeDirectories(root, *deviceFolder) : EINVAL;
             if (!error && !zoneExists(*zoneFolder)) {
                 zones.remove(zone.zoneName);
                 // A zone this database knew was removed: the one made now is
@@ -799,11 +816,11 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
                 // once write the same bytes.
                 const QString generation =
                     knownZones.contains(zone.zoneName) ? QUuid::createUuid().toString(QUuid::WithoutBraces) : QString();
-                error = io->writeAtomically(FolderLayout::zoneFile(*zoneFolder),
+                error = io->writeAtomically(root, FolderLayout::zoneFile(*zoneFolder),
                                             FolderLayout::zoneFileBytes(zone.zoneName, generation));
             }
             if (error) {
-                qCWarning(lcFolderCloud) << "Cannot make a zone:" << errnoText(error);
+                qCWarning(lcFolderCloud) << "Cannot make a zone:" << writeErrorText(error);
                 result.failedZones.append({zone, isItemIoError(error) ? ioItemError(error)
                                                                        : CloudError::make(CloudError::networkFailure)});
                 continue;
@@ -1080,7 +1097,7 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
     {
         if (assets.isEmpty())
             return 0;
-        if (const int error = io->makeDirectories(FolderLayout::assetsFolder(deviceFolder)))
+        if (const int error = io->makeDirectories(root, FolderLayout::assetsFolder(deviceFolder)))
             return error;
         for (auto it = assets.cbegin(); it != assets.cend(); ++it) {
             const QString path = *FolderLayout::assetFile(deviceFolder, it.key());
@@ -1092,7 +1109,7 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
                 if (read.ok() && read.bytes == it.value())
                     continue;
             }
-            if (const int error = io->writeAtomically(path, it.value()))
+            if (const int error = io->writeAtomically(root, path, it.value()))
                 return error;
         }
         return 0;
@@ -1273,7 +1290,7 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
             const QString deviceFolder = *FolderLayout::deviceFolder(zoneFolder, device);
             // Assets first, then the segment: a crash between leaves files
             // nothing references, which compaction removes.
-            int error = io->makeDirectories(deviceFolder);
+            int error = io->makeDirectories(root, deviceFolder);
             if (!error)
                 error = writeAssets(deviceFolder, assets);
             const qint64 seq = error ? 0 : nextSeq(*index, deviceFolder);
@@ -1286,11 +1303,12 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
                 lines.append(lineText(entry, fieldTexts[i]));
             }
             if (!error) {
-                error = io->writeAtomically(deviceFolder + QLatin1Char('/') + FolderLayout::segmentFileName(seq, false),
+                error = io->writeAtomically(root,
+                                            deviceFolder + QLatin1Char('/') + FolderLayout::segmentFileName(seq, false),
                                             segmentBytes(lines));
             }
             if (error) {
-                qCWarning(lcFolderCloud) << "Cannot write to the sync folder:" << errnoText(error);
+                qCWarning(lcFolderCloud) << "Cannot write to the sync folder:" << writeErrorText(error);
                 if (!isItemIoError(error))
                     return Result::failure(CloudError::make(CloudError::networkFailure));
                 const CloudError itemError = ioItemError(error);
@@ -1429,9 +1447,10 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
             entry.at = Location{seq, true, int(i)};
             entries.append(entry);
         }
-        if (const int error = io->writeAtomically(
-                deviceFolder + QLatin1Char('/') + FolderLayout::segmentFileName(seq, true), segmentBytes(lines))) {
-            qCWarning(lcFolderCloud) << "Cannot write a snapshot:" << errnoText(error);
+        if (const int error =
+                io->writeAtomically(root, deviceFolder + QLatin1Char('/') + FolderLayout::segmentFileName(seq, true),
+                                    segmentBytes(lines))) {
+            qCWarning(lcFolderCloud) << "Cannot write a snapshot:" << writeErrorText(error);
             return;
         }
         apply(index, own, seq, true, entries);
@@ -1445,16 +1464,16 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
         const qint64 newestPlain = seq - 1;
         for (auto it = files.plain.cbegin(); it != files.plain.cend(); ++it) {
             if (it.key() < newestPlain)
-                io->remove(deviceFolder + QLatin1Char('/') + FolderLayout::segmentFileName(it.key(), false));
+                io->remove(root, deviceFolder + QLatin1Char('/') + FolderLayout::segmentFileName(it.key(), false));
         }
         for (auto it = files.snapshots.cbegin(); it != files.snapshots.cend(); ++it) {
             if (it.key() < seq)
-                io->remove(deviceFolder + QLatin1Char('/') + FolderLayout::segmentFileName(it.key(), true));
+                io->remove(root, deviceFolder + QLatin1Char('/') + FolderLayout::segmentFileName(it.key(), true));
         }
         const QString assets = FolderLayout::assetsFolder(deviceFolder);
         for (const QString& name : io->list(assets).names) {
             if (FolderLayout::isSha256Hex(name) && !referenced.contains(name))
-                io->remove(assets + QLatin1Char('/') + name);
+                io->remove(root, assets + QLatin1Char('/') + name);
         }
         qCInfo(lcFolderCloud) << "Compacted" << zone.zoneName << "into snapshot" << seq << "with" << kept.size()
                               << "entries";
