@@ -95,16 +95,19 @@ public:
     Listing list(const QString& folder) override { return real_->list(folder); }
     Stat lstat(const QString& path) override { return real_->lstat(path); }
     Read read(const QString& path, qint64 maxBytes) override { return real_->read(path, maxBytes); }
-    int writeAtomically(const QString& path, const QByteArray& bytes) override
+    int writeAtomically(const QString& root, const QString& path, const QByteArray& bytes) override
     {
         if (writeFault) {
             if (const int error = writeFault(path))
                 return error;
         }
-        return real_->writeAtomically(path, bytes);
+        return real_->writeAtomically(root, path, bytes);
     }
-    int makeDirectories(const QString& path) override { return real_->makeDirectories(path); }
-    int remove(const QString& path) override { return real_->remove(path); }
+    int makeDirectories(const QString& root, const QString& path) override
+    {
+        return real_->makeDirectories(root, path);
+    }
+    int remove(const QString& root, const QString& path) override { return real_->remove(root, path); }
 
 private:
     std::shared_ptr<cloud::FolderIo> real_ = cloud::FolderIo::standard();

@@ -26,28 +26,8 @@ namespace tavlo::test {
 // The folder io without its flushes to disk: a copy in a test needs no
 // durability, and hundreds of writes each waiting on a shared disk would be
 // most of the test's time.
-class UnflushedFolderIo final : public cloud::FolderIo {
-public:
-    Listing list(const QString& folder) override { return real_->list(folder); }
-    Stat lstat(const QString& path) override { return real_->lstat(path); }
-    Read read(const QString& path, qint64 maxBytes) override { return real_->read(path, maxBytes); }
-    int writeAtomically(const QString& path, const QByteArray& bytes) override
-    {
-        const QString temporary = QFileInfo(path).path() + QStringLiteral("/.tavlo-test-write");
-        QFile file(temporary);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-            return EIO;
-        file.close();
-        return std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) == 0 ? 0
-                                                                                                               : errno;
-    }
-    int makeDirectories(const QString& path) override { return real_->makeDirectories(path); }
-    int remove(const QString& path) override { return real_->remove(path); }
-
-    static std::shared_ptr<cloud::FolderIo> make() { return std::make_shared<UnflushedFolderIo>(); }
-
-private:
-    std::shared_ptr<cloud::FolderIo> real_ = cloud::FolderIo::standard();
+struct UnflushedFolderIo {
+    static std::shared_ptr<cloud::FolderIo> make() { return cloud::FolderIo::unflushed(); }
 };
 
 // Every finished file under a copy, by path relative to it (a write still in

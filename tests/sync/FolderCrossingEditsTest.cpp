@@ -50,12 +50,15 @@ public:
     {
         return hidden(path) ? Read{{}, ENOENT} : real_->read(path, maxBytes);
     }
-    int writeAtomically(const QString& path, const QByteArray& bytes) override
+    int writeAtomically(const QString& root, const QString& path, const QByteArray& bytes) override
     {
-        return real_->writeAtomically(path, bytes);
+        return real_->writeAtomically(root, path, bytes);
     }
-    int makeDirectories(const QString& path) override { return real_->makeDirectories(path); }
-    int remove(const QString& path) override { return real_->remove(path); }
+    int makeDirectories(const QString& root, const QString& path) override
+    {
+        return real_->makeDirectories(root, path);
+    }
+    int remove(const QString& root, const QString& path) override { return real_->remove(root, path); }
 
 private:
     bool hidden(const QString& path) const

@@ -116,7 +116,8 @@ std::optional<QString> FolderCloudContainer::chooseFolder(const QString& path)
     const bool hasZones = io_->lstat(FolderLayout::zonesFolder(chosen)).kind != FolderIo::Kind::missing;
     if (!hasAccount && !hasZones) {
         const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        if (const int error = io_->writeAtomically(FolderLayout::accountFile(chosen), FolderLayout::accountFileBytes(id))) {
+        if (const int error =
+                io_->writeAtomically(chosen, FolderLayout::accountFile(chosen), FolderLayout::accountFileBytes(id))) {
             qCWarning(lcFolderCloudContainer) << "Cannot start an account in the chosen folder:"
                                               << QString::fromLocal8Bit(strerror(error));
             return localized("backup.cloud.folder.unwritable", "Tavlo can't write to the chosen folder.");

@@ -198,19 +198,41 @@ QString sha256Hex(const QByteArray& bytes)
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }
 
+// A link below the root (ELOOP) makes the folder unusable as a read-only
+// one does: the user is told, and nothing is written through it.
+// EOVERFLOW: this device's folder holds a seq as high as readers take, so
+// nothing more can be named there (a stray file): the folder can't be used
+// as it is. EFBIG: the segment would be larger than readers take.
 CloudError ioItemError(int error)
 {
     if (error == ENOSPC || error == EDQUOT)
         return CloudError::make(CloudError::quotaExceeded);
+    if (error == EFBIG)
+        return CloudError::make(CloudError::limitExceeded);
     return CloudError::make(CloudError::permissionFailure);
 }
 
 bool isItemIoError(int error)
 {
-    return error == ENOSPC || error == EDQUOT || error == EACCES || error == EPERM || error == EROFS;
+    return error == ENOSPC || error == EDQUOT || error == EACCES || error == EPERM || error == EROFS || error == ELOOP
+           || error == EOVERFLOW || error == EFBIG;
 }
 
 QString errnoText(int error) { return QString::fromLocal8Bit(strerror(error)); }
+
+QString writeErrorText(int error)
+{
+    if (error == ELOOP)
+        return QStringLiteral("a folder on the way is a symbolic link, which is never written through");
+    if (error == EOVERFLOW)
+        return QStringLiteral("this computer's folder holds a file numbered %1, the highest readers take, so no "
+                              "later file can be named; remove that stray file")
+            .arg(FolderLayout::kMaxSeq);
+    if (error == EFBIG)
+        return QStringLiteral("the file would be over the %1 bytes readers take")
+            .arg(FolderCloudDatabase::kMaxSegmentBytes);
+    return errnoText(error);
+}
 
 std::optional<qint64> jsonInt(const QJsonValue& value)
 {
@@ -509,7 +531,7 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
         DeviceIndex& state = index.devices[device];
         const DeviceFiles files = listDevice(*folder);
         if (files.error) {
-            qCWarning(lcFolderCloud) << "Cannot list a device folder:" << errnoText(files.error);
+            qCWarning(lcFolderCloud) << "Cannot list a device folder:" << device << errnoText(files.error);
             return;
         }
         for (;;) {
@@ -581,10 +603,18 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
         }
         QStringList devices;
         for (const QString& name : listing.names) {
-            if (FolderLayout::isDeviceId(name)
-                && io->lstat(FolderLayout::devicesFolder(*zoneFolder) + QLatin1Char('/') + name).kind
-                       == FolderIo::Kind::directory)
+            if (!FolderLayout::isDeviceId(name))
+                continue;
+            const FolderIo::Stat stat = io->lstat(FolderLayout::devicesFolder(*zoneFolder) + QLatin1Char('/') + name);
+            if (stat.kind == FolderIo::Kind::directory)
                 devices.append(name);
+            else if (stat.kind == FolderIo::Kind::link)
+                qCWarning(lcFolderCloud) << "Cannot list a device folder:" << name
+                                         << "is a symbolic link, never followed";
+            else if (stat.kind != FolderIo::Kind::missing)
+                qCWarning(lcFolderCloud) << "Cannot list a device folder:" << name << "is not a folder";
+            else if (stat.error)
+                qCWarning(lcFolderCloud) << "Cannot list a device folder:" << name << errnoText(stat.error);
         }
         // A device whose files fall below what was read, or whose folder is
         // gone, is waited for as a gap is: a file-sync tool may carry a
@@ -790,7 +820,7 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
                 continue;
             }
             const auto deviceFolder = FolderLayout::deviceFolder(*zoneFolder, device);
-            int error = deviceFolder ? io->makeDirectories(*deviceFolder) : EINVAL;
+            int error = deviceFolder ? io->makeDirectories(root, *deviceFolder) : EINVAL;
             if (!error && !zoneExists(*zoneFolder)) {
                 zones.remove(zone.zoneName);
                 // A zone this database knew was removed: the one made now is
@@ -799,11 +829,11 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
                 // once write the same bytes.
                 const QString generation =
                     knownZones.contains(zone.zoneName) ? QUuid::createUuid().toString(QUuid::WithoutBraces) : QString();
-                error = io->writeAtomically(FolderLayout::zoneFile(*zoneFolder),
+                error = io->writeAtomically(root, FolderLayout::zoneFile(*zoneFolder),
                                             FolderLayout::zoneFileBytes(zone.zoneName, generation));
             }
             if (error) {
-                qCWarning(lcFolderCloud) << "Cannot make a zone:" << errnoText(error);
+                qCWarning(lcFolderCloud) << "Cannot make a zone:" << writeErrorText(error);
                 result.failedZones.append({zone, isItemIoError(error) ? ioItemError(error)
                                                                        : CloudError::make(CloudError::networkFailure)});
                 continue;
@@ -1067,7 +1097,8 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
         return out;
     }
 
-    // The seq this device writes next in a zone.
+    // The seq this device writes next in a zone; above FolderLayout::kMaxSeq
+    // when no more can be named.
     qint64 nextSeq(const ZoneIndex& index, const QString& deviceFolder) const
     {
         const auto own = index.devices.find(device);
@@ -1075,12 +1106,27 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
         return std::max(read, listDevice(deviceFolder).maxSeq) + 1;
     }
 
+    QString tagOf(qint64 seq, qsizetype line) const
+    {
+        return QStringLiteral("%1:%2:%3").arg(device).arg(seq).arg(line);
+    }
+
+    // Whether the line of `entry`, written as line `line` of segment `seq`,
+    // would be over what readers take, there or restated in a snapshot
+    // (which adds its origSeq).
+    bool overLineLimit(Entry entry, qint64 seq, qsizetype line, const QByteArray& fields) const
+    {
+        entry.tag = tagOf(seq, line);
+        const qint64 restated = qint64(sizeof("{\"origSeq\":,") - 1) + QByteArray::number(seq).size();
+        return lineText(entry, fields).size() + restated > kMaxLineBytes;
+    }
+
     // Writes the assets nothing holds yet; 0 or errno.
     int writeAssets(const QString& deviceFolder, const QHash<QString, QByteArray>& assets) const
     {
         if (assets.isEmpty())
             return 0;
-        if (const int error = io->makeDirectories(FolderLayout::assetsFolder(deviceFolder)))
+        if (const int error = io->makeDirectories(root, FolderLayout::assetsFolder(deviceFolder)))
             return error;
         for (auto it = assets.cbegin(); it != assets.cend(); ++it) {
             const QString path = *FolderLayout::assetFile(deviceFolder, it.key());
@@ -1092,7 +1138,7 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
                 if (read.ok() && read.bytes == it.value())
                     continue;
             }
-            if (const int error = io->writeAtomically(path, it.value()))
+            if (const int error = io->writeAtomically(root, path, it.value()))
                 return error;
         }
         return 0;
@@ -1145,6 +1191,8 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
         for (const ZoneID& zone : zoneOrder) {
             const bool exists = refresh(zone);
             ZoneIndex* index = exists ? &zones[zone.zoneName] : nullptr;
+            // Known first, so that each line is measured as it is written.
+            const qint64 seq = index ? nextSeq(*index, *FolderLayout::deviceFolder(*zoneFolderOf(zone), device)) : 0;
             QList<Record> accepted;
             QList<Entry> entries;
             QList<QByteArray> fieldTexts;
@@ -1221,7 +1269,9 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
                     entry.seen = state->everything();
                 }
                 entry.seen.remove(device);
-                if (lineText(entry, std::get<QByteArray>(fields)).size() + 96 > kMaxLineBytes) {
+                if (overLineLimit(entry, seq, entries.size(), std::get<QByteArray>(fields))) {
+                    qCWarning(lcFolderCloud) << "Refused a save: its line would be over the" << kMaxLineBytes
+                                             << "bytes of a line that readers take";
                     refuse(CloudError::make(CloudError::limitExceeded));
                     continue;
                 }
@@ -1262,6 +1312,13 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
                 }
                 if (namesInBatch.contains(id.recordName))
                     entry.modifiedAt += 1;
+                // Superseding many heads, it names all they had taken in.
+                if (overLineLimit(entry, seq, entries.size(), {})) {
+                    qCWarning(lcFolderCloud) << "Refused a deletion: its line would be over the" << kMaxLineBytes
+                                             << "bytes of a line that readers take";
+                    result.failedDeletes.append({id, CloudError::make(CloudError::limitExceeded)});
+                    continue;
+                }
                 acceptedDeletes.append(id);
                 entries.append(entry);
                 fieldTexts.append(QByteArray());
@@ -1271,26 +1328,29 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
 
             const QString zoneFolder = *zoneFolderOf(zone);
             const QString deviceFolder = *FolderLayout::deviceFolder(zoneFolder, device);
-            // Assets first, then the segment: a crash between leaves files
-            // nothing references, which compaction removes.
-            int error = io->makeDirectories(deviceFolder);
-            if (!error)
-                error = writeAssets(deviceFolder, assets);
-            const qint64 seq = error ? 0 : nextSeq(*index, deviceFolder);
             QList<QByteArray> lines;
             for (qsizetype i = 0; i < entries.size(); ++i) {
                 Entry& entry = entries[i];
                 entry.origSeq = seq;
-                entry.tag = QStringLiteral("%1:%2:%3").arg(device).arg(seq).arg(i);
+                entry.tag = tagOf(seq, i);
                 entry.at = Location{seq, false, int(i)};
                 lines.append(lineText(entry, fieldTexts[i]));
             }
+            const QByteArray segment = segmentBytes(lines);
+            // A name or a file readers would skip is never written.
+            int error = seq > FolderLayout::kMaxSeq ? EOVERFLOW : segment.size() > kMaxSegmentBytes ? EFBIG : 0;
+            // Assets first, then the segment: a crash between leaves files
+            // nothing references, which compaction removes.
+            if (!error)
+                error = io->makeDirectories(root, deviceFolder);
+            if (!error)
+                error = writeAssets(deviceFolder, assets);
             if (!error) {
-                error = io->writeAtomically(deviceFolder + QLatin1Char('/') + FolderLayout::segmentFileName(seq, false),
-                                            segmentBytes(lines));
+                error = io->writeAtomically(
+                    root, deviceFolder + QLatin1Char('/') + FolderLayout::segmentFileName(seq, false), segment);
             }
             if (error) {
-                qCWarning(lcFolderCloud) << "Cannot write to the sync folder:" << errnoText(error);
+                qCWarning(lcFolderCloud) << "Cannot write to the sync folder:" << writeErrorText(error);
                 if (!isItemIoError(error))
                     return Result::failure(CloudError::make(CloudError::networkFailure));
                 const CloudError itemError = ioItemError(error);
@@ -1429,9 +1489,20 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
             entry.at = Location{seq, true, int(i)};
             entries.append(entry);
         }
+        const QByteArray snapshot = segmentBytes(lines);
+        // A snapshot readers would skip would take with it the files it
+        // stands for.
+        const bool lineTooLong = std::any_of(lines.cbegin(), lines.cend(),
+                                             [](const QByteArray& line) { return line.size() > kMaxLineBytes; });
+        if (seq > FolderLayout::kMaxSeq || lineTooLong || snapshot.size() > kMaxSegmentBytes) {
+            qCWarning(lcFolderCloud) << "Compaction put off: the snapshot would be one readers skip:"
+                                     << (lineTooLong ? QStringLiteral("a line over the bytes readers take")
+                                                     : writeErrorText(seq > FolderLayout::kMaxSeq ? EOVERFLOW : EFBIG));
+            return;
+        }
         if (const int error = io->writeAtomically(
-                deviceFolder + QLatin1Char('/') + FolderLayout::segmentFileName(seq, true), segmentBytes(lines))) {
-            qCWarning(lcFolderCloud) << "Cannot write a snapshot:" << errnoText(error);
+                root, deviceFolder + QLatin1Char('/') + FolderLayout::segmentFileName(seq, true), snapshot)) {
+            qCWarning(lcFolderCloud) << "Cannot write a snapshot:" << writeErrorText(error);
             return;
         }
         apply(index, own, seq, true, entries);
@@ -1445,16 +1516,16 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
         const qint64 newestPlain = seq - 1;
         for (auto it = files.plain.cbegin(); it != files.plain.cend(); ++it) {
             if (it.key() < newestPlain)
-                io->remove(deviceFolder + QLatin1Char('/') + FolderLayout::segmentFileName(it.key(), false));
+                io->remove(root, deviceFolder + QLatin1Char('/') + FolderLayout::segmentFileName(it.key(), false));
         }
         for (auto it = files.snapshots.cbegin(); it != files.snapshots.cend(); ++it) {
             if (it.key() < seq)
-                io->remove(deviceFolder + QLatin1Char('/') + FolderLayout::segmentFileName(it.key(), true));
+                io->remove(root, deviceFolder + QLatin1Char('/') + FolderLayout::segmentFileName(it.key(), true));
         }
         const QString assets = FolderLayout::assetsFolder(deviceFolder);
         for (const QString& name : io->list(assets).names) {
             if (FolderLayout::isSha256Hex(name) && !referenced.contains(name))
-                io->remove(assets + QLatin1Char('/') + name);
+                io->remove(root, assets + QLatin1Char('/') + name);
         }
         qCInfo(lcFolderCloud) << "Compacted" << zone.zoneName << "into snapshot" << seq << "with" << kept.size()
                               << "entries";

@@ -1,7 +1,7 @@
 #include "platform/cloud/FolderIo.h"
 
-#include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <algorithm>
 #include <cerrno>
 #include <dirent.h>
@@ -48,7 +48,10 @@ public:
                 result.error = errno;
             return result;
         }
-        result.kind = S_ISREG(st.st_mode) ? Kind::regular : S_ISDIR(st.st_mode) ? Kind::directory : Kind::other;
+        result.kind = S_ISREG(st.st_mode)   ? Kind::regular
+                      : S_ISDIR(st.st_mode) ? Kind::directory
+                      : S_ISLNK(st.st_mode) ? Kind::link
+                                            : Kind::other;
         result.size = st.st_size;
         return result;
     }
@@ -99,14 +102,27 @@ public:
         return result;
     }
 
-    int writeAtomically(const QString& path, const QByteArray& bytes) override
+    int writeAtomically(const QString& root, const QString& path, const QByteArray& bytes) override
     {
-        const int slash = int(path.lastIndexOf(QLatin1Char('/')));
-        const QString folder = slash > 0 ? path.left(slash) : QStringLiteral(".");
-        QByteArray pattern = QFile::encodeName(folder) + "/.tavlo-write-XXXXXX";
-        const int fd = ::mkstemp(pattern.data());
+        QStringList names;
+        if (const int error = namesBelow(root, path, names))
+            return error;
+        if (names.isEmpty())
+            return EISDIR;
+        const QByteArray name = QFile::encodeName(names.takeLast());
+        Folder folder;
+        if (const int error = folder.open(root, names, false))
+            return error;
+        QByteArray temporary;
+        int fd = -1;
+        for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+            temporary = ".tavlo-write-" + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+            fd = ::openat(folder.fd, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd < 0 && errno != EEXIST)
+                return errno;
+        }
         if (fd < 0)
-            return errno;
+            return EEXIST;
         int error = 0;
         qint64 written = 0;
         while (written < bytes.size()) {
@@ -119,51 +135,134 @@ public:
             }
             written += n;
         }
-        if (!error && ::fsync(fd) != 0)
+        if (!error && flush_ && ::fsync(fd) != 0)
+            error = errno;
+        if (!error && ::fchmod(fd, 0644) != 0)
             error = errno;
         const int closed = closeReporting(fd);
         if (!error)
             error = closed;
-        if (!error && ::chmod(pattern.constData(), 0644) != 0)
-            error = errno;
-        if (!error && ::rename(pattern.constData(), QFile::encodeName(path).constData()) != 0)
+        if (!error && ::renameat(folder.fd, temporary.constData(), folder.fd, name.constData()) != 0)
             error = errno;
         if (error) {
-            ::unlink(pattern.constData());
+            ::unlinkat(folder.fd, temporary.constData(), 0);
             return error;
         }
         // The rename is durable once the folder is.
-        const int dirFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dirFd >= 0) {
-            ::fsync(dirFd);
-            ::close(dirFd);
+        if (flush_)
+            ::fsync(folder.fd);
+        return 0;
+    }
+
+    int makeDirectories(const QString& root, const QString& path) override
+    {
+        QStringList names;
+        if (const int error = namesBelow(root, path, names))
+            return error;
+        Folder folder;
+        return folder.open(root, names, true);
+    }
+
+    int remove(const QString& root, const QString& path) override
+    {
+        QStringList names;
+        if (const int error = namesBelow(root, path, names))
+            return error;
+        if (names.isEmpty())
+            return EISDIR;
+        const QByteArray name = QFile::encodeName(names.takeLast());
+        Folder folder;
+        if (const int error = folder.open(root, names, false))
+            return error == ENOENT ? 0 : error;
+        if (::unlinkat(folder.fd, name.constData(), 0) != 0 && errno != ENOENT)
+            return errno;
+        return 0;
+    }
+
+    explicit PosixFolderIo(bool flush) : flush_(flush) {}
+
+private:
+    // A folder below the root, open for the calls made within it.
+    struct Folder {
+        int fd = -1;
+        ~Folder()
+        {
+            if (fd >= 0)
+                ::close(fd);
+        }
+        // The root (links followed), then each of `names` without following
+        // a link, made first when missing and `make`. 0 or errno: ELOOP for
+        // a link.
+        int open(const QString& root, const QStringList& names, bool make)
+        {
+            fd = ::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+            if (fd < 0)
+                return errno;
+            for (const QString& each : names) {
+                const QByteArray name = QFile::encodeName(each);
+                int next = openChild(name);
+                if (next < 0 && errno == ENOENT && make) {
+                    if (::mkdirat(fd, name.constData(), 0777) != 0 && errno != EEXIST)
+                        return errno;
+                    next = openChild(name);
+                }
+                if (next < 0)
+                    return errno;
+                ::close(fd);
+                fd = next;
+            }
+            return 0;
+        }
+        // Without blocking on a FIFO; a link fails with ELOOP whatever it
+        // points to.
+        int openChild(const QByteArray& name) const
+        {
+            const int child =
+                ::openat(fd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+            if (child >= 0 || errno != ENOTDIR)
+                return child;
+            struct stat st {};
+            if (::fstatat(fd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+                errno = ELOOP;
+            else
+                errno = ENOTDIR;
+            return -1;
+        }
+    };
+
+    // The names of `path` below `root`; EINVAL for a path outside it or one
+    // that climbs.
+    static int namesBelow(const QString& root, const QString& path, QStringList& names)
+    {
+        if (root.isEmpty())
+            return EINVAL;
+        QString prefix = root;
+        if (!prefix.endsWith(QLatin1Char('/')))
+            prefix += QLatin1Char('/');
+        if (path != root && !path.startsWith(prefix))
+            return EINVAL;
+        names = path == root ? QStringList() : path.mid(prefix.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        for (const QString& name : std::as_const(names)) {
+            if (name == QLatin1String(".") || name == QLatin1String(".."))
+                return EINVAL;
         }
         return 0;
     }
 
-    int makeDirectories(const QString& path) override
-    {
-        if (QDir().mkpath(path))
-            return 0;
-        // QDir hides the reason: ask again for it.
-        if (::mkdir(QFile::encodeName(path).constData(), 0755) != 0 && errno != EEXIST)
-            return errno;
-        return EIO;
-    }
-
-    int remove(const QString& path) override
-    {
-        if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
-            return errno;
-        return 0;
-    }
+    const bool flush_;
 };
 
 }  // namespace
 
 std::shared_ptr<FolderIo> FolderIo::standard()
 {
-    static const std::shared_ptr<FolderIo> io = std::make_shared<PosixFolderIo>();
+    static const std::shared_ptr<FolderIo> io = std::make_shared<PosixFolderIo>(true);
+    return io;
+}
+
+std::shared_ptr<FolderIo> FolderIo::unflushed()
+{
+    static const std::shared_ptr<FolderIo> io = std::make_shared<PosixFolderIo>(false);
     return io;
 }
 

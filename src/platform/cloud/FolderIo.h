@@ -11,10 +11,14 @@ namespace tavlo::cloud {
 // kept (QSaveFile hides it, and a full disk must read apart from a read-only
 // one). Symbolic links are never followed below the root: lstat reports them
 // and read refuses them, so a link in a synced folder cannot make another
-// file travel. Any thread; the default is stateless.
+// file travel. The writing calls take the root and a path below it: they
+// open each folder under the root without following a link (a link there
+// fails with ELOOP) and work within the last one, so a link swapped in
+// meanwhile is refused as well. The root itself is the user's choice and may
+// be reached through a link. Any thread; the default is stateless.
 class FolderIo {
 public:
-    enum class Kind { missing, regular, directory, other };
+    enum class Kind { missing, regular, directory, link, other };
 
     struct Stat {
         Kind kind = Kind::missing;
@@ -39,16 +43,20 @@ public:
     virtual Stat lstat(const QString& path) = 0;
     // The whole file when it is a regular file of at most `maxBytes`.
     virtual Read read(const QString& path, qint64 maxBytes) = 0;
+    // `path` is `root` followed by "/" and the names below it.
     // A temporary file beside `path`, flushed to disk, renamed into place.
     // 0 or errno.
-    virtual int writeAtomically(const QString& path, const QByteArray& bytes) = 0;
-    // The folder and its missing parents. 0 or errno.
-    virtual int makeDirectories(const QString& path) = 0;
-    // 0 (also when it was missing) or errno.
-    virtual int remove(const QString& path) = 0;
+    virtual int writeAtomically(const QString& root, const QString& path, const QByteArray& bytes) = 0;
+    // The folder and its missing parents below the root. 0 or errno.
+    virtual int makeDirectories(const QString& root, const QString& path) = 0;
+    // 0 (also when it or a folder above it was missing) or errno.
+    virtual int remove(const QString& root, const QString& path) = 0;
 
     // POSIX calls.
     static std::shared_ptr<FolderIo> standard();
+    // The same calls without flushing writes to disk, for copies of a folder
+    // that need no durability (tests, benchmarks).
+    static std::shared_ptr<FolderIo> unflushed();
 };
 
 }  // namespace tavlo::cloud

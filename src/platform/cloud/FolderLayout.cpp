@@ -10,7 +10,11 @@ namespace tavlo::cloud::FolderLayout {
 
 namespace {
 
-constexpr int kMaxSeqDigits = 15;  // exact as a double, far beyond any real count
+constexpr int digitCount(qint64 n)
+{
+    return n < 10 ? 1 : 1 + digitCount(n / 10);
+}
+constexpr int kMaxSeqDigits = digitCount(kMaxSeq);
 
 bool isAsciiDigits(QStringView text)
 {
@@ -107,6 +111,8 @@ std::optional<SegmentName> parseSegmentFileName(const QString& name)
     if (!isAsciiDigits(digits) || digits.size() > kMaxSeqDigits || digits.front() == u'0')
         return std::nullopt;
     parsed.seq = digits.toLongLong();
+    if (parsed.seq > kMaxSeq)
+        return std::nullopt;
     return parsed;
 }
 

@@ -18,6 +18,10 @@ namespace tavlo::cloud::FolderLayout {
 
 inline constexpr int kFormat = 1;
 inline constexpr qint64 kMaxSmallFileBytes = 64 * 1024;
+// The highest seq a segment name may carry (15 digits: exact as a double, far
+// beyond any real count). Readers skip a name above it and writers never
+// make one.
+inline constexpr qint64 kMaxSeq = 999'999'999'999'999;
 
 // 1 to 64 ASCII letters, digits or "_".
 bool isZoneName(const QString& name);

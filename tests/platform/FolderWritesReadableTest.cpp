@@ -1,0 +1,254 @@
+// A write the readers of the sync folder would refuse is never made: a save
+// or deletion reported done is one every reader takes, this computer after a
+// relaunch included. Otherwise the change fails with an error the sync
+// services handle and one log line.
+#include "platform/Clock.h"
+#include "platform/FolderCopies.h"
+#include "platform/cloud/FolderCloudDatabase.h"
+#include "platform/cloud/FolderLayout.h"
+#include "support/AwaitFuture.h"
+#include "support/LogCapture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <gtest/gtest.h>
+
+namespace tavlo::test {
+namespace {
+
+using cloud::CloudError;
+using cloud::FolderCloudDatabase;
+using cloud::Record;
+using cloud::RecordID;
+using cloud::ZoneID;
+
+const QString kReadableWriter = QStringLiteral("1a1a1a1a-0000-4000-8000-0000000000a1");
+const QString kReadableFirst = QStringLiteral("1b1b1b1b-0000-4000-8000-0000000000a2");
+const QString kReadableSecond = QStringLiteral("1c1c1c1c-0000-4000-8000-0000000000a3");
+const QString kReadableReader = QStringLiteral("1d1d1d1d-0000-4000-8000-0000000000a4");
+const QString kReadableAccount = QStringLiteral("5f5f5f5f-0000-4000-8000-0000000000a1");
+const ZoneID kReadableZone{QStringLiteral("TavloSessions")};
+const QString kReadableLog = QStringLiteral("com.tavlo.FolderCloudDatabase");
+
+bool putReadableFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile::remove(path);  // never through a hard link a copy shares
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+Record readableRecord(const QString& name, const QString& text = QStringLiteral("x"))
+{
+    Record record(RecordID{name, kReadableZone}, QStringLiteral("Session"));
+    record.setField(QStringLiteral("text"), text);
+    return record;
+}
+
+// The names of the records a fetch from the start delivers, page by page
+// (two heads of one name come in two pages).
+QStringList everythingRead(FolderCloudDatabase& database)
+{
+    QStringList names;
+    std::optional<QByteArray> token;
+    for (int page = 0; page < 100; ++page) {
+        const auto fetched = await(database.fetchZoneChanges(kReadableZone, token, 1000));
+        EXPECT_TRUE(fetched.ok());
+        if (!fetched.ok())
+            break;
+        for (const Record& record : fetched.value->modifications)
+            names.append(record.id.recordName);
+        token = fetched.value->token;
+        if (!fetched.value->moreComing)
+            break;
+    }
+    names.sort();
+    return names;
+}
+
+// What a device that has never written reads from the folder.
+QStringList freshlyRead(const QString& root, ManualClock& clock)
+{
+    FolderCloudDatabase reader(root, kReadableReader, clock, UnflushedFolderIo::make());
+    return everythingRead(reader);
+}
+
+int warningsWith(const LogCapture& log, const QString& text)
+{
+    int count = 0;
+    for (const LogCapture::Line& line : log.lines(kReadableLog))
+        count += line.type == QtWarningMsg && line.message.contains(text);
+    return count;
+}
+
+struct ReadableFolder {
+    ReadableFolder()
+    {
+        EXPECT_TRUE(putReadableFile(root() + "/account.json", cloud::FolderLayout::accountFileBytes(kReadableAccount)));
+    }
+    QString root() const { return dir.path(); }
+    QString deviceFolder(const QString& device) const
+    {
+        return root() + "/zones/" + kReadableZone.zoneName + "/devices/" + device;
+    }
+    std::unique_ptr<FolderCloudDatabase> open(const QString& device, const QString& at = {})
+    {
+        auto database =
+            std::make_unique<FolderCloudDatabase>(at.isEmpty() ? root() : at, device, clock, UnflushedFolderIo::make());
+        EXPECT_TRUE(await(database->saveZones({kReadableZone})).ok());
+        return database;
+    }
+
+    QTemporaryDir dir;
+    ManualClock clock{1'700'000'000.0};
+};
+
+TEST(FolderWritesReadable, AStrayFileWithTheHighestNumberFailsTheSaveInsteadOfNamingOneNoReaderTakes)
+{
+    ReadableFolder folder;
+    auto writer = folder.open(kReadableWriter);
+    ASSERT_EQ(await(writer->modifyRecords({readableRecord("first")}, {})).value->savedRecords.size(), 1);
+    // Carried in by a file-sync tool, or left by a damaged copy.
+    const QString stray = folder.deviceFolder(kReadableWriter) + "/999999999999999.jsonl";
+    ASSERT_TRUE(putReadableFile(stray, "{\"end\":0}\n"));
+
+    for (int relaunch = 0; relaunch < 2; ++relaunch) {
+        SCOPED_TRACE(relaunch ? "after a relaunch" : "as it runs");
+        if (relaunch)
+            writer = folder.open(kReadableWriter);
+        LogCapture log;
+        const auto modified =
+            await(writer->modifyRecords({readableRecord("second")}, {RecordID{"first", kReadableZone}}));
+        ASSERT_TRUE(modified.ok());
+        EXPECT_TRUE(modified.value->savedRecords.isEmpty()) << "a save reported done that no reader takes";
+        EXPECT_TRUE(modified.value->deletedRecordIDs.isEmpty());
+        ASSERT_EQ(modified.value->failedSaves.size(), 1);
+        ASSERT_EQ(modified.value->failedDeletes.size(), 1);
+        // The folder can't be used as it is: the user is told.
+        EXPECT_TRUE(modified.value->failedSaves[0].error.is(CloudError::permissionFailure));
+        EXPECT_TRUE(modified.value->failedDeletes[0].error.is(CloudError::permissionFailure));
+        EXPECT_EQ(warningsWith(log, "Cannot write to the sync folder"), 1);
+        for (const QString& name : QDir(folder.deviceFolder(kReadableWriter)).entryList(QDir::Files))
+            EXPECT_TRUE(cloud::FolderLayout::parseSegmentFileName(name))
+                << qPrintable(name) << " is no segment readers take";
+        EXPECT_EQ(freshlyRead(folder.root(), folder.clock), QStringList{"first"});
+    }
+
+    // The stray file gone, saves go up again.
+    ASSERT_TRUE(QFile::remove(stray));
+    const auto modified = await(writer->modifyRecords({readableRecord("second")}, {}));
+    ASSERT_TRUE(modified.ok());
+    EXPECT_EQ(modified.value->savedRecords.size(), 1);
+    EXPECT_EQ(freshlyRead(folder.root(), folder.clock), (QStringList{"first", "second"}));
+}
+
+// The save that makes a compaction due lands just below a stray file: the
+// snapshot would need a name readers skip, and writing it would remove every
+// file it stands for.
+TEST(FolderWritesReadable, ACompactionThatWouldNeedANameReadersSkipIsPutOffAndRemovesNothing)
+{
+    ReadableFolder folder;
+    auto writer = folder.open(kReadableWriter);
+    QStringList written;
+    for (int i = 1; i <= FolderCloudDatabase::kCompactAfterSegments; ++i) {
+        written.append(QStringLiteral("r%1").arg(i, 3, 10, QLatin1Char('0')));
+        ASSERT_EQ(await(writer->modifyRecords({readableRecord(written.last())}, {})).value->savedRecords.size(), 1);
+    }
+    const QString own = folder.deviceFolder(kReadableWriter);
+    ASSERT_TRUE(putReadableFile(own + "/999999999999998.jsonl", "{\"end\":0}\n"));
+
+    LogCapture log;
+    ASSERT_TRUE(await(writer->modifyRecords({readableRecord("last")}, {})).ok());
+    EXPECT_EQ(warningsWith(log, "Compaction put off"), 1);
+    for (const QString& name : QDir(own).entryList(QDir::Files))
+        EXPECT_TRUE(cloud::FolderLayout::parseSegmentFileName(name))
+            << qPrintable(name) << " is no segment readers take";
+    // "last" waits behind the stray file as behind any gap.
+    EXPECT_EQ(freshlyRead(folder.root(), folder.clock), written);
+}
+
+// Two devices edited one record apart, each line naming many devices it had
+// taken in: a deletion of it supersedes both heads, so its line names them
+// all, more than a reader takes in one line.
+TEST(FolderWritesReadable, ADeletionWhoseLineWouldBeOverTheReadersLimitFailsAndTheRecordStaysForEveryone)
+{
+    ReadableFolder folder;
+    QTemporaryDir apart;
+    ASSERT_TRUE(
+        putReadableFile(apart.path() + "/account.json", cloud::FolderLayout::accountFileBytes(kReadableAccount)));
+    ASSERT_EQ(await(folder.open(kReadableFirst)->modifyRecords({readableRecord("crossed", "one")}, {}))
+                  .value->savedRecords.size(),
+              1);
+    ASSERT_EQ(await(folder.open(kReadableSecond, apart.path())->modifyRecords({readableRecord("crossed", "two")}, {}))
+                  .value->savedRecords.size(),
+              1);
+    carryDevice(apart.path(), folder.root(), kReadableSecond);
+
+    // Each line under the limit on its own, both together over it.
+    const qint64 perLine = FolderCloudDatabase::kMaxLineBytes * 9 / 16;
+    uint named = 0;
+    for (const QString& device : {kReadableFirst, kReadableSecond}) {
+        QByteArray seen = "\"seen\":{";
+        for (int i = 0; seen.size() < perLine; ++i) {
+            const QUuid other(++named, 0, 0x4000, 0x80, 0, 0, 0, 0, 0, 0, 0);
+            seen += (i ? ",\"" : "\"") + other.toByteArray(QUuid::WithoutBraces) + "\":1";
+        }
+        const QString path = folder.deviceFolder(device) + "/1.jsonl";
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QByteArray bytes = file.readAll();
+        file.close();
+        ASSERT_TRUE(bytes.contains("\"seen\":{}"));
+        bytes.replace("\"seen\":{}", seen + '}');
+        ASSERT_TRUE(putReadableFile(path, bytes));
+    }
+
+    auto deleter = folder.open(kReadableWriter);
+    LogCapture log;
+    const auto deleted = await(deleter->modifyRecords({}, {RecordID{"crossed", kReadableZone}}));
+    ASSERT_TRUE(deleted.ok());
+    EXPECT_TRUE(deleted.value->deletedRecordIDs.isEmpty()) << "a deletion reported done that no reader takes";
+    ASSERT_EQ(deleted.value->failedDeletes.size(), 1);
+    EXPECT_TRUE(deleted.value->failedDeletes[0].error.is(CloudError::limitExceeded));
+    EXPECT_EQ(warningsWith(log, "Refused a deletion"), 1);
+    EXPECT_FALSE(QFileInfo::exists(folder.deviceFolder(kReadableWriter) + "/1.jsonl"));
+
+    // Nothing of it was written: the deleting computer after a relaunch
+    // reads the record as every other reader does.
+    auto relaunched = folder.open(kReadableWriter);
+    EXPECT_EQ(everythingRead(*relaunched), (QStringList{"crossed", "crossed"}));
+}
+
+// The writer's limit is the reader's: the longest save the writer takes is
+// one a reader takes, and a character more is refused.
+TEST(FolderWritesReadable, TheLongestSaveTakenIsReadAndOneCharacterMoreIsRefused)
+{
+    // A control character takes six bytes in a line.
+    auto saves = [](ReadableFolder& folder, qsizetype characters) {
+        const Record record = readableRecord("long", QString(characters, QChar(1)));
+        const auto modified = await(folder.open(kReadableWriter)->modifyRecords({record}, {}));
+        EXPECT_TRUE(modified.ok());
+        const bool saved = modified.ok() && modified.value->savedRecords.size() == 1;
+        if (!saved && modified.ok()) {
+            EXPECT_EQ(modified.value->failedSaves.size(), 1);
+            EXPECT_TRUE(modified.value->failedSaves[0].error.is(CloudError::limitExceeded));
+        }
+        return saved;
+    };
+    qsizetype taken = 1;
+    qsizetype refused = FolderCloudDatabase::kMaxLineBytes / 6 + 1;
+    while (refused - taken > 1) {
+        const qsizetype middle = (taken + refused) / 2;
+        ReadableFolder folder;
+        (saves(folder, middle) ? taken : refused) = middle;
+    }
+    EXPECT_GT(taken * 6, FolderCloudDatabase::kMaxLineBytes - 512) << "the writer refuses far below the readers' limit";
+    ReadableFolder folder;
+    ASSERT_TRUE(saves(folder, taken));
+    EXPECT_EQ(freshlyRead(folder.root(), folder.clock), QStringList{"long"});
+}
+
+}  // namespace
+}  // namespace tavlo::test
