@@ -483,3 +483,67 @@ TEST(StatsRefreshAfterDelete, ARefreshReadBeforeTheDeleteDoesNotBringTheSessionB
         EXPECT_EQ(f.model->practice().practiceSessions().size(), 2);
     }
 }
+
+// A refresh that read while the user deleted a learn session reads again
+// once the row is gone. The stage the deletion rebuilt (and any progress
+// assigned since) stays: the second read must not bring back the progress
+// the first one was given, which still holds the deleted session's bests.
+TEST(StatsRefreshKeepsNewerProgress, AReadAgainAfterADeletionKeepsTheRebuiltStage)
+{
+    const QString other = QStringLiteral("other");
+    struct Case {
+        const char* name;
+        bool refreshFirst;
+        // Before the delete ends the user switches to another profile, whose
+        // progress the coordinator hands to the window.
+        bool switchMeanwhile;
+    };
+    const Case cases[] = {
+        {"the refresh lands while the delete runs", true, false},
+        {"the refresh lands after the delete", false, false},
+        {"the refresh lands while the delete runs, then a profile switch", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowFixture f;
+        f.save(learnAt(berlinTime(2025, 5, 20, 9), 3, 45, 97, 7));
+        const SessionResult best = learnAt(berlinTime(2025, 5, 21, 9), 3, 60, 100, 0);
+        f.save(best);
+        f.save(practiceAt(berlinTime(2025, 5, 22, 9), 50));
+        f.s.db->write([&](Connection& db) { f.s.store->ensureProfileRow(db, other); });
+        EXPECT_TRUE(f.s.store->saveSession(learnAt(berlinTime(2025, 5, 10, 9), 3, 20, 90, 9), other));
+        f.s.seal();
+        // The coordinator hands the learn engine's progress to the load and
+        // to each refresh: the stage's bests are the deleted session's.
+        const LearnProgress progress = progressOf();
+        f.load(progress);
+        const size_t refresh = *f.refresh(std::nullopt, progress);
+
+        f.model->deleteLearnSession(best.id, *f.s.store);
+        OptionalLearnProgress expected = f.model->learnProgress();
+        ASSERT_TRUE(expected);
+        ASSERT_EQ(expected->languageProgress.value(kTrack).bestWpm.value(kStage3), 45);
+        const size_t deletion = f.tasks.size() - 1;
+
+        f.tasks.complete(c.refreshFirst ? refresh : deletion);
+        if (c.switchMeanwhile) {
+            f.s.store->setProfileId(other);
+            LearnProgress incoming = LearnProgress::defaultProgress(other);
+            incoming.languageProgress[kTrack].bestWpm.insert(kStage3, 20);
+            f.model->setLearnProgress(incoming);
+            expected = incoming;
+        }
+        f.tasks.complete(c.refreshFirst ? deletion : refresh);
+        f.tasks.completeAll();
+
+        ASSERT_TRUE(f.model->learnProgress());
+        EXPECT_EQ(bestsOf(f.model->learnProgress()->languageProgress.value(kTrack), kStage3),
+                  bestsOf(expected->languageProgress.value(kTrack), kStage3));
+        EXPECT_EQ(f.model->learnProgress(), expected);
+        EXPECT_EQ(f.model->learn().learnProgress(), expected);
+        EXPECT_FALSE(idsOf(f.model->learn().learnSessions()).contains(best.id));
+        if (!c.switchMeanwhile) {
+            EXPECT_EQ(f.model->allHistory().totalSessionCount(), 2);
+        }
+    }
+}
