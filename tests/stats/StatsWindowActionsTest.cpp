@@ -547,3 +547,78 @@ TEST(StatsRefreshKeepsNewerProgress, AReadAgainAfterADeletionKeepsTheRebuiltStag
         }
     }
 }
+
+// At the row limit a deleted learn session's stage is rebuilt from the
+// database once the row is gone. The user switches to another profile before
+// that: neither profile's course may take figures that are not its own, and
+// nothing is written over either progress file. Switched back before the
+// rebuild lands, the stage is rebuilt from its own profile's sessions once
+// the window holds that profile's progress again.
+TEST(StatsDeletionStaysWithItsProfile, AStageRebuiltFromTheDatabaseAfterASwitch)
+{
+    const QString other = QStringLiteral("other");
+    enum class Switch { awayShowingTheOutgoing, awayShowingTheIncoming, awayAndBack, backShowingTheIncoming };
+    for (Switch step : {Switch::awayShowingTheOutgoing, Switch::awayShowingTheIncoming, Switch::awayAndBack,
+                        Switch::backShowingTheIncoming}) {
+        const char* const names[] = {
+            "the outgoing profile's progress is still shown",
+            "the incoming profile's progress is shown already",
+            "switched back before the rebuild lands",
+            "switched back, the other profile's progress still shown",
+        };
+        SCOPED_TRACE(names[static_cast<int>(step)]);
+        WindowFixture f(nullptr, 4);
+        f.save(learnAt(berlinTime(2025, 1, 10, 9), 3, 45, 97, 7));
+        f.save(learnAt(berlinTime(2025, 1, 11, 9), 3, 30, 99, 4));
+        for (int day = 1; day <= 3; ++day)
+            f.save(practiceAt(berlinTime(2025, 5, day, 9), 50));
+        const SessionResult newest = learnAt(berlinTime(2025, 5, 20, 9), 3, 60, 100, 0);
+        f.save(newest);
+        // The other profile's own stage-3 session, on the same track.
+        f.s.db->write([&](Connection& c) { f.s.store->ensureProfileRow(c, other); });
+        EXPECT_TRUE(f.s.store->saveSession(learnAt(berlinTime(2025, 5, 10, 9), 3, 20, 90, 9), other));
+        f.s.seal();
+        const LearnProgress outgoing = progressOf();
+        f.load(outgoing);
+        ASSERT_EQ(f.model->learn().learnSessions().size(), 1);
+
+        f.model->deleteLearnSession(newest.id, *f.s.store);
+        const size_t deletion = f.tasks.size() - 1;
+        // The switch: the store follows the other profile at once; the
+        // coordinator hands its progress to the window once it is loaded.
+        f.s.store->setProfileId(other);
+        LearnProgress incoming = LearnProgress::defaultProgress(other);
+        incoming.languageProgress[kTrack].bestWpm.insert(kStage3, 20);
+        incoming.languageProgress[kTrack].bestStars.insert(kStage3, 1.0);
+        const bool incomingShown = step == Switch::awayShowingTheIncoming || step == Switch::backShowingTheIncoming;
+        if (incomingShown)
+            f.model->setLearnProgress(incoming);
+        f.tasks.runOnWorker(deletion);
+        if (step == Switch::awayAndBack || step == Switch::backShowingTheIncoming)
+            f.s.store->setProfileId(QStringLiteral("default"));
+        HeldTasks::deliver();
+        f.tasks.completeAll();
+
+        LearnProgress expected = incomingShown ? incoming : outgoing;
+        if (step == Switch::awayAndBack) {
+            LanguageLearnProgress& t = expected.languageProgress[kTrack];
+            t.bestStars[kStage3] = 4.0;
+            t.bestWpm[kStage3] = 45;
+            t.bestAccuracy[kStage3] = 99;
+            t.bestTypos[kStage3] = 4;
+        }
+        ASSERT_TRUE(f.model->learnProgress());
+        EXPECT_EQ(bestsOf(f.model->learnProgress()->languageProgress.value(kTrack), kStage3),
+                  bestsOf(expected.languageProgress.value(kTrack), kStage3));
+        EXPECT_EQ(f.model->learnProgress(), expected);
+        if (step == Switch::awayAndBack) {
+            EXPECT_EQ(
+                bestsOf(f.savedProgress().trackProgress(QStringLiteral("en"), QStringLiteral("qwerty_en")), kStage3),
+                bestsOf(expected.languageProgress.value(kTrack), kStage3));
+        } else {
+            EXPECT_EQ(f.saves.pendingCount(), 0u);
+        }
+        EXPECT_FALSE(onWorker(
+            [&] { return f.s.store->readerFor(QStringLiteral("default"))->fetchSession(newest.id).has_value(); }));
+    }
+}
