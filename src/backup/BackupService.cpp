@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <limits>
+#include <utility>
 
 TAVLO_LOGGING_CATEGORY(lcBackupService, "com.tavlo.BackupService")
 
@@ -143,6 +144,11 @@ void BackupService::selectBackupFolder(const QString& path)
     defaults_.set(kBookmarkKey, absolute.toUtf8());
     setBackupFolder(absolute);
     qCInfo(lcBackupService).noquote() << QStringLiteral("Backup folder set: %1").arg(info.fileName());
+    // Decided now: the run under way sets the date for the folder it writes
+    // into, possibly before the check below, and the new folder would wait a
+    // week for its first copy.
+    if (isWorking_ && isDue() && runFolder_ != backupFolder_)
+        dueAfterRun_ = true;
     QMetaObject::invokeMethod(this, [this] { backupIfDue(); }, Qt::QueuedConnection);
 }
 
@@ -237,6 +243,7 @@ void BackupService::onResignActive()
 void BackupService::run(const QString& folder, BackupKind kind, Done done)
 {
     setIsWorking(true);
+    runFolder_ = folder;
     const QString target = folder + QLatin1Char('/') + kBackupSubfolder;
     const QString destination =
         target + QLatin1Char('/') + kBackupPrefix + exporter_.timestamp() + QStringLiteral(".tavloarchive");
@@ -288,9 +295,12 @@ void BackupService::finishRun(BackupKind kind, const std::optional<QString>& exp
             lastScheduledFailureAt_.reset();
         qCInfo(lcBackupService).noquote() << QStringLiteral("Rolling backup complete (%1)").arg(QLatin1String(kindWord(kind)));
     }
+    const std::optional<QString> written = std::exchange(runFolder_, std::nullopt);
     setIsWorking(false);
     if (done)
         done();
+    if (std::exchange(dueAfterRun_, false) && !isWorking_ && backupFolder_ && backupFolder_ != written)
+        run(*backupFolder_, BackupKind::scheduled, {});
 }
 
 void BackupService::fail(BackupKind kind, const QString& description)

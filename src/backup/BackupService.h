@@ -23,7 +23,8 @@ class UserDefaults;
 // one; runs start at launch, when the app stops being the active one, after
 // a folder is chosen, and by "Back Up Now". The export runs in the
 // background; everything else here on the GUI thread, where the service
-// lives. Runs never overlap: one asked for while another works ends at once.
+// lives. Runs never overlap: one asked for while another works ends at once,
+// but a copy due for a folder chosen meanwhile is made once that run ends.
 class BackupService final : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isWorking READ isWorking NOTIFY isWorkingChanged)
@@ -123,6 +124,11 @@ private:
     std::optional<QDateTime> lastBackupDate_;
     std::optional<QString> lastBackupError_;
     bool isWorking_ = false;
+    // The folder the run in flight writes into.
+    std::optional<QString> runFolder_;
+    // A copy fell due for another folder, chosen while a run wrote into
+    // the old one: it follows that run, whatever date the run leaves.
+    bool dueAfterRun_ = false;
     std::optional<double> lastScheduledFailureAt_;
 };
 

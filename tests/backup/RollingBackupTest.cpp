@@ -1,6 +1,7 @@
 // The rolling backup: when a run is due, where its package goes, what the
 // pruning keeps, and that failures keep the date and show their text.
 #include "ArchiveTestSupport.h"
+#include "db/ForwardingWriter.h"
 #include "support/PoolSupport.h"
 
 #include "backup/BackupService.h"
@@ -23,19 +24,26 @@ const QString kRunStamp = QStringLiteral("2023-11-15-071320");
 const QString kRefused =
     QStringLiteral("Couldn't remember the chosen folder: Choose a folder outside the app's own data directory.");
 
-// Answers every dialog with what the test says.
+// Answers every dialog with what the test says; a folder panel that is held
+// stays open (it is not modal) until the test answers it.
 class AnsweringDialogs final : public FileDialogs {
 public:
     std::optional<QString> answer;
     int shown = 0;
     FileDialogTexts texts;
+    bool holdFolderPanel = false;
+    Completion heldPanel;
 
     void chooseFolder(QObject*, const FileDialogTexts& t, const QString&, Completion done) override
     {
         ++shown;
         texts = t;
-        done(answer);
+        if (holdFolderPanel)
+            heldPanel = std::move(done);
+        else
+            done(answer);
     }
+    void answerHeldPanel(const QString& folder) { std::exchange(heldPanel, {})(folder); }
     void chooseFileOrFolder(QObject*, const FileDialogTexts&, const QString&, const QStringList&,
                             Completion done) override
     {
@@ -399,6 +407,86 @@ TEST(RollingBackup, LatestBackupIsTheNewestPackage)
         test::setModified(target + "/" + name, now.addDays(days));
     }
     EXPECT_EQ(latest(f), target + "/Tavlo-backup-b.tavloarchive");
+}
+
+// "Change Folder…" opens a panel that does not block the window: while it
+// is open, "Back Up Now" or a switch to another app starts a run into the
+// old folder, and the user then picks the new one. Picking a folder makes a
+// first copy when one is due; the old folder's run must not leave the new
+// one without it.
+TEST(RollingBackupFolderChosenMidRun, TheNewFolderGetsItsCopyAfterTheRun)
+{
+    enum class Start { backUpNow, deactivation };
+    struct Case {
+        const char* name;
+        std::function<void(BackupFixture&)> arrange;
+        Start start;
+        bool oldRunFails;
+        // The old folder's package is written and its end is on its way to
+        // the window when the user picks.
+        bool exportEndsFirst;
+        bool chooseTheSameFolder;
+        bool newFolderGetsACopy;
+    };
+    const auto daysAgo = [](int days) {
+        return [days](BackupFixture& g) {
+            AppSettings::setLastLocalBackupAt(g.clock.nowDate().addDays(-days), g.defaults);
+        };
+    };
+    const Case cases[] = {
+        {"no backup yet", {}, Start::backUpNow, false, false, false, true},
+        {"no backup yet, the old folder's run fails", {}, Start::backUpNow, true, false, false, true},
+        {"no backup yet, the export ends as the user picks", {}, Start::backUpNow, false, true, false, true},
+        {"the last one eight days ago, a deactivation runs", daysAgo(8), Start::deactivation, false, false, false,
+         true},
+        {"the last one two days ago: the copy follows the schedule", daysAgo(2), Start::backUpNow, false, false, false,
+         false},
+        {"the same folder chosen again", {}, Start::backUpNow, false, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BackupFixture f([&c](BackupFixture& g) {
+            g.defaults.set(BackupService::kBookmarkKey, g.backups.toUtf8());
+            if (c.arrange)
+                c.arrange(g);
+        });
+        const QString other = f.home.file(QStringLiteral("Other"));
+        QDir().mkpath(other);
+        if (c.oldRunFails)
+            f.ops.failOn(FileOps::Op::writeFile, "manifest.json");
+        f.dialogs.holdFolderPanel = true;
+        f.service->chooseFolder();
+        ASSERT_TRUE(f.dialogs.heldPanel);
+        // The pool's one thread is busy until the gate opens: the run waits.
+        const int cap = poolThreadCap();
+        capPoolThreads(1);
+        test::TestGate gate;
+        sharedPool().start([&gate] { gate.wait(); });
+        if (c.start == Start::backUpNow) {
+            f.service->backUpNow();
+        } else {
+            f.activation.setActive(true);
+            f.activation.setActive(false);
+        }
+        ASSERT_TRUE(f.service->isWorking());
+        if (c.exportEndsFirst) {
+            gate.open();
+            sharedPool().waitForDone();  // its end is posted, not taken in
+            ASSERT_TRUE(f.service->isWorking());
+        }
+        f.dialogs.answerHeldPanel(c.chooseTheSameFolder ? f.backups : other);
+        QCoreApplication::processEvents();
+        gate.open();
+        f.settle();
+        capPoolThreads(cap);
+
+        EXPECT_EQ(f.packages(f.backups), c.oldRunFails ? QStringList{} : QStringList{f.runPackage()});
+        if (!c.chooseTheSameFolder) {
+            EXPECT_EQ(f.service->backupFolder(), other);
+            EXPECT_EQ(f.packages(other), c.newFolderGetsACopy ? QStringList{f.runPackage()} : QStringList{});
+        }
+        EXPECT_EQ(f.service->lastBackupDate(), f.clock.nowDate());
+    }
 }
 
 }  // namespace

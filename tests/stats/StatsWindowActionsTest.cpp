@@ -483,3 +483,142 @@ TEST(StatsRefreshAfterDelete, ARefreshReadBeforeTheDeleteDoesNotBringTheSessionB
         EXPECT_EQ(f.model->practice().practiceSessions().size(), 2);
     }
 }
+
+// A refresh that read while the user deleted a learn session reads again
+// once the row is gone. The stage the deletion rebuilt (and any progress
+// assigned since) stays: the second read must not bring back the progress
+// the first one was given, which still holds the deleted session's bests.
+TEST(StatsRefreshKeepsNewerProgress, AReadAgainAfterADeletionKeepsTheRebuiltStage)
+{
+    const QString other = QStringLiteral("other");
+    struct Case {
+        const char* name;
+        bool refreshFirst;
+        // Before the delete ends the user switches to another profile, whose
+        // progress the coordinator hands to the window.
+        bool switchMeanwhile;
+    };
+    const Case cases[] = {
+        {"the refresh lands while the delete runs", true, false},
+        {"the refresh lands after the delete", false, false},
+        {"the refresh lands while the delete runs, then a profile switch", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowFixture f;
+        f.save(learnAt(berlinTime(2025, 5, 20, 9), 3, 45, 97, 7));
+        const SessionResult best = learnAt(berlinTime(2025, 5, 21, 9), 3, 60, 100, 0);
+        f.save(best);
+        f.save(practiceAt(berlinTime(2025, 5, 22, 9), 50));
+        f.s.db->write([&](Connection& db) { f.s.store->ensureProfileRow(db, other); });
+        EXPECT_TRUE(f.s.store->saveSession(learnAt(berlinTime(2025, 5, 10, 9), 3, 20, 90, 9), other));
+        f.s.seal();
+        // The coordinator hands the learn engine's progress to the load and
+        // to each refresh: the stage's bests are the deleted session's.
+        const LearnProgress progress = progressOf();
+        f.load(progress);
+        const size_t refresh = *f.refresh(std::nullopt, progress);
+
+        f.model->deleteLearnSession(best.id, *f.s.store);
+        OptionalLearnProgress expected = f.model->learnProgress();
+        ASSERT_TRUE(expected);
+        ASSERT_EQ(expected->languageProgress.value(kTrack).bestWpm.value(kStage3), 45);
+        const size_t deletion = f.tasks.size() - 1;
+
+        f.tasks.complete(c.refreshFirst ? refresh : deletion);
+        if (c.switchMeanwhile) {
+            f.s.store->setProfileId(other);
+            LearnProgress incoming = LearnProgress::defaultProgress(other);
+            incoming.languageProgress[kTrack].bestWpm.insert(kStage3, 20);
+            f.model->setLearnProgress(incoming);
+            expected = incoming;
+        }
+        f.tasks.complete(c.refreshFirst ? deletion : refresh);
+        f.tasks.completeAll();
+
+        ASSERT_TRUE(f.model->learnProgress());
+        EXPECT_EQ(bestsOf(f.model->learnProgress()->languageProgress.value(kTrack), kStage3),
+                  bestsOf(expected->languageProgress.value(kTrack), kStage3));
+        EXPECT_EQ(f.model->learnProgress(), expected);
+        EXPECT_EQ(f.model->learn().learnProgress(), expected);
+        EXPECT_FALSE(idsOf(f.model->learn().learnSessions()).contains(best.id));
+        if (!c.switchMeanwhile) {
+            EXPECT_EQ(f.model->allHistory().totalSessionCount(), 2);
+        }
+    }
+}
+
+// At the row limit a deleted learn session's stage is rebuilt from the
+// database once the row is gone. The user switches to another profile before
+// that: neither profile's course may take figures that are not its own, and
+// nothing is written over either progress file. Switched back before the
+// rebuild lands, the stage is rebuilt from its own profile's sessions once
+// the window holds that profile's progress again.
+TEST(StatsDeletionStaysWithItsProfile, AStageRebuiltFromTheDatabaseAfterASwitch)
+{
+    const QString other = QStringLiteral("other");
+    enum class Switch { awayShowingTheOutgoing, awayShowingTheIncoming, awayAndBack, backShowingTheIncoming };
+    for (Switch step : {Switch::awayShowingTheOutgoing, Switch::awayShowingTheIncoming, Switch::awayAndBack,
+                        Switch::backShowingTheIncoming}) {
+        const char* const names[] = {
+            "the outgoing profile's progress is still shown",
+            "the incoming profile's progress is shown already",
+            "switched back before the rebuild lands",
+            "switched back, the other profile's progress still shown",
+        };
+        SCOPED_TRACE(names[static_cast<int>(step)]);
+        WindowFixture f(nullptr, 4);
+        f.save(learnAt(berlinTime(2025, 1, 10, 9), 3, 45, 97, 7));
+        f.save(learnAt(berlinTime(2025, 1, 11, 9), 3, 30, 99, 4));
+        for (int day = 1; day <= 3; ++day)
+            f.save(practiceAt(berlinTime(2025, 5, day, 9), 50));
+        const SessionResult newest = learnAt(berlinTime(2025, 5, 20, 9), 3, 60, 100, 0);
+        f.save(newest);
+        // The other profile's own stage-3 session, on the same track.
+        f.s.db->write([&](Connection& c) { f.s.store->ensureProfileRow(c, other); });
+        EXPECT_TRUE(f.s.store->saveSession(learnAt(berlinTime(2025, 5, 10, 9), 3, 20, 90, 9), other));
+        f.s.seal();
+        const LearnProgress outgoing = progressOf();
+        f.load(outgoing);
+        ASSERT_EQ(f.model->learn().learnSessions().size(), 1);
+
+        f.model->deleteLearnSession(newest.id, *f.s.store);
+        const size_t deletion = f.tasks.size() - 1;
+        // The switch: the store follows the other profile at once; the
+        // coordinator hands its progress to the window once it is loaded.
+        f.s.store->setProfileId(other);
+        LearnProgress incoming = LearnProgress::defaultProgress(other);
+        incoming.languageProgress[kTrack].bestWpm.insert(kStage3, 20);
+        incoming.languageProgress[kTrack].bestStars.insert(kStage3, 1.0);
+        const bool incomingShown = step == Switch::awayShowingTheIncoming || step == Switch::backShowingTheIncoming;
+        if (incomingShown)
+            f.model->setLearnProgress(incoming);
+        f.tasks.runOnWorker(deletion);
+        if (step == Switch::awayAndBack || step == Switch::backShowingTheIncoming)
+            f.s.store->setProfileId(QStringLiteral("default"));
+        HeldTasks::deliver();
+        f.tasks.completeAll();
+
+        LearnProgress expected = incomingShown ? incoming : outgoing;
+        if (step == Switch::awayAndBack) {
+            LanguageLearnProgress& t = expected.languageProgress[kTrack];
+            t.bestStars[kStage3] = 4.0;
+            t.bestWpm[kStage3] = 45;
+            t.bestAccuracy[kStage3] = 99;
+            t.bestTypos[kStage3] = 4;
+        }
+        ASSERT_TRUE(f.model->learnProgress());
+        EXPECT_EQ(bestsOf(f.model->learnProgress()->languageProgress.value(kTrack), kStage3),
+                  bestsOf(expected.languageProgress.value(kTrack), kStage3));
+        EXPECT_EQ(f.model->learnProgress(), expected);
+        if (step == Switch::awayAndBack) {
+            EXPECT_EQ(
+                bestsOf(f.savedProgress().trackProgress(QStringLiteral("en"), QStringLiteral("qwerty_en")), kStage3),
+                bestsOf(expected.languageProgress.value(kTrack), kStage3));
+        } else {
+            EXPECT_EQ(f.saves.pendingCount(), 0u);
+        }
+        EXPECT_FALSE(onWorker(
+            [&] { return f.s.store->readerFor(QStringLiteral("default"))->fetchSession(newest.id).has_value(); }));
+    }
+}

@@ -417,10 +417,16 @@ void ProfileViewModel::refreshContext(const OptionalLearnProgress& learnProgress
 {
     setLearnProgress(learnProgress);
     setLayoutDefinition(layoutDefinition);
-    QPointer<SessionFilterStore> filter = this->filter();
+    SessionFilterStore* filter = this->filter();
     if (selectedTab_ != ProfileTab::allHistory && mode && filter) {
         filter->setModeFilter(*mode == AppMode::learn ? SessionModeFilter::learn : SessionModeFilter::practice);
     }
+    startRefresh(language, layoutId, calendarYear);
+}
+
+void ProfileViewModel::startRefresh(const QString& language, const QString& layoutId, int calendarYear)
+{
+    QPointer<SessionFilterStore> filter = this->filter();
     SessionStore* store = sessionStore_;
     if (!store || !filter)
         return;
@@ -433,10 +439,12 @@ void ProfileViewModel::refreshContext(const OptionalLearnProgress& learnProgress
     const quint64 generation = store->statsDirtyGeneration();
     QPointer<SessionStore> guarded = store;
     const DeletionsSeen deletions{deletionsStarted_, deletionsRunning_ > 0};
-    std::function<void()> readAgain = [this, learnProgress, layoutDefinition, language, layoutId, mode,
-                                       calendarYear] {
-        refreshContext(learnProgress, layoutDefinition, language, layoutId, mode, calendarYear);
+    // A read again takes the progress held then: the stage a deletion
+    // rebuilt, or a track rebuilt since, is newer than this refresh's.
+    std::function<void()> readAgain = [this, language, layoutId, calendarYear] {
+        startRefresh(language, layoutId, calendarYear);
     };
+    const OptionalLearnProgress learnProgress = learnProgress_;
 
     // The rows the window holds now; the lists share their values.
     std::optional<HeldRows> held = held_;

@@ -172,6 +172,7 @@ public:
     // Takes the context at once (a mode sets the All History mode filter
     // while another tab is shown); with a store, reads the history again in
     // a task and applies it unless the All History list changed meanwhile.
+    // One dropped for a deletion reads again with the progress held then.
     void refreshContext(const OptionalLearnProgress& learnProgress, const KeyboardLayoutDefinition& layoutDefinition,
                         const QString& language, const QString& layoutId, const std::optional<AppMode>& mode,
                         int calendarYear);
@@ -232,6 +233,8 @@ private:
     struct LoadInFlight;
 
     void setSessionStore(SessionStore* store);
+    // The refresh's reads and apply, with the context held now.
+    void startRefresh(const QString& language, const QString& layoutId, int calendarYear);
     void applyStatistics(const SessionStore::SummaryStats& summary, const ProfileLoader::ComputedStats& computed,
                          const SessionStore::DailyCounts& days, qint64 currentStreak, qint64 longestStreak,
                          const SessionPointList& chartSource, const QString& language, const QString& layoutId);

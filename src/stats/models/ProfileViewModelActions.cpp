@@ -1,5 +1,6 @@
 #include "stats/models/ProfileViewModel.h"
 
+#include "diagnostics/DiagnosticLogger.h"
 #include "learn/LearnEngine.h"
 #include "model/Curriculum.h"
 #include "stats/models/StatsReads.h"
@@ -94,9 +95,14 @@ void ProfileViewModel::startDeletion(Deletion deletion, SessionStore& store)
     ++deletionsStarted_;
     ++deletionsRunning_;
     QPointer<SessionStore> guarded = &store;
+    // The stage's figures are the deleted session's profile's, whatever the
+    // store switches to meanwhile.
+    std::shared_ptr<const SessionStore> reader;
+    if (deletion.stageFromDatabase)
+        reader = store.readerFor(deletion.profile);
     tasks_.start(
         TaskPriority::userInitiated,
-        [store = &store, deletion] {
+        [store = &store, reader, deletion] {
             store->deleteSession(deletion.id, deletion.profile);
             std::optional<QList<SessionStore::StageFigures>> remaining;
             if (!deletion.stageFromDatabase)
@@ -107,8 +113,8 @@ void ProfileViewModel::startDeletion(Deletion deletion, SessionStore& store)
             bool failed = false;
             // The figures alone: the track's maps are not read.
             auto figures = statsReads::orFallback(QList<SessionStore::StageFigures>{}, failed, [&] {
-                return store->fetchLearnStageFigures(deletion.language, deletion.layoutId,
-                                                     *deletion.stageFromDatabase);
+                return reader->fetchLearnStageFigures(deletion.language, deletion.layoutId,
+                                                      *deletion.stageFromDatabase);
             });
             if (!failed)
                 remaining = std::move(figures);
@@ -123,7 +129,17 @@ void ProfileViewModel::startDeletion(Deletion deletion, SessionStore& store)
                 return;
             allHistory_->reloadFromStore(*guarded).then(this, [this, guarded, deletion, remaining] {
                 allHistory_->reloadTrends();
-                if (remaining) {
+                // After a switch the progress held is, or soon will be,
+                // another profile's (also when switched back before that
+                // profile's progress is handed over again): the figures must
+                // not land in it, nor in that profile's file.
+                const bool ownProgress = showsProfile(guarded, deletion.profile) && learnProgress_
+                                         && learnProgress_->activeProfileId == deletion.profile;
+                if (remaining && !ownProgress) {
+                    logger_.log(QStringLiteral("[STATS] deleteSession: profileId=%1 is no longer the one shown — "
+                                               "its stage is not rebuilt")
+                                    .arg(deletion.profile));
+                } else if (remaining) {
                     applyStageRebuild(deletion.language, deletion.layoutId, *deletion.stageFromDatabase, *remaining);
                     updateAllBestWpm();
                 }
