@@ -27,6 +27,21 @@ bool isAsciiDigits(QStringView text)
     return true;
 }
 
+// A small file of ours: one JSON object of this format.
+std::optional<QJsonObject> smallFileObject(const QByteArray& bytes)
+{
+    if (bytes.size() > kMaxSmallFileBytes)
+        return std::nullopt;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    QJsonObject object = document.object();
+    if (object.value(QStringLiteral("format")).toInteger(-1) != kFormat)
+        return std::nullopt;
+    return object;
+}
+
 }  // namespace
 
 bool isZoneName(const QString& name)
@@ -123,15 +138,11 @@ QByteArray accountFileBytes(const QString& accountId)
 
 std::optional<QString> parseAccountFile(const QByteArray& bytes)
 {
-    if (bytes.size() > kMaxSmallFileBytes)
+    const std::optional<QJsonObject> object = smallFileObject(bytes);
+    if (!object)
         return std::nullopt;
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return std::nullopt;
-    const QJsonObject object = document.object();
-    const QString id = object.value(QStringLiteral("accountId")).toString();
-    if (object.value(QStringLiteral("format")).toInteger(-1) != kFormat || !isDeviceId(id))
+    const QString id = object->value(QStringLiteral("accountId")).toString();
+    if (!isDeviceId(id))
         return std::nullopt;
     return id.toLower();
 }
@@ -146,16 +157,10 @@ QByteArray zoneFileBytes(const QString& zoneName, const QString& generation)
 
 std::optional<QString> parseZoneGeneration(const QByteArray& bytes)
 {
-    if (bytes.size() > kMaxSmallFileBytes)
+    const std::optional<QJsonObject> object = smallFileObject(bytes);
+    if (!object)
         return std::nullopt;
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return std::nullopt;
-    const QJsonObject object = document.object();
-    if (object.value(QStringLiteral("format")).toInteger(-1) != kFormat)
-        return std::nullopt;
-    const QJsonValue generation = object.value(QStringLiteral("generation"));
+    const QJsonValue generation = object->value(QStringLiteral("generation"));
     if (generation.isUndefined())
         return QString();
     // The same form as a device id: a UUID in its 36-character text.
