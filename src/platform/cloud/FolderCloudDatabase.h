@@ -60,10 +60,23 @@ public:
 
     const QString& root() const;
 
+    // What reading has cost this database so far, for tests: entries looked
+    // at while taking lines in and choosing what pages give, and the asset
+    // copies made for the caller.
+    struct ReadWork {
+        qint64 entriesCompared = 0;
+        qint64 assetFilesCopied = 0;
+        qint64 assetBytesCopied = 0;
+        qint64 mostAssetBytesInAPage = 0;
+    };
+    ReadWork readWork() const;
+
     static constexpr int kCompactAfterSegments = 256;
     static constexpr qint64 kMaxLineBytes = 4 * 1024 * 1024;
     // A snapshot holds every record a device wins; far above any real one.
     static constexpr qint64 kMaxSegmentBytes = 512LL * 1024 * 1024;
+    // What one page copies of assets at most: what one send may carry.
+    static constexpr qint64 kMaxAssetBytesInAPage = 20 * 1024 * 1024;
     static constexpr double kDeletionKeptSeconds = 180.0 * 24 * 3600;
 
     static SerialQueue& queue();
