@@ -28,10 +28,12 @@ struct Shape {
     std::function<QByteArray(int i)> line;
 };
 
-// The work a reader that joins does for its first page, and for all of them.
+// The work a reader that joins does for its first page, and for all of them
+// (each head of x needs a page of its own).
 struct Cost {
     qint64 firstPage = 0;
     qint64 allPages = 0;
+    qint64 listedAllPages = 0;  // folders listed
 };
 
 Cost costOf(const Shape& shape, int devices)
@@ -48,6 +50,7 @@ Cost costOf(const Shape& shape, int devices)
         folder.fetchAll(*reader, first.value ? std::optional<QByteArray>(first.value->token) : std::nullopt);
     EXPECT_TRUE(rest.ok);
     cost.allPages = reader->readWork().entriesCompared;
+    cost.listedAllPages = reader->readWork().foldersListed;
     return cost;
 }
 
@@ -76,7 +79,31 @@ TEST(FolderCostLinear, TakingInLinesOfOneRecordFromManyDevicesIsLinear)
         EXPECT_LE(twice.allPages, 2.5 * double(once.allPages))
             << "every page: " << once.allPages << " entries compared for " << kDevices << " devices, " << twice.allPages
             << " for " << 2 * kDevices;
+        EXPECT_LE(twice.listedAllPages, 2.5 * double(once.listedAllPages))
+            << "every page: " << once.listedAllPages << " folders listed for " << kDevices << " devices, "
+            << twice.listedAllPages << " for " << 2 * kDevices;
     }
+}
+
+// The pages after the first come from the index as the first page found it:
+// a file that arrives meanwhile comes with the fetch after the last page.
+TEST(FolderCostLinear, ARecordWrittenWhilePagingComesWithTheFetchAfterTheLastPage)
+{
+    HandWrittenFolder folder;
+    for (int i = 0; i < 3; ++i)
+        folder.writeSegment(costDevice(i), 1, {saveLine("x", i)});
+    auto reader = folder.database(kCostReader);
+    const auto first = await(reader->fetchZoneChanges(kHandWrittenZone, std::nullopt, 400));
+    ASSERT_TRUE(first.ok());
+    ASSERT_TRUE(first.value->moreComing);
+    folder.writeSegment(costDevice(3), 1, {saveLine("meanwhile", 9)});
+    folder.writeSegment(costDevice(0), 2, {saveLine("y", 1)});
+
+    const auto rest = folder.fetchAll(*reader, first.value->token);
+    EXPECT_EQ(rest.changes, QStringList({"x=1", "x=2"}));
+    QStringList after = folder.fetchAll(*reader, rest.token).changes;
+    after.sort();
+    EXPECT_EQ(after, QStringList({"meanwhile=9", "y=1"}));
 }
 
 QString assetSha(const QByteArray& bytes)

@@ -489,11 +489,16 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
     QSet<QString> knownZones;
     // Per device of the zone being refreshed: the highest seq its files show.
     QHash<QString, qint64> shownSeqs;
+    // Per zone: the token of the page just given that said more is coming.
+    // Its next page comes from the index as it was, so paging through N
+    // heads of one name lists the device folders once, not N times.
+    QHash<QString, QByteArray> pagedOn;
     struct Counters {
         std::atomic<qint64> entriesCompared{0};
         std::atomic<qint64> assetFilesCopied{0};
         std::atomic<qint64> assetBytesCopied{0};
         std::atomic<qint64> mostAssetBytesInAPage{0};
+        std::atomic<qint64> foldersListed{0};
     };
     mutable Counters counters;
 
@@ -670,6 +675,7 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
     DeviceFiles listDevice(const QString& deviceFolder) const
     {
         DeviceFiles files;
+        ++counters.foldersListed;
         const FolderIo::Listing listing = io->list(deviceFolder);
         files.error = listing.error;
         for (const QString& name : listing.names) {
@@ -781,7 +787,7 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
 
     // Brings the zone's index up to what the folder holds. False when the
     // zone is not there.
-    bool refresh(const ZoneID& zone)
+    bool refresh(const ZoneID& zone, bool readDevices = true)
     {
         const auto zoneFolder = zoneFolderOf(zone);
         if (!zoneFolder || !zoneExists(*zoneFolder)) {
@@ -800,6 +806,9 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
             }
             index.generation = generation;
         }
+        if (!readDevices)
+            return true;
+        ++counters.foldersListed;
         const FolderIo::Listing listing = io->list(FolderLayout::devicesFolder(*zoneFolder));
         if (listing.error && listing.error != ENOENT) {
             // Not a sign of a zone started again: the index stays as it is.
@@ -1110,7 +1119,10 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
         using Result = CloudResult<ZoneChanges>;
         if (auto blocked = accountBlock())
             return Result::failure(*blocked);
-        if (!refresh(zone))
+        const auto paged = pagedOn.constFind(zone.zoneName);
+        const bool nextPage = token && paged != pagedOn.cend() && *paged == *token;
+        pagedOn.remove(zone.zoneName);
+        if (!refresh(zone, !nextPage))
             return Result::failure(CloudError::make(CloudError::zoneNotFound));
         ZoneToken given;
         if (token) {
@@ -1229,6 +1241,8 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
         }
         counters.mostAssetBytesInAPage = std::max(counters.mostAssetBytesInAPage.load(), copiedInPage());
         changes.token = encodeZoneToken(ZoneToken{seqs, index.generation ? index.generation : given.generation});
+        if (changes.moreComing)
+            pagedOn.insert(zone.zoneName, changes.token);
         return Result::success(changes);
     }
 
@@ -1394,6 +1408,7 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
                 zoneOrder.append(id.zone);
         }
         const qint64 now = nowMs();
+        pagedOn.clear();
         for (const ZoneID& zone : zoneOrder) {
             const bool exists = refresh(zone);
             ZoneIndex* index = exists ? &zones[zone.zoneName] : nullptr;
@@ -1736,7 +1751,8 @@ BatchLimits FolderCloudDatabase::limits() const { return BatchLimits{}; }
 FolderCloudDatabase::ReadWork FolderCloudDatabase::readWork() const
 {
     const State::Counters& c = state_->counters;
-    return ReadWork{c.entriesCompared, c.assetFilesCopied, c.assetBytesCopied, c.mostAssetBytesInAPage};
+    return ReadWork{c.entriesCompared, c.assetFilesCopied, c.assetBytesCopied, c.mostAssetBytesInAPage,
+                    c.foldersListed};
 }
 
 QFuture<CloudResult<AccountInfo>> FolderCloudDatabase::account()
