@@ -20,6 +20,7 @@
 #include <QSet>
 #include <QTemporaryFile>
 #include <QUuid>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <functional>
@@ -34,6 +35,31 @@ namespace {
 constexpr qint64 kTokenVersion = 1;
 constexpr qsizetype kMaxTokenBytes = 1024 * 1024;
 constexpr char kQueueLabel[] = "com.tavlo.cloud.folder";
+// Times of entries: milliseconds of the years 1 to 9999, so that arithmetic
+// on them cannot overflow and every date stays readable.
+constexpr qint64 kEarliestTimeMs = -62'135'596'800'000;  // 0001-01-01T00:00:00Z
+constexpr qint64 kLatestTimeMs = 253'402'300'799'999;    // 9999-12-31T23:59:59.999Z
+
+bool isFolderTime(qint64 ms)
+{
+    return ms >= kEarliestTimeMs && ms <= kLatestTimeMs;
+}
+
+// The highest seq a segment file can be named with: no device writes past
+// it, so no line can have seen past it.
+qint64 highestSeq()
+{
+    static const qint64 highest = [] {
+        qint64 best = 0;
+        for (qint64 nines = 9;; nines = nines * 10 + 9) {
+            if (FolderLayout::parseSegmentFileName(FolderLayout::segmentFileName(nines, false)))
+                best = nines;
+            if (nines > (std::numeric_limits<qint64>::max() - 9) / 10)
+                return best;
+        }
+    }();
+    return highest;
+}
 
 // Where an entry's line lives now.
 struct Location {
@@ -70,13 +96,16 @@ using EntryKey = std::tuple<qint64, QString, qint64>;
 // What the folder knows of one record name. Its heads are the entries no
 // other entry supersedes: one when the devices took turns, more when two
 // changed the name before each other's files arrived. Every head reaches
-// every device.
+// every device. A device's later entry of a name supersedes its earlier ones,
+// so a device holds one head of a name at most, and taking an entry in looks
+// only at the heads of the devices it names.
 struct NameState {
-    QList<Entry> heads;
-    Seen covered;                       // per device: its entries up to this origSeq are superseded
-    std::optional<EntryKey> legacyTop;  // entries of a lower key are superseded
-    Seen ownSeen;                       // what this device's own entries of the name had taken in
-    QString type;                       // the type its saves carry
+    QMap<QString, Entry> heads;            // by device
+    std::map<EntryKey, QString> headKeys;  // the heads' devices by key, for lines without "seen"
+    Seen covered;                          // per device: its entries up to this origSeq are superseded
+    std::optional<EntryKey> legacyTop;     // entries of a lower key are superseded
+    Seen ownSeen;                          // what this device's own entries of the name had taken in
+    QString type;                          // the type its saves carry
 
     bool isCovered(const Entry& entry) const
     {
@@ -86,11 +115,46 @@ struct NameState {
     }
     const Entry* head(const QString& device, qint64 origSeq) const
     {
-        for (const Entry& entry : heads) {
-            if (entry.device == device && entry.origSeq == origSeq)
-                return &entry;
+        const auto it = heads.constFind(device);
+        return it != heads.cend() && it->origSeq == origSeq ? &*it : nullptr;
+    }
+    void setHead(const Entry& entry)
+    {
+        dropHead(entry.device);
+        heads.insert(entry.device, entry);
+        headKeys.emplace(EntryKey(entry.modifiedAt, entry.device, entry.origSeq), entry.device);
+    }
+    void dropHead(const QString& device)
+    {
+        const auto it = heads.find(device);
+        if (it == heads.end())
+            return;
+        headKeys.erase(EntryKey(it->modifiedAt, it->device, it->origSeq));
+        heads.erase(it);
+    }
+    // The entries of `device` up to `origSeq` are superseded.
+    void cover(const QString& device, qint64 origSeq, std::atomic<qint64>& compared)
+    {
+        qint64& known = covered[device];
+        if (origSeq <= known)
+            return;
+        known = origSeq;
+        ++compared;
+        const auto it = heads.constFind(device);
+        if (it != heads.cend() && it->origSeq <= origSeq)
+            dropHead(device);
+    }
+    // A line without "seen" supersedes every entry of a lower key.
+    void coverBelow(const EntryKey& key, std::atomic<qint64>& compared)
+    {
+        if (legacyTop && key <= *legacyTop)
+            return;
+        legacyTop = key;
+        while (!headKeys.empty() && headKeys.begin()->first < key) {
+            ++compared;
+            const QString device = headKeys.begin()->second;
+            dropHead(device);
         }
-        return nullptr;
     }
     // Everything this copy of the folder holds of the name: what a
     // deletion, or a save of a name with no live record, supersedes.
@@ -125,6 +189,7 @@ struct SegmentInfo {
 struct DeviceIndex {
     qint64 readSeq = 0;
     QList<SegmentInfo> segments;  // rising seqs, only those still standing
+    QSet<qint64> waitsTold;       // segments told of as waiting for other devices' files
 };
 
 struct ZoneIndex {
@@ -142,22 +207,46 @@ struct ZoneToken {
     std::optional<QString> generation;
 };
 
-// One parsed line with its fields still as JSON.
+// One parsed line with its fields still as JSON (they have been checked).
 struct ParsedLine {
     Entry entry;
     QJsonArray fields;
     QByteArray raw;
     bool hasOrigSeq = false;
+    qint64 assetBytes = 0;  // of the distinct assets its fields name
 };
 
-// A read segment: its usable lines, or why there are none yet.
+// A read segment: its usable lines, or why there are none yet, and what to
+// say of the lines it skipped once it is taken in.
 struct SegmentRead {
     enum class Outcome { complete, incomplete, missing, failed };
     Outcome outcome = Outcome::missing;
     QList<ParsedLine> lines;
     int lineCount = 0;
     int error = 0;
+    QStringList skipped;
 };
+
+// A record named twice in one segment (a save and a delete in one call, or
+// another version's writer): the later line is what the segment says of it.
+template <class T, class EntryOf>
+QList<T> laterOfEachName(const QList<T>& items, EntryOf entryOf)
+{
+    QSet<std::pair<QString, qint64>> named;
+    QList<T> kept;
+    kept.reserve(items.size());
+    for (auto it = items.crbegin(); it != items.crend(); ++it) {
+        const Entry& entry = entryOf(*it);
+        if (!named.contains({entry.name, entry.origSeq})) {
+            named.insert({entry.name, entry.origSeq});
+            kept.append(*it);
+        }
+    }
+    if (kept.size() == items.size())
+        return items;
+    std::reverse(kept.begin(), kept.end());
+    return kept;
+}
 
 // --- JSON text written by hand: QJsonDocument sorts keys and turns -0.0
 // into 0, and fields must keep their order.
@@ -245,20 +334,96 @@ std::optional<qint64> jsonInt(const QJsonValue& value)
     return i;
 }
 
-std::optional<ParsedLine> parseLine(const QByteArray& raw, const QString& device, qint64 fileSeq, bool snapshot,
-                                    int lineNo)
+// An asset as a save line names it: the file of its writer's assets folder.
+struct AssetSpec {
+    QString sha256;
+    qint64 size = 0;
+};
+
+using LineValue = std::variant<QString, qint64, double, QDateTime, QByteArray, AssetSpec>;
+
+// One [key, {kind: value}] pair of a save line; none for one no reader can
+// take, which makes its whole line unusable.
+std::optional<std::pair<QString, LineValue>> decodeField(const QJsonValue& pairValue)
 {
+    const QJsonArray pair = pairValue.toArray();
+    if (pair.size() != 2 || !pair[0].isString() || !pair[1].isObject())
+        return std::nullopt;
+    const QString key = pair[0].toString();
+    const QJsonObject value = pair[1].toObject();
+    if (value.size() != 1)
+        return std::nullopt;
+    const QString kind = value.begin().key();
+    const QJsonValue v = value.begin().value();
+    if (kind == QLatin1String("s") && v.isString())
+        return std::pair{key, LineValue(v.toString())};
+    if (kind == QLatin1String("i") && v.isString()) {
+        bool ok = false;
+        const qint64 i = v.toString().toLongLong(&ok);
+        return ok ? std::optional(std::pair{key, LineValue(i)}) : std::nullopt;
+    }
+    if (kind == QLatin1String("d") && (v.isDouble() || v.toString() == QLatin1String("-0")))
+        return std::pair{key, LineValue(v.isDouble() ? v.toDouble() : -0.0)};
+    if (kind == QLatin1String("t")) {
+        const auto ms = jsonInt(v);
+        return ms ? std::optional(std::pair{key, LineValue(QDateTime::fromMSecsSinceEpoch(*ms, Qt::UTC))})
+                  : std::nullopt;
+    }
+    if (kind == QLatin1String("b") && v.isString()) {
+        auto decoded = QByteArray::fromBase64Encoding(v.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        return decoded ? std::optional(std::pair{key, LineValue(*decoded)}) : std::nullopt;
+    }
+    if (kind == QLatin1String("a") && v.isObject()) {
+        const QJsonObject spec = v.toObject();
+        const QString sha = spec.value(QStringLiteral("sha256")).toString();
+        const auto size = jsonInt(spec.value(QStringLiteral("size")));
+        if (!FolderLayout::isSha256Hex(sha) || !size || *size < 0 || *size > CloudDatabase::kMaxAssetFileSize)
+            return std::nullopt;
+        return std::pair{key, LineValue(AssetSpec{sha, *size})};
+    }
+    return std::nullopt;
+}
+
+// A line's fields are all readable; `assetBytes` is what its distinct assets
+// hold.
+bool checkFields(const QJsonArray& fields, qint64& assetBytes)
+{
+    QHash<QString, qint64> assets;
+    for (const QJsonValue& pair : fields) {
+        const auto field = decodeField(pair);
+        if (!field)
+            return false;
+        if (const auto* asset = std::get_if<AssetSpec>(&field->second)) {
+            const auto known = assets.constFind(asset->sha256);
+            if (known != assets.cend() && *known != asset->size)
+                return false;
+            assets.insert(asset->sha256, asset->size);
+        }
+    }
+    assetBytes = 0;
+    for (const qint64 size : std::as_const(assets))
+        assetBytes += size;
+    return true;
+}
+
+// Why a line is skipped, for the one log line that says so.
+enum class LineFault { malformed, unreachableSeq, timeOutOfRange };
+
+std::variant<ParsedLine, LineFault> parseLine(const QByteArray& raw, const QString& device, qint64 fileSeq,
+                                              bool snapshot, int lineNo)
+{
+    constexpr LineFault malformed = LineFault::malformed;
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(raw, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
-        return std::nullopt;
+        return malformed;
     const QJsonObject object = document.object();
     ParsedLine line;
     line.raw = raw;
     Entry& entry = line.entry;
     const QString op = object.value(QStringLiteral("op")).toString();
     if (op != QLatin1String("save") && op != QLatin1String("delete"))
-        return std::nullopt;
+        return malformed;
     entry.deleted = op == QLatin1String("delete");
     entry.name = object.value(QStringLiteral("name")).toString();
     entry.type = object.value(QStringLiteral("type")).toString();
@@ -266,11 +431,13 @@ std::optional<ParsedLine> parseLine(const QByteArray& raw, const QString& device
     const auto created = jsonInt(object.value(QStringLiteral("createdAt")));
     const auto modified = jsonInt(object.value(QStringLiteral("modifiedAt")));
     if (!isValidRecordName(entry.name) || entry.tag.isEmpty() || !created || !modified)
-        return std::nullopt;
+        return malformed;
     if (!entry.deleted && !isValidRecordType(entry.type))
-        return std::nullopt;
+        return malformed;
     if (entry.deleted && !entry.type.isEmpty() && !isValidRecordType(entry.type))
-        return std::nullopt;
+        return malformed;
+    if (!isFolderTime(*created) || !isFolderTime(*modified))
+        return LineFault::timeOutOfRange;
     entry.createdAt = *created;
     entry.modifiedAt = *modified;
     entry.device = device;
@@ -279,10 +446,10 @@ std::optional<ParsedLine> parseLine(const QByteArray& raw, const QString& device
     if (line.hasOrigSeq) {
         const auto origSeq = jsonInt(orig);
         if (!origSeq || *origSeq < 1 || *origSeq > fileSeq)
-            return std::nullopt;
+            return malformed;
         entry.origSeq = *origSeq;
     } else if (snapshot) {
-        return std::nullopt;
+        return malformed;
     } else {
         entry.origSeq = fileSeq;
     }
@@ -291,22 +458,39 @@ std::optional<ParsedLine> parseLine(const QByteArray& raw, const QString& device
     entry.legacy = seen.isUndefined();
     if (!entry.legacy) {
         if (!seen.isObject())
-            return std::nullopt;
+            return malformed;
         const QJsonObject devices = seen.toObject();
         for (auto it = devices.begin(); it != devices.end(); ++it) {
             const auto seq = jsonInt(it.value());
             if (!FolderLayout::isDeviceId(it.key()) || !seq || *seq < 0)
-                return std::nullopt;
+                return malformed;
+            // More than any device can write: a claim that would supersede
+            // every later entry of that device.
+            if (*seq > highestSeq())
+                return LineFault::unreachableSeq;
             entry.seen.insert(it.key(), *seq);
         }
     }
     if (!entry.deleted) {
         const QJsonValue fields = object.value(QStringLiteral("fields"));
-        if (!fields.isArray())
-            return std::nullopt;
+        if (!fields.isArray() || !checkFields(fields.toArray(), line.assetBytes))
+            return malformed;
         line.fields = fields.toArray();
     }
     return line;
+}
+
+QString skippedLineText(LineFault fault, qint64 seq)
+{
+    switch (fault) {
+    case LineFault::unreachableSeq:
+        return QStringLiteral("Skipped a line naming a seq no device can reach in segment %1").arg(seq);
+    case LineFault::timeOutOfRange:
+        return QStringLiteral("Skipped a line with a time outside the years 1 to 9999 in segment %1").arg(seq);
+    case LineFault::malformed:
+        break;
+    }
+    return QStringLiteral("Skipped a malformed line in segment %1").arg(seq);
 }
 
 }  // namespace
@@ -325,6 +509,20 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
     // Zones this database has found, or been given a token of: one it makes
     // again after its folder went is a new generation.
     QSet<QString> knownZones;
+    // Per device of the zone being refreshed: the highest seq its files show.
+    QHash<QString, qint64> shownSeqs;
+    // Per zone: the token of the page just given that said more is coming.
+    // Its next page comes from the index as it was, so paging through N
+    // heads of one name lists the device folders once, not N times.
+    QHash<QString, QByteArray> pagedOn;
+    struct Counters {
+        std::atomic<qint64> entriesCompared{0};
+        std::atomic<qint64> assetFilesCopied{0};
+        std::atomic<qint64> assetBytesCopied{0};
+        std::atomic<qint64> mostAssetBytesInAPage{0};
+        std::atomic<qint64> foldersListed{0};
+    };
+    mutable Counters counters;
 
     template <class T>
     QFuture<CloudResult<T>> submit(std::function<CloudResult<T>(State&)> work)
@@ -399,10 +597,9 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
         return read.ok() ? FolderLayout::parseZoneGeneration(read.bytes) : std::nullopt;
     }
 
-    // Lines that cannot be used are warned about once, when the index first
-    // reads them (`warn`).
-    SegmentRead readSegment(const QString& deviceFolder, const QString& device, qint64 seq, bool snapshot,
-                            bool warn = false) const
+    // Lines that cannot be used are told of in `skipped`, for the index to
+    // warn of once, when it takes the segment in.
+    SegmentRead readSegment(const QString& deviceFolder, const QString& device, qint64 seq, bool snapshot) const
     {
         SegmentRead result;
         const QString path = deviceFolder + QLatin1Char('/') + FolderLayout::segmentFileName(seq, snapshot);
@@ -429,62 +626,53 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
             return result;
         }
         result.lineCount = int(*end);
+        QList<ParsedLine> lines;
         for (int i = 0; i < result.lineCount; ++i) {
             const QByteArray& raw = rawLines[i];
             if (raw.size() > kMaxLineBytes) {
-                if (warn)
-                    qCWarning(lcFolderCloud) << "Skipped a line over" << kMaxLineBytes << "bytes in segment" << seq;
+                result.skipped.append(
+                    QStringLiteral("Skipped a line over %1 bytes in segment %2").arg(kMaxLineBytes).arg(seq));
                 continue;
             }
             auto line = parseLine(raw, device, seq, snapshot, i);
-            if (!line) {
-                if (warn)
-                    qCWarning(lcFolderCloud) << "Skipped a malformed line in segment" << seq;
+            if (const auto* fault = std::get_if<LineFault>(&line)) {
+                result.skipped.append(skippedLineText(*fault, seq));
                 continue;
             }
-            result.lines.append(std::move(*line));
+            lines.append(std::move(std::get<ParsedLine>(line)));
         }
+        result.lines = laterOfEachName(lines, [](const ParsedLine& line) -> const Entry& { return line.entry; });
         result.outcome = SegmentRead::Outcome::complete;
         return result;
     }
 
     // Takes one entry into the index of its name: what it supersedes goes,
-    // and it becomes a head unless something read before supersedes it.
+    // and it becomes a head unless something read before supersedes it. A
+    // snapshot restating an entry replaces it: the entry lives there now.
     void consider(ZoneIndex& index, const Entry& entry) const
     {
         NameState& state = index.names[entry.name];
+        std::atomic<qint64>& compared = counters.entriesCompared;
         if (!entry.type.isEmpty())
             state.type = entry.type;
-        qint64& ownCovered = state.covered[entry.device];
-        ownCovered = std::max(ownCovered, entry.origSeq - 1);
+        state.cover(entry.device, entry.origSeq - 1, compared);
         for (auto it = entry.seen.cbegin(); it != entry.seen.cend(); ++it) {
             if (it.key() != entry.device)
-                state.covered[it.key()] = std::max(state.covered.value(it.key(), 0), it.value());
+                state.cover(it.key(), it.value(), compared);
         }
         if (entry.device == device)
             mergeSeen(state.ownSeen, entry.seen);
-        if (entry.legacy) {
-            const EntryKey key(entry.modifiedAt, entry.device, entry.origSeq);
-            if (!state.legacyTop || key > *state.legacyTop)
-                state.legacyTop = key;
-        }
-        bool restated = false;
-        for (Entry& head : state.heads) {
-            if (head.device == entry.device && head.origSeq == entry.origSeq) {
-                // The same entry restated by a snapshot: it lives there now.
-                head.at = entry.at;
-                restated = true;
-            }
-        }
-        if (!restated && !state.isCovered(entry))
-            state.heads.append(entry);
-        state.heads.removeIf([&state](const Entry& head) { return state.isCovered(head); });
+        if (entry.legacy)
+            state.coverBelow(EntryKey(entry.modifiedAt, entry.device, entry.origSeq), compared);
+        ++compared;
+        if (!state.isCovered(entry))
+            state.setHead(entry);
     }
 
     void apply(ZoneIndex& index, DeviceIndex& deviceIndex, qint64 seq, bool snapshot, const QList<Entry>& entries) const
     {
         SegmentInfo info{seq, snapshot, {}};
-        for (const Entry& entry : entries) {
+        for (const Entry& entry : laterOfEachName(entries, [](const Entry& e) -> const Entry& { return e; })) {
             info.entries.append({entry.name, entry.origSeq});
             consider(index, entry);
         }
@@ -509,6 +697,7 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
     DeviceFiles listDevice(const QString& deviceFolder) const
     {
         DeviceFiles files;
+        ++counters.foldersListed;
         const FolderIo::Listing listing = io->list(deviceFolder);
         files.error = listing.error;
         for (const QString& name : listing.names) {
@@ -537,12 +726,13 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
         for (;;) {
             const qint64 next = state.readSeq + 1;
             if (files.plain.contains(next)) {
-                const SegmentRead read = readSegment(*folder, device, next, false, true);
+                const SegmentRead read = readSegment(*folder, device, next, false);
                 if (read.outcome == SegmentRead::Outcome::failed) {
                     qCWarning(lcFolderCloud) << "Cannot read segment" << next << ":" << errnoText(read.error);
                     return;
                 }
-                if (read.outcome == SegmentRead::Outcome::complete) {
+                if (read.outcome == SegmentRead::Outcome::complete
+                    && !waitsForOthers(index, zoneFolder, state, read, next)) {
                     applyRead(index, state, next, false, read);
                     continue;
                 }
@@ -550,12 +740,13 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
             bool advanced = false;
             const QList<qint64> snapshots = files.snapshots.keys();
             for (auto it = snapshots.crbegin(); it != snapshots.crend() && *it > state.readSeq; ++it) {
-                const SegmentRead read = readSegment(*folder, device, *it, true, true);
+                const SegmentRead read = readSegment(*folder, device, *it, true);
                 if (read.outcome == SegmentRead::Outcome::failed) {
                     qCWarning(lcFolderCloud) << "Cannot read snapshot" << *it << ":" << errnoText(read.error);
                     return;
                 }
-                if (read.outcome == SegmentRead::Outcome::complete) {
+                if (read.outcome == SegmentRead::Outcome::complete
+                    && !waitsForOthers(index, zoneFolder, state, read, *it)) {
                     applyRead(index, state, *it, true, read);
                     advanced = true;
                     break;
@@ -566,8 +757,49 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
         }
     }
 
+    // The highest seq the files of `device` show now, listed once a refresh.
+    qint64 shownSeq(const QString& zoneFolder, const QString& device)
+    {
+        const auto known = shownSeqs.constFind(device);
+        if (known != shownSeqs.cend())
+            return *known;
+        const auto folder = FolderLayout::deviceFolder(zoneFolder, device);
+        const qint64 shown = folder ? listDevice(*folder).maxSeq : 0;
+        shownSeqs.insert(device, shown);
+        return shown;
+    }
+
+    // Whether a line of `read` names more of another device than that
+    // device's files show: a faster computer's line, whose writer had files
+    // this copy has not been given yet. Taken before them, it would hide that
+    // device's later entries; the segment waits for them as for a gap.
+    bool waitsForOthers(const ZoneIndex& index, const QString& zoneFolder, DeviceIndex& deviceIndex,
+                        const SegmentRead& read, qint64 seq)
+    {
+        for (const ParsedLine& line : read.lines) {
+            for (auto it = line.entry.seen.cbegin(); it != line.entry.seen.cend(); ++it) {
+                if (it.key() == line.entry.device)
+                    continue;
+                const auto other = index.devices.find(it.key());
+                if (other != index.devices.end() && it.value() <= other->second.readSeq)
+                    continue;
+                if (it.value() <= shownSeq(zoneFolder, it.key()))
+                    continue;
+                if (!deviceIndex.waitsTold.contains(seq)) {
+                    deviceIndex.waitsTold.insert(seq);
+                    qCInfo(lcFolderCloud).noquote()
+                        << QStringLiteral("Segment %1 of a device waits for another device's files it names").arg(seq);
+                }
+                return true;
+            }
+        }
+        return false;
+    }
+
     void applyRead(ZoneIndex& index, DeviceIndex& deviceIndex, qint64 seq, bool snapshot, const SegmentRead& read) const
     {
+        for (const QString& skipped : read.skipped)
+            qCWarning(lcFolderCloud).noquote() << skipped;
         QList<Entry> entries;
         entries.reserve(read.lines.size());
         for (const ParsedLine& line : read.lines)
@@ -577,7 +809,7 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
 
     // Brings the zone's index up to what the folder holds. False when the
     // zone is not there.
-    bool refresh(const ZoneID& zone)
+    bool refresh(const ZoneID& zone, bool readDevices = true)
     {
         const auto zoneFolder = zoneFolderOf(zone);
         if (!zoneFolder || !zoneExists(*zoneFolder)) {
@@ -585,6 +817,7 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
             return false;
         }
         knownZones.insert(zone.zoneName);
+        shownSeqs.clear();
         ZoneIndex& index = zones[zone.zoneName];
         if (const auto generation = zoneGeneration(*zoneFolder)) {
             // A zone removed and made again starts its devices at seq 1: what
@@ -595,6 +828,9 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
             }
             index.generation = generation;
         }
+        if (!readDevices)
+            return true;
+        ++counters.foldersListed;
         const FolderIo::Listing listing = io->list(FolderLayout::devicesFolder(*zoneFolder));
         if (listing.error && listing.error != ENOENT) {
             // Not a sign of a zone started again: the index stays as it is.
@@ -643,18 +879,16 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
 
     // A temporary copy of an asset of `deviceFolder`, checked by size and
     // hash; none when it is missing or differs.
-    std::optional<QString> materialiseAsset(const QString& deviceFolder, const QJsonObject& spec) const
+    std::optional<QString> materialiseAsset(const QString& deviceFolder, const AssetSpec& spec) const
     {
-        const QString sha = spec.value(QStringLiteral("sha256")).toString();
-        const auto size = jsonInt(spec.value(QStringLiteral("size")));
-        const auto path = FolderLayout::assetFile(deviceFolder, sha);
-        if (!path || !size || *size < 0 || *size > kMaxAssetFileSize)
+        const auto path = FolderLayout::assetFile(deviceFolder, spec.sha256);
+        if (!path)
             return std::nullopt;
         const FolderIo::Stat stat = io->lstat(*path);
-        if (stat.kind != FolderIo::Kind::regular || stat.size != *size)
+        if (stat.kind != FolderIo::Kind::regular || stat.size != spec.size)
             return std::nullopt;
         const FolderIo::Read read = io->read(*path, kMaxAssetFileSize);
-        if (!read.ok() || read.bytes.size() != *size || sha256Hex(read.bytes) != sha)
+        if (!read.ok() || read.bytes.size() != spec.size || sha256Hex(read.bytes) != spec.sha256)
             return std::nullopt;
         const QString folder = AppPaths::tempDir() + QStringLiteral("/CloudAssets");
         if (!AppPaths::ensureDir(folder))
@@ -665,18 +899,26 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
             file.remove();
             return std::nullopt;
         }
+        ++counters.assetFilesCopied;
+        counters.assetBytesCopied += read.bytes.size();
         return file.fileName();
     }
 
     static void removeAssetFiles(const Record& record)
     {
+        QSet<QString> removed;
         for (const auto& field : record.fields()) {
-            if (const auto* asset = std::get_if<Asset>(&field.second))
+            const auto* asset = std::get_if<Asset>(&field.second);
+            if (asset && !removed.contains(asset->localPath)) {
+                removed.insert(asset->localPath);
                 QFile::remove(asset->localPath);
+            }
         }
     }
 
-    // The record a save line carries, its assets copied for the caller.
+    // The record a save line carries, its assets copied for the caller: one
+    // copy of each asset, however many of its fields name it. The record owns
+    // its copies (a caller removes them record by record).
     std::optional<Record> recordOf(const ParsedLine& line, const ZoneID& zone, const QString& deviceFolder) const
     {
         Record record(RecordID{line.entry.name, zone}, line.entry.type);
@@ -684,49 +926,33 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
         record.creationDate = QDateTime::fromMSecsSinceEpoch(line.entry.createdAt, Qt::UTC);
         record.modificationDate = QDateTime::fromMSecsSinceEpoch(line.entry.modifiedAt, Qt::UTC);
         record.lastModifiedBy = line.entry.device;
-        auto fail = [&record] {
-            removeAssetFiles(record);
-            return std::optional<Record>();
-        };
-        for (const QJsonValue& pairValue : line.fields) {
-            const QJsonArray pair = pairValue.toArray();
-            if (pair.size() != 2 || !pair[0].isString() || !pair[1].isObject())
-                return fail();
-            const QString key = pair[0].toString();
-            const QJsonObject value = pair[1].toObject();
-            if (value.size() != 1)
-                return fail();
-            const QString kind = value.begin().key();
-            const QJsonValue v = value.begin().value();
-            if (kind == QLatin1String("s") && v.isString()) {
-                record.setField(key, v.toString());
-            } else if (kind == QLatin1String("i") && v.isString()) {
-                bool ok = false;
-                const qint64 i = v.toString().toLongLong(&ok);
-                if (!ok)
-                    return fail();
-                record.setField(key, i);
-            } else if (kind == QLatin1String("d") && (v.isDouble() || v.toString() == QLatin1String("-0"))) {
-                record.setField(key, v.isDouble() ? v.toDouble() : -0.0);
-            } else if (kind == QLatin1String("t")) {
-                const auto ms = jsonInt(v);
-                if (!ms)
-                    return fail();
-                record.setField(key, QDateTime::fromMSecsSinceEpoch(*ms, Qt::UTC));
-            } else if (kind == QLatin1String("b") && v.isString()) {
-                auto decoded = QByteArray::fromBase64Encoding(v.toString().toLatin1(),
-                                                              QByteArray::AbortOnBase64DecodingErrors);
-                if (!decoded)
-                    return fail();
-                record.setField(key, *decoded);
-            } else if (kind == QLatin1String("a") && v.isObject()) {
-                const auto path = materialiseAsset(deviceFolder, v.toObject());
-                if (!path)
-                    return fail();
-                record.setField(key, Asset{*path});
-            } else {
-                return fail();
+        QHash<QString, QString> copies;
+        for (const QJsonValue& pair : line.fields) {
+            auto field = decodeField(pair);
+            if (!field) {
+                removeAssetFiles(record);
+                return std::nullopt;
             }
+            auto* spec = std::get_if<AssetSpec>(&field->second);
+            if (!spec) {
+                std::visit(
+                    [&](auto&& value) {
+                        if constexpr (!std::is_same_v<std::decay_t<decltype(value)>, AssetSpec>)
+                            record.setField(field->first, FieldValue(std::move(value)));
+                    },
+                    std::move(field->second));
+                continue;
+            }
+            auto copy = copies.constFind(spec->sha256);
+            if (copy == copies.cend()) {
+                const auto path = materialiseAsset(deviceFolder, *spec);
+                if (!path) {
+                    removeAssetFiles(record);
+                    return std::nullopt;
+                }
+                copy = copies.insert(spec->sha256, *path);
+            }
+            record.setField(field->first, Asset{*copy});
         }
         return record;
     }
@@ -923,7 +1149,10 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
         using Result = CloudResult<ZoneChanges>;
         if (auto blocked = accountBlock())
             return Result::failure(*blocked);
-        if (!refresh(zone))
+        const auto paged = pagedOn.constFind(zone.zoneName);
+        const bool nextPage = token && paged != pagedOn.cend() && *paged == *token;
+        pagedOn.remove(zone.zoneName);
+        if (!refresh(zone, !nextPage))
             return Result::failure(CloudError::make(CloudError::zoneNotFound));
         ZoneToken given;
         if (token) {
@@ -942,8 +1171,12 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
         QMap<QString, qint64> seqs = given.seqs;
         const QString zoneFolder = *zoneFolderOf(zone);
         const qsizetype pageSize = std::max(1, maxRecords);
+        std::atomic<qint64>& compared = counters.entriesCompared;
+        const qint64 copiedBefore = counters.assetBytesCopied;
+        auto copiedInPage = [this, copiedBefore] { return counters.assetBytesCopied - copiedBefore; };
         ZoneChanges changes;
         qsizetype passed = 0;
+        int leftOut = 0;
         auto failed = [&changes] {
             for (const Record& record : std::as_const(changes.modifications))
                 removeAssetFiles(record);
@@ -954,13 +1187,16 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
         QSet<QString> namesInPage;
         for (const auto& [device, state] : index.devices) {
             const qint64 since = seqs.value(device, 0);
+            if (state.readSeq <= since)
+                continue;
             const QString deviceFolder = *FolderLayout::deviceFolder(zoneFolder, device);
-            for (const SegmentInfo& segment : state.segments) {
-                if (segment.seq <= since)
-                    continue;
+            const auto unread = std::upper_bound(state.segments.cbegin(), state.segments.cend(), since,
+                                                 [](qint64 seq, const SegmentInfo& s) { return seq < s.seq; });
+            for (auto segment = unread; segment != state.segments.cend(); ++segment) {
                 // Only an entry that is still a head is news.
                 QStringList heads;
-                for (const auto& [name, origSeq] : segment.entries) {
+                for (const auto& [name, origSeq] : segment->entries) {
+                    ++compared;
                     const auto names = index.names.constFind(name);
                     if (origSeq > since && names != index.names.cend() && names->head(device, origSeq))
                         heads.append(name);
@@ -971,26 +1207,49 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
                     changes.moreComing = true;
                     break;
                 }
-                passed += segment.entries.size();
-                seqs.insert(device, segment.seq);
-                if (heads.isEmpty())
-                    continue;
+                // The lines of the segment that are news, with their heads.
+                SegmentRead read;
+                QList<std::pair<const ParsedLine*, const Entry*>> news;
+                qint64 assetBytes = 0;
+                if (!heads.isEmpty()) {
+                    read = readSegment(deviceFolder, device, segment->seq, segment->snapshot);
+                    if (read.outcome != SegmentRead::Outcome::complete) {
+                        qCWarning(lcFolderCloud) << "A segment read before cannot be read now:" << segment->seq;
+                        return failed();
+                    }
+                    for (const ParsedLine& line : std::as_const(read.lines)) {
+                        ++compared;
+                        const auto names = index.names.constFind(line.entry.name);
+                        const Entry* head =
+                            names == index.names.cend() ? nullptr : names->head(device, line.entry.origSeq);
+                        if (!head || line.entry.origSeq <= since)
+                            continue;
+                        news.append({&line, head});
+                        assetBytes += head->deleted ? 0 : line.assetBytes;
+                    }
+                    // The asset copies of a page stay under the cap: a
+                    // segment that would take it past waits for the next page.
+                    if (passed > 0 && copiedInPage() + assetBytes > kMaxAssetBytesInAPage) {
+                        changes.moreComing = true;
+                        break;
+                    }
+                }
+                passed += segment->entries.size();
+                seqs.insert(device, segment->seq);
                 for (const QString& name : std::as_const(heads))
                     namesInPage.insert(name);
-                const SegmentRead read = readSegment(deviceFolder, device, segment.seq, segment.snapshot);
-                if (read.outcome != SegmentRead::Outcome::complete) {
-                    qCWarning(lcFolderCloud) << "A segment read before cannot be read now:" << segment.seq;
-                    return failed();
-                }
-                for (const ParsedLine& line : read.lines) {
-                    const auto names = index.names.constFind(line.entry.name);
-                    const Entry* head = names == index.names.cend() ? nullptr
-                                                                     : names->head(device, line.entry.origSeq);
-                    if (!head || line.entry.origSeq <= since)
-                        continue;
+                for (const auto& [linePointer, head] : std::as_const(news)) {
+                    const ParsedLine& line = *linePointer;
                     if (head->deleted) {
                         changes.deletions.append(
-                            {RecordID{line.entry.name, zone}, head->type.isEmpty() ? names->type : head->type});
+                            {RecordID{line.entry.name, zone},
+                             head->type.isEmpty() ? index.names.value(line.entry.name).type : head->type});
+                        continue;
+                    }
+                    // Alone in its page and past the cap all the same: what
+                    // does not fit is never copied.
+                    if (copiedInPage() + line.assetBytes > kMaxAssetBytesInAPage) {
+                        ++leftOut;
                         continue;
                     }
                     auto record = recordOf(line, zone, deviceFolder);
@@ -1006,7 +1265,14 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
             if (state.readSeq > seqs.value(device, 0))
                 seqs.insert(device, state.readSeq);
         }
+        if (leftOut > 0) {
+            qCWarning(lcFolderCloud).noquote()
+                << QStringLiteral("Left out %1 records whose assets go past what one page copies").arg(leftOut);
+        }
+        counters.mostAssetBytesInAPage = std::max(counters.mostAssetBytesInAPage.load(), copiedInPage());
         changes.token = encodeZoneToken(ZoneToken{seqs, index.generation ? index.generation : given.generation});
+        if (changes.moreComing)
+            pagedOn.insert(zone.zoneName, changes.token);
         return Result::success(changes);
     }
 
@@ -1188,6 +1454,7 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
                 zoneOrder.append(id.zone);
         }
         const qint64 now = nowMs();
+        pagedOn.clear();
         for (const ZoneID& zone : zoneOrder) {
             const bool exists = refresh(zone);
             ZoneIndex* index = exists ? &zones[zone.zoneName] : nullptr;
@@ -1256,7 +1523,11 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
                 entry.createdAt = base ? base->createdAt : now;
                 // A save judged against the heads comes after them, whatever
                 // the clocks of the two computers say.
-                entry.modifiedAt = state && !state->heads.isEmpty() ? std::max(now, state->latestModifiedAt() + 1) : now;
+                // Read times are within the calendar, so this cannot overflow;
+                // it stays within what readers take.
+                entry.modifiedAt = state && !state->heads.isEmpty()
+                                       ? std::min(kLatestTimeMs, std::max(now, state->latestModifiedAt() + 1))
+                                       : now;
                 entry.device = device;
                 entry.tag = QStringLiteral("x");
                 // It supersedes its base and what the base had taken in; a
@@ -1305,13 +1576,13 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
                     if (const Entry* head = serverHead(*found))
                         entry.createdAt = head->createdAt;
                     if (!found->heads.isEmpty())
-                        entry.modifiedAt = std::max(now, found->latestModifiedAt() + 1);
+                        entry.modifiedAt = std::min(kLatestTimeMs, std::max(now, found->latestModifiedAt() + 1));
                     // A deletion beats every version this copy holds.
                     entry.seen = found->everything();
                     entry.seen.remove(device);
                 }
                 if (namesInBatch.contains(id.recordName))
-                    entry.modifiedAt += 1;
+                    entry.modifiedAt = std::min(kLatestTimeMs, entry.modifiedAt + 1);
                 // Superseding many heads, it names all they had taken in.
                 if (overLineLimit(entry, seq, entries.size(), {})) {
                     qCWarning(lcFolderCloud) << "Refused a deletion: its line would be over the" << kMaxLineBytes
@@ -1547,6 +1818,13 @@ QString FolderCloudDatabase::deviceId() const { return state_->device; }
 const QString& FolderCloudDatabase::root() const { return state_->root; }
 
 BatchLimits FolderCloudDatabase::limits() const { return BatchLimits{}; }
+
+FolderCloudDatabase::ReadWork FolderCloudDatabase::readWork() const
+{
+    const State::Counters& c = state_->counters;
+    return ReadWork{c.entriesCompared, c.assetFilesCopied, c.assetBytesCopied, c.mostAssetBytesInAPage,
+                    c.foldersListed};
+}
 
 QFuture<CloudResult<AccountInfo>> FolderCloudDatabase::account()
 {

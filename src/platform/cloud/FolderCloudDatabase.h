@@ -29,7 +29,8 @@ namespace tavlo::cloud {
 // its base, else the record changed. Lines written before "seen" existed
 // supersede every entry of a lower (modifiedAt, deviceId, origSeq), as they
 // always did. The index of heads is built once per database and refreshed at
-// the start of every call; a missing seq or a segment without its end line is
+// the start of every call but the fetch of the next page of a page that said
+// more is coming; a missing seq or a segment without its end line is
 // waited for, never skipped, and so is a device whose files fall below what
 // was read. A zone token is the seq read per device and the zone's
 // generation; a page ends on a segment boundary. Only zone.json tells of a
@@ -60,10 +61,24 @@ public:
 
     const QString& root() const;
 
+    // What reading has cost this database so far, for tests: entries looked
+    // at while taking lines in and choosing what pages give, the asset
+    // copies made for the caller, and the folders listed.
+    struct ReadWork {
+        qint64 entriesCompared = 0;
+        qint64 assetFilesCopied = 0;
+        qint64 assetBytesCopied = 0;
+        qint64 mostAssetBytesInAPage = 0;
+        qint64 foldersListed = 0;
+    };
+    ReadWork readWork() const;
+
     static constexpr int kCompactAfterSegments = 256;
     static constexpr qint64 kMaxLineBytes = 4 * 1024 * 1024;
     // A snapshot holds every record a device wins; far above any real one.
     static constexpr qint64 kMaxSegmentBytes = 512LL * 1024 * 1024;
+    // What one page copies of assets at most: what one send may carry.
+    static constexpr qint64 kMaxAssetBytesInAPage = 20 * 1024 * 1024;
     static constexpr double kDeletionKeptSeconds = 180.0 * 24 * 3600;
 
     static SerialQueue& queue();

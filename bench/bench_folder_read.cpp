@@ -1,0 +1,162 @@
+// A computer joining a sync folder in which N devices each wrote one line of
+// the same record, none having seen the others' (N heads of one name).
+//
+// BM_FirstPage: a fresh database's first fetchZoneChanges (the index of
+// every device's files built, then one page). BM_EveryPage: a fresh
+// database fetching until no more comes; each head of the name needs a page
+// of its own. Counters: pages, and the database's own counts of the entries
+// it looked at (entries_compared) and of the folders it listed
+// (folders_listed). N is 10, 100 and 1,000.
+//
+//   bench_folder_read [Google Benchmark flags]
+//
+// The folder is a temporary one unless TAVLO_BENCH_DIR names another place.
+#include "platform/Clock.h"
+#include "platform/SerialQueue.h"
+#include "platform/cloud/FolderCloudDatabase.h"
+#include "platform/cloud/FolderLayout.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFutureWatcher>
+#include <QLoggingCategory>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <map>
+#include <memory>
+
+using namespace tavlo;
+
+namespace {
+
+const cloud::ZoneID kZone{QStringLiteral("TavloSessions")};
+const QString kReader = QStringLiteral("0a0a0a0a-0000-4000-8000-0000000000e7");
+
+QString benchTemplate()
+{
+    const QString base =
+        qEnvironmentVariableIsEmpty("TAVLO_BENCH_DIR") ? QDir::tempPath() : qEnvironmentVariable("TAVLO_BENCH_DIR");
+    return base + QStringLiteral("/tavlo-folder-read-bench-XXXXXX");
+}
+
+template <typename T>
+T wait(QFuture<T> future)
+{
+    QFutureWatcher<T> watcher;
+    QEventLoop loop;
+    QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(future);
+    if (!future.isFinished())
+        loop.exec();
+    return future.result();
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// A folder of `devices` devices, each with one segment holding its save of "x".
+struct ManyDevices {
+    explicit ManyDevices(int devices)
+    {
+        ok = writeFile(cloud::FolderLayout::accountFile(dir.path()),
+                       cloud::FolderLayout::accountFileBytes(QStringLiteral("5e5e5e5e-0000-4000-8000-0000000000e7")))
+             && writeFile(dir.filePath(QStringLiteral("zones/TavloSessions/zone.json")),
+                          cloud::FolderLayout::zoneFileBytes(kZone.zoneName));
+        for (int i = 0; ok && i < devices; ++i) {
+            const QString device = QStringLiteral("%1-0000-4000-8000-000000000000").arg(i + 1, 8, 16, QLatin1Char('0'));
+            const QByteArray line = "{\"op\":\"save\",\"name\":\"x\",\"type\":\"Session\",\"tag\":\"t"
+                                    + QByteArray::number(i)
+                                    + "\",\"seen\":{},\"createdAt\":1,\"modifiedAt\":" + QByteArray::number(1000 + i)
+                                    + ",\"fields\":[[\"n\",{\"i\":\"" + QByteArray::number(i) + "\"}]]}\n{\"end\":1}\n";
+            ok = writeFile(dir.filePath(QStringLiteral("zones/TavloSessions/devices/%1/1.jsonl").arg(device)), line);
+        }
+    }
+    QTemporaryDir dir{benchTemplate()};
+    bool ok = false;
+};
+
+ManyDevices& folderOf(int devices)
+{
+    static std::map<int, std::unique_ptr<ManyDevices>> folders;
+    auto& folder = folders[devices];
+    if (!folder)
+        folder = std::make_unique<ManyDevices>(devices);
+    return *folder;
+}
+
+void BM_FirstPage(benchmark::State& state)
+{
+    ManyDevices& folder = folderOf(int(state.range(0)));
+    if (!folder.ok) {
+        state.SkipWithError("the folder could not be written");
+        return;
+    }
+    for (auto _ : state) {
+        cloud::FolderCloudDatabase reader(folder.dir.path(), kReader, Clock::system());
+        const auto page = wait(reader.fetchZoneChanges(kZone, std::nullopt, 400));
+        if (!page.ok() || page.value->modifications.size() != 1) {
+            state.SkipWithError("the first page is not one record");
+            return;
+        }
+        state.counters["entries_compared"] = double(reader.readWork().entriesCompared);
+    }
+}
+BENCHMARK(BM_FirstPage)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void BM_EveryPage(benchmark::State& state)
+{
+    ManyDevices& folder = folderOf(int(state.range(0)));
+    if (!folder.ok) {
+        state.SkipWithError("the folder could not be written");
+        return;
+    }
+    for (auto _ : state) {
+        cloud::FolderCloudDatabase reader(folder.dir.path(), kReader, Clock::system());
+        std::optional<QByteArray> token;
+        qint64 pages = 0;
+        qint64 records = 0;
+        for (;;) {
+            const auto page = wait(reader.fetchZoneChanges(kZone, token, 400));
+            if (!page.ok()) {
+                state.SkipWithError("a page failed");
+                return;
+            }
+            ++pages;
+            records += page.value->modifications.size();
+            token = page.value->token;
+            if (!page.value->moreComing)
+                break;
+        }
+        if (records != state.range(0)) {
+            state.SkipWithError("not every head came");
+            return;
+        }
+        state.counters["pages"] = double(pages);
+        state.counters["entries_compared"] = double(reader.readWork().entriesCompared);
+        state.counters["folders_listed"] = double(reader.readWork().foldersListed);
+    }
+}
+BENCHMARK(BM_EveryPage)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
+    QCoreApplication app(qtArgc, qtArgv);
+    QLoggingCategory::setFilterRules(QStringLiteral("com.tavlo.*.info=false"));
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    SerialQueue::drainAll();
+    return 0;
+}
