@@ -186,14 +186,15 @@ TEST(FolderWritesReadable, ADeletionWhoseLineWouldBeOverTheReadersLimitFailsAndT
               1);
     carryDevice(apart.path(), folder.root(), kReadableSecond);
 
-    // Each line under the limit on its own, both together over it.
+    // Each line under the limit on its own, both together over it. The
+    // devices they name wrote nothing yet, so no reader waits for them.
     const qint64 perLine = FolderCloudDatabase::kMaxLineBytes * 9 / 16;
     uint named = 0;
     for (const QString& device : {kReadableFirst, kReadableSecond}) {
         QByteArray seen = "\"seen\":{";
         for (int i = 0; seen.size() < perLine; ++i) {
             const QUuid other(++named, 0, 0x4000, 0x80, 0, 0, 0, 0, 0, 0, 0);
-            seen += (i ? ",\"" : "\"") + other.toByteArray(QUuid::WithoutBraces) + "\":1";
+            seen += (i ? ",\"" : "\"") + other.toByteArray(QUuid::WithoutBraces) + "\":0";
         }
         const QString path = folder.deviceFolder(device) + "/1.jsonl";
         QFile file(path);

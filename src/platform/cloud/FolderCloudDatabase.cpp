@@ -778,7 +778,7 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
     {
         for (const ParsedLine& line : read.lines) {
             for (auto it = line.entry.seen.cbegin(); it != line.entry.seen.cend(); ++it) {
-                if (it.key() == line.entry.device)
+                if (it.key() == line.entry.device || it.value() == 0)
                     continue;
                 const auto other = index.devices.find(it.key());
                 if (other != index.devices.end() && it.value() <= other->second.readSeq)
