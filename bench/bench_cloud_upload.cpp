@@ -16,6 +16,7 @@
 // unless TAVLO_BENCH_DIR names another place (a tmpfs would hide the cost of
 // the disk).
 #include "GuiGapMonitor.h"
+#include "QuietCoreMain.h"
 #include "fixture/HistoryFixture.h"
 
 #include "db/DatabaseHealth.h"
@@ -31,18 +32,16 @@
 #include "platform/cloud/EngineStateStore.h"
 #include "platform/cloud/FolderCloudContainer.h"
 #include "platform/cloud/FolderCloudDatabase.h"
-#include "platform/SerialQueue.h"
 #include "sync/CloudSyncService.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <benchmark/benchmark.h>
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -239,17 +238,7 @@ BENCHMARK(BM_SecondComputerFirstFetch)->Iterations(1)->UseManualTime()->Unit(ben
 
 int main(int argc, char** argv)
 {
-    int qtArgc = 1;
-    char* qtArgv[] = {argv[0], nullptr};
-    QCoreApplication app(qtArgc, qtArgv);
-    // The services log each batch; the figures are what this run prints.
-    QLoggingCategory::setFilterRules(QStringLiteral("com.tavlo.*.info=false"));
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    SerialQueue::drainAll();
+    const int result = tavlo::bench::runQuietBenchmarks(argc, argv);
     delete g_uploadedFolder;
-    return 0;
+    return result;
 }

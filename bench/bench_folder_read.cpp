@@ -11,17 +11,15 @@
 //   bench_folder_read [Google Benchmark flags]
 //
 // The folder is a temporary one unless TAVLO_BENCH_DIR names another place.
+#include "QuietCoreMain.h"
 #include "platform/Clock.h"
-#include "platform/SerialQueue.h"
 #include "platform/cloud/FolderCloudDatabase.h"
 #include "platform/cloud/FolderLayout.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFutureWatcher>
-#include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <map>
@@ -148,15 +146,5 @@ BENCHMARK(BM_EveryPage)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisec
 
 int main(int argc, char** argv)
 {
-    int qtArgc = 1;
-    char* qtArgv[] = {argv[0], nullptr};
-    QCoreApplication app(qtArgc, qtArgv);
-    QLoggingCategory::setFilterRules(QStringLiteral("com.tavlo.*.info=false"));
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    SerialQueue::drainAll();
-    return 0;
+    return tavlo::bench::runQuietBenchmarks(argc, argv);
 }

@@ -13,13 +13,13 @@
 //
 // The folders are temporary ones unless TAVLO_BENCH_DIR names another place.
 #include "GuiGapMonitor.h"
+#include "QuietCoreMain.h"
 #include "customtext/CustomTextStore.h"
 #include "customtext/ForwardingCustomTextSyncHooks.h"
 #include "platform/AppActivation.h"
 #include "platform/Background.h"
 #include "platform/Clock.h"
 #include "platform/Scheduler.h"
-#include "platform/SerialQueue.h"
 #include "platform/UserDefaults.h"
 #include "platform/cloud/EngineStateStore.h"
 #include "platform/cloud/FolderCloudContainer.h"
@@ -34,12 +34,11 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFutureWatcher>
-#include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUuid>
-#include <benchmark/benchmark.h>
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -200,15 +199,5 @@ BENCHMARK(BM_FirstFetchOfAThousandTexts)->Iterations(3)->UseManualTime()->Unit(b
 
 int main(int argc, char** argv)
 {
-    int qtArgc = 1;
-    char* qtArgv[] = {argv[0], nullptr};
-    QCoreApplication app(qtArgc, qtArgv);
-    QLoggingCategory::setFilterRules(QStringLiteral("com.tavlo.*.info=false"));
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    SerialQueue::drainAll();
-    return 0;
+    return tavlo::bench::runQuietBenchmarks(argc, argv);
 }

@@ -92,6 +92,16 @@ inline DeviceDelivery pendingDelivery(const QString& from, const QString& to, co
     return delivery;
 }
 
+// Writes a test's file into a copy of the folder, replacing the name, never
+// writing through a hard link another copy shares.
+inline bool putFolderFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile::remove(path);
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
 // Makes `to` hold what `from` holds at each path: there when `from` has it,
 // removed when it does not. Files are never changed once written (a write
 // replaces the name), so a hard link stands for a copy.

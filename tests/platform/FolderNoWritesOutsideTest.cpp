@@ -3,6 +3,7 @@
 // where they point, and each is refused with a log line. The sync folder
 // itself is the user's choice and may be reached through a link.
 #include "platform/Clock.h"
+#include "platform/FolderCopies.h"
 #include "platform/cloud/FolderCloudDatabase.h"
 #include "platform/cloud/FolderIo.h"
 #include "platform/cloud/FolderLayout.h"
@@ -33,13 +34,6 @@ const QString kLinkedReader = QStringLiteral("0c0c0c0c-0000-4000-8000-0000000000
 const QString kLinkedAccount = QStringLiteral("5e5e5e5e-0000-4000-8000-0000000000f1");
 const ZoneID kLinkedZone{QStringLiteral("TavloSessions")};
 const QString kLinkedLog = QStringLiteral("com.tavlo.FolderCloudDatabase");
-
-bool putLinkedFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
 
 // Every file and link under a folder with its bytes (a link by its target),
 // without following links.
@@ -88,7 +82,7 @@ struct LinkedFolder {
     {
         EXPECT_TRUE(QDir().mkpath(root()));
         EXPECT_TRUE(QDir().mkpath(elsewhere()));
-        EXPECT_TRUE(putLinkedFile(root() + "/account.json", cloud::FolderLayout::accountFileBytes(kLinkedAccount)));
+        EXPECT_TRUE(putFolderFile(root() + "/account.json", cloud::FolderLayout::accountFileBytes(kLinkedAccount)));
         FolderCloudDatabase neighbour(root(), kLinkedNeighbour, clock);
         EXPECT_TRUE(await(neighbour.saveZones({kLinkedZone})).ok());
         const auto saved = await(neighbour.modifyRecords({linkedRecord("from-neighbour", 1)}, {}));
@@ -131,7 +125,7 @@ TEST(FolderNoWritesOutside, AFolderOfTheSyncFolderThatIsALinkTakesNoWriteAndSays
         FolderCloudDatabase writer(folder.root(), kLinkedWriter, folder.clock);
         const auto zones = await(writer.saveZones({kLinkedZone}));
         QTemporaryDir sources;
-        ASSERT_TRUE(putLinkedFile(sources.filePath("asset.bin"), "asset bytes"));
+        ASSERT_TRUE(putFolderFile(sources.filePath("asset.bin"), "asset bytes"));
         Record withAsset = linkedRecord("with-asset", 2);
         withAsset.setField("file", cloud::Asset{sources.filePath("asset.bin")});
         const auto modified = await(
@@ -179,8 +173,8 @@ TEST(FolderNoWritesOutside, TheFileCallsRefuseALinkBelowTheRootAndFollowTheRoots
     QTemporaryDir outer;
     const QString real = outer.filePath("real");
     const QString elsewhere = outer.filePath("elsewhere");
-    ASSERT_TRUE(putLinkedFile(real + "/kept.txt", "kept"));
-    ASSERT_TRUE(putLinkedFile(elsewhere + "/victim.txt", "victim"));
+    ASSERT_TRUE(putFolderFile(real + "/kept.txt", "kept"));
+    ASSERT_TRUE(putFolderFile(elsewhere + "/victim.txt", "victim"));
     ASSERT_TRUE(QFile::link(elsewhere, real + "/linked"));
     // The root as the user chose it: through a link.
     ASSERT_TRUE(QFile::link(real, outer.filePath("chosen")));

@@ -32,14 +32,6 @@ const QString kReadableAccount = QStringLiteral("5f5f5f5f-0000-4000-8000-0000000
 const ZoneID kReadableZone{QStringLiteral("TavloSessions")};
 const QString kReadableLog = QStringLiteral("com.tavlo.FolderCloudDatabase");
 
-bool putReadableFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile::remove(path);  // never through a hard link a copy shares
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 Record readableRecord(const QString& name, const QString& text = QStringLiteral("x"))
 {
     Record record(RecordID{name, kReadableZone}, QStringLiteral("Session"));
@@ -86,7 +78,7 @@ int warningsWith(const LogCapture& log, const QString& text)
 struct ReadableFolder {
     ReadableFolder()
     {
-        EXPECT_TRUE(putReadableFile(root() + "/account.json", cloud::FolderLayout::accountFileBytes(kReadableAccount)));
+        EXPECT_TRUE(putFolderFile(root() + "/account.json", cloud::FolderLayout::accountFileBytes(kReadableAccount)));
     }
     QString root() const { return dir.path(); }
     QString deviceFolder(const QString& device) const
@@ -112,7 +104,7 @@ TEST(FolderWritesReadable, AStrayFileWithTheHighestNumberFailsTheSaveInsteadOfNa
     ASSERT_EQ(await(writer->modifyRecords({readableRecord("first")}, {})).value->savedRecords.size(), 1);
     // Carried in by a file-sync tool, or left by a damaged copy.
     const QString stray = folder.deviceFolder(kReadableWriter) + "/999999999999999.jsonl";
-    ASSERT_TRUE(putReadableFile(stray, "{\"end\":0}\n"));
+    ASSERT_TRUE(putFolderFile(stray, "{\"end\":0}\n"));
 
     for (int relaunch = 0; relaunch < 2; ++relaunch) {
         SCOPED_TRACE(relaunch ? "after a relaunch" : "as it runs");
@@ -157,7 +149,7 @@ TEST(FolderWritesReadable, ACompactionThatWouldNeedANameReadersSkipIsPutOffAndRe
         ASSERT_EQ(await(writer->modifyRecords({readableRecord(written.last())}, {})).value->savedRecords.size(), 1);
     }
     const QString own = folder.deviceFolder(kReadableWriter);
-    ASSERT_TRUE(putReadableFile(own + "/999999999999998.jsonl", "{\"end\":0}\n"));
+    ASSERT_TRUE(putFolderFile(own + "/999999999999998.jsonl", "{\"end\":0}\n"));
 
     LogCapture log;
     ASSERT_TRUE(await(writer->modifyRecords({readableRecord("last")}, {})).ok());
@@ -176,8 +168,7 @@ TEST(FolderWritesReadable, ADeletionWhoseLineWouldBeOverTheReadersLimitFailsAndT
 {
     ReadableFolder folder;
     QTemporaryDir apart;
-    ASSERT_TRUE(
-        putReadableFile(apart.path() + "/account.json", cloud::FolderLayout::accountFileBytes(kReadableAccount)));
+    ASSERT_TRUE(putFolderFile(apart.path() + "/account.json", cloud::FolderLayout::accountFileBytes(kReadableAccount)));
     ASSERT_EQ(await(folder.open(kReadableFirst)->modifyRecords({readableRecord("crossed", "one")}, {}))
                   .value->savedRecords.size(),
               1);
@@ -203,7 +194,7 @@ TEST(FolderWritesReadable, ADeletionWhoseLineWouldBeOverTheReadersLimitFailsAndT
         file.close();
         ASSERT_TRUE(bytes.contains("\"seen\":{}"));
         bytes.replace("\"seen\":{}", seen + '}');
-        ASSERT_TRUE(putReadableFile(path, bytes));
+        ASSERT_TRUE(putFolderFile(path, bytes));
     }
 
     auto deleter = folder.open(kReadableWriter);

@@ -73,10 +73,7 @@ struct HandWrittenFolder {
     }
     static void writeFile(const QString& path, const QByteArray& bytes)
     {
-        QDir().mkpath(QFileInfo(path).path());
-        QFile::remove(path);  // never through a hard link another copy shares
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size()) << qPrintable(path);
+        ASSERT_TRUE(putFolderFile(path, bytes)) << qPrintable(path);
     }
 
     struct Fetched {

@@ -104,14 +104,9 @@ public:
 
     int writeAtomically(const QString& root, const QString& path, const QByteArray& bytes) override
     {
-        QStringList names;
-        if (const int error = namesBelow(root, path, names))
-            return error;
-        if (names.isEmpty())
-            return EISDIR;
-        const QByteArray name = QFile::encodeName(names.takeLast());
         Folder folder;
-        if (const int error = folder.open(root, names, false))
+        QByteArray name;
+        if (const int error = folder.openParent(root, path, name))
             return error;
         QByteArray temporary;
         int fd = -1;
@@ -165,14 +160,9 @@ public:
 
     int remove(const QString& root, const QString& path) override
     {
-        QStringList names;
-        if (const int error = namesBelow(root, path, names))
-            return error;
-        if (names.isEmpty())
-            return EISDIR;
-        const QByteArray name = QFile::encodeName(names.takeLast());
         Folder folder;
-        if (const int error = folder.open(root, names, false))
+        QByteArray name;
+        if (const int error = folder.openParent(root, path, name))
             return error == ENOENT ? 0 : error;
         if (::unlinkat(folder.fd, name.constData(), 0) != 0 && errno != ENOENT)
             return errno;
@@ -189,6 +179,18 @@ private:
         {
             if (fd >= 0)
                 ::close(fd);
+        }
+        // The folder holding `path`, a file below the root, and the file's
+        // name in it.
+        int openParent(const QString& root, const QString& path, QByteArray& name)
+        {
+            QStringList names;
+            if (const int error = namesBelow(root, path, names))
+                return error;
+            if (names.isEmpty())
+                return EISDIR;
+            name = QFile::encodeName(names.takeLast());
+            return open(root, names, false);
         }
         // The root (links followed), then each of `names` without following
         // a link, made first when missing and `make`. 0 or errno: ELOOP for
