@@ -34,13 +34,14 @@ protected:
     std::shared_ptr<DatabaseWriter> inner_;
 };
 
-// Runs a test's steps before and after each write and after each read, on
-// the thread doing it; set them while nothing uses the database.
+// Runs a test's steps before and after each write and each read, on the
+// thread doing it; set them while nothing uses the database.
 class SteppedWriter final : public ForwardingWriter {
 public:
     using ForwardingWriter::ForwardingWriter;
     std::function<void()> beforeWrite;
     std::function<void()> afterWrite;
+    std::function<void()> beforeRead;
     std::function<void()> afterRead;
 
 protected:
@@ -54,6 +55,8 @@ protected:
     }
     void runRead(const Body& body) override
     {
+        if (beforeRead)
+            beforeRead();
         ForwardingWriter::runRead(body);
         if (afterRead)
             afterRead();

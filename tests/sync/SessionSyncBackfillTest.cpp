@@ -433,18 +433,28 @@ TEST(UnsyncedCountStaysCurrent, ACountReadBeforeTheLinksAndLandingAfterThemIsDro
     BackfillRig rig;
     // The links' write waits until another thread's read has finished; that
     // read (it saw the sessions unlinked) is then held until the test lets
-    // it hand its count back, after everything else.
-    std::atomic<bool> holdNextWrite{false}, writeWaiting{false}, readTaken{false};
-    TestGate readHeld, readReleased;
+    // it hand its count back, after everything else. A read begun after the
+    // send went up waits for the links to wait first, so on a busy machine
+    // the pass's count cannot slip in before them.
+    std::atomic<bool> holdNextWrite{false}, readTaken{false};
+    std::atomic<int> sendsBefore{-1};
+    TestGate writeWaiting, readHeld, readReleased;
     auto database = std::make_shared<SteppedWriter>(rig.history.db);
     database->beforeWrite = [&] {
         if (!holdNextWrite.exchange(false))
             return;
-        writeWaiting = true;
+        writeWaiting.open();
         readHeld.wait();
     };
+    database->beforeRead = [&] {
+        const int before = sendsBefore.load();
+        if (isGuiThread() || before < 0 || readTaken.load()
+            || rig.machine.calls(BackfillCloud::Operation::modifyRecords) == before)
+            return;
+        writeWaiting.wait();
+    };
     database->afterRead = [&] {
-        if (isGuiThread() || !writeWaiting || readTaken.exchange(true))
+        if (isGuiThread() || !writeWaiting.isOpen() || readTaken.exchange(true))
             return;
         readHeld.open();
         readReleased.wait();
@@ -461,6 +471,7 @@ TEST(UnsyncedCountStaysCurrent, ACountReadBeforeTheLinksAndLandingAfterThemIsDro
     // The pass's count after the send reads while the links wait, and lands
     // after the count read behind the links.
     holdNextWrite = true;
+    sendsBefore = rig.machine.calls(BackfillCloud::Operation::modifyRecords);
     const QFuture<void> pass = rig.service().syncNow();
     EXPECT_TRUE(SyncServiceMachine::turnUntil([&] { return readHeld.isOpen(); }));
     EXPECT_TRUE(SyncServiceMachine::turnUntil([&] { return rig.service().unsyncedCount() == 0; }));
