@@ -133,6 +133,9 @@ struct SyncComputer {
         activation.setActive(true);
         launch();
         EXPECT_EQ(container->chooseFolder(sync.path()), std::nullopt);
+        // Choosing the folder unlinks the history on the database queue; a
+        // test's first step must not meet that write still on its way.
+        drainSyncComputers();
     }
     ~SyncComputer() { quit(); }
 
