@@ -3,10 +3,35 @@
 #include "platform/SerialQueue.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFuture>
+#include <QFutureWatcher>
 #include <QLoggingCategory>
 #include <benchmark/benchmark.h>
 
 namespace tavlo::bench {
+
+// A temporary folder's template named `name`, under TAVLO_BENCH_DIR when set.
+inline QString benchFolderTemplate(const QString& name)
+{
+    const QString base =
+        qEnvironmentVariableIsEmpty("TAVLO_BENCH_DIR") ? QDir::tempPath() : qEnvironmentVariable("TAVLO_BENCH_DIR");
+    return base + QLatin1Char('/') + name + QStringLiteral("-XXXXXX");
+}
+
+// The future's result, the event loop turned until it is there.
+template <typename T>
+T waitFor(QFuture<T> future)
+{
+    QFutureWatcher<T> watcher;
+    QEventLoop loop;
+    QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(future);
+    if (!future.isFinished())
+        loop.exec();
+    return future.result();
+}
 
 // The main of a benchmark without widgets. The services log each batch;
 // the figures are what the run prints, so their info lines are off. Work

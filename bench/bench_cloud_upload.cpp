@@ -59,13 +59,6 @@ constexpr double kGiveUpSeconds = 600;
 const QString kUploadDevice = QStringLiteral("0a0a0a0a-0000-4000-8000-0000000000b1");
 const QString kFetchDevice = QStringLiteral("0b0b0b0b-0000-4000-8000-0000000000b2");
 
-QString benchTemplate()
-{
-    const QString base = qEnvironmentVariableIsEmpty("TAVLO_BENCH_DIR") ? QDir::tempPath()
-                                                                          : qEnvironmentVariable("TAVLO_BENCH_DIR");
-    return base + QStringLiteral("/tavlo-cloud-bench-XXXXXX");
-}
-
 // One computer: its data folder, history, defaults, engine state and sync
 // service, with the container on `syncFolder`.
 struct Computer {
@@ -117,7 +110,7 @@ struct Computer {
         });
     }
 
-    QTemporaryDir data{benchTemplate()};
+    QTemporaryDir data{bench::benchFolderTemplate(QStringLiteral("tavlo-cloud-bench"))};
     UserDefaults defaults;
     DatabaseHealth health{defaults};
     AppActivation activation;
@@ -178,7 +171,7 @@ QTemporaryDir* g_uploadedFolder = nullptr;
 void BM_InitialUploadOfTheHistory(benchmark::State& state)
 {
     for (auto _ : state) {
-        auto folder = std::make_unique<QTemporaryDir>(benchTemplate());
+        auto folder = std::make_unique<QTemporaryDir>(bench::benchFolderTemplate(QStringLiteral("tavlo-cloud-bench")));
         std::unique_ptr<Computer> computer;
         try {
             computer = historyComputer(folder->path());
@@ -205,7 +198,7 @@ BENCHMARK(BM_InitialUploadOfTheHistory)->Iterations(1)->UseManualTime()->Unit(be
 void BM_SecondComputerFirstFetch(benchmark::State& state)
 {
     if (!g_uploadedFolder) {
-        auto folder = std::make_unique<QTemporaryDir>(benchTemplate());
+        auto folder = std::make_unique<QTemporaryDir>(bench::benchFolderTemplate(QStringLiteral("tavlo-cloud-bench")));
         try {
             if (!upload(*historyComputer(folder->path()))) {
                 state.SkipWithError("the upload did not finish");

@@ -32,25 +32,6 @@ namespace {
 const cloud::ZoneID kZone{QStringLiteral("TavloSessions")};
 const QString kReader = QStringLiteral("0a0a0a0a-0000-4000-8000-0000000000e7");
 
-QString benchTemplate()
-{
-    const QString base =
-        qEnvironmentVariableIsEmpty("TAVLO_BENCH_DIR") ? QDir::tempPath() : qEnvironmentVariable("TAVLO_BENCH_DIR");
-    return base + QStringLiteral("/tavlo-folder-read-bench-XXXXXX");
-}
-
-template <typename T>
-T wait(QFuture<T> future)
-{
-    QFutureWatcher<T> watcher;
-    QEventLoop loop;
-    QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-    watcher.setFuture(future);
-    if (!future.isFinished())
-        loop.exec();
-    return future.result();
-}
-
 bool writeFile(const QString& path, const QByteArray& bytes)
 {
     QDir().mkpath(QFileInfo(path).path());
@@ -75,7 +56,7 @@ struct ManyDevices {
             ok = writeFile(dir.filePath(QStringLiteral("zones/TavloSessions/devices/%1/1.jsonl").arg(device)), line);
         }
     }
-    QTemporaryDir dir{benchTemplate()};
+    QTemporaryDir dir{bench::benchFolderTemplate(QStringLiteral("tavlo-folder-read-bench"))};
     bool ok = false;
 };
 
@@ -97,7 +78,7 @@ void BM_FirstPage(benchmark::State& state)
     }
     for (auto _ : state) {
         cloud::FolderCloudDatabase reader(folder.dir.path(), kReader, Clock::system());
-        const auto page = wait(reader.fetchZoneChanges(kZone, std::nullopt, 400));
+        const auto page = bench::waitFor(reader.fetchZoneChanges(kZone, std::nullopt, 400));
         if (!page.ok() || page.value->modifications.size() != 1) {
             state.SkipWithError("the first page is not one record");
             return;
@@ -120,7 +101,7 @@ void BM_EveryPage(benchmark::State& state)
         qint64 pages = 0;
         qint64 records = 0;
         for (;;) {
-            const auto page = wait(reader.fetchZoneChanges(kZone, token, 400));
+            const auto page = bench::waitFor(reader.fetchZoneChanges(kZone, token, 400));
             if (!page.ok()) {
                 state.SkipWithError("a page failed");
                 return;

@@ -53,25 +53,6 @@ constexpr double kGiveUpSeconds = 600;
 const QString kWriterDevice = QStringLiteral("0a0a0a0a-0000-4000-8000-0000000000d1");
 const QString kFetchDevice = QStringLiteral("0b0b0b0b-0000-4000-8000-0000000000d2");
 
-QString benchTemplate()
-{
-    const QString base = qEnvironmentVariableIsEmpty("TAVLO_BENCH_DIR") ? QDir::tempPath()
-                                                                          : qEnvironmentVariable("TAVLO_BENCH_DIR");
-    return base + QStringLiteral("/tavlo-text-fetch-bench-XXXXXX");
-}
-
-template <typename T>
-T wait(QFuture<T> future)
-{
-    QFutureWatcher<T> watcher;
-    QEventLoop loop;
-    QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-    watcher.setFuture(future);
-    if (!future.isFinished())
-        loop.exec();
-    return future.result();
-}
-
 // Writes the library of another device into `folder`; false on a failure.
 bool writeLibrary(const QString& folder)
 {
@@ -83,7 +64,7 @@ bool writeLibrary(const QString& folder)
         return false;
     account.close();
     cloud::FolderCloudDatabase writer(folder, kWriterDevice, Clock::system());
-    if (!wait(writer.saveZones({zone})).ok())
+    if (!bench::waitFor(writer.saveZones({zone})).ok())
         return false;
     const QString words = QString(QStringLiteral("harbour tide quay ")).repeated(100).trimmed();
     const int perCall = 100;
@@ -102,7 +83,7 @@ bool writeLibrary(const QString& folder)
             records.append(CustomTextCloudCodec::encodeContent(text, words.toUtf8(), std::nullopt,
                                                                cloud::RecordID{text.id, zone}, std::nullopt));
         }
-        const auto result = wait(writer.modifyRecords(records, {}));
+        const auto result = bench::waitFor(writer.modifyRecords(records, {}));
         if (!result.ok() || result.value->savedRecords.size() != records.size())
             return false;
     }
@@ -138,7 +119,7 @@ struct Computer {
         QCoreApplication::processEvents();
     }
 
-    QTemporaryDir data{benchTemplate()};
+    QTemporaryDir data{bench::benchFolderTemplate(QStringLiteral("tavlo-text-fetch-bench"))};
     UserDefaults defaults;
     AppActivation activation;
     cloud::EngineStateStore stateStore{data.filePath(QStringLiteral("CloudSync"))};
@@ -162,7 +143,7 @@ std::optional<double> runUntil(const std::function<bool()>& done)
 
 void BM_FirstFetchOfAThousandTexts(benchmark::State& state)
 {
-    QTemporaryDir folder(benchTemplate());
+    QTemporaryDir folder(bench::benchFolderTemplate(QStringLiteral("tavlo-text-fetch-bench")));
     if (!writeLibrary(folder.path())) {
         state.SkipWithError("the library could not be written");
         return;

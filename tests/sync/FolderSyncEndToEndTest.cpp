@@ -32,7 +32,6 @@ using cloud::SyncStatus;
 
 const QString kEndToEndDeviceA = QStringLiteral("0a0a0a0a-0000-4000-8000-0000000000e1");
 const QString kEndToEndDeviceB = QStringLiteral("0b0b0b0b-0000-4000-8000-0000000000e2");
-const QString kEndToEndReader = QStringLiteral("0c0c0c0c-0000-4000-8000-0000000000e3");
 
 // Copies every finished file `from` holds and `to` lacks, as a file-sync
 // tool does: files are never changed once written, and a write still in
@@ -147,31 +146,6 @@ struct FolderComputer {
     int saved = 0;
 };
 
-// The record names a device that never wrote to `folder` fetches from it.
-QStringList namesInFolder(const QString& folder, const cloud::ZoneID& zone)
-{
-    ManualClock readerClock;
-    cloud::FolderCloudDatabase reader(folder, kEndToEndReader, readerClock);
-    const auto fetched = await(reader.fetchZoneChanges(zone, std::nullopt, 1000));
-    EXPECT_TRUE(fetched.ok());
-    QStringList names;
-    if (fetched.ok()) {
-        for (const cloud::Record& record : fetched.value->modifications)
-            names.append(record.id.recordName);
-    }
-    names.sort();
-    return names;
-}
-
-QStringList storedNames(const QList<QUuid>& ids)
-{
-    QStringList names;
-    for (const QUuid& id : ids)
-        names.append(DatabaseUuid::toStored(id));
-    names.sort();
-    return names;
-}
-
 TEST(FolderSyncEndToEnd, SessionsAndDeletionsTravelBetweenTwoComputers)
 {
     FolderComputer a(kEndToEndDeviceA);
@@ -186,7 +160,7 @@ TEST(FolderSyncEndToEnd, SessionsAndDeletionsTravelBetweenTwoComputers)
     ASSERT_TRUE(a.enabledKey());
     EXPECT_EQ(a.linkedCount(), 3);
     a.deleteAndSend(second.id);
-    EXPECT_EQ(namesInFolder(a.folder(), a.sessions().zoneID()), storedNames({first.id, third.id}));
+    EXPECT_EQ(recordNamesInFolder(a.folder(), a.sessions().zoneID()), recordNamesOf({first.id, third.id}));
 
     // A's files reach B's copy; B joins that account and fetches.
     ASSERT_GT(carryFolderFiles(a.folder(), b.folder()), 0);
@@ -242,7 +216,7 @@ TEST(FolderSyncEndToEnd, AnotherAccountInTheFolderUnlinksTheHistoryAndTheNextSwi
     b.turnOn();
     ASSERT_TRUE(b.enabledKey());
     EXPECT_EQ(b.linkedCount(), 2);
-    EXPECT_EQ(namesInFolder(b.folder(), b.sessions().zoneID()), storedNames({one.id, two.id}));
+    EXPECT_EQ(recordNamesInFolder(b.folder(), b.sessions().zoneID()), recordNamesOf({one.id, two.id}));
 
     // Another fresh folder chosen in the settings while sync is off.
     b.sessions().disable();
@@ -259,7 +233,7 @@ TEST(FolderSyncEndToEnd, AnotherAccountInTheFolderUnlinksTheHistoryAndTheNextSwi
     EXPECT_EQ(b.sessions().status().kind(), SyncStatus::Case::idle);
     EXPECT_EQ(b.linkedCount(), 2);
     EXPECT_EQ(b.sessions().unsyncedCount(), 0);
-    EXPECT_EQ(namesInFolder(fresh.path(), b.sessions().zoneID()), storedNames({one.id, two.id}));
+    EXPECT_EQ(recordNamesInFolder(fresh.path(), b.sessions().zoneID()), recordNamesOf({one.id, two.id}));
 }
 
 }  // namespace
