@@ -45,22 +45,6 @@ bool isFolderTime(qint64 ms)
     return ms >= kEarliestTimeMs && ms <= kLatestTimeMs;
 }
 
-// The highest seq a segment file can be named with: no device writes past
-// it, so no line can have seen past it.
-qint64 highestSeq()
-{
-    static const qint64 highest = [] {
-        qint64 best = 0;
-        for (qint64 nines = 9;; nines = nines * 10 + 9) {
-            if (FolderLayout::parseSegmentFileName(FolderLayout::segmentFileName(nines, false)))
-                best = nines;
-            if (nines > (std::numeric_limits<qint64>::max() - 9) / 10)
-                return best;
-        }
-    }();
-    return highest;
-}
-
 // Where an entry's line lives now.
 struct Location {
     qint64 fileSeq = 0;
@@ -466,7 +450,7 @@ std::variant<ParsedLine, LineFault> parseLine(const QByteArray& raw, const QStri
                 return malformed;
             // More than any device can write: a claim that would supersede
             // every later entry of that device.
-            if (*seq > highestSeq())
+            if (*seq > FolderLayout::kMaxSeq)
                 return LineFault::unreachableSeq;
             entry.seen.insert(it.key(), *seq);
         }

@@ -78,7 +78,7 @@ public:
     // A snapshot holds every record a device wins; far above any real one.
     static constexpr qint64 kMaxSegmentBytes = 512LL * 1024 * 1024;
     // What one page copies of assets at most: what one send may carry.
-    static constexpr qint64 kMaxAssetBytesInAPage = 20 * 1024 * 1024;
+    static constexpr qint64 kMaxAssetBytesInAPage = BatchLimits{}.maxAssetBytes;
     static constexpr double kDeletionKeptSeconds = 180.0 * 24 * 3600;
 
     static SerialQueue& queue();
