@@ -26,6 +26,7 @@ const QString kKeptJoiner = QStringLiteral("0c0c0c0c-0000-4000-8000-0000000000e3
 const QString kKeptAccount = QStringLiteral("5e5e5e5e-0000-4000-8000-0000000000e1");
 const ZoneID kKeptZone{QStringLiteral("TavloSessions")};
 constexpr double kHalfAYearAndADay = 181.0 * 24 * 3600;
+constexpr int kKeptSmallWorld = 8;
 
 Record keptRecord(const QString& name, qint64 n)
 {
@@ -46,9 +47,12 @@ struct DeletionFolder {
         EXPECT_TRUE(await(deleter->saveZones({kKeptZone})).ok());
     }
 
+    // A small world: a device compacts past a few files of its own.
     std::shared_ptr<FolderCloudDatabase> database(const QString& device)
     {
-        return std::make_shared<FolderCloudDatabase>(root.path(), device, clock, UnflushedFolderIo::make());
+        auto db = std::make_shared<FolderCloudDatabase>(root.path(), device, clock, UnflushedFolderIo::make());
+        db->setCompactAfterSegments(kKeptSmallWorld);
+        return db;
     }
 
     void write(FolderCloudDatabase& db, const QList<Record>& saves, const QList<RecordID>& deletes = {})
@@ -61,7 +65,7 @@ struct DeletionFolder {
     // Writes of a record of the device's own until it has compacted once.
     void writeUntilCompacted(FolderCloudDatabase& db, const QString& name)
     {
-        for (int i = 0; i <= FolderCloudDatabase::kCompactAfterSegments; ++i)
+        for (int i = 0; i <= kKeptSmallWorld; ++i)
             write(db, {}, {RecordID{name + QString::number(i), kKeptZone}});
         ASSERT_FALSE(QDir(root.filePath(QStringLiteral("zones/TavloSessions/devices/") + db.deviceId()))
                          .entryList({QStringLiteral("*.snapshot.jsonl")})

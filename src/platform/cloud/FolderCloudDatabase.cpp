@@ -499,6 +499,7 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
     // Its next page comes from the index as it was, so paging through N
     // heads of one name lists the device folders once, not N times.
     QHash<QString, QByteArray> pagedOn;
+    std::atomic<int> compactAfterSegments{kCompactAfterSegments};
     struct Counters {
         std::atomic<qint64> entriesCompared{0};
         std::atomic<qint64> assetFilesCopied{0};
@@ -1682,7 +1683,7 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
     void compactIfDue(const ZoneID& zone, ZoneIndex& index, const QString& deviceFolder)
     {
         DeviceIndex& own = index.devices[device];
-        if (own.segments.size() <= kCompactAfterSegments)
+        if (own.segments.size() <= compactAfterSegments)
             return;
         const qint64 keepDeletionsAfter = nowMs() - qint64(kDeletionKeptSeconds * 1000);
         const OthersHold othersHold(index, device);
@@ -1808,6 +1809,11 @@ FolderCloudDatabase::ReadWork FolderCloudDatabase::readWork() const
     const State::Counters& c = state_->counters;
     return ReadWork{c.entriesCompared, c.assetFilesCopied, c.assetBytesCopied, c.mostAssetBytesInAPage,
                     c.foldersListed};
+}
+
+void FolderCloudDatabase::setCompactAfterSegments(int segments)
+{
+    state_->compactAfterSegments = std::max(1, segments);
 }
 
 QFuture<CloudResult<AccountInfo>> FolderCloudDatabase::account()

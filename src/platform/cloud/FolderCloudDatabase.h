@@ -73,6 +73,10 @@ public:
     };
     ReadWork readWork() const;
 
+    // Past how many segments of its own in a zone this device compacts
+    // (kCompactAfterSegments); a test sets a small world that compacts soon.
+    void setCompactAfterSegments(int segments);
+
     static constexpr int kCompactAfterSegments = 256;
     static constexpr qint64 kMaxLineBytes = 4 * 1024 * 1024;
     // A snapshot holds every record a device wins; far above any real one.
