@@ -1633,70 +1633,19 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
 
     // --- Compaction
 
-    // The entries other devices' files hold as this device last read them:
-    // per record name and device, the lowest origSeq still standing there.
-    class OthersHold {
-    public:
-        OthersHold(const ZoneIndex& index, const QString& self) : index_(index), self_(self) {}
-
-        // Whether one of those is an entry `deletion` replaced: one up to
-        // what it had seen of that device, or, for a line without "seen"
-        // (which replaces every entry of a lower key), any.
-        bool anyReplacedBy(const Entry& deletion) const
-        {
-            if (!built_)
-                build();
-            const auto held = lowest_.constFind(deletion.name);
-            if (held == lowest_.cend())
-                return false;
-            for (auto it = held->cbegin(); it != held->cend(); ++it) {
-                if (deletion.legacy || it.value() <= deletion.seen.value(it.key(), 0))
-                    return true;
-            }
-            return false;
-        }
-
-    private:
-        void build() const
-        {
-            built_ = true;
-            for (const auto& [other, deviceIndex] : index_.devices) {
-                if (other == self_)
-                    continue;
-                for (const SegmentInfo& segment : deviceIndex.segments) {
-                    for (const auto& [name, origSeq] : segment.entries) {
-                        QMap<QString, qint64>& devices = lowest_[name];
-                        const auto known = devices.constFind(other);
-                        if (known == devices.cend() || origSeq < *known)
-                            devices.insert(other, origSeq);
-                    }
-                }
-            }
-        }
-
-        const ZoneIndex& index_;
-        const QString& self_;
-        mutable bool built_ = false;
-        mutable QHash<QString, QMap<QString, qint64>> lowest_;
-    };
-
     void compactIfDue(const ZoneID& zone, ZoneIndex& index, const QString& deviceFolder)
     {
         DeviceIndex& own = index.devices[device];
         if (own.segments.size() <= compactAfterSegments)
             return;
-        const qint64 keepDeletionsAfter = nowMs() - qint64(kDeletionKeptSeconds * 1000);
-        const OthersHold othersHold(index, device);
         // Own heads, by the file they live in, so each file is read once.
+        // Deletions too, however old: another device may still hold, or
+        // deliver late, a save the deletion crossed, which a reader that
+        // builds its index afresh would find live without it.
         QMap<std::pair<qint64, bool>, QList<const Entry*>> byFile;
         for (const NameState& state : std::as_const(index.names)) {
             for (const Entry& entry : state.heads) {
                 if (entry.device != device)
-                    continue;
-                // An old deletion goes only once no other device's files hold
-                // a version it replaced: a reader that builds its index afresh
-                // would find that version live again.
-                if (entry.deleted && entry.modifiedAt <= keepDeletionsAfter && !othersHold.anyReplacedBy(entry))
                     continue;
                 byFile[{entry.at.fileSeq, entry.at.snapshot}].append(&entry);
             }

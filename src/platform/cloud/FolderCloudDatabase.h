@@ -36,10 +36,8 @@ namespace tavlo::cloud {
 // generation; a page ends on a segment boundary. Only zone.json tells of a
 // zone started again (a generation other than the one read), never files
 // missing from a copy. A device with more than kCompactAfterSegments segments
-// in a zone writes a snapshot of its own heads and removes its older files
-// but the newest segment; the snapshot drops a deletion older than
-// kDeletionKeptSeconds only once no other device's files hold a version it
-// replaced.
+// in a zone writes a snapshot of its own heads, deletions included for good,
+// and removes its older files but the newest segment.
 //
 // All file work runs on SerialQueue::named("com.tavlo.cloud.folder"); the
 // futures complete there. The clock and the io must outlive the database.
@@ -83,7 +81,6 @@ public:
     static constexpr qint64 kMaxSegmentBytes = 512LL * 1024 * 1024;
     // What one page copies of assets at most: what one send may carry.
     static constexpr qint64 kMaxAssetBytesInAPage = BatchLimits{}.maxAssetBytes;
-    static constexpr double kDeletionKeptSeconds = 180.0 * 24 * 3600;
 
     static SerialQueue& queue();
 
