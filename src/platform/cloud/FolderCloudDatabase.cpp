@@ -756,8 +756,12 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
 
     // Whether a line of `read` names more of another device than that
     // device's files show: a faster computer's line, whose writer had files
-    // this copy has not been given yet. Taken before them, it would hide that
-    // device's later entries; the segment waits for them as for a gap.
+    // this copy has not been given yet. Taken before them, a claim past what
+    // that device ever writes would hide its later entries; the segment waits
+    // for them as for a gap. Never for a device with no files here: its
+    // folder went with a retired computer and nothing more can come, or it
+    // has not come yet, and what the line names of it is superseded all the
+    // same when it does.
     bool waitsForOthers(const ZoneIndex& index, const QString& zoneFolder, DeviceIndex& deviceIndex,
                         const SegmentRead& read, qint64 seq)
     {
@@ -768,7 +772,8 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
                 const auto other = index.devices.find(it.key());
                 if (other != index.devices.end() && it.value() <= other->second.readSeq)
                     continue;
-                if (it.value() <= shownSeq(zoneFolder, it.key()))
+                const qint64 shown = shownSeq(zoneFolder, it.key());
+                if (shown == 0 || it.value() <= shown)
                     continue;
                 if (!deviceIndex.waitsTold.contains(seq)) {
                     deviceIndex.waitsTold.insert(seq);
@@ -837,9 +842,10 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
             else if (stat.error)
                 qCWarning(lcFolderCloud) << "Cannot list a device folder:" << name << errnoText(stat.error);
         }
-        // A device whose files fall below what was read, or whose folder is
-        // gone, is waited for as a gap is: a file-sync tool may carry a
-        // compaction's removals before its new files. Only the zone itself
+        // A device whose files fall below what was read is waited for as a
+        // gap is: a file-sync tool may carry a compaction's removals before
+        // its new files. One whose folder is gone (a retired computer) keeps
+        // what was read of it, and nothing waits for it. Only the zone itself
         // tells of a zone started again.
         std::sort(devices.begin(), devices.end());
         for (const QString& device : std::as_const(devices))
@@ -1198,6 +1204,13 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
                 qint64 assetBytes = 0;
                 if (!heads.isEmpty()) {
                     read = readSegment(deviceFolder, device, segment->seq, segment->snapshot);
+                    if (read.outcome != SegmentRead::Outcome::complete
+                        && io->lstat(deviceFolder).kind == FolderIo::Kind::missing) {
+                        // Its folder went with a retired computer since it was
+                        // read: what is left of it can never come.
+                        qCInfo(lcFolderCloud) << "A device's folder is gone; its files not given yet are passed by";
+                        break;
+                    }
                     if (read.outcome != SegmentRead::Outcome::complete) {
                         qCWarning(lcFolderCloud) << "A segment read before cannot be read now:" << segment->seq;
                         return failed();

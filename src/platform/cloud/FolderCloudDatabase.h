@@ -32,7 +32,8 @@ namespace tavlo::cloud {
 // the start of every call but the fetch of the next page of a page that said
 // more is coming; a missing seq or a segment without its end line is
 // waited for, never skipped, and so is a device whose files fall below what
-// was read. A zone token is the seq read per device and the zone's
+// was read; a device with no files here (its folder removed with a retired
+// computer) never is. A zone token is the seq read per device and the zone's
 // generation; a page ends on a segment boundary. Only zone.json tells of a
 // zone started again (a generation other than the one read), never files
 // missing from a copy. A device with more than kCompactAfterSegments segments
