@@ -95,7 +95,17 @@ struct NameState {
     {
         if (entry.origSeq <= covered.value(entry.device, 0))
             return true;
-        return legacyTop && EntryKey(entry.modifiedAt, entry.device, entry.origSeq) < *legacyTop;
+        return legacyTop && EntryKey(entry.modifiedAt, entry.device, entry.origSeq) < *legacyTop
+               && !cameAfter(entry, *legacyTop);
+    }
+    // Whether `entry` was written after the line of `key`: a later line of
+    // its device, or one whose writer had taken that line in. A line without
+    // "seen" never supersedes those, whatever its time: at the calendar's
+    // last moment an edit made on top of it cannot be given a later one.
+    static bool cameAfter(const Entry& entry, const EntryKey& key)
+    {
+        const auto& [modifiedAt, device, origSeq] = key;
+        return entry.device == device ? entry.origSeq > origSeq : entry.seen.value(device, 0) >= origSeq;
     }
     const Entry* head(const QString& device, qint64 origSeq) const
     {
@@ -128,17 +138,21 @@ struct NameState {
         if (it != heads.cend() && it->origSeq <= origSeq)
             dropHead(device);
     }
-    // A line without "seen" supersedes every entry of a lower key.
+    // A line without "seen" supersedes every entry of a lower key written
+    // before it.
     void coverBelow(const EntryKey& key, std::atomic<qint64>& compared)
     {
         if (legacyTop && key <= *legacyTop)
             return;
         legacyTop = key;
-        while (!headKeys.empty() && headKeys.begin()->first < key) {
+        QStringList dropped;
+        for (auto it = headKeys.cbegin(); it != headKeys.cend() && it->first < key; ++it) {
             ++compared;
-            const QString device = headKeys.begin()->second;
-            dropHead(device);
+            if (!cameAfter(*heads.constFind(it->second), key))
+                dropped.append(it->second);
         }
+        for (const QString& device : std::as_const(dropped))
+            dropHead(device);
     }
     // Everything this copy of the folder holds of the name: what a
     // deletion, or a save of a name with no live record, supersedes.
@@ -451,6 +465,15 @@ std::variant<ParsedLine, LineFault> parseLine(const QByteArray& raw, const QStri
             // More than any device can write: a claim that would supersede
             // every later entry of that device.
             if (*seq > FolderLayout::kMaxSeq)
+                return LineFault::unreachableSeq;
+            // Its own device: its later lines supersede it by their seq, so
+            // this says nothing, and carried into a line built on this one it
+            // would name more of this device than it ever wrote.
+            if (it.key() == device)
+                continue;
+            // All a device can ever write of another: those files never come,
+            // and a line waiting for them would hold back every later one.
+            if (*seq == FolderLayout::kMaxSeq)
                 return LineFault::unreachableSeq;
             entry.seen.insert(it.key(), *seq);
         }

@@ -28,7 +28,7 @@ namespace tavlo::cloud {
 // receiver's own rules settle the crossing. A save must name a live head as
 // its base, else the record changed. Lines written before "seen" existed
 // supersede every entry of a lower (modifiedAt, deviceId, origSeq), as they
-// always did. The index of heads is built once per database and refreshed at
+// always did, but an entry written after them. The index of heads is built once per database and refreshed at
 // the start of every call but the fetch of the next page of a page that said
 // more is coming; a missing seq or a segment without its end line is
 // waited for, never skipped, and so is a device whose files fall below what
