@@ -28,12 +28,12 @@ namespace tavlo::cloud {
 // receiver's own rules settle the crossing. A save must name a live head as
 // its base, else the record changed. Lines written before "seen" existed
 // supersede every entry of a lower (modifiedAt, deviceId, origSeq), as they
-// always did, but an entry written after them. The index of heads is built once per database and refreshed at
-// the start of every call but the fetch of the next page of a page that said
-// more is coming; a missing seq or a segment without its end line is
-// waited for, never skipped, and so is a device whose files fall below what
-// was read; a device with no files here (its folder removed with a retired
-// computer) never is. A zone token is the seq read per device and the zone's
+// always did, but an entry written after them. The index of heads is built
+// once per database and refreshed at the start of every call but the fetch of
+// the next page of a page that said more is coming; a missing seq or a
+// segment without its end line is waited for, never skipped, and so is a
+// device whose files fall below what was read; a device with no files here
+// (its folder removed with a retired computer) never is. A zone token is the seq read per device and the zone's
 // generation; a page ends on a segment boundary. Only zone.json tells of a
 // zone started again (a generation other than the one read), never files
 // missing from a copy. A device with more than kCompactAfterSegments segments
