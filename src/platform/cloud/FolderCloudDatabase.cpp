@@ -95,7 +95,17 @@ struct NameState {
     {
         if (entry.origSeq <= covered.value(entry.device, 0))
             return true;
-        return legacyTop && EntryKey(entry.modifiedAt, entry.device, entry.origSeq) < *legacyTop;
+        return legacyTop && EntryKey(entry.modifiedAt, entry.device, entry.origSeq) < *legacyTop
+               && !cameAfter(entry, *legacyTop);
+    }
+    // Whether `entry` was written after the line of `key`: a later line of
+    // its device, or one whose writer had taken that line in. A line without
+    // "seen" never supersedes those, whatever its time: at the calendar's
+    // last moment an edit made on top of it cannot be given a later one.
+    static bool cameAfter(const Entry& entry, const EntryKey& key)
+    {
+        const auto& [modifiedAt, device, origSeq] = key;
+        return entry.device == device ? entry.origSeq > origSeq : entry.seen.value(device, 0) >= origSeq;
     }
     const Entry* head(const QString& device, qint64 origSeq) const
     {
@@ -128,17 +138,21 @@ struct NameState {
         if (it != heads.cend() && it->origSeq <= origSeq)
             dropHead(device);
     }
-    // A line without "seen" supersedes every entry of a lower key.
+    // A line without "seen" supersedes every entry of a lower key written
+    // before it.
     void coverBelow(const EntryKey& key, std::atomic<qint64>& compared)
     {
         if (legacyTop && key <= *legacyTop)
             return;
         legacyTop = key;
-        while (!headKeys.empty() && headKeys.begin()->first < key) {
+        QStringList dropped;
+        for (auto it = headKeys.cbegin(); it != headKeys.cend() && it->first < key; ++it) {
             ++compared;
-            const QString device = headKeys.begin()->second;
-            dropHead(device);
+            if (!cameAfter(*heads.constFind(it->second), key))
+                dropped.append(it->second);
         }
+        for (const QString& device : std::as_const(dropped))
+            dropHead(device);
     }
     // Everything this copy of the folder holds of the name: what a
     // deletion, or a save of a name with no live record, supersedes.
@@ -452,6 +466,15 @@ std::variant<ParsedLine, LineFault> parseLine(const QByteArray& raw, const QStri
             // every later entry of that device.
             if (*seq > FolderLayout::kMaxSeq)
                 return LineFault::unreachableSeq;
+            // Its own device: its later lines supersede it by their seq, so
+            // this says nothing, and carried into a line built on this one it
+            // would name more of this device than it ever wrote.
+            if (it.key() == device)
+                continue;
+            // All a device can ever write of another: those files never come,
+            // and a line waiting for them would hold back every later one.
+            if (*seq == FolderLayout::kMaxSeq)
+                return LineFault::unreachableSeq;
             entry.seen.insert(it.key(), *seq);
         }
     }
@@ -499,6 +522,7 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
     // Its next page comes from the index as it was, so paging through N
     // heads of one name lists the device folders once, not N times.
     QHash<QString, QByteArray> pagedOn;
+    std::atomic<int> compactAfterSegments{kCompactAfterSegments};
     struct Counters {
         std::atomic<qint64> entriesCompared{0};
         std::atomic<qint64> assetFilesCopied{0};
@@ -755,8 +779,12 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
 
     // Whether a line of `read` names more of another device than that
     // device's files show: a faster computer's line, whose writer had files
-    // this copy has not been given yet. Taken before them, it would hide that
-    // device's later entries; the segment waits for them as for a gap.
+    // this copy has not been given yet. Taken before them, a claim past what
+    // that device ever writes would hide its later entries; the segment waits
+    // for them as for a gap. Never for a device with no files here: its
+    // folder went with a retired computer and nothing more can come, or it
+    // has not come yet, and what the line names of it is superseded all the
+    // same when it does.
     bool waitsForOthers(const ZoneIndex& index, const QString& zoneFolder, DeviceIndex& deviceIndex,
                         const SegmentRead& read, qint64 seq)
     {
@@ -767,7 +795,8 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
                 const auto other = index.devices.find(it.key());
                 if (other != index.devices.end() && it.value() <= other->second.readSeq)
                     continue;
-                if (it.value() <= shownSeq(zoneFolder, it.key()))
+                const qint64 shown = shownSeq(zoneFolder, it.key());
+                if (shown == 0 || it.value() <= shown)
                     continue;
                 if (!deviceIndex.waitsTold.contains(seq)) {
                     deviceIndex.waitsTold.insert(seq);
@@ -836,9 +865,10 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
             else if (stat.error)
                 qCWarning(lcFolderCloud) << "Cannot list a device folder:" << name << errnoText(stat.error);
         }
-        // A device whose files fall below what was read, or whose folder is
-        // gone, is waited for as a gap is: a file-sync tool may carry a
-        // compaction's removals before its new files. Only the zone itself
+        // A device whose files fall below what was read is waited for as a
+        // gap is: a file-sync tool may carry a compaction's removals before
+        // its new files. One whose folder is gone (a retired computer) keeps
+        // what was read of it, and nothing waits for it. Only the zone itself
         // tells of a zone started again.
         std::sort(devices.begin(), devices.end());
         for (const QString& device : std::as_const(devices))
@@ -1197,6 +1227,13 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
                 qint64 assetBytes = 0;
                 if (!heads.isEmpty()) {
                     read = readSegment(deviceFolder, device, segment->seq, segment->snapshot);
+                    if (read.outcome != SegmentRead::Outcome::complete
+                        && io->lstat(deviceFolder).kind == FolderIo::Kind::missing) {
+                        // Its folder went with a retired computer since it was
+                        // read: what is left of it can never come.
+                        qCInfo(lcFolderCloud) << "A device's folder is gone; its files not given yet are passed by";
+                        break;
+                    }
                     if (read.outcome != SegmentRead::Outcome::complete) {
                         qCWarning(lcFolderCloud) << "A segment read before cannot be read now:" << segment->seq;
                         return failed();
@@ -1632,70 +1669,19 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
 
     // --- Compaction
 
-    // The entries other devices' files hold as this device last read them:
-    // per record name and device, the lowest origSeq still standing there.
-    class OthersHold {
-    public:
-        OthersHold(const ZoneIndex& index, const QString& self) : index_(index), self_(self) {}
-
-        // Whether one of those is an entry `deletion` replaced: one up to
-        // what it had seen of that device, or, for a line without "seen"
-        // (which replaces every entry of a lower key), any.
-        bool anyReplacedBy(const Entry& deletion) const
-        {
-            if (!built_)
-                build();
-            const auto held = lowest_.constFind(deletion.name);
-            if (held == lowest_.cend())
-                return false;
-            for (auto it = held->cbegin(); it != held->cend(); ++it) {
-                if (deletion.legacy || it.value() <= deletion.seen.value(it.key(), 0))
-                    return true;
-            }
-            return false;
-        }
-
-    private:
-        void build() const
-        {
-            built_ = true;
-            for (const auto& [other, deviceIndex] : index_.devices) {
-                if (other == self_)
-                    continue;
-                for (const SegmentInfo& segment : deviceIndex.segments) {
-                    for (const auto& [name, origSeq] : segment.entries) {
-                        QMap<QString, qint64>& devices = lowest_[name];
-                        const auto known = devices.constFind(other);
-                        if (known == devices.cend() || origSeq < *known)
-                            devices.insert(other, origSeq);
-                    }
-                }
-            }
-        }
-
-        const ZoneIndex& index_;
-        const QString& self_;
-        mutable bool built_ = false;
-        mutable QHash<QString, QMap<QString, qint64>> lowest_;
-    };
-
     void compactIfDue(const ZoneID& zone, ZoneIndex& index, const QString& deviceFolder)
     {
         DeviceIndex& own = index.devices[device];
-        if (own.segments.size() <= kCompactAfterSegments)
+        if (own.segments.size() <= compactAfterSegments)
             return;
-        const qint64 keepDeletionsAfter = nowMs() - qint64(kDeletionKeptSeconds * 1000);
-        const OthersHold othersHold(index, device);
         // Own heads, by the file they live in, so each file is read once.
+        // Deletions too, however old: another device may still hold, or
+        // deliver late, a save the deletion crossed, which a reader that
+        // builds its index afresh would find live without it.
         QMap<std::pair<qint64, bool>, QList<const Entry*>> byFile;
         for (const NameState& state : std::as_const(index.names)) {
             for (const Entry& entry : state.heads) {
                 if (entry.device != device)
-                    continue;
-                // An old deletion goes only once no other device's files hold
-                // a version it replaced: a reader that builds its index afresh
-                // would find that version live again.
-                if (entry.deleted && entry.modifiedAt <= keepDeletionsAfter && !othersHold.anyReplacedBy(entry))
                     continue;
                 byFile[{entry.at.fileSeq, entry.at.snapshot}].append(&entry);
             }
@@ -1808,6 +1794,11 @@ FolderCloudDatabase::ReadWork FolderCloudDatabase::readWork() const
     const State::Counters& c = state_->counters;
     return ReadWork{c.entriesCompared, c.assetFilesCopied, c.assetBytesCopied, c.mostAssetBytesInAPage,
                     c.foldersListed};
+}
+
+void FolderCloudDatabase::setCompactAfterSegments(int segments)
+{
+    state_->compactAfterSegments = std::max(1, segments);
 }
 
 QFuture<CloudResult<AccountInfo>> FolderCloudDatabase::account()

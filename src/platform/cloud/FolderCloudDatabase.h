@@ -28,18 +28,17 @@ namespace tavlo::cloud {
 // receiver's own rules settle the crossing. A save must name a live head as
 // its base, else the record changed. Lines written before "seen" existed
 // supersede every entry of a lower (modifiedAt, deviceId, origSeq), as they
-// always did. The index of heads is built once per database and refreshed at
-// the start of every call but the fetch of the next page of a page that said
-// more is coming; a missing seq or a segment without its end line is
-// waited for, never skipped, and so is a device whose files fall below what
-// was read. A zone token is the seq read per device and the zone's
+// always did, but an entry written after them. The index of heads is built
+// once per database and refreshed at the start of every call but the fetch of
+// the next page of a page that said more is coming; a missing seq or a
+// segment without its end line is waited for, never skipped, and so is a
+// device whose files fall below what was read; a device with no files here
+// (its folder removed with a retired computer) never is. A zone token is the seq read per device and the zone's
 // generation; a page ends on a segment boundary. Only zone.json tells of a
 // zone started again (a generation other than the one read), never files
 // missing from a copy. A device with more than kCompactAfterSegments segments
-// in a zone writes a snapshot of its own heads and removes its older files
-// but the newest segment; the snapshot drops a deletion older than
-// kDeletionKeptSeconds only once no other device's files hold a version it
-// replaced.
+// in a zone writes a snapshot of its own heads, deletions included for good,
+// and removes its older files but the newest segment.
 //
 // All file work runs on SerialQueue::named("com.tavlo.cloud.folder"); the
 // futures complete there. The clock and the io must outlive the database.
@@ -73,13 +72,16 @@ public:
     };
     ReadWork readWork() const;
 
+    // Past how many segments of its own in a zone this device compacts
+    // (kCompactAfterSegments); a test sets a small world that compacts soon.
+    void setCompactAfterSegments(int segments);
+
     static constexpr int kCompactAfterSegments = 256;
     static constexpr qint64 kMaxLineBytes = 4 * 1024 * 1024;
     // A snapshot holds every record a device wins; far above any real one.
     static constexpr qint64 kMaxSegmentBytes = 512LL * 1024 * 1024;
     // What one page copies of assets at most: what one send may carry.
     static constexpr qint64 kMaxAssetBytesInAPage = BatchLimits{}.maxAssetBytes;
-    static constexpr double kDeletionKeptSeconds = 180.0 * 24 * 3600;
 
     static SerialQueue& queue();
 
