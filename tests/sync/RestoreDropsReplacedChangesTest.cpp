@@ -38,96 +38,111 @@ void exchange(SyncComputer& a, SyncComputer& b)
     b.syncNow();
 }
 
-TEST(RestoreDropsReplacedChanges, ASessionDeletedAfterTheArchiveEndsTheSameOnEveryComputer)
+// How A's deletion of a session made after the archive travels: from the
+// archive to the restore, between the restore and the relaunch, and between
+// the relaunch and sync coming up.
+struct DeletionAfterTheArchive {
+    const char* what;
+    std::function<void(SyncComputer&, const QUuid& doomed)> deleteIt;
+    std::function<void(SyncComputer&)> beforeRelaunch;
+    std::function<void(SyncComputer&)> afterRelaunch;
+};
+
+void nothingMore(SyncComputer&) {}
+
+void deleteWhileAway(SyncComputer& a, const QUuid& doomed)
 {
-    struct Case {
-        const char* what;
-        // From the archive to the restore: A deletes `doomed`.
-        std::function<void(SyncComputer&, const QUuid& doomed)> deleteIt;
-        // Between the restore and the relaunch.
-        std::function<void(SyncComputer&)> beforeRelaunch;
-        // Between the relaunch and sync coming up.
-        std::function<void(SyncComputer&)> afterRelaunch;
-        bool deletedEverywhere;
-    };
-    const auto nothing = [](SyncComputer&) {};
-    const auto deleteWhileAway = [](SyncComputer& a, const QUuid& doomed) {
-        folderAway(a);
-        a.store->deleteSession(doomed);
-        kickWithoutWaiting(a);
-        ASSERT_EQ(a.service->syncEngine()->state().pendingRecordZoneChangeCount(), 1) << "the deletion waits";
-    };
-    const Case cases[] = {
-        {"the deletion waits at the restore; the folder is back after the relaunch", deleteWhileAway, nothing,
-         folderBack, false},
-        {"the deletion waits at the restore; sync off and on again before the relaunch, the folder back after it",
-         deleteWhileAway,
+    folderAway(a);
+    a.store->deleteSession(doomed);
+    kickWithoutWaiting(a);
+    ASSERT_EQ(a.service->syncEngine()->state().pendingRecordZoneChangeCount(), 1) << "the deletion waits";
+}
+
+// A and B hold two sessions; A makes an archive, deletes the second as the
+// case says, restores the archive and launches again. Every computer, one
+// that joins too, ends with the first session and, unless
+// `deletedEverywhere`, the second, and keeps them so.
+void expectTheSameEverywhere(const DeletionAfterTheArchive& c, bool deletedEverywhere)
+{
+    SCOPED_TRACE(c.what);
+    SyncComputer a(kReplacedA);
+    SyncComputer b(kReplacedB);
+    const QUuid first = a.save(1);
+    const QUuid doomed = a.save(2);
+    a.turnOn();
+    carrySyncFiles(a.sync.path(), b.sync.path());
+    b.turnOn();
+    ASSERT_EQ(b.sessionNames(), recordNamesOf({first, doomed}));
+    QTemporaryDir out;
+    const QString package = out.filePath(QStringLiteral("A.tavloarchive"));
+    a.archives().exportArchive(package);
+
+    c.deleteIt(a, doomed);
+    a.archives().restore(package);
+    c.beforeRelaunch(a);
+    a.relaunch();
+    c.afterRelaunch(a);
+    a.turnOn();
+    a.syncNow();
+    a.syncNow();
+    exchange(a, b);
+
+    const QStringList expected = deletedEverywhere ? recordNamesOf({first}) : recordNamesOf({first, doomed});
+    EXPECT_EQ(a.sessionNames(), expected) << "A";
+    EXPECT_EQ(b.sessionNames(), expected) << "B";
+    // For good: another launch and the passes after it change nothing.
+    a.relaunch();
+    a.turnOn();
+    exchange(a, b);
+    EXPECT_EQ(a.sessionNames(), expected) << "A after another launch";
+    EXPECT_EQ(b.sessionNames(), expected) << "B after A's next launch";
+    SyncComputer joining(kReplacedC);
+    carrySyncFiles(a.sync.path(), joining.sync.path());
+    carrySyncFiles(b.sync.path(), joining.sync.path());
+    joining.turnOn();
+    EXPECT_EQ(joining.sessionNames(), expected) << "a computer that joins";
+}
+
+TEST(RestoreDropsReplacedChanges, ASessionDeletionThatNeverLeftGoesWithTheReplacedHistory)
+{
+    const DeletionAfterTheArchive cases[] = {
+        {"the folder is back after the relaunch", deleteWhileAway, nothingMore, folderBack},
+        {"sync off and on again before the relaunch, the folder back after it", deleteWhileAway,
          [](SyncComputer& a) {
              a.turnOff();
              a.service->enable();
              kickWithoutWaiting(a);
          },
-         folderBack, false},
-        {"the deletion waits at the restore; the folder is back and Sync Now runs before the relaunch",
-         deleteWhileAway,
+         folderBack},
+    };
+    for (const DeletionAfterTheArchive& c : cases)
+        expectTheSameEverywhere(c, false);
+}
+
+TEST(RestoreDropsReplacedChanges, ASessionDeletionThatReachedTheFolderBeforeTheRelaunchIsAppliedEverywhere)
+{
+    const DeletionAfterTheArchive cases[] = {
+        {"it waited at the restore; the folder is back and Sync Now runs before the relaunch", deleteWhileAway,
          [](SyncComputer& a) {
              folderBack(a);
              a.syncNow();
          },
-         nothing, true},
-        {"the deletion was sent before the restore",
+         nothingMore},
+        {"it was sent before the restore",
          [](SyncComputer& a, const QUuid& doomed) {
              a.store->deleteSession(doomed);
              a.sendKick();
          },
-         nothing, nothing, true},
+         nothingMore, nothingMore},
         {"deleted while sync was off; sync on again before the relaunch",
          [](SyncComputer& a, const QUuid& doomed) {
              a.turnOff();
              a.store->deleteSession(doomed);
          },
-         [](SyncComputer& a) { a.turnOn(); }, nothing, true},
+         [](SyncComputer& a) { a.turnOn(); }, nothingMore},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        SyncComputer a(kReplacedA);
-        SyncComputer b(kReplacedB);
-        const QUuid first = a.save(1);
-        const QUuid doomed = a.save(2);
-        a.turnOn();
-        carrySyncFiles(a.sync.path(), b.sync.path());
-        b.turnOn();
-        ASSERT_EQ(b.sessionNames(), recordNamesOf({first, doomed}));
-        QTemporaryDir out;
-        const QString package = out.filePath(QStringLiteral("A.tavloarchive"));
-        a.archives().exportArchive(package);
-
-        c.deleteIt(a, doomed);
-        a.archives().restore(package);
-        c.beforeRelaunch(a);
-        a.relaunch();
-        c.afterRelaunch(a);
-        a.turnOn();
-        a.syncNow();
-        a.syncNow();
-        exchange(a, b);
-
-        const QStringList expected =
-            c.deletedEverywhere ? recordNamesOf({first}) : recordNamesOf({first, doomed});
-        EXPECT_EQ(a.sessionNames(), expected) << "A";
-        EXPECT_EQ(b.sessionNames(), expected) << "B";
-        // For good: another launch and the passes after it change nothing.
-        a.relaunch();
-        a.turnOn();
-        exchange(a, b);
-        EXPECT_EQ(a.sessionNames(), expected) << "A after another launch";
-        EXPECT_EQ(b.sessionNames(), expected) << "B after A's next launch";
-        SyncComputer joining(kReplacedC);
-        carrySyncFiles(a.sync.path(), joining.sync.path());
-        carrySyncFiles(b.sync.path(), joining.sync.path());
-        joining.turnOn();
-        EXPECT_EQ(joining.sessionNames(), expected) << "a computer that joins";
-    }
+    for (const DeletionAfterTheArchive& c : cases)
+        expectTheSameEverywhere(c, true);
 }
 
 // A computer of the texts' homes with a history beside its library, and the
