@@ -937,8 +937,10 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
     // --- Records
 
     // A temporary copy of an asset of `deviceFolder`, checked by size and
-    // hash; none when it is missing or differs.
-    std::optional<QString> materialiseAsset(const QString& deviceFolder, const AssetSpec& spec) const
+    // hash; none when it is missing or differs. `damaged`: the file is all
+    // there, and holds other bytes (a file on its way is short of its size).
+    std::optional<QString> materialiseAsset(const QString& deviceFolder, const AssetSpec& spec,
+                                            bool* damaged = nullptr) const
     {
         const auto path = FolderLayout::assetFile(deviceFolder, spec.sha256);
         if (!path)
@@ -947,8 +949,13 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
         if (stat.kind != FolderIo::Kind::regular || stat.size != spec.size)
             return std::nullopt;
         const FolderIo::Read read = io->read(*path, kMaxAssetFileSize);
-        if (!read.ok() || read.bytes.size() != spec.size || sha256Hex(read.bytes) != spec.sha256)
+        if (!read.ok() || read.bytes.size() != spec.size)
             return std::nullopt;
+        if (sha256Hex(read.bytes) != spec.sha256) {
+            if (damaged)
+                *damaged = true;
+            return std::nullopt;
+        }
         const QString folder = AppPaths::tempDir() + QStringLiteral("/CloudAssets");
         if (!AppPaths::ensureDir(folder))
             return std::nullopt;
@@ -978,7 +985,8 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
     // The record a save line carries, its assets copied for the caller: one
     // copy of each asset, however many of its fields name it. The record owns
     // its copies (a caller removes them record by record).
-    std::optional<Record> recordOf(const ParsedLine& line, const ZoneID& zone, const QString& deviceFolder) const
+    std::optional<Record> recordOf(const ParsedLine& line, const ZoneID& zone, const QString& deviceFolder,
+                                   bool* damaged = nullptr) const
     {
         Record record(RecordID{line.entry.name, zone}, line.entry.type);
         record.changeTag = line.entry.tag;
@@ -1004,7 +1012,7 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
             }
             auto copy = copies.constFind(spec->sha256);
             if (copy == copies.cend()) {
-                const auto path = materialiseAsset(deviceFolder, *spec);
+                const auto path = materialiseAsset(deviceFolder, *spec, damaged);
                 if (!path) {
                     removeAssetFiles(record);
                     return std::nullopt;
@@ -1250,6 +1258,7 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
         ZoneChanges changes;
         qsizetype passed = 0;
         int leftOut = 0;
+        int damagedOut = 0;
         auto failed = [&changes] {
             for (const Record& record : std::as_const(changes.modifications))
                 removeAssetFiles(record);
@@ -1325,9 +1334,17 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
                         ++leftOut;
                         continue;
                     }
-                    auto record = recordOf(line, zone, deviceFolder);
+                    bool damaged = false;
+                    auto record = recordOf(line, zone, deviceFolder, &damaged);
+                    // A damaged asset will not mend on its own: its record
+                    // alone is left out, as one over the page's cap is. One
+                    // still on its way is waited for.
+                    if (!record && damaged) {
+                        ++damagedOut;
+                        continue;
+                    }
                     if (!record) {
-                        qCWarning(lcFolderCloud) << "A record's assets are missing or differ; fetched later";
+                        qCWarning(lcFolderCloud) << "A record's assets are missing or incomplete; fetched later";
                         return failed();
                     }
                     changes.modifications.append(std::move(*record));
@@ -1341,6 +1358,10 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
         if (leftOut > 0) {
             qCWarning(lcFolderCloud).noquote()
                 << QStringLiteral("Left out %1 records whose assets go past what one page copies").arg(leftOut);
+        }
+        if (damagedOut > 0) {
+            qCWarning(lcFolderCloud).noquote()
+                << QStringLiteral("Left out %1 records whose assets are damaged").arg(damagedOut);
         }
         counters.mostAssetBytesInAPage = std::max(counters.mostAssetBytesInAPage.load(), copiedInPage());
         changes.token = encodeZoneToken(ZoneToken{seqs, index.generation ? index.generation : given.generation});
