@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QUuid>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace tavlo::test {
 namespace {
@@ -168,6 +169,35 @@ TEST(FolderWritesReadable, AStrayFileAboveAFullFolderLeavesEveryOldFileAndTheSav
     written.append("last");
     written.sort();
     EXPECT_EQ(freshlyRead(folder.root(), folder.clock), written);
+}
+
+// A computer whose clock reads outside the years readers take (a clock
+// jumped, a dead battery): what it saves is still taken by every reader.
+TEST(FolderWritesReadable, ASaveMadeWhileTheClockIsOutsideTheCalendarIsOneReadersTake)
+{
+    struct Case {
+        const char* name;
+        double now;
+    };
+    const Case cases[] = {
+        {"past the year 9999", 1e12},
+        {"before the year 1", -1e12},
+        {"no number at all", std::numeric_limits<double>::infinity()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReadableFolder folder;
+        auto writer = folder.open(kReadableWriter);
+        folder.clock.set(c.now);
+        const auto saved = await(writer->modifyRecords({readableRecord("first"), readableRecord("second")}, {}));
+        ASSERT_TRUE(saved.ok());
+        ASSERT_EQ(saved.value->savedRecords.size(), 2);
+        const auto deleted = await(writer->modifyRecords({}, {RecordID{"second", kReadableZone}}));
+        ASSERT_TRUE(deleted.ok());
+        ASSERT_EQ(deleted.value->deletedRecordIDs.size(), 1);
+        folder.clock.set(1'700'000'000.0);
+        EXPECT_EQ(freshlyRead(folder.root(), folder.clock), QStringList{"first"});
+    }
 }
 
 // Two devices edited one record apart, each line naming many devices it had

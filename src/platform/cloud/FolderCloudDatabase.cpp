@@ -533,7 +533,15 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
         return future;
     }
 
-    qint64 nowMs() const { return qint64(std::llround(clock.now() * 1000.0)); }
+    // Within the years readers take, whatever the clock reads: a line with
+    // a time outside them would be saved and never read.
+    qint64 nowMs() const
+    {
+        const double ms = clock.now() * 1000.0;
+        if (std::isnan(ms))
+            return 0;
+        return qint64(std::llround(std::clamp(ms, double(kEarliestTimeMs), double(kLatestTimeMs))));
+    }
 
     // --- Account
 
