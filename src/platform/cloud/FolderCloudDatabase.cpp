@@ -3,6 +3,7 @@
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
+#include "platform/LocalizedFormat.h"
 #include "platform/Log.h"
 #include "platform/SerialQueue.h"
 #include "platform/cloud/DeviceLedger.h"
@@ -573,6 +574,37 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
         return info;
     }
 
+    // The first folder on the way from the root to `path` that is a link,
+    // relative to the root.
+    std::optional<QString> linkOnTheWay(const QString& path) const
+    {
+        if (!path.startsWith(root + QLatin1Char('/')))
+            return std::nullopt;
+        QString relative;
+        for (const QString& part : path.mid(root.size() + 1).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+            relative = relative.isEmpty() ? part : relative + QLatin1Char('/') + part;
+            if (io->lstat(root + QLatin1Char('/') + relative).kind == FolderIo::Kind::link)
+                return relative;
+        }
+        return std::nullopt;
+    }
+
+    // The error of a write on the way to `path` that failed with `error`. A
+    // link there is a stall only the user can mend: the error names it.
+    CloudError writeError(int error, const QString& path) const
+    {
+        CloudError item = ioItemError(error);
+        if (error == ELOOP) {
+            if (const auto link = linkOnTheWay(path)) {
+                item.remedy = localizedFormat(QStringLiteral("cloud.folder.linkInside"),
+                                              QStringLiteral("“%@” in the sync folder is a symbolic link, which Tavlo "
+                                                             "never writes through. Replace it with a real folder."),
+                                              {*link});
+            }
+        }
+        return item;
+    }
+
     std::optional<CloudError> accountBlock()
     {
         const AccountInfo info = accountInfo();
@@ -1135,8 +1167,9 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
             }
             if (error) {
                 qCWarning(lcFolderCloud) << "Cannot make a zone:" << writeErrorText(error);
-                result.failedZones.append({zone, isItemIoError(error) ? ioItemError(error)
-                                                                       : CloudError::make(CloudError::networkFailure)});
+                result.failedZones.append(
+                    {zone, isItemIoError(error) ? writeError(error, deviceFolder.value_or(*zoneFolder))
+                                                : CloudError::make(CloudError::networkFailure)});
                 continue;
             }
             result.savedZones.append(zone);
@@ -1812,7 +1845,7 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
                 qCWarning(lcFolderCloud) << "Cannot write to the sync folder:" << writeErrorText(error);
                 if (!isItemIoError(error))
                     return Result::failure(CloudError::make(CloudError::networkFailure));
-                const CloudError itemError = ioItemError(error);
+                const CloudError itemError = writeError(error, FolderLayout::assetsFolder(deviceFolder));
                 for (const Record& record : std::as_const(accepted))
                     result.failedSaves.append({record, itemError});
                 for (const RecordID& id : std::as_const(acceptedDeletes))
