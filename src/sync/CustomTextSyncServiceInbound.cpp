@@ -70,10 +70,13 @@ QFuture<bool> CustomTextSyncService::handleEvent(const cloud::Event& event, clou
             break;
         }
     } else if (const auto* database = std::get_if<cloud::FetchedDatabaseChanges>(&event)) {
-        // Removed elsewhere: this device's texts go up again to a new zone.
+        // Removed elsewhere: this device's texts go up again to a new zone,
+        // at the next boot; at once when the zone's data was reset (made
+        // again, or what this computer wrote there lost), which no user
+        // action answers.
         for (const cloud::DeletedZone& deleted : database->deletedZones) {
             if (deleted.zone == zoneID_) {
-                refillZone(false);
+                refillZone(deleted.reason == cloud::ZoneDeletionReason::encryptedDataReset);
                 break;
             }
         }

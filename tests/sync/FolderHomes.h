@@ -74,7 +74,10 @@ struct FolderHome {
         t.libraryHooks = libraryHooks.get();
         texts = std::make_unique<CustomTextSyncService>(t);
 
-        container = std::make_shared<cloud::FolderCloudContainer>(defaults, clock, deviceId, UnflushedFolderIo::make());
+        // Its own files' ledger in its data folder: an id it takes stays
+        // across a relaunch.
+        container = std::make_shared<cloud::FolderCloudContainer>(
+            defaults, clock, deviceId, UnflushedFolderIo::make(), data.filePath(QStringLiteral("CloudSync/own-files.json")));
         sessions->setContainer(container);
         texts->setContainer(container);
         // What installFolderSync hands the shared container.

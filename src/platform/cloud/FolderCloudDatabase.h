@@ -12,6 +12,8 @@ class SerialQueue;
 
 namespace tavlo::cloud {
 
+class DeviceLedger;
+
 // The private database of the account a folder holds, as one device sees it.
 // The folder is mirrored between computers by a file-sync tool of the user's,
 // so no file is ever written by two devices (FolderLayout): each device
@@ -40,14 +42,27 @@ namespace tavlo::cloud {
 // in a zone writes a snapshot of its own heads, deletions included for good,
 // and removes its older files but the newest segment.
 //
+// A device never writes a file that readers would not reach: when its own
+// files in a zone cannot be continued (a gap below its newest, its folder
+// gone or its files ending below what it wrote there, a file numbered as
+// high as readers take), it takes a new id for the account, kept in the
+// DeviceLedger, and starts at 1. When its files no longer hold what it wrote
+// there, a fetch of the database changes tells the zone as deleted, once per
+// token, so that its services send everything again.
+//
 // All file work runs on SerialQueue::named("com.tavlo.cloud.folder"); the
 // futures complete there. The clock and the io must outlive the database.
 class FolderCloudDatabase final : public CloudDatabase {
 public:
+    // `ledger`: where this computer keeps what it wrote into the folder and
+    // the id it took there (none: in memory, for this database only).
     FolderCloudDatabase(QString root, QString deviceId, const Clock& clock,
-                        std::shared_ptr<FolderIo> io = FolderIo::standard());
+                        std::shared_ptr<FolderIo> io = FolderIo::standard(),
+                        std::shared_ptr<DeviceLedger> ledger = nullptr);
     ~FolderCloudDatabase() override;
 
+    // The id it writes under now: the given one until this computer's files
+    // in the folder could not be continued. Any thread.
     QString deviceId() const override;
     QFuture<CloudResult<AccountInfo>> account() override;
     QFuture<CloudResult<SaveZonesResult>> saveZones(const QList<ZoneID>& zones) override;
