@@ -1682,7 +1682,7 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
     void compactIfDue(const ZoneID& zone, ZoneIndex& index, const QString& deviceFolder)
     {
         DeviceIndex& own = index.devices[device];
-        if (own.segments.size() <= kCompactAfterSegments)
+        if (own.segments.size() <= compactAfterSegments())
             return;
         const qint64 keepDeletionsAfter = nowMs() - qint64(kDeletionKeptSeconds * 1000);
         const OthersHold othersHold(index, device);
@@ -1796,6 +1796,14 @@ FolderCloudDatabase::FolderCloudDatabase(QString root, QString deviceId, const C
 FolderCloudDatabase::~FolderCloudDatabase() = default;
 
 SerialQueue& FolderCloudDatabase::queue() { return SerialQueue::named(QString::fromLatin1(kQueueLabel)); }
+
+namespace {
+std::atomic<int> compactAfter{FolderCloudDatabase::kCompactAfterSegments};
+}
+
+int FolderCloudDatabase::compactAfterSegments() { return compactAfter.load(); }
+
+void FolderCloudDatabase::setCompactAfterSegments(int segments) { compactAfter.store(std::max(1, segments)); }
 
 QString FolderCloudDatabase::deviceId() const { return state_->device; }
 

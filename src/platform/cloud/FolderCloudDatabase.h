@@ -80,6 +80,11 @@ public:
     // What one page copies of assets at most: what one send may carry.
     static constexpr qint64 kMaxAssetBytesInAPage = BatchLimits{}.maxAssetBytes;
     static constexpr double kDeletionKeptSeconds = 180.0 * 24 * 3600;
+    // The segments a device keeps in a zone before it compacts:
+    // kCompactAfterSegments, unless a test that forces compaction often set
+    // fewer. Process-wide; set it while no database works.
+    static int compactAfterSegments();
+    static void setCompactAfterSegments(int segments);
 
     static SerialQueue& queue();
 
