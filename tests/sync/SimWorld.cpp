@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace tavlo::test::sim {
 
@@ -550,8 +551,11 @@ void World::takeStep(const QString& line)
 {
     ++stepNumber_;
     log_.append(QStringLiteral("%1 %2").arg(stepNumber_).arg(line));
-    if (options_.verbose)
-        qInfo().noquote() << "SIM" << log_.last();
+    static const bool trace = qEnvironmentVariableIsSet("TAVLO_SIM_TRACE");
+    if (trace) {
+        std::printf("%s\n", qPrintable(log_.last()));
+        std::fflush(stdout);
+    }
     if (!execute(line))
         log_.last() += QStringLiteral("  (skipped)");
     afterStep();
@@ -562,6 +566,30 @@ void World::afterStep()
     Lockstep::processGuiEvents();
     carrier_->look();
     observeVersions();
+    // TAVLO_SIM_TRACE: what each home holds after every step.
+    static const bool trace = qEnvironmentVariableIsSet("TAVLO_SIM_TRACE");
+    if (!trace)
+        return;
+    for (Home* h : liveHomes()) {
+        if (!h->app->library)
+            continue;
+        const HomeState state = stateOf(*h);
+        QStringList texts;
+        for (auto it = state.texts.cbegin(); it != state.texts.cend(); ++it) {
+            const auto entry = h->app->library->entryIncludingDeleted(textId(it.key()));
+            texts.append(QStringLiteral("t%1=%2%3@%4").arg(it.key()).arg(it.value(),
+                                                              entry && entry->needsContentUpload ? QStringLiteral("*") : QString(),
+                                                              entry ? QString::number(entry->updatedAt.toMSecsSinceEpoch() % 10'000'000) : QString()));
+        }
+        QStringList sessions;
+        for (auto it = state.sessions.cbegin(); it != state.sessions.cend(); ++it)
+            sessions.append(QStringLiteral("s%1").arg(it.key()));
+        std::printf("    %s [%s/%s] sessions %s; texts %s\n", qPrintable(h->letter),
+                    qPrintable(statusText(h->app->sessions->status())), qPrintable(statusText(h->app->texts->status())),
+                    qPrintable(sessions.join(u' ')), qPrintable(texts.join(u' ')));
+    }
+    std::printf("    files: %s\n", qPrintable(withLetters(carrier_->livePaths().join(u' '))));
+    std::fflush(stdout);
 }
 
 QString World::generate()
