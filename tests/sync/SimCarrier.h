@@ -36,19 +36,32 @@ public:
     // A copy taking part, by index; its files are its own until carried.
     int addCopy(const QString& root)
     {
-        copies_.push_back(Copy{root, {}, {}, true});
+        copies_.push_back(Copy{root, {}, {}, true, false});
         return int(copies_.size()) - 1;
     }
     const QString& root(int copy) const { return copies_.at(size_t(copy)).root; }
-    void setOnline(int copy, bool online) { copies_.at(size_t(copy)).online = online; }
+    void setOnline(int copy, bool online)
+    {
+        if (!copies_.at(size_t(copy)).gone)
+            copies_.at(size_t(copy)).online = online;
+    }
     bool isOnline(int copy) const { return copies_.at(size_t(copy)).online; }
     int copyCount() const { return int(copies_.size()); }
 
     // Takes in what each copy changed since it was last looked at.
     void look()
     {
-        for (size_t c = 0; c < copies_.size(); ++c)
-            look(int(c));
+        for (size_t c = 0; c < copies_.size(); ++c) {
+            if (!copies_[c].gone)
+                look(int(c));
+        }
+    }
+    // A copy no longer taking part (its computer retired): offline for good,
+    // never looked at again.
+    void retire(int copy)
+    {
+        copies_.at(size_t(copy)).online = false;
+        copies_.at(size_t(copy)).gone = true;
     }
     // Forgets what `copy` changed since last looked at: it is as it was
     // (a copy put back after a kill).
@@ -130,6 +143,13 @@ public:
         return QFile::copy(file, info.dir().filePath(name));
     }
 
+    // Whether an online copy holds the newest version of `path`.
+    bool availableOnline(const QString& path) const
+    {
+        const auto found = latest_.find(path);
+        return found != latest_.end() && found->second > 0 && holderOf(path, found->second, -1) >= 0;
+    }
+
     // The paths every copy agrees on: what the ledger says is there.
     QStringList livePaths() const
     {
@@ -153,6 +173,7 @@ private:
         std::map<QString, int> held;         // path -> version it holds
         std::map<QString, Signature> seen;   // as last looked at
         bool online = true;
+        bool gone = false;
     };
 
     static Signature signature(const QString& file)

@@ -814,7 +814,10 @@ bool World::execute(const QString& line)
         return where && !where->retired && carrier_->conflictCopy(where->copy, withDevices(m.captured(1)), ++conflicts_);
     }
     if (matches(line, QStringLiteral(R"(([A-F]) joins)"))) {
-        if (m.captured(1) != QString(QChar(u'A' + int(homes_.size()))))
+        // A computer joins once the folder's files reach it: some copy that
+        // holds the account is online.
+        if (m.captured(1) != QString(QChar(u'A' + int(homes_.size())))
+            || !carrier_->availableOnline(QStringLiteral("account.json")))
             return false;
         addHome(true);
         return true;
@@ -1105,10 +1108,10 @@ bool World::execute(const QString& line)
         Home* where = home(m.captured(1));
         if (!where || where == &h || where->retired || liveHomes().size() <= 2)
             return false;
+        // Its data and its copy stay on the shelf; the copy takes no part.
         quit(h);
-        h.app.reset();
         h.retired = true;
-        carrier_->setOnline(h.copy, false);
+        carrier_->retire(h.copy);
         for (int session : oracle_.typed) {
             if (oracle_.typedBy[session] == h.letter)
                 oracle_.optionalSessions.insert(session);

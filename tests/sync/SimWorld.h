@@ -220,3 +220,19 @@ private:
 };
 
 }  // namespace tavlo::test::sim
+
+namespace tavlo::test::sim {
+
+// Runs a step list (a header line, then one step a line) in a fresh world
+// and gives its failures; `printed` receives the numbered steps.
+inline QStringList runStepList(const QString& steps, QString* printed = nullptr)
+{
+    const QStringList lines = steps.split(u'\n');
+    World world(World::optionsOf(lines));
+    const QStringList failures = world.runSteps(lines);
+    if (printed)
+        *printed = world.describe();
+    return failures;
+}
+
+}  // namespace tavlo::test::sim
