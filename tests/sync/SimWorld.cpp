@@ -214,7 +214,7 @@ void World::runLane(Lane lane)
 void World::runAll()
 {
     int quiet = 0;
-    for (int round = 0; round < 400 && quiet < 3; ++round) {
+    for (int round = 0; round < 400 && quiet < 2; ++round) {
         bool busy = Lockstep::processGuiEvents();
         for (Lane lane : kLanes) {
             if (!lockstep_->isParked(lane))
@@ -604,7 +604,8 @@ QString World::generate()
     // Live texts and sessions this home holds, sorted.
     std::vector<int> texts;
     for (int t = 1; t <= texts_; ++t) {
-        if (textStateOf(h, t) != QStringLiteral("gone") && !(h.editorText == t && !h.pendingEditorVersions.empty()))
+        const auto entry = h.app->library->entryIncludingDeleted(textId(t));
+        if (entry && !entry->isDeleted() && !(h.editorText == t && !h.pendingEditorVersions.empty()))
             texts.push_back(t);
     }
     std::vector<int> sessions;
@@ -931,7 +932,8 @@ bool World::execute(const QString& line)
             return false;
         h.clock->advance(0.25);
         library.deleteText(textId(text));
-        addVersion(++versions_, text, parent, QString(), QString(), true);
+        // Numbered apart from the changes the lines name.
+        addVersion(-(++deletions_), text, parent, QString(), QString(), true);
         return true;
     }
     if (matches(what, QStringLiteral(R"(opens the editor on t(\d+))"))) {

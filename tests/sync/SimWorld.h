@@ -209,6 +209,7 @@ private:
     int sessions_ = 0;
     int texts_ = 0;
     int versions_ = 0;
+    int deletions_ = 0;
     int archives_ = 0;
     int folders_ = 0;
     int conflicts_ = 0;

@@ -50,16 +50,23 @@ B syncs now
 )");
 }
 
-// Fault 4 (seed 10): B retired, its device folder removed; C's lines had
-// taken in B's, so D, joining, waits for B's files for good and gets none
-// of C's sessions.
+// Fault 4: B retired, its device folder removed after C's lines took in
+// B's entries (a deletion of B's session, a rename of B's text); D, joining,
+// waits for B's files for good and gets nothing of C's, saying "synced".
 TEST(SyncSimulationRegression, DISABLED_Fault4_AComputerJoiningAfterAnotherIsRetiredGetsTheHistory)
 {
     expectStepsPass(R"(homes 3; compact after 6
-C types session s1
-B is retired; its folder removed in A's copy
+B types session s1
+B imports text t1 (v1)
+settle
+C deletes session s1
+C renames text t1 (v2)
+C types session s2
 C syncs now
+time passes 5s
 run everything
+B is retired; its folder removed in A's copy
+carry everything to C
 D joins
 )");
 }
@@ -175,6 +182,27 @@ A is killed
 D joins
 carry A→C zones/TavloCustomTexts/devices/<A>/assets/4050fbab67184a7084dfc1ccf8fdf6904352863538bf131366636d9c38d15aed
 zone texts removed in C's copy
+)");
+}
+
+// New (seed 67): the library keeps a text's stamp to the second, the
+// folder to the millisecond. A renames its text a quarter of a second after
+// importing it and relaunches before the rename is sent; after a change of
+// folder and back, the import's copy in the folder carries the later stamp
+// and wins over the rename, on A too.
+TEST(SyncSimulationRegression, DISABLED_New_ARenameKeptOverARelaunchWinsOverTheVersionItReplaced)
+{
+    expectStepsPass(R"(homes 3; compact after 5
+time passes 60s
+time passes 5s
+time passes 3s
+time passes 5s
+A imports text t1 (v1)
+A switches sync on
+run everything
+A renames text t1 (v2)
+A quits and relaunches
+A changes to a new folder f1
 )");
 }
 
