@@ -1065,10 +1065,11 @@ bool World::execute(const QString& line)
                 oracle_.optionalSessions.insert(session);
             }
         }
-        // A deletion made here after the archive: the rules allow either
-        // end, as long as every home ends the same.
+        // A deletion made here: the restore may drop it with the history it
+        // replaces or apply it again; the rules allow either end, as long
+        // as every home ends the same.
         for (int session : oracle_.deleted) {
-            if (oracle_.deletedBy[session] == h.letter && inArchive.count(session))
+            if (oracle_.deletedBy[session] == h.letter)
                 oracle_.optionalSessions.insert(session);
         }
         const QString path = root_.filePath(QStringLiteral("archives/r%1.tavloarchive").arg(archive));
