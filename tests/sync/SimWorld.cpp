@@ -1052,15 +1052,18 @@ bool World::execute(const QString& line)
         releaseHeld();
         runAll();
         const std::set<int>& inArchive = archiveSessions_[archive];
-        // Sessions typed here, never sent, and not in the archive: the
-        // restore takes them away with the history it replaces.
-        std::set<int> unsent;
-        h.app->database->read([&](Connection& c) {
-            for (const Row& row : c.fetchAll(QStringLiteral("SELECT id FROM sessions WHERE cloudkit_record_id IS NULL")))
-                unsent.insert(sessionLabelOf(row.uuid(QStringLiteral("id"))));
-        });
-        for (int session : unsent) {
-            if (!inArchive.count(session)) {
+        // Sessions typed here that the archive lacks and no other home holds:
+        // the restore may take them away with the history it replaces (a
+        // session sent only to another folder, or not sent at all).
+        std::vector<HomeState> others;
+        for (Home* other : liveHomes()) {
+            if (other != &h)
+                others.push_back(stateOf(*other));
+        }
+        for (int session : std::set<int>(oracle_.typedDone)) {
+            if (oracle_.typedBy[session] != h.letter || inArchive.count(session))
+                continue;
+            if (std::none_of(others.begin(), others.end(), [&](const HomeState& s) { return s.sessions.contains(session); })) {
                 oracle_.typedDone.erase(session);
                 oracle_.optionalSessions.insert(session);
             }

@@ -34,6 +34,21 @@ B renames text t2 (v6)
 )");
 }
 
+// Fault 2 (seed 183): A deletes a session, and restores an archive before
+// the deletion is sent; after the relaunch the fetch from the start brings
+// the session back to A while the deletion, sent afterwards, reaches B and
+// is dropped on A as its own echo: A keeps the session, B does not.
+TEST(SyncSimulationRegression, DISABLED_Fault2_ASessionDeletedBeforeARestoreEndsTheSameEverywhere)
+{
+    expectStepsPass(R"(homes 2; compact after 5
+A exports archive r1
+A types session s8
+settle
+A deletes session s8
+A restores archive r1
+)");
+}
+
 // Fault 3 (seed 12): the sessions zone removed in C's copy and made again;
 // B's next session is saved, reported done, and reaches no one while every
 // computer says "synced".
