@@ -65,24 +65,20 @@ B syncs now
 )");
 }
 
-// Fault 4: B retired, its device folder removed after C's lines took in
-// B's entries (a deletion of B's session, a rename of B's text); D, joining,
-// waits for B's files for good and gets nothing of C's, saying "synced".
+// Fault 4 (seed 194): B retired and its device folder removed; A deletes
+// B's session after, so its deletion line took in B's entry. E, joining,
+// waits on that line for good, and on every later file of A's: A's next
+// session never reaches E, every computer saying "synced".
 TEST(SyncSimulationRegression, DISABLED_Fault4_AComputerJoiningAfterAnotherIsRetiredGetsTheHistory)
 {
     expectStepsPass(R"(homes 3; compact after 6
-B types session s1
-B imports text t1 (v1)
-settle
-C deletes session s1
-C renames text t1 (v2)
-C types session s2
-C syncs now
-time passes 5s
-run everything
-B is retired; its folder removed in A's copy
-carry everything to C
 D joins
+B types session s1
+settle
+B is retired; its folder removed in A's copy
+A deletes session s1
+E joins
+A types session s4
 )");
 }
 

@@ -61,18 +61,24 @@ void expectSeedsPass(std::initializer_list<quint64> seeds, int steps)
     }
 }
 
-// --- The fixed seeds, two a case so that no case nears ctest's limit of
-// 120 s (tests/CMakeLists.txt) on a busy two-core machine. Each passes on
-// this branch; seeds that still meet an unmended fault are left out, and
-// the faults themselves are the regression cases (SyncSimulationRegression).
+// --- The fixed seeds, one a case: under a heavy load on two cores a seed
+// of 150 steps took up to 40 s, well inside ctest's 120 s a case
+// (tests/CMakeLists.txt). Each passes on this branch; seeds that still meet
+// an unmended fault are left out, and the faults themselves are the
+// regression cases (SyncSimulationRegression).
 
 constexpr int kFixedSteps = 150;
 
-TEST(SyncSimulation, Seeds1And2) { expectSeedsPass({1, 2}, kFixedSteps); }
-TEST(SyncSimulation, Seeds22And23) { expectSeedsPass({22, 23}, kFixedSteps); }
-TEST(SyncSimulation, Seeds25And27) { expectSeedsPass({25, 27}, kFixedSteps); }
-TEST(SyncSimulation, Seeds32And34) { expectSeedsPass({32, 34}, kFixedSteps); }
-TEST(SyncSimulation, Seeds36And43) { expectSeedsPass({36, 43}, kFixedSteps); }
+TEST(SyncSimulation, Seed1) { expectSeedsPass({1}, kFixedSteps); }
+TEST(SyncSimulation, Seed2) { expectSeedsPass({2}, kFixedSteps); }
+TEST(SyncSimulation, Seed22) { expectSeedsPass({22}, kFixedSteps); }
+TEST(SyncSimulation, Seed23) { expectSeedsPass({23}, kFixedSteps); }
+TEST(SyncSimulation, Seed25) { expectSeedsPass({25}, kFixedSteps); }
+TEST(SyncSimulation, Seed27) { expectSeedsPass({27}, kFixedSteps); }
+TEST(SyncSimulation, Seed32) { expectSeedsPass({32}, kFixedSteps); }
+TEST(SyncSimulation, Seed34) { expectSeedsPass({34}, kFixedSteps); }
+TEST(SyncSimulation, Seed36) { expectSeedsPass({36}, kFixedSteps); }
+TEST(SyncSimulation, Seed43) { expectSeedsPass({43}, kFixedSteps); }
 
 // --- Replay
 
