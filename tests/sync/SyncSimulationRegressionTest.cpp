@@ -65,6 +65,22 @@ B syncs now
 )");
 }
 
+// Fault 3 or near it (seed 156): the sessions zone removed in B's copy
+// (C retired before); A and B keep their session, but computers that join
+// afterwards never get it, every computer saying "synced": the zone made
+// again holds nothing of what came before.
+TEST(SyncSimulationRegression, DISABLED_Fault3_AComputerJoiningAfterTheZoneIsMadeAgainGetsTheHistory)
+{
+    expectStepsPass(R"(homes 3; compact after 5
+B types session s2
+settle
+C is retired; its folder removed in B's copy
+zone sessions removed in B's copy
+D joins
+E joins
+)");
+}
+
 // Fault 4 (seed 194): B retired and its device folder removed; A deletes
 // B's session after, so its deletion line took in B's entry. E, joining,
 // waits on that line for good, and on every later file of A's: A's next
