@@ -421,6 +421,9 @@ private:
     static qint64 nextOrder(const QList<CustomText>& visible);
     CustomText* findAnyEntry(const QString& id);
     bool updateEntry(const QString& id, bool touch, bool userChange, const std::function<void(CustomText&)>& change);
+    // The stamp of a change to `text`: now, or just after its own stamp when
+    // that is not earlier (a version from a computer whose clock is ahead).
+    QDateTime changedAt(const CustomText& text) const;
     QStringList visibleNames(const QString& exceptId = {}) const;
     void writeTextFile(const QString& id, TextFile file, const QString& text) const;
     void storeCleanedText(const QString& id, const QString& text);

@@ -505,6 +505,11 @@ QString skippedLineText(LineFault fault, qint64 seq)
 
 }  // namespace
 
+namespace {
+// What a new database compacts after (setDefaultCompactAfterSegments).
+std::atomic<int> defaultCompactAfter{FolderCloudDatabase::kCompactAfterSegments};
+} // namespace
+
 struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudDatabase::State> {
     State(QString r, QString d, const Clock& c, std::shared_ptr<FolderIo> i, std::shared_ptr<DeviceLedger> l)
         : root(std::move(r)), givenDevice(std::move(d)), clock(c), io(std::move(i)),
@@ -535,7 +540,7 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
     // Its next page comes from the index as it was, so paging through N
     // heads of one name lists the device folders once, not N times.
     QHash<QString, QByteArray> pagedOn;
-    std::atomic<int> compactAfterSegments{kCompactAfterSegments};
+    std::atomic<int> compactAfterSegments{defaultCompactAfter.load()};
     struct Counters {
         std::atomic<qint64> entriesCompared{0};
         std::atomic<qint64> assetFilesCopied{0};
@@ -2021,6 +2026,11 @@ FolderCloudDatabase::FolderCloudDatabase(QString root, QString deviceId, const C
 FolderCloudDatabase::~FolderCloudDatabase() = default;
 
 SerialQueue& FolderCloudDatabase::queue() { return SerialQueue::named(QString::fromLatin1(kQueueLabel)); }
+
+void FolderCloudDatabase::setDefaultCompactAfterSegments(int segments)
+{
+    defaultCompactAfter.store(std::max(1, segments));
+}
 
 QString FolderCloudDatabase::deviceId() const
 {

@@ -97,6 +97,10 @@ public:
     static constexpr qint64 kMaxSegmentBytes = 512LL * 1024 * 1024;
     // What one page copies of assets at most: what one send may carry.
     static constexpr qint64 kMaxAssetBytesInAPage = BatchLimits{}.maxAssetBytes;
+    // What a database made from now on starts with in place of
+    // kCompactAfterSegments: a world of many databases that forces
+    // compaction often. Process-wide; set it while no database works.
+    static void setDefaultCompactAfterSegments(int segments);
 
     static SerialQueue& queue();
 
