@@ -213,7 +213,24 @@ QMap<QString, qint64> LearnProgress::defaultLanguageVersions()
     return Curriculum::versions();
 }
 
-std::optional<LearnProgress> LearnProgress::decode(const QByteArray& bytes, QString* error)
+namespace {
+
+// Reads `read` into `into`; a decoding error is noted in `unreadable` and
+// leaves `into` as it was.
+template <typename Read>
+void readAlone(QStringList* unreadable, Read read)
+{
+    try {
+        read();
+    } catch (const json::DecodeError& e) {
+        if (unreadable)
+            unreadable->append(e.message);
+    }
+}
+
+}  // namespace
+
+std::optional<LearnProgress> LearnProgress::decode(const QByteArray& bytes, QString* error, QStringList* unreadable)
 {
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
@@ -235,13 +252,24 @@ std::optional<LearnProgress> LearnProgress::decode(const QByteArray& bytes, QStr
         if (const auto v = json::field(o, QStringLiteral("languageVersions")))
             p.languageVersions = decodeMap<qint64>(*v, QStringLiteral("languageVersions"), readInteger);
         p.phaseCount = json::integerField(o, QStringLiteral("phaseCount"), path, currentPhaseCount);
-        p.languageProgress = mapField<LanguageLearnProgress>(
-            o, QStringLiteral("languageProgress"), path,
-            [](const QJsonValue& v, const QString& at) { return LanguageLearnProgress::decode(v, at); });
-        if (const auto v = json::field(o, QStringLiteral("letterStats")))
-            p.letterStats = decodeMap<LetterMastery>(*v, QStringLiteral("letterStats"), readLetter);
-        if (const auto v = json::field(o, QStringLiteral("bigramStats")))
-            p.bigramStats = decodeMap<BigramMastery>(*v, QStringLiteral("bigramStats"), readBigram);
+        // One track of the wrong type costs that track, not the course.
+        if (const auto v = json::field(o, QStringLiteral("languageProgress"))) {
+            const QJsonObject tracks = json::toObject(*v, QStringLiteral("languageProgress"));
+            for (auto it = tracks.begin(); it != tracks.end(); ++it) {
+                const QString at = QStringLiteral("languageProgress[%1]").arg(it.key());
+                readAlone(unreadable, [&] {
+                    p.languageProgress.insert(it.key(), LanguageLearnProgress::decode(it.value(), at));
+                });
+            }
+        }
+        readAlone(unreadable, [&] {
+            if (const auto v = json::field(o, QStringLiteral("letterStats")))
+                p.letterStats = decodeMap<LetterMastery>(*v, QStringLiteral("letterStats"), readLetter);
+        });
+        readAlone(unreadable, [&] {
+            if (const auto v = json::field(o, QStringLiteral("bigramStats")))
+                p.bigramStats = decodeMap<BigramMastery>(*v, QStringLiteral("bigramStats"), readBigram);
+        });
         return p;
     } catch (const json::DecodeError& e) {
         if (error)

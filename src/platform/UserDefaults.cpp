@@ -319,10 +319,7 @@ void UserDefaults::load()
         return;
     }
     // Keep the damaged file for the user (or support) and start empty.
-    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString aside = path_ + QStringLiteral(".damaged-") + stamp;
-    for (int n = 2; QFileInfo::exists(aside); ++n)
-        aside = path_ + QStringLiteral(".damaged-") + stamp + QLatin1Char('-') + QString::number(n);
+    const QString aside = Files::freeAsidePath(path_, QStringLiteral("damaged"), QDateTime::currentDateTimeUtc());
     if (QFile::rename(path_, aside)) {
         setAside_ = aside;
         qCWarning(lcDefaults) << "settings file was unreadable; set aside as" << privatePayload(aside);
