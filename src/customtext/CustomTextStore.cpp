@@ -179,7 +179,10 @@ QByteArray CustomTextStore::encodeIndex(const QList<CustomText>& entries)
     QJsonArray array;
     for (const CustomText& text : entries)
         array.append(text.toJson());
-    return QJsonDocument(array).toJson(QJsonDocument::Indented);
+    QByteArray bytes = QJsonDocument(array).toJson(QJsonDocument::Indented);
+    if (bytes.size() > kMaxIndexBytes)
+        throw json::EncodeError{QStringLiteral("%1 bytes, more than an index is read with").arg(bytes.size())};
+    return bytes;
 }
 
 QList<CustomText> CustomTextStore::decodeIndex(const QString& path, const Clock& clock)

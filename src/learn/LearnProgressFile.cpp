@@ -14,14 +14,25 @@ namespace {
 
 // ---- maps of plain values and records
 
+QString entryPath(const QString& path, const QString& key)
+{
+    return path + QLatin1Char('[') + key + QLatin1Char(']');
+}
+
+// An entry's path is made only for the message of a failure: a file holds
+// tens of thousands of entries.
 template <typename T, typename Read>
 QMap<QString, T> decodeMap(const QJsonValue& value, const QString& path, Read read)
 {
     const QJsonObject object = json::toObject(value, path);
     QMap<QString, T> map;
     for (auto it = object.begin(); it != object.end(); ++it) {
-        const QString at = path + QLatin1Char('[') + it.key() + QLatin1Char(']');
-        map.insert(it.key(), read(it.value(), at));
+        try {
+            map.insert(it.key(), read(it.value(), QString()));
+        } catch (const json::DecodeError&) {
+            read(it.value(), entryPath(path, it.key()));
+            throw;
+        }
     }
     return map;
 }
@@ -37,8 +48,14 @@ template <typename T, typename Write>
 QJsonObject encodeMap(const QMap<QString, T>& map, const QString& path, Write write)
 {
     QJsonObject object;
-    for (auto it = map.begin(); it != map.end(); ++it)
-        object.insert(it.key(), write(it.value(), path + QLatin1Char('[') + it.key() + QLatin1Char(']')));
+    for (auto it = map.begin(); it != map.end(); ++it) {
+        try {
+            object.insert(it.key(), write(it.value(), QString()));
+        } catch (const json::EncodeError&) {
+            write(it.value(), entryPath(path, it.key()));
+            throw;
+        }
+    }
     return object;
 }
 

@@ -353,6 +353,7 @@ void LearnProgress::remapTrack(LanguageLearnProgress& track, const QString& lang
 
 void LearnProgress::trimTracks(LearnProgress& progress)
 {
+    dropOverlongKeys(progress.languageVersions);
     dropOverlongKeys(progress.languageProgress);
     for (LanguageLearnProgress& t : progress.languageProgress) {
         cutTo(t.bestStars, kMaxStageEntries);

@@ -552,8 +552,17 @@ void UserDefaults::writeNow()
         snapshot = values_;
         dirty_ = false;
     }
+    const QByteArray bytes = encode(snapshot);
+    if (bytes.size() > maxFileBytes_) {
+        // `set` keeps the sum below the cap; should its measure ever fall
+        // short, the file the next start would set aside stays unwritten.
+        qCWarning(lcDefaults) << "settings not written: the file would be too large to read";
+        std::lock_guard lock(mutex_);
+        dirty_ = true;
+        return;
+    }
     QString error;
-    if (!Files::writeAtomically(path_, encode(snapshot), &error)) {
+    if (!Files::writeAtomically(path_, bytes, &error)) {
         qCWarning(lcDefaults) << "could not write settings:" << privatePayload(error);
         std::lock_guard lock(mutex_);
         dirty_ = true;  // try again with the next change or flush

@@ -117,7 +117,7 @@ TEST_F(LearnProgressFileKept, AHistoryOfGiantLetterKeysIsSavedSoTheNextLaunchRea
 TEST_F(LearnProgressFileKept, ManyFullTracksAreSavedSoTheNextLaunchReadsEveryCourse)
 {
     LearnProgress progress = LearnProgress::defaultProgress(QStringLiteral("default"));
-    // Pairs of a script of many letters, each key well within the keys' cap.
+    // Pairs of a script of many letters, each key within the keys' cap.
     const QString pairPad(60, QChar(0x4E00));
     for (int n = 0; n < 85; ++n) {
         LanguageLearnProgress t;
