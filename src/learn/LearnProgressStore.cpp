@@ -101,6 +101,9 @@ void setAside(const QString& path, const QString& reason)
                    qUtf8Printable(privatePayload(reason)), qUtf8Printable(privatePayload(aside)));
         return;
     }
+    // Another load of the profile set it aside first.
+    if (!QFileInfo::exists(path))
+        return;
     {
         std::lock_guard lock(heldLock());
         heldFiles().insert(path);
