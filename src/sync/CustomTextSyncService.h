@@ -257,10 +257,18 @@ public:
     static std::optional<QString> stagedPath(const QString& libraryFolder, quint64 staging, const QString& textId,
                                              bool raw);
     static void removeStagedFiles(const QString& libraryFolder);
+    // Two Base64 texts at the asset cap, and the fields: a larger sidecar is
+    // not read, so none larger is written.
+    static constexpr qint64 kMaxSidecarBytes = 20'000'000;
     // "<id>.json" in the folder, indented; a failure is logged. Invalid ids
-    // write nothing. Any thread.
+    // write nothing. One past kMaxSidecarBytes is not written, and an older
+    // sidecar of the text goes. Any thread.
     static void writePendingSidecar(const CustomTextCloudCodec::InboundContent& content,
                                     const QString& sidecarFolder);
+    // The text held in a sidecar; none when it is missing, too large, does
+    // not decode, or names another text than its file. Any thread.
+    static std::optional<CustomTextCloudCodec::InboundContent> readPendingSidecar(const QString& path,
+                                                                                   const QString& textId);
     // Every error ignored. Any thread.
     static void removePendingSidecar(const QString& textId, const QString& sidecarFolder);
     // "<folder>/<id>.json" for a valid text id; none otherwise.

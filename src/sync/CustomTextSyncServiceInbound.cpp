@@ -418,7 +418,12 @@ void CustomTextSyncService::writePendingSidecar(const CustomTextCloudCodec::Inbo
     QString error;
     try {
         const QByteArray bytes = QJsonDocument(content.toJson()).toJson(QJsonDocument::Indented);
-        if (!AppPaths::ensureDir(sidecarFolder))
+        if (bytes.size() > kMaxSidecarBytes) {
+            // The next boot would drop it unread; an older one of the text
+            // would apply what this one replaced.
+            error = QStringLiteral("%1 bytes, more than a sidecar is read with").arg(bytes.size());
+            removePendingSidecar(content.textId, sidecarFolder);
+        } else if (!AppPaths::ensureDir(sidecarFolder))
             error = QStringLiteral("cannot create %1").arg(sidecarFolder);
         else
             Files::writeAtomically(*path, bytes, &error);
