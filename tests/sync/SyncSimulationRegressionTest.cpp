@@ -2,8 +2,7 @@
 // was reduced to (the format of SimWorld: a header, then one step a line;
 // `make simulate` prints a failing seed's steps in it, and
 // DISABLED_SimulateSeeds.Reduce shortens them). A case named DISABLED_
-// waits for the fix of the fault it names, made on another branch; it is
-// enabled once that fix is merged (run one now with
+// waits for the fix of the fault it names (run one now with
 // --gtest_also_run_disabled_tests).
 #include "SimWorld.h"
 
@@ -34,11 +33,11 @@ B renames text t2 (v6)
 )");
 }
 
-// Fault 2 (seed 183): A deletes a session, and restores an archive before
+// Seed 183: A deletes a session, and restores an archive before
 // the deletion is sent; after the relaunch the fetch from the start brings
 // the session back to A while the deletion, sent afterwards, reaches B and
 // is dropped on A as its own echo: A keeps the session, B does not.
-TEST(SyncSimulationRegression, DISABLED_Fault2_ASessionDeletedBeforeARestoreEndsTheSameEverywhere)
+TEST(SyncSimulationRegression, ASessionDeletedBeforeARestoreEndsTheSameEverywhere)
 {
     expectStepsPass(R"(homes 2; compact after 5
 A exports archive r1
@@ -49,10 +48,10 @@ A restores archive r1
 )");
 }
 
-// Fault 3 (seed 12): the sessions zone removed in C's copy and made again;
+// Seed 12: the sessions zone removed in C's copy and made again;
 // B's next session is saved, reported done, and reaches no one while every
 // computer says "synced".
-TEST(SyncSimulationRegression, DISABLED_Fault3_ASessionSavedAfterTheZoneIsMadeAgainReachesEveryComputer)
+TEST(SyncSimulationRegression, ASessionSavedAfterTheZoneIsMadeAgainReachesEveryComputer)
 {
     expectStepsPass(R"(homes 2; compact after 4
 B types session s10
@@ -65,11 +64,11 @@ B syncs now
 )");
 }
 
-// Fault 3 or near it (seed 156): the sessions zone removed in B's copy
+// Seed 156: the sessions zone removed in B's copy
 // (C retired before); A and B keep their session, but computers that join
 // afterwards never get it, every computer saying "synced": the zone made
 // again holds nothing of what came before.
-TEST(SyncSimulationRegression, DISABLED_Fault3_AComputerJoiningAfterTheZoneIsMadeAgainGetsTheHistory)
+TEST(SyncSimulationRegression, AComputerJoiningAfterTheZoneIsMadeAgainGetsTheHistory)
 {
     expectStepsPass(R"(homes 3; compact after 5
 B types session s2
@@ -81,11 +80,11 @@ E joins
 )");
 }
 
-// Fault 4 (seed 194): B retired and its device folder removed; A deletes
+// Seed 194: B retired and its device folder removed; A deletes
 // B's session after, so its deletion line took in B's entry. E, joining,
 // waits on that line for good, and on every later file of A's: A's next
 // session never reaches E, every computer saying "synced".
-TEST(SyncSimulationRegression, DISABLED_Fault4_AComputerJoiningAfterAnotherIsRetiredGetsTheHistory)
+TEST(SyncSimulationRegression, AComputerJoiningAfterAnotherIsRetiredGetsTheHistory)
 {
     expectStepsPass(R"(homes 3; compact after 6
 D joins
@@ -98,11 +97,10 @@ A types session s4
 )");
 }
 
-// The faults below are not among the issue's eight and are not mended here:
-// each is written down with its seed for the issue's closing note. They
-// stay disabled until mended.
+// Further faults the simulation found; one named DISABLED_ is not mended
+// yet.
 
-// New (seeds 11, 16, 26): a full disk while a change is sent. Once there is
+// Seeds 11, 16, 26: a full disk while a change is sent. Once there is
 // room again, Sync Now sends nothing more: the sessions keep showing the
 // full disk for good (seeds 11, 16); a text imported meanwhile stays
 // flagged and unsent while its status says "synced" (seed 26), until a
@@ -127,11 +125,11 @@ run everything
 )");
 }
 
-// New (seeds 28, 7): a session deleted here, then another folder chosen
+// Seeds 28, 7: a session deleted here, then another folder chosen
 // and, later, the first folder again: the deletion was never sent, the
 // fetch from the start finds the session and this computer keeps it
 // deleted, so the others keep it for good, all saying "synced" (the same
-// end as fault 2, reached by a change of folder).
+// end as seed 183's, reached by a change of folder).
 TEST(SyncSimulationRegression, DISABLED_New_ASessionDeletedBeforeAChangeOfFolderIsDeletedEverywhere)
 {
     expectStepsPass(R"(homes 2; compact after 6
@@ -143,7 +141,7 @@ B changes to a new folder f1
 )");
 }
 
-// New (seed 24): a text changed, its send packed on the background pool
+// Seed 24: a text changed, its send packed on the background pool
 // while that pool is busy, then the text deleted before the packing runs:
 // the packing finds the text's files gone and drops the record from the
 // engine's pending changes, the deletion with it. The deletion never
@@ -162,7 +160,7 @@ B deletes text t2
 )");
 }
 
-// New (seed 6): a session deleted while its upload is held in flight: the
+// Seed 6: a session deleted while its upload is held in flight: the
 // history queues no deletion for a session not yet linked to its record,
 // and the upload then lands, so the others keep the session for good.
 TEST(SyncSimulationRegression, DISABLED_New_ASessionDeletedWhileItsUploadIsInFlightIsDeletedEverywhere)
@@ -178,11 +176,11 @@ B switches sync off
 )");
 }
 
-// New (seed 5): the texts zone removed in B's copy just as A deletes a
+// Seed 5: the texts zone removed in B's copy just as A deletes a
 // text B edited: the zone made again holds B's later rename, A keeps its
-// deletion, and the two differ for good, all saying "synced" (near fault
-// 3: a change of A's made before the zone came back reaches no one).
-TEST(SyncSimulationRegression, DISABLED_New_ATextDeletedAsTheZoneIsRemovedEndsTheSameEverywhere)
+// deletion, and the two differ for good, all saying "synced" (near seed 12's
+// fault: a change of A's made before the zone came back reaches no one).
+TEST(SyncSimulationRegression, ATextDeletedAsTheZoneIsRemovedEndsTheSameEverywhere)
 {
     expectStepsPass(R"(homes 2; compact after 7
 A imports text t3 (v5)
@@ -196,7 +194,7 @@ C joins
 )");
 }
 
-// New (seed 8): the texts zone removed in C's copy while A's asset is on
+// Seed 8: the texts zone removed in C's copy while A's asset is on
 // its way: A, B and C show "Reading or writing the sync folder failed."
 // for good, and D, joining, holds texts the others lost.
 TEST(SyncSimulationRegression, DISABLED_New_TheTextsZoneRemovedWhileAnAssetTravelsComesBackEverywhere)
@@ -212,7 +210,7 @@ zone texts removed in C's copy
 )");
 }
 
-// New (seed 67): the library keeps a text's stamp to the second, the
+// Seed 67: the library keeps a text's stamp to the second, the
 // folder to the millisecond. A renames its text a quarter of a second after
 // importing it and relaunches before the rename is sent; after a change of
 // folder and back, the import's copy in the folder carries the later stamp
