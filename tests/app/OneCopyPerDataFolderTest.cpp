@@ -3,6 +3,7 @@
 // second launch on the same data folder brings the first forward and ends.
 #include "app/SingleInstance.h"
 #include "platform/AppPaths.h"
+#include "support/ScopedEnv.h"
 #include "support/SourcePaths.h"
 #include "support/TempHome.h"
 
@@ -34,10 +35,6 @@ protected:
     {
         if (::geteuid() != 0)
             GTEST_SKIP() << "needs root to make a folder as another account";
-        runtime_ = qgetenv("XDG_RUNTIME_DIR");
-        hadRuntime_ = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
-        tmp_ = qgetenv("TMPDIR");
-        hadTmp_ = qEnvironmentVariableIsSet("TMPDIR");
         qunsetenv("XDG_RUNTIME_DIR");
         ASSERT_EQ(::chmod(QFile::encodeName(shared_.path()).constData(), 01777), 0);
         qputenv("TMPDIR", QFile::encodeName(shared_.path()));
@@ -48,28 +45,12 @@ protected:
         ASSERT_EQ(::mkdir(taken.constData(), 0700), 0);
         ASSERT_EQ(::chown(taken.constData(), nobody->pw_uid, nobody->pw_gid), 0);
     }
-    void TearDown() override
-    {
-        if (::geteuid() != 0)
-            return;
-        restore("XDG_RUNTIME_DIR", runtime_, hadRuntime_);
-        restore("TMPDIR", tmp_, hadTmp_);
-    }
-    static void restore(const char* name, const QByteArray& value, bool had)
-    {
-        if (had)
-            qputenv(name, value);
-        else
-            qunsetenv(name);
-    }
 
     QTemporaryDir shared_;
 
 private:
-    QByteArray runtime_;
-    bool hadRuntime_ = false;
-    QByteArray tmp_;
-    bool hadTmp_ = false;
+    test::ScopedEnv runtime_{"XDG_RUNTIME_DIR"};
+    test::ScopedEnv tmp_{"TMPDIR"};
 };
 
 const char* claimText(SingleInstance::Claim claim)

@@ -2,6 +2,7 @@
 // where it lands without a runtime folder, folders of that name made by
 // someone else, and a listener of another user answering in its place.
 #include "app/SingleInstance.h"
+#include "support/ScopedEnv.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,34 +50,16 @@ QString folderOf(const QString& socketPath)
 class SingleInstancePrivate : public ::testing::Test {
 protected:
     SingleInstancePrivate()
-        : runtime_(qgetenv("XDG_RUNTIME_DIR")), hadRuntime_(qEnvironmentVariableIsSet("XDG_RUNTIME_DIR")),
-          tmp_(qgetenv("TMPDIR")), hadTmp_(qEnvironmentVariableIsSet("TMPDIR"))
     {
         qunsetenv("XDG_RUNTIME_DIR");
         ::chmod(QFile::encodeName(shared_.path()).constData(), 01777);
         qputenv("TMPDIR", QFile::encodeName(shared_.path()));
     }
-    ~SingleInstancePrivate() override
-    {
-        restore("XDG_RUNTIME_DIR", runtime_, hadRuntime_);
-        restore("TMPDIR", tmp_, hadTmp_);
-    }
-    static void restore(const char* name, const QByteArray& value, bool had)
-    {
-        if (had)
-            qputenv(name, value);
-        else
-            qunsetenv(name);
-    }
 
+    test::ScopedEnv runtime_{"XDG_RUNTIME_DIR"};
+    test::ScopedEnv tmp_{"TMPDIR"};
     QTemporaryDir shared_;
     QTemporaryDir own_;  // a folder of this user, for a runtime folder
-
-private:
-    QByteArray runtime_;
-    bool hadRuntime_;
-    QByteArray tmp_;
-    bool hadTmp_;
 };
 
 TEST_F(SingleInstancePrivate, TheSocketSitsInAFolderOnlyThisUserCanUse)

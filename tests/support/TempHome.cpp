@@ -3,17 +3,10 @@
 namespace tavlo::test {
 
 TempHome::TempHome()
-    : previous_(qgetenv("TAVLO_HOME")), hadPrevious_(qEnvironmentVariableIsSet("TAVLO_HOME"))
 {
     qputenv("TAVLO_HOME", dir_.path().toUtf8());
 }
 
-TempHome::~TempHome()
-{
-    if (hadPrevious_)
-        qputenv("TAVLO_HOME", previous_);
-    else
-        qunsetenv("TAVLO_HOME");
-}
+TempHome::~TempHome() = default;
 
 }  // namespace tavlo::test

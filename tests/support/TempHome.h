@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QByteArray>
+#include "support/ScopedEnv.h"
+
 #include <QString>
 #include <QTemporaryDir>
 
@@ -17,9 +18,8 @@ public:
     QString file(const QString& relative) const { return dir_.filePath(relative); }
 
 private:
+    ScopedEnv previous_{"TAVLO_HOME"};
     QTemporaryDir dir_;
-    QByteArray previous_;
-    bool hadPrevious_;
 };
 
 }  // namespace tavlo::test
