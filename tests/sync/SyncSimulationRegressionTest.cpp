@@ -211,12 +211,12 @@ zone texts removed in C's copy
 )");
 }
 
-// Seed 67: the library keeps a text's stamp to the second, the
+// Seed 67: the library kept a text's stamp to the second, the
 // folder to the millisecond. A renames its text a quarter of a second after
 // importing it and relaunches before the rename is sent; after a change of
-// folder and back, the import's copy in the folder carries the later stamp
-// and wins over the rename, on A too.
-TEST(SyncSimulationRegression, DISABLED_New_ARenameKeptOverARelaunchWinsOverTheVersionItReplaced)
+// folder and back, the import's copy in the folder carried the later stamp
+// and won over the rename, on A too.
+TEST(SyncSimulationRegression, ARenameKeptOverARelaunchWinsOverTheVersionItReplaced)
 {
     expectStepsPass(R"(homes 3; compact after 5
 time passes 60s
