@@ -70,7 +70,7 @@ std::optional<QDateTime> optionalDate(const QJsonObject& object, const QString& 
     const auto v = json::field(object, key);
     if (!v)
         return std::nullopt;
-    const auto date = json::decodeDate(*v, json::DateForm::iso8601);
+    const auto date = json::decodeDate(*v, json::DateForm::iso8601Milliseconds);
     if (!date)
         fail(json::join(path, key), "Not an ISO 8601 date with a zone");
     return date;
@@ -78,7 +78,7 @@ std::optional<QDateTime> optionalDate(const QJsonObject& object, const QString& 
 
 QJsonValue encodeDate(const QDateTime& date, const QString& key)
 {
-    const auto encoded = json::encodeDate(date, json::DateForm::iso8601);
+    const auto encoded = json::encodeDate(date, json::DateForm::iso8601Milliseconds);
     if (!encoded)
         throw json::EncodeError{QStringLiteral("Invalid date at '%1'").arg(key)};
     return *encoded;

@@ -6,7 +6,7 @@
 namespace tavlo::CustomTextCloudCodec {
 namespace {
 
-constexpr json::DateForm kInboundDateForm = json::DateForm::iso8601;
+constexpr json::DateForm kInboundDateForm = json::DateForm::iso8601Milliseconds;
 
 QJsonValue inboundDate(const QDateTime& date, const QString& key)
 {

@@ -19,13 +19,18 @@ std::optional<QJsonValue> encodeDate(const QDateTime& date, DateForm form)
         return std::nullopt;
     if (form == DateForm::iso8601)
         return QJsonValue(date.toUTC().toString(Qt::ISODate));
+    if (form == DateForm::iso8601Milliseconds) {
+        // A whole-second date is written as the plain form writes it.
+        const QDateTime utc = date.toUTC();
+        return QJsonValue(utc.toString(utc.time().msec() == 0 ? Qt::ISODate : Qt::ISODateWithMs));
+    }
     const qint64 ms = date.toMSecsSinceEpoch() - kReferenceDateUnixSeconds * 1000;
     return QJsonValue(static_cast<double>(ms) / 1000.0);
 }
 
 std::optional<QDateTime> decodeDate(const QJsonValue& value, DateForm form)
 {
-    if (form == DateForm::iso8601) {
+    if (form == DateForm::iso8601 || form == DateForm::iso8601Milliseconds) {
         if (!value.isString())
             return std::nullopt;
         const QString text = value.toString();

@@ -12,8 +12,11 @@
 namespace tavlo::json {
 
 // How a record writes its dates: seconds since 2001-01-01 00:00:00 UTC as a
-// number (the per-session files), or ISO 8601 text in UTC (the cloud form).
-enum class DateForm { referenceSeconds, iso8601 };
+// number (the per-session files), ISO 8601 text in UTC with whole seconds
+// (the cloud form), or the same text with the milliseconds when the date has
+// any (a stamp compared with one kept to the millisecond). Both text forms
+// read either text.
+enum class DateForm { referenceSeconds, iso8601, iso8601Milliseconds };
 
 // Seconds between 1970-01-01 and 2001-01-01 (UTC).
 constexpr qint64 kReferenceDateUnixSeconds = 978307200;

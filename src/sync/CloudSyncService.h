@@ -275,6 +275,8 @@ private:
     SharedCounter linkClearings_ = std::make_shared<std::atomic<quint64>>(0);
     CountTicket countLanded_ = 0;
     quint64 errorsShown_ = 0;
+    // errorsShown_ when the engine's current send began.
+    quint64 errorsAtSendStart_ = 0;
 
     std::shared_ptr<cloud::SyncEngine> syncEngine_;
     std::unique_ptr<ZoneDelegateBridge> delegateBridge_;

@@ -133,6 +133,8 @@ QFuture<bool> CloudSyncService::handleEvent(const cloud::Event& event, cloud::Sy
         }
     } else if (std::holds_alternative<cloud::DidFetchChanges>(event)) {
         flushInboundReload();
+    } else if (std::holds_alternative<cloud::WillSendChanges>(event)) {
+        errorsAtSendStart_ = errorsShown_;
     }
     return cloud::finishedFuture(true);
 }

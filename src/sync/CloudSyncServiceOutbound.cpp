@@ -201,7 +201,10 @@ QFuture<void> CloudSyncService::handleSentRecordZoneChanges(const cloud::SentRec
     } else if (initialUploadIds_.isEmpty() && totalInitialUploads_ > 0 && !initialUploadContinues_) {
         setTotalInitialUploads(0);
         setPendingInitialUploads(0);
-        setStatus(SyncStatus::idle(clock().nowDate()));
+        // A zone this send could not make (a full disk) stays shown: the
+        // sessions it held back wait for the next send.
+        if (errorsShown_ == errorsAtSendStart_)
+            setStatus(SyncStatus::idle(clock().nowDate()));
         if (watchdogTask_)
             watchdogTask_->cancel();
     }

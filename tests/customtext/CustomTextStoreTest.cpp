@@ -131,7 +131,9 @@ TEST_F(CustomTextStoreTest, AFailedSaveIsLoggedAndTheNextSaveWritesEverything)
     EXPECT_EQ(indexArray().at(0).toObject().value(QStringLiteral("name")).toString(), QStringLiteral("Renamed"));
 }
 
-TEST_F(CustomTextStoreTest, GoldenIndexHasSortedKeysWholeSecondDatesAndNoAbsentOptionals)
+// Dates keep their milliseconds when they have any (the rename's stamp), and
+// whole seconds are written as before.
+TEST_F(CustomTextStoreTest, GoldenIndexHasSortedKeysMillisecondDatesAndNoAbsentOptionals)
 {
     CustomText plain = makeText(1, 0, 120);
     CustomText full = makeText(2, 1, 80);

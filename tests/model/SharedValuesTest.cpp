@@ -159,4 +159,15 @@ TEST(SharedValuesJson, DateForms)
     EXPECT_EQ(json::decodeDate(QJsonValue(-978307200), json::DateForm::referenceSeconds),
               QDateTime::fromMSecsSinceEpoch(0, Qt::UTC));
     EXPECT_EQ(json::encodeDate(QDateTime(), json::DateForm::iso8601), std::nullopt);
+
+    // The millisecond form keeps what the whole-second form cuts, writes a
+    // whole second as that form does, and reads both texts.
+    const auto precise = json::DateForm::iso8601Milliseconds;
+    EXPECT_EQ(json::encodeDate(date, precise), QJsonValue(QStringLiteral("2024-03-02T11:30:15.500Z")));
+    EXPECT_EQ(json::decodeDate(*json::encodeDate(date, precise), precise), date);
+    const QDateTime whole = date.addMSecs(-500);
+    EXPECT_EQ(json::encodeDate(whole, precise), json::encodeDate(whole, json::DateForm::iso8601));
+    EXPECT_EQ(json::decodeDate(QJsonValue(QStringLiteral("2024-03-02T11:30:15Z")), precise), whole);
+    EXPECT_EQ(json::decodeDate(QJsonValue(QStringLiteral("2024-03-02T11:30:15.5")), precise), std::nullopt)
+        << "a date without its zone";
 }

@@ -100,12 +100,13 @@ A types session s4
 // Further faults the simulation found; one named DISABLED_ is not mended
 // yet.
 
-// Seeds 11, 16, 26: a full disk while a change is sent. Once there is
-// room again, Sync Now sends nothing more: the sessions keep showing the
-// full disk for good (seeds 11, 16); a text imported meanwhile stays
-// flagged and unsent while its status says "synced" (seed 26), until a
-// relaunch queues it again.
-TEST(SyncSimulationRegression, DISABLED_New_ATextImportedWhileTheDiskWasFullIsSentOnceThereIsRoom)
+// Seeds 11, 16, 26: a full disk while a change is sent. The engine
+// dropped a change whose save failed for want of room, so once there was
+// room again Sync Now sent nothing more: the sessions kept showing the full
+// disk for good (seeds 11, 16); a text imported meanwhile stayed flagged and
+// unsent while its status said "synced" (seed 26), until a relaunch queued
+// it again.
+TEST(SyncSimulationRegression, ATextImportedWhileTheDiskWasFullIsSentOnceThereIsRoom)
 {
     expectStepsPass(R"(homes 3; compact after 6
 C's disk is full
@@ -114,7 +115,7 @@ C imports text t2 (v5)
 run everything
 )");
 }
-TEST(SyncSimulationRegression, DISABLED_New_ASessionTypedWhileTheDiskWasFullIsSentOnceThereIsRoom)
+TEST(SyncSimulationRegression, ASessionTypedWhileTheDiskWasFullIsSentOnceThereIsRoom)
 {
     expectStepsPass(R"(homes 3; compact after 3
 C types session s3
@@ -210,12 +211,12 @@ zone texts removed in C's copy
 )");
 }
 
-// Seed 67: the library keeps a text's stamp to the second, the
+// Seed 67: the library kept a text's stamp to the second, the
 // folder to the millisecond. A renames its text a quarter of a second after
 // importing it and relaunches before the rename is sent; after a change of
-// folder and back, the import's copy in the folder carries the later stamp
-// and wins over the rename, on A too.
-TEST(SyncSimulationRegression, DISABLED_New_ARenameKeptOverARelaunchWinsOverTheVersionItReplaced)
+// folder and back, the import's copy in the folder carried the later stamp
+// and won over the rename, on A too.
+TEST(SyncSimulationRegression, ARenameKeptOverARelaunchWinsOverTheVersionItReplaced)
 {
     expectStepsPass(R"(homes 3; compact after 5
 time passes 60s

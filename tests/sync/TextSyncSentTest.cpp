@@ -385,7 +385,9 @@ TEST(TextSyncSent, AConflictWithoutAUsableServerCopyOrLocalEntryChangesNoText)
 
 // ------------------------------------------------------------------ errors
 
-TEST(TextSyncSent, TheFirstFatalFailureOfAnEventIsShownAndNothingFatalIsQueuedAgain)
+// A failure of the place (a full disk, no account) keeps the save for the
+// send after the user mends it; a record's own failure does not.
+TEST(TextSyncSent, TheFirstFatalFailureOfAnEventIsShownAndOnlyAFailureOfThePlaceStaysQueued)
 {
     SentError partial = SentError::make(SentError::partialFailure, QStringLiteral("Some texts were not saved."));
     partial.partialErrors.insert(cloud::RecordID{QStringLiteral("custom_x"), TextSyncHarness::textZone()},
@@ -399,9 +401,9 @@ TEST(TextSyncSent, TheFirstFatalFailureOfAnEventIsShownAndNothingFatalIsQueuedAg
     };
     const Case cases[] = {
         {"quota, then not signed in", SentError::make(SentError::quotaExceeded),
-         SentError::make(SentError::notAuthenticated), kSentQuotaText, false},
+         SentError::make(SentError::notAuthenticated), kSentQuotaText, true},
         {"not signed in, then quota", SentError::make(SentError::notAuthenticated),
-         SentError::make(SentError::quotaExceeded), kSentNotSignedInText, false},
+         SentError::make(SentError::quotaExceeded), kSentNotSignedInText, true},
         {"a partial failure holding a quota item", partial, std::nullopt, partial.description, false},
         // The engine keeps a transient failure for its next send.
         {"a network failure", SentError::make(SentError::networkFailure), std::nullopt, std::nullopt, true},
@@ -429,7 +431,7 @@ TEST(TextSyncSent, TheFirstFatalFailureOfAnEventIsShownAndNothingFatalIsQueuedAg
         else
             EXPECT_TRUE(h.service().status().is(cloud::SyncStatus::Case::idle));
         EXPECT_EQ(h.pendingSave(first.id), c.firstPending);
-        EXPECT_EQ(h.pendingSave(second.id), false);
+        EXPECT_EQ(h.pendingSave(second.id), c.second.has_value());
         EXPECT_TRUE(h.entry(first.id).needsContentUpload);
         EXPECT_EQ(h.entry(second.id).needsContentUpload, bool(c.second));
         EXPECT_EQ(h.pendingZoneSaves(), 0);

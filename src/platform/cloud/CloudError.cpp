@@ -98,6 +98,12 @@ bool CloudError::isTransient() const
            || is(zoneBusy);
 }
 
+bool CloudError::isAboutThePlace() const
+{
+    return is(quotaExceeded) || is(permissionFailure) || is(badContainer) || is(missingEntitlement)
+           || is(notAuthenticated) || is(managedAccountRestricted);
+}
+
 QString cloudErrorCodeName(int code)
 {
     switch (code) {

@@ -70,6 +70,10 @@ struct CloudError {
     // A failure worth retrying as it stands: network, service, rate limit and
     // a busy zone, all of this layer.
     bool isTransient() const;
+    // A failure of the place records go (a full disk, a folder it may not
+    // write, no account), not of the record: every record would fail the
+    // same way until the user mends it, and then it must still be sent.
+    bool isAboutThePlace() const;
 };
 
 // The code's name ("quotaExceeded"), or its number as text when it has none.

@@ -1335,6 +1335,7 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
         qsizetype passed = 0;
         int leftOut = 0;
         int damagedOut = 0;
+        int ownLostOut = 0;
         auto failed = [&changes] {
             for (const Record& record : std::as_const(changes.modifications))
                 removeAssetFiles(record);
@@ -1426,6 +1427,13 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
                         ++damagedOut;
                         continue;
                     }
+                    // This computer writes an asset before the line that
+                    // names it: one missing from its own folder was removed
+                    // (the zone removed in another copy) and never comes.
+                    if (!record && device == this->device) {
+                        ++ownLostOut;
+                        continue;
+                    }
                     if (!record) {
                         qCWarning(lcFolderCloud) << "A record's assets are missing or incomplete; fetched later";
                         return failed();
@@ -1445,6 +1453,11 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
         if (damagedOut > 0) {
             qCWarning(lcFolderCloud).noquote()
                 << QStringLiteral("Left out %1 records whose assets are damaged").arg(damagedOut);
+        }
+        if (ownLostOut > 0) {
+            qCWarning(lcFolderCloud).noquote()
+                << QStringLiteral("Left out %1 of this computer's records whose assets are gone from its folder")
+                       .arg(ownLostOut);
         }
         counters.mostAssetBytesInAPage = std::max(counters.mostAssetBytesInAPage.load(), copiedInPage());
         changes.token = encodeZoneToken(ZoneToken{seqs, index.generation ? index.generation : given.generation});

@@ -351,9 +351,10 @@ void SyncEngine::sendZones(const OperationPtr& operation)
                          event.savedZones.append(zone);
                      }
                      for (const ZoneFailure& failure : result.value->failedZones) {
-                         // A transient failure stays for the next send.
+                         // A transient failure, or one the user mends (a full
+                         // disk), stays for the next send.
                          const auto change = PendingDatabaseChange::saveZone(failure.zone);
-                         if (!failure.error.isTransient())
+                         if (!failure.error.isTransient() && !failure.error.isAboutThePlace())
                              state_.removeIfVersion(change, versions.value(change));
                          event.failedZoneSaves.append(failure);
                      }
@@ -519,8 +520,10 @@ SentRecordZoneChanges SyncEngine::applyItemRules(const OperationPtr& operation, 
     SentRecordZoneChanges event;
     const double at = now();
     auto settle = [this, operation, at](const PendingRecordZoneChange& change, const CloudError& error) {
-        if (error.isTransient()) {
+        if (error.isTransient() || error.isAboutThePlace()) {
             // Stays pending; not offered again in this send (it was offered).
+            // A full disk or a folder it may not write is mended by the user,
+            // and the next send must still carry the change.
             if (error.retryAfterSeconds)
                 state_.setRetryAfter(change, at + *error.retryAfterSeconds);
             return;

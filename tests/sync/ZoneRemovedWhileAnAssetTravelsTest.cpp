@@ -1,0 +1,137 @@
+// The texts zone is removed in one computer's copy of the sync folder while
+// a text's asset is on its way there: the file-sync tool removes what that
+// copy held of the zone from every copy, the asset among them, while the
+// line that names the asset, not yet in that copy, stays in the writer's. No
+// computer waits for good on the asset, every computer takes the texts back
+// into the zone made again, and a computer that joins gets them too.
+// DISABLED_New_: the writer no longer waits on its own lost asset, but does
+// not send the record again, so the others still wait on its old line.
+#include "FolderHomes.h"
+
+#include <gtest/gtest.h>
+
+namespace tavlo::test {
+namespace {
+
+const QString kWriter = QStringLiteral("6a6a6a6a-0000-4000-8000-0000000000f1");
+const QString kBystander = QStringLiteral("6b6b6b6b-0000-4000-8000-0000000000f2");
+const QString kRemover = QStringLiteral("6c6c6c6c-0000-4000-8000-0000000000f3");
+const QString kLateJoiner = QStringLiteral("6d6d6d6d-0000-4000-8000-0000000000f4");
+
+const QString kTextsZone = QStringLiteral("zones/TavloCustomTexts/");
+
+QStringList filesUnder(const QString& copy, const QString& prefix)
+{
+    QStringList files;
+    for (const QString& path : filesOfCopy(copy)) {
+        if (path.startsWith(prefix))
+            files.append(path);
+    }
+    return files;
+}
+
+// What a file-sync tool adds of `from` to `to` (it carries no removal here).
+void carryNew(const QString& from, const QString& to)
+{
+    const QSet<QString> there = filesOfCopy(to);
+    QStringList paths;
+    for (const QString& path : filesOfCopy(from)) {
+        if (!there.contains(path))
+            paths.append(path);
+    }
+    carryPaths(from, to, paths);
+}
+
+QString namesOf(const FolderHome& home)
+{
+    QStringList names = home.liveTexts().values();
+    names.sort();
+    return names.join(QStringLiteral(", "));
+}
+
+QString textStatusOf(FolderHome& home)
+{
+    const SyncStatus status = home.texts->status();
+    return status.is(SyncStatus::Case::idle) ? QStringLiteral("synced") : status.errorText();
+}
+
+QString importText(CustomTextStore& library, const QString& name)
+{
+    return library
+        .commitImport(CustomTextStore::prepareTextImport(name, QString(name.toLower() + u' ').repeated(60).trimmed()))
+        .id;
+}
+
+TEST(ZoneRemovedWhileAnAssetTravels, DISABLED_New_EveryComputerTakesTheTextsBackAndNoneWaitsForGood)
+{
+    struct Case {
+        const char* name;
+        // The writer is launched again after the zone is removed in its copy,
+        // before it syncs.
+        bool writerRelaunched;
+    };
+    const Case cases[] = {
+        {"the writer goes on running", false},
+        {"the writer is launched again", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ManualClock clock{1'700'000'000.0};
+        FolderHome a(clock, kWriter);
+        a.join();
+        FolderHome b(clock, kBystander);
+        copyWhole(a.folder(), b.folder());
+        b.join();
+        FolderHome remover(clock, kRemover);
+        copyWhole(a.folder(), remover.folder());
+        remover.join();
+
+        const QStringList before = filesUnder(a.folder(), kTextsZone);
+        a.changeLibrary([](CustomTextStore& library) { importText(library, QStringLiteral("Travelling")); });
+        a.changeLibrary([](CustomTextStore& library) { importText(library, QStringLiteral("Staying")); });
+        QStringList assets;
+        for (const QString& path : filesUnder(a.folder(), kTextsZone)) {
+            if (!before.contains(path) && path.contains(QStringLiteral("/assets/")))
+                assets.append(path);
+        }
+        ASSERT_FALSE(assets.isEmpty());
+        // One asset reaches the remover, nothing else of A's.
+        carryPaths(a.folder(), remover.folder(), {assets.first()});
+
+        // The zone goes in the remover's copy, and with it, in every copy,
+        // what that copy held of the zone.
+        const QStringList held = filesUnder(remover.folder(), kTextsZone);
+        ASSERT_TRUE(QDir(remover.folder() + QLatin1Char('/') + kTextsZone).removeRecursively());
+        carryPaths(remover.folder(), a.folder(), held);
+        carryPaths(remover.folder(), b.folder(), held);
+        if (c.writerRelaunched)
+            a.relaunch();
+
+        // Everything left carried everywhere, a Sync Now on each, three times.
+        std::vector<FolderHome*> homes{&a, &b, &remover};
+        for (int round = 0; round < 3; ++round) {
+            for (FolderHome* from : homes) {
+                for (FolderHome* to : homes) {
+                    if (from != to)
+                        carryNew(from->folder(), to->folder());
+                }
+            }
+            for (FolderHome* home : homes)
+                home->syncNow();
+        }
+        const QString both = QStringLiteral("Staying, Travelling");
+        FolderHome joiner(clock, kLateJoiner);
+        copyWhole(a.folder(), joiner.folder());
+        joiner.join();
+        homes.push_back(&joiner);
+        const char* letters[] = {"A", "B", "C", "D"};
+        for (size_t i = 0; i < homes.size(); ++i) {
+            SCOPED_TRACE(letters[i]);
+            EXPECT_EQ(namesOf(*homes[i]), both);
+            EXPECT_EQ(textStatusOf(*homes[i]), QStringLiteral("synced"));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tavlo::test
