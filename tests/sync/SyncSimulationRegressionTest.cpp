@@ -143,10 +143,11 @@ B changes to a new folder f1
 
 // Seed 24: a text changed, its send packed on the background pool
 // while that pool is busy, then the text deleted before the packing runs:
-// the packing finds the text's files gone and drops the record from the
-// engine's pending changes, the deletion with it. The deletion never
-// leaves this computer; the status says "synced".
-TEST(SyncSimulationRegression, DISABLED_New_ATextDeletedWhileItsChangeIsBeingPackedIsDeletedEverywhere)
+// the packing found the text's files gone and dropped the record from the
+// engine's pending changes, the deletion with it. The deletion never left
+// this computer, its status saying "synced". A change is now dropped only
+// while it is the one the packing read.
+TEST(SyncSimulationRegression, ATextDeletedWhileItsChangeIsBeingPackedIsDeletedEverywhere)
 {
     expectStepsPass(R"(homes 2; compact after 7
 B imports text t2 (v2)
