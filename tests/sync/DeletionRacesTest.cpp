@@ -139,5 +139,79 @@ TEST(DeletionsReachEveryComputer, ATextChangedWhileItsChangeIsBeingPackedReaches
     }
 }
 
+TEST(DeletionsReachEveryComputer, ASessionDeletedWhileItsUploadIsInFlight)
+{
+    struct Case {
+        const char* what;
+        // Sync switched off before the deletion, else after it.
+        bool offFirst;
+    };
+    for (const Case c : {Case{"deleted, then sync switched off", false}, Case{"sync switched off, then deleted", true}}) {
+        SCOPED_TRACE(c.what);
+        TwoHomes homes;
+        FolderHome& b = homes.b;
+        // B types a session; its upload is held on the folder's thread.
+        const SessionResult typed = resultAt(QDateTime::fromSecsSinceEpoch(1'699'000'000, Qt::UTC));
+        ASSERT_TRUE(b.history->saveSession(typed));
+        turnWhileHeld(true);
+        homes.io->armed = true;
+        b.scheduler->advance(CloudSyncService::kSendKickDelay);
+        ASSERT_TRUE(SyncServiceMachine::turnUntil([&] { return homes.io->held.isOpen(); }));
+
+        if (c.offFirst)
+            b.sessions->disable();
+        b.history->deleteSession(typed.id);
+        turnWhileHeld(false);
+        if (!c.offFirst)
+            b.sessions->disable();
+        homes.io->released.open();
+        FolderHome::settle();
+
+        await(b.sessions->enable());
+        FolderHome::settle();
+        b.letTheKickSend();
+        homes.meet();
+        EXPECT_FALSE(b.sessionIds().contains(typed.id));
+        EXPECT_FALSE(homes.a.sessionIds().contains(typed.id)) << "the session deleted on B is still on A";
+    }
+}
+
+TEST(DeletionsReachEveryComputer, ASessionDeletedBeforeAChangeOfFolder)
+{
+    struct Case {
+        const char* what;
+        // Sync switched on in the other folder before the user comes back.
+        bool syncedThere;
+    };
+    for (const Case c : {Case{"synced in the other folder", true}, Case{"back before syncing there", false}}) {
+        SCOPED_TRACE(c.what);
+        TwoHomes homes;
+        FolderHome& b = homes.b;
+        const QUuid session = b.typeSession().id;
+        homes.meet();
+        ASSERT_TRUE(homes.a.sessionIds().contains(session));
+
+        // B deletes it and picks another folder before the deletion is sent.
+        b.history->deleteSession(session);
+        FolderHome::settle();
+        QTemporaryDir other;
+        b.sessions->disable();
+        b.texts->disable();
+        ASSERT_EQ(b.container->chooseFolder(other.path()), std::nullopt);
+        if (c.syncedThere) {
+            b.switchOn();
+            b.syncNow();
+            b.sessions->disable();
+            b.texts->disable();
+        }
+        // And comes back to the folder it shares with A.
+        b.chooseFolder();
+        b.switchOn();
+        homes.meet();
+        EXPECT_FALSE(b.sessionIds().contains(session));
+        EXPECT_FALSE(homes.a.sessionIds().contains(session)) << "the session deleted on B is still on A";
+    }
+}
+
 }  // namespace
 }  // namespace tavlo::test
