@@ -2,6 +2,7 @@
 
 #include "model/SessionResult.h"
 
+#include <QList>
 #include <QString>
 #include <QUuid>
 
@@ -34,11 +35,13 @@ struct OutboundSession {
     QString profileId;
 };
 
-// What one delivery changed: upserts stored, and the length of the deletion
-// list (ids without a local row included).
+// What one delivery changed: upserts stored, the length of the deletion
+// list (ids without a local row included), and the upserts a tombstone here
+// refused, whose deletion is now waiting to be sent.
 struct CloudBatchCounts {
     int applied = 0;
     int deleted = 0;
+    QList<QUuid> deletionsQueued = {};
     friend bool operator==(const CloudBatchCounts&, const CloudBatchCounts&) = default;
 };
 

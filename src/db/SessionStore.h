@@ -276,7 +276,10 @@ public:
     // deletions (every listed id gets a tombstone, with or without a row),
     // then the upserts no tombstone blocks (a received row replaces the local
     // one of any profile and is linked to its record), then every day they
-    // touched. Upserts with an invalid profile id or a payload that does not
+    // touched. An upsert a tombstone blocks, from a batch whose links are
+    // wanted and that does not delete it itself, gets a pending cloud
+    // deletion: the folder still holds live what this computer deleted (a
+    // deletion sent to another folder, or its upload landing after it). Upserts with an invalid profile id or a payload that does not
     // encode are logged and dropped beforehand. Two empty lists touch
     // nothing. `linksWanted`, asked inside the transaction, can keep the
     // upserts unlinked (every link was cleared meanwhile). Throws the

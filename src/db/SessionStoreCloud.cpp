@@ -86,7 +86,9 @@ CloudBatchCounts SessionStore::applyCloudBatch(const QList<FetchedSessionUpsert>
     const QDateTime batchTime = clock_->nowDate();
 
     int applied = 0;
+    QList<QUuid> deletionsQueued;
     dbProvider_()->write([&](Connection& db) {
+        deletionsQueued.clear();
         // Inside the transaction, so a clearing of every link queued after
         // this answer runs after this batch.
         const bool link = !linksWanted || linksWanted();
@@ -129,6 +131,20 @@ CloudBatchCounts SessionStore::applyCloudBatch(const QList<FetchedSessionUpsert>
                 qCInfo(lcSessionStore).noquote()
                     << QStringLiteral("applyCloudBatch: skipped %1 tombstoned upsert(s)").arg(tombstoned.size());
             }
+            // A deletion wins: the folder learns it again, or every other
+            // computer keeps what this one deleted. Not for a batch of an
+            // account left meanwhile, nor one that carries the deletion.
+            if (link) {
+                QSet<QUuid> deletedHere;
+                for (const FetchedSessionDeletion& deletion : deletions)
+                    deletedHere.insert(deletion.id);
+                for (const QUuid& id : distinct(ids)) {
+                    if (tombstoned.contains(id) && !deletedHere.contains(id)) {
+                        queuePendingCloudDeletion(id, now(), db);
+                        deletionsQueued.append(id);
+                    }
+                }
+            }
         }
 
         QSet<QString> handledProfiles;
@@ -168,7 +184,7 @@ CloudBatchCounts SessionStore::applyCloudBatch(const QList<FetchedSessionUpsert>
 
     if (applied > 0 || !deletions.isEmpty())
         setStatsDirty(true);
-    return {applied, static_cast<int>(deletions.size())};
+    return {applied, static_cast<int>(deletions.size()), deletionsQueued};
 }
 
 std::optional<OutboundSession> SessionStore::fetchFullForOutbound(const QUuid& id) const

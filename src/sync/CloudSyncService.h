@@ -140,7 +140,8 @@ public:
 
     // --- Engine state and kicks.
     std::optional<cloud::StateSerialization> loadStateSerialization();
-    // Writes the state still waiting for its delayed write; also the quit step.
+    // Writes the running engine's state now (else the update still waiting
+    // for its delayed write); also the quit step.
     void persistStateSerialization();
     void scheduleStateWrite(const cloud::StateSerialization& serialization);
     void scheduleSendKick(double delay);

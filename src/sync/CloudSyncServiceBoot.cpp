@@ -44,9 +44,12 @@ void CloudSyncService::disable()
 
 void CloudSyncService::dropEngine()
 {
-    // An old engine delivers nothing more; its operation ends with 20.
-    if (syncEngine_)
+    // An old engine delivers nothing more; its operation ends with 20. What
+    // it holds is written first: the next engine starts from it.
+    if (syncEngine_) {
+        persistStateSerialization();
         syncEngine_->invalidate();
+    }
     syncEngine_.reset();
     delegateBridge_.reset();
     // A fetch cut short still reloads what its batches changed.

@@ -23,6 +23,8 @@ namespace {
 struct InboundBatchOutcome {
     bool changed = false;
     bool failed = false;
+    // Sessions deleted here that the batch held live: their deletion goes up.
+    QList<QUuid> deletionsQueued = {};
 };
 
 bool withinPercent(double value) { return value >= 0.0 && value <= 100.0; }
@@ -89,6 +91,7 @@ InboundBatchOutcome applyInboundBatch(SessionStore& store, const QList<cloud::Re
     try {
         const CloudBatchCounts counts = store.applyCloudBatch(upserts, removed, linksWanted);
         outcome.changed = counts.applied > 0 || counts.deleted > 0;
+        outcome.deletionsQueued = counts.deletionsQueued;
     } catch (const std::exception& error) {
         qCWarning(lcCloudSyncService).noquote() << QStringLiteral("applyCloudBatch failed (%1 upserts, %2 deletes): %3")
                                                        .arg(upserts.size())
@@ -270,6 +273,9 @@ QFuture<bool> CloudSyncService::applyFetchedChanges(const cloud::FetchedRecordZo
                     inboundChanged_ = true;
                     inboundStore_ = store;
                 }
+                // Also kept in the history, for an engine that goes first.
+                for (const QUuid& id : std::as_const(outcome.deletionsQueued))
+                    queueSessionDelete(id);
                 if (!outcome.failed)
                     markSyncSucceeded();
             }

@@ -38,9 +38,14 @@ QFuture<std::optional<cloud::RecordZoneChangeBatch>> CloudSyncService::nextBatch
     }
     // The asking engine's changes: during a reboot it may not be syncEngine.
     QList<cloud::PendingRecordZoneChange> inScope;
+    // What each change was when read here: one queued again while the batch
+    // is packed is not the one found stale.
+    QHash<cloud::PendingRecordZoneChange, quint64> versions;
     for (const cloud::PendingRecordZoneChange& change : engine.state().pendingRecordZoneChanges()) {
-        if (context.options.scope.contains(change))
+        if (context.options.scope.contains(change)) {
             inScope.append(change);
+            versions.insert(change, engine.state().versionOf(change));
+        }
     }
     qCInfo(lcCloudSyncService).noquote() << QStringLiteral("nextBatch: %1 pending in scope").arg(inScope.size());
     if (inScope.isEmpty())
@@ -56,7 +61,7 @@ QFuture<std::optional<cloud::RecordZoneChangeBatch>> CloudSyncService::nextBatch
     QPointer<cloud::SyncEngine> asking(&engine);
     cloud::whenFinished(
         cloud::RecordZoneChangeBatch::make(inScope, std::move(provider), engine.database()->limits()), this,
-        [this, asking, tally, promise](const QFuture<cloud::RecordZoneChangeBatch>& made) {
+        [this, asking, tally, promise, versions](const QFuture<cloud::RecordZoneChangeBatch>& made) {
             cloud::RecordZoneChangeBatch batch =
                 made.resultCount() > 0 ? made.result() : cloud::RecordZoneChangeBatch{};
             QList<cloud::RecordID> stale;
@@ -67,15 +72,13 @@ QFuture<std::optional<cloud::RecordZoneChangeBatch>> CloudSyncService::nextBatch
             if (!stale.isEmpty()) {
                 qCInfo(lcCloudSyncService).noquote()
                     << QStringLiteral("Clearing %1 stale pending change(s) from sync state").arg(stale.size());
-                QList<cloud::PendingRecordZoneChange> saves;
-                saves.reserve(stale.size());
                 for (const cloud::RecordID& id : stale) {
-                    saves.append(cloud::PendingRecordZoneChange::saveRecord(id));
+                    const auto save = cloud::PendingRecordZoneChange::saveRecord(id);
+                    if (asking)
+                        asking->state().removeIfVersion(save, versions.value(save));
                     // A save that can never be sent no longer holds the upload open.
                     initialUploadIds_.remove(id.recordName);
                 }
-                if (asking)
-                    asking->state().remove(saves);
                 setPendingInitialUploads(initialUploadIds_.size());
             }
             qCInfo(lcCloudSyncService).noquote()

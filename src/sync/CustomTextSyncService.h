@@ -136,7 +136,8 @@ public:
 
     // --- Engine state: written 0.75 s after the last update.
     void engineStateDidUpdate(const cloud::StateSerialization& state);
-    // Writes the held state now; also the quit step.
+    // Writes the running engine's state now (else the held update); also the
+    // quit step.
     void persistEngineState();
     // The stored state; none when absent or unreadable.
     std::optional<cloud::StateSerialization> restoreEngineState();

@@ -137,9 +137,12 @@ void CustomTextSyncService::disable()
 
 void CustomTextSyncService::dropEngine()
 {
-    // An old engine delivers nothing more; its running operation ends with 20.
-    if (syncEngine_)
+    // An old engine delivers nothing more; its running operation ends with
+    // 20. What it holds is written first: the next engine starts from it.
+    if (syncEngine_) {
+        persistEngineState();
         syncEngine_->invalidate();
+    }
     syncEngine_.reset();
     // The bridge may be the caller (an event handler that switched sync
     // off): it goes on a later turn.

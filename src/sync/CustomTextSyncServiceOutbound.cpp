@@ -61,9 +61,14 @@ QFuture<std::optional<cloud::RecordZoneChangeBatch>> CustomTextSyncService::next
 {
     using Batch = std::optional<cloud::RecordZoneChangeBatch>;
     QList<cloud::PendingRecordZoneChange> kept;
+    // What each change was when read here: one changed again while the
+    // batch is packed (a text deleted meanwhile) is not the one dropped.
+    QHash<cloud::PendingRecordZoneChange, quint64> versions;
     for (const cloud::PendingRecordZoneChange& change : engine.state().pendingRecordZoneChanges()) {
-        if (context.options.scope.contains(change))
+        if (context.options.scope.contains(change)) {
             kept.append(change);
+            versions.insert(change, engine.state().versionOf(change));
+        }
     }
     if (kept.isEmpty())
         return cloud::finishedFuture(Batch());
@@ -146,15 +151,17 @@ QFuture<std::optional<cloud::RecordZoneChangeBatch>> CustomTextSyncService::next
     // No limit of our own: the batch stops at the database's, and the next
     // round takes the rest.
     cloud::whenFinished(cloud::RecordZoneChangeBatch::make(kept, provider, engine.database()->limits()), this,
-                        [promise, drops, target](const QFuture<cloud::RecordZoneChangeBatch>& made) {
+                        [promise, drops, target, versions](const QFuture<cloud::RecordZoneChangeBatch>& made) {
                             QList<cloud::PendingRecordZoneChange> dropped;
                             {
                                 std::lock_guard lock(drops->mutex);
                                 for (const cloud::RecordID& id : drops->ids)
                                     dropped.append(cloud::PendingRecordZoneChange::saveRecord(id));
                             }
-                            if (target && !dropped.isEmpty())
-                                target->state().remove(dropped);
+                            if (target) {
+                                for (const cloud::PendingRecordZoneChange& change : std::as_const(dropped))
+                                    target->state().removeIfVersion(change, versions.value(change));
+                            }
                             promise->addResult(made.resultCount() > 0 ? Batch(made.result()) : Batch());
                             promise->finish();
                         });

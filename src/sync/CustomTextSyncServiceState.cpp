@@ -17,6 +17,11 @@ void CustomTextSyncService::engineStateDidUpdate(const cloud::StateSerialization
 
 void CustomTextSyncService::persistEngineState()
 {
+    // The engine's own state while it is up: a change made during an
+    // operation reaches the updates only at the operation's next step, and
+    // an engine dropped before then would take it along.
+    if (syncEngine_)
+        pendingStateSerialization_ = syncEngine_->state().serialization();
     if (!pendingStateSerialization_)
         return;
     const cloud::StateSerialization state = std::move(*pendingStateSerialization_);

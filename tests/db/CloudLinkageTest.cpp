@@ -124,8 +124,10 @@ TEST(CloudLinkage, ATombstoneBlocksAnUpsertUntilItIsPruned)
     const SessionResult result = resultAt(kMorning);
     s.db->write([&](Connection& c) { SessionStore::recordTombstone(result.id, s.clock.now() - 179 * kDay, c); });
 
-    EXPECT_EQ(s.store->applyCloudBatch({fetched(result)}, {}), (CloudBatchCounts{0, 0}));
+    // Refused, and the folder is told again that it is deleted.
+    EXPECT_EQ(s.store->applyCloudBatch({fetched(result)}, {}), (CloudBatchCounts{0, 0, {result.id}}));
     EXPECT_EQ(rowsOf(s, result.id), 0);
+    EXPECT_EQ(s.store->pendingCloudDeletionIds(), QList<QUuid>{result.id});
 
     s.clock.advance(2 * kDay);
     s.store->pruneTombstones(kTombstoneAge);

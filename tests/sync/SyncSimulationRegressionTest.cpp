@@ -127,11 +127,12 @@ run everything
 }
 
 // Seeds 28, 7: a session deleted here, then another folder chosen
-// and, later, the first folder again: the deletion was never sent, the
-// fetch from the start finds the session and this computer keeps it
-// deleted, so the others keep it for good, all saying "synced" (the same
-// end as seed 183's, reached by a change of folder).
-TEST(SyncSimulationRegression, DISABLED_New_ASessionDeletedBeforeAChangeOfFolderIsDeletedEverywhere)
+// and, later, the first folder again: the deletion went to the other
+// folder, the fetch from the start found the session and this computer
+// kept it deleted, so the others kept it for good, all saying "synced".
+// A session this computer deleted that a fetch brings live now has its
+// deletion sent again.
+TEST(SyncSimulationRegression, ASessionDeletedBeforeAChangeOfFolderIsDeletedEverywhere)
 {
     expectStepsPass(R"(homes 2; compact after 6
 B types session s2
@@ -144,10 +145,11 @@ B changes to a new folder f1
 
 // Seed 24: a text changed, its send packed on the background pool
 // while that pool is busy, then the text deleted before the packing runs:
-// the packing finds the text's files gone and drops the record from the
-// engine's pending changes, the deletion with it. The deletion never
-// leaves this computer; the status says "synced".
-TEST(SyncSimulationRegression, DISABLED_New_ATextDeletedWhileItsChangeIsBeingPackedIsDeletedEverywhere)
+// the packing found the text's files gone and dropped the record from the
+// engine's pending changes, the deletion with it. The deletion never left
+// this computer, its status saying "synced". A change is now dropped only
+// while it is the one the packing read.
+TEST(SyncSimulationRegression, ATextDeletedWhileItsChangeIsBeingPackedIsDeletedEverywhere)
 {
     expectStepsPass(R"(homes 2; compact after 7
 B imports text t2 (v2)
@@ -161,10 +163,12 @@ B deletes text t2
 )");
 }
 
-// Seed 6: a session deleted while its upload is held in flight: the
-// history queues no deletion for a session not yet linked to its record,
-// and the upload then lands, so the others keep the session for good.
-TEST(SyncSimulationRegression, DISABLED_New_ASessionDeletedWhileItsUploadIsInFlightIsDeletedEverywhere)
+// Seed 6: a session deleted while its upload is held in flight, then
+// sync switched off: the history queues no deletion for a session not yet
+// linked to its record, the engine's pending deletion, made during the
+// send, was not in the state written when sync went off, and the upload
+// then landed, so the others kept the session for good.
+TEST(SyncSimulationRegression, ASessionDeletedWhileItsUploadIsInFlightIsDeletedEverywhere)
 {
     expectStepsPass(R"(homes 2; compact after 6
 C joins

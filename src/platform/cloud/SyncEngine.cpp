@@ -29,7 +29,9 @@ struct SyncEngine::Operation {
     std::optional<CloudError> error;
     // Changes offered (or left out by the delegate) in this send.
     QSet<PendingRecordZoneChange> offered;
-    // The version of each change of the batch in flight.
+    // The version of each change when the delegate was asked for the batch
+    // in flight: a change made while the batch was being packed is newer
+    // than what the batch carries, and its outcome must not clear it.
     QHash<PendingRecordZoneChange, quint64> sentVersions;
 
     // Fetching: the scope the delegate chose, the zones to fetch, the
@@ -377,6 +379,11 @@ void SyncEngine::sendRound(const OperationPtr& operation)
             context.options.scope.exclude(change);
     }
     const quint64 removalsBefore = state_.removalCount();
+    // The delegate reads what to send now; it packs the records later.
+    QHash<PendingRecordZoneChange, quint64> asked;
+    for (const PendingRecordZoneChange& change : state_.pendingRecordZoneChanges())
+        asked.insert(change, state_.versionOf(change));
+    operation->sentVersions = std::move(asked);
     QFuture<std::optional<RecordZoneChangeBatch>> next = delegate_->nextRecordZoneChangeBatch(context, *this);
     whenFinished(next, this,
                  [this, operation, removalsBefore](const QFuture<std::optional<RecordZoneChangeBatch>>& future) {
@@ -399,17 +406,10 @@ void SyncEngine::sendBatch(const OperationPtr& operation, RecordZoneChangeBatch 
 {
     for (const PendingRecordZoneChange& change : std::as_const(batch.considered))
         operation->offered.insert(change);
-    operation->sentVersions.clear();
-    for (const Record& record : std::as_const(batch.recordsToSave)) {
-        const auto change = PendingRecordZoneChange::saveRecord(record.id);
-        operation->offered.insert(change);
-        operation->sentVersions.insert(change, state_.versionOf(change));
-    }
-    for (const RecordID& id : std::as_const(batch.recordIDsToDelete)) {
-        const auto change = PendingRecordZoneChange::deleteRecord(id);
-        operation->offered.insert(change);
-        operation->sentVersions.insert(change, state_.versionOf(change));
-    }
+    for (const Record& record : std::as_const(batch.recordsToSave))
+        operation->offered.insert(PendingRecordZoneChange::saveRecord(record.id));
+    for (const RecordID& id : std::as_const(batch.recordIDsToDelete))
+        operation->offered.insert(PendingRecordZoneChange::deleteRecord(id));
     if (batch.isEmpty()) {
         // Nothing to send: go on only if the delegate's removals moved the list.
         if (state_.removalCount() > removalsBefore)
