@@ -286,5 +286,19 @@ B switches sync off
 )");
 }
 
+// Seed 260: C's clock runs a day or more ahead (600 s is fine). B and C
+// rename the same text before either sees the other's rename: B and C end
+// with C's later rename, A keeps B's for good, all saying "synced".
+TEST(SyncSimulationRegression, DISABLED_New_CrossingRenamesEndTheSameWhenOneClockIsADayAhead)
+{
+    expectStepsPass(R"(homes 3; compact after 2
+C's clock jumps 15638400s
+B imports text t4 (v10)
+settle
+B renames text t4 (v15)
+C renames text t4 (v16)
+)");
+}
+
 }  // namespace
 }  // namespace tavlo::test::sim
