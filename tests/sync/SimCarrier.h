@@ -5,6 +5,8 @@
 // copies after every step, in sorted order), and carries one change at a
 // time to another copy, as a tool such as Syncthing does: any order, late,
 // never to or from a copy that is offline. The newest change of a path wins.
+// A change may arrive damaged (all of its size, other bytes) and stay so:
+// the tool believes it delivered it and never looks at it again.
 
 #include <QByteArray>
 #include <QDir>
@@ -14,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 #include <sys/stat.h>
@@ -29,14 +32,25 @@ struct Delivery {
     bool removal = false;
 };
 
+// How a change arrives damaged: an asset's bytes changed in the middle; a
+// segment's first line with zeros in its middle (garbled) or cut in two by a
+// line break (torn).
+enum class Damage { bytes, garbled, torn };
+
 class Carrier {
 public:
-    explicit Carrier(QString store) : store_(std::move(store)) { QDir().mkpath(store_); }
+    // `sortKey`: the name a path is ordered by (its device ids named as the
+    // steps name them, so the order replays whatever ids were drawn).
+    explicit Carrier(QString store, std::function<QString(const QString&)> sortKey = {})
+        : store_(std::move(store)), sortKey_(std::move(sortKey))
+    {
+        QDir().mkpath(store_);
+    }
 
     // A copy taking part, by index; its files are its own until carried.
     int addCopy(const QString& root)
     {
-        copies_.push_back(Copy{root, {}, {}, true, false});
+        copies_.push_back(Copy{root, {}, {}, {}, true, false});
         return int(copies_.size()) - 1;
     }
     const QString& root(int copy) const { return copies_.at(size_t(copy)).root; }
@@ -94,10 +108,19 @@ public:
                 out.push_back(Delivery{int(t), path, from, removed});
             }
         }
-        std::stable_sort(out.begin(), out.end(), [](const Delivery& a, const Delivery& b) {
-            return std::tie(a.to, b.removal, a.path) < std::tie(b.to, a.removal, b.path);
+        std::vector<QString> keys;
+        for (const Delivery& d : out)
+            keys.push_back(sortKey_ ? sortKey_(d.path) : d.path);
+        std::vector<size_t> order(out.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+            return std::tie(out[a].to, out[b].removal, keys[a]) < std::tie(out[b].to, out[a].removal, keys[b]);
         });
-        return out;
+        std::vector<Delivery> sorted;
+        for (size_t i : order)
+            sorted.push_back(out[i]);
+        return sorted;
     }
 
     // Carries one change; false when it is no longer pending.
@@ -115,6 +138,7 @@ public:
         if (holderOf(path, version, to) < 0)
             return false;
         const QString file = QDir(target.root).filePath(path);
+        target.damaged.erase(path);
         if (version < 0) {
             QFile::remove(file);
             target.held.erase(path);
@@ -128,6 +152,56 @@ public:
         target.held[path] = version;
         target.seen[path] = signature(file);
         return true;
+    }
+
+    // Carries one change with other bytes of the same size, for good; false
+    // when it is no longer pending or cannot be damaged so.
+    bool carryDamaged(int to, const QString& path, Damage how)
+    {
+        const auto found = latest_.find(path);
+        if (found == latest_.end() || found->second < 0)
+            return false;
+        QFile source(blob(found->second));
+        if (!source.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray bytes = damaged(source.readAll(), how);
+        if (bytes.isEmpty() || !carry(to, path))
+            return false;
+        Copy& target = copies_[size_t(to)];
+        const QString file = QDir(target.root).filePath(path);
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size())
+            return false;
+        out.close();
+        target.seen[path] = signature(file);
+        target.damaged.insert(path);
+        return true;
+    }
+    // The paths whose bytes arrived damaged in `copy` and are still so.
+    const std::set<QString>& damagedIn(int copy) const { return copies_.at(size_t(copy)).damaged; }
+    // The bytes of the newest version of `path` as its maker wrote them.
+    QByteArray latestBytes(const QString& path) const
+    {
+        const auto found = latest_.find(path);
+        if (found == latest_.end() || found->second < 0)
+            return {};
+        QFile file(blob(found->second));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    // The newest seq among the segment files of a device folder ("zones/<zone>/devices/<id>").
+    qint64 highestSeq(const QString& deviceFolder) const
+    {
+        qint64 highest = 0;
+        const QString prefix = deviceFolder + u'/';
+        for (const auto& [path, version] : latest_) {
+            if (version < 0 || !path.startsWith(prefix) || path.mid(prefix.size()).contains(u'/'))
+                continue;
+            bool ok = false;
+            const qint64 seq = path.mid(prefix.size()).section(u'.', 0, 0).toLongLong(&ok);
+            if (ok)
+                highest = std::max(highest, seq);
+        }
+        return highest;
     }
 
     // A conflict copy beside `path` in `copy`, as a tool leaves when two
@@ -172,6 +246,7 @@ private:
         QString root;
         std::map<QString, int> held;         // path -> version it holds
         std::map<QString, Signature> seen;   // as last looked at
+        std::set<QString> damaged;           // held with other bytes
         bool online = true;
         bool gone = false;
     };
@@ -252,9 +327,34 @@ private:
         return -1;
     }
 
+    static QByteArray damaged(QByteArray bytes, Damage how)
+    {
+        if (how == Damage::bytes) {
+            if (bytes.isEmpty())
+                return {};
+            const qsizetype from = bytes.size() / 2;
+            for (qsizetype i = from; i < std::min(bytes.size(), from + 8); ++i)
+                bytes[i] = char(bytes[i] ^ 0x5A);
+            return bytes;
+        }
+        // The first line, when it is not the end line: its middle.
+        const qsizetype end = bytes.indexOf('\n');
+        if (end < 16 || bytes.startsWith("{\"end\""))
+            return {};
+        const qsizetype middle = end / 2;
+        if (how == Damage::torn) {
+            bytes[middle] = '\n';
+        } else {
+            for (qsizetype i = middle; i < middle + 4; ++i)
+                bytes[i] = '\0';
+        }
+        return bytes;
+    }
+
     QString blob(int version) const { return store_ + QStringLiteral("/v") + QString::number(version); }
 
     QString store_;
+    std::function<QString(const QString&)> sortKey_;
     std::vector<Copy> copies_;
     std::map<QString, int> latest_;   // path -> version (negative: removed)
     std::map<int, int> makers_;       // version -> copy that made it

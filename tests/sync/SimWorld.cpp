@@ -8,9 +8,13 @@
 #include "SimWorld.h"
 
 #include "backup/ExportArchiveService.h"
+#include "model/PayloadCompression.h"
 #include "platform/TaskRunner.h"
 #include "platform/cloud/FolderLayout.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLoggingCategory>
 #include <QRegularExpression>
 #include <algorithm>
@@ -22,6 +26,12 @@ namespace tavlo::test::sim {
 namespace {
 
 const QString kHeaderPattern = QStringLiteral(R"(^homes (\d+); compact after (\d+)$)");
+
+// Neighbours: computers outside the simulation (another version, a damaged
+// copy) whose lines reach the folder; one sorts before every home, one after.
+const QStringList kNeighbours{QStringLiteral("01010101-0000-4000-8000-000000000101"),
+                              QStringLiteral("fefefefe-0000-4000-8000-000000000202")};
+constexpr qint64 kLastMomentOf9999 = 253'402'300'799'999;
 
 QString wordOf(int version)
 {
@@ -117,7 +127,10 @@ World::World(Options options) : options_(options), rng_(options.seed)
     cloud::FolderCloudDatabase::setDefaultCompactAfterSegments(options_.compactAfter);
     lockstep_ = std::make_unique<Lockstep>();
     FolderHome::settler = [this] { runAll(); };
-    carrier_ = std::make_unique<Carrier>(root_.filePath(QStringLiteral("ledger")));
+    carrier_ = std::make_unique<Carrier>(root_.filePath(QStringLiteral("ledger")),
+                                         [this](const QString& path) { return withLetters(path); });
+    for (qsizetype i = 0; i < kNeighbours.size(); ++i)
+        otherDevices_[kNeighbours[i]] = QStringLiteral("<N%1>").arg(i + 1);
 }
 
 World::~World()
@@ -192,13 +205,58 @@ QString World::withLetters(QString path) const
 {
     for (const auto& home : homes_)
         path.replace(home->device, QStringLiteral("<%1>").arg(home->letter));
+    for (const auto& [device, label] : otherDevices_)
+        path.replace(device, label);
     return path;
 }
 QString World::withDevices(QString path) const
 {
     for (const auto& home : homes_)
         path.replace(QStringLiteral("<%1>").arg(home->letter), home->device);
+    for (const auto& [device, label] : otherDevices_)
+        path.replace(label, device);
     return path;
+}
+
+void World::nameNewDevices()
+{
+    static const QRegularExpression devicePath(QStringLiteral(R"(^zones/[^/]+/devices/([^/]+)/)"));
+    std::set<QString> unknown;
+    for (const QString& path : carrier_->livePaths()) {
+        const auto m = devicePath.match(path);
+        if (!m.hasMatch() || otherDevices_.count(m.captured(1)))
+            continue;
+        if (std::none_of(homes_.begin(), homes_.end(), [&](const auto& h) { return h->device == m.captured(1); }))
+            unknown.insert(m.captured(1));
+    }
+    if (unknown.empty())
+        return;
+    // A home takes one id at a time, so its ids are named in the order taken.
+    for (auto& home : homes_) {
+        QFile ledger(home->app->data.filePath(QStringLiteral("CloudSync/own-files.json")));
+        if (!ledger.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray bytes = ledger.readAll();
+        for (const QString& device : unknown) {
+            if (!otherDevices_.count(device) && bytes.contains(device.toLatin1())) {
+                int taken = 1;
+                for (const auto& [id, label] : otherDevices_)
+                    taken += label.startsWith(QStringLiteral("<%1").arg(home->letter)) ? 1 : 0;
+                otherDevices_[device] = QStringLiteral("<%1%2>").arg(home->letter).arg(taken + 1);
+            }
+        }
+    }
+}
+
+int World::pickText(const std::vector<int>& texts)
+{
+    if (rng_.percent(50)) {
+        for (auto it = recentTexts_.rbegin(); it != recentTexts_.rend(); ++it) {
+            if (std::find(texts.begin(), texts.end(), *it) != texts.end())
+                return *it;
+        }
+    }
+    return rng_.pick(texts);
 }
 
 void World::fail(const QString& what) { failures_.append(QStringLiteral("step %1: %2").arg(stepNumber_).arg(what)); }
@@ -228,7 +286,7 @@ void World::runAll()
 void World::releaseHeld()
 {
     for (auto& home : homes_) {
-        home->io->holdNext = false;
+        home->io->holdIn = 0;
         home->holdHistoryWrite->store(false);
     }
     for (int round = 0; round < 10; ++round) {
@@ -565,6 +623,7 @@ void World::afterStep()
 {
     Lockstep::processGuiEvents();
     carrier_->look();
+    nameNewDevices();
     observeVersions();
     // TAVLO_SIM_TRACE: what each home holds after every step.
     static const bool trace = qEnvironmentVariableIsSet("TAVLO_SIM_TRACE");
@@ -592,7 +651,22 @@ void World::afterStep()
     std::fflush(stdout);
 }
 
+// TAVLO_SIM_SKIP: steps holding any of these comma-separated words are
+// drawn again, to look past a fault already known (hunting only; a seed
+// replays only under the same list).
 QString World::generate()
+{
+    static const QStringList skip =
+        qEnvironmentVariable("TAVLO_SIM_SKIP").split(u',', Qt::SkipEmptyParts);
+    for (int tries = 0;; ++tries) {
+        const QString line = generateOne();
+        if (tries == 50 || std::none_of(skip.begin(), skip.end(), [&](const QString& word) { return line.contains(word); }))
+            return line;
+        // A drawn step that counted a new label keeps it: labels may skip numbers.
+    }
+}
+
+QString World::generateOne()
 {
     std::vector<Home*> live;
     for (Home* home : liveHomes()) {
@@ -630,11 +704,13 @@ QString World::generate()
         return QStringLiteral("%1 imports text t%2 (v%3)").arg(H).arg(texts_).arg(++versions_);
     }
     if (band(60) && !texts.empty())
-        return QStringLiteral("%1 renames text t%2 (v%3)").arg(H).arg(rng_.pick(texts)).arg(++versions_);
+        return QStringLiteral("%1 renames text t%2 (v%3)").arg(H).arg(pickText(texts)).arg(++versions_);
+    if (band(15) && !texts.empty())
+        return QStringLiteral("%1 renames text t%2 (v%3) between a fetch's read and its write").arg(H).arg(pickText(texts)).arg(++versions_);
     if (band(45) && !texts.empty())
-        return QStringLiteral("%1 edits text t%2 (v%3)").arg(H).arg(rng_.pick(texts)).arg(++versions_);
+        return QStringLiteral("%1 edits text t%2 (v%3)").arg(H).arg(pickText(texts)).arg(++versions_);
     if (band(30) && !texts.empty())
-        return QStringLiteral("%1 deletes text t%2").arg(H).arg(rng_.pick(texts));
+        return QStringLiteral("%1 deletes text t%2").arg(H).arg(pickText(texts));
     if (band(25)) {
         if (h.editor) {
             if (!h.pendingEditorVersions.empty() || rng_.percent(40))
@@ -644,7 +720,7 @@ QString World::generate()
             if (h.editor->loadedId())
                 return QStringLiteral("%1 types in the editor (v%2)").arg(H).arg(++versions_);
         } else if (!texts.empty()) {
-            return QStringLiteral("%1 opens the editor on t%2").arg(H).arg(rng_.pick(texts));
+            return QStringLiteral("%1 opens the editor on t%2").arg(H).arg(pickText(texts));
         }
     }
     if (band(25))
@@ -685,9 +761,38 @@ QString World::generate()
         const std::vector<qint64> jumps{-3600, 600, 86'400, 181LL * 86'400};
         return QStringLiteral("%1's clock jumps %2s").arg(H).arg(rng_.pick(jumps));
     }
-    if (band(20))
-        return rng_.percent(50) ? QStringLiteral("%1 holds its next folder write").arg(H)
-                                : QStringLiteral("%1 holds its next history write").arg(H);
+    // Half a year on every computer: compactions meet deletions that old.
+    if (band(6))
+        return QStringLiteral("every clock jumps %1s").arg(181LL * 86'400);
+    if (band(6) && !texts.empty() && h.onMainFolder()) {
+        const std::vector<QString> hows{QStringLiteral("seeing %1 past its files"),
+                                        QStringLiteral("seeing %1 at the highest seq"),
+                                        QStringLiteral("seeing itself at the highest seq"),
+                                        QStringLiteral("without seen at the calendar's last moment"),
+                                        QStringLiteral("as it should")};
+        const Home* seen = rng_.pick(live);
+        const int neighbour = 1 + rng_.below(int(kNeighbours.size()));
+        const int text = pickText(texts);
+        const QString how = QString(rng_.pick(hows)).replace(QStringLiteral("%1"), QStringLiteral("<%1>").arg(seen->letter));
+        return QStringLiteral("neighbour N%1 writes t%2 (v%3) %4 in %5's copy")
+            .arg(neighbour)
+            .arg(text)
+            .arg(++versions_)
+            .arg(how, H);
+    }
+    if (band(4) && h.onMainFolder()) {
+        const std::vector<QString> kinds{QStringLiteral("highest-numbered"), QStringLiteral("far-above"),
+                                         QStringLiteral("half-written")};
+        const QString kind = rng_.pick(kinds);
+        const QString zone = rng_.percent(50) ? QStringLiteral("sessions") : QStringLiteral("texts");
+        return QStringLiteral("%1 finds a stray %2 file in its own %3 folder").arg(H, kind, zone);
+    }
+    if (band(20)) {
+        const int which = rng_.below(5);
+        return which < 2   ? QStringLiteral("%1 holds its next folder write").arg(H)
+               : which < 3 ? QStringLiteral("%1 holds its folder write after next").arg(H)
+                           : QStringLiteral("%1 holds its next history write").arg(H);
+    }
     if (band(20)) {
         for (Lane lane : kLanes) {
             if (lockstep_->isParked(lane))
@@ -705,11 +810,11 @@ QString World::generate()
         if (!paths.isEmpty())
             return QStringLiteral("conflict copy of %1 in %2's copy").arg(withLetters(paths.at(rng_.below(int(paths.size())))), H);
     }
-    if (band(60)) {
+    if (band(55)) {
         const std::vector<int> seconds{1, 3, 5, 60, 3600};
         return QStringLiteral("time passes %1s").arg(rng_.pick(seconds));
     }
-    if (band(120))
+    if (band(110))
         return QStringLiteral("run %1 work").arg(laneName(kLanes[size_t(rng_.below(int(kLanes.size())))]));
     if (band(30))
         return QStringLiteral("run everything");
@@ -725,9 +830,17 @@ QString World::generate()
     }
     // Removals before additions, now and then; otherwise any.
     const Delivery& d = rng_.percent(30) ? pending.front() : rng_.pick(pending);
-    return QStringLiteral("carry %1→%2 %3%4")
+    // Now and then a file arrives damaged, and stays so.
+    QString damage;
+    if (!d.removal && rng_.percent(4)) {
+        if (d.path.contains(QStringLiteral("/assets/")))
+            damage = QStringLiteral(" damaged");
+        else if (d.path.endsWith(QStringLiteral(".jsonl")))
+            damage = rng_.percent(50) ? QStringLiteral(" garbled") : QStringLiteral(" torn");
+    }
+    return QStringLiteral("carry %1→%2 %3%4%5")
         .arg(homes_[size_t(d.from)]->letter, homes_[size_t(d.to)]->letter,
-             d.removal ? QStringLiteral("removal of ") : QString(), withLetters(d.path));
+             d.removal ? QStringLiteral("removal of ") : QString(), withLetters(d.path), damage);
 }
 
 bool World::execute(const QString& line)
@@ -771,9 +884,30 @@ bool World::execute(const QString& line)
         passTime(m.captured(1).toDouble());
         return true;
     }
-    if (matches(line, QStringLiteral(R"(carry ([A-F])→([A-F]) (removal of )?(\S+))"))) {
+    if (matches(line, QStringLiteral(R"(carry ([A-F])→([A-F]) (removal of )?(\S+)( damaged| garbled| torn)?)"))) {
         Home* to = home(m.captured(2));
-        return to && carrier_->carry(to->copy, withDevices(m.captured(4)));
+        if (!to)
+            return false;
+        const QString path = withDevices(m.captured(4));
+        if (m.captured(5).isEmpty())
+            return carrier_->carry(to->copy, path);
+        const Damage how = m.captured(5) == QLatin1String(" damaged") ? Damage::bytes
+                           : m.captured(5) == QLatin1String(" garbled") ? Damage::garbled
+                                                                        : Damage::torn;
+        return carrier_->carryDamaged(to->copy, path, how);
+    }
+    if (matches(line, QStringLiteral(R"(every clock jumps (\d+)s)"))) {
+        for (Home* h : liveHomes())
+            h->clock->advance(m.captured(1).toDouble());
+        return true;
+    }
+    if (matches(line, QStringLiteral(R"(neighbour N(\d) writes t(\d+) \(v(\d+)\) (.+) in ([A-F])'s copy)"))) {
+        Home* where = home(m.captured(5));
+        const int neighbour = m.captured(1).toInt();
+        versions_ = std::max(versions_, m.captured(3).toInt());
+        if (!where || where->retired || !where->app->library || neighbour < 1 || neighbour > kNeighbours.size())
+            return false;
+        return writeNeighbourLine(*where, neighbour, m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4));
     }
     if (matches(line, QStringLiteral(R"(carry everything to ([A-F]))"))) {
         Home* to = home(m.captured(1));
@@ -901,7 +1035,20 @@ bool World::execute(const QString& line)
             return false;
         }
         addVersion(version, text, 0, nameOf(text, version), wordOf(version), false);
+        recentTexts_.push_back(text);
         return true;
+    }
+    // A fetch of the texts read and judged, its files waiting to be written
+    // on the background lane, when the user renames a text: the copy is
+    // written after the rename.
+    if (matches(what, QStringLiteral(R"(renames text t(\d+) \(v(\d+)\) between a fetch's read and its write)"))) {
+        (void)h.app->texts->syncNow();
+        runLane(Lane::folder);
+        runLane(Lane::shared);
+        runLane(Lane::folder);
+        const bool renamed = execute(QStringLiteral("%1 renames text t%2 (v%3)").arg(h.letter, m.captured(1), m.captured(2)));
+        runLane(Lane::shared);
+        return renamed;
     }
     if (matches(what, QStringLiteral(R"((renames|edits) text t(\d+) \(v(\d+)\))"))) {
         const int text = m.captured(2).toInt();
@@ -923,6 +1070,7 @@ bool World::execute(const QString& line)
         } catch (const std::exception&) {
             return false;
         }
+        recentTexts_.push_back(text);
         return true;
     }
     if (matches(what, QStringLiteral(R"(deletes text t(\d+))"))) {
@@ -965,8 +1113,11 @@ bool World::execute(const QString& line)
             addVersion(version, text, parent, base.name, wordOf(version), false);
         }
         h.pendingEditorVersions.insert(version);
+        recentTexts_.push_back(text);
         return true;
     }
+    if (matches(what, QStringLiteral(R"(finds a stray (\S+) file in its own (sessions|texts) folder)")))
+        return putStrayFile(h, m.captured(2), m.captured(1));
     if (what == QStringLiteral("closes the editor")) {
         if (!h.editor)
             return false;
@@ -1011,7 +1162,11 @@ bool World::execute(const QString& line)
         return true;
     }
     if (what == QStringLiteral("holds its next folder write")) {
-        h.io->holdNext = true;
+        h.io->holdIn = 1;
+        return true;
+    }
+    if (what == QStringLiteral("holds its folder write after next")) {
+        h.io->holdIn = 2;
         return true;
     }
     if (what == QStringLiteral("holds its next history write")) {
@@ -1138,6 +1293,173 @@ bool World::execute(const QString& line)
     return false;
 }
 
+// --- From outside the homes
+
+QString World::ownZoneFolder(Home& home, const QString& zone)
+{
+    if (!home.onMainFolder() || home.app->container->folder() != home.mainFolder())
+        return {};
+    const QString zoneName =
+        zone == QLatin1String("sessions") ? home.app->sessions->zoneID().zoneName : home.app->texts->zoneID().zoneName;
+    const QString device = home.app->container->privateDatabase()->deviceId();
+    return QStringLiteral("zones/%1/devices/%2").arg(zoneName, device);
+}
+
+// A file in a home's own folder that it never wrote (another program, a
+// copy put back): the highest number readers take, one far above its own,
+// or its next one half written and never finished.
+bool World::putStrayFile(Home& home, const QString& zone, const QString& kind)
+{
+    const QString folder = ownZoneFolder(home, zone);
+    if (folder.isEmpty() || !QFileInfo::exists(QDir(home.mainFolder()).filePath(folder)))
+        return false;
+    const qint64 own = carrier_->highestSeq(folder);
+    QString name;
+    QByteArray bytes = "{\"end\":0}\n";
+    if (kind == QLatin1String("highest-numbered")) {
+        name = cloud::FolderLayout::segmentFileName(cloud::FolderLayout::kMaxSeq, false);
+    } else if (kind == QLatin1String("far-above")) {
+        name = cloud::FolderLayout::segmentFileName(own + 50, false);
+    } else if (kind == QLatin1String("half-written")) {
+        name = cloud::FolderLayout::segmentFileName(own + 1, false);
+        bytes = "{\"op\":\"save\"";
+    } else {
+        return false;
+    }
+    const QString path = folder + u'/' + name;
+    QFile file(QDir(home.mainFolder()).filePath(path));
+    if (file.exists() || !file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(bytes);
+    strayPaths_.insert(path);
+    return true;
+}
+
+// A neighbour's version of a text, built on its newest line in this copy (a
+// new name), with what it claims to have seen made bad as `how` says:
+// "seeing <X> past its files" (two segments more than X wrote), "seeing <X>
+// at the highest seq", "seeing itself at the highest seq", "without seen at
+// the calendar's last moment" (a line of a version before "seen"), or "as it
+// should".
+bool World::writeNeighbourLine(Home& where, int neighbour, int text, int version, const QString& how)
+{
+    const QString zone = where.app->texts->zoneID().zoneName;
+    const QDir devices(QDir(where.mainFolder()).filePath(QStringLiteral("zones/%1/devices").arg(zone)));
+    const QString device = kNeighbours.at(neighbour - 1);
+    QJsonObject base;
+    QString baseDevice;
+    qint64 baseSeq = 0;
+    for (const QString& writer : devices.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+        const QDir folder(devices.filePath(writer));
+        for (const QString& name : folder.entryList({QStringLiteral("*.jsonl")}, QDir::Files, QDir::Name)) {
+            const auto segment = cloud::FolderLayout::parseSegmentFileName(name);
+            QFile file(folder.filePath(name));
+            if (!segment || !file.open(QIODevice::ReadOnly))
+                continue;
+            for (const QByteArray& raw : file.readAll().split('\n')) {
+                const QJsonObject line = QJsonDocument::fromJson(raw).object();
+                if (line.value(QStringLiteral("name")).toString() != textId(text)
+                    || line.value(QStringLiteral("op")).toString() != QLatin1String("save"))
+                    continue;
+                if (base.isEmpty() || line.value(QStringLiteral("modifiedAt")).toInteger()
+                                          > base.value(QStringLiteral("modifiedAt")).toInteger()) {
+                    base = line;
+                    baseDevice = writer;
+                    baseSeq = line.contains(QStringLiteral("origSeq")) ? line.value(QStringLiteral("origSeq")).toInteger()
+                                                                       : segment->seq;
+                }
+            }
+        }
+    }
+    if (base.isEmpty())
+        return false;
+    // What the line holds: its name, and its words from its asset.
+    QString baseName;
+    QString word;
+    QStringList assets;
+    QJsonArray fields = base.value(QStringLiteral("fields")).toArray();
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        QJsonArray pair = fields[i].toArray();
+        const QString key = pair[0].toString();
+        const QJsonObject value = pair[1].toObject();
+        if (value.contains(QStringLiteral("a")))
+            assets.append(value.value(QStringLiteral("a")).toObject().value(QStringLiteral("sha256")).toString());
+        if (key == QLatin1String("cleanedAsset")) {
+            QFile asset(devices.filePath(baseDevice + QStringLiteral("/assets/") + assets.last()));
+            if (asset.open(QIODevice::ReadOnly))
+                word = QString::fromUtf8(tavloDecompressed(asset.readAll())).section(u' ', 0, 0);
+        } else if (key == QLatin1String("name")) {
+            baseName = value.value(QStringLiteral("s")).toString();
+            pair[1] = QJsonObject{{QStringLiteral("s"), nameOf(text, version)}};
+        } else if (key == QLatin1String("updatedAt")) {
+            pair[1] = QJsonObject{{QStringLiteral("t"), value.value(QStringLiteral("t")).toInteger() + 1000}};
+        }
+        fields[i] = pair;
+    }
+    int parent = 0;
+    for (const auto& [number, v] : oracle_.versions) {
+        if (v.text == text && !v.deleted && v.name == baseName && v.word == word)
+            parent = number;
+    }
+    if (!parent || word.isEmpty())
+        return false;
+    QJsonObject line = base;
+    line.remove(QStringLiteral("origSeq"));
+    line.insert(QStringLiteral("fields"), fields);
+    line.insert(QStringLiteral("tag"), QStringLiteral("neighbour-v%1").arg(version));
+    line.insert(QStringLiteral("modifiedAt"), base.value(QStringLiteral("modifiedAt")).toInteger() + 1000);
+    QJsonObject seen = base.value(QStringLiteral("seen")).toObject();
+    if (baseDevice != device)
+        seen.insert(baseDevice, std::max(seen.value(baseDevice).toInteger(), baseSeq));
+    seen.remove(device);
+    static const QRegularExpression seeing(QStringLiteral(R"(^seeing <([A-F])> (past its files|at the highest seq)$)"));
+    const auto claim = seeing.match(how);
+    if (claim.hasMatch()) {
+        Home* other = home(claim.captured(1));
+        if (!other)
+            return false;
+        const QString otherFolder = ownZoneFolder(*other, QStringLiteral("texts"));
+        const QString otherDevice = otherFolder.isEmpty() ? other->device : otherFolder.section(u'/', -1);
+        seen.insert(otherDevice, claim.captured(2) == QLatin1String("at the highest seq")
+                                     ? cloud::FolderLayout::kMaxSeq
+                                     : carrier_->highestSeq(QStringLiteral("zones/%1/devices/%2").arg(zone, otherDevice)) + 2);
+    } else if (how == QLatin1String("seeing itself at the highest seq")) {
+        seen.insert(device, cloud::FolderLayout::kMaxSeq);
+    } else if (how == QLatin1String("without seen at the calendar's last moment")) {
+        line.remove(QStringLiteral("seen"));
+        line.insert(QStringLiteral("modifiedAt"), kLastMomentOf9999);
+    } else if (how != QLatin1String("as it should")) {
+        return false;
+    }
+    if (line.contains(QStringLiteral("seen")))
+        line.insert(QStringLiteral("seen"), seen);
+    // Its next segment, and the assets its line names, in this copy.
+    const QString own = QStringLiteral("zones/%1/devices/%2").arg(zone, device);
+    const qint64 seq = carrier_->highestSeq(own) + 1;
+    const QString root = where.mainFolder();
+    QDir().mkpath(QDir(root).filePath(own + QStringLiteral("/assets")));
+    for (const QString& sha : assets) {
+        const QString target = QDir(root).filePath(own + QStringLiteral("/assets/") + sha);
+        if (!QFileInfo::exists(target) && !QFile::copy(devices.filePath(baseDevice + QStringLiteral("/assets/") + sha), target))
+            return false;
+    }
+    QFile segment(QDir(root).filePath(own + u'/' + cloud::FolderLayout::segmentFileName(seq, false)));
+    if (!segment.open(QIODevice::WriteOnly))
+        return false;
+    segment.write(QJsonDocument(line).toJson(QJsonDocument::Compact) + "\n{\"end\":1}\n");
+    const Oracle::Version& from = oracle_.versions[parent];
+    Oracle::Version v;
+    v.number = version;
+    v.text = text;
+    v.parent = parent;
+    v.name = nameOf(text, version);
+    v.word = from.word;
+    v.home = QStringLiteral("N%1").arg(neighbour);
+    oracle_.versions[version] = v;
+    recentTexts_.push_back(text);
+    return true;
+}
+
 // --- Settling and the checks
 
 void World::settle()
@@ -1190,6 +1512,47 @@ void World::settle()
     settling_ = false;
 }
 
+std::map<QString, World::Tolerated> World::damagedRecords()
+{
+    std::map<QString, Tolerated> out;
+    const QStringList live = carrier_->livePaths();
+    static const QRegularExpression nameField(QStringLiteral(R"re("name":"([^"]+)")re"));
+    const auto take = [&](Tolerated& t, const QByteArray& line) {
+        const auto m = nameField.match(QString::fromUtf8(line));
+        if (!m.hasMatch())
+            return;
+        const QString name = m.captured(1);
+        if (const int text = textLabelOf(name.startsWith(QStringLiteral("pos_"))
+                                             ? QStringLiteral("custom_") + name.mid(4)
+                                             : name))
+            t.texts.insert(text);
+        else if (const int session = sessionLabelOf(QUuid(name)))
+            t.sessions.insert(session);
+    };
+    for (Home* h : liveHomes()) {
+        for (const QString& path : carrier_->damagedIn(h->copy)) {
+            Tolerated& t = out[h->letter];
+            if (path.contains(QStringLiteral("/assets/"))) {
+                // The lines that name the asset, in any file of the folder.
+                const QByteArray sha = path.section(u'/', -1).toLatin1();
+                for (const QString& other : live) {
+                    if (!other.endsWith(QStringLiteral(".jsonl")))
+                        continue;
+                    for (const QByteArray& line : carrier_->latestBytes(other).split('\n')) {
+                        if (line.contains(sha))
+                            take(t, line);
+                    }
+                }
+            } else {
+                // Only the first line is damaged: the others must still arrive.
+                const QByteArray bytes = carrier_->latestBytes(path);
+                take(t, bytes.left(bytes.indexOf('\n')));
+            }
+        }
+    }
+    return out;
+}
+
 void World::check()
 {
     struct Seen {
@@ -1197,8 +1560,19 @@ void World::check()
         HomeState state;
     };
     std::vector<Seen> seen;
-    for (Home* h : liveHomes())
-        seen.push_back({h, stateOf(*h)});
+    const std::map<QString, Tolerated> damaged = damagedRecords();
+    for (Home* h : liveHomes()) {
+        Seen s{h, stateOf(*h)};
+        // What arrived damaged here may stay as it was before.
+        const auto found = damaged.find(h->letter);
+        if (found != damaged.end()) {
+            for (int session : found->second.sessions)
+                s.state.sessions.remove(session);
+            for (int text : found->second.texts)
+                s.state.texts.remove(text);
+        }
+        seen.push_back(std::move(s));
+    }
     if (seen.empty())
         return;
     const auto statusOf = [](Home* h) {
@@ -1221,8 +1595,12 @@ void World::check()
             continue;
         QStringList holders;
         QStringList lacking;
-        for (const Seen& s : seen)
+        for (const Seen& s : seen) {
+            const auto found = damaged.find(s.home->letter);
+            if (found != damaged.end() && found->second.sessions.count(session))
+                continue;
             (s.state.sessions.contains(session) ? holders : lacking).append(s.home->letter);
+        }
         const bool optional = oracle_.optionalSessions.count(session) != 0;
         const bool wasDeleted = oracle_.deleted.count(session) != 0;
         const bool mustBe = oracle_.typedDone.count(session) && !wasDeleted;
@@ -1243,8 +1621,12 @@ void World::check()
     // Texts.
     for (int text = 1; text <= texts_; ++text) {
         QMap<QString, QStringList> byState;
-        for (const Seen& s : seen)
-            byState[s.state.texts.value(text)].append(s.home->letter);
+        for (const Seen& s : seen) {
+            if (s.state.texts.contains(text))
+                byState[s.state.texts.value(text)].append(s.home->letter);
+        }
+        if (byState.isEmpty())
+            continue;
         if (byState.size() > 1) {
             QStringList parts;
             for (auto it = byState.cbegin(); it != byState.cend(); ++it)
@@ -1307,44 +1689,78 @@ void World::check()
         for (const Seen& s : seen)
             statuses.append(s.home->letter + QStringLiteral(" says ") + statusOf(s.home));
         fail(problems.join(QStringLiteral("\n  ")) + QStringLiteral("\n  ") + statuses.join(QStringLiteral("\n  ")));
+        return;
     }
+    checkStatuses();
     checkFolderSize();
+}
+
+// Once every home holds the same, each says so: a status left at an error
+// would have the user mend what is whole.
+void World::checkStatuses()
+{
+    QStringList problems;
+    for (Home* h : liveHomes()) {
+        const cloud::SyncStatus sessions = h->app->sessions->status();
+        const cloud::SyncStatus texts = h->app->texts->status();
+        if (!sessions.is(cloud::SyncStatus::Case::idle) || !texts.is(cloud::SyncStatus::Case::idle))
+            problems.append(QStringLiteral("%1 says sessions %2, texts %3").arg(h->letter, statusText(sessions), statusText(texts)));
+    }
+    if (!problems.isEmpty())
+        fail(QStringLiteral("every home holds the same, yet not every one says synced:\n  ")
+             + problems.join(QStringLiteral("\n  ")));
 }
 
 void World::checkFolderSize()
 {
-    // Per device and zone: its files stay within what compaction keeps, and
-    // its snapshot within the records ever made.
-    QMap<QString, int> segments;
-    QMap<QString, qint64> snapshotLines;
-    const QString root = liveHomes().front()->mainFolder();
+    // Per device and zone: its segments stay within what compaction keeps,
+    // its snapshot within the records ever made (each a head or a deletion
+    // kept for good), and its assets within what its lines name.
+    struct Files {
+        int segments = 0;
+        qint64 snapshotLines = 0;
+        qint64 plainLines = 0;
+        int assets = 0;
+    };
+    QMap<QString, Files> folders;
     for (const QString& path : carrier_->livePaths()) {
         const QStringList parts = path.split(u'/');
-        if (parts.size() != 5 || parts[0] != QLatin1String("zones") || parts[2] != QLatin1String("devices"))
+        if (parts.size() < 5 || parts[0] != QLatin1String("zones") || parts[2] != QLatin1String("devices")
+            || strayPaths_.count(path) || kNeighbours.contains(parts[3]))
             continue;
-        const auto name = cloud::FolderLayout::parseSegmentFileName(parts[4]);
-        if (!name)
+        Files& files = folders[parts[1] + u'/' + withLetters(parts[3])];
+        if (parts.size() == 6 && parts[4] == QLatin1String("assets")) {
+            ++files.assets;
             continue;
-        const QString key = parts[1] + u'/' + withLetters(parts[3]);
-        segments[key] += 1;
-        if (name->snapshot) {
-            QFile file(QDir(root).filePath(path));
-            if (file.open(QIODevice::ReadOnly))
-                snapshotLines[key] += file.readAll().count('\n');
         }
+        const auto name = cloud::FolderLayout::parseSegmentFileName(parts[4]);
+        if (parts.size() != 5 || !name)
+            continue;
+        ++files.segments;
+        const qint64 lines = carrier_->latestBytes(path).count('\n') - 1;
+        (name->snapshot ? files.snapshotLines : files.plainLines) += std::max<qint64>(0, lines);
     }
-    const qint64 records = qint64(sessions_) + 2LL * texts_ + 4;
-    for (auto it = segments.cbegin(); it != segments.cend(); ++it) {
-        if (it.value() > options_.compactAfter + 3)
+    const QString sessionZone = liveHomes().front()->app->sessions->zoneID().zoneName;
+    for (auto it = folders.cbegin(); it != folders.cend(); ++it) {
+        const Files& files = it.value();
+        const qint64 records = it.key().startsWith(sessionZone + u'/') ? qint64(sessions_) : 2LL * texts_;
+        if (files.segments > options_.compactAfter + 3)
             fail(QStringLiteral("the folder keeps %1 files of %2, past the %3 compaction keeps")
-                     .arg(it.value())
+                     .arg(files.segments)
                      .arg(it.key())
                      .arg(options_.compactAfter + 3));
-        if (snapshotLines.value(it.key()) > records)
+        if (files.snapshotLines > records)
             fail(QStringLiteral("the snapshot of %1 holds %2 lines, more than the %3 records ever made")
                      .arg(it.key())
-                     .arg(snapshotLines.value(it.key()))
+                     .arg(files.snapshotLines)
                      .arg(records));
+        // Two assets a text's version (its words and its raw text).
+        if (files.assets > 2 * (texts_ + files.plainLines))
+            fail(QStringLiteral("the folder keeps %1 assets of %2, more than its %3 texts and %4 lines since its snapshot name")
+                     .arg(files.assets)
+                     .arg(it.key())
+                     .arg(texts_)
+                     .arg(files.plainLines));
     }
 }
 

@@ -48,7 +48,8 @@ private:
 };
 
 // The folder io of one home: the copy's plain calls, a full disk when told,
-// and a hold before the next write or removal when armed.
+// and a hold before its n-th write or removal from now when armed (the
+// second: between the two writes of a save or a compaction).
 class SimIo final : public cloud::FolderIo {
 public:
     explicit SimIo(QString who) : who_(std::move(who)), inner_(cloud::FolderIo::unflushed()) {}
@@ -75,13 +76,18 @@ public:
     }
 
     std::atomic<bool> diskFull{false};
-    std::atomic<bool> holdNext{false};
+    std::atomic<int> holdIn{0};
 
 private:
     void holdIfArmed(const QString& what)
     {
         Lockstep* lockstep = Lockstep::instance();
-        if (!lockstep || !lockstep->onLane() || !holdNext.exchange(false))
+        if (!lockstep || !lockstep->onLane())
+            return;
+        int left = holdIn.load();
+        while (left > 0 && !holdIn.compare_exchange_weak(left, left - 1)) {
+        }
+        if (left != 1)
             return;
         lockstep->park((who_ + QLatin1Char(' ') + what).toStdString());
     }
@@ -153,6 +159,7 @@ private:
     bool execute(const QString& line);
     // The seed's next step, as a line.
     QString generate();
+    QString generateOne();
     void takeStep(const QString& line);
     void afterStep();
 
@@ -183,10 +190,23 @@ private:
     QString textStateOf(Home& home, int text);
     void reconcileAfterLoss(Home& home, const HomeState& before);
 
+    // What came from outside the homes: a neighbour's line, a stray file.
+    bool writeNeighbourLine(Home& where, int neighbour, int text, int version, const QString& how);
+    bool putStrayFile(Home& home, const QString& zone, const QString& kind);
+    QString ownZoneFolder(Home& home, const QString& zone);
+
     // Checks.
     void settle();
     void check();
+    void checkStatuses();
     void checkFolderSize();
+    // Per home letter, the sessions and texts whose files arrived damaged in
+    // its copy: they may stay as they were there.
+    struct Tolerated {
+        std::set<int> sessions;
+        std::set<int> texts;
+    };
+    std::map<QString, Tolerated> damagedRecords();
 
     QString sessionIdText(int label) const;
     QUuid sessionId(int label) const;
@@ -195,6 +215,11 @@ private:
     int sessionLabelOf(const QUuid& id) const;
     QString withLetters(QString path) const;
     QString withDevices(QString path) const;
+    // Names the ids a home took after its first (from its own-files ledger).
+    void nameNewDevices();
+    // A text a change picks: now and then one changed lately, so a change
+    // meets a fetched copy of it on its way.
+    int pickText(const std::vector<int>& texts);
     void fail(const QString& what);
 
     Options options_;
@@ -213,6 +238,9 @@ private:
     int archives_ = 0;
     int folders_ = 0;
     int conflicts_ = 0;
+    std::map<QString, QString> otherDevices_;  // id -> "<A2>", "<N1>"
+    std::set<QString> strayPaths_;             // carried as any file, left out of the size check
+    std::vector<int> recentTexts_;
     std::map<int, QString> archiveHome_;
     std::map<int, std::set<int>> archiveSessions_;
     int stepNumber_ = 0;

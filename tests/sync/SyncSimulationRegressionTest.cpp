@@ -236,5 +236,74 @@ A changes to a new folder f1
 )");
 }
 
+// Seed 18: A's first texts file reaches B with a line break in the middle
+// of its first line, all of its size. The file still ends with its end
+// line, yet B takes it for one still on its way and waits at it for good:
+// no later file of A's reaches B (t2 here), both saying "synced". A line
+// garbled in place is skipped with a log line and the rest arrives.
+TEST(SyncSimulationRegression, DISABLED_New_AFileWithATornLineHoldsBackNoLaterFileOfItsComputer)
+{
+    expectStepsPass(R"(homes 2; compact after 6
+A imports text t1 (v1)
+time passes 5s
+run everything
+A imports text t2 (v2)
+time passes 5s
+run everything
+carry A→B zones/TavloCustomTexts/devices/<A>/1.jsonl torn
+)");
+}
+
+// Seed 97: B's renamed copy of C's text reaches C with a damaged asset,
+// so C leaves that record out, then C deletes the text. C's deletion is
+// never sent (the text stays deleted and flagged to send on C), A and B
+// keep B's later edit, every computer saying "synced".
+TEST(SyncSimulationRegression, DISABLED_New_ATextDeletedWhereItsNewerCopyArrivedDamagedIsDeletedEverywhere)
+{
+    expectStepsPass(R"(homes 3; compact after 2
+C imports text t12 (v31)
+settle
+B renames text t12 (v32) between a fetch's read and its write
+run everything
+carry B→C zones/TavloCustomTexts/devices/<B>/assets/3e5a0bfcca26636dd28b4f61794c2e8bcd967159efa309bd13fa54bdb5ebbf9c damaged
+B edits text t12 (v34)
+C deletes text t12
+)");
+}
+
+// Seed 180, near seed 67: C edits its text, renames it a quarter of a
+// second later and is killed before the rename is sent. Relaunched, C
+// holds the rename stamped with the edit's second and sends it so: B and
+// D, which hold the edit at that stamp, keep it; A, which held nothing,
+// takes the rename. The computers differ for good, all saying "synced".
+TEST(SyncSimulationRegression, DISABLED_New_ARenameSentAfterAKillReachesEveryComputer)
+{
+    expectStepsPass(R"(homes 3; compact after 2
+C imports text t1 (v1)
+C edits text t1 (v2)
+C is killed
+C renames text t1 (v3) between a fetch's read and its write
+carry everything to B
+C is killed
+C goes offline
+D joins
+B switches sync off
+)");
+}
+
+// Seed 260: C's clock runs a day or more ahead (600 s is fine). B and C
+// rename the same text before either sees the other's rename: B and C end
+// with C's later rename, A keeps B's for good, all saying "synced".
+TEST(SyncSimulationRegression, DISABLED_New_CrossingRenamesEndTheSameWhenOneClockIsADayAhead)
+{
+    expectStepsPass(R"(homes 3; compact after 2
+C's clock jumps 15638400s
+B imports text t4 (v10)
+settle
+B renames text t4 (v15)
+C renames text t4 (v16)
+)");
+}
+
 }  // namespace
 }  // namespace tavlo::test::sim
