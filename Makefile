@@ -26,7 +26,7 @@ export CCACHE_MAXSIZE ?= 20G
 # ours reads (they serve QFINDTESTDATA and QTEST_MAIN, which we do not use).
 export CCACHE_IGNOREOPTIONS := -DQT_TESTCASE_BUILDDIR=* -DQT_TESTCASE_SOURCEDIR=*
 
-.PHONY: run build test test-build fuzz fuzz-build bench bench-build deps clean
+.PHONY: run build test test-build simulate fuzz fuzz-build bench bench-build deps clean
 
 deps:
 	scripts/install-deps
@@ -48,6 +48,18 @@ test: test-build fuzz-build
 	cd $(TEST_BUILD_DIR) && QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy \
 		ctest --output-on-failure --no-tests=error -j $(JOBS)
 	scripts/run-fuzzers $(FUZZ_BUILD_DIR)
+
+# The seeded simulation of computers syncing through one folder
+# (tests/sync/SimWorld.h), over as many seeds as asked: SEEDS seeds from
+# FIRST_SEED, STEPS steps each, JOBS at once. It prints a progress line and
+# each failing seed with its steps, and fails when any seed does.
+SEEDS ?= 200
+FIRST_SEED ?= 1
+STEPS ?= 150
+simulate: deps
+	cmake -S . -B $(TEST_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVLO_SANITIZE=ON -DTAVLO_UNITY=$(UNITY)
+	cmake --build $(TEST_BUILD_DIR) -j $(JOBS) --target tavlo_tests_sync
+	scripts/simulate-sync $(TEST_BUILD_DIR)/tests/sync/tavlo_tests_sync $(FIRST_SEED) $(SEEDS) $(STEPS) $(JOBS)
 
 # The readers of outside input under libFuzzer (clang), in a build of their own.
 fuzz-build: deps

@@ -16,8 +16,6 @@ namespace tavlo {
 
 namespace {
 
-constexpr qint64 kMaxJournalBytes = 4 * 1024 * 1024;
-
 // "name" or "folder/name" inside the data folder; none for anything else.
 std::optional<QString> relativeName(const QString& dataFolder, const QString& path)
 {
@@ -131,7 +129,13 @@ void RestoreJournal::write(FileOps& ops, const QString& dataFolder) const
     object.insert(QStringLiteral("staged"), relativeNames(dataFolder, staged));
     object.insert(QStringLiteral("finished"), relativeNames(dataFolder, finished));
     object.insert(QStringLiteral("rollBack"), rollBack);
-    ops.writeFile(path(dataFolder), QJsonDocument(object).toJson());
+    const QByteArray bytes = QJsonDocument(object).toJson();
+    // A journal the next launch could not read would leave a killed
+    // restore neither finished nor rolled back.
+    if (bytes.size() > kMaxBytes)
+        throw FileError(FileError::Operation::write, QString::fromLatin1(kFileName),
+                        QStringLiteral("%1 bytes, more than a journal is read with").arg(bytes.size()));
+    ops.writeFile(path(dataFolder), bytes);
 }
 
 std::optional<RestoreJournal> RestoreJournal::read(const QString& dataFolder, QString* refusal)
@@ -144,7 +148,7 @@ std::optional<RestoreJournal> RestoreJournal::read(const QString& dataFolder, QS
     };
     if (!FileOps::exists(path(dataFolder)))
         return refuse({});
-    const auto bytes = Files::readCapped(path(dataFolder), kMaxJournalBytes);
+    const auto bytes = Files::readCapped(path(dataFolder), kMaxBytes);
     if (!bytes)
         return refuse(QStringLiteral("unreadable"));
     const QJsonDocument document = QJsonDocument::fromJson(*bytes);

@@ -21,6 +21,8 @@ namespace tavlo {
 // Any thread; the caller serialises.
 struct RestoreJournal {
     static constexpr const char* kFileName = "restore-journal.json";
+    // A larger journal is not read, so none larger is written.
+    static constexpr qint64 kMaxBytes = 4 * 1024 * 1024;
 
     using Move = std::pair<QString, QString>;
 
@@ -37,7 +39,8 @@ struct RestoreJournal {
     bool rollBack = false;
 
     static QString path(const QString& dataFolder);
-    // Throws FileError, also for a path that leads outside the folder.
+    // Throws FileError, also for a path that leads outside the folder and
+    // for a journal past kMaxBytes (nothing is written then).
     void write(FileOps& ops, const QString& dataFolder) const;
     // None when absent, unreadable, or naming a path that leads outside the
     // folder; `refusal` then says which (empty when absent).

@@ -31,17 +31,6 @@ bool isHexDigit(QChar c)
     return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
 }
 
-// "<path>.<tag>-<stamp>", with "-2", "-3", … when that exists already.
-QString freeAsidePath(const QString& path, const QString& tag, const QDateTime& now)
-{
-    const QString base = path + QLatin1Char('.') + tag + QLatin1Char('-')
-        + now.toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString candidate = base;
-    for (int n = 2; QFileInfo::exists(candidate); ++n)
-        candidate = base + QLatin1Char('-') + QString::number(n);
-    return candidate;
-}
-
 }  // namespace
 
 QString CustomTextStore::ImportError::message() const
@@ -190,7 +179,10 @@ QByteArray CustomTextStore::encodeIndex(const QList<CustomText>& entries)
     QJsonArray array;
     for (const CustomText& text : entries)
         array.append(text.toJson());
-    return QJsonDocument(array).toJson(QJsonDocument::Indented);
+    QByteArray bytes = QJsonDocument(array).toJson(QJsonDocument::Indented);
+    if (bytes.size() > kMaxIndexBytes)
+        throw json::EncodeError{QStringLiteral("%1 bytes, more than an index is read with").arg(bytes.size())};
+    return bytes;
 }
 
 QList<CustomText> CustomTextStore::decodeIndex(const QString& path, const Clock& clock)
@@ -369,7 +361,7 @@ bool CustomTextStore::setAsideIndex(const QString& path, const IndexRead& read, 
 {
     bool safe = true;
     if (read.state == IndexRead::State::damaged && QFileInfo::exists(path)) {
-        const QString aside = freeAsidePath(path, QStringLiteral("damaged"), clock.nowDate());
+        const QString aside = Files::freeAsidePath(path, QStringLiteral("damaged"), clock.nowDate());
         if (QFile::rename(path, aside)) {
             qCWarning(lcCustomTextStore).noquote() << "index.json was unusable (" + read.problem
                     + "); set aside as" << privatePayload(aside);
@@ -380,7 +372,7 @@ bool CustomTextStore::setAsideIndex(const QString& path, const IndexRead& read, 
         }
     }
     if (!read.rejected.isEmpty()) {
-        const QString aside = freeAsidePath(path, QStringLiteral("rejected"), clock.nowDate());
+        const QString aside = Files::freeAsidePath(path, QStringLiteral("rejected"), clock.nowDate());
         QString error;
         if (Files::writeAtomically(aside, QJsonDocument(read.rejected).toJson(QJsonDocument::Indented), &error)) {
             qCWarning(lcCustomTextStore).noquote() << QStringLiteral("index.json: %1 unreadable entries kept in")

@@ -48,7 +48,7 @@ public:
     // EPUB books larger than this are not read.
     static constexpr qint64 kMaxEpubBytes = 62'914'560;
     // Far beyond any real library (a record is well under a kilobyte); a
-    // larger index is treated as unusable.
+    // larger index is treated as unusable, so none larger is written.
     static constexpr qint64 kMaxIndexBytes = 64 * 1024 * 1024;
 
     // Why a text could not be added or cleaned again; the message is what
@@ -161,7 +161,8 @@ public:
     // written over. Any thread.
     static bool setAsideIndex(const QString& path, const IndexRead& read, const Clock& clock);
     // The bytes of "index.json" for these entries, as every writer of an
-    // index writes them. Throws json::EncodeError. Any thread.
+    // index writes them. Throws json::EncodeError, also for bytes past
+    // kMaxIndexBytes, which the next read would refuse. Any thread.
     static QByteArray encodeIndex(const QList<CustomText>& entries);
 
     // First load, reading the file now. Also finishes a background load
@@ -421,6 +422,9 @@ private:
     static qint64 nextOrder(const QList<CustomText>& visible);
     CustomText* findAnyEntry(const QString& id);
     bool updateEntry(const QString& id, bool touch, bool userChange, const std::function<void(CustomText&)>& change);
+    // The stamp of a change to `text`: now, or just after its own stamp when
+    // that is not earlier (a version from a computer whose clock is ahead).
+    QDateTime changedAt(const CustomText& text) const;
     QStringList visibleNames(const QString& exceptId = {}) const;
     void writeTextFile(const QString& id, TextFile file, const QString& text) const;
     void storeCleanedText(const QString& id, const QString& text);

@@ -74,6 +74,15 @@ CustomText* CustomTextStore::findAnyEntry(const QString& id)
     return it == entries_.end() ? nullptr : &*it;
 }
 
+// Later than the version it changes, even when that version came from a
+// computer whose clock is ahead of this one's: the receivers keep the later
+// stamp, and this change is the later one.
+QDateTime CustomTextStore::changedAt(const CustomText& text) const
+{
+    const QDateTime now = clock_.nowDate();
+    return text.updatedAt.isValid() && text.updatedAt >= now ? text.updatedAt.addMSecs(1) : now;
+}
+
 bool CustomTextStore::updateEntry(const QString& id, bool touch, bool userChange,
                                   const std::function<void(CustomText&)>& change)
 {
@@ -83,7 +92,7 @@ bool CustomTextStore::updateEntry(const QString& id, bool touch, bool userChange
         return false;
     change(*text);
     if (touch)
-        text->updatedAt = clock_.nowDate();
+        text->updatedAt = changedAt(*text);
     if (userChange)
         text->userModified = true;
     Q_EMIT entriesChanged();
@@ -279,7 +288,7 @@ void CustomTextStore::reorder(const QStringList& ids)
         if (rank.value(text->id, -1) == p)
             continue;
         text->userModified = true;
-        text->updatedAt = clock_.nowDate();
+        text->updatedAt = changedAt(*text);
         if (!text->isSample) {
             text->needsContentUpload = true;
             changed.append(text->id);

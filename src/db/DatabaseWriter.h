@@ -97,7 +97,8 @@ public:
     // on. Any thread.
     void suspendWrites(const QString& reason);
     void resumeWrites();
-    bool writesSuspended() const;
+    // Virtual: a writer that hands its work to another is suspended with it.
+    virtual bool writesSuspended() const;
 
 protected:
     virtual void runWrite(const Body& body, bool inTransaction) = 0;

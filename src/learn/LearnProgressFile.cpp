@@ -14,14 +14,25 @@ namespace {
 
 // ---- maps of plain values and records
 
+QString entryPath(const QString& path, const QString& key)
+{
+    return path + QLatin1Char('[') + key + QLatin1Char(']');
+}
+
+// An entry's path is made only for the message of a failure: a file holds
+// tens of thousands of entries.
 template <typename T, typename Read>
 QMap<QString, T> decodeMap(const QJsonValue& value, const QString& path, Read read)
 {
     const QJsonObject object = json::toObject(value, path);
     QMap<QString, T> map;
     for (auto it = object.begin(); it != object.end(); ++it) {
-        const QString at = path + QLatin1Char('[') + it.key() + QLatin1Char(']');
-        map.insert(it.key(), read(it.value(), at));
+        try {
+            map.insert(it.key(), read(it.value(), QString()));
+        } catch (const json::DecodeError&) {
+            read(it.value(), entryPath(path, it.key()));
+            throw;
+        }
     }
     return map;
 }
@@ -37,8 +48,14 @@ template <typename T, typename Write>
 QJsonObject encodeMap(const QMap<QString, T>& map, const QString& path, Write write)
 {
     QJsonObject object;
-    for (auto it = map.begin(); it != map.end(); ++it)
-        object.insert(it.key(), write(it.value(), path + QLatin1Char('[') + it.key() + QLatin1Char(']')));
+    for (auto it = map.begin(); it != map.end(); ++it) {
+        try {
+            object.insert(it.key(), write(it.value(), QString()));
+        } catch (const json::EncodeError&) {
+            write(it.value(), entryPath(path, it.key()));
+            throw;
+        }
+    }
     return object;
 }
 
@@ -213,7 +230,24 @@ QMap<QString, qint64> LearnProgress::defaultLanguageVersions()
     return Curriculum::versions();
 }
 
-std::optional<LearnProgress> LearnProgress::decode(const QByteArray& bytes, QString* error)
+namespace {
+
+// Reads `read` into `into`; a decoding error is noted in `unreadable` and
+// leaves `into` as it was.
+template <typename Read>
+void readAlone(QStringList* unreadable, Read read)
+{
+    try {
+        read();
+    } catch (const json::DecodeError& e) {
+        if (unreadable)
+            unreadable->append(e.message);
+    }
+}
+
+}  // namespace
+
+std::optional<LearnProgress> LearnProgress::decode(const QByteArray& bytes, QString* error, QStringList* unreadable)
 {
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
@@ -235,13 +269,24 @@ std::optional<LearnProgress> LearnProgress::decode(const QByteArray& bytes, QStr
         if (const auto v = json::field(o, QStringLiteral("languageVersions")))
             p.languageVersions = decodeMap<qint64>(*v, QStringLiteral("languageVersions"), readInteger);
         p.phaseCount = json::integerField(o, QStringLiteral("phaseCount"), path, currentPhaseCount);
-        p.languageProgress = mapField<LanguageLearnProgress>(
-            o, QStringLiteral("languageProgress"), path,
-            [](const QJsonValue& v, const QString& at) { return LanguageLearnProgress::decode(v, at); });
-        if (const auto v = json::field(o, QStringLiteral("letterStats")))
-            p.letterStats = decodeMap<LetterMastery>(*v, QStringLiteral("letterStats"), readLetter);
-        if (const auto v = json::field(o, QStringLiteral("bigramStats")))
-            p.bigramStats = decodeMap<BigramMastery>(*v, QStringLiteral("bigramStats"), readBigram);
+        // One track of the wrong type costs that track, not the course.
+        if (const auto v = json::field(o, QStringLiteral("languageProgress"))) {
+            const QJsonObject tracks = json::toObject(*v, QStringLiteral("languageProgress"));
+            for (auto it = tracks.begin(); it != tracks.end(); ++it) {
+                const QString at = QStringLiteral("languageProgress[%1]").arg(it.key());
+                readAlone(unreadable, [&] {
+                    p.languageProgress.insert(it.key(), LanguageLearnProgress::decode(it.value(), at));
+                });
+            }
+        }
+        readAlone(unreadable, [&] {
+            if (const auto v = json::field(o, QStringLiteral("letterStats")))
+                p.letterStats = decodeMap<LetterMastery>(*v, QStringLiteral("letterStats"), readLetter);
+        });
+        readAlone(unreadable, [&] {
+            if (const auto v = json::field(o, QStringLiteral("bigramStats")))
+                p.bigramStats = decodeMap<BigramMastery>(*v, QStringLiteral("bigramStats"), readBigram);
+        });
         return p;
     } catch (const json::DecodeError& e) {
         if (error)

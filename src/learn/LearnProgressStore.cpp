@@ -11,6 +11,7 @@
 #include "platform/Scheduler.h"
 #include "platform/SerialQueue.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -28,8 +29,6 @@ namespace tavlo {
 namespace {
 
 constexpr double kDebounceSeconds = 0.5;
-// A file this large or larger is treated as missing, unread.
-constexpr qint64 kMaxFileBytes = 20'000'000;
 constexpr qsizetype kMaxStageEntries = 50;
 constexpr qsizetype kMaxLetterEntries = 200;
 constexpr qsizetype kMaxBigramEntries = 1000;
@@ -70,6 +69,62 @@ std::optional<LearnProgress> takePendingValue()
     pending.work.cancel();
     pending.work = DelayedWork();
     return std::exchange(pending.value, std::nullopt);
+}
+
+// The files found unreadable that could not be set aside: no save of this
+// run writes over them.
+std::mutex& heldLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+QSet<QString>& heldFiles()
+{
+    static QSet<QString> held;
+    return held;
+}
+
+bool isHeld(const QString& path)
+{
+    std::lock_guard lock(heldLock());
+    return heldFiles().contains(path);
+}
+
+// Keeps an unreadable file for the user (or support) instead of letting the
+// next save write over it: renamed aside, or else held.
+void setAside(const QString& path, const QString& reason)
+{
+    const QString aside = Files::freeAsidePath(path, QStringLiteral("damaged"), QDateTime::currentDateTimeUtc());
+    if (QFile::rename(path, aside)) {
+        qCCritical(lcLearnProgress, "Learn progress file unreadable (%s): set aside as %s",
+                   qUtf8Printable(privatePayload(reason)), qUtf8Printable(privatePayload(aside)));
+        return;
+    }
+    // Another load of the profile set it aside first.
+    if (!QFileInfo::exists(path))
+        return;
+    {
+        std::lock_guard lock(heldLock());
+        heldFiles().insert(path);
+    }
+    qCCritical(lcLearnProgress, "Learn progress file unreadable (%s) and could not be set aside: not saved over",
+               qUtf8Printable(privatePayload(reason)));
+}
+
+QString readFailure(Files::ReadError error)
+{
+    switch (error) {
+    case Files::ReadError::tooLarge:
+        return QStringLiteral("%1 bytes or more").arg(LearnProgress::kMaxFileBytes);
+    case Files::ReadError::notAFile:
+        return QStringLiteral("not a file");
+    case Files::ReadError::failed:
+        return QStringLiteral("reading failed");
+    case Files::ReadError::unavailable:
+        break;
+    }
+    return QStringLiteral("cannot be opened");
 }
 
 std::atomic<Scheduler*> gSaveScheduler{nullptr};
@@ -113,9 +168,24 @@ void excludeFromBackups(const QString& path)
     ::setxattr(QFile::encodeName(path).constData(), "user.xdg.robots.backup", value, sizeof(value) - 1, 0);
 }
 
+bool isOverlong(const QString& key)
+{
+    return key.size() > LearnProgress::kMaxKeyLength;
+}
+
+template <typename T>
+void dropOverlongKeys(QMap<QString, T>& map)
+{
+    if (std::none_of(map.keyBegin(), map.keyEnd(), isOverlong))
+        return;
+    for (auto it = map.begin(); it != map.end();)
+        it = isOverlong(it.key()) ? map.erase(it) : std::next(it);
+}
+
 template <typename T>
 void cutTo(QMap<QString, T>& map, qsizetype limit)
 {
+    dropOverlongKeys(map);
     while (map.size() > limit)
         map.erase(std::prev(map.end()));
 }
@@ -124,6 +194,7 @@ void cutTo(QMap<QString, T>& map, qsizetype limit)
 template <typename T>
 void keepHighestTotals(QMap<QString, T>& map, qsizetype limit)
 {
+    dropOverlongKeys(map);
     if (map.size() <= limit)
         return;
     QList<QString> keys = map.keys();
@@ -179,21 +250,33 @@ LearnProgress LearnProgress::load(const QString& profileId)
     if (!path || !QFileInfo::exists(*path))
         return defaultProgress(profileId);
     const auto bytes = Files::readCapped(*path, kMaxFileBytes - 1);
-    if (!bytes)
+    if (!bytes) {
+        setAside(*path, readFailure(*bytes.error));
         return defaultProgress(profileId);
+    }
 
     QString error;
-    auto decoded = decode(*bytes, &error);
+    QStringList unreadable;
+    auto decoded = decode(*bytes, &error, &unreadable);
     if (!decoded) {
-        qCCritical(lcLearnProgress, "Failed to decode learn progress: %s", qUtf8Printable(privatePayload(error)));
+        setAside(*path, error);
         return defaultProgress(profileId);
     }
     LearnProgress progress = std::move(*decoded);
     progress.activeProfileId = profileId;
 
+    // What was read is written at once, so the copy aside holds the only
+    // unreadable part.
+    bool changed = !unreadable.isEmpty();
+    if (changed) {
+        setAside(*path, unreadable.join(QStringLiteral("; ")));
+    } else {
+        std::lock_guard lock(heldLock());
+        heldFiles().remove(*path);
+    }
+
     realignTrackKeys(progress);
 
-    bool changed = false;
     const auto& current = Curriculum::versions();
     for (auto it = current.begin(); it != current.end(); ++it) {
         const QString& language = it.key();
@@ -273,6 +356,8 @@ void LearnProgress::remapTrack(LanguageLearnProgress& track, const QString& lang
 
 void LearnProgress::trimTracks(LearnProgress& progress)
 {
+    dropOverlongKeys(progress.languageVersions);
+    dropOverlongKeys(progress.languageProgress);
     for (LanguageLearnProgress& t : progress.languageProgress) {
         cutTo(t.bestStars, kMaxStageEntries);
         cutTo(t.bestWpm, kMaxStageEntries);
@@ -285,6 +370,7 @@ void LearnProgress::trimTracks(LearnProgress& progress)
         cutTo(t.lastSessionCorrect, kMaxStageEntries);
         keepHighestTotals(t.letterStats, kMaxLetterEntries);
         keepHighestTotals(t.bigramStats, kMaxBigramEntries);
+        dropOverlongKeys(t.practiceLetterStats);
     }
 }
 
@@ -357,13 +443,36 @@ void LearnProgress::write(const LearnProgress& progress)
     auto fail = [](const QString& description) {
         qCCritical(lcLearnProgress, "Failed to save learn progress: %s", qUtf8Printable(privatePayload(description)));
     };
-    QString error;
-    const auto bytes = encode(progress, &error);
-    if (!bytes)
-        return fail(error);
     const auto path = filePath(progress.activeProfileId);
     if (!path)
         return fail(QStringLiteral("Invalid profile identifier \"%1\"").arg(progress.activeProfileId));
+    if (isHeld(*path))
+        return fail(QStringLiteral("its unreadable file could not be set aside"));
+
+    // Only what the next launch reads back is written.
+    LearnProgress bounded = progress;
+    trimTracks(bounded);
+    QString error;
+    auto bytes = encode(bounded, &error);
+    if (!bytes)
+        return fail(error);
+    if (bytes->size() >= kMaxFileBytes) {
+        // The stages and stars are what the learner cannot get back; the
+        // letter figures come back with practice and the history's rebuild.
+        const qsizetype whole = bytes->size();
+        for (LanguageLearnProgress& t : bounded.languageProgress) {
+            t.letterStats.clear();
+            t.practiceLetterStats.clear();
+            t.bigramStats.clear();
+        }
+        bytes = encode(bounded, &error);
+        if (!bytes)
+            return fail(error);
+        if (bytes->size() >= kMaxFileBytes)
+            return fail(QStringLiteral("%1 bytes, more than its reader takes").arg(bytes->size()));
+        qCWarning(lcLearnProgress, "Learn progress saved without its letter statistics: whole it takes %lld bytes",
+                  static_cast<long long>(whole));
+    }
     if (!Files::writeAtomically(*path, *bytes, &error))
         return fail(error);
     excludeFromBackups(*path);

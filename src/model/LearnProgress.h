@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace tavlo {
@@ -85,6 +86,12 @@ struct LanguageLearnProgress {
 struct LearnProgress {
     static constexpr qint64 currentVersion = 15;
     static constexpr qint64 currentPhaseCount = 16;
+    // A file this large or larger is not read, so none this large is
+    // written.
+    static constexpr qint64 kMaxFileBytes = 20'000'000;
+    // A key longer than this (UTF-16 units) names no track, stage, letter or
+    // pair: such an entry is left out when a file is read or written.
+    static constexpr qsizetype kMaxKeyLength = 64;
 
     qint64 version = currentVersion;
     QMap<QString, qint64> languageVersions = defaultLanguageVersions();
@@ -104,9 +111,13 @@ struct LearnProgress {
 
     static QMap<QString, qint64> defaultLanguageVersions();
 
-    // The document as a whole or nothing: one field of the wrong type makes it
-    // unreadable. `activeProfileId` is left at its default.
-    static std::optional<LearnProgress> decode(const QByteArray& json, QString* error = nullptr);
+    // The document's frame (the JSON, its top-level numbers and curriculum
+    // versions) reads whole or nothing does. A track, or an older file's
+    // profile-wide statistics, holding a value of the wrong type is left out
+    // alone and named in `unreadable` with why. `activeProfileId` is left at
+    // its default.
+    static std::optional<LearnProgress> decode(const QByteArray& json, QString* error = nullptr,
+                                               QStringList* unreadable = nullptr);
     // Compact JSON; fails for a non-finite real.
     static std::optional<QByteArray> encode(const LearnProgress& progress, QString* error = nullptr);
 
@@ -115,7 +126,11 @@ struct LearnProgress {
     // Default progress of a profile: current versions, no tracks.
     static LearnProgress defaultProgress(const QString& profileId);
     // The profile's file, upgraded to the current curriculum and format, or
-    // the default progress. Never fails; any thread.
+    // the default progress. A file that cannot be read whole (torn, past its
+    // cap, a track of the wrong type) is renamed "<file>.damaged-<UTC stamp>"
+    // with one log line, and what of it could be read is kept and written at
+    // once; when it cannot be renamed, no save of this run writes over it.
+    // Never fails; any thread.
     static LearnProgress load(const QString& profileId);
     // Writes a copy 0.5 s after the last call unless another save comes first.
     static void scheduleSave(const LearnProgress& progress);
@@ -143,7 +158,11 @@ struct LearnProgress {
     // Loading steps, exposed for the engine and tests.
     static void realignTrackKeys(LearnProgress& progress);
     static void remapTrack(LanguageLearnProgress& track, const QString& language);
+    // Drops over-long keys and cuts the maps to their limits.
     static void trimTracks(LearnProgress& progress);
+    // Writes the value trimmed; one whose file would reach kMaxFileBytes is
+    // written without its letter and pair statistics, and never past the
+    // cap: then the previous file stays.
     static void write(const LearnProgress& progress);
 
     // The scheduler of the debounce (the GUI scheduler by default; tests

@@ -121,4 +121,14 @@ bool writeAtomically(const QString& path, const QByteArray& bytes, QString* erro
     return true;
 }
 
+QString freeAsidePath(const QString& path, const QString& tag, const QDateTime& now)
+{
+    const QString base = path + QLatin1Char('.') + tag + QLatin1Char('-')
+        + now.toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString candidate = base;
+    for (int n = 2; QFileInfo::exists(candidate); ++n)
+        candidate = base + QLatin1Char('-') + QString::number(n);
+    return candidate;
+}
+
 }  // namespace tavlo::Files

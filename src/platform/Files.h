@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <optional>
 
@@ -45,5 +46,10 @@ CappedRead readCapped(const QString& path, qint64 maxBytes);
 // Writes through QSaveFile (a temporary file renamed into place), creating
 // the folder first. On failure returns false and fills `error` if given.
 bool writeAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+
+// Where a file that could not be used is kept aside rather than written
+// over: "<path>.<tag>-<UTC stamp>" (yyyyMMdd-HHmmss), with "-2", "-3", … when
+// that name is taken.
+QString freeAsidePath(const QString& path, const QString& tag, const QDateTime& now);
 
 }  // namespace tavlo::Files

@@ -319,10 +319,7 @@ void UserDefaults::load()
         return;
     }
     // Keep the damaged file for the user (or support) and start empty.
-    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString aside = path_ + QStringLiteral(".damaged-") + stamp;
-    for (int n = 2; QFileInfo::exists(aside); ++n)
-        aside = path_ + QStringLiteral(".damaged-") + stamp + QLatin1Char('-') + QString::number(n);
+    const QString aside = Files::freeAsidePath(path_, QStringLiteral("damaged"), QDateTime::currentDateTimeUtc());
     if (QFile::rename(path_, aside)) {
         setAside_ = aside;
         qCWarning(lcDefaults) << "settings file was unreadable; set aside as" << privatePayload(aside);
@@ -555,8 +552,17 @@ void UserDefaults::writeNow()
         snapshot = values_;
         dirty_ = false;
     }
+    const QByteArray bytes = encode(snapshot);
+    if (bytes.size() > maxFileBytes_) {
+        // `set` keeps the sum below the cap; should its measure ever fall
+        // short, the file the next start would set aside stays unwritten.
+        qCWarning(lcDefaults) << "settings not written: the file would be too large to read";
+        std::lock_guard lock(mutex_);
+        dirty_ = true;
+        return;
+    }
     QString error;
-    if (!Files::writeAtomically(path_, encode(snapshot), &error)) {
+    if (!Files::writeAtomically(path_, bytes, &error)) {
         qCWarning(lcDefaults) << "could not write settings:" << privatePayload(error);
         std::lock_guard lock(mutex_);
         dirty_ = true;  // try again with the next change or flush

@@ -235,9 +235,10 @@ private:
     // A codec newer than the stored one forgets the zone's token, so the
     // records it refused before arrive again.
     void refetchForNewerCodec(cloud::SyncEngine& engine);
-    // After a restore the zone's token belongs to the history that was
-    // replaced: sessions fetched into that one since the archive was made
-    // would never come again.
+    // After a restore the zone's token, the record of this computer's own
+    // sends and the changes still to send belong to the history that was
+    // replaced: forgotten at the restored history's first boot (not in the
+    // process that restored, which still holds the replaced one).
     void refetchAfterRestore(cloud::SyncEngine& engine);
 
     // --- Outbound batches and send results.

@@ -203,6 +203,13 @@ void CloudSyncService::refetchAfterRestore(cloud::SyncEngine& engine)
     const QString key = QString::fromLatin1(kHistoryRestoredKey);
     if (!stateStore().data(key))
         return;
+    // The process that restored still works on the history it replaced:
+    // what it sends now reaches the folder, and the relaunch takes it in
+    // from there. The mark waits for the restored history's first boot.
+    if (sessionStoreRef_ && sessionStoreRef_->writesSuspended()) {
+        qCInfo(lcCloudSyncService).noquote() << "The history was restored: its refetch waits for the relaunch";
+        return;
+    }
     qCInfo(lcCloudSyncService).noquote() << "The history was restored: the session zone is fetched from its start";
     engine.state().resetZoneToken(zoneID_);
     engine.state().setDatabaseToken(std::nullopt);
@@ -210,6 +217,11 @@ void CloudSyncService::refetchAfterRestore(cloud::SyncEngine& engine)
     // older than its sends (a session sent after the archive was made, a
     // deletion), and an echo dropped now would be passed for good.
     engine.state().clearOwnChanges();
+    // What the replaced history had not sent goes with it: a deletion sent
+    // now would leave the restored session here, its echo dropped, while
+    // every other computer deletes it. The backfill queues the restored
+    // history's own.
+    engine.state().remove(engine.state().pendingRecordZoneChanges());
     // The forgotten token is on disk before the marker goes (one queue, in
     // order), so a kill in between fetches everything once more, never less.
     pendingStateSerialization_.reset();

@@ -210,11 +210,15 @@ public:
         QDateTime deletedAt;
         std::optional<QString> name;
     };
-    // An accepted text and the two files it is written to.
+    // An accepted text, its two files, the staged files it is written to
+    // first, and its record's system fields (its base once taken in).
     struct MaterialiseItem {
         CustomTextCloudCodec::InboundContent content;
         QString cleanedPath;
         QString rawPath;
+        QString stagedCleanedPath;
+        QString stagedRawPath;
+        std::optional<std::pair<cloud::RecordID, QByteArray>> base;
     };
     // The held texts' sidecars are written off the GUI thread, and a change
     // of account removes their folder on it: the two take turns, and a
@@ -239,16 +243,32 @@ public:
     // positions, in that order. Gives false when a text file could not be
     // written.
     QFuture<bool> applyFetchedChanges(const cloud::FetchedRecordZoneChanges& event, cloud::SyncEngine& engine);
-    // Writes each item's raw file (empty when absent), then its cleaned
-    // file, and a sidecar for each held text while the account is still
-    // `account`; gives the ids whose text files failed. Any thread.
+    // Writes each item's staged raw file (empty when absent), then its
+    // staged cleaned file, and a sidecar for each held text while the
+    // account is still `account`; gives the ids whose text files failed
+    // (their staged files removed). The library's own files are not touched:
+    // the item is judged again when it is taken in. Any thread.
     static QSet<QString> materialiseContents(const QList<MaterialiseItem>& items,
                                              const QList<CustomTextCloudCodec::InboundContent>& held,
                                              const QString& sidecarFolder, SidecarTurns& sidecars, quint64 account);
+    // The staged files of a fetched text in the library folder: hidden,
+    // named by the `staging` number and the id. Left behind only by a kill;
+    // the first boot of a process removes them (`removeStagedFiles`).
+    static std::optional<QString> stagedPath(const QString& libraryFolder, quint64 staging, const QString& textId,
+                                             bool raw);
+    static void removeStagedFiles(const QString& libraryFolder);
+    // Two Base64 texts at the asset cap, and the fields: a larger sidecar is
+    // not read, so none larger is written.
+    static constexpr qint64 kMaxSidecarBytes = 20'000'000;
     // "<id>.json" in the folder, indented; a failure is logged. Invalid ids
-    // write nothing. Any thread.
+    // write nothing. One past kMaxSidecarBytes is not written, and an older
+    // sidecar of the text goes. Any thread.
     static void writePendingSidecar(const CustomTextCloudCodec::InboundContent& content,
                                     const QString& sidecarFolder);
+    // The text held in a sidecar; none when it is missing, too large, does
+    // not decode, or names another text than its file. Any thread.
+    static std::optional<CustomTextCloudCodec::InboundContent> readPendingSidecar(const QString& path,
+                                                                                   const QString& textId);
     // Every error ignored. Any thread.
     static void removePendingSidecar(const QString& textId, const QString& sidecarFolder);
     // "<folder>/<id>.json" for a valid text id; none otherwise.
@@ -309,7 +329,9 @@ private:
     bool switchedOn();
     struct InboundRun;
     void applyInboundBatch(InboundBatch batch, const std::shared_ptr<InboundRun>& run);
-    void finishInbound(const std::shared_ptr<InboundRun>& run, const QSet<QString>& failed);
+    void finishInbound(const std::shared_ptr<InboundRun>& run, QSet<QString> failed);
+    // Answers the page's engine: true when every text was written.
+    void answerPage(const std::shared_ptr<InboundRun>& run, bool written, bool changed);
     void resolveConflict(const cloud::FailedRecordSave& failure);
     // The cloud lost the zone: bases and zone token forgotten, every text
     // flagged, the zone save pending; with queueTexts every flagged text
@@ -343,6 +365,10 @@ private:
     QHash<QString, QByteArray> pendingInboundBases_;
     // Changes of account so far: a page applied across one is uploaded again.
     quint64 accountResets_ = 0;
+    // Fetched texts staged so far, so each one's staged files are its own;
+    // staged files of an earlier process are removed once, at the first boot.
+    quint64 stagedTexts_ = 0;
+    bool stagedFilesSwept_ = false;
     // Shared with the workers that write the held texts' sidecars.
     const std::shared_ptr<SidecarTurns> sidecarTurns_ = std::make_shared<SidecarTurns>();
     std::optional<QString> deferredHealTombstoneId_;

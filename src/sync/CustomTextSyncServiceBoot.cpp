@@ -14,6 +14,8 @@
 #include <QPromise>
 #include <QTimer>
 
+#include <utility>
+
 namespace tavlo {
 
 void CustomTextSyncService::startAtLaunch()
@@ -82,6 +84,10 @@ void CustomTextSyncService::bringEngineUp()
     // newer local one.
     CustomTextStore& library = store();
     library.loadIfNeeded();
+    // Texts an earlier process was writing when it ended; none of this
+    // process's pages has been fetched yet.
+    if (!std::exchange(stagedFilesSwept_, true))
+        removeStagedFiles(library.directory());
     replayPendingSidecars();
     // What changed while sync was off goes up now.
     for (const QString& id : library.pendingContentUploadIds())

@@ -13,10 +13,15 @@
 #include "sync/CustomTextCloudCodec.h"
 #include "sync/CustomTextSyncLog.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QPointer>
 #include <QPromise>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace tavlo {
 
@@ -25,6 +30,13 @@ namespace {
 const QString kInboundPositionPrefix = QStringLiteral("pos_");
 const QString kInboundTextPrefix = QStringLiteral("custom_");
 const QString kSidecarFolderName = QStringLiteral("PendingSync");
+const QString kStagedPrefix = QStringLiteral(".incoming-");
+
+// Replaces `to` in one step (same folder, so one file system).
+bool moveIntoPlace(const QString& from, const QString& to)
+{
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
 
 }  // namespace
 
@@ -58,10 +70,13 @@ QFuture<bool> CustomTextSyncService::handleEvent(const cloud::Event& event, clou
             break;
         }
     } else if (const auto* database = std::get_if<cloud::FetchedDatabaseChanges>(&event)) {
-        // Removed elsewhere: this device's texts go up again to a new zone.
+        // Removed elsewhere: this device's texts go up again to a new zone,
+        // at the next boot; at once when the zone's data was reset (made
+        // again, or what this computer wrote there lost), which no user
+        // action answers.
         for (const cloud::DeletedZone& deleted : database->deletedZones) {
             if (deleted.zone == zoneID_) {
-                refillZone(false);
+                refillZone(deleted.reason == cloud::ZoneDeletionReason::encryptedDataReset);
                 break;
             }
         }
@@ -162,16 +177,25 @@ void CustomTextSyncService::applyInboundBatch(InboundBatch batch, const std::sha
         const std::optional<QString> cleanedPath =
             library.textFilePath(content.textId, CustomTextStore::TextFile::cleaned);
         const std::optional<QString> rawPath = library.textFilePath(content.textId, CustomTextStore::TextFile::raw);
-        if (cleanedPath && rawPath)
-            run->items.append(MaterialiseItem{content, *cleanedPath, *rawPath});
+        const quint64 staging = ++stagedTexts_;
+        const std::optional<QString> stagedCleaned = stagedPath(library.directory(), staging, content.textId, false);
+        const std::optional<QString> stagedRaw = stagedPath(library.directory(), staging, content.textId, true);
+        if (cleanedPath && rawPath && stagedCleaned && stagedRaw)
+            run->items.append(MaterialiseItem{content, *cleanedPath, *rawPath, *stagedCleaned, *stagedRaw, {}});
     }
     run->positions = std::move(batch.positions);
     // A held copy is no base until the library takes it in: this computer's
     // own copy goes up on the version it last took in, so a save over the
-    // newer one meets the changed record and the rules settle it.
+    // newer one meets the changed record and the rules settle it. A copy
+    // being written becomes a base once it is judged again.
+    QHash<QString, qsizetype> itemIndex;
+    for (qsizetype i = 0; i < run->items.size(); ++i)
+        itemIndex.insert(run->items[i].content.textId, i);
     for (const auto& [id, fields] : batch.systemFields) {
         if (heldIds.contains(id.recordName))
             pendingInboundBases_.insert(id.recordName, fields);
+        else if (const auto item = itemIndex.constFind(id.recordName); item != itemIndex.cend())
+            run->items[*item].base = std::pair(id, fields);
         else
             recordBases_.insert(id, fields);
     }
@@ -187,11 +211,12 @@ void CustomTextSyncService::applyInboundBatch(InboundBatch batch, const std::sha
         [this, run](QSet<QString> failed) { finishInbound(run, failed); });
 }
 
-void CustomTextSyncService::finishInbound(const std::shared_ptr<InboundRun>& run, const QSet<QString>& failed)
+void CustomTextSyncService::finishInbound(const std::shared_ptr<InboundRun>& run, QSet<QString> failed)
 {
     CustomTextStore& library = store();
     bool changed = false;
     const bool accountChanged = run->accountResets != accountResets_;
+    QList<CustomTextCloudCodec::InboundContent> heldNow;
     // The whole page goes into the index with one save.
     library.beginRemoteChanges();
 
@@ -199,19 +224,52 @@ void CustomTextSyncService::finishInbound(const std::shared_ptr<InboundRun>& run
         const QString& id = item.content.textId;
         if (failed.contains(id))
             continue;
-        // Deleted here while its files were written: the deletion stays (and
-        // goes up), and the files written meanwhile go.
-        if (const std::optional<CustomText> now = library.entryIncludingDeleted(id); now && now->isDeleted()) {
-            QFile::remove(item.cleanedPath);
-            QFile::remove(item.rawPath);
-            continue;
-        }
-        // Its raw file is written already; without usable cleaned bytes the
-        // text is not taken.
+        const auto dropStaged = [&item] {
+            QFile::remove(item.stagedRawPath);
+            QFile::remove(item.stagedCleanedPath);
+        };
+        const auto takeBase = [this, &item] {
+            if (item.base)
+                recordBases_.insert(item.base->first, item.base->second);
+        };
+        // Without usable cleaned bytes the text is not taken.
         const std::optional<QString> cleaned =
             item.content.cleaned ? text::decodeUtf8Strict(*item.content.cleaned) : std::nullopt;
-        if (!cleaned)
+        if (!cleaned) {
+            dropStaged();
             continue;
+        }
+        // Judged again: the user may have renamed, edited, deleted or opened
+        // the text while its files were written. Opened in the editor: held
+        // as the page would have held it (not for an account left meanwhile).
+        if (library.isHeldForEditing(id)) {
+            dropStaged();
+            if (!accountChanged) {
+                pendingInboundContent_.insert(id, item.content);
+                if (item.base)
+                    pendingInboundBases_.insert(id, item.base->second);
+                heldNow.append(item.content);
+            }
+            continue;
+        }
+        // A later change here (a tombstone included) stays, and goes up.
+        if (CustomTextCloudCodec::contentDecision(library.entryIncludingDeleted(id), item.content)
+            != CustomTextCloudCodec::InboundContentDecision::apply) {
+            dropStaged();
+            takeBase();
+            continue;
+        }
+        // Raw first: a cleaned file is never ahead of its entry.
+        if (!moveIntoPlace(item.stagedRawPath, item.rawPath)
+            || !moveIntoPlace(item.stagedCleanedPath, item.cleanedPath)) {
+            const QString error = QString::fromLocal8Bit(std::strerror(errno));
+            qCWarning(lcCustomTextSync).noquote() << QStringLiteral("Inbound text not put in place for %1: %2")
+                                                         .arg(hashedPayload(id), privatePayload(error));
+            dropStaged();
+            failed.insert(id);
+            continue;
+        }
+        takeBase();
         library.applyRemoteContent(makeEntry(item.content), *cleaned);
         changed = true;
         if (const auto parked = pendingInboundPosition_.find(id); parked != pendingInboundPosition_.end()) {
@@ -265,17 +323,34 @@ void CustomTextSyncService::finishInbound(const std::shared_ptr<InboundRun>& run
     if (accountChanged)
         library.markAllForUpload();
 
+    if (heldNow.isEmpty()) {
+        answerPage(run, failed.isEmpty(), changed);
+        return;
+    }
+    // The page is answered once the sidecars of the texts held now are on
+    // disk, as for those it held at once.
+    runInBackgroundThen(
+        this,
+        [heldNow, folder = pendingSidecarFolder(), sidecars = sidecarTurns_, account = run->accountResets] {
+            for (const CustomTextCloudCodec::InboundContent& content : heldNow)
+                sidecars->writeFor(account, [&] { writePendingSidecar(content, folder); });
+        },
+        [this, run, written = failed.isEmpty(), changed] { answerPage(run, written, changed); });
+}
+
+void CustomTextSyncService::answerPage(const std::shared_ptr<InboundRun>& run, bool written, bool changed)
+{
     // A page whose writes failed is answered false, so the engine delivers
     // it again; it must not end its pass in idle either.
     if (run->source && run->source.data() == syncEngine_.get()) {
-        if (failed.isEmpty())
+        if (written)
             markSynced();
         else
             noteSyncFailure();
     }
     if (changed && onInboundChangesApplied)
         onInboundChangesApplied();
-    run->promise->addResult(failed.isEmpty());
+    run->promise->addResult(written);
     run->promise->finish();
 }
 
@@ -300,17 +375,38 @@ QSet<QString> CustomTextSyncService::materialiseContents(const QList<Materialise
 {
     QSet<QString> failed;
     for (const MaterialiseItem& item : items) {
-        bool written = Files::writeAtomically(item.rawPath, item.content.raw.value_or(QByteArray()));
+        bool written = Files::writeAtomically(item.stagedRawPath, item.content.raw.value_or(QByteArray()));
         if (written && item.content.cleaned)
-            written = Files::writeAtomically(item.cleanedPath, *item.content.cleaned);
-        if (!written)
+            written = Files::writeAtomically(item.stagedCleanedPath, *item.content.cleaned);
+        if (!written) {
             failed.insert(item.content.textId);
+            QFile::remove(item.stagedRawPath);
+            QFile::remove(item.stagedCleanedPath);
+        }
     }
     // A text held for an account left meanwhile is not kept for the next
     // boot, which would apply it and take it off the new account's uploads.
     for (const CustomTextCloudCodec::InboundContent& content : held)
         sidecars.writeFor(account, [&] { writePendingSidecar(content, sidecarFolder); });
     return failed;
+}
+
+std::optional<QString> CustomTextSyncService::stagedPath(const QString& libraryFolder, quint64 staging,
+                                                        const QString& textId, bool raw)
+{
+    if (!CustomTextStore::isValidTextId(textId))
+        return std::nullopt;
+    return Files::childPath(libraryFolder, kStagedPrefix + QString::number(staging) + u'-' + textId
+                                               + (raw ? QStringLiteral(".raw.txt") : QStringLiteral(".txt")));
+}
+
+void CustomTextSyncService::removeStagedFiles(const QString& libraryFolder)
+{
+    // System lists broken links too; a link goes, never what it points at.
+    const QDir folder(libraryFolder);
+    for (const QString& name :
+         folder.entryList({kStagedPrefix + u'*'}, QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot))
+        QFile::remove(folder.filePath(name));
 }
 
 void CustomTextSyncService::writePendingSidecar(const CustomTextCloudCodec::InboundContent& content,
@@ -322,7 +418,12 @@ void CustomTextSyncService::writePendingSidecar(const CustomTextCloudCodec::Inbo
     QString error;
     try {
         const QByteArray bytes = QJsonDocument(content.toJson()).toJson(QJsonDocument::Indented);
-        if (!AppPaths::ensureDir(sidecarFolder))
+        if (bytes.size() > kMaxSidecarBytes) {
+            // The next boot would drop it unread; an older one of the text
+            // would apply what this one replaced.
+            error = QStringLiteral("%1 bytes, more than a sidecar is read with").arg(bytes.size());
+            removePendingSidecar(content.textId, sidecarFolder);
+        } else if (!AppPaths::ensureDir(sidecarFolder))
             error = QStringLiteral("cannot create %1").arg(sidecarFolder);
         else
             Files::writeAtomically(*path, bytes, &error);

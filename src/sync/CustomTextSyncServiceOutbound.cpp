@@ -38,12 +38,10 @@ struct OutboundDropList {
     }
 };
 
-// Two Base64 texts at the asset cap, and the fields.
-constexpr qint64 kMaxSidecarBytes = 20'000'000;
+}  // namespace
 
-// The text held in a sidecar; none when it is missing, too large, does not
-// decode, or names another text than its file.
-std::optional<CustomTextCloudCodec::InboundContent> readSidecarFile(const QString& path, const QString& textId)
+std::optional<CustomTextCloudCodec::InboundContent> CustomTextSyncService::readPendingSidecar(const QString& path,
+                                                                                              const QString& textId)
 {
     const Files::CappedRead read = Files::readCapped(path, kMaxSidecarBytes);
     if (!read)
@@ -57,8 +55,6 @@ std::optional<CustomTextCloudCodec::InboundContent> readSidecarFile(const QStrin
         return std::nullopt;
     return content;
 }
-
-}  // namespace
 
 QFuture<std::optional<cloud::RecordZoneChangeBatch>> CustomTextSyncService::nextRecordZoneChangeBatch(
     const cloud::SendChangesContext& context, cloud::SyncEngine& engine)
@@ -200,7 +196,7 @@ void CustomTextSyncService::applyDeferredContent(const QString& textId)
         held = *kept;
         pendingInboundContent_.erase(kept);
     } else if (const std::optional<QString> path = sidecarPath(folder, textId)) {
-        held = readSidecarFile(*path, textId);
+        held = readPendingSidecar(*path, textId);
     }
     if (!held) {
         removePendingSidecar(textId, folder);

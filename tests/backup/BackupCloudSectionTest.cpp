@@ -6,6 +6,7 @@
 #include "backup/views/BackupCloudSection.h"
 #include "backup/views/BackupPathLabel.h"
 #include "backup/views/BackupSymbolLabel.h"
+#include "customtext/ForwardingCustomTextSyncHooks.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/FileDialogs.h"
@@ -15,6 +16,7 @@
 #include "support/FolderOnlyDialogs.h"
 #include "support/TempHome.h"
 #include "sync/CloudSyncService.h"
+#include "sync/CustomTextSyncService.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -99,6 +101,9 @@ struct CloudSectionFixture {
     UserDefaults defaults;
     ManualClock clock{1'700'000'000.0};
     SettableSyncService sessions{defaults};
+    ForwardingCustomTextSyncHooks textHooks;
+    CustomTextSyncService texts{CustomTextSyncService::Dependencies{nullptr, &defaults, nullptr, nullptr, nullptr,
+                                                                    &clock, &textHooks}};
     std::shared_ptr<ReadOnlyFolderIo> io = std::make_shared<ReadOnlyFolderIo>();
     cloud::FolderCloudContainer container{defaults, clock, QStringLiteral("device-a"), io};
     HeldFolderDialogs dialogs;
@@ -136,7 +141,7 @@ struct CloudSectionFixture {
             return container.chooseFolder(path);
         };
         actions.dialogs = &dialogs;
-        section = std::make_unique<BackupCloudSection>(sessions, nullptr, std::move(actions), defaults, clock, nullptr,
+        section = std::make_unique<BackupCloudSection>(sessions, &texts, std::move(actions), defaults, clock, nullptr,
                                                        home.path());
         section->resize(440, 300);
         section->show();
@@ -262,6 +267,39 @@ TEST(BackupCloudSection, EachStatusShowsItsRow)
             EXPECT_FALSE(f.shown(s.syncNowButton()));
             break;
         }
+    }
+}
+
+// The texts' changes that cannot go up are never hidden behind "Synced".
+TEST(BackupCloudSection, ATextSyncErrorShowsWhileTheSessionsAreSynced)
+{
+    const QDateTime now = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
+    const QString stalled = QStringLiteral("The disk holding the sync folder is full. Free some space and try again.");
+    struct Case {
+        const char* name;
+        cloud::SyncStatus sessions;
+        CloudRow row;
+        QString text;
+    };
+    const Case cases[] = {
+        {"sessions synced", cloud::SyncStatus::idle(now), CloudRow::error, stalled},
+        {"sessions failing too", cloud::SyncStatus::error(QStringLiteral("Sessions failed.")), CloudRow::error,
+         QStringLiteral("Sessions failed.")},
+        {"sessions uploading", cloud::SyncStatus::uploadingInitial(), CloudRow::uploading, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CloudSectionFixture f(true);
+        f.sessions.setStatus(c.sessions);
+        f.texts.surfaceSyncError(stalled);
+        EXPECT_EQ(f.section->row(), c.row);
+        if (c.row == CloudRow::error) {
+            EXPECT_EQ(f.section->errorLabel()->text(), c.text);
+            EXPECT_TRUE(f.shown(f.section->retryButton()));
+        }
+        // The texts' next pass goes through: the sessions' row again.
+        f.texts.markSynced();
+        EXPECT_EQ(f.section->row(), c.sessions.is(cloud::SyncStatus::Case::idle) ? CloudRow::idle : c.row);
     }
 }
 

@@ -20,6 +20,8 @@ public:
     bool isFileBacked() const override { return inner_->isFileBacked(); }
     QString path() const override { return inner_->path(); }
     void backup(Connection& destination) override { inner_->backup(destination); }
+    // A restore suspends the pool behind the forwarder.
+    bool writesSuspended() const override { return DatabaseWriter::writesSuspended() || inner_->writesSuspended(); }
 
 protected:
     void runWrite(const Body& body, bool inTransaction) override

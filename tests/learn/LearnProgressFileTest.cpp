@@ -69,9 +69,11 @@ TEST(LearnProgressFile, MissingAndNullKeysTakeTheirDefaults)
     EXPECT_EQ(partial.languageVersions, (QMap<QString, qint64>{{QStringLiteral("en"), 14}}));
 }
 
-TEST(LearnProgressFile, OneValueOfTheWrongTypeMakesTheDocumentUnreadable)
+// The frame reads whole or not at all; a wrong type inside a track, or in an
+// older file's profile-wide statistics, costs only that part.
+TEST(LearnProgressFile, AWrongTypeFailsTheDocumentOnlyInItsFrame)
 {
-    const QByteArray bad[] = {
+    const QByteArray frame[] = {
         "{",
         "[]",
         R"({"version": "15"})",
@@ -79,21 +81,40 @@ TEST(LearnProgressFile, OneValueOfTheWrongTypeMakesTheDocumentUnreadable)
         R"({"version": 1e19})",
         R"({"languageVersions": {"en": "14"}})",
         R"({"languageProgress": []})",
-        R"({"letterStats": {"e": 5}})",
-        R"({"bigramStats": {"th": {"total": "5"}}})",
-        withTrack(R"({"currentGroupIndex": "3"})"),
-        withTrack(R"({"bestStars": {"letter_g0": "4.5"}})"),
-        withTrack(R"({"bestWpm": {"letter_g0": 40.5}})"),
-        withTrack(R"({"bestWpm": {"letter_g0": null}})"),
-        withTrack(R"({"letterStats": {"e": {"recentAccuracy": true}}})"),
-        withTrack(R"({"graduation": {"completed": 1}})"),
-        withTrack(R"({"graduation": {"words": {"passed": "yes"}}})"),
-        withTrack(R"({"graduation": []})"),
     };
-    for (const QByteArray& json : bad) {
+    for (const QByteArray& json : frame) {
         QString error;
         EXPECT_FALSE(LearnProgress::decode(json, &error).has_value()) << json.constData();
         EXPECT_FALSE(error.isEmpty()) << json.constData();
+    }
+
+    const QByteArray kept = R"("de|qwertz_de": {"currentGroupIndex": 4})";
+    const QByteArray part[] = {
+        R"("letterStats": {"e": 5})",
+        R"("bigramStats": {"th": {"total": "5"}})",
+        R"("languageProgress": {)" + kept + R"(, "en|qwerty_en": {"currentGroupIndex": "3"}})",
+        R"("languageProgress": {)" + kept + R"(, "en|qwerty_en": {"bestStars": {"letter_g0": "4.5"}}})",
+        R"("languageProgress": {)" + kept + R"(, "en|qwerty_en": {"bestWpm": {"letter_g0": 40.5}}})",
+        R"("languageProgress": {)" + kept + R"(, "en|qwerty_en": {"bestWpm": {"letter_g0": null}}})",
+        R"("languageProgress": {)" + kept + R"(, "en|qwerty_en": {"letterStats": {"e": {"recentAccuracy": true}}}})",
+        R"("languageProgress": {)" + kept + R"(, "en|qwerty_en": {"graduation": {"completed": 1}}})",
+        R"("languageProgress": {)" + kept + R"(, "en|qwerty_en": {"graduation": {"words": {"passed": "yes"}}}})",
+        R"("languageProgress": {)" + kept + R"(, "en|qwerty_en": {"graduation": []}})",
+    };
+    for (const QByteArray& body : part) {
+        const QByteArray json = "{\"version\": 15, " + body + "}";
+        QStringList unreadable;
+        const auto p = LearnProgress::decode(json, nullptr, &unreadable);
+        ASSERT_TRUE(p.has_value()) << json.constData();
+        EXPECT_EQ(unreadable.size(), 1) << json.constData();
+        EXPECT_FALSE(p->languageProgress.contains(QStringLiteral("en|qwerty_en"))) << json.constData();
+        EXPECT_FALSE(p->letterStats || p->bigramStats) << json.constData();
+        if (body.contains("languageProgress")) {
+            EXPECT_TRUE(unreadable.value(0).contains(QStringLiteral("languageProgress[en|qwerty_en]")))
+                << qPrintable(unreadable.value(0));
+            EXPECT_EQ(p->languageProgress.value(QStringLiteral("de|qwertz_de")).currentGroupIndex, 4)
+                << json.constData();
+        }
     }
     // Whole numbers written as reals are integers.
     const LearnProgress p = decodeOrFail(withTrack(R"({"currentGroupIndex": 3.0, "bestWpm": {"x": -0.0}})"));

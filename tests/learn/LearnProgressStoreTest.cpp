@@ -118,7 +118,7 @@ TEST_F(LearnProgressStore, FilesOfTwentyMillionBytesOrMoreAreNotRead)
 {
     const QByteArray json = R"({"languageProgress": {"en|qwerty_en": {"currentGroupIndex": 7}}})";
     QByteArray padded = json;
-    padded.append(19'999'999 - json.size(), ' ');
+    padded.append(LearnProgress::kMaxFileBytes - 1 - json.size(), ' ');
     put("learn_progress.json", padded);
     EXPECT_EQ(LearnProgress::load(QStringLiteral("default")).trackProgress("en", "qwerty_en").currentGroupIndex, 7);
 
@@ -127,23 +127,29 @@ TEST_F(LearnProgressStore, FilesOfTwentyMillionBytesOrMoreAreNotRead)
     put("learn_progress.json", padded);
     test::LogCapture logs;
     EXPECT_EQ(LearnProgress::load(QStringLiteral("default")), LearnProgress::defaultProgress("default"));
-    EXPECT_TRUE(logs.lines(kLearnProgressStoreCategory).isEmpty());
+    EXPECT_EQ(logs.lines(kLearnProgressStoreCategory).size(), 1);
+    EXPECT_FALSE(QFile::exists(file("learn_progress.json")));  // set aside
 }
 
-TEST_F(LearnProgressStore, AnUndecodableFileLogsAndStaysUntilTheNextSave)
+TEST_F(LearnProgressStore, AnUndecodableFileLogsAndIsSetAsideBeforeTheNextSave)
 {
     put("learn_progress_p2.json", "{");
     test::LogCapture logs;
     EXPECT_EQ(LearnProgress::load(QStringLiteral("p2")), LearnProgress::defaultProgress("p2"));
     ASSERT_EQ(logs.lines(kLearnProgressStoreCategory).size(), 1);
     EXPECT_EQ(logs.lines(kLearnProgressStoreCategory)[0].type, QtCriticalMsg);
-    EXPECT_TRUE(logs.lines(kLearnProgressStoreCategory)[0].message.startsWith(QStringLiteral("Failed to decode learn progress: ")));
+    EXPECT_TRUE(logs.lines(kLearnProgressStoreCategory)[0].message.startsWith(
+        QStringLiteral("Learn progress file unreadable (")));
     queue().drain();
-    EXPECT_EQ(contents("learn_progress_p2.json"), QByteArray("{"));
+    const QStringList aside = QDir(dir()).entryList({"learn_progress_p2.json.damaged-*"}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(contents(aside.first()), QByteArray("{"));
+    EXPECT_FALSE(QFile::exists(file("learn_progress_p2.json")));
 
     LearnProgress::save(marked(2, QStringLiteral("p2")));
     queue().drain();
     EXPECT_EQ(storedStage("learn_progress_p2.json"), 2);
+    EXPECT_EQ(contents(aside.first()), QByteArray("{"));
 }
 
 TEST_F(LearnProgressStore, AnOlderCurriculumMovesTheLearnerBackToTheFirstOpenGroup)

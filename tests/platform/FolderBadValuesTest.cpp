@@ -43,7 +43,10 @@ TEST(FolderBadValuesRefused, AClaimToHaveSeenWhatNoDeviceWroteNeverHidesAnotherC
         QByteArray claim;
         bool refused;  // else the neighbour's segment waits for B's files to get that far
     } cases[] = {
-        {"the highest seq a file can be named", "999999999999999", false},
+        // All B could ever write: those files never come, and waiting for
+        // them would hold back the neighbour's later lines for good.
+        {"the highest seq a file can be named", "999999999999999", true},
+        {"more than B wrote, in reach", "1000", false},
         {"more digits than a seq name holds", "1000000000000000", true},
         {"the highest 64-bit integer", "9223372036854775807", true},
     };

@@ -29,6 +29,8 @@ const QString kOrderReader = QStringLiteral("0b0b0b0b-0000-4000-8000-0000000000b
 const QString kOrderJoiner = QStringLiteral("0c0c0c0c-0000-4000-8000-0000000000c1");
 const QString kOrderAccount = QStringLiteral("5e5e5e5e-0000-4000-8000-0000000000a1");
 const ZoneID kOrderZone{QStringLiteral("TavloSessions")};
+// A small world: a device compacts past a few files of its own.
+constexpr int kOrderSmallWorld = 8;
 
 Record orderRecord(const QString& name, qint64 n)
 {
@@ -54,7 +56,9 @@ protected:
 
     std::shared_ptr<FolderCloudDatabase> database(const QString& root, const QString& device)
     {
-        return std::make_shared<FolderCloudDatabase>(root, device, clock, UnflushedFolderIo::make());
+        auto db = std::make_shared<FolderCloudDatabase>(root, device, clock, UnflushedFolderIo::make());
+        db->setCompactAfterSegments(kOrderSmallWorld);
+        return db;
     }
 
     QList<Record> write(FolderCloudDatabase& db, const QList<Record>& saves, const QList<RecordID>& deletes = {})
@@ -79,7 +83,7 @@ protected:
     // deleted, and a counter saved again and again.
     void writeUntilTheNextWriteCompacts(int compactionsBefore)
     {
-        const int n = FolderCloudDatabase::kCompactAfterSegments;
+        const int n = kOrderSmallWorld;
         write(*writer, {orderRecord(QStringLiteral("stays"), 1), orderRecord(QStringLiteral("deleted"), 1)});
         write(*writer, {}, {RecordID{QStringLiteral("deleted"), kOrderZone}});
         counter = write(*writer, {orderRecord(QStringLiteral("counter"), 0)}).value(0);

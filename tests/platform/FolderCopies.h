@@ -4,6 +4,8 @@
 // them: what one device's copy holds that another copy lacks, by kind, carried
 // in whatever order a test names.
 
+#include "platform/cloud/FolderCloudContainer.h"
+#include "platform/cloud/FolderCloudDatabase.h"
 #include "platform/cloud/FolderIo.h"
 #include "platform/cloud/FolderLayout.h"
 
@@ -90,6 +92,17 @@ inline DeviceDelivery pendingDelivery(const QString& from, const QString& to, co
     for (QStringList* list : {&delivery.removals, &delivery.segments, &delivery.snapshots, &delivery.others})
         list->sort();
     return delivery;
+}
+
+// A small world: the database of the folder `container` has chosen compacts
+// once this device has more than `segments` files of its own in a zone, so a
+// test needs a few sends where a user makes hundreds. Set again after a
+// launch, which makes a new database.
+inline void compactAfter(cloud::FolderCloudContainer& container, int segments)
+{
+    const auto database = std::dynamic_pointer_cast<cloud::FolderCloudDatabase>(container.privateDatabase());
+    ASSERT_TRUE(database) << "no sync folder chosen";
+    database->setCompactAfterSegments(segments);
 }
 
 // Writes a test's file into a copy of the folder, replacing the name, never

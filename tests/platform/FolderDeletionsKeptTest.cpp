@@ -1,8 +1,10 @@
-// A deletion stands for as long as another device's files may still hold a
-// version it replaced: when the deleting device compacts half a year later,
-// a computer that builds its index afresh must not find the record live.
+// A deletion stands for good: another device's files may hold a version it
+// replaced, or a save that crossed it, and a computer that builds its index
+// afresh after the deleting device compacted half a year later must not find
+// the record live.
 #include "platform/Clock.h"
 #include "platform/FolderCopies.h"
+#include "platform/HandWrittenFolder.h"
 #include "platform/cloud/FolderCloudDatabase.h"
 #include "platform/cloud/FolderLayout.h"
 #include "support/AwaitFuture.h"
@@ -26,6 +28,7 @@ const QString kKeptJoiner = QStringLiteral("0c0c0c0c-0000-4000-8000-0000000000e3
 const QString kKeptAccount = QStringLiteral("5e5e5e5e-0000-4000-8000-0000000000e1");
 const ZoneID kKeptZone{QStringLiteral("TavloSessions")};
 constexpr double kHalfAYearAndADay = 181.0 * 24 * 3600;
+constexpr int kKeptSmallWorld = 8;
 
 Record keptRecord(const QString& name, qint64 n)
 {
@@ -46,9 +49,12 @@ struct DeletionFolder {
         EXPECT_TRUE(await(deleter->saveZones({kKeptZone})).ok());
     }
 
+    // A small world: a device compacts past a few files of its own.
     std::shared_ptr<FolderCloudDatabase> database(const QString& device)
     {
-        return std::make_shared<FolderCloudDatabase>(root.path(), device, clock, UnflushedFolderIo::make());
+        auto db = std::make_shared<FolderCloudDatabase>(root.path(), device, clock, UnflushedFolderIo::make());
+        db->setCompactAfterSegments(kKeptSmallWorld);
+        return db;
     }
 
     void write(FolderCloudDatabase& db, const QList<Record>& saves, const QList<RecordID>& deletes = {})
@@ -61,7 +67,7 @@ struct DeletionFolder {
     // Writes of a record of the device's own until it has compacted once.
     void writeUntilCompacted(FolderCloudDatabase& db, const QString& name)
     {
-        for (int i = 0; i <= FolderCloudDatabase::kCompactAfterSegments; ++i)
+        for (int i = 0; i <= kKeptSmallWorld; ++i)
             write(db, {}, {RecordID{name + QString::number(i), kKeptZone}});
         ASSERT_FALSE(QDir(root.filePath(QStringLiteral("zones/TavloSessions/devices/") + db.deviceId()))
                          .entryList({QStringLiteral("*.snapshot.jsonl")})
@@ -106,7 +112,7 @@ TEST(FolderDeletionsKept, ADeletionOutlivesEveryFileThatHoldsWhatItReplaced)
     struct Case {
         const char* name;
         std::function<void(DeletionFolder&)> steps;  // up to the deletion of "x"
-        QStringList joinerSees;
+        QStringList joinerSees;                      // before the compaction and after
     };
     const Case cases[] = {
         {"the other device's save stands in its files",
@@ -136,21 +142,34 @@ TEST(FolderDeletionsKept, ADeletionOutlivesEveryFileThatHoldsWhatItReplaced)
              file.write(line);
          },
          {"-x"}},
-        // Nothing holds what it replaced any more: it may go, and nothing of
-        // "x" is left anywhere.
+        // Nothing holds what it replaced any more; a device whose files have
+        // not arrived yet may still hold a save that crossed it.
         {"the other device compacted after the deletion reached it",
          [&x](DeletionFolder& f) {
              f.write(*f.holder, {keptRecord("x", 1)});
              f.write(*f.deleter, {}, {x});
              f.writeUntilCompacted(*f.holder, QStringLiteral("holder-filler"));
          },
-         {}},
+         {"-x"}},
+        // The other device saved "x" again before the deletion reached it, and
+        // compacted: it holds only that save, which the deletion never
+        // replaced. A reader takes both and its rules settle them.
+        {"the other device's save crossed the deletion, and it compacted",
+         [&x](DeletionFolder& f) {
+             f.write(*f.holder, {keptRecord("x", 1)});
+             f.write(*f.deleter, {}, {x});
+             const QString holderFolder = f.root.filePath(QStringLiteral("zones/TavloSessions/devices/") + kKeptHolder);
+             HandWrittenFolder::writeFile(holderFolder + QStringLiteral("/2.jsonl"),
+                                          saveLine(QStringLiteral("x"), 2) + "\n{\"end\":1}\n");
+             f.writeUntilCompacted(*f.holder, QStringLiteral("holder-filler"));
+         },
+         {"-x", "x=2"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         DeletionFolder f;
         c.steps(f);
-        ASSERT_EQ(f.joinerSeesOfX(), QStringList{"-x"});
+        ASSERT_EQ(f.joinerSeesOfX(), c.joinerSees);
         f.clock.advance(kHalfAYearAndADay);
         f.writeUntilCompacted(*f.deleter, QStringLiteral("deleter-filler"));
         EXPECT_EQ(f.joinerSeesOfX(), c.joinerSees);

@@ -4,6 +4,7 @@
 // itself is the user's choice and may be reached through a link.
 #include "platform/Clock.h"
 #include "platform/FolderCopies.h"
+#include "platform/cloud/CloudErrorJudgement.h"
 #include "platform/cloud/FolderCloudDatabase.h"
 #include "platform/cloud/FolderIo.h"
 #include "platform/cloud/FolderLayout.h"
@@ -139,8 +140,12 @@ TEST(FolderNoWritesOutside, AFolderOfTheSyncFolderThatIsALinkTakesNoWriteAndSays
         EXPECT_TRUE(modified.value->savedRecords.isEmpty() && modified.value->deletedRecordIDs.isEmpty());
         ASSERT_EQ(modified.value->failedSaves.size(), 2);
         ASSERT_EQ(modified.value->failedDeletes.size(), 1);
-        for (const auto& failed : modified.value->failedSaves)
+        for (const auto& failed : modified.value->failedSaves) {
             EXPECT_TRUE(failed.error.is(CloudError::permissionFailure)) << failed.error.code;
+            // What to mend names the link.
+            EXPECT_TRUE(cloud::userMessage(failed.error).startsWith("“" + relative + "”"))
+                << cloud::userMessage(failed.error).toStdString();
+        }
         EXPECT_TRUE(modified.value->failedDeletes[0].error.is(CloudError::permissionFailure));
         EXPECT_TRUE(anyWarningAbout(log, "symbolic link")) << "no log line names the link";
     }

@@ -1,9 +1,11 @@
 // A write the readers of the sync folder would refuse is never made: a save
 // or deletion reported done is one every reader takes, this computer after a
 // relaunch included. Otherwise the change fails with an error the sync
-// services handle and one log line.
+// services handle and one log line, or, when its own files cannot be
+// continued, the computer goes on under a new device id.
 #include "platform/Clock.h"
 #include "platform/FolderCopies.h"
+#include "platform/cloud/DeviceLedger.h"
 #include "platform/cloud/FolderCloudDatabase.h"
 #include "platform/cloud/FolderLayout.h"
 #include "support/AwaitFuture.h"
@@ -14,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QUuid>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace tavlo::test {
 namespace {
@@ -85,10 +88,11 @@ struct ReadableFolder {
     {
         return root() + "/zones/" + kReadableZone.zoneName + "/devices/" + device;
     }
-    std::unique_ptr<FolderCloudDatabase> open(const QString& device, const QString& at = {})
+    std::unique_ptr<FolderCloudDatabase> open(const QString& device, const QString& at = {},
+                                              std::shared_ptr<cloud::DeviceLedger> ledger = nullptr)
     {
-        auto database =
-            std::make_unique<FolderCloudDatabase>(at.isEmpty() ? root() : at, device, clock, UnflushedFolderIo::make());
+        auto database = std::make_unique<FolderCloudDatabase>(at.isEmpty() ? root() : at, device, clock,
+                                                              UnflushedFolderIo::make(), std::move(ledger));
         EXPECT_TRUE(await(database->saveZones({kReadableZone})).ok());
         return database;
     }
@@ -97,49 +101,56 @@ struct ReadableFolder {
     ManualClock clock{1'700'000'000.0};
 };
 
-TEST(FolderWritesReadable, AStrayFileWithTheHighestNumberFailsTheSaveInsteadOfNamingOneNoReaderTakes)
+// Every segment name in every device folder is one readers take.
+void expectOnlySegmentNamesReadersTake(const ReadableFolder& folder)
+{
+    const QDir devices(folder.root() + "/zones/" + kReadableZone.zoneName + "/devices");
+    for (const QString& device : devices.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        for (const QString& name : QDir(devices.filePath(device)).entryList(QDir::Files)) {
+            const auto segment = cloud::FolderLayout::parseSegmentFileName(name);
+            EXPECT_TRUE(segment && segment->seq <= cloud::FolderLayout::kMaxSeq)
+                << qPrintable(name) << " is no segment readers take";
+        }
+    }
+}
+
+TEST(FolderWritesReadable, AStrayFileWithTheHighestNumberSendsTheWriterOnUnderANewIdReadersTake)
 {
     ReadableFolder folder;
-    auto writer = folder.open(kReadableWriter);
+    const auto ledger = std::make_shared<cloud::DeviceLedger>();
+    auto writer = folder.open(kReadableWriter, {}, ledger);
     ASSERT_EQ(await(writer->modifyRecords({readableRecord("first")}, {})).value->savedRecords.size(), 1);
     // Carried in by a file-sync tool, or left by a damaged copy.
     const QString stray = folder.deviceFolder(kReadableWriter) + "/999999999999999.jsonl";
     ASSERT_TRUE(putFolderFile(stray, "{\"end\":0}\n"));
 
+    QStringList expected{"first"};
     for (int relaunch = 0; relaunch < 2; ++relaunch) {
         SCOPED_TRACE(relaunch ? "after a relaunch" : "as it runs");
         if (relaunch)
-            writer = folder.open(kReadableWriter);
+            writer = folder.open(kReadableWriter, {}, ledger);
         LogCapture log;
-        const auto modified =
-            await(writer->modifyRecords({readableRecord("second")}, {RecordID{"first", kReadableZone}}));
+        const QString name = relaunch ? "third" : "second";
+        const auto modified = await(writer->modifyRecords({readableRecord(name)}, {}));
         ASSERT_TRUE(modified.ok());
-        EXPECT_TRUE(modified.value->savedRecords.isEmpty()) << "a save reported done that no reader takes";
-        EXPECT_TRUE(modified.value->deletedRecordIDs.isEmpty());
-        ASSERT_EQ(modified.value->failedSaves.size(), 1);
-        ASSERT_EQ(modified.value->failedDeletes.size(), 1);
-        // The folder can't be used as it is: the user is told.
-        EXPECT_TRUE(modified.value->failedSaves[0].error.is(CloudError::permissionFailure));
-        EXPECT_TRUE(modified.value->failedDeletes[0].error.is(CloudError::permissionFailure));
-        EXPECT_EQ(warningsWith(log, "Cannot write to the sync folder"), 1);
-        for (const QString& name : QDir(folder.deviceFolder(kReadableWriter)).entryList(QDir::Files))
-            EXPECT_TRUE(cloud::FolderLayout::parseSegmentFileName(name))
-                << qPrintable(name) << " is no segment readers take";
-        EXPECT_EQ(freshlyRead(folder.root(), folder.clock), QStringList{"first"});
+        EXPECT_EQ(modified.value->savedRecords.size(), 1);
+        EXPECT_TRUE(modified.value->failedSaves.isEmpty());
+        EXPECT_NE(writer->deviceId(), kReadableWriter);
+        // Told once, when it takes the new id; the id stays after a relaunch.
+        EXPECT_EQ(warningsWith(log, "999999999999999"), relaunch ? 0 : 1);
+        expectOnlySegmentNamesReadersTake(folder);
+        expected.append(name);
+        expected.sort();
+        EXPECT_EQ(freshlyRead(folder.root(), folder.clock), expected);
     }
-
-    // The stray file gone, saves go up again.
-    ASSERT_TRUE(QFile::remove(stray));
-    const auto modified = await(writer->modifyRecords({readableRecord("second")}, {}));
-    ASSERT_TRUE(modified.ok());
-    EXPECT_EQ(modified.value->savedRecords.size(), 1);
-    EXPECT_EQ(freshlyRead(folder.root(), folder.clock), (QStringList{"first", "second"}));
+    EXPECT_TRUE(QFile::exists(stray)) << "a file this computer did not write is left alone";
 }
 
-// The save that makes a compaction due lands just below a stray file: the
-// snapshot would need a name readers skip, and writing it would remove every
-// file it stands for.
-TEST(FolderWritesReadable, ACompactionThatWouldNeedANameReadersSkipIsPutOffAndRemovesNothing)
+// The save that makes a compaction due would land just below a stray file:
+// the writer goes on under a new id, and its old files all stay, none
+// removed by a compaction that would stand for them under a name readers
+// skip.
+TEST(FolderWritesReadable, AStrayFileAboveAFullFolderLeavesEveryOldFileAndTheSaveReadable)
 {
     ReadableFolder folder;
     auto writer = folder.open(kReadableWriter);
@@ -150,15 +161,43 @@ TEST(FolderWritesReadable, ACompactionThatWouldNeedANameReadersSkipIsPutOffAndRe
     }
     const QString own = folder.deviceFolder(kReadableWriter);
     ASSERT_TRUE(putFolderFile(own + "/999999999999998.jsonl", "{\"end\":0}\n"));
+    const int before = int(QDir(own).entryList(QDir::Files).size());
 
-    LogCapture log;
-    ASSERT_TRUE(await(writer->modifyRecords({readableRecord("last")}, {})).ok());
-    EXPECT_EQ(warningsWith(log, "Compaction put off"), 1);
-    for (const QString& name : QDir(own).entryList(QDir::Files))
-        EXPECT_TRUE(cloud::FolderLayout::parseSegmentFileName(name))
-            << qPrintable(name) << " is no segment readers take";
-    // "last" waits behind the stray file as behind any gap.
+    ASSERT_EQ(await(writer->modifyRecords({readableRecord("last")}, {})).value->savedRecords.size(), 1);
+    EXPECT_EQ(QDir(own).entryList(QDir::Files).size(), before);
+    expectOnlySegmentNamesReadersTake(folder);
+    written.append("last");
+    written.sort();
     EXPECT_EQ(freshlyRead(folder.root(), folder.clock), written);
+}
+
+// A computer whose clock reads outside the years readers take (a clock
+// jumped, a dead battery): what it saves is still taken by every reader.
+TEST(FolderWritesReadable, ASaveMadeWhileTheClockIsOutsideTheCalendarIsOneReadersTake)
+{
+    struct Case {
+        const char* name;
+        double now;
+    };
+    const Case cases[] = {
+        {"past the year 9999", 1e12},
+        {"before the year 1", -1e12},
+        {"no number at all", std::numeric_limits<double>::infinity()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReadableFolder folder;
+        auto writer = folder.open(kReadableWriter);
+        folder.clock.set(c.now);
+        const auto saved = await(writer->modifyRecords({readableRecord("first"), readableRecord("second")}, {}));
+        ASSERT_TRUE(saved.ok());
+        ASSERT_EQ(saved.value->savedRecords.size(), 2);
+        const auto deleted = await(writer->modifyRecords({}, {RecordID{"second", kReadableZone}}));
+        ASSERT_TRUE(deleted.ok());
+        ASSERT_EQ(deleted.value->deletedRecordIDs.size(), 1);
+        folder.clock.set(1'700'000'000.0);
+        EXPECT_EQ(freshlyRead(folder.root(), folder.clock), QStringList{"first"});
+    }
 }
 
 // Two devices edited one record apart, each line naming many devices it had

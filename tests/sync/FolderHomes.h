@@ -16,6 +16,7 @@
 #include "db/DatabasePool.h"
 #include "db/DatabaseQueue.h"
 #include "db/DbTestSupport.h"
+#include "db/ForwardingWriter.h"
 #include "db/SessionStore.h"
 #include "model/UuidText.h"
 #include "platform/FolderCopies.h"
@@ -34,7 +35,10 @@
 namespace tavlo::test {
 
 struct FolderHome {
-    FolderHome(ManualClock& sharedClock, QString id) : clock(sharedClock), deviceId(std::move(id))
+    // `folderIo`: what the container's databases write through (the copy's
+    // plain calls when none).
+    FolderHome(ManualClock& sharedClock, QString id, std::shared_ptr<cloud::FolderIo> folderIo = nullptr)
+        : clock(sharedClock), deviceId(std::move(id)), io(folderIo ? std::move(folderIo) : UnflushedFolderIo::make())
     {
         activation.setActive(true);
         launch();
@@ -49,6 +53,7 @@ struct FolderHome {
         database =
             std::make_shared<DatabasePool>(data.filePath(QStringLiteral("tavlo.db")), DatabaseManager::configuration());
         DatabaseManager::makeMigrator(clock).migrate(*database);
+        writes = std::make_shared<SteppedWriter>(database);
         stateStore = std::make_unique<cloud::EngineStateStore>(data.filePath(QStringLiteral("CloudSync")));
         libraryHooks = std::make_unique<ForwardingCustomTextSyncHooks>();
         library = std::make_unique<CustomTextStore>(data.filePath(QStringLiteral("CustomTexts")), clock, *libraryHooks);
@@ -74,7 +79,10 @@ struct FolderHome {
         t.libraryHooks = libraryHooks.get();
         texts = std::make_unique<CustomTextSyncService>(t);
 
-        container = std::make_shared<cloud::FolderCloudContainer>(defaults, clock, deviceId, UnflushedFolderIo::make());
+        // Its own files' ledger in its data folder: an id it takes stays
+        // across a relaunch.
+        container = std::make_shared<cloud::FolderCloudContainer>(
+            defaults, clock, deviceId, io, data.filePath(QStringLiteral("CloudSync/own-files.json")));
         sessions->setContainer(container);
         texts->setContainer(container);
         // What installFolderSync hands the shared container.
@@ -84,7 +92,7 @@ struct FolderHome {
         });
 
         SessionStore::Dependencies h;
-        h.dbProvider = [db = database]() -> std::shared_ptr<DatabaseWriter> { return db; };
+        h.dbProvider = [db = writes]() -> std::shared_ptr<DatabaseWriter> { return db; };
         h.clock = &clock;
         h.health = &health;
         h.cloudSync = sessions.get();
@@ -106,7 +114,11 @@ struct FolderHome {
         settle();
         library.reset();
         libraryHooks.reset();
-        SerialQueue::drainAll();
+        if (settler)
+            settler();
+        else
+            SerialQueue::drainAll();
+        writes.reset();
         database.reset();
         stateStore.reset();
         scheduler.reset();
@@ -194,6 +206,10 @@ struct FolderHome {
     // event loop has been quiet for a few turns in a row.
     static void settle()
     {
+        if (settler) {
+            settler();
+            return;
+        }
         for (int round = 0, quiet = 0; round < 4000 && quiet < 3; ++round) {
             sharedPool().waitForDone();
             DatabaseQueue::pool().waitForDone();
@@ -203,8 +219,13 @@ struct FolderHome {
         }
     }
 
+    // Set, it stands for every settle and drain (a simulation that runs the
+    // background work itself).
+    static inline std::function<void()> settler;
+
     ManualClock& clock;
     const QString deviceId;
+    const std::shared_ptr<cloud::FolderIo> io;
     QTemporaryDir data;
     QTemporaryDir copy;
     AppActivation activation;
@@ -212,6 +233,8 @@ struct FolderHome {
     DatabaseHealth health{defaults};
     std::unique_ptr<ManualScheduler> scheduler;
     std::shared_ptr<DatabasePool> database;
+    // What the history writes through; a test may step its writes.
+    std::shared_ptr<SteppedWriter> writes;
     std::unique_ptr<cloud::EngineStateStore> stateStore;
     std::unique_ptr<ForwardingCustomTextSyncHooks> libraryHooks;
     std::unique_ptr<CustomTextStore> library;

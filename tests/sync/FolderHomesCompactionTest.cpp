@@ -12,6 +12,9 @@ namespace tavlo::test {
 namespace {
 
 const QString kCompactingHome = QStringLiteral("0a0a0a0a-0000-4000-8000-0000000000d1");
+// A small world: A compacts past a few files where a user's computer has
+// hundreds.
+constexpr int kCompactingSmallWorld = 8;
 
 QString anotherDeviceId()
 {
@@ -34,10 +37,11 @@ TEST(FolderCompactionOrder, TheHistoryStaysLinkedWhateverOrderACompactionArrives
     FolderHome a(clock, kCompactingHome);
     {
         EarlierSends earlier(a);
-        earlier.send(EarlierSends::sessions(cloud::FolderCloudDatabase::kCompactAfterSegments, a.sessions->zoneID()));
+        earlier.send(EarlierSends::sessions(kCompactingSmallWorld, a.sessions->zoneID()));
     }
     a.switchOn();
-    ASSERT_EQ(a.linkedCount(), cloud::FolderCloudDatabase::kCompactAfterSegments);
+    compactAfter(*a.container, kCompactingSmallWorld);
+    ASSERT_EQ(a.linkedCount(), kCompactingSmallWorld);
     QTemporaryDir before;
     carryDevice(a.folder(), before.path(), kCompactingHome);
     // Its next send compacts.
@@ -45,7 +49,7 @@ TEST(FolderCompactionOrder, TheHistoryStaysLinkedWhateverOrderACompactionArrives
     const DeviceDelivery compaction = pendingDelivery(a.folder(), before.path(), kCompactingHome);
     ASSERT_EQ(compaction.segments.size(), 1);
     ASSERT_EQ(compaction.snapshots.size(), 1);
-    ASSERT_EQ(compaction.removals.size(), cloud::FolderCloudDatabase::kCompactAfterSegments);
+    ASSERT_EQ(compaction.removals.size(), kCompactingSmallWorld);
     const QSet<QUuid> everything = a.sessionIds();
 
     // The orders in which a running computer gets the removals first, and one
@@ -62,7 +66,7 @@ TEST(FolderCompactionOrder, TheHistoryStaysLinkedWhateverOrderACompactionArrives
         FolderHome b(clock, anotherDeviceId());
         carryDevice(before.path(), b.folder(), kCompactingHome);
         b.join();
-        ASSERT_EQ(b.linkedCount(), cloud::FolderCloudDatabase::kCompactAfterSegments);
+        ASSERT_EQ(b.linkedCount(), kCompactingSmallWorld);
         QSet<QUuid> typedOnB;
         for (const CompactionPart part : c.order) {
             SCOPED_TRACE(std::string("after the ") + compactionPartName(part));
@@ -122,7 +126,7 @@ TEST(FolderCompactionOrder, NoTextIsFlaggedWhateverOrderACompactionArrivesIn)
         };
         const QList<cloud::Record> first = earlier.send({record(renamed), record(edited), record(untouched)});
         ASSERT_EQ(first.size(), 3);
-        earlier.resend(first[0], cloud::FolderCloudDatabase::kCompactAfterSegments - 3,
+        earlier.resend(first[0], kCompactingSmallWorld - 3,
                        [&](cloud::Record& saved, int i) {
                            renamed.name = QStringLiteral("Draft %1").arg(i + 1);
                            renamed.updatedAt = renamed.createdAt.addSecs(i + 1);
@@ -132,6 +136,7 @@ TEST(FolderCompactionOrder, NoTextIsFlaggedWhateverOrderACompactionArrivesIn)
                        });
     }
     a.switchOn();
+    compactAfter(*a.container, kCompactingSmallWorld);
     const QMap<QString, QString> fetched = a.liveTexts();
     ASSERT_EQ(fetched.size(), 3);
     QTemporaryDir before;

@@ -14,6 +14,7 @@ namespace {
 const QString kDeletingHome = QStringLiteral("0a0a0a0a-0000-4000-8000-0000000000d4");
 const QString kTypingHome = QStringLiteral("0b0b0b0b-0000-4000-8000-0000000000d5");
 const QString kJoiningHome = QStringLiteral("0c0c0c0c-0000-4000-8000-0000000000d6");
+constexpr int kDeletingSmallWorld = 8;
 
 TEST(FolderDeletionsKept, ASessionDeletedHalfAYearBeforeStaysDeletedOnEveryComputer)
 {
@@ -27,15 +28,17 @@ TEST(FolderDeletionsKept, ASessionDeletedHalfAYearBeforeStaysDeletedOnEveryCompu
     ExportArchiveService backup([&b] { return b.database; }, [&b] { return b.data.path(); }, FileOps::real(), clock);
     backup.exportArchive(archive);
 
-    // A has sent for a long time; a few sends more and it compacts.
+    // A has sent for a long time; a few sends more and it compacts. A small
+    // world: A compacts past a few files where a user's computer has hundreds.
     FolderHome a(clock, kDeletingHome);
     copyWhole(b.folder(), a.folder());
     {
         EarlierSends earlier(a);
-        earlier.send(
-            EarlierSends::sessions(cloud::FolderCloudDatabase::kCompactAfterSegments - 2, a.sessions->zoneID()));
+        earlier.database.setCompactAfterSegments(kDeletingSmallWorld);
+        earlier.send(EarlierSends::sessions(kDeletingSmallWorld - 2, a.sessions->zoneID()));
     }
     a.switchOn();
+    compactAfter(*a.container, kDeletingSmallWorld);
     ASSERT_TRUE(a.sessionIds().contains(session));
 
     // A deletes B's session; B takes the deletion in.

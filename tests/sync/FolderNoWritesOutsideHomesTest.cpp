@@ -1,10 +1,8 @@
 // A computer whose copy of the sync folder holds a folder that a file-sync
 // tool carried as a symbolic link: it writes nothing where the link points,
-// the user is told the folder can't be used, and once the link is gone its
+// the user is told which folder to replace, and once the link is gone its
 // history goes up as usual.
 #include "FolderHomes.h"
-
-#include "platform/cloud/CloudErrorJudgement.h"
 
 #include <QDirIterator>
 #include <gtest/gtest.h>
@@ -52,8 +50,11 @@ TEST(FolderNoWritesOutside, AHomeWhoseDevicesFolderIsALinkWritesNothingThereAndS
     const QUuid fromA = a.typeSession().id;
     a.syncNow();
     EXPECT_EQ(entriesBelow(outside.path()), before) << "A wrote where the link points";
+    // Told what to mend, not to check the folder's permissions.
     EXPECT_EQ(a.sessions->status().errorText(),
-              cloud::userMessage(cloud::CloudError::make(cloud::CloudError::permissionFailure)));
+              QStringLiteral("“zones/%1/devices” in the sync folder is a symbolic link, which Tavlo never writes "
+                             "through. Replace it with a real folder.")
+                  .arg(a.sessions->zoneID().zoneName));
 
     // The link replaced with the folder itself: after a relaunch A's
     // history goes up and reaches B.

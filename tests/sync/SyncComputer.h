@@ -94,11 +94,13 @@ struct FolderSessionSync {
     std::unique_ptr<SessionStore> store;
 };
 inline FolderSessionSync wireFolderSessionSync(const CloudSyncService::Dependencies& d, const QString& deviceId,
-                                               std::shared_ptr<DatabaseWriter> history, DatabaseHealth& health)
+                                               std::shared_ptr<DatabaseWriter> history, DatabaseHealth& health,
+                                               const QString& ledgerFile = {})
 {
     FolderSessionSync wired;
     wired.service = std::make_unique<CloudSyncService>(d);
-    wired.container = std::make_shared<cloud::FolderCloudContainer>(*d.defaults, *d.clock, deviceId);
+    wired.container = std::make_shared<cloud::FolderCloudContainer>(*d.defaults, *d.clock, deviceId,
+                                                                    cloud::FolderIo::standard(), ledgerFile);
     wired.service->setContainer(wired.container);
     wired.container->setAccountChangeHandler([service = wired.service.get()] { service->resetForAccountChange(); });
     SessionStore::Dependencies s;
@@ -159,7 +161,8 @@ struct SyncComputer {
         d.activation = &activation;
         d.stateStore = stateStore.get();
         d.clock = &clock;
-        FolderSessionSync wired = wireFolderSessionSync(d, deviceId, writes, health);
+        FolderSessionSync wired =
+            wireFolderSessionSync(d, deviceId, writes, health, data.filePath(QStringLiteral("CloudSync/own-files.json")));
         container = std::move(wired.container);
         service = std::move(wired.service);
         store = std::move(wired.store);

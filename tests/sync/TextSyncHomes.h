@@ -88,7 +88,8 @@ struct TextHome {
         d.clock = &clock;
         d.libraryHooks = &hooks;
         service = std::make_unique<CustomTextSyncService>(d);
-        container = std::make_shared<cloud::FolderCloudContainer>(defaults, clock, deviceId);
+        container = std::make_shared<cloud::FolderCloudContainer>(defaults, clock, deviceId, cloud::FolderIo::standard(),
+                                                                  data + QStringLiteral("/CloudSync/own-files.json"));
         // What installFolderSync does for the shared container.
         container->setAccountChangeHandler([this] { service->resetForAccountChange(); });
         service->setContainer(container);

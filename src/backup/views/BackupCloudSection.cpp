@@ -79,8 +79,8 @@ BackupCloudActions BackupCloudActions::of(CloudSyncService& sessions, CustomText
 BackupCloudSection::BackupCloudSection(CloudSyncService& sessions, CustomTextSyncService* texts,
                                        BackupCloudActions actions, UserDefaults& defaults, const Clock& clock,
                                        QWidget* parent, const QString& homeFolder)
-    : QWidget(parent), sessions_(sessions), actions_(std::move(actions)), defaults_(defaults), clock_(clock),
-      homeFolder_(homeFolder)
+    : QWidget(parent), sessions_(sessions), texts_(texts), actions_(std::move(actions)), defaults_(defaults),
+      clock_(clock), homeFolder_(homeFolder)
 {
     auto* header = new QWidget;
     auto* headerLayout = new QHBoxLayout(header);
@@ -268,7 +268,10 @@ void BackupCloudSection::redraw()
     switchNote_->setText(localized(QStringLiteral("settings.backup.cloud.syncWhen"),
                                    QStringLiteral("Syncs at launch and on Sync Now.")));
 
-    const cloud::SyncStatus status = sessions_.status();
+    cloud::SyncStatus status = sessions_.status();
+    // "Synced" is never shown while the texts' changes cannot go up.
+    if (status.is(Case::idle) && texts_ && texts_->status().is(Case::error))
+        status = texts_->status();
     const bool storedOn = storedSwitch();
     const QString folder = defaults_.string(QString::fromLatin1(cloud::FolderCloudContainer::kFolderKey)).value_or(QString());
     switch_->setChecked(storedOn);

@@ -4,6 +4,7 @@
 #include "platform/FileDialogs.h"
 
 #include <QFuture>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -62,6 +63,8 @@ struct BackupCloudActions {
 // service's status: the reason it is unavailable, its error with "Retry"
 // and "Disable Sync", a starting or connecting row, the first upload's
 // progress, or the last sync with what is still waiting and "Sync Now".
+// Where the sessions are synced and the texts' service shows an error, the
+// row shows that error.
 // The switch shows the stored "iCloudSyncEnabled" at every redraw and never
 // writes it: the services do. Under the switch, the sync folder (the stored
 // "cloudSyncFolder") and "Choose…"/"Change…", which opens the folder dialog
@@ -76,8 +79,8 @@ public:
     // The rows of the status stack.
     enum class Row { none, unavailable, error, starting, uploading, idle };
 
-    // `texts`: the custom-text service whose status changes also redraw
-    // (none: only the session service's). `homeFolder`: the folder shown as
+    // `texts`: the custom-text service whose status changes also redraw and
+    // whose error shows (none: only the session service's). `homeFolder`: the folder shown as
     // "~" (empty: the user's own). The services and defaults outlive the
     // section and any folder dialog it opened.
     BackupCloudSection(CloudSyncService& sessions, CustomTextSyncService* texts, BackupCloudActions actions,
@@ -126,6 +129,7 @@ private:
     bool storedSwitch() const;
 
     CloudSyncService& sessions_;
+    QPointer<CustomTextSyncService> texts_;
     BackupCloudActions actions_;
     UserDefaults& defaults_;
     const Clock& clock_;

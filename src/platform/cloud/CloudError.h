@@ -48,6 +48,9 @@ struct CloudError {
     QString domain;
     int code = 0;
     QString description;  // localized, for the user
+    // What the user must do to mend it, where this layer knows (localized):
+    // shown in place of the code's general advice.
+    QString remedy;
     // When to try again, for a rate limit or a busy service.
     std::optional<double> retryAfterSeconds;
     // The record the database holds, with a serverRecordChanged.

@@ -33,6 +33,8 @@ bool isNonRecoverableError(const CloudError& error)
 
 QString userMessage(const CloudError& error)
 {
+    if (!error.remedy.isEmpty())
+        return error.remedy;
     if (error.domain != QLatin1String(kCloudErrorDomain))
         return error.description;
     switch (error.code) {

@@ -60,7 +60,14 @@ std::optional<QByteArray> EngineStateStore::data(const QString& key) const
     return std::move(read).bytes;
 }
 
-void EngineStateStore::setData(const QString& key, const QByteArray& bytes) { enqueue(key, bytes); }
+void EngineStateStore::setData(const QString& key, const QByteArray& bytes)
+{
+    if (bytes.size() > kMaxBytes) {
+        qCWarning(lcEngineStateStore) << "Refused engine state past its read limit:" << key << bytes.size() << "bytes";
+        return;
+    }
+    enqueue(key, bytes);
+}
 
 void EngineStateStore::remove(const QString& key) { enqueue(key, std::nullopt); }
 

@@ -23,9 +23,11 @@ public:
     // The process's store: AppPaths::applicationSupportDir() + "/CloudSync".
     static EngineStateStore& standard();
 
-    // None when absent, unreadable, over 64 MiB, or the key is not a safe
+    // None when absent, unreadable, over kMaxBytes, or the key is not a safe
     // file name.
     std::optional<QByteArray> data(const QString& key) const;
+    // Bytes past kMaxBytes, which `data` would not give back, are refused
+    // with a warning: the value stored before stays.
     void setData(const QString& key, const QByteArray& bytes);
     void remove(const QString& key);
 

@@ -7,6 +7,7 @@
 #include "platform/SerialQueue.h"
 #include "platform/UserDefaults.h"
 #include "platform/cloud/DeviceIdentity.h"
+#include "platform/cloud/DeviceLedger.h"
 #include "platform/cloud/FolderCloudDatabase.h"
 #include "platform/cloud/FolderLayout.h"
 
@@ -36,8 +37,9 @@ QString resolved(const QString& path)
 }  // namespace
 
 FolderCloudContainer::FolderCloudContainer(UserDefaults& defaults, const Clock& clock, QString deviceId,
-                                           std::shared_ptr<FolderIo> io)
-    : defaults_(defaults), clock_(clock), deviceId_(std::move(deviceId)), io_(std::move(io))
+                                           std::shared_ptr<FolderIo> io, QString ledgerFile)
+    : defaults_(defaults), clock_(clock), deviceId_(std::move(deviceId)), io_(std::move(io)),
+      ledgerFile_(std::move(ledgerFile)), ownDeviceId_(deviceId_.isEmpty())
 {
 }
 
@@ -62,15 +64,28 @@ QString FolderCloudContainer::deviceIdNow()
     return deviceId_;
 }
 
+std::shared_ptr<DeviceLedger> FolderCloudContainer::ledgerNow()
+{
+    std::lock_guard lock(mutex_);
+    // One for every database it makes: each folder's queue work uses it in turn.
+    if (!ledger_) {
+        if (ledgerFile_.isEmpty() && ownDeviceId_)
+            ledgerFile_ = AppPaths::applicationSupportDir() + QStringLiteral("/CloudSync/own-files.json");
+        ledger_ = std::make_shared<DeviceLedger>(ledgerFile_, io_);
+    }
+    return ledger_;
+}
+
 std::shared_ptr<CloudDatabase> FolderCloudContainer::privateDatabase()
 {
     const QString path = folder();
     if (path.isEmpty() || !QDir::isAbsolutePath(path))
         return nullptr;
     const QString device = deviceIdNow();
+    std::shared_ptr<DeviceLedger> ledger = ledgerNow();
     std::lock_guard lock(mutex_);
     if (!database_ || database_->root() != path)
-        database_ = std::make_shared<FolderCloudDatabase>(path, device, clock_, io_);
+        database_ = std::make_shared<FolderCloudDatabase>(path, device, clock_, io_, std::move(ledger));
     return database_;
 }
 

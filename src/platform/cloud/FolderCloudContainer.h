@@ -16,6 +16,7 @@ class UserDefaults;
 
 namespace tavlo::cloud {
 
+class DeviceLedger;
 class FolderCloudDatabase;
 
 // The sync account is a folder the user chooses (the user default
@@ -27,10 +28,13 @@ class FolderCloudContainer final : public CloudContainer {
 public:
     static constexpr char kFolderKey[] = "cloudSyncFolder";
 
-    // `deviceId` empty: DeviceIdentity::current() when first needed. The
+    // `deviceId` empty: DeviceIdentity::current() when first needed.
+    // `ledgerFile`: where this computer keeps what it wrote into sync folders
+    // and the ids it took there (empty: "own-files.json" beside the device
+    // id's file when the id is this computer's own, else in memory). The
     // clock and defaults must outlive the container.
     FolderCloudContainer(UserDefaults& defaults, const Clock& clock, QString deviceId = {},
-                         std::shared_ptr<FolderIo> io = FolderIo::standard());
+                         std::shared_ptr<FolderIo> io = FolderIo::standard(), QString ledgerFile = {});
     ~FolderCloudContainer() override;
 
     // Over UserDefaults::standard() and the system clock; given to both sync
@@ -54,12 +58,16 @@ public:
 
 private:
     QString deviceIdNow();
+    std::shared_ptr<DeviceLedger> ledgerNow();
     std::optional<QString> accountIdOf(const QString& folder) const;
 
     UserDefaults& defaults_;
     const Clock& clock_;
     QString deviceId_;
     std::shared_ptr<FolderIo> io_;
+    QString ledgerFile_;
+    const bool ownDeviceId_;
+    std::shared_ptr<DeviceLedger> ledger_;
     std::function<void()> accountChanged_;
     mutable std::mutex mutex_;
     std::shared_ptr<FolderCloudDatabase> database_;

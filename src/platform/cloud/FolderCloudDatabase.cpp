@@ -3,8 +3,10 @@
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
+#include "platform/LocalizedFormat.h"
 #include "platform/Log.h"
 #include "platform/SerialQueue.h"
+#include "platform/cloud/DeviceLedger.h"
 #include "platform/cloud/FolderLayout.h"
 #include "platform/cloud/VersionedCbor.h"
 
@@ -25,6 +27,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <mutex>
 
 TAVLO_LOGGING_CATEGORY(lcFolderCloud, "com.tavlo.FolderCloudDatabase")
 
@@ -95,7 +98,17 @@ struct NameState {
     {
         if (entry.origSeq <= covered.value(entry.device, 0))
             return true;
-        return legacyTop && EntryKey(entry.modifiedAt, entry.device, entry.origSeq) < *legacyTop;
+        return legacyTop && EntryKey(entry.modifiedAt, entry.device, entry.origSeq) < *legacyTop
+               && !cameAfter(entry, *legacyTop);
+    }
+    // Whether `entry` was written after the line of `key`: a later line of
+    // its device, or one whose writer had taken that line in. A line without
+    // "seen" never supersedes those, whatever its time: at the calendar's
+    // last moment an edit made on top of it cannot be given a later one.
+    static bool cameAfter(const Entry& entry, const EntryKey& key)
+    {
+        const auto& [modifiedAt, device, origSeq] = key;
+        return entry.device == device ? entry.origSeq > origSeq : entry.seen.value(device, 0) >= origSeq;
     }
     const Entry* head(const QString& device, qint64 origSeq) const
     {
@@ -128,17 +141,21 @@ struct NameState {
         if (it != heads.cend() && it->origSeq <= origSeq)
             dropHead(device);
     }
-    // A line without "seen" supersedes every entry of a lower key.
+    // A line without "seen" supersedes every entry of a lower key written
+    // before it.
     void coverBelow(const EntryKey& key, std::atomic<qint64>& compared)
     {
         if (legacyTop && key <= *legacyTop)
             return;
         legacyTop = key;
-        while (!headKeys.empty() && headKeys.begin()->first < key) {
+        QStringList dropped;
+        for (auto it = headKeys.cbegin(); it != headKeys.cend() && it->first < key; ++it) {
             ++compared;
-            const QString device = headKeys.begin()->second;
-            dropHead(device);
+            if (!cameAfter(*heads.constFind(it->second), key))
+                dropped.append(it->second);
         }
+        for (const QString& device : std::as_const(dropped))
+            dropHead(device);
     }
     // Everything this copy of the folder holds of the name: what a
     // deletion, or a save of a name with no live record, supersedes.
@@ -452,6 +469,15 @@ std::variant<ParsedLine, LineFault> parseLine(const QByteArray& raw, const QStri
             // every later entry of that device.
             if (*seq > FolderLayout::kMaxSeq)
                 return LineFault::unreachableSeq;
+            // Its own device: its later lines supersede it by their seq, so
+            // this says nothing, and carried into a line built on this one it
+            // would name more of this device than it ever wrote.
+            if (it.key() == device)
+                continue;
+            // All a device can ever write of another: those files never come,
+            // and a line waiting for them would hold back every later one.
+            if (*seq == FolderLayout::kMaxSeq)
+                return LineFault::unreachableSeq;
             entry.seen.insert(it.key(), *seq);
         }
     }
@@ -479,16 +505,31 @@ QString skippedLineText(LineFault fault, qint64 seq)
 
 }  // namespace
 
+namespace {
+// What a new database compacts after (setDefaultCompactAfterSegments).
+std::atomic<int> defaultCompactAfter{FolderCloudDatabase::kCompactAfterSegments};
+} // namespace
+
 struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudDatabase::State> {
-    State(QString r, QString d, const Clock& c, std::shared_ptr<FolderIo> i)
-        : root(std::move(r)), device(std::move(d)), clock(c), io(std::move(i))
+    State(QString r, QString d, const Clock& c, std::shared_ptr<FolderIo> i, std::shared_ptr<DeviceLedger> l)
+        : root(std::move(r)), givenDevice(std::move(d)), clock(c), io(std::move(i)),
+          ledger(l ? std::move(l) : std::make_shared<DeviceLedger>()), device(givenDevice), shownDevice(givenDevice)
     {
     }
 
     const QString root;
-    const QString device;
+    const QString givenDevice;
     const Clock& clock;
     const std::shared_ptr<FolderIo> io;
+    const std::shared_ptr<DeviceLedger> ledger;
+    // The id this database writes under: the given one, or the one this
+    // computer took for the account when its files could not be continued.
+    QString device;
+    // The account account.json named at the last call.
+    QString account;
+    // `device` as other threads may read it.
+    mutable std::mutex shownDeviceMutex;
+    QString shownDevice;
     QHash<QString, ZoneIndex> zones;  // touched only on the queue
     // Zones this database has found, or been given a token of: one it makes
     // again after its folder went is a new generation.
@@ -499,6 +540,7 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
     // Its next page comes from the index as it was, so paging through N
     // heads of one name lists the device folders once, not N times.
     QHash<QString, QByteArray> pagedOn;
+    std::atomic<int> compactAfterSegments{defaultCompactAfter.load()};
     struct Counters {
         std::atomic<qint64> entriesCompared{0};
         std::atomic<qint64> assetFilesCopied{0};
@@ -521,7 +563,15 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
         return future;
     }
 
-    qint64 nowMs() const { return qint64(std::llround(clock.now() * 1000.0)); }
+    // Within the years readers take, whatever the clock reads: a line with
+    // a time outside them would be saved and never read.
+    qint64 nowMs() const
+    {
+        const double ms = clock.now() * 1000.0;
+        if (std::isnan(ms))
+            return 0;
+        return qint64(std::llround(std::clamp(ms, double(kEarliestTimeMs), double(kLatestTimeMs))));
+    }
 
     // --- Account
 
@@ -553,11 +603,54 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
         return info;
     }
 
-    std::optional<CloudError> accountBlock() const
+    // The first folder on the way from the root to `path` that is a link,
+    // relative to the root.
+    std::optional<QString> linkOnTheWay(const QString& path) const
     {
-        if (accountInfo().status != AccountStatus::available)
-            return CloudError::make(CloudError::networkUnavailable);
+        if (!path.startsWith(root + QLatin1Char('/')))
+            return std::nullopt;
+        QString relative;
+        for (const QString& part : path.mid(root.size() + 1).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+            relative = relative.isEmpty() ? part : relative + QLatin1Char('/') + part;
+            if (io->lstat(root + QLatin1Char('/') + relative).kind == FolderIo::Kind::link)
+                return relative;
+        }
         return std::nullopt;
+    }
+
+    // The error of a write on the way to `path` that failed with `error`. A
+    // link there is a stall only the user can mend: the error names it.
+    CloudError writeError(int error, const QString& path) const
+    {
+        CloudError item = ioItemError(error);
+        if (error == ELOOP) {
+            if (const auto link = linkOnTheWay(path)) {
+                item.remedy = localizedFormat(QStringLiteral("cloud.folder.linkInside"),
+                                              QStringLiteral("“%@” in the sync folder is a symbolic link, which Tavlo "
+                                                             "never writes through. Replace it with a real folder."),
+                                              {*link});
+            }
+        }
+        return item;
+    }
+
+    std::optional<CloudError> accountBlock()
+    {
+        const AccountInfo info = accountInfo();
+        if (info.status != AccountStatus::available)
+            return CloudError::make(CloudError::networkUnavailable);
+        if (info.accountId != account) {
+            account = info.accountId;
+            writeUnder(ledger->deviceFor(account, givenDevice));
+        }
+        return std::nullopt;
+    }
+
+    void writeUnder(const QString& id)
+    {
+        device = id;
+        std::lock_guard lock(shownDeviceMutex);
+        shownDevice = id;
     }
 
     // --- Reading
@@ -694,6 +787,22 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
         return files;
     }
 
+    // How far a reader that starts afresh reads a device's files, as their
+    // names show: each next seq, else the newest snapshot above.
+    static qint64 reachable(const DeviceFiles& files)
+    {
+        qint64 at = 0;
+        for (;;) {
+            if (files.plain.contains(at + 1)) {
+                ++at;
+                continue;
+            }
+            if (files.snapshots.isEmpty() || files.snapshots.lastKey() <= at)
+                return at;
+            at = files.snapshots.lastKey();
+        }
+    }
+
     // Reads what follows the last seq read of one device: the next seq when
     // it is there and complete, else the newest complete snapshot above.
     void advanceDevice(ZoneIndex& index, const QString& zoneFolder, const QString& device)
@@ -755,8 +864,12 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
 
     // Whether a line of `read` names more of another device than that
     // device's files show: a faster computer's line, whose writer had files
-    // this copy has not been given yet. Taken before them, it would hide that
-    // device's later entries; the segment waits for them as for a gap.
+    // this copy has not been given yet. Taken before them, a claim past what
+    // that device ever writes would hide its later entries; the segment waits
+    // for them as for a gap. Never for a device with no files here: its
+    // folder went with a retired computer and nothing more can come, or it
+    // has not come yet, and what the line names of it is superseded all the
+    // same when it does.
     bool waitsForOthers(const ZoneIndex& index, const QString& zoneFolder, DeviceIndex& deviceIndex,
                         const SegmentRead& read, qint64 seq)
     {
@@ -767,7 +880,8 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
                 const auto other = index.devices.find(it.key());
                 if (other != index.devices.end() && it.value() <= other->second.readSeq)
                     continue;
-                if (it.value() <= shownSeq(zoneFolder, it.key()))
+                const qint64 shown = shownSeq(zoneFolder, it.key());
+                if (shown == 0 || it.value() <= shown)
                     continue;
                 if (!deviceIndex.waitsTold.contains(seq)) {
                     deviceIndex.waitsTold.insert(seq);
@@ -836,14 +950,50 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
             else if (stat.error)
                 qCWarning(lcFolderCloud) << "Cannot list a device folder:" << name << errnoText(stat.error);
         }
-        // A device whose files fall below what was read, or whose folder is
-        // gone, is waited for as a gap is: a file-sync tool may carry a
-        // compaction's removals before its new files. Only the zone itself
+        // A device whose files fall below what was read is waited for as a
+        // gap is: a file-sync tool may carry a compaction's removals before
+        // its new files. One whose folder is gone (a retired computer) keeps
+        // what was read of it, and nothing waits for it. Only the zone itself
         // tells of a zone started again.
         std::sort(devices.begin(), devices.end());
         for (const QString& device : std::as_const(devices))
             advanceDevice(index, *zoneFolder, device);
         return true;
+    }
+
+    // This computer's ids whose files in the zone no longer hold all they
+    // wrote there, as far as a reader that starts afresh reads them, with
+    // how far that is: what they wrote is lost to such readers. An index that
+    // holds more of them is read again, so that it no longer counts records
+    // the folder has lost as there.
+    QMap<QString, qint64> lostOwnFiles(const QString& zoneName)
+    {
+        QMap<QString, qint64> lost;
+        const auto index = zones.constFind(zoneName);
+        const auto zoneFolder = FolderLayout::zoneFolder(root, zoneName);
+        if (index == zones.cend() || !index->generation || account.isEmpty() || !zoneFolder)
+            return lost;
+        bool readMore = false;
+        const QMap<QString, qint64> written = ledger->written(account, zoneName, *index->generation);
+        for (auto it = written.cbegin(); it != written.cend(); ++it) {
+            const auto folder = FolderLayout::deviceFolder(*zoneFolder, it.key());
+            const DeviceFiles files = folder ? listDevice(*folder) : DeviceFiles{};
+            if (!folder || (files.error && files.error != ENOENT))
+                continue;
+            const qint64 reach = reachable(files);
+            if (reach >= it.value())
+                continue;
+            lost.insert(it.key(), reach);
+            const auto known = index->devices.find(it.key());
+            readMore = readMore || (known != index->devices.end() && known->second.readSeq > reach);
+        }
+        if (readMore) {
+            qCWarning(lcFolderCloud) << "This computer's files in a zone no longer hold all it wrote there; the "
+                                        "zone's index is read again";
+            zones.remove(zoneName);
+            refresh(ZoneID{zoneName});
+        }
+        return lost;
     }
 
     QMap<QString, qint64> deviceSeqs(const QString& zoneName) const
@@ -862,8 +1012,10 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
     // --- Records
 
     // A temporary copy of an asset of `deviceFolder`, checked by size and
-    // hash; none when it is missing or differs.
-    std::optional<QString> materialiseAsset(const QString& deviceFolder, const AssetSpec& spec) const
+    // hash; none when it is missing or differs. `damaged`: the file is all
+    // there, and holds other bytes (a file on its way is short of its size).
+    std::optional<QString> materialiseAsset(const QString& deviceFolder, const AssetSpec& spec,
+                                            bool* damaged = nullptr) const
     {
         const auto path = FolderLayout::assetFile(deviceFolder, spec.sha256);
         if (!path)
@@ -872,8 +1024,13 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
         if (stat.kind != FolderIo::Kind::regular || stat.size != spec.size)
             return std::nullopt;
         const FolderIo::Read read = io->read(*path, kMaxAssetFileSize);
-        if (!read.ok() || read.bytes.size() != spec.size || sha256Hex(read.bytes) != spec.sha256)
+        if (!read.ok() || read.bytes.size() != spec.size)
             return std::nullopt;
+        if (sha256Hex(read.bytes) != spec.sha256) {
+            if (damaged)
+                *damaged = true;
+            return std::nullopt;
+        }
         const QString folder = AppPaths::tempDir() + QStringLiteral("/CloudAssets");
         if (!AppPaths::ensureDir(folder))
             return std::nullopt;
@@ -903,7 +1060,8 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
     // The record a save line carries, its assets copied for the caller: one
     // copy of each asset, however many of its fields name it. The record owns
     // its copies (a caller removes them record by record).
-    std::optional<Record> recordOf(const ParsedLine& line, const ZoneID& zone, const QString& deviceFolder) const
+    std::optional<Record> recordOf(const ParsedLine& line, const ZoneID& zone, const QString& deviceFolder,
+                                   bool* damaged = nullptr) const
     {
         Record record(RecordID{line.entry.name, zone}, line.entry.type);
         record.changeTag = line.entry.tag;
@@ -929,7 +1087,7 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
             }
             auto copy = copies.constFind(spec->sha256);
             if (copy == copies.cend()) {
-                const auto path = materialiseAsset(deviceFolder, *spec);
+                const auto path = materialiseAsset(deviceFolder, *spec, damaged);
                 if (!path) {
                     removeAssetFiles(record);
                     return std::nullopt;
@@ -1044,8 +1202,9 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
             }
             if (error) {
                 qCWarning(lcFolderCloud) << "Cannot make a zone:" << writeErrorText(error);
-                result.failedZones.append({zone, isItemIoError(error) ? ioItemError(error)
-                                                                       : CloudError::make(CloudError::networkFailure)});
+                result.failedZones.append(
+                    {zone, isItemIoError(error) ? writeError(error, deviceFolder.value_or(*zoneFolder))
+                                                : CloudError::make(CloudError::networkFailure)});
                 continue;
             }
             result.savedZones.append(zone);
@@ -1093,7 +1252,13 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
         QCborMap current;
         QCborMap generations;
         for (const QString& name : std::as_const(present)) {
-            const QMap<QString, qint64> seqs = deviceSeqs(name);
+            // Files of this computer's that a reader no longer reads to the
+            // end are told as read that far: a token says once that they fell
+            // below what it had read.
+            const QMap<QString, qint64> lost = lostOwnFiles(name);
+            QMap<QString, qint64> seqs = deviceSeqs(name);
+            for (auto it = lost.cbegin(); it != lost.cend(); ++it)
+                seqs.insert(it.key(), it.value());
             QCborMap devices;
             for (auto it = seqs.cbegin(); it != seqs.cend(); ++it)
                 devices.insert(it.key(), it.value());
@@ -1106,9 +1271,17 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
             // Seqs below the token's are a device waited for, never a zone
             // started again: only its generation tells that.
             const bool restarted = before != known.cend() && otherGeneration(knownGeneration, generation);
-            if (restarted)
-                changes.deletedZones.append({ZoneID{name}, ZoneDeletionReason::deleted});
-            if (!token || before == known.cend() || *before != seqs || restarted)
+            // What this computer wrote there is lost to a reader that starts
+            // afresh. Both that and a zone made again are told as a reset of
+            // the zone's data: what this computer holds goes up again at
+            // once, not only once the user switches sync on again.
+            const bool ownLost =
+                before != known.cend() && std::any_of(lost.keyValueBegin(), lost.keyValueEnd(), [&](const auto& own) {
+                    return !before->contains(own.first) || before->value(own.first) > own.second;
+                });
+            if (restarted || ownLost)
+                changes.deletedZones.append({ZoneID{name}, ZoneDeletionReason::encryptedDataReset});
+            if (!token || before == known.cend() || *before != seqs || restarted || ownLost)
                 changes.modifiedZones.append(ZoneID{name});
             if (!generation)
                 generation = knownGeneration;
@@ -1161,6 +1334,7 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
         ZoneChanges changes;
         qsizetype passed = 0;
         int leftOut = 0;
+        int damagedOut = 0;
         auto failed = [&changes] {
             for (const Record& record : std::as_const(changes.modifications))
                 removeAssetFiles(record);
@@ -1197,6 +1371,13 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
                 qint64 assetBytes = 0;
                 if (!heads.isEmpty()) {
                     read = readSegment(deviceFolder, device, segment->seq, segment->snapshot);
+                    if (read.outcome != SegmentRead::Outcome::complete
+                        && io->lstat(deviceFolder).kind == FolderIo::Kind::missing) {
+                        // Its folder went with a retired computer since it was
+                        // read: what is left of it can never come.
+                        qCInfo(lcFolderCloud) << "A device's folder is gone; its files not given yet are passed by";
+                        break;
+                    }
                     if (read.outcome != SegmentRead::Outcome::complete) {
                         qCWarning(lcFolderCloud) << "A segment read before cannot be read now:" << segment->seq;
                         return failed();
@@ -1236,9 +1417,17 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
                         ++leftOut;
                         continue;
                     }
-                    auto record = recordOf(line, zone, deviceFolder);
+                    bool damaged = false;
+                    auto record = recordOf(line, zone, deviceFolder, &damaged);
+                    // A damaged asset will not mend on its own: its record
+                    // alone is left out, as one over the page's cap is. One
+                    // still on its way is waited for.
+                    if (!record && damaged) {
+                        ++damagedOut;
+                        continue;
+                    }
                     if (!record) {
-                        qCWarning(lcFolderCloud) << "A record's assets are missing or differ; fetched later";
+                        qCWarning(lcFolderCloud) << "A record's assets are missing or incomplete; fetched later";
                         return failed();
                     }
                     changes.modifications.append(std::move(*record));
@@ -1252,6 +1441,10 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
         if (leftOut > 0) {
             qCWarning(lcFolderCloud).noquote()
                 << QStringLiteral("Left out %1 records whose assets go past what one page copies").arg(leftOut);
+        }
+        if (damagedOut > 0) {
+            qCWarning(lcFolderCloud).noquote()
+                << QStringLiteral("Left out %1 records whose assets are damaged").arg(damagedOut);
         }
         counters.mostAssetBytesInAPage = std::max(counters.mostAssetBytesInAPage.load(), copiedInPage());
         changes.token = encodeZoneToken(ZoneToken{seqs, index.generation ? index.generation : given.generation});
@@ -1356,6 +1549,84 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
         return std::max(read, listDevice(deviceFolder).maxSeq) + 1;
     }
 
+    // Why this device's next file in the zone would be one that readers
+    // never take, or none: its folder there is no folder, its files end
+    // below what it wrote there (removed, an older copy put back), one is
+    // numbered so high no later one can be named, or a reader stops before
+    // its newest at a gap or at a file it cannot take. A reader that stops
+    // at a line waiting for another device's files is on its way.
+    std::optional<QString> whyOwnFilesStop(const QString& zoneName, const ZoneIndex& index,
+                                           const QString& deviceFolder, const DeviceFiles& files) const
+    {
+        // A link is refused by the write, which the user is told: it is
+        // never written through, nor passed by for good.
+        const FolderIo::Stat stat = io->lstat(deviceFolder);
+        if (stat.kind == FolderIo::Kind::regular || stat.kind == FolderIo::Kind::other)
+            return QStringLiteral("its folder there is not a folder");
+        if (stat.kind == FolderIo::Kind::link)
+            return std::nullopt;
+        if (files.error && files.error != ENOENT)
+            return std::nullopt;  // the write tells
+        const auto own = index.devices.find(device);
+        const qint64 read = own == index.devices.end() ? 0 : own->second.readSeq;
+        qint64 written = read;
+        if (index.generation)
+            written = std::max(written, ledger->written(account, zoneName, *index.generation).value(device, 0));
+        if (written > files.maxSeq) {
+            return files.maxSeq == 0 ? QStringLiteral("its files there are gone")
+                                     : QStringLiteral("its files there end at %1, below the %2 it wrote")
+                                           .arg(files.maxSeq)
+                                           .arg(written);
+        }
+        if (files.maxSeq >= FolderLayout::kMaxSeq)
+            return QStringLiteral("it holds a file numbered %1, past which no file can be named").arg(files.maxSeq);
+        if (read >= files.maxSeq)
+            return std::nullopt;
+        const qint64 next = read + 1;
+        if (files.plain.contains(next)) {
+            const SegmentRead segment = readSegment(deviceFolder, device, next, false);
+            const bool cannotRead = segment.error == EACCES || segment.error == EPERM || segment.error == EIO;
+            if (segment.outcome == SegmentRead::Outcome::complete
+                || (segment.outcome == SegmentRead::Outcome::failed && cannotRead))
+                return std::nullopt;
+            return QStringLiteral("readers stop at its file %1").arg(FolderLayout::segmentFileName(next, false));
+        }
+        const QList<qint64> snapshots = files.snapshots.keys();
+        for (auto it = snapshots.crbegin(); it != snapshots.crend() && *it > read; ++it) {
+            if (readSegment(deviceFolder, device, *it, true).outcome == SegmentRead::Outcome::complete)
+                return std::nullopt;
+        }
+        const auto plainAfter = files.plain.upperBound(read);
+        const auto snapshotAfter = files.snapshots.upperBound(read);
+        const bool snapshotFirst = snapshotAfter != files.snapshots.cend()
+                                   && (plainAfter == files.plain.cend() || snapshotAfter.key() < plainAfter.key());
+        return QStringLiteral("readers stop at a gap before its file %1")
+            .arg(snapshotFirst ? FolderLayout::segmentFileName(snapshotAfter.key(), true)
+                               : FolderLayout::segmentFileName(plainAfter.key(), false));
+    }
+
+    // The zone's index once this device's next file there is one every
+    // reader takes: a device whose files there cannot be continued goes on
+    // under a new id, whose files start at 1 where no reader has read, and
+    // the index is read again without what it held of files that are gone.
+    // None when the zone went meanwhile.
+    ZoneIndex* ownFilesContinued(const ZoneID& zone, ZoneIndex& index)
+    {
+        const auto folder = FolderLayout::deviceFolder(*zoneFolderOf(zone), device);
+        if (!folder)
+            return &index;
+        const std::optional<QString> why = whyOwnFilesStop(zone.zoneName, index, *folder, listDevice(*folder));
+        if (!why)
+            return &index;
+        writeUnder(ledger->takeNewDevice(account));
+        qCWarning(lcFolderCloud).noquote()
+            << QStringLiteral("This computer's files in a zone cannot be continued (%1); it goes on under a new "
+                              "device id")
+                   .arg(*why);
+        zones.remove(zone.zoneName);
+        return refresh(zone) ? &zones[zone.zoneName] : nullptr;
+    }
+
     QString tagOf(qint64 seq, qsizetype line) const
     {
         return QStringLiteral("%1:%2:%3").arg(device).arg(seq).arg(line);
@@ -1369,6 +1640,14 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
         entry.tag = tagOf(seq, line);
         const qint64 restated = qint64(sizeof("{\"origSeq\":,") - 1) + QByteArray::number(seq).size();
         return lineText(entry, fields).size() + restated > kMaxLineBytes;
+    }
+
+    // Kept outside the folder, so that files of this device's that go from
+    // it are noticed.
+    void noteWritten(const ZoneID& zone, const ZoneIndex& index, qint64 seq) const
+    {
+        if (index.generation)
+            ledger->noteWritten(account, zone.zoneName, *index.generation, device, seq);
     }
 
     // Writes the assets nothing holds yet; 0 or errno.
@@ -1441,7 +1720,7 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
         pagedOn.clear();
         for (const ZoneID& zone : zoneOrder) {
             const bool exists = refresh(zone);
-            ZoneIndex* index = exists ? &zones[zone.zoneName] : nullptr;
+            ZoneIndex* index = exists ? ownFilesContinued(zone, zones[zone.zoneName]) : nullptr;
             // Known first, so that each line is measured as it is written.
             const qint64 seq = index ? nextSeq(*index, *FolderLayout::deviceFolder(*zoneFolderOf(zone), device)) : 0;
             QList<Record> accepted;
@@ -1608,7 +1887,7 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
                 qCWarning(lcFolderCloud) << "Cannot write to the sync folder:" << writeErrorText(error);
                 if (!isItemIoError(error))
                     return Result::failure(CloudError::make(CloudError::networkFailure));
-                const CloudError itemError = ioItemError(error);
+                const CloudError itemError = writeError(error, FolderLayout::assetsFolder(deviceFolder));
                 for (const Record& record : std::as_const(accepted))
                     result.failedSaves.append({record, itemError});
                 for (const RecordID& id : std::as_const(acceptedDeletes))
@@ -1616,6 +1895,7 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
                 continue;
             }
             apply(*index, index->devices[device], seq, false, entries);
+            noteWritten(zone, *index, seq);
             for (qsizetype i = 0; i < accepted.size(); ++i) {
                 Record saved = accepted[i];
                 saved.changeTag = entries[i].tag;
@@ -1632,70 +1912,19 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
 
     // --- Compaction
 
-    // The entries other devices' files hold as this device last read them:
-    // per record name and device, the lowest origSeq still standing there.
-    class OthersHold {
-    public:
-        OthersHold(const ZoneIndex& index, const QString& self) : index_(index), self_(self) {}
-
-        // Whether one of those is an entry `deletion` replaced: one up to
-        // what it had seen of that device, or, for a line without "seen"
-        // (which replaces every entry of a lower key), any.
-        bool anyReplacedBy(const Entry& deletion) const
-        {
-            if (!built_)
-                build();
-            const auto held = lowest_.constFind(deletion.name);
-            if (held == lowest_.cend())
-                return false;
-            for (auto it = held->cbegin(); it != held->cend(); ++it) {
-                if (deletion.legacy || it.value() <= deletion.seen.value(it.key(), 0))
-                    return true;
-            }
-            return false;
-        }
-
-    private:
-        void build() const
-        {
-            built_ = true;
-            for (const auto& [other, deviceIndex] : index_.devices) {
-                if (other == self_)
-                    continue;
-                for (const SegmentInfo& segment : deviceIndex.segments) {
-                    for (const auto& [name, origSeq] : segment.entries) {
-                        QMap<QString, qint64>& devices = lowest_[name];
-                        const auto known = devices.constFind(other);
-                        if (known == devices.cend() || origSeq < *known)
-                            devices.insert(other, origSeq);
-                    }
-                }
-            }
-        }
-
-        const ZoneIndex& index_;
-        const QString& self_;
-        mutable bool built_ = false;
-        mutable QHash<QString, QMap<QString, qint64>> lowest_;
-    };
-
     void compactIfDue(const ZoneID& zone, ZoneIndex& index, const QString& deviceFolder)
     {
         DeviceIndex& own = index.devices[device];
-        if (own.segments.size() <= kCompactAfterSegments)
+        if (own.segments.size() <= compactAfterSegments)
             return;
-        const qint64 keepDeletionsAfter = nowMs() - qint64(kDeletionKeptSeconds * 1000);
-        const OthersHold othersHold(index, device);
         // Own heads, by the file they live in, so each file is read once.
+        // Deletions too, however old: another device may still hold, or
+        // deliver late, a save the deletion crossed, which a reader that
+        // builds its index afresh would find live without it.
         QMap<std::pair<qint64, bool>, QList<const Entry*>> byFile;
         for (const NameState& state : std::as_const(index.names)) {
             for (const Entry& entry : state.heads) {
                 if (entry.device != device)
-                    continue;
-                // An old deletion goes only once no other device's files hold
-                // a version it replaced: a reader that builds its index afresh
-                // would find that version live again.
-                if (entry.deleted && entry.modifiedAt <= keepDeletionsAfter && !othersHold.anyReplacedBy(entry))
                     continue;
                 byFile[{entry.at.fileSeq, entry.at.snapshot}].append(&entry);
             }
@@ -1761,6 +1990,7 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
             return;
         }
         apply(index, own, seq, true, entries);
+        noteWritten(zone, index, seq);
         // Only now may the files it stands for go. A reader the removals
         // reach before the new files waits for them as for a gap. The newest
         // segment stays until the next compaction all the same: a version
@@ -1788,8 +2018,8 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
 };
 
 FolderCloudDatabase::FolderCloudDatabase(QString root, QString deviceId, const Clock& clock,
-                                         std::shared_ptr<FolderIo> io)
-    : state_(std::make_shared<State>(std::move(root), std::move(deviceId), clock, std::move(io)))
+                                         std::shared_ptr<FolderIo> io, std::shared_ptr<DeviceLedger> ledger)
+    : state_(std::make_shared<State>(std::move(root), std::move(deviceId), clock, std::move(io), std::move(ledger)))
 {
 }
 
@@ -1797,7 +2027,16 @@ FolderCloudDatabase::~FolderCloudDatabase() = default;
 
 SerialQueue& FolderCloudDatabase::queue() { return SerialQueue::named(QString::fromLatin1(kQueueLabel)); }
 
-QString FolderCloudDatabase::deviceId() const { return state_->device; }
+void FolderCloudDatabase::setDefaultCompactAfterSegments(int segments)
+{
+    defaultCompactAfter.store(std::max(1, segments));
+}
+
+QString FolderCloudDatabase::deviceId() const
+{
+    std::lock_guard lock(state_->shownDeviceMutex);
+    return state_->shownDevice;
+}
 
 const QString& FolderCloudDatabase::root() const { return state_->root; }
 
@@ -1808,6 +2047,11 @@ FolderCloudDatabase::ReadWork FolderCloudDatabase::readWork() const
     const State::Counters& c = state_->counters;
     return ReadWork{c.entriesCompared, c.assetFilesCopied, c.assetBytesCopied, c.mostAssetBytesInAPage,
                     c.foldersListed};
+}
+
+void FolderCloudDatabase::setCompactAfterSegments(int segments)
+{
+    state_->compactAfterSegments = std::max(1, segments);
 }
 
 QFuture<CloudResult<AccountInfo>> FolderCloudDatabase::account()

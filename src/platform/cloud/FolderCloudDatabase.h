@@ -12,6 +12,8 @@ class SerialQueue;
 
 namespace tavlo::cloud {
 
+class DeviceLedger;
+
 // The private database of the account a folder holds, as one device sees it.
 // The folder is mirrored between computers by a file-sync tool of the user's,
 // so no file is ever written by two devices (FolderLayout): each device
@@ -28,27 +30,39 @@ namespace tavlo::cloud {
 // receiver's own rules settle the crossing. A save must name a live head as
 // its base, else the record changed. Lines written before "seen" existed
 // supersede every entry of a lower (modifiedAt, deviceId, origSeq), as they
-// always did. The index of heads is built once per database and refreshed at
-// the start of every call but the fetch of the next page of a page that said
-// more is coming; a missing seq or a segment without its end line is
-// waited for, never skipped, and so is a device whose files fall below what
-// was read. A zone token is the seq read per device and the zone's
+// always did, but an entry written after them. The index of heads is built
+// once per database and refreshed at the start of every call but the fetch of
+// the next page of a page that said more is coming; a missing seq or a
+// segment without its end line is waited for, never skipped, and so is a
+// device whose files fall below what was read; a device with no files here
+// (its folder removed with a retired computer) never is. A zone token is the seq read per device and the zone's
 // generation; a page ends on a segment boundary. Only zone.json tells of a
 // zone started again (a generation other than the one read), never files
 // missing from a copy. A device with more than kCompactAfterSegments segments
-// in a zone writes a snapshot of its own heads and removes its older files
-// but the newest segment; the snapshot drops a deletion older than
-// kDeletionKeptSeconds only once no other device's files hold a version it
-// replaced.
+// in a zone writes a snapshot of its own heads, deletions included for good,
+// and removes its older files but the newest segment.
+//
+// A device never writes a file that readers would not reach: when its own
+// files in a zone cannot be continued (a gap below its newest, its folder
+// gone or its files ending below what it wrote there, a file numbered as
+// high as readers take), it takes a new id for the account, kept in the
+// DeviceLedger, and starts at 1. When its files no longer hold what it wrote
+// there, a fetch of the database changes tells the zone as deleted, once per
+// token, so that its services send everything again.
 //
 // All file work runs on SerialQueue::named("com.tavlo.cloud.folder"); the
 // futures complete there. The clock and the io must outlive the database.
 class FolderCloudDatabase final : public CloudDatabase {
 public:
+    // `ledger`: where this computer keeps what it wrote into the folder and
+    // the id it took there (none: in memory, for this database only).
     FolderCloudDatabase(QString root, QString deviceId, const Clock& clock,
-                        std::shared_ptr<FolderIo> io = FolderIo::standard());
+                        std::shared_ptr<FolderIo> io = FolderIo::standard(),
+                        std::shared_ptr<DeviceLedger> ledger = nullptr);
     ~FolderCloudDatabase() override;
 
+    // The id it writes under now: the given one until this computer's files
+    // in the folder could not be continued. Any thread.
     QString deviceId() const override;
     QFuture<CloudResult<AccountInfo>> account() override;
     QFuture<CloudResult<SaveZonesResult>> saveZones(const QList<ZoneID>& zones) override;
@@ -73,13 +87,20 @@ public:
     };
     ReadWork readWork() const;
 
+    // Past how many segments of its own in a zone this device compacts
+    // (kCompactAfterSegments); a test sets a small world that compacts soon.
+    void setCompactAfterSegments(int segments);
+
     static constexpr int kCompactAfterSegments = 256;
     static constexpr qint64 kMaxLineBytes = 4 * 1024 * 1024;
     // A snapshot holds every record a device wins; far above any real one.
     static constexpr qint64 kMaxSegmentBytes = 512LL * 1024 * 1024;
     // What one page copies of assets at most: what one send may carry.
     static constexpr qint64 kMaxAssetBytesInAPage = BatchLimits{}.maxAssetBytes;
-    static constexpr double kDeletionKeptSeconds = 180.0 * 24 * 3600;
+    // What a database made from now on starts with in place of
+    // kCompactAfterSegments: a world of many databases that forces
+    // compaction often. Process-wide; set it while no database works.
+    static void setDefaultCompactAfterSegments(int segments);
 
     static SerialQueue& queue();
 

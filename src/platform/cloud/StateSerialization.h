@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/cloud/EngineStateStore.h"
 #include "platform/cloud/SyncEngineState.h"
 
 #include <QByteArray>
@@ -25,7 +26,8 @@ public:
 
     friend bool operator==(const StateSerialization&, const StateSerialization&) = default;
 
-    static constexpr qsizetype kMaxBytes = 64 * 1024 * 1024;
+    // The state is kept whole in one file of the engine state store.
+    static constexpr qsizetype kMaxBytes = EngineStateStore::kMaxBytes;
 
 private:
     friend class SyncEngineState;

@@ -1,0 +1,45 @@
+// The library's index is measured against its reader's cap before it is
+// written: the largest index the store writes is read back, and a change
+// that would pass the cap leaves the index on disk as it was.
+#include "StoreFixture.h"
+#include "support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+using namespace tavlo;
+using namespace tavlo::test;
+
+namespace {
+
+using FilesReadBack = StoreFixture;
+
+}  // namespace
+
+TEST_F(FilesReadBack, LibraryIndexUpToTheReadCap)
+{
+    // A text from another computer whose name fills the index to the byte,
+    // as the store keeps it.
+    CustomText text = makeText(1);
+    text.userModified = true;
+    const QString words = QStringLiteral("a few words of the text");
+    text.name += QString(CustomTextStore::kMaxIndexBytes - CustomTextStore::encodeIndex({text}).size(),
+                         QLatin1Char('n'));
+    store().applyRemoteContent(text, words);
+    EXPECT_EQ(indexBytes().size(), CustomTextStore::kMaxIndexBytes);
+    destroyStore();
+    store().loadIfNeeded();
+    EXPECT_EQ(store().entries(), QList<CustomText>{text}) << "read back";
+
+    // Renamed there by one character more.
+    const QByteArray before = indexBytes();
+    CustomText longer = text;
+    longer.name += QLatin1Char('n');
+    LogCapture logs;
+    store().applyRemoteContent(longer, words);
+    EXPECT_EQ(store().entries().constFirst().name, longer.name) << "kept in memory";
+    EXPECT_TRUE(indexBytes() == before) << "the index on disk stays as it was";
+    EXPECT_TRUE(logs.contains(QStringLiteral("com.tavlo.CustomTextStore"),
+                              QStringLiteral("index.json save failed: %1 bytes, more than an index is read with")
+                                  .arg(CustomTextStore::kMaxIndexBytes + 1)));
+    EXPECT_TRUE(filesStartingWith(QStringLiteral("index.json.")).isEmpty()) << "nothing set aside";
+}

@@ -1,0 +1,1351 @@
+// The simulation's world. Determinism: every choice comes from the world's
+// own Rng; the work of other threads runs only when a step runs its lane
+// (SimLockstep.h); files are looked at in sorted order; no wall clock is
+// read (each home has a manual clock of its own, moved by the steps). The
+// steps are lines: the seed makes them, execute() runs them, and a list of
+// them runs the same way without the seed.
+
+#include "SimWorld.h"
+
+#include "backup/ExportArchiveService.h"
+#include "platform/TaskRunner.h"
+#include "platform/cloud/FolderLayout.h"
+
+#include <QLoggingCategory>
+#include <QRegularExpression>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace tavlo::test::sim {
+
+namespace {
+
+const QString kHeaderPattern = QStringLiteral(R"(^homes (\d+); compact after (\d+)$)");
+
+QString wordOf(int version)
+{
+    QString letters;
+    int n = version;
+    do {
+        letters.prepend(QChar(u'a' + n % 26));
+        n /= 26;
+    } while (n > 0);
+    return QStringLiteral("w") + letters;
+}
+
+QString nameOf(int text, int version) { return QStringLiteral("t%1 v%2").arg(text).arg(version); }
+
+QString wordsOf(const QString& word) { return QString(word + u' ').repeated(60).trimmed(); }
+
+void copyTree(const QString& from, const QString& to)
+{
+    QDir().mkpath(to);
+    QDirIterator it(from, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    QStringList entries;
+    while (it.hasNext())
+        entries.append(it.next());
+    entries.sort();
+    for (const QString& path : entries) {
+        const QString target = QDir(to).filePath(QDir(from).relativeFilePath(path));
+        if (QFileInfo(path).isDir())
+            QDir().mkpath(target);
+        else
+            QFile::copy(path, target);
+    }
+}
+
+void emptyFolder(const QString& folder)
+{
+    QDir dir(folder);
+    for (const QFileInfo& info : dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        if (info.isDir() && !info.isSymLink())
+            QDir(info.filePath()).removeRecursively();
+        else
+            QFile::remove(info.filePath());
+    }
+}
+
+QString statusText(const cloud::SyncStatus& status)
+{
+    switch (status.kind()) {
+    case cloud::SyncStatus::Case::idle:
+        return QStringLiteral("synced");
+    case cloud::SyncStatus::Case::error:
+        return QStringLiteral("error \"%1\"").arg(status.errorText());
+    case cloud::SyncStatus::Case::unavailable:
+        return QStringLiteral("unavailable \"%1\"").arg(status.reason());
+    case cloud::SyncStatus::Case::disabled:
+        return QStringLiteral("off");
+    case cloud::SyncStatus::Case::enabling:
+        return QStringLiteral("enabling");
+    case cloud::SyncStatus::Case::uploadingInitial:
+        return QStringLiteral("uploading");
+    }
+    return QStringLiteral("?");
+}
+
+}  // namespace
+
+struct World::Home {
+    QString letter;
+    QString device;
+    int index = 0;
+    std::unique_ptr<ManualClock> clock;
+    std::shared_ptr<SimIo> io;
+    std::unique_ptr<FolderHome> app;
+    std::unique_ptr<CustomTextEditorModel> editor;
+    int editorText = 0;
+    int copy = -1;
+    double drift = 1.0;
+    bool retired = false;
+    QString folder;  // the folder chosen now
+    bool syncOn = false;
+    std::shared_ptr<std::atomic<bool>> holdHistoryWrite = std::make_shared<std::atomic<bool>>(false);
+    std::set<int> pendingEditorVersions;
+
+    QString mainFolder() const { return app->folder(); }
+    bool onMainFolder() const { return folder == mainFolder(); }
+};
+
+World::World(Options options) : options_(options), rng_(options.seed)
+{
+    // The code's own log lines cost more than the run; TAVLO_SIM_LOG keeps them.
+    if (!qEnvironmentVariableIsSet("TAVLO_SIM_LOG"))
+        QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false\n*.warning=false"));
+    cloud::FolderCloudDatabase::setDefaultCompactAfterSegments(options_.compactAfter);
+    lockstep_ = std::make_unique<Lockstep>();
+    FolderHome::settler = [this] { runAll(); };
+    carrier_ = std::make_unique<Carrier>(root_.filePath(QStringLiteral("ledger")));
+}
+
+World::~World()
+{
+    try {
+        releaseHeld();
+        for (auto& home : homes_) {
+            if (home->app) {
+                home->editor.reset();
+                home->app.reset();
+            }
+        }
+        runAll();
+    } catch (...) {
+    }
+    FolderHome::settler = nullptr;
+    lockstep_.reset();
+    cloud::FolderCloudDatabase::setDefaultCompactAfterSegments(cloud::FolderCloudDatabase::kCompactAfterSegments);
+}
+
+World::Options World::optionsOf(const QStringList& lines, Options base)
+{
+    const QRegularExpression header(kHeaderPattern);
+    for (const QString& line : lines) {
+        const auto m = header.match(line.trimmed());
+        if (m.hasMatch()) {
+            base.homes = m.captured(1).toInt();
+            base.compactAfter = m.captured(2).toInt();
+        }
+    }
+    return base;
+}
+
+QString World::describe() const
+{
+    QString out = QStringLiteral("seed %1\nhomes %2; compact after %3\n")
+                      .arg(options_.seed)
+                      .arg(options_.homes)
+                      .arg(options_.compactAfter);
+    for (const QString& line : log_)
+        out += line + u'\n';
+    for (const QString& failure : failures_)
+        out += QStringLiteral("FAILED ") + failure + u'\n';
+    return out;
+}
+
+// --- Ids
+
+QUuid World::sessionId(int label) const
+{
+    return QUuid(QStringLiteral("00000000-0000-4000-8000-%1").arg(label, 12, 10, QLatin1Char('0')));
+}
+QString World::sessionIdText(int label) const { return sessionId(label).toString(QUuid::WithoutBraces); }
+QString World::textId(int label) const
+{
+    return QStringLiteral("custom_") + sessionId(label).toString(QUuid::WithoutBraces).toUpper();
+}
+int World::textLabelOf(const QString& id) const
+{
+    bool ok = false;
+    const int label = id.right(12).toInt(&ok);
+    return ok && id == textId(label) ? label : 0;
+}
+int World::sessionLabelOf(const QUuid& id) const
+{
+    bool ok = false;
+    const int label = id.toString(QUuid::WithoutBraces).right(12).toInt(&ok);
+    return ok && id == sessionId(label) ? label : 0;
+}
+
+QString World::withLetters(QString path) const
+{
+    for (const auto& home : homes_)
+        path.replace(home->device, QStringLiteral("<%1>").arg(home->letter));
+    return path;
+}
+QString World::withDevices(QString path) const
+{
+    for (const auto& home : homes_)
+        path.replace(QStringLiteral("<%1>").arg(home->letter), home->device);
+    return path;
+}
+
+void World::fail(const QString& what) { failures_.append(QStringLiteral("step %1: %2").arg(stepNumber_).arg(what)); }
+
+// --- Lanes
+
+void World::runLane(Lane lane)
+{
+    lockstep_->run(lane);
+    Lockstep::processGuiEvents();
+}
+
+void World::runAll()
+{
+    int quiet = 0;
+    for (int round = 0; round < 400 && quiet < 2; ++round) {
+        bool busy = Lockstep::processGuiEvents();
+        for (Lane lane : kLanes) {
+            if (!lockstep_->isParked(lane))
+                lockstep_->run(lane);
+            busy = Lockstep::processGuiEvents() || busy;
+        }
+        quiet = busy ? 0 : quiet + 1;
+    }
+}
+
+void World::releaseHeld()
+{
+    for (auto& home : homes_) {
+        home->io->holdNext = false;
+        home->holdHistoryWrite->store(false);
+    }
+    for (int round = 0; round < 10; ++round) {
+        bool any = false;
+        for (Lane lane : kLanes) {
+            if (lockstep_->isParked(lane)) {
+                lockstep_->release(lane);
+                any = true;
+            }
+        }
+        if (!any)
+            break;
+    }
+    Lockstep::processGuiEvents();
+}
+
+// --- Homes
+
+World::Home* World::home(const QString& letter)
+{
+    for (auto& home : homes_) {
+        if (home->letter == letter)
+            return home.get();
+    }
+    return nullptr;
+}
+
+std::vector<World::Home*> World::liveHomes()
+{
+    std::vector<Home*> live;
+    for (auto& home : homes_) {
+        if (!home->retired)
+            live.push_back(home.get());
+    }
+    return live;
+}
+
+World::Home& World::addHome(bool join)
+{
+    auto home = std::make_unique<Home>();
+    home->index = int(homes_.size());
+    home->letter = QString(QChar(u'A' + home->index));
+    const QString hex = QString(QChar(u'a' + home->index));
+    home->device = hex.repeated(8) + QStringLiteral("-0000-4000-8000-0000000000") + hex.repeated(2);
+    // Each home's clock starts a little apart and runs at its own rate.
+    home->clock = std::make_unique<ManualClock>(1'700'000'000.0 + 101.25 * home->index);
+    home->drift = 1.0 + 0.0125 * ((home->index * 5) % 7) - 0.03;
+    home->io = std::make_shared<SimIo>(home->letter);
+    home->app = std::make_unique<FolderHome>(*home->clock, home->device, home->io);
+    holdHistoryWrites(*home);
+    home->copy = carrier_->addCopy(home->app->folder());
+    home->folder = home->app->folder();
+    homes_.push_back(std::move(home));
+    Home& added = *homes_.back();
+    if (join)
+        joinFolder(added);
+    return added;
+}
+
+// The history's next write parks on its lane when the home holds it.
+void World::holdHistoryWrites(Home& home)
+{
+    std::weak_ptr<std::atomic<bool>> hold = home.holdHistoryWrite;
+    const QString letter = home.letter;
+    home.app->writes->beforeWrite = [hold, letter] {
+        const auto flag = hold.lock();
+        Lockstep* lockstep = Lockstep::instance();
+        if (flag && lockstep && lockstep->onLane() && flag->exchange(false))
+            lockstep->park((letter + QStringLiteral(" writes its history")).toStdString());
+    };
+}
+
+void World::startFolder(Home& home)
+{
+    if (const auto refused = home.app->container->chooseFolder(home.mainFolder()))
+        fail(home.letter + QStringLiteral(" cannot choose its folder: ") + *refused);
+    switchOn(home);
+    runAll();
+}
+
+void World::joinFolder(Home& home)
+{
+    // The folder's files arrive first.
+    carrier_->look();
+    for (const Delivery& d : carrier_->pending(home.copy))
+        carrier_->carry(d.to, d.path);
+    if (const auto refused = home.app->container->chooseFolder(home.mainFolder()))
+        fail(home.letter + QStringLiteral(" cannot choose its folder: ") + *refused);
+    home.folder = home.mainFolder();
+    switchOn(home);
+    runAll();
+}
+
+void World::switchOn(Home& home)
+{
+    (void)home.app->sessions->enable();
+    home.app->texts->startBoot();
+    home.syncOn = true;
+}
+
+void World::switchOff(Home& home)
+{
+    home.app->sessions->disable();
+    home.app->texts->disable();
+    home.syncOn = false;
+}
+
+void World::syncNow(Home& home)
+{
+    (void)home.app->sessions->syncNow();
+    (void)home.app->texts->syncNow();
+}
+
+void World::quit(Home& home)
+{
+    // The app's quit waits for the background work it started.
+    releaseHeld();
+    home.editor.reset();
+    home.editorText = 0;
+    home.pendingEditorVersions.clear();
+    home.app->quit();
+}
+
+void World::launch(Home& home)
+{
+    ExportArchiveService([] { return std::shared_ptr<DatabaseWriter>(); },
+                         [folder = home.app->data.path()] { return folder; }, FileOps::real(), *home.clock)
+        .cleanUpAtLaunch();
+    home.app->launch();
+    holdHistoryWrites(home);
+    home.app->sessions->startAtLaunch();
+    home.app->texts->startAtLaunch();
+    runAll();
+}
+
+void World::relaunch(Home& home)
+{
+    quit(home);
+    launch(home);
+}
+
+void World::kill(Home& home)
+{
+    const HomeState before = stateOf(home);
+    // What the disk holds at this moment is all that outlives the kill.
+    const QString saved = root_.filePath(QStringLiteral("killed-%1-%2").arg(home.letter).arg(stepNumber_));
+    copyTree(home.app->data.path(), saved + QStringLiteral("/data"));
+    copyTree(home.mainFolder(), saved + QStringLiteral("/copy"));
+    // The dead process's work ends with nothing of it kept: what it reports
+    // done now was never done.
+    dying_ = home.letter;
+    releaseHeld();
+    runAll();
+    quit(home);
+    dying_.clear();
+    emptyFolder(home.app->data.path());
+    emptyFolder(home.mainFolder());
+    copyTree(saved + QStringLiteral("/data"), home.app->data.path());
+    copyTree(saved + QStringLiteral("/copy"), home.mainFolder());
+    QDir(saved).removeRecursively();
+    carrier_->relook(home.copy);
+    launch(home);
+    reconcileAfterLoss(home, before);
+}
+
+void World::passTime(double seconds)
+{
+    for (Home* home : liveHomes()) {
+        home->app->scheduler->advance(seconds * home->drift);
+        Lockstep::processGuiEvents();
+    }
+}
+
+// --- What a home holds
+
+QString World::textStateOf(Home& home, int text)
+{
+    CustomTextStore& store = *home.app->library;
+    const std::optional<CustomText> entry = store.entryIncludingDeleted(textId(text));
+    if (!entry || entry->isDeleted())
+        return QStringLiteral("gone");
+    const QString words = store.cleanedText(textId(text)).value_or(QStringLiteral("?"));
+    return entry->name + QStringLiteral(" | ") + words.section(u' ', 0, 0);
+}
+
+HomeState World::stateOf(Home& home)
+{
+    HomeState state;
+    for (const QUuid& id : storedSessionIds(*home.app->database))
+        state.sessions.insert(sessionLabelOf(id), true);
+    for (int text = 1; text <= texts_; ++text)
+        state.texts.insert(text, textStateOf(home, text));
+    return state;
+}
+
+void World::observeVersions()
+{
+    for (auto& [number, version] : oracle_.versions) {
+        if (version.done || version.lost)
+            continue;
+        for (Home* home : liveHomes()) {
+            if (!home->app->library)
+                continue;
+            const QString state = textStateOf(*home, version.text);
+            const QString wanted =
+                version.deleted ? QStringLiteral("gone") : version.name + QStringLiteral(" | ") + version.word;
+            if (state != wanted)
+                continue;
+            version.done = true;
+            const auto entry = home->app->library->entryIncludingDeleted(textId(version.text));
+            if (entry)
+                version.updatedAt = entry->updatedAt.toMSecsSinceEpoch();
+            home->pendingEditorVersions.erase(number);
+            break;
+        }
+    }
+}
+
+void World::reconcileAfterLoss(Home& home, const HomeState& before)
+{
+    const HomeState after = stateOf(home);
+    std::vector<HomeState> others;
+    for (Home* other : liveHomes()) {
+        if (other != &home)
+            others.push_back(stateOf(*other));
+    }
+    // A session whose save the kill undid, known nowhere else.
+    for (int session : std::set<int>(oracle_.typedDone)) {
+        if (oracle_.typedBy[session] != home.letter || after.sessions.contains(session))
+            continue;
+        const bool elsewhere = std::any_of(others.begin(), others.end(),
+                                           [&](const HomeState& s) { return s.sessions.contains(session); });
+        if (!elsewhere && before.sessions.contains(session))
+            oracle_.typedDone.erase(session);
+    }
+    // A deletion the kill undid, done nowhere else.
+    for (int session : std::set<int>(oracle_.deleted)) {
+        if (oracle_.deletedBy[session] == home.letter && after.sessions.contains(session)
+            && !before.sessions.contains(session)) {
+            const bool keptElsewhere = std::any_of(others.begin(), others.end(),
+                                                   [&](const HomeState& s) { return s.sessions.contains(session); });
+            if (keptElsewhere || others.empty())
+                oracle_.deleted.erase(session);
+        }
+    }
+    // A text change the kill undid: this home's, held nowhere now.
+    for (auto& [number, version] : oracle_.versions) {
+        if (version.home != home.letter || version.lost)
+            continue;
+        const QString wanted =
+            version.deleted ? QStringLiteral("gone") : version.name + QStringLiteral(" | ") + version.word;
+        if (before.texts.value(version.text) != wanted || after.texts.value(version.text) == wanted)
+            continue;
+        const bool elsewhere = std::any_of(others.begin(), others.end(),
+                                           [&](const HomeState& s) { return s.texts.value(version.text) == wanted; });
+        if (!elsewhere)
+            version.lost = true;
+    }
+}
+
+// --- Steps
+
+QStringList World::runSeed()
+{
+    Home& first = addHome(false);
+    log_.append(QStringLiteral("0 A starts the sync folder"));
+    startFolder(first);
+    carrier_->look();
+    for (int i = 1; i < options_.homes; ++i) {
+        addHome(true);
+        log_.append(QStringLiteral("0 %1 joins").arg(homes_.back()->letter));
+        carrier_->look();
+    }
+    try {
+        for (int i = 0; i < options_.steps && failures_.isEmpty(); ++i)
+            takeStep(generate());
+        if (failures_.isEmpty())
+            takeStep(QStringLiteral("settle"));
+    } catch (const std::exception& e) {
+        fail(QStringLiteral("stopped: ") + QString::fromUtf8(e.what()));
+    }
+    return failures_;
+}
+
+QStringList World::runSteps(const QStringList& lines)
+{
+    Home& first = addHome(false);
+    startFolder(first);
+    carrier_->look();
+    for (int i = 1; i < options_.homes; ++i) {
+        addHome(true);
+        carrier_->look();
+    }
+    const QRegularExpression numbered(QStringLiteral(R"(^\d+\s+)"));
+    const QRegularExpression header(kHeaderPattern);
+    bool settledLast = false;
+    try {
+        for (QString line : lines) {
+            line = line.trimmed();
+            line.remove(QRegularExpression(QStringLiteral(R"(\s+\(skipped\)$)")));
+            // What a printed run says after its steps is not a step.
+            if (line.startsWith(QStringLiteral("FAILED")))
+                break;
+            if (line.isEmpty() || line.startsWith(u'#') || header.match(line).hasMatch()
+                || line.startsWith(QStringLiteral("seed ")) || line.startsWith(QStringLiteral("0 ")))
+                continue;
+            line.remove(numbered);
+            takeStep(line);
+            settledLast = line == QStringLiteral("settle");
+        }
+        if (!settledLast)
+            takeStep(QStringLiteral("settle"));
+    } catch (const std::exception& e) {
+        fail(QStringLiteral("stopped: ") + QString::fromUtf8(e.what()));
+    }
+    return failures_;
+}
+
+void World::takeStep(const QString& line)
+{
+    ++stepNumber_;
+    log_.append(QStringLiteral("%1 %2").arg(stepNumber_).arg(line));
+    static const bool trace = qEnvironmentVariableIsSet("TAVLO_SIM_TRACE");
+    if (trace) {
+        std::printf("%s\n", qPrintable(log_.last()));
+        std::fflush(stdout);
+    }
+    if (!execute(line))
+        log_.last() += QStringLiteral("  (skipped)");
+    afterStep();
+}
+
+void World::afterStep()
+{
+    Lockstep::processGuiEvents();
+    carrier_->look();
+    observeVersions();
+    // TAVLO_SIM_TRACE: what each home holds after every step.
+    static const bool trace = qEnvironmentVariableIsSet("TAVLO_SIM_TRACE");
+    if (!trace)
+        return;
+    for (Home* h : liveHomes()) {
+        if (!h->app->library)
+            continue;
+        const HomeState state = stateOf(*h);
+        QStringList texts;
+        for (auto it = state.texts.cbegin(); it != state.texts.cend(); ++it) {
+            const auto entry = h->app->library->entryIncludingDeleted(textId(it.key()));
+            texts.append(QStringLiteral("t%1=%2%3@%4").arg(it.key()).arg(it.value(),
+                                                              entry && entry->needsContentUpload ? QStringLiteral("*") : QString(),
+                                                              entry ? QString::number(entry->updatedAt.toMSecsSinceEpoch() % 10'000'000) : QString()));
+        }
+        QStringList sessions;
+        for (auto it = state.sessions.cbegin(); it != state.sessions.cend(); ++it)
+            sessions.append(QStringLiteral("s%1").arg(it.key()));
+        std::printf("    %s [%s/%s] sessions %s; texts %s\n", qPrintable(h->letter),
+                    qPrintable(statusText(h->app->sessions->status())), qPrintable(statusText(h->app->texts->status())),
+                    qPrintable(sessions.join(u' ')), qPrintable(texts.join(u' ')));
+    }
+    std::printf("    files: %s\n", qPrintable(withLetters(carrier_->livePaths().join(u' '))));
+    std::fflush(stdout);
+}
+
+QString World::generate()
+{
+    std::vector<Home*> live;
+    for (Home* home : liveHomes()) {
+        if (home->app && home->app->library)
+            live.push_back(home);
+    }
+    Home& h = *rng_.pick(live);
+    const QString H = h.letter;
+    // Live texts and sessions this home holds, sorted.
+    std::vector<int> texts;
+    for (int t = 1; t <= texts_; ++t) {
+        const auto entry = h.app->library->entryIncludingDeleted(textId(t));
+        if (entry && !entry->isDeleted() && !(h.editorText == t && !h.pendingEditorVersions.empty()))
+            texts.push_back(t);
+    }
+    std::vector<int> sessions;
+    for (const QUuid& id : storedSessionIds(*h.app->database)) {
+        if (const int label = sessionLabelOf(id))
+            sessions.push_back(label);
+    }
+    std::sort(sessions.begin(), sessions.end());
+
+    const int roll = rng_.below(1000);
+    int at = 0;
+    const auto band = [&](int width) {
+        at += width;
+        return roll < at;
+    };
+    if (band(90))
+        return QStringLiteral("%1 types session s%2").arg(H).arg(++sessions_);
+    if (band(35) && !sessions.empty())
+        return QStringLiteral("%1 deletes session s%2").arg(H).arg(rng_.pick(sessions));
+    if (band(50) && texts.size() < 12) {
+        ++texts_;
+        return QStringLiteral("%1 imports text t%2 (v%3)").arg(H).arg(texts_).arg(++versions_);
+    }
+    if (band(60) && !texts.empty())
+        return QStringLiteral("%1 renames text t%2 (v%3)").arg(H).arg(rng_.pick(texts)).arg(++versions_);
+    if (band(45) && !texts.empty())
+        return QStringLiteral("%1 edits text t%2 (v%3)").arg(H).arg(rng_.pick(texts)).arg(++versions_);
+    if (band(30) && !texts.empty())
+        return QStringLiteral("%1 deletes text t%2").arg(H).arg(rng_.pick(texts));
+    if (band(25)) {
+        if (h.editor) {
+            if (!h.pendingEditorVersions.empty() || rng_.percent(40))
+                return QStringLiteral("%1 closes the editor").arg(H);
+            if (h.editor->loadedId() && rng_.percent(50))
+                return QStringLiteral("%1 renames in the editor (v%2)").arg(H).arg(++versions_);
+            if (h.editor->loadedId())
+                return QStringLiteral("%1 types in the editor (v%2)").arg(H).arg(++versions_);
+        } else if (!texts.empty()) {
+            return QStringLiteral("%1 opens the editor on t%2").arg(H).arg(rng_.pick(texts));
+        }
+    }
+    if (band(25))
+        return h.syncOn ? QStringLiteral("%1 switches sync off").arg(H) : QStringLiteral("%1 switches sync on").arg(H);
+    if (band(70))
+        return QStringLiteral("%1 syncs now").arg(H);
+    if (band(20))
+        return QStringLiteral("%1 quits and relaunches").arg(H);
+    if (band(15))
+        return QStringLiteral("%1 is killed").arg(H);
+    if (band(12))
+        return h.io->diskFull ? QStringLiteral("%1's disk has room again").arg(H) : QStringLiteral("%1's disk is full").arg(H);
+    if (band(10))
+        return QStringLiteral("%1 exports archive r%2").arg(H).arg(++archives_);
+    if (band(8)) {
+        std::vector<int> mine;
+        for (const auto& [archive, who] : archiveHome_) {
+            if (who == H)
+                mine.push_back(archive);
+        }
+        if (!mine.empty())
+            return QStringLiteral("%1 restores archive r%2").arg(H).arg(rng_.pick(mine));
+    }
+    if (band(8))
+        return h.onMainFolder() ? QStringLiteral("%1 changes to a new folder f%2").arg(H).arg(++folders_)
+                                : QStringLiteral("%1 changes back to the sync folder").arg(H);
+    if (band(4) && live.size() > 2) {
+        Home* other = rng_.pick(live);
+        if (other != &h)
+            return QStringLiteral("%1 is retired; its folder removed in %2's copy").arg(H, other->letter);
+    }
+    if (band(4))
+        return QStringLiteral("zone %1 removed in %2's copy")
+            .arg(rng_.percent(50) ? QStringLiteral("sessions") : QStringLiteral("texts"), H);
+    if (band(6) && homes_.size() < 6 && live.size() < 4)
+        return QStringLiteral("%1 joins").arg(QChar(u'A' + int(homes_.size())));
+    if (band(12)) {
+        const std::vector<qint64> jumps{-3600, 600, 86'400, 181LL * 86'400};
+        return QStringLiteral("%1's clock jumps %2s").arg(H).arg(rng_.pick(jumps));
+    }
+    if (band(20))
+        return rng_.percent(50) ? QStringLiteral("%1 holds its next folder write").arg(H)
+                                : QStringLiteral("%1 holds its next history write").arg(H);
+    if (band(20)) {
+        for (Lane lane : kLanes) {
+            if (lockstep_->isParked(lane))
+                return QStringLiteral("let the held %1 work go").arg(laneName(lane));
+        }
+    }
+    if (band(15))
+        return carrier_->isOnline(h.copy) ? QStringLiteral("%1 goes offline").arg(H) : QStringLiteral("%1 comes online").arg(H);
+    if (band(6)) {
+        QStringList paths;
+        for (const QString& path : carrier_->livePaths()) {
+            if (QFileInfo::exists(QDir(h.mainFolder()).filePath(path)) && !path.contains(QStringLiteral("sync-conflict")))
+                paths.append(path);
+        }
+        if (!paths.isEmpty())
+            return QStringLiteral("conflict copy of %1 in %2's copy").arg(withLetters(paths.at(rng_.below(int(paths.size())))), H);
+    }
+    if (band(60)) {
+        const std::vector<int> seconds{1, 3, 5, 60, 3600};
+        return QStringLiteral("time passes %1s").arg(rng_.pick(seconds));
+    }
+    if (band(120))
+        return QStringLiteral("run %1 work").arg(laneName(kLanes[size_t(rng_.below(int(kLanes.size())))]));
+    if (band(30))
+        return QStringLiteral("run everything");
+    if (band(8))
+        return QStringLiteral("settle");
+    // Otherwise the file-sync tool carries something.
+    const std::vector<Delivery> pending = carrier_->pending();
+    if (pending.empty())
+        return QStringLiteral("run everything");
+    if (rng_.percent(10)) {
+        const Delivery& d = rng_.pick(pending);
+        return QStringLiteral("carry everything to %1").arg(homes_[size_t(d.to)]->letter);
+    }
+    // Removals before additions, now and then; otherwise any.
+    const Delivery& d = rng_.percent(30) ? pending.front() : rng_.pick(pending);
+    return QStringLiteral("carry %1→%2 %3%4")
+        .arg(homes_[size_t(d.from)]->letter, homes_[size_t(d.to)]->letter,
+             d.removal ? QStringLiteral("removal of ") : QString(), withLetters(d.path));
+}
+
+bool World::execute(const QString& line)
+{
+    static const QRegularExpression homeStep(QStringLiteral(R"(^([A-F])(?:'s)? (.*)$)"));
+    QRegularExpressionMatch m;
+    const auto matches = [&](const QString& text, const QString& pattern) {
+        m = QRegularExpression(QStringLiteral("^") + pattern + QStringLiteral("$")).match(text);
+        return m.hasMatch();
+    };
+
+    // World steps.
+    if (line == QStringLiteral("settle")) {
+        settle();
+        return true;
+    }
+    if (line == QStringLiteral("run everything")) {
+        runAll();
+        return true;
+    }
+    if (matches(line, QStringLiteral(R"(run (\w+) work)"))) {
+        for (Lane lane : kLanes) {
+            if (m.captured(1) == QLatin1String(laneName(lane))) {
+                runLane(lane);
+                return true;
+            }
+        }
+        return false;
+    }
+    if (matches(line, QStringLiteral(R"(let the held (\w+) work go)"))) {
+        for (Lane lane : kLanes) {
+            if (m.captured(1) == QLatin1String(laneName(lane)) && lockstep_->isParked(lane)) {
+                lockstep_->release(lane);
+                Lockstep::processGuiEvents();
+                return true;
+            }
+        }
+        return false;
+    }
+    if (matches(line, QStringLiteral(R"(time passes (\d+)s)"))) {
+        passTime(m.captured(1).toDouble());
+        return true;
+    }
+    if (matches(line, QStringLiteral(R"(carry ([A-F])→([A-F]) (removal of )?(\S+))"))) {
+        Home* to = home(m.captured(2));
+        return to && carrier_->carry(to->copy, withDevices(m.captured(4)));
+    }
+    if (matches(line, QStringLiteral(R"(carry everything to ([A-F]))"))) {
+        Home* to = home(m.captured(1));
+        if (!to)
+            return false;
+        for (int round = 0; round < 5; ++round) {
+            for (const Delivery& d : carrier_->pending(to->copy))
+                carrier_->carry(d.to, d.path);
+        }
+        return true;
+    }
+    if (matches(line, QStringLiteral(R"(zone (sessions|texts) removed in ([A-F])'s copy)"))) {
+        Home* where = home(m.captured(2));
+        if (!where || where->retired)
+            return false;
+        const QString zone = m.captured(1) == QLatin1String("sessions") ? where->app->sessions->zoneID().zoneName
+                                                                       : where->app->texts->zoneID().zoneName;
+        // Deletions not yet everywhere may come back once the zone is gone.
+        std::vector<HomeState> states;
+        for (Home* other : liveHomes())
+            states.push_back(stateOf(*other));
+        if (m.captured(1) == QLatin1String("sessions")) {
+            for (int session : oracle_.deleted) {
+                if (std::any_of(states.begin(), states.end(), [&](const HomeState& s) { return s.sessions.contains(session); }))
+                    oracle_.optionalSessions.insert(session);
+            }
+        } else {
+            for (const auto& [number, version] : oracle_.versions) {
+                if (version.deleted && std::any_of(states.begin(), states.end(), [&](const HomeState& s) {
+                        return s.texts.value(version.text) != QStringLiteral("gone");
+                    }))
+                    oracle_.optionalTexts.insert(version.text);
+            }
+        }
+        return QDir(QDir(where->mainFolder()).filePath(QStringLiteral("zones/") + zone)).removeRecursively();
+    }
+    if (matches(line, QStringLiteral(R"(conflict copy of (\S+) in ([A-F])'s copy)"))) {
+        Home* where = home(m.captured(2));
+        return where && !where->retired && carrier_->conflictCopy(where->copy, withDevices(m.captured(1)), ++conflicts_);
+    }
+    if (matches(line, QStringLiteral(R"(([A-F]) joins)"))) {
+        // A computer joins once the folder's files reach it: some copy that
+        // holds the account is online.
+        if (m.captured(1) != QString(QChar(u'A' + int(homes_.size())))
+            || !carrier_->availableOnline(QStringLiteral("account.json")))
+            return false;
+        addHome(true);
+        return true;
+    }
+
+    // A home's steps.
+    const QRegularExpressionMatch hm = homeStep.match(line);
+    if (!hm.hasMatch())
+        return false;
+    Home* found = home(hm.captured(1));
+    if (!found || found->retired || !found->app->library)
+        return false;
+    Home& h = *found;
+    const QString what = hm.captured(2);
+    CustomTextStore& library = *h.app->library;
+
+    // The version a change builds on: what this home shows of the text.
+    const auto currentVersion = [&](int text) -> int {
+        const QString state = textStateOf(h, text);
+        for (const auto& [number, version] : oracle_.versions) {
+            if (version.text == text && !version.deleted && !version.lost
+                && version.name + QStringLiteral(" | ") + version.word == state)
+                return number;
+        }
+        return 0;
+    };
+    const auto addVersion = [&](int number, int text, int parent, QString name, QString word, bool deleted) {
+        Oracle::Version v;
+        v.number = number;
+        v.text = text;
+        v.parent = parent;
+        v.name = std::move(name);
+        v.word = std::move(word);
+        v.deleted = deleted;
+        v.home = h.letter;
+        oracle_.versions[number] = v;
+    };
+
+    if (matches(what, QStringLiteral(R"(types session s(\d+))"))) {
+        const int label = m.captured(1).toInt();
+        sessions_ = std::max(sessions_, label);
+        SessionResult r = resultAt(QDateTime::fromSecsSinceEpoch(1'699'000'000 + 60 * label, Qt::UTC));
+        r.id = sessionId(label);
+        oracle_.typed.insert(label);
+        oracle_.typedBy[label] = h.letter;
+        // As the app saves a finished session: on the shared pool.
+        SessionStore* store = h.app->history.get();
+        startBackgroundTask(
+            sharedPool(), store, [store, r] { return store->saveSession(r); },
+            [this, label, letter = h.letter](bool saved) {
+                if (saved && dying_ != letter)
+                    oracle_.typedDone.insert(label);
+            })
+            .detach();
+        return true;
+    }
+    if (matches(what, QStringLiteral(R"(deletes session s(\d+))"))) {
+        const int label = m.captured(1).toInt();
+        if (!storedSessionIds(*h.app->database).contains(sessionId(label)))
+            return false;
+        h.app->history->deleteSession(sessionId(label));
+        if (!storedSessionIds(*h.app->database).contains(sessionId(label))) {
+            oracle_.deleted.insert(label);
+            oracle_.deletedBy[label] = h.letter;
+        }
+        return true;
+    }
+    if (matches(what, QStringLiteral(R"(imports text t(\d+) \(v(\d+)\))"))) {
+        const int text = m.captured(1).toInt();
+        const int version = m.captured(2).toInt();
+        texts_ = std::max(texts_, text);
+        versions_ = std::max(versions_, version);
+        if (library.entryIncludingDeleted(textId(text)))
+            return false;
+        try {
+            h.clock->advance(0.25);
+            library.commitImport(CustomTextStore::prepareTextImport(nameOf(text, version), wordsOf(wordOf(version))),
+                                 textId(text));
+        } catch (const std::exception&) {
+            return false;
+        }
+        addVersion(version, text, 0, nameOf(text, version), wordOf(version), false);
+        return true;
+    }
+    if (matches(what, QStringLiteral(R"((renames|edits) text t(\d+) \(v(\d+)\))"))) {
+        const int text = m.captured(2).toInt();
+        const int version = m.captured(3).toInt();
+        versions_ = std::max(versions_, version);
+        const int parent = currentVersion(text);
+        if (!parent)
+            return false;
+        const Oracle::Version base = oracle_.versions[parent];
+        h.clock->advance(0.25);
+        try {
+            if (m.captured(1) == QLatin1String("renames")) {
+                library.rename(textId(text), nameOf(text, version));
+                addVersion(version, text, parent, nameOf(text, version), base.word, false);
+            } else {
+                library.saveCleanedText(textId(text), wordsOf(wordOf(version)));
+                addVersion(version, text, parent, base.name, wordOf(version), false);
+            }
+        } catch (const std::exception&) {
+            return false;
+        }
+        return true;
+    }
+    if (matches(what, QStringLiteral(R"(deletes text t(\d+))"))) {
+        const int text = m.captured(1).toInt();
+        const int parent = currentVersion(text);
+        if (!parent)
+            return false;
+        h.clock->advance(0.25);
+        library.deleteText(textId(text));
+        // Numbered apart from the changes the lines name.
+        addVersion(-(++deletions_), text, parent, QString(), QString(), true);
+        return true;
+    }
+    if (matches(what, QStringLiteral(R"(opens the editor on t(\d+))"))) {
+        const int text = m.captured(1).toInt();
+        if (h.editor || !currentVersion(text))
+            return false;
+        h.editor = std::make_unique<CustomTextEditorModel>(library, *h.app->scheduler, TaskRunner::shared());
+        h.editor->setTextId(textId(text));
+        h.editorText = text;
+        return true;
+    }
+    if (matches(what, QStringLiteral(R"((renames in|types in) the editor \(v(\d+)\))"))) {
+        const int version = m.captured(2).toInt();
+        versions_ = std::max(versions_, version);
+        if (!h.editor || !h.editor->loadedId() || !h.pendingEditorVersions.empty())
+            return false;
+        const int text = h.editorText;
+        const int parent = currentVersion(text);
+        if (!parent)
+            return false;
+        const Oracle::Version base = oracle_.versions[parent];
+        h.clock->advance(0.25);
+        if (m.captured(1) == QLatin1String("renames in")) {
+            h.editor->setNameDraft(nameOf(text, version));
+            h.editor->commitName(h.editor->textId());
+            addVersion(version, text, parent, nameOf(text, version), base.word, false);
+        } else {
+            h.editor->userEdited(wordsOf(wordOf(version)));
+            addVersion(version, text, parent, base.name, wordOf(version), false);
+        }
+        h.pendingEditorVersions.insert(version);
+        return true;
+    }
+    if (what == QStringLiteral("closes the editor")) {
+        if (!h.editor)
+            return false;
+        h.editor.reset();
+        h.editorText = 0;
+        return true;
+    }
+    if (what == QStringLiteral("switches sync off")) {
+        switchOff(h);
+        return true;
+    }
+    if (what == QStringLiteral("switches sync on")) {
+        switchOn(h);
+        return true;
+    }
+    if (what == QStringLiteral("syncs now")) {
+        syncNow(h);
+        return true;
+    }
+    if (what == QStringLiteral("quits and relaunches")) {
+        relaunch(h);
+        return true;
+    }
+    if (what == QStringLiteral("is killed")) {
+        kill(h);
+        return true;
+    }
+    if (what == QStringLiteral("disk is full")) {
+        h.io->diskFull = true;
+        return true;
+    }
+    if (what == QStringLiteral("disk has room again")) {
+        h.io->diskFull = false;
+        return true;
+    }
+    if (matches(what, QStringLiteral(R"(clock jumps (-?\d+)s)"))) {
+        const double seconds = m.captured(1).toDouble();
+        if (seconds >= 0)
+            h.clock->advance(seconds);
+        else
+            h.clock->set(h.clock->now() + seconds);
+        return true;
+    }
+    if (what == QStringLiteral("holds its next folder write")) {
+        h.io->holdNext = true;
+        return true;
+    }
+    if (what == QStringLiteral("holds its next history write")) {
+        h.holdHistoryWrite->store(true);
+        return true;
+    }
+    if (what == QStringLiteral("goes offline")) {
+        carrier_->setOnline(h.copy, false);
+        return true;
+    }
+    if (what == QStringLiteral("comes online")) {
+        carrier_->setOnline(h.copy, true);
+        return true;
+    }
+    if (matches(what, QStringLiteral(R"(exports archive r(\d+))"))) {
+        const int archive = m.captured(1).toInt();
+        archives_ = std::max(archives_, archive);
+        const QString path = root_.filePath(QStringLiteral("archives/r%1.tavloarchive").arg(archive));
+        QDir().mkpath(QFileInfo(path).path());
+        try {
+            ExportArchiveService([db = h.app->database] { return std::shared_ptr<DatabaseWriter>(db); },
+                                 [folder = h.app->data.path()] { return folder; }, FileOps::real(), *h.clock)
+                .exportArchive(path);
+        } catch (const std::exception&) {
+            return false;
+        }
+        archiveHome_[archive] = h.letter;
+        std::set<int> held;
+        for (const QUuid& id : storedSessionIds(*h.app->database))
+            held.insert(sessionLabelOf(id));
+        archiveSessions_[archive] = held;
+        return true;
+    }
+    if (matches(what, QStringLiteral(R"(restores archive r(\d+))"))) {
+        const int archive = m.captured(1).toInt();
+        if (archiveHome_.count(archive) == 0 || archiveHome_[archive] != h.letter)
+            return false;
+        releaseHeld();
+        runAll();
+        const std::set<int>& inArchive = archiveSessions_[archive];
+        // Sessions typed here that the archive lacks and no other home holds:
+        // the restore may take them away with the history it replaces (a
+        // session sent only to another folder, or not sent at all).
+        std::vector<HomeState> others;
+        for (Home* other : liveHomes()) {
+            if (other != &h)
+                others.push_back(stateOf(*other));
+        }
+        for (int session : std::set<int>(oracle_.typedDone)) {
+            if (oracle_.typedBy[session] != h.letter || inArchive.count(session))
+                continue;
+            if (std::none_of(others.begin(), others.end(), [&](const HomeState& s) { return s.sessions.contains(session); })) {
+                oracle_.typedDone.erase(session);
+                oracle_.optionalSessions.insert(session);
+            }
+        }
+        // A deletion made here: the restore may drop it with the history it
+        // replaces or apply it again; the rules allow either end, as long
+        // as every home ends the same.
+        for (int session : oracle_.deleted) {
+            if (oracle_.deletedBy[session] == h.letter)
+                oracle_.optionalSessions.insert(session);
+        }
+        const QString path = root_.filePath(QStringLiteral("archives/r%1.tavloarchive").arg(archive));
+        try {
+            ExportArchiveService([db = h.app->database] { return std::shared_ptr<DatabaseWriter>(db); },
+                                 [folder = h.app->data.path()] { return folder; }, FileOps::real(), *h.clock)
+                .restore(path);
+        } catch (const std::exception&) {
+            return false;
+        }
+        relaunch(h);
+        return true;
+    }
+    if (matches(what, QStringLiteral(R"(changes to a new folder f(\d+))"))) {
+        const int number = m.captured(1).toInt();
+        folders_ = std::max(folders_, number);
+        const QString path = root_.filePath(QStringLiteral("folders/f%1").arg(number));
+        QDir().mkpath(path);
+        switchOff(h);
+        if (h.app->container->chooseFolder(path))
+            return false;
+        h.folder = path;
+        switchOn(h);
+        return true;
+    }
+    if (what == QStringLiteral("changes back to the sync folder")) {
+        if (h.onMainFolder())
+            return false;
+        switchOff(h);
+        if (const auto refused = h.app->container->chooseFolder(h.mainFolder())) {
+            fail(h.letter + QStringLiteral(" cannot choose its folder again: ") + *refused);
+            return false;
+        }
+        h.folder = h.mainFolder();
+        switchOn(h);
+        return true;
+    }
+    if (matches(what, QStringLiteral(R"(is retired; its folder removed in ([A-F])'s copy)"))) {
+        Home* where = home(m.captured(1));
+        if (!where || where == &h || where->retired || liveHomes().size() <= 2)
+            return false;
+        // Its data and its copy stay on the shelf; the copy takes no part.
+        quit(h);
+        h.retired = true;
+        carrier_->retire(h.copy);
+        for (int session : oracle_.typed) {
+            if (oracle_.typedBy[session] == h.letter)
+                oracle_.optionalSessions.insert(session);
+        }
+        for (const auto& [session, who] : oracle_.deletedBy) {
+            if (who == h.letter)
+                oracle_.optionalSessions.insert(session);
+        }
+        for (const auto& [number, version] : oracle_.versions) {
+            if (version.home == h.letter)
+                oracle_.optionalTexts.insert(version.text);
+        }
+        QDir zones(QDir(where->mainFolder()).filePath(QStringLiteral("zones")));
+        for (const QString& zone : zones.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
+            QDir(zones.filePath(zone + QStringLiteral("/devices/") + h.device)).removeRecursively();
+        return true;
+    }
+    return false;
+}
+
+// --- Settling and the checks
+
+void World::settle()
+{
+    settling_ = true;
+    releaseHeld();
+    for (Home* h : liveHomes()) {
+        h->io->diskFull = false;
+        carrier_->setOnline(h->copy, true);
+        // The user closes the library window: what it held back is taken in.
+        if (h->editor) {
+            h->editor.reset();
+            h->editorText = 0;
+        }
+    }
+    runAll();
+    for (Home* h : liveHomes()) {
+        if (!h->onMainFolder()) {
+            switchOff(*h);
+            if (const auto refused = h->app->container->chooseFolder(h->mainFolder()))
+                fail(h->letter + QStringLiteral(" cannot choose its folder again: ") + *refused);
+            h->folder = h->mainFolder();
+        }
+        if (!h->syncOn)
+            switchOn(*h);
+    }
+    runAll();
+    for (int round = 0; round < 3; ++round) {
+        carrier_->look();
+        for (int pass = 0; pass < 4; ++pass) {
+            for (const Delivery& d : carrier_->pending())
+                carrier_->carry(d.to, d.path);
+            carrier_->look();
+        }
+        for (Home* h : liveHomes()) {
+            syncNow(*h);
+            runAll();
+        }
+        passTime(5);
+        runAll();
+        carrier_->look();
+    }
+    for (int pass = 0; pass < 4; ++pass) {
+        for (const Delivery& d : carrier_->pending())
+            carrier_->carry(d.to, d.path);
+        carrier_->look();
+    }
+    observeVersions();
+    check();
+    settling_ = false;
+}
+
+void World::check()
+{
+    struct Seen {
+        Home* home;
+        HomeState state;
+    };
+    std::vector<Seen> seen;
+    for (Home* h : liveHomes())
+        seen.push_back({h, stateOf(*h)});
+    if (seen.empty())
+        return;
+    const auto statusOf = [](Home* h) {
+        return QStringLiteral("sessions %1, texts %2")
+            .arg(statusText(h->app->sessions->status()), statusText(h->app->texts->status()));
+    };
+    QStringList problems;
+    // Sessions.
+    std::set<int> everySession;
+    for (const Seen& s : seen) {
+        for (auto it = s.state.sessions.cbegin(); it != s.state.sessions.cend(); ++it) {
+            if (it.key() == 0)
+                problems.append(s.home->letter + QStringLiteral(" holds a session the simulation never typed"));
+            everySession.insert(it.key());
+        }
+    }
+    everySession.insert(oracle_.typedDone.begin(), oracle_.typedDone.end());
+    for (int session : everySession) {
+        if (session == 0)
+            continue;
+        QStringList holders;
+        QStringList lacking;
+        for (const Seen& s : seen)
+            (s.state.sessions.contains(session) ? holders : lacking).append(s.home->letter);
+        const bool optional = oracle_.optionalSessions.count(session) != 0;
+        const bool wasDeleted = oracle_.deleted.count(session) != 0;
+        const bool mustBe = oracle_.typedDone.count(session) && !wasDeleted;
+        if (!holders.isEmpty() && !lacking.isEmpty()) {
+            problems.append(QStringLiteral("session s%1 is on %2 but not on %3%4")
+                                .arg(session)
+                                .arg(holders.join(u','), lacking.join(u','),
+                                     wasDeleted ? QStringLiteral(" (deleted by %1)").arg(oracle_.deletedBy[session])
+                                                : QString()));
+        } else if (!optional && wasDeleted && !holders.isEmpty()) {
+            problems.append(QStringLiteral("session s%1, deleted by %2, is back on every home")
+                                .arg(session)
+                                .arg(oracle_.deletedBy[session]));
+        } else if (!optional && mustBe && holders.isEmpty()) {
+            problems.append(QStringLiteral("session s%1, typed on %2, is on no home").arg(session).arg(oracle_.typedBy[session]));
+        }
+    }
+    // Texts.
+    for (int text = 1; text <= texts_; ++text) {
+        QMap<QString, QStringList> byState;
+        for (const Seen& s : seen)
+            byState[s.state.texts.value(text)].append(s.home->letter);
+        if (byState.size() > 1) {
+            QStringList parts;
+            for (auto it = byState.cbegin(); it != byState.cend(); ++it)
+                parts.append(QStringLiteral("%1: \"%2\"").arg(it.value().join(u','), it.key()));
+            problems.append(QStringLiteral("text t%1 differs: %2").arg(text).arg(parts.join(QStringLiteral("; "))));
+            continue;
+        }
+        if (oracle_.optionalTexts.count(text))
+            continue;
+        const QString state = byState.firstKey();
+        // The heads: changes done that no other done change built on.
+        std::vector<const Oracle::Version*> heads;
+        std::set<int> parents;
+        bool any = false;
+        for (const auto& [number, v] : oracle_.versions) {
+            if (v.text == text && v.done && !v.lost) {
+                parents.insert(v.parent);
+                any = true;
+            }
+        }
+        if (!any)
+            continue;
+        bool deleted = false;
+        for (const auto& [number, v] : oracle_.versions) {
+            if (v.text != text || !v.done || v.lost)
+                continue;
+            if (v.deleted)
+                deleted = true;
+            else if (!parents.count(number))
+                heads.push_back(&v);
+        }
+        if (deleted) {
+            if (state != QStringLiteral("gone"))
+                problems.append(QStringLiteral("text t%1 was deleted, yet every home holds \"%2\"").arg(text).arg(state));
+            continue;
+        }
+        if (state == QStringLiteral("gone")) {
+            problems.append(QStringLiteral("text t%1 is gone from every home, and no home deleted it").arg(text));
+            continue;
+        }
+        qint64 latest = LLONG_MIN;
+        for (const Oracle::Version* v : heads)
+            latest = std::max(latest, v->updatedAt);
+        QStringList allowed;
+        for (const Oracle::Version* v : heads) {
+            if (v->updatedAt == latest)
+                allowed.append(v->name + QStringLiteral(" | ") + v->word);
+        }
+        if (!allowed.contains(state)) {
+            QStringList headNames;
+            for (const Oracle::Version* v : heads)
+                headNames.append(QStringLiteral("\"%1 | %2\" by %3 at %4").arg(v->name, v->word, v->home).arg(v->updatedAt));
+            problems.append(QStringLiteral("text t%1 is \"%2\" everywhere, but the later change is one of %3")
+                                .arg(text)
+                                .arg(state, headNames.join(QStringLiteral(", "))));
+        }
+    }
+    if (!problems.isEmpty()) {
+        QStringList statuses;
+        for (const Seen& s : seen)
+            statuses.append(s.home->letter + QStringLiteral(" says ") + statusOf(s.home));
+        fail(problems.join(QStringLiteral("\n  ")) + QStringLiteral("\n  ") + statuses.join(QStringLiteral("\n  ")));
+    }
+    checkFolderSize();
+}
+
+void World::checkFolderSize()
+{
+    // Per device and zone: its files stay within what compaction keeps, and
+    // its snapshot within the records ever made.
+    QMap<QString, int> segments;
+    QMap<QString, qint64> snapshotLines;
+    const QString root = liveHomes().front()->mainFolder();
+    for (const QString& path : carrier_->livePaths()) {
+        const QStringList parts = path.split(u'/');
+        if (parts.size() != 5 || parts[0] != QLatin1String("zones") || parts[2] != QLatin1String("devices"))
+            continue;
+        const auto name = cloud::FolderLayout::parseSegmentFileName(parts[4]);
+        if (!name)
+            continue;
+        const QString key = parts[1] + u'/' + withLetters(parts[3]);
+        segments[key] += 1;
+        if (name->snapshot) {
+            QFile file(QDir(root).filePath(path));
+            if (file.open(QIODevice::ReadOnly))
+                snapshotLines[key] += file.readAll().count('\n');
+        }
+    }
+    const qint64 records = qint64(sessions_) + 2LL * texts_ + 4;
+    for (auto it = segments.cbegin(); it != segments.cend(); ++it) {
+        if (it.value() > options_.compactAfter + 3)
+            fail(QStringLiteral("the folder keeps %1 files of %2, past the %3 compaction keeps")
+                     .arg(it.value())
+                     .arg(it.key())
+                     .arg(options_.compactAfter + 3));
+        if (snapshotLines.value(it.key()) > records)
+            fail(QStringLiteral("the snapshot of %1 holds %2 lines, more than the %3 records ever made")
+                     .arg(it.key())
+                     .arg(snapshotLines.value(it.key()))
+                     .arg(records));
+    }
+}
+
+}  // namespace tavlo::test::sim

@@ -1,0 +1,239 @@
+#pragma once
+
+// A seeded simulation of two to four computers ("homes") syncing their
+// histories and libraries through copies of one sync folder, each running
+// the real code: the folder backend, both sync services, the history
+// database, the library and its editor, the archive service. One seed
+// decides every step; the steps are readable lines, and a list of them
+// replays the run (a regression test is such a list). See SimWorld.cpp.
+
+#include "FolderHomes.h"
+#include "SimCarrier.h"
+#include "SimLockstep.h"
+
+#include "customtext/CustomTextEditorModel.h"
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+namespace tavlo::test::sim {
+
+// splitmix64: the same numbers on every machine and library.
+class Rng {
+public:
+    explicit Rng(quint64 seed) : state_(seed) {}
+    quint64 next()
+    {
+        quint64 z = (state_ += 0x9E3779B97F4A7C15ULL);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+        return z ^ (z >> 31);
+    }
+    // In [0, n).
+    int below(int n) { return n <= 1 ? 0 : int(next() % quint64(n)); }
+    bool percent(int p) { return below(100) < p; }
+    template <typename T>
+    const T& pick(const std::vector<T>& items) { return items.at(size_t(below(int(items.size())))); }
+
+private:
+    quint64 state_;
+};
+
+// The folder io of one home: the copy's plain calls, a full disk when told,
+// and a hold before the next write or removal when armed.
+class SimIo final : public cloud::FolderIo {
+public:
+    explicit SimIo(QString who) : who_(std::move(who)), inner_(cloud::FolderIo::unflushed()) {}
+    Listing list(const QString& folder) override { return inner_->list(folder); }
+    Stat lstat(const QString& path) override { return inner_->lstat(path); }
+    Read read(const QString& path, qint64 maxBytes) override { return inner_->read(path, maxBytes); }
+    int writeAtomically(const QString& root, const QString& path, const QByteArray& bytes) override
+    {
+        holdIfArmed(QStringLiteral("writes ") + QFileInfo(path).fileName());
+        if (diskFull)
+            return ENOSPC;
+        return inner_->writeAtomically(root, path, bytes);
+    }
+    int makeDirectories(const QString& root, const QString& path) override
+    {
+        if (diskFull && !QFileInfo::exists(path))
+            return ENOSPC;
+        return inner_->makeDirectories(root, path);
+    }
+    int remove(const QString& root, const QString& path) override
+    {
+        holdIfArmed(QStringLiteral("removes ") + QFileInfo(path).fileName());
+        return inner_->remove(root, path);
+    }
+
+    std::atomic<bool> diskFull{false};
+    std::atomic<bool> holdNext{false};
+
+private:
+    void holdIfArmed(const QString& what)
+    {
+        Lockstep* lockstep = Lockstep::instance();
+        if (!lockstep || !lockstep->onLane() || !holdNext.exchange(false))
+            return;
+        lockstep->park((who_ + QLatin1Char(' ') + what).toStdString());
+    }
+
+    QString who_;
+    std::shared_ptr<cloud::FolderIo> inner_;
+};
+
+// What the world should hold: every change a home reported done.
+struct Oracle {
+    struct Version {
+        int number = 0;
+        int text = 0;
+        int parent = 0;  // 0: none (the import)
+        QString name;
+        QString word;
+        bool deleted = false;
+        QString home;
+        bool done = false;
+        bool lost = false;
+        qint64 updatedAt = 0;  // ms, once done
+    };
+    std::set<int> typed;         // sessions whose save was started
+    std::set<int> typedDone;     // ... and reported done
+    std::map<int, QString> typedBy;
+    std::set<int> deleted;       // sessions whose deletion a home did
+    std::map<int, QString> deletedBy;
+    std::set<int> optionalSessions;  // may be there or not (a retired home's, a lost zone's)
+    std::map<int, Version> versions;  // by number
+    std::set<int> optionalTexts;
+};
+
+struct HomeState {
+    QMap<int, bool> sessions;  // label -> present
+    // text label -> "name | word" or "deleted"/"missing"
+    QMap<int, QString> texts;
+};
+
+class World {
+public:
+    struct Options {
+        quint64 seed = 1;
+        int steps = 200;
+        int homes = 2;             // at the start
+        int compactAfter = 4;      // segments before a device compacts
+        bool verbose = false;
+    };
+
+    explicit World(Options options);
+    ~World();
+
+    // Runs the seed's steps; the failures found (empty: none).
+    QStringList runSeed();
+    // Runs a list of step lines (a header "homes N; compact after K" first).
+    QStringList runSteps(const QStringList& lines);
+
+    // Every step taken, numbered.
+    const QStringList& log() const { return log_; }
+    QString describe() const;
+
+    // Parses the header of a step list.
+    static Options optionsOf(const QStringList& lines, Options base);
+    static Options optionsOf(const QStringList& lines) { return optionsOf(lines, Options()); }
+
+private:
+    struct Home;
+
+    // Runs one step line; false when it could not run here (skipped).
+    bool execute(const QString& line);
+    // The seed's next step, as a line.
+    QString generate();
+    void takeStep(const QString& line);
+    void afterStep();
+
+    // Lanes.
+    void runLane(Lane lane);
+    void runAll();  // until quiet
+    void releaseHeld();
+
+    // Homes.
+    Home* home(const QString& letter);
+    Home& addHome(bool join);
+    void holdHistoryWrites(Home& home);
+    void startFolder(Home& home);
+    void joinFolder(Home& home);
+    void switchOn(Home& home);
+    void switchOff(Home& home);
+    void syncNow(Home& home);
+    void quit(Home& home);
+    void launch(Home& home);
+    void relaunch(Home& home);
+    void kill(Home& home);
+    void passTime(double seconds);
+    std::vector<Home*> liveHomes();
+
+    // The oracle.
+    void observeVersions();
+    HomeState stateOf(Home& home);
+    QString textStateOf(Home& home, int text);
+    void reconcileAfterLoss(Home& home, const HomeState& before);
+
+    // Checks.
+    void settle();
+    void check();
+    void checkFolderSize();
+
+    QString sessionIdText(int label) const;
+    QUuid sessionId(int label) const;
+    QString textId(int label) const;
+    int textLabelOf(const QString& id) const;
+    int sessionLabelOf(const QUuid& id) const;
+    QString withLetters(QString path) const;
+    QString withDevices(QString path) const;
+    void fail(const QString& what);
+
+    Options options_;
+    Rng rng_;
+    QTemporaryDir root_;
+    std::unique_ptr<Lockstep> lockstep_;
+    std::unique_ptr<Carrier> carrier_;
+    std::vector<std::unique_ptr<Home>> homes_;
+    Oracle oracle_;
+    QStringList log_;
+    QStringList failures_;
+    int sessions_ = 0;
+    int texts_ = 0;
+    int versions_ = 0;
+    int deletions_ = 0;
+    int archives_ = 0;
+    int folders_ = 0;
+    int conflicts_ = 0;
+    std::map<int, QString> archiveHome_;
+    std::map<int, std::set<int>> archiveSessions_;
+    int stepNumber_ = 0;
+    bool settling_ = false;
+    QString dying_;  // a killed home, while its last work runs out
+};
+
+}  // namespace tavlo::test::sim
+
+namespace tavlo::test::sim {
+
+// Runs a step list (a header line, then one step a line) in a fresh world
+// and gives its failures; `printed` receives the numbered steps.
+inline QStringList runStepList(const QString& steps, QString* printed = nullptr)
+{
+    const QStringList lines = steps.split(u'\n');
+    World world(World::optionsOf(lines));
+    const QStringList failures = world.runSteps(lines);
+    if (printed)
+        *printed = world.describe();
+    return failures;
+}
+
+}  // namespace tavlo::test::sim

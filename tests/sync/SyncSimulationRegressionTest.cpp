@@ -1,0 +1,235 @@
+// The faults the sync simulation found, each as the short list of steps it
+// was reduced to (the format of SimWorld: a header, then one step a line;
+// `make simulate` prints a failing seed's steps in it, and
+// DISABLED_SimulateSeeds.Reduce shortens them). A case named DISABLED_
+// waits for the fix of the fault it names (run one now with
+// --gtest_also_run_disabled_tests).
+#include "SimWorld.h"
+
+#include <gtest/gtest.h>
+
+namespace tavlo::test::sim {
+namespace {
+
+void expectStepsPass(const char* steps)
+{
+    QString printed;
+    const QStringList failures = runStepList(QString::fromUtf8(steps), &printed);
+    EXPECT_TRUE(failures.isEmpty()) << qPrintable(printed);
+}
+
+// Found by seed 20 and mended on this branch (the library's change stamp):
+// B's clock is behind C's, so B's rename of C's text carried an earlier
+// stamp than the version it replaced, and A and C kept C's name while B
+// kept its own, every computer saying "synced".
+TEST(SyncSimulationRegression, ARenameOnAComputerWhoseClockIsBehindReachesEveryComputer)
+{
+    expectStepsPass(R"(homes 2; compact after 6
+C joins
+C imports text t2 (v2)
+C renames text t2 (v3)
+settle
+B renames text t2 (v6)
+)");
+}
+
+// Seed 183: A deletes a session, and restores an archive before
+// the deletion is sent; after the relaunch the fetch from the start brings
+// the session back to A while the deletion, sent afterwards, reaches B and
+// is dropped on A as its own echo: A keeps the session, B does not.
+TEST(SyncSimulationRegression, ASessionDeletedBeforeARestoreEndsTheSameEverywhere)
+{
+    expectStepsPass(R"(homes 2; compact after 5
+A exports archive r1
+A types session s8
+settle
+A deletes session s8
+A restores archive r1
+)");
+}
+
+// Seed 12: the sessions zone removed in C's copy and made again;
+// B's next session is saved, reported done, and reaches no one while every
+// computer says "synced".
+TEST(SyncSimulationRegression, ASessionSavedAfterTheZoneIsMadeAgainReachesEveryComputer)
+{
+    expectStepsPass(R"(homes 2; compact after 4
+B types session s10
+C joins
+settle
+D joins
+B types session s13
+zone sessions removed in C's copy
+B syncs now
+)");
+}
+
+// Seed 156: the sessions zone removed in B's copy
+// (C retired before); A and B keep their session, but computers that join
+// afterwards never get it, every computer saying "synced": the zone made
+// again holds nothing of what came before.
+TEST(SyncSimulationRegression, AComputerJoiningAfterTheZoneIsMadeAgainGetsTheHistory)
+{
+    expectStepsPass(R"(homes 3; compact after 5
+B types session s2
+settle
+C is retired; its folder removed in B's copy
+zone sessions removed in B's copy
+D joins
+E joins
+)");
+}
+
+// Seed 194: B retired and its device folder removed; A deletes
+// B's session after, so its deletion line took in B's entry. E, joining,
+// waits on that line for good, and on every later file of A's: A's next
+// session never reaches E, every computer saying "synced".
+TEST(SyncSimulationRegression, AComputerJoiningAfterAnotherIsRetiredGetsTheHistory)
+{
+    expectStepsPass(R"(homes 3; compact after 6
+D joins
+B types session s1
+settle
+B is retired; its folder removed in A's copy
+A deletes session s1
+E joins
+A types session s4
+)");
+}
+
+// Further faults the simulation found; one named DISABLED_ is not mended
+// yet.
+
+// Seeds 11, 16, 26: a full disk while a change is sent. Once there is
+// room again, Sync Now sends nothing more: the sessions keep showing the
+// full disk for good (seeds 11, 16); a text imported meanwhile stays
+// flagged and unsent while its status says "synced" (seed 26), until a
+// relaunch queues it again.
+TEST(SyncSimulationRegression, DISABLED_New_ATextImportedWhileTheDiskWasFullIsSentOnceThereIsRoom)
+{
+    expectStepsPass(R"(homes 3; compact after 6
+C's disk is full
+C switches sync on
+C imports text t2 (v5)
+run everything
+)");
+}
+TEST(SyncSimulationRegression, DISABLED_New_ASessionTypedWhileTheDiskWasFullIsSentOnceThereIsRoom)
+{
+    expectStepsPass(R"(homes 3; compact after 3
+C types session s3
+C's disk is full
+B is killed
+C switches sync on
+run everything
+)");
+}
+
+// Seeds 28, 7: a session deleted here, then another folder chosen
+// and, later, the first folder again: the deletion was never sent, the
+// fetch from the start finds the session and this computer keeps it
+// deleted, so the others keep it for good, all saying "synced" (the same
+// end as seed 183's, reached by a change of folder).
+TEST(SyncSimulationRegression, DISABLED_New_ASessionDeletedBeforeAChangeOfFolderIsDeletedEverywhere)
+{
+    expectStepsPass(R"(homes 2; compact after 6
+B types session s2
+B syncs now
+run everything
+B deletes session s2
+B changes to a new folder f1
+)");
+}
+
+// Seed 24: a text changed, its send packed on the background pool
+// while that pool is busy, then the text deleted before the packing runs:
+// the packing finds the text's files gone and drops the record from the
+// engine's pending changes, the deletion with it. The deletion never
+// leaves this computer; the status says "synced".
+TEST(SyncSimulationRegression, DISABLED_New_ATextDeletedWhileItsChangeIsBeingPackedIsDeletedEverywhere)
+{
+    expectStepsPass(R"(homes 2; compact after 7
+B imports text t2 (v2)
+B is killed
+B holds its next history write
+B types session s3
+time passes 5s
+B edits text t2 (v4)
+run everything
+B deletes text t2
+)");
+}
+
+// Seed 6: a session deleted while its upload is held in flight: the
+// history queues no deletion for a session not yet linked to its record,
+// and the upload then lands, so the others keep the session for good.
+TEST(SyncSimulationRegression, DISABLED_New_ASessionDeletedWhileItsUploadIsInFlightIsDeletedEverywhere)
+{
+    expectStepsPass(R"(homes 2; compact after 6
+C joins
+B holds its next folder write
+B types session s2
+B switches sync on
+run everything
+B deletes session s2
+B switches sync off
+)");
+}
+
+// Seed 5: the texts zone removed in B's copy just as A deletes a
+// text B edited: the zone made again holds B's later rename, A keeps its
+// deletion, and the two differ for good, all saying "synced" (near seed 12's
+// fault: a change of A's made before the zone came back reaches no one).
+TEST(SyncSimulationRegression, ATextDeletedAsTheZoneIsRemovedEndsTheSameEverywhere)
+{
+    expectStepsPass(R"(homes 2; compact after 7
+A imports text t3 (v5)
+settle
+B edits text t3 (v13)
+zone texts removed in B's copy
+A deletes text t3
+time passes 3600s
+B renames text t3 (v17)
+C joins
+)");
+}
+
+// Seed 8: the texts zone removed in C's copy while A's asset is on
+// its way: A, B and C show "Reading or writing the sync folder failed."
+// for good, and D, joining, holds texts the others lost.
+TEST(SyncSimulationRegression, DISABLED_New_TheTextsZoneRemovedWhileAnAssetTravelsComesBackEverywhere)
+{
+    expectStepsPass(R"(homes 3; compact after 3
+A imports text t1 (v1)
+A edits text t1 (v2)
+A imports text t3 (v4)
+A is killed
+D joins
+carry A→C zones/TavloCustomTexts/devices/<A>/assets/4050fbab67184a7084dfc1ccf8fdf6904352863538bf131366636d9c38d15aed
+zone texts removed in C's copy
+)");
+}
+
+// Seed 67: the library keeps a text's stamp to the second, the
+// folder to the millisecond. A renames its text a quarter of a second after
+// importing it and relaunches before the rename is sent; after a change of
+// folder and back, the import's copy in the folder carries the later stamp
+// and wins over the rename, on A too.
+TEST(SyncSimulationRegression, DISABLED_New_ARenameKeptOverARelaunchWinsOverTheVersionItReplaced)
+{
+    expectStepsPass(R"(homes 3; compact after 5
+time passes 60s
+time passes 5s
+time passes 3s
+time passes 5s
+A imports text t1 (v1)
+A switches sync on
+run everything
+A renames text t1 (v2)
+A quits and relaunches
+A changes to a new folder f1
+)");
+}
+
+}  // namespace
+}  // namespace tavlo::test::sim
