@@ -79,5 +79,5 @@ function(tavlo_unity target root)
   # Inside a batch a test file is no longer the main file, so GCC takes a
   # fixture in an anonymous namespace, subclassed by TEST_F, for a header's
   # mistake.
-  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
 endfunction()

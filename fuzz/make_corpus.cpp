@@ -1,13 +1,19 @@
 // Writes the fuzzers' seed corpus: make_fuzz_corpus <fuzz/corpus folder>.
 // EPUB seeds come from the tests' zip writer; the command is in
 // corpus/README.md. Folder seeds are files of the sync folder in
-// fuzz_folder.cpp's chunks.
+// fuzz_folder.cpp's chunks, record seeds sessions and texts in
+// fuzz_records.cpp's.
+#include "model/PayloadCompression.h"
+#include "model/SessionResult.h"
 #include "support/ZipWriter.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
 #include <cstdio>
+#include <functional>
+#include <limits>
 
 using tavlo::test::EpubBook;
 using tavlo::test::ZipWriter;
@@ -169,6 +175,81 @@ QList<std::pair<QString, QByteArray>> folderSeeds()
     return seeds;
 }
 
+// One chunk of fuzz_records' input.
+QByteArray chunk(char kind, const QByteArray& bytes)
+{
+    return kind + bytes + '\0';
+}
+
+QByteArray sessionJson(const tavlo::SessionResult& r)
+{
+    return QJsonDocument(*r.toJson(tavlo::json::DateForm::iso8601)).toJson(QJsonDocument::Compact);
+}
+
+// A fetched record's payload; a long one compressed, in base64.
+QByteArray fetched(const tavlo::SessionResult& r)
+{
+    const QByteArray json = sessionJson(r);
+    return json.size() < 4096 ? chunk('s', json) : chunk('z', tavlo::tavloCompressed(json).toBase64());
+}
+
+QList<std::pair<QString, QByteArray>> recordSeeds()
+{
+    using tavlo::SessionResult;
+    SessionResult practice = SessionResult::sample();
+    practice.id = QUuid(QStringLiteral("{6a1f0c2e-3b4d-4e5f-8a6b-7c8d9e0f1a2b}"));
+    practice.date = QDateTime(QDate(2024, 5, 2), QTime(9, 0), Qt::UTC);
+    practice.correctByCharacter = {{"e", 40}, {"t", 30}};
+    practice.avgTimeByCharacter = {{"e", 180.5}};
+    SessionResult learn = practice;
+    learn.id = QUuid(QStringLiteral("{1b2c3d4e-5f60-4172-8394-a5b6c7d8e9f0}"));
+    learn.wordSetId = QStringLiteral("learn");
+    learn.learnGroupIndex = 3;
+    learn.curriculumPhaseId = QStringLiteral("letter_g3");
+    learn.bigramTotal = {{"fj", 8}};
+    learn.bigramCorrect = {{"fj", 7}};
+    learn.bigramAvgMs = {{"fj", 190.0}};
+
+    QList<std::pair<QString, QByteArray>> seeds;
+    seeds.append({"practice.records", fetched(practice)});
+    seeds.append({"learn-and-practice.records", fetched(learn) + chunk('a', sessionJson(practice))});
+    // The values the history once took in from other computers.
+    constexpr qint64 max = std::numeric_limits<qint64>::max();
+    const std::pair<const char*, std::function<void(SessionResult&)>> bad[] = {
+        {"wpm-1e6", [](SessionResult& r) { r.wpm = 1'000'000; }},
+        {"wpm-int64-max", [](SessionResult& r) { r.wpm = max; }},
+        {"duration-1e308", [](SessionResult& r) { r.duration = 1e308; }},
+        {"correct-int64-max", [](SessionResult& r) { r.correctChars = max; }},
+        {"letter-count-int64-max", [](SessionResult& r) { r.correctByCharacter["e"] = max; }},
+        {"letter-count-minus-5", [](SessionResult& r) { r.errorsByCharacter["t"] = -5; }},
+        {"letter-1e308-ms", [](SessionResult& r) { r.avgTimeByCharacter["e"] = 1e308; }},
+        {"pair-count-int64-max", [](SessionResult& r) { r.bigramTotal["fj"] = max; }},
+        {"language-10mb", [](SessionResult& r) { r.language = QString(10'000'000, QLatin1Char('x')); }},
+        {"key-4.5m", [](SessionResult& r) { r.correctByCharacter.insert(QString(4'500'000, QLatin1Char('a')), 30); }},
+    };
+    for (const auto& [name, edit] : bad) {
+        SessionResult r = learn;
+        r.id = QUuid(QStringLiteral("{0c0c0c0c-0000-4000-8000-0000000000a1}"));
+        edit(r);
+        seeds.append({QString::fromLatin1(name) + QStringLiteral(".records"), fetched(practice) + fetched(r)});
+    }
+    // Rows of an archive's history with columns the app never writes.
+    seeds.append({"archive-columns.records",
+                  chunk('a', sessionJson(learn)) + chunk('c', QByteArray("\x06\x02n/a"))
+                      + chunk('c', QByteArray("\x03\x05" "9223372036854775807"))
+                      + chunk('c', QByteArray("\x17\x03{\"e\":-5,\"") + QByteArray(200, 'k') + "\":3}")
+                      + chunk('c', QByteArray("\x18\x03{\"e\":1e308}")) + chunk('a', sessionJson(practice))});
+    // Text records with values past their shapes.
+    seeds.append({"text.records",
+                  chunk('t', "{\"name\":\"" + QByteArray(300, 'n') + "\",\"wordCount\":-5,\"byteSize\":1e308,"
+                             "\"languageCode\":\"" + QByteArray(40, 'x') + "\",\"updatedAt\":{\"date\":9e15},"
+                             "\"cleanedAsset\":{\"asset\":\"The keeper climbed the stairs.\"},\"schemaVersion\":1}")
+                      + chunk('p', "{\"recordName\":\"pos_5B2C7E3A-1F0D-4C8E-9A6B-2D3E4F5A6B7C\","
+                                   "\"cursorIndex\":9223372036854775807,\"cursorUpdatedAt\":{\"date\":-62135596800000},"
+                                   "\"startMode\":\"" + QByteArray(64, 's') + "\"}")});
+    return seeds;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
@@ -187,5 +268,7 @@ int main(int argc, char* argv[])
         ok &= write(root + QStringLiteral("/epub"), name, bytes);
     for (const auto& [name, bytes] : folderSeeds())
         ok &= write(root + QStringLiteral("/folder"), name, bytes);
+    for (const auto& [name, bytes] : recordSeeds())
+        ok &= write(root + QStringLiteral("/records"), name, bytes);
     return ok ? 0 : 2;
 }

@@ -4,6 +4,8 @@
 
 #include "db/DatabaseError.h"
 #include "db/DatabaseManager.h"
+#include "db/DatabasePool.h"
+#include "db/SessionStore.h"
 #include "diagnostics/DiagnosticRecorder.h"
 #include "model/JsonFields.h"
 #include "model/LearnProgress.h"
@@ -197,7 +199,7 @@ QString ExportArchiveService::freeRestoreStamp(const QString& dataFolder) const
     return stamp;
 }
 
-void ExportArchiveService::stageDatabase(const QString& source, const QString& staged) const
+qsizetype ExportArchiveService::stageDatabase(const QString& source, const QString& staged) const
 {
     try {
         fileOps_.removeTree(staged);
@@ -206,6 +208,7 @@ void ExportArchiveService::stageDatabase(const QString& source, const QString& s
     try {
         fileOps_.copyFile(source, staged);
         quickCheck(staged);
+        return leaveOutSessionsPastLimits(staged);
     } catch (const std::exception& error) {
         try {
             fileOps_.removeTree(staged);
@@ -215,6 +218,22 @@ void ExportArchiveService::stageDatabase(const QString& source, const QString& s
                                            QStringLiteral("failed to stage archive database: %@"),
                                            {archiveErrorDescription(error)}));
     }
+}
+
+qsizetype ExportArchiveService::leaveOutSessionsPastLimits(const QString& staged) const
+{
+    // The archive's history may come from any version and any computer: a
+    // session with a value past a typist's limits stays out of this one, as
+    // it would at a fetch. The package itself is left as it is.
+    const SessionStore::LeftOutSessions leftOut = DatabasePool(staged, ConnectionConfiguration{}, 1).write(
+        [](Connection& c) { return SessionStore::leaveOutSessionsPastLimits(c); });
+    if (leftOut.count > 0) {
+        qCWarning(lcExportArchiveService).noquote()
+            << QStringLiteral("Left out %1 archived session(s) with a value past its limit; the first: %2")
+                   .arg(leftOut.count)
+                   .arg(privatePayload(leftOut.firstReason));
+    }
+    return leftOut.count;
 }
 
 void ExportArchiveService::stageLearnFiles(const QString& package, const QString& dataFolder, const QString& stamp,
@@ -346,7 +365,7 @@ ExportArchiveService::RestoreOutcome ExportArchiveService::restore(const QString
     const QString safety = dataFolder + QLatin1Char('/') + kSafetyPrefix + stamp;
     const QString staged = dataFolder + QLatin1Char('/') + kIncomingPrefix + stamp;
     requireSpace(dataFolder, fileOps_.entryInfo(package + QLatin1Char('/') + kRestoreDatabaseName).size);
-    stageDatabase(package + QLatin1Char('/') + kRestoreDatabaseName, staged);
+    const qsizetype leftOut = stageDatabase(package + QLatin1Char('/') + kRestoreDatabaseName, staged);
 
     // From here on nothing may write the old data to the names the restored
     // data takes, before the next launch opens it.
@@ -456,7 +475,7 @@ ExportArchiveService::RestoreOutcome ExportArchiveService::restore(const QString
         Connection installed(live, Connection::Mode::readOnlyImmutable, ConnectionConfiguration{});
         const auto count = installed.fetchValue(QStringLiteral("SELECT COUNT(*) FROM sessions"));
         outcome.installedSessionCount = count ? count->toInteger() : 0;
-        if (*outcome.installedSessionCount != manifest.sessionCount) {
+        if (*outcome.installedSessionCount != manifest.sessionCount - leftOut) {
             qCCritical(lcExportArchiveService).noquote()
                 << QStringLiteral("Restore sessionCount mismatch: manifest claims %1, installed DB has %2")
                        .arg(manifest.sessionCount)

@@ -463,7 +463,7 @@ qint64 ExportArchiveService::copyCustomTexts(const QString& dataFolder, const QS
 {
     const QString library = dataFolder + QLatin1Char('/') + kCustomTextsEntry;
     const QString target = package + QLatin1Char('/') + kCustomTextsEntry;
-    const auto bytes = Files::readCapped(library + QLatin1Char('/') + kIndexEntry, CustomTextStore::kMaxIndexBytes);
+    const auto bytes = Files::readCapped(library + QLatin1Char('/') + kIndexEntry, CustomTextStore::indexCap.bytes());
     if (!bytes)
         return 0;
 

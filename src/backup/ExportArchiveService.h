@@ -143,7 +143,12 @@ private:
     void putBackInterruptedPackage(const QString& staging, const QString& parent) const;
     Manifest checkPackage(const QString& package) const;
     QString freeRestoreStamp(const QString& dataFolder) const;
-    void stageDatabase(const QString& source, const QString& staged) const;
+    // Returns the sessions left out (leaveOutSessionsPastLimits).
+    qsizetype stageDatabase(const QString& source, const QString& staged) const;
+    // Deletes from the staged history the sessions with a value past
+    // SessionLimits, with one log line; returns how many. Throws the
+    // database error.
+    qsizetype leaveOutSessionsPastLimits(const QString& staged) const;
     // The package's learn files staged as "<name>.restore-tmp"; their moves
     // (the live ones into the safety folder first) go into the journal.
     void stageLearnFiles(const QString& package, const QString& dataFolder, const QString& stamp,

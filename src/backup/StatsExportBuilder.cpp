@@ -19,14 +19,6 @@ namespace tavlo::StatsExportBuilder {
 
 namespace {
 
-qint64 addSaturated(qint64 a, qint64 b)
-{
-    qint64 sum = 0;
-    if (!__builtin_add_overflow(a, b, &sum))
-        return sum;
-    return b > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
-}
-
 // One decimal, "." always: the C library's locale follows the environment.
 QByteArray oneDecimal(double x)
 {

@@ -143,7 +143,7 @@ CustomTextStore::IndexRead CustomTextStore::readIndex(const QString& path, const
     if (!QFileInfo::exists(path))
         return read;
     read.state = IndexRead::State::damaged;
-    const auto bytes = Files::readCapped(path, kMaxIndexBytes);
+    const auto bytes = Files::readCapped(path, indexCap.bytes());
     if (!bytes) {
         read.problem = QStringLiteral("the file could not be read");
         return read;
@@ -180,7 +180,7 @@ QByteArray CustomTextStore::encodeIndex(const QList<CustomText>& entries)
     for (const CustomText& text : entries)
         array.append(text.toJson());
     QByteArray bytes = QJsonDocument(array).toJson(QJsonDocument::Indented);
-    if (bytes.size() > kMaxIndexBytes)
+    if (bytes.size() > indexCap.bytes())
         throw json::EncodeError{QStringLiteral("%1 bytes, more than an index is read with").arg(bytes.size())};
     return bytes;
 }

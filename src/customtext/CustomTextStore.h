@@ -6,6 +6,7 @@
 #include "customtext/CustomTextSyncHooks.h"
 #include "platform/Background.h"
 #include "platform/Clock.h"
+#include "platform/FileCap.h"
 
 #include <QFuture>
 #include <QHash>
@@ -48,8 +49,10 @@ public:
     // EPUB books larger than this are not read.
     static constexpr qint64 kMaxEpubBytes = 62'914'560;
     // Far beyond any real library (a record is well under a kilobyte); a
-    // larger index is treated as unusable, so none larger is written.
+    // larger index is treated as unusable, so none larger is written. The
+    // reader and the writers take the cap from indexCap.
     static constexpr qint64 kMaxIndexBytes = 64 * 1024 * 1024;
+    static inline FileCap indexCap{kMaxIndexBytes};
 
     // Why a text could not be added or cleaned again; the message is what
     // the alert shows.
@@ -162,7 +165,7 @@ public:
     static bool setAsideIndex(const QString& path, const IndexRead& read, const Clock& clock);
     // The bytes of "index.json" for these entries, as every writer of an
     // index writes them. Throws json::EncodeError, also for bytes past
-    // kMaxIndexBytes, which the next read would refuse. Any thread.
+    // the index's cap, which the next read would refuse. Any thread.
     static QByteArray encodeIndex(const QList<CustomText>& entries);
 
     // First load, reading the file now. Also finishes a background load

@@ -219,9 +219,23 @@ public:
                           const std::optional<QString>& profileId = std::nullopt) const;
     // Rewrites the local day of `date` for `profileId` from its completed
     // sessions; deletes the day's row when none is left.
-    void recomputeDailyStats(const QDateTime& date, const QString& profileId, Connection& db) const;
+    static void recomputeDailyStats(const QDateTime& date, const QString& profileId, Connection& db);
     // Replaces every day of the profile from its completed sessions.
     void rebuildDailyStats(Connection& db, const std::optional<QString>& profileId = std::nullopt) const;
+
+    // ---- A history from outside (model/SessionLimits.h)
+
+    struct LeftOutSessions {
+        qsizetype count = 0;
+        QString firstReason;  // the first left-out session's value past its limit
+    };
+    // Inside the caller's write transaction: deletes every session of any
+    // profile that has a value past SessionLimits (a row that does not
+    // decode is left as it is, for the reads to judge), then recomputes the
+    // days they counted in. No tombstone is written: this is for a history
+    // not yet installed (an archive's), whose sessions were never this
+    // computer's. Throws the database error.
+    static LeftOutSessions leaveOutSessionsPastLimits(Connection& db);
 
     // ---- Tombstones and pending cloud deletions. Times are seconds since 1970.
 

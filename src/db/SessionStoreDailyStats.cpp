@@ -4,6 +4,8 @@
 #include "db/Connection.h"
 #include "db/DatabaseError.h"
 #include "db/Row.h"
+#include "db/SessionRowLimits.h"
+#include "model/SessionLimits.h"
 #include "platform/Clock.h"
 
 namespace tavlo {
@@ -26,7 +28,10 @@ QString dayKey(const QString& profileId, const QString& dayText)
 void SessionStore::updateDailyStats(const SessionResult& result, Connection& db,
                                     const std::optional<QString>& profileId) const
 {
-    if (result.cancelled)
+    // A day counts what its recomputation would: a session whose figures
+    // pass the session limits (taken in by an older version) stays out.
+    if (result.cancelled || !SessionLimits::isSpeed(result.wpm) || !SessionLimits::isPercent(result.accuracy)
+        || !SessionLimits::isPercent(result.consistency) || !SessionLimits::isDuration(result.duration))
         return;
     const QString profile = profileOrCurrent(profileId);
     const QDate day = result.date.toLocalTime().date();
@@ -53,7 +58,7 @@ void SessionStore::updateDailyStats(const SessionResult& result, Connection& db,
                 result.accuracy, 1, key});
 }
 
-void SessionStore::recomputeDailyStats(const QDateTime& date, const QString& profileId, Connection& db) const
+void SessionStore::recomputeDailyStats(const QDateTime& date, const QString& profileId, Connection& db)
 {
     const QDate day = date.toLocalTime().date();
     const QDateTime start = day.startOfDay();
@@ -62,7 +67,8 @@ void SessionStore::recomputeDailyStats(const QDateTime& date, const QString& pro
 
     const auto rows = db.fetchAll(QStringLiteral("SELECT wpm, accuracy, duration, wordSetId FROM sessions "
                                                  "WHERE profileId = ? AND date >= ? AND date < ? AND wpm > 0 "
-                                                 "AND COALESCE(cancelled, 0) = 0"),
+                                                 "AND COALESCE(cancelled, 0) = 0")
+                                      + SessionRowLimits::headline(),
                                   {profileId, start, end});
     if (rows.empty()) {
         db.execute(QStringLiteral("DELETE FROM dailyStats WHERE id = ?"), {key});
@@ -100,8 +106,8 @@ void SessionStore::rebuildDailyStats(Connection& db, const std::optional<QString
                        "       SUM(CASE WHEN wordSetId != 'learn' THEN 1 ELSE 0 END) AS practiceCnt,\n"
                        "       SUM(duration) AS totalDur, MAX(wpm) AS maxWpm,\n"
                        "       AVG(wpm) AS avgWpm, AVG(accuracy) AS avgAcc\n"
-                       "FROM sessions WHERE profileId = ? AND wpm > 0 AND COALESCE(cancelled, 0) = 0\n"
-                       "GROUP BY date(date, 'localtime')"),
+                       "FROM sessions WHERE profileId = ? AND wpm > 0 AND COALESCE(cancelled, 0) = 0")
+            + SessionRowLimits::headline() + QStringLiteral("\nGROUP BY date(date, 'localtime')"),
         {profile});
     for (const Row& row : days) {
         StatementArguments figures;

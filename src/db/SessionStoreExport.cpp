@@ -1,6 +1,7 @@
 #include "db/Connection.h"
 #include "db/IdChunks.h"
 #include "db/Row.h"
+#include "db/SessionRowLimits.h"
 #include "db/SessionStore.h"
 #include "model/UuidText.h"
 
@@ -46,7 +47,8 @@ SessionStore::ExportSessionPage SessionStore::fetchExportSessionPage(const std::
         const QString select = QStringLiteral(
             "SELECT id, date, wordSetId, language, layoutId, learnGroupIndex\n"
             "FROM sessions WHERE profileId = ? AND wpm > 0\n"
-            "AND COALESCE(cancelled, 0) = 0\n");
+            "AND COALESCE(cancelled, 0) = 0")
+            + SessionRowLimits::headline() + QStringLiteral("\n");
         const QString order = QStringLiteral("ORDER BY date DESC, id DESC\nLIMIT ?");
         if (!after)
             return db.fetchAll(select + order, {profile, pageSize});

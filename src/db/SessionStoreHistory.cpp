@@ -7,6 +7,7 @@
 #include "db/ParallelRows.h"
 #include "db/PayloadJson.h"
 #include "db/Row.h"
+#include "db/SessionRowLimits.h"
 #include "db/SessionStoreLog.h"
 #include "db/SharedText.h"
 #include "model/PayloadCompression.h"
@@ -29,7 +30,7 @@ const QString kSummarySelect = QStringLiteral(
     "       learnGroupIndex, errorsByCharacter, errorsByCharacterHistory,\n"
     "       correctByCharacter, drilledLetters, profileId\n"
     "FROM sessions WHERE profileId = ? AND wpm > 0\n"
-    "AND COALESCE(cancelled, 0) = 0");
+    "AND COALESCE(cancelled, 0) = 0") + SessionRowLimits::headline();
 
 // The same rows with their headline figures only: the payload columns read
 // as NULL, so a row is read from its first page and no payload decodes (the
@@ -41,7 +42,7 @@ const QString kSummaryFiguresSelect = QStringLiteral(
     "       learnGroupIndex, NULL AS errorsByCharacter, NULL AS errorsByCharacterHistory,\n"
     "       NULL AS correctByCharacter, NULL AS drilledLetters, profileId\n"
     "FROM sessions WHERE profileId = ? AND wpm > 0\n"
-    "AND COALESCE(cancelled, 0) = 0");
+    "AND COALESCE(cancelled, 0) = 0") + SessionRowLimits::headline();
 
 const QString kWindowOrder = QStringLiteral("\nAND date >= ? AND date < ?\nORDER BY date DESC\nLIMIT ?");
 
@@ -367,13 +368,17 @@ QList<SessionResult> SessionStore::fetchSessions(const QList<QUuid>& ids) const
 
 namespace {
 
-// The track's learn rows with a stage index.
+// The track's learn rows with a stage index, their figures within the
+// session limits (all three lie in the track's index).
 const QString kLearnRebuildRows = QStringLiteral(
     "FROM sessions INDEXED BY idx_sessions_learn_track\n"
     "WHERE profileId = ? AND wordSetId = 'learn' AND wpm > 0\n"
     "AND language = ? AND layoutId = ?\n"
     "AND COALESCE(cancelled, 0) = 0\n"
-    "AND learnGroupIndex IS NOT NULL\n");
+    "AND learnGroupIndex IS NOT NULL")
+    + SessionRowLimits::within({SessionRowLimits::Column::wpm, SessionRowLimits::Column::accuracy,
+                                SessionRowLimits::Column::incorrectChars})
+    + QStringLiteral("\n");
 const QString kLearnRebuildFigures = QStringLiteral(
     "SELECT wpm, accuracy, COALESCE(incorrectChars, 0) as incorrectChars, learnGroupIndex,\n"
     "       curriculumPhaseId");
@@ -404,6 +409,33 @@ void readLearnRebuildFigures(const Row& row, Session& s)
     s.incorrectChars = row.optionalInteger(QStringLiteral("incorrectChars")).value_or(0);
 }
 
+// A rebuild row's stage within the session limits (its figures the read
+// judged): a row an older version took in with one past its limit stays
+// out of the rebuild.
+template <typename Session>
+bool learnRebuildStageWithin(const Session& s)
+{
+    return SessionLimits::isStageIndex(s.learnGroupIndex)
+           && (!s.curriculumPhaseId || SessionLimits::isId(*s.curriculumPhaseId));
+}
+
+// Its maps with an entry past its limits read as empty: the rebuild would
+// sum such an entry into the track and its file (a key of millions of
+// characters); the row's stage figures still count, as the stage lists'.
+template <typename Session>
+void keepMapsWithinLimits(Session& s)
+{
+    using namespace SessionLimits;
+    using SessionRowLimits::keepCountsWithin;
+    using SessionRowLimits::keepTimesWithin;
+    keepCountsWithin(s.correctByCharacter, kLetterKeyLength);
+    keepCountsWithin(s.errorsByCharacter, kLetterKeyLength);
+    keepTimesWithin(s.avgTimeByCharacter, kLetterKeyLength);
+    keepCountsWithin(s.bigramCorrect, kPairKeyLength);
+    keepCountsWithin(s.bigramTotal, kPairKeyLength);
+    keepTimesWithin(s.bigramAvgMs, kPairKeyLength);
+}
+
 }  // namespace
 
 QList<SessionStore::LearnRebuildSession> SessionStore::fetchLearnRebuildSessions(const QString& language,
@@ -419,6 +451,9 @@ QList<SessionStore::LearnRebuildSession> SessionStore::fetchLearnRebuildSessions
         s.bigramCorrect = decodePayloadColumn(row, QStringLiteral("bigramCorrect"), CharacterCounts{});
         s.bigramTotal = decodePayloadColumn(row, QStringLiteral("bigramTotal"), CharacterCounts{});
         s.bigramAvgMs = decodePayloadColumn(row, QStringLiteral("bigramAvgMs"), CharacterTimes{});
+        if (!learnRebuildStageWithin(s))
+            return std::optional<LearnRebuildSession>();
+        keepMapsWithinLimits(s);
         return std::optional<LearnRebuildSession>(std::move(s));
     });
 }
@@ -488,8 +523,13 @@ QList<SessionStore::LearnRebuildRow> SessionStore::fetchLearnRebuildRows(const Q
                                                                          const QString& layoutId) const
 {
     std::vector<Row> rows = learnRebuildRows(dbProvider_, transactionProfileId(), language, layoutId);
-    return ParallelRows::decode<LearnRebuildRow>(
-        rows, [](const Row& row) { return std::optional<LearnRebuildRow>(decodeLearnRebuildRow(row)); });
+    return ParallelRows::decode<LearnRebuildRow>(rows, [](const Row& row) -> std::optional<LearnRebuildRow> {
+        LearnRebuildRow s = decodeLearnRebuildRow(row);
+        if (!learnRebuildStageWithin(s))
+            return std::nullopt;
+        keepMapsWithinLimits(s);
+        return s;
+    });
 }
 
 QList<SessionStore::StageFigures> SessionStore::fetchLearnStageFigures(const QString& language,
@@ -507,7 +547,7 @@ QList<SessionStore::StageFigures> SessionStore::fetchLearnStageFigures(const QSt
         // form falls where it falls there.
         LearnRebuildFields<std::monostate, std::monostate> s;
         readLearnRebuildFigures(row, s);
-        if (s.learnGroupIndex == stage)
+        if (s.learnGroupIndex == stage && learnRebuildStageWithin(s))
             figures.append({s.wpm, s.accuracy, s.incorrectChars});
     }
     return figures;
@@ -530,7 +570,10 @@ void SessionStore::forEachLearnRebuildRow(const QString& language, const QString
                     LearnRebuildRowView view;
                     for (Row& row : rows) {
                         decodeLearnRebuildRow(row, view);
-                        sink(view);
+                        if (learnRebuildStageWithin(view)) {
+                            keepMapsWithinLimits(view);
+                            sink(view);
+                        }
                         row = Row(nullptr, {}, {});  // its blobs go now
                     }
                 };

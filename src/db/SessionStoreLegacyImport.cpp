@@ -5,6 +5,7 @@
 #include "db/DatabaseError.h"
 #include "db/StatisticsStore.h"
 #include "model/BundleCrypto.h"
+#include "model/SessionLimits.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
 
@@ -154,9 +155,26 @@ void SessionStore::importLegacySessionFiles(UserDefaults& defaults)
 
     const QDir source(folders.sessions);
     QList<SessionResult> results;
+    qsizetype pastLimits = 0;
+    QString firstReason;
     for (const QString& name : std::as_const(accepted)) {
-        if (auto result = readSessionFile(source.filePath(name)))
-            results.append(std::move(*result));
+        auto result = readSessionFile(source.filePath(name));
+        if (!result)
+            continue;
+        // Files on disk are outside input: a session no typist could give
+        // stays out of the history (its file goes to the backup all the same).
+        if (std::optional<QString> why = SessionLimits::breach(*result)) {
+            if (pastLimits++ == 0)
+                firstReason = std::move(*why);
+            continue;
+        }
+        results.append(std::move(*result));
+    }
+    if (pastLimits > 0) {
+        qCWarning(lcSessionStoreMigration).noquote()
+            << QStringLiteral("Left out %1 session file(s) with a value past its limit; the first: %2")
+                   .arg(pastLimits)
+                   .arg(privatePayload(firstReason));
     }
     if (results.isEmpty()) {
         setImportComplete(defaults);

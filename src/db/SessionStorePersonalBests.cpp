@@ -4,6 +4,7 @@
 
 #include "db/Connection.h"
 #include "db/Row.h"
+#include "db/SessionRowLimits.h"
 #include "model/Curriculum.h"
 
 #include <limits>
@@ -17,6 +18,12 @@ constexpr qint64 kNoTypos = 999;
 const QString kBestsSelect = QStringLiteral("SELECT MAX(wpm) as bestWpm, MAX(accuracy) as bestAcc,\n"
                                             "       MIN(COALESCE(incorrectChars, 999)) as bestTypos\n"
                                             "FROM sessions WHERE ");
+
+// The figures the bests take, each within the session limits: a row an
+// older version took in with one past its limit is no best.
+using SessionRowLimits::Column;
+const QString kLearnFiguresWithin =
+    SessionRowLimits::within({Column::wpm, Column::accuracy, Column::incorrectChars});
 
 // The fewest typos, or none when no session had a count.
 std::optional<qint64> bestTypos(const Row& row)
@@ -39,7 +46,8 @@ SessionStore::PracticeBest SessionStore::fetchPracticeBest(Connection& db, const
     QString condition = QStringLiteral(
         "profileId = ? AND wordSetId != 'learn' AND wpm > 0\n"
         "AND COALESCE(cancelled, 0) = 0\n"
-        "AND language = ? AND targetDuration = ? AND layoutId = ? AND wordSetId = ?");
+        "AND language = ? AND targetDuration = ? AND layoutId = ? AND wordSetId = ?")
+        + SessionRowLimits::within({Column::wpm, Column::accuracy, Column::incorrectChars, Column::correctChars});
     StatementArguments arguments{profileOrCurrent(profileId), language, targetDuration, layoutId, wordSetId};
     if (excluding) {
         condition += QStringLiteral(" AND id != ?");
@@ -85,7 +93,8 @@ std::optional<SessionStore::LearnStageBest> SessionStore::fetchLearnStageBest(Co
     QString sql = kBestsSelect
                   + QStringLiteral("profileId = ? AND wordSetId = 'learn' AND wpm > 0\n"
                                    "AND COALESCE(cancelled, 0) = 0\n"
-                                   "AND language = ? AND layoutId = ? AND learnGroupIndex = ?");
+                                   "AND language = ? AND layoutId = ? AND learnGroupIndex = ?")
+                  + kLearnFiguresWithin;
     StatementArguments arguments{transactionProfileId(), language, layoutId, learnGroupIndex};
     if (upTo) {
         sql += QStringLiteral(" AND date <= ?");
@@ -109,7 +118,8 @@ QList<SessionStore::StageResult> SessionStore::fetchStageResults(Connection& db,
                        "FROM sessions WHERE profileId = ? AND wordSetId = 'learn' AND wpm > 0\n"
                        "AND COALESCE(cancelled, 0) = 0\n"
                        "AND language = ? AND layoutId = ?\n"
-                       "AND (curriculumPhaseId = ? OR (curriculumPhaseId IS NULL AND learnGroupIndex = ?))"),
+                       "AND (curriculumPhaseId = ? OR (curriculumPhaseId IS NULL AND learnGroupIndex = ?))")
+            + kLearnFiguresWithin,
         {transactionProfileId(), language, layoutId, Curriculum::phaseId(stageIndex), stageIndex});
     QList<StageResult> results;
     results.reserve(static_cast<qsizetype>(rows.size()));
@@ -136,8 +146,8 @@ QList<QList<SessionStore::StageResult>> SessionStore::fetchTrackStageResults(Con
                        "FROM sessions INDEXED BY idx_sessions_learn_track\n"
                        "WHERE profileId = ? AND wordSetId = 'learn' AND wpm > 0\n"
                        "AND COALESCE(cancelled, 0) = 0\n"
-                       "AND language = ? AND layoutId = ?\n"
-                       "ORDER BY wpm, rowid"),
+                       "AND language = ? AND layoutId = ?")
+            + kLearnFiguresWithin + QStringLiteral("\nORDER BY wpm, rowid"),
         {transactionProfileId(), language, layoutId});
     QStringList phaseIds;
     for (qint64 stage = 0; stage <= Curriculum::finalTestStage; ++stage)

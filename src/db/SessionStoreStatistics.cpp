@@ -7,7 +7,9 @@
 #include "db/IdChunks.h"
 #include "db/ParallelRows.h"
 #include "db/Row.h"
+#include "db/SessionRowLimits.h"
 #include "db/SharedText.h"
+#include "model/SessionLimits.h"
 #include "model/UuidText.h"
 #include "platform/Background.h"
 
@@ -43,7 +45,8 @@ std::optional<SqlValue> completedOnDay(Connection& db, const QString& figure, co
                              + QStringLiteral(" FROM sessions\n"
                                               "WHERE profileId = ? AND date >= ? AND date < ?\n"
                                               "AND COALESCE(cancelled, 0) = 0\n"
-                                              "AND wpm > 0"),
+                                              "AND wpm > 0")
+                             + SessionRowLimits::headline(),
                          {profile, bounds.start, bounds.end});
 }
 
@@ -55,6 +58,28 @@ qint64 integerOrZero(const Row& row, const char* column)
 double realOrZero(const Row& row, const char* column)
 {
     return row.optionalReal(QString::fromLatin1(column)).value_or(0);
+}
+
+// Whether a statistics row stays: its figures and texts within the session
+// limits (the read judged the headline figures), or an older version took
+// it in with one past its limit and it stays out of the lists. A letter map
+// or list with an entry past its limits is emptied, as one that does not
+// decode reads: the row's other figures still count, as in the totals.
+bool keepWithinLimits(SessionStore::StatsSession& s)
+{
+    using namespace SessionLimits;
+    if (!(isSpeed(s.wpm) && isPercent(s.accuracy) && isPercent(s.consistency) && isDuration(s.duration)
+          && s.targetDuration >= 0 && s.targetDuration <= kSessionSeconds && isCount(s.incorrectChars)
+          && isLanguage(s.language) && isId(s.layoutId) && isId(s.wordSetId)
+          && (!s.learnGroupIndex || isStageIndex(*s.learnGroupIndex))))
+        return false;
+    SessionRowLimits::keepCountsWithin(s.errorsByCharacter, kLetterKeyLength);
+    SessionRowLimits::keepCountsWithin(s.correctByCharacter, kLetterKeyLength);
+    const auto isLetter = [](const QString& letter) { return isKey(letter, kLetterKeyLength); };
+    SessionRowLimits::emptyUnless(s.drilledLetters.size() <= kLetterEntries
+                                      && std::all_of(s.drilledLetters.cbegin(), s.drilledLetters.cend(), isLetter),
+                                  s.drilledLetters);
+    return true;
 }
 
 std::optional<SessionStore::StatsSession> statsSession(const Row& row)
@@ -95,6 +120,8 @@ std::optional<SessionStore::StatsSession> statsSession(const Row& row)
     s.correctByCharacter = FlatCharacterCounts::fromSortedEntries(
         SessionStore::decodeCountEntries(row, QStringLiteral("correctByCharacter")));
     s.drilledLetters = SessionStore::decodePayloadColumn(row, QStringLiteral("drilledLetters"), QStringList{});
+    if (!keepWithinLimits(s))
+        return std::nullopt;
     return s;
 }
 
@@ -152,8 +179,9 @@ qint64 SessionStore::currentStreakDays(const QDateTime& referenceDate) const
         for (const Row& row : db.fetchAll(QStringLiteral("SELECT DISTINCT date(date, 'localtime') as day\n"
                                                          "FROM sessions WHERE profileId = ?\n"
                                                          "AND COALESCE(cancelled, 0) = 0\n"
-                                                         "AND wpm > 0\n"
-                                                         "ORDER BY day DESC"),
+                                                         "AND wpm > 0")
+                                              + SessionRowLimits::headline()
+                                              + QStringLiteral("\nORDER BY day DESC"),
                                           {profile})) {
             if (auto text = row.optionalText(QStringLiteral("day")))
                 texts.append(std::move(*text));
@@ -208,7 +236,8 @@ SessionStore::SummaryStats SessionStore::fetchSummaryStats(Connection& db) const
                        "       SUM(duration) as totalDur, MAX(wpm) as maxWpm,\n"
                        "       AVG(wpm) as avgWpm, AVG(accuracy) as avgAcc, AVG(consistency) as avgCons\n"
                        "FROM sessions WHERE profileId = ? AND +wpm > 0\n"
-                       "AND COALESCE(cancelled, 0) = 0"),
+                       "AND COALESCE(cancelled, 0) = 0")
+            + SessionRowLimits::headline(),
         {transactionProfileId()});
     if (!row)
         return {};
@@ -229,7 +258,9 @@ SessionStore::LearnJourneyStats SessionStore::fetchLearnJourneyStats(Connection&
     const auto row = db.fetchOne(QStringLiteral("SELECT COUNT(*) as sessions, SUM(duration) as totalTime,\n"
                                                 "       SUM(correctChars) as totalChars, MAX(wpm) as bestWpm\n"
                                                 "FROM sessions WHERE profileId = ? AND wordSetId = 'learn' AND wpm > 0\n"
-                                                "AND COALESCE(cancelled, 0) = 0"),
+                                                "AND COALESCE(cancelled, 0) = 0")
+                                     + SessionRowLimits::headline()
+                                     + SessionRowLimits::within({SessionRowLimits::Column::correctChars}),
                                  {transactionProfileId()});
     if (!row)
         return {};
@@ -261,9 +292,9 @@ QList<SessionStore::SessionPoint> SessionStore::fetchSessionPoints() const
     return dbProvider_()->read([&](Connection& db) {
         const std::vector<Row> rows = db.fetchAll(QStringLiteral("SELECT date, wpm, accuracy, duration\n"
                                                                  "FROM sessions WHERE profileId = ? AND +wpm > 0\n"
-                                                                 "AND COALESCE(cancelled, 0) = 0\n"
-                                                                 "ORDER BY date DESC\n"
-                                                                 "LIMIT ?"),
+                                                                 "AND COALESCE(cancelled, 0) = 0")
+                                                      + SessionRowLimits::headline()
+                                                      + QStringLiteral("\nORDER BY date DESC\nLIMIT ?"),
                                                   {profile, statsRowLimit_});
         QList<SessionPoint> points;
         points.reserve(static_cast<qsizetype>(rows.size()));
@@ -287,7 +318,7 @@ namespace {
 // judge the filter before a row is read.
 const QString kStatsSessionFilter = QStringLiteral(
     "FROM sessions WHERE profileId = ? AND +wpm > 0\n"
-    "AND COALESCE(cancelled, 0) = 0\n");
+    "AND COALESCE(cancelled, 0) = 0") + SessionRowLimits::headline() + QStringLiteral("\n");
 const QString kStatsSessionSelect = QStringLiteral(
     "SELECT id, date, wpm, accuracy, consistency, duration, targetDuration,\n"
     "       wordSetId, language, layoutId, learnGroupIndex, incorrectChars,\n"

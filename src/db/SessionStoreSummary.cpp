@@ -5,6 +5,7 @@
 
 #include "db/Connection.h"
 #include "db/Row.h"
+#include "db/SessionRowLimits.h"
 #include "model/UuidText.h"
 
 #include <QSet>
@@ -23,9 +24,11 @@ const QString kSummaryColumns = QStringLiteral(
     "SELECT id, wordSetId = 'learn' AS isLearn, CAST(duration AS REAL) AS realDuration,\n"
     "       CAST(wpm AS REAL) AS realWpm, CAST(accuracy AS REAL) AS realAccuracy,\n"
     "       CAST(consistency AS REAL) AS realConsistency\n");
-// The rows fetchSummaryStats reads.
+// The rows fetchSummaryStats reads, their figures within the session
+// limits.
 const QString kSummaryFilter = QStringLiteral("FROM sessions WHERE profileId = ? AND +wpm > 0\n"
-                                              "AND COALESCE(cancelled, 0) = 0\n");
+                                              "AND COALESCE(cancelled, 0) = 0")
+                               + SessionRowLimits::headline() + QStringLiteral("\n");
 // The stats index's order after the profile: the order its sums take them.
 const QString kSummaryKey =
     QStringLiteral("date, wpm, cancelled, accuracy, duration, consistency, wordSetId, id");
@@ -48,11 +51,13 @@ SessionStore::SummaryRow summaryRow(const Connection::StepColumns& row)
 }
 
 // MAX(wpm) of the same rows. "wpm > 0" as a range on the index lets the
-// planner take the largest entry and stop; it selects the same rows.
+// planner start at the largest entry and stop at the first row within the
+// limits, almost always that one.
 qint64 summaryBestWpm(Connection& db, const QString& profile)
 {
     const auto row = db.fetchOne(QStringLiteral("SELECT MAX(wpm) AS maxWpm FROM sessions\n"
-                                                "WHERE profileId = ? AND wpm > 0 AND COALESCE(cancelled, 0) = 0"),
+                                                "WHERE profileId = ? AND wpm > 0 AND COALESCE(cancelled, 0) = 0")
+                                     + SessionRowLimits::headline(),
                                  {profile});
     return row ? row->optionalInteger(QStringLiteral("maxWpm")).value_or(0) : 0;
 }

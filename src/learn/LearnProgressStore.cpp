@@ -116,7 +116,7 @@ QString readFailure(Files::ReadError error)
 {
     switch (error) {
     case Files::ReadError::tooLarge:
-        return QStringLiteral("%1 bytes or more").arg(LearnProgress::kMaxFileBytes);
+        return QStringLiteral("%1 bytes or more").arg(LearnProgress::fileCap.bytes());
     case Files::ReadError::notAFile:
         return QStringLiteral("not a file");
     case Files::ReadError::failed:
@@ -249,7 +249,7 @@ LearnProgress LearnProgress::load(const QString& profileId)
     const auto path = filePath(profileId);
     if (!path || !QFileInfo::exists(*path))
         return defaultProgress(profileId);
-    const auto bytes = Files::readCapped(*path, kMaxFileBytes - 1);
+    const auto bytes = Files::readCapped(*path, fileCap.bytes() - 1);
     if (!bytes) {
         setAside(*path, readFailure(*bytes.error));
         return defaultProgress(profileId);
@@ -456,7 +456,7 @@ void LearnProgress::write(const LearnProgress& progress)
     auto bytes = encode(bounded, &error);
     if (!bytes)
         return fail(error);
-    if (bytes->size() >= kMaxFileBytes) {
+    if (bytes->size() >= fileCap.bytes()) {
         // The stages and stars are what the learner cannot get back; the
         // letter figures come back with practice and the history's rebuild.
         const qsizetype whole = bytes->size();
@@ -468,7 +468,7 @@ void LearnProgress::write(const LearnProgress& progress)
         bytes = encode(bounded, &error);
         if (!bytes)
             return fail(error);
-        if (bytes->size() >= kMaxFileBytes)
+        if (bytes->size() >= fileCap.bytes())
             return fail(QStringLiteral("%1 bytes, more than its reader takes").arg(bytes->size()));
         qCWarning(lcLearnProgress, "Learn progress saved without its letter statistics: whole it takes %lld bytes",
                   static_cast<long long>(whole));

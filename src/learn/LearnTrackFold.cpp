@@ -6,6 +6,7 @@
 
 #include "learn/LearnEngine.h"
 #include "model/Curriculum.h"
+#include "platform/Numeric.h"
 
 #include <QHash>
 #include <algorithm>
@@ -119,11 +120,13 @@ LearnTrackFold foldRows(const Rows& rows)
     for (const auto& row : rows) {
         forEachEntry(row.correctByCharacter, [&](const QString& key, qint64 count) {
             LetterMastery& m = fold.letterStats[key];
-            m.correct += count;
-            m.total += count;
+            m.correct = addSaturated(m.correct, count);
+            m.total = addSaturated(m.total, count);
         });
-        forEachEntry(row.errorsByCharacter,
-                     [&](const QString& key, qint64 count) { fold.letterStats[key].total += count; });
+        forEachEntry(row.errorsByCharacter, [&](const QString& key, qint64 count) {
+            LetterMastery& m = fold.letterStats[key];
+            m.total = addSaturated(m.total, count);
+        });
         forEachEntry(row.avgTimeByCharacter, [&](const QString& key, double time) {
             if (time > 0) {
                 LetterMastery& m = fold.letterStats[key];
@@ -134,8 +137,8 @@ LearnTrackFold foldRows(const Rows& rows)
         // ignored.
         forEachEntry(row.bigramTotal, [&](const QString& key, qint64 count) {
             BigramMastery& m = fold.bigramStats[key];
-            m.total += count;
-            m.correct += countOf(row.bigramCorrect, key);
+            m.total = addSaturated(m.total, count);
+            m.correct = addSaturated(m.correct, countOf(row.bigramCorrect, key));
         });
         forEachEntry(row.bigramAvgMs, [&](const QString& key, double time) {
             if (time > 0) {
@@ -246,11 +249,13 @@ struct ChunkFold {
         ++rows;
         forEachEntry(row.correctByCharacter, [&](const auto& key, qint64 count) {
             Counts& c = letters[letters.slot(key)];
-            c.correct += count;
-            c.total += count;
+            c.correct = addSaturated(c.correct, count);
+            c.total = addSaturated(c.total, count);
         });
-        forEachEntry(row.errorsByCharacter,
-                     [&](const auto& key, qint64 count) { letters[letters.slot(key)].total += count; });
+        forEachEntry(row.errorsByCharacter, [&](const auto& key, qint64 count) {
+            Counts& c = letters[letters.slot(key)];
+            c.total = addSaturated(c.total, count);
+        });
         forEachEntry(row.avgTimeByCharacter, [&](const auto& key, double time) {
             if (time > 0)
                 letterTimes.push_back({letters.slot(key), time});
@@ -259,13 +264,13 @@ struct ChunkFold {
         // each key comes once in each map.
         forEachEntry(row.bigramTotal, [&](const auto& key, qint64 count) {
             const qsizetype slot = pairs.slot(key);
-            pairs[slot].total += count;
+            pairs[slot].total = addSaturated(pairs[slot].total, count);
             pairs.mark(slot) = rows;
         });
         forEachEntry(row.bigramCorrect, [&](const auto& key, qint64 count) {
             const qsizetype slot = pairs.find(key);
             if (slot >= 0 && pairs.mark(slot) == rows)
-                pairs[slot].correct += count;
+                pairs[slot].correct = addSaturated(pairs[slot].correct, count);
         });
         forEachEntry(row.bigramAvgMs, [&](const auto& key, double time) {
             if (time > 0)
@@ -325,15 +330,15 @@ LearnTrackFold readLearnTrackFold(const SessionStore& store, const QString& lang
         join(
             fold.letterStats, chunk.letters, chunk.letterTimes,
             [](LetterMastery& m, const Counts& c) {
-                m.correct += c.correct;
-                m.total += c.total;
+                m.correct = addSaturated(m.correct, c.correct);
+                m.total = addSaturated(m.total, c.total);
             },
             [](LetterMastery& m, double time) { m.avgTimeMs = movingTime(m.avgTimeMs, time); });
         join(
             fold.bigramStats, chunk.pairs, chunk.pairTimes,
             [](BigramMastery& m, const Counts& c) {
-                m.correct += c.correct;
-                m.total += c.total;
+                m.correct = addSaturated(m.correct, c.correct);
+                m.total = addSaturated(m.total, c.total);
             },
             [](BigramMastery& m, double time) { m.avgTransitionMs = movingTime(m.avgTransitionMs, time); });
         for (const StageFigures& s : chunk.stages)

@@ -2,6 +2,7 @@
 
 #include "model/BigramMastery.h"
 #include "model/LetterMastery.h"
+#include "platform/FileCap.h"
 
 #include <QByteArray>
 #include <QMap>
@@ -87,8 +88,9 @@ struct LearnProgress {
     static constexpr qint64 currentVersion = 15;
     static constexpr qint64 currentPhaseCount = 16;
     // A file this large or larger is not read, so none this large is
-    // written.
+    // written. The reader and the writer take the cap from fileCap.
     static constexpr qint64 kMaxFileBytes = 20'000'000;
+    static inline FileCap fileCap{kMaxFileBytes};
     // A key longer than this (UTF-16 units) names no track, stage, letter or
     // pair: such an entry is left out when a file is read or written.
     static constexpr qsizetype kMaxKeyLength = 64;
@@ -160,7 +162,7 @@ struct LearnProgress {
     static void remapTrack(LanguageLearnProgress& track, const QString& language);
     // Drops over-long keys and cuts the maps to their limits.
     static void trimTracks(LearnProgress& progress);
-    // Writes the value trimmed; one whose file would reach kMaxFileBytes is
+    // Writes the value trimmed; one whose file would reach the cap is
     // written without its letter and pair statistics, and never past the
     // cap: then the previous file stays.
     static void write(const LearnProgress& progress);

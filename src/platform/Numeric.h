@@ -21,4 +21,14 @@ inline qint64 saturatedInt64(double d)
     return static_cast<qint64>(d);
 }
 
+// a + b, held at the 64-bit range instead of overflowing: a sum over many
+// stored rows stays the largest count rather than wrapping.
+inline qint64 addSaturated(qint64 a, qint64 b)
+{
+    qint64 sum = 0;
+    if (!__builtin_add_overflow(a, b, &sum))
+        return sum;
+    return b > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+}
+
 }  // namespace tavlo

@@ -27,21 +27,11 @@ struct InboundBatchOutcome {
     QList<QUuid> deletionsQueued = {};
 };
 
-bool withinPercent(double value) { return value >= 0.0 && value <= 100.0; }
-
-// A fetched session must be the record it came in (or a record could
-// overwrite another session) and hold no impossible value.
-bool isPlausibleFetchedSession(const QString& recordName, const SessionResult& r)
+// A fetched session must be the record it came in, or a record could
+// overwrite another session. Its values the codec has judged.
+bool isOwnRecord(const QString& recordName, const SessionResult& r)
 {
-    if (recordName != DatabaseUuid::toStored(r.id))
-        return false;
-    if (!(r.duration >= 0.0) || r.wpm < 0 || r.rawWpm < 0 || r.cpm < 0)
-        return false;
-    if (r.correctChars < 0 || r.incorrectChars < 0 || r.extraChars < 0 || r.missedChars < 0)
-        return false;
-    if (r.backspaceCount && *r.backspaceCount < 0)
-        return false;
-    return withinPercent(r.accuracy) && withinPercent(r.consistency);
+    return recordName == DatabaseUuid::toStored(r.id);
 }
 
 InboundBatchOutcome applyInboundBatch(SessionStore& store, const QList<cloud::Record>& modifications,
@@ -66,7 +56,7 @@ InboundBatchOutcome applyInboundBatch(SessionStore& store, const QList<cloud::Re
                        .arg(hashedPayload(name), privatePayload(QString::fromUtf8(error.what())));
             continue;
         }
-        if (!isPlausibleFetchedSession(name, result)) {
+        if (!isOwnRecord(name, result)) {
             qCWarning(lcCloudSyncService).noquote()
                 << QStringLiteral("Skipping fetched record %1: invalid session").arg(hashedPayload(name));
             continue;

@@ -4,6 +4,7 @@
 #include "customtext/CustomTextInbound.h"
 #include "customtext/CustomTextSyncHooks.h"
 #include "platform/Background.h"
+#include "platform/FileCap.h"
 #include "platform/Scheduler.h"
 #include "platform/cloud/CloudDatabase.h"
 #include "platform/cloud/RecordZoneChangeBatch.h"
@@ -259,10 +260,12 @@ public:
                                              bool raw);
     static void removeStagedFiles(const QString& libraryFolder);
     // Two Base64 texts at the asset cap, and the fields: a larger sidecar is
-    // not read, so none larger is written.
+    // not read, so none larger is written. The reader and the writer take
+    // the cap from sidecarCap.
     static constexpr qint64 kMaxSidecarBytes = 20'000'000;
+    static inline FileCap sidecarCap{kMaxSidecarBytes};
     // "<id>.json" in the folder, indented; a failure is logged. Invalid ids
-    // write nothing. One past kMaxSidecarBytes is not written, and an older
+    // write nothing. One past the cap is not written, and an older
     // sidecar of the text goes. Any thread.
     static void writePendingSidecar(const CustomTextCloudCodec::InboundContent& content,
                                     const QString& sidecarFolder);

@@ -418,7 +418,7 @@ void CustomTextSyncService::writePendingSidecar(const CustomTextCloudCodec::Inbo
     QString error;
     try {
         const QByteArray bytes = QJsonDocument(content.toJson()).toJson(QJsonDocument::Indented);
-        if (bytes.size() > kMaxSidecarBytes) {
+        if (bytes.size() > sidecarCap.bytes()) {
             // The next boot would drop it unread; an older one of the text
             // would apply what this one replaced.
             error = QStringLiteral("%1 bytes, more than a sidecar is read with").arg(bytes.size());

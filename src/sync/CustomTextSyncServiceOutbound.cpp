@@ -43,7 +43,7 @@ struct OutboundDropList {
 std::optional<CustomTextCloudCodec::InboundContent> CustomTextSyncService::readPendingSidecar(const QString& path,
                                                                                               const QString& textId)
 {
-    const Files::CappedRead read = Files::readCapped(path, kMaxSidecarBytes);
+    const Files::CappedRead read = Files::readCapped(path, sidecarCap.bytes());
     if (!read)
         return std::nullopt;
     const QJsonDocument document = QJsonDocument::fromJson(*read);

@@ -3,6 +3,7 @@
 #include "model/JsonFields.h"
 #include "model/PayloadCompression.h"
 #include "model/ProfileId.h"
+#include "model/SessionLimits.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -83,16 +84,6 @@ cloud::Record makeRecord(const SessionResult& result, const cloud::RecordID& rec
     return record;
 }
 
-namespace {
-
-template <typename... Fields>
-bool anyOver(qsizetype cap, const Fields&... fields)
-{
-    return ((fields.size() > cap) || ...);
-}
-
-}  // namespace
-
 SessionResult sessionResult(const cloud::Record& record)
 {
     // Another type than an integer counts as the first version.
@@ -119,14 +110,11 @@ SessionResult sessionResult(const cloud::Record& record)
     if (!result)
         throw CodecError::decodeFailed(QStringLiteral("the payload is not a valid session result"));
 
-    const SessionResult& r = *result;
-    if (anyOver(kHistoryCap, r.wpmHistory, r.rawHistory, r.errorHistory, r.errorsByCharacterHistory))
-        throw CodecError::decodeFailed(QStringLiteral("history array exceeds %1 entries").arg(kHistoryCap));
-    if (anyOver(kPerLetterCap, r.errorsByCharacter, r.correctByCharacter, r.avgTimeByCharacter))
-        throw CodecError::decodeFailed(QStringLiteral("per-letter map exceeds %1 entries").arg(kPerLetterCap));
-    if (anyOver(kBigramCap, r.bigramCorrect, r.bigramTotal, r.bigramAvgMs))
-        throw CodecError::decodeFailed(QStringLiteral("bigram map exceeds %1 entries").arg(kBigramCap));
-    return r;
+    // Another computer's values enter here: none may pass what a typist
+    // can give (a key of millions of characters, a count that wraps a sum).
+    if (const std::optional<QString> why = SessionLimits::breach(*result))
+        throw CodecError::decodeFailed(*why);
+    return *result;
 }
 
 std::optional<QString> profileID(const cloud::Record& record)

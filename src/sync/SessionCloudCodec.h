@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/SessionLimits.h"
 #include "model/SessionResult.h"
 #include "platform/cloud/Record.h"
 
@@ -17,9 +18,9 @@ inline constexpr char kRecordType[] = "Session";
 inline constexpr qint64 kPayloadVersion = 1;
 // The stored (compressed) payload; the record limit is 1 MB.
 inline constexpr qint64 kMaxPayloadBytes = 950'000;
-inline constexpr qsizetype kHistoryCap = 100'000;
-inline constexpr qsizetype kPerLetterCap = 5'000;
-inline constexpr qsizetype kBigramCap = 10'000;
+inline constexpr qsizetype kHistoryCap = SessionLimits::kHistorySamples;
+inline constexpr qsizetype kPerLetterCap = SessionLimits::kLetterEntries;
+inline constexpr qsizetype kBigramCap = SessionLimits::kPairEntries;
 
 // Why a record could not be made or read. what() is the description.
 class CodecError : public std::runtime_error {
@@ -53,9 +54,10 @@ private:
 cloud::Record makeRecord(const SessionResult& result, const cloud::RecordID& recordID, const QString& profileId);
 
 // The result a fetched record carries. Checks the version, then the payload
-// (missing or not bytes: missingPayload), inflates and decodes it, then the
-// entry caps: the history arrays, the per-letter maps, the bigram maps, the
-// first group over its cap naming the detail. Throws CodecError.
+// (missing or not bytes: missingPayload), inflates and decodes it, then
+// every value against SessionLimits (the entry caps first: the history
+// arrays, the per-letter maps, the bigram maps), the first one past its
+// limit naming the detail. Throws CodecError.
 SessionResult sessionResult(const cloud::Record& record);
 
 // The record's profile when it is a valid profile id; else none (the caller

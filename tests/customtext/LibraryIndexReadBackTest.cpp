@@ -3,6 +3,7 @@
 // that would pass the cap leaves the index on disk as it was.
 #include "StoreFixture.h"
 #include "support/LogCapture.h"
+#include "support/SmallFileCap.h"
 
 #include <gtest/gtest.h>
 
@@ -15,17 +16,20 @@ using FilesReadBack = StoreFixture;
 
 }  // namespace
 
+// Scaled down from the shipped cap, which the reader and the writers share.
 TEST_F(FilesReadBack, LibraryIndexUpToTheReadCap)
 {
+    const SmallFileCap small(CustomTextStore::indexCap);
+    const qint64 cap = CustomTextStore::indexCap.bytes();
     // A text from another computer whose name fills the index to the byte,
     // as the store keeps it.
     CustomText text = makeText(1);
     text.userModified = true;
     const QString words = QStringLiteral("a few words of the text");
-    text.name += QString(CustomTextStore::kMaxIndexBytes - CustomTextStore::encodeIndex({text}).size(),
+    text.name += QString(cap - CustomTextStore::encodeIndex({text}).size(),
                          QLatin1Char('n'));
     store().applyRemoteContent(text, words);
-    EXPECT_EQ(indexBytes().size(), CustomTextStore::kMaxIndexBytes);
+    EXPECT_EQ(indexBytes().size(), cap);
     destroyStore();
     store().loadIfNeeded();
     EXPECT_EQ(store().entries(), QList<CustomText>{text}) << "read back";
@@ -40,6 +44,6 @@ TEST_F(FilesReadBack, LibraryIndexUpToTheReadCap)
     EXPECT_TRUE(indexBytes() == before) << "the index on disk stays as it was";
     EXPECT_TRUE(logs.contains(QStringLiteral("com.tavlo.CustomTextStore"),
                               QStringLiteral("index.json save failed: %1 bytes, more than an index is read with")
-                                  .arg(CustomTextStore::kMaxIndexBytes + 1)));
+                                  .arg(cap + 1)));
     EXPECT_TRUE(filesStartingWith(QStringLiteral("index.json.")).isEmpty()) << "nothing set aside";
 }

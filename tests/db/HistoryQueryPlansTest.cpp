@@ -170,8 +170,10 @@ TEST(HistoryQueryPlans, TheSummaryRowsAndANewRowsNeighbourComeFromTheStatsIndex)
                 // The saved row itself, by its id.
                 EXPECT_TRUE(plan.contains(QLatin1String("(id=?)"))) << plan.toStdString();
             } else if (sql.contains(QLatin1String("MAX(wpm)"))) {
-                // The largest entry of a covering index, not a walk of them.
-                EXPECT_TRUE(plan.contains(QLatin1String("COVERING INDEX"))) << plan.toStdString();
+                // The largest entries of the speed index, from the top down
+                // to the first row within the session limits, not a walk of
+                // them.
+                EXPECT_TRUE(plan.contains(QLatin1String("INDEX idx_sessions_profile_wpm_done"))) << plan.toStdString();
                 EXPECT_TRUE(plan.contains(QLatin1String("wpm>?"))) << plan.toStdString();
             } else {
                 EXPECT_TRUE(plan.contains(QLatin1String("COVERING INDEX idx_sessions_stats"))) << plan.toStdString();

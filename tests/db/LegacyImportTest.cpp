@@ -11,6 +11,7 @@
 #include <SQLiteCpp/Database.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <limits>
 #include <vector>
 
 using namespace tavlo;
@@ -195,6 +196,32 @@ TEST(LegacyImport, FilesThatGiveNoSessionAreSkippedSilentlyAndMoveOnlyAfterAStor
     QStringList moved = skipped + QStringList{"good.json"};
     moved.sort();
     EXPECT_EQ(allEntries(h.backup), moved);
+}
+
+// The earlier product's files are outside input too: a session with a value
+// past its limit stays out of the history, with one line, and its file goes
+// to the backup with the rest.
+TEST(ValuesAtTheDoor, ALegacySessionFileWithAValuePastItsLimitStaysOut)
+{
+    ImportHome h;
+    StoreOnMemory s;
+    const SessionResult good = resultAt(kLegacyImportMorning);
+    SessionResult fast = resultAt(kLegacyImportMorning.addSecs(60));
+    fast.wpm = std::numeric_limits<qint64>::max();
+    SessionResult huge = resultAt(kLegacyImportMorning.addSecs(120));
+    huge.correctByCharacter.insert(QString(100'000, QLatin1Char('k')), 3);
+    putFile(h.sessions, QStringLiteral("good.json"), sessionJson(good));
+    putFile(h.sessions, QStringLiteral("fast.tvl"), sealedSession(fast));
+    putFile(h.sessions, QStringLiteral("huge.json"), sessionJson(huge));
+    LogCapture log;
+
+    h.import(*s.store);
+
+    EXPECT_EQ(storedIds(s), idsOf({good}));
+    EXPECT_EQ(s.count(QStringLiteral("SELECT sessionCount FROM dailyStats")), 1);
+    EXPECT_EQ(warnings(log), 1);
+    EXPECT_EQ(allEntries(h.backup), (QStringList{"fast.tvl", "good.json", "huge.json"}));
+    EXPECT_TRUE(h.complete());
 }
 
 TEST(LegacyImport, ManyFilesAreInsertedInChunksOf500)

@@ -33,12 +33,12 @@ inline QByteArray readAll(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// A session that seal() refuses: its idle seconds compress far more than
-// 32-fold.
+// A session that seal() refuses: its idle seconds (as many as a session
+// may hold) compress far more than 32-fold.
 inline SessionResult unsealableSession()
 {
     SessionResult r = resultAt(QDateTime(QDate(2024, 3, 2), QTime(1, 0), Qt::UTC));
-    r.wpmHistory = QList<double>(200'000, 0.0);
+    r.wpmHistory = QList<double>(100'000, 0.0);
     return r;
 }
 

@@ -13,8 +13,9 @@ namespace {
 
 const QDateTime kStart(QDate(2024, 5, 1), QTime(9, 0), Qt::UTC);
 
-// Values whose plain sums round differently when added in another order.
-const double kAwkward[] = {0.1, 0.2, 0.3, 95.123456789, 1e-9, 33.3333333, 0.7, 1e15, 88.8, 60.3};
+// Values whose plain sums round differently when added in another order,
+// each within the limits of a duration, an accuracy and a consistency.
+const double kAwkward[] = {0.1, 0.2, 0.3, 95.123456789, 1e-9, 33.3333333, 0.7, 99.999999999, 88.8, 60.3};
 
 SessionResult awkwardResult(int i, qint64 minute, const QString& wordSetId = QStringLiteral("en_1k"))
 {

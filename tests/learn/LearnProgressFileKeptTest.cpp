@@ -10,6 +10,7 @@
 #include "platform/AppPaths.h"
 #include "platform/Files.h"
 #include "support/LogCapture.h"
+#include "support/SmallFileCap.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -112,14 +113,18 @@ TEST_F(LearnProgressFileKept, AHistoryOfGiantLetterKeysIsSavedSoTheNextLaunchRea
     EXPECT_EQ(saved.letterStats.value(QStringLiteral("e")), rebuilt.letterStats.value(QStringLiteral("e")));
 }
 
-// Many tracks, each with every map full: past the reader's cap as a whole.
+// Many tracks, each with its maps full: past the reader's cap as a whole.
 // What the learner sees of each course (stages, stars) must come back.
+// Scaled down from the shipped cap: the stages and stars of the tracks fit
+// in it, their letter and pair figures several times over do not.
 TEST_F(LearnProgressFileKept, ManyFullTracksAreSavedSoTheNextLaunchReadsEveryCourse)
 {
+    const SmallFileCap small(LearnProgress::fileCap);
+    const qint64 cap = LearnProgress::fileCap.bytes();
     LearnProgress progress = LearnProgress::defaultProgress(QStringLiteral("default"));
     // Pairs of a script of many letters, each key within the keys' cap.
     const QString pairPad(60, QChar(0x4E00));
-    for (int n = 0; n < 85; ++n) {
+    for (int n = 0; n < 8; ++n) {
         LanguageLearnProgress t;
         t.currentGroupIndex = n % 12;
         t.highestUnlockedGroup = n % 12 + 1;
@@ -127,16 +132,16 @@ TEST_F(LearnProgressFileKept, ManyFullTracksAreSavedSoTheNextLaunchReadsEveryCou
             t.bestStars.insert(Curriculum::phaseId(stage), 3.5);
             t.bestWpm.insert(Curriculum::phaseId(stage), 30 + n);
         }
-        for (int i = 0; i < 200; ++i)
+        for (int i = 0; i < 20; ++i)
             t.letterStats.insert(QString::number(i), mastery(100 + i, 95));
-        for (int i = 0; i < 1000; ++i)
+        for (int i = 0; i < 40; ++i)
             t.bigramStats.insert(pairPad + QString::number(i), BigramMastery{5, 6, 120.5});
         progress.languageProgress.insert(QStringLiteral("l%1|layout_%1").arg(n), t);
     }
 
-    ASSERT_GE(LearnProgress::encode(progress).value().size(), LearnProgress::kMaxFileBytes);
+    ASSERT_GE(LearnProgress::encode(progress).value().size(), 3 * cap);
     LearnProgress::saveNow(progress);
-    EXPECT_LT(savedFileSize(), LearnProgress::kMaxFileBytes) << "a file its reader refuses was written";
+    EXPECT_LT(savedFileSize(), cap) << "a file its reader refuses was written";
     const LearnProgress read = LearnProgress::load(QStringLiteral("default"));
     ASSERT_EQ(read.languageProgress.size(), progress.languageProgress.size()) << "the next launch lost the courses";
     for (auto it = progress.languageProgress.cbegin(); it != progress.languageProgress.cend(); ++it)
@@ -148,9 +153,10 @@ TEST_F(LearnProgressFileKept, ManyFullTracksAreSavedSoTheNextLaunchReadsEveryCou
 // save writes over the copy.
 TEST_F(LearnProgressFileKept, AnUnreadableFileIsSetAsideAndWhatReadsIsKept)
 {
+    const SmallFileCap small(LearnProgress::fileCap);
     const QByteArray goodTrack = R"("de|qwertz_de": {"currentGroupIndex": 7, "highestUnlockedGroup": 7})";
     QByteArray overCap = "{\"languageProgress\": {" + goodTrack + "}}";
-    overCap.append(LearnProgress::kMaxFileBytes - overCap.size(), ' ');
+    overCap.append(LearnProgress::fileCap.bytes() - overCap.size(), ' ');
     struct Case {
         const char* name;
         QByteArray bytes;

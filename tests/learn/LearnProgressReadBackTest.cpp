@@ -5,6 +5,7 @@
 #include "platform/AppPaths.h"
 #include "platform/SerialQueue.h"
 #include "support/LogCapture.h"
+#include "support/SmallFileCap.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -40,8 +41,9 @@ QString wideKeyOf(qint64 n)
     return keyOf(n, LearnProgress::kMaxKeyLength, QChar(0x01));
 }
 
-// A track of every map full, keys at their cap.
-LanguageLearnProgress fullTrack()
+// A track of every map full, keys at their cap: as many letters and pairs
+// as a file of the small cap holds a few tracks of.
+LanguageLearnProgress fullTrack(int letters = 4, int pairs = 8)
 {
     LanguageLearnProgress t;
     t.currentGroupIndex = 5;
@@ -50,9 +52,9 @@ LanguageLearnProgress fullTrack()
         t.bestStars.insert(Curriculum::phaseId(stage), 3.5);
         t.bestWpm.insert(Curriculum::phaseId(stage), 40 + stage);
     }
-    for (int i = 0; i < 200; ++i)
+    for (int i = 0; i < letters; ++i)
         t.letterStats.insert(wideKeyOf(i), LetterMastery{9'000'000, 9'100'000, 123.25, 97.5, 3, 1});
-    for (int i = 0; i < 1000; ++i)
+    for (int i = 0; i < pairs; ++i)
         t.bigramStats.insert(wideKeyOf(i), BigramMastery{8'000'000, 8'100'000, 131.75});
     return t;
 }
@@ -163,14 +165,16 @@ TEST(FilesReadBack, LearnProgressKeysUpToTheirCap)
 // and pair figures, every course's stages and stars kept.
 TEST(FilesReadBack, LearnProgressUpToItsCapWholePastItWithoutLetterFigures)
 {
+    const test::SmallFileCap small(LearnProgress::fileCap);
+    const qint64 cap = LearnProgress::fileCap.bytes();
     struct Case {
         const char* name;
         qint64 bytes;
         bool whole;
     };
     const Case cases[] = {
-        {"one byte short of the cap", LearnProgress::kMaxFileBytes - 1, true},
-        {"at the cap", LearnProgress::kMaxFileBytes, false},
+        {"one byte short of the cap", cap - 1, true},
+        {"at the cap", cap, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -185,7 +189,7 @@ TEST(FilesReadBack, LearnProgressUpToItsCapWholePastItWithoutLetterFigures)
             EXPECT_EQ(read.languageProgress, p.languageProgress);
             EXPECT_TRUE(lines.isEmpty());
         } else {
-            EXPECT_LT(QFileInfo(readBackFile()).size(), LearnProgress::kMaxFileBytes);
+            EXPECT_LT(QFileInfo(readBackFile()).size(), cap);
             EXPECT_TRUE(read.languageProgress.first().letterStats.isEmpty());
             EXPECT_TRUE(read.languageProgress.first().bigramStats.isEmpty());
             ASSERT_EQ(lines.size(), 1);
@@ -198,6 +202,8 @@ TEST(FilesReadBack, LearnProgressUpToItsCapWholePastItWithoutLetterFigures)
 // written: the previous file stays, with one log line.
 TEST(FilesReadBack, LearnProgressPastItsCapWithoutLetterFiguresIsNotWritten)
 {
+    const test::SmallFileCap small(LearnProgress::fileCap);
+    const qint64 cap = LearnProgress::fileCap.bytes();
     LearnProgress before = LearnProgress::defaultProgress(QStringLiteral("default"));
     before.languageProgress.insert(QStringLiteral("en|qwerty_en"), fullTrack());
     LearnProgress::saveNow(before);
@@ -205,9 +211,9 @@ TEST(FilesReadBack, LearnProgressPastItsCapWithoutLetterFiguresIsNotWritten)
     // Curriculum versions of languages it does not know: kept, and not
     // letter figures.
     LearnProgress p = before;
-    for (int n = 0; n < LearnProgress::kMaxFileBytes / 300; ++n)
+    for (int n = 0; n < cap / 300; ++n)
         p.languageVersions.insert(wideKeyOf(n), 1);
-    ASSERT_GE(encodedSize(p), LearnProgress::kMaxFileBytes);
+    ASSERT_GE(encodedSize(p), cap);
     test::LogCapture logs;
     LearnProgress::saveNow(p);
     drainLearnSaves();

@@ -203,7 +203,9 @@ TEST(SessionSyncInbound, ImplausibleOrFarFutureSessionsAreSkippedAndLeftInTheClo
                                                [&](SessionResult& r) { r.date = rig.machine.clock.nowDate().addDays(29); });
     rig.sync();
 
-    EXPECT_EQ(linesStartingWith(log, QStringLiteral("Skipping fetched record <hash:")), 5);
+    // Impossible values the codec refuses, each with a line of its own.
+    EXPECT_EQ(linesStartingWith(log, QStringLiteral("Skipping fetched record <hash:")), 3);
+    EXPECT_EQ(linesStartingWith(log, QStringLiteral("Failed to decode fetched record <hash:")), 2);
     for (const auto& line : log.lines(kInboundCategory)) {
         if (line.message.startsWith(QStringLiteral("Skipping fetched record"))) {
             EXPECT_TRUE(line.message.endsWith(QStringLiteral(": invalid session"))

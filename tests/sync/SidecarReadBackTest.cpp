@@ -3,6 +3,7 @@
 // is not written, nor is an older one of the text left to apply.
 #include "sync/CustomTextSyncService.h"
 #include "support/LogCapture.h"
+#include "support/SmallFileCap.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -21,8 +22,11 @@ qint64 sidecarSize(const CustomTextCloudCodec::InboundContent& content)
 
 }  // namespace
 
+// Scaled down from the shipped cap, which the reader and the writer share.
 TEST(FilesReadBack, PendingSyncSidecarUpToTheReadCap)
 {
+    const test::SmallFileCap small(CustomTextSyncService::sidecarCap);
+    const qint64 cap = CustomTextSyncService::sidecarCap.bytes();
     QTemporaryDir library;
     ASSERT_TRUE(library.isValid());
     const QString folder = library.filePath(QStringLiteral("PendingSync"));
@@ -32,15 +36,15 @@ TEST(FilesReadBack, PendingSyncSidecarUpToTheReadCap)
     content.createdAt = QDateTime(QDate(2024, 3, 1), QTime(9, 0), Qt::UTC);
     content.updatedAt = content.createdAt.addSecs(60);
     content.cleaned = QByteArray("some words");
-    content.raw = QByteArray(6'000'000, 'r');
+    content.raw = QByteArray(6'000, 'r');
     // The name pads the sidecar to the byte.
-    content.name += QString(CustomTextSyncService::kMaxSidecarBytes - sidecarSize(content), QLatin1Char('n'));
-    ASSERT_EQ(sidecarSize(content), CustomTextSyncService::kMaxSidecarBytes);
+    content.name += QString(cap - sidecarSize(content), QLatin1Char('n'));
+    ASSERT_EQ(sidecarSize(content), cap);
 
     CustomTextSyncService::writePendingSidecar(content, folder);
     const std::optional<QString> path = CustomTextSyncService::sidecarPath(folder, content.textId);
     ASSERT_TRUE(path);
-    EXPECT_EQ(QFileInfo(*path).size(), CustomTextSyncService::kMaxSidecarBytes);
+    EXPECT_EQ(QFileInfo(*path).size(), cap);
     EXPECT_TRUE(CustomTextSyncService::readPendingSidecar(*path, content.textId) == content) << "read back";
 
     CustomTextCloudCodec::InboundContent longer = content;

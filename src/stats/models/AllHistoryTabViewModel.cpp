@@ -2,6 +2,7 @@
 
 #include "appmodel/AppViewModel.h"
 #include "platform/Clock.h"
+#include "platform/Numeric.h"
 #include "platform/Observable.h"
 #include "stats/models/StatsReads.h"
 
@@ -28,7 +29,7 @@ YearAggregates aggregatesOf(const SessionPointList& points, const SessionStore::
     for (const SessionStore::SessionPoint& p : points) {
         a.entries.append({p.date, static_cast<double>(p.wpm), p.accuracy});
         a.bestWpm = std::max(a.bestWpm, p.wpm);
-        wpmSum += p.wpm;
+        wpmSum = addSaturated(wpmSum, p.wpm);
         accuracySum += p.accuracy;
         durationSum += p.duration;
     }
@@ -290,7 +291,7 @@ qint64 AllHistoryTabViewModel::activityCount(int year) const
     qint64 sum = 0;
     for (auto it = activityData_.cbegin(); it != activityData_.cend(); ++it) {
         if (year == 0 || calendar.year(it.key()) == year)
-            sum += it.value();
+            sum = addSaturated(sum, it.value());
     }
     return sum;
 }

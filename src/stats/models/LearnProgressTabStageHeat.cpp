@@ -4,6 +4,7 @@
 
 #include "keyboard/ShiftOnlyCharacters.h"
 #include "model/Curriculum.h"
+#include "platform/Numeric.h"
 #include "stats/models/ProfileLoader.h"
 
 namespace tavlo {
@@ -148,7 +149,7 @@ void LearnProgressTabViewModel::addShiftEntry(QMap<QString, double>& values, QMa
             continue;
         sum += it.value();
         ++collected;
-        countSum += counts.value(it.key(), 0);
+        countSum = addSaturated(countSum, counts.value(it.key(), 0));
     }
     if (collected == 0)
         return;

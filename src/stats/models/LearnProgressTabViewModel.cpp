@@ -2,6 +2,7 @@
 
 #include "learn/LearnEngine.h"
 #include "model/Curriculum.h"
+#include "platform/Numeric.h"
 #include "platform/Observable.h"
 
 #include <QSet>
@@ -246,7 +247,7 @@ LearnProgressTabViewModel::Figures LearnProgressTabViewModel::computeFigures(con
     qint64 storedStarCount = 0;
     for (const SessionStore::StatsSession& s : sessions) {
         r.bestWpm = std::max(r.bestWpm, s.wpm);
-        wpmSum += s.wpm;
+        wpmSum = addSaturated(wpmSum, s.wpm);
         r.totalTime += s.duration;
         accuracySum += s.accuracy;
         if (!s.learnGroupIndex)

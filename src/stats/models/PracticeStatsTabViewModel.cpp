@@ -1,5 +1,6 @@
 #include "stats/models/PracticeStatsTabViewModel.h"
 
+#include "platform/Numeric.h"
 #include "platform/Observable.h"
 
 #include <QSet>
@@ -201,9 +202,9 @@ PracticeStatsTabViewModel::Figures PracticeStatsTabViewModel::computeFigures(con
     for (qint64 i = 0; i < n; ++i) {
         const SessionStore::StatsSession& s = f.at(i);
         r.bestWpm = std::max(r.bestWpm, s.wpm);
-        wpmSum += s.wpm;
+        wpmSum = addSaturated(wpmSum, s.wpm);
         if (i < recent)
-            recentWpmSum += s.wpm;
+            recentWpmSum = addSaturated(recentWpmSum, s.wpm);
         r.totalTime += s.duration;
         accuracySum += s.accuracy;
         consistencySum += s.consistency;

@@ -3,6 +3,7 @@
 
 #include "model/WordSet.h"
 #include "platform/Localized.h"
+#include "platform/Numeric.h"
 #include "stats/SessionFormatters.h"
 
 #include <QHash>
@@ -46,7 +47,7 @@ PracticeStatsTabViewModel::WordSetFigures PracticeStatsTabViewModel::wordSetFigu
         double accuracySum = 0;
         for (const SessionStore::StatsSession& s : group) {
             a.bestWpm = std::max(a.bestWpm, s.wpm);
-            wpmSum += s.wpm;
+            wpmSum = addSaturated(wpmSum, s.wpm);
             accuracySum += s.accuracy;
             a.totalTime += s.duration;
         }
@@ -103,7 +104,7 @@ TopTypoKeyList PracticeStatsTabViewModel::topTypoKeysFromSums(const ProfileLoade
         PracticeWordSetAggregate::TopTypoKey key;
         key.key = it.key();
         key.typos = typos;
-        key.typed = correct.value(it.key(), 0) + typos;
+        key.typed = addSaturated(correct.value(it.key(), 0), typos);
         key.accuracy = key.typed > 0
                            ? static_cast<double>(correct.value(it.key(), 0)) / static_cast<double>(key.typed) * 100.0
                            : 0.0;

@@ -5,6 +5,7 @@
 #include "model/Curriculum.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
+#include "platform/Numeric.h"
 #include "stats/models/StatsReads.h"
 
 #include <QDate>
@@ -32,7 +33,7 @@ void addCounts(CharacterCounts& sums, const Counts& counts)
             ++at;
         if (at == sums.end() || it.key() < at.key())
             at = sums.insert(at, it.key(), 0);
-        at.value() += it.value();
+        at.value() = addSaturated(at.value(), it.value());
     }
 }
 
@@ -395,7 +396,7 @@ std::pair<QMap<QString, double>, QMap<QString, qint64>> ProfileLoader::letterSta
     // Every character of either map; one walk over both, in key order.
     std::pair<QMap<QString, double>, QMap<QString, qint64>> result;
     const auto add = [&result](const QString& key, qint64 c, qint64 e) {
-        const qint64 total = c + e;
+        const qint64 total = addSaturated(c, e);
         if (total <= 0)
             return;
         result.first.insert(result.first.cend(), key, static_cast<double>(c) / static_cast<double>(total));
