@@ -75,6 +75,7 @@ struct JobsCore {
     JobRunner runner;
     QHash<QString, std::shared_ptr<Job>> bySlot;
     std::function<void()> quitStep;
+    quint64 slotsNamed = 0;
 };
 
 }  // namespace detail
@@ -85,16 +86,26 @@ using detail::Job;
 using detail::JobRun;
 using detail::JobsCore;
 
-// Every living owner's jobs, in the order the owners were made. GUI thread.
-std::vector<JobsCore*>& living()
+// Every living owner's jobs, in the order the owners were made. Owners live
+// on the GUI thread; the lock keeps one made elsewhere from tearing the list.
+std::mutex livingMutex;
+
+std::vector<JobsCore*>& livingList()
 {
     static auto* cores = new std::vector<JobsCore*>;
     return *cores;
 }
 
+std::vector<JobsCore*> living()
+{
+    std::lock_guard lock(livingMutex);
+    return livingList();
+}
+
 bool isLiving(JobsCore* core)
 {
-    const std::vector<JobsCore*>& cores = living();
+    std::lock_guard lock(livingMutex);
+    const std::vector<JobsCore*>& cores = livingList();
     return std::find(cores.begin(), cores.end(), core) != cores.end();
 }
 
@@ -134,12 +145,10 @@ void finish(JobsCore& core, const std::shared_ptr<Job>& job, const detail::Deliv
     job->writes->end();
 }
 
-void cancelJob(const std::shared_ptr<Job>& job)
+// The second half of a cancel, once the job is marked over: its work is
+// asked to stop, and its writes end (when its work has returned).
+void letGo(const std::shared_ptr<Job>& job)
 {
-    if (job->over)
-        return;
-    job->over = true;
-    job->wait.reset();
     const std::shared_ptr<JobRun> run = std::exchange(job->run, nullptr);
     if (!run) {
         job->writes->end();
@@ -154,6 +163,15 @@ void cancelJob(const std::shared_ptr<Job>& job)
         run->abandoned = true;
         job->writes->end();
     }
+}
+
+void cancelJob(const std::shared_ptr<Job>& job)
+{
+    if (job->over)
+        return;
+    job->over = true;
+    job->wait.reset();
+    letGo(job);
 }
 
 // GUI thread: the run of `job` ended; looked at once.
@@ -196,13 +214,17 @@ void dispatch(JobsCore& core, const std::shared_ptr<Job>& job)
         finish(core, job, step);
         return;
     }
+    // Its writes begin as it goes to the runner (a rerun keeps them).
+    if (!job->writes->open)
+        job->writes->begin();
     job->reads.clear();
     for (const Source& source : std::as_const(job->spec.reads))
         job->reads.append(source.read());
     auto run = std::make_shared<JobRun>();
     job->run = run;
     const std::weak_ptr<Job> weakJob = job;
-    core.runner.run(job->spec.priority, [run, work = job->work, weakJob] {
+    const JobRunner& runner = job->spec.runner ? *job->spec.runner : core.runner;
+    runner.run(job->spec.priority, [run, work = job->work, weakJob] {
         {
             std::lock_guard lock(run->mutex);
             if (run->abandoned) {
@@ -259,7 +281,8 @@ void schedule(JobsCore& core, const std::shared_ptr<Job>& job)
     const bool waits = job->spec.afterWrites || job->step;
     if (waits) {
         for (const Source& source : std::as_const(job->spec.reads)) {
-            if (source.isSettled() || job->spec.writes.contains(source))
+            // Never for its own write (a rerun holds it).
+            if (source.isSettled() || (job->writes->open && job->spec.writes.contains(source)))
                 continue;
             auto token = std::make_shared<int>(0);
             job->wait = token;
@@ -282,21 +305,31 @@ void cancelAllOf(JobsCore& core)
 {
     const QList<std::shared_ptr<Job>> jobs = core.bySlot.values();
     core.bySlot.clear();
+    // All are over before any write ends: a step of this owner waiting for
+    // one must not run while the owner goes.
+    for (const std::shared_ptr<Job>& job : jobs) {
+        job->over = true;
+        job->wait.reset();
+    }
     for (const std::shared_ptr<Job>& job : jobs)
-        cancelJob(job);
+        letGo(job);
 }
 
 }  // namespace
 
 Jobs::Jobs(JobRunner runner) : core_(std::make_shared<JobsCore>(std::move(runner)))
 {
-    living().push_back(core_.get());
+    std::lock_guard lock(livingMutex);
+    livingList().push_back(core_.get());
 }
 
 Jobs::~Jobs()
 {
-    std::vector<JobsCore*>& cores = living();
-    cores.erase(std::remove(cores.begin(), cores.end(), core_.get()), cores.end());
+    {
+        std::lock_guard lock(livingMutex);
+        std::vector<JobsCore*>& cores = livingList();
+        cores.erase(std::remove(cores.begin(), cores.end(), core_.get()), cores.end());
+    }
     cancelAllOf(*core_);
 }
 
@@ -314,7 +347,6 @@ void Jobs::startErased(const QString& slot, JobSpec spec, detail::ErasedWork wor
     job->work = std::move(work);
     job->writes->sources = job->spec.writes;
     core_->bySlot.insert(slot, job);
-    job->writes->begin();
     schedule(*core_, job);
 }
 
@@ -332,6 +364,11 @@ void Jobs::whenSettled(const QString& slot, const QList<Source>& sources, std::f
     job->step = std::move(step);
     core_->bySlot.insert(slot, job);
     schedule(*core_, job);
+}
+
+QString Jobs::uniqueSlot(const QString& name)
+{
+    return name + QLatin1Char('#') + QString::number(++core_->slotsNamed);
 }
 
 void Jobs::cancel(const QString& slot)

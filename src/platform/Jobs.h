@@ -9,6 +9,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -29,10 +30,14 @@ struct JobSpec {
     // The work starts only once every source it reads is settled, so it sees
     // every write started before it (never waiting for its own).
     bool afterWrites = false;
-    // The sources the job writes: each moves when the job starts, is
-    // unsettled while it runs, and moves again once its result is taken in
-    // (or once its work has ended, when it was cancelled).
+    // The sources the job writes: each moves when the work is handed to the
+    // runner, is unsettled while it runs, and moves again once its result is
+    // taken in (or once its work has ended, when it was cancelled). With
+    // `afterWrites` on a source it writes, the jobs writing one source run
+    // one after another, in the order started.
     QList<Source> writes = {};
+    // Where the work runs; none: the owner's runner.
+    std::optional<JobRunner> runner = std::nullopt;
 };
 
 // What a running work asks to end early: its job was cancelled and its
@@ -110,6 +115,11 @@ public:
     // settled (now, when they are): a read that must see earlier writes and
     // takes its input on the GUI thread. Cancelled like a job.
     void whenSettled(const QString& slot, const QList<Source>& sources, std::function<void()> step);
+
+    // A slot of its own, for work nothing restarts (the save of one session,
+    // each wait of a read that must run): `name` and a number no other slot
+    // of this owner had.
+    QString uniqueSlot(const QString& name);
 
     void cancel(const QString& slot);
     void cancelAll();

@@ -101,4 +101,10 @@ Source SourceMap::of(const QString& key)
     return *it;
 }
 
+void SourceMap::changedAll()
+{
+    for (Source& source : sources_)
+        source.changed();
+}
+
 }  // namespace tavlo

@@ -76,6 +76,8 @@ bool allCurrent(const QList<Read>& reads);
 class SourceMap {
 public:
     Source of(const QString& key);
+    // Every source made so far moved (the whole library read again).
+    void changedAll();
 
 private:
     QHash<QString, Source> sources_;

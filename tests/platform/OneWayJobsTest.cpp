@@ -192,6 +192,37 @@ TEST(OneWayJobs, AReadThatMustSeeEarlierWritesWaitsUntilItsSourceIsSettled)
     EXPECT_EQ(held.jobs.size(), 4u);
 }
 
+TEST(OneWayJobs, WritersOfOneSourceThatWaitForItsWritesRunOneAfterAnother)
+{
+    HeldJobs held;
+    Jobs jobs(held.runner());
+    Source file;  // one text's file, written by each save of it
+    QStringList written;
+    QStringList landed;
+    const auto save = [&](const QString& text) {
+        jobs.start(jobs.uniqueSlot(QStringLiteral("save")), {.reads = {file}, .afterWrites = true, .writes = {file}},
+                   [&written, text] { written.append(text); }, [&landed, text] { landed.append(text); });
+    };
+    save(QStringLiteral("first"));
+    save(QStringLiteral("second"));
+    // A read asked for between the saves sees the second too.
+    QStringList seen;
+    jobs.whenSettled(QStringLiteral("load"), {file}, [&] { seen = written; });
+    save(QStringLiteral("third"));
+    ASSERT_EQ(held.jobs.size(), 1u) << "one write of the file at a time";
+
+    held.complete(0);
+    ASSERT_EQ(held.jobs.size(), 2u);
+    EXPECT_TRUE(seen.isEmpty());
+    held.complete(1);
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
+    ASSERT_EQ(held.jobs.size(), 3u);
+    held.complete(2);
+    EXPECT_EQ(written, (QStringList{QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third")}));
+    EXPECT_EQ(landed, written);
+    EXPECT_TRUE(file.isSettled());
+}
+
 TEST(OneWayJobs, AJobThatThrowsLandsNothingAndFreesItsSlot)
 {
     HeldJobs held;
