@@ -2,6 +2,7 @@
 
 #include "engine/SessionCoordinator.h"
 #include "platform/Background.h"
+#include "platform/Jobs.h"
 #include "platform/Scheduler.h"
 
 #include <QObject>
@@ -115,6 +116,8 @@ private:
     std::unique_ptr<ScheduledItem> whatsNewCheck_;
     std::unique_ptr<ScheduledItem> memoryRelease_;
     std::unique_ptr<ScheduledItem> resultsMemoryRelease_;
+    // Last, so it goes first.
+    Jobs jobs_;
 };
 
 // Makes SIGINT and SIGTERM quit the event loop normally, so settings are
