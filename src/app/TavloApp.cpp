@@ -208,8 +208,10 @@ void TavloApp::runStartupTasks()
     // The incident this launch's own opening records is shown too: the
     // stored one is read only once the opening has finished, on the
     // database queue, so the GUI thread never waits for it.
-    healthHandBack_ = services_.presentHealth ? services_.presentHealth(this)
-                                              : DatabaseLaunch::presentHealthWhenOpen(this);
+    if (services_.presentHealth)
+        services_.presentHealth(jobs_);
+    else
+        DatabaseLaunch::presentHealthWhenOpen(jobs_);
     // A task of its own.
     QMetaObject::invokeMethod(
         this,

@@ -36,7 +36,7 @@ struct TavloAppServices {
     std::function<void()> installHotKey{};   // installDiagnosticsHotKey()
     std::function<void()> openDatabase{};    // DatabaseLaunch::openInBackground()
     // Main-window start-up tasks.
-    std::function<BackgroundTask(QObject* owner)> presentHealth{};  // DatabaseLaunch::presentHealthWhenOpen
+    std::function<void(Jobs& owner)> presentHealth{};  // DatabaseLaunch::presentHealthWhenOpen
     std::function<void()> backupIfDue{};     // BackupService::shared().backupIfDue()
     std::function<void()> checkWhatsNew{};   // DefaultWhatsNewCoordinator::shared().checkForUpdateOnLaunch()
     // Once per launch, on the global pool.
@@ -112,7 +112,6 @@ private:
     bool skipNextShown_ = false;
     TavloAppDelegate* delegate_ = nullptr;
     SessionCoordinator* sessionCoordinator_ = nullptr;
-    BackgroundTask healthHandBack_;
     std::unique_ptr<ScheduledItem> whatsNewCheck_;
     std::unique_ptr<ScheduledItem> memoryRelease_;
     std::unique_ptr<ScheduledItem> resultsMemoryRelease_;

@@ -96,9 +96,9 @@ struct SessionCoordinatorServices {
     WorkRunner learnTrackExecutor{};
     CloudSyncService* cloudSync = nullptr;        // CloudSyncService::shared()
     // Runs `then` on the GUI thread once the database's launch opening has
-    // ended, while `owner` and the handle live; empty:
-    // DatabaseLaunch::whenOpen. Tests hold and release it.
-    std::function<BackgroundTask(QObject* owner, std::function<void()> then)> whenDatabaseOpen{};
+    // ended, as a job in `slot` of `owner`; empty: DatabaseLaunch::whenOpen.
+    // Tests hold and release it.
+    std::function<void(Jobs& owner, const QString& slot, std::function<void()> then)> whenDatabaseOpen{};
     // Where the set-up's tombstone pruning runs; empty: the shared pool.
     WorkRunner maintenanceRunner{};
 };
@@ -547,7 +547,6 @@ private:
     std::unique_ptr<SessionLifecycleController> lifecycle_;
     // Made by the set-up once the database is open; goes first.
     std::unique_ptr<ProfileService> profileService_;
-    BackgroundTask profilesLoad_;
     bool isSwitchingProfile_ = false;
     bool isTypingActive_ = false;
     std::optional<SessionResult> historicalResult_;

@@ -58,13 +58,13 @@ void SessionCoordinator::setup()
     sessionStore_->migrateLegacySessionsIfNeeded(*defaults_);
 
     // The profile list reads and writes the database: never waited for here.
-    const QPointer<SessionCoordinator> weak(this);
-    auto loadWhenOpen = [weak] {
-        if (weak)
-            weak->loadProfiles();
-    };
-    profilesLoad_ = services_.whenDatabaseOpen ? services_.whenDatabaseOpen(this, loadWhenOpen)
-                                               : DatabaseLaunch::whenOpen(this, loadWhenOpen);
+    // A job of the coordinator, so it going drops the load.
+    const QString profilesSlot = QStringLiteral("profiles when the database is open");
+    auto loadWhenOpen = [this] { loadProfiles(); };
+    if (services_.whenDatabaseOpen)
+        services_.whenDatabaseOpen(jobs_, profilesSlot, loadWhenOpen);
+    else
+        DatabaseLaunch::whenOpen(jobs_, profilesSlot, loadWhenOpen);
 
     refreshHasAnySessions();
 
@@ -72,6 +72,7 @@ void SessionCoordinator::setup()
     sessionSync.setSessionStoreRef(sessionStore_.get());
     if (sessionSync.hasSyncEngine())
         sessionSync.refreshUnsyncedCount();
+    const QPointer<SessionCoordinator> weak(this);
     sessionSync.onInboundChangesApplied = [weak] {
         if (weak)
             weak->refreshAfterInboundSync();

@@ -52,9 +52,8 @@ protected:
                                             // The history is never read,
                                             // the database never awaited.
                                             .learnTrackExecutor = [](std::function<void()>) {},
-                                            .whenDatabaseOpen = [](QObject*, std::function<void()>) {
-                                                return BackgroundTask();
-                                            },
+                                            .whenDatabaseOpen = [](Jobs&, const QString&,
+                                                                   std::function<void()>) {},
                                             .maintenanceRunner = [](std::function<void()>) {}};
         if (adjust)
             adjust(services);
