@@ -108,8 +108,7 @@ static void BM_Search(benchmark::State& state)
         items.append({QString::number(i), QStringLiteral("Text %1").arg(i), path});
     }
     for (auto _ : state)
-        benchmark::DoNotOptimize(
-            CustomTextStore::searchTexts(QStringLiteral("lighthouse keeper"), items).result());
+        benchmark::DoNotOptimize(CustomTextStore::searchItems(QStringLiteral("lighthouse keeper"), items));
     state.SetBytesProcessed(state.iterations() * 50 * text.size());
 }
 BENCHMARK(BM_Search)->UseRealTime()->Unit(benchmark::kMillisecond);

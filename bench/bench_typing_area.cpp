@@ -36,7 +36,7 @@ struct Rig {
 
     Rig()
     {
-        session.setBackgroundRunner([](QObject*, auto, auto) { return BackgroundTask(); });
+        session.setBackgroundRunner(JobRunner([](TaskPriority, std::function<void()>) {}));
         settings.setSelectedFont(TypingFont::firaCode);
         settings.setWordEmphasis(true);
         area.resize(image.size());

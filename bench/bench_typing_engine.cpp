@@ -20,7 +20,7 @@ void BM_TypeThroughText(benchmark::State& state)
     ManualScheduler scheduler(clock);
     TypingSessionViewModel engine(scheduler);
     // Background refills never arrive, so the text stays at its length.
-    engine.setBackgroundRunner([](QObject*, auto, auto) { return BackgroundTask(); });
+    engine.setBackgroundRunner(JobRunner([](TaskPriority, std::function<void()>) {}));
     const QString text = bench::wordText(length);
     bool served = false;
     engine.prepareGenerator = [&] {

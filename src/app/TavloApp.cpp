@@ -7,7 +7,6 @@
 #include "app/TavloAppDelegate.h"
 #include "appmodel/AppViewModel.h"
 #include "backup/BackupService.h"
-#include "customtext/CustomTextSaving.h"
 #include "sync/FolderSyncInstall.h"
 #include "sync/CloudSyncService.h"
 #include "db/DatabaseLaunch.h"
@@ -23,6 +22,7 @@
 #include "platform/FreedMemory.h"
 #include "platform/Log.h"
 #include "platform/ResourceLocator.h"
+#include "platform/Jobs.h"
 #include "platform/SerialQueue.h"
 #include "platform/UserDefaults.h"
 #include "platform/audio/AudioMixer.h"
@@ -31,8 +31,10 @@
 #include "whatsnew/DefaultWhatsNewCoordinator.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QSocketNotifier>
 #include <QThreadPool>
+#include <algorithm>
 #include <utility>
 #include <csignal>
 #include <cstdlib>
@@ -140,10 +142,11 @@ TavloApp::TavloApp(TavloAppServices services, QObject* parent)
 // it).
 void TavloApp::releaseFreedMemoryOnPool()
 {
-    sharedPool().start(services_.releaseFreedMemory ? services_.releaseFreedMemory : [] {
+    std::function<void()> release = services_.releaseFreedMemory ? services_.releaseFreedMemory : [] {
         releaseFreedMemory();
         releaseProgramPages(ProgramPages::constants);
-    });
+    };
+    jobs_.start(QStringLiteral("release freed memory"), {.priority = TaskPriority::utility}, std::move(release), [] {});
 }
 
 TavloApp::~TavloApp()
@@ -205,8 +208,10 @@ void TavloApp::runStartupTasks()
     // The incident this launch's own opening records is shown too: the
     // stored one is read only once the opening has finished, on the
     // database queue, so the GUI thread never waits for it.
-    healthHandBack_ = services_.presentHealth ? services_.presentHealth(this)
-                                              : DatabaseLaunch::presentHealthWhenOpen(this);
+    if (services_.presentHealth)
+        services_.presentHealth(jobs_);
+    else
+        DatabaseLaunch::presentHealthWhenOpen(jobs_);
     // A task of its own.
     QMetaObject::invokeMethod(
         this,
@@ -225,25 +230,27 @@ void TavloApp::shutDown()
     // A full integrity check of a big database would hold the wait for the
     // database queue below for seconds; a later launch runs it again.
     services_.stopDatabaseChecks ? services_.stopDatabaseChecks() : DatabaseManager::stopSharedIntegrityCheck();
-    // What is typed in a library editor (its delayed save would never fire)
-    // is saved now, so the wait below covers the write. A window closed
-    // just before is deleted only after this step.
-    CustomTextSaving::settleEditorsForQuit();
-    // Background work may still hand results to objects that are about to go.
-    // A job stuck in the kernel (an open or a read that never returns) would
-    // hold the quit, and with it the data folder, forever: it is waited for
-    // a bounded time, and then left behind by ending the process below
-    // without the teardown that would wait for it once more.
-    const bool poolDone = QThreadPool::globalInstance()->waitForDone(kQuitWaitMilliseconds);
+    // Every owner finishes what it must first (a library editor saves what
+    // is typed, a running session stores the place it reached); then each
+    // job ends within the bound and is taken in at once, since the event
+    // loop that would hand it back has stopped (an import reaches the
+    // library, a save the index), or is cancelled. A job stuck in the kernel
+    // (an open or a read that never returns) would hold the quit, and with
+    // it the data folder, forever: it is left behind by ending the process
+    // below without the teardown that would wait for it once more. A window
+    // closed just before is deleted only after this step.
+    QElapsedTimer waited;
+    waited.start();
+    const bool jobsDone = Jobs::finishAllForQuit(kQuitWaitMilliseconds);
+    // Work started the older ways (sync, backups, statistics), in what is
+    // left of the bound.
+    const int left = std::max<int>(0, kQuitWaitMilliseconds - int(waited.elapsed()));
+    const bool poolDone = jobsDone && QThreadPool::globalInstance()->waitForDone(left);
     if (!poolDone)
         qCWarning(lcTavloApp) << "background work still running at quit; it is left behind";
     // The launch opening and the migrations use the system clock and other
     // statics that must not be torn down under them.
     DatabaseQueue::pool().waitForDone();
-    // The library's writes hand their results to the event loop, which has
-    // stopped: taken in here, so the index (counts, clean-up, upload flags)
-    // and the main window's text agree with the files written.
-    CustomTextSaving::takeInEndedWritesForQuit();
     // A debounced learn-progress save whose timer would never fire now.
     LearnProgress::flushPendingSave();
     // The sync engines' states still waiting for their delayed write: handed

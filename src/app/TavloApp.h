@@ -2,6 +2,7 @@
 
 #include "engine/SessionCoordinator.h"
 #include "platform/Background.h"
+#include "platform/Jobs.h"
 #include "platform/Scheduler.h"
 
 #include <QObject>
@@ -35,7 +36,7 @@ struct TavloAppServices {
     std::function<void()> installHotKey{};   // installDiagnosticsHotKey()
     std::function<void()> openDatabase{};    // DatabaseLaunch::openInBackground()
     // Main-window start-up tasks.
-    std::function<BackgroundTask(QObject* owner)> presentHealth{};  // DatabaseLaunch::presentHealthWhenOpen
+    std::function<void(Jobs& owner)> presentHealth{};  // DatabaseLaunch::presentHealthWhenOpen
     std::function<void()> backupIfDue{};     // BackupService::shared().backupIfDue()
     std::function<void()> checkWhatsNew{};   // DefaultWhatsNewCoordinator::shared().checkForUpdateOnLaunch()
     // Once per launch, on the global pool.
@@ -111,10 +112,11 @@ private:
     bool skipNextShown_ = false;
     TavloAppDelegate* delegate_ = nullptr;
     SessionCoordinator* sessionCoordinator_ = nullptr;
-    BackgroundTask healthHandBack_;
     std::unique_ptr<ScheduledItem> whatsNewCheck_;
     std::unique_ptr<ScheduledItem> memoryRelease_;
     std::unique_ptr<ScheduledItem> resultsMemoryRelease_;
+    // Last, so it goes first.
+    Jobs jobs_;
 };
 
 // Makes SIGINT and SIGTERM quit the event loop normally, so settings are

@@ -56,17 +56,17 @@ std::shared_ptr<QTextDocument> adoptDocument(QTextDocument* document)
 
 }  // namespace
 
-CustomTextEditorModel::CustomTextEditorModel(CustomTextStore& store, Scheduler& scheduler, const TaskRunner& runner,
+CustomTextEditorModel::CustomTextEditorModel(CustomTextStore& store, Scheduler& scheduler, const JobRunner& runner,
                                              QObject* parent)
-    : QObject(parent), store_(store), runner_(runner), saveDelay_(scheduler)
+    : QObject(parent), store_(store), runner_(runner), saveDelay_(scheduler), jobs_(runner)
 {
     connect(&store_, &CustomTextStore::entriesChanged, this, &CustomTextEditorModel::followEntries);
     // After the switch the text is no longer visible, and its name and
     // edits could not be stored as the old profile's.
     connect(&store_, &CustomTextStore::activeProfileIdAboutToChange, this,
             &CustomTextEditorModel::settleBeforeProfileChange);
-    connect(&CustomTextSaving::of(store_), &CustomTextSaving::settleRequested, this,
-            &CustomTextEditorModel::finishEditing);
+    // What is typed is stored before the quit waits for the saves.
+    jobs_.setQuitStep([this] { finishEditing(); });
 }
 
 CustomTextEditorModel::~CustomTextEditorModel()
@@ -159,8 +159,6 @@ void CustomTextEditorModel::load()
     setLoadedId(textId_);
     store_.setEditingLockId(textId_);
     CustomTextSaving::of(store_).holdLock(textId_);
-    const quint64 generation = ++loadGeneration_;
-    Q_EMIT loadGenerationChanged();
     const std::optional<CustomText> text = store_.entry(textId_);
     loadedCleanup_ = text ? std::optional(text->cleanup) : std::nullopt;
     showName(text ? text->name : QString());
@@ -176,19 +174,16 @@ void CustomTextEditorModel::load()
 
     // A save of this text still under way (it was left a moment ago) is read
     // back once it is in the store, not the text from before it.
-    CustomTextSaving::of(store_).whenSaved(textId_, [self = QPointer(this), generation] {
-        if (self && generation == self->loadGeneration_)
-            self->startLoad(generation);
-    });
+    jobs_.whenSettled(QStringLiteral("load"), {CustomTextSaving::of(store_).writes(textId_)}, [this] { startLoad(); });
 }
 
-void CustomTextEditorModel::startLoad(quint64 generation)
+void CustomTextEditorModel::startLoad()
 {
     const std::optional<QString> cached = store_.cachedCleanedText(textId_);
     const std::optional<QString> path = store_.textFilePath(textId_, CustomTextStore::TextFile::cleaned);
     const QString id = textId_;
-    loadTask_ = runner_.start(
-        this, TaskPriority::userInitiated,
+    jobs_.start(
+        QStringLiteral("load"), {},
         [cached, path, maker = documentMaker_] {
             // No path (an id that names no file) reads as a failure.
             const std::optional<QString> cleaned =
@@ -203,9 +198,7 @@ void CustomTextEditorModel::startLoad(quint64 generation)
                 result.document = adoptDocument(maker(display));
             return result;
         },
-        [this, generation, id](LoadResult result) {
-            if (generation != loadGeneration_)
-                return;
+        [this, id](LoadResult result) {
             // A failed read caches nothing: every other reader would take
             // the empty text for the text.
             if (result.cleaned && !store_.cachedCleanedText(id) && store_.entry(id))
@@ -267,8 +260,8 @@ void CustomTextEditorModel::commitName(const QString& id)
 void CustomTextEditorModel::cancelDelayedSave()
 {
     saveDelay_.cancel();
-    if (delayedTicket_)
-        CustomTextSaving::of(store_).cancel(*std::exchange(delayedTicket_, std::nullopt));
+    if (delayedSave_)
+        CustomTextSaving::of(store_).cancel(*std::exchange(delayedSave_, std::nullopt));
 }
 
 void CustomTextEditorModel::markEdited()
@@ -313,8 +306,8 @@ void CustomTextEditorModel::flushSave(const std::optional<QString>& id)
     // the delayed save, which the next edit no longer cancels.
     for (auto it = savesInFlight_.cbegin(); it != savesInFlight_.cend(); ++it) {
         if (it.value() == editVersion_) {
-            if (delayedTicket_ == it.key())
-                delayedTicket_.reset();
+            if (delayedSave_ == it.key())
+                delayedSave_.reset();
             return;
         }
     }
@@ -325,14 +318,14 @@ void CustomTextEditorModel::flushSave(const std::optional<QString>& id)
 void CustomTextEditorModel::startSave(const QString& id, bool delayed)
 {
     struct Start {
-        quint64 ticket = 0;
+        QString save;
         bool ended = false;
     };
     const auto start = std::make_shared<Start>();
     const quint64 version = editVersion_;
     // The store's saving outlives this model: the store takes the text in
     // whether or not the editor is still there.
-    start->ticket = CustomTextSaving::of(store_).saveDraft(
+    start->save = CustomTextSaving::of(store_).saveDraft(
         id, draft_, delayed ? CustomTextSaving::WordRule::spaces : CustomTextSaving::WordRule::tokens, runner_,
         [self = QPointer(this), id, version, start](const CustomTextSaving::SaveResult& result) {
             using Outcome = CustomTextSaving::Outcome;
@@ -343,23 +336,23 @@ void CustomTextEditorModel::startSave(const QString& id, bool delayed)
                 return;
             const bool stored = result.outcome == Outcome::written || result.outcome == Outcome::unchanged ||
                                 result.outcome == Outcome::gone;
-            self->saveEnded(start->ticket, version, stored);
+            self->saveEnded(start->save, version, stored);
         });
     if (start->ended)
         return;
-    savesInFlight_.insert(start->ticket, version);
+    savesInFlight_.insert(start->save, version);
     if (delayed)
-        delayedTicket_ = start->ticket;
+        delayedSave_ = start->save;
 }
 
-void CustomTextEditorModel::saveEnded(quint64 ticket, quint64 version, bool stored)
+void CustomTextEditorModel::saveEnded(const QString& save, quint64 version, bool stored)
 {
-    // Ended before it was counted (ticket 0: the text was gone), or a save
-    // of a text this model has left behind.
-    if (ticket != 0 && !savesInFlight_.remove(ticket))
+    // Ended before it was counted (at once: the text was gone), or a save of
+    // a text this model has left behind.
+    if (!save.isEmpty() && !savesInFlight_.remove(save))
         return;
-    if (delayedTicket_ == ticket)
-        delayedTicket_.reset();
+    if (delayedSave_ == save)
+        delayedSave_.reset();
     if (stored && version == editVersion_)
         setDirty(false);
     if (savesInFlight_.isEmpty()) {
@@ -379,19 +372,18 @@ void CustomTextEditorModel::revertToOriginal(RevertDone done)
     cancelDelayedSave();
     // What is typed now would be lost to the reload.
     setLoading(true);
-    const quint64 generation = loadGeneration_;
+    // The rebuild is the store's; the editor may be gone when it ends.
     CustomTextSaving::of(store_).reclean(
         textId_, text->cleanup, runner_,
-        [self = QPointer(this), generation, done](const std::optional<CustomTextStore::ImportResult>& failure) {
+        [self = QPointer(this), done](const std::optional<CustomTextStore::ImportResult>& failure) {
             if (!self)
                 return;
             if (failure) {
                 if (const auto* error = std::get_if<CustomTextStore::FileError>(&*failure))
                     qCCritical(lcCustomTextEditor) << "rebuilding the text failed:" << privatePayload(error->description);
             }
-            // The rebuild's own reload (followEntries) may have run already.
-            if (self->loadGeneration_ == generation)
-                self->load();
+            // A load the rebuild started (followEntries) is started again.
+            self->load();
             if (done)
                 done(failure);
         });

@@ -3,8 +3,8 @@
 #include "customtext/CustomText.h"
 #include "customtext/CustomTextStore.h"
 #include "customtext/DraftText.h"
+#include "platform/Jobs.h"
 #include "platform/Scheduler.h"
-#include "platform/TaskRunner.h"
 
 #include <QObject>
 #include <QString>
@@ -29,11 +29,13 @@ qint64 spaceWordCount(const QString& text);
 // file and the hand-over to the main window. Nothing that grows with the
 // text runs on the GUI thread: the file read of a load (and, when asked, the
 // laying out of its document), the cleaning, comparing and writing of every
-// save and the rebuild run through the task runner (the writes through the
-// store's CustomTextSaving, in the order asked); the draft takes each edit in
-// the piece it falls in, and a save takes a copy that shares the pieces. A load's result applies only for its own generation and while the
-// model lives; a save's reaches the store even when the model is gone, and
-// the editing lock is let go only once the text's saves are in. GUI thread.
+// save and the rebuild run on the runner (the writes through the store's
+// CustomTextSaving, in the order asked); the draft takes each edit in the
+// piece it falls in, and a save takes a copy that shares the pieces. A load
+// is a job of its own slot (a new load cancels it; the model going too) that
+// reads once the text's saves are in; a save's result reaches the store even
+// when the model is gone, and the editing lock is let go only once the
+// text's saves are in. At quit the model stores what is typed. GUI thread.
 class CustomTextEditorModel final : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString textId READ textId NOTIFY textIdChanged)
@@ -43,7 +45,6 @@ class CustomTextEditorModel final : public QObject {
     Q_PROPERTY(bool isDirty READ isDirty NOTIFY isDirtyChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(bool isUnreadable READ isUnreadable NOTIFY isUnreadableChanged)
-    Q_PROPERTY(quint64 loadGeneration READ loadGeneration NOTIFY loadGenerationChanged)
     Q_PROPERTY(quint64 docGeneration READ docGeneration NOTIFY docGenerationChanged)
 
 public:
@@ -61,8 +62,8 @@ public:
     // text layout); none: no document is made.
     using DocumentMaker = std::function<QTextDocument*(const QString& display)>;
 
-    // The store, scheduler and runner must outlive the model.
-    CustomTextEditorModel(CustomTextStore& store, Scheduler& scheduler, const TaskRunner& runner,
+    // The store and scheduler must outlive the model.
+    CustomTextEditorModel(CustomTextStore& store, Scheduler& scheduler, const JobRunner& runner,
                           QObject* parent = nullptr);
     ~CustomTextEditorModel() override;
 
@@ -81,7 +82,6 @@ public:
     // The loaded text's file could not be read: editing stays off so the
     // file is never replaced by what little is typed.
     bool isUnreadable() const { return isUnreadable_; }
-    quint64 loadGeneration() const { return loadGeneration_; }
     quint64 docGeneration() const { return docGeneration_; }
     // Edits not stored, or a typed name draft that is neither blank nor the
     // stored name.
@@ -99,11 +99,9 @@ public:
     // The first id loads; a later different one settles the loaded text,
     // then loads the new one.
     void setTextId(const QString& id);
-    // Reads the text afresh; the draft is empty and the editor read-only
-    // until the read is back.
+    // Reads the text afresh, once its saves under way are in; the draft is
+    // empty and the editor read-only until the read is back.
     void load();
-    // Reads the text for the load `generation` on the runner.
-    void startLoad(quint64 generation);
     // Settles the loaded text (name, pending save, editing lock) without
     // loading another; for the editor's end.
     void finishEditing();
@@ -138,7 +136,6 @@ Q_SIGNALS:
     void isDirtyChanged();
     void isLoadingChanged();
     void isUnreadableChanged();
-    void loadGenerationChanged();
     void docGenerationChanged();
     // Any input of hasUnsavedChanges may have changed.
     void hasUnsavedChangesChanged();
@@ -146,13 +143,14 @@ Q_SIGNALS:
 private:
     struct LoadResult;
 
+    void startLoad();
     void settle();
     void settleBeforeProfileChange();
     void showName(const QString& name);
     void markEdited();
     void cancelDelayedSave();
     void startSave(const QString& id, bool delayed);
-    void saveEnded(quint64 ticket, quint64 version, bool stored);
+    void saveEnded(const QString& save, quint64 version, bool stored);
     void finishStart(const StartDone& done);
     void followEntries();
     void setDirty(bool dirty);
@@ -162,7 +160,7 @@ private:
     void bumpDocGeneration();
 
     CustomTextStore& store_;
-    const TaskRunner& runner_;
+    JobRunner runner_;
     QString textId_;
     bool started_ = false;
     bool finished_ = false;
@@ -174,19 +172,19 @@ private:
     bool isDirty_ = false;
     bool isLoading_ = false;
     bool isUnreadable_ = false;
-    quint64 loadGeneration_ = 0;
     quint64 docGeneration_ = 0;
     ScheduledItem saveDelay_;
-    TaskHandle loadTask_;
     DocumentMaker documentMaker_;
     std::shared_ptr<QTextDocument> document_;
     // Counts user edits: a save clears isDirty only for the draft it saved.
     quint64 editVersion_ = 0;
-    // The saves of the loaded text under way: ticket → the version saved.
-    QHash<quint64, quint64> savesInFlight_;
+    // The saves of the loaded text under way: save → the version saved.
+    QHash<QString, quint64> savesInFlight_;
     // The delayed save under way, which the next edit cancels.
-    std::optional<quint64> delayedTicket_;
+    std::optional<QString> delayedSave_;
     std::vector<std::function<void()>> afterSaves_;
+    // Last, so it goes first.
+    Jobs jobs_;
 };
 
 }  // namespace tavlo

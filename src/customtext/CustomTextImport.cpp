@@ -229,8 +229,8 @@ void CustomTextStore::importText(const QString& name, const QString& text,
 void CustomTextStore::runImport(std::function<PreparedImport()> prepare,
                                 ImportCompletion completion)
 {
-    runInBackgroundThen(
-        this,
+    jobs_.start(
+        jobs_.uniqueSlot(QStringLiteral("import")), {.priority = TaskPriority::interactive},
         // An exception leaving a pool job would end the process.
         [prepare = std::move(prepare)]() -> Preparation {
             try {
@@ -264,8 +264,7 @@ void CustomTextStore::runImport(std::function<PreparedImport()> prepare,
                 qCWarning(lcCustomTextStore).noquote()
                     << "Import failed:" << privatePayload(error->description);
             completion(result);
-        },
-        QueueOrder::front);
+        });
 }
 
 CustomText CustomTextStore::commitImport(const PreparedImport& prepared,

@@ -28,21 +28,27 @@ std::optional<QString> preparedSelection(const QList<CustomText>& texts, const s
     return std::nullopt;
 }
 
+namespace {
+
+QSet<QString> matchInStore(const QString& query, const QList<CustomTextStore::SearchItem>& items, const JobStop& stop)
+{
+    return CustomTextStore::searchItems(query, items, [&stop] { return stop.requested(); });
+}
+
+const QString kMatchSlot = QStringLiteral("match");
+
+}  // namespace
+
 CustomTextManagerState::CustomTextManagerState(CustomTextStore& store, Scheduler& scheduler, QObject* parent)
-    : QObject(parent), store_(store), search_(&CustomTextStore::searchTexts), searchDelay_(scheduler)
+    : QObject(parent), store_(store), search_(&matchInStore), searchDelay_(scheduler)
 {
     connect(&store_, &CustomTextStore::loadFinished, this, [this] {
         if (const std::optional<Request> request = std::exchange(waiting_, std::nullopt))
             prepareSelection(request->requestedId, request->languageCode);
     });
-    connect(&matchWatcher_, &QFutureWatcherBase::finished, this, &CustomTextManagerState::matchFinished);
 }
 
-CustomTextManagerState::~CustomTextManagerState()
-{
-    // Nobody is left to hear the answer.
-    matchWatcher_.cancel();
-}
+CustomTextManagerState::~CustomTextManagerState() = default;
 
 CustomTextManagerState& CustomTextManagerState::shared()
 {
@@ -83,6 +89,9 @@ void CustomTextManagerState::storeSelection(std::optional<QString> id, QSet<QStr
 
 void CustomTextManagerState::setSearchQuery(const QString& query)
 {
+    // "garten " asks what "garten" asked.
+    if (query.trimmed() != searchQuery_.trimmed())
+        query_.changed();
     setIfChanged(this, searchQuery_, query, &CustomTextManagerState::searchQueryChanged);
 }
 
@@ -106,14 +115,13 @@ void CustomTextManagerState::prepareSelection(const std::optional<QString>& requ
 
 void CustomTextManagerState::setSearchFunction(SearchFunction search)
 {
-    search_ = search ? std::move(search) : SearchFunction(&CustomTextStore::searchTexts);
+    search_ = search ? std::move(search) : SearchFunction(&matchInStore);
 }
 
 void CustomTextManagerState::runSearch()
 {
     searchDelay_.cancel();
-    matchWatcher_.cancel();
-    const quint64 generation = ++searchGeneration_;
+    jobs_.cancel(kMatchSlot);
     const QString query = searchQuery_.trimmed();
     if (query.isEmpty()) {
         setSearchMatchIds(std::nullopt);
@@ -127,32 +135,23 @@ void CustomTextManagerState::runSearch()
         if (const auto path = store_.textFilePath(text.id, CustomTextStore::TextFile::cleaned))
             items.append({text.id, text.name, *path});
     }
-    searchDelay_.schedule(kSearchDelaySeconds, [this, query, items, generation] { startMatch(query, items, generation); });
+    searchDelay_.schedule(kSearchDelaySeconds, [this, query, items] { startMatch(query, items); });
 }
 
-void CustomTextManagerState::startMatch(const QString& query, const QList<CustomTextStore::SearchItem>& items,
-                                        quint64 generation)
+void CustomTextManagerState::startMatch(const QString& query, const QList<CustomTextStore::SearchItem>& items)
 {
-    matchQuery_ = query;
-    matchGeneration_ = generation;
-    // Watching the new match stops the watcher reporting the old one.
-    matchWatcher_.setFuture(search_(query, items));
-}
-
-void CustomTextManagerState::matchFinished()
-{
-    const QFuture<QSet<QString>> match = matchWatcher_.future();
-    if (match.isCanceled() || match.resultCount() == 0)
-        return;
-    // Stale twice over: a newer search started, or the query was edited
-    // away from the one matched without a new search yet.
-    if (matchGeneration_ != searchGeneration_ || searchQuery_.trimmed() != matchQuery_)
-        return;
-    const QSet<QString> ids = match.result();
-    setSearchMatchIds(ids);
-    if (announcer_)
-        announcer_->announce(localizedFormat(QStringLiteral("customtext.sidebar.searchResults.a11y"),
-                                             QStringLiteral("%lld texts found"), {ids.size()}));
+    // A newer search cancels it; a query edited away from it meanwhile
+    // (without a new search yet) drops its answer.
+    jobs_.start(
+        kMatchSlot, {.reads = {query_}},
+        [search = search_, query, items](const JobStop& stop) { return search(query, items, stop); },
+        [this](QSet<QString> ids) {
+            const qsizetype found = ids.size();
+            setSearchMatchIds(std::move(ids));
+            if (announcer_)
+                announcer_->announce(localizedFormat(QStringLiteral("customtext.sidebar.searchResults.a11y"),
+                                                     QStringLiteral("%lld texts found"), {found}));
+        });
 }
 
 }  // namespace tavlo

@@ -2,10 +2,10 @@
 
 #include "customtext/CustomText.h"
 #include "customtext/CustomTextStore.h"
+#include "platform/Jobs.h"
 #include "platform/Scheduler.h"
+#include "platform/Source.h"
 
-#include <QFuture>
-#include <QFutureWatcher>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -45,10 +45,10 @@ class CustomTextManagerState final : public QObject {
     Q_PROPERTY(std::optional<QSet<QString>> searchMatchIds READ searchMatchIds NOTIFY searchMatchIdsChanged)
 
 public:
-    // Matches a query against a snapshot of texts away from the GUI thread.
-    // The state cancels the future when a newer search replaces it.
-    using SearchFunction =
-        std::function<QFuture<QSet<QString>>(const QString& query, const QList<CustomTextStore::SearchItem>& items)>;
+    // Matches a query against a snapshot of texts, on the state's job
+    // runner; `stop` is asked once a newer search replaced it.
+    using SearchFunction = std::function<QSet<QString>(
+        const QString& query, const QList<CustomTextStore::SearchItem>& items, const JobStop& stop)>;
 
     // The search waits this long after the last call of runSearch.
     static constexpr double kSearchDelaySeconds = 0.25;
@@ -86,8 +86,10 @@ public:
     // announced) only while the query is still the one it searched.
     void runSearch();
 
-    // Replaces CustomTextStore::searchTexts (tests hold results back).
+    // Replaces CustomTextStore::searchItems, and where it runs (tests hold
+    // the matches back).
     void setSearchFunction(SearchFunction search);
+    void setJobRunner(const JobRunner& runner) { jobs_.setRunner(runner); }
     // Where the count of matches is spoken; none speaks nothing. Not owned.
     void setAnnouncer(Announcer* announcer) { announcer_ = announcer; }
     Announcer* announcer() const { return announcer_; }
@@ -106,8 +108,7 @@ private:
 
     void storeSelection(std::optional<QString> id, QSet<QString> ids);
     void setSearchMatchIds(const std::optional<QSet<QString>>& ids);
-    void startMatch(const QString& query, const QList<CustomTextStore::SearchItem>& items, quint64 generation);
-    void matchFinished();
+    void startMatch(const QString& query, const QList<CustomTextStore::SearchItem>& items);
 
     CustomTextStore& store_;
     std::optional<QString> selectedTextId_;
@@ -118,15 +119,12 @@ private:
     SearchFunction search_;
     Announcer* announcer_ = nullptr;
     ScheduledItem searchDelay_;
-    // Watches the running match only; it goes with this object, so a gone
-    // state hears nothing.
-    QFutureWatcher<QSet<QString>> matchWatcher_;
-    QString matchQuery_;
-    quint64 matchGeneration_ = 0;
-    // Raised by every runSearch: a match started before answers nothing.
-    quint64 searchGeneration_ = 0;
+    // The query as a match reads it: it moves when the trimmed query does.
+    Source query_;
     // What was asked for while the library was still being read.
     std::optional<Request> waiting_;
+    // Last, so it goes first: the match.
+    Jobs jobs_;
 };
 
 }  // namespace tavlo

@@ -121,10 +121,11 @@ std::optional<qsizetype> nearestRun(const QStringList& tokens, const QStringList
 
 }  // namespace
 
-CustomTextReader::CustomTextReader(Private, QString textId, QStringList tokens, Start start)
+CustomTextReader::CustomTextReader(Private, QString textId, QStringList tokens, Start start, Read words)
     : textId_(std::move(textId))
     , tokens_(std::move(tokens))
     , start_(start)
+    , words_(std::move(words))
     , cursor_(start.cursor)
 {
 }
@@ -136,6 +137,7 @@ std::shared_ptr<CustomTextReader> CustomTextReader::make(CustomTextStore& store,
     const auto entry = store.entry(textId);
     if (!entry)
         return nullptr;
+    const Read words = store.textWords(textId).read();
     auto tokens = store.tokens(textId);
     if (!tokens)
         return nullptr;
@@ -155,7 +157,7 @@ std::shared_ptr<CustomTextReader> CustomTextReader::make(CustomTextStore& store,
     }
     start.restartsFinishedText = stored >= tokens->size();
     start.cursor = start.restartsFinishedText ? 0 : std::max<qint64>(stored, 0);
-    return std::make_shared<CustomTextReader>(Private{}, textId, std::move(*tokens), start);
+    return std::make_shared<CustomTextReader>(Private{}, textId, std::move(*tokens), start, words);
 }
 
 qint64 CustomTextReader::cursor() const

@@ -2,6 +2,7 @@
 
 #include "keyboard/CharacterResolver.h"
 #include "platform/Random.h"
+#include "platform/Source.h"
 
 #include <QHash>
 #include <QString>
@@ -58,6 +59,9 @@ public:
     bool restartsFinishedText() const { return start_.restartsFinishedText; }
     const QStringList& tokens() const { return tokens_; }
     qint64 cursor() const;
+    // The library changed the text's words since this reader took them: a
+    // place in `tokens()` must be carried over to the words it has now.
+    bool wordsChanged() const { return !words_.isCurrent(); }
 
     // Graphemes of the longest piece of a word that nextChunk hands out at
     // a time (the session's chunk).
@@ -111,12 +115,13 @@ private:
     struct Private {};
 
 public:
-    CustomTextReader(Private, QString textId, QStringList tokens, Start start);
+    CustomTextReader(Private, QString textId, QStringList tokens, Start start, Read words = {});
 
 private:
     const QString textId_;
     const QStringList tokens_;
     const Start start_;
+    const Read words_;
     mutable std::mutex mutex_;
     qint64 cursor_;
     // Code units of the token at the cursor already handed out in pieces.

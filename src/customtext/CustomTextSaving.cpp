@@ -6,41 +6,13 @@
 #include "platform/Log.h"
 
 #include <QFile>
-#include <algorithm>
-#include <atomic>
-#include <mutex>
 #include <utility>
 
 namespace tavlo {
 
 TAVLO_DECLARE_LOGGING_CATEGORY(lcCustomTextEditor)
 
-// Shared with the workers, which may outlive the object.
-struct CustomTextSaving::Order {
-    std::mutex mutex;
-    // The latest write landed per text.
-    QHash<QString, quint64> written;
-};
-
 namespace {
-
-enum class WriteState { written, skipped, failed };
-
-// Writes unless stopped or a later write of the text landed already. Writes
-// of every text wait for each other: they are rare and short beside the
-// cleaning.
-WriteState writeInOrder(std::mutex& mutex, QHash<QString, quint64>& written, const QString& id, quint64 ticket,
-                        const QString& path, const QString& text, const std::atomic<bool>* stop, QString* error)
-{
-    const QByteArray bytes = text.toUtf8();
-    std::lock_guard lock(mutex);
-    if ((stop && stop->load()) || written.value(id) > ticket)
-        return WriteState::skipped;
-    if (!Files::writeAtomically(path, bytes, error))
-        return WriteState::failed;
-    written.insert(id, ticket);
-    return WriteState::written;
-}
 
 std::optional<CustomText> liveEntry(const CustomTextStore& store, const QString& id)
 {
@@ -48,56 +20,32 @@ std::optional<CustomText> liveEntry(const CustomTextStore& store, const QString&
     return text && !text->isDeleted() ? text : std::nullopt;
 }
 
-// One per store; GUI thread. Never destroyed: a store may outlive the
-// statics.
-QList<CustomTextSaving*>& livingSavings()
+// The words before and after, for the store to carry the reading position
+// from the one to the other; only while a position is kept (splitting a big
+// text costs) and `replaced` is known.
+std::optional<CustomTextStore::WordsChange> wordsChange(bool positionKept, const std::optional<QString>& replaced,
+                                                         const QString& now)
 {
-    static auto* savings = new QList<CustomTextSaving*>;
-    return *savings;
+    if (!positionKept || !replaced)
+        return std::nullopt;
+    return CustomTextStore::WordsChange{CustomTextCleaner::tokenize(*replaced), CustomTextCleaner::tokenize(now)};
+}
+
+// The words of the text as the worker found them, when the store still holds
+// those.
+std::optional<CustomTextStore::WordsChange> currentChange(std::optional<CustomTextStore::WordsChange>& change,
+                                                          const Read& words)
+{
+    if (!words.isCurrent())
+        return std::nullopt;
+    return std::exchange(change, std::nullopt);
 }
 
 }  // namespace
 
-CustomTextSaving::CustomTextSaving(CustomTextStore& store)
-    : QObject(&store), store_(store), order_(std::make_shared<Order>())
-{
-    livingSavings().append(this);
-}
+CustomTextSaving::CustomTextSaving(CustomTextStore& store) : QObject(&store), store_(store) {}
 
-CustomTextSaving::~CustomTextSaving()
-{
-    livingSavings().removeOne(this);
-}
-
-void CustomTextSaving::settleEditorsForQuit()
-{
-    const QList<CustomTextSaving*> savings = livingSavings();
-    for (CustomTextSaving* saving : savings) {
-        if (livingSavings().contains(saving))
-            Q_EMIT saving->settleRequested();
-    }
-}
-
-void CustomTextSaving::takeInEndedWritesForQuit()
-{
-    const QList<CustomTextSaving*> savings = livingSavings();
-    for (CustomTextSaving* saving : savings) {
-        if (livingSavings().contains(saving))
-            saving->takeInEndedWrites();
-    }
-}
-
-void CustomTextSaving::takeInEndedWrites()
-{
-    // In the order asked; each hand-back drops its own entry.
-    QList<quint64> tickets = tasks_.keys();
-    std::sort(tickets.begin(), tickets.end());
-    for (const quint64 ticket : std::as_const(tickets)) {
-        const TaskHandle task = tasks_.value(ticket);
-        if (!task.deliverIfEnded() && tasks_.contains(ticket))
-            qCWarning(lcCustomTextEditor) << "a text's write still runs at quit; the index keeps what it had";
-    }
-}
+CustomTextSaving::~CustomTextSaving() = default;
 
 CustomTextSaving& CustomTextSaving::of(CustomTextStore& store)
 {
@@ -106,111 +54,90 @@ CustomTextSaving& CustomTextSaving::of(CustomTextStore& store)
     return *new CustomTextSaving(store);
 }
 
-quint64 CustomTextSaving::begin(const QString& id)
+void CustomTextSaving::cancel(const QString& save)
 {
-    ++inFlight_[id];
-    return ++nextTicket_;
+    if (const auto stop = stops_.constFind(save); stop != stops_.cend())
+        stop->request();
 }
 
-void CustomTextSaving::end(const QString& id, quint64 ticket)
+void CustomTextSaving::ended(const QString& save)
 {
-    tasks_.remove(ticket);
-    stops_.remove(ticket);
-    auto it = inFlight_.find(id);
-    if (it != inFlight_.end() && --*it > 0)
+    stops_.remove(save);
+}
+
+void CustomTextSaving::releaseLockWhenSaved(const QString& id)
+{
+    const Source file = writes(id);
+    if (file.isSettled()) {
+        store_.releaseEditingLock(id);
         return;
-    if (it != inFlight_.end())
-        inFlight_.erase(it);
-    if (lockReleases_.remove(id)) {
+    }
+    // Even once the editor shows another text.
+    store_.holdUntilSaved(id);
+    jobs_.whenSettled(QStringLiteral("lock ") + id, {file}, [this, id] {
         // The editor may have moved on to another text meanwhile.
         if (store_.editingLockId() == id)
             store_.releaseEditingLock(id);
         else
             store_.applyHeldBackContent(id);
-    }
-    for (const std::function<void()>& then : afterSaves_.take(id))
-        then();
+    });
 }
 
-bool CustomTextSaving::takeIn(const QString& id, quint64 ticket)
+void CustomTextSaving::holdLock(const QString& id)
 {
-    if (applied_.value(id) > ticket)
-        return false;
-    applied_.insert(id, ticket);
-    return true;
+    jobs_.cancel(QStringLiteral("lock ") + id);
 }
 
-void CustomTextSaving::cancel(quint64 ticket)
-{
-    if (const auto stop = stops_.value(ticket))
-        stop->store(true);
-}
-
-void CustomTextSaving::releaseLockWhenSaved(const QString& id)
-{
-    if (inFlight_.value(id) > 0) {
-        lockReleases_.insert(id);
-        // Even once the editor shows another text.
-        store_.holdUntilSaved(id);
-    } else {
-        store_.releaseEditingLock(id);
-    }
-}
-
-void CustomTextSaving::whenSaved(const QString& id, std::function<void()> then)
-{
-    if (inFlight_.value(id) > 0)
-        afterSaves_[id].append(std::move(then));
-    else
-        then();
-}
-
-quint64 CustomTextSaving::saveDraft(const QString& id, const DraftText& draft, WordRule rule, const TaskRunner& runner,
+QString CustomTextSaving::saveDraft(const QString& id, const DraftText& draft, WordRule rule, const JobRunner& runner,
                                     SaveDone done)
 {
-    const quint64 ticket = begin(id);
-    const std::optional<CustomText> entry = liveEntry(store_, id);
-    const std::optional<QString> path = store_.textFilePath(id, CustomTextStore::TextFile::cleaned);
-    if (!entry || !path) {
-        end(id, ticket);
-        if (done)
-            done({Outcome::gone, 0});
-        return ticket;
-    }
-    struct Work {
-        Outcome outcome = Outcome::failed;
-        QString cleaned;
-        qint64 words = 0;
-        std::optional<QString> language;
-        QString error;
-    };
-    auto stop = std::make_shared<std::atomic<bool>>(false);
-    stops_.insert(ticket, stop);
-    const CustomTextCleanupOptions options = entry->cleanup;
-    const bool guessLanguage = !entry->languageCode;
-    // The draft and the cache as they are now (without it the worker reads
-    // the file), held so the worker can let go of them: what it lets go of is
-    // freed there, not on the GUI thread.
-    struct Input {
-        DraftText draft;
-        std::optional<QString> stored;
-    };
-    const auto input = std::make_shared<Input>(Input{draft, store_.cachedCleanedText(id)});
-    const std::shared_ptr<Order> order = order_;
-    const QString file = *path;
-    tasks_.insert(
-        ticket,
-        runner.start(
-            this, TaskPriority::userInitiated,
-            [input, options, file, rule, guessLanguage, order, stop, id, ticket] {
+    const QString save = jobs_.uniqueSlot(QStringLiteral("save ") + id);
+    const JobStop stop;
+    stops_.insert(save, stop);
+    const Source file = writes(id);
+    // Once the text's earlier writes are in: what it replaces is the store's
+    // text of then.
+    jobs_.whenSettled(save, {file}, [this, save, id, draft, rule, runner, done, stop, file] {
+        const std::optional<CustomText> entry = liveEntry(store_, id);
+        const std::optional<QString> path = store_.textFilePath(id, CustomTextStore::TextFile::cleaned);
+        if (!entry || !path || stop.requested()) {
+            ended(save);
+            if (done)
+                done({entry && path ? Outcome::superseded : Outcome::gone, 0});
+            return;
+        }
+        struct Work {
+            Outcome outcome = Outcome::failed;
+            QString cleaned;
+            qint64 words = 0;
+            std::optional<QString> language;
+            std::optional<CustomTextStore::WordsChange> change;
+            QString error;
+        };
+        // The draft and the cache as they are now (without it the worker
+        // reads the file), held so the worker can let go of them: what it
+        // lets go of is freed there, not on the GUI thread.
+        struct Input {
+            DraftText draft;
+            std::optional<QString> stored;
+        };
+        const auto input = std::make_shared<Input>(Input{draft, store_.cachedCleanedText(id)});
+        const CustomTextCleanupOptions options = entry->cleanup;
+        const bool guessLanguage = !entry->languageCode;
+        const bool positionKept = entry->cursorIndex > 0;
+        const Read words = store_.textWords(id).read();
+        const QString target = *path;
+        jobs_.start(
+            save, {.writes = {file}, .runner = runner},
+            [input, options, target, rule, guessLanguage, positionKept, stop] {
                 Work work;
-                if (stop->load()) {
+                if (stop.requested()) {
                     work.outcome = Outcome::superseded;
                     return work;
                 }
                 work.cleaned = CustomTextCleaner::clean(std::exchange(input->draft, DraftText()).toString(), options);
                 const std::optional<QString> stored = std::exchange(input->stored, std::nullopt);
-                const std::optional<QString> current = stored ? stored : CustomTextStore::readTextFile(file);
+                const std::optional<QString> current = stored ? stored : CustomTextStore::readTextFile(target);
                 // A result the GUI thread won't take is freed here too.
                 if (current == work.cleaned) {
                     work.outcome = Outcome::unchanged;
@@ -221,72 +148,74 @@ quint64 CustomTextSaving::saveDraft(const QString& id, const DraftText& draft, W
                                                       : qint64(CustomTextCleaner::tokenize(work.cleaned).size());
                 if (guessLanguage && work.words >= CustomTextStore::kMinimumWords)
                     work.language = CustomTextCleaner::detectLanguage(work.cleaned);
-                switch (writeInOrder(order->mutex, order->written, id, ticket, file, work.cleaned, stop.get(),
-                                     &work.error)) {
-                case WriteState::written:
-                    work.outcome = Outcome::written;
-                    break;
-                case WriteState::skipped:
+                if (stop.requested()) {
                     work.outcome = Outcome::superseded;
-                    break;
-                case WriteState::failed:
-                    work.outcome = Outcome::failed;
-                    break;
-                }
-                if (work.outcome != Outcome::written)
                     work.cleaned = QString();
+                    return work;
+                }
+                if (!Files::writeAtomically(target, work.cleaned.toUtf8(), &work.error)) {
+                    work.outcome = Outcome::failed;
+                    work.cleaned = QString();
+                    return work;
+                }
+                work.outcome = Outcome::written;
+                work.change = wordsChange(positionKept, current, work.cleaned);
                 return work;
             },
-            [this, id, ticket, options, file, done](Work work) {
+            [this, save, id, options, target, done, words](Work work) {
                 SaveResult result{work.outcome, work.words};
                 if (work.outcome == Outcome::written) {
                     const std::optional<CustomText> now = liveEntry(store_, id);
                     if (!now) {
                         // Deleted meanwhile: its files went with it.
-                        QFile::remove(file);
+                        QFile::remove(target);
                         result.outcome = Outcome::gone;
-                    } else if (now->cleanup != options || !takeIn(id, ticket)) {
-                        // Rebuilt meanwhile, or a later write was taken in.
+                    } else if (now->cleanup != options) {
+                        // Rebuilt from its raw file meanwhile.
                         result.outcome = Outcome::superseded;
                     } else {
-                        store_.adoptCleanedText(id, work.cleaned, work.words, work.language);
+                        store_.adoptCleanedText(id, work.cleaned, work.words, work.language,
+                                                currentChange(work.change, words));
                     }
                 } else if (work.outcome == Outcome::failed) {
-                    qCCritical(lcCustomTextEditor)
-                        << "saving the edited text failed:" << privatePayload(work.error);
+                    qCCritical(lcCustomTextEditor) << "saving the edited text failed:" << privatePayload(work.error);
                 }
-                end(id, ticket);
+                ended(save);
                 if (done)
                     done(result);
-            }));
-    return ticket;
+            });
+    });
+    return save;
 }
 
-quint64 CustomTextSaving::reclean(const QString& id, const CustomTextCleanupOptions& options,
-                                  const TaskRunner& runner, RecleanDone done)
+QString CustomTextSaving::reclean(const QString& id, const CustomTextCleanupOptions& options, const JobRunner& runner,
+                                  RecleanDone done)
 {
-    const quint64 ticket = begin(id);
-    const std::optional<QString> rawPath = store_.textFilePath(id, CustomTextStore::TextFile::raw);
-    const std::optional<QString> path = store_.textFilePath(id, CustomTextStore::TextFile::cleaned);
-    if (!liveEntry(store_, id) || !rawPath || !path) {
-        end(id, ticket);
-        if (done)
-            done(CustomTextStore::ImportError::unreadableEncoding());
-        return ticket;
-    }
-    struct Work {
-        std::optional<CustomTextStore::ImportResult> failure;
-        QString cleaned;
-        qint64 words = 0;
-        bool written = false;
-    };
-    const std::shared_ptr<Order> order = order_;
-    const QString file = *path;
-    tasks_.insert(
-        ticket,
-        runner.start(
-            this, TaskPriority::userInitiated,
-            [raw = *rawPath, file, options, order, id, ticket] {
+    const QString save = jobs_.uniqueSlot(QStringLiteral("reclean ") + id);
+    const Source file = writes(id);
+    jobs_.whenSettled(save, {file}, [this, save, id, options, runner, done, file] {
+        const std::optional<CustomText> entry = liveEntry(store_, id);
+        const std::optional<QString> rawPath = store_.textFilePath(id, CustomTextStore::TextFile::raw);
+        const std::optional<QString> path = store_.textFilePath(id, CustomTextStore::TextFile::cleaned);
+        if (!entry || !rawPath || !path) {
+            if (done)
+                done(CustomTextStore::ImportError::unreadableEncoding());
+            return;
+        }
+        struct Work {
+            std::optional<CustomTextStore::ImportResult> failure;
+            QString cleaned;
+            qint64 words = 0;
+            bool written = false;
+            std::optional<CustomTextStore::WordsChange> change;
+        };
+        const bool positionKept = entry->cursorIndex > 0;
+        const std::optional<QString> stored = store_.cachedCleanedText(id);
+        const Read words = store_.textWords(id).read();
+        const QString target = *path;
+        jobs_.start(
+            save, {.writes = {file}, .runner = runner},
+            [raw = *rawPath, target, options, positionKept, stored] {
                 Work work;
                 const std::optional<QString> text = CustomTextStore::readTextFile(raw);
                 if (!text) {
@@ -299,31 +228,30 @@ quint64 CustomTextSaving::reclean(const QString& id, const CustomTextCleanupOpti
                     work.failure = CustomTextStore::ImportError::emptyAfterCleaning();
                     return work;
                 }
+                const std::optional<QString> replaced =
+                    positionKept ? (stored ? stored : CustomTextStore::readTextFile(target)) : std::nullopt;
                 QString error;
-                switch (writeInOrder(order->mutex, order->written, id, ticket, file, work.cleaned, nullptr, &error)) {
-                case WriteState::written:
-                    work.written = true;
-                    break;
-                case WriteState::skipped:
-                    break;
-                case WriteState::failed:
+                if (!Files::writeAtomically(target, work.cleaned.toUtf8(), &error)) {
                     work.failure = CustomTextStore::FileError{error};
-                    break;
+                    return work;
                 }
+                work.written = true;
+                work.change = wordsChange(positionKept, replaced, work.cleaned);
                 return work;
             },
-            [this, id, ticket, options, file, done](Work work) {
+            [this, id, options, target, done, words](Work work) {
                 if (work.written) {
                     if (!liveEntry(store_, id))
-                        QFile::remove(file);
-                    else if (takeIn(id, ticket))
-                        store_.adoptRecleanedText(id, work.cleaned, options, work.words);
+                        QFile::remove(target);
+                    else
+                        store_.adoptRecleanedText(id, work.cleaned, options, work.words,
+                                                  currentChange(work.change, words));
                 }
-                end(id, ticket);
                 if (done)
                     done(work.failure);
-            }));
-    return ticket;
+            });
+    });
+    return save;
 }
 
 }  // namespace tavlo

@@ -3,8 +3,6 @@
 #include "customtext/CustomTextCleaner.h"
 #include "customtext/CustomTextStore.h"
 
-#include <QPromise>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace tavlo {
 
@@ -30,14 +28,6 @@ QSet<QString> CustomTextStore::searchItems(const QString& query, const QList<Sea
             found.insert(item.id);
     }
     return found;
-}
-
-QFuture<QSet<QString>> CustomTextStore::searchTexts(const QString& query,
-                                                    const QList<SearchItem>& items)
-{
-    return QtConcurrent::run(&sharedPool(), [query, items](QPromise<QSet<QString>>& promise) {
-        promise.addResult(searchItems(query, items, [&promise] { return promise.isCanceled(); }));
-    });
 }
 
 }  // namespace tavlo

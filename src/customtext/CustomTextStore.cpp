@@ -16,7 +16,6 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QPointer>
 #include <QSet>
 #include <algorithm>
 
@@ -114,8 +113,14 @@ bool CustomTextStore::isValidTextId(const QString& id)
 
 void CustomTextStore::setActiveProfileId(const QString& id)
 {
-    if (id != activeProfileId_)
-        Q_EMIT activeProfileIdAboutToChange();
+    if (id == activeProfileId_)
+        return;
+    Q_EMIT activeProfileIdAboutToChange();
+    // Built-in documents on their way for the old profile are dropped when
+    // they land; that profile's next call loads them again.
+    profile_.changed();
+    const QString suffix = QLatin1Char('|') + activeProfileId_;
+    seedingBuiltIns_.removeIf([&suffix](const QString& key) { return key.endsWith(suffix); });
     setIfChanged(this, activeProfileId_, id, &CustomTextStore::activeProfileIdChanged);
 }
 
@@ -192,11 +197,11 @@ QList<CustomText> CustomTextStore::decodeIndex(const QString& path, const Clock&
 
 void CustomTextStore::loadIfNeeded()
 {
-    if (isLoaded_ && !loadInFlight_)
+    if (isLoaded_ && !isLoading())
         return;
     setIsLoaded(true);
     // A background read still under way is overtaken by this one.
-    loadGeneration_.next();
+    jobs_.cancel(kLoadSlot);
     completeLoad(readIndex(indexPath(), clock_));
 }
 
@@ -205,23 +210,17 @@ void CustomTextStore::loadInBackground()
     if (isLoaded_)
         return;
     setIsLoaded(true);
-    loadInFlight_ = true;
-    const GenerationGuard::Token token = loadGeneration_.next();
     const Clock* clock = &clock_;
-    runInBackgroundThen(
-        this, [path = indexPath(), clock] { return readIndex(path, *clock); },
-        [this, token](IndexRead read) {
-            if (loadInFlight_ && loadGeneration_.isCurrent(token))
-                completeLoad(std::move(read));
-        },
-        QueueOrder::front);
+    jobs_.start(
+        kLoadSlot, {.priority = TaskPriority::interactive},
+        [path = indexPath(), clock] { return readIndex(path, *clock); },
+        [this](IndexRead read) { completeLoad(std::move(read)); });
 }
 
 void CustomTextStore::completeLoad(IndexRead read)
 {
     setAside(read);
     mergeLoadedEntries(read.entries);
-    loadInFlight_ = false;
     if (savePending_ && !savesHeld_) {
         savePending_ = false;
         saveIndex();
@@ -393,8 +392,7 @@ bool CustomTextStore::setAsideIndex(const QString& path, const IndexRead& read, 
 void CustomTextStore::reload()
 {
     setIsLoaded(true);
-    loadGeneration_.next();
-    loadInFlight_ = false;
+    jobs_.cancel(kLoadSlot);
     // What a deferred save would have written is being replaced.
     savePending_ = false;
     const IndexRead read = readIndex(indexPath(), clock_);
@@ -409,6 +407,8 @@ void CustomTextStore::reload()
     cleanedCache_.clear();
     tokenCacheId_.reset();
     tokenCacheValue_.reset();
+    // Any text's words may be others now.
+    words_.changedAll();
     // It overtook a background load that was still reading.
     Q_EMIT loadFinished();
 }
@@ -425,7 +425,7 @@ void CustomTextStore::releaseSaves()
 {
     savesHeld_ = false;
     entriesAtHold_.clear();
-    if (savePending_ && !loadInFlight_) {
+    if (savePending_ && !isLoading()) {
         savePending_ = false;
         saveIndex();
     }
@@ -435,7 +435,7 @@ void CustomTextStore::saveIndex()
 {
     if (!isLoaded_)
         loadIfNeeded();
-    if (loadInFlight_ || savesHeld_) {
+    if (isLoading() || savesHeld_) {
         savePending_ = true;
         return;
     }
@@ -587,13 +587,10 @@ void CustomTextStore::applyHeldBackContent(const QString& id)
 
 void CustomTextStore::requestSync(void (CustomTextSyncHooks::*request)(const QString&), const QString& id)
 {
-    // Queued, so the request runs after the change that prompted it, and
+    // A later turn, so the request runs after the change that prompted it;
     // dropped with the store whose hooks it would call.
-    QPointer<CustomTextStore> self(this);
-    runOnGuiThread([self, request, id] {
-        if (self)
-            (self->hooks_.*request)(id);
-    });
+    QMetaObject::invokeMethod(
+        this, [this, request, id] { (hooks_.*request)(id); }, Qt::QueuedConnection);
 }
 
 }  // namespace tavlo

@@ -7,8 +7,9 @@
 #include "platform/Background.h"
 #include "platform/Clock.h"
 #include "platform/FileCap.h"
+#include "platform/Jobs.h"
+#include "platform/Source.h"
 
-#include <QFuture>
 #include <QHash>
 #include <QJsonArray>
 #include <QList>
@@ -129,7 +130,7 @@ public:
     const QList<CustomText>& entries() const { return entries_; }
     bool isLoaded() const { return isLoaded_; }
     // A background load was started and its entries are not in yet.
-    bool isLoading() const { return loadInFlight_; }
+    bool isLoading() const { return jobs_.isRunning(kLoadSlot); }
     QString activeProfileId() const { return activeProfileId_; }
     // Changes which texts are visible; reads no file. A real change is
     // announced first by activeProfileIdAboutToChange, while the texts of the
@@ -254,15 +255,27 @@ public:
     // language is guessed only for a visible text without one and with at
     // least kMinimumWords words. Throws WriteError.
     void saveCleanedText(const QString& id, const QString& text, std::optional<qint64> wordCount = std::nullopt);
+    // The words of a text before and after a change, as a writer off the GUI
+    // thread split them: the reading position is carried from the one to the
+    // other. Given only while `before` are the words the store holds.
+    struct WordsChange {
+        QStringList before;
+        QStringList after;
+    };
     // Takes in a cleaned text whose file was written elsewhere (off the GUI
-    // thread, CustomTextSaving): the cache, the counts with the language
-    // guessed there, and the upload, as saveCleanedText does after its
-    // write. A live text of any profile.
+    // thread, CustomTextSaving): the reading position carried over to the
+    // new words, the cache, the counts with the language guessed there, and
+    // the upload, as saveCleanedText does after its write. A live text of
+    // any profile. Without `words` the store splits what it holds itself.
     void adoptCleanedText(const QString& id, const QString& text, qint64 wordCount,
-                          const std::optional<QString>& languageCode);
+                          const std::optional<QString>& languageCode, std::optional<WordsChange> words = std::nullopt);
     // The same for a text cleaned again with `options`, as reclean does.
     void adoptRecleanedText(const QString& id, const QString& text, const CustomTextCleanupOptions& options,
-                            qint64 wordCount);
+                            qint64 wordCount, std::optional<WordsChange> words = std::nullopt);
+    // The revision of a text's words: it moves whenever they change (an edit
+    // or a rebuild taken in, fetched content, the folder read again). A
+    // reader records it when it is made.
+    Source textWords(const QString& id) const { return words_.of(id); }
     // Cleans the raw file again with new options. Throws ImportError
     // unreadableEncoding or emptyAfterCleaning, or WriteError; nothing
     // changes then.
@@ -293,7 +306,8 @@ public:
 
     // Importing. importFile and importText return at once; the preparation
     // runs in the background, and the completion runs once on the GUI
-    // thread with the commit's result, never after the store is gone.
+    // thread with the commit's result, never after the store is gone. The
+    // quit waits for an import under way and takes it in.
     void importFile(const QString& path, ImportCompletion completion);
     void importText(const QString& name, const QString& text, ImportCompletion completion);
 
@@ -318,15 +332,14 @@ public:
                             bool isSample = false, bool markForUpload = true);
 
     // The ids of the items whose name or cleaned text holds the query
-    // (letter case ignored, diacritics not), on the shared pool. Cancelling
-    // the future stops the search before its next item.
-    static QFuture<QSet<QString>> searchTexts(const QString& query, const QList<SearchItem>& items);
-    // The same search on the calling thread; `isCancelled` is asked before
-    // each item.
+    // (letter case ignored, diacritics not), on the calling thread (the
+    // library window's state runs it as a job); `isCancelled` is asked
+    // before each item.
     static QSet<QString> searchItems(const QString& query, const QList<SearchItem>& items,
                                      const std::function<bool()>& isCancelled = {});
 
-    // Reading position, start mode and last use, as field updates.
+    // Reading position, start mode and last use, as field updates; the
+    // first three announce textPositionChanged.
     // The index is clamped to 0 … wordCount.
     void setCursor(const QString& id, qint64 wordIndex, bool touch, bool userChange);
     void resetCursor(const QString& id, bool touch, bool userChange);
@@ -359,7 +372,9 @@ public:
     void markAllForUpload();
     // Merges a text received from the cloud, whose files the service has
     // written already. A text the library holds keeps its reading state
-    // (the cursor cut to the new word count) and its place in the list.
+    // (the position carried over to the new words when the store still
+    // holds the old ones, else cut to the new word count) and its place in
+    // the list.
     void applyRemoteContent(const CustomText& entry, const QString& cleanedText);
     // Marks a live text deleted at `deletedAt` (updatedAt stays) and removes
     // its files; a tombstone stays as it is; an unknown id gets a tombstone
@@ -410,9 +425,12 @@ Q_SIGNALS:
     // profile can still be stored as it.
     void activeProfileIdAboutToChange();
     // The words of a text changed (an edit or a rebuild taken in, fetched
-    // content); its entry holds the new counts by then, and the index is
-    // saved.
+    // content); its entry holds the new counts and the position carried over
+    // by then, and the index is saved.
     void textWordsChanged(const QString& id);
+    // The reading position or start mode of a text was set (a reset, a
+    // session's place, one fetched from the cloud), after the save.
+    void textPositionChanged(const QString& id);
 
 private:
     void setIsLoaded(bool loaded);
@@ -435,6 +453,12 @@ private:
     // missing or cannot be removed are ignored.
     void dropTextFiles(const QString& id);
     void requestSync(void (CustomTextSyncHooks::*request)(const QString&), const QString& id);
+    // Before the new counts cut it: the reading position of `id` moves to
+    // the word it was on in `text`. Left alone when the store holds neither
+    // the old words nor `words`.
+    void carryPositionOver(const QString& id, const QString& text, std::optional<WordsChange> words);
+    // The words the store holds for `id` now (cached), without a file read.
+    std::optional<QStringList> heldTokens(const QString& id) const;
     // Runs `prepare` on the shared pool, then commits on the GUI thread.
     void runImport(std::function<PreparedImport()> prepare, ImportCompletion completion);
 
@@ -450,9 +474,8 @@ private:
     std::optional<QString> editingLockId_;
     QSet<QString> heldUntilSaved_;
     QSet<QString> seedingBuiltIns_;
+    mutable SourceMap words_;
 
-    bool loadInFlight_ = false;
-    GenerationGuard loadGeneration_;
     bool savePending_ = false;
     bool savesHeld_ = false;
     qint64 indexWrites_ = 0;
@@ -464,6 +487,11 @@ private:
     QList<CustomText> entriesAtHold_;
     // An unusable index (or its rejected records) could not be set aside.
     bool saveBlocked_ = false;
+    // The active profile as background work reads it.
+    Source profile_;
+    static inline const QString kLoadSlot = QStringLiteral("load");
+    // Last, so it goes first: the loads, imports and built-in texts.
+    Jobs jobs_;
 };
 
 }  // namespace tavlo

@@ -128,16 +128,16 @@ void CustomTextStore::seedBuiltInTexts(const QString& languageCode)
     for (const BuiltInTextLibrary::Document& document : std::as_const(wanted))
         seedingBuiltIns_.insert(document.guardKey(profileId));
 
-    runInBackgroundThen(
-        this, [wanted] { return loadDocuments(wanted); },
+    // The documents are not needed at once: other work goes first. Loaded
+    // for a profile that is no longer active, they are dropped: the new
+    // profile's own call adds its documents.
+    jobs_.start(
+        jobs_.uniqueSlot(QStringLiteral("built-in texts")), {.priority = TaskPriority::utility, .reads = {profile_}},
+        [wanted] { return loadDocuments(wanted); },
         [this, wanted, profileId, languageCode](const QList<LoadedDocument>& loaded) {
             // Failed documents lose their key too, so the next call tries again.
             for (const BuiltInTextLibrary::Document& document : wanted)
                 seedingBuiltIns_.remove(document.guardKey(profileId));
-            // Loaded for a profile that is no longer active: the new
-            // profile's own call adds its documents.
-            if (activeProfileId_ != profileId)
-                return;
             bool added = false;
             for (const auto& [document, prepared] : loaded) {
                 const QString id = document.textId(profileId);
@@ -167,9 +167,7 @@ void CustomTextStore::seedBuiltInTexts(const QString& languageCode)
                 Q_EMIT entriesChanged();
                 saveIndex();
             }
-        },
-        // The documents are not needed at once: other work goes first.
-        QueueOrder::back);
+        });
 }
 
 }  // namespace tavlo

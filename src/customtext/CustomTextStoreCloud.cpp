@@ -79,6 +79,8 @@ void CustomTextStore::applyRemoteContent(const CustomText& entry, const QString&
     // What came from the cloud is not sent back.
     copy.needsContentUpload = false;
     copy.userModified = true;
+    // The position follows the words while the old ones are still known.
+    carryPositionOver(entry.id, cleanedText, std::nullopt);
     if (CustomText* local = findAnyEntry(entry.id)) {
         copy.cursorUpdatedAt = local->cursorUpdatedAt;
         copy.rememberPosition = local->rememberPosition;

@@ -3,17 +3,21 @@
 // operations share.
 
 #include "customtext/CustomTextCleaner.h"
+#include "customtext/CustomTextReader.h"
 #include "customtext/CustomTextStore.h"
 #include "platform/ReleaseOffGui.h"
 #include "model/Unicode.h"
 #include "platform/Files.h"
 #include "platform/Localized.h"
+#include "platform/Log.h"
 
 #include <QFile>
 #include <QHash>
 #include <QSet>
 #include <QUuid>
 #include <algorithm>
+
+TAVLO_DECLARE_LOGGING_CATEGORY(lcCustomTextStore)
 
 namespace tavlo {
 
@@ -213,19 +217,26 @@ void CustomTextStore::saveCleanedText(const QString& id, const QString& text, st
 {
     loadIfNeeded();
     const qint64 words = wordCount.value_or(CustomTextCleaner::tokenize(text).size());
+    // The words the position is in, before the file holds the new ones.
+    std::optional<WordsChange> change;
+    if (const std::optional<CustomText> before = entry(id); before && before->cursorIndex > 0) {
+        if (const std::optional<QStringList> old = tokens(id))
+            change = WordsChange{*old, CustomTextCleaner::tokenize(text)};
+    }
     writeTextFile(id, TextFile::cleaned, text);
 
     std::optional<QString> language;
     const auto current = entry(id);
     if (!(current && current->languageCode) && words >= kMinimumWords)
         language = CustomTextCleaner::detectLanguage(text);
-    adoptCleanedText(id, text, words, language);
+    adoptCleanedText(id, text, words, language, std::move(change));
 }
 
 void CustomTextStore::adoptCleanedText(const QString& id, const QString& text, qint64 wordCount,
-                                       const std::optional<QString>& languageCode)
+                                       const std::optional<QString>& languageCode, std::optional<WordsChange> words)
 {
     loadIfNeeded();
+    carryPositionOver(id, text, std::move(words));
     storeCleanedText(id, text);
     updateCounts(id, true, true, wordCount, languageCode);
     requestSync(&CustomTextSyncHooks::queueContentUpload, id);
@@ -233,13 +244,60 @@ void CustomTextStore::adoptCleanedText(const QString& id, const QString& text, q
 }
 
 void CustomTextStore::adoptRecleanedText(const QString& id, const QString& text,
-                                         const CustomTextCleanupOptions& options, qint64 wordCount)
+                                         const CustomTextCleanupOptions& options, qint64 wordCount,
+                                         std::optional<WordsChange> words)
 {
     loadIfNeeded();
+    carryPositionOver(id, text, std::move(words));
     storeCleanedText(id, text);
     setCleanup(id, true, true, options, wordCount);
     requestSync(&CustomTextSyncHooks::queueContentUpload, id);
     Q_EMIT textWordsChanged(id);
+}
+
+std::optional<QStringList> CustomTextStore::heldTokens(const QString& id) const
+{
+    if (tokenCacheId_ == id && tokenCacheValue_)
+        return tokenCacheValue_;
+    if (const auto cached = cleanedCache_.constFind(id); cached != cleanedCache_.cend())
+        return CustomTextCleaner::tokenize(*cached);
+    return std::nullopt;
+}
+
+void CustomTextStore::carryPositionOver(const QString& id, const QString& text, std::optional<WordsChange> words)
+{
+    words_.of(id).changed();
+    CustomText* entry = findAnyEntry(id);
+    if (!entry || entry->isDeleted() || entry->cursorIndex <= 0)
+        return;
+    if (!words) {
+        // The file holds the new words already: only what is held in memory
+        // tells the old ones.
+        std::optional<QStringList> before = heldTokens(id);
+        if (!before) {
+            qCInfo(lcCustomTextStore) << "the old words of a changed text are not held; its position is cut to the new count";
+            return;
+        }
+        words = WordsChange{std::move(*before), CustomTextCleaner::tokenize(text)};
+    }
+    // Words of another count than the entry's are not the ones its position
+    // counts (a file changed behind the library's back): it is cut instead.
+    if (words->before.size() != entry->wordCount) {
+        qCInfo(lcCustomTextStore) << "the old words of a changed text do not match its count; its position is cut";
+        releaseOffGui(std::move(*words));
+        return;
+    }
+    const qint64 followed = CustomTextReader::followedPosition(words->before, entry->cursorIndex, words->after);
+    // A big text's lists hold a string per word.
+    releaseOffGui(std::move(words->before));
+    releaseOffGui(std::move(words->after));
+    if (followed == entry->cursorIndex)
+        return;
+    entry->cursorIndex = followed;
+    entry->cursorUpdatedAt = clock_.nowDate();
+    entry->userModified = true;
+    entry->needsPositionUpload = true;
+    requestSync(&CustomTextSyncHooks::queuePositionUpload, id);
 }
 
 void CustomTextStore::reclean(const QString& id, const CustomTextCleanupOptions& options)
@@ -255,8 +313,13 @@ void CustomTextStore::reclean(const QString& id, const CustomTextCleanupOptions&
     if (words < kMinimumWords)
         throw ImportError::emptyAfterCleaning();
 
+    std::optional<WordsChange> change;
+    if (const std::optional<CustomText> before = entry(id); before && before->cursorIndex > 0) {
+        if (const std::optional<QStringList> old = tokens(id))
+            change = WordsChange{*old, CustomTextCleaner::tokenize(cleaned)};
+    }
     writeTextFile(id, TextFile::cleaned, cleaned);
-    adoptRecleanedText(id, cleaned, options, words);
+    adoptRecleanedText(id, cleaned, options, words, std::move(change));
 }
 
 void CustomTextStore::reorder(const QStringList& ids)
@@ -311,31 +374,37 @@ void CustomTextStore::deleteText(const QString& id)
 
 void CustomTextStore::setCursor(const QString& id, qint64 wordIndex, bool touch, bool userChange)
 {
-    updateEntry(id, touch, userChange, [&](CustomText& text) {
+    const bool found = updateEntry(id, touch, userChange, [&](CustomText& text) {
         const qint64 capped = std::min(wordIndex, text.wordCount);
         text.cursorIndex = capped < 1 ? 0 : capped;
         text.cursorUpdatedAt = clock_.nowDate();
         text.needsPositionUpload = true;
     });
+    if (found)
+        Q_EMIT textPositionChanged(id);
 }
 
 void CustomTextStore::resetCursor(const QString& id, bool touch, bool userChange)
 {
-    updateEntry(id, touch, userChange, [&](CustomText& text) {
+    const bool found = updateEntry(id, touch, userChange, [&](CustomText& text) {
         text.cursorIndex = 0;
         text.cursorUpdatedAt = clock_.nowDate();
         text.needsPositionUpload = true;
     });
+    if (found)
+        Q_EMIT textPositionChanged(id);
 }
 
 void CustomTextStore::setStartMode(const QString& id, CustomTextStartMode mode, bool touch, bool userChange)
 {
-    updateEntry(id, touch, userChange, [&](CustomText& text) {
+    const bool found = updateEntry(id, touch, userChange, [&](CustomText& text) {
         text.startModeRaw = mode.rawValue();
         text.rememberPosition = mode == CustomTextStartMode::resume;
         text.cursorUpdatedAt = clock_.nowDate();
         text.needsPositionUpload = true;
     });
+    if (found)
+        Q_EMIT textPositionChanged(id);
 }
 
 void CustomTextStore::markUsed(const QString& id, bool touch, bool userChange)

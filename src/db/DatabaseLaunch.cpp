@@ -10,19 +10,20 @@ void openInBackground()
     DatabaseQueue::async([] { DatabaseManager::shared(); });
 }
 
-BackgroundTask presentHealthWhenOpen(QObject* owner)
+void presentHealthWhenOpen(Jobs& owner)
 {
-    return whenOpen(owner, [] {
+    whenOpen(owner, QStringLiteral("database health"), [] {
         DatabaseManager& manager = DatabaseManager::shared();  // open by now: no wait
         DatabaseHealth::shared().setPendingIncident(manager.loadUnacknowledgedIncident());
         manager.scheduleWeeklyIntegrityCheck();
     });
 }
 
-BackgroundTask whenOpen(QObject* owner, std::function<void()> then)
+void whenOpen(Jobs& owner, const QString& slot, std::function<void()> then)
 {
-    return startBackgroundTask(
-        DatabaseQueue::pool(), owner, [] { DatabaseManager::shared(); }, std::move(then));
+    owner.start(
+        slot, {.runner = JobRunner::onPool(DatabaseQueue::pool())}, [] { DatabaseManager::shared(); },
+        std::move(then));
 }
 
 }  // namespace tavlo::DatabaseLaunch

@@ -1,6 +1,8 @@
 #pragma once
 
-#include "platform/Background.h"
+#include "platform/Jobs.h"
+
+#include <QString>
 
 #include <functional>
 
@@ -16,12 +18,13 @@ void openInBackground();
 // For the main window's start-up: once the opening has finished (waited for
 // on the database queue, not on the GUI thread), moves the unacknowledged
 // incident into DatabaseHealth::shared() and then starts the weekly check,
-// both on the GUI thread, while `owner` and the returned handle live.
-[[nodiscard]] BackgroundTask presentHealthWhenOpen(QObject* owner);
+// both on the GUI thread; a job of `owner` (slot "database health").
+void presentHealthWhenOpen(Jobs& owner);
 
 // Runs `then` on the GUI thread once the opening has finished (waited for
-// on the database queue), while `owner` and the returned handle live.
-[[nodiscard]] BackgroundTask whenOpen(QObject* owner, std::function<void()> then);
+// on the database queue); a job in `slot` of `owner`, so the owner going
+// drops it.
+void whenOpen(Jobs& owner, const QString& slot, std::function<void()> then);
 
 }  // namespace DatabaseLaunch
 }  // namespace tavlo

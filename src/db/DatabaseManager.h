@@ -4,6 +4,7 @@
 #include "db/DatabasePool.h"
 #include "db/Migrator.h"
 #include "platform/Background.h"
+#include "platform/Jobs.h"
 
 #include <QDateTime>
 #include <QString>
@@ -172,8 +173,11 @@ private:
     DatabaseHealth* health_;
     std::optional<QString> openingIncidentReason_;
     std::shared_ptr<DatabaseWriter> dbPool_;
-    BackgroundTask integrityCheck_;
+    // Set once for the rest of the process (any thread, also while the
+    // manager is still being opened): a check polls it and stops.
     std::shared_ptr<std::atomic<bool>> stopChecks_ = std::make_shared<std::atomic<bool>>(false);
+    // Last, so it goes first: the weekly check.
+    Jobs jobs_;
 };
 
 }  // namespace tavlo

@@ -408,11 +408,11 @@ void DatabaseManager::scheduleWeeklyIntegrityCheck()
                                    {{QStringLiteral("result"), QStringLiteral("issues")}});
         return rows;
     };
-    integrityCheck_ = startBackgroundTask(executor_, health, std::move(check),
-                                          [health, now](const std::optional<QStringList>& issues) {
-                                              if (issues)
-                                                  publishIntegrityIssues(*health, now, *issues);
-                                          });
+    jobs_.start(QStringLiteral("integrity check"), {.runner = JobRunner::of(executor_)}, std::move(check),
+                [health, now](const std::optional<QStringList>& issues) {
+                    if (issues)
+                        publishIntegrityIssues(*health, now, *issues);
+                });
 }
 
 void DatabaseManager::stopIntegrityCheck()

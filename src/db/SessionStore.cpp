@@ -112,6 +112,8 @@ void SessionStore::setProfileId(const QString& profileId)
         std::lock_guard lock(profileMutex_);
         transactionProfileId_ = profileId;
     }
+    // Another profile's history: whatever was read of this one is outdated.
+    history_.changed();
     setIfChanged(this, profileId_, profileId, &SessionStore::profileIdChanged);
 }
 

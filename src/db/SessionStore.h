@@ -9,6 +9,7 @@
 #include "model/SessionResult.h"
 #include "model/SessionSummary.h"
 #include "platform/Background.h"
+#include "platform/Source.h"
 #include "platform/UserDefaults.h"
 
 #include <QByteArray>
@@ -127,6 +128,10 @@ public:
     // GUI thread.
     const QString& profileId() const { return profileId_; }
     void setProfileId(const QString& profileId);
+    // The revision of the history as background work reads it: it moves
+    // when the profile changes, and the jobs that write sessions state it
+    // (platform/Jobs.h). A handle any thread may read.
+    Source history() const { return history_; }
     qint64 reloadToken() const { return reloadToken_; }
     void setReloadToken(qint64 token);
     // Raises the token by one (always a change) and marks the statistics stale.
@@ -685,6 +690,7 @@ private:
     SessionSyncHooks* cloudSync_;
 
     QString profileId_ = QStringLiteral("default");
+    Source history_;
     qint64 reloadToken_ = 0;
     qint64 statsRowLimit_ = kStatsRowLimit;
     qint64 unsyncedIdsLimit_ = kUnsyncedIdsLimit;

@@ -115,7 +115,7 @@ StatisticsStore::StatisticsStore(QObject* parent)
 StatisticsStore::StatisticsStore(const QString& supportFolder, const QString& temporaryFolder, WorkRunner runner,
                                  QObject* parent)
     : QObject(parent),
-      runner_(runner ? std::move(runner) : onPool(sharedPool(), QueueOrder::back))
+      jobs_(JobRunner::of(runner ? std::move(runner) : onPool(sharedPool(), QueueOrder::back)))
 {
     const SessionFileFolders folders = SessionFileFolders::of(supportFolder, temporaryFolder);
     sessionsURL_ = folders.sessions;
@@ -124,30 +124,22 @@ StatisticsStore::StatisticsStore(const QString& supportFolder, const QString& te
     QDir().mkpath(sessionsURL_);
     if (supportFolder.isEmpty())
         return;
-    startBackgroundTask(
-        runner_, this,
-        [store = std::weak_ptr<int>(alive_), qv7 = folders.qv7, sessions = sessionsURL_] {
-            runLegacyMigration(store, qv7, sessions);
+    // The earlier product's sandbox container has no counterpart here.
+    jobs_.start(
+        QStringLiteral("QV7 move"), {},
+        [qv7 = folders.qv7, sessions = sessionsURL_] {
+            migrateLegacyFolder(qv7, sessions);
+            qCDebug(lcStatisticsStore).noquote()
+                << QStringLiteral("Migration check complete for %1").arg(privatePayload(sessions));
         },
-        [] {})
-        .detach();
+        [] {});
 }
 
 StatisticsStore::~StatisticsStore() = default;
 
 void StatisticsStore::saveSession(const SessionResult& result)
 {
-    startBackgroundTask(runner_, this, [result, folder = sessionsURL_] { writeSessionFile(result, folder); }, [] {})
-        .detach();
-}
-
-void StatisticsStore::runLegacyMigration(const std::weak_ptr<int>& store, const QString& qv7Folder,
-                                         const QString& sessionsFolder)
-{
-    if (!store.expired())
-        migrateLegacyFolder(qv7Folder, sessionsFolder);
-    qCDebug(lcStatisticsStore).noquote()
-        << QStringLiteral("Migration check complete for %1").arg(privatePayload(sessionsFolder));
+    writeSessionFile(result, sessionsURL_);
 }
 
 void StatisticsStore::migrateLegacyFolder(const QString& qv7Folder, const QString& sessionsFolder)

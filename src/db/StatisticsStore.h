@@ -2,6 +2,7 @@
 
 #include "model/SessionResult.h"
 #include "platform/Background.h"
+#include "platform/Jobs.h"
 
 #include <QObject>
 #include <QString>
@@ -26,9 +27,10 @@ struct SessionFileFolders {
 // brings the earlier product's session files into that folder. The folder is
 // read back only by the session store's one-time import.
 //
-// One per process, made on the GUI thread. Files are written by background
-// tasks that do not touch the store; the QV7 move runs in a task of its own
-// that skips its work once the store is gone. Failures are only logged.
+// One per process, made on the GUI thread. A session's file is written by
+// the session's save, on its worker; the QV7 move is a job of the store
+// (platform/Jobs.h), cancelled when the store goes first. Failures are only
+// logged.
 class StatisticsStore final : public QObject {
     Q_OBJECT
 
@@ -45,8 +47,8 @@ public:
     // Where the per-session files go; created by the constructor.
     const QString& sessionsURL() const { return sessionsURL_; }
 
-    // Returns at once; a background task writes the file, replacing an
-    // earlier one of the same session.
+    // Writes the file, replacing an earlier one of the same session. Any
+    // thread (the session's save calls it on its worker).
     void saveSession(const SessionResult& result);
 
     // Moves the files of `qv7Folder` (hidden ones aside) into
@@ -56,15 +58,9 @@ public:
     static void migrateLegacyFolder(const QString& qv7Folder, const QString& sessionsFolder);
 
 private:
-    // The background steps of the creation: the QV7 move while the store
-    // lives; the earlier product's sandbox container has no counterpart here.
-    static void runLegacyMigration(const std::weak_ptr<int>& store, const QString& qv7Folder,
-                                   const QString& sessionsFolder);
-
     QString sessionsURL_;
-    WorkRunner runner_;
-    // Its expiry tells the migration task that the store is gone.
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    // Last, so it goes first: the QV7 move.
+    Jobs jobs_;
 };
 
 }  // namespace tavlo

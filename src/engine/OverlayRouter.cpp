@@ -322,21 +322,20 @@ void OverlayRouter::deleteShownResult()
     coordinator->exitTypingMode();
     coordinator->prepareFreshText();
     // A result whose row is still being written is deleted once it is in;
-    // deleted earlier, the insert would bring it back.
-    const QPointer<SessionCoordinator> weak(coordinator);
-    coordinator->afterResultSaved(id, [weak, id, learnSession, profile] {
-        if (!weak)
-            return;
-        if (weak->sessionStore().profileId() != profile) {
+    // deleted earlier, the insert would bring it back. A step of the
+    // coordinator's: it goes with it.
+    coordinator->afterHistoryWrites(QStringLiteral("delete shown ") + id.toString(), [coordinator, id, learnSession,
+                                                                                     profile] {
+        if (coordinator->sessionStore().profileId() != profile) {
             // The statistics now show another profile: only the row goes.
-            weak->deleteStoredSession(id, profile);
+            coordinator->deleteStoredSession(id, profile);
             return;
         }
-        ProfileViewModel& statistics = weak->profileViewModel();
+        ProfileViewModel& statistics = coordinator->profileViewModel();
         if (learnSession)
-            statistics.deleteLearnSession(id, weak->sessionStore());
+            statistics.deleteLearnSession(id, coordinator->sessionStore());
         else
-            statistics.deleteSession(id, weak->sessionStore());
+            statistics.deleteSession(id, coordinator->sessionStore());
     });
 }
 

@@ -30,7 +30,7 @@ ResultsViewModel::~ResultsViewModel() = default;
 void ResultsViewModel::setResult(const SessionResult& result, std::optional<double> stars,
                                  const std::optional<CustomTextResultProgress>& progress)
 {
-    ++generation_;
+    shown_.changed();
     result_ = result;
     Q_EMIT resultChanged();
     setCustomTextProgress(progress);

@@ -5,6 +5,8 @@
 
 #include <QDateTime>
 #include <QMap>
+#include "platform/Source.h"
+
 #include <QObject>
 #include <QString>
 #include <memory>
@@ -58,9 +60,9 @@ struct ResultsViewModelServices {
 //
 // GUI thread. `result`, `customTextProgress` and `practiceResults` notify on
 // every assignment, the other observed values only on a real change (a NaN
-// always counts as one). `generation` is raised by every setResult: a
-// background fill takes it when it starts and stores its figures only while
-// it is unchanged. The mixer must outlive the model.
+// always counts as one). `shown` is the result shown as a source: every
+// setResult moves it, so a background fill that read it lands only for the
+// result it was started for. The mixer must outlive the model.
 class ResultsViewModel final : public QObject {
     Q_OBJECT
     Q_PROPERTY(tavlo::SessionResult result READ result NOTIFY resultChanged)
@@ -84,8 +86,8 @@ public:
     ~ResultsViewModel() override;
 
     const SessionResult& result() const { return result_; }
-    // Shows `result` with its stars and custom-text progress: raises
-    // `generation` first, then replaces the result, the progress and the
+    // Shows `result` with its stars and custom-text progress: moves `shown`
+    // first, then replaces the result, the progress and the
     // practice figures (with the stars alone). The day's figures, the letter
     // accuracies and the reference date stay for their own writers.
     void setResult(const SessionResult& result, std::optional<double> stars,
@@ -112,7 +114,7 @@ public:
     void setReferenceDate(const QDateTime& date);
 
     // Not observed.
-    int generation() const { return generation_; }
+    Source shown() const { return shown_; }
 
     CelebrationSoundPlayer& celebrationPlayer() const { return *celebrationPlayer_; }
     StarChimeSoundPlayer& starChimePlayer() const { return *starChimePlayer_; }
@@ -143,7 +145,7 @@ private:
     qint64 currentStreak_ = 0;
     QMap<QString, double> letterAccuracies_;
     QDateTime referenceDate_;
-    int generation_ = 0;
+    Source shown_;
     std::unique_ptr<CelebrationSoundPlayer> celebrationPlayer_;
     std::unique_ptr<StarChimeSoundPlayer> starChimePlayer_;
 };

@@ -15,6 +15,7 @@ SessionConfig SessionConfig::capture(const AppViewModel& app, const LearnEngine&
     config.punctuation = app.punctuationEnabled();
     config.numbers = app.numbersEnabled();
     config.capitals = app.capitalsEnabled();
+    config.smartDrill = app.smartDrillEnabled();
     config.finalTestActive = learn.isGraduationTestActive();
     config.currentGroupIndex = learn.currentLanguageProgress().currentGroupIndex;
     config.weakLetters = learn.session().weakLetters;

@@ -13,7 +13,7 @@ class LearnEngine;
 
 // Everything a session result takes from outside the typing engine, read at
 // one moment: the settings and the learn course's state in force when the
-// session ended, so a result is built and saved under those even when they
+// session started, so a result is built and saved under those even when they
 // change meanwhile. A plain value that may cross threads.
 struct SessionConfig {
     AppMode mode = AppMode::practice;
@@ -25,6 +25,8 @@ struct SessionConfig {
     bool punctuation = false;
     bool numbers = false;
     bool capitals = false;
+    // Smart Drill was on: a practice session's end saves the learn progress.
+    bool smartDrill = false;
     bool finalTestActive = false;
     // The current learn track's stage.
     qint64 currentGroupIndex = 0;
@@ -33,7 +35,7 @@ struct SessionConfig {
     QSet<QString> weakLetters;
     QStringList practiceDrillLetters;
     // The profile the session is filed under: the session store's when the
-    // session ended. Set by whoever captures the config with the store.
+    // session started. Set by whoever captures the config with the store.
     QString profileId;
 
     // Reads both models now. GUI thread.

@@ -30,7 +30,6 @@
 #include "settings/AppSettings.h"
 #include "settings/ThemeManager.h"
 #include "sound/TimerSoundService.h"
-#include "stats/models/HeldTaskSet.h"
 #include "stats/models/ProfileViewModel.h"
 #include "appmodel/ProfileService.h"
 #include "sync/CloudSyncService.h"
@@ -75,6 +74,7 @@ SessionCoordinator::SessionCoordinator(AppViewModelServices appServices, Service
         services_.typingSounds.defaults = defaults_;
     if (!services_.tasks)
         services_.tasks = &TaskRunner::shared();
+    jobs_.setRunner(*services_.tasks);
     if (!services_.logger)
         services_.logger = &DiagnosticLogger::shared();
     if (!services_.themes)
@@ -114,7 +114,9 @@ SessionCoordinator::SessionCoordinator(AppViewModelServices appServices, Service
         ? appViewModel_->language().rawValue() + QLatin1String("_1k")
         : appViewModel_->selectedWordSetId();
     wordListProvider_ = guiDeleted(new WordListProvider(appViewModel_->effectiveWordSetId(), secondWordSet));
-    connect(customTexts_, &CustomTextStore::textWordsChanged, this, &SessionCoordinator::followCustomTextWords);
+    // The library keeps the position on its word; the text shown follows.
+    connect(customTexts_, &CustomTextStore::textWordsChanged, this, &SessionCoordinator::followCustomTextChange);
+    connect(customTexts_, &CustomTextStore::textPositionChanged, this, &SessionCoordinator::followCustomTextChange);
 
     // The layout choices, the arrival of the full layout list and the
     // cursor reach applyLayout and the next key through the main window's
@@ -161,8 +163,6 @@ SessionLifecycleController& SessionCoordinator::lifecycle()
 {
     if (!lifecycle_) {
         lifecycle_ = std::make_unique<SessionLifecycleController>(this);
-        connect(lifecycle_.get(), &SessionLifecycleController::resultSaved, this,
-                [this](const QUuid& id, bool) { onResultSaved(id); });
     }
     return *lifecycle_;
 }
@@ -206,9 +206,6 @@ KeyClickSounds* SessionCoordinator::keyClicks() const
 void SessionCoordinator::prepareFreshText()
 {
     activeCustomTextReader_.reset();
-    readerOfOldWords_.reset();
-    if (!wordsSinceChanged_.isEmpty())
-        releaseOffGui(std::exchange(wordsSinceChanged_, {}));
     keyEventService_->clearPendingDeadKey();
     sessionViewModel_->loadText();
     highlightNextCharacter();

@@ -14,6 +14,7 @@
 #include "model/LearnProgress.h"
 #include "model/SessionResult.h"
 #include "platform/Background.h"
+#include "platform/Jobs.h"
 #include "appmodel/AppViewModel.h"
 #include "sound/TypingSoundService.h"
 #include "stats/models/StatsVocabulary.h"
@@ -38,7 +39,6 @@ namespace tavlo {
 class AppActivation;
 class CloudSyncService;
 class ConfirmDeleteAlert;
-class HeldTaskSet;
 class CustomTextReader;
 class CustomTextStore;
 class CustomTextSyncService;
@@ -96,9 +96,9 @@ struct SessionCoordinatorServices {
     WorkRunner learnTrackExecutor{};
     CloudSyncService* cloudSync = nullptr;        // CloudSyncService::shared()
     // Runs `then` on the GUI thread once the database's launch opening has
-    // ended, while `owner` and the handle live; empty:
-    // DatabaseLaunch::whenOpen. Tests hold and release it.
-    std::function<BackgroundTask(QObject* owner, std::function<void()> then)> whenDatabaseOpen{};
+    // ended, as a job in `slot` of `owner`; empty: DatabaseLaunch::whenOpen.
+    // Tests hold and release it.
+    std::function<void(Jobs& owner, const QString& slot, std::function<void()> then)> whenDatabaseOpen{};
     // Where the set-up's tombstone pruning runs; empty: the shared pool.
     WorkRunner maintenanceRunner{};
 };
@@ -267,14 +267,15 @@ public:
     // selected and marked used, its language taken; the selected text again
     // (no session running) starts from its reading position.
     void selectCustomText(const QString& textId);
-    // The selected text was deleted: a practice session on it is cancelled,
-    // and the language's default word set is selected.
+    // A text was deleted: a session typing it is cancelled, and when it was
+    // selected the language's default word set is selected.
     void customTextDeleted(const QString& textId);
     // Counts the words the default layout of the text's language can't
     // type, off the GUI thread; completes on it, with nothing for none, an
     // unknown or invalid id, a missing layout or an unreadable file.
     void untypeableSummary(const QString& textId, CustomTextActions::SummaryCompletion completion);
-    // The text sync's questions and reports.
+    // The text sync's questions and reports. A text is in the active
+    // session when the running session began on it.
     bool isTextInActiveSession(const QString& textId) const;
     void healDeletedSelection(const QString& textId);
     void afterInboundTextChanges();
@@ -311,22 +312,37 @@ public:
     std::shared_ptr<CustomTextReader> customTextReader(const QString& textId);
 
     // A generator of the next piece of text under the settings in force now
-    // (read here, on the GUI thread). The generator holds copies of all it
-    // uses, so the engine may call it on a worker thread, also after the
-    // coordinator is gone.
+    // (read here, on the GUI thread); while a session runs, the one it began
+    // with (holdSessionText). The generator holds copies of all it uses, so
+    // the engine may call it on a worker thread, also after the coordinator
+    // is gone.
     TextGenerator makeTextGenerator();
+    // A session starts: its text comes from the generator of now until
+    // releaseSessionText, whatever the settings become meanwhile.
+    void holdSessionText();
+    void releaseSessionText();
 
-    // Writes the position the running session reached in its custom text
-    // back to the library (only for a text that resumes, never backwards
-    // unless a finished text was started over), then asks the text sync to
-    // upload it in a later turn of the event loop.
-    void storeReadingPosition();
-    // The words of a custom text changed in the library. When it is the
-    // practice text, a resumed reading position stays on the word it was on
-    // (uploaded in a later turn), and the text shown is made anew from them
-    // unless a session runs: that one types on in the words it started
-    // with, and the place it reaches is carried over into the new ones.
-    void followCustomTextWords(const QString& textId);
+    // Writes the position a session on `reader` reached back to the library
+    // (only for a text that resumes, never backwards unless a finished text
+    // was started over), counted in the words the text has now, then asks
+    // the text sync to upload it in a later turn of the event loop. No
+    // reader: nothing. Without one given, the reader of the text shown.
+    void storeReadingPosition(const std::shared_ptr<CustomTextReader>& reader);
+    void storeReadingPosition() { storeReadingPosition(activeCustomTextReader_); }
+    // Where a session on `reader` that typed `wordsTyped` words stands in
+    // the words its text has now (the library may have changed them since
+    // the reader was made), and how many words that is; none when the text
+    // is gone.
+    struct ReadingPlace {
+        qint64 place = 0;
+        qint64 wordCount = 0;
+    };
+    std::optional<ReadingPlace> readingPlace(const CustomTextReader& reader, qint64 wordsTyped) const;
+    // The words or the position of a custom text changed in the library
+    // (which kept the position on its word). When it is the practice text
+    // and no session runs, the text shown is made anew from there; a
+    // running session types on in the words it started with.
+    void followCustomTextChange(const QString& textId);
 
     // ---- The learn course's screens (SessionCoordinatorCelebration.cpp)
     // The current track's course is finished: stage 15 open and 95 % or
@@ -376,9 +392,10 @@ public:
     // their refresh (1.9 s later after a session, 5.6 s after an unlock or a
     // passed final test).
     void refreshAfterSession(const QDateTime& date, bool afterSession);
-    // The day's time, count and the streak up to `date`, shown only while
-    // the results still show the result of `generation`.
-    void loadTodayFigures(const QDateTime& date, int generation);
+    // The day's time, count and the streak up to `date`, read once no
+    // session is being saved and shown only while the results still show
+    // the result they were read for.
+    void loadTodayFigures(const QDateTime& date);
     // One more statistics refresh after `delayMs`; a pending one stays.
     void scheduleStatisticsRefresh(int delayMs);
     // The bests beside a stored learn or practice result, up to its date.
@@ -410,11 +427,12 @@ public:
     void refreshAfterInboundSync();
     void finishLearnTrackRefresh();
 
-    // Runs `action` once the save of result `id` has reported, or at once
-    // when it is not on its way.
-    void afterResultSaved(const QUuid& id, std::function<void()> action);
-    // Runs `action` once no result's save is on its way, or at once.
-    void afterPendingSaves(std::function<void()> action);
+    // Runs `action` once no write of the history is under way (a session's
+    // save, a deletion), or at once; in `slot` of the coordinator's jobs, so
+    // the coordinator going drops it.
+    void afterHistoryWrites(const QString& slot, std::function<void()> action);
+    // The coordinator's background work (platform/Jobs.h).
+    Jobs& jobs() { return jobs_; }
     // Runs `action` once no learn session is open (evaluated or cancelled),
     // or at once.
     void afterLearnSession(std::function<void()> action);
@@ -483,11 +501,12 @@ private:
     };
 
     void highlightNextCharacter();
-    void onResultSaved(const QUuid& id);
-    // The coordinator's own reads, each delivered while it lives.
-    HeldTaskSet& tasks();
-    // A stored result's bests, shown while the results show that result.
-    void showHistoricalBests(int generation, const std::optional<PracticeResults>& bests);
+    // A stored result's bests, read in the background and shown while the
+    // results show that result.
+    template <typename Read>
+    void loadHistoricalBests(const SessionResult& result, Read read);
+    // The generator of the settings in force now.
+    TextGenerator generatorForSettingsNow();
     TextGenerator makeCustomTextGenerator(const QString& textId, const QString& languageCode,
                                           const QString& layoutId);
     TextGenerator makePracticeGenerator(const QString& wordSetId, const QString& languageCode,
@@ -528,7 +547,6 @@ private:
     std::unique_ptr<SessionLifecycleController> lifecycle_;
     // Made by the set-up once the database is open; goes first.
     std::unique_ptr<ProfileService> profileService_;
-    BackgroundTask profilesLoad_;
     bool isSwitchingProfile_ = false;
     bool isTypingActive_ = false;
     std::optional<SessionResult> historicalResult_;
@@ -541,21 +559,15 @@ private:
     bool learnRebuildPending_ = false;
     std::optional<CourseCompleteHeatmapCache> courseCompleteHeatmapCache_;
     std::shared_ptr<CustomTextReader> activeCustomTextReader_;
-    // A running session's reader whose text's words changed under it: what
-    // it typed is counted in the words it read, the stored position in the
-    // words stored since.
-    std::weak_ptr<CustomTextReader> readerOfOldWords_;
-    QStringList wordsSinceChanged_;
+    // The running session's text source, taken when it started.
+    std::optional<TextGenerator> sessionText_;
     std::unique_ptr<ConfirmDeleteAlert> confirmDeleteAlert_;
-    std::unique_ptr<HeldTaskSet> heldTasks_;
-    // The newest has-any-sessions read wins: an older one may be for another profile.
-    GenerationGuard hasAnySessionsReads_;
-    // Work waiting for a result's save to report, by result id.
-    QHash<QUuid, QList<std::function<void()>>> afterSave_;
     // Work waiting for the open learn session to end.
     QList<std::function<void()>> afterLearnSession_;
     // Made on first use and kept, as the label's date format.
     mutable std::optional<DateFormat> historicalDateFormat_;
+    // Last, so it goes first: nothing it started lands on what is gone.
+    Jobs jobs_;
 };
 
 }  // namespace tavlo

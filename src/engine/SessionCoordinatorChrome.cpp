@@ -35,8 +35,10 @@ std::optional<int> SessionCoordinator::customTextProgressPercent() const
     if (total <= 0)
         return std::nullopt;
     qint64 position = entry->cursorIndex;
-    if (appViewModel_->isSessionActive() && activeCustomTextReader_ && activeCustomTextReader_->textId() == id)
-        position = std::min(total, activeCustomTextReader_->sessionStartCursor() + sessionViewModel_->wordsTyped());
+    if (appViewModel_->isSessionActive() && activeCustomTextReader_ && activeCustomTextReader_->textId() == id) {
+        if (const std::optional<ReadingPlace> place = readingPlace(*activeCustomTextReader_, sessionViewModel_->wordsTyped()))
+            position = place->place;
+    }
     return int(std::llround(double(position) / double(total) * 100.0));
 }
 
@@ -48,7 +50,8 @@ QString SessionCoordinator::timerText() const
         return format.locale.toString(local, format.pattern) + QLatin1String(", ") + TimeOfDay::text(local);
     }
     if (appViewModel_->showResults()) {
-        return appViewModel_->mode() == AppMode::practice
+        // The kind of the session shown, whatever the mode became since.
+        return !resultsViewModel_->result().learnGroupIndex
             ? localized(QStringLiteral("app.timer.practiceSessionComplete"), QStringLiteral("Practice Session Complete"))
             : localized(QStringLiteral("app.timer.learningSessionComplete"), QStringLiteral("Learning Session Complete"));
     }

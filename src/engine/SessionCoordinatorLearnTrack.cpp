@@ -43,7 +43,8 @@ void SessionCoordinator::loadLearnTrackFromHistory(bool rebuild, SessionStore& s
             completion();
     };
     // Read before a finished session's row is in, the history would lack it.
-    afterPendingSaves([this, source, language, layoutId, what, done = std::move(done)]() mutable {
+    afterHistoryWrites(jobs_.uniqueSlot(QStringLiteral("learn track")),
+                       [this, source, language, layoutId, what, done = std::move(done)]() mutable {
         if (!source) {
             done(LearnHistoryOutcome::skipped);
             return;

@@ -1,6 +1,7 @@
-// The reading position of a custom text: where the running session got to,
-// written back to the library and mirrored by the text sync, and where it
-// lies once the text's words change.
+// The reading position of a custom text: where a session got to, counted in
+// the words the library holds now and written back to it (the text sync
+// mirrors it), and the text shown once the library moves the position or
+// changes the words.
 #include "engine/SessionCoordinator.h"
 
 #include "appmodel/AppViewModel.h"
@@ -11,9 +12,24 @@
 
 namespace tavlo {
 
-void SessionCoordinator::storeReadingPosition()
+std::optional<SessionCoordinator::ReadingPlace> SessionCoordinator::readingPlace(const CustomTextReader& reader,
+                                                                                qint64 wordsTyped) const
 {
-    const std::shared_ptr<CustomTextReader> reader = activeCustomTextReader_;
+    const std::optional<CustomText> entry = customTexts_->entry(reader.textId());
+    if (!entry)
+        return std::nullopt;
+    qint64 place = reader.sessionStartCursor() + wordsTyped;
+    // The session types the words it began with; the library may hold
+    // others by now (it kept its own position on its word already).
+    if (reader.isResuming() && reader.wordsChanged()) {
+        if (const std::optional<QStringList> words = customTexts_->tokens(reader.textId()))
+            place = CustomTextReader::followedPosition(reader.tokens(), place, *words);
+    }
+    return ReadingPlace{std::min(place, entry->wordCount), entry->wordCount};
+}
+
+void SessionCoordinator::storeReadingPosition(const std::shared_ptr<CustomTextReader>& reader)
+{
     if (!reader)
         return;
     const QString textId = reader->textId();
@@ -28,12 +44,9 @@ void SessionCoordinator::storeReadingPosition()
                                         .characters = sessionViewModel_->currentIndex(),
                                         .correctCharacters = sessionViewModel_->correctCharCount()};
     CustomTextReader::Start start = reader->start();
-    if (readerOfOldWords_.lock() == reader) {
-        if (const std::optional<QStringList> words = customTexts_->tokens(textId)) {
-            const qint64 reached =
-                CustomTextReader::followedPosition(reader->tokens(), start.cursor + typed.words, *words);
-            start.cursor = std::max<qint64>(0, reached - typed.words);
-        }
+    if (reader->wordsChanged()) {
+        if (const std::optional<ReadingPlace> place = readingPlace(*reader, typed.words))
+            start.cursor = std::max<qint64>(0, place->place - typed.words);
     }
     const std::optional<qint64> position =
         CustomTextReader::nextStoredPosition(start, typed, entry->cursorIndex, entry->wordCount);
@@ -46,41 +59,11 @@ void SessionCoordinator::storeReadingPosition()
         this, [this, textId] { customTextSync_->queuePositionUpload(textId); }, Qt::QueuedConnection);
 }
 
-void SessionCoordinator::followCustomTextWords(const QString& textId)
+void SessionCoordinator::followCustomTextChange(const QString& textId)
 {
     const AppViewModel& app = *appViewModel_;
-    if (app.mode() != AppMode::practice || app.effectiveWordSetId() != textId)
+    if (app.mode() != AppMode::practice || app.effectiveWordSetId() != textId || app.isSessionActive())
         return;
-    const std::shared_ptr<CustomTextReader> reader =
-        activeCustomTextReader_ && activeCustomTextReader_->textId() == textId ? activeCustomTextReader_ : nullptr;
-    const std::optional<CustomText> entry = customTexts_->entry(textId);
-    const std::optional<QStringList> words = reader ? customTexts_->tokens(textId) : std::nullopt;
-    // Changed before in this session: the stored position is in the words
-    // of then.
-    const bool changedBefore = reader && readerOfOldWords_.lock() == reader;
-    // The stored position is in the reader's words: where it started, or
-    // where its session has got to. Not one moved back since (a reset in
-    // the library), nor that of a finished text started over.
-    const bool resumes =
-        reader && entry && words && reader->isResuming() && !reader->restartsFinishedText()
-        && entry->startMode() == CustomTextStartMode::resume
-        && (changedBefore || entry->cursorIndex >= std::min(reader->sessionStartCursor(), entry->wordCount));
-    if (resumes) {
-        const qint64 position = CustomTextReader::followedPosition(
-            changedBefore ? wordsSinceChanged_ : reader->tokens(), entry->cursorIndex, *words);
-        if (position != entry->cursorIndex) {
-            customTexts_->setCursor(textId, position, /*touch=*/false, /*userChange=*/true);
-            QMetaObject::invokeMethod(
-                this, [this, textId] { customTextSync_->queuePositionUpload(textId); }, Qt::QueuedConnection);
-        }
-    }
-    if (app.isSessionActive()) {
-        if (reader && words) {
-            readerOfOldWords_ = reader;
-            wordsSinceChanged_ = *words;
-        }
-        return;
-    }
     prepareFreshText();
 }
 

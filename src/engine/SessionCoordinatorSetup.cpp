@@ -20,9 +20,7 @@
 #include "keyboard/LogicalKeyboardLayout.h"
 #include "learn/LearnEngine.h"
 #include "platform/Observable.h"
-#include "platform/TaskRunner.h"
 #include "settings/AppSettings.h"
-#include "stats/models/HeldTaskSet.h"
 #include "sync/CustomTextSyncService.h"
 #include "text/WordListProvider.h"
 
@@ -60,13 +58,13 @@ void SessionCoordinator::setup()
     sessionStore_->migrateLegacySessionsIfNeeded(*defaults_);
 
     // The profile list reads and writes the database: never waited for here.
-    const QPointer<SessionCoordinator> weak(this);
-    auto loadWhenOpen = [weak] {
-        if (weak)
-            weak->loadProfiles();
-    };
-    profilesLoad_ = services_.whenDatabaseOpen ? services_.whenDatabaseOpen(this, loadWhenOpen)
-                                               : DatabaseLaunch::whenOpen(this, loadWhenOpen);
+    // A job of the coordinator, so it going drops the load.
+    const QString profilesSlot = QStringLiteral("profiles when the database is open");
+    auto loadWhenOpen = [this] { loadProfiles(); };
+    if (services_.whenDatabaseOpen)
+        services_.whenDatabaseOpen(jobs_, profilesSlot, loadWhenOpen);
+    else
+        DatabaseLaunch::whenOpen(jobs_, profilesSlot, loadWhenOpen);
 
     refreshHasAnySessions();
 
@@ -74,6 +72,7 @@ void SessionCoordinator::setup()
     sessionSync.setSessionStoreRef(sessionStore_.get());
     if (sessionSync.hasSyncEngine())
         sessionSync.refreshUnsyncedCount();
+    const QPointer<SessionCoordinator> weak(this);
     sessionSync.onInboundChangesApplied = [weak] {
         if (weak)
             weak->refreshAfterInboundSync();
@@ -199,11 +198,11 @@ void SessionCoordinator::selectCustomText(const QString& textId)
 void SessionCoordinator::customTextDeleted(const QString& textId)
 {
     AppViewModel& app = *appViewModel_;
-    if (app.selectedWordSetId() != textId)
-        return;
-    if (app.isSessionActive() && app.mode() == AppMode::practice)
+    // The session typing it ends; one of another text goes on.
+    if (isTextInActiveSession(textId))
         lifecycle().cancelSession();
-    app.setSelectedWordSetId(wordListProvider_->defaultWordSetId(app.language().rawValue()));
+    if (app.selectedWordSetId() == textId)
+        app.setSelectedWordSetId(wordListProvider_->defaultWordSetId(app.language().rawValue()));
 }
 
 void SessionCoordinator::untypeableSummary(const QString& textId, CustomTextActions::SummaryCompletion completion)
@@ -233,8 +232,11 @@ void SessionCoordinator::untypeableSummary(const QString& textId, CustomTextActi
         std::optional<QString> readText;  // read from the file here
         std::optional<CustomTextReader::UntypeableWords> words;
     };
-    tasks().start(
-        TaskPriority::userInitiated,
+    // The words as read: the text read is cached only while they are the
+    // library's still.
+    const Read words = customTexts_->textWords(textId).read();
+    jobs_.start(
+        jobs_.uniqueSlot(QStringLiteral("untypeable ") + textId), {},
         [cached, path, layout = *layout]() -> Counted {
             Counted counted;
             std::optional<QString> content = cached;
@@ -249,12 +251,10 @@ void SessionCoordinator::untypeableSummary(const QString& textId, CustomTextActi
             counted.words = CustomTextReader::untypeableWords(typeable, resolver.reverseMap(), kUntypeableExamples);
             return counted;
         },
-        [this, textId, read = *text, layoutName = layout->name, done = std::move(done)](Counted counted) {
+        [this, textId, words, layoutName = layout->name, done = std::move(done)](Counted counted) {
             // Saved, deleted or put back meanwhile, the text is no longer
             // the one read.
-            const std::optional<CustomText> now = customTexts_->entry(textId);
-            const bool unchanged = now && now->updatedAt == read.updatedAt && now->wordCount == read.wordCount
-                                   && now->byteSize == read.byteSize;
+            const bool unchanged = words.isCurrent() && customTexts_->entry(textId);
             if (counted.readText && unchanged && !customTexts_->cachedCleanedText(textId))
                 customTexts_->cacheCleanedText(textId, *counted.readText);
             if (!counted.words || counted.words->count < 1) {
@@ -268,7 +268,12 @@ void SessionCoordinator::untypeableSummary(const QString& textId, CustomTextActi
 bool SessionCoordinator::isTextInActiveSession(const QString& textId) const
 {
     const AppViewModel& app = *appViewModel_;
-    return app.isSessionActive() && app.mode() == AppMode::practice && app.selectedWordSetId() == textId;
+    if (!app.isSessionActive())
+        return false;
+    // The text the session began with, whatever is selected now.
+    if (lifecycle_ && lifecycle_->hasRunningSession())
+        return lifecycle_->runningWordSetId() == textId;
+    return app.mode() == AppMode::practice && app.selectedWordSetId() == textId;
 }
 
 void SessionCoordinator::healDeletedSelection(const QString& textId)

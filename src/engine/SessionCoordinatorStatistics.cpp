@@ -13,7 +13,6 @@
 #include "learn/LearnEngine.h"
 #include "platform/Log.h"
 #include "platform/Scheduler.h"
-#include "stats/models/HeldTaskSet.h"
 #include "stats/models/ProfileViewModel.h"
 
 #include <QLoggingCategory>
@@ -62,74 +61,40 @@ PracticeResults withResult(const SessionResult& result, qint64 wpm, double accur
 
 }  // namespace
 
-HeldTaskSet& SessionCoordinator::tasks()
+void SessionCoordinator::afterHistoryWrites(const QString& slot, std::function<void()> action)
 {
-    if (!heldTasks_)
-        heldTasks_ = std::make_unique<HeldTaskSet>(this, *services_.tasks);
-    return *heldTasks_;
-}
-
-void SessionCoordinator::afterResultSaved(const QUuid& id, std::function<void()> action)
-{
-    if (lifecycle_ && lifecycle_->pendingSaves().contains(id))
-        afterSave_[id].append(std::move(action));
-    else
-        action();
-}
-
-void SessionCoordinator::afterPendingSaves(std::function<void()> action)
-{
-    if (!lifecycle_ || lifecycle_->pendingSaves().isEmpty()) {
-        action();
-        return;
-    }
-    // One save at a time; one started meanwhile is waited for as well.
-    const QUuid next = *lifecycle_->pendingSaves().cbegin();
-    afterSave_[next].append([this, action = std::move(action)] { afterPendingSaves(action); });
+    jobs_.whenSettled(slot, {sessionStore_->history()}, std::move(action));
 }
 
 void SessionCoordinator::deleteStoredSession(const QUuid& id, const QString& profileId)
 {
     // Held by the write: the coordinator may go while it runs.
     const std::shared_ptr<SessionStore> store = sessionStore_;
-    tasks().start(
-        TaskPriority::userInitiated, [store, id, profileId] { store->deleteSession(id, profileId); }, [] {});
-}
-
-void SessionCoordinator::onResultSaved(const QUuid& id)
-{
-    const QList<std::function<void()>> waiting = afterSave_.take(id);
-    for (const std::function<void()>& action : waiting)
-        action();
+    jobs_.start(
+        QStringLiteral("delete ") + id.toString(), {.writes = {store->history()}},
+        [store, id, profileId] { store->deleteSession(id, profileId); }, [] {});
 }
 
 void SessionCoordinator::refreshHasAnySessions()
 {
-    const GenerationGuard::Token token = hasAnySessionsReads_.next();
-    // A session still being saved would read as none.
-    afterPendingSaves([this, token] {
-        if (!hasAnySessionsReads_.isCurrent(token))
-            return;  // a newer read or a finished session decides
-        // Held by the read: the coordinator may go while it runs.
-        const std::shared_ptr<const SessionStore> store = sessionStore_;
-        tasks().start(
-            TaskPriority::userInitiated,
-            [store] {
-                // A failed read must not hide what the profile has.
-                return readOrDefault(*store, "hasAnyCompletedSession", true,
-                                     [store](Connection& c) { return store->hasAnyCompletedSession(c); });
-            },
-            [this, token](bool any) {
-                if (hasAnySessionsReads_.isCurrent(token))
-                    appViewModel_->setHasAnySessions(any);
-            });
-    });
+    // Held by the read: the coordinator may go while it runs. A session still
+    // being saved would read as none; a read of another profile, or one a
+    // session's save overtook, lands nothing.
+    const std::shared_ptr<const SessionStore> store = sessionStore_;
+    jobs_.start(
+        QStringLiteral("has any sessions"), {.reads = {store->history()}, .afterWrites = true},
+        [store] {
+            // A failed read must not hide what the profile has.
+            return readOrDefault(*store, "hasAnyCompletedSession", true,
+                                 [store](Connection& c) { return store->hasAnyCompletedSession(c); });
+        },
+        [this](bool any) { appViewModel_->setHasAnySessions(any); });
 }
 
 void SessionCoordinator::markHasAnySessions()
 {
-    // Every read started before this one could not count the session.
-    hasAnySessionsReads_.next();
+    // No read started before this one counted the session.
+    jobs_.cancel(QStringLiteral("has any sessions"));
     appViewModel_->setHasAnySessions(true);
 }
 
@@ -144,17 +109,9 @@ void SessionCoordinator::refreshAfterSession(const QDateTime& date, bool afterSe
     ResultsViewModel& results = *resultsViewModel_;
     results.setLetterAccuracies(accuracies);
     results.setReferenceDate(date);
-    const int generation = results.generation();
-    if (afterSession) {
-        // Read before the row is in, the day would lack this session.
-        const QPointer<SessionCoordinator> weak(this);
-        afterResultSaved(results.result().id, [weak, date, generation] {
-            if (weak)
-                weak->loadTodayFigures(date, generation);
-        });
-    } else {
-        loadTodayFigures(date, generation);
-    }
+    // Read once the session's row is in (the read waits for the history's
+    // writes), so the day counts it.
+    loadTodayFigures(date);
 
     if (!profileViewModel_->isLoaded())
         return;  // the statistics window loads afresh when it opens
@@ -167,12 +124,13 @@ void SessionCoordinator::refreshAfterSession(const QDateTime& date, bool afterSe
     scheduleStatisticsRefresh(celebrated ? kCelebrationRefreshDelayMs : kRefreshDelayMs);
 }
 
-void SessionCoordinator::loadTodayFigures(const QDateTime& date, int generation)
+void SessionCoordinator::loadTodayFigures(const QDateTime& date)
 {
     // Held by the read: the coordinator may go while it runs.
     const std::shared_ptr<const SessionStore> store = sessionStore_;
-    tasks().start(
-        TaskPriority::userInitiated,
+    jobs_.start(
+        QStringLiteral("day figures"),
+        {.reads = {store->history(), resultsViewModel_->shown()}, .afterWrites = true},
         [store, date] {
             // Each its own read: one failure zeroes that figure only.
             DayFigures figures;
@@ -188,10 +146,8 @@ void SessionCoordinator::loadTodayFigures(const QDateTime& date, int generation)
             }
             return figures;
         },
-        [this, generation](DayFigures figures) {
+        [this](DayFigures figures) {
             ResultsViewModel& results = *resultsViewModel_;
-            if (results.generation() != generation)
-                return;
             results.setTodayTotalTime(figures.totalTime);
             results.setSessionsToday(figures.sessions);
             results.setCurrentStreak(figures.streak);
@@ -208,64 +164,62 @@ void SessionCoordinator::scheduleStatisticsRefresh(int delayMs)
     });
 }
 
-void SessionCoordinator::loadHistoricalLearnBests(const SessionResult& result)
+template <typename Read>
+void SessionCoordinator::loadHistoricalBests(const SessionResult& result, Read read)
 {
     ResultsViewModel& results = *resultsViewModel_;
-    const int generation = results.generation();
     results.setPracticeResults(PracticeResults{});
-    if (!result.learnGroupIndex)
-        return;
-    // Held by the read: the coordinator may go while it runs.
+    // Held by the read: the coordinator may go while it runs. Shown only
+    // while the results show the result it was read for.
     const std::shared_ptr<const SessionStore> store = sessionStore_;
-    tasks().start(
-        TaskPriority::userInitiated,
-        [store, result]() -> std::optional<PracticeResults> {
-            const std::optional<SessionStore::LearnStageBest> best =
-                readOrDefault(*store, "fetchLearnStageBest", std::optional<SessionStore::LearnStageBest>(),
-                              [&](Connection& c) {
-                                  return store->fetchLearnStageBest(c, result.language, result.layoutId,
-                                                                    *result.learnGroupIndex, result.date);
-                              });
+    jobs_.start(
+        QStringLiteral("stored bests"), {.reads = {results.shown()}},
+        [store, result, read]() -> std::optional<PracticeResults> { return read(*store, result); },
+        [this](std::optional<PracticeResults> best) {
             if (!best)
-                return std::nullopt;
-            return withResult(result, best->wpm, best->accuracy, best->typos);
-        },
-        [this, generation](std::optional<PracticeResults> best) { showHistoricalBests(generation, best); });
+                return;
+            ResultsViewModel& shown = *resultsViewModel_;
+            PracticeResults figures = shown.practiceResults();
+            figures.pbWpm = best->pbWpm;
+            figures.pbAccuracy = best->pbAccuracy;
+            figures.pbTypos = best->pbTypos;
+            shown.setPracticeResults(figures);
+        });
+}
+
+void SessionCoordinator::loadHistoricalLearnBests(const SessionResult& result)
+{
+    if (!result.learnGroupIndex) {
+        jobs_.cancel(QStringLiteral("stored bests"));
+        resultsViewModel_->setPracticeResults(PracticeResults{});
+        return;
+    }
+    loadHistoricalBests(result, [](const SessionStore& store, const SessionResult& shown) -> std::optional<PracticeResults> {
+        const std::optional<SessionStore::LearnStageBest> best =
+            readOrDefault(store, "fetchLearnStageBest", std::optional<SessionStore::LearnStageBest>(),
+                          [&](Connection& c) {
+                              return store.fetchLearnStageBest(c, shown.language, shown.layoutId,
+                                                               *shown.learnGroupIndex, shown.date);
+                          });
+        if (!best)
+            return std::nullopt;
+        return withResult(shown, best->wpm, best->accuracy, best->typos);
+    });
 }
 
 void SessionCoordinator::loadHistoricalPracticeBests(const SessionResult& result)
 {
-    ResultsViewModel& results = *resultsViewModel_;
-    const int generation = results.generation();
-    results.setPracticeResults(PracticeResults{});
-    // Held by the read: the coordinator may go while it runs.
-    const std::shared_ptr<const SessionStore> store = sessionStore_;
-    tasks().start(
-        TaskPriority::userInitiated,
-        [store, result]() -> std::optional<PracticeResults> {
-            const std::optional<PracticeBest> best =
-                readOrDefault(*store, "fetchPracticeBest", std::optional<PracticeBest>(), [&](Connection& c) {
-                    return std::optional<PracticeBest>(store->fetchPracticeBest(
-                        c, result.language, result.targetDuration, result.layoutId, result.wordSetId,
-                        std::nullopt, result.date));
-                });
-            if (!best)
-                return std::nullopt;
-            return withResult(result, best->wpm, best->accuracy, best->typos);
-        },
-        [this, generation](std::optional<PracticeResults> best) { showHistoricalBests(generation, best); });
-}
-
-void SessionCoordinator::showHistoricalBests(int generation, const std::optional<PracticeResults>& best)
-{
-    ResultsViewModel& results = *resultsViewModel_;
-    if (!best || results.generation() != generation)
-        return;
-    PracticeResults figures = results.practiceResults();
-    figures.pbWpm = best->pbWpm;
-    figures.pbAccuracy = best->pbAccuracy;
-    figures.pbTypos = best->pbTypos;
-    results.setPracticeResults(figures);
+    loadHistoricalBests(result, [](const SessionStore& store, const SessionResult& shown) -> std::optional<PracticeResults> {
+        const std::optional<PracticeBest> best =
+            readOrDefault(store, "fetchPracticeBest", std::optional<PracticeBest>(), [&](Connection& c) {
+                return std::optional<PracticeBest>(store.fetchPracticeBest(
+                    c, shown.language, shown.targetDuration, shown.layoutId, shown.wordSetId, std::nullopt,
+                    shown.date));
+            });
+        if (!best)
+            return std::nullopt;
+        return withResult(shown, best->wpm, best->accuracy, best->typos);
+    });
 }
 
 void SessionCoordinator::afterLearnBestsResync()

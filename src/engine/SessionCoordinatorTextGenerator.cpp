@@ -1,8 +1,8 @@
 // The text source of a session: each piece of text comes from a generator
-// made on the GUI thread from the settings in force at that moment. A
-// generator holds copies of what it reads (and shares the provider and the
-// reader, which guard themselves), so the engine's refills may run it on a
-// worker thread; a setting changed meanwhile applies from the next piece.
+// made on the GUI thread from the settings in force at that moment, and a
+// running session's from the one made when it started. A generator holds
+// copies of what it reads (and shares the provider and the reader, which
+// guard themselves), so the engine's refills may run it on a worker thread.
 #include "engine/SessionCoordinator.h"
 
 #include "customtext/CustomTextReader.h"
@@ -113,6 +113,25 @@ struct LearnSource {
 }  // namespace
 
 SessionCoordinator::TextGenerator SessionCoordinator::makeTextGenerator()
+{
+    // A running session keeps the text it began with.
+    if (sessionText_)
+        return *sessionText_;
+    return generatorForSettingsNow();
+}
+
+void SessionCoordinator::holdSessionText()
+{
+    sessionText_.reset();
+    sessionText_ = generatorForSettingsNow();
+}
+
+void SessionCoordinator::releaseSessionText()
+{
+    sessionText_.reset();
+}
+
+SessionCoordinator::TextGenerator SessionCoordinator::generatorForSettingsNow()
 {
     const QString languageCode = appViewModel_->language().rawValue();
     const QString layoutId = appViewModel_->selectedLogicalLayoutId();

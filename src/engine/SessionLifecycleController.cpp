@@ -99,8 +99,27 @@ PracticeBestOutcome practiceBestOutcome(const SessionResult& result, const Pract
 }  // namespace
 
 SessionLifecycleController::SessionLifecycleController(SessionCoordinator* coordinator)
-    : coordinator_(coordinator), tasks_(this, coordinator->taskRunner())
+    : coordinator_(coordinator), jobs_(coordinator->taskRunner())
 {
+    // What a running session read since its last store is not lost to the
+    // quit.
+    jobs_.setQuitStep([this] {
+        const AppViewModel* app = coordinator_ ? coordinator_->appViewModel() : nullptr;
+        if (app && app->isSessionActive())
+            coordinator_->storeReadingPosition(sessionReader(*coordinator_));
+    });
+}
+
+std::shared_ptr<CustomTextReader> SessionLifecycleController::sessionReader(SessionCoordinator& coordinator) const
+{
+    return running_ ? running_->reader : coordinator.activeCustomTextReader();
+}
+
+std::optional<QString> SessionLifecycleController::runningWordSetId() const
+{
+    if (running_ && running_->config.mode == AppMode::practice)
+        return running_->config.wordSetId;
+    return std::nullopt;
 }
 
 SessionLifecycleController::~SessionLifecycleController() = default;
@@ -143,13 +162,13 @@ void SessionLifecycleController::installCallbacks()
 
 void SessionLifecycleController::queueFinish(bool textExhausted)
 {
-    const quint64 serial = sessionSerial_;
+    const std::weak_ptr<RunningSession> session = running_;
     QMetaObject::invokeMethod(
         this,
-        [this, serial, textExhausted] {
+        [this, session, textExhausted] {
             // A session cancelled or restarted meanwhile is not this one.
             const AppViewModel* app = coordinator_ ? coordinator_->appViewModel() : nullptr;
-            if (serial != sessionSerial_ || !app || !app->isSessionActive())
+            if (session.lock() != running_ || !app || !app->isSessionActive())
                 return;
             if (textExhausted)
                 finishAfterTextExhausted();
@@ -185,11 +204,17 @@ void SessionLifecycleController::start(const QString& source)
         duration = learn.isGraduationTestActive() && fromKeyboard ? kFinalTestDuration : kLearnDuration;
     }
     logSessionStart(duration, source);
-    ++sessionSerial_;
     coordinator->sessionViewModel().start(duration);
-    learnSessionStarted_ = learnMode;
     if (learnMode)
         learn.startSession();
+    // From here on the session works from what it began with.
+    coordinator->holdSessionText();
+    auto session = std::make_shared<RunningSession>();
+    session->config = captureConfig(*coordinator);
+    session->started = true;
+    if (!learnMode)
+        session->reader = coordinator->activeCustomTextReader();
+    running_ = std::move(session);
     coordinator->timerSoundService().prewarm();
 }
 
@@ -316,7 +341,7 @@ void SessionLifecycleController::handleSecondTick(int n)
         else if (n == kTickFadeSeconds)
             coordinator->timerSoundService().fadeOutTick();
     } else if (n > 0 && n % kReadingPositionSeconds == 0) {
-        coordinator->storeReadingPosition();
+        coordinator->storeReadingPosition(sessionReader(*coordinator));
     }
 }
 
@@ -327,11 +352,15 @@ SessionConfig SessionLifecycleController::captureConfig(SessionCoordinator& coor
     return config;
 }
 
-bool SessionLifecycleController::takeLearnSession(const SessionConfig& config)
+SessionLifecycleController::RunningSession SessionLifecycleController::takeRunning(SessionCoordinator& coordinator)
 {
-    const bool started = learnSessionStarted_;
-    learnSessionStarted_ = false;
-    return started && config.mode == AppMode::learn;
+    coordinator.releaseSessionText();
+    if (const std::shared_ptr<RunningSession> session = std::exchange(running_, nullptr))
+        return *session;
+    RunningSession now{captureConfig(coordinator), coordinator.activeCustomTextReader(), false};
+    if (now.config.mode == AppMode::learn)
+        now.reader.reset();
+    return now;
 }
 
 void SessionLifecycleController::queueDeferredHeal(SessionCoordinator&)
@@ -386,8 +415,9 @@ void SessionLifecycleController::cancelSession()
     if (!app)
         return;
     coordinator->timerSoundService().fadeOutTick();
-    const SessionConfig config = captureConfig(*coordinator);
-    const bool learnRan = takeLearnSession(config);
+    const RunningSession running = takeRunning(*coordinator);
+    const SessionConfig& config = running.config;
+    const bool learnRan = running.started && config.mode == AppMode::learn;
     const TypingSessionViewModel& session = coordinator->sessionViewModel();
     if (session.currentIndex() >= kMinimumCursor && session.correctCharCount() >= kMinimumCorrect) {
         const SessionResult result = session.makeResult(true, config);
@@ -400,13 +430,13 @@ void SessionLifecycleController::cancelSession()
                                     {QStringLiteral("charsBeforeCancel"), number(session.currentIndex())},
                                     {QStringLiteral("wpm"), number(result.wpm)}});
     }
-    coordinator->storeReadingPosition();
+    coordinator->storeReadingPosition(running.reader);
     queueDeferredHeal(*coordinator);
     coordinator->clearActiveCustomTextReader();
     app->endSession();
     LearnEngine& learn = coordinator->learnEngine();
     if (config.mode == AppMode::practice) {
-        if (app->smartDrillEnabled()) {
+        if (config.smartDrill) {
             learn.flushPracticeEMAOverrides();
             LearnProgress::saveNow(learn.progress());
         }
@@ -434,8 +464,9 @@ void SessionLifecycleController::finishCountedSession(SessionCoordinator& coordi
     AppViewModel& app = *coordinator.appViewModel();
     LearnEngine& learn = coordinator.learnEngine();
     const TypingSessionViewModel& session = coordinator.sessionViewModel();
-    const SessionConfig config = captureConfig(coordinator);
-    const bool learnRan = takeLearnSession(config);
+    const RunningSession running = takeRunning(coordinator);
+    const SessionConfig& config = running.config;
+    const bool learnRan = running.started && config.mode == AppMode::learn;
     const bool practice = config.mode == AppMode::practice;
     const bool finalTest = learnRan && config.finalTestActive;
 
@@ -478,26 +509,31 @@ void SessionLifecycleController::finishCountedSession(SessionCoordinator& coordi
     std::optional<CustomTextResultProgress> progress;
     if (practice) {
         stars = LearnEngine::stars(result.wpm, result.accuracy);
-        const std::shared_ptr<CustomTextReader>& reader = coordinator.activeCustomTextReader();
+        // The result's progress is that of the text it is filed under.
+        const std::shared_ptr<CustomTextReader> reader =
+            running.reader && running.reader->textId() == result.wordSetId ? running.reader : nullptr;
         const std::optional<CustomText> entry =
-            reader && reader->textId() == result.wordSetId ? coordinator.customTextStore().entry(reader->textId())
-                                                           : std::nullopt;
-        if (entry && entry->wordCount > 0) {
-            const qint64 wordsTyped = session.wordsTyped();
+            reader ? coordinator.customTextStore().entry(reader->textId()) : std::nullopt;
+        const qint64 wordsTyped = session.wordsTyped();
+        // Counted in the words the text has now.
+        const std::optional<SessionCoordinator::ReadingPlace> place =
+            reader ? coordinator.readingPlace(*reader, wordsTyped) : std::nullopt;
+        if (entry && place && place->wordCount > 0) {
             const qint64 reached = reader->sessionStartCursor() + wordsTyped;
-            const qint64 endCursor = reader->isResuming() ? std::min(entry->wordCount, reached) : wordsTyped;
+            const qint64 endCursor = reader->isResuming() ? place->place : std::min(place->wordCount, wordsTyped);
+            const bool completed = reader->isResuming() ? endCursor >= place->wordCount : reached >= place->wordCount;
             result.customTextEndCursor = endCursor;
-            result.customTextWordCount = entry->wordCount;
+            result.customTextWordCount = place->wordCount;
             result.customTextWordsTyped = wordsTyped;
             progress = CustomTextResultProgress{.name = entry->name,
-                                                .fraction = double(endCursor) / double(entry->wordCount),
+                                                .fraction = double(endCursor) / double(place->wordCount),
                                                 .wordsTyped = wordsTyped,
-                                                .completed = reached >= entry->wordCount};
+                                                .completed = completed};
         }
     }
 
     coordinator.resultsViewModel().setResult(result, stars, progress);
-    coordinator.storeReadingPosition();
+    coordinator.storeReadingPosition(running.reader);
     queueDeferredHeal(coordinator);
     coordinator.clearActiveCustomTextReader();
     app.endSessionAndShowResults();
@@ -511,7 +547,7 @@ void SessionLifecycleController::finishCountedSession(SessionCoordinator& coordi
                       .stars = stars};
     if (practice) {
         updatePracticeBests(result, config.profileId);
-        if (app.smartDrillEnabled()) {
+        if (config.smartDrill) {
             learn.flushPracticeEMAOverrides();
             LearnProgress::save(learn.progress());
         }
@@ -585,8 +621,9 @@ void SessionLifecycleController::startSave(SessionCoordinator& coordinator, cons
     DiagnosticLogger* logger = &coordinator.logger();
     const QUuid id = result.id;
     pendingSaves_.insert(id);
-    tasks_.start(
-        TaskPriority::userInitiated,
+    // A write of the history: reads that must count the session wait for it.
+    jobs_.start(
+        QStringLiteral("save ") + id.toString(), {.writes = {store->history()}},
         [result, files, store, profileId, logger] { return saveResult(result, *files, *store, profileId, *logger); },
         [this, id](bool stored) {
             pendingSaves_.remove(id);
@@ -611,10 +648,11 @@ void SessionLifecycleController::updatePracticeBests(const SessionResult& result
     SessionCoordinator* coordinator = coordinator_;
     if (!coordinator)
         return;
-    const int generation = coordinator->resultsViewModel().generation();
     const std::shared_ptr<SessionStore> store = coordinator->sharedSessionStore();
-    tasks_.start(
-        TaskPriority::userInitiated,
+    // Leaves its own row out, so it need not wait for the save; shown only
+    // while the results show this result.
+    jobs_.start(
+        QStringLiteral("bests"), {.reads = {coordinator->resultsViewModel().shown()}},
         [store, result, profileId]() -> std::optional<PracticeBestOutcome> {
             try {
                 const std::shared_ptr<DatabaseWriter> db = store->dbProvider()();
@@ -631,13 +669,11 @@ void SessionLifecycleController::updatePracticeBests(const SessionResult& result
                 return std::nullopt;
             }
         },
-        [this, generation, result](std::optional<PracticeBestOutcome> outcome) {
+        [this, result](std::optional<PracticeBestOutcome> outcome) {
             SessionCoordinator* coordinator = coordinator_;
             if (!outcome || !coordinator)
                 return;
             ResultsViewModel& results = coordinator->resultsViewModel();
-            if (results.generation() != generation)
-                return;
             PracticeResults figures = results.practiceResults();
             figures.pbWpm = outcome->pbWpm;
             figures.pbAccuracy = outcome->pbAccuracy;
@@ -646,7 +682,7 @@ void SessionLifecycleController::updatePracticeBests(const SessionResult& result
             results.setPracticeResults(figures);
 
             const bool newBest = outcome->storedBestWpm > 0 && outcome->storedBestWpm < result.wpm;
-            if (results.result().id != result.id || !newBest || LearnEngine::stars(result.wpm, result.accuracy) < 4.0)
+            if (!newBest || LearnEngine::stars(result.wpm, result.accuracy) < 4.0)
                 return;
             ReviewPromptService& review = coordinator->reviewPrompt();
             const std::optional<Peak> pending = review.pendingPeak();

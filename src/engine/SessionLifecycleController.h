@@ -4,7 +4,7 @@
 #include "engine/SessionConfig.h"
 #include "model/LearnProgress.h"
 #include "model/SessionResult.h"
-#include "stats/models/HeldTaskSet.h"
+#include "platform/Jobs.h"
 
 #include <QObject>
 #include <QPointer>
@@ -16,6 +16,7 @@
 
 namespace tavlo {
 
+class CustomTextReader;
 class DiagnosticLogger;
 class SessionCoordinator;
 class SessionStore;
@@ -28,9 +29,12 @@ class StatisticsStore;
 // steps after it.
 //
 // Holds the coordinator weakly; with it gone every call does nothing. GUI
-// thread. Every ending works from one SessionConfig taken when it begins
-// (with the session store's profile then), so a later change of profile or
-// setting cannot move the session it ends.
+// thread. A session keeps what it began with: the SessionConfig (mode, word
+// set, language, the learn course's stage, the session store's profile),
+// its text source and its custom text's reader (the text and the reading
+// position) are taken when it starts, and its end or cancel works only from
+// them, whatever the settings became meanwhile. At quit a running session
+// stores the place it reached.
 class SessionLifecycleController final : public QObject {
     Q_OBJECT
 
@@ -138,36 +142,49 @@ public:
 
     // Results whose save has started and not yet reported.
     const QSet<QUuid>& pendingSaves() const { return pendingSaves_; }
+    // A session this controller started runs.
+    bool hasRunningSession() const { return running_ != nullptr; }
+    // The word set or text the running session types, as it began; none in
+    // learn mode or without one.
+    std::optional<QString> runningWordSetId() const;
 
 Q_SIGNALS:
     // A save ended (on the GUI thread); `stored` tells whether the row is in.
     void resultSaved(const QUuid& id, bool stored);
 
 private:
+    // What a session began with.
+    struct RunningSession {
+        SessionConfig config;
+        // The reader of the custom text shown when a practice session began.
+        std::shared_ptr<CustomTextReader> reader;
+        // This controller started it (and, in learn mode, the learn
+        // engine's session).
+        bool started = false;
+    };
+
     void start(const QString& source);
     // The finish after the entry check.
     void finishCountedSession(SessionCoordinator& coordinator);
-    // The ending's one config, with the store's profile.
+    // The config with the session store's profile, as of now.
     SessionConfig captureConfig(SessionCoordinator& coordinator) const;
-    // Whether the learn steps apply to the session now ending: learn mode
-    // captured and the learn engine started by this controller. Forgets the
-    // note.
-    bool takeLearnSession(const SessionConfig& config);
+    // The running session, let go of: what it began with, or (a session
+    // this controller never started) what holds now.
+    RunningSession takeRunning(SessionCoordinator& coordinator);
+    // The reader whose place the running session stores.
+    std::shared_ptr<CustomTextReader> sessionReader(SessionCoordinator& coordinator) const;
     void startSave(SessionCoordinator& coordinator, const SessionResult& result, const QString& profileId);
     void queueDeferredHeal(SessionCoordinator& coordinator);
-    // A queued end of the session `serial`, dropped when that session is over.
+    // A queued end of the running session, dropped when that session is over.
     void queueFinish(bool textExhausted);
     void logLearnChange(SessionCoordinator& coordinator, const SessionResult& result, const LearnChange& change);
     void log(const QString& line) const;
 
     QPointer<SessionCoordinator> coordinator_;
-    HeldTaskSet tasks_;
     QSet<QUuid> pendingSaves_;
-    // This controller called the learn engine's startSession for the
-    // running session.
-    bool learnSessionStarted_ = false;
-    // Counts starts, so a queued finish ends only its own session.
-    quint64 sessionSerial_ = 0;
+    std::shared_ptr<RunningSession> running_;
+    // Last, so it goes first: the saves and the bests.
+    Jobs jobs_;
 };
 
 }  // namespace tavlo

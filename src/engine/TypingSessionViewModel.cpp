@@ -6,7 +6,6 @@
 #include "platform/Background.h"
 #include "platform/Observable.h"
 
-#include <QPointer>
 #include <algorithm>
 
 namespace tavlo {
@@ -47,15 +46,6 @@ bool isCorrectKeystroke(const QString& input, const QString& expected)
     return ascii && typed == *ascii;
 }
 
-BackgroundTask defaultBackgroundRunner(QObject* owner, TypingSessionViewModel::TextGenerator generator,
-                                      std::function<void(QString)> deliver)
-{
-    // Ahead of other queued jobs: the typist is running out of text.
-    return startBackgroundTask(
-        sharedPool(), owner, [generator = std::move(generator)] { return generator ? generator() : QString(); },
-        std::move(deliver), QueueOrder::front);
-}
-
 }  // namespace
 
 const QSet<QString>& TypingSessionViewModel::quoteEndCharacters()
@@ -76,15 +66,14 @@ TypingSessionViewModel::TypingSessionViewModel(Scheduler& scheduler, QObject* pa
     : QObject(parent)
     , scheduler_(scheduler)
     , clockItem_(scheduler)
-    , backgroundRunner_(defaultBackgroundRunner)
 {
 }
 
 TypingSessionViewModel::~TypingSessionViewModel() = default;
 
-void TypingSessionViewModel::setBackgroundRunner(BackgroundRunner runner)
+void TypingSessionViewModel::setBackgroundRunner(const JobRunner& runner)
 {
-    backgroundRunner_ = runner ? std::move(runner) : BackgroundRunner(defaultBackgroundRunner);
+    jobs_.setRunner(runner);
 }
 
 void TypingSessionViewModel::setLineStartIndices(const QList<qint64>& indices)
@@ -119,6 +108,8 @@ void TypingSessionViewModel::loadText()
 {
     cancelClock();
     ++loadGeneration_;
+    // A chunk asked for before belongs to another text.
+    jobs_.cancel(QStringLiteral("refill"));
     const bool hadText = !characters_.isEmpty();
     characters_ = QList<TypingCharacter>();
     setIfChanged(this, nextCharId_, qint64(0), &TypingSessionViewModel::nextCharIdChanged);
@@ -198,21 +189,15 @@ void TypingSessionViewModel::scheduleBackgroundAppend()
     if (asyncAppendInFlight_ || !prepareGenerator)
         return;
     asyncAppendInFlight_ = true;
-    TextGenerator generator = prepareGenerator();
-    const quint64 generation = loadGeneration_;
-    QPointer<TypingSessionViewModel> self(this);
-    refillTask_ = backgroundRunner_(this, std::move(generator), [self, generation](QString chunk) {
-        if (self)
-            self->receiveBackgroundChunk(generation, chunk);
-    });
+    // Ahead of other queued jobs: the typist is running out of text.
+    jobs_.start(
+        QStringLiteral("refill"), {.priority = TaskPriority::interactive},
+        [generator = prepareGenerator()] { return generator ? generator() : QString(); },
+        [this](QString chunk) { receiveBackgroundChunk(chunk); });
 }
 
-void TypingSessionViewModel::receiveBackgroundChunk(quint64 generation, const QString& chunk)
+void TypingSessionViewModel::receiveBackgroundChunk(const QString& chunk)
 {
-    // A chunk asked for before the last load belongs to another text; a
-    // request for the current text may be under way, so the flag stays.
-    if (generation != loadGeneration_)
-        return;
     asyncAppendInFlight_ = false;
     if (isRunning_ && !chunk.isEmpty())
         appendText(chunk);

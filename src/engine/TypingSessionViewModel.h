@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/TypingCharacter.h"
-#include "platform/Background.h"
+#include "platform/Jobs.h"
 #include "platform/Scheduler.h"
 
 #include <QHash>
@@ -55,11 +55,6 @@ public:
         friend bool operator==(const Timing&, const Timing&) = default;
     };
     using Timings = QHash<QString, Timing>;
-    // Runs `generator` off the GUI thread and hands its chunk to `deliver` on
-    // the thread of `owner` (the engine), through the returned handle, which
-    // the engine keeps. Replaceable so tests decide when a chunk arrives.
-    using BackgroundRunner = std::function<BackgroundTask(
-        QObject* owner, TextGenerator generator, std::function<void(QString)> deliver)>;
 
     // Keystrokes this close together, or a move across a line start, move the
     // cursor without the glide.
@@ -90,7 +85,9 @@ public:
     std::function<void()> onDeleteAtStart;
     std::function<void()> onTextExhausted;
 
-    void setBackgroundRunner(BackgroundRunner runner);
+    // Where refills run (the shared pool at the front of its queue); tests
+    // hold them and decide when a chunk arrives.
+    void setBackgroundRunner(const JobRunner& runner);
 
     // The clock the session runs on: it stamps `sessionStartTime` and the
     // keystrokes, and gives "now" to a result.
@@ -137,8 +134,8 @@ public:
     // Not observed: a background request for text is under way.
     bool asyncAppendInFlight() const { return asyncAppendInFlight_; }
 
-    // Raised by every load; chunks asked for under an older value are
-    // dropped. Views may key per-text caches by it.
+    // Raised by every load (which cancels a refill under way, so a chunk of
+    // an earlier text never lands). Views key per-text caches by it.
     quint64 loadGeneration() const { return loadGeneration_; }
     // Whether the latest cursor move should glide (ease-out over
     // cursorAnimationDuration). Set before currentIndexChanged is emitted.
@@ -225,7 +222,7 @@ private:
     void recordTypingStats(const QString& expected, bool isError, double previousKeystrokeTime,
                            double now);
     bool isLineStart(qint64 index) const;
-    void receiveBackgroundChunk(quint64 generation, const QString& chunk);
+    void receiveBackgroundChunk(const QString& chunk);
 
     void startClock();
     void cancelClock();
@@ -235,8 +232,6 @@ private:
     Scheduler& scheduler_;
     ScheduledItem clockItem_;
     quint64 clockGeneration_ = 0;
-    BackgroundRunner backgroundRunner_;
-    BackgroundTask refillTask_;
 
     QList<TypingCharacter> characters_;
     qint64 currentIndex_ = 0;
@@ -275,6 +270,8 @@ private:
 
     quint64 loadGeneration_ = 0;
     bool lastCursorMoveAnimated_ = false;
+    // Last, so it goes first: the refill.
+    Jobs jobs_;
 };
 
 }  // namespace tavlo

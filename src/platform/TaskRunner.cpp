@@ -6,8 +6,7 @@ TaskRunner& TaskRunner::shared()
 {
     // Never destroyed: tasks may be started until the process ends.
     static TaskRunner* runner = new TaskRunner([](TaskPriority priority, std::function<void()> job) {
-        const QueueOrder order = priority == TaskPriority::userInitiated ? QueueOrder::normal : QueueOrder::back;
-        onPool(sharedPool(), order)(std::move(job));
+        tavlo::onPool(sharedPool(), queueOrderFor(priority))(std::move(job));
     });
     return *runner;
 }

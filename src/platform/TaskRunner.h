@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Background.h"
+#include "platform/JobRunner.h"
 
 #include <QObject>
 #include <atomic>
@@ -9,10 +10,6 @@
 #include <utility>
 
 namespace tavlo {
-
-// What a background task does for the user: work the user waits for, or
-// upkeep that may wait behind it.
-enum class TaskPriority { userInitiated, utility };
 
 // The handle of one task started by a TaskRunner: copies name the same task
 // (==), and `cancel` raises a flag that only the task's apply step reads; the
@@ -55,12 +52,12 @@ private:
 // runner uses the shared pool, user-initiated work in the normal queue order
 // and utility work behind it. Tests build one over a dispatch that holds the
 // jobs and runs each on a worker thread when the test says.
-class TaskRunner {
+//
+// The older way, kept for the folders not yet on Jobs (platform/Jobs.h); as
+// a JobRunner it also runs their jobs, so one test double holds both.
+class TaskRunner : public JobRunner {
 public:
-    // Runs a job on some worker thread.
-    using Dispatch = std::function<void(TaskPriority, std::function<void()>)>;
-
-    explicit TaskRunner(Dispatch dispatch) : dispatch_(std::move(dispatch)) {}
+    explicit TaskRunner(Dispatch dispatch) : JobRunner(std::move(dispatch)) {}
 
     static TaskRunner& shared();
 
@@ -73,9 +70,9 @@ public:
         // The apply step looks at the flag through a weak hold: the handle
         // owns the delivery, so a dropped handle has cancelled it already.
         std::weak_ptr<TaskHandle::State> weak = handle.state_;
-        const Dispatch dispatch = dispatch_;
+        const JobRunner runner = *this;
         handle.state_->task = startBackgroundTask(
-            [dispatch, priority](std::function<void()> job) { dispatch(priority, std::move(job)); }, owner,
+            [runner, priority](std::function<void()> job) { runner.run(priority, std::move(job)); }, owner,
             std::move(work), [weak, apply = std::move(apply)](auto&&... result) mutable {
                 const auto state = weak.lock();
                 if (state && !state->cancelled.load())
@@ -83,9 +80,6 @@ public:
             });
         return handle;
     }
-
-private:
-    Dispatch dispatch_;
 };
 
 }  // namespace tavlo

@@ -33,10 +33,7 @@ struct FakeStartup {
         s.prewarmGlyphs = note("prewarm");
         s.installHotKey = note("hotkey");
         s.openDatabase = note("database");
-        s.presentHealth = [this](QObject*) {
-            steps << QStringLiteral("health");
-            return BackgroundTask();
-        };
+        s.presentHealth = [this](Jobs&) { steps << QStringLiteral("health"); };
         s.backupIfDue = note("backup");
         s.checkWhatsNew = note("whatsnew");
         s.releaseFreedMemory = note("trim");

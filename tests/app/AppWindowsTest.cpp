@@ -228,9 +228,10 @@ TEST_F(IncidentAlert, FollowsAnOpeningHeldBackWithoutTheGuiThreadWaiting)
     const WorkRunner holdJobs = [&](std::function<void()> job) { held.push_back(std::move(job)); };
     test::FakeStartup fake;
     TavloAppServices services = fake.services();
-    services.presentHealth = [&](QObject* owner) {
-        return startBackgroundTask(
-            holdJobs, owner, [] { return incident(QStringLiteral("/data/tavlo.db.corrupt-2")); },
+    services.presentHealth = [&](Jobs& owner) {
+        owner.start(
+            QStringLiteral("database health"), {.runner = JobRunner::of(holdJobs)},
+            [] { return incident(QStringLiteral("/data/tavlo.db.corrupt-2")); },
             [this](DatabaseHealth::Incident found) { health.setPendingIncident(found); });
     };
     TavloApp app(services);

@@ -16,6 +16,7 @@
 #include "support/KeyInput.h"
 #include "window/ContentView.h"
 #include "window/MainWindow.h"
+#include "platform/JobRunner.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -39,8 +40,7 @@ TEST(MenuBarBuilder, TheAppsCompositionAnswersItsKeysAndItems)
                                                            .activation = &activation,
                                                            .pointer = &pointer,
                                                            .sounds = &clicks});
-    coordinator->sessionViewModel().setBackgroundRunner(
-        [](QObject*, TypingSessionViewModel::TextGenerator, std::function<void(QString)>) { return BackgroundTask(); });
+    coordinator->sessionViewModel().setBackgroundRunner(JobRunner([](TaskPriority, std::function<void()>) {}));
     AccessibilityPrefs::shared().setReduceMotion(true);
     MainWindow window;
     ContentViewServices services;

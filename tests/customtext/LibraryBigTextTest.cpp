@@ -24,13 +24,15 @@ TEST_F(LibraryBigTextOffGui, SavesWriteOffTheGuiThreadInTheOrderAsked)
     editor.flushSave(id);
     editor.userEdited(editor.draft() + QStringLiteral(" second"));
     editor.flushSave(id);
-    // Nothing is cleaned nor written on the GUI thread.
+    // Nothing is cleaned nor written on the GUI thread, and the later save
+    // waits for the earlier one: it can never be overwritten by it.
     EXPECT_EQ(cleanedFile(id), before);
-    ASSERT_EQ(held.size(), loads + 2);
+    ASSERT_EQ(held.size(), loads + 1);
     EXPECT_TRUE(editor.isDirty());
-    // The later save finishes first; the earlier one must not win.
-    held.complete(loads + 1);
     held.complete(loads);
+    EXPECT_TRUE(cleanedFile(id).endsWith(QStringLiteral(" first")));
+    ASSERT_EQ(held.size(), loads + 2);
+    held.complete(loads + 1);
     runJobs();
     EXPECT_TRUE(cleanedFile(id).endsWith(QStringLiteral("first second")));
     EXPECT_EQ(store().cleanedText(id), cleanedFile(id));

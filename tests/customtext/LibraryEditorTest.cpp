@@ -298,7 +298,6 @@ TEST_F(LibraryEditorModel, RevertRebuildsOrReportsThenReloads)
 {
     CustomTextEditorModel& editor = opened(kShortDraft);
     editor.userEdited(editor.draft() + QStringLiteral(" edited"));
-    const quint64 loads = editor.loadGeneration();
     std::optional<std::optional<CustomTextStore::ImportResult>> answer;
     editor.revertToOriginal([&](const auto& failure) { answer = failure; });
     EXPECT_TRUE(editor.isLoading());  // read-only while it rebuilds
@@ -308,7 +307,7 @@ TEST_F(LibraryEditorModel, RevertRebuildsOrReportsThenReloads)
     ASSERT_TRUE(failure);
     EXPECT_EQ(CustomTextStore::failureMessage(*failure),
               CustomTextStore::failureMessage(CustomTextStore::ImportError::emptyAfterCleaning()));
-    EXPECT_EQ(editor.loadGeneration(), loads + 1);
+    EXPECT_FALSE(editor.isLoading());
     EXPECT_FALSE(editor.isDirty());
     EXPECT_FALSE(editor.draft().contains(QStringLiteral("edited")));
 

@@ -47,8 +47,8 @@ protected:
     QString nameOf(const QString& id) { return store().textName(id).value_or(QStringLiteral("?")); }
     void searchFor(const QSet<QString>& matches)
     {
-        state().setSearchFunction([matches](const QString&, const QList<CustomTextStore::SearchItem>&) {
-            return QtFuture::makeReadyFuture(matches);
+        state().setSearchFunction([matches](const QString&, const QList<CustomTextStore::SearchItem>&, const JobStop&) {
+            return matches;
         });
         state().setSearchQuery(QStringLiteral("a"));
         state().runSearch();

@@ -51,8 +51,7 @@ TEST_F(LibrarySearch, FindsNamesAndTextsIgnoringLetterCaseOnly)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.query);
-        EXPECT_EQ(CustomTextStore::searchTexts(QString::fromUtf8(c.query), items).result(),
-                  c.found);
+        EXPECT_EQ(CustomTextStore::searchItems(QString::fromUtf8(c.query), items), c.found);
     }
 }
 

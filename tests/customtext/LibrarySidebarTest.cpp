@@ -241,9 +241,9 @@ TEST_F(LibrarySidebar, SelectionIsBoundBothWaysAndSurvivesAReset)
 TEST_F(LibrarySidebar, SearchShowsNoResultsAndClearingShowsAll)
 {
     QList<QString> searched;
-    state().setSearchFunction([&](const QString& query, const QList<CustomTextStore::SearchItem>&) {
+    state().setSearchFunction([&](const QString& query, const QList<CustomTextStore::SearchItem>&, const JobStop&) {
         searched << query;
-        return QtFuture::makeReadyFuture(QSet<QString>{});
+        return QSet<QString>{};
     });
     sidebar().searchField()->setText(QStringLiteral("zzz"));
     EXPECT_EQ(state().searchQuery(), QStringLiteral("zzz"));
@@ -290,9 +290,9 @@ TEST_F(LibrarySidebar, MenuAndTrashEnableRules)
     EXPECT_EQ(order, QString("rename,moveUp,moveDown,resetProgress,-,delete").split(u','));
 
     // During a search neither move is offered.
-    state().setSearchFunction([&](const QString&, const QList<CustomTextStore::SearchItem>&) {
-        return QtFuture::makeReadyFuture(QSet<QString>{idOf(kGarden), idOf(kMarket), idOf(kHarbour)});
-    });
+    const QSet<QString> three{idOf(kGarden), idOf(kMarket), idOf(kHarbour)};
+    state().setSearchFunction(
+        [three](const QString&, const QList<CustomTextStore::SearchItem>&, const JobStop&) { return three; });
     sidebar().searchField()->setText(QStringLiteral("a"));
     scheduler.advance(CustomTextManagerState::kSearchDelaySeconds);
     settle();
@@ -330,9 +330,9 @@ TEST_F(LibrarySidebar, DropsMoveWithinASectionOnly)
     EXPECT_NE(grouped, before);
 
     // During a search: nothing.
-    state().setSearchFunction([&](const QString&, const QList<CustomTextStore::SearchItem>&) {
-        return QtFuture::makeReadyFuture(QSet<QString>{idOf(kGarden), idOf(kMarket)});
-    });
+    const QSet<QString> two{idOf(kGarden), idOf(kMarket)};
+    state().setSearchFunction(
+        [two](const QString&, const QList<CustomTextStore::SearchItem>&, const JobStop&) { return two; });
     sidebar().searchField()->setText(QStringLiteral("a"));
     scheduler.advance(CustomTextManagerState::kSearchDelaySeconds);
     settle();

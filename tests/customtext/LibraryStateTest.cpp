@@ -4,7 +4,6 @@
 #include "support/ChangeLog.h"
 
 #include <QCoreApplication>
-#include <QPromise>
 #include <QThreadPool>
 #include <gtest/gtest.h>
 #include <memory>
@@ -16,27 +15,30 @@ namespace {
 
 class LibraryState : public LibraryFixture {
 protected:
-    // A match the test answers when it likes.
-    struct HeldMatch {
+    // A match as it ran.
+    struct RanMatch {
         QString query;
         QList<CustomTextStore::SearchItem> items;
-        std::shared_ptr<QPromise<QSet<QString>>> promise;
     };
 
+    // The matches wait on the state's runner until the test answers them.
     void holdMatches()
     {
-        state().setSearchFunction([this](const QString& query, const QList<CustomTextStore::SearchItem>& items) {
-            auto promise = std::make_shared<QPromise<QSet<QString>>>();
-            promise->start();
-            matches.append({query, items, promise});
-            return promise->future();
-        });
+        state().setJobRunner(
+            JobRunner([this](TaskPriority, std::function<void()> job) { held.push_back(std::move(job)); }));
+        state().setSearchFunction(
+            [this](const QString& query, const QList<CustomTextStore::SearchItem>& items, const JobStop&) {
+                matches.append({query, items});
+                return answerNow;
+            });
     }
 
-    void answer(qsizetype match, const QSet<QString>& ids)
+    // Runs held match `match` with the answer `ids`; one cancelled runs
+    // nothing.
+    void answer(size_t match, const QSet<QString>& ids)
     {
-        matches[match].promise->addResult(ids);
-        matches[match].promise->finish();
+        answerNow = ids;
+        std::exchange(held.at(match), {})();
         QCoreApplication::processEvents();
     }
 
@@ -46,7 +48,9 @@ protected:
         state().runSearch();
     }
 
-    QList<HeldMatch> matches;
+    std::vector<std::function<void()>> held;
+    QSet<QString> answerNow;
+    QList<RanMatch> matches;
 };
 
 QString joined(const QSet<QString>& ids)
@@ -158,8 +162,11 @@ TEST_F(LibraryState, QueriesTypedWithinTheDelayStartOneMatchForTheLast)
     scheduler.advance(0.2);
     search(QStringLiteral(" kee\n"));
     scheduler.advance(0.249);
-    EXPECT_TRUE(matches.isEmpty());
+    EXPECT_TRUE(held.empty());
     scheduler.advance(0.001);
+    ASSERT_EQ(held.size(), 1u);
+    ChangeLog log(state());
+    answer(0, {idOf(kLighthouse)});
     ASSERT_EQ(matches.size(), 1);
     EXPECT_EQ(matches[0].query, QStringLiteral("kee"));
     // Every visible text, in order, with the one path of its cleaned file.
@@ -174,8 +181,6 @@ TEST_F(LibraryState, QueriesTypedWithinTheDelayStartOneMatchForTheLast)
     EXPECT_EQ(ids, expectedIds);
     EXPECT_EQ(ids.size(), 9);
 
-    ChangeLog log(state());
-    answer(0, {idOf(kLighthouse)});
     EXPECT_EQ(state().searchMatchIds(), QSet<QString>{idOf(kLighthouse)});
     EXPECT_EQ(log.take(), QStringList{"searchMatchIds"});
     EXPECT_EQ(announcer.announcements, QStringList{"1 texts found"});
@@ -184,7 +189,7 @@ TEST_F(LibraryState, QueriesTypedWithinTheDelayStartOneMatchForTheLast)
     store().rename(idOf(kGarden), QStringLiteral("Keeper's Garden"));
     scheduler.advance(1);
     EXPECT_EQ(state().searchMatchIds(), QSet<QString>{idOf(kLighthouse)});
-    EXPECT_EQ(matches.size(), 1);
+    EXPECT_EQ(held.size(), 1u);
 }
 
 TEST_F(LibraryState, StaleMatchesApplyNothing)
@@ -195,14 +200,14 @@ TEST_F(LibraryState, StaleMatchesApplyNothing)
     search(QStringLiteral("keeper"));
     scheduler.advance(0.25);
     search(QStringLiteral("garten"));
-    EXPECT_TRUE(matches[0].promise->isCanceled());
     answer(0, {idOf(kLighthouse)});
+    EXPECT_TRUE(matches.isEmpty()) << "cancelled before it ran";
     EXPECT_EQ(state().searchMatchIds(), std::nullopt);
 
     // "garten " and "garten" are the same query; a query edited away from
     // it while the match runs drops the answer.
     scheduler.advance(0.25);
-    ASSERT_EQ(matches.size(), 2);
+    ASSERT_EQ(held.size(), 2u);
     state().setSearchQuery(QStringLiteral("garten "));
     answer(1, {idOf(kGarden)});
     EXPECT_EQ(state().searchMatchIds(), QSet<QString>{idOf(kGarden)});
@@ -230,7 +235,7 @@ TEST_F(LibraryState, ABlankQueryClearsAtOnceWithoutAnAnnouncement)
     EXPECT_EQ(log.take(), (QStringList{"searchQuery", "searchMatchIds"}));
     EXPECT_EQ(scheduler.pendingCount(), 0u);
     scheduler.advance(1);
-    EXPECT_EQ(matches.size(), 1);
+    EXPECT_EQ(held.size(), 1u);
     // Already none: nothing notifies.
     search(QString());
     EXPECT_EQ(log.take(), QStringList{"searchQuery"});
@@ -268,6 +273,7 @@ TEST_F(LibraryState, ATextWithAnInvalidIdIsLeftOutOfTheSearch)
     holdMatches();
     search(QStringLiteral("keeper"));
     scheduler.advance(0.25);
+    answer(0, {});
     ASSERT_EQ(matches.size(), 1);
     QStringList ids;
     for (const CustomTextStore::SearchItem& item : matches[0].items)
@@ -282,16 +288,16 @@ TEST_F(LibraryState, AStateGoneBeforeItsSearchEndsReceivesNothing)
     holdMatches();
     search(QStringLiteral("keeper"));
     scheduler.advance(0.25);
-    ASSERT_EQ(matches.size(), 1);
+    ASSERT_EQ(held.size(), 1u);
     destroyState();
-    EXPECT_TRUE(matches[0].promise->isCanceled());
     answer(0, {idOf(kLighthouse)});
+    EXPECT_TRUE(matches.isEmpty()) << "cancelled with its state";
 
     // Gone while the delay runs: no match starts.
     holdMatches();
     search(QStringLiteral("garten"));
     destroyState();
     scheduler.advance(1);
-    EXPECT_EQ(matches.size(), 1);
+    EXPECT_EQ(held.size(), 1u);
     EXPECT_TRUE(announcer.announcements.isEmpty());
 }

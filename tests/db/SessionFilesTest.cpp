@@ -155,10 +155,9 @@ TEST(SessionFiles, AMigrationWhoseStoreIsGoneSkipsItsWork)
         StatisticsStore store(f.support, f.temporary, jobs.executor());
         ASSERT_EQ(jobs.tasks.size(), 1u);
     }
-    LogCapture log;
     jobs.runAll();
+    QCoreApplication::sendPostedEvents();
 
     EXPECT_EQ(entries(f.qv7), QStringList{"a.json"});
     EXPECT_TRUE(entries(f.sessions).isEmpty());
-    EXPECT_TRUE(log.contains(kSessionFilesCategory, QStringLiteral("Migration check complete for <private>")));
 }

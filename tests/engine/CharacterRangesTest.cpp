@@ -87,5 +87,5 @@ TEST_F(CharacterRanges, ABackgroundChunkIsAnAppend)
     useChunks({QStringLiteral("bbb")});
     type(QStringLiteral("a"));
     ASSERT_EQ(requests.size(), 1u);
-    step("refill", Cause::append, [&] { requests[0].deliver(requests[0].generator()); });
+    step("refill", Cause::append, [&] { deliver(0); });
 }

@@ -126,7 +126,11 @@ TEST_F(CoordinatorCore, TheTimerShowsTimeLeftTimeSpentOrTheResultsTitle)
     app().setShowResults(true);
     for (const Results& c : results) {
         LocalizationManager::shared().setAppLanguage(QString::fromLatin1(c.language));
-        app().setMode(c.mode);
+        // The kind of the session shown, whatever the mode is now.
+        SessionResult shown = SessionResult::sample();
+        shown.learnGroupIndex = c.mode == AppMode::learn ? std::optional<qint64>(3) : std::nullopt;
+        coordinator->resultsViewModel().setResult(shown, std::nullopt, std::nullopt);
+        app().setMode(c.mode == AppMode::learn ? AppMode::practice : AppMode::learn);
         EXPECT_EQ(coordinator->timerText(), QString::fromUtf8(c.text)) << c.language;
     }
 }

@@ -12,6 +12,7 @@
 #include "support/KeyInput.h"
 #include "support/ObservedTextSync.h"
 #include "sync/CustomTextSyncService.h"
+#include "platform/JobRunner.h"
 
 #include <QFile>
 #include <QStringList>
@@ -51,16 +52,14 @@ protected:
                                             // The history is never read,
                                             // the database never awaited.
                                             .learnTrackExecutor = [](std::function<void()>) {},
-                                            .whenDatabaseOpen = [](QObject*, std::function<void()>) {
-                                                return BackgroundTask();
-                                            },
+                                            .whenDatabaseOpen = [](Jobs&, const QString&,
+                                                                   std::function<void()>) {},
                                             .maintenanceRunner = [](std::function<void()>) {}};
         if (adjust)
             adjust(services);
         coordinator = std::make_unique<SessionCoordinator>(AppViewModelServices{}, std::move(services));
         // Refills are held: a test asks for each piece itself.
-        engine().setBackgroundRunner([](QObject*, TypingSessionViewModel::TextGenerator,
-                                        std::function<void(QString)>) { return BackgroundTask(); });
+        engine().setBackgroundRunner(JobRunner([](TaskPriority, std::function<void()>) {}));
         return *coordinator;
     }
 

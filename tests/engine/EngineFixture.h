@@ -1,11 +1,13 @@
 #pragma once
 
 #include "engine/TypingSessionViewModel.h"
+#include "platform/JobRunner.h"
 #include "model/Unicode.h"
 #include "platform/Clock.h"
 #include "platform/Scheduler.h"
 #include "support/TypedStates.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 #include <gtest/gtest.h>
 #include <memory>
@@ -30,21 +32,21 @@ private:
 };
 
 // An engine on a manual clock, with a scripted text source and a background
-// runner that holds every request until the test delivers it.
+// runner that holds every refill until the test runs it.
 class EngineTest : public ::testing::Test {
 protected:
-    struct Request {
-        TypingSessionViewModel::TextGenerator generator;
-        std::function<void(QString)> deliver;
-    };
+    EngineTest() { engine.setBackgroundRunner(holding(requests)); }
 
-    EngineTest()
+    // A runner that keeps each job in `held`.
+    static JobRunner holding(std::vector<std::function<void()>>& held)
     {
-        engine.setBackgroundRunner([this](QObject*, TypingSessionViewModel::TextGenerator generator,
-                                          std::function<void(QString)> deliver) {
-            requests.push_back({std::move(generator), std::move(deliver)});
-            return BackgroundTask();
-        });
+        return JobRunner([&held](TaskPriority, std::function<void()> job) { held.push_back(std::move(job)); });
+    }
+    // Runs refill `i` (its generator on this thread) and hands its chunk back.
+    void deliver(size_t i)
+    {
+        std::exchange(requests.at(i), {})();
+        QCoreApplication::sendPostedEvents();
     }
 
     // The generator hands out `chunks` in turn, then empty strings.
@@ -111,7 +113,7 @@ protected:
     ManualClock clock;
     ManualScheduler scheduler{clock};
     TypingSessionViewModel engine{scheduler};
-    std::vector<Request> requests;
+    std::vector<std::function<void()>> requests;
     int prepareCalls = 0;
 };
 

@@ -11,6 +11,7 @@
 #include "support/KeyInput.h"
 #include "support/WindowFocus.h"
 #include "window/MainWindow.h"
+#include "platform/JobRunner.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -44,8 +45,7 @@ class KeyEventServiceTest : public ::testing::Test {
 protected:
     KeyEventServiceTest()
     {
-        engine.setBackgroundRunner([](QObject*, TypingSessionViewModel::TextGenerator,
-                                      std::function<void(QString)>) { return BackgroundTask(); });
+        engine.setBackgroundRunner(JobRunner([](TaskPriority, std::function<void()>) {}));
         engine.prepareGenerator = [] {
             return [] { return QStringLiteral("the quick brown fox jumps over the lazy dog "); };
         };

@@ -292,6 +292,7 @@ TEST_F(MakeResult, CaptureReadsTheSettingsInForceAndTheLearnCourse)
     tracker.weakLetters = {"e", "r"};
     tracker.practiceDrillLetters = {"s", "e"};
     learn.setSession(tracker);
+    app.setSmartDrillEnabled(true);
 
     SessionConfig expected;
     expected.mode = AppMode::practice;
@@ -301,6 +302,7 @@ TEST_F(MakeResult, CaptureReadsTheSettingsInForceAndTheLearnCourse)
     expected.punctuation = false;
     expected.numbers = true;
     expected.capitals = true;
+    expected.smartDrill = true;
     expected.finalTestActive = true;
     expected.currentGroupIndex = 5;
     expected.weakLetters = {"e", "r"};

@@ -181,10 +181,11 @@ TEST_F(PracticeTextFollowsEdits, OnlyThePracticeTextOutsideASessionIsShownAnew)
     const QString other = addBook(39);
     practise(id);
 
-    // Another text's words: nothing to show anew.
+    // Another text's words: nothing to show anew; the library keeps that
+    // text's place on its word too.
     switchHeadings(other, true);
     EXPECT_EQ(textsMade, 0);
-    EXPECT_EQ(stored(other), 39);
+    EXPECT_EQ(stored(other), 35);
 
     // A running session types on in the words it started with; its end
     // stores the place it reached in the new ones and shows them.

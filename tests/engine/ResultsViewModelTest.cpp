@@ -51,7 +51,6 @@ TEST_F(ResultsViewModelTest, StartsOnTheSampleAtTheMomentOfCreation)
     EXPECT_EQ(model.currentStreak(), 0);
     EXPECT_TRUE(model.letterAccuracies().isEmpty());
     EXPECT_EQ(model.referenceDate(), clock.nowDate());
-    EXPECT_EQ(model.generation(), 0);
     // Both players are made and silent until asked.
     EXPECT_EQ(model.celebrationPlayer().buffers().size(), size_t(CelebrationSoundPlayer::kChimeCount));
     EXPECT_EQ(model.starChimePlayer().fullBuffers().size(), size_t(StarChimeSoundPlayer::kStarCount));
@@ -71,12 +70,11 @@ TEST_F(ResultsViewModelTest, SetResultShowsTheNewResultWithItsStarsAlone)
     model.setReferenceDate(day);
     test::ChangeLog changes(model);
 
-    const int taken = model.generation();
+    const Read taken = model.shown().read();
     const SessionResult first = resultOf(61);
     const CustomTextResultProgress progress{"Essay", 0.5, 12, false};
     model.setResult(first, 4.5, progress);
-    EXPECT_EQ(model.generation(), taken + 1);
-    EXPECT_NE(model.generation(), taken) << "a fill started before it is stale";
+    EXPECT_FALSE(taken.isCurrent()) << "a fill started before it is stale";
     EXPECT_EQ(changes.take(), (QStringList{"result", "customTextProgress", "practiceResults"}));
     EXPECT_EQ(model.result(), first);
     EXPECT_EQ(model.customTextProgress(), progress);
@@ -89,8 +87,9 @@ TEST_F(ResultsViewModelTest, SetResultShowsTheNewResultWithItsStarsAlone)
     EXPECT_EQ(model.referenceDate(), day);
 
     // The same result again still announces all three; no stars, no text.
+    const Read again = model.shown().read();
     model.setResult(first, std::nullopt, std::nullopt);
-    EXPECT_EQ(model.generation(), taken + 2);
+    EXPECT_FALSE(again.isCurrent());
     EXPECT_EQ(changes.take(), (QStringList{"result", "customTextProgress", "practiceResults"}));
     EXPECT_EQ(model.customTextProgress(), std::nullopt);
     EXPECT_EQ(model.practiceResults(), PracticeResults{});

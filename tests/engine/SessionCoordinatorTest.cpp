@@ -27,6 +27,7 @@
 #include "text/WordListProvider.h"
 #include "window/ChangeHandlers.h"
 #include "window/MainWindow.h"
+#include "platform/JobRunner.h"
 
 #include <QAbstractButton>
 #include <QPushButton>
@@ -72,8 +73,7 @@ protected:
         app.setHasSeenPracticeOnboarding(true);
         app.setHasSeenLearnOnboarding(true);
         TypingSessionViewModel& engine = coordinator->sessionViewModel();
-        engine.setBackgroundRunner([](QObject*, TypingSessionViewModel::TextGenerator,
-                                      std::function<void(QString)>) { return BackgroundTask(); });
+        engine.setBackgroundRunner(JobRunner([](TaskPriority, std::function<void()>) {}));
         silentView = new SilentKeyView(window.centralWidget());
         changeHandlers = ChangeHandlers::forCoordinator(*coordinator, &window);
         window.show();
@@ -198,7 +198,6 @@ TEST_F(ResultsViewModelComposition, TheCoordinatorKeepsOneResultsModelShowingThe
 {
     ResultsViewModel& results = coordinator->resultsViewModel();
     EXPECT_EQ(results.result(), SessionResult::sample());
-    EXPECT_EQ(results.generation(), 0);
     // Its first day is the coordinator's now.
     EXPECT_EQ(results.referenceDate(), clock.nowDate());
 }

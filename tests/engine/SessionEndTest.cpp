@@ -105,12 +105,14 @@ TEST_F(SessionCancel, ALearnCancelRollsTheCourseBackButNotAfterASwitchFromPracti
     EXPECT_FALSE(app().showResults());
 
     // A practice session that ends in learn mode leaves alone a rollback
-    // point an earlier learn start left behind.
+    // point an earlier learn start left behind (it stays a practice session,
+    // here without Smart Drill: nothing of the course is written).
     learn().startSession();
     learn().recordKeystroke(QStringLiteral("e"), QStringLiteral("e"), true, std::nullopt);
     const LearnProgress kept = learn().progress();
     ASSERT_TRUE(learn().progressSnapshot());
     app().setMode(AppMode::practice);
+    app().setSmartDrillEnabled(false);
     lifecycle().startFromKeyboard();
     typeKeys(3);
     app().setMode(AppMode::learn);
@@ -365,16 +367,19 @@ TEST_F(SessionFinish, OnlySmartDrillLetsAPracticeFinishWriteTheLearnProgress)
 
 TEST_F(SessionFinish, OnlyALearnSessionTheLearnEngineStartedIsEvaluated)
 {
-    // Started in practice, ended in learn: a learn result, graded by nobody.
+    // Started in practice, ended in learn mode: a practice result (the
+    // session keeps what it began with), the course untouched.
+    app().setSmartDrillEnabled(false);
+    const QString practiceSet = app().effectiveWordSetId();
     lifecycle().startFromKeyboard();
     app().setMode(AppMode::learn);
     typeKeys(50);
     runOut();
     ASSERT_TRUE(app().showResults());
-    EXPECT_EQ(results().result().wordSetId, QStringLiteral("learn"));
+    EXPECT_EQ(results().result().wordSetId, practiceSet);
     EXPECT_EQ(learnLines(), QString());
     EXPECT_FALSE(learn().lastSessionStars());
-    EXPECT_FALSE(results().practiceResults().stars);
+    EXPECT_TRUE(results().practiceResults().stars);
     tasks.completeAll();
     EXPECT_FALSE(learnFileWritten());
 

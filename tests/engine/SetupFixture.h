@@ -5,6 +5,7 @@
 #include "customtext/CustomTextActions.h"
 #include "db/SessionStore.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 namespace tavlo::test {
@@ -24,10 +25,14 @@ protected:
                 order.append(QStringLiteral("learn track"));
                 learnReads.push_back(std::move(work));
             };
-            s.whenDatabaseOpen = [this](QObject*, std::function<void()> then) {
+            // The opening is held until openDatabase(); the step is a job
+            // of the coordinator, as the real wait is.
+            s.whenDatabaseOpen = [this](Jobs& owner, const QString& slot, std::function<void()> then) {
                 order.append(QStringLiteral("wait for database"));
-                databaseOpened.push_back(std::move(then));
-                return BackgroundTask();
+                const JobRunner held([this](TaskPriority, std::function<void()> job) {
+                    databaseOpened.push_back(std::move(job));
+                });
+                owner.start(slot, {.runner = held}, [] {}, std::move(then));
             };
             s.maintenanceRunner = [this](std::function<void()> work) {
                 order.append(QStringLiteral("prune tombstones"));
@@ -42,8 +47,9 @@ protected:
     {
         std::vector<std::function<void()>> waiting;
         waiting.swap(databaseOpened);
-        for (const std::function<void()>& then : waiting)
-            then();
+        for (const std::function<void()>& opened : waiting)
+            opened();
+        QCoreApplication::sendPostedEvents();
     }
 
     RecordingCloudSync cloud;

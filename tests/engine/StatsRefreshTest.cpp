@@ -139,7 +139,7 @@ TEST_F(StatsRefresh, TheDayFiguresWaitForTheSaveAndCountTheSession)
     EXPECT_EQ(results().currentStreak(), 1);
 
     // An answer for a result no longer shown is dropped.
-    coordinator->loadTodayFigures(sessionClock.nowDate(), results().generation());
+    coordinator->loadTodayFigures(sessionClock.nowDate());
     results().setResult(results().result(), std::nullopt, std::nullopt);
     results().setSessionsToday(7);
     tasks.completeAll();
@@ -147,7 +147,7 @@ TEST_F(StatsRefresh, TheDayFiguresWaitForTheSaveAndCountTheSession)
 
     // A failing read zeroes its figure.
     dropSessionsTable();
-    coordinator->loadTodayFigures(sessionClock.nowDate(), results().generation());
+    coordinator->loadTodayFigures(sessionClock.nowDate());
     tasks.completeAll();
     EXPECT_EQ(results().sessionsToday(), 0);
     EXPECT_DOUBLE_EQ(results().todayTotalTime(), 0);
@@ -229,7 +229,7 @@ TEST_F(StatsRefresh, ACoordinatorGoneBeforeItsReadsRunLeavesThemHarmless)
 {
     storeLearnSession(store(), 1, 30, 95);
     coordinator->refreshHasAnySessions();
-    coordinator->loadTodayFigures(sessionClock.nowDate(), results().generation());
+    coordinator->loadTodayFigures(sessionClock.nowDate());
     coordinator->loadHistoricalLearnBests(storeLearnSession(store(), 2, 30, 95));
     coordinator.reset();
     // The reads run on the store they hold; nothing is delivered.

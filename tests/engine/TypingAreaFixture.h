@@ -10,6 +10,7 @@
 #include "platform/SystemLocale.h"
 #include "platform/UserDefaults.h"
 #include "settings/ThemeManager.h"
+#include "platform/JobRunner.h"
 
 #include <QImage>
 #include <QPainter>
@@ -41,7 +42,7 @@ protected:
           themes(defaults)
     {
         // Refills never arrive: the text stays what the test loaded.
-        session.setBackgroundRunner([](QObject*, auto, auto) { return BackgroundTask(); });
+        session.setBackgroundRunner(JobRunner([](TaskPriority, std::function<void()>) {}));
         area = std::make_unique<TypingAreaView>(&session, &settings,
                                                 TypingAreaServices{&scheduler, &probe, &themes});
         area->resize(kWidth, kHeight);

@@ -365,7 +365,7 @@ TEST_F(TypingSession, ChunkArrivingAfterStopIsDropped)
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_TRUE(engine.asyncAppendInFlight());
     engine.stop();
-    requests[0].deliver(requests[0].generator());
+    deliver(0);
     EXPECT_EQ(text(), QString(10, u'a'));
     EXPECT_FALSE(engine.asyncAppendInFlight());
 }
@@ -381,31 +381,29 @@ TEST_F(TypingSession, ChunkForAnEarlierTextIsDroppedAndLeavesTheNewRequestAlone)
     type(QStringLiteral("b"));
     ASSERT_EQ(requests.size(), 2u);  // the load cleared the flag
 
-    requests[0].deliver(QStringLiteral("aaa"));
+    deliver(0);  // the load cancelled it
     EXPECT_EQ(text(), QString(10, u'b'));
     EXPECT_TRUE(engine.asyncAppendInFlight());
 
-    requests[1].deliver(requests[1].generator());
+    deliver(1);
     EXPECT_EQ(text(), QString(10, u'b') + QStringLiteral(" bbb"));
     EXPECT_FALSE(engine.asyncAppendInFlight());
 }
 
 TEST_F(TypingSession, ChunkArrivingAfterTheEngineIsGoneIsIgnored)
 {
-    std::vector<Request> held;
+    std::vector<std::function<void()>> held;
     {
         TypingSessionViewModel other(scheduler);
-        other.setBackgroundRunner([&](QObject*, auto generator, auto deliver) {
-            held.push_back({std::move(generator), std::move(deliver)});
-            return BackgroundTask();
-        });
+        other.setBackgroundRunner(holding(held));
         other.prepareGenerator = [] { return [] { return QStringLiteral("abc"); }; };
         other.loadText();
         other.start(0);
         other.typeCharacter(QStringLiteral("a"));
     }
     ASSERT_EQ(held.size(), 1u);
-    held[0].deliver(QStringLiteral("abc"));  // must not touch the destroyed engine
+    held[0]();  // must not touch the destroyed engine
+    QCoreApplication::sendPostedEvents();
     EXPECT_EQ(scheduler.pendingCount(), 0u);
 }
 

@@ -19,6 +19,7 @@
 #include "window/ContentView.h"
 #include "window/MainWindow.h"
 #include "window/StatusZone.h"
+#include "platform/JobRunner.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -37,8 +38,7 @@ protected:
     OnScreenKeys()
     {
         TypingSessionViewModel& engine = coordinator->sessionViewModel();
-        engine.setBackgroundRunner([](QObject*, TypingSessionViewModel::TextGenerator,
-                                      std::function<void(QString)>) { return BackgroundTask(); });
+        engine.setBackgroundRunner(JobRunner([](TaskPriority, std::function<void()>) {}));
         AccessibilityPrefs::shared().setReduceMotion(true);
         ContentViewServices services;
         services.makeKeyView = [](QWidget* parent) { return new SilentKeyView(parent); };

@@ -344,9 +344,8 @@ TEST_F(MainRoot, TheWindowsSetGainsTheProfileServiceOnceTheDatabaseOpens)
     make([&whenOpen, database](SessionCoordinatorServices& s) {
         s.tasks = &dropped;
         s.dbProvider = [database] { return database; };
-        s.whenDatabaseOpen = [&whenOpen](QObject*, std::function<void()> then) {
+        s.whenDatabaseOpen = [&whenOpen](Jobs&, const QString&, std::function<void()> then) {
             whenOpen.push_back(std::move(then));
-            return BackgroundTask();
         };
     });
     ContentView& root = build();

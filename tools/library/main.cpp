@@ -173,7 +173,7 @@ int search(CustomTextStore& store, const QString& query)
     QList<CustomTextStore::SearchItem> items;
     for (const CustomText& text : store.visibleEntries())
         items.append({text.id, text.name, store.textFilePath(text.id, CustomTextStore::TextFile::cleaned).value_or(QString())});
-    QStringList ids = CustomTextStore::searchTexts(query.trimmed(), items).result().values();
+    QStringList ids = CustomTextStore::searchItems(query.trimmed(), items).values();
     std::sort(ids.begin(), ids.end());
     for (const QString& id : std::as_const(ids))
         out() << id << '\n';

@@ -9,7 +9,7 @@
 #include "platform/Localized.h"
 #include "platform/LocalizedFormat.h"
 #include "platform/Scheduler.h"
-#include "platform/TaskRunner.h"
+#include "platform/JobRunner.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -50,7 +50,7 @@ CustomTextEditorView::CustomTextEditorView(CustomTextManagerState& state, QStrin
     : QWidget(parent), state_(state), services_(std::move(services))
 {
     Scheduler& scheduler = services_.scheduler ? *services_.scheduler : Scheduler::gui();
-    const TaskRunner& runner = services_.runner ? *services_.runner : TaskRunner::shared();
+    const JobRunner& runner = services_.runner ? *services_.runner : JobRunner::shared();
     model_ = new CustomTextEditorModel(state_.store(), scheduler, runner, this);
 
     auto* layout = new QVBoxLayout(this);

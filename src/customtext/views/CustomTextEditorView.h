@@ -16,13 +16,13 @@ namespace tavlo {
 class CustomTextManagerState;
 class PlainTextEditor;
 class Scheduler;
-class TaskRunner;
+class JobRunner;
 
 // What the editor works with; the defaults are the app's.
 struct CustomTextEditorServices {
     CustomTextManagerView::Desktop desktop = CustomTextManagerView::Desktop::standard();
     Scheduler* scheduler = nullptr;      // none: Scheduler::gui()
-    const TaskRunner* runner = nullptr;  // none: TaskRunner::shared()
+    const JobRunner* runner = nullptr;  // none: JobRunner::shared()
 };
 
 // The editor of the selected text: its name in the header, the text as

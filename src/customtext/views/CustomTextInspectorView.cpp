@@ -14,7 +14,7 @@
 #include "platform/Background.h"
 #include "platform/Localized.h"
 #include "platform/LocalizedFormat.h"
-#include "platform/TaskRunner.h"
+#include "platform/JobRunner.h"
 #include "sync/CustomTextSyncService.h"
 
 #include <QButtonGroup>
@@ -313,28 +313,22 @@ void CustomTextInspectorView::setLanguage(const QString& code)
     store_.setLanguageCode(textId_, true, true, code.isEmpty() ? std::nullopt : std::optional<QString>(code));
     // After the store's write and its index save; a service gone by then
     // is not reached.
-    runOnGuiThread([sync = QPointer(&sync_), id = textId_] {
-        if (sync)
-            sync->queueContentUpload(id);
-    });
+    QMetaObject::invokeMethod(
+        &sync_, [sync = &sync_, id = textId_] { sync->queueContentUpload(id); }, Qt::QueuedConnection);
 }
 
 void CustomTextInspectorView::resetPosition()
 {
     store_.resetCursor(textId_, false, true);
-    runOnGuiThread([sync = QPointer(&sync_), id = textId_] {
-        if (sync)
-            sync->queuePositionUpload(id);
-    });
+    QMetaObject::invokeMethod(
+        &sync_, [sync = &sync_, id = textId_] { sync->queuePositionUpload(id); }, Qt::QueuedConnection);
 }
 
 void CustomTextInspectorView::setStartMode(CustomTextStartMode mode)
 {
     store_.setStartMode(textId_, mode, false, true);
-    runOnGuiThread([sync = QPointer(&sync_), id = textId_] {
-        if (sync)
-            sync->queuePositionUpload(id);
-    });
+    QMetaObject::invokeMethod(
+        &sync_, [sync = &sync_, id = textId_] { sync->queuePositionUpload(id); }, Qt::QueuedConnection);
 }
 
 void CustomTextInspectorView::setRemoveHeadings(bool on)
@@ -345,7 +339,7 @@ void CustomTextInspectorView::setRemoveHeadings(bool on)
     CustomTextCleanupOptions options = text->cleanup;
     options.removeHeadings = on;
     // The whole text is read, cleaned and written off the GUI thread.
-    const TaskRunner& runner = services_.runner ? *services_.runner : TaskRunner::shared();
+    const JobRunner& runner = services_.runner ? *services_.runner : JobRunner::shared();
     CustomTextSaving::of(store_).reclean(
         textId_, options, runner,
         [self = QPointer(this)](const std::optional<CustomTextStore::ImportResult>& failure) {

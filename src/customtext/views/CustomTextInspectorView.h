@@ -24,7 +24,7 @@ class CardInfoButton;
 class CustomTextManagerState;
 class CustomTextStore;
 class CustomTextSyncService;
-class TaskRunner;
+class JobRunner;
 class GroupedForm;
 
 // What the inspector works with; the defaults are the app's.
@@ -32,7 +32,7 @@ struct CustomTextInspectorServices {
     CustomTextManagerView::Desktop desktop = CustomTextManagerView::Desktop::standard();
     Scheduler* scheduler = nullptr;         // none: Scheduler::gui()
     CustomTextSyncService* sync = nullptr;  // none: CustomTextSyncService::shared()
-    const TaskRunner* runner = nullptr;     // none: TaskRunner::shared()
+    const JobRunner* runner = nullptr;     // none: JobRunner::shared()
 };
 
 // The options of one text beside the editor, made anew for each text: its

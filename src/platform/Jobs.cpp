@@ -1,0 +1,473 @@
+#include "platform/Jobs.h"
+
+#include "platform/FirstPaintGate.h"
+#include "platform/Log.h"
+
+#include <QCoreApplication>
+#include <QHash>
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <vector>
+
+TAVLO_LOGGING_CATEGORY(lcJobs, "com.tavlo.Jobs")
+
+namespace tavlo {
+
+namespace detail {
+
+// The writes a job holds open: ended once, when the job is over (or, when
+// it was cancelled while its work ran, when that work has returned).
+struct WriteHold {
+    QList<Source> sources;
+    bool open = false;
+
+    void begin()
+    {
+        for (Source& source : sources)
+            source.beginWrite();
+        open = true;
+    }
+    void end()
+    {
+        if (!std::exchange(open, false))
+            return;
+        for (Source& source : sources)
+            source.endWrite();
+    }
+};
+
+// One hand-over of the work to the runner; a rerun is a new one. Shared
+// with the worker.
+struct JobRun {
+    JobStop stop;
+    std::mutex mutex;
+    bool started = false;
+    bool abandoned = false;  // cancelled before the worker took it
+    bool ended = false;
+    bool taken = false;      // its delivery was looked at on the GUI thread
+    Delivery delivery;       // none when the work threw
+    // Set when the job was cancelled while this ran: ended when it returns.
+    std::shared_ptr<WriteHold> holdUntilEnded;
+};
+
+struct JobsCore;
+
+struct Job {
+    std::weak_ptr<JobsCore> core;
+    QString slot;
+    JobSpec spec;
+    ErasedWork work;
+    std::function<void()> step;  // a waiting step instead of a work
+    std::shared_ptr<WriteHold> writes = std::make_shared<WriteHold>();
+    std::shared_ptr<JobRun> run;
+    QList<Read> reads;
+    // Names the current wait for settled sources; a wait that is not the
+    // current one does nothing when it ends.
+    std::shared_ptr<int> wait;
+    bool over = false;
+};
+
+struct JobsCore {
+    explicit JobsCore(JobRunner r) : runner(std::move(r)) {}
+    JobRunner runner;
+    QHash<QString, std::shared_ptr<Job>> bySlot;
+    std::function<void()> quitStep;
+    quint64 slotsNamed = 0;
+};
+
+}  // namespace detail
+
+namespace {
+
+using detail::Job;
+using detail::JobRun;
+using detail::JobsCore;
+
+// Every living owner's jobs, in the order the owners were made. Owners live
+// on the GUI thread; the lock keeps one made elsewhere from tearing the list.
+std::mutex livingMutex;
+
+std::vector<JobsCore*>& livingList()
+{
+    static auto* cores = new std::vector<JobsCore*>;
+    return *cores;
+}
+
+std::vector<JobsCore*> living()
+{
+    std::lock_guard lock(livingMutex);
+    return livingList();
+}
+
+bool isLiving(JobsCore* core)
+{
+    std::lock_guard lock(livingMutex);
+    const std::vector<JobsCore*>& cores = livingList();
+    return std::find(cores.begin(), cores.end(), core) != cores.end();
+}
+
+// Work ending anywhere wakes the quit's wait.
+std::mutex endedMutex;
+std::condition_variable endedChanged;
+quint64 endedCount = 0;
+
+void noteWorkEnded()
+{
+    {
+        std::lock_guard lock(endedMutex);
+        ++endedCount;
+    }
+    endedChanged.notify_all();
+}
+
+quint64 workEndedSoFar()
+{
+    std::lock_guard lock(endedMutex);
+    return endedCount;
+}
+
+void schedule(JobsCore& core, const std::shared_ptr<Job>& job);
+
+// Leaves the slot (when still its job), runs the delivery, then lets go of
+// the writes, so whatever waited for them sees the result taken in.
+void finish(JobsCore& core, const std::shared_ptr<Job>& job, const detail::Delivery& delivery = {})
+{
+    job->over = true;
+    job->wait.reset();
+    const auto it = core.bySlot.constFind(job->slot);
+    if (it != core.bySlot.cend() && *it == job)
+        core.bySlot.erase(it);
+    if (delivery)
+        delivery();
+    job->writes->end();
+}
+
+// The second half of a cancel, once the job is marked over: its work is
+// asked to stop, and its writes end (when its work has returned).
+void letGo(const std::shared_ptr<Job>& job)
+{
+    const std::shared_ptr<JobRun> run = std::exchange(job->run, nullptr);
+    if (!run) {
+        job->writes->end();
+        return;
+    }
+    run->stop.request();
+    std::lock_guard lock(run->mutex);
+    if (run->started && !run->ended) {
+        // What it writes is under way until it returns.
+        run->holdUntilEnded = job->writes;
+    } else {
+        run->abandoned = true;
+        job->writes->end();
+    }
+}
+
+void cancelJob(const std::shared_ptr<Job>& job)
+{
+    if (job->over)
+        return;
+    job->over = true;
+    job->wait.reset();
+    letGo(job);
+}
+
+// GUI thread: the run of `job` ended; looked at once.
+void land(JobsCore& core, const std::shared_ptr<Job>& job, const std::shared_ptr<JobRun>& run)
+{
+    detail::Delivery delivery;
+    std::shared_ptr<detail::WriteHold> hold;
+    {
+        std::lock_guard lock(run->mutex);
+        if (run->taken)
+            return;
+        run->taken = true;
+        delivery = std::exchange(run->delivery, {});
+        hold = std::exchange(run->holdUntilEnded, nullptr);
+    }
+    if (hold)
+        hold->end();
+    if (job->over || job->run != run)
+        return;
+    job->run.reset();
+    if (!delivery) {
+        finish(core, job);
+        return;
+    }
+    if (!allCurrent(job->reads)) {
+        if (job->spec.whenStale == WhenStale::rerun) {
+            schedule(core, job);
+            return;
+        }
+        finish(core, job);
+        return;
+    }
+    finish(core, job, delivery);
+}
+
+void dispatch(JobsCore& core, const std::shared_ptr<Job>& job)
+{
+    if (job->step) {
+        const std::function<void()> step = job->step;
+        finish(core, job, step);
+        return;
+    }
+    // Its writes begin as it goes to the runner (a rerun keeps them).
+    if (!job->writes->open)
+        job->writes->begin();
+    job->reads.clear();
+    for (const Source& source : std::as_const(job->spec.reads))
+        job->reads.append(source.read());
+    auto run = std::make_shared<JobRun>();
+    job->run = run;
+    const std::weak_ptr<Job> weakJob = job;
+    const JobRunner& runner = job->spec.runner ? *job->spec.runner : core.runner;
+    runner.run(job->spec.priority, [run, work = job->work, weakJob] {
+        {
+            std::lock_guard lock(run->mutex);
+            if (run->abandoned) {
+                run->ended = true;
+                return;
+            }
+            run->started = true;
+        }
+        detail::Delivery delivery;
+        try {
+            delivery = work(run->stop);
+        } catch (const std::exception& e) {
+            qCWarning(lcJobs) << "a background job threw:" << e.what();
+        } catch (...) {
+            qCWarning(lcJobs) << "a background job threw";
+        }
+        {
+            std::lock_guard lock(run->mutex);
+            run->delivery = std::move(delivery);
+            run->ended = true;
+        }
+        noteWorkEnded();
+        // Looked at on the GUI thread only, where owners live and go.
+        if (auto* app = QCoreApplication::instance()) {
+            QMetaObject::invokeMethod(
+                app,
+                [run, weakJob] {
+                    const std::shared_ptr<Job> job = weakJob.lock();
+                    const std::shared_ptr<JobsCore> owner = job ? job->core.lock() : nullptr;
+                    if (owner) {
+                        land(*owner, job, run);
+                        return;
+                    }
+                    // The owner is gone: only what the job wrote is let go.
+                    std::shared_ptr<detail::WriteHold> hold;
+                    {
+                        std::lock_guard lock(run->mutex);
+                        run->taken = true;
+                        run->delivery = {};
+                        hold = std::exchange(run->holdUntilEnded, nullptr);
+                    }
+                    if (hold)
+                        hold->end();
+                },
+                Qt::QueuedConnection);
+        }
+    });
+}
+
+// Hands the job to its runner, or first waits for the sources it must see
+// settled.
+void schedule(JobsCore& core, const std::shared_ptr<Job>& job)
+{
+    const bool waits = job->spec.afterWrites || job->step;
+    if (waits) {
+        for (const Source& source : std::as_const(job->spec.reads)) {
+            // Never for its own write (a rerun holds it).
+            if (source.isSettled() || (job->writes->open && job->spec.writes.contains(source)))
+                continue;
+            auto token = std::make_shared<int>(0);
+            job->wait = token;
+            const std::weak_ptr<Job> weakJob = job;
+            source.whenSettled([weakJob, token] {
+                const std::shared_ptr<Job> waiting = weakJob.lock();
+                const std::shared_ptr<JobsCore> owner = waiting ? waiting->core.lock() : nullptr;
+                if (!owner || waiting->over || waiting->wait != token)
+                    return;
+                waiting->wait.reset();
+                schedule(*owner, waiting);
+            });
+            return;
+        }
+    }
+    dispatch(core, job);
+}
+
+void cancelAllOf(JobsCore& core)
+{
+    const QList<std::shared_ptr<Job>> jobs = core.bySlot.values();
+    core.bySlot.clear();
+    // All are over before any write ends: a step of this owner waiting for
+    // one must not run while the owner goes.
+    for (const std::shared_ptr<Job>& job : jobs) {
+        job->over = true;
+        job->wait.reset();
+    }
+    for (const std::shared_ptr<Job>& job : jobs)
+        letGo(job);
+}
+
+}  // namespace
+
+Jobs::Jobs(JobRunner runner) : core_(std::make_shared<JobsCore>(std::move(runner)))
+{
+    std::lock_guard lock(livingMutex);
+    livingList().push_back(core_.get());
+}
+
+Jobs::~Jobs()
+{
+    {
+        std::lock_guard lock(livingMutex);
+        std::vector<JobsCore*>& cores = livingList();
+        cores.erase(std::remove(cores.begin(), cores.end(), core_.get()), cores.end());
+    }
+    cancelAllOf(*core_);
+}
+
+void Jobs::startErased(const QString& slot, JobSpec spec, detail::ErasedWork work)
+{
+    if (!isGuiThread()) {
+        qCWarning(lcJobs) << "a job started off the GUI thread runs nothing:" << slot;
+        return;
+    }
+    cancel(slot);
+    auto job = std::make_shared<Job>();
+    job->core = core_;
+    job->slot = slot;
+    job->spec = std::move(spec);
+    job->work = std::move(work);
+    job->writes->sources = job->spec.writes;
+    core_->bySlot.insert(slot, job);
+    schedule(*core_, job);
+}
+
+void Jobs::whenSettled(const QString& slot, const QList<Source>& sources, std::function<void()> step)
+{
+    if (!isGuiThread()) {
+        qCWarning(lcJobs) << "a step asked for off the GUI thread runs nothing:" << slot;
+        return;
+    }
+    cancel(slot);
+    auto job = std::make_shared<Job>();
+    job->core = core_;
+    job->slot = slot;
+    job->spec.reads = sources;
+    job->step = std::move(step);
+    core_->bySlot.insert(slot, job);
+    schedule(*core_, job);
+}
+
+QString Jobs::uniqueSlot(const QString& name)
+{
+    return name + QLatin1Char('#') + QString::number(++core_->slotsNamed);
+}
+
+void Jobs::cancel(const QString& slot)
+{
+    if (const std::shared_ptr<Job> job = core_->bySlot.take(slot))
+        cancelJob(job);
+}
+
+void Jobs::cancelAll()
+{
+    cancelAllOf(*core_);
+}
+
+bool Jobs::isRunning(const QString& slot) const
+{
+    return core_->bySlot.contains(slot);
+}
+
+bool Jobs::isIdle() const
+{
+    return core_->bySlot.isEmpty();
+}
+
+QStringList Jobs::runningSlots() const
+{
+    QStringList bySlot = core_->bySlot.keys();
+    bySlot.sort();
+    return bySlot;
+}
+
+void Jobs::setRunner(JobRunner runner)
+{
+    core_->runner = std::move(runner);
+}
+
+void Jobs::setQuitStep(std::function<void()> step)
+{
+    core_->quitStep = std::move(step);
+}
+
+bool Jobs::finishAllForQuit(int boundMilliseconds)
+{
+    // Work held for the first frame would never come.
+    FirstPaintGate::open();
+    const std::vector<JobsCore*> owners = living();
+    for (JobsCore* core : owners) {
+        if (isLiving(core) && core->quitStep)
+            core->quitStep();
+    }
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, boundMilliseconds));
+    for (;;) {
+        const quint64 seen = workEndedSoFar();
+        bool tookIn = false;
+        bool running = false;
+        const std::vector<JobsCore*> cores = living();
+        for (JobsCore* core : cores) {
+            if (!isLiving(core))
+                continue;
+            const QList<std::shared_ptr<Job>> jobs = core->bySlot.values();
+            for (const std::shared_ptr<Job>& job : jobs) {
+                const std::shared_ptr<JobRun> run = job->run;
+                if (!run || !isLiving(core))
+                    continue;
+                bool ended = false;
+                {
+                    std::lock_guard lock(run->mutex);
+                    ended = run->ended;
+                }
+                if (ended) {
+                    land(*core, job, run);
+                    tookIn = true;
+                } else {
+                    running = true;
+                }
+            }
+        }
+        // A delivery may have started more work, or let waiting work go.
+        if (tookIn)
+            continue;
+        // Nothing runs: what is left waits for what never comes.
+        if (!running)
+            break;
+        std::unique_lock lock(endedMutex);
+        if (!endedChanged.wait_until(lock, deadline, [seen] { return endedCount != seen; }))
+            break;
+    }
+
+    int cancelled = 0;
+    const std::vector<JobsCore*> left = living();
+    for (JobsCore* core : left) {
+        if (!isLiving(core))
+            continue;
+        cancelled += int(core->bySlot.size());
+        cancelAllOf(*core);
+    }
+    if (cancelled > 0)
+        qCWarning(lcJobs) << cancelled << "background jobs did not end in time at quit; their results are dropped";
+    return cancelled == 0;
+}
+
+}  // namespace tavlo

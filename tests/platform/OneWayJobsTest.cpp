@@ -1,0 +1,289 @@
+// The one way background work starts and lands (platform/Jobs.h): a result
+// lands only while what it read is current, else it is dropped or run again;
+// a slot started again cancels the job before; the owner going cancels all;
+// a read that must see earlier writes waits for its source to settle; the
+// quit takes in what ended and cancels what does not end in time.
+#include "platform/Jobs.h"
+
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+#include <future>
+#include <set>
+#include <stdexcept>
+#include <memory>
+#include <thread>
+#include <vector>
+
+using namespace tavlo;
+
+namespace {
+
+// Holds every job until the test runs it, on a worker thread; `deliver`
+// then lets the GUI thread land the results.
+struct HeldJobs {
+    struct Held {
+        TaskPriority priority;
+        std::function<void()> work;
+    };
+    std::vector<Held> jobs;
+    JobRunner runner()
+    {
+        return JobRunner([this](TaskPriority priority, std::function<void()> work) {
+            jobs.push_back({priority, std::move(work)});
+        });
+    }
+    void run(size_t i) { std::thread(std::exchange(jobs.at(i).work, {})).join(); }
+    static void deliver() { QCoreApplication::sendPostedEvents(); }
+    void complete(size_t i)
+    {
+        run(i);
+        deliver();
+    }
+};
+
+const QString kSlot = QStringLiteral("figures");
+
+TEST(OneWayJobs, AResultLandsOnlyWhileWhatItReadIsCurrent)
+{
+    struct Case {
+        const char* name;
+        WhenStale whenStale;
+        bool changeWhileRunning;
+        std::vector<int> landed;  // the results done saw
+        size_t runs;
+    };
+    const Case cases[] = {
+        {"current: lands", WhenStale::drop, false, {1}, 1},
+        {"stale, drop: nothing lands", WhenStale::drop, true, {}, 1},
+        {"stale, rerun: the second run lands", WhenStale::rerun, true, {2}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HeldJobs held;
+        Jobs jobs(held.runner());
+        Source history;
+        int runs = 0;
+        std::vector<int> landed;
+        jobs.start(kSlot, {.reads = {history}, .whenStale = c.whenStale}, [&runs] { return ++runs; },
+                   [&landed](int value) { landed.push_back(value); });
+        ASSERT_EQ(held.jobs.size(), 1u);
+        held.run(0);
+        if (c.changeWhileRunning)
+            history.changed();  // a session saved, a sync page taken in
+        HeldJobs::deliver();
+        if (held.jobs.size() > 1)
+            held.complete(1);
+        EXPECT_EQ(landed, c.landed);
+        EXPECT_EQ(size_t(runs), c.runs);
+        EXPECT_EQ(held.jobs.size(), c.runs) << "a rerun is a new hand-over to the runner";
+        EXPECT_FALSE(jobs.isRunning(kSlot));
+    }
+}
+
+TEST(OneWayJobs, StartingASlotAgainCancelsTheJobBeforeAndAsksItsWorkToStop)
+{
+    HeldJobs held;
+    Jobs jobs(held.runner());
+    std::vector<QString> landed;
+    const auto note = [&landed](QString value) { landed.push_back(value); };
+
+    // The first is running on a worker when its slot starts again.
+    std::promise<void> entered;
+    std::promise<void> restarted;
+    bool firstSawStop = false;
+    jobs.start(kSlot, {}, [&entered, &firstSawStop, gate = restarted.get_future().share()](const JobStop& stop) {
+        entered.set_value();
+        gate.wait();
+        firstSawStop = stop.requested();
+        return QStringLiteral("old profile");
+    }, note);
+    std::thread worker(std::exchange(held.jobs.at(0).work, {}));
+    entered.get_future().wait();
+
+    jobs.start(QStringLiteral("other"), {}, [] { return QStringLiteral("other slot"); }, note);
+    // The second is restarted before any worker took it: it never runs.
+    bool secondRan = false;
+    jobs.start(kSlot, {}, [&secondRan] {
+        secondRan = true;
+        return QStringLiteral("between");
+    }, note);
+    jobs.start(kSlot, {}, [] { return QStringLiteral("new profile"); }, note);
+    restarted.set_value();
+    worker.join();
+    ASSERT_EQ(held.jobs.size(), 4u);
+    held.complete(2);
+    held.complete(3);
+    held.complete(1);
+
+    EXPECT_TRUE(firstSawStop);
+    EXPECT_FALSE(secondRan);
+    EXPECT_EQ(landed, (std::vector<QString>{QStringLiteral("new profile"), QStringLiteral("other slot")}));
+    EXPECT_TRUE(jobs.isIdle());
+}
+
+TEST(OneWayJobs, TheOwnerGoingCancelsEveryJobAndItsWritesEndWhenTheWorkReturns)
+{
+    HeldJobs held;
+    Source history;
+    int landed = 0;
+    auto owner = std::make_unique<Jobs>(held.runner());
+    // The save's work is running on a worker when its owner goes.
+    std::promise<void> entered;
+    std::promise<void> release;
+    owner->start(QStringLiteral("save"), {.writes = {history}}, [&entered, gate = release.get_future().share()] {
+        entered.set_value();
+        gate.wait();
+        return 1;
+    }, [&landed](int) { ++landed; });
+    owner->start(QStringLiteral("read"), {.reads = {history}, .afterWrites = true}, [] { return 2; },
+                 [&landed](int) { ++landed; });
+    ASSERT_EQ(held.jobs.size(), 1u) << "the read waits for the save";
+    std::thread worker(std::exchange(held.jobs.at(0).work, {}));
+    entered.get_future().wait();
+    owner.reset();
+    EXPECT_FALSE(history.isSettled()) << "the row may be half written";
+    release.set_value();
+    worker.join();
+    HeldJobs::deliver();
+    EXPECT_TRUE(history.isSettled());
+    EXPECT_EQ(landed, 0);
+    EXPECT_EQ(held.jobs.size(), 1u) << "the waiting read never started";
+
+    // A job whose work never started lets go of its writes at once.
+    Source library;
+    {
+        Jobs another(held.runner());
+        another.start(QStringLiteral("import"), {.writes = {library}}, [] { return 3; }, [&landed](int) { ++landed; });
+        EXPECT_FALSE(library.isSettled());
+    }
+    EXPECT_TRUE(library.isSettled());
+    held.complete(1);  // a runner that runs it anyway: nothing happens
+    EXPECT_EQ(landed, 0);
+}
+
+TEST(OneWayJobs, AReadThatMustSeeEarlierWritesWaitsUntilItsSourceIsSettled)
+{
+    HeldJobs held;
+    Jobs jobs(held.runner());
+    Source history;
+    int rows = 0;  // what the history holds, as the writes leave it
+    std::vector<int> counted;
+    jobs.start(QStringLiteral("save 1"), {.writes = {history}}, [] {}, [&rows] { ++rows; });
+    jobs.start(QStringLiteral("save 2"), {.writes = {history}}, [] {}, [&rows] { ++rows; });
+    jobs.start(QStringLiteral("count"), {.reads = {history}, .afterWrites = true}, [&rows] { return rows; },
+               [&counted](int n) { counted.push_back(n); });
+    // A step on the GUI thread that must see them too.
+    std::vector<int> seenByStep;
+    jobs.whenSettled(QStringLiteral("show"), {history}, [&] { seenByStep.push_back(rows); });
+    ASSERT_EQ(held.jobs.size(), 2u);
+    EXPECT_TRUE(seenByStep.empty());
+
+    held.complete(1);
+    EXPECT_EQ(held.jobs.size(), 2u) << "one save still runs";
+    held.complete(0);
+    ASSERT_EQ(held.jobs.size(), 3u);
+    EXPECT_EQ(seenByStep, std::vector<int>{2});
+    held.complete(2);
+    EXPECT_EQ(counted, std::vector<int>{2});
+
+    // A settled source starts the read at once.
+    jobs.start(QStringLiteral("count"), {.reads = {history}, .afterWrites = true}, [&rows] { return rows; },
+               [&counted](int n) { counted.push_back(n); });
+    EXPECT_EQ(held.jobs.size(), 4u);
+}
+
+TEST(OneWayJobs, WritersOfOneSourceThatWaitForItsWritesRunOneAfterAnother)
+{
+    HeldJobs held;
+    Jobs jobs(held.runner());
+    Source file;  // one text's file, written by each save of it
+    QStringList written;
+    QStringList landed;
+    const auto save = [&](const QString& text) {
+        jobs.start(jobs.uniqueSlot(QStringLiteral("save")), {.reads = {file}, .afterWrites = true, .writes = {file}},
+                   [&written, text] { written.append(text); }, [&landed, text] { landed.append(text); });
+    };
+    save(QStringLiteral("first"));
+    save(QStringLiteral("second"));
+    // A read asked for between the saves sees the second too.
+    QStringList seen;
+    jobs.whenSettled(QStringLiteral("load"), {file}, [&] { seen = written; });
+    save(QStringLiteral("third"));
+    ASSERT_EQ(held.jobs.size(), 1u) << "one write of the file at a time";
+
+    held.complete(0);
+    ASSERT_EQ(held.jobs.size(), 2u);
+    EXPECT_TRUE(seen.isEmpty());
+    held.complete(1);
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
+    ASSERT_EQ(held.jobs.size(), 3u);
+    held.complete(2);
+    EXPECT_EQ(written, (QStringList{QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third")}));
+    EXPECT_EQ(landed, written);
+    EXPECT_TRUE(file.isSettled());
+}
+
+TEST(OneWayJobs, AJobThatThrowsLandsNothingAndFreesItsSlot)
+{
+    HeldJobs held;
+    Jobs jobs(held.runner());
+    Source history;
+    bool landed = false;
+    jobs.start(kSlot, {.writes = {history}}, []() -> int { throw std::runtime_error("disk full"); },
+               [&landed](int) { landed = true; });
+    held.complete(0);
+    EXPECT_FALSE(landed);
+    EXPECT_FALSE(jobs.isRunning(kSlot));
+    EXPECT_TRUE(history.isSettled());
+}
+
+// The quit: what ended is taken in although the event loop has stopped, a
+// job ending during the wait too, and one that does not end in time is
+// cancelled for good.
+TEST(OneWayJobs, TheQuitTakesInWhatEndsInTimeAndCancelsTheRest)
+{
+    HeldJobs held;
+    std::vector<QString> landed;
+    const auto note = [&landed](QString what) { landed.push_back(what); };
+
+    Jobs library(held.runner());
+    library.start(QStringLiteral("import"), {}, [] { return QStringLiteral("ended before the quit"); }, note);
+    held.run(0);  // its delivery is posted, never delivered: the loop has stopped
+
+    // A job on the pool that ends while the quit waits: the owner's quit
+    // step is what lets it end.
+    Jobs editor;
+    std::promise<void> gate;
+    std::shared_future<void> open = gate.get_future().share();
+    editor.start(QStringLiteral("save"), {}, [open] {
+        open.wait();
+        return QStringLiteral("ended during the wait");
+    }, note);
+    editor.setQuitStep([&gate, &landed] {
+        landed.push_back(QStringLiteral("quit step"));
+        gate.set_value();
+    });
+
+    EXPECT_TRUE(Jobs::finishAllForQuit(600'000));
+    ASSERT_EQ(landed.size(), 3u);
+    EXPECT_EQ(landed.front(), QStringLiteral("quit step"));
+    EXPECT_EQ(std::set<QString>(landed.begin() + 1, landed.end()),
+              (std::set<QString>{QStringLiteral("ended before the quit"), QStringLiteral("ended during the wait")}));
+    EXPECT_TRUE(library.isIdle());
+    EXPECT_TRUE(editor.isIdle());
+    HeldJobs::deliver();
+    EXPECT_EQ(landed.size(), 3u) << "the posted delivery of a job taken in lands nothing";
+    editor.setQuitStep({});
+
+    // A job that does not end within the bound (a read stuck in the kernel).
+    Source history;
+    Jobs stuck(held.runner());
+    stuck.start(QStringLiteral("read"), {.writes = {history}}, [] { return QStringLiteral("ran too late"); }, note);
+    EXPECT_FALSE(Jobs::finishAllForQuit(0));
+    EXPECT_TRUE(stuck.isIdle());
+    EXPECT_TRUE(history.isSettled()) << "its work never started";
+    held.complete(1);
+    EXPECT_EQ(landed.size(), 3u);
+}
+
+}  // namespace
