@@ -6,8 +6,8 @@
 
 namespace tavlo {
 
-PagedHistoryStore::PagedHistoryStore(bool observeActiveTask, QObject* parent)
-    : QObject(parent), observeActiveTask_(observeActiveTask)
+PagedHistoryStore::PagedHistoryStore(QObject* parent)
+    : QObject(parent)
 {
 }
 
@@ -36,14 +36,10 @@ void PagedHistoryStore::dropRemovedSince(qint64 removalsSeen, QList<SessionSumma
     rows.removeIf([&removed](const SessionSummary& s) { return removed.contains(s.id); });
 }
 
-bool PagedHistoryStore::isLoading() const
-{
-    return firstPagePending_ || nextPagePending_ || outsideLoads_ > 0;
-}
-
 void PagedHistoryStore::raiseFilterVersion()
 {
     ++filterVersion_;
+    listSource_.changed();
     Q_EMIT filterVersionChanged();
 }
 
@@ -74,15 +70,6 @@ void PagedHistoryStore::setCurrentPage(qint64 page)
 void PagedHistoryStore::setHasMorePages(bool more)
 {
     setIfChanged(this, hasMorePages_, more, &PagedHistoryStore::hasMorePagesChanged);
-}
-
-void PagedHistoryStore::setActiveTask(TaskHandle task)
-{
-    if (activeTask_ == task)
-        return;
-    activeTask_ = std::move(task);
-    if (observeActiveTask_)
-        Q_EMIT activeTaskChanged();
 }
 
 void PagedHistoryStore::assignSessions(QList<SessionSummary> rows, std::optional<qint64> removalsSeen)
@@ -117,7 +104,7 @@ void PagedHistoryStore::appendPage(QList<SessionSummary> rows, qint64 removalsSe
     setHasMorePages(full);
 }
 
-SessionFilterStore::SessionFilterStore(QObject* parent) : PagedHistoryStore(true, parent) {}
+SessionFilterStore::SessionFilterStore(QObject* parent) : PagedHistoryStore(parent) {}
 
 void SessionFilterStore::setModeFilter(const std::optional<SessionModeFilter>& mode)
 {
@@ -164,7 +151,7 @@ void SessionFilterStore::setAvailableLessons(const QStringList& lessons)
     setIfChanged(this, availableLessons_, lessons, &SessionFilterStore::availableLessonsChanged);
 }
 
-LearnHistoryStore::LearnHistoryStore(QObject* parent) : PagedHistoryStore(false, parent) {}
+LearnHistoryStore::LearnHistoryStore(QObject* parent) : PagedHistoryStore(parent) {}
 
 void LearnHistoryStore::setStageFilter(const std::optional<QString>& stage)
 {
@@ -176,7 +163,7 @@ void LearnHistoryStore::setAvailableStages(const QStringList& stages)
     setIfChanged(this, availableStages_, stages, &LearnHistoryStore::availableStagesChanged);
 }
 
-PracticeHistoryStore::PracticeHistoryStore(QObject* parent) : PagedHistoryStore(false, parent) {}
+PracticeHistoryStore::PracticeHistoryStore(QObject* parent) : PagedHistoryStore(parent) {}
 
 void PracticeHistoryStore::setWordSetFilter(const std::optional<QString>& wordSetId)
 {

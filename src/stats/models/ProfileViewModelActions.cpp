@@ -127,7 +127,7 @@ void ProfileViewModel::startDeletion(Deletion deletion, SessionStore& store)
                 std::exchange(refreshAfterDeletions_, {})();
             if (!guarded)
                 return;
-            allHistory_->reloadFromStore(*guarded).then(this, [this, guarded, deletion, remaining] {
+            allHistory_->reloadFromStore(*guarded, [this, guarded, deletion, remaining] {
                 allHistory_->reloadTrends();
                 // After a switch the progress held is, or soon will be,
                 // another profile's (also when switched back before that
