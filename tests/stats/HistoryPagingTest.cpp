@@ -336,10 +336,11 @@ TEST(HistoryPaging, OneRequestInFlightPagesArriveInOrder)
         // An outside load (the window model's) holds next pages back too.
         PagingFixture g(kind, 60);
         g.shownFirstPage();
-        g.store()->beginOutsideLoad();
+        Source list = g.store()->listSource();
+        list.beginWrite();
         g.next();
         EXPECT_EQ(g.store()->currentPage(), 0);
-        g.store()->endOutsideLoad();
+        list.endWrite();
         g.next();
         EXPECT_EQ(g.store()->currentPage(), 1);
     }

@@ -49,7 +49,9 @@ void HistoryPaging::requestFirstPage()
     const QList<ValueListRead> reads = list_.valueLists();
     const qint64 removalsSeen = store->removalsSoFar();
 
-    JobSpec spec;
+    // After an outside load of the list under way: its end would overtake
+    // this page.
+    JobSpec spec{.afterWrites = true};
     if (byVersion)
         spec.reads = {store->listSource()};
     // Restarting the slot cancels the first page before: its reads run on

@@ -43,17 +43,6 @@ void PagedHistoryStore::raiseFilterVersion()
     Q_EMIT filterVersionChanged();
 }
 
-void PagedHistoryStore::beginOutsideLoad()
-{
-    ++outsideLoads_;
-}
-
-void PagedHistoryStore::endOutsideLoad()
-{
-    if (outsideLoads_ > 0)
-        --outsideLoads_;
-}
-
 void PagedHistoryStore::showFirstPage(QList<SessionSummary> rows)
 {
     setCurrentPage(0);

@@ -52,25 +52,23 @@ public:
     bool hasMorePages() const { return hasMorePages_; }
     // Generation of the list; never decreases.
     qint64 filterVersion() const { return filterVersion_; }
-    // The list's revision: moves with `filterVersion`. A page read for the
-    // list counts only while it is current.
+    // The list's revision: moves with `filterVersion` and while an outside
+    // load writes the list. A page read for the list counts only while it
+    // is current.
     const Source& listSource() const { return listSource_; }
 
     // Takes every row of the session out of `sessions`, notifying once even
     // when none was listed.
     void removeSession(const QUuid& id);
 
-    // An outside load of this list is on its way; a next page is refused
-    // meanwhile (as it is while the paging's own reads run).
-    bool isLoading() const { return outsideLoads_ > 0; }
+    // An outside load of this list is on its way (a job writing
+    // `listSource`); a next page is refused meanwhile, as it is while the
+    // paging's own reads run.
+    bool isLoading() const { return !listSource_.isSettled(); }
 
     // For the window model, which replaces the All History list itself:
     // raises `filterVersion` (always notifies).
     void raiseFilterVersion();
-    // Brackets an outside load, so that no next page runs meanwhile; the
-    // calls may nest.
-    void beginOutsideLoad();
-    void endOutsideLoad();
     // Shows an outside first page: `currentPage` 0, the rows, whether more
     // may follow. The rows removed so far no longer count.
     void showFirstPage(QList<SessionSummary> rows);
@@ -113,7 +111,6 @@ private:
     // what a late page must leave out.
     std::optional<SessionSummary> lastRowRead_;
     QList<QUuid> removals_;
-    int outsideLoads_ = 0;
 };
 
 // The All History list: both modes, with the filters of the history table.
