@@ -154,8 +154,14 @@ void letGo(const std::shared_ptr<Job>& job)
         job->writes->end();
         return;
     }
-    run->stop.request();
     std::lock_guard lock(run->mutex);
+    if (!run->started && job->spec.runsToEnd) {
+        // It still runs; what it writes is under way until it returns.
+        run->holdUntilEnded = job->writes;
+        return;
+    }
+    if (!job->spec.runsToEnd)
+        run->stop.request();
     if (run->started && !run->ended) {
         // What it writes is under way until it returns.
         run->holdUntilEnded = job->writes;

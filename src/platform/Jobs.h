@@ -38,6 +38,10 @@ struct JobSpec {
     QList<Source> writes = {};
     // Where the work runs; none: the owner's runner.
     std::optional<JobRunner> runner = std::nullopt;
+    // The work is a change the user asked for (a deletion): once handed to
+    // the runner it runs even when the job is cancelled before a worker took
+    // it (its owner went); only its result is dropped.
+    bool runsToEnd = false;
 };
 
 // What a running work asks to end early: its job was cancelled and its

@@ -161,6 +161,27 @@ TEST(OneWayJobs, TheOwnerGoingCancelsEveryJobAndItsWritesEndWhenTheWorkReturns)
     EXPECT_EQ(landed, 0);
 }
 
+TEST(OneWayJobs, AChangeTheUserAskedForRunsWhenItsOwnerGoesFirstAndLandsNothing)
+{
+    HeldJobs held;
+    Source history;
+    bool deleted = false;
+    int landed = 0;
+    auto owner = std::make_unique<Jobs>(held.runner());
+    owner->start(QStringLiteral("deletion"), {.writes = {history}, .runsToEnd = true},
+                 [&deleted](const JobStop& stop) {
+                     deleted = !stop.requested();
+                     return 1;
+                 },
+                 [&landed](int) { ++landed; });
+    owner.reset();
+    EXPECT_FALSE(history.isSettled()) << "the delete is still to run";
+    held.complete(0);
+    EXPECT_TRUE(deleted) << "it ran, and was not asked to stop";
+    EXPECT_EQ(landed, 0);
+    EXPECT_TRUE(history.isSettled());
+}
+
 TEST(OneWayJobs, AReadThatMustSeeEarlierWritesWaitsUntilItsSourceIsSettled)
 {
     HeldJobs held;

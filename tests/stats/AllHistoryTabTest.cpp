@@ -3,7 +3,6 @@
 #include "appmodel/AppViewModel.h"
 #include "stats/models/AllHistoryTabViewModel.h"
 
-#include <QFuture>
 #include <gtest/gtest.h>
 
 using namespace tavlo;
@@ -123,10 +122,11 @@ TEST(AllHistoryTab, EmptyProfile)
     TabFixture f;
     f.s.seal();
     f.tab->setCurrentStreak(5);
-    QFuture<void> done = f.tab->reloadFromStore(*f.s.store);
-    EXPECT_FALSE(done.isFinished());
+    bool done = false;
+    f.tab->reloadFromStore(*f.s.store, [&] { done = true; });
+    EXPECT_FALSE(done);
     f.tasks.completeAll();  // the reads, then the precomputation and the year
-    EXPECT_TRUE(done.isFinished());
+    EXPECT_TRUE(done);
     EXPECT_EQ(f.tab->totalSessionCount(), 0);
     EXPECT_EQ(f.tab->allAvgWpm(), 0);
     EXPECT_TRUE(f.tab->activityData().isEmpty());
@@ -266,12 +266,15 @@ TEST(AllHistoryTab, ReloadFromTheStore)
         f.tasks.complete(0);
 
         // The older reload applying last would bring the deleted session back.
-        QFuture<void> older = f.tab->reloadFromStore(*before.store);
-        QFuture<void> newer = f.tab->reloadFromStore(*f.s.store);
+        // Both callers hear when the newest figures are in.
+        bool olderDone = false;
+        bool newerDone = false;
+        f.tab->reloadFromStore(*before.store, [&] { olderDone = true; });
+        f.tab->reloadFromStore(*f.s.store, [&] { newerDone = true; });
         f.tasks.complete(olderLast ? 2 : 1);
         f.tasks.complete(olderLast ? 1 : 2);
-        EXPECT_TRUE(older.isFinished());
-        EXPECT_TRUE(newer.isFinished());
+        EXPECT_TRUE(olderDone);
+        EXPECT_TRUE(newerDone);
         EXPECT_EQ(f.tab->totalSessionCount(), 3);
         EXPECT_DOUBLE_EQ(f.tab->allAvgWpm(), 134.0 / 3);
         EXPECT_EQ(f.tab->allChartSource().size(), 3);

@@ -168,8 +168,6 @@ TEST(HistoryPaging, PagesOfZeroTwentyFiveAndTwentySixSessions)
             EXPECT_EQ(store.hasMorePages(), c.moreAfterFirst);
             EXPECT_EQ(store.currentPage(), 0);
             EXPECT_EQ(store.filterVersion(), 1);
-            EXPECT_EQ(store.activeTask(), store.activeTask());  // kept after it finished
-            EXPECT_TRUE(store.activeTask());
             EXPECT_EQ(f.valueList().isEmpty(), c.sessions == 0);
 
             f.next();
@@ -203,10 +201,8 @@ TEST(HistoryPaging, OnlyTheLatestFirstPageAppliesInEitherOrder)
             const qint64 before = store.filterVersion();
             store.setSortAscending(true);
             f.first();
-            const TaskHandle older = store.activeTask();
             store.setSortAscending(false);
             f.first();
-            EXPECT_TRUE(older.isCancelled());
             EXPECT_EQ(store.filterVersion(), before + 2 * f.raisedAtRequest());
             // The shown rows stay until a page arrives.
             EXPECT_EQ(idsOf(store.sessions()), f.newestFirst.mid(0, 25));
@@ -221,8 +217,7 @@ TEST(HistoryPaging, OnlyTheLatestFirstPageAppliesInEitherOrder)
             EXPECT_EQ(store.filterVersion(), before + (f.kind == Kind::allHistory ? 2 : 1));
             QStringList expected = {"sortAscending", "sortAscending", "sessions"};
             if (kind == Kind::allHistory)
-                expected = QStringList{"sortAscending", "filterVersion", "activeTask", "sortAscending", "filterVersion",
-                                       "activeTask", "sessions"};
+                expected = QStringList{"sortAscending", "filterVersion", "sortAscending", "filterVersion", "sessions"};
             else
                 expected.append("filterVersion");
             QStringList got = changes.take();
@@ -251,7 +246,6 @@ TEST(HistoryPaging, FailedFirstAndNextPagesAreEmpty)
             f.shownFirstPage();
             PagedHistoryStore& store = *f.store();
             const QStringList values = f.valueList();
-            const TaskHandle task = store.activeTask();
             f.s.failingRead = f.s.reads + 1;
             ChangeLog changes(store);
             f.next();
@@ -261,7 +255,6 @@ TEST(HistoryPaging, FailedFirstAndNextPagesAreEmpty)
             EXPECT_EQ(store.currentPage(), 1);
             EXPECT_EQ(changes.take(), (QStringList{"sessions", "currentPage", "hasMorePages"}));
             EXPECT_EQ(store.filterVersion(), 1);
-            EXPECT_EQ(store.activeTask(), task);
             EXPECT_EQ(f.valueList(), values);
         }
     }
@@ -278,7 +271,7 @@ TEST(HistoryPaging, AResultWhoseOwnerOrStoreIsGoneIsDropped)
             f.owner.reset();
             EXPECT_FALSE(store);
             f.tasks.complete(0);
-            EXPECT_GE(f.s.reads.load(), 1);  // the read ran all the same
+            EXPECT_EQ(f.s.reads.load(), 0);  // cancelled before its worker took it
         }
         {
             // A new store's list starts afresh; the old one's page reaches
@@ -343,10 +336,11 @@ TEST(HistoryPaging, OneRequestInFlightPagesArriveInOrder)
         // An outside load (the window model's) holds next pages back too.
         PagingFixture g(kind, 60);
         g.shownFirstPage();
-        g.store()->beginOutsideLoad();
+        Source list = g.store()->listSource();
+        list.beginWrite();
         g.next();
         EXPECT_EQ(g.store()->currentPage(), 0);
-        g.store()->endOutsideLoad();
+        list.endWrite();
         g.next();
         EXPECT_EQ(g.store()->currentPage(), 1);
     }

@@ -135,8 +135,7 @@ TEST(ProfileViewModel, OnlyTheNewestRefreshApplies)
         const size_t older = *f.refresh();
         const qint64 olderVersion = f.list().filterVersion();
         const size_t newer = *f.refresh();
-        const qint64 newerVersion = f.list().filterVersion();
-        EXPECT_EQ(newerVersion, olderVersion + 1);
+        EXPECT_EQ(f.list().filterVersion(), olderVersion + 1);
         // Whichever reads second sees one more session.
         f.tasks.runOnWorker(olderReturnsFirst ? older : newer);
         HeldTasks::deliver();
@@ -151,16 +150,10 @@ TEST(ProfileViewModel, OnlyTheNewestRefreshApplies)
             "[STATS] refreshContext.fetch start: profileId=default rowsForProfile=%1 (wpm>0: %1) totalAllProfiles=%1");
         const QString done = QStringLiteral("[STATS] refreshContext.fetch done: totalSessions=%1 learnSessions=2 "
                                             "allStats=%1 sessions=%1 languages=2");
-        const QString mismatch = QStringLiteral("[STATS] refreshContext: filterVersion mismatch (%1 != %2) — "
-                                                "bailing out, UI not updated")
-                                     .arg(newerVersion)
-                                     .arg(olderVersion);
         const QString appliedLine = QStringLiteral("[STATS] refreshContext: applied to UI. totalSessionCount=%1");
-        const QStringList expected =
-            olderReturnsFirst ? QStringList{start.arg(6), done.arg(6), mismatch, start.arg(7), done.arg(7),
-                                            appliedLine.arg(7)}
-                              : QStringList{start.arg(6), done.arg(6), appliedLine.arg(6), start.arg(7), done.arg(7),
-                                            mismatch};
+        // The newer refresh cancelled the older before its worker took it:
+        // that one reads nothing.
+        const QStringList expected = {start.arg(applied), done.arg(applied), appliedLine.arg(applied)};
         EXPECT_EQ(f.log.lines().mid(logged), expected);
     }
 }
@@ -183,7 +176,7 @@ TEST(ProfileViewModel, AChangeOfTheListDropsARefreshWhole)
         const size_t refresh = *f.refresh(AppMode::learn);
         change(*f.model);
         f.tasks.complete(refresh);
-        EXPECT_TRUE(f.log.lines().last().startsWith(QStringLiteral("[STATS] refreshContext: filterVersion mismatch")));
+        EXPECT_TRUE(f.log.lines().last().startsWith(QStringLiteral("[STATS] refreshContext.fetch done")));
         f.tasks.completeAll();
         EXPECT_EQ(f.model->allHistory().totalSessionCount(), 6);
         EXPECT_EQ(f.model->practice().practiceSessions().size(), 4);

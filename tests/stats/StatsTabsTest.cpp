@@ -52,7 +52,7 @@ struct AllHistoryFixture : TabsFixture {
         return *tab;
     }
     AllHistoryTabViewModel& history() const { return model->allHistory(); }
-    qint64 yearLoads() const { return history().yearUpdateToken(); }
+    qint64 yearLoads() const { return history().yearLoadCount(); }
 };
 
 }  // namespace

@@ -462,16 +462,16 @@ TEST(StatsRefreshAfterDelete, ARefreshReadBeforeTheDeleteDoesNotBringTheSessionB
             return idsOf(f.list().sessions()).contains(best) || idsOf(f.model->practice().practiceSessions()).contains(best);
         };
 
-        size_t refresh = 0;
         if (order == Order::readThenDelete) {
-            refresh = *f.refresh();
+            const size_t refresh = *f.refresh();
             f.model->deleteSession(best, *f.s.store);
+            // The refresh reads while the row is still there, and lands first.
+            f.tasks.complete(refresh);
         } else {
             f.model->deleteSession(best, *f.s.store);
-            refresh = *f.refresh();
+            // The refresh reads only once the delete is in.
+            EXPECT_EQ(f.refresh(), std::nullopt);
         }
-        // The refresh reads while the row is still there, and lands first.
-        f.tasks.complete(refresh);
         EXPECT_FALSE(shown());
         EXPECT_EQ(f.model->allHistory().totalSessionCount(), 2);
         EXPECT_EQ(f.model->allHistory().allBestWpm(), 60);

@@ -61,34 +61,29 @@ TEST(TrendsStore, OnlyTheLatestReloadApplies)
     const QUuid maySecond = f.saveAt(berlinTime(2025, 5, 2, 10));
     f.s.seal();
     QSignalSpy versions(f.trends.get(), &TrendsStore::versionChanged);
-    QSignalSpy tasks(f.trends.get(), &TrendsStore::activeTaskChanged);
     QSignalSpy sessions(f.trends.get(), &TrendsStore::sessionsChanged);
 
     f.reload(TrendsPeriod::week);
-    const TaskHandle first = f.trends->activeTask();
     f.reload(TrendsPeriod::day);
-    EXPECT_TRUE(first.isCancelled());
-    EXPECT_FALSE(f.trends->activeTask().isCancelled());
-    EXPECT_FALSE(f.trends->activeTask() == first);
+    EXPECT_TRUE(f.trends->isReloading());
     EXPECT_EQ(f.trends->version(), 2);
     EXPECT_EQ(versions.count(), 2);
-    EXPECT_EQ(tasks.count(), 2);
     ASSERT_EQ(f.tasks.size(), 2u);
     EXPECT_EQ(f.tasks.priority(0), TaskPriority::utility);
     EXPECT_TRUE(f.trends->sessions().isEmpty());  // nothing until a task returns
 
-    // The second (day) finishes first and applies; the first (week) still
-    // runs its reads when it comes, and is dropped.
+    // The second (day) finishes first and applies; the first (week) was
+    // cancelled before its worker took it: it reads nothing and lands nothing.
     f.complete(1);
     EXPECT_EQ(idsOf(f.trends->sessions()), QList<QUuid>{maySecond});
     EXPECT_EQ(idsOf(f.trends->prevSessions()), QList<QUuid>{mayFirst});
     const int readsBefore = f.s.reads.load();
     f.complete(0);
-    EXPECT_EQ(f.s.reads.load(), readsBefore + 1);  // no previous week to read
+    EXPECT_EQ(f.s.reads.load(), readsBefore);
     EXPECT_EQ(idsOf(f.trends->sessions()), QList<QUuid>{maySecond});
     EXPECT_EQ(f.trends->calendarSpan(), 1);
     EXPECT_EQ(sessions.count(), 1);
-    EXPECT_EQ(tasks.count(), 2);  // the finished task stays the active one
+    EXPECT_FALSE(f.trends->isReloading());
 }
 
 TEST(TrendsStore, DestroyedWhileItsReloadRunsAppliesNothing)
@@ -101,7 +96,7 @@ TEST(TrendsStore, DestroyedWhileItsReloadRunsAppliesNothing)
     QObject::connect(f.trends.get(), &TrendsStore::sessionsChanged, [&] { applied = true; });
     f.trends.reset();
     f.complete(0);
-    EXPECT_EQ(f.s.reads.load(), 1);  // the task ran its read all the same
+    EXPECT_EQ(f.s.reads.load(), 0);  // cancelled before its worker took it
     EXPECT_FALSE(applied);
 }
 
@@ -246,7 +241,6 @@ TEST(TrendsStore, NotificationsOfStoredAndDerivedProperties)
     QSignalSpy sessions(&trends, &TrendsStore::sessionsChanged);
     QSignalSpy averaging(&trends, &TrendsStore::avgSessionsChanged);
     QSignalSpy span(&trends, &TrendsStore::calendarSpanChanged);
-    QSignalSpy tasks(&trends, &TrendsStore::activeTaskChanged);
 
     trends.setPeriod(TrendsPeriod::month);  // the initial value
     EXPECT_EQ(period.count(), 0);
@@ -265,7 +259,6 @@ TEST(TrendsStore, NotificationsOfStoredAndDerivedProperties)
     EXPECT_EQ(averaging.count(), 2);
     EXPECT_EQ(derived.count(), 1 + 2 * 4);
     EXPECT_EQ(span.count(), 1);
-    EXPECT_EQ(tasks.count(), 2);
 
     // The derived figures are declared, read-only, with that signal.
     const QMetaObject* meta = trends.metaObject();

@@ -205,6 +205,7 @@ CourseCompleteView::CourseCompleteView(SessionStore& sessionStore, KeyboardLayou
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_NoSystemBackground);
     services_.fillIn(this, ownAnnouncer_);
+    jobs_.setRunner(*services_.tasks);
 
     auto* actions = new CelebrationActionRow(
         {std::move(onBack),
@@ -342,8 +343,8 @@ void CourseCompleteView::loadStats()
     // Off the GUI thread: asking for the database waits for its opening at
     // launch, and this can be the first screen.
     SessionStore* store = store_;
-    journeyTask_ = services_.tasks->start(
-        this, TaskPriority::userInitiated,
+    jobs_.start(
+        QStringLiteral("journey"), {},
         [store]() -> std::optional<SessionStore::LearnJourneyStats> {
             try {
                 return store->dbProvider()()->read(

@@ -3,6 +3,7 @@
 #include "db/SessionStore.h"
 #include "keyboard/KeyboardLayoutDefinition.h"
 #include "learn/views/CelebrationServices.h"
+#include "platform/Jobs.h"
 #include "platform/TaskRunner.h"
 #include "settings/SpeedUnit.h"
 
@@ -72,7 +73,8 @@ private:
     QList<QWidget*> tiles_;
     QList<MiniBurstView*> bursts_;
     bool appeared_ = false;
-    TaskHandle journeyTask_;
+    // Last: the read under way is cancelled before anything it lands in goes.
+    Jobs jobs_;
 };
 
 } // namespace tavlo

@@ -6,13 +6,16 @@
 #include "platform/Observable.h"
 #include "stats/models/StatsReads.h"
 
-#include <QPromise>
 #include <QSet>
 #include <algorithm>
 #include <exception>
 #include <memory>
 
 namespace tavlo {
+
+namespace {
+const QString kStoreReloadSlot = QStringLiteral("reload");
+}
 namespace {
 
 using YearAggregates = AllHistoryTabViewModel::YearAggregates;
@@ -71,8 +74,7 @@ AllHistoryTabViewModel::AllHistoryTabViewModel(Dependencies d, QObject* parent)
       clock_(d.clock ? *d.clock : Clock::system()),
       calendar_(d.calendar ? std::move(d.calendar) : std::function<Calendar()>(&Calendar::current)),
       filter_(new SessionFilterStore(this)),
-      heldTasks_(this, runner_),
-      paging_(this, runner_,
+      paging_(runner_,
               HistoryPaging::List{
                   HistoryPaging::Generation::raisedAtRequest,
                   [this] { return sessionStore_.data(); },
@@ -98,7 +100,8 @@ AllHistoryTabViewModel::AllHistoryTabViewModel(Dependencies d, QObject* parent)
                       filter_->setAvailableLayouts(lists.value(1));
                       filter_->setAvailableLessons(lists.value(2));
                   },
-              })
+              }),
+      jobs_(runner_)
 {
     TrendsStore::Dependencies trends;
     trends.runner = &runner_;
@@ -172,6 +175,8 @@ void AllHistoryTabViewModel::setFilter(SessionFilterStore* store)
 {
     if (!store || store == filter_)
         return;
+    // Pages asked for the store before never land in this one.
+    paging_.cancel();
     filter_ = store;
     Q_EMIT filterChanged();
 }
@@ -230,31 +235,33 @@ void AllHistoryTabViewModel::applyYearAggregates(const YearAggregates& a)
 
 void AllHistoryTabViewModel::loadYear(int year)
 {
-    const qint64 token = ++yearUpdateToken_;
+    ++yearLoadCount_;
     lastLoadedYear_ = year;
+    yearToShow_ = year;
     const auto cached = yearAggregateCache_.constFind(year);
     if (cached != yearAggregateCache_.cend()) {
         applyYearAggregates(*cached);
         return;
     }
-    const qint64 generation = cacheGeneration_;
-    startHeldTask(
+    // One slot a year: a load of another year still fills the cache.
+    jobs_.start(
+        QStringLiteral("year:%1").arg(year), {.reads = {yearInputs_}},
         [year, source = allChartSource_, activity = activityData_, calendar = calendar_(), day = today()] {
             return computeYearAggregates(year, source, activity, calendar, day);
         },
-        [this, year, token, generation](YearAggregates a) {
-            if (generation == cacheGeneration_)
-                yearAggregateCache_.insert(year, a);
-            if (token == yearUpdateToken_)
+        [this, year](YearAggregates a) {
+            yearAggregateCache_.insert(year, a);
+            if (yearToShow_ == year)
                 applyYearAggregates(a);
         });
 }
 
 void AllHistoryTabViewModel::precomputeYearAggregates()
 {
-    ++yearUpdateToken_;
-    const qint64 generation = cacheGeneration_;
-    startHeldTask(
+    // A year load under way only fills the cache now.
+    yearToShow_.reset();
+    jobs_.start(
+        QStringLiteral("yearCache"), {.reads = {yearInputs_}},
         [source = allChartSource_, activity = activityData_, calendar = calendar_(), day = today()] {
             // One pass over each input groups it by year; year 0 takes them whole.
             QMap<int, SessionPointList> points;
@@ -272,17 +279,14 @@ void AllHistoryTabViewModel::precomputeYearAggregates()
                 cache.insert(it.key(), aggregatesOf(it.value(), days.value(it.key()), calendar, day));
             return cache;
         },
-        [this, generation](QMap<int, YearAggregates> cache) {
-            // A cache emptied since then belongs to newer figures.
-            if (generation == cacheGeneration_)
-                yearAggregateCache_ = std::move(cache);
-        });
+        [this](QMap<int, YearAggregates> cache) { yearAggregateCache_ = std::move(cache); });
 }
 
 void AllHistoryTabViewModel::clearYearAggregateCache()
 {
     yearAggregateCache_.clear();
-    ++cacheGeneration_;
+    // Year work under way was computed from the figures before.
+    yearInputs_.changed();
 }
 
 qint64 AllHistoryTabViewModel::activityCount(int year) const
@@ -360,16 +364,15 @@ void AllHistoryTabViewModel::reloadTrends()
         trends_->reload(*sessionStore_, activityData_);
 }
 
-QFuture<void> AllHistoryTabViewModel::reloadFromStore(SessionStore& store)
+void AllHistoryTabViewModel::reloadFromStore(SessionStore& store, std::function<void()> then)
 {
-    const qint64 serial = ++reloadSerial_;
-    const qint64 windowSerial = windowFiguresSerial_;
-    // A dropped delivery destroys the promise, which finishes the future.
-    auto promise = std::make_shared<QPromise<void>>();
-    promise->start();
-    QFuture<void> future = promise->future();
+    if (then)
+        afterReload_.append(std::move(then));
     const Clock* clock = &clock_;
-    startHeldTask(
+    // A newer reload cancels an older one, which would bring back what was
+    // deleted since.
+    jobs_.start(
+        kStoreReloadSlot, {},
         [store = &store, calendar = calendar_(), clock] {
             // A failed read is its empty value; nothing here reports it.
             bool failed = false;
@@ -382,14 +385,24 @@ QFuture<void> AllHistoryTabViewModel::reloadFromStore(SessionStore& store)
             f.points = statsReads::orFallback(SessionPointList{}, failed, [store] { return store->fetchSessionPoints(); });
             return f;
         },
-        [this, serial, windowSerial, promise](StoreFigures f) {
-            // An older reload, or one that window figures overtook, would
-            // bring back what was deleted since.
-            if (serial == reloadSerial_ && windowSerial == windowFiguresSerial_)
-                applyStoreFigures(std::move(f));
-            promise->finish();
+        [this](StoreFigures f) {
+            applyStoreFigures(std::move(f));
+            runAfterReload();
         });
-    return future;
+}
+
+void AllHistoryTabViewModel::noteWindowFiguresApplied()
+{
+    // Newer than any reload from the store under way.
+    jobs_.cancel(kStoreReloadSlot);
+    runAfterReload();
+}
+
+void AllHistoryTabViewModel::runAfterReload()
+{
+    const QList<std::function<void()>> waiting = std::exchange(afterReload_, {});
+    for (const std::function<void()>& then : waiting)
+        then();
 }
 
 void AllHistoryTabViewModel::applyStoreFigures(StoreFigures f)

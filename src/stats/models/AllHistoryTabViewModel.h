@@ -2,15 +2,14 @@
 
 #include "db/SessionStore.h"
 #include "platform/Calendar.h"
+#include "platform/Jobs.h"
 #include "platform/TaskRunner.h"
-#include "stats/models/HeldTaskSet.h"
 #include "stats/models/HistoryPaging.h"
 #include "stats/models/HistoryStores.h"
 #include "stats/models/ProfileChartData.h"
 #include "stats/models/TrendsStore.h"
 
 #include <QDate>
-#include <QFuture>
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -34,10 +33,9 @@ using SessionPointList = QList<SessionStore::SessionPoint>;
 // one), `activityData` only when the map differs, `filter` and `trends` when
 // another object is assigned; the chart source, data and entries on every
 // assignment. Every assignment of `activityData` recomputes `activeDays` and
-// `bestDayCount`. Reads and year computations run in user-initiated tasks
-// that apply only while the model lives and their counter holds:
-// `yearUpdateToken` for the shown year, the cache generation for the year
-// cache, the reload serial for `reloadFromStore`.
+// `bestDayCount`. Reads and year computations are jobs of the model: a year
+// is shown only while it is the one last asked for, and year work fills the
+// cache only while the figures it was computed from are current.
 class AllHistoryTabViewModel final : public QObject {
     Q_OBJECT
     Q_PROPERTY(qint64 totalSessionCount READ totalSessionCount WRITE setTotalSessionCount NOTIFY
@@ -138,7 +136,8 @@ public:
     void setFilter(SessionFilterStore* store);
     TrendsStore* trends() const { return trends_; }
     void setTrends(TrendsStore* store);
-    qint64 yearUpdateToken() const { return yearUpdateToken_; }
+    // How many year loads were asked for.
+    qint64 yearLoadCount() const { return yearLoadCount_; }
 
     // Shows the figures of `year`: a cached year within the call, else when
     // its computation returns, unless a newer year load or precomputation
@@ -171,16 +170,18 @@ public:
     // nothing.
     void reloadTrends();
 
-    // Reads the all-time figures from `store` in a task and applies them
+    // Reads the all-time figures from `store` in a job and applies them
     // unless a newer reload started or newer window figures were applied
     // meanwhile; then empties the year cache, precomputes it and loads the
     // year last loaded (the current year before any). `allBestWpm` is left
-    // to the window model. The future finishes after the apply step, or
-    // when the result is dropped. `store` must outlive the task.
-    QFuture<void> reloadFromStore(SessionStore& store);
+    // to the window model. `then` runs once the newest figures are in: after
+    // the apply of this reload or of the one that overtook it, or when window
+    // figures overtook it; never once the model is gone. `store` must outlive
+    // the job.
+    void reloadFromStore(SessionStore& store, std::function<void()> then = {});
     // The window model applied all-time figures of its own: a reload from
     // the store started before applies nothing.
-    void noteWindowFiguresApplied() { ++windowFiguresSerial_; }
+    void noteWindowFiguresApplied();
 
 Q_SIGNALS:
     void totalSessionCountChanged();
@@ -237,21 +238,18 @@ private:
     QMap<int, YearAggregates> yearAggregateCache_;
     QPointer<SessionFilterStore> filter_;
     QPointer<TrendsStore> trends_;
-    qint64 yearUpdateToken_ = 0;
-
-    qint64 cacheGeneration_ = 0;
+    qint64 yearLoadCount_ = 0;
     std::optional<int> lastLoadedYear_;
-    qint64 reloadSerial_ = 0;
-    qint64 windowFiguresSerial_ = 0;
-    // Year and reload tasks are never cancelled: each is held until its
-    // result arrives.
-    template <typename Work, typename Apply>
-    void startHeldTask(Work work, Apply apply)
-    {
-        heldTasks_.start(TaskPriority::userInitiated, std::move(work), std::move(apply));
-    }
-    HeldTaskSet heldTasks_;
+    // The year a load under way shows when it lands; none after a
+    // precomputation, whose year loads only fill the cache.
+    std::optional<int> yearToShow_;
+    // The figures the year cache is computed from; moves when it is emptied.
+    Source yearInputs_;
+    QList<std::function<void()>> afterReload_;
+    void runAfterReload();
     HistoryPaging paging_;
+    // Last: its jobs are cancelled before anything they land in goes.
+    Jobs jobs_;
 };
 
 }  // namespace tavlo

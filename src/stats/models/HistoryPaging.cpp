@@ -1,6 +1,5 @@
 #include "stats/models/HistoryPaging.h"
 
-#include <QPointer>
 #include <exception>
 
 namespace tavlo {
@@ -10,9 +9,16 @@ struct HistoryPaging::FirstPage {
     QList<QStringList> valueLists;
 };
 
-HistoryPaging::HistoryPaging(QObject* owner, const TaskRunner& runner, List list)
-    : owner_(owner), runner_(runner), list_(std::move(list))
+namespace {
+const QString kFirstPageSlot = QStringLiteral("firstPage");
+const QString kNextPageSlot = QStringLiteral("nextPage");
+}  // namespace
+
+HistoryPaging::HistoryPaging(JobRunner runner, List list) : list_(std::move(list)), jobs_(std::move(runner)) {}
+
+void HistoryPaging::cancel()
 {
+    jobs_.cancelAll();
 }
 
 QList<SessionSummary> HistoryPaging::readPage(const SessionStore& store, const HistoryPageQuery& q,
@@ -39,19 +45,19 @@ void HistoryPaging::requestFirstPage()
     const bool byVersion = list_.generation == Generation::raisedAtRequest;
     if (byVersion)
         store->raiseFilterVersion();
-    const qint64 version = store->filterVersion();
     const HistoryPageQuery query = list_.query();
     const QList<ValueListRead> reads = list_.valueLists();
-    // Cancelling stops only the apply step; the reads of the older task run
-    // on and are dropped.
-    store->activeTask().cancel();
-    const qint64 serial = ++store->firstPageSerial_;
-    store->firstPagePending_ = true;
     const qint64 removalsSeen = store->removalsSoFar();
 
-    QPointer<PagedHistoryStore> target = store;
-    TaskHandle task = runner_.start(
-        owner_, TaskPriority::userInitiated,
+    // After an outside load of the list under way: its end would overtake
+    // this page.
+    JobSpec spec{.afterWrites = true};
+    if (byVersion)
+        spec.reads = {store->listSource()};
+    // Restarting the slot cancels the first page before: its reads run on
+    // and are dropped.
+    jobs_.start(
+        kFirstPageSlot, std::move(spec),
         [sessionStore, query, reads] {
             FirstPage page;
             page.rows = readPage(*sessionStore, query, std::nullopt);
@@ -65,31 +71,23 @@ void HistoryPaging::requestFirstPage()
             }
             return page;
         },
-        [this, target, version, serial, byVersion, removalsSeen](FirstPage page) {
-            if (!target || list_.store() != target)
-                return;
-            if (target->firstPageSerial_ == serial)
-                target->firstPagePending_ = false;
-            if (byVersion && target->filterVersion() != version)
-                return;
+        [this, store, byVersion, removalsSeen](FirstPage page) {
             const bool full = page.rows.size() == PagedHistoryStore::pageSize;
-            target->assignSessions(std::move(page.rows), removalsSeen);
-            target->setHasMorePages(full);
+            store->assignSessions(std::move(page.rows), removalsSeen);
+            store->setHasMorePages(full);
             list_.applyValueLists(page.valueLists);
             if (!byVersion)
-                target->raiseFilterVersion();
+                store->raiseFilterVersion();
         });
-    store->setActiveTask(std::move(task));
 }
 
 void HistoryPaging::requestNextPage()
 {
     SessionStore* sessionStore = list_.sessionStore();
     PagedHistoryStore* store = list_.store();
-    if (!sessionStore || !store || !store->hasMorePages() || store->isLoading())
+    if (!sessionStore || !store || !store->hasMorePages() || store->isLoading() || !jobs_.isIdle())
         return;
     store->setCurrentPage(store->currentPage() + 1);
-    const qint64 version = store->filterVersion();
     const HistoryPageQuery query = list_.query();
     // After the last row read, whether the user deleted it or rows before
     // it meanwhile: an offset would move with every deletion.
@@ -97,19 +95,11 @@ void HistoryPaging::requestNextPage()
     if (store->lastRowRead_)
         after = SessionStore::pageKeyOf(*store->lastRowRead_, query.sortColumn);
     const qint64 removalsSeen = store->removalsSoFar();
-    store->nextPagePending_ = true;
 
-    QPointer<PagedHistoryStore> target = store;
-    store->nextPageTask_ = runner_.start(
-        owner_, TaskPriority::userInitiated, [sessionStore, query, after] { return readPage(*sessionStore, query, after); },
-        [this, target, version, removalsSeen](QList<SessionSummary> rows) {
-            if (!target || list_.store() != target)
-                return;
-            target->nextPagePending_ = false;
-            if (target->filterVersion() != version)
-                return;
-            target->appendPage(std::move(rows), removalsSeen);
-        });
+    jobs_.start(
+        kNextPageSlot, {.reads = {store->listSource()}},
+        [sessionStore, query, after] { return readPage(*sessionStore, query, after); },
+        [store, removalsSeen](QList<SessionSummary> rows) { store->appendPage(std::move(rows), removalsSeen); });
 }
 
 }  // namespace tavlo

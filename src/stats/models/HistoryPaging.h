@@ -2,7 +2,7 @@
 
 #include "db/HistoryFilters.h"
 #include "db/SessionStore.h"
-#include "platform/TaskRunner.h"
+#include "platform/Jobs.h"
 #include "stats/models/HistoryStores.h"
 
 #include <QDateTime>
@@ -33,13 +33,13 @@ struct HistoryPageQuery {
 // (a tab model) keeps one, configured by how its list differs from the
 // others, and calls `requestFirstPage` and `requestNextPage`.
 //
-// GUI thread. The reads run in user-initiated tasks on the owner's runner;
-// a result applies only while the owner lives, still holds the store the
-// request was made on, and the request was not overtaken:
-// - by generation: a list whose `filterVersion` rises at the request drops a
-//   first page when the version moved on; the others raise it when a first
-//   page applies and drop a first page whose task was cancelled by a newer
-//   one. A next page applies only while the version it was asked under holds.
+// GUI thread. The reads are user-initiated jobs of this object, which the
+// owner keeps as a member: a newer first page cancels the one before, and
+// the owner cancels both (`cancel`) when it replaces its list store.
+// - by the list's revision (`PagedHistoryStore::listSource`): a list whose
+//   `filterVersion` rises at the request drops a first page when the list
+//   moved on; the others raise it when a first page applies. A next page
+//   lands only while the list has not moved since it was asked for.
 // - one request in flight: a next page does nothing while a first page, a
 //   next page or an outside load of the list is on its way.
 // A next page starts after the key (sort value, id) of the last row read, and
@@ -47,7 +47,7 @@ struct HistoryPageQuery {
 // asked for: a deletion overlapping a read neither hides a row nor brings
 // one back.
 // A failed read is an empty page or list. The session store must outlive the
-// tasks (the app's lives for the process; quitting waits for the pool).
+// jobs (the app's lives for the process; quitting waits for them).
 class HistoryPaging {
 public:
     enum class Generation { raisedAtRequest, raisedAtApply };
@@ -68,15 +68,18 @@ public:
         std::function<void(const QList<QStringList>&)> applyValueLists;
     };
 
-    // `owner` keeps this object as a member; results reach it only while it
-    // lives.
-    HistoryPaging(QObject* owner, const TaskRunner& runner, List list);
+    // The owner keeps this object as a member; results reach it only while
+    // it lives.
+    HistoryPaging(JobRunner runner, List list);
 
     // Restarts the list at page 0; the shown rows stay until it arrives.
     void requestFirstPage();
     // Appends the next page, while more may exist and nothing else of the
     // list is on its way.
     void requestNextPage();
+    // The owner's list store was replaced: pages asked for the old one never
+    // land.
+    void cancel();
 
     // One page of the history, the first or the one after `after`; empty
     // when the read fails. Any thread.
@@ -86,9 +89,8 @@ public:
 private:
     struct FirstPage;
 
-    QObject* owner_;
-    const TaskRunner& runner_;
     List list_;
+    Jobs jobs_;
 };
 
 }  // namespace tavlo

@@ -6,8 +6,8 @@
 
 namespace tavlo {
 
-PagedHistoryStore::PagedHistoryStore(bool observeActiveTask, QObject* parent)
-    : QObject(parent), observeActiveTask_(observeActiveTask)
+PagedHistoryStore::PagedHistoryStore(QObject* parent)
+    : QObject(parent)
 {
 }
 
@@ -36,26 +36,11 @@ void PagedHistoryStore::dropRemovedSince(qint64 removalsSeen, QList<SessionSumma
     rows.removeIf([&removed](const SessionSummary& s) { return removed.contains(s.id); });
 }
 
-bool PagedHistoryStore::isLoading() const
-{
-    return firstPagePending_ || nextPagePending_ || outsideLoads_ > 0;
-}
-
 void PagedHistoryStore::raiseFilterVersion()
 {
     ++filterVersion_;
+    listSource_.changed();
     Q_EMIT filterVersionChanged();
-}
-
-void PagedHistoryStore::beginOutsideLoad()
-{
-    ++outsideLoads_;
-}
-
-void PagedHistoryStore::endOutsideLoad()
-{
-    if (outsideLoads_ > 0)
-        --outsideLoads_;
 }
 
 void PagedHistoryStore::showFirstPage(QList<SessionSummary> rows)
@@ -74,15 +59,6 @@ void PagedHistoryStore::setCurrentPage(qint64 page)
 void PagedHistoryStore::setHasMorePages(bool more)
 {
     setIfChanged(this, hasMorePages_, more, &PagedHistoryStore::hasMorePagesChanged);
-}
-
-void PagedHistoryStore::setActiveTask(TaskHandle task)
-{
-    if (activeTask_ == task)
-        return;
-    activeTask_ = std::move(task);
-    if (observeActiveTask_)
-        Q_EMIT activeTaskChanged();
 }
 
 void PagedHistoryStore::assignSessions(QList<SessionSummary> rows, std::optional<qint64> removalsSeen)
@@ -117,7 +93,7 @@ void PagedHistoryStore::appendPage(QList<SessionSummary> rows, qint64 removalsSe
     setHasMorePages(full);
 }
 
-SessionFilterStore::SessionFilterStore(QObject* parent) : PagedHistoryStore(true, parent) {}
+SessionFilterStore::SessionFilterStore(QObject* parent) : PagedHistoryStore(parent) {}
 
 void SessionFilterStore::setModeFilter(const std::optional<SessionModeFilter>& mode)
 {
@@ -164,7 +140,7 @@ void SessionFilterStore::setAvailableLessons(const QStringList& lessons)
     setIfChanged(this, availableLessons_, lessons, &SessionFilterStore::availableLessonsChanged);
 }
 
-LearnHistoryStore::LearnHistoryStore(QObject* parent) : PagedHistoryStore(false, parent) {}
+LearnHistoryStore::LearnHistoryStore(QObject* parent) : PagedHistoryStore(parent) {}
 
 void LearnHistoryStore::setStageFilter(const std::optional<QString>& stage)
 {
@@ -176,7 +152,7 @@ void LearnHistoryStore::setAvailableStages(const QStringList& stages)
     setIfChanged(this, availableStages_, stages, &LearnHistoryStore::availableStagesChanged);
 }
 
-PracticeHistoryStore::PracticeHistoryStore(QObject* parent) : PagedHistoryStore(false, parent) {}
+PracticeHistoryStore::PracticeHistoryStore(QObject* parent) : PagedHistoryStore(parent) {}
 
 void PracticeHistoryStore::setWordSetFilter(const std::optional<QString>& wordSetId)
 {

@@ -2,7 +2,7 @@
 
 #include "db/HistoryFilters.h"
 #include "model/SessionSummary.h"
-#include "platform/TaskRunner.h"
+#include "platform/Source.h"
 
 #include <QDateTime>
 #include <QList>
@@ -52,24 +52,23 @@ public:
     bool hasMorePages() const { return hasMorePages_; }
     // Generation of the list; never decreases.
     qint64 filterVersion() const { return filterVersion_; }
-    // The first-page task last started (kept after it finished).
-    const TaskHandle& activeTask() const { return activeTask_; }
+    // The list's revision: moves with `filterVersion` and while an outside
+    // load writes the list. A page read for the list counts only while it
+    // is current.
+    const Source& listSource() const { return listSource_; }
 
     // Takes every row of the session out of `sessions`, notifying once even
     // when none was listed.
     void removeSession(const QUuid& id);
 
-    // A first page, a next page or an outside load of this list is on its
-    // way; a next page is refused meanwhile.
-    bool isLoading() const;
+    // An outside load of this list is on its way (a job writing
+    // `listSource`); a next page is refused meanwhile, as it is while the
+    // paging's own reads run.
+    bool isLoading() const { return !listSource_.isSettled(); }
 
     // For the window model, which replaces the All History list itself:
     // raises `filterVersion` (always notifies).
     void raiseFilterVersion();
-    // Brackets an outside load, so that no next page runs meanwhile; the
-    // calls may nest.
-    void beginOutsideLoad();
-    void endOutsideLoad();
     // Shows an outside first page: `currentPage` 0, the rows, whether more
     // may follow. The rows removed so far no longer count.
     void showFirstPage(QList<SessionSummary> rows);
@@ -81,19 +80,15 @@ Q_SIGNALS:
     void currentPageChanged();
     void hasMorePagesChanged();
     void filterVersionChanged();
-    // Only a store that observes its task emits it (SessionFilterStore).
-    void activeTaskChanged();
 
 protected:
-    // `observeActiveTask`: whether assigning a different task notifies.
-    PagedHistoryStore(bool observeActiveTask, QObject* parent);
+    explicit PagedHistoryStore(QObject* parent);
 
 private:
     friend class HistoryPaging;
 
     void setCurrentPage(qint64 page);
     void setHasMorePages(bool more);
-    void setActiveTask(TaskHandle task);
     // Drops from `rows` every session removed since `removalsSeen` (a
     // count of removals, taken when the rows were asked for).
     qint64 removalsSoFar() const { return removals_.size(); }
@@ -102,26 +97,20 @@ private:
     void assignSessions(QList<SessionSummary> rows, std::optional<qint64> removalsSeen = std::nullopt);
     void appendPage(QList<SessionSummary> rows, qint64 removalsSeen);
 
-    const bool observeActiveTask_;
     QList<SessionSummary> sessions_;
     SortColumn sortColumn_ = SortColumn::date;
     bool sortAscending_ = false;
     qint64 currentPage_ = 0;
     bool hasMorePages_ = true;
     qint64 filterVersion_ = 0;
-    TaskHandle activeTask_;
+    Source listSource_;
 
     // Bookkeeping of the paging protocol, per store: a replaced store's
-    // counters do not follow its successor. The last row read (listed or
-    // removed since) is where the next page starts; every removed id, in
-    // order, is what a late page must leave out.
+    // does not follow its successor. The last row read (listed or removed
+    // since) is where the next page starts; every removed id, in order, is
+    // what a late page must leave out.
     std::optional<SessionSummary> lastRowRead_;
     QList<QUuid> removals_;
-    qint64 firstPageSerial_ = 0;
-    bool firstPagePending_ = false;
-    bool nextPagePending_ = false;
-    int outsideLoads_ = 0;
-    TaskHandle nextPageTask_;  // held so that its result is delivered
 };
 
 // The All History list: both modes, with the filters of the history table.
@@ -144,7 +133,6 @@ class SessionFilterStore final : public PagedHistoryStore {
                    availableLayoutsChanged)
     Q_PROPERTY(QStringList availableLessons READ availableLessons WRITE setAvailableLessons NOTIFY
                    availableLessonsChanged)
-    Q_PROPERTY(tavlo::TaskHandle activeTask READ activeTask NOTIFY activeTaskChanged)
 
 public:
     explicit SessionFilterStore(QObject* parent = nullptr);

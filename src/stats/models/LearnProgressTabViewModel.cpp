@@ -9,6 +9,11 @@
 #include <algorithm>
 
 namespace tavlo {
+
+namespace {
+const QString kLearnFiguresSlot = QStringLiteral("figures");
+}
+
 LearnProgressTabViewModel::LearnProgressTabViewModel(QObject* parent)
     : LearnProgressTabViewModel(Dependencies{}, parent)
 {
@@ -18,9 +23,8 @@ LearnProgressTabViewModel::LearnProgressTabViewModel(Dependencies d, QObject* pa
     : QObject(parent),
       runner_(d.runner ? *d.runner : TaskRunner::shared()),
       calendar_(d.calendar ? std::move(d.calendar) : std::function<Calendar()>(&Calendar::current)),
-      figureTasks_(this, runner_),
       learnHistory_(new LearnHistoryStore(this)),
-      paging_(this, runner_,
+      paging_(runner_,
               HistoryPaging::List{
                   HistoryPaging::Generation::raisedAtApply,
                   [this] { return sessionStore_.data(); },
@@ -43,7 +47,8 @@ LearnProgressTabViewModel::LearnProgressTabViewModel(Dependencies d, QObject* pa
                       }};
                   },
                   [this](const QList<QStringList>& lists) { learnHistory_->setAvailableStages(lists.value(0)); },
-              })
+              }),
+      jobs_(runner_)
 {
     for (auto input : {&LearnProgressTabViewModel::learnProgressChanged,
                        &LearnProgressTabViewModel::learnLanguageFilterChanged,
@@ -91,7 +96,7 @@ void LearnProgressTabViewModel::setLearnSessions(const StatsSessionList& session
     learnSessions_ = sessions;
     languageIndex_ = std::move(index);
     // Figures under way were asked for the rows before.
-    ++figuresGeneration_;
+    jobs_.cancel(kLearnFiguresSlot);
     Q_EMIT learnSessionsChanged();
 }
 
@@ -144,6 +149,8 @@ void LearnProgressTabViewModel::setLearnHistory(LearnHistoryStore* store)
 {
     if (!store || store == learnHistory_)
         return;
+    // Pages asked for the store before never land in this one.
+    paging_.cancel();
     learnHistory_ = store;
     Q_EMIT learnHistoryChanged();
 }
@@ -197,34 +204,19 @@ bool LearnProgressTabViewModel::matchesLearnFilters(const SessionStore::StatsSes
 
 void LearnProgressTabViewModel::applyLearnFilters()
 {
-    ++figuresGeneration_;
+    jobs_.cancel(kLearnFiguresSlot);
     applyFigures(computeFigures(learnSessions_, learnLanguageFilter_, learnLayoutFilter_, selectedLanguageProgress(),
                                 calendar_()));
 }
 
 void LearnProgressTabViewModel::requestLearnFilters()
 {
-    const quint64 generation = ++figuresGeneration_;
-    figureTasks_.start(
-        TaskPriority::userInitiated,
+    jobs_.start(
+        kLearnFiguresSlot, {},
         [sessions = learnSessions_, language = learnLanguageFilter_, layout = learnLayoutFilter_,
-         progress = selectedLanguageProgress(), calendar = calendar_()] {
-            return std::make_shared<Figures>(computeFigures(sessions, language, layout, progress, calendar));
-        },
-        [this, generation](std::shared_ptr<Figures> figures) {
-            if (generation != figuresGeneration_) {
-                // Superseded: its lists are let go of on a worker.
-                std::ignore = runner_.start(
-                    this, TaskPriority::utility,
-                    [figures = std::move(figures)]() mutable {
-                        figures.reset();
-                        return true;
-                    },
-                    [](bool) {});
-                return;
-            }
-            applyFigures(std::move(*figures));
-        });
+         progress = selectedLanguageProgress(),
+         calendar = calendar_()] { return computeFigures(sessions, language, layout, progress, calendar); },
+        [this](Figures figures) { applyFigures(std::move(figures)); });
 }
 
 LearnProgressTabViewModel::Figures LearnProgressTabViewModel::computeFigures(const StatsSessionList& all,

@@ -7,8 +7,8 @@
 #include "model/LearnProgress.h"
 #include "model/LearnStageHeatBundle.h"
 #include "platform/Calendar.h"
+#include "platform/Jobs.h"
 #include "platform/TaskRunner.h"
-#include "stats/models/HeldTaskSet.h"
 #include "stats/models/HistoryPaging.h"
 #include "stats/models/HistoryStores.h"
 #include "stats/models/LanguageLayoutIndex.h"
@@ -313,8 +313,6 @@ private:
 
     const TaskRunner& runner_;
     std::function<Calendar()> calendar_;
-    HeldTaskSet figureTasks_;
-    quint64 figuresGeneration_ = 0;
 
     QPointer<SessionStore> sessionStore_;
     OptionalLearnProgress learnProgress_;
@@ -351,6 +349,8 @@ private:
     ChartEntryList filteredLearnChartEntries_;
     StageStatsMap filteredLearnStageStats_;
     HistoryPaging paging_;
+    // Last: its jobs are cancelled before anything they land in goes.
+    Jobs jobs_;
 };
 
 size_t qHash(const LearnProgressTabViewModel::StageFocusKeysKey& key, size_t seed = 0) noexcept;

@@ -9,6 +9,8 @@
 namespace tavlo {
 namespace {
 
+const QString kPracticeFiguresSlot = QStringLiteral("figures");
+
 std::optional<QString> firstOf(const QStringList& list)
 {
     return list.isEmpty() ? std::nullopt : std::optional<QString>(list.first());
@@ -25,9 +27,8 @@ PracticeStatsTabViewModel::PracticeStatsTabViewModel(Dependencies d, QObject* pa
     : QObject(parent),
       runner_(d.runner ? *d.runner : TaskRunner::shared()),
       calendar_(d.calendar ? std::move(d.calendar) : std::function<Calendar()>(&Calendar::current)),
-      figureTasks_(this, runner_),
       practiceHistory_(new PracticeHistoryStore(this)),
-      paging_(this, runner_,
+      paging_(runner_,
               HistoryPaging::List{
                   HistoryPaging::Generation::raisedAtApply,
                   [this] { return sessionStore_.data(); },
@@ -52,7 +53,8 @@ PracticeStatsTabViewModel::PracticeStatsTabViewModel(Dependencies d, QObject* pa
                   [this](const QList<QStringList>& lists) {
                       practiceHistory_->setAvailableWordSets(lists.value(0));
                   },
-              })
+              }),
+      jobs_(runner_)
 {
     for (auto input : {&PracticeStatsTabViewModel::totalPracticeSessionsChanged,
                        &PracticeStatsTabViewModel::totalPracticeTimeChanged, &PracticeStatsTabViewModel::bestWpmChanged,
@@ -81,7 +83,8 @@ void PracticeStatsTabViewModel::setPracticeSessions(const StatsSessionList& sess
     practiceSessions_ = sessions;
     languageIndex_ = std::move(index);
     // Figures under way were asked for the rows before.
-    ++figuresGeneration_;
+    jobs_.cancel(kPracticeFiguresSlot);
+    figuresOfRowsShown_ = false;
     Q_EMIT practiceSessionsChanged();
 }
 
@@ -105,6 +108,8 @@ void PracticeStatsTabViewModel::setPracticeHistory(PracticeHistoryStore* store)
 {
     if (!store || store == practiceHistory_)
         return;
+    // Pages asked for the store before never land in this one.
+    paging_.cancel();
     practiceHistory_ = store;
     Q_EMIT practiceHistoryChanged();
 }
@@ -268,36 +273,28 @@ void PracticeStatsTabViewModel::applyFigures(Figures r)
 void PracticeStatsTabViewModel::recomputePracticeStats()
 {
     // A recomputation in flight was asked for older inputs.
-    const quint64 generation = ++figuresGeneration_;
+    jobs_.cancel(kPracticeFiguresSlot);
     applyFigures(computeFigures(practiceSessions_, practiceLanguageFilter_, practiceLayoutFilter_, calendar_()));
-    appliedFiguresGeneration_ = generation;
+    figuresOfRowsShown_ = true;
     Q_EMIT figuresArrived();
 }
 
 void PracticeStatsTabViewModel::requestPracticeRecompute()
 {
-    const quint64 generation = ++figuresGeneration_;
-    figureTasks_.start(
-        TaskPriority::userInitiated,
+    jobs_.start(
+        kPracticeFiguresSlot, {},
         [sessions = practiceSessions_, language = practiceLanguageFilter_, layout = practiceLayoutFilter_,
-         calendar = calendar_()] { return std::make_shared<Figures>(computeFigures(sessions, language, layout, calendar)); },
-        [this, generation](std::shared_ptr<Figures> figures) {
-            if (generation != figuresGeneration_) {
-                // Superseded: its lists are let go of on a worker, like a
-                // replaced load's.
-                std::ignore = runner_.start(
-                    this, TaskPriority::utility,
-                    [figures = std::move(figures)]() mutable {
-                        figures.reset();
-                        return true;
-                    },
-                    [](bool) {});
-                return;
-            }
-            applyFigures(std::move(*figures));
-            appliedFiguresGeneration_ = generation;
+         calendar = calendar_()] { return computeFigures(sessions, language, layout, calendar); },
+        [this](Figures figures) {
+            applyFigures(std::move(figures));
+            figuresOfRowsShown_ = true;
             Q_EMIT figuresArrived();
         });
+}
+
+bool PracticeStatsTabViewModel::figuresPending() const
+{
+    return !figuresOfRowsShown_ || jobs_.isRunning(kPracticeFiguresSlot);
 }
 
 void PracticeStatsTabViewModel::reloadPracticeHistory()

@@ -2,8 +2,8 @@
 
 #include "db/SessionStore.h"
 #include "platform/Calendar.h"
+#include "platform/Jobs.h"
 #include "platform/TaskRunner.h"
-#include "stats/models/HeldTaskSet.h"
 #include "stats/models/HistoryPaging.h"
 #include "stats/models/HistoryStores.h"
 #include "stats/models/ProfileChartData.h"
@@ -192,7 +192,7 @@ public:
     void requestPracticeRecompute();
     // A requested computation has not applied yet: the figures shown belong
     // to older rows or filters. `figuresArrived` follows every apply.
-    bool figuresPending() const { return appliedFiguresGeneration_ != figuresGeneration_; }
+    bool figuresPending() const;
     void reloadPracticeHistory();
     void loadNextPracticeHistoryPage();
     // Takes a deleted session out of the sessions and the history, then
@@ -287,9 +287,9 @@ private:
 
     const TaskRunner& runner_;
     std::function<Calendar()> calendar_;
-    HeldTaskSet figureTasks_;
-    quint64 figuresGeneration_ = 0;
-    quint64 appliedFiguresGeneration_ = 0;
+    // The figures shown were computed from the rows shown (false from new
+    // rows until their figures apply).
+    bool figuresOfRowsShown_ = true;
 
     QPointer<SessionStore> sessionStore_;
     StatsSessionList practiceSessions_;
@@ -318,6 +318,8 @@ private:
     std::optional<QString> practiceLayoutFilter_;
     QPointer<PracticeHistoryStore> practiceHistory_;
     HistoryPaging paging_;
+    // Last: its jobs are cancelled before anything they land in goes.
+    Jobs jobs_;
 };
 
 }  // namespace tavlo

@@ -15,6 +15,7 @@
 #include <utility>
 
 namespace tavlo {
+
 namespace {
 
 AllHistoryTabViewModel::Dependencies allHistoryDependencies(const ProfileViewModel::Dependencies& d)
@@ -61,14 +62,10 @@ template <typename T>
 void ProfileViewModel::releaseOffGuiThread(T value)
 {
     auto last = std::make_shared<T>(std::move(value));
-    // Only the release runs; nothing is delivered.
-    std::ignore = runner_.start(
-        this, TaskPriority::utility,
-        [last] {
-            *last = T{};
-            return true;
-        },
-        [](bool) {});
+    // Only the release runs; nothing lands.
+    jobs_.start(
+        jobs_.uniqueSlot(QStringLiteral("release")), {.priority = TaskPriority::utility}, [last] { *last = T{}; },
+        [] {});
 }
 
 // What a refresh read, off the GUI thread.
@@ -99,9 +96,12 @@ ProfileViewModel::ProfileViewModel(Dependencies d, QObject* parent)
       allHistory_(new AllHistoryTabViewModel(allHistoryDependencies(d), this)),
       practice_(new PracticeStatsTabViewModel(PracticeStatsTabViewModel::Dependencies{d.runner, d.calendar}, this)),
       learn_(new LearnProgressTabViewModel(LearnProgressTabViewModel::Dependencies{d.runner, d.calendar}, this)),
-      tasks_(this, runner_)
+      jobs_(runner_)
 {
     connect(allHistory_, &AllHistoryTabViewModel::filterChanged, this, &ProfileViewModel::filterChanged);
+    // A refresh writes and reads the list it started on: another list
+    // replaces it.
+    connect(allHistory_, &AllHistoryTabViewModel::filterChanged, this, [this] { jobs_.cancel(kRefreshSlot); });
     connect(practice_, &PracticeStatsTabViewModel::practiceHistoryChanged, this,
             &ProfileViewModel::practiceHistoryChanged);
     connect(learn_, &LearnProgressTabViewModel::learnHistoryChanged, this, &ProfileViewModel::learnHistoryChanged);
@@ -156,7 +156,7 @@ void ProfileViewModel::setSelectedTab(ProfileTab tab)
 
 void ProfileViewModel::setLearnProgress(const OptionalLearnProgress& progress)
 {
-    ++learnProgressAssignments_;
+    learnProgressSource_.changed();
     learnProgress_ = progress;
     Q_EMIT learnProgressChanged();
     learn_->setLearnProgress(progress);
@@ -190,6 +190,9 @@ void ProfileViewModel::setOnLearnSessionDeleted(LearnSessionDeletedHandler handl
 
 void ProfileViewModel::setSessionStore(SessionStore* store)
 {
+    // A refresh of another store's history would land in this one's window.
+    if (sessionStore_ != store)
+        jobs_.cancel(kRefreshSlot);
     sessionStore_ = store;
     Q_EMIT sessionStoreChanged();
 }
@@ -232,14 +235,7 @@ void ProfileViewModel::applyStatistics(const SessionStore::SummaryStats& summary
     learn_->setLearnSpeedByLetter(computed.learnSpeedByLetter);
     learn_->refreshLearnLanguages(language, layoutId, LearnProgressTabViewModel::FiguresTiming::onWorker);
 
-    // Only the release runs; nothing is delivered.
-    std::ignore = runner_.start(
-        this, TaskPriority::utility,
-        [replaced] {
-            replaced->clear();
-            return true;
-        },
-        [](bool) {});
+    releaseOffGuiThread(replaced);
 }
 
 void ProfileViewModel::showWindowFirstPage(SessionFilterStore& filter, QList<SessionSummary> rows, int calendarYear)
@@ -264,14 +260,14 @@ void ProfileViewModel::finishWindowLoad(SessionStore* store, quint64 dirtyGenera
         store->clearStatsDirty(dirtyGeneration);
 }
 
-// One load of the window: whose and which it is, the context its apply
-// uses (a load that joins it brings a newer one) and its promise.
+// One load of the window: whose it is, the context its apply uses (a load
+// that joins it brings a newer one) and its promise, finished when it lands
+// or when a newer load takes its place.
 struct ProfileViewModel::LoadInFlight {
-    quint64 number = 0;
     QPointer<SessionStore> store;
     QString profile;
     OptionalLearnProgress learnProgress;
-    quint64 learnProgressAssignments = 0;  // at the start, or at the last join
+    Read learnProgressRead;  // at the start, or at the last join
     OptionalLayoutDefinition layoutDefinition;
     QString language;
     QString layoutId;
@@ -290,7 +286,7 @@ void ProfileViewModel::markLoadedWhenTabsReady(const std::shared_ptr<LoadInFligh
     auto finish = [this, load] {
         // A newer load, or a switch whose load is yet to start, decides
         // `isLoaded` itself.
-        if (load->number == loadsStarted_ && showsProfile(load->store, load->profile))
+        if (!jobs_.isRunning(kLoadSlot) && showsProfile(load->store, load->profile))
             setIsLoaded(true);
         load->promise->finish();
     };
@@ -312,12 +308,13 @@ QFuture<void> ProfileViewModel::load(SessionStore& store, const OptionalLearnPro
                                      const QString& layoutId, int calendarYear)
 {
     const QString profile = store.profileId();
-    if (loadInFlight_ && loadInFlight_->store == &store && loadInFlight_->profile == profile) {
+    if (loadInFlight_ && jobs_.isRunning(kLoadSlot) && loadInFlight_->store == &store
+        && loadInFlight_->profile == profile) {
         // Reading the same history twice costs seconds and a second set of
         // rows; the one under way applies the newest context.
         LoadInFlight& running = *loadInFlight_;
         running.learnProgress = learnProgress;
-        running.learnProgressAssignments = learnProgressAssignments_;
+        running.learnProgressRead = learnProgressSource_.read();
         running.layoutDefinition = layoutDefinition;
         running.language = language;
         running.layoutId = layoutId;
@@ -330,18 +327,22 @@ QFuture<void> ProfileViewModel::load(SessionStore& store, const OptionalLearnPro
     allHistory_->setSessionStore(&store);
     learn_->setSessionStore(&store);
     QPointer<SessionFilterStore> filter = this->filter();
+    JobSpec spec;
+    // The load writes the list: no next page is read meanwhile.
     if (filter) {
         filter->setSortColumn(SortColumn::date);
         filter->setSortAscending(false);
-        filter->beginOutsideLoad();
+        spec.writes = {filter->listSource()};
     }
 
+    // The load before, of another profile or store, is overtaken.
+    if (const std::shared_ptr<LoadInFlight> before = std::exchange(loadInFlight_, nullptr))
+        before->promise->finish();
     auto load = std::make_shared<LoadInFlight>();
-    load->number = ++loadsStarted_;
     load->store = &store;
     load->profile = profile;
     load->learnProgress = learnProgress;
-    load->learnProgressAssignments = learnProgressAssignments_;
+    load->learnProgressRead = learnProgressSource_.read();
     load->layoutDefinition = layoutDefinition;
     load->language = language;
     load->layoutId = layoutId;
@@ -358,22 +359,23 @@ QFuture<void> ProfileViewModel::load(SessionStore& store, const OptionalLearnPro
     // Every read of the load is the profile's of this moment, whatever the
     // store switches to meanwhile.
     const std::shared_ptr<const SessionStore> reader = store.readerFor(profile);
-    tasks_.start(
-        TaskPriority::userInitiated,
+    // A newer load cancels this one.
+    jobs_.start(
+        kLoadSlot, std::move(spec),
         [reader, learnProgress, context] {
             ProfileLoader::Bundle bundle = ProfileLoader::load(*reader, learnProgress, kPageSize, context);
             SessionPointList chartSource = chartSourceOf(bundle.allStats);
             return std::pair(std::move(bundle), std::move(chartSource));
         },
-        [this, load, startedOn = filter, generation, calendar](
-            std::pair<ProfileLoader::Bundle, SessionPointList> loaded) {
+        [this, load, generation, calendar](std::pair<ProfileLoader::Bundle, SessionPointList> loaded) {
             auto& [bundle, chartSource] = loaded;
-            if (startedOn)
-                startedOn->endOutsideLoad();
             if (loadInFlight_ == load)
                 loadInFlight_.reset();
             SessionStore* const guarded = load->store;
-            if (load->number != loadsStarted_ || !showsProfile(guarded, load->profile)) {
+            // Whose history is shown is a name, not a revision: a switch
+            // away and back shows this profile again, and what it read is
+            // its own.
+            if (!showsProfile(guarded, load->profile)) {
                 logger_.log(QStringLiteral("[STATS] load: profileId=%1 is no longer the one shown — dropped")
                                 .arg(load->profile));
                 releaseOffGuiThread(std::move(loaded));
@@ -382,7 +384,7 @@ QFuture<void> ProfileViewModel::load(SessionStore& store, const OptionalLearnPro
             }
             // A progress assigned while the reads ran (a rebuild of the track)
             // is newer than the one the load was given.
-            if (learnProgressAssignments_ == load->learnProgressAssignments)
+            if (load->learnProgressRead.isCurrent())
                 setLearnProgress(load->learnProgress);
             setLayoutDefinition(load->layoutDefinition);
             statsRowsAtLimit_ = bundle.allStats.size() >= guarded->statsRowLimit();
@@ -426,24 +428,30 @@ void ProfileViewModel::refreshContext(const OptionalLearnProgress& learnProgress
 
 void ProfileViewModel::startRefresh(const QString& language, const QString& layoutId, int calendarYear)
 {
+    refreshWanted_ = RefreshContext{language, layoutId, calendarYear};
+    // Read while a deletion is on its way, the deleted session could come
+    // back: the reads start once every deletion started here is in.
+    jobs_.whenSettled(kRefreshSlot, {deletions_}, [this] {
+        if (refreshWanted_)
+            readForRefresh(*refreshWanted_);
+    });
+}
+
+void ProfileViewModel::readForRefresh(const RefreshContext& wanted)
+{
+    const QString language = wanted.language;
+    const QString layoutId = wanted.layoutId;
+    const int calendarYear = wanted.calendarYear;
     QPointer<SessionFilterStore> filter = this->filter();
     SessionStore* store = sessionStore_;
     if (!store || !filter)
         return;
 
     filter->raiseFilterVersion();
-    const qint64 version = filter->filterVersion();
     const SortColumn sortColumn = filter->sortColumn();
     const bool ascending = filter->sortAscending();
-    filter->beginOutsideLoad();
     const quint64 generation = store->statsDirtyGeneration();
     QPointer<SessionStore> guarded = store;
-    const DeletionsSeen deletions{deletionsStarted_, deletionsRunning_ > 0};
-    // A read again takes the progress held then: the stage a deletion
-    // rebuilt, or a track rebuilt since, is newer than this refresh's.
-    std::function<void()> readAgain = [this, language, layoutId, calendarYear] {
-        startRefresh(language, layoutId, calendarYear);
-    };
     const OptionalLearnProgress learnProgress = learnProgress_;
 
     // The rows the window holds now; the lists share their values.
@@ -451,8 +459,12 @@ void ProfileViewModel::startRefresh(const QString& language, const QString& layo
 
     // Every read of the refresh is the profile's of this moment.
     const std::shared_ptr<const SessionStore> reader = store->readerFor(store->profileId());
-    tasks_.start(
-        TaskPriority::userInitiated,
+    // It writes the list (no next page meanwhile) and lands only while the
+    // list and the deletions are as it read them: another load or first
+    // page of the list, or a deletion, overtakes it.
+    JobSpec spec{.reads = {filter->listSource(), deletions_}, .writes = {filter->listSource()}};
+    jobs_.start(
+        kRefreshSlot, std::move(spec),
         [journal = store, reader, held = std::move(held), learnProgress, sortColumn, ascending, logger = &logger_,
          clock = &clock_, calendar = calendar_()] {
             using statsReads::orFallback;
@@ -552,47 +564,19 @@ void ProfileViewModel::startRefresh(const QString& language, const QString& layo
                                  QString::number(f.firstPage.size()), QString::number(f.languages.size())));
             return f;
         },
-        [this, guarded, filter, version, generation, deletions, readAgain = std::move(readAgain), language, layoutId,
-         calendarYear](RefreshFetch f) {
-            applyRefresh(std::move(f), guarded, filter, version, generation, deletions, readAgain, language, layoutId,
-                         calendarYear);
+        [this, guarded, filter, generation, language, layoutId, calendarYear](RefreshFetch f) {
+            applyRefresh(std::move(f), guarded, filter, generation, language, layoutId, calendarYear);
         });
 }
 
-void ProfileViewModel::applyRefresh(RefreshFetch f, SessionStore* store, QPointer<SessionFilterStore> startedOn,
-                                    qint64 version, quint64 dirtyGeneration, DeletionsSeen deletions,
-                                    const std::function<void()>& readAgain, const QString& language,
-                                    const QString& layoutId, int calendarYear)
+void ProfileViewModel::applyRefresh(RefreshFetch f, SessionStore* store, SessionFilterStore* list,
+                                    quint64 dirtyGeneration, const QString& language, const QString& layoutId,
+                                    int calendarYear)
 {
-    if (!startedOn) {
-        releaseOffGuiThread(std::move(f));
-        return;
-    }
-    startedOn->endOutsideLoad();
+    refreshWanted_.reset();
     if (!showsProfile(store, f.profile)) {
         logger_.log(QStringLiteral("[STATS] refreshContext: profileId=%1 is no longer the one shown — dropped")
                         .arg(f.profile));
-        releaseOffGuiThread(std::move(f));
-        return;
-    }
-    SessionFilterStore* current = filter();
-    // A list replaced meanwhile counts its versions anew: the refresh is
-    // as stale as one overtaken.
-    if (current != startedOn || current->filterVersion() != version) {
-        logger_.log(QStringLiteral("[STATS] refreshContext: filterVersion mismatch (%1 != %2) — bailing out, UI not "
-                                   "updated")
-                        .arg(QString::number(current ? current->filterVersion() : 0), QString::number(version)));
-        releaseOffGuiThread(std::move(f));
-        return;
-    }
-    // Read while a deletion was on its way (or before one started): the
-    // deleted session may be in what was read.
-    if (deletions.running || deletions.started != deletionsStarted_) {
-        logger_.log(QStringLiteral("[STATS] refreshContext: a session was deleted meanwhile — reading again"));
-        if (deletionsRunning_ > 0)
-            refreshAfterDeletions_ = readAgain;
-        else
-            readAgain();
         releaseOffGuiThread(std::move(f));
         return;
     }
@@ -609,14 +593,13 @@ void ProfileViewModel::applyRefresh(RefreshFetch f, SessionStore* store, QPointe
     applyStatistics(f.summary, f.computed, f.days, f.streaks.current, f.streaks.longest, f.chartSource, language,
                     layoutId);
     learn_->reloadLearnHistory();
-    SessionFilterStore& list = *current;
-    list.setModeFilter(std::nullopt);
-    list.setLanguageFilter(std::nullopt);
-    list.setLayoutFilter(std::nullopt);
-    list.setLessonFilter(std::nullopt);
-    list.setDurationFilter(std::nullopt);
-    list.setAvailableLanguages(f.languages);
-    showWindowFirstPage(list, std::move(f.firstPage), calendarYear);
+    list->setModeFilter(std::nullopt);
+    list->setLanguageFilter(std::nullopt);
+    list->setLayoutFilter(std::nullopt);
+    list->setLessonFilter(std::nullopt);
+    list->setDurationFilter(std::nullopt);
+    list->setAvailableLanguages(f.languages);
+    showWindowFirstPage(*list, std::move(f.firstPage), calendarYear);
     finishWindowLoad(store, dirtyGeneration, f.readFailed);
 }
 

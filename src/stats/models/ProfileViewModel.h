@@ -8,9 +8,9 @@
 #include "model/AppMode.h"
 #include "model/LearnProgress.h"
 #include "platform/Calendar.h"
+#include "platform/Jobs.h"
 #include "platform/TaskRunner.h"
 #include "stats/models/AllHistoryTabViewModel.h"
-#include "stats/models/HeldTaskSet.h"
 #include "stats/models/HistoryStores.h"
 #include "stats/models/LearnProgressTabViewModel.h"
 #include "stats/models/PracticeStatsTabViewModel.h"
@@ -233,8 +233,16 @@ private:
     struct LoadInFlight;
 
     void setSessionStore(SessionStore* store);
-    // The refresh's reads and apply, with the context held now.
+    // What a refresh applies besides what it reads.
+    struct RefreshContext {
+        QString language;
+        QString layoutId;
+        int calendarYear = 0;
+    };
+    // The refresh's reads and apply, once no deletion started here is under
+    // way; the reads take the context held then.
     void startRefresh(const QString& language, const QString& layoutId, int calendarYear);
+    void readForRefresh(const RefreshContext& wanted);
     void applyStatistics(const SessionStore::SummaryStats& summary, const ProfileLoader::ComputedStats& computed,
                          const SessionStore::DailyCounts& days, qint64 currentStreak, qint64 longestStreak,
                          const SessionPointList& chartSource, const QString& language, const QString& layoutId);
@@ -248,15 +256,8 @@ private:
     // `isLoaded`, once the practice tab's figures over the load's rows are
     // in: before, its empty face would show over a history that has rows.
     void markLoadedWhenTabsReady(const std::shared_ptr<LoadInFlight>& load);
-    // What a refresh knew of the deletions when it started reading.
-    struct DeletionsSeen {
-        quint64 started = 0;
-        bool running = false;
-    };
-    void applyRefresh(RefreshFetch fetch, SessionStore* store, QPointer<SessionFilterStore> startedOn,
-                      qint64 version, quint64 dirtyGeneration, DeletionsSeen deletions,
-                      const std::function<void()>& readAgain, const QString& language, const QString& layoutId,
-                      int calendarYear);
+    void applyRefresh(RefreshFetch fetch, SessionStore* store, SessionFilterStore* list, quint64 dirtyGeneration,
+                      const QString& language, const QString& layoutId, int calendarYear);
     void startDeletion(Deletion deletion, SessionStore& store);
     void applyStageRebuild(const QString& language, const QString& layoutId, qint64 stage,
                            const QList<SessionStore::StageFigures>& remaining);
@@ -311,19 +312,22 @@ private:
     // limit: older sessions may be missing from the lists.
     bool statsRowsAtLimit_ = false;
     // Deletions change no list version, yet a refresh that read before one
-    // committed would bring its session back: counted here, they make such
-    // a refresh read again once none is left running.
-    quint64 deletionsStarted_ = 0;
-    int deletionsRunning_ = 0;
-    std::function<void()> refreshAfterDeletions_;
-    // The newest load while it runs, and the loads started so far: an
-    // older one applies nothing.
+    // committed would bring its session back: each deletion started here
+    // writes this while it runs, and a refresh reads after them and lands
+    // only while none started since.
+    Source deletions_;
+    // The refresh asked for and not yet applied: read again when a deletion
+    // overtakes it.
+    std::optional<RefreshContext> refreshWanted_;
+    // The newest load while it runs (loads join it).
     std::shared_ptr<LoadInFlight> loadInFlight_;
-    quint64 loadsStarted_ = 0;
-    // Raised at every learnProgress assignment: a load applies the progress
+    // Moves at every learnProgress assignment: a load applies the progress
     // it was given only when none was assigned since.
-    quint64 learnProgressAssignments_ = 0;
-    HeldTaskSet tasks_;
+    Source learnProgressSource_;
+    static inline const QString kLoadSlot = QStringLiteral("load");
+    static inline const QString kRefreshSlot = QStringLiteral("refresh");
+    // Last: its jobs are cancelled before anything they land in goes.
+    Jobs jobs_;
 };
 
 }  // namespace tavlo

@@ -92,16 +92,16 @@ void ProfileViewModel::updateAllBestWpm()
 
 void ProfileViewModel::startDeletion(Deletion deletion, SessionStore& store)
 {
-    ++deletionsStarted_;
-    ++deletionsRunning_;
     QPointer<SessionStore> guarded = &store;
     // The stage's figures are the deleted session's profile's, whatever the
     // store switches to meanwhile.
     std::shared_ptr<const SessionStore> reader;
     if (deletion.stageFromDatabase)
         reader = store.readerFor(deletion.profile);
-    tasks_.start(
-        TaskPriority::userInitiated,
+    // The delete runs even when the window's model goes first; while it runs
+    // the deletions are written.
+    jobs_.start(
+        jobs_.uniqueSlot(QStringLiteral("deletion")), {.writes = {deletions_}, .runsToEnd = true},
         [store = &store, reader, deletion] {
             store->deleteSession(deletion.id, deletion.profile);
             std::optional<QList<SessionStore::StageFigures>> remaining;
@@ -122,12 +122,10 @@ void ProfileViewModel::startDeletion(Deletion deletion, SessionStore& store)
         },
         [this, guarded, deletion](std::optional<QList<SessionStore::StageFigures>> remaining) {
             // The row is gone (or stays for good): a refresh held back for it
-            // may read now.
-            if (--deletionsRunning_ == 0 && refreshAfterDeletions_)
-                std::exchange(refreshAfterDeletions_, {})();
+            // reads once this lands.
             if (!guarded)
                 return;
-            allHistory_->reloadFromStore(*guarded).then(this, [this, guarded, deletion, remaining] {
+            allHistory_->reloadFromStore(*guarded, [this, guarded, deletion, remaining] {
                 allHistory_->reloadTrends();
                 // After a switch the progress held is, or soon will be,
                 // another profile's (also when switched back before that
@@ -147,6 +145,10 @@ void ProfileViewModel::startDeletion(Deletion deletion, SessionStore& store)
                     onLearnSessionDeleted_(*guarded);
             });
         });
+    // A refresh under way may have read the row: it reads again once the
+    // deletion is in.
+    if (jobs_.isRunning(kRefreshSlot) && refreshWanted_)
+        startRefresh(refreshWanted_->language, refreshWanted_->layoutId, refreshWanted_->calendarYear);
 }
 
 void ProfileViewModel::rebuildLearnStage(const QString& language, const QString& layoutId, qint64 stage)

@@ -38,7 +38,8 @@ TrendsStore::TrendsStore(Dependencies d, QObject* parent)
     : QObject(parent),
       runner_(d.runner ? *d.runner : TaskRunner::shared()),
       clock_(d.clock ? *d.clock : Clock::system()),
-      calendar_(d.calendar ? std::move(d.calendar) : std::function<Calendar()>(&Calendar::current))
+      calendar_(d.calendar ? std::move(d.calendar) : std::function<Calendar()>(&Calendar::current)),
+      jobs_(runner_)
 {
 }
 
@@ -54,14 +55,11 @@ void TrendsStore::reload(const SessionStore& store, const SessionStore::DailyCou
 {
     const TrendsPeriod period = period_;
     setIfChanged(this, version_, version_ + 1, &TrendsStore::versionChanged);
-    const qint64 version = version_;
-    // Only the apply step looks at the flag: the older task still runs its
-    // reads, and the version check drops what it returns as well.
-    activeTask_.cancel();
-
+    // Restarting the slot cancels the reload before: its reads run on and
+    // what they return is dropped.
     const Clock* clock = &clock_;
-    TaskHandle task = runner_.start(
-        this, TaskPriority::utility,
+    jobs_.start(
+        kReloadSlot, {.priority = TaskPriority::utility},
         [period, activity, store = &store, clock, calendar = calendar_] {
             Windows w;
             // "Now" is when the task runs, not when it was asked for.
@@ -89,11 +87,7 @@ void TrendsStore::reload(const SessionStore& store, const SessionStore::DailyCou
             w.derived = derive(period, w.current, w.previous, w.averaging, w.previousAveraging, calendar());
             return w;
         },
-        [this, version](Windows w) {
-            if (version_ == version)
-                apply(std::move(w));
-        });
-    setActiveTask(std::move(task));
+        [this](Windows w) { apply(std::move(w)); });
 }
 
 void TrendsStore::apply(Windows w)
@@ -108,11 +102,6 @@ void TrendsStore::apply(Windows w)
     assignList(avgPrevSessions_, std::move(w.previousAveraging), &TrendsStore::avgPrevSessionsChanged);
     setIfChanged(this, avgCalendarSpan_, w.ranges.avgCurSpan, &TrendsStore::avgCalendarSpanChanged);
     setIfChanged(this, avgPrevCalendarSpan_, w.ranges.avgPrevSpan, &TrendsStore::avgPrevCalendarSpanChanged);
-}
-
-void TrendsStore::setActiveTask(TaskHandle task)
-{
-    setIfChanged(this, activeTask_, std::move(task), &TrendsStore::activeTaskChanged);
 }
 
 void TrendsStore::assignList(QList<SessionSummary>& member, QList<SessionSummary> value,

@@ -3,6 +3,7 @@
 #include "db/SessionStore.h"
 #include "model/SessionSummary.h"
 #include "platform/Calendar.h"
+#include "platform/Jobs.h"
 #include "platform/TaskRunner.h"
 #include "stats/models/StatsVocabulary.h"
 
@@ -23,12 +24,11 @@ class Clock;
 // The sessions carry their headline figures only
 // (`SessionStore::fetchSummaryFigures`: no per-character maps).
 //
-// GUI thread. `reload` reads the windows in a utility task (the session
+// GUI thread. `reload` reads the windows in a utility job (the session
 // store's reads, off the GUI thread), derives the nine figures there too,
-// and applies them all at once, only
-// while the store lives and no newer reload was asked for (`version`).
-// Destroying the store or reloading again does not stop a running task; its
-// result is dropped. Setting `period` loads nothing.
+// and applies them all at once. Reloading again or destroying the store
+// cancels the job before: its reads run on and their result is dropped.
+// `version` counts the reloads. Setting `period` loads nothing.
 class TrendsStore final : public QObject {
     Q_OBJECT
     Q_PROPERTY(tavlo::TrendsPeriod period READ period WRITE setPeriod NOTIFY periodChanged)
@@ -41,7 +41,6 @@ class TrendsStore final : public QObject {
     Q_PROPERTY(qint64 avgCalendarSpan READ avgCalendarSpan NOTIFY avgCalendarSpanChanged)
     Q_PROPERTY(qint64 avgPrevCalendarSpan READ avgPrevCalendarSpan NOTIFY avgPrevCalendarSpanChanged)
     Q_PROPERTY(qint64 version READ version NOTIFY versionChanged)
-    Q_PROPERTY(tavlo::TaskHandle activeTask READ activeTask NOTIFY activeTaskChanged)
     // Derived: computed with each reload on its worker, kept for the period
     // it was read for; after a period change without a reload, at each read.
     Q_PROPERTY(qint64 activeDays READ activeDays NOTIFY derivedFiguresChanged)
@@ -77,7 +76,8 @@ public:
     qint64 avgCalendarSpan() const { return avgCalendarSpan_; }
     qint64 avgPrevCalendarSpan() const { return avgPrevCalendarSpan_; }
     qint64 version() const { return version_; }
-    const TaskHandle& activeTask() const { return activeTask_; }
+    // A reload is on its way.
+    bool isReloading() const { return jobs_.isRunning(kReloadSlot); }
 
     // Reads the windows of the current period for the store's profile, with
     // `activity` (the start of each local day with sessions to its count).
@@ -112,7 +112,6 @@ Q_SIGNALS:
     void avgCalendarSpanChanged();
     void avgPrevCalendarSpanChanged();
     void versionChanged();
-    void activeTaskChanged();
     // Whenever `period` or one of the four lists is assigned.
     void derivedFiguresChanged();
 
@@ -137,7 +136,7 @@ private:
     // The kept figures while they belong to the held period, else new ones.
     Derived derived() const;
     void apply(Windows windows);
-    void setActiveTask(TaskHandle task);
+    static inline const QString kReloadSlot = QStringLiteral("reload");
     void assignList(QList<SessionSummary>& member, QList<SessionSummary> value, void (TrendsStore::*changed)());
 
     const TaskRunner& runner_;
@@ -154,8 +153,9 @@ private:
     qint64 avgCalendarSpan_ = 0;
     qint64 avgPrevCalendarSpan_ = 0;
     qint64 version_ = 0;
-    TaskHandle activeTask_;
     std::optional<Derived> derived_;
+    // Last: its jobs are cancelled before anything they land in goes.
+    Jobs jobs_;
 };
 
 }  // namespace tavlo

@@ -27,7 +27,6 @@ SessionTablePanel::SessionTablePanel(PagedHistoryStore* store, SessionStore& ses
     : QWidget(parent),
       sessionStore_(&sessionStore),
       onViewSession_(std::move(onViewSession)),
-      runner_(runner),
       parameters_(std::move(parameters)),
       snapshot_(parameters_.firstShow),
       model_(new SessionHistoryModel(parameters_.columns, unit, this)),
@@ -35,7 +34,8 @@ SessionTablePanel::SessionTablePanel(PagedHistoryStore* store, SessionStore& ses
       loadMore_(new SessionHistoryLoadMore([this] {
           if (parameters_.loadNextPage)
               parameters_.loadNextPage();
-      }))
+      })),
+      jobs_(runner)
 {
     kit::ensureInstalled();
     model_->setShowMode(parameters_.showMode);
@@ -153,8 +153,8 @@ void SessionTablePanel::openSession(const QUuid& id)
     loadingSessionId_ = id;
     model_->setLoadingId(id);
     const SessionStore* store = sessionStore_;
-    openTask_ = runner_.start(
-        this, TaskPriority::userInitiated,
+    jobs_.start(
+        QStringLiteral("open"), {},
         [store, id]() -> std::optional<SessionResult> {
             try {
                 return store->fetchSession(id);

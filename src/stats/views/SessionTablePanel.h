@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Jobs.h"
 #include "platform/TaskRunner.h"
 #include "settings/SpeedUnit.h"
 #include "stats/SnapshotController.h"
@@ -82,7 +83,6 @@ private:
     QPointer<PagedHistoryStore> store_;
     QPointer<SessionStore> sessionStore_;
     OnViewSession onViewSession_;
-    const TaskRunner& runner_;
     Parameters parameters_;
     SnapshotController snapshot_;
     SnapshotController::Animation lastAnimation_ = SnapshotController::Animation::none;
@@ -91,8 +91,9 @@ private:
     SessionHistoryLoadMore* loadMore_;
     QList<QMetaObject::Connection> storeConnections_;
     std::optional<QUuid> loadingSessionId_;
-    TaskHandle openTask_;
     PendingDeletion pending_;
+    // Last: the open under way is cancelled before anything it lands in goes.
+    Jobs jobs_;
 };
 
 }  // namespace tavlo
