@@ -160,7 +160,7 @@ TEST(CourseCompleteView, AScreenGoneBeforeItsReadLandsTakesNothing)
     s.window.show();
     delete s.view;
     s.tasks.complete(0);
-    EXPECT_EQ(s.store.reads.load(), 1);
+    EXPECT_EQ(s.store.reads.load(), 0);  // cancelled before its worker took it
 }
 
 TEST(CourseCompleteView, AnnouncesThenFiresTheThreeBurstsWithTheirNotes)
