@@ -138,6 +138,19 @@ inline void carryDevice(const QString& from, const QString& to, const QString& d
     carryPaths(from, to, pendingDelivery(from, to, deviceId).all());
 }
 
+// Every file `from` holds that `to` lacks, whichever device wrote it: a
+// file-sync tool that has caught up but carries no removal.
+inline void carryEveryNewFile(const QString& from, const QString& to)
+{
+    const QSet<QString> there = filesOfCopy(to);
+    QStringList paths;
+    for (const QString& path : filesOfCopy(from)) {
+        if (!there.contains(path))
+            paths.append(path);
+    }
+    carryPaths(from, to, paths);
+}
+
 // Everything `from` holds into an empty copy: what a computer that joins
 // finds once the file-sync tool is done.
 inline void copyWhole(const QString& from, const QString& to)

@@ -14,19 +14,6 @@ const QString kRemakingHome = QStringLiteral("1c1c1c1c-0000-4000-8000-0000000000
 const QString kOfflineHome = QStringLiteral("1d1d1d1d-0000-4000-8000-0000000000e2");
 const QString kLaterHome = QStringLiteral("1e1e1e1e-0000-4000-8000-0000000000e3");
 
-// Every file `from` holds that `to` lacks, whichever device wrote it: a
-// file-sync tool that has caught up (files are never changed once written).
-void carryEveryNewFile(const QString& from, const QString& to)
-{
-    const QSet<QString> there = filesOfCopy(to);
-    QStringList paths;
-    for (const QString& path : filesOfCopy(from)) {
-        if (!there.contains(path))
-            paths.append(path);
-    }
-    carryPaths(from, to, paths);
-}
-
 QString sessionZoneFolder(const FolderHome& home)
 {
     return home.folder() + QStringLiteral("/zones/") + home.sessions->zoneID().zoneName;

@@ -30,18 +30,6 @@ QStringList filesUnder(const QString& copy, const QString& prefix)
     return files;
 }
 
-// What a file-sync tool adds of `from` to `to` (it carries no removal here).
-void carryNew(const QString& from, const QString& to)
-{
-    const QSet<QString> there = filesOfCopy(to);
-    QStringList paths;
-    for (const QString& path : filesOfCopy(from)) {
-        if (!there.contains(path))
-            paths.append(path);
-    }
-    carryPaths(from, to, paths);
-}
-
 QString namesOf(const FolderHome& home)
 {
     QStringList names = home.liveTexts().values();
@@ -113,7 +101,7 @@ TEST(ZoneRemovedWhileAnAssetTravels, DISABLED_New_EveryComputerTakesTheTextsBack
             for (FolderHome* from : homes) {
                 for (FolderHome* to : homes) {
                     if (from != to)
-                        carryNew(from->folder(), to->folder());
+                        carryEveryNewFile(from->folder(), to->folder());
                 }
             }
             for (FolderHome* home : homes)
