@@ -6,6 +6,12 @@
 // database, the library and its editor, the archive service. One seed
 // decides every step; the steps are readable lines, and a list of them
 // replays the run (a regression test is such a list). See SimWorld.cpp.
+//
+// `ctest -R '^SyncSimulation'` runs the fixed seeds and the found faults'
+// step lists. DISABLED_SimulateSeeds.Reduce (TAVLO_SIM_LIST) shortens a
+// failing list; TAVLO_SIM_TRACE prints each home after every step;
+// TAVLO_SIM_SKIP=word,… draws again any step holding one of the words, to
+// look past a fault already known.
 
 #include "FolderHomes.h"
 #include "SimCarrier.h"
