@@ -305,5 +305,30 @@ C renames text t4 (v16)
 )");
 }
 
+// Seed 6 (after the deletion races were mended): A deletes a session right
+// after switching sync on again, with a clock jump and B's history write
+// held before; B and C, joining, keep the session, every computer saying
+// "synced".
+TEST(SyncSimulationRegression, DISABLED_New_ASessionDeletedAsSyncIsSwitchedOnAgainIsDeletedEverywhere)
+{
+    expectStepsPass(R"(homes 2; compact after 6
+A syncs now
+A types session s2
+run everything
+B holds its next history write
+carry A→B zones/TavloSessions/devices/<A>/1.jsonl
+B syncs now
+A types session s3
+B renames text t2 (v3) between a fetch's read and its write
+every clock jumps 15638400s
+time passes 1s
+run everything
+A switches sync on
+A deletes session s3
+C joins
+settle
+)");
+}
+
 }  // namespace
 }  // namespace tavlo::test::sim
