@@ -35,12 +35,13 @@ std::optional<CustomText> CustomTextStore::entryIncludingDeleted(const QString& 
     return it == entries_.end() ? std::nullopt : std::optional<CustomText>(*it);
 }
 
-void CustomTextStore::markContentUploaded(const QString& id, const QDateTime& updatedAt)
+void CustomTextStore::markContentUploaded(const QString& id, const cloud::VersionStamp& nameStamp,
+                                          const cloud::VersionStamp& wordsStamp, bool deleted)
 {
     loadIfNeeded();
     CustomText* text = findAnyEntry(id);
     // The text changed while it was uploaded: that change goes up in turn.
-    if (!text || text->updatedAt != updatedAt)
+    if (!text || text->isDeleted() != deleted || text->nameStamp != nameStamp || text->wordsStamp != wordsStamp)
         return;
     text->needsContentUpload = false;
     Q_EMIT entriesChanged();
@@ -60,6 +61,21 @@ void CustomTextStore::markPositionUploaded(const QString& id, const std::optiona
     saveIndex();
 }
 
+void CustomTextStore::markForContentUpload(const QString& id)
+{
+    loadIfNeeded();
+    CustomText* text = findAnyEntry(id);
+    if (!text || text->needsContentUpload)
+        return;
+    text->needsContentUpload = true;
+    if (remoteChangesDepth_ > 0) {
+        remoteChangesMade_ = true;
+        return;
+    }
+    Q_EMIT entriesChanged();
+    saveIndex();
+}
+
 void CustomTextStore::markAllForUpload()
 {
     loadIfNeeded();
@@ -72,17 +88,29 @@ void CustomTextStore::markAllForUpload()
     saveIndex();
 }
 
-void CustomTextStore::applyRemoteContent(const CustomText& entry, const QString& cleanedText)
+void CustomTextStore::applyRemoteContent(const CustomText& entry, const std::optional<QString>& cleanedText,
+                                         bool sendBack)
 {
     loadIfNeeded();
     CustomText copy = entry;
-    // What came from the cloud is not sent back.
-    copy.needsContentUpload = false;
+    copy.needsContentUpload = sendBack;
     copy.userModified = true;
+    CustomText* local = findAnyEntry(entry.id);
     // The position follows the words while the old ones are still known.
-    carryPositionOver(entry.id, cleanedText, std::nullopt);
-    if (CustomText* local = findAnyEntry(entry.id)) {
+    if (cleanedText)
+        carryPositionOver(entry.id, *cleanedText, std::nullopt);
+    if (local) {
+        if (!cleanedText) {
+            // The words stay as the library holds them.
+            copy.wordCount = local->wordCount;
+            copy.byteSize = local->byteSize;
+            copy.cleanup = local->cleanup;
+            copy.languageCode = local->languageCode;
+            copy.wordsStamp = local->wordsStamp;
+            copy.wordsBasis = local->wordsBasis;
+        }
         copy.cursorUpdatedAt = local->cursorUpdatedAt;
+        copy.cursorBy = local->cursorBy;
         copy.rememberPosition = local->rememberPosition;
         copy.startModeRaw = local->startModeRaw;
         copy.lastUsedAt = local->lastUsedAt;
@@ -94,15 +122,18 @@ void CustomTextStore::applyRemoteContent(const CustomText& entry, const QString&
         copy.needsPositionUpload = false;
         entries_.append(copy);
     }
-    storeCleanedText(copy.id, cleanedText);
+    if (cleanedText)
+        storeCleanedText(copy.id, *cleanedText);
     if (remoteChangesDepth_ > 0) {
         remoteChangesMade_ = true;
-        remoteWordsChanged_.append(copy.id);
+        if (cleanedText)
+            remoteWordsChanged_.append(copy.id);
         return;
     }
     sortEntries();
     saveIndex();
-    Q_EMIT textWordsChanged(copy.id);
+    if (cleanedText)
+        Q_EMIT textWordsChanged(copy.id);
 }
 
 void CustomTextStore::applyRemoteDeletion(const QString& id, const QDateTime& deletedAt,
@@ -157,6 +188,7 @@ void CustomTextStore::applyRemotePosition(const CustomTextCloudCodec::InboundPos
     text->rememberPosition = position.rememberPosition;
     text->startModeRaw = position.startModeRaw;
     text->lastUsedAt = position.lastUsedAt;
+    text->cursorBy = position.cursorBy;
     text->needsPositionUpload = false;
     text->userModified = true;
     if (remoteChangesDepth_ > 0) {
@@ -193,6 +225,8 @@ void CustomTextStore::setLanguageCode(const QString& id, bool touch, bool userCh
 {
     updateEntry(id, touch, userChange, [&](CustomText& text) {
         text.languageCode = languageCode;
+        if (touch)
+            stampWords(text);
         text.needsContentUpload = true;
     });
 }

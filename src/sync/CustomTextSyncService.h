@@ -11,6 +11,7 @@
 #include "platform/cloud/StateSerialization.h"
 #include "platform/cloud/SyncEngine.h"
 #include "platform/cloud/SyncStatus.h"
+#include "sync/CustomTextCloudCodec.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -221,6 +222,11 @@ public:
         QString stagedCleanedPath;
         QString stagedRawPath;
         std::optional<std::pair<cloud::RecordID, QByteArray>> base;
+        // Its words win (else only its name is taken, and no file is written).
+        bool writesWords = true;
+        // Words that lost, kept as a text of their own: the text is new here
+        // and goes up.
+        bool keptCopy = false;
     };
     // The held texts' sidecars are written off the GUI thread, and a change
     // of account removes their folder on it: the two take turns, and a
@@ -283,6 +289,25 @@ public:
     // The library entry of an inbound text: its fields, the cursor at 0,
     // remembering its place, no dates of use, no flag set.
     static CustomText makeEntry(const CustomTextCloudCodec::InboundContent& content);
+    // The text that keeps words which lost to words not made on them: the
+    // same id and name on every computer that holds the two versions (both
+    // come from the losing version's text and stamp), its words and their
+    // stamps the losing ones, named with the stamp of its words too.
+    static CustomTextCloudCodec::InboundContent keptVersion(const CustomTextCloudCodec::InboundContent& loser);
+    // The losing version of the merge as an inbound value: the incoming one,
+    // or the library's own copy with its words read from its files; none
+    // when there is nothing to keep, the library holds the kept text already
+    // (live or deleted), or the local words cannot be read.
+    std::optional<CustomTextCloudCodec::InboundContent> versionToKeep(
+        const std::optional<CustomText>& local, const CustomTextCloudCodec::InboundContent& incoming,
+        const CustomTextCloudCodec::ContentMerge& merge);
+    // Takes in what `content` won over the library's copy (its words' files
+    // are in place when it won them, `cleaned` their text), and queues the
+    // text when the library's copy holds a part the version lacks. Gives
+    // whether the library changed.
+    bool takeInContent(const CustomTextCloudCodec::InboundContent& content,
+                       const CustomTextCloudCodec::ContentMerge& merge, const std::optional<QString>& cleaned,
+                       bool keptCopy);
 
     // What was sent. The first fatal failed zone save shows its message.
     void handleFailedZoneSaves(const cloud::SentDatabaseChanges& event);
@@ -337,6 +362,10 @@ private:
     // Answers the page's engine: true when every text was written.
     void answerPage(const std::shared_ptr<InboundRun>& run, bool written, bool changed);
     void resolveConflict(const cloud::FailedRecordSave& failure);
+    // The server's copy of a text a save was refused for, decoded already:
+    // merged into the library as a fetched one is, so what it wins is taken
+    // and what the library's copy wins goes up on it.
+    void takeInServerCopy(CustomTextCloudCodec::InboundContent content, const cloud::Record& server);
     // The cloud lost the zone: bases and zone token forgotten, every text
     // flagged, the zone save pending; with queueTexts every flagged text
     // queued too.

@@ -84,6 +84,8 @@ void CustomTextSyncService::bringEngineUp()
     // newer local one.
     CustomTextStore& library = store();
     library.loadIfNeeded();
+    // Equal stamps of two computers' changes go to the greater device id.
+    library.setWriterId(database->deviceId());
     // Texts an earlier process was writing when it ended; none of this
     // process's pages has been fetched yet.
     if (!std::exchange(stagedFilesSwept_, true))

@@ -270,7 +270,8 @@ TEST_F(CustomTextEditing, ReorderMarksOnlyTextsWhoseRankChanged)
             EXPECT_EQ(text.order, ids.indexOf(idFor(n)));
             const bool changed = c.changed.contains(n);
             EXPECT_EQ(text.userModified, changed);
-            EXPECT_EQ(text.updatedAt == clock.nowDate(), changed);
+            // Each change of the one moment stamped just after the one before.
+            EXPECT_EQ(text.updatedAt >= clock.nowDate(), changed);
             EXPECT_EQ(text.needsContentUpload, changed && n != 3);
             if (changed && n != 3)
                 expectedUploads.append(QStringLiteral("content ") + idFor(n));
@@ -295,7 +296,8 @@ TEST_F(CustomTextEditing, DeletingLeavesASavedTombstoneAndRemovesTheFiles)
     EXPECT_EQ(store().cleanedText(idFor(1)), std::nullopt);
     EXPECT_EQ(filesStartingWith(idFor(1)), QStringList());
     const QJsonObject saved = indexArray().at(0).toObject();
-    EXPECT_EQ(saved.value(QStringLiteral("deletedAt")).toString(), QStringLiteral("2023-11-14T22:13:20Z"));
+    // In the moment the text was made: just after its stamp.
+    EXPECT_EQ(saved.value(QStringLiteral("deletedAt")).toString(), QStringLiteral("2023-11-14T22:13:20.001Z"));
     EXPECT_EQ(saved.value(QStringLiteral("needsContentUpload")).toBool(), true);
 
     // An unknown id saves nothing but still asks for an upload.

@@ -477,8 +477,21 @@ HomeState World::stateOf(Home& home)
     HomeState state;
     for (const QUuid& id : storedSessionIds(*home.app->database))
         state.sessions.insert(sessionLabelOf(id), true);
-    for (int text = 1; text <= texts_; ++text)
+    QSet<QString> numbered;
+    for (int text = 1; text <= texts_; ++text) {
         state.texts.insert(text, textStateOf(home, text));
+        numbered.insert(textId(text));
+    }
+    CustomTextStore& store = *home.app->library;
+    for (const CustomText& entry : store.entries()) {
+        if (numbered.contains(entry.id))
+            continue;
+        state.keptTexts.insert(entry.id, entry.isDeleted() ? QStringLiteral("gone")
+                                                           : entry.name + QStringLiteral(" | ")
+                                                                 + store.cleanedText(entry.id)
+                                                                       .value_or(QStringLiteral("?"))
+                                                                       .section(u' ', 0, 0));
+    }
     return state;
 }
 
@@ -491,14 +504,22 @@ void World::observeVersions()
             if (!home->app->library)
                 continue;
             const QString state = textStateOf(*home, version.text);
-            const QString wanted =
-                version.deleted ? QStringLiteral("gone") : version.name + QStringLiteral(" | ") + version.word;
-            if (state != wanted)
+            // Held once the parts it changed are: a rename's name, an edit's
+            // words (the other part may be another change's).
+            const bool held = version.deleted
+                ? state == QStringLiteral("gone")
+                : state != QStringLiteral("gone")
+                    && (!version.setsName || state.section(QStringLiteral(" | "), 0, 0) == version.name)
+                    && (!version.setsWords || state.section(QStringLiteral(" | "), 1) == version.word);
+            if (!held)
                 continue;
             version.done = true;
             const auto entry = home->app->library->entryIncludingDeleted(textId(version.text));
-            if (entry)
+            if (entry) {
                 version.updatedAt = entry->updatedAt.toMSecsSinceEpoch();
+                version.nameAt = entry->nameStamp.at;
+                version.wordsAt = entry->wordsStamp.at;
+            }
             home->pendingEditorVersions.erase(number);
             break;
         }
@@ -969,17 +990,31 @@ bool World::execute(const QString& line)
     const QString what = hm.captured(2);
     CustomTextStore& library = *h.app->library;
 
-    // The version a change builds on: what this home shows of the text.
+    // The version a change builds on: what this home shows of the text, or
+    // the change whose name it shows (its words may be another change's).
     const auto currentVersion = [&](int text) -> int {
         const QString state = textStateOf(h, text);
+        int byName = 0;
         for (const auto& [number, version] : oracle_.versions) {
-            if (version.text == text && !version.deleted && !version.lost
-                && version.name + QStringLiteral(" | ") + version.word == state)
+            if (version.text != text || version.deleted || version.lost)
+                continue;
+            if (version.name + QStringLiteral(" | ") + version.word == state)
                 return number;
+            if (state != QStringLiteral("gone") && version.name == state.section(QStringLiteral(" | "), 0, 0))
+                byName = number;
         }
-        return 0;
+        return byName;
     };
-    const auto addVersion = [&](int number, int text, int parent, QString name, QString word, bool deleted) {
+    // What this home shows of the text, as the base of a change.
+    const auto shownVersion = [&](int text, int parent) {
+        Oracle::Version shown = oracle_.versions[parent];
+        const QString state = textStateOf(h, text);
+        shown.name = state.section(QStringLiteral(" | "), 0, 0);
+        shown.word = state.section(QStringLiteral(" | "), 1);
+        return shown;
+    };
+    const auto addVersion = [&](int number, int text, int parent, QString name, QString word, bool deleted,
+                                const Oracle::Version* base = nullptr) {
         Oracle::Version v;
         v.number = number;
         v.text = text;
@@ -988,6 +1023,10 @@ bool World::execute(const QString& line)
         v.word = std::move(word);
         v.deleted = deleted;
         v.home = h.letter;
+        if (base && !deleted) {
+            v.setsName = v.name != base->name;
+            v.setsWords = v.word != base->word;
+        }
         oracle_.versions[number] = v;
     };
 
@@ -1057,15 +1096,15 @@ bool World::execute(const QString& line)
         const int parent = currentVersion(text);
         if (!parent)
             return false;
-        const Oracle::Version base = oracle_.versions[parent];
+        const Oracle::Version base = shownVersion(text, parent);
         h.clock->advance(0.25);
         try {
             if (m.captured(1) == QLatin1String("renames")) {
                 library.rename(textId(text), nameOf(text, version));
-                addVersion(version, text, parent, nameOf(text, version), base.word, false);
+                addVersion(version, text, parent, nameOf(text, version), base.word, false, &base);
             } else {
                 library.saveCleanedText(textId(text), wordsOf(wordOf(version)));
-                addVersion(version, text, parent, base.name, wordOf(version), false);
+                addVersion(version, text, parent, base.name, wordOf(version), false, &base);
             }
         } catch (const std::exception&) {
             return false;
@@ -1102,15 +1141,15 @@ bool World::execute(const QString& line)
         const int parent = currentVersion(text);
         if (!parent)
             return false;
-        const Oracle::Version base = oracle_.versions[parent];
+        const Oracle::Version base = shownVersion(text, parent);
         h.clock->advance(0.25);
         if (m.captured(1) == QLatin1String("renames in")) {
             h.editor->setNameDraft(nameOf(text, version));
             h.editor->commitName(h.editor->textId());
-            addVersion(version, text, parent, nameOf(text, version), base.word, false);
+            addVersion(version, text, parent, nameOf(text, version), base.word, false, &base);
         } else {
             h.editor->userEdited(wordsOf(wordOf(version)));
-            addVersion(version, text, parent, base.name, wordOf(version), false);
+            addVersion(version, text, parent, base.name, wordOf(version), false, &base);
         }
         h.pendingEditorVersions.insert(version);
         recentTexts_.push_back(text);
@@ -1393,6 +1432,11 @@ bool World::writeNeighbourLine(Home& where, int neighbour, int text, int version
             pair[1] = QJsonObject{{QStringLiteral("s"), nameOf(text, version)}};
         } else if (key == QLatin1String("updatedAt")) {
             pair[1] = QJsonObject{{QStringLiteral("t"), value.value(QStringLiteral("t")).toInteger() + 1000}};
+        } else if (key == QLatin1String("nameStamp")) {
+            // A rename of its own: a second after the name it replaces.
+            const auto stamp = cloud::VersionStamp::fromString(value.value(QStringLiteral("s")).toString());
+            pair[1] = QJsonObject{
+                {QStringLiteral("s"), cloud::VersionStamp{stamp ? stamp->at + 1000 : 1000, device}.toString()}};
         }
         fields[i] = pair;
     }
@@ -1454,6 +1498,7 @@ bool World::writeNeighbourLine(Home& where, int neighbour, int text, int version
     v.parent = parent;
     v.name = nameOf(text, version);
     v.word = from.word;
+    v.setsWords = false;
     v.home = QStringLiteral("N%1").arg(neighbour);
     oracle_.versions[version] = v;
     recentTexts_.push_back(text);
@@ -1637,27 +1682,16 @@ void World::check()
         if (oracle_.optionalTexts.count(text))
             continue;
         const QString state = byState.firstKey();
-        // The heads: changes done that no other done change built on.
-        std::vector<const Oracle::Version*> heads;
-        std::set<int> parents;
         bool any = false;
-        for (const auto& [number, v] : oracle_.versions) {
-            if (v.text == text && v.done && !v.lost) {
-                parents.insert(v.parent);
-                any = true;
-            }
-        }
-        if (!any)
-            continue;
         bool deleted = false;
         for (const auto& [number, v] : oracle_.versions) {
             if (v.text != text || !v.done || v.lost)
                 continue;
-            if (v.deleted)
-                deleted = true;
-            else if (!parents.count(number))
-                heads.push_back(&v);
+            any = true;
+            deleted = deleted || v.deleted;
         }
+        if (!any)
+            continue;
         if (deleted) {
             if (state != QStringLiteral("gone"))
                 problems.append(QStringLiteral("text t%1 was deleted, yet every home holds \"%2\"").arg(text).arg(state));
@@ -1667,22 +1701,52 @@ void World::check()
             problems.append(QStringLiteral("text t%1 is gone from every home, and no home deleted it").arg(text));
             continue;
         }
-        qint64 latest = LLONG_MIN;
-        for (const Oracle::Version* v : heads)
-            latest = std::max(latest, v->updatedAt);
-        QStringList allowed;
-        for (const Oracle::Version* v : heads) {
-            if (v->updatedAt == latest)
-                allowed.append(v->name + QStringLiteral(" | ") + v->word);
-        }
-        if (!allowed.contains(state)) {
-            QStringList headNames;
-            for (const Oracle::Version* v : heads)
-                headNames.append(QStringLiteral("\"%1 | %2\" by %3 at %4").arg(v->name, v->word, v->home).arg(v->updatedAt));
-            problems.append(QStringLiteral("text t%1 is \"%2\" everywhere, but the later change is one of %3")
+        // The name and the words each go to the change of the greatest stamp
+        // that set them (equal stamps: either).
+        const auto latestOf = [&](bool name) {
+            qint64 latest = LLONG_MIN;
+            for (const auto& [number, v] : oracle_.versions) {
+                if (v.text == text && v.done && !v.lost && !v.deleted && (name ? v.setsName : v.setsWords))
+                    latest = std::max(latest, name ? v.nameAt : v.wordsAt);
+            }
+            QStringList allowed;
+            QStringList all;
+            for (const auto& [number, v] : oracle_.versions) {
+                if (v.text != text || !v.done || v.lost || v.deleted || !(name ? v.setsName : v.setsWords))
+                    continue;
+                const qint64 at = name ? v.nameAt : v.wordsAt;
+                if (at == latest)
+                    allowed.append(name ? v.name : v.word);
+                all.append(QStringLiteral("\"%1\" by %2 at %3").arg(name ? v.name : v.word, v.home).arg(at));
+            }
+            return std::pair(allowed, all);
+        };
+        const auto [names, nameChanges] = latestOf(true);
+        const auto [words, wordChanges] = latestOf(false);
+        const QString name = state.section(QStringLiteral(" | "), 0, 0);
+        const QString word = state.section(QStringLiteral(" | "), 1);
+        if (!names.isEmpty() && !names.contains(name))
+            problems.append(QStringLiteral("text t%1 is named \"%2\" everywhere, but the later rename is one of %3")
                                 .arg(text)
-                                .arg(state, headNames.join(QStringLiteral(", "))));
-        }
+                                .arg(name, nameChanges.join(QStringLiteral(", "))));
+        if (!words.isEmpty() && !words.contains(word))
+            problems.append(QStringLiteral("text t%1 holds \"%2\" everywhere, but the later change of its words is one of %3")
+                                .arg(text)
+                                .arg(word, wordChanges.join(QStringLiteral(", "))));
+    }
+    // Words kept beside the winner's: the same texts on every home.
+    QMap<QString, QStringList> keptByState;
+    for (const Seen& s : seen) {
+        QStringList kept;
+        for (auto it = s.state.keptTexts.cbegin(); it != s.state.keptTexts.cend(); ++it)
+            kept.append(it.key().right(4) + QStringLiteral(" = ") + it.value());
+        keptByState[kept.join(QStringLiteral(", "))].append(s.home->letter);
+    }
+    if (keptByState.size() > 1) {
+        QStringList parts;
+        for (auto it = keptByState.cbegin(); it != keptByState.cend(); ++it)
+            parts.append(QStringLiteral("%1: [%2]").arg(it.value().join(u','), it.key()));
+        problems.append(QStringLiteral("kept texts differ: %1").arg(parts.join(QStringLiteral("; "))));
     }
     if (!problems.isEmpty()) {
         QStringList statuses;

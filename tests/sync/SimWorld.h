@@ -115,6 +115,12 @@ struct Oracle {
         bool done = false;
         bool lost = false;
         qint64 updatedAt = 0;  // ms, once done
+        // What it changed: an import both, a rename the name, an edit the
+        // words; each part is ordered apart, by its stamp (ms, once done).
+        bool setsName = true;
+        bool setsWords = true;
+        qint64 nameAt = 0;
+        qint64 wordsAt = 0;
     };
     std::set<int> typed;         // sessions whose save was started
     std::set<int> typedDone;     // ... and reported done
@@ -130,6 +136,8 @@ struct HomeState {
     QMap<int, bool> sessions;  // label -> present
     // text label -> "name | word" or "deleted"/"missing"
     QMap<int, QString> texts;
+    // The texts no step made (words kept beside the winner's) -> "name | word"
+    QMap<QString, QString> keptTexts;
 };
 
 class World {

@@ -258,7 +258,7 @@ carry A→B zones/TavloCustomTexts/devices/<A>/1.jsonl torn
 // so C leaves that record out, then C deletes the text. C's deletion is
 // never sent (the text stays deleted and flagged to send on C), A and B
 // keep B's later edit, every computer saying "synced".
-TEST(SyncSimulationRegression, DISABLED_New_ATextDeletedWhereItsNewerCopyArrivedDamagedIsDeletedEverywhere)
+TEST(SyncSimulationRegression, ATextDeletedWhereItsNewerCopyArrivedDamagedIsDeletedEverywhere)
 {
     expectStepsPass(R"(homes 3; compact after 2
 C imports text t12 (v31)
@@ -294,7 +294,7 @@ B switches sync off
 // Seed 260: C's clock runs a day or more ahead (600 s is fine). B and C
 // rename the same text before either sees the other's rename: B and C end
 // with C's later rename, A keeps B's for good, all saying "synced".
-TEST(SyncSimulationRegression, DISABLED_New_CrossingRenamesEndTheSameWhenOneClockIsADayAhead)
+TEST(SyncSimulationRegression, CrossingRenamesEndTheSameWhenOneClockIsADayAhead)
 {
     expectStepsPass(R"(homes 3; compact after 2
 C's clock jumps 15638400s
