@@ -354,6 +354,11 @@ private:
     void runBoot(GenerationGuard::Token token);
     void bringEngineUp();
     void queueRecordSave(const QString& recordName);
+    // Every text whose flag says the folder lacks what the library holds
+    // (its content, its position) is queued: a change the engine's list lost
+    // (a kill before its state was written, an engine dropped) goes with the
+    // next send, and a text queued twice is sent once.
+    void queueWhatTheFolderLacks();
     void dropEngine();
     bool switchedOn();
     struct InboundRun;

@@ -92,10 +92,7 @@ void CustomTextSyncService::bringEngineUp()
         removeStagedFiles(library.directory());
     replayPendingSidecars();
     // What changed while sync was off goes up now.
-    for (const QString& id : library.pendingContentUploadIds())
-        queueContentUpload(id);
-    for (const QString& id : library.pendingPositionUploadIds())
-        queuePositionUpload(id);
+    queueWhatTheFolderLacks();
 
     const quint64 failuresBefore = syncFailures_;
     cloud::whenFinished(
