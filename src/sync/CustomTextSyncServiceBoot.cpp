@@ -29,20 +29,22 @@ void CustomTextSyncService::startBoot()
 {
     if (!container_)
         return;
-    const GenerationGuard::Token token = bootTask_.next();
-    cloud::whenFinished(cloud::waitUntilAppActive(activation()), this, [this, token](const QFuture<void>&) {
-        if (bootTask_.isCurrent(token))
-            runBoot(token);
+    // A boot started earlier stops at its next step.
+    boot_.changed();
+    const Read boot = boot_.read();
+    cloud::whenFinished(cloud::waitUntilAppActive(activation()), this, [this, boot](const QFuture<void>&) {
+        if (boot.isCurrent())
+            runBoot(boot);
     });
 }
 
-void CustomTextSyncService::runBoot(GenerationGuard::Token token)
+void CustomTextSyncService::runBoot(const Read& boot)
 {
     // A second boot never runs beside an old engine.
     dropEngine();
     setStatus(SyncStatus::enabling());
-    cloud::whenFinished(fetchAccountStatus(), this, [this, token](const QFuture<cloud::AccountStatus>& answer) {
-        if (!bootTask_.isCurrent(token))
+    cloud::whenFinished(fetchAccountStatus(), this, [this, boot](const QFuture<cloud::AccountStatus>& answer) {
+        if (!boot.isCurrent())
             return;
         const cloud::AccountStatus account =
             answer.resultCount() > 0 ? answer.result() : cloud::AccountStatus::couldNotDetermine;
@@ -124,7 +126,7 @@ QFuture<cloud::AccountStatus> CustomTextSyncService::fetchAccountStatus()
 
 void CustomTextSyncService::disable()
 {
-    bootTask_.next();
+    boot_.changed();
     if (stateWriteTask_)
         stateWriteTask_->cancel();
     // The state waiting for its delayed write is written now.

@@ -138,8 +138,9 @@ QFuture<bool> CustomTextSyncService::applyFetchedChanges(const cloud::FetchedRec
     // The event's asset files live until this future finishes, which is
     // after the last step below.
     const Clock* eventClock = &clock();
-    runInBackgroundThen(
-        this, [event, eventClock] { return parseFetchedChanges(event, *eventClock); },
+    jobs_.start(
+        jobs_.uniqueSlot(QStringLiteral("page read")), {},
+        [event, eventClock] { return parseFetchedChanges(event, *eventClock); },
         [this, run](InboundBatch batch) { applyInboundBatch(std::move(batch), run); });
     return future;
 }
@@ -222,10 +223,15 @@ void CustomTextSyncService::applyInboundBatch(InboundBatch batch, const std::sha
         finishInbound(run, {});
         return;
     }
-    runInBackgroundThen(
-        this,
-        [items = run->items, held, folder = pendingSidecarFolder(), sidecars = sidecarTurns_,
-         account = run->accountResets] { return materialiseContents(items, held, folder, *sidecars, account); },
+    // A text held for an account left meanwhile is not kept for the next
+    // boot, which would apply it and take it off the new account's uploads.
+    if (run->accountResets != accountResets_)
+        held.clear();
+    startSidecarWork(
+        QStringLiteral("page files"),
+        [items = run->items, held, folder = pendingSidecarFolder()] {
+            return materialiseContents(items, held, folder);
+        },
         [this, run](QSet<QString> failed) { finishInbound(run, failed); });
 }
 
@@ -361,14 +367,24 @@ void CustomTextSyncService::finishInbound(const std::shared_ptr<InboundRun>& run
         return;
     }
     // The page is answered once the sidecars of the texts held now are on
-    // disk, as for those it held at once.
-    runInBackgroundThen(
-        this,
-        [heldNow, folder = pendingSidecarFolder(), sidecars = sidecarTurns_, account = run->accountResets] {
+    // disk, as for those it held at once (held only while the account is
+    // still the page's).
+    startSidecarWork(
+        QStringLiteral("held sidecars"),
+        [heldNow, folder = pendingSidecarFolder()] {
             for (const CustomTextCloudCodec::InboundContent& content : heldNow)
-                sidecars->writeFor(account, [&] { writePendingSidecar(content, folder); });
+                writePendingSidecar(content, folder);
+            return QSet<QString>();
         },
-        [this, run, written = failed.isEmpty(), changed] { answerPage(run, written, changed); });
+        [this, run, written = failed.isEmpty(), changed](QSet<QString>) { answerPage(run, written, changed); });
+}
+
+void CustomTextSyncService::startSidecarWork(const QString& name, std::function<QSet<QString>()> work,
+                                             std::function<void(QSet<QString>)> done, bool runsToEnd)
+{
+    jobs_.start(jobs_.uniqueSlot(name),
+                {.afterWrites = true, .writes = {sidecars_}, .runsToEnd = runsToEnd},
+                std::move(work), std::move(done));
 }
 
 void CustomTextSyncService::takeInServerCopy(CustomTextCloudCodec::InboundContent content,
@@ -402,24 +418,9 @@ void CustomTextSyncService::answerPage(const std::shared_ptr<InboundRun>& run, b
     run->promise->finish();
 }
 
-void CustomTextSyncService::SidecarTurns::writeFor(quint64 account, const std::function<void()>& write)
-{
-    std::lock_guard lock(mutex_);
-    if (account == account_)
-        write();
-}
-
-void CustomTextSyncService::SidecarTurns::changeAccount(quint64 account, const std::function<void()>& clear)
-{
-    std::lock_guard lock(mutex_);
-    account_ = account;
-    clear();
-}
-
 QSet<QString> CustomTextSyncService::materialiseContents(const QList<MaterialiseItem>& items,
                                                          const QList<CustomTextCloudCodec::InboundContent>& held,
-                                                         const QString& sidecarFolder, SidecarTurns& sidecars,
-                                                         quint64 account)
+                                                         const QString& sidecarFolder)
 {
     QSet<QString> failed;
     for (const MaterialiseItem& item : items) {
@@ -434,10 +435,8 @@ QSet<QString> CustomTextSyncService::materialiseContents(const QList<Materialise
             QFile::remove(item.stagedCleanedPath);
         }
     }
-    // A text held for an account left meanwhile is not kept for the next
-    // boot, which would apply it and take it off the new account's uploads.
     for (const CustomTextCloudCodec::InboundContent& content : held)
-        sidecars.writeFor(account, [&] { writePendingSidecar(content, sidecarFolder); });
+        writePendingSidecar(content, sidecarFolder);
     return failed;
 }
 

@@ -314,10 +314,16 @@ void CustomTextSyncService::resetForAccountChange()
     pendingInboundBases_.clear();
     pendingInboundPosition_.clear();
     deferredHealTombstoneId_.reset();
-    // Removes links without following them; a sidecar of a page still being
-    // written is not written after this.
-    sidecarTurns_->changeAccount(accountResets_,
-                                 [folder = pendingSidecarFolder()] { QDir(folder).removeRecursively(); });
+    // Removes links without following them, after the sidecar work started
+    // before it (a page still being written), and nothing of that account
+    // is started after it.
+    startSidecarWork(
+        QStringLiteral("sidecars removed"),
+        [folder = pendingSidecarFolder()] {
+            QDir(folder).removeRecursively();
+            return QSet<QString>();
+        },
+        [](QSet<QString>) {}, true);
     // The next boot sends everything again, to whichever account it finds.
     store().markAllForUpload();
 }
