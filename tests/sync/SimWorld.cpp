@@ -495,6 +495,17 @@ HomeState World::stateOf(Home& home)
     return state;
 }
 
+// A text's state holds a change once it holds the parts the change set: a
+// rename's name, an edit's words (the other part may be another change's).
+static bool holdsVersion(const Oracle::Version& version, const QString& state)
+{
+    if (version.deleted)
+        return state == QStringLiteral("gone");
+    return state != QStringLiteral("gone") && state != QStringLiteral("missing")
+        && (!version.setsName || state.section(QStringLiteral(" | "), 0, 0) == version.name)
+        && (!version.setsWords || state.section(QStringLiteral(" | "), 1) == version.word);
+}
+
 void World::observeVersions()
 {
     for (auto& [number, version] : oracle_.versions) {
@@ -503,15 +514,7 @@ void World::observeVersions()
         for (Home* home : liveHomes()) {
             if (!home->app->library)
                 continue;
-            const QString state = textStateOf(*home, version.text);
-            // Held once the parts it changed are: a rename's name, an edit's
-            // words (the other part may be another change's).
-            const bool held = version.deleted
-                ? state == QStringLiteral("gone")
-                : state != QStringLiteral("gone")
-                    && (!version.setsName || state.section(QStringLiteral(" | "), 0, 0) == version.name)
-                    && (!version.setsWords || state.section(QStringLiteral(" | "), 1) == version.word);
-            if (!held)
+            if (!holdsVersion(version, textStateOf(*home, version.text)))
                 continue;
             version.done = true;
             const auto entry = home->app->library->entryIncludingDeleted(textId(version.text));
@@ -557,12 +560,12 @@ void World::reconcileAfterLoss(Home& home, const HomeState& before)
     for (auto& [number, version] : oracle_.versions) {
         if (version.home != home.letter || version.lost)
             continue;
-        const QString wanted =
-            version.deleted ? QStringLiteral("gone") : version.name + QStringLiteral(" | ") + version.word;
-        if (before.texts.value(version.text) != wanted || after.texts.value(version.text) == wanted)
+        if (!holdsVersion(version, before.texts.value(version.text))
+            || holdsVersion(version, after.texts.value(version.text)))
             continue;
-        const bool elsewhere = std::any_of(others.begin(), others.end(),
-                                           [&](const HomeState& s) { return s.texts.value(version.text) == wanted; });
+        const bool elsewhere = std::any_of(others.begin(), others.end(), [&](const HomeState& s) {
+            return holdsVersion(version, s.texts.value(version.text));
+        });
         if (!elsewhere)
             version.lost = true;
     }
@@ -1805,9 +1808,19 @@ void World::checkFolderSize()
         (name->snapshot ? files.snapshotLines : files.plainLines) += std::max<qint64>(0, lines);
     }
     const QString sessionZone = liveHomes().front()->app->sessions->zoneID().zoneName;
+    // Words kept beside the winner's are texts of their own.
+    QSet<QString> kept;
+    for (Home* h : liveHomes()) {
+        if (!h->app->library)
+            continue;
+        const HomeState state = stateOf(*h);
+        for (auto k = state.keptTexts.cbegin(); k != state.keptTexts.cend(); ++k)
+            kept.insert(k.key());
+    }
     for (auto it = folders.cbegin(); it != folders.cend(); ++it) {
         const Files& files = it.value();
-        const qint64 records = it.key().startsWith(sessionZone + u'/') ? qint64(sessions_) : 2LL * texts_;
+        const qint64 records =
+            it.key().startsWith(sessionZone + u'/') ? qint64(sessions_) : 2LL * (texts_ + kept.size());
         if (files.segments > options_.compactAfter + 3)
             fail(QStringLiteral("the folder keeps %1 files of %2, past the %3 compaction keeps")
                      .arg(files.segments)
