@@ -400,6 +400,37 @@ TEST(TextSyncSent, AConflictWithoutAUsableServerCopyOrLocalEntryChangesNoText)
 
 // A failure of the place (a full disk, no account) keeps the save for the
 // send after the user mends it; a record's own failure does not.
+// The engine gives up a save it was told can never succeed, but the text's
+// flag still says the folder lacks it: once the user mended the cause, the
+// next Sync Now sends it, and one more changes nothing.
+TEST(TextSyncSent, WhatTheFolderLacksGoesWithTheNextSyncNowOnceTheCauseIsMended)
+{
+    SentFixture h;
+    const CustomText text = h.addLocalText(QStringLiteral("Kept back"));
+    bool full = true;
+    h.cloud.failItems([&](const cloud::RecordID& id, cloud::InMemoryCloud::ItemOp) -> std::optional<SentError> {
+        if (full && id.recordName == text.id)
+            return SentError::make(SentError::serverRejectedRequest);
+        return std::nullopt;
+    });
+    h.service().queueContentUpload(text.id);
+    h.send();
+    ASSERT_FALSE(h.service().status().errorText().isEmpty());
+    ASSERT_FALSE(h.pendingSave(text.id)) << "given up by the engine";
+    ASSERT_TRUE(h.entry(text.id).needsContentUpload);
+
+    full = false;
+    h.sync();
+    EXPECT_FALSE(h.entry(text.id).needsContentUpload);
+    ASSERT_TRUE(h.cloud.record(h.recordId(text.id)));
+    EXPECT_EQ(h.cloud.record(h.recordId(text.id))->stringValue(QStringLiteral("name")), QStringLiteral("Kept back"));
+    EXPECT_TRUE(h.service().status().is(cloud::SyncStatus::Case::idle));
+
+    const QString tag = h.cloud.record(h.recordId(text.id))->changeTag;
+    h.sync();
+    EXPECT_EQ(h.cloud.record(h.recordId(text.id))->changeTag, tag) << "nothing sent twice";
+}
+
 TEST(TextSyncSent, TheFirstFatalFailureOfAnEventIsShownAndOnlyAFailureOfThePlaceStaysQueued)
 {
     SentError partial = SentError::make(SentError::partialFailure, QStringLiteral("Some texts were not saved."));
