@@ -6,7 +6,6 @@
 #include "model/JsonFields.h"
 #include "model/Unicode.h"
 #include "platform/AppPaths.h"
-#include "platform/Background.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/Localized.h"
