@@ -9,6 +9,7 @@
 #include "model/SessionResult.h"
 #include "model/SessionSummary.h"
 #include "platform/Background.h"
+#include "platform/Jobs.h"
 #include "platform/Source.h"
 #include "platform/UserDefaults.h"
 
@@ -341,10 +342,11 @@ public:
     // The import, on the calling thread: the earlier product's files are
     // moved in first, then every session file of the sessions folder that
     // decodes is stored for this store's profile and the files go to the
-    // backup folder. The flag is set (on the GUI thread) unless the insert
-    // failed or the database is the manager's fallback (its rows would not
-    // outlive this run): both leave everything to the next launch.
-    void importLegacySessionFiles(UserDefaults& defaults);
+    // backup folder. True when it is complete, which the job's landing
+    // records in the flag; false when the insert failed or the database is
+    // the manager's fallback (its rows would not outlive this run): both
+    // leave everything to the next launch.
+    bool importLegacySessionFiles();
     // ---- History, statistics and personal bests (reads)
     //
     // Every query is for the store's profile at the moment of the call and,
@@ -717,6 +719,7 @@ private:
     // waits for. Declared last, so it goes first, while the rest still lives.
     class LegacyImportTasks;
     std::shared_ptr<LegacyImportTasks> legacyImportTasks_;  // GUI thread
+    Jobs jobs_;
 };
 
 }  // namespace tavlo
