@@ -405,6 +405,30 @@ QStringList Jobs::runningSlots() const
     return bySlot;
 }
 
+bool Jobs::finish(const QString& slot)
+{
+    // Work held for the first frame would never come.
+    FirstPaintGate::open();
+    for (;;) {
+        const auto it = core_->bySlot.constFind(slot);
+        if (it == core_->bySlot.cend())
+            return true;
+        const std::shared_ptr<Job> job = *it;
+        const std::shared_ptr<JobRun> run = job->run;
+        if (!run)
+            return false;
+        {
+            std::unique_lock lock(endedMutex);
+            endedChanged.wait(lock, [&run] {
+                std::lock_guard runLock(run->mutex);
+                return run->ended;
+            });
+        }
+        // Lands it, drops it as stale, or hands it to the runner again.
+        land(*core_, job, run);
+    }
+}
+
 void Jobs::setRunner(JobRunner runner)
 {
     core_->runner = std::move(runner);

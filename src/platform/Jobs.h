@@ -133,6 +133,13 @@ public:
     bool isIdle() const;
     QStringList runningSlots() const;
 
+    // Waits for the work of the job in `slot` to end and takes it in now
+    // (its `done` runs here, a rerun waited for as well): for an owner that
+    // must not go with a change the user asked for half done. Returns at
+    // once when the slot holds no job, or one still waiting for settled
+    // sources (false). No bound: a held runner must run the work. GUI thread.
+    bool finish(const QString& slot);
+
     // Jobs started from now on run here.
     void setRunner(JobRunner runner);
     // What this owner finishes on the GUI thread when the app quits, before

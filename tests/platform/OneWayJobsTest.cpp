@@ -182,6 +182,35 @@ TEST(OneWayJobs, AChangeTheUserAskedForRunsWhenItsOwnerGoesFirstAndLandsNothing)
     EXPECT_TRUE(history.isSettled());
 }
 
+// An owner that must not go with a deletion half done takes it in as it
+// goes: the wait ends when the work does, and its result lands there, once.
+TEST(OneWayJobs, FinishWaitsForASlotsWorkAndTakesItInAtOnce)
+{
+    HeldJobs held;
+    Source history;
+    int landed = 0;
+    Jobs owner(held.runner());
+    EXPECT_TRUE(owner.finish(QStringLiteral("nothing there")));
+
+    owner.start(QStringLiteral("deletion"), {.writes = {history}, .runsToEnd = true}, [] { return 7; },
+                [&landed](int value) { landed += value; });
+    std::thread worker([&held] { held.run(0); });
+    EXPECT_TRUE(owner.finish(QStringLiteral("deletion")));
+    worker.join();
+    EXPECT_EQ(landed, 7);
+    EXPECT_TRUE(history.isSettled());
+    EXPECT_TRUE(owner.isIdle());
+    HeldJobs::deliver();
+    EXPECT_EQ(landed, 7) << "landed a second time";
+
+    // One still waiting for its sources has no work to wait for.
+    history.beginWrite();
+    owner.start(QStringLiteral("read"), {.reads = {history}, .afterWrites = true}, [] { return 1; },
+                [&landed](int value) { landed += value; });
+    EXPECT_FALSE(owner.finish(QStringLiteral("read")));
+    history.endWrite();
+}
+
 TEST(OneWayJobs, AReadThatMustSeeEarlierWritesWaitsUntilItsSourceIsSettled)
 {
     HeldJobs held;
