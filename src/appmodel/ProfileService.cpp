@@ -60,12 +60,9 @@ ProfileService::~ProfileService()
     // this service only until its own destructor runs.
     profileLoadQueue().drain();
     // A history already deleted must not leave its profile behind: the
-    // removal finishes now (the wait delivers on this thread).
-    while (!deletions_.empty()) {
-        BackgroundTask task = std::move(deletions_.begin()->second);
-        deletions_.erase(deletions_.begin());
-        task.wait();
-    }
+    // removal finishes now (its result is taken in on this thread).
+    for (const QString& slot : jobs_.runningSlots())
+        jobs_.finish(slot);
 }
 
 void ProfileService::loadProfiles()
@@ -222,12 +219,12 @@ bool ProfileService::deleteProfile(const QString& id, DeletionFinished finished)
         return false;
 
     setBeingDeleted(id, true);
-    if (!deletionRunner_)
-        deletionRunner_ = onPool(DatabaseQueue::pool(), QueueOrder::normal);
     ProfileCoordinator* coordinator = &coordinator_;
-    const quint64 number = ++lastDeletion_;
-    deletions_[number] = startBackgroundTask(
-        deletionRunner_, this,
+    // A change the user asked for: it runs to its end, and the service's
+    // going waits for it.
+    jobs_.start(
+        QStringLiteral("delete ") + id,
+        {.runner = deletionRunner_ ? *deletionRunner_ : JobRunner::onPool(DatabaseQueue::pool()), .runsToEnd = true},
         [coordinator, id] {
             try {
                 return coordinator->deleteProfileData(id);
@@ -236,8 +233,7 @@ bool ProfileService::deleteProfile(const QString& id, DeletionFinished finished)
                 return ProfileCoordinator::ProfileDataDeletion{.sessionIds = {}, .failed = true};
             }
         },
-        [this, id, number, finished = std::move(finished)](ProfileCoordinator::ProfileDataDeletion data) {
-            deletions_.erase(number);
+        [this, id, finished = std::move(finished)](ProfileCoordinator::ProfileDataDeletion data) {
             // The row takes the profile's sessions with it (ON DELETE
             // CASCADE, without tombstones), so it stays when they could not
             // be deleted.
