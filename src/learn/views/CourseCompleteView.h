@@ -4,7 +4,7 @@
 #include "keyboard/KeyboardLayoutDefinition.h"
 #include "learn/views/CelebrationServices.h"
 #include "platform/Jobs.h"
-#include "platform/TaskRunner.h"
+#include "platform/JobRunner.h"
 #include "settings/SpeedUnit.h"
 
 #include <QHash>
