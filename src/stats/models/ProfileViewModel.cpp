@@ -89,7 +89,7 @@ ProfileViewModel::ProfileViewModel(QObject* parent) : ProfileViewModel(Dependenc
 
 ProfileViewModel::ProfileViewModel(Dependencies d, QObject* parent)
     : QObject(parent),
-      runner_(d.runner ? *d.runner : TaskRunner::shared()),
+      runner_(d.runner ? *d.runner : JobRunner::shared()),
       clock_(d.clock ? *d.clock : Clock::system()),
       calendar_(d.calendar ? d.calendar : std::function<Calendar()>(&Calendar::current)),
       logger_(d.logger ? *d.logger : DiagnosticLogger::shared()),
