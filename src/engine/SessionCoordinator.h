@@ -62,7 +62,7 @@ class SessionLifecycleController;
 class SessionStore;
 class ShareResultPresenter;
 class StatisticsStore;
-class TaskRunner;
+class JobRunner;
 class ThemeManager;
 class TimerSoundService;
 class UserDefaults;
@@ -87,7 +87,7 @@ struct SessionCoordinatorServices {
     Random* random = nullptr;
     // The window that stands in for the main window until one is set.
     std::function<QWindow*()> placementAnchor{};
-    const TaskRunner* tasks = nullptr;            // TaskRunner::shared(): a session's save and bests
+    const JobRunner* tasks = nullptr;            // JobRunner::shared(): a session's save and bests
     DiagnosticLogger* logger = nullptr;           // DiagnosticLogger::shared()
     ThemeManager* themes = nullptr;               // ThemeManager::shared()
     ReviewPromptService* reviewPrompt = nullptr;  // ReviewPromptService::shared()
@@ -175,7 +175,7 @@ public:
     LearnEngine& learnEngine() const { return *learnEngine_; }
     ProfileViewModel& profileViewModel() const { return *profileViewModel_; }
     Scheduler& scheduler() const { return *services_.scheduler; }
-    const TaskRunner& taskRunner() const { return *services_.tasks; }
+    const JobRunner& taskRunner() const { return *services_.tasks; }
     DiagnosticLogger& logger() const { return *services_.logger; }
     ThemeManager& themeManager() const { return *services_.themes; }
     ReviewPromptService& reviewPrompt() const { return *services_.reviewPrompt; }
