@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/TaskRunner.h"
+#include "platform/JobRunner.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 
 namespace tavlo::test {
 
-// A TaskRunner that holds every job until the test runs it, on a worker
+// A JobRunner that holds every job until the test runs it, on a worker
 // thread and in any order; `deliver` then hands the results to the GUI
 // thread's apply steps.
 class HeldTasks {
@@ -22,7 +22,7 @@ public:
         bool ran = false;
     };
 
-    const TaskRunner runner{[this](TaskPriority priority, std::function<void()> work) {
+    const JobRunner runner{[this](TaskPriority priority, std::function<void()> work) {
         std::lock_guard lock(mutex_);
         jobs_.push_back({priority, std::move(work)});
     }};
