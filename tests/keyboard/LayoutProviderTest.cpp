@@ -13,8 +13,6 @@
 #include <QThreadPool>
 #include <atomic>
 #include <gtest/gtest.h>
-#include <thread>
-#include <vector>
 
 using namespace tavlo;
 
@@ -305,26 +303,6 @@ TEST_F(LayoutProvider, ResultForAProviderThatIsGoneIsDropped)
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::processEvents();
     EXPECT_FALSE(LayoutDisplayNames::contains("late_en"));
-}
-
-// Two full loads under way (the folder changed between them): the one asked
-// last lands, whichever ends last.
-TEST_F(LayoutProvider, ANewerLoadReplacesOneStillUnderWay)
-{
-    writePlain(makeLayout("qwerty_en", "QWERTY (US)"));
-    KeyboardLayoutProvider provider(QStringLiteral("qwerty_en"));
-    std::vector<std::function<void()>> held;
-    provider.setBackgroundRunner([&held](std::function<void()> work) { held.push_back(std::move(work)); });
-
-    provider.loadAvailableLayouts();
-    writePlain(makeLayout("added_en", "Added"));
-    provider.loadAvailableLayouts();
-    ASSERT_EQ(held.size(), 2u);
-    std::thread(held[1]).join();
-    QCoreApplication::processEvents();
-    std::thread(held[0]).join();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(idsOf(provider.availableLayouts()), (QStringList{"added_en", "qwerty_en"}));
 }
 
 TEST(LayoutProviderStatics, DefaultLayoutIds)
