@@ -12,9 +12,7 @@
 #include "settings/ProfileSettings.h"
 #include "settings/ThemeManager.h"
 
-#include <QCoreApplication>
 #include <QFile>
-#include <QPointer>
 #include <QUuid>
 #include <algorithm>
 
@@ -59,8 +57,10 @@ ProfileService::~ProfileService()
     // A load still running reads through the coordinator, which outlives
     // this service only until its own destructor runs.
     profileLoadQueue().drain();
-    // A history already deleted must not leave its profile behind: the
-    // removal finishes now (its result is taken in on this thread).
+    // A switch's load lands nowhere now. A history already deleted must not
+    // leave its profile behind: the removal finishes now (its result is
+    // taken in on this thread).
+    jobs_.cancel(kSwitchSlot);
     for (const QString& slot : jobs_.runningSlots())
         jobs_.finish(slot);
 }
@@ -73,6 +73,7 @@ void ProfileService::loadProfiles()
         qCCritical(lcProfileService, "active profile %s missing — reverting to default", qUtf8Printable(active));
         // Every owner was created for the missing profile: re-point them all.
         if (!beginSwitch(kDefaultProfileId, false)) {
+            jobs_.cancel(kSwitchSlot);
             coordinator_.setHistoryProfileId(kDefaultProfileId);
             AppSettings::setActiveProfileId(kDefaultProfileId, settings_.defaults());
         }
@@ -150,23 +151,19 @@ bool ProfileService::beginSwitch(const QString& id, bool loadOnCallingThread)
     const QString layoutId = settings_.selectedLogicalLayoutId();
 
     if (loadOnCallingThread) {
+        // Overtakes a switch whose load is under way.
+        jobs_.cancel(kSwitchSlot);
         finishSwitch(id, loadAfterQueuedSaves(coordinator_, id), language, layoutId);
         return true;
     }
-    QPointer<ProfileService> self(this);
     ProfileCoordinator* coordinator = &coordinator_;
-    profileLoadQueue().async([self, coordinator, id, language, layoutId] {
-        LearnProgress progress = loadAfterQueuedSaves(*coordinator, id);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, id, language, layoutId, progress = std::move(progress)] {
-                // A later switch has overtaken this one: its own load applies.
-                if (!self || self->coordinator_.historyProfileId() != id)
-                    return;
-                self->finishSwitch(id, progress, language, layoutId);
-            },
-            Qt::QueuedConnection);
-    });
+    // On the load queue, after the saves queued before it; a later switch
+    // starts the slot again, so only its own load lands.
+    jobs_.start(
+        kSwitchSlot,
+        {.runner = JobRunner::of([](std::function<void()> work) { profileLoadQueue().async(std::move(work)); })},
+        [coordinator, id] { return loadAfterQueuedSaves(*coordinator, id); },
+        [this, id, language, layoutId](const LearnProgress& progress) { finishSwitch(id, progress, language, layoutId); });
     return true;
 }
 

@@ -104,7 +104,9 @@ private:
     ScheduledItem switchSuppressionLift_;
     QSet<QString> deleting_;
     std::optional<JobRunner> deletionRunner_;
-    // The history deletions under way, one slot per profile.
+    // The switch's load, and the history deletions under way (one slot per
+    // profile).
+    static inline const QString kSwitchSlot = QStringLiteral("switch");
     Jobs jobs_;
 };
 
