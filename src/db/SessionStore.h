@@ -9,7 +9,6 @@
 #include "model/SessionResult.h"
 #include "model/SessionSummary.h"
 #include "platform/Background.h"
-#include "platform/Jobs.h"
 #include "platform/Source.h"
 #include "platform/UserDefaults.h"
 
@@ -719,7 +718,6 @@ private:
     // waits for. Declared last, so it goes first, while the rest still lives.
     class LegacyImportTasks;
     std::shared_ptr<LegacyImportTasks> legacyImportTasks_;  // GUI thread
-    Jobs jobs_;
 };
 
 }  // namespace tavlo

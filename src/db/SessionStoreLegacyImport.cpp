@@ -7,6 +7,7 @@
 #include "model/BundleCrypto.h"
 #include "model/SessionLimits.h"
 #include "platform/Files.h"
+#include "platform/Jobs.h"
 #include "platform/Log.h"
 
 #include <QDir>
@@ -87,10 +88,13 @@ std::optional<SessionResult> readSessionFile(const QString& path)
 
 }  // namespace
 
+// The import's jobs, made on the GUI thread when an import is asked for:
+// the store itself may be a reader made for one job and let go on a worker.
 class SessionStore::LegacyImportTasks {
 public:
     ~LegacyImportTasks() { gate->closeAndWait(); }
     const std::shared_ptr<ImportGate> gate = std::make_shared<ImportGate>();
+    Jobs jobs;
 };
 
 void SessionStore::migrateLegacySessionsIfNeeded(UserDefaults& defaults, WorkRunner runner)
@@ -101,7 +105,7 @@ void SessionStore::migrateLegacySessionsIfNeeded(UserDefaults& defaults, WorkRun
         legacyImportTasks_ = std::make_shared<LegacyImportTasks>();
     // The work reads through this store: the gate keeps the store's
     // destruction waiting while it runs (a job's owner going does not wait).
-    jobs_.start(
+    legacyImportTasks_->jobs.start(
         QStringLiteral("session file import"), {.runner = runner ? JobRunner::of(runner) : JobRunner::shared()},
         [this, gate = legacyImportTasks_->gate] {
             if (!gate->enter())
