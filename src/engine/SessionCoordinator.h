@@ -133,7 +133,7 @@ public:
     struct CourseCompleteHeatmap {
         KeyboardLayoutDefinition layout;
         QHash<QString, double> heat;
-        QHash<QString, int> counts;
+        QHash<QString, qint64> counts;
     };
     using CourseCompleteHeatmapCache = std::pair<QString, CourseCompleteHeatmap>;
     // What the learn introduction card draws: the first lesson's letters and
