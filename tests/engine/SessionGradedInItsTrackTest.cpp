@@ -162,3 +162,27 @@ TEST_F(SessionGradedInItsTrack, AQuitWhileItRunsGradesNoTrack)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SessionGradedInItsTrack, AFinalTestIsGradedInItsTrack)
+{
+    setCourse(15, 96);
+    coordinator->startFinalTest();
+    ASSERT_TRUE(learn().isGraduationTestActive());
+
+    lifecycle().startFromKeyboard();
+    typeLearnKeys(20);
+    saveAndStartTypingInGerman();
+    typeLearnKeys(20);
+    runOut();
+    tasks.completeAll();
+
+    const std::optional<GraduationState> english = trackOf(kEnglish).graduation;
+    ASSERT_TRUE(english) << "the English final test was not graded";
+    EXPECT_GT(english->finalTest.bestWpm, 0);
+    EXPECT_FALSE(trackOf(kGerman).graduation) << "graded in the German track";
+    EXPECT_EQ(learn().trackKey(), kGerman) << "the next session";
+}
+
+}  // namespace
