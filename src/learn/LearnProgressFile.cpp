@@ -280,7 +280,7 @@ std::optional<LearnProgress> LearnProgress::decode(const QByteArray& bytes, QStr
                     LanguageLearnProgress track = LanguageLearnProgress::decode(it.value(), at);
                     for (const QString& outside : LearnCourse::keepWithinCourse(track)) {
                         if (unreadable)
-                            unreadable->append(at + QStringLiteral(": ") + outside + QStringLiteral(" is outside the course"));
+                            unreadable->append(QStringLiteral("%1: %2 is outside the course").arg(at, outside));
                     }
                     p.languageProgress.insert(it.key(), track);
                 });

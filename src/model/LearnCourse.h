@@ -11,9 +11,10 @@ namespace tavlo {
 struct LanguageLearnProgress;
 
 // Which stages a learn course has, and which stage a value from outside
-// names: the one place a learn session's stage (the rebuild and its fold)
-// and a track's stages (the progress file, the rebuild, the course rules,
-// the stage menu) are judged. A value that names no stage of the course
+// names: the one place a learn session's stage (the rebuild and its fold,
+// the statistics window's rebuild after a deletion) and a track's stages
+// (the progress file, the rebuild, the course rules, the stage menu) are
+// judged. A value that names no stage of the course
 // moves none. Every language's course has the same stages, its eleven
 // letter groups, the five advanced phases and the final test; the layout
 // changes the keys, never the stages. Plain values: any thread.
