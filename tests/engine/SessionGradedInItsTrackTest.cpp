@@ -3,11 +3,14 @@
 // another layout, the learn introduction): the selection reaches the learn
 // course for the next session. Choosing another stage ends the session.
 #include "RouterFixture.h"
+#include "SetupFixture.h"
 
 #include "engine/KeyEventBinder.h"
 #include "engine/KeyEventService.h"
 #include "model/Language.h"
 #include "platform/Jobs.h"
+#include "appmodel/ProfileService.h"
+#include "settings/ProfileSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -183,6 +186,51 @@ TEST_F(SessionGradedInItsTrack, AFinalTestIsGradedInItsTrack)
     EXPECT_GT(english->finalTest.bestWpm, 0);
     EXPECT_FALSE(trackOf(kGerman).graduation) << "graded in the German track";
     EXPECT_EQ(learn().trackKey(), kGerman) << "the next session";
+}
+
+}  // namespace
+
+namespace {
+
+// The profile switched while a session runs, after a language was chosen in
+// it: the switch cancels the session, and the learn course takes the new
+// profile's track alone.
+class SessionGradedInItsTrackAcrossAProfileSwitch : public SetupFixture {};
+
+TEST_F(SessionGradedInItsTrackAcrossAProfileSwitch, TheNewProfileBringsItsOwnTrack)
+{
+    makeForSetup();
+    app().setMode(AppMode::learn);
+    app().setHasSeenLearnOnboarding(true);
+    app().setHasSeenPracticeOnboarding(true);
+    coordinator->setup();
+    deliverQueued();
+    openDatabase();
+    runLearnReads();
+    tasks.completeAll();
+    QCoreApplication::sendPostedEvents();
+    tasks.completeAll();
+    ProfileService& profiles = *coordinator->profileService();
+    const Profile second = profiles.createProfile(QStringLiteral("Second"));
+    ProfileSettings::set(true, ProfileSettingKey::hasAppliedFirstLaunchDefaults, second.id, defaults);
+    ProfileSettings::set(QStringLiteral("dvorak_en"), ProfileSettingKey::selectedLogicalLayoutId, second.id, defaults);
+    const QString englishTrack = learn().trackKey();
+
+    lifecycle().startFromKeyboard();
+    typeKeys(20);
+    app().setLanguage(*Language::fromRawValue(QStringLiteral("de")));
+    coordinator->selectLanguage(app().language());
+    EXPECT_EQ(learn().trackKey(), englishTrack) << "the session's track while it runs";
+    const size_t readsBefore = learnReads.size();
+
+    profiles.switchProfile(second.id, true);
+    EXPECT_FALSE(app().isSessionActive());
+    EXPECT_EQ(learn().trackKey(), QStringLiteral("en|dvorak_en"));
+    EXPECT_EQ(learnReads.size(), readsBefore + 1) << "the new profile's track is read, and no other";
+    runLearnReads();
+    tasks.completeAll();
+    EXPECT_EQ(learn().trackKey(), QStringLiteral("en|dvorak_en"));
+    EXPECT_TRUE(linesStartingWith(QStringLiteral("[LEARN]")).isEmpty()) << "a cancelled session is graded";
 }
 
 }  // namespace
