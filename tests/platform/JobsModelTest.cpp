@@ -17,8 +17,10 @@
 //
 // A failing seed prints its steps. TAVLO_JOBS_SEED=<n> runs one seed
 // (TAVLO_JOBS_TRACE=1 prints its steps as they run);
-// DISABLED_JobsModel.ManySeeds runs TAVLO_JOBS_SEEDS seeds (from
-// TAVLO_JOBS_FIRST_SEED).
+// JobsModel.DISABLED_ManySeeds runs TAVLO_JOBS_SEEDS seeds (from
+// TAVLO_JOBS_FIRST_SEED), the first three failing in full:
+//   TAVLO_JOBS_SEEDS=10000 tests/platform/tavlo_tests_platform
+//     --gtest_also_run_disabled_tests --gtest_filter=JobsModel.DISABLED_ManySeeds
 #include "platform/Jobs.h"
 
 #include <QCoreApplication>
@@ -148,6 +150,7 @@ struct Request {
     bool runsToEnd = false;
     bool writesInDone = false;
     bool throws = false;
+    bool runsAtOnce = false;  // its runner runs it as it is handed over (the quit's own save)
     int chain = -1;  // its done starts a read of this source
 
     // What became of it.
@@ -218,6 +221,7 @@ private:
         std::unique_ptr<Jobs> jobs;
         std::shared_ptr<bool> alive = std::make_shared<bool>(true);
         std::map<QString, int> lastInSlot;  // slot → newest request
+        int quitSave = -1;  // the source its quit step saves, if any
     };
 
     void note(const QString& line)
@@ -328,7 +332,26 @@ void World::makeOwner()
     o.jobs = std::make_unique<Jobs>(JobRunner([](TaskPriority, std::function<void()>) {
         ADD_FAILURE() << "a job ran on its owner's runner";
     }));
-    note(QStringLiteral("owner o%1 made").arg(o.id));
+    // An editor: at the quit it saves what is typed, once the file's writes
+    // before are in.
+    if (rng_.percent(40)) {
+        o.quitSave = rng_.below(int(sources_.size()));
+        o.jobs->setQuitStep([this, id = o.id] {
+            Owner* owner = this->owner(id);
+            if (!owner)
+                return;
+            Request& r = newRequest(*owner, QStringLiteral("quit save"), Kind::write);
+            r.writes = owner->quitSave;
+            r.reads = {owner->quitSave};
+            r.afterWrites = true;
+            r.writesInDone = true;
+            r.runsAtOnce = true;
+            start(r);
+        });
+    }
+    note(QStringLiteral("owner o%1 made%2")
+             .arg(o.id)
+             .arg(o.quitSave >= 0 ? QStringLiteral(", saving s%1 at the quit").arg(o.quitSave) : QString()));
 }
 
 void World::dropOwner(Owner& o)
@@ -418,6 +441,8 @@ void World::dispatched(int id, std::function<void()> work)
     run->work = std::move(work);
     runs_.push_back(std::move(run));
     note(QStringLiteral("  #%1 handed to the runner as run %2").arg(id).arg(runs_.size() - 1));
+    if (r.runsAtOnce)
+        returnRun(*runs_.back());
 }
 
 // On the run's thread, while the GUI thread waits for it.
@@ -729,6 +754,19 @@ void World::quit()
     const int at = ++clock_;
     for (int id : std::exchange(movingEnds_, {}))
         sources_[size_t(requests_[size_t(id)].writes)]->overtakes.push_back(at);
+    // What never returned holds only the sources it writes.
+    std::set<int> held;
+    for (HeldRun* run : pending(true)) {
+        const Request& r = requests_[size_t(run->request)];
+        if (r.writes >= 0)
+            held.insert(r.writes);
+    }
+    // Each quit step's save is taken in, unless a write that never returns
+    // held its source.
+    for (const Request& r : requests_) {
+        if (r.runsAtOnce && r.landed == 0 && !r.overtaken && !held.count(r.writes))
+            fail(QStringLiteral("the quit step's save #%1 was not taken in").arg(r.id));
+    }
     for (const auto& [id, handedOver] : ended) {
         const Request& r = requests_[size_t(id)];
         if (r.landed == 0 && !r.throws && !r.overtaken && !overtakenSince(r, handedOver))
@@ -740,14 +778,7 @@ void World::quit()
         for (const auto& [slot, id] : o->lastInSlot)
             requests_[size_t(id)].overtaken = true;
     }
-    // Every write whose work returned is let go; what never returned holds
-    // only its own source.
-    std::set<int> held;
-    for (HeldRun* run : pending(true)) {
-        const Request& r = requests_[size_t(run->request)];
-        if (r.writes >= 0)
-            held.insert(r.writes);
-    }
+    // Every write whose work returned is let go.
     for (size_t s = 0; s < sources_.size(); ++s) {
         if (!held.count(int(s)) && !sources_[s]->source.isSettled())
             fail(QStringLiteral("after the quit s%1 is still being written, though every work that writes it returned").arg(s));
