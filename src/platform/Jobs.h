@@ -93,8 +93,8 @@ decltype(auto) invokeWork(Work& work, const JobStop& stop)
 //   source the job read is still at the revision it read; otherwise the
 //   result is dropped or the job runs again, as its JobSpec says, so the
 //   newest request of a slot lands unless something newer overtook it;
-// - only a change moves a source: a job that never ran, or whose `done`
-//   alone writes and never ran, outdates nothing;
+// - only a change moves a source: a job whose work never ran, or whose
+//   `done` alone writes and did not land, outdates nothing;
 // - the quit (finishAllForQuit) first runs every owner's quit step, then
 //   takes in each job that ends within the bound (and the writes of
 //   cancelled ones whose work returned) and cancels the rest.
