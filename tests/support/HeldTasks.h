@@ -51,6 +51,20 @@ public:
         }
         std::thread(work).join();
     }
+    // Starts job `i` on a worker thread and returns at once: the test joins
+    // the thread once the job may end (a read held inside it).
+    std::thread startOnWorker(size_t i)
+    {
+        std::function<void()> work;
+        {
+            std::lock_guard lock(mutex_);
+            Job& job = jobs_.at(i);
+            EXPECT_FALSE(job.ran) << "job " << i << " ran twice";
+            job.ran = true;
+            work = job.work;
+        }
+        return std::thread(work);
+    }
     static void deliver() { QCoreApplication::sendPostedEvents(); }
     // Runs job `i` and hands its result to the GUI thread.
     void complete(size_t i)
