@@ -582,11 +582,12 @@ public:
     double totalTimeOnDay(Connection& db, const QDateTime& day) const;
     qint64 sessionCountOnDay(Connection& db, const QDateTime& day) const;
     bool hasAnyCompletedSession(Connection& db) const;
-    // Own read: consecutive local days with a session, ending on the day of
-    // `referenceDate` (0 when that day has none).
+    // Own read: the current run of local days with a session, as
+    // computeStreaks counts it with the day of `referenceDate` as today.
     qint64 currentStreakDays(const QDateTime& referenceDate) const;
     // The runs of consecutive calendar days among the keys. The current run
-    // counts while its last day is `today` or the day before.
+    // counts while its last day is `today` or the day before; a day after
+    // `today` neither extends nor breaks a run.
     static Streaks computeStreaks(const DailyCounts& dailyCounts, const QDate& today = QDate::currentDate());
     SummaryStats fetchSummaryStats(Connection& db) const;
     SharedSummaryRows fetchSummaryRows(Connection& db) const;

@@ -133,7 +133,7 @@ public:
     struct CourseCompleteHeatmap {
         KeyboardLayoutDefinition layout;
         QHash<QString, double> heat;
-        QHash<QString, int> counts;
+        QHash<QString, qint64> counts;
     };
     using CourseCompleteHeatmapCache = std::pair<QString, CourseCompleteHeatmap>;
     // What the learn introduction card draws: the first lesson's letters and
@@ -364,7 +364,10 @@ public:
     // ---- Selection changes (SessionCoordinatorSelection.cpp)
     // Called after the settings model holds the new value. Only a stage
     // change cancels a running session; the others prepare a text only
-    // while none runs.
+    // while none runs. A language or layout chosen while a session runs
+    // reaches the learn engine once the session has ended
+    // (followLearnTrackAfterSession): the session's keys, grading and text
+    // stay those of the track it began on.
     // In learn mode the final test is active exactly when the course is
     // finished and no regular stage was chosen; practice changes nothing.
     void syncGraduationTestFlag();
@@ -373,6 +376,10 @@ public:
     void didSelectLayout();
     // Ignored while a profile switch runs.
     void selectLanguage(Language language);
+    // The session lifecycle, once a session has ended (graded or rolled
+    // back): the learn engine goes to the language and layout selected
+    // while it ran.
+    void followLearnTrackAfterSession();
     void didChangeWordSetOptions();
     // More word sets arrived: a learn text waiting on the screen is drawn
     // again.
@@ -557,6 +564,8 @@ private:
     bool isSetUp_ = false;
     bool learnRebuildInFlight_ = false;
     bool learnRebuildPending_ = false;
+    // A language or layout was chosen while a session ran.
+    bool learnTrackFollowsSession_ = false;
     std::optional<CourseCompleteHeatmapCache> courseCompleteHeatmapCache_;
     std::shared_ptr<CustomTextReader> activeCustomTextReader_;
     // The running session's text source, taken when it started.

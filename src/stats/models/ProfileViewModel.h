@@ -204,8 +204,9 @@ public:
     bool isModeTabSelected() const { return selectedTab_ != ProfileTab::allHistory; }
 
     // The bests of one stage from the figures of its remaining sessions: the
-    // final test (16 and above) rebuilds the graduation's final test, any
-    // other stage its four per-phase bests.
+    // final test (16) rebuilds the graduation's final test, any other stage
+    // of the course its four per-phase bests; a stage the course lacks
+    // (LearnCourse) nothing.
     static void rebuildStage(LanguageLearnProgress& track, qint64 stage,
                              const QList<SessionStore::StageFigures>& remaining);
 
