@@ -229,15 +229,11 @@ void ExportArchiveService::opensAsTheLaunchDoes(const QString& staged) const
     // An archive must launch before it is installed: a history whose record
     // of migrations does not match its tables restores "successfully", and
     // then every launch fails on it.
-    DatabasePool pool(staged, ConnectionConfiguration{}, 1);
-    const DatabaseManager::ReadRunner read = [&pool](const DatabaseWriter::Body& body) { pool.read(body); };
-    std::optional<DatabaseManager::Failure> failure = DatabaseManager::quickCheckFailure(read);
-    if (!failure)
-        failure = DatabaseManager::columnTypeFailure(read);
-    if (!failure)
-        failure = DatabaseManager::migrationFailure(pool, clock_);
-    if (!failure)
-        failure = DatabaseManager::schemaFailure(read);
+    std::optional<DatabaseManager::Failure> failure;
+    {
+        DatabasePool pool(staged, ConnectionConfiguration{}, 1);
+        failure = DatabaseManager::openingFailure(pool, clock_);
+    }
     if (!failure)
         return;
     qCWarning(lcExportArchiveService).noquote()

@@ -347,6 +347,18 @@ std::optional<DatabaseManager::Failure> DatabaseManager::migrationFailure(Databa
     }
 }
 
+std::optional<DatabaseManager::Failure> DatabaseManager::openingFailure(DatabaseWriter& database, const Clock& clock)
+{
+    const ReadRunner read = [&database](const DatabaseWriter::Body& body) { database.read(body); };
+    if (auto failure = quickCheckFailure(read))
+        return failure;
+    if (auto failure = columnTypeFailure(read))
+        return failure;
+    if (auto failure = migrationFailure(database, clock))
+        return failure;
+    return schemaFailure(read);
+}
+
 namespace {
 
 // Every table (with its columns) and index of a database, as "table t",

@@ -152,6 +152,10 @@ public:
     // all. The launch trusts the record; a restore checks it and logs the
     // reason, which is not shown (so not localized).
     static std::optional<Failure> schemaFailure(const ReadRunner& read);
+    // Opens `database` as a launch would and more strictly: the two checks,
+    // the migrations, then the schema they promise. None when the next
+    // launch can open it and write to it (a restore installs only such).
+    static std::optional<Failure> openingFailure(DatabaseWriter& database, const Clock& clock);
 
 private:
     std::shared_ptr<DatabaseWriter> openPool(const QString& path);
