@@ -48,6 +48,7 @@
 #include "diagnostics/DiagnosticLogger.h"
 #include "learn/LearnEngine.h"
 #include "learn/LearnTrackFold.h"
+#include "model/LearnCourse.h"
 #include "model/PayloadCompression.h"
 #include "model/SessionLimits.h"
 #include "model/UuidText.h"
@@ -69,6 +70,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
@@ -130,6 +132,18 @@ const char* const kColumns[] = {
     "id",
 };
 
+// A folder for what an input writes: in memory where the system has a
+// memory file system, so a save's sync to disk waits for no disk (on a busy
+// machine one took seconds and timed the input out).
+QString scratchTemplate()
+{
+    static const QString base = [] {
+        const QString shm = QStringLiteral("/dev/shm");
+        return QFileInfo(shm).isDir() && QFileInfo(shm).isWritable() ? shm : QDir::tempPath();
+    }();
+    return base + QStringLiteral("/tavlo-fuzz-XXXXXX");
+}
+
 // The app's pieces one input runs through, made once: a migrated history in
 // memory, its store, a learn engine whose saves never fall due.
 struct World {
@@ -141,8 +155,8 @@ struct World {
     std::unique_ptr<SessionStore> store;
     std::unique_ptr<DiagnosticLogger> logger;
     std::unique_ptr<LearnEngine> engine;
-    QTemporaryDir assets;
-    QTemporaryDir library;
+    QTemporaryDir assets{scratchTemplate()};
+    QTemporaryDir library{scratchTemplate()};
 
     World()
     {
@@ -316,6 +330,16 @@ void setColumn(const QByteArray& bytes, const std::optional<QUuid>& row, World& 
     });
 }
 
+// Every track's stages within its course, as the stage menu and the
+// statistics read them.
+void judgeCourse(const LearnProgress& progress)
+{
+    for (const LanguageLearnProgress& track : progress.languageProgress) {
+        if (!LearnCourse::isStage(track.currentGroupIndex) || !LearnCourse::isStage(track.highestUnlockedGroup))
+            __builtin_trap();  // a stage the course does not have
+    }
+}
+
 // Every statistics read and what the windows make of it, the learn rebuild
 // of the tracks the rows name, and the export of every session.
 void readEverything(World& w)
@@ -327,7 +351,12 @@ void readEverything(World& w)
     const ProfileLoader::ComputedStats computed = ProfileLoader::computeStats(rows, std::nullopt, calendar);
     ProfileLoader::letterStats(rows);
     ProfileLoader::errorFrequency(rows);
-    PracticeStatsTabViewModel::computeFigures(computed.practiceSessions, std::nullopt, std::nullopt, calendar);
+    const auto practice =
+        PracticeStatsTabViewModel::computeFigures(computed.practiceSessions, std::nullopt, std::nullopt, calendar);
+    if (practice.totalSessions < 0 || !(practice.totalTime >= 0) || practice.bestWpm < 0
+        || practice.bestWpm > SessionLimits::kWpm || !(practice.avgWpm >= 0 && practice.avgWpm <= SessionLimits::kWpm)
+        || !(practice.avgAccuracy >= 0 && practice.avgAccuracy <= SessionLimits::kPercent))
+        __builtin_trap();  // a practice figure no typist reaches
     LearnProgressTabViewModel::computeFigures(computed.learnSessions, std::nullopt, std::nullopt, std::nullopt,
                                               calendar);
 
@@ -343,7 +372,9 @@ void readEverything(World& w)
                                            std::nullopt, false, SortColumn::wpm, 25, 0);
         });
     });
-    SessionStore::computeStreaks(days, today);
+    const SessionStore::Streaks streaks = SessionStore::computeStreaks(days, today);
+    if (streaks.current < 0 || streaks.current > streaks.longest)
+        __builtin_trap();
     quietly([&] {
         const auto points = w.store->fetchSessionPoints();
         AllHistoryTabViewModel::computeYearAggregates(0, points, days, calendar, today);
@@ -373,6 +404,7 @@ void readEverything(World& w)
             w.engine->syncAllBestFromDB(lists, true);
         });
     }
+    judgeCourse(w.engine->progress());
     if (const auto encoded = LearnProgress::encode(w.engine->progress()))
         LearnProgress::decode(*encoded);
 
@@ -531,6 +563,7 @@ void checkLearnFile(World& w, const QByteArray& bytes)
     const std::optional<LearnProgress> progress = LearnProgress::decode(bytes);
     if (!progress)
         return;
+    judgeCourse(*progress);
     w.engine->setProgress(*progress);
     w.engine->currentStageTitle();
     w.engine->currentGroupLetters();
@@ -541,6 +574,7 @@ void checkLearnFile(World& w, const QByteArray& bytes)
     LearnProgressTabViewModel::computeFigures({}, w.engine->currentLanguage(), w.engine->currentLayoutId(),
                                               w.engine->currentLanguageProgress(),
                                               Calendar(QTimeZone::utc(), Qt::Monday));
+    judgeCourse(w.engine->progress());
     if (const auto encoded = LearnProgress::encode(w.engine->progress()))
         LearnProgress::decode(*encoded);
 }
@@ -609,7 +643,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     // Files (text assets, the engine's defaults) go under a home of the
     // fuzzer's own.
-    static QTemporaryDir home;
+    static QTemporaryDir home(scratchTemplate());
     qputenv("TAVLO_HOME", home.path().toUtf8());
     qputenv("QT_LOGGING_RULES", "com.tavlo.*=false");
     static QCoreApplication app(*argc, *argv);
