@@ -357,6 +357,22 @@ void readEverything(World& w)
         || practice.bestWpm > SessionLimits::kWpm || !(practice.avgWpm >= 0 && practice.avgWpm <= SessionLimits::kWpm)
         || !(practice.avgAccuracy >= 0 && practice.avgAccuracy <= SessionLimits::kPercent))
         __builtin_trap();  // a practice figure no typist reaches
+    // The keyboard heat maps: a percent per key, and counts that saturate.
+    for (const QMap<QString, double>* percents :
+         {&practice.accuracyByLetter, &computed.learnAccuracyByLetter}) {
+        for (const double value : *percents) {
+            if (!(value >= 0 && value <= SessionLimits::kPercent))
+                __builtin_trap();
+        }
+    }
+    for (const double milliseconds : computed.learnSpeedByLetter) {
+        if (!(milliseconds >= 0))
+            __builtin_trap();
+    }
+    for (const qint64 count : practice.sampleCountsByLetter) {
+        if (count < 0)
+            __builtin_trap();
+    }
     LearnProgressTabViewModel::computeFigures(computed.learnSessions, std::nullopt, std::nullopt, std::nullopt,
                                               calendar);
 
