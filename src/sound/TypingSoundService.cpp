@@ -67,10 +67,10 @@ TypingSoundService::TypingSoundService(TypingSoundServices services, QObject* pa
 {
     if (services.runner)
         jobs_.setRunner(JobRunner::of(std::move(services.runner)));
-    if (ProfileSettings::object(K::soundEnabled, defaults_))
-        setEnabled(ProfileSettings::boolean(K::soundEnabled, defaults_));
-    if (const float stored = ProfileSettings::floatValue(K::soundVolume, defaults_); stored > 0)
-        setVolume(stored);
+    if (const std::optional<bool> enabled = ProfileSettings::stored(Setting::soundEnabled, defaults_))
+        setEnabled(*enabled);
+    if (const std::optional<double> stored = ProfileSettings::stored(Setting::soundVolume, defaults_); stored && *stored > 0)
+        setVolume(static_cast<float>(*stored));
     for (int i = 0; i < kPlayerCount; ++i)
         playerNodes_.push_back(std::make_unique<AudioPlayerNode>(engine_));
     engine_->setOutputVolume(volume_);
@@ -130,7 +130,7 @@ void TypingSoundService::applyDiscoveredPacks(QList<SoundPackConfig> packs)
     setIfChanged<SoundPackChooser>(this, availablePacks_, std::move(packs), &TypingSoundService::availablePacksChanged);
     if (availablePacks_.isEmpty())
         return;
-    const QString stored = ProfileSettings::string(K::soundPackId, defaults_).value_or(kDefaultPackId);
+    const QString stored = ProfileSettings::value(Setting::soundPackId, defaults_);
     const SoundPackConfig* chosen = findPack(stored);
     if (!chosen)
         chosen = findPack(kDefaultPackId);
@@ -251,16 +251,14 @@ void TypingSoundService::handleConfigurationChange()
 
 void TypingSoundService::reloadForActiveProfile()
 {
-    const bool enabled = ProfileSettings::object(K::soundEnabled, defaults_)
-                             ? ProfileSettings::boolean(K::soundEnabled, defaults_)
-                             : true;
+    const bool enabled = ProfileSettings::value(Setting::soundEnabled, defaults_);
     if (enabled != isEnabled_)
         setEnabled(enabled);
-    const float stored = ProfileSettings::floatValue(K::soundVolume, defaults_);
+    const float stored = static_cast<float>(ProfileSettings::value(Setting::soundVolume, defaults_));
     const float volume = stored > 0 ? stored : kDefaultVolume;
     if (volume != volume_)
         setVolume(volume);
-    const QString packId = ProfileSettings::string(K::soundPackId, defaults_).value_or(kDefaultPackId);
+    const QString packId = ProfileSettings::value(Setting::soundPackId, defaults_);
     if (packId == selectedPackId_ || !findPack(packId))
         return;
     assignSelectedPackId(packId);
