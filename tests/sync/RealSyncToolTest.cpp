@@ -273,8 +273,10 @@ QString statusText(const cloud::SyncStatus& status)
     return QStringLiteral("busy or off");
 }
 
-// Words enough to pass the library's minimum, the same for a seed.
-QString wordsOf(const QString& seed, int count)
+// Words enough to pass the library's minimum, the same for a seed; `own`
+// in sixteen of them are words of their own (a large text that stays large
+// once compressed).
+QString wordsOf(const QString& seed, int count, int own = 1)
 {
     static const QStringList pool{QStringLiteral("harbour"), QStringLiteral("tide"),   QStringLiteral("lantern"),
                                   QStringLiteral("meadow"),  QStringLiteral("copper"), QStringLiteral("willow"),
@@ -284,8 +286,7 @@ QString wordsOf(const QString& seed, int count)
     quint32 state = qHash(seed) | 1u;
     for (int i = 1; i < count; ++i) {
         state = state * 1664525u + 1013904223u;
-        // Some words of their own, so a large text stays large compressed.
-        words.append((state >> 28) == 0 ? QStringLiteral("w%1").arg(state >> 8, 0, 36) : pool.at(int(state >> 20) % pool.size()));
+        words.append(int(state >> 28) < own ? QStringLiteral("w%1").arg(state >> 4, 0, 36) : pool.at(int(state >> 20) % pool.size()));
     }
     return words.join(u' ');
 }
@@ -342,14 +343,16 @@ protected:
     // Waits until `condition` holds, looking again whenever an instance
     // reports something (or a second passes); fails with `what` past the
     // deadline.
-    void waitFor(const char* what, const std::function<bool()>& condition, qint64 deadlineMs = kDeadlineMs)
+    void waitFor(const char* what, const std::function<bool()>& condition, qint64 deadlineMs = kDeadlineMs,
+                 const std::function<QString()>& seen = {})
     {
         QElapsedTimer timer;
         timer.start();
         size_t next = 0;
         while (!condition()) {
             if (timer.elapsed() > deadlineMs) {
-                ADD_FAILURE() << "waited " << deadlineMs / 1000 << " s for " << what;
+                ADD_FAILURE() << "waited " << deadlineMs / 1000 << " s for " << what
+                              << (seen ? qPrintable(QStringLiteral(": ") + seen()) : "");
                 throw std::runtime_error(what);
             }
             tools_[next++ % tools_.size()]->awaitEvents(1);
@@ -501,17 +504,17 @@ TEST_F(RealSyncTool, DISABLED_New_ALargeTextOnItsWayHoldsNothingBack)
     ASSERT_FALSE(old.isEmpty());
 
     // C receives slowly: the large text's asset stays on its way.
-    tool(2).limitReceiving(40);
+    tool(2).limitReceiving(20);
     home(0).changeLibrary([&](CustomTextStore& library) {
-        library.commitImport(CustomTextStore::prepareTextImport(QStringLiteral("Large"), wordsOf(QStringLiteral("large"), 220'000)));
+        library.commitImport(CustomTextStore::prepareTextImport(QStringLiteral("Large"), wordsOf(QStringLiteral("large"), 200'000, 16)));
         library.commitImport(CustomTextStore::prepareTextImport(QStringLiteral("Harbour"), wordsOf(QStringLiteral("harbour"), 80)));
         library.deleteText(old);
     });
     home(0).syncNow();
     tool(0).scan();
-    // Once everything but the large asset is in C's copy, the tool's
-    // temporary file beside it, C's link is paused: the asset stays half
-    // there for as long as the test looks.
+    // Once everything but the large text's assets is in C's copy, the
+    // tool's temporary file beside each of those, C's link is paused: they
+    // stay half there for as long as the test looks.
     const QString copyA = home(0).folder();
     const QString copyC = home(2).folder();
     const auto filesOf = [](const QString& root) {
@@ -520,13 +523,14 @@ TEST_F(RealSyncTool, DISABLED_New_ALargeTextOnItsWayHoldsNothingBack)
         while (it.hasNext()) {
             const QString path = it.next();
             const QString relative = QDir(root).relativeFilePath(path);
-            if (!relative.startsWith(QLatin1Char('.')))
+            if (!relative.startsWith(QLatin1Char('.')) && !it.fileName().startsWith(QLatin1Char('.')))
                 files.insert(relative, it.fileInfo().size());
         }
         return files;
     };
-    QString onItsWay;
-    waitFor("every file but the large one in C's copy, the large one on its way", [&] {
+    QStringList onItsWay;
+    QStringList lastMissing;
+    waitFor("every file but the large text's in C's copy, those on their way", [&] {
         const QMap<QString, qint64> a = filesOf(copyA);
         const QMap<QString, qint64> c = filesOf(copyC);
         QStringList missing;
@@ -534,16 +538,20 @@ TEST_F(RealSyncTool, DISABLED_New_ALargeTextOnItsWayHoldsNothingBack)
             if (c.value(it.key(), -1) != it.value())
                 missing.append(it.key());
         }
-        if (missing.size() != 1)
+        lastMissing = missing;
+        if (missing.isEmpty())
             return false;
-        const QFileInfo info(QDir(copyC).filePath(missing.first()));
-        if (!QFileInfo::exists(info.dir().filePath(QStringLiteral(".syncthing.") + info.fileName() + QStringLiteral(".tmp"))))
-            return false;
-        onItsWay = missing.first();
+        for (const QString& path : missing) {
+            const QFileInfo info(QDir(copyC).filePath(path));
+            if (!path.contains(QStringLiteral("/assets/")))
+                return false;
+            if (!QFileInfo::exists(info.dir().filePath(QStringLiteral(".syncthing.") + info.fileName() + QStringLiteral(".tmp"))))
+                return false;
+        }
+        onItsWay = missing;
         return true;
-    });
+    }, kDeadlineMs, [&] { return QStringLiteral("missing in C's copy: ") + lastMissing.join(QStringLiteral(", ")) + QStringLiteral("; C's hidden files: ") + QDir(copyC).entryList(QDir::Hidden | QDir::Files).join(u' '); });
     tool(2).pauseAll();
-    ASSERT_TRUE(onItsWay.contains(QStringLiteral("/assets/"))) << "on its way: " << qPrintable(onItsWay);
 
     // Sync Now, then a launch, while the asset is half there.
     home(2).syncNow();

@@ -305,7 +305,8 @@ void World::runAll()
     int quiet = 0;
     for (int round = 0; round < 400 && quiet < 2; ++round) {
         bool busy = Lockstep::processGuiEvents();
-        for (Lane lane : kLanes) {
+        const std::vector<Lane> lanes = lockstep_->lanes();
+        for (Lane lane : lanes) {
             if (!lockstep_->isParked(lane))
                 lockstep_->run(lane);
             busy = Lockstep::processGuiEvents() || busy;
@@ -322,7 +323,8 @@ void World::releaseHeld()
     }
     for (int round = 0; round < 10; ++round) {
         bool any = false;
-        for (Lane lane : kLanes) {
+        const std::vector<Lane> lanes = lockstep_->lanes();
+        for (Lane lane : lanes) {
             if (lockstep_->isParked(lane)) {
                 lockstep_->release(lane);
                 any = true;
@@ -366,7 +368,11 @@ World::Home& World::addHome(bool join)
     home->clock = std::make_unique<ManualClock>(1'700'000'000.0 + 101.25 * home->index);
     home->drift = 1.0 + 0.0125 * ((home->index * 5) % 7) - 0.03;
     home->io = std::make_shared<SimIo>(home->letter);
-    home->app = std::make_unique<FolderHome>(*home->clock, home->device, home->io);
+    // Its own folder and state lanes, closed before it queues anything.
+    lockstep_->addHome(char(home->letter.at(0).toLatin1()),
+                       SerialQueue::named(QStringLiteral("com.tavlo.cloud.folder.") + home->letter),
+                       SerialQueue::named(QStringLiteral("com.tavlo.cloud.state.") + home->letter));
+    home->app = std::make_unique<FolderHome>(*home->clock, home->device, home->io, home->letter);
     holdHistoryWrites(*home);
     home->root = home->app->folder();
     home->copy = carrier_->addCopy(home->root);
@@ -923,9 +929,11 @@ QString World::generateOne()
                            : QStringLiteral("%1 holds its next history write").arg(H);
     }
     if (band(20)) {
-        for (Lane lane : kLanes) {
-            if (lockstep_->isParked(lane))
-                return QStringLiteral("let the held %1 work go").arg(laneName(lane));
+        for (Lane lane : lockstep_->lanes()) {
+            if (!lockstep_->isParked(lane))
+                continue;
+            return lane.home ? QStringLiteral("let %1's held %2 work go").arg(QChar(lane.home)).arg(lane.kind == Lane::folder ? "folder" : "state")
+                             : QStringLiteral("let the held %1 work go").arg(QString::fromStdString(laneName(lane)));
         }
     }
     if (band(15))
@@ -949,8 +957,13 @@ QString World::generateOne()
         const std::vector<int> seconds{1, 3, 5, 60, 3600};
         return QStringLiteral("time passes %1s").arg(rng_.pick(seconds));
     }
-    if (band(110))
-        return QStringLiteral("run %1 work").arg(laneName(kLanes[size_t(rng_.below(int(kLanes.size())))]));
+    if (band(110)) {
+        // A kind of lane, then for a computer's own lanes, whose.
+        static const std::vector<Lane::Kind> kinds{Lane::folder, Lane::database, Lane::shared, Lane::state};
+        const Lane::Kind kind = rng_.pick(kinds);
+        const char home = kind == Lane::folder || kind == Lane::state ? char(rng_.pick(live)->letter.at(0).toLatin1()) : 0;
+        return QStringLiteral("run %1 work").arg(QString::fromStdString(laneName(Lane{kind, home})));
+    }
     if (band(30))
         return QStringLiteral("run everything");
     if (band(8))
@@ -1000,18 +1013,28 @@ bool World::execute(const QString& line)
         runAll();
         return true;
     }
-    if (matches(line, QStringLiteral(R"(run (\w+) work)"))) {
-        for (Lane lane : kLanes) {
-            if (m.captured(1) == QLatin1String(laneName(lane))) {
+    // "run A's folder work" runs one computer's lane; "run folder work"
+    // (lists from before each computer had its own) every computer's, in
+    // turn.
+    if (matches(line, QStringLiteral(R"(run (?:([A-F])'s )?(folder|database|background|state) work)"))) {
+        bool any = false;
+        const std::vector<Lane> lanes = lockstep_->lanes();
+        for (Lane lane : lanes) {
+            const QString name = QString::fromStdString(laneName(lane));
+            if (name == m.captured(0).mid(4).chopped(5) || (lane.home && m.captured(1).isEmpty() && name.endsWith(QStringLiteral("'s ") + m.captured(2)))) {
                 runLane(lane);
-                return true;
+                any = true;
             }
         }
-        return false;
+        return any;
     }
-    if (matches(line, QStringLiteral(R"(let the held (\w+) work go)"))) {
-        for (Lane lane : kLanes) {
-            if (m.captured(1) == QLatin1String(laneName(lane)) && lockstep_->isParked(lane)) {
+    if (matches(line, QStringLiteral(R"(let (?:the|([A-F])'s) held (folder|database|background|state) work go)"))) {
+        const std::vector<Lane> lanes = lockstep_->lanes();
+        for (Lane lane : lanes) {
+            const QString name = QString::fromStdString(laneName(lane));
+            const bool named = m.captured(1).isEmpty() ? name == m.captured(2) || name.endsWith(QStringLiteral("'s ") + m.captured(2))
+                                                       : name == m.captured(1) + QStringLiteral("'s ") + m.captured(2);
+            if (named && lockstep_->isParked(lane)) {
                 lockstep_->release(lane);
                 Lockstep::processGuiEvents();
                 return true;
@@ -1192,11 +1215,12 @@ bool World::execute(const QString& line)
     // written after the rename.
     if (matches(what, QStringLiteral(R"(renames text t(\d+) \(v(\d+)\) between a fetch's read and its write)"))) {
         (void)h.app->texts->syncNow();
-        runLane(Lane::folder);
-        runLane(Lane::shared);
-        runLane(Lane::folder);
+        const Lane folder{Lane::folder, char(h.letter.at(0).toLatin1())};
+        runLane(folder);
+        runLane(Lane{Lane::shared});
+        runLane(folder);
         const bool renamed = execute(QStringLiteral("%1 renames text t%2 (v%3)").arg(h.letter, m.captured(1), m.captured(2)));
-        runLane(Lane::shared);
+        runLane(Lane{Lane::shared});
         return renamed;
     }
     if (matches(what, QStringLiteral(R"((renames|edits) text t(\d+) \(v(\d+)\))"))) {
