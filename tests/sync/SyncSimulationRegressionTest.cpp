@@ -330,5 +330,46 @@ settle
 )");
 }
 
+// Found once the simulation drew reading positions (seed 27 of 100 steps):
+// B reads its text to word 38, the others take it; then A, whose clock is
+// 101 s behind B's, reads it to word 31. A keeps 31 and B and C keep 38 for
+// good, all saying "synced": a position is ordered by this computer's
+// clock, and the one that loses keeps its own.
+TEST(SyncSimulationRegression, DISABLED_New_AReadingPositionSetWhereTheClockIsBehindReachesEveryComputer)
+{
+    expectStepsPass(R"(homes 2; compact after 6
+C joins
+B imports text t1 (v1)
+B reads t1 to word 38
+settle
+A reads t1 to word 31
+)");
+}
+
+// Found once the simulation drew a data folder copied to a new computer
+// (seed 30 of 100 steps): B lost its files when the texts zone was removed
+// and took a new device id, kept in its data folder (own-files.json); C
+// starts from a copy of that folder and writes under the same id. B's
+// later text and C's files share a name, the tool keeps one of them as a
+// conflict copy, and B's text reaches no other computer, all saying
+// "synced".
+TEST(SyncSimulationRegression, DISABLED_New_AComputerStartedFromACopiedDataFolderWritesUnderAnIdOfItsOwn)
+{
+    expectStepsPass(R"(homes 2; compact after 5
+B imports text t2 (v2)
+time passes 60s
+run everything
+carry B→A zones/TavloCustomTexts/devices/<B>/1.jsonl
+A switches sync on
+zone texts removed in A's copy
+settle
+C joins with a copy of B's data folder
+D joins
+C changes to a new folder f1
+B's sync folder is moved
+B imports text t5 (v14)
+)");
+}
+
 }  // namespace
 }  // namespace tavlo::test::sim
