@@ -1170,10 +1170,11 @@ bool World::execute(const QString& line)
         r.id = sessionId(label);
         oracle_.typed.insert(label);
         oracle_.typedBy[label] = h.letter;
-        // As the app saves a finished session: on the shared pool.
+        // As the app saves a finished session: on the shared pool, in the
+        // profile it was typed in.
         SessionStore* store = h.app->history.get();
         startBackgroundTask(
-            sharedPool(), store, [store, r] { return store->saveSession(r); },
+            sharedPool(), store, [store, r, profile = h.profile] { return store->saveSession(r, profile); },
             [this, label, letter = h.letter](bool saved) {
                 if (saved && dying_ != letter)
                     oracle_.typedDone.insert(label);
