@@ -119,6 +119,7 @@ public:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("STNOUPGRADE"), QStringLiteral("1"));
         environment.insert(QStringLiteral("STNORESTART"), QStringLiteral("1"));
+        environment.insert(QStringLiteral("STNODEFAULTFOLDER"), QStringLiteral("1"));
         process_->setProcessEnvironment(environment);
         process_->setStandardOutputFile(logFile());
         process_->setStandardErrorFile(logFile(), QIODevice::Append);
