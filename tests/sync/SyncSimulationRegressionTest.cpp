@@ -371,5 +371,22 @@ B imports text t5 (v14)
 )");
 }
 
+// Seeds 91 and 135 (of 300 at 150 steps), the class of seed 21: a
+// session typed while C's disk is full, then deleted. Once there is room
+// again every computer holds the same, but C keeps showing "The disk
+// holding the sync folder is full." for good: the deleted session never
+// leaves the upload the error belongs to.
+TEST(SyncSimulationRegression, DISABLED_New_ASessionDeletedAfterAFullDiskLeavesNoErrorBehind)
+{
+    expectStepsPass(R"(homes 3; compact after 3
+C's disk is full
+C types session s6
+run everything
+C switches sync on
+run everything
+C deletes session s6
+)");
+}
+
 }  // namespace
 }  // namespace tavlo::test::sim
