@@ -388,5 +388,26 @@ C deletes session s6
 )");
 }
 
+// Seed 167 (of 300 at 150 steps): the texts zone removed in C's copy and
+// made again, then D, whose clock is ahead of the others', reads a text to
+// word 53. D keeps 53 and the others keep 45 for good, all saying
+// "synced": the position D sets after the zone came back never wins
+// anywhere else.
+TEST(SyncSimulationRegression, DISABLED_New_AReadingPositionSetAfterTheZoneIsMadeAgainReachesEveryComputer)
+{
+    expectStepsPass(R"(homes 3; compact after 6
+A imports text t1 (v1)
+D joins
+C imports text t3 (v6)
+settle
+A reads t3 to word 45
+settle
+A imports text t6 (v13)
+zone texts removed in C's copy
+D reads t3 to word 53
+B changes to a new folder f3
+)");
+}
+
 }  // namespace
 }  // namespace tavlo::test::sim
