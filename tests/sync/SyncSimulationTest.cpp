@@ -61,12 +61,12 @@ void expectSeedsPass(std::initializer_list<quint64> seeds, int steps)
     }
 }
 
-// --- The fixed seeds, one a case, of 100 steps. The 30 together cost
-// 64 s of CPU; under the load of eight builds on this machine each took
-// 4-15 s of wall time (238 s run one after another), inside ctest's 120 s
-// a case (tests/CMakeLists.txt). Each passes on this branch; seeds that
-// still meet an unmended fault are left out, and the faults themselves are
-// the regression cases (SyncSimulationRegression).
+// --- The fixed seeds, one a case, of 100 steps: few enough that the 30 add
+// a few minutes at most to make test on two cores, each well inside
+// ctest's 120 s a case (tests/CMakeLists.txt; figures in
+// docs/PERFORMANCE.md). Each passes on this branch; seeds that still meet
+// an unmended fault are left out, and the faults themselves are the
+// regression cases (SyncSimulationRegression).
 
 constexpr int kFixedSteps = 100;
 
