@@ -342,8 +342,8 @@ protected:
     ToolInstance& tool(int i) { return *tools_.at(size_t(i)); }
 
     // Waits until `condition` holds, looking again whenever an instance
-    // reports something (or a second passes); fails with `what` past the
-    // deadline.
+    // reports something (or a second passes); past the deadline it fails
+    // with `what` and what `seen` tells, and throws to end the test.
     void waitFor(const char* what, const std::function<bool()>& condition, qint64 deadlineMs = kDeadlineMs,
                  const std::function<QString()>& seen = {})
     {
