@@ -409,5 +409,27 @@ B changes to a new folder f3
 )");
 }
 
+// Seed 248 (of 300 at 150 steps): C starts from a copy of B's data folder,
+// with B's library and sync state; B renames a text and C edits its words
+// before either sees the other's change. A, B and C end with C's words
+// under the old name, D, joining later, with B's rename and the old words,
+// all saying "synced". With C joining afresh instead, the crossing ends
+// the same everywhere.
+TEST(SyncSimulationRegression, DISABLED_New_ACrossingChangeFromACopiedDataFolderEndsTheSameEverywhere)
+{
+    expectStepsPass(R"(homes 2; compact after 4
+time passes 3600s
+B imports text t4 (v8)
+B edits text t4 (v10)
+B renames text t4 (v11)
+time passes 60s
+C joins with a copy of B's data folder
+B renames text t4 (v20)
+every clock jumps 15638400s
+D joins
+C edits text t4 (v30)
+)");
+}
+
 }  // namespace
 }  // namespace tavlo::test::sim
