@@ -431,5 +431,49 @@ C edits text t4 (v30)
 )");
 }
 
+// Seed 1005 (a run drawing no clock jumps, zone removals, full disks or
+// damage): A, D and C rename the same text before any sees another's
+// rename, the clocks only their usual minutes apart. A and B end with A's
+// name, D with D's, C with C's, all saying "synced": the class of the
+// crossing renames above, without a clock far ahead.
+TEST(SyncSimulationRegression, DISABLED_New_ThreeCrossingRenamesEndTheSameEverywhere)
+{
+    expectStepsPass(R"(homes 2; compact after 4
+C joins
+time passes 3600s
+B imports text t6 (v12)
+time passes 3600s
+B renames text t6 (v13)
+D joins
+settle
+A renames text t6 (v22) between a fetch's read and its write
+D renames text t6 (v23)
+C renames text t6 (v24)
+)");
+}
+
+// Seed 1030 (the same run): B imports a text and is killed, C takes it in
+// with its asset late, then reads it to word 13; D, joining later with its
+// clock ahead, reads it to word 16. D keeps 16 and the others 13 for good,
+// all saying "synced". (Without the kill and the late asset D's position
+// reaches every computer.)
+TEST(SyncSimulationRegression, DISABLED_New_AReadingPositionSetOnAComputerThatJoinedLaterReachesEveryComputer)
+{
+    expectStepsPass(R"(homes 2; compact after 6
+C joins
+B imports text t1 (v1)
+B is killed
+carry B→C zones/TavloCustomTexts/devices/<B>/1.jsonl
+C switches sync on
+time passes 3600s
+carry B→C zones/TavloCustomTexts/devices/<B>/assets/b98f5a6f70cefaf63183288902428333951c65ac9e0ac73e3d8a32a4568e84e4
+run everything
+C reads t1 to word 13
+D joins
+settle
+D reads t1 to word 16
+)");
+}
+
 }  // namespace
 }  // namespace tavlo::test::sim
