@@ -475,5 +475,40 @@ D reads t1 to word 16
 )");
 }
 
+// Seed 2017 (a run of 300 steps drawing none of the known faults' steps),
+// the class of seed 51, "sent" read from a mark that is not the folder's:
+// B types a session, another folder is chosen and the session goes there,
+// the sync folder is chosen again and B is killed. The session never
+// reaches A, both saying "synced".
+TEST(SyncSimulationRegression, DISABLED_New_ASessionSentToAnotherFolderReachesTheSyncFolderAfterAKill)
+{
+    expectStepsPass(R"(homes 2; compact after 7
+B types session s15
+B changes to a new folder f2
+run everything
+B changes back to the sync folder
+B is killed
+)");
+}
+
+// Seed 2080 (the same run), the class of seeds 97 and 244, a deletion whose
+// base is no longer current: A deletes a text while B edits its words. A
+// keeps the deletion and B its edit for good, both saying "synced".
+TEST(SyncSimulationRegression, DISABLED_New_ADeletionCrossingAnEditEndsTheSameEverywhere)
+{
+    expectStepsPass(R"(homes 2; compact after 7
+B imports text t1 (v1)
+B quits and relaunches
+B imports text t4 (v10)
+settle
+A deletes text t4
+B edits text t4 (v12)
+time passes 3s
+run everything
+time passes 1s
+carry B→A zones/TavloCustomTexts/devices/<B>/3.jsonl
+)");
+}
+
 }  // namespace
 }  // namespace tavlo::test::sim
