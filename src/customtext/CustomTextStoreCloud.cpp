@@ -2,6 +2,8 @@
 // acknowledgements, and the changes received from the cloud.
 
 #include "customtext/CustomTextStore.h"
+
+#include "customtext/CustomTextBounds.h"
 #include "platform/Localized.h"
 
 #include <algorithm>
@@ -93,6 +95,9 @@ void CustomTextStore::applyRemoteContent(const CustomText& entry, const std::opt
 {
     loadIfNeeded();
     CustomText copy = entry;
+    // The count of the words that came, not the one the record states.
+    if (cleanedText)
+        copy.wordCount = CustomTextBounds::countWords(*cleanedText);
     copy.needsContentUpload = sendBack;
     copy.userModified = true;
     CustomText* local = findAnyEntry(entry.id);
@@ -122,6 +127,7 @@ void CustomTextStore::applyRemoteContent(const CustomText& entry, const std::opt
         copy.needsPositionUpload = false;
         entries_.append(copy);
     }
+    CustomTextBounds::bound(*findAnyEntry(copy.id), copy.wordCount);
     if (cleanedText)
         storeCleanedText(copy.id, *cleanedText);
     if (remoteChangesDepth_ > 0) {
@@ -191,6 +197,7 @@ void CustomTextStore::applyRemotePosition(const CustomTextCloudCodec::InboundPos
     text->cursorBy = position.cursorBy;
     text->needsPositionUpload = false;
     text->userModified = true;
+    CustomTextBounds::bound(*text, text->wordCount);
     if (remoteChangesDepth_ > 0) {
         remoteChangesMade_ = true;
         return;
