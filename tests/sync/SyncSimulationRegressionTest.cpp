@@ -276,7 +276,7 @@ C deletes text t12
 // holds the rename stamped with the edit's second and sends it so: B and
 // D, which hold the edit at that stamp, keep it; A, which held nothing,
 // takes the rename. The computers differ for good, all saying "synced".
-TEST(SyncSimulationRegression, DISABLED_New_ARenameSentAfterAKillReachesEveryComputer)
+TEST(SyncSimulationRegression, ARenameSentAfterAKillReachesEveryComputer)
 {
     expectStepsPass(R"(homes 3; compact after 2
 C imports text t1 (v1)
@@ -335,7 +335,7 @@ settle
 // 101 s behind B's, reads it to word 31. A keeps 31 and B and C keep 38 for
 // good, all saying "synced": a position is ordered by this computer's
 // clock, and the one that loses keeps its own.
-TEST(SyncSimulationRegression, DISABLED_New_AReadingPositionSetWhereTheClockIsBehindReachesEveryComputer)
+TEST(SyncSimulationRegression, AReadingPositionSetWhereTheClockIsBehindReachesEveryComputer)
 {
     expectStepsPass(R"(homes 2; compact after 6
 C joins
@@ -415,7 +415,7 @@ B changes to a new folder f3
 // under the old name, D, joining later, with B's rename and the old words,
 // all saying "synced". With C joining afresh instead, the crossing ends
 // the same everywhere.
-TEST(SyncSimulationRegression, DISABLED_New_ACrossingChangeFromACopiedDataFolderEndsTheSameEverywhere)
+TEST(SyncSimulationRegression, ACrossingChangeFromACopiedDataFolderEndsTheSameEverywhere)
 {
     expectStepsPass(R"(homes 2; compact after 4
 time passes 3600s
@@ -436,7 +436,7 @@ C edits text t4 (v30)
 // rename, the clocks only their usual minutes apart. A and B end with A's
 // name, D with D's, C with C's, all saying "synced": the class of the
 // crossing renames above, without a clock far ahead.
-TEST(SyncSimulationRegression, DISABLED_New_ThreeCrossingRenamesEndTheSameEverywhere)
+TEST(SyncSimulationRegression, ThreeCrossingRenamesEndTheSameEverywhere)
 {
     expectStepsPass(R"(homes 2; compact after 4
 C joins
@@ -457,7 +457,7 @@ C renames text t6 (v24)
 // clock ahead, reads it to word 16. D keeps 16 and the others 13 for good,
 // all saying "synced". (Without the kill and the late asset D's position
 // reaches every computer.)
-TEST(SyncSimulationRegression, DISABLED_New_AReadingPositionSetOnAComputerThatJoinedLaterReachesEveryComputer)
+TEST(SyncSimulationRegression, AReadingPositionSetOnAComputerThatJoinedLaterReachesEveryComputer)
 {
     expectStepsPass(R"(homes 2; compact after 6
 C joins
@@ -494,7 +494,7 @@ B is killed
 // Seed 2080 (the same run), the class of seeds 97 and 244, a deletion whose
 // base is no longer current: A deletes a text while B edits its words. A
 // keeps the deletion and B its edit for good, both saying "synced".
-TEST(SyncSimulationRegression, DISABLED_New_ADeletionCrossingAnEditEndsTheSameEverywhere)
+TEST(SyncSimulationRegression, ADeletionCrossingAnEditEndsTheSameEverywhere)
 {
     expectStepsPass(R"(homes 2; compact after 7
 B imports text t1 (v1)
