@@ -451,10 +451,9 @@ protected:
 };
 
 // A shipped sample the user edited keeps the edit when a fresh computer,
-// which seeds the sample anew at its own later time, joins.
-// Waits for the mend of the built-in samples' stamp: a joiner's untouched
-// sample wins over the user's edit everywhere.
-TEST_F(RealSyncTool, DISABLED_New_AnEditedSampleKeepsItsEditWhenAComputerJoins)
+// which seeds the sample anew at its own later time, joins: the shipped
+// copy carries the lowest stamp.
+TEST_F(RealSyncTool, AnEditedSampleKeepsItsEditWhenAComputerJoins)
 {
     const QString title = QStringLiteral("English Travel Phrasebook");
     for (int i : {0, 1}) {
@@ -605,10 +604,9 @@ TEST_F(RealSyncTool, CrossingOfflineEditsEndTheSameEverywhere)
 }
 
 // The same crossing: the rename made on one computer and the new words
-// made on the other both survive.
-// Waits for the mend that orders a text's name and words apart: on the
-// landed code the later of the two changes replaces the other whole.
-TEST_F(RealSyncTool, DISABLED_New_ACrossingRenameAndEditBothSurvive)
+// made on the other both survive: a text's name and words are ordered
+// apart.
+TEST_F(RealSyncTool, ACrossingRenameAndEditBothSurvive)
 {
     join(0);
     toolCarriesEverything();
