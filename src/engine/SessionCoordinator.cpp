@@ -93,7 +93,7 @@ SessionCoordinator::SessionCoordinator(AppViewModelServices appServices, Service
     keyEventService_->setFallbackWindow(services_.placementAnchor);
     typingSoundService_ = std::make_unique<TypingSoundService>(services_.typingSounds);
     timerSoundService_ = services_.timerSounds ? services_.timerSounds : &TimerSoundService::shared();
-    statisticsStore_ = std::make_unique<StatisticsStore>();
+    statisticsStore_ = std::make_shared<StatisticsStore>();
     // Starts as profile "default", reload token 0, statistics stale. Its
     // provider is asked only when the store works.
     sessionStore_ = guiDeleted(new SessionStore(

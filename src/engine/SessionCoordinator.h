@@ -172,6 +172,8 @@ public:
     // For background reads that may outlive the coordinator; the last holder
     // hands it to the GUI thread to be deleted.
     std::shared_ptr<SessionStore> sharedSessionStore() const { return sessionStore_; }
+    // For a session's save, which may outlive the coordinator.
+    std::shared_ptr<StatisticsStore> sharedStatisticsStore() const { return statisticsStore_; }
     LearnEngine& learnEngine() const { return *learnEngine_; }
     ProfileViewModel& profileViewModel() const { return *profileViewModel_; }
     Scheduler& scheduler() const { return *services_.scheduler; }
@@ -481,6 +483,7 @@ public:
     void bumpHistoryReloadToken() override;
     void setStatisticsLoaded(bool loaded) override;
     ProfileDataDeletion deleteProfileData(const QString& id) override;
+    Source historyWrites() const override;
     void queueCloudSessionDelete(const QUuid& sessionId) override;
     void removeReviewPromptProfileKeys(const QString& id) override;
 
@@ -541,7 +544,7 @@ private:
     std::unique_ptr<KeyEventService> keyEventService_;
     std::unique_ptr<TypingSoundService> typingSoundService_;
     TimerSoundService* timerSoundService_ = nullptr;
-    std::unique_ptr<StatisticsStore> statisticsStore_;
+    std::shared_ptr<StatisticsStore> statisticsStore_;
     std::shared_ptr<SessionStore> sessionStore_;
     std::unique_ptr<ProfileViewModel> profileViewModel_;
     // Generators hold the engine weakly and lock it per piece, so the last

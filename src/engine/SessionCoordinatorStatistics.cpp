@@ -68,10 +68,11 @@ void SessionCoordinator::afterHistoryWrites(const QString& slot, std::function<v
 
 void SessionCoordinator::deleteStoredSession(const QUuid& id, const QString& profileId)
 {
-    // Held by the write: the coordinator may go while it runs.
+    // Held by the write: the coordinator may go while it runs, and the
+    // deletion the user asked for is made all the same.
     const std::shared_ptr<SessionStore> store = sessionStore_;
     jobs_.start(
-        QStringLiteral("delete ") + id.toString(), {.writes = {store->history()}},
+        QStringLiteral("delete ") + id.toString(), {.writes = {store->history()}, .runsToEnd = true},
         [store, id, profileId] { store->deleteSession(id, profileId); }, [] {});
 }
 
