@@ -125,6 +125,10 @@ SessionCoordinator::SessionCoordinator(AppViewModelServices appServices, Service
 
 SessionCoordinator::~SessionCoordinator()
 {
+    // A result deleted on its screen while its save was not in: the row goes
+    // once it is, without the statistics, which go with the coordinator.
+    for (auto it = deletionsWaiting_.cbegin(); it != deletionsWaiting_.cend(); ++it)
+        deleteStoredSession(it.key(), it.value());
     // The profile service reaches back through the coordinator interface;
     // the engine's signals and callbacks and the monitors too: they go
     // first.

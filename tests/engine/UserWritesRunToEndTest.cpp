@@ -36,7 +36,7 @@ protected:
     }
 };
 
-enum class Then { coordinatorGoes, quit, profileSwitchThenQuit, profileSwitchThenCoordinatorGoes };
+enum class Then { coordinatorGoes, quit, profileSwitchThenQuit, profileSwitchThenCoordinatorGoes, savedThenCoordinatorGoes };
 
 TEST_F(UserWritesRunToEnd, AFinishedSessionIsStoredWhateverComesRightAfter)
 {
@@ -86,23 +86,55 @@ TEST_F(UserWritesRunToEnd, AFinishedSessionIsStoredWhateverComesRightAfter)
     }
 }
 
-// Deleted from the results screen right after the finish, then the quit:
-// the row is written and deleted, with the tombstone that tells the other
-// computers, never left behind.
-TEST_F(UserWritesRunToEnd, AResultDeletedRightAfterTheFinishIsDeletedByTheQuit)
+// Deleted from the results screen right after the finish, then the quit or
+// the window's coordinator going (before the save, or once it is in and the
+// deletion is handed over): the row is written and deleted, with the
+// tombstone that tells the other computers, never left behind.
+TEST_F(UserWritesRunToEnd, AResultDeletedRightAfterTheFinishStaysDeleted)
 {
     defaults.setBool(tavlo::OverlayRouter::kSkipDeleteConfirmationKey, true);
-    finishPractice(15, 12);
-    const QUuid id = results().result().id;
-    ASSERT_TRUE(router().handleDeleteOnResults());
+    struct Case {
+        const char* what;
+        Then then;
+    };
+    const Case cases[] = {
+        {"the quit", Then::quit},
+        {"the coordinator goes before the save", Then::coordinatorGoes},
+        {"the coordinator goes once the save is in", Then::savedThenCoordinatorGoes},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!coordinator)
+            makeLifecycle();
+        app().setMode(AppMode::practice);
+        finishPractice(15, 12);
+        const QUuid id = results().result().id;
+        ASSERT_TRUE(router().handleDeleteOnResults());
 
-    Jobs::finishAllForQuit(0);
-    EXPECT_EQ(rows(id), 0) << "the deleted result is back";
-    EXPECT_EQ(tombstones(id), 1) << "the deletion was not made";
-    tasks.completeAll();
-    deliverQueued();
-    EXPECT_EQ(rows(id), 0);
-    EXPECT_EQ(tombstones(id), 1);
+        if (c.then == Then::quit) {
+            Jobs::finishAllForQuit(0);
+        } else {
+            if (c.then == Then::savedThenCoordinatorGoes) {
+                // The work handed over so far (the save among it) runs; the
+                // statistics' deletion it lets start is held.
+                const size_t handed = tasks.size();
+                tasks.completeFirst(handed);
+                deliverQueued();
+                ASSERT_EQ(rows(id), 1) << "the save is in";
+                ASSERT_GT(tasks.size(), handed) << "the deletion is handed over";
+            }
+            coordinator.reset();
+            deliverQueued();
+        }
+        tasks.completeAll();
+        deliverQueued();
+        tasks.completeAll();
+        deliverQueued();
+        EXPECT_EQ(rows(id), 0) << "the deleted result is back";
+        EXPECT_EQ(tombstones(id), 1) << "the deletion was not made";
+        coordinator.reset();
+        deliverQueued();
+    }
 }
 
 // A session finished under a profile, then at once a switch to another and
