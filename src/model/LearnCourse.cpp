@@ -28,6 +28,11 @@ std::optional<qint64> sessionStage(qint64 index, const std::optional<QString>& p
     return stage;
 }
 
+std::optional<qint64> sessionStage(const std::optional<qint64>& index, const std::optional<QString>& phaseId)
+{
+    return index ? sessionStage(*index, phaseId) : std::nullopt;
+}
+
 QStringList keepWithinCourse(LanguageLearnProgress& track)
 {
     QStringList outside;

@@ -36,6 +36,9 @@ inline constexpr bool isStage(qint64 stage)
 // session is then practice for the course, kept in the history and folded
 // into the letters, moving no stage and setting no best.
 std::optional<qint64> sessionStage(qint64 index, const std::optional<QString>& phaseId);
+// A session stored without an index (older versions) has no stage,
+// whatever its phase id.
+std::optional<qint64> sessionStage(const std::optional<qint64>& index, const std::optional<QString>& phaseId);
 
 // The track's stage numbers brought within the course: a current stage
 // outside it reads as the first stage, a highest one outside it as the
