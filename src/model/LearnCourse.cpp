@@ -13,6 +13,10 @@ std::optional<qint64> sessionStage(qint64 index, const std::optional<QString>& p
         const CurriculumPhase phase = CurriculumPhase::fromId(*phaseId);
         switch (phase.variant()) {
         case CurriculumPhase::Variant::letterGroup:
+            // A group past the course's letters names no stage, though its
+            // number may be one of the advanced stages'.
+            if (phase.group() >= Curriculum::letterGroupCount)
+                return std::nullopt;
             if (phase.group() >= 0)
                 stage = phase.group();
             break;

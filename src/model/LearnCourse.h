@@ -32,7 +32,8 @@ inline constexpr bool isStage(qint64 stage)
 
 // The stage a learn session counts for: the stage its phase id names, else
 // its index (an id the course does not know, or a letter group below 0,
-// leaves it to the index). None when that is no stage of the course: the
+// leaves it to the index). None when that is no stage of the course, or the
+// id names a letter group past the course's eleven: the
 // session is then practice for the course, kept in the history and folded
 // into the letters, moving no stage and setting no best.
 std::optional<qint64> sessionStage(qint64 index, const std::optional<QString>& phaseId);

@@ -108,6 +108,8 @@ TEST(LearnStageWithinTheCourseTile, TheStageTileNamesTheStageTheSessionCountsFor
         {"stage -1", -1, std::nullopt, QStringLiteral("STAGE"), TileValueKind::noDataDash},
         {"a letter group of 1000 at the final test's index", 16, QStringLiteral("letter_g1000"),
          QStringLiteral("STAGE"), TileValueKind::noDataDash},
+        {"a letter group past the letters at the capitals' index", Curriculum::capitalsStage,
+         QStringLiteral("letter_g16"), QStringLiteral("STAGE"), TileValueKind::noDataDash},
         {"the final test", 16, Curriculum::phaseId(16), QStringLiteral("STAGE 17 / 17"), TileValueKind::finalBadge},
         {"the phase decides", 5, Curriculum::phaseId(Curriculum::capitalsStage), QStringLiteral("STAGE 12 / 17"),
          TileValueKind::noDataDash},
