@@ -3,8 +3,6 @@
 // and stored bests, and the statistics window's model.
 #include "engine/SessionCoordinator.h"
 
-#include "model/LearnCourse.h"
-
 #include "appmodel/AppViewModel.h"
 #include "db/Connection.h"
 #include "db/DatabaseError.h"

@@ -248,6 +248,10 @@ void keepMapWithinDomain(QMap<QString, Mastery>& map, const QString& path, QStri
 
 void keepTrackWithinDomain(LanguageLearnProgress& track, const QString& path, QStringList* unreadable)
 {
+    for (const QString& outside : LearnCourse::keepFiguresWithin(track)) {
+        if (unreadable)
+            unreadable->append(QStringLiteral("%1: %2 is outside its domain").arg(path, outside));
+    }
     keepMapWithinDomain(track.letterStats, json::join(path, QStringLiteral("letterStats")), unreadable);
     keepMapWithinDomain(track.practiceLetterStats, json::join(path, QStringLiteral("practiceLetterStats")), unreadable);
     keepMapWithinDomain(track.bigramStats, json::join(path, QStringLiteral("bigramStats")), unreadable);

@@ -47,6 +47,14 @@ std::optional<qint64> sessionStage(const std::optional<qint64>& index, const std
 // stage 1000"); empty when both lay within.
 QStringList keepWithinCourse(LanguageLearnProgress& track);
 
+// A track's stage figures brought within what a session can give: the
+// stars of the star rule (0 to 5), speeds, accuracies, typo and key counts
+// within a session's limits, a stage's right keys at most its typed ones,
+// and the final test's bests likewise. Returns what was outside, one text
+// per value ("bestWpm letter_g0 -5"); empty when all lay within.
+inline constexpr double kMostStars = 5.0;
+QStringList keepFiguresWithin(LanguageLearnProgress& track);
+
 // A track's stages as every screen reads them: each held within the
 // course.
 struct Stages {

@@ -118,6 +118,7 @@ struct LearnProgress {
     // profile-wide statistics, holding a value of the wrong type is left out
     // alone and named in `unreadable` with why; a track's stage number
     // outside the course reads as LearnCourse::keepWithinCourse has it, a
+    // stage figure outside its domain as LearnCourse::keepFiguresWithin, a
     // letter's or pair's value outside its domain as its keepWithinDomain
     // has it, and each is named there too. `activeProfileId` is left at its
     // default.

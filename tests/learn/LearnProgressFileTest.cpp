@@ -1,5 +1,6 @@
 #include "model/Curriculum.h"
 #include "model/LearnProgress.h"
+#include "model/SessionLimits.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -220,7 +221,7 @@ TEST(LearnProgressFile, AFullValueSurvivesARoundTrip)
     t.highestUnlockedGroup = 9;
     t.consecutiveAccurateSessions = 2;
     t.bestStars = {{QStringLiteral("letter_g0"), 4.5}};
-    t.bestWpm = {{QStringLiteral("final_test"), std::numeric_limits<qint64>::max()}};
+    t.bestWpm = {{QStringLiteral("final_test"), SessionLimits::kWpm}};
     t.bestAccuracy = {{QStringLiteral("letter_g0"), 97.25}};
     t.bestTypos = {{QStringLiteral("letter_g0"), 0}};
     t.lastSessionWpm = {{QStringLiteral("16"), 41}};
