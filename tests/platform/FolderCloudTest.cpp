@@ -13,6 +13,7 @@
 #include "support/LogCapture.h"
 #include "support/TempHome.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -297,7 +298,8 @@ TEST_F(FolderCloud, SymbolicLinksAreNeverRead)
     ASSERT_TRUE(QFile::link(elsewhere.filePath("secret.jsonl"), segment(kFolderDeviceC, 1)));
     EXPECT_EQ(fetchedNames(*b), QStringList());
 
-    // An asset whose file was replaced with a link: the record is not given.
+    // An asset whose file was replaced with a link: the record is not given,
+    // and waits as one still on its way.
     QTemporaryDir sources;
     const QString source = sources.filePath("asset.bin");
     ASSERT_TRUE(writeFolderFile(source, "asset bytes"));
@@ -310,9 +312,7 @@ TEST_F(FolderCloud, SymbolicLinksAreNeverRead)
     ASSERT_TRUE(writeFolderFile(elsewhere.filePath("same.bin"), "asset bytes"));
     ASSERT_TRUE(QFile::remove(assets + "/" + names[0]));
     ASSERT_TRUE(QFile::link(elsewhere.filePath("same.bin"), assets + "/" + names[0]));
-    const auto fetched = await(b->fetchZoneChanges(kFolderZone, std::nullopt, 400));
-    ASSERT_TRUE(fetched.error);
-    EXPECT_TRUE(fetched.error->is(CloudError::networkFailure));
+    EXPECT_EQ(fetchedNames(*b), QStringList());
 }
 
 TEST_F(FolderCloud, MissingOrHalfDeliveredSegmentsAreWaitedFor)
@@ -332,6 +332,118 @@ TEST_F(FolderCloud, MissingOrHalfDeliveredSegmentsAreWaitedFor)
     EXPECT_EQ(fetchedNames(*reader, &token, token), QStringList{"r3=3"});
     ASSERT_TRUE(writeFolderFile(segment(kFolderDeviceA, 4), four));
     EXPECT_EQ(fetchedNames(*reader, &token, token), (QStringList{"r4=4", "r5=5"}));
+}
+
+// A file-sync tool delivers a line torn or garbled, or an asset late, short,
+// as its temporary file first, or with other bytes: that record alone waits,
+// quietly, until it arrives whole; the device's later files and the other
+// records of its file arrive at once, and nothing comes twice.
+TEST_F(FolderCloud, ALineOrAssetNotYetWholeExcusesOnlyItsOwnRecordUntilItIs)
+{
+    enum class Part { firstLine, asset };
+    struct Case {
+        const char* name;
+        Part part;
+        std::function<void(const QString& path, const QByteArray& whole)> spoil;
+    };
+    const auto put = [](const QString& path, const QByteArray& bytes) {
+        QFile::remove(path);
+        ASSERT_TRUE(writeFolderFile(path, bytes));
+    };
+    const Case cases[] = {
+        {"a line torn in two", Part::firstLine,
+         [&](const QString& path, QByteArray whole) {
+             whole[whole.indexOf('\n') / 2] = '\n';
+             put(path, whole);
+         }},
+        {"a line garbled with zeros", Part::firstLine,
+         [&](const QString& path, QByteArray whole) {
+             for (qsizetype i = whole.indexOf('\n') / 2, end = i + 4; i < end; ++i)
+                 whole[i] = '\0';
+             put(path, whole);
+         }},
+        {"an asset still on its way, as the tool's temporary file", Part::asset,
+         [&](const QString& path, const QByteArray& whole) {
+             QFile::remove(path);
+             const QFileInfo info(path);
+             put(info.path() + "/.syncthing." + info.fileName() + ".tmp", whole.left(whole.size() / 2));
+             put(info.path() + "/~syncthing~" + info.fileName() + ".tmp", whole.left(whole.size() / 3));
+         }},
+        {"an asset arrived short", Part::asset,
+         [&](const QString& path, const QByteArray& whole) { put(path, whole.left(whole.size() / 2)); }},
+        {"an asset with other bytes", Part::asset,
+         [&](const QString& path, QByteArray whole) {
+             whole[whole.size() / 2] = char(whole[whole.size() / 2] ^ 0x5a);
+             put(path, whole);
+         }},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir sources;
+        const QString source = sources.filePath("asset.bin");
+        const QByteArray bytes = QByteArray("asset bytes ").repeated(40) + QByteArray::number(round);
+        ASSERT_TRUE(writeFolderFile(source, bytes));
+        const QString prefix = QStringLiteral("case%1-").arg(round++);
+        Record travelling = folderRecord(prefix + "travelling", 2);
+        travelling.setField("file", cloud::Asset{source});
+        const QList<Record> saved = modify(*a, {travelling, folderRecord(prefix + "beside", 3)}).savedRecords;
+        ASSERT_EQ(saved.size(), 2);
+        const qint64 seq = saved[0].changeTag.section(':', 1, 1).toLongLong();
+        modify(*a, {folderRecord(prefix + "later", 4)});
+        const QString assets = deviceFolder(kFolderDeviceA) + "/assets";
+        const QString sha = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+        const QString path = c.part == Part::asset ? assets + "/" + sha : segment(kFolderDeviceA, seq);
+        const QByteArray whole = readFolderFile(path);
+        ASSERT_FALSE(whole.isEmpty());
+        c.spoil(path, whole);
+
+        auto reader = device(kFolderDeviceC);
+        std::optional<QByteArray> token;
+        const QStringList first = fetchedNames(*reader, &token);
+        EXPECT_FALSE(first.contains(prefix + "travelling=2"));
+        EXPECT_TRUE(first.contains(prefix + "beside=3") && first.contains(prefix + "later=4")) << first.join(", ").toStdString();
+        // Asked again, still not whole: nothing, and no error.
+        EXPECT_EQ(fetchedNames(*reader, &token, token), QStringList());
+
+        put(path, whole);
+        EXPECT_EQ(fetchedNames(*reader, &token, token), QStringList{prefix + "travelling=2"});
+        EXPECT_EQ(fetchedNames(*reader, &token, token), QStringList());
+    }
+}
+
+// A record owed to a reader is owed across a relaunch (its token says so),
+// and a newer version of it, whole, is given in its place.
+TEST_F(FolderCloud, AnOwedRecordIsGivenAfterARelaunchOrReplacedByItsNextVersion)
+{
+    QTemporaryDir sources;
+    const QString source = sources.filePath("asset.bin");
+    ASSERT_TRUE(writeFolderFile(source, "first bytes"));
+    Record record = folderRecord("waits", 1);
+    record.setField("file", cloud::Asset{source});
+    record = modify(*a, {record}).savedRecords.value(0);
+    const QString assets = deviceFolder(kFolderDeviceA) + "/assets";
+    const QString firstAsset = assets + "/" + QDir(assets).entryList(QDir::Files).first();
+    const QByteArray firstBytes = readFolderFile(firstAsset);
+    ASSERT_TRUE(QFile::remove(firstAsset));
+
+    std::optional<QByteArray> token;
+    EXPECT_EQ(fetchedNames(*device(kFolderDeviceC), &token), QStringList());
+    ASSERT_TRUE(writeFolderFile(firstAsset, firstBytes));
+    EXPECT_EQ(fetchedNames(*device(kFolderDeviceC), &token, token), QStringList{"waits=1"});
+
+    // Gone again for a later reader; A writes the next version meanwhile.
+    std::optional<QByteArray> later;
+    ASSERT_TRUE(QFile::remove(firstAsset));
+    EXPECT_EQ(fetchedNames(*device(kFolderDeviceB), &later), QStringList());
+    ASSERT_TRUE(writeFolderFile(source, "second bytes"));
+    record.setField("n", qint64(2));
+    record.setField("file", cloud::Asset{source});
+    modify(*a, {record});
+    auto reader = device(kFolderDeviceB);
+    EXPECT_EQ(fetchedNames(*reader, &later, later), QStringList{"waits=2"});
+    ASSERT_TRUE(writeFolderFile(firstAsset, firstBytes));
+    EXPECT_EQ(fetchedNames(*reader, &later, later), QStringList());
 }
 
 TEST_F(FolderCloud, AnOversizedLineIsSkippedWithAWarning)

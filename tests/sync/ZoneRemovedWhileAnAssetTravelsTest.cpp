@@ -3,9 +3,9 @@
 // copy held of the zone from every copy, the asset among them, while the
 // line that names the asset, not yet in that copy, stays in the writer's. No
 // computer waits for good on the asset, every computer takes the texts back
-// into the zone made again, and a computer that joins gets them too.
-// DISABLED_New_: the writer no longer waits on its own lost asset, but does
-// not send the record again, so the others still wait on its old line.
+// into the zone made again, and a computer that joins gets them too: the
+// writer writes the record whose asset went again, and the others wait on
+// its old line quietly until then.
 #include "FolderHomes.h"
 
 #include <gtest/gtest.h>
@@ -50,7 +50,7 @@ QString importText(CustomTextStore& library, const QString& name)
         .id;
 }
 
-TEST(ZoneRemovedWhileAnAssetTravels, DISABLED_New_EveryComputerTakesTheTextsBackAndNoneWaitsForGood)
+TEST(ZoneRemovedWhileAnAssetTravels, EveryComputerTakesTheTextsBackAndNoneWaitsForGood)
 {
     struct Case {
         const char* name;

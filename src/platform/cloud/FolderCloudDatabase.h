@@ -35,7 +35,11 @@ class DeviceLedger;
 // the next page of a page that said more is coming; a missing seq or a
 // segment without its end line is waited for, never skipped, and so is a
 // device whose files fall below what was read; a device with no files here
-// (its folder removed with a retired computer) never is. A zone token is the seq read per device and the zone's
+// (its folder removed with a retired computer) never is. A file that ends
+// with its end line is all there: a line of it that did not arrive whole,
+// and a record whose asset has not (on its way, short, damaged), are owed to
+// the reader by its token and given once they arrive whole, holding back
+// nothing else. A zone token is the seq read per device and the zone's
 // generation; a page ends on a segment boundary. Only zone.json tells of a
 // zone started again (a generation other than the one read), never files
 // missing from a copy. A device with more than kCompactAfterSegments segments
