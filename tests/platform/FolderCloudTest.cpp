@@ -413,8 +413,8 @@ TEST_F(FolderCloud, ALineOrAssetNotYetWholeExcusesOnlyItsOwnRecordUntilItIs)
 }
 
 // A record owed to a reader is owed across a relaunch (its token says so),
-// and a newer version of it, whole, is given in its place.
-TEST_F(FolderCloud, AnOwedRecordIsGivenAfterARelaunchOrReplacedByItsNextVersion)
+// and a newer version of it, or its deletion, is given in its place.
+TEST_F(FolderCloud, AnOwedRecordIsGivenAfterARelaunchOrReplacedByWhatCameAfter)
 {
     QTemporaryDir sources;
     const QString source = sources.filePath("asset.bin");
@@ -444,6 +444,19 @@ TEST_F(FolderCloud, AnOwedRecordIsGivenAfterARelaunchOrReplacedByItsNextVersion)
     EXPECT_EQ(fetchedNames(*reader, &later, later), QStringList{"waits=2"});
     ASSERT_TRUE(writeFolderFile(firstAsset, firstBytes));
     EXPECT_EQ(fetchedNames(*reader, &later, later), QStringList());
+
+    // Owed, then deleted by its writer: the deletion is given, and the
+    // asset that lands later gives nothing back.
+    const QString secondAsset = assets + "/" + QCryptographicHash::hash("second bytes", QCryptographicHash::Sha256).toHex();
+    const QByteArray secondBytes = readFolderFile(secondAsset);
+    ASSERT_TRUE(QFile::remove(secondAsset));
+    std::optional<QByteArray> third;
+    auto thirdReader = device(QStringLiteral("0d0d0d0d-0000-4000-8000-00000000000d"));
+    EXPECT_EQ(fetchedNames(*thirdReader, &third), QStringList());
+    modify(*a, {}, {RecordID{"waits", kFolderZone}});
+    EXPECT_EQ(fetchedNames(*thirdReader, &third, third), QStringList{"-waits"});
+    ASSERT_TRUE(writeFolderFile(secondAsset, secondBytes));
+    EXPECT_EQ(fetchedNames(*thirdReader, &third, third), QStringList());
 }
 
 TEST_F(FolderCloud, AnOversizedLineIsSkippedWithAWarning)

@@ -57,10 +57,14 @@ TEST(ZoneRemovedWhileAnAssetTravels, EveryComputerTakesTheTextsBackAndNoneWaitsF
         // The writer is launched again after the zone is removed in its copy,
         // before it syncs.
         bool writerRelaunched;
+        // The writer deletes the text whose asset went, before it syncs:
+        // what it writes again is the deletion.
+        bool writerDeletes;
     };
     const Case cases[] = {
-        {"the writer goes on running", false},
-        {"the writer is launched again", true},
+        {"the writer goes on running", false, false},
+        {"the writer is launched again", true, false},
+        {"the writer deletes that text first", false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -75,7 +79,8 @@ TEST(ZoneRemovedWhileAnAssetTravels, EveryComputerTakesTheTextsBackAndNoneWaitsF
         remover.join();
 
         const QStringList before = filesUnder(a.folder(), kTextsZone);
-        a.changeLibrary([](CustomTextStore& library) { importText(library, QStringLiteral("Travelling")); });
+        QString travelling;
+        a.changeLibrary([&](CustomTextStore& library) { travelling = importText(library, QStringLiteral("Travelling")); });
         a.changeLibrary([](CustomTextStore& library) { importText(library, QStringLiteral("Staying")); });
         QStringList assets;
         for (const QString& path : filesUnder(a.folder(), kTextsZone)) {
@@ -94,6 +99,8 @@ TEST(ZoneRemovedWhileAnAssetTravels, EveryComputerTakesTheTextsBackAndNoneWaitsF
         carryPaths(remover.folder(), b.folder(), held);
         if (c.writerRelaunched)
             a.relaunch();
+        if (c.writerDeletes)
+            a.changeLibrary([&](CustomTextStore& library) { library.deleteText(travelling); });
 
         // Everything left carried everywhere, a Sync Now on each, three times.
         std::vector<FolderHome*> homes{&a, &b, &remover};
@@ -107,7 +114,7 @@ TEST(ZoneRemovedWhileAnAssetTravels, EveryComputerTakesTheTextsBackAndNoneWaitsF
             for (FolderHome* home : homes)
                 home->syncNow();
         }
-        const QString both = QStringLiteral("Staying, Travelling");
+        const QString both = c.writerDeletes ? QStringLiteral("Staying") : QStringLiteral("Staying, Travelling");
         FolderHome joiner(clock, kLateJoiner);
         copyWhole(a.folder(), joiner.folder());
         joiner.join();

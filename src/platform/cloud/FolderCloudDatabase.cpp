@@ -998,7 +998,7 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
     // Segments of `device` read with damaged lines are read again once their
     // file is another version; what arrived whole since is taken in, as
     // late lines of their device.
-    void mendDamaged(ZoneIndex& index, const QString& zoneFolder, const QString& device) const
+    void mendDamaged(ZoneIndex& index, const QString& zoneFolder, const QString& device)
     {
         const auto found = index.devices.find(device);
         const auto folder = FolderLayout::deviceFolder(zoneFolder, device);
@@ -1011,7 +1011,10 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
             if (io->lstat(path).sameVersion(info.version))
                 continue;
             const SegmentRead read = readSegment(*folder, device, info.seq, info.snapshot);
-            if (read.outcome != SegmentRead::Outcome::complete)
+            // Taken in as when first read: not before another device's
+            // files its lines name.
+            if (read.outcome != SegmentRead::Outcome::complete
+                || waitsForOthers(index, zoneFolder, found->second, read, info.seq))
                 continue;
             for (const ParsedLine& line : read.lines) {
                 const auto taken = info.taken.constFind(line.entry.name);
