@@ -459,6 +459,44 @@ TEST_F(FolderCloud, AnOwedRecordIsGivenAfterARelaunchOrReplacedByWhatCameAfter)
     EXPECT_EQ(fetchedNames(*thirdReader, &third, third), QStringList());
 }
 
+// A save that crossed a version whose asset has not arrived whole here is
+// not refused as changed with nothing to judge it against: it waits, and
+// once the version is whole it meets it.
+TEST_F(FolderCloud, ASaveCrossingAVersionNotYetWholeHereWaitsForIt)
+{
+    QTemporaryDir sources;
+    const QString source = sources.filePath("asset.bin");
+    ASSERT_TRUE(writeFolderFile(source, "first words"));
+    Record record = folderRecord("crossed", 1);
+    record.setField("file", cloud::Asset{source});
+    const Record first = modify(*a, {record}).savedRecords.value(0);
+    Record fromB = first;
+    ASSERT_TRUE(writeFolderFile(source, "second words"));
+    Record second = first;
+    second.setField("n", qint64(2));
+    second.setField("file", cloud::Asset{source});
+    modify(*a, {second});
+    const QString asset = deviceFolder(kFolderDeviceA) + "/assets/"
+                          + QCryptographicHash::hash("second words", QCryptographicHash::Sha256).toHex();
+    const QByteArray bytes = readFolderFile(asset);
+    ASSERT_TRUE(QFile::remove(asset));
+
+    fromB.setField("n", qint64(3));
+    fromB.setField("file", std::nullopt);
+    auto sent = modify(*b, {fromB});
+    ASSERT_EQ(sent.failedSaves.size(), 1);
+    EXPECT_TRUE(sent.failedSaves[0].error.is(CloudError::zoneBusy)) << sent.failedSaves[0].error.code;
+    EXPECT_TRUE(sent.failedSaves[0].error.isTransient());
+
+    ASSERT_TRUE(writeFolderFile(asset, bytes));
+    sent = modify(*b, {fromB});
+    ASSERT_EQ(sent.failedSaves.size(), 1);
+    const cloud::CloudError& changed = sent.failedSaves[0].error;
+    ASSERT_TRUE(changed.is(CloudError::serverRecordChanged)) << changed.code;
+    ASSERT_TRUE(changed.serverRecord);
+    EXPECT_EQ(changed.serverRecord->int64Value("n"), 2);
+}
+
 TEST_F(FolderCloud, AnOversizedLineIsSkippedWithAWarning)
 {
     const auto line = [](const QString& name, const QByteArray& text) {

@@ -216,6 +216,27 @@ zone texts removed in C's copy
 )");
 }
 
+// Seed 29, once an asset on its way no longer failed the fetch: D's edit
+// of B's text reaches B before its asset, as B deletes the text. B's
+// deletion, sent against D's edit that it could not read yet, was given up:
+// B kept it deleted while every other computer kept D's edit, all saying
+// "synced". It now waits until the edit has arrived whole.
+TEST(SyncSimulationRegression, ADeletionCrossingAnEditWhoseAssetIsOnItsWayIsSentOnceItArrives)
+{
+    expectStepsPass(R"(homes 3; compact after 6
+B imports text t5 (v9)
+D joins
+D imports text t9 (v15)
+settle
+D edits text t5 (v19)
+B deletes text t5
+D syncs now
+run everything
+carry D→B zones/TavloCustomTexts/devices/<D>/2.jsonl
+B syncs now
+)");
+}
+
 // Seed 67: the library kept a text's stamp to the second, the
 // folder to the millisecond. A renames its text a quarter of a second after
 // importing it and relaunches before the rename is sent; after a change of

@@ -2149,8 +2149,14 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
                 if (namesInBatch.contains(record.id.recordName) || (live && !base)) {
                     CloudError error = CloudError::make(CloudError::serverRecordChanged);
                     if (const Entry* server = state ? serverHead(*state) : nullptr) {
-                        if (auto read = readBack(zone, *server))
+                        if (auto read = readBack(zone, *server)) {
                             error.serverRecord = std::make_shared<const Record>(std::move(*read));
+                        } else if (server->device != device && !server->assets.isEmpty()) {
+                            // The version it crossed has not arrived whole
+                            // here: judged against nothing, the change would
+                            // be given up; it waits for the next send.
+                            error = CloudError::make(CloudError::zoneBusy);
+                        }
                     }
                     refuse(error);
                     continue;
