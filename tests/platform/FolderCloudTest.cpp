@@ -497,6 +497,27 @@ TEST_F(FolderCloud, ASaveCrossingAVersionNotYetWholeHereWaitsForIt)
     EXPECT_EQ(changed.serverRecord->int64Value("n"), 2);
 }
 
+// A segment read before and gone from the copy by the next page (a
+// compaction's removal carried before its snapshot) holds back its own
+// device's files only, with no error, until it is there again.
+TEST_F(FolderCloud, ASegmentGoneAfterItWasReadHoldsBackOnlyItsDevice)
+{
+    for (int i = 1; i <= 3; ++i)
+        modify(*a, {folderRecord(QStringLiteral("a%1").arg(i), i)});
+    modify(*b, {folderRecord("b1")});
+    auto reader = device(kFolderDeviceC);
+    const auto first = await(reader->fetchZoneChanges(kFolderZone, std::nullopt, 1));
+    ASSERT_TRUE(first.ok());
+    ASSERT_TRUE(first.value->moreComing);
+    std::optional<QByteArray> token = first.value->token;
+    const QByteArray two = readFolderFile(segment(kFolderDeviceA, 2));
+    ASSERT_TRUE(QFile::remove(segment(kFolderDeviceA, 2)));
+
+    EXPECT_EQ(fetchedNames(*reader, &token, token), QStringList{"b1=1"});
+    ASSERT_TRUE(writeFolderFile(segment(kFolderDeviceA, 2), two));
+    EXPECT_EQ(fetchedNames(*reader, &token, token), (QStringList{"a2=2", "a3=3"}));
+}
+
 TEST_F(FolderCloud, AnOversizedLineIsSkippedWithAWarning)
 {
     const auto line = [](const QString& name, const QByteArray& text) {

@@ -1538,11 +1538,6 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
         // What this page leaves owed: what the token owed and is still not
         // whole, and what the page passes by that is not.
         QList<Owed> owed;
-        auto failed = [&changes] {
-            for (const Record& record : std::as_const(changes.modifications))
-                removeAssetFiles(record);
-            return Result::failure(CloudError::make(CloudError::networkFailure));
-        };
         // Two heads of one name never share a page, so each meets the
         // receiver's rules against what the other left.
         QSet<QString> namesInPage;
@@ -1700,9 +1695,17 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
                         qCInfo(lcFolderCloud) << "A device's folder is gone; its files not given yet are passed by";
                         break;
                     }
+                    // Gone from this copy since it was read (a compaction's
+                    // removal carried before its snapshot, an older copy of
+                    // the folder put back) or replaced half-way: this device
+                    // waits here, and nothing else does.
                     if (read.outcome != SegmentRead::Outcome::complete) {
-                        qCWarning(lcFolderCloud) << "A segment read before cannot be read now:" << segment->seq;
-                        return failed();
+                        qCInfo(lcFolderCloud).noquote()
+                            << QStringLiteral("Segment %1 of a device, read before, is not whole in this copy now; "
+                                              "its device waits there")
+                                   .arg(segment->seq);
+                        held = true;
+                        break;
                     }
                     for (const ParsedLine& line : std::as_const(read.lines)) {
                         ++compared;
