@@ -518,6 +518,48 @@ TEST_F(FolderCloud, ASegmentGoneAfterItWasReadHoldsBackOnlyItsDevice)
     EXPECT_EQ(fetchedNames(*reader, &token, token), (QStringList{"a2=2", "a3=3"}));
 }
 
+// A segment that would leave a reader owing more than its token holds waits
+// whole, with its device's later files; nothing of it is given meanwhile,
+// nor any copy of its assets left behind.
+TEST_F(FolderCloud, ASegmentOwingMoreThanATokenHoldsWaitsWhole)
+{
+    QTemporaryDir sources;
+    QList<Record> records;
+    QStringList assets;
+    for (int i = 1; i <= 4; ++i) {
+        const QByteArray bytes = "words of " + QByteArray::number(i);
+        const QString source = sources.filePath(QStringLiteral("asset%1.bin").arg(i));
+        ASSERT_TRUE(writeFolderFile(source, bytes));
+        Record record = folderRecord(QStringLiteral("t%1").arg(i), i);
+        record.setField("file", cloud::Asset{source});
+        records.append(record);
+        assets.append(deviceFolder(kFolderDeviceA) + "/assets/"
+                      + QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+    }
+    modify(*a, records);
+    modify(*b, {folderRecord("b1")});
+    QMap<QString, QByteArray> held;
+    for (int i = 1; i <= 3; ++i) {
+        held.insert(assets[i], readFolderFile(assets[i]));
+        ASSERT_TRUE(QFile::remove(assets[i]));
+    }
+    auto reader = device(kFolderDeviceC);
+    reader->setMaxOwed(2);
+    const QDir copies(AppPaths::tempDir() + "/CloudAssets");
+    const qsizetype copiesBefore = copies.entryList(QDir::Files).size();
+    std::optional<QByteArray> token;
+    EXPECT_EQ(fetchedNames(*reader, &token), QStringList{"b1=1"});
+    EXPECT_EQ(copies.entryList(QDir::Files).size(), copiesBefore);
+
+    ASSERT_TRUE(writeFolderFile(assets[1], held.value(assets[1])));
+    EXPECT_EQ(fetchedNames(*reader, &token, token), (QStringList{"t1=1", "t2=2"}));
+    ASSERT_TRUE(writeFolderFile(assets[2], held.value(assets[2])));
+    ASSERT_TRUE(writeFolderFile(assets[3], held.value(assets[3])));
+    QStringList rest = fetchedNames(*reader, &token, token);
+    rest.sort();
+    EXPECT_EQ(rest, (QStringList{"t3=3", "t4=4"}));
+}
+
 TEST_F(FolderCloud, AnOversizedLineIsSkippedWithAWarning)
 {
     const auto line = [](const QString& name, const QByteArray& text) {

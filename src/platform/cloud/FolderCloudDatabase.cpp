@@ -259,10 +259,6 @@ struct ZoneToken {
     QList<Owed> owed;
 };
 
-// How many records and segments one token may owe: far more than arrive
-// at once, and well within what a token may hold. Past it a device's
-// later files wait, as they did before anything was owed.
-constexpr qsizetype kMaxOwed = 2000;
 
 // One parsed line with its fields still as JSON (they have been checked).
 struct ParsedLine {
@@ -607,6 +603,7 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
     // heads of one name lists the device folders once, not N times.
     QHash<QString, QByteArray> pagedOn;
     std::atomic<int> compactAfterSegments{defaultCompactAfter.load()};
+    std::atomic<qsizetype> maxOwedItems{FolderCloudDatabase::kMaxOwed};
     struct Counters {
         std::atomic<qint64> entriesCompared{0};
         std::atomic<qint64> assetFilesCopied{0};
@@ -1298,7 +1295,7 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
         QList<Owed> owed;
         if (value.isUndefined())
             return owed;
-        if (!value.isArray() || value.toArray().size() > kMaxOwed)
+        if (!value.isArray())
             return std::nullopt;
         for (const QCborValue& item : value.toArray()) {
             const QCborMap map = item.toMap();
@@ -1538,6 +1535,7 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
         // What this page leaves owed: what the token owed and is still not
         // whole, and what the page passes by that is not.
         QList<Owed> owed;
+        const qsizetype maxOwed = maxOwedItems.load();
         // Two heads of one name never share a page, so each meets the
         // receiver's rules against what the other left.
         QSet<QString> namesInPage;
@@ -1678,7 +1676,7 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
                 }
                 // A token owes only so much: past it, this device's later
                 // files wait for the next fetch.
-                if (owed.size() + heads.size() + 1 > kMaxOwed) {
+                if (owed.size() >= maxOwed) {
                     held = true;
                     break;
                 }
@@ -1724,6 +1722,15 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
                         break;
                     }
                 }
+                // What the page held before this segment, should it owe too
+                // much to be taken.
+                const qsizetype modificationsBefore = changes.modifications.size();
+                const qsizetype deletionsBefore = changes.deletions.size();
+                const qsizetype owedBefore = owed.size();
+                const qsizetype passedBefore = passed;
+                const auto countsBefore = std::tuple(leftOut, damagedOut, waitingOut, ownLostOut);
+                const std::optional<qint64> seqBefore =
+                    seqs.contains(device) ? std::optional<qint64>(seqs.value(device)) : std::nullopt;
                 passed += segment->entries.size();
                 seqs.insert(device, segment->seq);
                 for (const QString& name : std::as_const(heads))
@@ -1749,6 +1756,24 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
                     const Taken taken = takeSave(line, device, deviceFolder);
                     if (taken != Taken::taken)
                         owe(Owed::record(device, line.entry.origSeq, line.entry.name), taken);
+                }
+                if (owed.size() > maxOwed && owedBefore < owed.size()) {
+                    for (qsizetype i = modificationsBefore; i < changes.modifications.size(); ++i)
+                        removeAssetFiles(changes.modifications[i]);
+                    changes.modifications.erase(changes.modifications.begin() + modificationsBefore,
+                                                changes.modifications.end());
+                    changes.deletions.erase(changes.deletions.begin() + deletionsBefore, changes.deletions.end());
+                    owed.erase(owed.begin() + owedBefore, owed.end());
+                    std::tie(leftOut, damagedOut, waitingOut, ownLostOut) = countsBefore;
+                    passed = passedBefore;
+                    if (seqBefore)
+                        seqs.insert(device, *seqBefore);
+                    else
+                        seqs.remove(device);
+                    for (const QString& name : std::as_const(heads))
+                        namesInPage.remove(name);
+                    held = true;
+                    break;
                 }
             }
             if (changes.moreComing || held)
@@ -2452,6 +2477,11 @@ FolderCloudDatabase::ReadWork FolderCloudDatabase::readWork() const
 void FolderCloudDatabase::setCompactAfterSegments(int segments)
 {
     state_->compactAfterSegments = std::max(1, segments);
+}
+
+void FolderCloudDatabase::setMaxOwed(qsizetype items)
+{
+    state_->maxOwedItems = std::max<qsizetype>(1, items);
 }
 
 QFuture<CloudResult<AccountInfo>> FolderCloudDatabase::account()

@@ -95,6 +95,13 @@ public:
     // (kCompactAfterSegments); a test sets a small world that compacts soon.
     void setCompactAfterSegments(int segments);
 
+    // How many records and segments one reader's token may owe (about 100
+    // bytes each, well within what a token may hold): a segment that would
+    // take a page past it waits, with its device's later files, as they did
+    // before anything was owed. A test sets a small one.
+    void setMaxOwed(qsizetype items);
+    static constexpr qsizetype kMaxOwed = 4000;
+
     static constexpr int kCompactAfterSegments = 256;
     static constexpr qint64 kMaxLineBytes = 4 * 1024 * 1024;
     // A snapshot holds every record a device wins; far above any real one.
