@@ -215,8 +215,6 @@ struct ZoneIndex {
     qint64 ownAssetLines = 0;
 };
 
-// What a zone token says: the seq read per device, and the generation of
-// the zone it was read from (none in a token of a version before them).
 // What a reader was given nothing of yet though its token is past it: a
 // record whose assets had not arrived whole (by device, origSeq and name),
 // or a segment that arrived with damaged lines (by device and seq: which
@@ -253,12 +251,14 @@ struct Owed {
     }
 };
 
+// What a zone token says: the seq read per device, the generation of the
+// zone it was read from (none in a token of a version before them), and
+// what its reader is owed.
 struct ZoneToken {
     QMap<QString, qint64> seqs;
     std::optional<QString> generation;
     QList<Owed> owed;
 };
-
 
 // One parsed line with its fields still as JSON (they have been checked).
 struct ParsedLine {
@@ -1013,14 +1013,17 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
             if (read.outcome != SegmentRead::Outcome::complete
                 || waitsForOthers(index, zoneFolder, found->second, read, info.seq))
                 continue;
+            QSet<std::pair<QString, qint64>> listed(info.entries.cbegin(), info.entries.cend());
             for (const ParsedLine& line : read.lines) {
                 const auto taken = info.taken.constFind(line.entry.name);
                 if (taken != info.taken.cend() && *taken == line.entry.tag)
                     continue;
                 info.taken.insert(line.entry.name, line.entry.tag);
                 const std::pair<QString, qint64> named{line.entry.name, line.entry.origSeq};
-                if (!info.entries.contains(named))
+                if (!listed.contains(named)) {
+                    listed.insert(named);
                     info.entries.append(named);
+                }
                 info.late.insert(line.entry.name);
                 consider(index, line.entry);
             }
@@ -1541,7 +1544,20 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
         QSet<QString> namesInPage;
 
         // A save's record into the page, its assets copied; why not, else.
-        enum class Taken { taken, damaged, onItsWay, ownLost };
+        enum class Taken { taken, damaged, onItsWay, ownLost, folderGone };
+        // A device whose folder went from this copy (a retired computer)
+        // sends nothing more: what is not whole of it never will be.
+        QHash<QString, bool> goneDevices;
+        auto folderGone = [&](const QString& device) {
+            const auto known = goneDevices.constFind(device);
+            if (known != goneDevices.cend())
+                return *known;
+            const auto folder = FolderLayout::deviceFolder(zoneFolder, device);
+            const bool gone = !folder || io->lstat(*folder).kind == FolderIo::Kind::missing;
+            goneDevices.insert(device, gone);
+            return gone;
+        };
+        int goneOut = 0;
         auto takeSave = [&](const ParsedLine& line, const QString& device, const QString& deviceFolder) {
             bool damaged = false;
             auto record = recordOf(line, zone, deviceFolder, &damaged);
@@ -1554,13 +1570,15 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
             // in another copy) and never comes; it writes the record again.
             if (device == this->device)
                 return Taken::ownLost;
+            if (folderGone(device))
+                return Taken::folderGone;
             // Damaged or on its way, it excuses its own record alone, until
             // it arrives whole.
             return damaged ? Taken::damaged : Taken::onItsWay;
         };
         auto owe = [&](const Owed& item, Taken why) {
-            if (why == Taken::ownLost) {
-                ++ownLostOut;
+            if (why == Taken::ownLost || why == Taken::folderGone) {
+                ++(why == Taken::ownLost ? ownLostOut : goneOut);
                 return;
             }
             ++(why == Taken::damaged ? damagedOut : waitingOut);
@@ -1570,9 +1588,22 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
         // What the token owed comes first: each record that is still a
         // head and now whole is given, the rest stays owed.
         QList<Owed> owedRecords;
-        for (const Owed& item : std::as_const(given.owed)) {
-            if (!item.segment) {
+        QSet<QString> listedRecords;
+        auto oweRecord = [&](const Owed& item) {
+            const QString key =
+                item.device + QLatin1Char('/') + QString::number(item.origSeq) + QLatin1Char('/') + item.name;
+            if (!listedRecords.contains(key)) {
+                listedRecords.insert(key);
                 owedRecords.append(item);
+            }
+        };
+        for (const Owed& item : std::as_const(given.owed)) {
+            if (folderGone(item.device)) {
+                ++goneOut;
+                continue;
+            }
+            if (!item.segment) {
+                oweRecord(item);
                 continue;
             }
             const auto device = index.devices.find(item.device);
@@ -1602,16 +1633,36 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
                     ++compared;
                     const auto names = index.names.constFind(name);
                     if (owes(name, origSeq) && names != index.names.cend() && names->head(item.device, origSeq))
-                        owedRecords.append(Owed::record(item.device, origSeq, name));
+                        oweRecord(Owed::record(item.device, origSeq, name));
                 }
             }
         }
+        // Owed records of one file come together: it is read once for them.
+        struct LastRead {
+            QString device;
+            Location at;
+            SegmentRead read;
+            QHash<std::pair<QString, qint64>, const ParsedLine*> lines;
+
+            const ParsedLine* lineOf(const State& state, const QString& folder, const Entry& head)
+            {
+                if (device != head.device || at.fileSeq != head.at.fileSeq || at.snapshot != head.at.snapshot) {
+                    device = head.device;
+                    at = head.at;
+                    read = state.readSegment(folder, head.device, head.at.fileSeq, head.at.snapshot);
+                    lines.clear();
+                    for (const ParsedLine& line : std::as_const(read.lines))
+                        lines.insert({line.entry.name, line.entry.origSeq}, &line);
+                }
+                return lines.value({head.name, head.origSeq});
+            }
+        } lastRead;
         for (const Owed& item : std::as_const(owedRecords)) {
             ++compared;
             const auto names = index.names.constFind(item.name);
             const Entry* head = names == index.names.cend() ? nullptr : names->head(item.device, item.origSeq);
             // Superseded meanwhile: what superseded it is news of its own.
-            if (!head || owed.contains(item))
+            if (!head)
                 continue;
             if (passed >= pageSize || namesInPage.contains(item.name)) {
                 owed.append(item);
@@ -1625,8 +1676,7 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
                 continue;
             }
             const QString deviceFolder = *FolderLayout::deviceFolder(zoneFolder, item.device);
-            const SegmentRead read = readSegment(deviceFolder, item.device, head->at.fileSeq, head->at.snapshot);
-            const ParsedLine* line = lineOf(read, *head);
+            const ParsedLine* line = lastRead.lineOf(*this, deviceFolder, *head);
             if (!line) {
                 owed.append(item);
                 continue;
@@ -1644,7 +1694,7 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
             if (taken == Taken::taken) {
                 namesInPage.insert(item.name);
                 ++passed;
-            } else if (taken != Taken::ownLost) {
+            } else if (taken != Taken::ownLost && taken != Taken::folderGone) {
                 owed.append(item);
             }
         }
@@ -1728,7 +1778,7 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
                 const qsizetype deletionsBefore = changes.deletions.size();
                 const qsizetype owedBefore = owed.size();
                 const qsizetype passedBefore = passed;
-                const auto countsBefore = std::tuple(leftOut, damagedOut, waitingOut, ownLostOut);
+                const auto countsBefore = std::tuple(leftOut, damagedOut, waitingOut, ownLostOut, goneOut);
                 const std::optional<qint64> seqBefore =
                     seqs.contains(device) ? std::optional<qint64>(seqs.value(device)) : std::nullopt;
                 passed += segment->entries.size();
@@ -1764,7 +1814,7 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
                                                 changes.modifications.end());
                     changes.deletions.erase(changes.deletions.begin() + deletionsBefore, changes.deletions.end());
                     owed.erase(owed.begin() + owedBefore, owed.end());
-                    std::tie(leftOut, damagedOut, waitingOut, ownLostOut) = countsBefore;
+                    std::tie(leftOut, damagedOut, waitingOut, ownLostOut, goneOut) = countsBefore;
                     passed = passedBefore;
                     if (seqBefore)
                         seqs.insert(device, *seqBefore);
@@ -1794,6 +1844,10 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
         if (waitingOut > 0) {
             qCInfo(lcFolderCloud).noquote()
                 << QStringLiteral("Waiting for the assets of %1 records still on their way").arg(waitingOut);
+        }
+        if (goneOut > 0) {
+            qCInfo(lcFolderCloud).noquote()
+                << QStringLiteral("Passed by %1 records not whole here of devices whose folders are gone").arg(goneOut);
         }
         if (ownLostOut > 0) {
             qCWarning(lcFolderCloud).noquote()
@@ -2062,6 +2116,14 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
         return 0;
     }
 
+    // Whether the folder of `device` is in this copy (not removed with a
+    // retired computer).
+    bool deviceFolderHere(const ZoneID& zone, const QString& device) const
+    {
+        const auto folder = FolderLayout::deviceFolder(*zoneFolderOf(zone), device);
+        return folder && io->lstat(*folder).kind == FolderIo::Kind::directory;
+    }
+
     // Whether a line of this computer's names an asset its folder no longer
     // holds.
     bool ownAssetGone(const ZoneID& zone, const Entry& entry) const
@@ -2179,10 +2241,13 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
                     if (const Entry* server = state ? serverHead(*state) : nullptr) {
                         if (auto read = readBack(zone, *server)) {
                             error.serverRecord = std::make_shared<const Record>(std::move(*read));
-                        } else if (server->device != device && !server->assets.isEmpty()) {
+                        } else if (server->device != device && !server->assets.isEmpty()
+                                   && deviceFolderHere(zone, server->device)) {
                             // The version it crossed has not arrived whole
                             // here: judged against nothing, the change would
-                            // be given up; it waits for the next send.
+                            // be given up; it waits for the next send (while
+                            // that version can still arrive: its device's
+                            // folder is here).
                             error = CloudError::make(CloudError::zoneBusy);
                         }
                     }
