@@ -560,6 +560,41 @@ TEST_F(FolderCloud, ASegmentOwingMoreThanATokenHoldsWaitsWhole)
     EXPECT_EQ(rest, (QStringList{"t3=3", "t4=4"}));
 }
 
+// While a reader is owed something the zone is listed as changed at every
+// fetch (an asset that lands moves no seq); of a device whose folder went
+// with a retired computer nothing is owed, and the zone is quiet again.
+TEST_F(FolderCloud, TheZoneIsListedWhileSomethingIsOwedAndNotForAGoneDevice)
+{
+    QTemporaryDir sources;
+    const QString source = sources.filePath("asset.bin");
+    ASSERT_TRUE(writeFolderFile(source, "retired words"));
+    Record record = folderRecord("retired", 1);
+    record.setField("file", cloud::Asset{source});
+    modify(*a, {record});
+    ASSERT_TRUE(QDir(deviceFolder(kFolderDeviceA) + "/assets").removeRecursively());
+
+    auto reader = device(kFolderDeviceC);
+    auto changedZones = [&reader](std::optional<QByteArray>& token) {
+        const auto changes = await(reader->fetchDatabaseChanges(token));
+        EXPECT_TRUE(changes.ok());
+        if (!changes.ok())
+            return qsizetype(-1);
+        token = changes.value->token;
+        return changes.value->modifiedZones.size();
+    };
+    std::optional<QByteArray> databaseToken;
+    std::optional<QByteArray> zoneToken;
+    EXPECT_EQ(changedZones(databaseToken), 1);
+    EXPECT_EQ(fetchedNames(*reader, &zoneToken), QStringList());
+    EXPECT_EQ(changedZones(databaseToken), 1) << "an owed record no longer looked for";
+    EXPECT_EQ(fetchedNames(*reader, &zoneToken, zoneToken), QStringList());
+
+    ASSERT_TRUE(QDir(deviceFolder(kFolderDeviceA)).removeRecursively());
+    EXPECT_EQ(fetchedNames(*reader, &zoneToken, zoneToken), QStringList());
+    changedZones(databaseToken);
+    EXPECT_EQ(changedZones(databaseToken), 0) << "still owed of a device whose folder is gone";
+}
+
 TEST_F(FolderCloud, AnOversizedLineIsSkippedWithAWarning)
 {
     const auto line = [](const QString& name, const QByteArray& text) {
