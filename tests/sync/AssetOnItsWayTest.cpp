@@ -37,7 +37,7 @@ QString textsShown(FolderHome& home)
 
 TEST(AssetOnItsWay, EverythingElseArrivesAndTheTextFollowsWithoutRetry)
 {
-    enum class Meanwhile { syncNow, launch };
+    enum class Meanwhile { syncNow, launch, syncNowThenLaunch };
     struct Case {
         const char* name;
         // What the receiver's copy holds of the asset until it lands, by the
@@ -64,6 +64,13 @@ TEST(AssetOnItsWay, EverythingElseArrivesAndTheTextFollowsWithoutRetry)
          Meanwhile::syncNow},
         {"nothing yet beside its line, a launch meanwhile",
          [](const QString&, const QString&, const QByteArray&) {}, Meanwhile::launch},
+        // The launch's computer has already seen the asset waiting: what it
+        // remembers of that must outlive the quit.
+        {"Syncthing's temporary file, Sync Now then a launch meanwhile",
+         [&](const QString& folder, const QString& file, const QByteArray& whole) {
+             put(folder + "/.syncthing." + file + ".tmp", whole.left(whole.size() / 2));
+         },
+         Meanwhile::syncNowThenLaunch},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -107,9 +114,9 @@ TEST(AssetOnItsWay, EverythingElseArrivesAndTheTextFollowsWithoutRetry)
         const QFileInfo target(QDir(b.folder()).filePath(asset));
         c.onItsWay(target.path(), target.fileName(), whole);
 
-        if (c.meanwhile == Meanwhile::syncNow)
+        if (c.meanwhile != Meanwhile::launch)
             b.syncNow();
-        else
+        if (c.meanwhile != Meanwhile::syncNow)
             b.relaunch();
         EXPECT_EQ(sortedNames(b), QStringLiteral("Staying")) << "what had fully arrived is held back";
         EXPECT_TRUE(b.sessionIds().contains(session));

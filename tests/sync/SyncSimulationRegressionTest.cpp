@@ -517,7 +517,7 @@ B is killed
 // Seed 2080 (the same run), the class of seeds 97 and 244, a deletion whose
 // base is no longer current: A deletes a text while B edits its words. A
 // keeps the deletion and B its edit for good, both saying "synced".
-TEST(SyncSimulationRegression, DISABLED_New_ADeletionCrossingAnEditEndsTheSameEverywhere)
+TEST(SyncSimulationRegression, ADeletionCrossingAnEditEndsTheSameEverywhere)
 {
     expectStepsPass(R"(homes 2; compact after 7
 B imports text t1 (v1)

@@ -600,6 +600,9 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
     // Per zone: how many records and segments the last page given left owed
     // (waited for, whole or not, at every fetch of the database's changes).
     QHash<QString, qsizetype> owedByZone;
+    // Zones a fetch of the database's changes has named since this database
+    // was made.
+    QSet<QString> listedZones;
     // Per zone: the token of the page just given that said more is coming.
     // Its next page comes from the index as it was, so paging through N
     // heads of one name lists the device folders once, not N times.
@@ -1476,10 +1479,19 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
                 });
             if (restarted || ownLost)
                 changes.deletedZones.append({ZoneID{name}, ZoneDeletionReason::encryptedDataReset});
-            const bool owing = owedByZone.value(name, 0) > 0 || knownOwing.contains(name);
+            const bool news = !token || before == known.cend() || *before != seqs || restarted || ownLost;
+            // What a zone's page leaves owed is known here only once a page of
+            // it was given, and is forgotten at a quit: the token made before
+            // that page cannot say it. So a zone this database has not given a
+            // page of, nor listed before, is listed once: a record left
+            // waiting just before a quit is looked for again after a launch.
+            const bool owedKnown = owedByZone.contains(name);
+            const bool owing = owedByZone.value(name, 0) > 0 || knownOwing.contains(name)
+                               || (!owedKnown && !listedZones.contains(name));
+            listedZones.insert(name);
             if (owedByZone.value(name, 0) > 0)
                 owingNow.append(name);
-            if (!token || before == known.cend() || *before != seqs || restarted || ownLost || owing)
+            if (news || owing)
                 changes.modifiedZones.append(ZoneID{name});
             if (!generation)
                 generation = knownGeneration;
