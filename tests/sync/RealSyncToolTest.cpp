@@ -90,7 +90,10 @@ public:
         const QString config =
             QStringLiteral("<configuration version=\"36\">\n"
                            "<folder id=\"%1\" label=\"Tavlo\" path=\"%2\" type=\"sendreceive\" rescanIntervalS=\"3600\" "
-                           "fsWatcherEnabled=\"false\" ignorePerms=\"false\">%3<minDiskFree unit=\"%\">0</minDiskFree></folder>\n"
+                           "fsWatcherEnabled=\"false\" ignorePerms=\"false\">%3<minDiskFree unit=\"%\">0</minDiskFree>"
+                           // Small files first, so a large one on a slow link
+                           // is the last on its way.
+                           "<order>smallestFirst</order></folder>\n"
                            "%4"
                            "<gui enabled=\"true\" tls=\"false\"><address>127.0.0.1:%5</address><apikey>%6</apikey></gui>\n"
                            "<options><listenAddress>tcp://127.0.0.1:%7</listenAddress>"
