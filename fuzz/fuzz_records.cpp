@@ -68,6 +68,7 @@
 #include "sync/SessionCloudCodec.h"
 
 #include <QCoreApplication>
+#include <QThreadPool>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -494,9 +495,10 @@ void judgeLibrary(CustomTextStore& store)
         if (percent < 0 || percent > 100 || !(progress.fraction >= 0 && progress.fraction <= 1))
             __builtin_trap();
         wordsCaption(text, QLocale::c());
-        const bool first = !seen.contains(text.id);
+        if (seen.contains(text.id))
+            __builtin_trap();  // one text shown twice
         seen.insert(text.id);
-        if (text.isDeleted() || !first)
+        if (text.isDeleted())
             continue;
         const std::optional<QString> path = store.textFilePath(text.id, CustomTextStore::TextFile::cleaned);
         const std::optional<QString> words = path ? CustomTextStore::readTextFile(*path) : std::nullopt;
@@ -506,6 +508,17 @@ void judgeLibrary(CustomTextStore& store)
     for (const CustomText& text : store.practiceSources()) {
         if (text.wordCount < CustomTextStore::kMinimumWords)
             __builtin_trap();
+    }
+}
+
+// The words a load left to count, counted on the pool and landed.
+void landCounts(CustomTextStore& store)
+{
+    for (int turn = 0; store.isCountingWords(); ++turn) {
+        if (turn == 1'000)
+            __builtin_trap();  // a count that never lands
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents();
     }
 }
 
@@ -523,6 +536,7 @@ void checkLibrary(World& w, const LibraryInput& input)
     {
         CustomTextStore store(folder, w.clock);
         store.loadIfNeeded();
+        landCounts(store);
         for (const CustomTextCloudCodec::InboundContent& content : input.fetched) {
             if (content.isDeletion() || !content.cleaned || !CustomTextStore::isValidTextId(content.textId))
                 continue;
@@ -534,6 +548,7 @@ void checkLibrary(World& w, const LibraryInput& input)
     }
     CustomTextStore again(folder, w.clock);
     again.loadIfNeeded();
+    landCounts(again);
     judgeLibrary(again);
 }
 
@@ -556,7 +571,19 @@ void checkSettings(const QByteArray& bytes)
         std::visit(
             [&defaults](const auto* setting) {
                 using T = std::decay_t<decltype(*setting)>;
-                const auto value = ProfileSettings::value(*setting, defaults);
+                if constexpr (std::is_same_v<T, DateSetting>) {
+                    const auto date = Setting::value(*setting, defaults, Clock::system());
+                    if (date && setting->aheadSeconds
+                        && *date > Clock::system().nowDate().addSecs(*setting->aheadSeconds))
+                        __builtin_trap();
+                    return;
+                } else if constexpr (std::is_same_v<T, NumberMapSetting>) {
+                    for (const double gain : Setting::value(*setting, defaults))
+                        if (!(gain >= setting->minimum && gain <= setting->maximum))
+                            __builtin_trap();
+                    return;
+                }
+                const auto value = Setting::value(*setting, defaults);
                 if constexpr (std::is_same_v<T, IntegerSetting>) {
                     if (value < setting->minimum || value > setting->maximum)
                         __builtin_trap();
