@@ -552,6 +552,22 @@ void checkLibrary(World& w, const LibraryInput& input)
     judgeLibrary(again);
 }
 
+// A scalar setting's value within its declaration.
+template <typename T, typename V>
+void checkWithin(const T& setting, const V& value)
+{
+    if constexpr (std::is_same_v<T, IntegerSetting>) {
+        if (value < setting.minimum || value > setting.maximum)
+            __builtin_trap();
+    } else if constexpr (std::is_same_v<T, RealSetting>) {
+        if (!(value >= setting.minimum && value <= setting.maximum))
+            __builtin_trap();
+    } else if constexpr (std::is_same_v<T, TextSetting>) {
+        if (value.size() > setting.maxLength || (setting.accepts && !setting.accepts(value)))
+            __builtin_trap();
+    }
+}
+
 // A settings file as the next launch reads it: every setting within its
 // declaration, and the session length a session would start with.
 void checkSettings(const QByteArray& bytes)
@@ -576,23 +592,12 @@ void checkSettings(const QByteArray& bytes)
                     if (date && setting->aheadSeconds
                         && *date > Clock::system().nowDate().addSecs(*setting->aheadSeconds))
                         __builtin_trap();
-                    return;
                 } else if constexpr (std::is_same_v<T, NumberMapSetting>) {
                     for (const double gain : Setting::value(*setting, defaults))
                         if (!(gain >= setting->minimum && gain <= setting->maximum))
                             __builtin_trap();
-                    return;
-                }
-                const auto value = Setting::value(*setting, defaults);
-                if constexpr (std::is_same_v<T, IntegerSetting>) {
-                    if (value < setting->minimum || value > setting->maximum)
-                        __builtin_trap();
-                } else if constexpr (std::is_same_v<T, RealSetting>) {
-                    if (!(value >= setting->minimum && value <= setting->maximum))
-                        __builtin_trap();
-                } else if constexpr (std::is_same_v<T, TextSetting>) {
-                    if (value.size() > setting->maxLength || (setting->accepts && !setting->accepts(value)))
-                        __builtin_trap();
+                } else {
+                    checkWithin(*setting, Setting::value(*setting, defaults));
                 }
             },
             any);
