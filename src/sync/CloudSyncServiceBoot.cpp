@@ -24,10 +24,8 @@ QFuture<void> CloudSyncService::enable()
 void CloudSyncService::disable()
 {
     defaults().setBool(QString::fromLatin1(kEnabledKey), false);
-    if (bootTask_) {
-        bootTask_->cancelled = true;
-        bootTask_.reset();
-    }
+    // A boot under way goes no further.
+    engineSource_.changed();
     if (stateWriteTask_)
         stateWriteTask_->cancel();
     // The state waiting for its delayed write is written now.
@@ -49,9 +47,13 @@ void CloudSyncService::dropEngine()
     if (syncEngine_) {
         persistStateSerialization();
         syncEngine_->invalidate();
+        engineSource_.changed();
     }
     syncEngine_.reset();
     delegateBridge_.reset();
+    // What the next engine reads and sends starts from the history again.
+    nextRoundStarted_ = false;
+    initialUploadContinues_ = false;
     // A fetch cut short still reloads what its batches changed.
     flushInboundReload();
 }
@@ -60,21 +62,22 @@ void CloudSyncService::startBoot()
 {
     if (!container_)
         return;
-    if (bootTask_)
-        bootTask_->cancelled = true;
+    // An earlier boot goes no further.
+    engineSource_.changed();
+    const Read boot = engineSource_.read();
     bootStartedAt_ = clock().nowDate();
-    auto token = std::make_shared<BootToken>();
-    bootTask_ = token;
-    cloud::whenFinished(cloud::waitUntilAppActive(activation()), this, [this, token](const QFuture<void>&) {
-        if (!token->cancelled)
-            runBoot(token);
+    cloud::whenFinished(cloud::waitUntilAppActive(activation()), this, [this, boot](const QFuture<void>&) {
+        if (boot.isCurrent())
+            runBoot();
     });
 }
 
-void CloudSyncService::runBoot(std::shared_ptr<BootToken> token)
+void CloudSyncService::runBoot()
 {
     if (syncEngine_)
         dropEngine();
+    // Taken after the drop: a boot or a switch-off from now on ends this one.
+    const Read boot = engineSource_.read();
     setStatus(SyncStatus::enabling());
     if (!bootWatchdog_)
         bootWatchdog_ = std::make_unique<ScheduledItem>(scheduler());
@@ -86,10 +89,10 @@ void CloudSyncService::runBoot(std::shared_ptr<BootToken> token)
             setStatus(SyncStatus::unavailable(unavailableReason(cloud::AccountStatus::couldNotDetermine)));
         }
     });
-    cloud::whenFinished(fetchAccountStatus(), this, [this, token](const QFuture<cloud::AccountStatus>& future) {
+    cloud::whenFinished(fetchAccountStatus(), this, [this, boot](const QFuture<cloud::AccountStatus>& future) {
         const cloud::AccountStatus status =
             future.resultCount() > 0 ? future.result() : cloud::AccountStatus::couldNotDetermine;
-        if (token->cancelled) {
+        if (!boot.isCurrent()) {
             bootWatchdog_->cancel();
             return;
         }
@@ -106,18 +109,14 @@ void CloudSyncService::runBoot(std::shared_ptr<BootToken> token)
             bootWatchdog_->cancel();
             return;
         }
-        auto engine = std::get<std::shared_ptr<cloud::SyncEngine>>(std::move(made));
-        if (token->cancelled) {
-            engine->invalidate();  // a cancelled boot's engine is dropped
-            bootWatchdog_->cancel();
-            return;
-        }
-        syncEngine_ = std::move(engine);
+        syncEngine_ = std::get<std::shared_ptr<cloud::SyncEngine>>(std::move(made));
+        engineSource_.changed();
+        const Read installed = engineSource_.read();
         refetchForNewerCodec(*syncEngine_);
         refetchAfterRestore(*syncEngine_);
-        cloud::whenFinished(runInitialBackfill(), this, [this, token](const QFuture<void>&) {
+        cloud::whenFinished(runInitialBackfill(), this, [this, installed](const QFuture<void>&) {
             // A newer boot owns the watchdog by now.
-            if (!token->cancelled)
+            if (installed.isCurrent())
                 bootWatchdog_->cancel();
         });
     });
@@ -137,6 +136,11 @@ std::variant<std::shared_ptr<cloud::SyncEngine>, cloud::CloudError> CloudSyncSer
     if (!container_)
         return unavailable();
     std::optional<cloud::StateSerialization> state = loadStateSerialization();
+    // The first boot of this version: the links an older one wrote stand.
+    // Once a key is kept, links no key owns (an older archive restored) are
+    // not trusted.
+    trustUnownedLinks_ = linkKey_.isEmpty() && !storedLinkKey();
+    linkKey();
     delegateBridge_ = std::make_unique<ZoneDelegateBridge>(
         *this, zoneID_, [this](const cloud::Event& event, cloud::SyncEngine& engine) { return handleEvent(event, engine); },
         [this](const cloud::SendChangesContext& context, cloud::SyncEngine& engine) {

@@ -306,10 +306,10 @@ C renames text t4 (v16)
 }
 
 // Seed 6 (after the deletion races were mended): A deletes a session right
-// after switching sync on again, with a clock jump and B's history write
-// held before; B and C, joining, keep the session, every computer saying
-// "synced".
-TEST(SyncSimulationRegression, DISABLED_New_ASessionDeletedAsSyncIsSwitchedOnAgainIsDeletedEverywhere)
+// after switching sync on again, before the link of its upload is written,
+// with a clock jump and B's history write held before; B and C, joining,
+// kept the session, every computer saying "synced".
+TEST(SyncSimulationRegression, ASessionDeletedAsSyncIsSwitchedOnAgainIsDeletedEverywhere)
 {
     expectStepsPass(R"(homes 2; compact after 6
 A syncs now
