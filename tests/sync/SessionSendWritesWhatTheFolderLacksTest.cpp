@@ -6,6 +6,7 @@
 #include "FolderHomes.h"
 #include "SyncComputer.h"
 
+#include "backup/ExportArchiveService.h"
 #include "db/DatabaseError.h"
 
 #include <gtest/gtest.h>
@@ -201,6 +202,34 @@ TEST(SessionSendWritesWhatTheFolderLacks, SessionsGoUpAgainWhenTheFolderLostThem
             EXPECT_EQ(joining.sessionIds(), (QSet<QUuid>{one, two}));
         }
     }
+}
+
+TEST(SessionSendWritesWhatTheFolderLacks, AHistoryRestoredFromAComputerOfAnotherFolderGoesUpToThisOne)
+{
+    LackingHomes homes;
+    FolderHome& b = homes.b;
+    const QUuid one = b.typeSession().id;
+    const QUuid two = b.typeSession().id;
+    homes.meet();
+    QTemporaryDir archives;
+    const QString archive = archives.filePath(QStringLiteral("B.tavloarchive"));
+    ExportArchiveService(
+        [&b] { return b.database; }, [&b] { return b.data.path(); }, FileOps::real(), homes.clock)
+        .exportArchive(archive);
+
+    // A new computer that syncs through a folder of its own takes B's
+    // history in from the archive.
+    FolderHome joined(homes.clock, kLackingC);
+    joined.join();
+    ExportArchiveService(
+        [&joined] { return joined.database; }, [&joined] { return joined.data.path(); }, FileOps::real(), homes.clock)
+        .restore(archive);
+    joined.relaunch();
+    joined.syncNow();
+    ASSERT_EQ(joined.sessionIds(), (QSet<QUuid>{one, two}));
+    EXPECT_EQ(recordNamesInFolder(joined.folder(), joined.sessions->zoneID()), recordNamesOf({one, two}))
+        << "the restored sessions are read as sent to a folder that never had them";
+    EXPECT_EQ(sessionStatusOf(joined), QStringLiteral("synced"));
 }
 
 TEST(SessionSendWritesWhatTheFolderLacks, SettingsSaysSyncedOnceTheFolderHoldsWhatWaitedOnAFullDisk)
