@@ -225,8 +225,9 @@ private:
     std::optional<QString> storedLinkKey();
     void makeLinkKey();
     // The folder no longer holds what the links say: a new key, stored before
-    // any later engine state, and the history unlinked in the background.
-    void renewLinkKey();
+    // any later engine state, and the history unlinked in the background;
+    // then, with `thenBackfill`, what the history holds goes up.
+    void renewLinkKey(bool thenBackfill = false);
     // A codec newer than the stored one forgets the zone's token, so the
     // records it refused before arrive again.
     void refetchForNewerCodec(cloud::SyncEngine& engine);

@@ -174,7 +174,7 @@ void CloudSyncService::makeLinkKey()
     stateStore().setData(QString::fromLatin1(kLinkKeyKey), linkKey_.toLatin1());
 }
 
-void CloudSyncService::renewLinkKey()
+void CloudSyncService::renewLinkKey(bool thenBackfill)
 {
     makeLinkKey();
     QPointer<SessionStore> store = sessionStoreRef_;
@@ -198,11 +198,17 @@ void CloudSyncService::renewLinkKey()
                 return std::nullopt;
             }
         },
-        [this](std::optional<qint64> count) {
-            if (!count)
-                return;
-            jobs_.cancel(QStringLiteral("count"));
-            setUnsyncedCount(*count);
+        [this, thenBackfill](std::optional<qint64> count) {
+            if (count) {
+                jobs_.cancel(QStringLiteral("count"));
+                setUnsyncedCount(*count);
+            }
+            // The zone made again lacks every session and deletion: they go
+            // up now, not at the next launch.
+            if (thenBackfill && syncEngine_ && !nextRoundStarted_) {
+                nextRoundStarted_ = true;
+                runInitialBackfill();
+            }
         });
 }
 
@@ -213,7 +219,7 @@ void CloudSyncService::handleZoneLoss()
     zoneLossHandledFor_ = syncEngine_;
     qCWarning(lcCloudSyncService).noquote()
         << QStringLiteral("Session zone deleted in the cloud — unlinking sessions for a full upload");
-    renewLinkKey();
+    renewLinkKey(true);
     syncEngine_->state().add({cloud::PendingDatabaseChange::saveZone(zoneID_)});
 }
 

@@ -187,6 +187,9 @@ QFuture<void> CloudSyncService::handleSentRecordZoneChanges(const cloud::SentRec
         qCWarning(lcCloudSyncService).noquote() << QStringLiteral("Delete failed for %1: %2")
                                                        .arg(hashedPayload(failure.id.recordName),
                                                             privatePayload(failure.error.description));
+        // The history keeps the deletion pending: the zone made again gets it.
+        if (failure.error.is(cloud::CloudError::zoneNotFound) || failure.error.is(cloud::CloudError::userDeletedZone))
+            zoneLost = true;
         if (!message && isNonRecoverableError(failure.error))
             message = userMessage(failure.error);
     }

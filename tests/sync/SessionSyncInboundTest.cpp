@@ -307,7 +307,13 @@ TEST(SessionSyncInbound, ALostZoneUnlinksEverySessionAndIsRecreatedOnce)
         cloud::FetchedDatabaseChanges{{}, {cloud::DeletedZone{rig.machine.service->zoneID()}}}, *engine);
     DatabaseQueue::pool().waitForDone();
     EXPECT_EQ(rig.linkOf(a.id), DatabaseUuid::toStored(a.id));
+    // The zone made again, the sessions go up to it at once.
     rig.machine.cloud.release(InboundCloud::Operation::saveZones);
+    EXPECT_TRUE(SyncServiceMachine::turnUntil([&] {
+        waitForHistoryWork();
+        return rig.machine.cloud.record(rig.idOf(DatabaseUuid::toStored(b.id))).has_value();
+    })) << "the session never went up to the zone made again";
+    drainHistoryWork();
 }
 
 }  // namespace

@@ -330,5 +330,20 @@ settle
 )");
 }
 
+// Seed 188: B deletes a session whose deletion is still on its way when the
+// session zone goes from B's copy; the deletion, refused by the zone that is
+// gone, never reached the zone made again, and A and C kept the session.
+TEST(SyncSimulationRegression, ASessionDeletedAsItsZoneIsRemovedIsDeletedEverywhere)
+{
+    expectStepsPass(R"(homes 3; compact after 3
+A types session s1
+settle
+B deletes session s1
+time passes 3600s
+zone sessions removed in B's copy
+settle
+)");
+}
+
 }  // namespace
 }  // namespace tavlo::test::sim
