@@ -306,8 +306,9 @@ public:
     // database error.
     bool adoptCloudLinks(const QString& key, bool trustUnowned = false);
     // Makes `key` the owner at once, unlinking every session unless it owned
-    // them already: the folder no longer holds what the links say. Throws the
-    // database error.
+    // them already, and queues the deletion of every tombstoned session again:
+    // the folder no longer holds what the links say, nor the deletions sent
+    // to it. One write; throws the database error.
     void claimCloudLinks(const QString& key);
     // Applies one delivery from the cloud in one write transaction: the
     // deletions (every listed id gets a tombstone, with or without a row),

@@ -128,6 +128,8 @@ void SessionStore::claimCloudLinks(const QString& key)
             return;
         db.execute(QStringLiteral("UPDATE sessions SET cloudkit_record_id = NULL, synced_at = NULL"));
         setLinkOwner(key, db);
+        db.execute(QStringLiteral("INSERT OR IGNORE INTO pending_cloud_deletions (id, queued_at)\n"
+                                  "SELECT id, deleted_at FROM session_tombstones"));
     });
 }
 

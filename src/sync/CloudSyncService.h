@@ -295,7 +295,7 @@ private:
     std::optional<double> lastProgressAt_;
     // The engine whose boot waits for a session store to run its backfill.
     std::weak_ptr<cloud::SyncEngine> backfillWaitingFor_;
-    // The engine whose zone loss was handled.
+    // The engine whose zone loss was handled, until the zone is saved again.
     std::weak_ptr<cloud::SyncEngine> zoneLossHandledFor_;
     // A fetched batch changed the history; its reload runs once per fetch.
     bool inboundChanged_ = false;

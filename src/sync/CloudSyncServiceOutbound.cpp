@@ -260,6 +260,9 @@ void CloudSyncService::recordSendResults(const QList<SessionLinkPair>& pairs, co
 
 QFuture<void> CloudSyncService::handleSentDatabaseChanges(const cloud::SentDatabaseChanges& event)
 {
+    // The zone is made again: a later loss of it is a loss of its own.
+    if (event.savedZones.contains(zoneID_))
+        zoneLossHandledFor_.reset();
     for (const cloud::ZoneFailure& failure : event.failedZoneSaves) {
         qCWarning(lcCloudSyncService).noquote()
             << QStringLiteral("Zone save failed: %1").arg(privatePayload(failure.error.description));

@@ -56,6 +56,28 @@ TEST(CloudLinksBelongToOneFolder, LinksOfAnotherFolderAreNeverWrittenAndAdopting
     EXPECT_EQ(s.store->unsyncedSessionIds(), (QList<QUuid>{fetched.id, sent.id}));
 }
 
+TEST(CloudLinksBelongToOneFolder, AFolderClaimedAnewIsSentEveryDeletionAgain)
+{
+    StoreOnMemory s;
+    const SessionResult kept = resultAt(kOwnerMorning);
+    const SessionResult gone = resultAt(kOwnerMorning.addSecs(60));
+    ASSERT_TRUE(s.store->saveSession(kept));
+    ASSERT_TRUE(s.store->saveSession(gone));
+    s.store->markSynced(linksOf({kept.id, gone.id}), 5.0, kFirstFolder);
+    s.store->deleteSession(gone.id);
+    // The first folder confirmed the deletion.
+    s.db->write([&](Connection& c) { SessionStore::clearPendingCloudDeletion(gone.id, c); });
+    ASSERT_TRUE(s.store->pendingCloudDeletionIds().isEmpty());
+
+    s.store->claimCloudLinks(kNextFolder);
+    EXPECT_EQ(s.store->unsyncedSessionIds(), QList<QUuid>{kept.id});
+    EXPECT_EQ(s.store->pendingCloudDeletionIds(), QList<QUuid>{gone.id}) << "the new folder never learns the deletion";
+    // Claimed again by the same key: nothing more to send.
+    s.db->write([&](Connection& c) { SessionStore::clearPendingCloudDeletion(gone.id, c); });
+    s.store->claimCloudLinks(kNextFolder);
+    EXPECT_TRUE(s.store->pendingCloudDeletionIds().isEmpty());
+}
+
 TEST(CloudLinksBelongToOneFolder, LinksNoKeyOwnsStandOnlyWhenTrusted)
 {
     struct Case {

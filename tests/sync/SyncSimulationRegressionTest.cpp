@@ -345,5 +345,45 @@ settle
 )");
 }
 
+// Seed 67: B's deletion of C's session reached A's copy only; the session
+// zone went from C's copy, and C sent the session to the zone made again,
+// which never got B's deletion: C kept it, every computer saying "synced".
+TEST(SyncSimulationRegression, ASessionDeletedBeforeAnotherCopyLosesItsZoneIsDeletedEverywhere)
+{
+    expectStepsPass(R"(homes 3; compact after 5
+C types session s1
+settle
+B deletes session s1
+B quits and relaunches
+carry B→A zones/TavloSessions/devices/<B>/1.jsonl
+zone sessions removed in C's copy
+A switches sync on
+settle
+)");
+}
+
+// Seed 105: the session zone went from B's copy, and the file-sync tool
+// passed on the removal of A's own file: A's sessions had to go up again a
+// second time with the same engine, which took only its first loss in, so B
+// and C never got them.
+TEST(SyncSimulationRegression, SessionsGoUpAgainAtEachLossOfTheirZone)
+{
+    expectStepsPass(R"(homes 2; compact after 7
+A types session s2
+run everything
+time passes 3600s
+A types session s11
+run everything
+carry everything to B
+A syncs now
+run everything
+zone sessions removed in B's copy
+A syncs now
+carry B→A removal of zones/TavloSessions/devices/<A>/2.jsonl
+C joins
+settle
+)");
+}
+
 }  // namespace
 }  // namespace tavlo::test::sim
