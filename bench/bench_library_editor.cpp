@@ -14,7 +14,7 @@
 #include "customtext/views/PlainTextEditor.h"
 #include "platform/Background.h"
 #include "platform/Scheduler.h"
-#include "platform/TaskRunner.h"
+#include "platform/JobRunner.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -97,7 +97,7 @@ void BM_LibraryEditorBigText(benchmark::State& state)
         CustomTextCleanupOptions options = store->entry(big)->cleanup;
         options.removeHeadings = !options.removeHeadings;
         keep(removeHeadings,
-             longestStretchMs([&] { CustomTextSaving::of(*store).reclean(big, options, TaskRunner::shared(), {}); },
+             longestStretchMs([&] { CustomTextSaving::of(*store).reclean(big, options, JobRunner::shared(), {}); },
                               [&] { return store->entry(big)->cleanup == options && !model.isLoading(); }));
         typeKey(editor, u'z');
         keep(close, longestStretchMs([&] { window.reset(); }, [&] { return !store->editingLockId(); }));

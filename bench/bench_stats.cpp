@@ -122,7 +122,7 @@ void settle()
 struct HeldRunner {
     std::mutex mutex;
     std::vector<std::function<void()>> jobs;
-    const TaskRunner runner{[this](TaskPriority, std::function<void()> job) {
+    const JobRunner runner{[this](TaskPriority, std::function<void()> job) {
         std::lock_guard lock(mutex);
         jobs.push_back(std::move(job));
     }};
@@ -151,13 +151,13 @@ struct HeldRunner {
 
 // A runner that does the work at once, on the calling thread; the result
 // arrives with the next delivery of posted events.
-const TaskRunner& inlineRunner()
+const JobRunner& inlineRunner()
 {
-    static const TaskRunner runner([](TaskPriority, std::function<void()> job) { job(); });
+    static const JobRunner runner([](TaskPriority, std::function<void()> job) { job(); });
     return runner;
 }
 
-ProfileViewModel::Dependencies windowDependencies(const TaskRunner* runner)
+ProfileViewModel::Dependencies windowDependencies(const JobRunner* runner)
 {
     ProfileViewModel::Dependencies d;
     d.runner = runner;

@@ -3,13 +3,17 @@
 // corpus/README.md. Folder seeds are files of the sync folder in
 // fuzz_folder.cpp's chunks, record seeds sessions and texts in
 // fuzz_records.cpp's.
+#include "customtext/CustomText.h"
+#include "model/LearnProgress.h"
 #include "model/PayloadCompression.h"
 #include "model/SessionResult.h"
+#include "platform/UserDefaults.h"
 #include "support/ZipWriter.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <cstdio>
 #include <functional>
@@ -247,6 +251,56 @@ QList<std::pair<QString, QByteArray>> recordSeeds()
                       + chunk('p', "{\"recordName\":\"pos_5B2C7E3A-1F0D-4C8E-9A6B-2D3E4F5A6B7C\","
                                    "\"cursorIndex\":9223372036854775807,\"cursorUpdatedAt\":{\"date\":-62135596800000},"
                                    "\"startMode\":\"" + QByteArray(64, 's') + "\"}")});
+    // The files a user or another computer hands over, with the values
+    // the app once took as stated.
+    QHash<QString, QVariant> settings;
+    settings.insert(QStringLiteral("profile.default.selectedDuration"), QVariant::fromValue(qint64(2'147'483'708)));
+    settings.insert(QStringLiteral("profile.default.lastTimedDuration"), QVariant::fromValue(qint64(100'000)));
+    settings.insert(QStringLiteral("profile.default.fontStep"), QVariant::fromValue(qint64(9)));
+    settings.insert(QStringLiteral("profile.default.timerTickVolume"), 1e30);
+    settings.insert(QStringLiteral("profile.default.mode"), QStringLiteral("Learn"));
+    settings.insert(QStringLiteral("profile.default.selectedTheme"), QString(300, QLatin1Char('t')));
+    settings.insert(QStringLiteral("profile.default.showKeyboard"), QStringLiteral("maybe"));
+    seeds.append({"settings.records", chunk('d', tavlo::UserDefaults::encode(settings))});
+
+    // Four texts (their ids as fuzz_records names them) whose index states
+    // other counts and positions than their words.
+    const char* const ids[] = {"custom_5B2C7E3A-1F0D-4C8E-9A6B-2D3E4F5A6B7C",
+                               "custom_00000000-0000-4000-8000-000000000001",
+                               "custom_00000000-0000-4000-8000-000000000002",
+                               "custom_00000000-0000-4000-8000-000000000003"};
+    const qint64 stated[][3] = {{0, 0, 60}, {60, 0, 3}, {qint64(1) << 62, qint64(1) << 62, 80}, {-5, -9, 70}};
+    QJsonArray index;
+    QByteArray files;
+    for (int i = 0; i < 4; ++i) {
+        tavlo::CustomText text;
+        text.id = QString::fromLatin1(ids[i]);
+        text.name = QStringLiteral("Text %1").arg(i);
+        text.createdAt = QDateTime(QDate(2024, 5, 2), QTime(9, 0), Qt::UTC);
+        text.updatedAt = text.createdAt;
+        text.order = i;
+        text.wordCount = stated[i][0];
+        text.cursorIndex = stated[i][1];
+        index.append(text.toJson());
+        QByteArray words;
+        for (qint64 w = 0; w < stated[i][2]; ++w)
+            words += "w" + QByteArray::number(w) + ' ';
+        // The id byte is never NUL: 4 names the first text.
+        files += chunk('x', char(i == 0 ? 4 : i) + words);
+    }
+    seeds.append({"library.records", chunk('i', QJsonDocument(index).toJson(QJsonDocument::Compact)) + files});
+
+    tavlo::LearnProgress progress = tavlo::LearnProgress::defaultProgress(QStringLiteral("default"));
+    tavlo::LanguageLearnProgress& track = progress.languageProgress[QStringLiteral("en|qwerty_en")];
+    track.currentGroupIndex = -2;
+    track.highestUnlockedGroup = 1001;
+    track.bestStars.insert(QStringLiteral("3"), 1e300);
+    seeds.append({"learn-file.records", chunk('l', tavlo::LearnProgress::encode(progress).value_or(QByteArray()))});
+
+    // An archive's history without its record of migrations, without the
+    // first one's, without its day table.
+    seeds.append({"archive-schema.records",
+                  chunk('m', QByteArray(1, char(6))) + chunk('m', QByteArray(1, char(1))) + chunk('m', "\x08")});
     return seeds;
 }
 

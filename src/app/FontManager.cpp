@@ -1,7 +1,6 @@
 #include "app/FontManager.h"
 
 #include "model/TypingFont.h"
-#include "platform/Background.h"
 #include "platform/Log.h"
 #include "platform/ResourceLocator.h"
 
@@ -12,7 +11,6 @@
 #include <QPainter>
 #include <QResource>
 #include <QSet>
-#include <QThreadPool>
 #include <mutex>
 
 TAVLO_LOGGING_CATEGORY(lcFontManager, "com.tavlo.FontManager")
@@ -116,12 +114,13 @@ QString warmUpCharacters()
     return QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.,!?;:()\"'-\u00BF\u00A1");
 }
 
-void prewarmGlyphs(double pixelSize, QThreadPool* pool, std::function<void(int drawn)> drawn)
+void prewarmGlyphs(Jobs& owner, double pixelSize, std::optional<JobRunner> runner,
+                   std::function<void(int drawn)> drawn)
 {
     const int size = qMax(1, qRound(pixelSize));
     // Utility work: behind whatever else waits in the pool.
-    QThreadPool& target = pool ? *pool : sharedPool();
-    target.start([size, drawn = std::move(drawn)] {
+    owner.start(QStringLiteral("prewarm glyphs"), {.priority = TaskPriority::utility, .runner = std::move(runner)},
+                [size, drawn = std::move(drawn)] {
         const QString text = warmUpCharacters();
         int count = 0;
         int emphasised = 0;
@@ -140,7 +139,7 @@ void prewarmGlyphs(double pixelSize, QThreadPool* pool, std::function<void(int d
         }
         if (drawn)
             drawn(count);
-    }, static_cast<int>(QueueOrder::back));
+    }, [] {});
 }
 
 }  // namespace tavlo::FontManager

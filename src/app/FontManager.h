@@ -1,9 +1,10 @@
 #pragma once
 
+#include "platform/Jobs.h"
+
 #include <QString>
 #include <functional>
-
-class QThreadPool;
+#include <optional>
 
 namespace tavlo {
 
@@ -30,12 +31,13 @@ constexpr qint64 kMaxFontFileBytes = 10'000'000;
 // The 75 characters drawn by the warm-up.
 QString warmUpCharacters();
 
-// Queues one task on `pool` (the shared pool by default) that draws the
-// warm-up characters at `pixelSize` in each typing font's regular face and
-// the first four fonts' emphasis faces (the system's fixed font for a face
-// that is not installed). `drawn` runs on the worker with the number of
-// faces drawn. Returns at once.
-void prewarmGlyphs(double pixelSize, QThreadPool* pool = nullptr, std::function<void(int drawn)> drawn = {});
+// Starts one job of `owner` on `runner` (the shared pool, at the back of
+// its queue, by default) that draws the warm-up characters at `pixelSize`
+// in each typing font's regular face and the first four fonts' emphasis
+// faces (the system's fixed font for a face that is not installed). `drawn`
+// runs on the worker with the number of faces drawn. Returns at once.
+void prewarmGlyphs(Jobs& owner, double pixelSize, std::optional<JobRunner> runner = std::nullopt,
+                   std::function<void(int drawn)> drawn = {});
 
 }  // namespace FontManager
 }  // namespace tavlo

@@ -106,7 +106,7 @@ TavloApp::TavloApp(TavloAppServices services, QObject* parent)
     // 6. and 7. The fonts before any view measures them; the warm-up only
     // queues.
     s.registerFonts ? s.registerFonts() : void(FontManager::registerBundledFonts());
-    s.prewarmGlyphs ? s.prewarmGlyphs() : FontManager::prewarmGlyphs(28);
+    s.prewarmGlyphs ? s.prewarmGlyphs() : FontManager::prewarmGlyphs(jobs_, 28);
     // 8. No window offers tabs here: nothing to switch off.
     // 9.
     s.installHotKey ? s.installHotKey() : void(installDiagnosticsHotKey());

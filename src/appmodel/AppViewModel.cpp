@@ -23,7 +23,6 @@ using K = ProfileSettingKey;
 
 const QString kCustomPrefix = QStringLiteral("custom_");
 constexpr qint64 kMinimumCustomTextWords = 50;
-constexpr qint64 kDefaultDuration = 60;
 
 QString onOff(bool value)
 {
@@ -174,8 +173,7 @@ void AppViewModel::setSelectedWordSetId(const QString& value)
     store(K::selectedWordSetId, selectedWordSetId_);
     // Only a custom text runs without a time limit.
     if (!selectedWordSetId_.startsWith(kCustomPrefix) && selectedDuration_ == 0) {
-        const qint64 last = ProfileSettings::integer(K::lastTimedDuration, defaults_);
-        setSelectedDuration(last >= 1 ? last : kDefaultDuration);
+        setSelectedDuration(ProfileSettings::value(Setting::lastTimedDuration, defaults_));
     }
     recordSetting(QStringLiteral("wordSet"), selectedWordSetId_);
 }
@@ -378,30 +376,29 @@ void AppViewModel::reloadForActiveProfile()
 void AppViewModel::restoreSettings()
 {
     UserDefaults& d = defaults_;
-    const auto present = [&](K key) { return ProfileSettings::object(key, d).has_value(); };
-    const auto stringOf = [&](K key) { return ProfileSettings::string(key, d); };
-    const auto flagOr = [&](K key, bool fallback) { return present(key) ? ProfileSettings::boolean(key, d) : fallback; };
+    const auto text = [&](const TextSetting& setting) { return ProfileSettings::value(setting, d); };
+    const auto flag = [&](const FlagSetting& setting) { return ProfileSettings::value(setting, d); };
 
-    setMode(stringOf(K::mode) == QStringLiteral("learn") ? AppMode::learn : AppMode::practice);
-    setLanguage(Language::fromRawValue(stringOf(K::language).value_or(QString())).value_or(Language::en));
-    setPhysicalLayout(stringOf(K::physicalLayout) == QStringLiteral("iso") ? PhysicalLayout::iso : PhysicalLayout::ansi);
-    setSelectedLogicalLayoutId(stringOf(K::selectedLogicalLayoutId).value_or(QStringLiteral("qwerty_en")));
-    setShowKeyboard(flagOr(K::showKeyboard, true));
-    setShowKeyboardHints(flagOr(K::showKeyboardHints, true));
-    setShowFingerHints(flagOr(K::showFingerHints, true));
-    setSelectedFont(TypingFont::fromRawValue(stringOf(K::selectedFont).value_or(QString())).value_or(TypingFont::systemMono));
-    setWordEmphasis(flagOr(K::wordEmphasis, false));
+    setMode(AppMode::fromRawValue(text(Setting::mode)).value_or(AppMode::practice));
+    setLanguage(Language::fromRawValue(text(Setting::language)).value_or(Language::en));
+    setPhysicalLayout(text(Setting::physicalLayout) == QStringLiteral("iso") ? PhysicalLayout::iso : PhysicalLayout::ansi);
+    setSelectedLogicalLayoutId(text(Setting::selectedLogicalLayoutId));
+    setShowKeyboard(flag(Setting::showKeyboard));
+    setShowKeyboardHints(flag(Setting::showKeyboardHints));
+    setShowFingerHints(flag(Setting::showFingerHints));
+    setSelectedFont(TypingFont::fromRawValue(text(Setting::selectedFont)).value_or(TypingFont::systemMono));
+    setWordEmphasis(flag(Setting::wordEmphasis));
 
-    if (present(K::fontStep)) {
-        setFontStep(std::clamp<qint64>(ProfileSettings::integer(K::fontStep, d), 0, 5));
+    if (const std::optional<qint64> step = ProfileSettings::stored(Setting::fontStep, d)) {
+        setFontStep(*step);
     } else {
-        const double legacySize = ProfileSettings::doubleValue(K::fontSize, d);
-        setFontStep(legacySize > 0 ? legacyFontStep(legacySize, 40) : 3);
+        const double legacySize = ProfileSettings::value(Setting::fontSize, d);
+        setFontStep(legacySize > 0 ? legacyFontStep(legacySize, 40) : Setting::fontStep.defaultValue);
     }
 
-    setSpeedUnit(stringOf(K::speedUnit) == QStringLiteral("CPM") ? SpeedUnit::cpm : SpeedUnit::wpm);
+    setSpeedUnit(SpeedUnits::fromRawValue(text(Setting::speedUnit)).value_or(SpeedUnit::wpm));
 
-    setSelectedWordSetId(stringOf(K::selectedWordSetId).value_or(QStringLiteral("en_200")));
+    setSelectedWordSetId(text(Setting::selectedWordSetId));
     if (selectedWordSetId_.startsWith(kCustomPrefix)) {
         CustomTextIndex& texts = services_.customTexts ? *services_.customTexts : noCustomTexts();
         texts.loadIfNeeded();
@@ -410,24 +407,22 @@ void AppViewModel::restoreSettings()
             setSelectedWordSetId(language_.rawValue() + QStringLiteral("_200"));
     }
 
-    const qint64 duration = ProfileSettings::integer(K::selectedDuration, d);
-    if (duration >= 1)
-        setSelectedDuration(duration);
-    else if (present(K::selectedDuration))
-        setSelectedDuration(selectedWordSetId_.startsWith(kCustomPrefix) ? 0 : kDefaultDuration);
-    else
-        setSelectedDuration(kDefaultDuration);
+    // No time limit only with a custom text.
+    const qint64 duration = ProfileSettings::value(Setting::selectedDuration, d);
+    setSelectedDuration(duration == 0 && !selectedWordSetId_.startsWith(kCustomPrefix)
+                            ? Setting::selectedDuration.defaultValue
+                            : duration);
 
-    setPunctuationEnabled(ProfileSettings::boolean(K::punctuationEnabled, d));
-    setNumbersEnabled(ProfileSettings::boolean(K::numbersEnabled, d));
-    setCapitalsEnabled(ProfileSettings::boolean(K::capitalsEnabled, d));
-    setSmartDrillEnabled(flagOr(K::smartDrillEnabled, true));
+    setPunctuationEnabled(flag(Setting::punctuationEnabled));
+    setNumbersEnabled(flag(Setting::numbersEnabled));
+    setCapitalsEnabled(flag(Setting::capitalsEnabled));
+    setSmartDrillEnabled(flag(Setting::smartDrillEnabled));
 
-    setHasSeenFirstLaunchOnboarding(ProfileSettings::boolean(K::hasSeenFirstLaunchOnboarding, d));
-    setHasSeenLearnOnboarding(ProfileSettings::boolean(K::hasSeenLearnOnboarding, d));
-    setHasSeenPracticeOnboarding(ProfileSettings::boolean(K::hasSeenPracticeOnboarding, d));
-    setHasSeenCourseComplete(ProfileSettings::boolean(K::hasSeenCourseComplete, d));
-    setHasAppliedFirstLaunchDefaults(ProfileSettings::boolean(K::hasAppliedFirstLaunchDefaults, d));
+    setHasSeenFirstLaunchOnboarding(flag(Setting::hasSeenFirstLaunchOnboarding));
+    setHasSeenLearnOnboarding(flag(Setting::hasSeenLearnOnboarding));
+    setHasSeenPracticeOnboarding(flag(Setting::hasSeenPracticeOnboarding));
+    setHasSeenCourseComplete(flag(Setting::hasSeenCourseComplete));
+    setHasAppliedFirstLaunchDefaults(flag(Setting::hasAppliedFirstLaunchDefaults));
 }
 
 FirstLaunchInputs AppViewModel::firstLaunchInputs() const
@@ -451,7 +446,7 @@ FirstLaunchInputs AppViewModel::firstLaunchInputs() const
 // version before per-profile storage.
 void AppViewModel::applyFirstLaunchDefaultsIfNeeded()
 {
-    if (ProfileSettings::boolean(K::hasAppliedFirstLaunchDefaults, defaults_))
+    if (ProfileSettings::value(Setting::hasAppliedFirstLaunchDefaults, defaults_))
         return;
 
     if (AppSettings::activeProfileId(defaults_) == kDefaultProfileId

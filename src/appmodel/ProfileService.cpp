@@ -12,9 +12,7 @@
 #include "settings/ProfileSettings.h"
 #include "settings/ThemeManager.h"
 
-#include <QCoreApplication>
 #include <QFile>
-#include <QPointer>
 #include <QUuid>
 #include <algorithm>
 
@@ -59,13 +57,12 @@ ProfileService::~ProfileService()
     // A load still running reads through the coordinator, which outlives
     // this service only until its own destructor runs.
     profileLoadQueue().drain();
-    // A history already deleted must not leave its profile behind: the
-    // removal finishes now (the wait delivers on this thread).
-    while (!deletions_.empty()) {
-        BackgroundTask task = std::move(deletions_.begin()->second);
-        deletions_.erase(deletions_.begin());
-        task.wait();
-    }
+    // A switch's load lands nowhere now. A history already deleted must not
+    // leave its profile behind: the removal finishes now (its result is
+    // taken in on this thread).
+    jobs_.cancel(kSwitchSlot);
+    for (const QString& slot : jobs_.runningSlots())
+        jobs_.finish(slot);
 }
 
 void ProfileService::loadProfiles()
@@ -76,6 +73,7 @@ void ProfileService::loadProfiles()
         qCCritical(lcProfileService, "active profile %s missing — reverting to default", qUtf8Printable(active));
         // Every owner was created for the missing profile: re-point them all.
         if (!beginSwitch(kDefaultProfileId, false)) {
+            jobs_.cancel(kSwitchSlot);
             coordinator_.setHistoryProfileId(kDefaultProfileId);
             AppSettings::setActiveProfileId(kDefaultProfileId, settings_.defaults());
         }
@@ -153,23 +151,19 @@ bool ProfileService::beginSwitch(const QString& id, bool loadOnCallingThread)
     const QString layoutId = settings_.selectedLogicalLayoutId();
 
     if (loadOnCallingThread) {
+        // Overtakes a switch whose load is under way.
+        jobs_.cancel(kSwitchSlot);
         finishSwitch(id, loadAfterQueuedSaves(coordinator_, id), language, layoutId);
         return true;
     }
-    QPointer<ProfileService> self(this);
     ProfileCoordinator* coordinator = &coordinator_;
-    profileLoadQueue().async([self, coordinator, id, language, layoutId] {
-        LearnProgress progress = loadAfterQueuedSaves(*coordinator, id);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, id, language, layoutId, progress = std::move(progress)] {
-                // A later switch has overtaken this one: its own load applies.
-                if (!self || self->coordinator_.historyProfileId() != id)
-                    return;
-                self->finishSwitch(id, progress, language, layoutId);
-            },
-            Qt::QueuedConnection);
-    });
+    // On the load queue, after the saves queued before it; a later switch
+    // starts the slot again, so only its own load lands.
+    jobs_.start(
+        kSwitchSlot,
+        {.runner = JobRunner::of([](std::function<void()> work) { profileLoadQueue().async(std::move(work)); })},
+        [coordinator, id] { return loadAfterQueuedSaves(*coordinator, id); },
+        [this, id, language, layoutId](const LearnProgress& progress) { finishSwitch(id, progress, language, layoutId); });
     return true;
 }
 
@@ -222,12 +216,12 @@ bool ProfileService::deleteProfile(const QString& id, DeletionFinished finished)
         return false;
 
     setBeingDeleted(id, true);
-    if (!deletionRunner_)
-        deletionRunner_ = onPool(DatabaseQueue::pool(), QueueOrder::normal);
     ProfileCoordinator* coordinator = &coordinator_;
-    const quint64 number = ++lastDeletion_;
-    deletions_[number] = startBackgroundTask(
-        deletionRunner_, this,
+    // A change the user asked for: it runs to its end, and the service's
+    // going waits for it.
+    jobs_.start(
+        QStringLiteral("delete ") + id,
+        {.runner = deletionRunner_ ? *deletionRunner_ : JobRunner::onPool(DatabaseQueue::pool()), .runsToEnd = true},
         [coordinator, id] {
             try {
                 return coordinator->deleteProfileData(id);
@@ -236,8 +230,7 @@ bool ProfileService::deleteProfile(const QString& id, DeletionFinished finished)
                 return ProfileCoordinator::ProfileDataDeletion{.sessionIds = {}, .failed = true};
             }
         },
-        [this, id, number, finished = std::move(finished)](ProfileCoordinator::ProfileDataDeletion data) {
-            deletions_.erase(number);
+        [this, id, finished = std::move(finished)](ProfileCoordinator::ProfileDataDeletion data) {
             // The row takes the profile's sessions with it (ON DELETE
             // CASCADE, without tombstones), so it stays when they could not
             // be deleted.

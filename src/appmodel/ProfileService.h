@@ -2,14 +2,13 @@
 
 #include "appmodel/ProfileStore.h"
 #include "model/Profile.h"
-#include "platform/Background.h"
+#include "platform/Jobs.h"
 #include "platform/Scheduler.h"
 
 #include <QObject>
 #include <QSet>
 #include <QString>
 #include <functional>
-#include <map>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -79,7 +78,7 @@ public:
     // Where the history deletions run (default: the database queue). A test
     // that holds them runs them before the service goes: its destructor
     // waits for them.
-    void setDeletionRunner(WorkRunner runner) { deletionRunner_ = std::move(runner); }
+    void setDeletionRunner(WorkRunner runner) { deletionRunner_ = JobRunner::of(std::move(runner)); }
 
 Q_SIGNALS:
     void profilesChanged();
@@ -104,10 +103,11 @@ private:
     std::vector<Profile> profiles_;
     ScheduledItem switchSuppressionLift_;
     QSet<QString> deleting_;
-    WorkRunner deletionRunner_;
-    // The history deletions under way, by a number of their own.
-    std::map<quint64, BackgroundTask> deletions_;
-    quint64 lastDeletion_ = 0;
+    std::optional<JobRunner> deletionRunner_;
+    // The switch's load, and the history deletions under way (one slot per
+    // profile).
+    static inline const QString kSwitchSlot = QStringLiteral("switch");
+    Jobs jobs_;
 };
 
 }  // namespace tavlo

@@ -208,7 +208,11 @@ qsizetype ExportArchiveService::stageDatabase(const QString& source, const QStri
     try {
         fileOps_.copyFile(source, staged);
         quickCheck(staged);
+        opensAsTheLaunchDoes(staged);
         return leaveOutSessionsPastLimits(staged);
+    } catch (const ExportError&) {
+        removeQuietly(staged);
+        throw;
     } catch (const std::exception& error) {
         try {
             fileOps_.removeTree(staged);
@@ -218,6 +222,26 @@ qsizetype ExportArchiveService::stageDatabase(const QString& source, const QStri
                                            QStringLiteral("failed to stage archive database: %@"),
                                            {archiveErrorDescription(error)}));
     }
+}
+
+void ExportArchiveService::opensAsTheLaunchDoes(const QString& staged) const
+{
+    // An archive must launch before it is installed: a history whose record
+    // of migrations does not match its tables restores "successfully", and
+    // then every launch fails on it.
+    std::optional<DatabaseManager::Failure> failure;
+    {
+        DatabasePool pool(staged, ConnectionConfiguration{}, 1);
+        failure = DatabaseManager::openingFailure(pool, clock_);
+    }
+    if (!failure)
+        return;
+    qCWarning(lcExportArchiveService).noquote()
+        << "Archive database would not open at launch:" << privatePayload(failure->reason);
+    DiagnosticRecorder::record(DiagCategory::db, QStringLiteral("archive_wont_open"),
+                               {{QStringLiteral("check"), failure->reason.left(300)}});
+    throw incompatible(localized(QStringLiteral("backup.error.reason.historyWontOpen"),
+                                 QStringLiteral("this version of Tavlo can't open the archive's history")));
 }
 
 qsizetype ExportArchiveService::leaveOutSessionsPastLimits(const QString& staged) const

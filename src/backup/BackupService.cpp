@@ -4,7 +4,6 @@
 #include "backup/FileOps.h"
 #include "db/DatabaseManager.h"
 #include "platform/AppActivation.h"
-#include "platform/Background.h"
 #include "platform/FileDialogs.h"
 #include "platform/LocalizedFormat.h"
 #include "platform/Log.h"
@@ -256,8 +255,10 @@ void BackupService::run(const QString& folder, BackupKind kind, Done done)
         return;
     }
     ExportArchiveService* exporter = &exporter_;
-    runInBackgroundThen(
-        this,
+    // The archive is written even when the service goes meanwhile; a quit
+    // takes in a run that ends within its bound, so its date is kept.
+    jobs_.start(
+        QStringLiteral("backup"), {.runsToEnd = true},
         [exporter, destination]() -> std::optional<QString> {
             try {
                 exporter->exportArchive(destination);
@@ -337,8 +338,9 @@ void BackupService::latestBackupURL(std::function<void(std::optional<QString>)> 
         return;
     }
     FileOps* ops = &fileOps_;
-    runInBackgroundThen(
-        this,
+    // Each ask gets its answer.
+    jobs_.start(
+        jobs_.uniqueSlot(QStringLiteral("latest backup")), {},
         [ops, target = backupTargetFolder()]() -> std::optional<QString> {
             QFileInfoList backups;
             try {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Clock.h"
+#include "platform/Jobs.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -130,6 +131,7 @@ private:
     // the old one: it follows that run, whatever date the run leaves.
     bool dueAfterRun_ = false;
     std::optional<double> lastScheduledFailureAt_;
+    Jobs jobs_;
 };
 
 }  // namespace tavlo

@@ -4,7 +4,6 @@
 #include "backup/BackupService.h"
 #include "backup/ExportArchiveService.h"
 #include "customtext/CustomTextStore.h"
-#include "platform/Background.h"
 #include "platform/FileDialogs.h"
 #include "platform/Localized.h"
 #include "platform/LocalizedFormat.h"
@@ -148,8 +147,8 @@ void BackupTabController::exportArchive()
             return;
         const QString destination = withArchiveExtension(*path);
         ExportArchiveService* service = &self->exporter();
-        runInBackgroundThen(
-            self.data(),
+        self->jobs_.start(
+            self->jobs_.uniqueSlot(QStringLiteral("export")), {.runsToEnd = true},
             [service, destination]() -> std::optional<QString> {
                 try {
                     service->exportArchive(destination);
@@ -210,8 +209,8 @@ void BackupTabController::restoreArchive(const QString& package)
     store().holdSaves();
     ExportArchiveService* service = &exporter();
     QPointer<BackupTabController> self(this);
-    runInBackgroundThen(
-        this,
+    jobs_.start(
+        jobs_.uniqueSlot(QStringLiteral("restore")), {.runsToEnd = true},
         [service, package]() -> ArchiveResult<ExportArchiveService::RestoreOutcome> {
             try {
                 return service->restore(package);

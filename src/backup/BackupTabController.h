@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Jobs.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -110,6 +112,7 @@ private:
     bool showRelaunchAlert_ = false;
     QStringList notRestored_;
     std::optional<QString> lastExport_;
+    Jobs jobs_;
 };
 
 }  // namespace tavlo

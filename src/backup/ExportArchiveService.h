@@ -143,8 +143,15 @@ private:
     void putBackInterruptedPackage(const QString& staging, const QString& parent) const;
     Manifest checkPackage(const QString& package) const;
     QString freeRestoreStamp(const QString& dataFolder) const;
-    // Returns the sessions left out (leaveOutSessionsPastLimits).
+    // Copies the package's history beside the live one and opens it as the
+    // next launch would (opensAsTheLaunchDoes), then leaves out the
+    // sessions past the limits; returns how many.
     qsizetype stageDatabase(const QString& source, const QString& staged) const;
+    // The launch's opening on the staged history: its checks, its
+    // migrations (an older history is brought up to this version here),
+    // then every table, column and index they promise. Throws
+    // ExportError::incompatibleArchive when the launch would fail on it.
+    void opensAsTheLaunchDoes(const QString& staged) const;
     // Deletes from the staged history the sessions with a value past
     // SessionLimits, with one log line; returns how many. Throws the
     // database error.

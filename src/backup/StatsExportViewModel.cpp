@@ -482,9 +482,10 @@ void StatsExportViewModel::startExport(QString path, StatsExportFormat format)
         finishExport(false, path);
         return;
     }
-    const TaskRunner& runner = services_.runner ? *services_.runner : TaskRunner::shared();
-    exportTask_ = runner.start(
-        this, TaskPriority::userInitiated,
+    const JobRunner& runner = services_.runner ? *services_.runner : JobRunner::shared();
+    // The file is written even when the window goes meanwhile.
+    jobs_.start(
+        QStringLiteral("export"), {.runner = runner, .runsToEnd = true},
         [store, job = std::move(job)] { return StatsExportSessions::write(*store, job); },
         [this, path](bool succeeded) { finishExport(succeeded, path); });
 }

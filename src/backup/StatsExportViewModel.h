@@ -3,7 +3,7 @@
 #include "backup/StatsExportModel.h"
 #include "backup/StatsExportTypes.h"
 #include "db/SessionStore.h"
-#include "platform/TaskRunner.h"
+#include "platform/Jobs.h"
 #include "stats/models/StatsExportInputs.h"
 #include "stats/models/StatsVocabulary.h"
 
@@ -29,7 +29,7 @@ struct StatsExportServices {
     FileDialogs* dialogs = nullptr;      // FileDialogs::installed()
     UserDefaults* defaults = nullptr;    // UserDefaults::standard()
     const Clock* clock = nullptr;        // Clock::system()
-    const TaskRunner* runner = nullptr;  // TaskRunner::shared()
+    const JobRunner* runner = nullptr;  // JobRunner::shared()
 };
 
 // The state and rules of the statistics export window: the filters and the
@@ -183,7 +183,7 @@ private:
     QList<Opt> layoutOptions_;
     QList<Group> contentOptions_;
     QList<SessionStore::StatsSession> filtered_;
-    TaskHandle exportTask_;
+    Jobs jobs_;
 };
 
 }  // namespace tavlo

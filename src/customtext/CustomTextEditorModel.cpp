@@ -264,6 +264,17 @@ void CustomTextEditorModel::cancelDelayedSave()
         CustomTextSaving::of(store_).cancel(*std::exchange(delayedSave_, std::nullopt));
 }
 
+void CustomTextEditorModel::discardDraft()
+{
+    cancelDelayedSave();
+    for (auto it = savesInFlight_.cbegin(); it != savesInFlight_.cend(); ++it)
+        CustomTextSaving::of(store_).cancel(it.key());
+    // No settle, quit or save may store what was typed before, and a save of
+    // it still under way clears nothing typed after.
+    ++editVersion_;
+    setDirty(false);
+}
+
 void CustomTextEditorModel::markEdited()
 {
     Q_EMIT draftChanged();
@@ -369,8 +380,10 @@ void CustomTextEditorModel::revertToOriginal(RevertDone done)
             done(std::nullopt);
         return;
     }
-    cancelDelayedSave();
-    // What is typed now would be lost to the reload.
+    // The draft is thrown away now, not at the reload: letting go of the
+    // text meanwhile (a close, another text, the quit) would save it over
+    // the rebuilt one.
+    discardDraft();
     setLoading(true);
     // The rebuild is the store's; the editor may be gone when it ends.
     CustomTextSaving::of(store_).reclean(
@@ -431,8 +444,7 @@ void CustomTextEditorModel::followEntries()
     // Rebuilt from its raw file elsewhere (the inspector): the draft is
     // stale, and saving it would write the old text over the new one.
     if (text && loadedCleanup_ && text->cleanup != *loadedCleanup_) {
-        for (auto it = savesInFlight_.cbegin(); it != savesInFlight_.cend(); ++it)
-            CustomTextSaving::of(store_).cancel(it.key());
+        discardDraft();
         load();
     }
 }

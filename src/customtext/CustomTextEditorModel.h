@@ -122,7 +122,8 @@ public:
     void flushSave(const std::optional<QString>& id);
     // Rebuilds the text from its raw file with its own options, then loads
     // it; `done` gets the rebuild's failure, if any (the load happens either
-    // way). The editor is read-only meanwhile.
+    // way). The draft is dropped at once, never saved; the editor is
+    // read-only meanwhile.
     void revertToOriginal(RevertDone done);
     // Saves; once the save is in, hands a text of at least 50 words to the
     // main window. `done` runs then, while the model lives.
@@ -149,6 +150,9 @@ private:
     void showName(const QString& name);
     void markEdited();
     void cancelDelayedSave();
+    // The draft is the user's no more (a revert, a rebuild elsewhere): no
+    // save of it is asked or kept on its way, and the editor is clean.
+    void discardDraft();
     void startSave(const QString& id, bool delayed);
     void saveEnded(const QString& save, quint64 version, bool stored);
     void finishStart(const StartDone& done);

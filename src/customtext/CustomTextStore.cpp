@@ -1,5 +1,6 @@
 #include "customtext/CustomTextStore.h"
 
+#include "customtext/CustomTextBounds.h"
 #include "customtext/CustomTextCleaner.h"
 #include "customtext/ForwardingCustomTextSyncHooks.h"
 #include "platform/ReleaseOffGui.h"
@@ -162,6 +163,8 @@ CustomTextStore::IndexRead CustomTextStore::readIndex(const QString& path, const
         return read;
     }
     read.state = IndexRead::State::read;
+    const QString folder = QFileInfo(path).path();
+    qsizetype bounded = 0;
     const QJsonArray records = document.array();
     for (qsizetype i = 0; i < records.size(); ++i) {
         const QJsonValue record = records.at(i);
@@ -169,12 +172,27 @@ CustomTextStore::IndexRead CustomTextStore::readIndex(const QString& path, const
         try {
             CustomText text = CustomText::fromJson(json::toObject(record, at), clock, at);
             if (isValidTextId(text.id)) {
+                // The count is what the words are, whatever the file says.
+                std::optional<qint64> words;
+                if (!text.isDeleted()) {
+                    if (const auto file = Files::childPath(folder, text.id + QStringLiteral(".txt")))
+                        if (const std::optional<QString> cleaned = readTextFile(*file))
+                            words = CustomTextBounds::countWords(*cleaned);
+                }
+                if (CustomTextBounds::bound(text, words))
+                    ++bounded;
                 read.entries.append(std::move(text));
                 continue;
             }
         } catch (const json::DecodeError&) {
         }
         read.rejected.append(record);
+    }
+    if (bounded > 0) {
+        qCWarning(lcCustomTextStore).noquote()
+            << QStringLiteral("index.json: %1 entries held a word count other than their words' (or a position, size "
+                              "or date past what the library writes); read as counted")
+                   .arg(bounded);
     }
     return read;
 }

@@ -2,6 +2,8 @@
 // acknowledgements, and the changes received from the cloud.
 
 #include "customtext/CustomTextStore.h"
+
+#include "customtext/CustomTextBounds.h"
 #include "platform/Localized.h"
 
 #include <algorithm>
@@ -76,6 +78,8 @@ void CustomTextStore::applyRemoteContent(const CustomText& entry, const QString&
 {
     loadIfNeeded();
     CustomText copy = entry;
+    // The count of the words that came, not the one the record states.
+    copy.wordCount = CustomTextBounds::countWords(cleanedText);
     // What came from the cloud is not sent back.
     copy.needsContentUpload = false;
     copy.userModified = true;
@@ -94,6 +98,7 @@ void CustomTextStore::applyRemoteContent(const CustomText& entry, const QString&
         copy.needsPositionUpload = false;
         entries_.append(copy);
     }
+    CustomTextBounds::bound(*findAnyEntry(copy.id), copy.wordCount);
     storeCleanedText(copy.id, cleanedText);
     if (remoteChangesDepth_ > 0) {
         remoteChangesMade_ = true;
@@ -159,6 +164,7 @@ void CustomTextStore::applyRemotePosition(const CustomTextCloudCodec::InboundPos
     text->lastUsedAt = position.lastUsedAt;
     text->needsPositionUpload = false;
     text->userModified = true;
+    CustomTextBounds::bound(*text, text->wordCount);
     if (remoteChangesDepth_ > 0) {
         remoteChangesMade_ = true;
         return;

@@ -4,7 +4,6 @@
 #include "customtext/CustomTextManagerState.h"
 #include "customtext/CustomTextStore.h"
 #include "platform/Announcer.h"
-#include "platform/Background.h"
 #include "platform/LocalizedFormat.h"
 #include "platform/Observable.h"
 
@@ -212,11 +211,15 @@ void SidebarActions::moveInGroup(const QString& sectionId, const QList<int>& off
 void SidebarActions::resetReadingPosition(const QString& id)
 {
     store_.resetCursor(id, false, true);
-    // After the store's write, as every upload request is.
-    runOnGuiThread([upload = positionUpload_, id] {
-        if (upload)
-            upload(id);
-    });
+    // A turn after the store's write, as every upload request is; the store
+    // holds the request, so the sidebar may go meanwhile.
+    QMetaObject::invokeMethod(
+        &store_,
+        [upload = positionUpload_, id] {
+            if (upload)
+                upload(id);
+        },
+        Qt::QueuedConnection);
 }
 
 QList<CustomText> SidebarActions::selectedTexts() const

@@ -3,6 +3,7 @@
 #include "db/DatabaseError.h"
 #include "db/DatabaseLog.h"
 #include "db/DatabaseQueue.h"
+#include "db/Row.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/Localized.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QUuid>
 #include <sqlite3.h>
 
@@ -323,19 +325,89 @@ std::shared_ptr<DatabaseWriter> DatabaseManager::recoverFromFailure(const Failur
 
 bool DatabaseManager::runMigrations()
 {
-    const Migrator migrator = makeMigrator(*clock_);
-    writePreMigrationSnapshot(migrator);
-    try {
-        migrator.migrate(*dbPool_);
+    writePreMigrationSnapshot(makeMigrator(*clock_));
+    const std::optional<Failure> failure = migrationFailure(*dbPool_, *clock_);
+    if (!failure)
         return true;
+    qCWarning(lcDatabaseManager).noquote() << "Database migration failed:" << privatePayload(failure->reason);
+    // Every later save would fail against a partial schema: tell the user.
+    amendOpeningIncident(failure->reason);
+    return false;
+}
+
+std::optional<DatabaseManager::Failure> DatabaseManager::migrationFailure(DatabaseWriter& database, const Clock& clock)
+{
+    try {
+        makeMigrator(clock).migrate(database);
+        return std::nullopt;
     } catch (const std::exception& e) {
-        const QString description = errorDescription(e);
-        qCWarning(lcDatabaseManager).noquote() << "Database migration failed:" << privatePayload(description);
-        // Every later save would fail against a partial schema: tell the user.
-        amendOpeningIncident(localizedFormat(QStringLiteral("alert.dbIncident.reason.migrationFailed"),
-                                       QStringLiteral("migration failed: %@"), {description}));
-        return false;
+        return Failure{localizedFormat(QStringLiteral("alert.dbIncident.reason.migrationFailed"),
+                                       QStringLiteral("migration failed: %@"), {errorDescription(e)}),
+                       isDamage(e)};
     }
+}
+
+std::optional<DatabaseManager::Failure> DatabaseManager::openingFailure(DatabaseWriter& database, const Clock& clock)
+{
+    const ReadRunner read = [&database](const DatabaseWriter::Body& body) { database.read(body); };
+    if (auto failure = quickCheckFailure(read))
+        return failure;
+    if (auto failure = columnTypeFailure(read))
+        return failure;
+    if (auto failure = migrationFailure(database, clock))
+        return failure;
+    return schemaFailure(read);
+}
+
+namespace {
+
+// Every table (with its columns) and index of a database, as "table t",
+// "column t.c" and "index i"; SQLite's own are left out.
+QSet<QString> schemaOf(Connection& c)
+{
+    QSet<QString> items;
+    const std::vector<Row> entries = c.fetchAll(QStringLiteral(
+        "SELECT type, name FROM sqlite_master WHERE type IN ('table', 'index') AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"));
+    for (const Row& entry : entries) {
+        const QString type = entry.text(QStringLiteral("type"));
+        const QString name = entry.text(QStringLiteral("name"));
+        items.insert(type + QLatin1Char(' ') + name);
+        if (type != QLatin1String("table"))
+            continue;
+        const std::vector<Row> columns = c.fetchAll(QStringLiteral("SELECT name FROM pragma_table_info(?)"), {name});
+        for (const Row& column : columns)
+            items.insert(QStringLiteral("column ") + name + QLatin1Char('.') + column.text(QStringLiteral("name")));
+    }
+    return items;
+}
+
+}  // namespace
+
+std::optional<DatabaseManager::Failure> DatabaseManager::schemaFailure(const ReadRunner& read)
+{
+    // What the migrations build on an empty database, made once.
+    static const QSet<QString> built = [] {
+        const ManualClock clock(0);
+        InMemoryDatabase database{ConnectionConfiguration{}};
+        makeMigrator(clock).migrate(database);
+        return database.read([](Connection& c) { return schemaOf(c); });
+    }();
+    QStringList missing;
+    try {
+        read([&missing](Connection& c) {
+            const QSet<QString> held = schemaOf(c);
+            for (const QString& item : built) {
+                if (!held.contains(item))
+                    missing.append(item);
+            }
+        });
+    } catch (const std::exception& e) {
+        return Failure{QStringLiteral("schema probe error: ") + errorDescription(e), isDamage(e)};
+    }
+    if (missing.isEmpty())
+        return std::nullopt;
+    missing.sort();
+    return Failure{QStringLiteral("schema incomplete, no ") + missing.join(QStringLiteral(", ")), true};
 }
 
 void DatabaseManager::amendOpeningIncident(const QString& note)

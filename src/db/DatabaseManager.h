@@ -144,6 +144,18 @@ public:
     // restore judges a package's database by them too.
     static std::optional<Failure> quickCheckFailure(const ReadRunner& read);
     static std::optional<Failure> columnTypeFailure(const ReadRunner& read);
+    // The launch's migrations on `database`; none when every one is applied
+    // (or was already), else why the launch would run on a partial schema.
+    static std::optional<Failure> migrationFailure(DatabaseWriter& database, const Clock& clock);
+    // What the migrations build (each table, column and index) that the
+    // database lacks, though its record says they ran: none when it holds
+    // all. The launch trusts the record; a restore checks it and logs the
+    // reason, which is not shown (so not localized).
+    static std::optional<Failure> schemaFailure(const ReadRunner& read);
+    // Opens `database` as a launch would and more strictly: the two checks,
+    // the migrations, then the schema they promise. None when the next
+    // launch can open it and write to it (a restore installs only such).
+    static std::optional<Failure> openingFailure(DatabaseWriter& database, const Clock& clock);
 
 private:
     std::shared_ptr<DatabaseWriter> openPool(const QString& path);

@@ -20,7 +20,8 @@ QThreadPool& pool();
 enum class Priority { background, userInitiated, userInteractive };
 
 // Work that keeps its outcome on the queue. A result for an object on
-// another thread goes through startBackgroundTask on pool() instead.
+// the GUI thread goes through a job on pool() instead
+// (JobRunner::onPool(DatabaseQueue::pool())).
 void async(std::function<void()> work, QueueOrder order = QueueOrder::normal);
 void async(std::function<void()> work, Priority priority);
 

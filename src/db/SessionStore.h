@@ -359,10 +359,11 @@ public:
     // The import, on the calling thread: the earlier product's files are
     // moved in first, then every session file of the sessions folder that
     // decodes is stored for this store's profile and the files go to the
-    // backup folder. The flag is set (on the GUI thread) unless the insert
-    // failed or the database is the manager's fallback (its rows would not
-    // outlive this run): both leave everything to the next launch.
-    void importLegacySessionFiles(UserDefaults& defaults);
+    // backup folder. True when it is complete, which the job's landing
+    // records in the flag; false when the insert failed or the database is
+    // the manager's fallback (its rows would not outlive this run): both
+    // leave everything to the next launch.
+    bool importLegacySessionFiles();
     // ---- History, statistics and personal bests (reads)
     //
     // Every query is for the store's profile at the moment of the call and,
@@ -600,11 +601,12 @@ public:
     double totalTimeOnDay(Connection& db, const QDateTime& day) const;
     qint64 sessionCountOnDay(Connection& db, const QDateTime& day) const;
     bool hasAnyCompletedSession(Connection& db) const;
-    // Own read: consecutive local days with a session, ending on the day of
-    // `referenceDate` (0 when that day has none).
+    // Own read: the current run of local days with a session, as
+    // computeStreaks counts it with the day of `referenceDate` as today.
     qint64 currentStreakDays(const QDateTime& referenceDate) const;
     // The runs of consecutive calendar days among the keys. The current run
-    // counts while its last day is `today` or the day before.
+    // counts while its last day is `today` or the day before; a day after
+    // `today` neither extends nor breaks a run.
     static Streaks computeStreaks(const DailyCounts& dailyCounts, const QDate& today = QDate::currentDate());
     SummaryStats fetchSummaryStats(Connection& db) const;
     SharedSummaryRows fetchSummaryRows(Connection& db) const;

@@ -7,6 +7,7 @@
 #include "model/BundleCrypto.h"
 #include "model/SessionLimits.h"
 #include "platform/Files.h"
+#include "platform/Jobs.h"
 #include "platform/Log.h"
 
 #include <QDir>
@@ -85,17 +86,15 @@ std::optional<SessionResult> readSessionFile(const QString& path)
     return SessionResult::fromJson(bytes, json::DateForm::referenceSeconds);
 }
 
-void setImportComplete(UserDefaults& defaults)
-{
-    runOnGuiThread([&defaults] { defaults.setBool(SessionStore::kLegacyImportCompleteKey, true); });
-}
-
 }  // namespace
 
+// The import's jobs, made on the GUI thread when an import is asked for:
+// the store itself may be a reader made for one job and let go on a worker.
 class SessionStore::LegacyImportTasks {
 public:
     ~LegacyImportTasks() { gate->closeAndWait(); }
     const std::shared_ptr<ImportGate> gate = std::make_shared<ImportGate>();
+    Jobs jobs;
 };
 
 void SessionStore::migrateLegacySessionsIfNeeded(UserDefaults& defaults, WorkRunner runner)
@@ -104,22 +103,24 @@ void SessionStore::migrateLegacySessionsIfNeeded(UserDefaults& defaults, WorkRun
         return;
     if (!legacyImportTasks_)
         legacyImportTasks_ = std::make_shared<LegacyImportTasks>();
-    if (!runner)
-        runner = onPool(sharedPool(), QueueOrder::normal);
-    startBackgroundTask(
-        runner, this,
-        [this, gate = legacyImportTasks_->gate, &defaults] {
+    // The work reads through this store: the gate keeps the store's
+    // destruction waiting while it runs (a job's owner going does not wait).
+    legacyImportTasks_->jobs.start(
+        QStringLiteral("session file import"), {.runner = runner ? JobRunner::of(runner) : JobRunner::shared()},
+        [this, gate = legacyImportTasks_->gate] {
             if (!gate->enter())
-                return;
+                return false;
             const std::unique_ptr<ImportGate, void (*)(ImportGate*)> leave(gate.get(),
                                                                             [](ImportGate* g) { g->leave(); });
-            importLegacySessionFiles(defaults);
+            return importLegacySessionFiles();
         },
-        [] {})
-        .detach();
+        [&defaults](bool complete) {
+            if (complete)
+                defaults.setBool(kLegacyImportCompleteKey, true);
+        });
 }
 
-void SessionStore::importLegacySessionFiles(UserDefaults& defaults)
+bool SessionStore::importLegacySessionFiles()
 {
     // Rows written into a fallback database are gone at the next launch,
     // while the files would already sit in the backup and the flag say done.
@@ -127,7 +128,7 @@ void SessionStore::importLegacySessionFiles(UserDefaults& defaults)
     if (!database || database->isFallback()) {
         qCInfo(lcSessionStoreMigration).noquote()
             << "The history runs on a temporary database; session files wait for the next launch";
-        return;
+        return false;
     }
     const SessionFileFolders folders = SessionFileFolders::standard();
     // The earlier product's files are moved in by the statistics store's own
@@ -136,8 +137,7 @@ void SessionStore::importLegacySessionFiles(UserDefaults& defaults)
     StatisticsStore::migrateLegacyFolder(folders.qv7, folders.sessions);
 
     if (!QFileInfo::exists(folders.sessions)) {
-        setImportComplete(defaults);
-        return;
+        return true;
     }
     // A folder that cannot be listed lists as empty: both end the import.
     QStringList accepted;
@@ -147,8 +147,7 @@ void SessionStore::importLegacySessionFiles(UserDefaults& defaults)
             accepted.append(name);
     }
     if (accepted.isEmpty()) {
-        setImportComplete(defaults);
-        return;
+        return true;
     }
     qCInfo(lcSessionStoreMigration).noquote()
         << QStringLiteral("Migrating %1 session files to SQLite").arg(accepted.size());
@@ -177,8 +176,7 @@ void SessionStore::importLegacySessionFiles(UserDefaults& defaults)
                    .arg(privatePayload(firstReason));
     }
     if (results.isEmpty()) {
-        setImportComplete(defaults);
-        return;
+        return true;
     }
 
     try {
@@ -186,7 +184,7 @@ void SessionStore::importLegacySessionFiles(UserDefaults& defaults)
     } catch (const std::exception& e) {
         qCWarning(lcSessionStoreMigration).noquote()
             << QStringLiteral("Migration failed, will retry next launch: %1").arg(privatePayload(errorDescription(e)));
-        return;
+        return false;
     }
     qCInfo(lcSessionStoreMigration).noquote() << QStringLiteral("Migrated %1 sessions to SQLite").arg(results.size());
 
@@ -197,7 +195,7 @@ void SessionStore::importLegacySessionFiles(UserDefaults& defaults)
         if (const auto destination = Files::childPath(folders.backup, name))
             QFile::rename(source.filePath(name), *destination);
     }
-    setImportComplete(defaults);
+    return true;
 }
 
 }  // namespace tavlo

@@ -170,6 +170,41 @@ bool SessionStore::hasAnyCompletedSession(Connection& db) const
     return value && value->type() == SqlValue::Type::integer && value->integerValue() == 1;
 }
 
+namespace {
+
+// The one streak rule, for the statistics window and the results alike:
+// runs of consecutive calendar days. A day after `today` (a clock ahead on
+// another computer, an archive) neither extends nor breaks a run; the
+// current run counts while its last day is today or the day before.
+SessionStore::Streaks streaksUpTo(QList<QDate> days, const QDate& today)
+{
+    if (today.isValid())
+        days.removeIf([&](const QDate& day) { return day.isValid() && day > today; });
+    if (days.isEmpty())
+        return {};
+    std::sort(days.begin(), days.end());
+    days.erase(std::unique(days.begin(), days.end()), days.end());
+
+    qint64 run = 1;
+    qint64 longest = 0;
+    for (qsizetype i = 1; i < days.size(); ++i) {
+        if (days.at(i - 1).daysTo(days.at(i)) == 1) {
+            ++run;
+        } else {
+            longest = std::max(longest, run);
+            run = 1;
+        }
+    }
+    longest = std::max(longest, run);
+
+    // A latest day that the calendar cannot place keeps the run.
+    const QDate last = days.constLast();
+    const bool current = !last.isValid() || !today.isValid() || last.daysTo(today) < 2;
+    return {current ? run : 0, longest};
+}
+
+}  // namespace
+
 qint64 SessionStore::currentStreakDays(const QDateTime& referenceDate) const
 {
     const QString profile = transactionProfileId();
@@ -188,44 +223,22 @@ qint64 SessionStore::currentStreakDays(const QDateTime& referenceDate) const
         }
         return texts;
     });
-    QSet<QDate> days;
+    QList<QDate> days;
     for (const QString& text : dayTexts) {
         if (const auto start = dayFormatter().date(text))
-            days.insert(start->date());
+            days.append(start->date());
     }
-    qint64 count = 0;
-    for (QDate day = referenceDate.toLocalTime().date(); day.isValid() && days.contains(day); day = day.addDays(-1))
-        ++count;
-    return count;
+    return streaksUpTo(std::move(days), referenceDate.toLocalTime().date()).current;
 }
 
 SessionStore::Streaks SessionStore::computeStreaks(const DailyCounts& dailyCounts, const QDate& today)
 {
-    if (dailyCounts.isEmpty())
-        return {};
     // Calendar days, not 24-hour spans: a day of 23 or 25 hours is one day.
     QList<QDate> days;
     days.reserve(dailyCounts.size());
     for (auto it = dailyCounts.keyBegin(); it != dailyCounts.keyEnd(); ++it)
         days.append(it->toLocalTime().date());
-    std::sort(days.begin(), days.end());
-
-    qint64 run = 1;
-    qint64 longest = 0;
-    for (qsizetype i = 1; i < days.size(); ++i) {
-        if (days.at(i - 1).daysTo(days.at(i)) == 1) {
-            ++run;
-        } else {
-            longest = std::max(longest, run);
-            run = 1;
-        }
-    }
-    longest = std::max(longest, run);
-
-    // A latest day that the calendar cannot place keeps the run.
-    const QDate last = days.constLast();
-    const bool current = !last.isValid() || !today.isValid() || last.daysTo(today) < 2;
-    return {current ? run : 0, longest};
+    return streaksUpTo(std::move(days), today);
 }
 
 SessionStore::SummaryStats SessionStore::fetchSummaryStats(Connection& db) const

@@ -4,12 +4,12 @@
 #include "diagnostics/FileHandles.h"
 #include "diagnostics/Redaction.h"
 #include "platform/AppPaths.h"
-#include "platform/Background.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/RevealFile.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -74,8 +74,13 @@ DiagnosticLogger& DiagnosticLogger::shared()
 }
 
 DiagnosticLogger::DiagnosticLogger(Dependencies dependencies)
-    : deps_(std::move(dependencies)), clock_(deps_.clock ? *deps_.clock : Clock::system())
+    : deps_(std::move(dependencies)), clock_(deps_.clock ? *deps_.clock : Clock::system()),
+      guiContext_(std::make_unique<QObject>())
 {
+    // The shared logger may be made by the first thread that logs; what it
+    // hands to the window still belongs to the GUI thread.
+    if (QCoreApplication* app = QCoreApplication::instance(); app && guiContext_->thread() != app->thread())
+        guiContext_->moveToThread(app->thread());
 }
 
 DiagnosticLogger::~DiagnosticLogger()
@@ -93,10 +98,10 @@ DiagnosticRecorder& DiagnosticLogger::recorder() const
 
 void DiagnosticLogger::postToGui(std::function<void()> work)
 {
-    runOnGuiThread([alive = std::weak_ptr<int>(alive_), work = std::move(work)] {
-        if (alive.lock())
-            work();
-    });
+    if (!QCoreApplication::instance())
+        return;
+    // Dropped with the context when the logger goes first.
+    QMetaObject::invokeMethod(guiContext_.get(), std::move(work), Qt::QueuedConnection);
 }
 
 QString DiagnosticLogger::mask(const QString& text) const

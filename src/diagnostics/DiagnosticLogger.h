@@ -11,6 +11,7 @@
 #include <optional>
 
 class QFile;
+class QObject;
 
 namespace tavlo {
 
@@ -146,8 +147,9 @@ private:
     quint64 shownSerial_ = 0;
     DiagnosticLogWindowMaker* windowMaker_ = nullptr;
     SaveLocationChooser* chooser_ = nullptr;
-    // Work posted to the GUI thread holds this weakly.
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    // What is handed to the GUI thread runs in this object's turn there,
+    // and goes with it.
+    std::unique_ptr<QObject> guiContext_;
 };
 
 }  // namespace tavlo

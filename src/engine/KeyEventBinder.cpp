@@ -62,9 +62,13 @@ void KeyEventBinder::bind(KeyEventService& service) const
         if (!app)
             return;
         LearnKeystrokeRecorder& recorder = coordinator->learnEngine();
-        if (app->mode() == AppMode::learn)
+        // A key of the running session counts as that session began: a mode
+        // chosen meanwhile is the next session's.
+        const SessionConfig* plan = coordinator->lifecycle().runningConfig();
+        const AppMode mode = plan ? plan->mode : app->mode();
+        if (mode == AppMode::learn)
             recorder.recordKeystroke(expected, typed, correct, next);
-        else if (app->smartDrillEnabled())
+        else if (plan ? plan->smartDrill : app->smartDrillEnabled())
             recorder.recordPracticeKeystroke(expected, correct);
     };
     callbacks.isInputBlocked = [weak, isBlocked] { return weak && isBlocked(*weak); };

@@ -25,7 +25,7 @@
 #include "platform/Random.h"
 #include "platform/ReleaseOffGui.h"
 #include "platform/Scheduler.h"
-#include "platform/TaskRunner.h"
+#include "platform/JobRunner.h"
 #include "platform/UserDefaults.h"
 #include "settings/AppSettings.h"
 #include "settings/ThemeManager.h"
@@ -73,7 +73,7 @@ SessionCoordinator::SessionCoordinator(AppViewModelServices appServices, Service
     if (!services_.typingSounds.defaults)
         services_.typingSounds.defaults = defaults_;
     if (!services_.tasks)
-        services_.tasks = &TaskRunner::shared();
+        services_.tasks = &JobRunner::shared();
     jobs_.setRunner(*services_.tasks);
     if (!services_.logger)
         services_.logger = &DiagnosticLogger::shared();

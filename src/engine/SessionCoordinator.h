@@ -62,7 +62,7 @@ class SessionLifecycleController;
 class SessionStore;
 class ShareResultPresenter;
 class StatisticsStore;
-class TaskRunner;
+class JobRunner;
 class ThemeManager;
 class TimerSoundService;
 class UserDefaults;
@@ -87,7 +87,7 @@ struct SessionCoordinatorServices {
     Random* random = nullptr;
     // The window that stands in for the main window until one is set.
     std::function<QWindow*()> placementAnchor{};
-    const TaskRunner* tasks = nullptr;            // TaskRunner::shared(): a session's save and bests
+    const JobRunner* tasks = nullptr;            // JobRunner::shared(): a session's save and bests
     DiagnosticLogger* logger = nullptr;           // DiagnosticLogger::shared()
     ThemeManager* themes = nullptr;               // ThemeManager::shared()
     ReviewPromptService* reviewPrompt = nullptr;  // ReviewPromptService::shared()
@@ -133,7 +133,7 @@ public:
     struct CourseCompleteHeatmap {
         KeyboardLayoutDefinition layout;
         QHash<QString, double> heat;
-        QHash<QString, int> counts;
+        QHash<QString, qint64> counts;
     };
     using CourseCompleteHeatmapCache = std::pair<QString, CourseCompleteHeatmap>;
     // What the learn introduction card draws: the first lesson's letters and
@@ -175,7 +175,7 @@ public:
     LearnEngine& learnEngine() const { return *learnEngine_; }
     ProfileViewModel& profileViewModel() const { return *profileViewModel_; }
     Scheduler& scheduler() const { return *services_.scheduler; }
-    const TaskRunner& taskRunner() const { return *services_.tasks; }
+    const JobRunner& taskRunner() const { return *services_.tasks; }
     DiagnosticLogger& logger() const { return *services_.logger; }
     ThemeManager& themeManager() const { return *services_.themes; }
     ReviewPromptService& reviewPrompt() const { return *services_.reviewPrompt; }
@@ -364,7 +364,10 @@ public:
     // ---- Selection changes (SessionCoordinatorSelection.cpp)
     // Called after the settings model holds the new value. Only a stage
     // change cancels a running session; the others prepare a text only
-    // while none runs.
+    // while none runs. A language or layout chosen while a session runs
+    // reaches the learn engine once the session has ended
+    // (followLearnTrackAfterSession): the session's keys, grading and text
+    // stay those of the track it began on.
     // In learn mode the final test is active exactly when the course is
     // finished and no regular stage was chosen; practice changes nothing.
     void syncGraduationTestFlag();
@@ -373,6 +376,10 @@ public:
     void didSelectLayout();
     // Ignored while a profile switch runs.
     void selectLanguage(Language language);
+    // The session lifecycle, once a session has ended (graded or rolled
+    // back): the learn engine goes to the language and layout selected
+    // while it ran.
+    void followLearnTrackAfterSession();
     void didChangeWordSetOptions();
     // More word sets arrived: a learn text waiting on the screen is drawn
     // again.
@@ -557,6 +564,8 @@ private:
     bool isSetUp_ = false;
     bool learnRebuildInFlight_ = false;
     bool learnRebuildPending_ = false;
+    // A language or layout was chosen while a session ran.
+    bool learnTrackFollowsSession_ = false;
     std::optional<CourseCompleteHeatmapCache> courseCompleteHeatmapCache_;
     std::shared_ptr<CustomTextReader> activeCustomTextReader_;
     // The running session's text source, taken when it started.

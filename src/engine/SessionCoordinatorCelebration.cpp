@@ -10,13 +10,9 @@
 #include "keyboard/ShiftOnlyCharacters.h"
 #include "learn/LearnEngine.h"
 #include "model/Curriculum.h"
+#include "stats/HeatRamp.h"
 
 namespace tavlo {
-namespace {
-
-const QString kShiftEntry = QStringLiteral("shift");
-
-}  // namespace
 
 bool SessionCoordinator::isCourseFinished() const
 {
@@ -73,23 +69,9 @@ SessionCoordinator::CourseCompleteHeatmap SessionCoordinator::courseCompleteHeat
         if (it->total <= 0)
             continue;
         map.heat.insert(it.key(), (double(it->correct) / double(it->total) * 100.0) / 100.0);
-        map.counts.insert(it.key(), int(it->total));
+        map.counts.insert(it.key(), it->total);
     }
-    const QSet<QString> shiftOnly = shiftOnlyCharacters(map.layout);
-    double heatSum = 0;
-    int collected = 0;
-    int countSum = 0;
-    for (auto it = map.heat.cbegin(); it != map.heat.cend(); ++it) {
-        if (!shiftOnly.contains(it.key()))
-            continue;
-        heatSum += it.value();
-        ++collected;
-        countSum += map.counts.value(it.key(), 0);
-    }
-    if (collected > 0) {
-        map.heat.insert(kShiftEntry, heatSum / collected);
-        map.counts.insert(kShiftEntry, countSum);
-    }
+    addShiftHeatEntry(map.heat, map.counts, shiftOnlyCharacters(map.layout));
     courseCompleteHeatmapCache_ = CourseCompleteHeatmapCache{signature, map};
     return map;
 }

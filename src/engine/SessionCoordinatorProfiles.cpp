@@ -27,6 +27,9 @@ void SessionCoordinator::setHistoryProfileId(const QString& id)
 
 void SessionCoordinator::cancelSession()
 {
+    // The incoming profile brings its own track: a selection left for the
+    // session's end is not followed.
+    learnTrackFollowsSession_ = false;
     if (appViewModel_->isSessionActive())
         lifecycle().cancelSession();
 }

@@ -56,8 +56,12 @@ void SessionCoordinator::didSelectLayout()
     const QString language = appViewModel_->language().rawValue();
     logger().log(QStringLiteral("[SELECT] Layout -> ") + layoutId + QStringLiteral(" (lang=") + language
                  + QStringLiteral(")"));
-    learnEngine_->switchLayout(layoutId);
-    loadLearnTrackFromHistory(false, *sessionStore_, language, layoutId, true, false);
+    if (appViewModel_->isSessionActive()) {
+        learnTrackFollowsSession_ = true;
+    } else {
+        learnEngine_->switchLayout(layoutId);
+        loadLearnTrackFromHistory(false, *sessionStore_, language, layoutId, true, false);
+    }
     applyLayout();
     if (!appViewModel_->isSessionActive())
         prepareFreshText();
@@ -73,9 +77,14 @@ void SessionCoordinator::selectLanguage(Language language)
     if (app.selectedFont() == TypingFont::openDyslexic
         && !TypingFont::availableFonts(language).contains(TypingFont::openDyslexic))
         app.setSelectedFont(TypingFont::systemMono);
-    learnEngine_->switchLanguage(code);
+    const bool sessionRuns = app.isSessionActive();
+    if (sessionRuns)
+        learnTrackFollowsSession_ = true;
+    else
+        learnEngine_->switchLanguage(code);
     app.setSelectedLogicalLayoutId(KeyboardLayoutProvider::defaultLayoutId(code));
-    learnEngine_->switchLayout(app.selectedLogicalLayoutId());
+    if (!sessionRuns)
+        learnEngine_->switchLayout(app.selectedLogicalLayoutId());
 
     // A custom text stays only while it is there and written in the new
     // language.
@@ -88,11 +97,29 @@ void SessionCoordinator::selectLanguage(Language language)
     customTexts_->ensureSampleText(code);
     customTexts_->pruneBuiltInTexts(code);
     customTexts_->seedBuiltInTexts(code);
+    if (sessionRuns)
+        return;
     loadLearnTrackFromHistory(false, *sessionStore_, code, app.selectedLogicalLayoutId(), true, false);
     syncGraduationTestFlag();
     learnEngine_->invalidateWordCaches();
-    if (!app.isSessionActive())
-        prepareFreshText();
+    prepareFreshText();
+}
+
+void SessionCoordinator::followLearnTrackAfterSession()
+{
+    if (!learnTrackFollowsSession_ || appViewModel_->isSessionActive())
+        return;
+    learnTrackFollowsSession_ = false;
+    const AppViewModel& app = *appViewModel_;
+    const QString code = app.language().rawValue();
+    const QString layoutId = app.selectedLogicalLayoutId();
+    logger().log(QStringLiteral("[SELECT] Learn track after the session -> ") + code + QLatin1Char('|') + layoutId);
+    if (learnEngine_->currentLanguage() != code)
+        learnEngine_->switchLanguage(code);
+    learnEngine_->switchLayout(layoutId);
+    loadLearnTrackFromHistory(false, *sessionStore_, code, layoutId, true, false);
+    syncGraduationTestFlag();
+    learnEngine_->invalidateWordCaches();
 }
 
 void SessionCoordinator::didChangeWordSetOptions()

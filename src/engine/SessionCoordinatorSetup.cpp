@@ -81,9 +81,11 @@ void SessionCoordinator::setup()
     {
         // Held by the job: the coordinator may go while it runs.
         const std::shared_ptr<const SessionStore> store = sessionStore_;
-        WorkRunner runner = services_.maintenanceRunner ? services_.maintenanceRunner
-                                                        : onPool(sharedPool(), QueueOrder::back);
-        runner([store] { store->pruneTombstones(kTombstoneMaxAge); });
+        jobs_.start(QStringLiteral("prune tombstones"),
+                    {.priority = TaskPriority::utility,
+                     .runner = services_.maintenanceRunner ? JobRunner::of(services_.maintenanceRunner)
+                                                           : JobRunner::shared()},
+                    [store] { store->pruneTombstones(kTombstoneMaxAge); }, [] {});
     }
 
     const QString layoutId = app.selectedLogicalLayoutId();

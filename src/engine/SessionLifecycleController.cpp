@@ -443,6 +443,7 @@ void SessionLifecycleController::cancelSession()
     } else if (learnRan) {
         learn.cancelSession();
     }
+    coordinator->followLearnTrackAfterSession();
     coordinator->prepareFreshText();
     exitTypingMode();
 }
@@ -567,6 +568,7 @@ void SessionLifecycleController::finishCountedSession(SessionCoordinator& coordi
         if (!finalTest)
             facts.learnChange = change;
     }
+    coordinator.followLearnTrackAfterSession();
 
     if (result.wpm > 0)
         coordinator.markHasAnySessions();

@@ -147,6 +147,8 @@ public:
     // The word set or text the running session types, as it began; none in
     // learn mode or without one.
     std::optional<QString> runningWordSetId() const;
+    // The plan the running session began with; none without one.
+    const SessionConfig* runningConfig() const { return running_ ? &running_->config : nullptr; }
 
 Q_SIGNALS:
     // A save ended (on the GUI thread); `stored` tells whether the row is in.

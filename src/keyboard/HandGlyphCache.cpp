@@ -9,7 +9,6 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QImageReader>
-#include <QThread>
 
 namespace tavlo {
 
@@ -25,9 +24,9 @@ HandGlyphCache::HandGlyphCache() : HandGlyphCache(Services{}) {}
 
 HandGlyphCache::HandGlyphCache(Services services) : services_(std::move(services)), context_(new QObject)
 {
-    if (!services_.warmRunner)
-        services_.warmRunner = onPool(sharedPool(), QueueOrder::normal);
-    // The observers are connected on the GUI thread, whoever asked first.
+    if (services_.warmRunner)
+        jobs_.setRunner(JobRunner::of(services_.warmRunner));
+    // The observers call back on the GUI thread, whoever made the cache.
     if (QCoreApplication* app = QCoreApplication::instance(); app && context_->thread() != app->thread())
         context_->moveToThread(app->thread());
 }
@@ -47,34 +46,23 @@ QString HandGlyphCache::glyphName(int number)
 
 std::optional<QImage> HandGlyphCache::glyph(Finger finger, bool highlighted, QSize pixelSize)
 {
-    return decode(*state_, glyphNumber(finger, highlighted), pixelSize, [this] { installObservers(); });
+    std::optional<QImage> image = decode(*state_, glyphNumber(finger, highlighted), pixelSize);
+    if (isGuiThread())
+        installAskedObservers();
+    return image;
 }
 
 HandGlyphCache::Decoder HandGlyphCache::decoder()
 {
     std::shared_ptr<State> state = state_;
-    const std::function<void()> install = guardedInstall(this);
-    return [state, install](Finger finger, bool highlighted, QSize pixelSize) {
-        return decode(*state, glyphNumber(finger, highlighted), pixelSize, install);
+    return [state](Finger finger, bool highlighted, QSize pixelSize) {
+        return decode(*state, glyphNumber(finger, highlighted), pixelSize);
     };
 }
 
-std::function<void()> HandGlyphCache::guardedInstall(HandGlyphCache* cache)
+std::optional<QImage> HandGlyphCache::decode(State& state, int number, QSize pixelSize)
 {
-    const QPointer<QObject> context = cache->context_.get();
-    return [context, cache] {
-        // The cache is alive as long as its context is.
-        runOnGuiThread([context, cache] {
-            if (context)
-                cache->installObservers();
-        });
-    };
-}
-
-std::optional<QImage> HandGlyphCache::decode(State& state, int number, QSize pixelSize,
-                                             const std::function<void()>& installObservers)
-{
-    const std::optional<QByteArray> png = bytes(state, number, installObservers);
+    const std::optional<QByteArray> png = bytes(state, number);
     if (!png)
         return std::nullopt;
     QBuffer buffer;
@@ -90,20 +78,15 @@ std::optional<QImage> HandGlyphCache::decode(State& state, int number, QSize pix
     return image;
 }
 
-std::optional<QByteArray> HandGlyphCache::bytes(State& state, int number,
-                                                const std::function<void()>& installObservers)
+std::optional<QByteArray> HandGlyphCache::bytes(State& state, int number)
 {
-    bool install = false;
     std::optional<QByteArray> cached;
     {
         std::lock_guard lock(state.mutex);
-        install = !state.observersInstalled;
-        state.observersInstalled = true;
+        state.observersAsked = true;
         if (const auto found = state.images.constFind(number); found != state.images.constEnd())
             cached = *found;
     }
-    if (install)
-        installObservers();
     if (cached)
         return cached;
     std::optional<QByteArray> png = load(number);
@@ -137,26 +120,24 @@ std::optional<QByteArray> HandGlyphCache::load(int number)
 
 void HandGlyphCache::warm()
 {
-    warm(*state_, [this] { installObservers(); });
+    warm(*state_);
+    if (isGuiThread())
+        installAskedObservers();
 }
 
-void HandGlyphCache::warm(State& state, const std::function<void()>& installObservers)
+void HandGlyphCache::warm(State& state)
 {
     for (Finger finger : Finger::allCases()) {
-        bytes(state, glyphNumber(finger, true), installObservers);
-        bytes(state, glyphNumber(finger, false), installObservers);
+        bytes(state, glyphNumber(finger, true));
+        bytes(state, glyphNumber(finger, false));
     }
 }
 
 void HandGlyphCache::warmInBackground()
 {
-    // The job holds the state and only a guarded way back to the observers:
-    // it may outlive the cache.
-    std::shared_ptr<State> state = state_;
-    services_.warmRunner([state, install = guardedInstall(this)] {
-        // The install is reached only when no request came before.
-        warm(*state, install);
-    });
+    // The work holds the state, not the cache: the cache may go first.
+    jobs_.start(
+        QStringLiteral("warm"), {}, [state = state_] { warm(*state); }, [this] { installAskedObservers(); });
 }
 
 void HandGlyphCache::flush()
@@ -177,15 +158,13 @@ bool HandGlyphCache::observersInstalled() const
     return state_->observersInstalled;
 }
 
-void HandGlyphCache::installObservers()
+void HandGlyphCache::installAskedObservers()
 {
-    if (QCoreApplication::instance() && QThread::currentThread() != context_->thread()) {
-        const QPointer<QObject> context = context_.get();
-        runOnGuiThread([context, this] {
-            if (context)
-                installObservers();
-        });
-        return;
+    {
+        std::lock_guard lock(state_->mutex);
+        if (!state_->observersAsked || state_->observersInstalled)
+            return;
+        state_->observersInstalled = true;
     }
     AppActivation* activation = services_.activation ? services_.activation : &AppActivation::application();
     SystemSleep* sleep = services_.sleep ? services_.sleep : &SystemSleep::shared();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "keyboard/Finger.h"
-#include "platform/Background.h"
+#include "platform/Jobs.h"
 
 #include <QHash>
 #include <QImage>
@@ -28,10 +28,11 @@ class SystemSleep;
 // full size would hold 8 MiB. Emptied when the app resigns active or the
 // machine is about to sleep, loaded again off the GUI thread when the app
 // becomes active (and by the overlay when it shows). The first glyph request
-// installs those three observers, once.
+// installs those three observers, once, on the GUI thread: at once when it
+// was asked there, else when the job that asked lands.
 //
 // glyph(), warm() and flush() may be called from any thread. The lock
-// guards only the map and the observer flag: reading, opening and decoding
+// guards only the map and the observer flags: reading, opening and decoding
 // run outside it, so two threads may decode the same glyph and the later
 // store wins. A glyph that cannot be found, read, opened or decoded, or
 // whose opened bytes pass kMaxPlaintextBytes, leaves no entry and is tried
@@ -69,15 +70,18 @@ public:
     // or larger (a larger one would only blur).
     std::optional<QImage> glyph(Finger finger, bool highlighted, QSize pixelSize = {});
     // glyph() for jobs on other threads: it holds what it reads, not the
-    // cache, so it may outlive the cache (it then installs no observers).
+    // cache, so it may outlive the cache. A job that used it calls
+    // installAskedObservers() when it lands.
     using Decoder = std::function<std::optional<QImage>(Finger finger, bool highlighted, QSize pixelSize)>;
     Decoder decoder();
     // Loads every glyph, finger by finger (highlight, then plain), on the
     // calling thread.
     void warm();
-    // warm() on the warm runner; returns at once.
+    // warm() on the warm runner; returns at once. GUI thread.
     void warmInBackground();
     void flush();
+    // Installs the observers once a glyph was asked for. GUI thread.
+    void installAskedObservers();
 
     int cachedCount() const;
     bool observersInstalled() const;
@@ -86,23 +90,21 @@ private:
     struct State {
         mutable std::mutex mutex;
         QHash<int, QByteArray> images;  // the opened PNG bytes
-        bool observersInstalled = false;
+        bool observersAsked = false;
+        bool observersInstalled = false;  // set on the GUI thread
     };
 
     static std::optional<QByteArray> load(int number);
-    static std::optional<QImage> decode(State& state, int number, QSize pixelSize,
-                                        const std::function<void()>& installObservers);
-    // installObservers() on the GUI thread while the cache lives.
-    static std::function<void()> guardedInstall(HandGlyphCache* cache);
-    static std::optional<QByteArray> bytes(State& state, int number, const std::function<void()>& installObservers);
-    static void warm(State& state, const std::function<void()>& installObservers);
-    void installObservers();
+    static std::optional<QImage> decode(State& state, int number, QSize pixelSize);
+    static std::optional<QByteArray> bytes(State& state, int number);
+    static void warm(State& state);
 
     Services services_;
     // Shared with the warming jobs, so a job never outlives what it fills.
     std::shared_ptr<State> state_ = std::make_shared<State>();
     // The receiver of the observers' connections; they go with the cache.
     std::unique_ptr<QObject> context_;
+    Jobs jobs_;
 };
 
 }  // namespace tavlo

@@ -87,14 +87,14 @@ KeyboardLayoutProvider::KeyboardLayoutProvider(const QString& initialLayoutId, Q
 void KeyboardLayoutProvider::loadAvailableLayouts()
 {
     const QString folder = ResourceLocator::shared().folder(kLayoutsFolder);
-    startBackgroundTask(
-        runner_ ? runner_ : onPool(sharedPool(), QueueOrder::back), this,
+    // A newer load replaces one still under way: it read the folder later.
+    jobs_.start(
+        QStringLiteral("available layouts"), {.priority = TaskPriority::utility},
         [folder] { return loadAllLayouts(folder); },
         [this](LogicalKeyboardLayouts layouts) {
             setAvailableLayouts(std::move(layouts));
             registerDisplayNames();
-        })
-        .detach();
+        });
 }
 
 LogicalKeyboardLayouts KeyboardLayoutProvider::layoutsForLanguage(const QString& languageCode,

@@ -3,7 +3,7 @@
 #include "keyboard/KeyboardLayoutDefinition.h"
 #include "keyboard/LogicalKeyboardLayout.h"
 #include "keyboard/PhysicalLayout.h"
-#include "platform/Background.h"
+#include "platform/Jobs.h"
 
 #include <QHash>
 #include <QList>
@@ -40,11 +40,11 @@ public:
     // result replaces availableLayouts() as a whole (an empty or missing
     // folder empties it) and its names are registered again; a result that
     // arrives after the provider is gone is dropped. Calling it again starts
-    // another load.
+    // another load in place of one still under way.
     void loadAvailableLayouts();
-    // Where loadAvailableLayouts reads; empty: the shared pool, at the back
-    // of its queue.
-    void setBackgroundRunner(WorkRunner runner) { runner_ = std::move(runner); }
+    // Where loadAvailableLayouts reads; the shared pool, at the back of its
+    // queue, until set.
+    void setBackgroundRunner(WorkRunner runner) { jobs_.setRunner(JobRunner::of(std::move(runner))); }
 
     // After the full load: ordered by name in code-point order.
     const LogicalKeyboardLayouts& availableLayouts() const { return availableLayouts_; }
@@ -107,7 +107,7 @@ private:
 
     LogicalKeyboardLayouts availableLayouts_;
     LayoutDefinitionCache cache_;
-    WorkRunner runner_;
+    Jobs jobs_;
 };
 
 }  // namespace tavlo

@@ -40,8 +40,8 @@ LearnEngine::LearnEngine(Services services, QObject* parent)
     refreshGroupIndex();
     // The stage choice is only read; the final-test flag goes through its
     // setter and so is written back.
-    userSelectedRegularStage_ = ProfileSettings::boolean(ProfileSettingKey::learnUserSelectedRegularStage, defaults_);
-    setIsGraduationTestActive(ProfileSettings::boolean(ProfileSettingKey::learnGraduationTestActive, defaults_));
+    userSelectedRegularStage_ = ProfileSettings::value(Setting::learnUserSelectedRegularStage, defaults_);
+    setIsGraduationTestActive(ProfileSettings::value(Setting::learnGraduationTestActive, defaults_));
     backfillBestStars();
     recomputeUnlockedLetters();
 }
@@ -277,8 +277,8 @@ void LearnEngine::applyProfile(const LearnProgress& progress, const QString& lan
     backfillBestStars();
     recomputeUnlockedLetters();
     // Both through their setters, so both are written for the new profile.
-    setUserSelectedRegularStage(ProfileSettings::boolean(ProfileSettingKey::learnUserSelectedRegularStage, defaults_));
-    setIsGraduationTestActive(ProfileSettings::boolean(ProfileSettingKey::learnGraduationTestActive, defaults_));
+    setUserSelectedRegularStage(ProfileSettings::value(Setting::learnUserSelectedRegularStage, defaults_));
+    setIsGraduationTestActive(ProfileSettings::value(Setting::learnGraduationTestActive, defaults_));
     clearDrillStateForSwitch();
 }
 

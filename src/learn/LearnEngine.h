@@ -11,6 +11,7 @@
 #include "learn/LearnTrackFold.h"
 #include "model/LearnProgress.h"
 #include "model/SessionResult.h"
+#include "platform/Jobs.h"
 #include "platform/Random.h"
 #include "settings/ProfileSettingKey.h"
 
@@ -246,6 +247,9 @@ public:
     // Sessions evaluated so far (regular and final test). A history read
     // begun before the count moved may lack the newest one.
     quint64 evaluationCount() const { return evaluationCount_; }
+    // The engine's catch-ups with the history (syncLearnTrackWithHistory):
+    // their answers land while the engine lives. GUI thread.
+    Jobs& historyJobs() { return historyJobs_; }
 
     // ---- stage choice and results (LearnStageSelection.cpp)
 
@@ -435,6 +439,7 @@ private:
     mutable TargetMarks targetMarks_;
 
     LearnTextGenerator generator_{*this};
+    Jobs historyJobs_;
 };
 
 }  // namespace tavlo

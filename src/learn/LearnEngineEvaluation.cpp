@@ -9,6 +9,7 @@
 #include "model/Curriculum.h"
 #include "platform/Clock.h"
 #include "platform/LocalizedFormat.h"
+#include "platform/Numeric.h"
 
 #include <QChar>
 #include <algorithm>
@@ -177,7 +178,8 @@ bool LearnEngine::evaluateSession(const std::optional<SessionResult>& result)
     }
     if (atFrontier && !complete && enoughKeys) {
         if (accuracyMet && wpm < kSpeedGoal) {
-            ++track.consecutiveAccurateSessions;
+            // A count read from the file may stand at the largest.
+            track.consecutiveAccurateSessions = addSaturated(track.consecutiveAccurateSessions, 1);
             setCurrentLanguageProgress(track);
             qCDebug(lcLearnEngine, "  Soft unlock counter: %ld/%ld", long(track.consecutiveAccurateSessions),
                     long(kSoftUnlockCount));

@@ -9,6 +9,7 @@
 #include "model/Curriculum.h"
 #include "model/Unicode.h"
 #include "platform/Clock.h"
+#include "platform/Numeric.h"
 
 #include <QLatin1Char>
 
@@ -90,7 +91,7 @@ void LearnEngine::startSession()
     }
     for (const QString& letter : drill) {
         if (const auto it = stats.find(letter); it != stats.end())
-            ++it->drillSessions;
+            it->drillSessions = addSaturated(it->drillSessions, 1);
     }
     // After both: a letter that just left the drill set counts down already.
     for (auto it = stats.begin(); it != stats.end(); ++it) {
@@ -148,7 +149,8 @@ void LearnEngine::recordKeystroke(const QString& expected, const QString& actual
     }
 
     // In place: writing through a copy of the track would copy its maps on
-    // every key.
+    // every key. The track's counts may come from a file at the largest
+    // count: each key adds through addSaturated.
     auto track = progress_.languageProgress.find(trackKey_);
     if (track == progress_.languageProgress.end())
         track = progress_.languageProgress.insert(trackKey_, LanguageLearnProgress());
@@ -163,9 +165,9 @@ void LearnEngine::recordKeystroke(const QString& expected, const QString& actual
     } else {
         if (trackable) {
             LetterMastery& mastery = track->letterStats[key];
-            ++mastery.total;
+            mastery.total = addSaturated(mastery.total, 1);
             if (isCorrect)
-                ++mastery.correct;
+                mastery.correct = addSaturated(mastery.correct, 1);
             mastery.recentAccuracy = kKeep * mastery.recentAccuracy + (isCorrect ? kCorrectStep : 0);
             if (timed)
                 mastery.avgTimeMs = movedAverage(mastery.avgTimeMs, intervalMs);
@@ -178,9 +180,9 @@ void LearnEngine::recordKeystroke(const QString& expected, const QString& actual
             if (isCorrect)
                 ++counts.correct;
             BigramMastery& mastery = track->bigramStats[pair];
-            ++mastery.total;
+            mastery.total = addSaturated(mastery.total, 1);
             if (isCorrect)
-                ++mastery.correct;
+                mastery.correct = addSaturated(mastery.correct, 1);
             if (timed)
                 mastery.avgTransitionMs = movedAverage(mastery.avgTransitionMs, intervalMs);
         }
@@ -203,9 +205,9 @@ void LearnEngine::recordPracticeKeystroke(const QString& expected, bool isCorrec
     if (!text::isSingleCharacter(letter) || !text::isLetter(letter))
         return;
     LetterMastery mastery = practiceMastery(trackKey_, letter);
-    ++mastery.total;
+    mastery.total = addSaturated(mastery.total, 1);
     if (isCorrect)
-        ++mastery.correct;
+        mastery.correct = addSaturated(mastery.correct, 1);
     mastery.recentAccuracy = kKeep * mastery.recentAccuracy + (isCorrect ? kCorrectStep : 0);
     setPracticeEMAOverride(trackKey_, letter, mastery);
 }

@@ -7,7 +7,6 @@
 #include "learn/LearnLog.h"
 #include "learn/LearnTrackFold.h"
 
-#include <QPointer>
 #include <exception>
 #include <optional>
 
@@ -49,22 +48,23 @@ void syncLearnTrackWithHistory(LearnEngine& engine, const SessionStore& store, c
                                const QString& layoutId, LearnHistoryRead what,
                                std::function<void(LearnHistoryOutcome)> done, WorkRunner executor)
 {
-    if (!executor) {
-        executor = [](std::function<void()> work) {
-            DatabaseQueue::async(std::move(work), DatabaseQueue::Priority::userInteractive);
-        };
-    }
-    QPointer<LearnEngine> guarded(&engine);
+    const JobRunner runner = executor ? JobRunner::of(std::move(executor))
+                                      : JobRunner([](TaskPriority, std::function<void()> work) {
+                                            DatabaseQueue::async(std::move(work),
+                                                                 DatabaseQueue::Priority::userInteractive);
+                                        });
     const SessionStore* source = &store;
     const QString profileId = store.profileId();
     const quint64 evaluations = engine.evaluationCount();
-    executor([guarded, source, language, layoutId, profileId, evaluations, what, done = std::move(done)]() mutable {
-        HistoryRead read = readHistory(*source, language, layoutId, what);
-        runOnGuiThread([guarded, source, language, layoutId, profileId, evaluations, what, read = std::move(read),
-                        done = std::move(done)]() mutable {
-            LearnEngine* target = guarded.data();
-            if (!target)
-                return;
+    LearnEngine* target = &engine;
+    // A job of the engine: its answer lands while the engine lives. Each
+    // catch-up answers its caller, so none replaces another.
+    Jobs& jobs = engine.historyJobs();
+    jobs.start(
+        jobs.uniqueSlot(QStringLiteral("history catch-up")), {.runner = runner},
+        [source, language, layoutId, what] { return readHistory(*source, language, layoutId, what); },
+        [target, source, language, layoutId, profileId, evaluations, what,
+         done = std::move(done)](HistoryRead read) mutable {
             auto finish = [&done](LearnHistoryOutcome outcome) {
                 if (done)
                     done(outcome);
@@ -101,7 +101,6 @@ void syncLearnTrackWithHistory(LearnEngine& engine, const SessionStore& store, c
                 target->syncAllBestFromDB(*read.stageLists, what.clearMissing);
             finish(LearnHistoryOutcome::applied);
         });
-    });
 }
 
 }  // namespace tavlo

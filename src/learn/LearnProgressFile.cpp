@@ -2,6 +2,7 @@
 // value starts with.
 #include "model/Curriculum.h"
 #include "model/JsonFields.h"
+#include "model/LearnCourse.h"
 #include "model/LearnProgress.h"
 
 #include <QJsonDocument>
@@ -269,13 +270,19 @@ std::optional<LearnProgress> LearnProgress::decode(const QByteArray& bytes, QStr
         if (const auto v = json::field(o, QStringLiteral("languageVersions")))
             p.languageVersions = decodeMap<qint64>(*v, QStringLiteral("languageVersions"), readInteger);
         p.phaseCount = json::integerField(o, QStringLiteral("phaseCount"), path, currentPhaseCount);
-        // One track of the wrong type costs that track, not the course.
+        // One track of the wrong type costs that track, not the course; a
+        // stage the course lacks costs that stage number.
         if (const auto v = json::field(o, QStringLiteral("languageProgress"))) {
             const QJsonObject tracks = json::toObject(*v, QStringLiteral("languageProgress"));
             for (auto it = tracks.begin(); it != tracks.end(); ++it) {
                 const QString at = QStringLiteral("languageProgress[%1]").arg(it.key());
                 readAlone(unreadable, [&] {
-                    p.languageProgress.insert(it.key(), LanguageLearnProgress::decode(it.value(), at));
+                    LanguageLearnProgress track = LanguageLearnProgress::decode(it.value(), at);
+                    for (const QString& outside : LearnCourse::keepWithinCourse(track)) {
+                        if (unreadable)
+                            unreadable->append(QStringLiteral("%1: %2 is outside the course").arg(at, outside));
+                    }
+                    p.languageProgress.insert(it.key(), track);
                 });
             }
         }

@@ -42,6 +42,13 @@ void LearnEngine::jumpToGroup(qint64 stage)
     setIsGraduationTestActive(false);
     track.currentGroupIndex = stage;
     setCurrentLanguageProgress(track);
+    // Chosen for the next session: the open one's cancel rolls back what it
+    // typed, not this choice.
+    if (progressSnapshot_) {
+        const auto before = progressSnapshot_->languageProgress.find(trackKey_);
+        if (before != progressSnapshot_->languageProgress.end())
+            before->currentGroupIndex = stage;
+    }
     setUnlockedLetters(Curriculum::unlockedLetters(stage, currentLanguage_));
     // The pool the words are drawn from and its size stay.
     generator_.clearMatchingWords({.recentWords = true});

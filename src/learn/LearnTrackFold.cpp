@@ -6,11 +6,13 @@
 
 #include "learn/LearnEngine.h"
 #include "model/Curriculum.h"
+#include "model/LearnCourse.h"
 #include "platform/Numeric.h"
 
 #include <QHash>
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace tavlo {
@@ -51,29 +53,11 @@ qint64 countOf(const SessionStore::CountEntries& counts, const QString& key)
     return it != counts.cend() && it->first == key ? it->second : 0;
 }
 
-// The stage a stored session counts for: its phase id when it has one, else
-// its stored index.
-template <typename RebuildRow>
-qint64 stageIndexOf(const RebuildRow& row)
-{
-    if (!row.curriculumPhaseId || row.curriculumPhaseId->isEmpty())
-        return row.learnGroupIndex;
-    const CurriculumPhase phase = CurriculumPhase::fromId(*row.curriculumPhaseId);
-    switch (phase.variant()) {
-    case CurriculumPhase::Variant::letterGroup:
-        return phase.group() < 0 ? row.learnGroupIndex : phase.group();
-    case CurriculumPhase::Variant::advanced:
-        return Curriculum::capitalsStage + static_cast<qint64>(phase.kind());
-    case CurriculumPhase::Variant::other:
-        break;
-    }
-    return row.learnGroupIndex;
-}
-
-// What one session brings to its stage's bests.
+// What one session brings to its stage's bests; no stage for a session of a
+// stage the course lacks (it counts as practice for the course).
 struct StageFigures {
     QString key;  // phase id
-    qint64 stage = 0;
+    std::optional<qint64> stage;
     qint64 wpm = 0;
     qint64 typos = 0;
     double accuracy = 0;
@@ -84,7 +68,8 @@ StageFigures stageFiguresOf(const RebuildRow& row)
 {
     return {row.curriculumPhaseId && !row.curriculumPhaseId->isEmpty() ? *row.curriculumPhaseId
                                                                        : Curriculum::phaseId(row.learnGroupIndex),
-            stageIndexOf(row), row.wpm, row.incorrectChars, row.accuracy};
+            LearnCourse::sessionStage(row.learnGroupIndex, row.curriculumPhaseId), row.wpm, row.incorrectChars,
+            row.accuracy};
 }
 
 // The bests, folded in row order: the rule keeps the first of equals.
@@ -92,9 +77,11 @@ class BestsFold {
 public:
     void add(const StageFigures& s)
     {
-        LearnEngine::applyBestRule(bests_, s.key, s.wpm, s.typos, LearnEngine::stars(s.wpm, s.accuracy), s.accuracy);
-        highest_ = std::max(highest_, s.stage);
         ++sessions_;
+        if (!s.stage)
+            return;
+        LearnEngine::applyBestRule(bests_, s.key, s.wpm, s.typos, LearnEngine::stars(s.wpm, s.accuracy), s.accuracy);
+        highest_ = std::max(highest_, *s.stage);
     }
     void into(LearnTrackFold& fold)
     {

@@ -22,7 +22,10 @@ struct LearnTrackFold {
     QMap<QString, qint64> bestWpm;
     QMap<QString, double> bestAccuracy;
     QMap<QString, qint64> bestTypos;
-    qint64 highestStage = -1;  // the highest stage a session counts for; -1 without sessions
+    // The highest stage a session counts for (LearnCourse::sessionStage);
+    // -1 without one. A session of a stage the course lacks counts for the
+    // letters and pairs alone.
+    qint64 highestStage = -1;
     qsizetype sessions = 0;
 
     friend bool operator==(const LearnTrackFold&, const LearnTrackFold&) = default;

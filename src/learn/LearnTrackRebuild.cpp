@@ -10,6 +10,7 @@
 #include "learn/LearnLog.h"
 #include "learn/LearnTrackFold.h"
 #include "model/Curriculum.h"
+#include "model/LearnCourse.h"
 
 #include <algorithm>
 #include <mutex>
@@ -74,6 +75,7 @@ void LearnEngine::rebuildLearnTrackFromFold(LearnTrackFold fold)
         if (!userSelectedRegularStage_)
             track.currentGroupIndex = std::max(old.currentGroupIndex, maxGroup);
     }
+    LearnCourse::keepWithinCourse(track);
 
     {
         std::lock_guard lock(generatorLock());

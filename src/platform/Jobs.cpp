@@ -18,24 +18,46 @@ namespace tavlo {
 
 namespace detail {
 
-// The writes a job holds open: ended once, when the job is over (or, when
-// it was cancelled while its work ran, when that work has returned).
+// The writes a job holds open, ended once. A write made by the work moves
+// its sources when it starts, and when it ends unless the work never ran. A
+// write made by `done` alone (`writesInDone`) moves them only when the
+// result is taken in: a job cancelled or dropped changed nothing, and what
+// was read meanwhile stays current.
 struct WriteHold {
     QList<Source> sources;
+    bool inDone = false;
     bool open = false;
 
     void begin()
     {
-        for (Source& source : sources)
-            source.beginWrite();
+        for (Source& source : sources) {
+            if (inDone)
+                source.unsettle();
+            else
+                source.beginWrite();
+        }
         open = true;
     }
-    void end()
+    // The result is taken in: its change arrives, and every read taken
+    // before is outdated. The sources stay unsettled until `end`.
+    void announce()
+    {
+        if (!open)
+            return;
+        for (Source& source : sources)
+            source.changed();
+    }
+    // `workRan`: the work may have made its change.
+    void end(bool workRan)
     {
         if (!std::exchange(open, false))
             return;
-        for (Source& source : sources)
-            source.endWrite();
+        for (Source& source : sources) {
+            if (workRan && !inDone)
+                source.endWrite();
+            else
+                source.settle();
+        }
     }
 };
 
@@ -49,7 +71,8 @@ struct JobRun {
     bool ended = false;
     bool taken = false;      // its delivery was looked at on the GUI thread
     Delivery delivery;       // none when the work threw
-    // Set when the job was cancelled while this ran: ended when it returns.
+    // Set when the job was cancelled while this ran (or before a worker took
+    // a work that runs to its end): ended when it returns.
     std::shared_ptr<WriteHold> holdUntilEnded;
 };
 
@@ -63,6 +86,7 @@ struct Job {
     std::function<void()> step;  // a waiting step instead of a work
     std::shared_ptr<WriteHold> writes = std::make_shared<WriteHold>();
     std::shared_ptr<JobRun> run;
+    int runs = 0;  // hand-overs to the runner so far
     QList<Read> reads;
     // Names the current wait for settled sources; a wait that is not the
     // current one does nothing when it ends.
@@ -129,10 +153,63 @@ quint64 workEndedSoFar()
     return endedCount;
 }
 
+// How many times a job that states `rerun` runs while what it reads keeps
+// moving under it, before it gives up with a log line.
+constexpr int kMostRuns = 8;
+
+// The runs of cancelled jobs whose writes wait for their work to return: the
+// quit takes them in too, when no event loop will deliver their end.
+std::mutex heldMutex;
+
+std::vector<std::weak_ptr<JobRun>>& heldList()
+{
+    static auto* runs = new std::vector<std::weak_ptr<JobRun>>;
+    return *runs;
+}
+
+// Called with the run's mutex held.
+void holdUntilEnded(const std::shared_ptr<JobRun>& run, const std::shared_ptr<detail::WriteHold>& writes)
+{
+    run->holdUntilEnded = writes;
+    std::lock_guard lock(heldMutex);
+    std::vector<std::weak_ptr<JobRun>>& runs = heldList();
+    std::erase_if(runs, [](const std::weak_ptr<JobRun>& held) { return held.expired(); });
+    runs.push_back(run);
+}
+
+// Takes the ended run's delivery and the writes it still holds, once.
+struct Taken {
+    bool first = false;
+    detail::Delivery delivery;
+    std::shared_ptr<detail::WriteHold> hold;
+
+    void endHold() const
+    {
+        if (hold)
+            hold->end(true);
+    }
+};
+
+Taken take(JobRun& run)
+{
+    std::lock_guard lock(run.mutex);
+    Taken taken;
+    if (run.taken)
+        return taken;
+    run.taken = true;
+    taken.first = true;
+    taken.delivery = std::exchange(run.delivery, {});
+    taken.hold = std::exchange(run.holdUntilEnded, nullptr);
+    return taken;
+}
+
 void schedule(JobsCore& core, const std::shared_ptr<Job>& job);
 
-// Leaves the slot (when still its job), runs the delivery, then lets go of
-// the writes, so whatever waited for them sees the result taken in.
+// Leaves the slot (when still its job), then takes in the result: its
+// sources move, the delivery runs, and only then do they settle, so work
+// started by the delivery reads them as current and whatever waited for
+// them sees the result taken in. Without a delivery (the work threw, or its
+// result is dropped) the writes end as a work that ran.
 void finish(JobsCore& core, const std::shared_ptr<Job>& job, const detail::Delivery& delivery = {})
 {
     job->over = true;
@@ -140,34 +217,45 @@ void finish(JobsCore& core, const std::shared_ptr<Job>& job, const detail::Deliv
     const auto it = core.bySlot.constFind(job->slot);
     if (it != core.bySlot.cend() && *it == job)
         core.bySlot.erase(it);
-    if (delivery)
+    if (delivery) {
+        job->writes->announce();
         delivery();
-    job->writes->end();
+        job->writes->end(false);
+        return;
+    }
+    job->writes->end(true);
 }
 
 // The second half of a cancel, once the job is marked over: its work is
-// asked to stop, and its writes end (when its work has returned).
+// asked to stop (unless it runs to its end), and its writes end once no
+// work of it runs, or at once when `done` alone would have made them.
 void letGo(const std::shared_ptr<Job>& job)
 {
     const std::shared_ptr<JobRun> run = std::exchange(job->run, nullptr);
+    // A run before this one (a rerun waiting to start) ran its work.
+    const bool ranBefore = job->runs > (run ? 1 : 0);
     if (!run) {
-        job->writes->end();
+        job->writes->end(ranBefore);
         return;
     }
     std::lock_guard lock(run->mutex);
-    if (!run->started && job->spec.runsToEnd) {
-        // It still runs; what it writes is under way until it returns.
-        run->holdUntilEnded = job->writes;
-        return;
-    }
     if (!job->spec.runsToEnd)
         run->stop.request();
-    if (run->started && !run->ended) {
-        // What it writes is under way until it returns.
-        run->holdUntilEnded = job->writes;
+    if (job->writes->inDone) {
+        if (!run->started && !job->spec.runsToEnd)
+            run->abandoned = true;
+        job->writes->end(false);
+    } else if (run->ended) {
+        // Its delivery, posted or not, is dropped.
+        run->abandoned = true;
+        job->writes->end(true);
+    } else if (run->started || job->spec.runsToEnd) {
+        // What it writes is under way until it returns (or, run to its end,
+        // until a worker took it and it returned).
+        holdUntilEnded(run, job->writes);
     } else {
         run->abandoned = true;
-        job->writes->end();
+        job->writes->end(ranBefore);
     }
 }
 
@@ -183,34 +271,32 @@ void cancelJob(const std::shared_ptr<Job>& job)
 // GUI thread: the run of `job` ended; looked at once.
 void land(JobsCore& core, const std::shared_ptr<Job>& job, const std::shared_ptr<JobRun>& run)
 {
-    detail::Delivery delivery;
-    std::shared_ptr<detail::WriteHold> hold;
-    {
-        std::lock_guard lock(run->mutex);
-        if (run->taken)
-            return;
-        run->taken = true;
-        delivery = std::exchange(run->delivery, {});
-        hold = std::exchange(run->holdUntilEnded, nullptr);
-    }
-    if (hold)
-        hold->end();
+    const Taken taken = take(*run);
+    if (!taken.first)
+        return;
+    taken.endHold();
     if (job->over || job->run != run)
         return;
     job->run.reset();
-    if (!delivery) {
+    if (!taken.delivery) {
         finish(core, job);
         return;
     }
     if (!allCurrent(job->reads)) {
         if (job->spec.whenStale == WhenStale::rerun) {
-            schedule(core, job);
-            return;
+            if (job->runs < kMostRuns) {
+                schedule(core, job);
+                return;
+            }
+            qCWarning(lcJobs).noquote() << QStringLiteral("what the job in slot \"%1\" reads moved under each of its %2 "
+                                                          "runs: it gives up, and its result is dropped")
+                                               .arg(job->slot)
+                                               .arg(kMostRuns);
         }
         finish(core, job);
         return;
     }
-    finish(core, job, delivery);
+    finish(core, job, taken.delivery);
 }
 
 void dispatch(JobsCore& core, const std::shared_ptr<Job>& job)
@@ -228,6 +314,7 @@ void dispatch(JobsCore& core, const std::shared_ptr<Job>& job)
         job->reads.append(source.read());
     auto run = std::make_shared<JobRun>();
     job->run = run;
+    ++job->runs;
     const std::weak_ptr<Job> weakJob = job;
     const JobRunner& runner = job->spec.runner ? *job->spec.runner : core.runner;
     runner.run(job->spec.priority, [run, work = job->work, weakJob] {
@@ -265,15 +352,7 @@ void dispatch(JobsCore& core, const std::shared_ptr<Job>& job)
                         return;
                     }
                     // The owner is gone: only what the job wrote is let go.
-                    std::shared_ptr<detail::WriteHold> hold;
-                    {
-                        std::lock_guard lock(run->mutex);
-                        run->taken = true;
-                        run->delivery = {};
-                        hold = std::exchange(run->holdUntilEnded, nullptr);
-                    }
-                    if (hold)
-                        hold->end();
+                    take(*run).endHold();
                 },
                 Qt::QueuedConnection);
         }
@@ -352,6 +431,7 @@ void Jobs::startErased(const QString& slot, JobSpec spec, detail::ErasedWork wor
     job->spec = std::move(spec);
     job->work = std::move(work);
     job->writes->sources = job->spec.writes;
+    job->writes->inDone = job->spec.writesInDone;
     core_->bySlot.insert(slot, job);
     schedule(*core_, job);
 }
@@ -405,6 +485,30 @@ QStringList Jobs::runningSlots() const
     return bySlot;
 }
 
+bool Jobs::finish(const QString& slot)
+{
+    // Work held for the first frame would never come.
+    FirstPaintGate::open();
+    for (;;) {
+        const auto it = core_->bySlot.constFind(slot);
+        if (it == core_->bySlot.cend())
+            return true;
+        const std::shared_ptr<Job> job = *it;
+        const std::shared_ptr<JobRun> run = job->run;
+        if (!run)
+            return false;
+        {
+            std::unique_lock lock(endedMutex);
+            endedChanged.wait(lock, [&run] {
+                std::lock_guard runLock(run->mutex);
+                return run->ended;
+            });
+        }
+        // Lands it, drops it as stale, or hands it to the runner again.
+        land(*core_, job, run);
+    }
+}
+
 void Jobs::setRunner(JobRunner runner)
 {
     core_->runner = std::move(runner);
@@ -437,7 +541,9 @@ bool Jobs::finishAllForQuit(int boundMilliseconds)
             const QList<std::shared_ptr<Job>> jobs = core->bySlot.values();
             for (const std::shared_ptr<Job>& job : jobs) {
                 const std::shared_ptr<JobRun> run = job->run;
-                if (!run || !isLiving(core))
+                // Held while its result lands: a delivery may let its owner go.
+                const std::shared_ptr<JobsCore> owner = job->core.lock();
+                if (!run || !owner || !isLiving(owner.get()))
                     continue;
                 bool ended = false;
                 {
@@ -445,11 +551,36 @@ bool Jobs::finishAllForQuit(int boundMilliseconds)
                     ended = run->ended;
                 }
                 if (ended) {
-                    land(*core, job, run);
+                    land(*owner, job, run);
                     tookIn = true;
                 } else {
                     running = true;
                 }
+            }
+        }
+        // A cancelled job's writes end once its work returns: what waits
+        // for them may still end in time.
+        std::vector<std::weak_ptr<JobRun>> held;
+        {
+            std::lock_guard lock(heldMutex);
+            held = heldList();
+        }
+        for (const std::weak_ptr<JobRun>& weakRun : held) {
+            const std::shared_ptr<JobRun> run = weakRun.lock();
+            if (!run)
+                continue;
+            bool ended = false;
+            {
+                std::lock_guard lock(run->mutex);
+                if (run->taken || !run->holdUntilEnded)
+                    continue;
+                ended = run->ended;
+            }
+            if (ended) {
+                take(*run).endHold();
+                tookIn = true;
+            } else {
+                running = true;
             }
         }
         // A delivery may have started more work, or let waiting work go.

@@ -15,9 +15,12 @@
 
 namespace tavlo {
 
-// What a stale result does: it is dropped, or the job runs again (from the
-// same work, with the revisions read anew; its work must then be callable
-// more than once).
+// What a stale result does. `rerun`: the job runs again (the same work, with
+// the revisions read anew; its work must then be callable more than once),
+// while nothing newer stands in its slot, up to 8 runs, then gives up with
+// one log line. `drop`: it is dropped; only for a job whose reads are its
+// request's own keys (the list a page is read for, the query searched, the
+// result shown), whose move is itself a newer request.
 enum class WhenStale { drop, rerun };
 
 // What a job states when it starts.
@@ -32,10 +35,17 @@ struct JobSpec {
     bool afterWrites = false;
     // The sources the job writes: each moves when the work is handed to the
     // runner, is unsettled while it runs, and moves again once its result is
-    // taken in (or once its work has ended, when it was cancelled). With
-    // `afterWrites` on a source it writes, the jobs writing one source run
-    // one after another, in the order started.
+    // taken in (just before `done` runs; it settles after). A job that ends
+    // without landing (cancelled, dropped, thrown) moves them again when its
+    // work has returned, since the work may have written, but not when its
+    // work never ran. With `afterWrites` on a source it writes, the jobs
+    // writing one source run one after another, in the order started.
     QList<Source> writes = {};
+    // The writes are made by `done` alone, on the GUI thread (the work only
+    // reads: a list shown, figures applied). The sources then move only when
+    // the result is taken in: a job cancelled, dropped or thrown changed
+    // nothing, moves nothing and, cancelled, settles at once.
+    bool writesInDone = false;
     // Where the work runs; none: the owner's runner.
     std::optional<JobRunner> runner = std::nullopt;
     // The work is a change the user asked for (a deletion): once handed to
@@ -81,9 +91,13 @@ decltype(auto) invokeWork(Work& work, const JobStop& stop)
 // - the owner going (this object's destructor) cancels every job;
 // - `done` runs on the GUI thread with the work's result, only while every
 //   source the job read is still at the revision it read; otherwise the
-//   result is dropped or the job runs again, as its JobSpec says;
+//   result is dropped or the job runs again, as its JobSpec says, so the
+//   newest request of a slot lands unless something newer overtook it;
+// - only a change moves a source: a job whose work never ran, or whose
+//   `done` alone writes and did not land, outdates nothing;
 // - the quit (finishAllForQuit) first runs every owner's quit step, then
-//   takes in each job that ends within the bound and cancels the rest.
+//   takes in each job that ends within the bound (and the writes of
+//   cancelled ones whose work returned) and cancels the rest.
 //
 // The work runs on the runner (the shared pool by default; tests hold the
 // jobs). It may take a `const JobStop&` to end early once cancelled. A work
@@ -132,6 +146,13 @@ public:
     bool isRunning(const QString& slot) const;
     bool isIdle() const;
     QStringList runningSlots() const;
+
+    // Waits for the work of the job in `slot` to end and takes it in now
+    // (its `done` runs here, a rerun waited for as well): for an owner that
+    // must not go with a change the user asked for half done. Returns at
+    // once when the slot holds no job, or one still waiting for settled
+    // sources (false). No bound: a held runner must run the work. GUI thread.
+    bool finish(const QString& slot);
 
     // Jobs started from now on run here.
     void setRunner(JobRunner runner);

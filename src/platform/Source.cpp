@@ -57,6 +57,25 @@ void Source::endWrite()
         return;
     }
     ++state_->revision;
+    settleOne();
+}
+
+void Source::unsettle()
+{
+    ++state_->writes;
+}
+
+void Source::settle()
+{
+    if (state_->writes <= 0) {
+        qCWarning(lcSource) << "a write ended that never began";
+        return;
+    }
+    settleOne();
+}
+
+void Source::settleOne()
+{
     if (--state_->writes > 0)
         return;
     // A waiter may begin a write of its own: those after it wait again.

@@ -57,6 +57,12 @@ public:
     // does this for the sources a job states it writes. GUI thread.
     void beginWrite();
     void endWrite();
+    // A write that moves nothing by itself: its change, if it comes, comes
+    // with a `changed()` of its own (a job's result taken in on the GUI
+    // thread). Unsettled from `unsettle` to the matching `settle`; what was
+    // read meanwhile stays current. GUI thread.
+    void unsettle();
+    void settle();
     bool isSettled() const;
     // Runs `then` on the GUI thread once no write is under way: now when
     // none is, else right after the last one ends.
@@ -65,6 +71,8 @@ public:
     friend bool operator==(const Source& a, const Source& b) { return a.state_ == b.state_; }
 
 private:
+    void settleOne();
+
     std::shared_ptr<detail::SourceState> state_;
 };
 

@@ -1,6 +1,5 @@
 #include "settings/LocalizationManager.h"
 
-#include "platform/Background.h"
 #include "platform/Observable.h"
 #include "platform/SystemLocale.h"
 #include "platform/UserDefaults.h"
@@ -211,13 +210,13 @@ void LocalizationManager::prewarmTables()
     // Behind other queued jobs: nothing waits for it. The menus' title map
     // is the one reader of every language's table; once it is built, only
     // the table in force stays.
-    prewarm_ = startBackgroundTask(
-        sharedPool(), this,
+    jobs_.start(
+        QStringLiteral("prewarm tables"), {.priority = TaskPriority::utility},
         [] {
             MenuTitleTable::titleToKey();
             releaseIdleLanguageTables();
         },
-        [] {}, QueueOrder::back);
+        [] {});
 }
 
 }  // namespace tavlo

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Background.h"
+#include "platform/Jobs.h"
 #include "settings/LocalizedText.h"
 
 #include <QList>
@@ -84,7 +84,7 @@ private:
     bool explicitInForce_ = false;
     std::optional<QStringList> systemLanguages_;
     QTranslator* qtTranslator_ = nullptr;
-    BackgroundTask prewarm_;
+    Jobs jobs_;
 };
 
 }  // namespace tavlo

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "settings/ProfileSettingKey.h"
+#include "settings/SettingDeclarations.h"
 
 #include <QString>
 #include <QVariant>
@@ -21,6 +22,21 @@ class UserDefaults;
 // reads a double beyond float's range as the nearest float. Thread-safe as
 // the store is. `store` is the standard user defaults unless given.
 struct ProfileSettings {
+    // A setting read through its declaration (settings/SettingDeclarations.h):
+    // the default when missing; the default too, with one log line, when
+    // what is stored is of a type it cannot read or outside its values.
+    static qint64 value(const IntegerSetting& setting, UserDefaults& store = standardStore());
+    static double value(const RealSetting& setting, UserDefaults& store = standardStore());
+    static bool value(const FlagSetting& setting, UserDefaults& store = standardStore());
+    static QString value(const TextSetting& setting, UserDefaults& store = standardStore());
+    // The same, none when nothing is stored or the value is refused (for an
+    // owner whose missing value means something else than the default).
+    static std::optional<qint64> stored(const IntegerSetting& setting, UserDefaults& store = standardStore());
+    static std::optional<double> stored(const RealSetting& setting, UserDefaults& store = standardStore());
+    static std::optional<bool> stored(const FlagSetting& setting, UserDefaults& store = standardStore());
+    static std::optional<QString> stored(const TextSetting& setting, UserDefaults& store = standardStore());
+
+    // The raw readers, for what is no setting's value (presence).
     static std::optional<QVariant> object(ProfileSettingKey key, UserDefaults& store = standardStore());
     static std::optional<QString> string(ProfileSettingKey key, UserDefaults& store = standardStore());
     static qint64 integer(ProfileSettingKey key, UserDefaults& store = standardStore());

@@ -32,16 +32,19 @@ ThemeManager& ThemeManager::shared()
     return *manager;
 }
 
-std::optional<ThemeId> ThemeManager::storedTheme() const
+std::optional<ThemeId> ThemeManager::themeNamed(const QString& stored)
 {
-    const std::optional<QString> stored = ProfileSettings::string(ProfileSettingKey::selectedTheme, defaults_);
-    if (!stored)
-        return std::nullopt;
     for (const LegacyTheme& legacy : kLegacyThemes) {
-        if (*stored == QLatin1String(legacy.rawValue))
+        if (stored == QLatin1String(legacy.rawValue))
             return ThemeId(legacy.theme);
     }
-    return ThemeId::fromRawValue(*stored);
+    return ThemeId::fromRawValue(stored);
+}
+
+std::optional<ThemeId> ThemeManager::storedTheme() const
+{
+    const std::optional<QString> stored = ProfileSettings::stored(Setting::selectedTheme, defaults_);
+    return stored ? themeNamed(*stored) : std::nullopt;
 }
 
 void ThemeManager::setCommittedThemeId(ThemeId theme)

@@ -22,6 +22,10 @@ public:
     // legacy name is mapped and stored under its new name.
     explicit ThemeManager(UserDefaults& defaults, QObject* parent = nullptr);
 
+    // The theme a stored name names: its raw value, or a name an earlier
+    // version stored (mapped); none for any other text.
+    static std::optional<ThemeId> themeNamed(const QString& stored);
+
     // The process's manager over the standard defaults, created on first use
     // and kept until the process ends. Create it on the GUI thread first.
     static ThemeManager& shared();

@@ -1,15 +1,14 @@
 #include "sound/ChimeSoundPlayer.h"
 
-#include "platform/Background.h"
 #include "platform/audio/AudioEngine.h"
 #include "platform/audio/AudioPlayerNode.h"
 #include "sound/CelebrationSoundPlayer.h"
 #include "sound/StarChimeSoundPlayer.h"
 
-#include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
 #include <cstdint>
+#include <atomic>
+#include <mutex>
 
 namespace tavlo {
 
@@ -102,29 +101,50 @@ AudioBufferPtr ChimeSoundPlayer::monoBuffer(double rate, std::vector<float> samp
     return AudioBuffer::make({rate, 1}, std::move(samples));
 }
 
+// The chimes, made once by whoever comes first: the job, or a first use
+// that waits for the job under way or makes them itself.
+struct ChimeSoundPlayer::Chimes {
+    double rate = 0;
+    Build build = nullptr;
+    std::once_flag once;
+    std::atomic<bool> ready{false};
+    std::vector<AudioBufferPtr> buffers;
+
+    const std::vector<AudioBufferPtr>& make()
+    {
+        std::call_once(once, [this] {
+            buffers = build(rate);
+            ready.store(true);
+        });
+        return buffers;
+    }
+};
+
+bool ChimeSoundPlayer::chimesMade() const
+{
+    return chimes_ && chimes_->ready.load();
+}
+
 void ChimeSoundPlayer::makeLater(double rate, Build build)
 {
-    buildRate_ = rate;
-    build_ = build;
+    chimes_ = std::make_shared<Chimes>();
+    chimes_->rate = rate;
+    chimes_->build = build;
     // Not while the main window makes its first frame: the pool's threads
     // share the cores with it.
     buildTask_.schedule(kBuildDelaySeconds, [this] {
-        pending_ = QtConcurrent::run(&sharedPool(), [rate = buildRate_, build = build_] { return build(rate); });
+        jobs_.start(QStringLiteral("chimes"), {}, [chimes = chimes_] { chimes->make(); }, [] {});
     });
 }
 
 const std::vector<AudioBufferPtr>& ChimeSoundPlayer::made() const
 {
-    if (buildTask_.isPending()) {
-        // Asked before the delay ran out.
-        buildTask_.cancel();
-        made_ = build_(buildRate_);
-    } else if (pending_.isValid()) {
-        // Runs the job here when the pool has not reached it yet.
-        made_ = pending_.result();
-        pending_ = {};
-    }
-    return made_;
+    static const std::vector<AudioBufferPtr> none;
+    if (!chimes_)
+        return none;
+    // Asked before the delay ran out: made here, and the job never starts.
+    buildTask_.cancel();
+    return chimes_->make();
 }
 
 void ChimeSoundPlayer::enqueue(int node, const AudioBufferPtr& buffer)
@@ -134,28 +154,26 @@ void ChimeSoundPlayer::enqueue(int node, const AudioBufferPtr& buffer)
     scheduleIdleStop();
 }
 
+void ChimeSoundPlayer::warmUp()
+{
+    // The work holds the voices only while it runs, and hands them back with
+    // its result: a player that went meanwhile releases its engine on the
+    // GUI thread, not on the pool.
+    jobs_.start(
+        QStringLiteral("warm up"), {.priority = TaskPriority::interactive},
+        [voices = std::weak_ptr<Voices>(voices_)] {
+            std::shared_ptr<Voices> held = voices.lock();
+            if (held)
+                held->ensureEngineRunning();
+            return held;
+        },
+        [this](const std::shared_ptr<Voices>&) { scheduleIdleStop(); });
+}
+
 void warmUpChimePlayers(StarChimeSoundPlayer& star, CelebrationSoundPlayer& celebration)
 {
-    QPointer<ChimeSoundPlayer> starPlayer(&star);
-    QPointer<ChimeSoundPlayer> celebrationPlayer(&celebration);
-    // The job holds the voices themselves, so it needs no owner: a player that
-    // goes meanwhile only misses its idle stop.
-    onPool(sharedPool(), QueueOrder::front)(
-        [starPlayer, starVoices = star.voices_, celebrationPlayer,
-         celebrationVoices = celebration.voices_]() mutable {
-            // The voices travel back with the hand-back, so a player that went
-            // meanwhile releases its engine on the GUI thread, not here.
-            starVoices->ensureEngineRunning();
-            runOnGuiThread([starPlayer, voices = std::move(starVoices)] {
-                if (starPlayer)
-                    starPlayer->scheduleIdleStop();
-            });
-            celebrationVoices->ensureEngineRunning();
-            runOnGuiThread([celebrationPlayer, voices = std::move(celebrationVoices)] {
-                if (celebrationPlayer)
-                    celebrationPlayer->scheduleIdleStop();
-            });
-        });
+    star.warmUp();
+    celebration.warmUp();
 }
 
 }  // namespace tavlo

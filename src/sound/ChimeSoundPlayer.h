@@ -1,9 +1,9 @@
 #pragma once
 
+#include "platform/Jobs.h"
 #include "platform/Scheduler.h"
 #include "platform/audio/AudioBuffer.h"
 
-#include <QFuture>
 #include <QLoggingCategory>
 #include <QObject>
 #include <functional>
@@ -41,7 +41,7 @@ public:
     const std::vector<std::unique_ptr<AudioPlayerNode>>& players() const;
 
     // Whether the chimes exist yet (asking for them makes them at once).
-    bool chimesMade() const { return !made_.empty() || (pending_.isValid() && pending_.isFinished()); }
+    bool chimesMade() const;
 
     // Starts a stopped engine and then every node; a running engine is left
     // alone. A failed start is logged and starts no node. Any thread.
@@ -49,6 +49,9 @@ public:
     // Stops every node and then the engine 30 s from now, unless called
     // again first. The scheduler's thread.
     void scheduleIdleStop();
+    // Starts the engine on the pool, then arms the idle stop while this
+    // player lives. GUI thread.
+    void warmUp();
 
 protected:
     struct Messages {
@@ -68,10 +71,10 @@ protected:
     static float detunedPair(double w, double t, double ratio);
     static AudioBufferPtr monoBuffer(double rate, std::vector<float> samples);
 
-    // Synthesises `build(rate)` on the shared pool kBuildDelaySeconds from
-    // now (they take longer than a frame and the results screen is seconds
-    // away); made() waits for them, or makes them itself when the job has
-    // not started. The scheduler's thread.
+    // Synthesises `build(rate)` as a job on the shared pool
+    // kBuildDelaySeconds from now (they take longer than a frame and the
+    // results screen is seconds away); made() waits for them, or makes them
+    // itself when the job has not started. The scheduler's thread.
     using Build = std::vector<AudioBufferPtr> (*)(double rate);
     void makeLater(double rate, Build build);
     // What makeLater() made; none before it was called.
@@ -85,15 +88,13 @@ private:
     // The engine and nodes, shared with the warm-up while it runs off the
     // GUI thread.
     struct Voices;
-    friend void warmUpChimePlayers(StarChimeSoundPlayer& star, CelebrationSoundPlayer& celebration);
+    struct Chimes;
 
     std::shared_ptr<Voices> voices_;
     ScheduledItem idleStopTask_;
-    double buildRate_ = 0;
-    Build build_ = nullptr;
+    std::shared_ptr<Chimes> chimes_;  // shared with the job that makes them
     mutable ScheduledItem buildTask_;
-    mutable QFuture<std::vector<AudioBufferPtr>> pending_;
-    mutable std::vector<AudioBufferPtr> made_;
+    Jobs jobs_;
 };
 
 // The results screen's warm-up, so that the first chime finds the engines

@@ -52,10 +52,10 @@ TimerSoundService::TimerSoundService(UserDefaults& defaults, Scheduler& schedule
 {
     // An absent choice keeps its default without storing it; an unknown id
     // is replaced and the replacement stored.
-    if (const auto stored = ProfileSettings::string(ProfileSettingKey::timerTickSoundId, defaults_))
+    if (const auto stored = ProfileSettings::stored(Setting::timerTickSoundId, defaults_))
         setTickSoundId(isValidTickSoundId(*stored) ? *stored : kDefaultId);
-    if (ProfileSettings::object(ProfileSettingKey::timerTickVolume, defaults_))
-        setTickVolume(ProfileSettings::floatValue(ProfileSettingKey::timerTickVolume, defaults_));
+    if (const auto volume = ProfileSettings::stored(Setting::timerTickVolume, defaults_))
+        setTickVolume(static_cast<float>(*volume));
     setupEngine();
     setIfChanged(this, engineReady_, true, &TimerSoundService::engineReadyChanged);
     loadTickBuffer();
@@ -100,11 +100,9 @@ void TimerSoundService::setTickVolume(float volume)
 
 void TimerSoundService::reloadFromProfile()
 {
-    const auto stored = ProfileSettings::string(ProfileSettingKey::timerTickSoundId, defaults_);
-    setTickSoundId(stored && isValidTickSoundId(*stored) ? *stored : kDefaultId);
-    const bool hasVolume = ProfileSettings::object(ProfileSettingKey::timerTickVolume, defaults_).has_value();
-    setTickVolume(hasVolume ? ProfileSettings::floatValue(ProfileSettingKey::timerTickVolume, defaults_)
-                            : kDefaultVolume);
+    const QString stored = ProfileSettings::value(Setting::timerTickSoundId, defaults_);
+    setTickSoundId(isValidTickSoundId(stored) ? stored : kDefaultId);
+    setTickVolume(static_cast<float>(ProfileSettings::value(Setting::timerTickVolume, defaults_)));
 }
 
 void TimerSoundService::loadTickBuffer()

@@ -62,22 +62,23 @@ TypingSoundService::TypingSoundService(TypingSoundServices services, QObject* pa
                                  : std::make_unique<SeededRandom>(QRandomGenerator::system()->generate64())),
       random_(services.random ? *services.random : *ownRandom_),
       gainCache_(services.gainCache ? *services.gainCache : SoundPackGainCache::shared()),
-      runner_(services.runner ? std::move(services.runner) : onPool(sharedPool())),
       engine_(services.engine ? std::move(services.engine) : AudioEngine::create()),
       previewWait_(scheduler_)
 {
-    if (ProfileSettings::object(K::soundEnabled, defaults_))
-        setEnabled(ProfileSettings::boolean(K::soundEnabled, defaults_));
-    if (const float stored = ProfileSettings::floatValue(K::soundVolume, defaults_); stored > 0)
-        setVolume(stored);
+    if (services.runner)
+        jobs_.setRunner(JobRunner::of(std::move(services.runner)));
+    if (const std::optional<bool> enabled = ProfileSettings::stored(Setting::soundEnabled, defaults_))
+        setEnabled(*enabled);
+    if (const std::optional<double> stored = ProfileSettings::stored(Setting::soundVolume, defaults_); stored && *stored > 0)
+        setVolume(static_cast<float>(*stored));
     for (int i = 0; i < kPlayerCount; ++i)
         playerNodes_.push_back(std::make_unique<AudioPlayerNode>(engine_));
     engine_->setOutputVolume(volume_);
     connect(engine_.get(), &AudioEngine::configurationChanged, this,
             &TypingSoundService::handleConfigurationChange);
     startEngine();
-    discoveryTask_ = startBackgroundTask(
-        runner_, this, [folder = soundPacksFolder()] { return discoverPacks(folder); },
+    jobs_.start(
+        QStringLiteral("discovery"), {}, [folder = soundPacksFolder()] { return discoverPacks(folder); },
         [this](QList<SoundPackConfig> packs) { applyDiscoveredPacks(std::move(packs)); });
 }
 
@@ -129,7 +130,7 @@ void TypingSoundService::applyDiscoveredPacks(QList<SoundPackConfig> packs)
     setIfChanged<SoundPackChooser>(this, availablePacks_, std::move(packs), &TypingSoundService::availablePacksChanged);
     if (availablePacks_.isEmpty())
         return;
-    const QString stored = ProfileSettings::string(K::soundPackId, defaults_).value_or(kDefaultPackId);
+    const QString stored = ProfileSettings::value(Setting::soundPackId, defaults_);
     const SoundPackConfig* chosen = findPack(stored);
     if (!chosen)
         chosen = findPack(kDefaultPackId);
@@ -138,16 +139,17 @@ void TypingSoundService::applyDiscoveredPacks(QList<SoundPackConfig> packs)
     selectPack(QString(chosen->id));
 }
 
-BackgroundTask TypingSoundService::startDecode(const QString& id, std::function<void(DecodedBuffers)> done)
+bool TypingSoundService::startDecode(const QString& slot, const QString& id, std::function<void(DecodedBuffers)> done)
 {
     const SoundPackConfig* pack = findPack(id);
     const auto folder = pack ? packFolder(id) : std::nullopt;
     if (!folder)
-        return {};
-    return startBackgroundTask(
-        runner_, this,
+        return false;
+    jobs_.start(
+        slot, {},
         [config = *pack, folder = *folder, cache = &gainCache_] { return decodePack(config, folder, *cache); },
         std::move(done));
+    return true;
 }
 
 void TypingSoundService::selectPack(const QString& id)
@@ -158,16 +160,13 @@ void TypingSoundService::selectPack(const QString& id)
     }
     stopPreview();
     assignSelectedPackId(id);
-    const GenerationGuard::Token token = loadGuard_.next();
-    // An unlisted pack loads nothing, and the previous sounds go on.
-    BackgroundTask load = startDecode(id, [this, id, token](DecodedBuffers sounds) {
-        if (!loadGuard_.isCurrent(token) || selectedPackId_ != id)
-            return;
+    // A newer choice drops an older load. An unlisted pack loads nothing,
+    // and the previous sounds go on.
+    jobs_.cancel(kLoadSlot);
+    startDecode(kLoadSlot, id, [this](DecodedBuffers sounds) {
         currentBuffers_ = std::move(sounds);
         genericCounter_ = 0;
     });
-    if (load)
-        currentLoadTask_ = std::move(load);
 }
 
 void TypingSoundService::playKeyDown(quint16 keyCode)
@@ -252,16 +251,14 @@ void TypingSoundService::handleConfigurationChange()
 
 void TypingSoundService::reloadForActiveProfile()
 {
-    const bool enabled = ProfileSettings::object(K::soundEnabled, defaults_)
-                             ? ProfileSettings::boolean(K::soundEnabled, defaults_)
-                             : true;
+    const bool enabled = ProfileSettings::value(Setting::soundEnabled, defaults_);
     if (enabled != isEnabled_)
         setEnabled(enabled);
-    const float stored = ProfileSettings::floatValue(K::soundVolume, defaults_);
+    const float stored = static_cast<float>(ProfileSettings::value(Setting::soundVolume, defaults_));
     const float volume = stored > 0 ? stored : kDefaultVolume;
     if (volume != volume_)
         setVolume(volume);
-    const QString packId = ProfileSettings::string(K::soundPackId, defaults_).value_or(kDefaultPackId);
+    const QString packId = ProfileSettings::value(Setting::soundPackId, defaults_);
     if (packId == selectedPackId_ || !findPack(packId))
         return;
     assignSelectedPackId(packId);
@@ -270,16 +267,14 @@ void TypingSoundService::reloadForActiveProfile()
 
 bool TypingSoundService::cancelPreviewTask()
 {
-    previewTask_.cancel();
+    jobs_.cancel(kPreviewSlot);
     previewWait_.cancel();
-    previewGuard_.next();
     return std::exchange(demonstrating_, false);
 }
 
 void TypingSoundService::previewPack(const QString& id)
 {
     const bool cutShort = cancelPreviewTask();
-    const GenerationGuard::Token token = previewGuard_.current();
     const auto folder = isValidPackId(id) && findPack(id) ? packFolder(id) : std::nullopt;
     if (!folder) {
         // A demonstration that was cut short would still end the preview it
@@ -293,9 +288,7 @@ void TypingSoundService::previewPack(const QString& id)
         savedEnabled_ = isEnabled_;
     }
     setIfChanged<SoundPackChooser>(this, previewingPackId_, std::optional<QString>(id), &TypingSoundService::previewingPackIdChanged);
-    previewTask_ = startDecode(id, [this, id, token](DecodedBuffers sounds) {
-        if (!previewGuard_.isCurrent(token) || previewingPackId_ != id)
-            return;
+    startDecode(kPreviewSlot, id, [this, id](DecodedBuffers sounds) {
         currentBuffers_ = std::move(sounds);
         // On for the demonstration only, not stored: a quit during it must
         // not leave clicks on for a user who turned them off.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Background.h"
+#include "platform/Jobs.h"
 #include "platform/Scheduler.h"
 #include "sound/SoundPackChooser.h"
 #include "sound/SoundPackConfig.h"
@@ -111,7 +111,9 @@ private:
     const SoundPackConfig* findPack(const QString& id) const;
     // The pack's folder under "SoundPacks"; none without that folder.
     static std::optional<QString> packFolder(const QString& id);
-    BackgroundTask startDecode(const QString& id, std::function<void(DecodedBuffers)> done);
+    // Decodes a listed pack in `slot` (replacing the job there); false, and
+    // nothing started, for a pack that is not listed or has no folder.
+    bool startDecode(const QString& slot, const QString& id, std::function<void(DecodedBuffers)> done);
     void play(const AudioBufferPtr& sound);
     void startEngine();
     void handleConfigurationChange();
@@ -126,7 +128,6 @@ private:
     std::unique_ptr<Random> ownRandom_;
     Random& random_;
     SoundPackGainCache& gainCache_;
-    WorkRunner runner_;
 
     bool isEnabled_ = true;
     float volume_ = kDefaultVolume;
@@ -139,17 +140,16 @@ private:
     DecodedBuffers currentBuffers_;
     quint64 genericCounter_ = 0;
 
-    BackgroundTask discoveryTask_;
-    BackgroundTask currentLoadTask_;
-    GenerationGuard loadGuard_;
-
     std::optional<QString> previewingPackId_;
-    BackgroundTask previewTask_;
-    GenerationGuard previewGuard_;
     ScheduledItem previewWait_;
     bool demonstrating_ = false;
     std::optional<DecodedBuffers> savedBuffers_;
     std::optional<bool> savedEnabled_;
+
+    // The pack list, the chosen pack's load and the preview's decode.
+    static inline const QString kLoadSlot = QStringLiteral("load");
+    static inline const QString kPreviewSlot = QStringLiteral("preview");
+    Jobs jobs_;
 };
 
 }  // namespace tavlo

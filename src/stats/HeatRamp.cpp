@@ -63,9 +63,9 @@ std::optional<T> foldingCase(const std::optional<QHash<QString, T>>& table, cons
 
 struct HeatTables {
     const QHash<QString, double>& heat;
-    const std::optional<QHash<QString, int>>& counts;
+    const std::optional<QHash<QString, qint64>>& counts;
     const std::optional<QHash<QString, double>>& global;
-    const std::optional<QHash<QString, int>>& globalCounts;
+    const std::optional<QHash<QString, qint64>>& globalCounts;
 
     // The entry for a character, when its value counts: above 0, or 0 with
     // at least one sample behind it.
@@ -74,7 +74,7 @@ struct HeatTables {
         const std::optional<QHash<QString, double>> heatTable(heat);
         const auto look = [&](const auto& table) { return foldCase ? foldingCase(table, key) : exactly(table, key); };
         const std::optional<double> value = look(heatTable);
-        const std::optional<int> count = look(counts);
+        const std::optional<qint64> count = look(counts);
         if (!value || !(*value > 0 || (*value == 0 && count.value_or(0) >= 1)))
             return std::nullopt;
         return KeyHeat::Entry{printed, *value, count, look(global), look(globalCounts)};
@@ -187,9 +187,9 @@ QString heatEntryDisplayLabel(const QString& label)
 }
 
 KeyHeatMap buildKeyHeatMap(const KeyboardLayoutDefinition& definition, const QHash<QString, double>& heatData,
-                           const std::optional<QHash<QString, int>>& sampleCounts,
+                           const std::optional<QHash<QString, qint64>>& sampleCounts,
                            const std::optional<QHash<QString, double>>& globalHeatData,
-                           const std::optional<QHash<QString, int>>& globalSampleCounts)
+                           const std::optional<QHash<QString, qint64>>& globalSampleCounts)
 {
     const HeatTables tables{heatData, sampleCounts, globalHeatData, globalSampleCounts};
     const QString space(QLatin1Char(' '));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "keyboard/KeyboardLayoutDefinition.h"
+#include "platform/Numeric.h"
 
 #include <QColor>
 #include <QHash>
@@ -76,9 +77,9 @@ struct KeyHeat {
     struct Entry {
         QString label; // as printed on the key, or "leftShift" / "rightShift"
         double value = 0;
-        std::optional<int> sampleCount;
+        std::optional<qint64> sampleCount;
         std::optional<double> globalValue;
-        std::optional<int> globalSampleCount;
+        std::optional<qint64> globalSampleCount;
 
         friend bool operator==(const Entry&, const Entry&) = default;
     };
@@ -100,9 +101,33 @@ using KeyHeatMap = QHash<quint16, KeyHeat>;
 // and rests on at least one sample: a key typed only wrongly is the worst
 // key, not a key without data.
 KeyHeatMap buildKeyHeatMap(const KeyboardLayoutDefinition& definition, const QHash<QString, double>& heatData,
-                           const std::optional<QHash<QString, int>>& sampleCounts,
+                           const std::optional<QHash<QString, qint64>>& sampleCounts,
                            const std::optional<QHash<QString, double>>& globalHeatData,
-                           const std::optional<QHash<QString, int>>& globalSampleCounts);
+                           const std::optional<QHash<QString, qint64>>& globalSampleCounts);
+
+// The entry of the Shift keys: the mean value of the characters typed only
+// with Shift that have one, and their attempts summed (64-bit, held at the
+// largest count). None when no such character has a value. For every heat
+// map's values and counts (QMap or QHash).
+inline const QString kShiftHeatEntry = QStringLiteral("shift");
+template <typename Values, typename Counts>
+void addShiftHeatEntry(Values& values, Counts& counts, const QSet<QString>& shiftOnly)
+{
+    double sum = 0;
+    qint64 collected = 0;
+    qint64 countSum = 0;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        if (!shiftOnly.contains(it.key()))
+            continue;
+        sum += it.value();
+        ++collected;
+        countSum = addSaturated(countSum, counts.value(it.key(), 0));
+    }
+    if (collected == 0)
+        return;
+    values.insert(kShiftHeatEntry, sum / static_cast<double>(collected));
+    counts.insert(kShiftHeatEntry, countSum);
+}
 
 // What a screen reader hears for the heatmap as a whole ("Keyboard heatmap
 // showing accuracy distribution").

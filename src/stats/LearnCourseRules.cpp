@@ -2,6 +2,7 @@
 
 #include "learn/LearnEngine.h"
 #include "model/Curriculum.h"
+#include "model/LearnCourse.h"
 #include "platform/Localized.h"
 #include "platform/LocalizedFormat.h"
 #include "stats/SessionFormatters.h"
@@ -37,7 +38,7 @@ bool learnTabShowsEmptyState(bool hasLearnProgress, qint64 totalLearnSessions)
 
 qint64 defaultLearnStage(const std::optional<LanguageLearnProgress>& progress)
 {
-    return progress ? progress->currentGroupIndex : 0;
+    return progress ? LearnCourse::stagesOf(*progress).current : LearnCourse::kFirstStage;
 }
 
 bool stageHeatHeaderVisible(const std::optional<qint64>& selected, qint64 letterGroupCount, bool hasLayout)
@@ -53,8 +54,9 @@ CourseStageRowModel courseStageRowModel(qint64 index, const QString& language, q
                                         const LearnProgressTabViewModel::StageStatsMap& stats,
                                         const std::optional<LanguageLearnProgress>& progress)
 {
-    const qint64 current = progress ? progress->currentGroupIndex : 0;
-    const qint64 highest = progress ? progress->highestUnlockedGroup : 0;
+    const LearnCourse::Stages stages = progress ? LearnCourse::stagesOf(*progress) : LearnCourse::Stages{};
+    const qint64 current = stages.current;
+    const qint64 highest = stages.highest;
     CourseStageRowModel row;
     row.index = index;
     row.language = language;
@@ -112,7 +114,7 @@ LearnOverviewTexts learnOverviewTexts(const std::optional<LanguageLearnProgress>
                                       qint64 sessions, double totalSeconds, SpeedUnit unit)
 {
     LearnOverviewTexts texts;
-    const qint64 reached = progress ? progress->highestUnlockedGroup + 1 : 1;
+    const qint64 reached = (progress ? LearnCourse::stagesOf(*progress).highest : LearnCourse::kFirstStage) + 1;
     texts.stageReached = QStringLiteral("%1/%2").arg(reached).arg(kCourseStageTotal);
     texts.bestSpeed = bestWpm < 1 ? missingFigureText() : QString::number(wholeSpeedInUnit(bestWpm, unit));
     texts.bestSpeedLabel =

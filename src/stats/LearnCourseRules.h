@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/LearnCourse.h"
 #include "model/LearnProgress.h"
 #include "settings/SpeedUnit.h"
 #include "stats/models/LearnProgressTabViewModel.h"
@@ -18,7 +19,7 @@ namespace tavlo {
 // The stages the course list shows as rows (the Final Test has its own).
 inline constexpr qint64 kCourseStageRows = 16;
 // Stages of the course, the Final Test included.
-inline constexpr qint64 kCourseStageTotal = 17;
+inline constexpr qint64 kCourseStageTotal = LearnCourse::kStageCount;
 
 // One row of the course list.
 struct CourseStageRowModel {

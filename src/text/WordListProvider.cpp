@@ -1,7 +1,6 @@
 #include "text/WordListProvider.h"
 
 #include "model/BundleCrypto.h"
-#include "platform/Background.h"
 #include "platform/Files.h"
 #include "platform/FreedMemory.h"
 #include "platform/Log.h"
@@ -193,8 +192,9 @@ std::vector<WordListProvider::CatalogFile> WordListProvider::readCatalog(const Q
 
 void WordListProvider::preloadCatalog(const QString& languageCode)
 {
-    startBackgroundTask(
-        runner_ ? runner_ : onPool(sharedPool(), QueueOrder::back), this,
+    // A newer read replaces one under way.
+    jobs_.start(
+        QStringLiteral("catalog"), {.priority = TaskPriority::utility},
         [languageCode] { return readCatalog(languageCode); },
         [this, languageCode](std::vector<CatalogFile> catalog) {
             auto next = std::make_shared<Snapshot>();
@@ -211,9 +211,10 @@ void WordListProvider::preloadCatalog(const QString& languageCode)
             // The documents decoded on the pool are freed by now. The trim
             // takes every arena's lock in turn: not on the GUI thread, which
             // may be making the first frame.
-            sharedPool().start(&releaseFreedMemory);
-        })
-        .detach();
+            jobs_.start(
+                QStringLiteral("release freed memory"), {.runner = JobRunner::shared()}, [] { releaseFreedMemory(); },
+                [] {});
+        });
 }
 
 std::shared_ptr<const WordListProvider::Snapshot> WordListProvider::snapshot() const

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/WordSet.h"
-#include "platform/Background.h"
+#include "platform/Jobs.h"
 #include "platform/Random.h"
 #include "text/ShuffleBag.h"
 
@@ -62,9 +62,9 @@ public:
     // only of the sets of `languageCode` (the language in use, whose texts
     // then never wait for a file).
     void preloadCatalog(const QString& languageCode = {});
-    // Where preloadCatalog reads; empty: the shared pool, at the back of
-    // its queue.
-    void setBackgroundRunner(WorkRunner runner) { runner_ = std::move(runner); }
+    // Where preloadCatalog reads; the shared pool, at the back of its queue,
+    // until set.
+    void setBackgroundRunner(WorkRunner runner) { jobs_.setRunner(JobRunner::of(std::move(runner))); }
 
     // The catalog: every set known, without words. Any thread.
     QList<WordSet> allWordSets() const;
@@ -310,10 +310,10 @@ private:
     mutable QHash<QString, WordSet> words_;
     quint64 wordsGeneration_ = 0;
 
-    WorkRunner runner_;
-
     std::mutex bagsLock_;
     QHash<QString, ShuffleBag> bags_;
+
+    Jobs jobs_;
 };
 
 }  // namespace tavlo

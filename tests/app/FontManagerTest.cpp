@@ -111,9 +111,10 @@ TEST(FontManager, WarmUpDrawsNineFacesOnThePool)
     EXPECT_EQ(FontManager::warmUpCharacters().size(), 75);
     FontManager::registerBundledFonts();
     QThreadPool pool;
+    Jobs owner;
     std::atomic<int> drawn = -1;
     std::atomic<bool> onGuiThread = true;
-    FontManager::prewarmGlyphs(28, &pool, [&](int count) {
+    FontManager::prewarmGlyphs(owner, 28, JobRunner::onPool(pool), [&](int count) {
         onGuiThread = isGuiThread();
         drawn = count;
     });

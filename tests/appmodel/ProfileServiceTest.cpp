@@ -4,6 +4,7 @@
 #include "appmodel/ProfileService.h"
 #include "db/DatabaseError.h"
 #include "db/DatabaseQueue.h"
+#include "platform/Jobs.h"
 #include "platform/Background.h"
 #include "platform/Scheduler.h"
 #include "platform/SerialQueue.h"
@@ -379,6 +380,22 @@ TEST(ProfileService, ServiceGoneBeforeItsLoadReturnsDropsTheResult)
     QCoreApplication::processEvents();
     EXPECT_TRUE(f.coordinator.calls().filter(QStringLiteral("applyLearnProfile")).isEmpty());
     EXPECT_EQ(f.scheduler.pendingCount(), 0u);
+}
+
+// The user switches profile and quits at once: a load that ends within the
+// quit's bound is taken in, so the switch's finishing steps run and the
+// learn engine ends on the profile the user chose.
+TEST(ProfileService, ASwitchWhoseLoadEndsAsTheAppQuitsFinishes)
+{
+    ServiceFixture f;
+    LearnProgress::saveNow(ServiceFixture::marked(QStringLiteral("a"), 3));
+    f.service->switchProfile(QStringLiteral("a"));
+    SerialQueue::named(QStringLiteral("com.tavlo.profile.load")).drain();
+    EXPECT_TRUE(Jobs::finishAllForQuit(10'000));
+    EXPECT_EQ(f.coordinator.calls().filter(QStringLiteral("applyLearnProfile")),
+              QStringList{"applyLearnProfile(a,en,qwerty_en)"});
+    EXPECT_EQ(f.coordinator.learn.activeProfileId, QStringLiteral("a"));
+    EXPECT_EQ(f.coordinator.learn.trackProgress("en", "qwerty_en").currentGroupIndex, 3);
 }
 
 TEST(ProfileService, CreateAndRename)

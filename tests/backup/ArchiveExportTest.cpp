@@ -90,8 +90,7 @@ TEST(ArchiveExport, PackageHoldsTheDatabaseLearnFilesAndKeptTexts)
     EXPECT_EQ(test::treeNames(package), expected);
     EXPECT_EQ(test::readBytes(package + QStringLiteral("/learn_progress_p2.json")), "{\"b\":2}");
 
-    const QList<CustomText> kept =
-        CustomTextStore::decodeIndex(package + QStringLiteral("/CustomTexts/index.json"), f.clock);
+    const QList<CustomText> kept = test::indexEntries(package + QStringLiteral("/CustomTexts/index.json"), f.clock);
     ASSERT_EQ(kept.size(), 3);
     EXPECT_EQ(kept[0], live[0]);
     EXPECT_EQ(kept[1], live[1]);

@@ -13,6 +13,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QMap>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -203,6 +205,26 @@ inline CustomText libraryEntry(const QString& id, qint64 order, const QDateTime&
     text.order = order;
     text.wordCount = 100;
     return text;
+}
+
+// The entries an index file states, as written: not read through the
+// library, which counts each text's words from its file.
+inline QList<CustomText> indexEntries(const QString& path, const Clock& clock)
+{
+    QList<CustomText> entries;
+    const QJsonArray records = QJsonDocument::fromJson(readBytes(path)).array();
+    for (const QJsonValue& record : records)
+        entries.append(CustomText::fromJson(record.toObject(), clock));
+    return entries;
+}
+
+// A text of `words` words starting with `first` (whose words count).
+inline QByteArray textOfWords(qint64 words, const QString& first = QStringLiteral("word"))
+{
+    QStringList list = first.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    while (list.size() < words)
+        list.append(QStringLiteral("w%1").arg(list.size()));
+    return list.join(QLatin1Char(' ')).toUtf8();
 }
 
 inline void insertSessions(DatabaseWriter& db, int count)

@@ -345,6 +345,43 @@ TEST(BackupCloudSection, SwitchedOffWhileEnablingTheTextsNeverBoot)
                                     QStringLiteral("text.disable")}));
 }
 
+// The user switches sync on, or asks for Sync Now, and closes the settings
+// window before the sessions' pass returns.
+TEST(BackupCloudSection, ClosedWhileTheSessionsPassRunsTheTextsStillFollow)
+{
+    struct Case {
+        const char* name;
+        std::function<void(CloudSectionFixture&)> start;
+        QStringList calls;
+    };
+    const Case cases[] = {
+        {"switched on",
+         [](CloudSectionFixture& f) {
+             f.pick(f.makeFolder(QStringLiteral("Sync")));
+             f.calls.clear();
+             f.section->syncSwitch()->click();
+             f.setOn(true);
+         },
+         {QStringLiteral("enable"), QStringLiteral("text.startBoot")}},
+        {"sync now",
+         [](CloudSectionFixture& f) {
+             f.setOn(true);
+             f.sessions.setStatus(cloud::SyncStatus::idle(std::nullopt));
+             f.calls.clear();
+             f.section->syncNowButton()->click();
+         },
+         {QStringLiteral("syncNow"), QStringLiteral("text.syncNow")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CloudSectionFixture f;
+        c.start(f);
+        f.section.reset();
+        f.release();
+        EXPECT_EQ(f.calls, c.calls);
+    }
+}
+
 TEST(BackupCloudSection, SyncNowRunsTheTextPassAfterTheSessionPass)
 {
     CloudSectionFixture f;

@@ -94,7 +94,8 @@ struct TabControllerFixture {
                          "from the package");
         test::writeBytes(live.library() + QStringLiteral("/index.json"),
                          CustomTextStore::encodeIndex({test::libraryEntry(test::textId(1), 0, at)}));
-        test::writeBytes(live.library() + QStringLiteral("/") + test::textId(1) + QStringLiteral(".txt"), "live");
+        test::writeBytes(live.library() + QStringLiteral("/") + test::textId(1) + QStringLiteral(".txt"),
+                         test::textOfWords(100, QStringLiteral("live")));
 
         exporter = std::make_unique<ExportArchiveService>([db = live.pool] { return db; },
                                                           [d = live.data] { return d; }, live.ops, live.clock,

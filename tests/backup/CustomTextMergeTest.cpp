@@ -30,6 +30,12 @@ CustomText mergeEntry(int n, int updated, int cursorDay = 0, qint64 cursor = 0, 
     return text;
 }
 
+// Live text 1 as its file "live one" holds it: two words.
+CustomText liveOne()
+{
+    return mergeEntry(1, 1, 0, 0, 2);
+}
+
 CustomText flagged(CustomText text, bool content = true, bool position = true)
 {
     text.needsContentUpload = content;
@@ -170,10 +176,8 @@ struct MergeFixture {
     {
         return test::readBytes(live + QLatin1Char('/') + test::textId(n) + QLatin1String(suffix));
     }
-    QList<CustomText> liveEntries() const
-    {
-        return CustomTextStore::decodeIndex(live + QStringLiteral("/index.json"), clock);
-    }
+    // The index the merge wrote, as written.
+    QList<CustomText> liveEntries() const { return test::indexEntries(live + QStringLiteral("/index.json"), clock); }
     MergeOutcome merge(const ArchiveLimits& limits = {})
     {
         return CustomTextMerge::mergeCustomTexts(archived, live, package, ops, clock, limits);
@@ -229,7 +233,7 @@ TEST(CustomTextMerge, WonTextsBringTheirFilesAndTheStoreLoadsTheResult)
 TEST(CustomTextMerge, WonTextsWhoseFilesDoNotLandKeepTheLiveEntryOrAreDropped)
 {
     MergeFixture f;
-    f.writeIndex(f.live, {mergeEntry(1, 1)});
+    f.writeIndex(f.live, {liveOne()});
     f.writeText(f.live, 1, ".txt", "live one");
     CustomText tombstone = mergeEntry(3, 1);
     tombstone.deletedAt = mergeDay(1);
@@ -258,7 +262,7 @@ TEST(CustomTextMerge, WonTextsWhoseFilesDoNotLandKeepTheLiveEntryOrAreDropped)
     EXPECT_TRUE(log.contains(category, QStringLiteral("Skipping archived custom text %1.txt: Incompatible archive: %1.txt "
                                                       "is not a regular file")
                                            .arg(test::textId(5))));
-    EXPECT_EQ(f.liveEntries(), (QList<CustomText>{mergeEntry(1, 1), flagged(tombstone), flagged(mergeEntry(6, 1))}));
+    EXPECT_EQ(f.liveEntries(), (QList<CustomText>{liveOne(), flagged(tombstone), flagged(mergeEntry(6, 1))}));
     EXPECT_EQ(f.liveText(1, ".txt"), "live one");
     EXPECT_EQ(f.liveText(6, ".txt"), "fine");
     EXPECT_FALSE(QFileInfo::exists(f.live + QLatin1Char('/') + test::textId(5) + QStringLiteral(".txt")));
@@ -294,7 +298,7 @@ TEST(CustomTextMerge, FailuresLeaveTheLiveLibraryAsItWas)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         MergeFixture f;
-        f.writeIndex(f.live, {mergeEntry(1, 1)});
+        f.writeIndex(f.live, {liveOne()});
         f.writeText(f.live, 1, ".txt", "live one");
         f.writeText(f.live, 1, ".raw.txt", "live one raw");
         f.writeIndex(f.archived, {mergeEntry(1, 2), mergeEntry(2, 1)});
@@ -318,7 +322,7 @@ TEST(CustomTextMerge, FailuresLeaveTheLiveLibraryAsItWas)
             EXPECT_EQ(f.liveText(1, ".txt"), "live one");
             EXPECT_EQ(f.liveText(1, ".raw.txt"), "live one raw");
             EXPECT_EQ(f.liveText(2, ".txt"), "package two");
-            EXPECT_EQ(f.liveEntries(), (QList<CustomText>{mergeEntry(1, 1), flagged(mergeEntry(2, 1))}));
+            EXPECT_EQ(f.liveEntries(), (QList<CustomText>{liveOne(), flagged(mergeEntry(2, 1))}));
             EXPECT_EQ(outcome.notRestoredFiles, QStringList{raw});
         } else {
             EXPECT_EQ(test::treeHashes(f.live), before);
@@ -342,14 +346,14 @@ TEST(CustomTextMerge, UnusableLiveIndexIsSetAsideNotLost)
         SCOPED_TRACE("one bad record");
         MergeFixture f;
         QJsonArray records;
-        records.append(mergeEntry(1, 1).toJson());
+        records.append(liveOne().toJson());
         records.append(QJsonObject{{"id", 7}});
         test::writeBytes(f.live + QStringLiteral("/index.json"), QJsonDocument(records).toJson());
         f.writeText(f.live, 1, ".txt", "live one");
         f.writeIndex(f.archived, {mergeEntry(2, 1)});
         f.writeText(f.archived, 2, ".txt", "package two");
         EXPECT_TRUE(f.merge().merged);
-        EXPECT_EQ(f.liveEntries(), (QList<CustomText>{mergeEntry(1, 1), flagged(mergeEntry(2, 1))}));
+        EXPECT_EQ(f.liveEntries(), (QList<CustomText>{liveOne(), flagged(mergeEntry(2, 1))}));
         const QJsonArray rejected =
             QJsonDocument::fromJson(test::readBytes(f.live + QStringLiteral("/index.json.rejected-20231114-221320")))
                 .array();

@@ -77,7 +77,8 @@ struct LibraryDuringRestore {
     {
         test::writeBytes(folder + QStringLiteral("/index.json"), CustomTextStore::encodeIndex(entries));
         for (const CustomText& text : entries)
-            test::writeBytes(folder + QLatin1Char('/') + text.id + QStringLiteral(".txt"), text.name.toUtf8());
+            test::writeBytes(folder + QLatin1Char('/') + text.id + QStringLiteral(".txt"),
+                             test::textOfWords(text.wordCount, text.name));
     }
     static void settle()
     {

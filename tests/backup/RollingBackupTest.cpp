@@ -7,6 +7,7 @@
 #include "backup/BackupService.h"
 #include "platform/AppActivation.h"
 #include "platform/Background.h"
+#include "platform/Jobs.h"
 #include "platform/FileDialogs.h"
 #include "platform/UserDefaults.h"
 #include "settings/AppSettings.h"
@@ -380,6 +381,23 @@ TEST(RollingBackup, RunsDoNotOverlapAndFinishIntoTheirFolder)
     f.settle();
     EXPECT_EQ(f.packages(f.backups), QStringList{f.runPackage()});
     EXPECT_EQ(f.service->lastBackupDate(), f.clock.nowDate());
+}
+
+// The user quits while a run writes its package: a run that ends within the
+// quit's bound is taken in, so the next launch knows its date and does not
+// back up again at once.
+TEST(RollingBackup, ARunEndingAsTheAppQuitsKeepsItsDate)
+{
+    BackupFixture f([](BackupFixture& g) { g.defaults.set(BackupService::kBookmarkKey, g.backups.toUtf8()); });
+    f.service->backUpNow();
+    ASSERT_TRUE(f.service->isWorking());
+    EXPECT_TRUE(Jobs::finishAllForQuit(60'000));
+    EXPECT_FALSE(f.service->isWorking());
+    EXPECT_EQ(f.packages(f.backups), QStringList{f.runPackage()});
+
+    f.start();
+    EXPECT_EQ(f.service->lastBackupDate(), f.clock.nowDate()) << "the next launch lost the run's date";
+    EXPECT_FALSE(f.service->isDue());
 }
 
 TEST(RollingBackup, LatestBackupIsTheNewestPackage)

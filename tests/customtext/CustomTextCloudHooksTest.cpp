@@ -123,6 +123,8 @@ TEST_F(CustomTextCloudHooks, PositionAcknowledgementComparesTheThreeVersionField
 
 TEST_F(CustomTextCloudHooks, InboundContentKeepsTheLocalReadingState)
 {
+    // 500 words, at word 400; the words are not held in memory, so the
+    // position is cut to the fetched count.
     CustomText local = makeText(1, 3, 500);
     local.cursorIndex = 400;
     local.cursorUpdatedAt = at(kStart - 50);
@@ -131,14 +133,15 @@ TEST_F(CustomTextCloudHooks, InboundContentKeepsTheLocalReadingState)
     local.lastUsedAt = at(kStart - 40);
     local.needsPositionUpload = true;
     writeIndex({makeText(2, 1), local, makeText(3, 5)});
-    writeBytes(filePath(idFor(1) + ".txt"), "old local words");
-    ASSERT_EQ(store().tokens(idFor(1)), QStringList({"old", "local", "words"}));
+    const QByteArray oldWords = QByteArrayLiteral(" old").repeated(500);
+    writeBytes(filePath(idFor(1) + ".txt"), oldWords);
     const QStringList filesBefore = filesStartingWith(QStringLiteral("custom_"));
 
     CustomText incoming = makeText(1, 0, 250);
     incoming.name = QStringLiteral("From the cloud");
     incoming.updatedAt = at(kStart + 100);
-    store().applyRemoteContent(incoming, QStringLiteral("cloud words here"));
+    const QString cloudWords = QStringLiteral("cloud words here ").repeated(83) + QStringLiteral("end");
+    store().applyRemoteContent(incoming, cloudWords);
 
     CustomText expected = incoming;
     expected.cursorIndex = 250;
@@ -151,10 +154,10 @@ TEST_F(CustomTextCloudHooks, InboundContentKeepsTheLocalReadingState)
     expected.userModified = true;
     EXPECT_EQ(store().entryIncludingDeleted(idFor(1)), expected);
     EXPECT_EQ(entryIds(), QStringList({idFor(1), idFor(2), idFor(3)}));  // sorted by its new order
-    EXPECT_EQ(store().cleanedText(idFor(1)), QStringLiteral("cloud words here"));
-    EXPECT_EQ(store().tokens(idFor(1)), QStringList({"cloud", "words", "here"}));
+    EXPECT_EQ(store().cleanedText(idFor(1)), cloudWords);
+    EXPECT_EQ(store().tokens(idFor(1))->size(), 250);
     EXPECT_EQ(filesStartingWith(QStringLiteral("custom_")), filesBefore);  // the service writes the files
-    EXPECT_EQ(readBytes(filePath(idFor(1) + ".txt")), "old local words");
+    EXPECT_EQ(readBytes(filePath(idFor(1) + ".txt")), oldWords);
     EXPECT_EQ(indexIds(), entryIds());
     deliverQueued();
     EXPECT_TRUE(hooks.calls.isEmpty());
@@ -167,7 +170,7 @@ TEST_F(CustomTextCloudHooks, InboundContentForAnUnknownTextIsAddedAtItsOrder)
     incoming.cursorIndex = 30;
     incoming.needsPositionUpload = true;
     incoming.needsContentUpload = true;
-    store().applyRemoteContent(incoming, QStringLiteral("ten words"));
+    store().applyRemoteContent(incoming, QStringLiteral("one two three four five six seven eight nine ten"));
 
     const CustomText added = *store().entryIncludingDeleted(idFor(1));
     EXPECT_EQ(entryIds(), QStringList({idFor(2), idFor(1), idFor(3)}));
@@ -180,7 +183,7 @@ TEST_F(CustomTextCloudHooks, InboundContentForAnUnknownTextIsAddedAtItsOrder)
 
 TEST_F(CustomTextCloudHooks, InboundDeletionOfALiveText)
 {
-    CustomText text = makeText(1);
+    CustomText text = makeText(1, 0, 1);  // its one word
     text.needsContentUpload = true;
     text.needsPositionUpload = true;
     writeIndex({text});

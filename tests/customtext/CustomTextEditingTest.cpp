@@ -165,8 +165,10 @@ TEST_F(CustomTextEditing, SavingAnEditedTextCountsWordsAndGuessesAMissingLanguag
     german.languageCode = QStringLiteral("de");
     writeIndex({unknown, german});
     writeBytes(filePath(idFor(1) + QStringLiteral(".raw.txt")), "raw stays");
-    writeBytes(filePath(idFor(1) + QStringLiteral(".txt")), "old text");
-    ASSERT_EQ(store().tokens(idFor(1)), (QStringList{QStringLiteral("old"), QStringLiteral("text")}));
+    // Its 100 words: the 60 of the edit, then 40 more the edit removes.
+    writeBytes(filePath(idFor(1) + QStringLiteral(".txt")),
+               (kEnglish60 + QStringLiteral(" more").repeated(40)).toUtf8());
+    ASSERT_EQ(store().tokens(idFor(1))->size(), 100);
 
     store().saveCleanedText(idFor(1), kEnglish60);
     store().saveCleanedText(idFor(2), kEnglish60);
@@ -198,8 +200,9 @@ TEST_F(CustomTextEditing, SavingAnEditedTextCountsWordsAndGuessesAMissingLanguag
 
 TEST_F(CustomTextEditing, RecleaningStartsFromTheRawFileAndFailsWithoutAChange)
 {
-    CustomText text = makeText(1, 0, 61);
-    text.cursorIndex = 61;
+    // At the end of the four words the editor left.
+    CustomText text = makeText(1, 0, 4);
+    text.cursorIndex = 4;
     writeIndex({text});
     const QString raw = QStringLiteral("CHAPTER ONE\n\n") + kEnglish60;
     writeBytes(filePath(idFor(1) + QStringLiteral(".raw.txt")), raw.toUtf8());
@@ -230,7 +233,9 @@ TEST_F(CustomTextEditing, RecleaningStartsFromTheRawFileAndFailsWithoutAChange)
     EXPECT_EQ(after->updatedAt, clock.nowDate());
     EXPECT_EQ(readBytes(filePath(idFor(1) + QStringLiteral(".txt"))), kEnglish60.toUtf8());
     deliverQueued();
-    EXPECT_EQ(hooks.requests(), QStringList{QStringLiteral("content ") + idFor(1)});
+    // The position followed the words to their end, and goes up too.
+    EXPECT_EQ(hooks.requests(),
+              (QStringList{QStringLiteral("position ") + idFor(1), QStringLiteral("content ") + idFor(1)}));
 }
 
 TEST_F(CustomTextEditing, ReorderMarksOnlyTextsWhoseRankChanged)

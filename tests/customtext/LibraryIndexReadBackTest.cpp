@@ -23,9 +23,9 @@ TEST_F(FilesReadBack, LibraryIndexUpToTheReadCap)
     const qint64 cap = CustomTextStore::indexCap.bytes();
     // A text from another computer whose name fills the index to the byte,
     // as the store keeps it.
-    CustomText text = makeText(1);
-    text.userModified = true;
     const QString words = QStringLiteral("a few words of the text");
+    CustomText text = makeText(1, 0, 6);
+    text.userModified = true;
     text.name += QString(cap - CustomTextStore::encodeIndex({text}).size(),
                          QLatin1Char('n'));
     store().applyRemoteContent(text, words);

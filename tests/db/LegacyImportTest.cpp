@@ -335,6 +335,29 @@ TEST(LegacyImport, AnImportThatStartsAfterItsStoreIsGoneDoesNothing)
     EXPECT_EQ(entries(h.sessions), QStringList{"a.json"});
 }
 
+// The import ended but the app quit before it landed: the flag waits for
+// the next launch, which finds the files already moved and completes.
+TEST(LegacyImport, AStoreGoneBeforeItsImportLandedCompletesAtTheNextLaunch)
+{
+    ImportHome h;
+    putFile(h.sessions, QStringLiteral("a.json"), sessionJson(resultAt(kLegacyImportMorning)));
+    DeferredExecutor jobs;
+    {
+        StoreOnMemory s;
+        s.store->migrateLegacySessionsIfNeeded(h.defaults, jobs.executor());
+        jobs.runAll();
+        EXPECT_EQ(s.count(QStringLiteral("SELECT COUNT(*) FROM sessions")), 1);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(h.complete());
+    EXPECT_EQ(entries(h.backup), QStringList{"a.json"});
+
+    StoreOnMemory next;
+    h.import(*next.store);
+    EXPECT_TRUE(h.complete());
+    EXPECT_EQ(entries(h.backup), QStringList{"a.json"});
+}
+
 TEST(LegacyImport, Qv7FilesMovedInAtTheSameLaunchAreImported)
 {
     ImportHome h;

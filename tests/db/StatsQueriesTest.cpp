@@ -124,7 +124,7 @@ TEST(StatsQueries, CurrentStreakEndsOnTheReferenceDay)
         HistoryFixture f;
         EXPECT_EQ(f.store->currentStreakDays(fixtureDay(1)), 11);
         EXPECT_EQ(f.store->currentStreakDays(fixtureDay(0, QTime(0, 0))), 10);
-        EXPECT_EQ(f.store->currentStreakDays(fixtureDay(2)), 0) << "only unfinished sessions on D+2";
+        EXPECT_EQ(f.store->currentStreakDays(fixtureDay(2)), 11) << "the unfinished sessions of D+2 add no day";
     }
     const QDate today(2024, 6, 10);
     auto at = [&](int offset, QTime time) { return QDateTime(today.addDays(offset), time); };
@@ -135,7 +135,9 @@ TEST(StatsQueries, CurrentStreakEndsOnTheReferenceDay)
     };
     const Case cases[] = {
         {"today and yesterday", {at(0, QTime(0, 0)), at(-1, QTime(23, 59))}, 2},
-        {"yesterday and the day before", {at(-1, QTime(12, 0)), at(-2, QTime(12, 0))}, 0},
+        // As the statistics window counts it: the run holds until today ends.
+        {"yesterday and the day before", {at(-1, QTime(12, 0)), at(-2, QTime(12, 0))}, 2},
+        {"a day after today", {at(0, QTime(8, 0)), at(1, QTime(8, 0))}, 1},
         {"three on one day", {at(0, QTime(8, 0)), at(0, QTime(9, 0)), at(0, QTime(23, 59))}, 1},
         {"a gap", {at(0, QTime(8, 0)), at(-1, QTime(8, 0)), at(-3, QTime(8, 0))}, 2},
         {"nothing", {}, 0},
@@ -166,7 +168,8 @@ TEST(StatsQueries, ComputeStreaksCountsCalendarDays)
         {"run ended three days ago", may({1, 2, 3, 5}), QDate(2024, 5, 8), {0, 3}},
         {"run ended two days ago", may({1, 2, 3, 5}), QDate(2024, 5, 7), {0, 3}},
         {"one day, today", may({6}), QDate(2024, 5, 6), {1, 1}},
-        {"latest day after today", may({4, 5, 6}), QDate(2024, 5, 5), {3, 3}},
+        {"a day after today", may({4, 5, 6}), QDate(2024, 5, 5), {2, 2}},
+        {"only days after today", may({7, 8}), QDate(2024, 5, 5), {0, 0}},
         {"across a month", countsOnDays({QDate(2024, 4, 30), QDate(2024, 5, 1)}), QDate(2024, 5, 1), {2, 2}},
         {"no days", {}, QDate(2024, 5, 1), {0, 0}},
     };

@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QThread>
+#include <thread>
 #include <vector>
 
 using namespace tavlo;
@@ -16,7 +18,11 @@ namespace {
 
 struct FakeView final : DiagnosticLogView {
     explicit FakeView(DiagnosticLogger& l, QStringList lines) : logger(&l), seeded(std::move(lines)) {}
-    void appendToLogView(const QString& text) override { appended.append(text); }
+    void appendToLogView(const QString& text) override
+    {
+        appended.append(text);
+        appendedOn = QThread::currentThread();
+    }
     QString logViewText() const override { return text; }
     void bringToFront() override { ++fronts; }
     void closeLogView() override
@@ -28,6 +34,7 @@ struct FakeView final : DiagnosticLogView {
     DiagnosticLogger* logger;
     QStringList seeded;
     QStringList appended;
+    QThread* appendedOn = nullptr;
     QString text;
     int fronts = 0;
     bool closed = false;
@@ -205,6 +212,27 @@ TEST(DiagLogger, StartingWhileOnOnlyBringsTheWindowForward)
     EXPECT_EQ(f.maker.last()->fronts, 1);
     EXPECT_EQ(f.logger->logLines().last(), QStringLiteral("[+0.000s] kept"));
     EXPECT_TRUE(readAll(f.logFile()).endsWith("kept\n"));
+}
+
+// Lines come from any thread; the window is shown on the GUI thread, and a
+// line on its way when the logger goes is dropped with it.
+TEST(DiagLogger, AWorkersLineReachesTheWindowOnTheGuiThreadWhileTheLoggerLives)
+{
+    LoggerFixture f;
+    f.logger->startLiveLog();
+    f.deliver();
+    FakeView& view = *f.maker.last();
+
+    std::thread([&] { f.logger->log(QStringLiteral("from a worker")); }).join();
+    EXPECT_TRUE(view.appended.isEmpty()) << "shown before the GUI thread's turn";
+    f.deliver();
+    EXPECT_EQ(view.appended, QStringList{QStringLiteral("[+0.000s] from a worker\n")});
+    EXPECT_EQ(view.appendedOn, QThread::currentThread());
+
+    std::thread([&] { f.logger->log(QStringLiteral("on its way")); }).join();
+    f.pair.reset();
+    f.deliver();
+    EXPECT_EQ(view.appended.size(), 1) << "a line reached the window of a logger that is gone";
 }
 
 TEST(DiagLogger, CancelAndClosingTheWindowBothEndTheLiveLog)

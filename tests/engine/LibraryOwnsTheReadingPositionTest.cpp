@@ -10,7 +10,7 @@
 #include "db/StatisticsStore.h"
 #include "model/BundleCrypto.h"
 #include "engine/OverlayRouter.h"
-#include "platform/TaskRunner.h"
+#include "platform/JobRunner.h"
 #include "settings/ProfileSettings.h"
 
 #include <QRegularExpression>
@@ -76,7 +76,7 @@ protected:
     // The words of `id` become `now`, saved by the library editor.
     void editInLibrary(const QString& id, const QStringList& now)
     {
-        CustomTextEditorModel editor(store(), scheduler, TaskRunner::shared());
+        CustomTextEditorModel editor(store(), scheduler, JobRunner::shared());
         editor.setTextId(id);
         deliverQueued();
         editor.userEdited(now.join(QLatin1Char(' ')));

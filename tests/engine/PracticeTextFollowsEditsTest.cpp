@@ -7,7 +7,7 @@
 #include "customtext/CustomTextEditorModel.h"
 #include "customtext/CustomTextSaving.h"
 #include "engine/SessionLifecycleController.h"
-#include "platform/TaskRunner.h"
+#include "platform/JobRunner.h"
 #include "settings/ProfileSettings.h"
 
 #include <QRegularExpression>
@@ -89,13 +89,13 @@ public:
     {
         CustomTextCleanupOptions options = store().entry(id)->cleanup;
         options.removeHeadings = on;
-        CustomTextSaving::of(store()).reclean(id, options, TaskRunner::shared(), {});
+        CustomTextSaving::of(store()).reclean(id, options, JobRunner::shared(), {});
         deliverQueued();
     }
     // The library editor on `id`.
     CustomTextEditorModel& openEditor(const QString& id)
     {
-        editor = std::make_unique<CustomTextEditorModel>(store(), scheduler, TaskRunner::shared());
+        editor = std::make_unique<CustomTextEditorModel>(store(), scheduler, JobRunner::shared());
         editor->setTextId(id);
         deliverQueued();
         return *editor;

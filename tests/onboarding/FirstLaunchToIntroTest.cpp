@@ -18,7 +18,7 @@
 #include "onboarding/views/OnboardingWindowController.h"
 #include "onboarding/views/PracticeOnboardingCard.h"
 #include "platform/AccessibilityPrefs.h"
-#include "platform/TaskRunner.h"
+#include "platform/JobRunner.h"
 #include "window/ContentView.h"
 #include "window/OverlayHost.h"
 
@@ -40,7 +40,7 @@ protected:
     void SetUp() override
     {
         // The set-up's statistics load would read an absent database.
-        static const tavlo::TaskRunner dropped{[](tavlo::TaskPriority, std::function<void()>) {}};
+        static const tavlo::JobRunner dropped{[](tavlo::TaskPriority, std::function<void()>) {}};
         make([](tavlo::SessionCoordinatorServices& s) { s.tasks = &dropped; });
         prefs.setReduceMotion(true);
         tavlo::AccessibilityPrefs::shared().setReduceMotion(true);

@@ -5,6 +5,8 @@
 // quit takes in what ended and cancels what does not end in time.
 #include "platform/Jobs.h"
 
+#include "support/LogCapture.h"
+
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 #include <future>
@@ -15,6 +17,7 @@
 #include <vector>
 
 using namespace tavlo;
+using tavlo::test::LogCapture;
 
 namespace {
 
@@ -182,6 +185,35 @@ TEST(OneWayJobs, AChangeTheUserAskedForRunsWhenItsOwnerGoesFirstAndLandsNothing)
     EXPECT_TRUE(history.isSettled());
 }
 
+// An owner that must not go with a deletion half done takes it in as it
+// goes: the wait ends when the work does, and its result lands there, once.
+TEST(OneWayJobs, FinishWaitsForASlotsWorkAndTakesItInAtOnce)
+{
+    HeldJobs held;
+    Source history;
+    int landed = 0;
+    Jobs owner(held.runner());
+    EXPECT_TRUE(owner.finish(QStringLiteral("nothing there")));
+
+    owner.start(QStringLiteral("deletion"), {.writes = {history}, .runsToEnd = true}, [] { return 7; },
+                [&landed](int value) { landed += value; });
+    std::thread worker([&held] { held.run(0); });
+    EXPECT_TRUE(owner.finish(QStringLiteral("deletion")));
+    worker.join();
+    EXPECT_EQ(landed, 7);
+    EXPECT_TRUE(history.isSettled());
+    EXPECT_TRUE(owner.isIdle());
+    HeldJobs::deliver();
+    EXPECT_EQ(landed, 7) << "landed a second time";
+
+    // One still waiting for its sources has no work to wait for.
+    history.beginWrite();
+    owner.start(QStringLiteral("read"), {.reads = {history}, .afterWrites = true}, [] { return 1; },
+                [&landed](int value) { landed += value; });
+    EXPECT_FALSE(owner.finish(QStringLiteral("read")));
+    history.endWrite();
+}
+
 TEST(OneWayJobs, AReadThatMustSeeEarlierWritesWaitsUntilItsSourceIsSettled)
 {
     HeldJobs held;
@@ -305,6 +337,162 @@ TEST(OneWayJobs, TheQuitTakesInWhatEndsInTimeAndCancelsTheRest)
     EXPECT_TRUE(history.isSettled()) << "its work never started";
     held.complete(1);
     EXPECT_EQ(landed.size(), 3u);
+}
+
+
+// A job cancelled while its work reads, whose writes its result alone would
+// make (the list a refresh shows): the newer job started meanwhile lands
+// after the cancelled one's work returns. A work that may have written as
+// it ran still outdates what was read beside it.
+TEST(OneWayJobs, OnlyAChangeMovesASourceSoTheNewestRequestLands)
+{
+    struct Case {
+        const char* name;
+        bool writesInDone;
+        bool workStarted;  // the cancelled work was running, not queued
+        bool newestLands;
+    };
+    const Case cases[] = {
+        {"its result alone writes, cancelled while its work runs", true, true, true},
+        {"its result alone writes, cancelled before its work ran", true, false, true},
+        {"its work writes, cancelled before it ran", false, false, true},
+        {"its work writes, cancelled while it runs: what it wrote outdates the reads beside it", false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HeldJobs held;
+        Jobs jobs(held.runner());
+        Source list;
+        std::vector<int> landed;
+        const JobSpec spec{.reads = {list}, .writes = {list}, .writesInDone = c.writesInDone};
+        std::promise<void> entered;
+        std::promise<void> release;
+        jobs.start(kSlot, spec,
+                   [&entered, gate = release.get_future().share(), block = c.workStarted] {
+                       if (block) {
+                           entered.set_value();
+                           gate.wait();
+                       }
+                       return 1;
+                   },
+                   [&landed](int n) { landed.push_back(n); });
+        std::thread first;
+        if (c.workStarted) {
+            first = std::thread(std::exchange(held.jobs.at(0).work, {}));
+            entered.get_future().wait();
+        }
+        // The newer one cancels it; a reader in a slot of its own beside.
+        jobs.start(kSlot, spec, [] { return 2; }, [&landed](int n) { landed.push_back(n); });
+        int besideLanded = 0;
+        jobs.start(QStringLiteral("beside"), {.reads = {list}}, [] { return 0; },
+                   [&besideLanded](int) { ++besideLanded; });
+        ASSERT_EQ(held.jobs.size(), 3u);
+        // The cancelled work returns first.
+        if (c.workStarted) {
+            release.set_value();
+            first.join();
+            HeldJobs::deliver();
+        } else {
+            held.complete(0);
+        }
+        held.complete(2);
+        held.complete(1);
+        EXPECT_EQ(landed, c.newestLands ? std::vector<int>{2} : std::vector<int>{});
+        EXPECT_EQ(besideLanded, c.newestLands ? 1 : 0);
+        EXPECT_TRUE(list.isSettled());
+    }
+}
+
+// Work a result starts as it lands reads what that result wrote as current.
+TEST(OneWayJobs, WorkStartedAsAResultLandsReadsItsWritesAsCurrent)
+{
+    for (const bool writesInDone : {false, true}) {
+        SCOPED_TRACE(writesInDone ? "the result writes" : "the work writes");
+        HeldJobs held;
+        Jobs jobs(held.runner());
+        Source history;
+        int rows = 0;
+        std::vector<int> counted;
+        jobs.start(QStringLiteral("save"), {.writes = {history}, .writesInDone = writesInDone}, [] {},
+                   [&] {
+                       ++rows;
+                       // The day's figures, asked for by the save's end.
+                       jobs.start(QStringLiteral("count"), {.reads = {history}}, [&rows] { return rows; },
+                                  [&counted](int n) { counted.push_back(n); });
+                   });
+        held.complete(0);
+        ASSERT_EQ(held.jobs.size(), 2u);
+        held.complete(1);
+        EXPECT_EQ(counted, std::vector<int>{1});
+    }
+}
+
+// The quit: a cancelled save whose work has returned lets go of the file,
+// and the save waiting for it (what the editor stores at the quit) runs and
+// is taken in within the bound.
+TEST(OneWayJobs, TheQuitLetsGoOfACancelledWriteWhoseWorkReturned)
+{
+    HeldJobs held;
+    Source file;
+    std::vector<QString> saved;
+    auto editor = std::make_unique<Jobs>(held.runner());
+    std::promise<void> entered;
+    std::promise<void> release;
+    editor->start(QStringLiteral("save"), {.writes = {file}},
+                  [&entered, gate = release.get_future().share()] {
+                      entered.set_value();
+                      gate.wait();
+                      return QStringLiteral("typed before");
+                  },
+                  [&saved](QString text) { saved.push_back(text); });
+    std::thread worker(std::exchange(held.jobs.at(0).work, {}));
+    entered.get_future().wait();
+    editor->cancelAll();  // the editor went with its save still writing
+    release.set_value();
+    worker.join();        // its end is posted; no event loop will deliver it
+
+    // The library's own save at the quit waits for the file's writes.
+    Jobs library(JobRunner([](TaskPriority, std::function<void()> work) { work(); }));
+    library.setQuitStep([&] {
+        library.start(QStringLiteral("save at quit"), {.reads = {file}, .afterWrites = true, .writes = {file}},
+                      [] { return QStringLiteral("typed last"); }, [&saved](QString text) { saved.push_back(text); });
+    });
+    EXPECT_TRUE(Jobs::finishAllForQuit(0));
+    EXPECT_EQ(saved, std::vector<QString>{QStringLiteral("typed last")});
+    EXPECT_TRUE(file.isSettled());
+    library.setQuitStep({});
+    HeldJobs::deliver();
+    EXPECT_EQ(saved.size(), 1u);
+}
+
+// A job that states `rerun` runs again while what it reads moves under it,
+// up to its bound; then it gives up with one log line, and its slot is free.
+TEST(OneWayJobs, ARerunGivesUpAfterItsBoundWithOneLogLine)
+{
+    HeldJobs held;
+    Jobs jobs(held.runner());
+    Source history;
+    LogCapture log;
+    int landed = 0;
+    jobs.start(kSlot, {.reads = {history}, .whenStale = WhenStale::rerun}, [] { return 1; },
+               [&landed](int) { ++landed; });
+    size_t runs = 0;
+    while (runs < held.jobs.size()) {
+        held.run(runs++);
+        history.changed();  // a sync pours in sessions without end
+        HeldJobs::deliver();
+        ASSERT_LT(runs, 100u) << "it never gives up";
+    }
+    EXPECT_EQ(runs, 8u);
+    EXPECT_EQ(landed, 0);
+    EXPECT_FALSE(jobs.isRunning(kSlot));
+    EXPECT_EQ(log.lines(QStringLiteral("com.tavlo.Jobs")).size(), 1);
+
+    // Once the sources rest, the next request lands at the first run.
+    jobs.start(kSlot, {.reads = {history}, .whenStale = WhenStale::rerun}, [] { return 1; },
+               [&landed](int) { ++landed; });
+    held.complete(runs);
+    EXPECT_EQ(landed, 1);
 }
 
 }  // namespace

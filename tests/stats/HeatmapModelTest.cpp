@@ -23,7 +23,7 @@ HeatEntry heatEntry(const char* label, double value, std::optional<int> count = 
 }
 
 KeyHeatMap heatOnly(const KeyboardLayoutDefinition& layout, const QHash<QString, double>& heat,
-                    const std::optional<QHash<QString, int>>& counts = std::nullopt)
+                    const std::optional<QHash<QString, qint64>>& counts = std::nullopt)
 {
     return buildKeyHeatMap(layout, heat, counts, std::nullopt, std::nullopt);
 }
@@ -77,9 +77,9 @@ TEST(HeatmapKeyHeat, NormalLabelFoldsCaseShiftedLabelDoesNot)
     // Key 21 prints "A" and its figures are stored under "a"; key 19 has a
     // shifted "A" that must not be read as "a".
     const KeyboardLayoutDefinition layout = heatmapFixtureLayout({{21, heatLabel("A")}, {19, heatLabel("7", "A")}});
-    const KeyHeatMap map = buildKeyHeatMap(layout, {{heatKey("a"), 0.96}}, QHash<QString, int>{{heatKey("a"), 12}},
+    const KeyHeatMap map = buildKeyHeatMap(layout, {{heatKey("a"), 0.96}}, QHash<QString, qint64>{{heatKey("a"), 12}},
                                            QHash<QString, double>{{heatKey("a"), 0.9}},
-                                           QHash<QString, int>{{heatKey("A"), 40}});
+                                           QHash<QString, qint64>{{heatKey("A"), 40}});
     ASSERT_TRUE(map.contains(21));
     EXPECT_EQ(map.value(21), (KeyHeat{0.96, {heatEntry("A", 0.96, 12, 0.9, 40)}}));
     EXPECT_FALSE(map.contains(19));
@@ -114,7 +114,7 @@ TEST(HeatmapKeyHeat, ShiftOnBothShiftKeysOnly)
 {
     const KeyboardLayoutDefinition layout = heatmapFixtureLayout();
     const KeyHeatMap map = buildKeyHeatMap(layout, {{heatKey("shift"), 0.93}, {heatKey("SHIFT"), 0.2}},
-                                           QHash<QString, int>{{heatKey("shift"), 5}}, std::nullopt, std::nullopt);
+                                           QHash<QString, qint64>{{heatKey("shift"), 5}}, std::nullopt, std::nullopt);
     EXPECT_EQ(map.value(56), (KeyHeat{0.93, {heatEntry("leftShift", 0.93, 5)}}));
     EXPECT_EQ(map.value(60), (KeyHeat{0.93, {heatEntry("rightShift", 0.93, 5)}}));
     EXPECT_EQ(heatEntryDisplayLabel(map.value(56).entries.first().label), heatKey("Left Shift"));
@@ -136,7 +136,7 @@ TEST(HeatmapKeyHeat, ZeroCountsOnlyWithSamples)
     // A key typed only wrongly is present with its count, "shift" too; a
     // zero with no samples, a negative value and a NaN stay absent.
     const KeyHeatMap counted = heatOnly(layout, heat,
-                                        QHash<QString, int>{{heatKey("q"), 3},
+                                        QHash<QString, qint64>{{heatKey("q"), 3},
                                                             {heatKey("f"), 0},
                                                             {heatKey("j"), 4},
                                                             {heatKey("shift"), 2},

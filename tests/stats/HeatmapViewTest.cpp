@@ -33,7 +33,7 @@ namespace {
 using HeatTipLine = HeatmapTooltipView::Line;
 
 std::unique_ptr<KeyboardHeatmapView> makeHeatmap(const QHash<QString, double>& heat,
-                                                 std::optional<QHash<QString, int>> counts = std::nullopt,
+                                                 std::optional<QHash<QString, qint64>> counts = std::nullopt,
                                                  QSet<QString> focus = {},
                                                  const KeyboardLayoutDefinition& layout = heatmapFixtureLayout())
 {
@@ -316,7 +316,7 @@ TEST_F(HeatmapHover, CardGoesWhenThePageScrollsUnderAStillPointer)
 
 TEST_F(HeatmapHover, KeyTypedOnlyWronglyIsFilledHoverableAndSpoken)
 {
-    const auto view = makeHeatmap({{heatKey("q"), 0.0}}, QHash<QString, int>{{heatKey("q"), 3}});
+    const auto view = makeHeatmap({{heatKey("q"), 0.0}}, QHash<QString, qint64>{{heatKey("q"), 3}});
     view->show();
     EXPECT_EQ(RGB(view->keyFill(12)), RGB(kit::colors().accuracyLow));
     moveMouse(*view, view->keyRect(12).center());
@@ -468,7 +468,7 @@ TEST_F(HeatmapCaches, LayoutSwitchMovesHeatAndFocus)
 
 TEST_F(HeatmapCaches, ThemeSwitchAndLifetimeChangeRefreshTheHeat)
 {
-    const auto view = makeHeatmap({{heatKey("q"), 0.91}}, QHash<QString, int>{{heatKey("q"), 2}});
+    const auto view = makeHeatmap({{heatKey("q"), 0.91}}, QHash<QString, qint64>{{heatKey("q"), 2}});
     view->show();
     const QColor dracula = view->keyFill(12);
     ThemeManager::shared().setPreviewThemeId(ThemeId::latte);

@@ -1,4 +1,4 @@
-// The calendar and the task runner the statistics models are given.
+// The calendar the statistics models are given.
 #include "StatsTestSupport.h"
 
 #include "platform/CalendarDays.h"
@@ -86,68 +86,4 @@ TEST(Calendar, ManyDaysAtOnceAreTheDaysOfEachInstant)
     CalendarDays days(fixed);
     EXPECT_EQ(days(QDateTime(QDate(2025, 3, 1), QTime(3, 0), Qt::UTC)), QDate(2025, 2, 28));
     EXPECT_EQ(days(QDateTime()), QDate());
-}
-
-TEST(TaskRunner, AppliesOnTheGuiThreadOnlyForALiveOwnerAndAHeldUncancelledHandle)
-{
-    struct Case {
-        const char* name;
-        void (*interfere)(std::unique_ptr<QObject>& owner, TaskHandle& task);
-        bool applied;
-    };
-    const Case cases[] = {
-        {"nothing happens", [](auto&, auto&) {}, true},
-        {"cancelled", [](auto&, TaskHandle& task) { task.cancel(); }, false},
-        {"handle dropped", [](auto&, TaskHandle& task) { task = TaskHandle(); }, false},
-        {"owner destroyed", [](std::unique_ptr<QObject>& owner, auto&) { owner.reset(); }, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto owner = std::make_unique<QObject>();
-        std::atomic<bool> worked{false};
-        std::atomic<bool> workedOffGui{false};
-        std::optional<int> applied;
-        bool appliedOnGui = false;
-        TaskHandle task = TaskRunner::shared().start(
-            owner.get(), TaskPriority::utility,
-            [&] {
-                worked = true;
-                workedOffGui = !isGuiThread();
-                return 7;
-            },
-            [&](int value) {
-                applied = value;
-                appliedOnGui = isGuiThread();
-            });
-        c.interfere(owner, task);
-        sharedPool().waitForDone();
-        QCoreApplication::sendPostedEvents();
-        EXPECT_TRUE(worked.load());  // the work itself is never stopped
-        EXPECT_TRUE(workedOffGui.load());
-        EXPECT_EQ(applied.has_value(), c.applied);
-        EXPECT_EQ(appliedOnGui, c.applied);
-    }
-}
-
-TEST(TaskRunner, HandlesNameTheirTaskAndTheDispatchGetsThePriority)
-{
-    HeldTasks held;
-    QObject owner;
-    int applied = 0;
-    const TaskHandle a = held.runner.start(&owner, TaskPriority::userInitiated, [] {}, [&] { ++applied; });
-    const TaskHandle b = held.runner.start(&owner, TaskPriority::utility, [] {}, [&] { ++applied; });
-    const TaskHandle copy = a;
-    EXPECT_TRUE(copy == a);
-    EXPECT_FALSE(a == b);
-    EXPECT_TRUE(TaskHandle() == TaskHandle());
-    EXPECT_FALSE(TaskHandle() == a);
-    copy.cancel();
-    EXPECT_TRUE(a.isCancelled());
-    EXPECT_FALSE(b.isCancelled());
-    EXPECT_EQ(held.priority(0), TaskPriority::userInitiated);
-    EXPECT_EQ(held.priority(1), TaskPriority::utility);
-    held.runOnWorker(1);
-    held.runOnWorker(0);
-    HeldTasks::deliver();
-    EXPECT_EQ(applied, 1);
 }

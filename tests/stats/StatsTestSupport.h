@@ -17,7 +17,7 @@
 #include "platform/Background.h"
 #include "platform/Calendar.h"
 #include "platform/SerialQueue.h"
-#include "platform/TaskRunner.h"
+#include "platform/JobRunner.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/TaskRunner.h"
+#include "platform/JobRunner.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 
 namespace tavlo::test {
 
-// A TaskRunner that holds every job until the test runs it, on a worker
+// A JobRunner that holds every job until the test runs it, on a worker
 // thread and in any order; `deliver` then hands the results to the GUI
 // thread's apply steps.
 class HeldTasks {
@@ -22,7 +22,7 @@ public:
         bool ran = false;
     };
 
-    const TaskRunner runner{[this](TaskPriority priority, std::function<void()> work) {
+    const JobRunner runner{[this](TaskPriority priority, std::function<void()> work) {
         std::lock_guard lock(mutex_);
         jobs_.push_back({priority, std::move(work)});
     }};
@@ -50,6 +50,20 @@ public:
             work = job.work;
         }
         std::thread(work).join();
+    }
+    // Starts job `i` on a worker thread and returns at once: the test joins
+    // the thread once the job may end (a read held inside it).
+    std::thread startOnWorker(size_t i)
+    {
+        std::function<void()> work;
+        {
+            std::lock_guard lock(mutex_);
+            Job& job = jobs_.at(i);
+            EXPECT_FALSE(job.ran) << "job " << i << " ran twice";
+            job.ran = true;
+            work = job.work;
+        }
+        return std::thread(work);
     }
     static void deliver() { QCoreApplication::sendPostedEvents(); }
     // Runs job `i` and hands its result to the GUI thread.

@@ -36,9 +36,13 @@ namespace tavlo::test {
 
 struct FolderHome {
     // `folderIo`: what the container's databases write through (the copy's
-    // plain calls when none).
-    FolderHome(ManualClock& sharedClock, QString id, std::shared_ptr<cloud::FolderIo> folderIo = nullptr)
-        : clock(sharedClock), deviceId(std::move(id)), io(folderIo ? std::move(folderIo) : UnflushedFolderIo::make())
+    // plain calls when none). `ownQueues`: a name that gives this computer
+    // its own folder and engine state queues, as each computer has (none:
+    // the process's).
+    FolderHome(ManualClock& sharedClock, QString id, std::shared_ptr<cloud::FolderIo> folderIo = nullptr,
+               QString ownQueues = {})
+        : clock(sharedClock), deviceId(std::move(id)), io(folderIo ? std::move(folderIo) : UnflushedFolderIo::make()),
+          queues(std::move(ownQueues))
     {
         activation.setActive(true);
         launch();
@@ -54,7 +58,7 @@ struct FolderHome {
             std::make_shared<DatabasePool>(data.filePath(QStringLiteral("tavlo.db")), DatabaseManager::configuration());
         DatabaseManager::makeMigrator(clock).migrate(*database);
         writes = std::make_shared<SteppedWriter>(database);
-        stateStore = std::make_unique<cloud::EngineStateStore>(data.filePath(QStringLiteral("CloudSync")));
+        stateStore = std::make_unique<cloud::EngineStateStore>(data.filePath(QStringLiteral("CloudSync")), stateQueue());
         libraryHooks = std::make_unique<ForwardingCustomTextSyncHooks>();
         library = std::make_unique<CustomTextStore>(data.filePath(QStringLiteral("CustomTexts")), clock, *libraryHooks);
         library->loadIfNeeded();
@@ -82,7 +86,7 @@ struct FolderHome {
         // Its own files' ledger in its data folder: an id it takes stays
         // across a relaunch.
         container = std::make_shared<cloud::FolderCloudContainer>(
-            defaults, clock, deviceId, io, data.filePath(QStringLiteral("CloudSync/own-files.json")));
+            defaults, clock, deviceId, io, data.filePath(QStringLiteral("CloudSync/own-files.json")), folderQueue());
         sessions->setContainer(container);
         texts->setContainer(container);
         // What installFolderSync hands the shared container.
@@ -134,6 +138,16 @@ struct FolderHome {
     }
 
     QString folder() const { return copy.path(); }
+
+    // Its own queues, when it has them.
+    SerialQueue* folderQueue() const
+    {
+        return queues.isEmpty() ? nullptr : &SerialQueue::named(QStringLiteral("com.tavlo.cloud.folder.") + queues);
+    }
+    SerialQueue* stateQueue() const
+    {
+        return queues.isEmpty() ? nullptr : &SerialQueue::named(QStringLiteral("com.tavlo.cloud.state.") + queues);
+    }
 
     // Its copy of the folder chosen in the settings (a new account when the
     // copy is empty).
@@ -226,6 +240,7 @@ struct FolderHome {
     ManualClock& clock;
     const QString deviceId;
     const std::shared_ptr<cloud::FolderIo> io;
+    const QString queues;
     QTemporaryDir data;
     QTemporaryDir copy;
     AppActivation activation;

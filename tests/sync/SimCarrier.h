@@ -3,10 +3,16 @@
 // The simulation's file-sync tool: it keeps a ledger of every file each copy
 // of the sync folder made, changed or removed (found by looking at the
 // copies after every step, in sorted order), and carries one change at a
-// time to another copy, as a tool such as Syncthing does: any order, late,
-// never to or from a copy that is offline. The newest change of a path wins.
-// A change may arrive damaged (all of its size, other bytes) and stay so:
-// the tool believes it delivered it and never looks at it again.
+// time to another copy, as Syncthing does: any order, late, never to or from
+// a copy that is offline, a removal passed on by any copy that took it in.
+// A file is first written as ".syncthing.<name>.tmp" beside its place and
+// then renamed over it; a copy may be looked at in between. The newest
+// change of a path wins; where a copy changed a path without having taken
+// in the newest change of it, the change it replaces is kept beside it as a
+// conflict copy ("<name>.sync-conflict-<date>-<time>-<device>.<ext>"),
+// carried like any file. A change may arrive damaged (all of its size,
+// other bytes) and stay so: the tool believes it delivered it and never
+// looks at it again.
 
 #include <QByteArray>
 #include <QDir>
@@ -19,6 +25,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <cstdio>
 #include <sys/stat.h>
 #include <tuple>
 #include <vector>
@@ -50,10 +57,14 @@ public:
     // A copy taking part, by index; its files are its own until carried.
     int addCopy(const QString& root)
     {
-        copies_.push_back(Copy{root, {}, {}, {}, true, false});
+        Copy copy;
+        copy.root = root;
+        copies_.push_back(std::move(copy));
         return int(copies_.size()) - 1;
     }
     const QString& root(int copy) const { return copies_.at(size_t(copy)).root; }
+    // The copy's folder moved elsewhere by its user (the tool told of it).
+    void moveRoot(int copy, const QString& root) { copies_.at(size_t(copy)).root = root; }
     void setOnline(int copy, bool online)
     {
         if (!copies_.at(size_t(copy)).gone)
@@ -100,8 +111,6 @@ public:
                 const bool removed = version < 0;
                 if (removed ? have == 0 : have == version)
                     continue;
-                if (removed && have == 0)
-                    continue;
                 const int from = holderOf(path, version, int(t));
                 if (from < 0)
                     continue;
@@ -139,19 +148,80 @@ public:
             return false;
         const QString file = QDir(target.root).filePath(path);
         target.damaged.erase(path);
+        QFile::remove(temporaryOf(file));
         if (version < 0) {
             QFile::remove(file);
             target.held.erase(path);
             target.seen.erase(path);
+            target.removed[path] = version;
             removeEmptyFolders(target.root, QFileInfo(file).path());
             return true;
         }
+        // As the tool writes: a temporary file beside it, renamed over it.
         QDir().mkpath(QFileInfo(file).path());
-        QFile::remove(file);
-        QFile::copy(blob(version), file);
+        QFile::copy(blob(version), temporaryOf(file));
+        ::rename(QFile::encodeName(temporaryOf(file)).constData(), QFile::encodeName(file).constData());
         target.held[path] = version;
+        target.removed.erase(path);
         target.seen[path] = signature(file);
         return true;
+    }
+
+    // The first part of a change written to the tool's temporary file
+    // beside its place, the place itself untouched: the rest comes with
+    // carry(). False when it is not pending or has no bytes to part.
+    bool beginCarry(int to, const QString& path)
+    {
+        const auto found = latest_.find(path);
+        if (found == latest_.end() || found->second < 0 || !copies_.at(size_t(to)).online)
+            return false;
+        Copy& target = copies_[size_t(to)];
+        const auto held = target.held.find(path);
+        if ((held != target.held.end() && held->second == found->second) || holderOf(path, found->second, to) < 0)
+            return false;
+        QFile source(blob(found->second));
+        if (!source.open(QIODevice::ReadOnly) || source.size() < 2)
+            return false;
+        const QString file = QDir(target.root).filePath(path);
+        QDir().mkpath(QFileInfo(file).path());
+        QFile part(temporaryOf(file));
+        return part.open(QIODevice::WriteOnly | QIODevice::Truncate) && part.write(source.read(source.size() / 2)) > 0;
+    }
+
+    // A path of `copy` put back to an older version of it (from a backup,
+    // say): one the ledger holds that differs from what the copy holds now.
+    // The copy changed it; the next look takes it in as its newest change.
+    bool putBackOlder(int copy, const QString& path)
+    {
+        const auto versions = history_.find(path);
+        if (versions == history_.end())
+            return false;
+        Copy& c = copies_.at(size_t(copy));
+        const auto held = c.held.find(path);
+        const int have = held == c.held.end() ? 0 : held->second;
+        int older = 0;
+        for (const int version : versions->second) {
+            if (version != have && version < (have > 0 ? have : versions_ + 1))
+                older = version;
+        }
+        if (older == 0)
+            return false;
+        const QString file = QDir(c.root).filePath(path);
+        QDir().mkpath(QFileInfo(file).path());
+        QFile::remove(file);
+        return QFile::copy(blob(older), file);
+    }
+    // The paths that had more than one version, or none now: what a backup
+    // could put back.
+    QStringList pathsWithHistory() const
+    {
+        QStringList paths;
+        for (const auto& [path, versions] : history_) {
+            const auto found = latest_.find(path);
+            if (versions.size() > 1 || (found != latest_.end() && found->second < 0))
+                paths.append(path);
+        }
+        return paths;
     }
 
     // Carries one change with other bytes of the same size, for good; false
@@ -211,10 +281,26 @@ public:
         const QString file = QDir(root(copy)).filePath(path);
         if (!QFileInfo(file).isFile())
             return false;
-        const QFileInfo info(file);
-        const QString name = info.completeBaseName() + QStringLiteral(".sync-conflict-2024010%1-AAAAAAA").arg(number % 10)
-                             + (info.suffix().isEmpty() ? QString() : QStringLiteral(".") + info.suffix());
-        return QFile::copy(file, info.dir().filePath(name));
+        return QFile::copy(file, QDir(root(copy)).filePath(conflictName(path, number)));
+    }
+    // Syncthing's name for the losing version of `path`: the last
+    // extension kept, the date and time of the conflict and the short id of
+    // the device that made the losing change.
+    static QString conflictName(const QString& path, int number)
+    {
+        const int slash = int(path.lastIndexOf(u'/'));
+        const QString name = path.mid(slash + 1);
+        const int dot = int(name.lastIndexOf(u'.'));
+        const QString stem = dot > 0 ? name.left(dot) : name;
+        const QString ext = dot > 0 ? name.mid(dot) : QString();
+        const QString stamp = QStringLiteral("2024%1%2-%3%4%5")
+                                  .arg(1 + number / 28 % 12, 2, 10, QLatin1Char('0'))
+                                  .arg(1 + number % 28, 2, 10, QLatin1Char('0'))
+                                  .arg(number / 3600 % 24, 2, 10, QLatin1Char('0'))
+                                  .arg(number / 60 % 60, 2, 10, QLatin1Char('0'))
+                                  .arg(number % 60, 2, 10, QLatin1Char('0'));
+        return path.left(slash + 1) + stem + QStringLiteral(".sync-conflict-") + stamp
+               + QStringLiteral("-AAAAAA%1").arg(QChar(u'A' + number % 26)) + ext;
     }
 
     // Whether an online copy holds the newest version of `path`.
@@ -245,6 +331,7 @@ private:
     struct Copy {
         QString root;
         std::map<QString, int> held;         // path -> version it holds
+        std::map<QString, int> removed;      // path -> removal it took in (and may pass on)
         std::map<QString, Signature> seen;   // as last looked at
         std::set<QString> damaged;           // held with other bytes
         bool online = true;
@@ -283,15 +370,25 @@ private:
     void look(int index)
     {
         Copy& copy = copies_[size_t(index)];
-        const std::map<QString, Signature> now = signatures(copy.root);
+        std::map<QString, Signature> now = signatures(copy.root);
+        std::vector<std::pair<QString, int>> losers;
         for (const auto& [path, sig] : now) {
             const auto before = copy.seen.find(path);
             if (before != copy.seen.end() && before->second == sig)
                 continue;
+            // Changed here without the newest change of it taken in: that
+            // one loses, and is kept as a conflict copy.
+            const auto newest = latest_.find(path);
+            const auto held = copy.held.find(path);
+            if (newest != latest_.end() && newest->second > 0
+                && (held == copy.held.end() || held->second != newest->second))
+                losers.emplace_back(path, newest->second);
             const int version = ++versions_;
             QFile::copy(QDir(copy.root).filePath(path), blob(version));
             latest_[path] = version;
+            history_[path].push_back(version);
             copy.held[path] = version;
+            copy.removed.erase(path);
             makers_[version] = index;
         }
         for (const auto& [path, sig] : copy.seen) {
@@ -303,28 +400,47 @@ private:
                 latest_[path] = version;
                 makers_[version] = index;
                 copy.held.erase(held);
+                copy.removed[path] = version;
             }
+        }
+        for (const auto& [path, loser] : losers) {
+            const QString name = conflictName(path, ++conflicts_);
+            const QString file = QDir(copy.root).filePath(name);
+            if (QFileInfo::exists(file) || !QFile::copy(blob(loser), file))
+                continue;
+            const int version = ++versions_;
+            QFile::copy(file, blob(version));
+            latest_[name] = version;
+            history_[name].push_back(version);
+            copy.held[name] = version;
+            makers_[version] = index;
+            now[name] = signature(file);
         }
         copy.seen = now;
     }
 
     // A copy other than `to` that can give the change now: its maker when
-    // online, else an online copy holding it (for a removal: its maker only).
+    // online, else an online copy that took it in.
     int holderOf(const QString& path, int version, int to) const
     {
         const auto maker = makers_.find(version);
         if (maker != makers_.end() && maker->second != to && copies_[size_t(maker->second)].online)
             return maker->second;
-        if (version < 0)
-            return -1;
         for (size_t c = 0; c < copies_.size(); ++c) {
             if (int(c) == to || !copies_[c].online)
                 continue;
-            const auto held = copies_[c].held.find(path);
-            if (held != copies_[c].held.end() && held->second == version)
+            const auto& taken = version < 0 ? copies_[c].removed : copies_[c].held;
+            const auto found = taken.find(path);
+            if (found != taken.end() && found->second == version)
                 return int(c);
         }
         return -1;
+    }
+
+    static QString temporaryOf(const QString& file)
+    {
+        const QFileInfo info(file);
+        return info.dir().filePath(QStringLiteral(".syncthing.") + info.fileName() + QStringLiteral(".tmp"));
     }
 
     static QByteArray damaged(QByteArray bytes, Damage how)
@@ -358,7 +474,9 @@ private:
     std::vector<Copy> copies_;
     std::map<QString, int> latest_;   // path -> version (negative: removed)
     std::map<int, int> makers_;       // version -> copy that made it
+    std::map<QString, std::vector<int>> history_;  // path -> every version made, oldest first
     int versions_ = 0;
+    int conflicts_ = 0;
 };
 
 }  // namespace tavlo::test::sim

@@ -2,8 +2,8 @@
 
 // The simulation's hold on every thread but the GUI thread. Each place where
 // the code under test runs work off the GUI thread (the shared pool, the
-// database queue, the sync folder's queue, the engine state queue) is a
-// lane: one thread, closed by a gate job that blocks it. Work handed to a
+// database queue, and each computer's own sync folder queue and engine
+// state queue) is a lane: one thread, closed by a gate job that blocks it. Work handed to a
 // closed lane waits in its queue until the simulation runs that lane, and
 // then only that lane runs, while the GUI thread waits for it to reach its
 // gate again or to park at a hold point (a write the simulation holds).
@@ -17,7 +17,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QThreadPool>
-#include <array>
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <condition_variable>
@@ -28,23 +28,32 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace tavlo::test::sim {
 
-enum class Lane { folder, database, shared, state };
-inline constexpr std::array<Lane, 4> kLanes{Lane::folder, Lane::database, Lane::shared, Lane::state};
+// The process's pools are one lane each; every computer has a folder lane
+// and a state lane of its own (`home` its letter).
+struct Lane {
+    enum Kind { folder, database, shared, state };
+    Kind kind = database;
+    char home = 0;
+    auto operator<=>(const Lane&) const = default;
+};
 
-inline const char* laneName(Lane lane)
+// "database", "background", "A's folder", "B's state".
+inline std::string laneName(Lane lane)
 {
-    switch (lane) {
+    switch (lane.kind) {
     case Lane::folder:
-        return "folder";
+        return std::string(1, lane.home) + "'s folder";
     case Lane::database:
         return "database";
     case Lane::shared:
         return "background";
     case Lane::state:
-        return "state";
+        return std::string(1, lane.home) + "'s state";
     }
     return "?";
 }
@@ -70,8 +79,10 @@ public:
         DatabaseQueue::pool().setMaxThreadCount(1);
         sharedPool().setExpiryTimeout(-1);
         DatabaseQueue::pool().setExpiryTimeout(-1);
-        for (Lane lane : kLanes)
+        for (Lane lane : {Lane{Lane::database}, Lane{Lane::shared}}) {
+            lanes_.push_back(lane);
             close(lane, /*waitForIt=*/true);
+        }
     }
     ~Lockstep()
     {
@@ -84,6 +95,8 @@ public:
             changed_.notify_all();
         }
         drainFreely();
+        for (const auto& [lane, queue] : queues_)
+            queue->drain();
         sharedPool().setMaxThreadCount(sharedBefore_);
         DatabaseQueue::pool().setMaxThreadCount(databaseBefore_);
         instance() = nullptr;
@@ -96,6 +109,21 @@ public:
         static Lockstep* current = nullptr;
         return current;
     }
+
+    // A computer's own lanes: its folder and its engine state queue, closed
+    // before anything is queued there.
+    void addHome(char home, SerialQueue& folder, SerialQueue& state)
+    {
+        for (auto [kind, queue] : {std::pair{Lane::folder, &folder}, std::pair{Lane::state, &state}}) {
+            const Lane lane{kind, home};
+            queues_[lane] = queue;
+            lanes_.push_back(lane);
+            close(lane, /*waitForIt=*/true);
+        }
+        std::sort(lanes_.begin(), lanes_.end());
+    }
+    // Every lane, sorted.
+    const std::vector<Lane>& lanes() const { return lanes_; }
 
     // Lets `lane` run what it holds until it reaches its gate again; false
     // when it parked at a hold point on the way.
@@ -224,12 +252,10 @@ private:
             std::lock_guard lock(mutex_);
             gates_[lane] = gate;
         }
-        switch (lane) {
+        switch (lane.kind) {
         case Lane::folder:
-            cloud::FolderCloudDatabase::queue().async(job);
-            break;
         case Lane::state:
-            SerialQueue::named(QStringLiteral("com.tavlo.cloud.state")).async(job);
+            queues_.at(lane)->async(job);
             break;
         case Lane::database:
             DatabaseQueue::pool().start(job, INT_MIN);
@@ -250,7 +276,7 @@ private:
         const std::shared_ptr<Gate> gate = gates_.at(lane);
         const bool done = changed_.wait_for(lock, kStuckAfter, [&] { return gate->reached || parks_.count(lane); });
         if (!done)
-            throw LaneStuck(std::string("the ") + laneName(lane) + " lane neither finished nor parked");
+            throw LaneStuck("the " + laneName(lane) + " lane neither finished nor parked");
         return gate->reached;
     }
 
@@ -259,6 +285,8 @@ private:
     std::map<Lane, std::shared_ptr<Gate>> gates_;
     std::map<Lane, std::shared_ptr<Park>> parks_;
     std::map<Lane, std::thread::id> threads_;
+    std::map<Lane, SerialQueue*> queues_;
+    std::vector<Lane> lanes_;
     int sharedBefore_ = 0;
     int databaseBefore_ = 0;
 };

@@ -114,10 +114,41 @@ struct World::Home {
     bool syncOn = false;
     std::shared_ptr<std::atomic<bool>> holdHistoryWrite = std::make_shared<std::atomic<bool>>(false);
     std::set<int> pendingEditorVersions;
+    // Its copy of the sync folder, where it is now (the user may move it).
+    QString root;
+    // Its settings as the file holds them, and as it held them a step before.
+    QHash<QString, QVariant> settingsOnDisk;
+    QHash<QString, QVariant> settingsAStepBefore;
+    // The profile its history shows and types in.
+    QString profile = QStringLiteral("default");
 
-    QString mainFolder() const { return app->folder(); }
+    QString mainFolder() const { return root; }
     bool onMainFolder() const { return folder == mainFolder(); }
 };
+
+namespace {
+
+QHash<QString, QVariant> settingsOf(const UserDefaults& defaults)
+{
+    QHash<QString, QVariant> values;
+    for (const QString& key : defaults.keys()) {
+        if (const auto value = defaults.object(key))
+            values.insert(key, *value);
+    }
+    return values;
+}
+
+void putSettings(UserDefaults& defaults, const QHash<QString, QVariant>& values)
+{
+    for (const QString& key : defaults.keys()) {
+        if (!values.contains(key))
+            defaults.remove(key);
+    }
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        defaults.set(it.key(), it.value());
+}
+
+}  // namespace
 
 World::World(Options options) : options_(options), rng_(options.seed)
 {
@@ -274,7 +305,8 @@ void World::runAll()
     int quiet = 0;
     for (int round = 0; round < 400 && quiet < 2; ++round) {
         bool busy = Lockstep::processGuiEvents();
-        for (Lane lane : kLanes) {
+        const std::vector<Lane> lanes = lockstep_->lanes();
+        for (Lane lane : lanes) {
             if (!lockstep_->isParked(lane))
                 lockstep_->run(lane);
             busy = Lockstep::processGuiEvents() || busy;
@@ -291,7 +323,8 @@ void World::releaseHeld()
     }
     for (int round = 0; round < 10; ++round) {
         bool any = false;
-        for (Lane lane : kLanes) {
+        const std::vector<Lane> lanes = lockstep_->lanes();
+        for (Lane lane : lanes) {
             if (lockstep_->isParked(lane)) {
                 lockstep_->release(lane);
                 any = true;
@@ -335,10 +368,15 @@ World::Home& World::addHome(bool join)
     home->clock = std::make_unique<ManualClock>(1'700'000'000.0 + 101.25 * home->index);
     home->drift = 1.0 + 0.0125 * ((home->index * 5) % 7) - 0.03;
     home->io = std::make_shared<SimIo>(home->letter);
-    home->app = std::make_unique<FolderHome>(*home->clock, home->device, home->io);
+    // Its own folder and state lanes, closed before it queues anything.
+    lockstep_->addHome(char(home->letter.at(0).toLatin1()),
+                       SerialQueue::named(QStringLiteral("com.tavlo.cloud.folder.") + home->letter),
+                       SerialQueue::named(QStringLiteral("com.tavlo.cloud.state.") + home->letter));
+    home->app = std::make_unique<FolderHome>(*home->clock, home->device, home->io, home->letter);
     holdHistoryWrites(*home);
-    home->copy = carrier_->addCopy(home->app->folder());
-    home->folder = home->app->folder();
+    home->root = home->app->folder();
+    home->copy = carrier_->addCopy(home->root);
+    home->folder = home->root;
     homes_.push_back(std::move(home));
     Home& added = *homes_.back();
     if (join)
@@ -408,6 +446,8 @@ void World::quit(Home& home)
     home.editorText = 0;
     home.pendingEditorVersions.clear();
     home.app->quit();
+    // The quit writes the settings.
+    home.settingsOnDisk = home.settingsAStepBefore = settingsOf(home.app->defaults);
 }
 
 void World::launch(Home& home)
@@ -416,6 +456,7 @@ void World::launch(Home& home)
                          [folder = home.app->data.path()] { return folder; }, FileOps::real(), *home.clock)
         .cleanUpAtLaunch();
     home.app->launch();
+    home.app->history->setProfileId(home.profile);
     holdHistoryWrites(home);
     home.app->sessions->startAtLaunch();
     home.app->texts->startAtLaunch();
@@ -428,9 +469,10 @@ void World::relaunch(Home& home)
     launch(home);
 }
 
-void World::kill(Home& home)
+void World::kill(Home& home, bool settingsLost)
 {
     const HomeState before = stateOf(home);
+    const QHash<QString, QVariant> settings = settingsLost ? home.settingsAStepBefore : home.settingsOnDisk;
     // What the disk holds at this moment is all that outlives the kill.
     const QString saved = root_.filePath(QStringLiteral("killed-%1-%2").arg(home.letter).arg(stepNumber_));
     copyTree(home.app->data.path(), saved + QStringLiteral("/data"));
@@ -448,8 +490,67 @@ void World::kill(Home& home)
     copyTree(saved + QStringLiteral("/copy"), home.mainFolder());
     QDir(saved).removeRecursively();
     carrier_->relook(home.copy);
+    // The settings as the file held them when the process died.
+    putSettings(home.app->defaults, settings);
+    home.settingsOnDisk = home.settingsAStepBefore = settings;
+    home.syncOn = home.app->defaults.boolean(QStringLiteral("iCloudSyncEnabled"));
     launch(home);
+    home.folder = home.app->container->folder();
     reconcileAfterLoss(home, before);
+}
+
+void World::noteSettingsWritten()
+{
+    for (auto& home : homes_) {
+        if (home->retired || !home->app->library)
+            continue;
+        home->settingsAStepBefore = home->settingsOnDisk;
+        home->settingsOnDisk = settingsOf(home->app->defaults);
+    }
+}
+
+bool World::joinWithDataOf(Home& from)
+{
+    // Only a computer on the shared folder: the new one has that folder
+    // where the other has it, and no other.
+    if (homes_.size() >= 6 || !from.app->library || !from.onMainFolder()
+        || !carrier_->availableOnline(QStringLiteral("account.json")))
+        return false;
+    // What the disk holds of the other computer's data folder now.
+    const QString saved = root_.filePath(QStringLiteral("copied-%1-%2").arg(from.letter).arg(stepNumber_));
+    copyTree(from.app->data.path(), saved);
+    Home& joined = addHome(false);
+    joined.app->quit();
+    emptyFolder(joined.app->data.path());
+    copyTree(saved, joined.app->data.path());
+    QDir(saved).removeRecursively();
+    // Its settings too, the sync folder where this computer keeps it.
+    QHash<QString, QVariant> settings = from.settingsOnDisk;
+    for (auto it = settings.begin(); it != settings.end(); ++it) {
+        if (it.value().typeId() == QMetaType::QString && it.value().toString() == from.mainFolder())
+            it.value() = joined.mainFolder();
+    }
+    putSettings(joined.app->defaults, settings);
+    joined.settingsOnDisk = joined.settingsAStepBefore = settings;
+    joined.profile = from.profile;
+    joined.syncOn = joined.app->defaults.boolean(QStringLiteral("iCloudSyncEnabled"));
+    // The folder's files arrive first.
+    carrier_->look();
+    for (const Delivery& d : carrier_->pending(joined.copy))
+        carrier_->carry(d.to, d.path);
+    launch(joined);
+    joined.app->history->setProfileId(joined.profile);
+    joined.folder = joined.app->container->folder();
+    if (joined.folder.isEmpty()) {
+        // The other computer had no folder chosen: this one chooses its own.
+        if (const auto refused = joined.app->container->chooseFolder(joined.mainFolder()))
+            fail(joined.letter + QStringLiteral(" cannot choose its folder: ") + *refused);
+        joined.folder = joined.mainFolder();
+    }
+    if (!joined.syncOn)
+        switchOn(joined);
+    runAll();
+    return true;
 }
 
 void World::passTime(double seconds)
@@ -475,10 +576,17 @@ QString World::textStateOf(Home& home, int text)
 HomeState World::stateOf(Home& home)
 {
     HomeState state;
-    for (const QUuid& id : storedSessionIds(*home.app->database))
-        state.sessions.insert(sessionLabelOf(id), true);
-    for (int text = 1; text <= texts_; ++text)
+    home.app->database->read([&](Connection& c) {
+        for (const Row& row : c.fetchAll(QStringLiteral("SELECT id, profileId FROM sessions")))
+            state.sessions.insert(sessionLabelOf(row.uuid(QStringLiteral("id"))),
+                                  row.optionalText(QStringLiteral("profileId")).value_or(QString()));
+    });
+    for (int text = 1; text <= texts_; ++text) {
         state.texts.insert(text, textStateOf(home, text));
+        const auto entry = home.app->library->entryIncludingDeleted(textId(text));
+        if (entry && !entry->isDeleted())
+            state.positions.insert(text, entry->cursorIndex);
+    }
     return state;
 }
 
@@ -622,6 +730,7 @@ void World::takeStep(const QString& line)
 void World::afterStep()
 {
     Lockstep::processGuiEvents();
+    noteSettingsWritten();
     carrier_->look();
     nameNewDevices();
     observeVersions();
@@ -682,11 +791,14 @@ QString World::generateOne()
         if (entry && !entry->isDeleted() && !(h.editorText == t && !h.pendingEditorVersions.empty()))
             texts.push_back(t);
     }
+    // The sessions of the profile it shows.
     std::vector<int> sessions;
-    for (const QUuid& id : storedSessionIds(*h.app->database)) {
-        if (const int label = sessionLabelOf(id))
-            sessions.push_back(label);
-    }
+    h.app->database->read([&](Connection& c) {
+        for (const Row& row : c.fetchAll(QStringLiteral("SELECT id FROM sessions WHERE profileId = ?"), {h.profile})) {
+            if (const int label = sessionLabelOf(row.uuid(QStringLiteral("id"))))
+                sessions.push_back(label);
+        }
+    });
     std::sort(sessions.begin(), sessions.end());
 
     const int roll = rng_.below(1000);
@@ -699,6 +811,16 @@ QString World::generateOne()
         return QStringLiteral("%1 types session s%2").arg(H).arg(++sessions_);
     if (band(35) && !sessions.empty())
         return QStringLiteral("%1 deletes session s%2").arg(H).arg(rng_.pick(sessions));
+    // Profiles: sessions typed in another one, a profile deleted with its
+    // history.
+    if (band(10)) {
+        const std::vector<QString> profiles{QStringLiteral("default"), QStringLiteral("p1"), QStringLiteral("p2")};
+        return QStringLiteral("%1 switches to profile %2").arg(H, rng_.pick(profiles));
+    }
+    if (band(3)) {
+        const QString other = h.profile == QLatin1String("p1") ? QStringLiteral("p2") : QStringLiteral("p1");
+        return QStringLiteral("%1 deletes profile %2").arg(H, other);
+    }
     if (band(50) && texts.size() < 12) {
         ++texts_;
         return QStringLiteral("%1 imports text t%2 (v%3)").arg(H).arg(texts_).arg(++versions_);
@@ -711,6 +833,8 @@ QString World::generateOne()
         return QStringLiteral("%1 edits text t%2 (v%3)").arg(H).arg(pickText(texts)).arg(++versions_);
     if (band(30) && !texts.empty())
         return QStringLiteral("%1 deletes text t%2").arg(H).arg(pickText(texts));
+    if (band(30) && !texts.empty())
+        return QStringLiteral("%1 reads t%2 to word %3").arg(H).arg(pickText(texts)).arg(rng_.below(61));
     if (band(25)) {
         if (h.editor) {
             if (!h.pendingEditorVersions.empty() || rng_.percent(40))
@@ -730,19 +854,24 @@ QString World::generateOne()
     if (band(20))
         return QStringLiteral("%1 quits and relaunches").arg(H);
     if (band(15))
-        return QStringLiteral("%1 is killed").arg(H);
+        return rng_.percent(40) ? QStringLiteral("%1 is killed before its settings are written").arg(H)
+                                : QStringLiteral("%1 is killed").arg(H);
     if (band(12))
         return h.io->diskFull ? QStringLiteral("%1's disk has room again").arg(H) : QStringLiteral("%1's disk is full").arg(H);
     if (band(10))
         return QStringLiteral("%1 exports archive r%2").arg(H).arg(++archives_);
-    if (band(8)) {
+    // Mostly its own archive; now and then one made on another computer
+    // (the user's backup restored on a second one).
+    if (band(10)) {
         std::vector<int> mine;
+        std::vector<int> any;
         for (const auto& [archive, who] : archiveHome_) {
+            any.push_back(archive);
             if (who == H)
                 mine.push_back(archive);
         }
-        if (!mine.empty())
-            return QStringLiteral("%1 restores archive r%2").arg(H).arg(rng_.pick(mine));
+        if (!any.empty())
+            return QStringLiteral("%1 restores archive r%2").arg(H).arg(mine.empty() || rng_.percent(40) ? rng_.pick(any) : rng_.pick(mine));
     }
     if (band(8))
         return h.onMainFolder() ? QStringLiteral("%1 changes to a new folder f%2").arg(H).arg(++folders_)
@@ -757,6 +886,12 @@ QString World::generateOne()
             .arg(rng_.percent(50) ? QStringLiteral("sessions") : QStringLiteral("texts"), H);
     if (band(6) && homes_.size() < 6 && live.size() < 4)
         return QStringLiteral("%1 joins").arg(QChar(u'A' + int(homes_.size())));
+    // The user moves to a new computer with a copy of this one's data folder,
+    // or keeps both.
+    if (band(3) && homes_.size() < 6 && live.size() < 4 && h.onMainFolder())
+        return QStringLiteral("%1 joins with a copy of %2's data folder").arg(QChar(u'A' + int(homes_.size()))).arg(H);
+    if (band(4) && h.onMainFolder())
+        return QStringLiteral("%1's sync folder is moved").arg(H);
     if (band(12)) {
         const std::vector<qint64> jumps{-3600, 600, 86'400, 181LL * 86'400};
         return QStringLiteral("%1's clock jumps %2s").arg(H).arg(rng_.pick(jumps));
@@ -794,9 +929,11 @@ QString World::generateOne()
                            : QStringLiteral("%1 holds its next history write").arg(H);
     }
     if (band(20)) {
-        for (Lane lane : kLanes) {
-            if (lockstep_->isParked(lane))
-                return QStringLiteral("let the held %1 work go").arg(laneName(lane));
+        for (Lane lane : lockstep_->lanes()) {
+            if (!lockstep_->isParked(lane))
+                continue;
+            return lane.home ? QStringLiteral("let %1's held %2 work go").arg(QChar(lane.home)).arg(lane.kind == Lane::folder ? "folder" : "state")
+                             : QStringLiteral("let the held %1 work go").arg(QString::fromStdString(laneName(lane)));
         }
     }
     if (band(15))
@@ -810,12 +947,23 @@ QString World::generateOne()
         if (!paths.isEmpty())
             return QStringLiteral("conflict copy of %1 in %2's copy").arg(withLetters(paths.at(rng_.below(int(paths.size())))), H);
     }
+    // A file put back from a backup, or by the tool, as it was before.
+    if (band(5)) {
+        const QStringList paths = carrier_->pathsWithHistory();
+        if (!paths.isEmpty())
+            return QStringLiteral("%1's copy of %2 is put back to an older copy").arg(H, withLetters(paths.at(rng_.below(int(paths.size())))));
+    }
     if (band(55)) {
         const std::vector<int> seconds{1, 3, 5, 60, 3600};
         return QStringLiteral("time passes %1s").arg(rng_.pick(seconds));
     }
-    if (band(110))
-        return QStringLiteral("run %1 work").arg(laneName(kLanes[size_t(rng_.below(int(kLanes.size())))]));
+    if (band(110)) {
+        // A kind of lane, then for a computer's own lanes, whose.
+        static const std::vector<Lane::Kind> kinds{Lane::folder, Lane::database, Lane::shared, Lane::state};
+        const Lane::Kind kind = rng_.pick(kinds);
+        const char home = kind == Lane::folder || kind == Lane::state ? char(rng_.pick(live)->letter.at(0).toLatin1()) : 0;
+        return QStringLiteral("run %1 work").arg(QString::fromStdString(laneName(Lane{kind, home})));
+    }
     if (band(30))
         return QStringLiteral("run everything");
     if (band(8))
@@ -830,6 +978,10 @@ QString World::generateOne()
     }
     // Removals before additions, now and then; otherwise any.
     const Delivery& d = rng_.percent(30) ? pending.front() : rng_.pick(pending);
+    // Now and then the tool has written half of it to its temporary file.
+    if (!d.removal && rng_.percent(10))
+        return QStringLiteral("carry %1→%2 %3 begins")
+            .arg(homes_[size_t(d.from)]->letter, homes_[size_t(d.to)]->letter, withLetters(d.path));
     // Now and then a file arrives damaged, and stays so.
     QString damage;
     if (!d.removal && rng_.percent(4)) {
@@ -861,18 +1013,28 @@ bool World::execute(const QString& line)
         runAll();
         return true;
     }
-    if (matches(line, QStringLiteral(R"(run (\w+) work)"))) {
-        for (Lane lane : kLanes) {
-            if (m.captured(1) == QLatin1String(laneName(lane))) {
+    // "run A's folder work" runs one computer's lane; "run folder work"
+    // (lists from before each computer had its own) every computer's, in
+    // turn.
+    if (matches(line, QStringLiteral(R"(run (?:([A-F])'s )?(folder|database|background|state) work)"))) {
+        bool any = false;
+        const std::vector<Lane> lanes = lockstep_->lanes();
+        for (Lane lane : lanes) {
+            const QString name = QString::fromStdString(laneName(lane));
+            if (name == m.captured(0).mid(4).chopped(5) || (lane.home && m.captured(1).isEmpty() && name.endsWith(QStringLiteral("'s ") + m.captured(2)))) {
                 runLane(lane);
-                return true;
+                any = true;
             }
         }
-        return false;
+        return any;
     }
-    if (matches(line, QStringLiteral(R"(let the held (\w+) work go)"))) {
-        for (Lane lane : kLanes) {
-            if (m.captured(1) == QLatin1String(laneName(lane)) && lockstep_->isParked(lane)) {
+    if (matches(line, QStringLiteral(R"(let (?:the|([A-F])'s) held (folder|database|background|state) work go)"))) {
+        const std::vector<Lane> lanes = lockstep_->lanes();
+        for (Lane lane : lanes) {
+            const QString name = QString::fromStdString(laneName(lane));
+            const bool named = m.captured(1).isEmpty() ? name == m.captured(2) || name.endsWith(QStringLiteral("'s ") + m.captured(2))
+                                                       : name == m.captured(1) + QStringLiteral("'s ") + m.captured(2);
+            if (named && lockstep_->isParked(lane)) {
                 lockstep_->release(lane);
                 Lockstep::processGuiEvents();
                 return true;
@@ -895,6 +1057,16 @@ bool World::execute(const QString& line)
                            : m.captured(5) == QLatin1String(" garbled") ? Damage::garbled
                                                                         : Damage::torn;
         return carrier_->carryDamaged(to->copy, path, how);
+    }
+    if (matches(line, QStringLiteral(R"(carry ([A-F])→([A-F]) (\S+) begins)"))) {
+        Home* to = home(m.captured(2));
+        return to && carrier_->beginCarry(to->copy, withDevices(m.captured(3)));
+    }
+    if (matches(line, QStringLiteral(R"(([A-F]) joins with a copy of ([A-F])'s data folder)"))) {
+        Home* from = home(m.captured(2));
+        if (m.captured(1) != QString(QChar(u'A' + int(homes_.size()))) || !from || from->retired)
+            return false;
+        return joinWithDataOf(*from);
     }
     if (matches(line, QStringLiteral(R"(every clock jumps (\d+)s)"))) {
         for (Home* h : liveHomes())
@@ -998,10 +1170,11 @@ bool World::execute(const QString& line)
         r.id = sessionId(label);
         oracle_.typed.insert(label);
         oracle_.typedBy[label] = h.letter;
-        // As the app saves a finished session: on the shared pool.
+        // As the app saves a finished session: on the shared pool, in the
+        // profile it was typed in.
         SessionStore* store = h.app->history.get();
         startBackgroundTask(
-            sharedPool(), store, [store, r] { return store->saveSession(r); },
+            sharedPool(), store, [store, r, profile = h.profile] { return store->saveSession(r, profile); },
             [this, label, letter = h.letter](bool saved) {
                 if (saved && dying_ != letter)
                     oracle_.typedDone.insert(label);
@@ -1043,11 +1216,12 @@ bool World::execute(const QString& line)
     // written after the rename.
     if (matches(what, QStringLiteral(R"(renames text t(\d+) \(v(\d+)\) between a fetch's read and its write)"))) {
         (void)h.app->texts->syncNow();
-        runLane(Lane::folder);
-        runLane(Lane::shared);
-        runLane(Lane::folder);
+        const Lane folder{Lane::folder, char(h.letter.at(0).toLatin1())};
+        runLane(folder);
+        runLane(Lane{Lane::shared});
+        runLane(folder);
         const bool renamed = execute(QStringLiteral("%1 renames text t%2 (v%3)").arg(h.letter, m.captured(1), m.captured(2)));
-        runLane(Lane::shared);
+        runLane(Lane{Lane::shared});
         return renamed;
     }
     if (matches(what, QStringLiteral(R"((renames|edits) text t(\d+) \(v(\d+)\))"))) {
@@ -1141,10 +1315,59 @@ bool World::execute(const QString& line)
         relaunch(h);
         return true;
     }
-    if (what == QStringLiteral("is killed")) {
-        kill(h);
+    if (what == QStringLiteral("is killed") || what == QStringLiteral("is killed before its settings are written")) {
+        kill(h, what != QStringLiteral("is killed"));
         return true;
     }
+    if (matches(what, QStringLiteral(R"(switches to profile (default|p1|p2))"))) {
+        h.profile = m.captured(1);
+        h.app->history->setProfileId(h.profile);
+        return true;
+    }
+    // As the profile service deletes one: its history, then the deletions
+    // handed to sync.
+    if (matches(what, QStringLiteral(R"(deletes profile (p1|p2))"))) {
+        const QString profile = m.captured(1);
+        if (profile == h.profile)
+            return false;
+        QList<QUuid> ids;
+        try {
+            ids = h.app->history->deleteProfileData(profile);
+        } catch (const std::exception&) {
+            return false;
+        }
+        for (const QUuid& id : ids) {
+            h.app->sessions->queueSessionDelete(id);
+            if (const int label = sessionLabelOf(id)) {
+                oracle_.deleted.insert(label);
+                oracle_.deletedBy[label] = h.letter;
+            }
+        }
+        return true;
+    }
+    if (matches(what, QStringLiteral(R"(reads t(\d+) to word (\d+))"))) {
+        const int text = m.captured(1).toInt();
+        if (!currentVersion(text))
+            return false;
+        // As a session's end stores where the reader got to.
+        h.clock->advance(0.25);
+        library.setCursor(textId(text), m.captured(2).toLongLong(), /*touch=*/false, /*userChange=*/true);
+        h.app->texts->queuePositionUpload(textId(text));
+        return true;
+    }
+    // The user moves the folder the tool keeps (the tool told of it); the
+    // app still has the old place until the user chooses the new one.
+    if (what == QStringLiteral("sync folder is moved")) {
+        const QString moved = root_.filePath(QStringLiteral("moved/%1%2").arg(h.letter).arg(++moves_));
+        QDir().mkpath(QFileInfo(moved).path());
+        if (!h.onMainFolder() || !QDir().rename(h.root, moved))
+            return false;
+        carrier_->moveRoot(h.copy, moved);
+        h.root = moved;
+        return true;
+    }
+    if (matches(what, QStringLiteral(R"(copy of (\S+) is put back to an older copy)")))
+        return carrier_->putBackOlder(h.copy, withDevices(m.captured(1)));
     if (what == QStringLiteral("disk is full")) {
         h.io->diskFull = true;
         return true;
@@ -1202,21 +1425,22 @@ bool World::execute(const QString& line)
     }
     if (matches(what, QStringLiteral(R"(restores archive r(\d+))"))) {
         const int archive = m.captured(1).toInt();
-        if (archiveHome_.count(archive) == 0 || archiveHome_[archive] != h.letter)
+        if (archiveHome_.count(archive) == 0)
             return false;
         releaseHeld();
         runAll();
         const std::set<int>& inArchive = archiveSessions_[archive];
-        // Sessions typed here that the archive lacks and no other home holds:
-        // the restore may take them away with the history it replaces (a
-        // session sent only to another folder, or not sent at all).
+        // Sessions here that the archive lacks and no other home holds: the
+        // restore may take them away with the history it replaces (a session
+        // sent only to another folder, or not sent at all).
         std::vector<HomeState> others;
         for (Home* other : liveHomes()) {
             if (other != &h)
                 others.push_back(stateOf(*other));
         }
+        const HomeState here = stateOf(h);
         for (int session : std::set<int>(oracle_.typedDone)) {
-            if (oracle_.typedBy[session] != h.letter || inArchive.count(session))
+            if ((oracle_.typedBy[session] != h.letter && !here.sessions.contains(session)) || inArchive.count(session))
                 continue;
             if (std::none_of(others.begin(), others.end(), [&](const HomeState& s) { return s.sessions.contains(session); })) {
                 oracle_.typedDone.erase(session);
@@ -1568,8 +1792,10 @@ void World::check()
         if (found != damaged.end()) {
             for (int session : found->second.sessions)
                 s.state.sessions.remove(session);
-            for (int text : found->second.texts)
+            for (int text : found->second.texts) {
                 s.state.texts.remove(text);
+                s.state.positions.remove(text);
+            }
         }
         seen.push_back(std::move(s));
     }
@@ -1604,6 +1830,17 @@ void World::check()
         const bool optional = oracle_.optionalSessions.count(session) != 0;
         const bool wasDeleted = oracle_.deleted.count(session) != 0;
         const bool mustBe = oracle_.typedDone.count(session) && !wasDeleted;
+        QMap<QString, QStringList> byProfile;
+        for (const Seen& s : seen) {
+            if (s.state.sessions.contains(session))
+                byProfile[s.state.sessions.value(session)].append(s.home->letter);
+        }
+        if (byProfile.size() > 1) {
+            QStringList parts;
+            for (auto it = byProfile.cbegin(); it != byProfile.cend(); ++it)
+                parts.append(QStringLiteral("%1 in %2").arg(it.value().join(u','), it.key()));
+            problems.append(QStringLiteral("session s%1 is in another profile on each: %2").arg(session).arg(parts.join(QStringLiteral(", "))));
+        }
         if (!holders.isEmpty() && !lacking.isEmpty()) {
             problems.append(QStringLiteral("session s%1 is on %2 but not on %3%4")
                                 .arg(session)
@@ -1633,6 +1870,18 @@ void World::check()
                 parts.append(QStringLiteral("%1: \"%2\"").arg(it.value().join(u','), it.key()));
             problems.append(QStringLiteral("text t%1 differs: %2").arg(text).arg(parts.join(QStringLiteral("; "))));
             continue;
+        }
+        // One reading position wherever the text is.
+        QMap<qint64, QStringList> byPosition;
+        for (const Seen& s : seen) {
+            if (s.state.positions.contains(text))
+                byPosition[s.state.positions.value(text)].append(s.home->letter);
+        }
+        if (byPosition.size() > 1) {
+            QStringList parts;
+            for (auto it = byPosition.cbegin(); it != byPosition.cend(); ++it)
+                parts.append(QStringLiteral("%1 at word %2").arg(it.value().join(u',')).arg(it.key()));
+            problems.append(QStringLiteral("text t%1 is read to another word on each: %2").arg(text).arg(parts.join(QStringLiteral(", "))));
         }
         if (oracle_.optionalTexts.count(text))
             continue;

@@ -127,9 +127,11 @@ struct Oracle {
 };
 
 struct HomeState {
-    QMap<int, bool> sessions;  // label -> present
-    // text label -> "name | word" or "deleted"/"missing"
+    QMap<int, QString> sessions;  // label -> its profile
+    // text label -> "name | word" or "gone"
     QMap<int, QString> texts;
+    // text label -> reading position, live texts only
+    QMap<int, qint64> positions;
 };
 
 class World {
@@ -186,7 +188,15 @@ private:
     void quit(Home& home);
     void launch(Home& home);
     void relaunch(Home& home);
-    void kill(Home& home);
+    // `settingsLost`: the settings changed in the last step had not reached
+    // the disk yet.
+    void kill(Home& home, bool settingsLost);
+    // A new computer whose data folder is a copy of `from`'s as it is on
+    // disk now, its sync folder with every file the others have.
+    bool joinWithDataOf(Home& from);
+    // Where the home's settings stand on disk: after each step, the values
+    // it held (the settings file is written within moments of a change).
+    void noteSettingsWritten();
     void passTime(double seconds);
     std::vector<Home*> liveHomes();
 
@@ -244,6 +254,7 @@ private:
     int archives_ = 0;
     int folders_ = 0;
     int conflicts_ = 0;
+    int moves_ = 0;
     std::map<QString, QString> otherDevices_;  // id -> "<A2>", "<N1>"
     std::set<QString> strayPaths_;             // carried as any file, left out of the size check
     std::vector<int> recentTexts_;

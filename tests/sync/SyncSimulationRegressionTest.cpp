@@ -385,5 +385,185 @@ settle
 )");
 }
 
+// Found once the simulation drew reading positions (seed 27 of 100 steps):
+// B reads its text to word 38, the others take it; then A, whose clock is
+// 101 s behind B's, reads it to word 31. A keeps 31 and B and C keep 38 for
+// good, all saying "synced": a position is ordered by this computer's
+// clock, and the one that loses keeps its own.
+TEST(SyncSimulationRegression, DISABLED_New_AReadingPositionSetWhereTheClockIsBehindReachesEveryComputer)
+{
+    expectStepsPass(R"(homes 2; compact after 6
+C joins
+B imports text t1 (v1)
+B reads t1 to word 38
+settle
+A reads t1 to word 31
+)");
+}
+
+// Found once the simulation drew a data folder copied to a new computer
+// (seed 30 of 100 steps): B lost its files when the texts zone was removed
+// and took a new device id, kept in its data folder (own-files.json); C
+// starts from a copy of that folder and writes under the same id. B's
+// later text and C's files share a name, the tool keeps one of them as a
+// conflict copy, and B's text reaches no other computer, all saying
+// "synced".
+TEST(SyncSimulationRegression, DISABLED_New_AComputerStartedFromACopiedDataFolderWritesUnderAnIdOfItsOwn)
+{
+    expectStepsPass(R"(homes 2; compact after 5
+B imports text t2 (v2)
+time passes 60s
+run everything
+carry B→A zones/TavloCustomTexts/devices/<B>/1.jsonl
+A switches sync on
+zone texts removed in A's copy
+settle
+C joins with a copy of B's data folder
+D joins
+C changes to a new folder f1
+B's sync folder is moved
+B imports text t5 (v14)
+)");
+}
+
+// Seeds 91 and 135 (of 300 at 150 steps), the class of seed 21: a
+// session typed while C's disk is full, then deleted. Once there is room
+// again every computer holds the same, but C keeps showing "The disk
+// holding the sync folder is full." for good: the deleted session never
+// leaves the upload the error belongs to.
+TEST(SyncSimulationRegression, DISABLED_New_ASessionDeletedAfterAFullDiskLeavesNoErrorBehind)
+{
+    expectStepsPass(R"(homes 3; compact after 3
+C's disk is full
+C types session s6
+run everything
+C switches sync on
+run everything
+C deletes session s6
+)");
+}
+
+// Seed 167 (of 300 at 150 steps): the texts zone removed in C's copy and
+// made again, then D, whose clock is ahead of the others', reads a text to
+// word 53. D keeps 53 and the others keep 45 for good, all saying
+// "synced": the position D sets after the zone came back never wins
+// anywhere else.
+TEST(SyncSimulationRegression, DISABLED_New_AReadingPositionSetAfterTheZoneIsMadeAgainReachesEveryComputer)
+{
+    expectStepsPass(R"(homes 3; compact after 6
+A imports text t1 (v1)
+D joins
+C imports text t3 (v6)
+settle
+A reads t3 to word 45
+settle
+A imports text t6 (v13)
+zone texts removed in C's copy
+D reads t3 to word 53
+B changes to a new folder f3
+)");
+}
+
+// Seed 248 (of 300 at 150 steps): C starts from a copy of B's data folder,
+// with B's library and sync state; B renames a text and C edits its words
+// before either sees the other's change. A, B and C end with C's words
+// under the old name, D, joining later, with B's rename and the old words,
+// all saying "synced". With C joining afresh instead, the crossing ends
+// the same everywhere.
+TEST(SyncSimulationRegression, DISABLED_New_ACrossingChangeFromACopiedDataFolderEndsTheSameEverywhere)
+{
+    expectStepsPass(R"(homes 2; compact after 4
+time passes 3600s
+B imports text t4 (v8)
+B edits text t4 (v10)
+B renames text t4 (v11)
+time passes 60s
+C joins with a copy of B's data folder
+B renames text t4 (v20)
+every clock jumps 15638400s
+D joins
+C edits text t4 (v30)
+)");
+}
+
+// Seed 1005 (a run drawing no clock jumps, zone removals, full disks or
+// damage): A, D and C rename the same text before any sees another's
+// rename, the clocks only their usual minutes apart. A and B end with A's
+// name, D with D's, C with C's, all saying "synced": the class of the
+// crossing renames above, without a clock far ahead.
+TEST(SyncSimulationRegression, DISABLED_New_ThreeCrossingRenamesEndTheSameEverywhere)
+{
+    expectStepsPass(R"(homes 2; compact after 4
+C joins
+time passes 3600s
+B imports text t6 (v12)
+time passes 3600s
+B renames text t6 (v13)
+D joins
+settle
+A renames text t6 (v22) between a fetch's read and its write
+D renames text t6 (v23)
+C renames text t6 (v24)
+)");
+}
+
+// Seed 1030 (the same run): B imports a text and is killed, C takes it in
+// with its asset late, then reads it to word 13; D, joining later with its
+// clock ahead, reads it to word 16. D keeps 16 and the others 13 for good,
+// all saying "synced". (Without the kill and the late asset D's position
+// reaches every computer.)
+TEST(SyncSimulationRegression, DISABLED_New_AReadingPositionSetOnAComputerThatJoinedLaterReachesEveryComputer)
+{
+    expectStepsPass(R"(homes 2; compact after 6
+C joins
+B imports text t1 (v1)
+B is killed
+carry B→C zones/TavloCustomTexts/devices/<B>/1.jsonl
+C switches sync on
+time passes 3600s
+carry B→C zones/TavloCustomTexts/devices/<B>/assets/b98f5a6f70cefaf63183288902428333951c65ac9e0ac73e3d8a32a4568e84e4
+run everything
+C reads t1 to word 13
+D joins
+settle
+D reads t1 to word 16
+)");
+}
+
+// Seed 2017 (a run of 300 steps drawing none of the known faults' steps),
+// the class of seed 51, "sent" read from a mark that is not the folder's:
+// B types a session, another folder is chosen and the session goes there,
+// the sync folder is chosen again and B is killed. The session never
+// reaches A, both saying "synced".
+TEST(SyncSimulationRegression, DISABLED_New_ASessionSentToAnotherFolderReachesTheSyncFolderAfterAKill)
+{
+    expectStepsPass(R"(homes 2; compact after 7
+B types session s15
+B changes to a new folder f2
+run everything
+B changes back to the sync folder
+B is killed
+)");
+}
+
+// Seed 2080 (the same run), the class of seeds 97 and 244, a deletion whose
+// base is no longer current: A deletes a text while B edits its words. A
+// keeps the deletion and B its edit for good, both saying "synced".
+TEST(SyncSimulationRegression, DISABLED_New_ADeletionCrossingAnEditEndsTheSameEverywhere)
+{
+    expectStepsPass(R"(homes 2; compact after 7
+B imports text t1 (v1)
+B quits and relaunches
+B imports text t4 (v10)
+settle
+A deletes text t4
+B edits text t4 (v12)
+time passes 3s
+run everything
+time passes 1s
+carry B→A zones/TavloCustomTexts/devices/<B>/3.jsonl
+)");
+}
+
 }  // namespace
 }  // namespace tavlo::test::sim

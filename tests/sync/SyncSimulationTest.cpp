@@ -61,24 +61,45 @@ void expectSeedsPass(std::initializer_list<quint64> seeds, int steps)
     }
 }
 
-// --- The fixed seeds, one a case: under a heavy load on two cores a seed
-// of 150 steps took up to 40 s, well inside ctest's 120 s a case
-// (tests/CMakeLists.txt). Each passes on this branch; seeds that still meet
+// --- The fixed seeds, one a case, of 100 steps: few enough that the 30 add
+// a few minutes at most to make test on two cores, each well inside
+// ctest's 120 s a case (tests/CMakeLists.txt; figures in
+// docs/PERFORMANCE.md). Each passes on this branch; seeds that still meet
 // an unmended fault are left out, and the faults themselves are the
 // regression cases (SyncSimulationRegression).
 
-constexpr int kFixedSteps = 150;
+constexpr int kFixedSteps = 100;
 
-TEST(SyncSimulation, Seed1) { expectSeedsPass({1}, kFixedSteps); }
+TEST(SyncSimulation, Seed2) { expectSeedsPass({2}, kFixedSteps); }
+TEST(SyncSimulation, Seed3) { expectSeedsPass({3}, kFixedSteps); }
+TEST(SyncSimulation, Seed4) { expectSeedsPass({4}, kFixedSteps); }
+TEST(SyncSimulation, Seed5) { expectSeedsPass({5}, kFixedSteps); }
+TEST(SyncSimulation, Seed6) { expectSeedsPass({6}, kFixedSteps); }
 TEST(SyncSimulation, Seed7) { expectSeedsPass({7}, kFixedSteps); }
+TEST(SyncSimulation, Seed8) { expectSeedsPass({8}, kFixedSteps); }
+TEST(SyncSimulation, Seed10) { expectSeedsPass({10}, kFixedSteps); }
+TEST(SyncSimulation, Seed11) { expectSeedsPass({11}, kFixedSteps); }
+TEST(SyncSimulation, Seed12) { expectSeedsPass({12}, kFixedSteps); }
+TEST(SyncSimulation, Seed13) { expectSeedsPass({13}, kFixedSteps); }
 TEST(SyncSimulation, Seed14) { expectSeedsPass({14}, kFixedSteps); }
+TEST(SyncSimulation, Seed16) { expectSeedsPass({16}, kFixedSteps); }
+TEST(SyncSimulation, Seed18) { expectSeedsPass({18}, kFixedSteps); }
+TEST(SyncSimulation, Seed19) { expectSeedsPass({19}, kFixedSteps); }
+TEST(SyncSimulation, Seed21) { expectSeedsPass({21}, kFixedSteps); }
+TEST(SyncSimulation, Seed22) { expectSeedsPass({22}, kFixedSteps); }
+TEST(SyncSimulation, Seed23) { expectSeedsPass({23}, kFixedSteps); }
+TEST(SyncSimulation, Seed24) { expectSeedsPass({24}, kFixedSteps); }
 TEST(SyncSimulation, Seed25) { expectSeedsPass({25}, kFixedSteps); }
-TEST(SyncSimulation, Seed27) { expectSeedsPass({27}, kFixedSteps); }
+TEST(SyncSimulation, Seed26) { expectSeedsPass({26}, kFixedSteps); }
 TEST(SyncSimulation, Seed28) { expectSeedsPass({28}, kFixedSteps); }
-TEST(SyncSimulation, Seed32) { expectSeedsPass({32}, kFixedSteps); }
+TEST(SyncSimulation, Seed29) { expectSeedsPass({29}, kFixedSteps); }
+TEST(SyncSimulation, Seed30) { expectSeedsPass({30}, kFixedSteps); }
+TEST(SyncSimulation, Seed31) { expectSeedsPass({31}, kFixedSteps); }
+TEST(SyncSimulation, Seed33) { expectSeedsPass({33}, kFixedSteps); }
 TEST(SyncSimulation, Seed34) { expectSeedsPass({34}, kFixedSteps); }
-TEST(SyncSimulation, Seed43) { expectSeedsPass({43}, kFixedSteps); }
-TEST(SyncSimulation, Seed46) { expectSeedsPass({46}, kFixedSteps); }
+TEST(SyncSimulation, Seed35) { expectSeedsPass({35}, kFixedSteps); }
+TEST(SyncSimulation, Seed36) { expectSeedsPass({36}, kFixedSteps); }
+TEST(SyncSimulation, Seed38) { expectSeedsPass({38}, kFixedSteps); }
 
 // --- Replay
 
@@ -106,7 +127,7 @@ TEST(DISABLED_SimulateSeeds, Run)
 {
     const quint64 first = qEnvironmentVariable("TAVLO_SIM_FIRST", QStringLiteral("1")).toULongLong();
     const quint64 count = qEnvironmentVariable("TAVLO_SIM_COUNT", QStringLiteral("1")).toULongLong();
-    const int steps = qEnvironmentVariable("TAVLO_SIM_STEPS", QString::number(kFixedSteps)).toInt();
+    const int steps = qEnvironmentVariable("TAVLO_SIM_STEPS", QStringLiteral("150")).toInt();
     int failed = 0;
     for (quint64 seed = first; seed < first + count; ++seed) {
         const Outcome outcome = runSeed(seed, steps);

@@ -243,7 +243,11 @@ TEST_F(WordListProviderTest, ALoadThatOutlivesItsProviderIsDropped)
     writeFixture();
     test::LogCapture log;
     auto* provider = new WordListProvider(QStringLiteral("en_200"));
+    std::vector<std::function<void()>> held;
+    provider->setBackgroundRunner([&held](std::function<void()> work) { held.push_back(std::move(work)); });
     provider->preloadCatalog();
+    ASSERT_EQ(held.size(), 1u);
+    std::thread(held[0]).join();
     delete provider;
     finishBackgroundWork();
     // The load ran to its end; its result had nowhere to go.

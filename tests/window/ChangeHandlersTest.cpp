@@ -7,7 +7,7 @@
 #include "learn/LearnEngine.h"
 #include "platform/Files.h"
 #include "platform/ResourceLocator.h"
-#include "platform/TaskRunner.h"
+#include "platform/JobRunner.h"
 #include "settings/ProfileSettings.h"
 #include "text/LearnTextTestSupport.h"
 #include "text/WordListProvider.h"
@@ -222,7 +222,7 @@ TEST_F(ChangeHandlersFixture, ALanguagePickReachesTheCoordinatorInOneFlush)
     ProfileSettings::set(QString("qwerty_en"), ProfileSettingKey::selectedLogicalLayoutId, defaults);
     ProfileSettings::set(QString("en_200"), ProfileSettingKey::selectedWordSetId, defaults);
     // The learn track's history and the statistics are never read here.
-    static const TaskRunner dropped{[](TaskPriority, std::function<void()>) {}};
+    static const JobRunner dropped{[](TaskPriority, std::function<void()>) {}};
     make([](SessionCoordinatorServices& s) {
         s.learnTrackExecutor = [](std::function<void()>) {};
         s.tasks = &dropped;

@@ -10,7 +10,7 @@
 #include "kit/KeyboardHintButton.h"
 #include "learn/LearnEngine.h"
 #include "platform/AccessibilityPrefs.h"
-#include "platform/TaskRunner.h"
+#include "platform/JobRunner.h"
 #include "settings/AppSettings.h"
 #include "settings/LocalizationManager.h"
 #include "settings/ThemeColors.h"
@@ -220,7 +220,7 @@ protected:
     {
         // The set-up's statistics load would read the fixture's absent
         // database: it is dropped here.
-        static const TaskRunner dropped{[](TaskPriority, std::function<void()>) {}};
+        static const JobRunner dropped{[](TaskPriority, std::function<void()>) {}};
         make([](SessionCoordinatorServices& s) { s.tasks = &dropped; });
         app().setHasSeenPracticeOnboarding(true);
         prefs.setReduceMotion(true);
@@ -337,7 +337,7 @@ TEST_F(MainRoot, ContentViewBlursTheColumnOnlyUnderAnOverlayAndSetsUpOnceAfterTh
 
 TEST_F(MainRoot, TheWindowsSetGainsTheProfileServiceOnceTheDatabaseOpens)
 {
-    static const TaskRunner dropped{[](TaskPriority, std::function<void()>) {}};
+    static const JobRunner dropped{[](TaskPriority, std::function<void()>) {}};
     std::vector<std::function<void()>> whenOpen;
     ManualClock migrationClock{1'700'000'000.0};
     const std::shared_ptr<DatabaseWriter> database = migratedMemoryDatabase(migrationClock);

@@ -31,7 +31,7 @@
 #include "platform/Clock.h"
 #include "platform/Random.h"
 #include "platform/Scheduler.h"
-#include "platform/TaskRunner.h"
+#include "platform/JobRunner.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -338,7 +338,7 @@ const Registrar courseCompleteRegistrar({
         pinGalleryFonts();
         ShotTime& time = shotTime();
         // The read runs where it is started; its result lands with the events.
-        static const TaskRunner inline_{[](TaskPriority, std::function<void()> job) { job(); }};
+        static const JobRunner inline_{[](TaskPriority, std::function<void()> job) { job(); }};
         auto page = std::make_unique<Backdrop>(true);
         auto* view = new CourseCompleteView(*store->store, heat->layout, heat->heat, heat->counts, [] {}, [] {},
                                             unitOption(request), nullptr,

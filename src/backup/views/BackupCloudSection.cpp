@@ -17,6 +17,7 @@
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
 #include "platform/cloud/FolderCloudContainer.h"
+#include "platform/cloud/Futures.h"
 #include "settings/LocalizationManager.h"
 #include "sync/CloudSyncService.h"
 #include "sync/CustomTextSyncService.h"
@@ -412,11 +413,20 @@ void BackupCloudSection::enableBoth()
     redraw();
     if (!actions_.enable)
         return;
-    actions_.enable().then(this, [this, token] {
-        if (switchActions_.isCurrent(token) && storedSwitch() && actions_.startTextBoot)
-            actions_.startTextBoot();
-        redraw();
-    });
+    // What follows the sessions' pass is the session service's to carry: the
+    // settings window may close before it returns.
+    const QPointer<BackupCloudSection> self(this);
+    UserDefaults* defaults = &defaults_;
+    cloud::whenFinished(actions_.enable(), &sessions_,
+                        [self, token, defaults, boot = actions_.startTextBoot](const QFuture<void>&) {
+                            // A later switch action in this window decides the texts itself.
+                            const bool overtaken = self && !self->switchActions_.isCurrent(token);
+                            if (!overtaken && defaults->boolean(QString::fromLatin1(CloudSyncService::kEnabledKey))
+                                && boot)
+                                boot();
+                            if (self)
+                                self->redraw();
+                        });
 }
 
 void BackupCloudSection::disableBoth()
@@ -433,9 +443,9 @@ void BackupCloudSection::syncBoth()
 {
     if (!actions_.syncNow)
         return;
-    actions_.syncNow().then(this, [this] {
-        if (actions_.syncTextNow)
-            actions_.syncTextNow();
+    cloud::whenFinished(actions_.syncNow(), &sessions_, [syncTexts = actions_.syncTextNow](const QFuture<void>&) {
+        if (syncTexts)
+            syncTexts();
     });
 }
 

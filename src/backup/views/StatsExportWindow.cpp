@@ -6,7 +6,7 @@
 #include "db/SessionStore.h"
 #include "keyboard/KeyboardLayoutProvider.h"
 #include "kit/WindowPlacement.h"
-#include "platform/TaskRunner.h"
+#include "platform/Jobs.h"
 #include "platform/UserDefaults.h"
 #include "settings/LocalizationManager.h"
 #include "settings/LocalizedText.h"
@@ -54,15 +54,19 @@ struct State {
     QPointer<QToolButton> learnSegment;
     QPointer<QToolButton> practiceSegment;
     QMetaObject::Connection languageConnection;
-    TaskHandle read;
     Services services;
     std::function<QWindow*()> anchor;
+    // The history read before the window is built.
+    Jobs jobs;
 };
+
+const QString kReadSlot = QStringLiteral("history read");
 
 State& state()
 {
-    static State s;
-    return s;
+    // Never destroyed: its jobs may land until the app quits.
+    static State* s = new State;
+    return *s;
 }
 
 void labelSegments()
@@ -204,7 +208,7 @@ void open(StatsExportInputs inputs, std::shared_ptr<SessionStore> sessionStore, 
         s.window->activateWindow();
         return;
     }
-    if (s.read)
+    if (s.jobs.isRunning(kReadSlot))
         return;
     if (!sessionStore) {
         build(std::move(inputs), nullptr, layoutProvider);
@@ -212,15 +216,15 @@ void open(StatsExportInputs inputs, std::shared_ptr<SessionStore> sessionStore, 
     }
     // The export covers the whole history, not the statistics window's
     // newest sessions: read it before the window is built.
-    const TaskRunner& runner = s.services.runner ? *s.services.runner : TaskRunner::shared();
+    const JobRunner& runner = s.services.runner ? *s.services.runner : JobRunner::shared();
     QPointer<KeyboardLayoutProvider> provider(layoutProvider);
     // The profile of this moment, for the read and for the export.
     if (!inputs.profileId)
         inputs.profileId = sessionStore->profileId();
     // Taken apart from `inputs`, which the hand-back below moves.
     const std::optional<QString> profile = inputs.profileId;
-    s.read = runner.start(
-        QCoreApplication::instance(), TaskPriority::userInitiated,
+    s.jobs.start(
+        kReadSlot, {.runner = runner},
         [store = sessionStore, profile]() -> std::optional<StatsExportSessions::Lists> {
             try {
                 return StatsExportSessions::read(*store, StatsExportSessions::kPageSize, profile);
@@ -231,7 +235,6 @@ void open(StatsExportInputs inputs, std::shared_ptr<SessionStore> sessionStore, 
             }
         },
         [inputs = std::move(inputs), sessionStore, provider](std::optional<StatsExportSessions::Lists> lists) mutable {
-            state().read = {};
             if (lists) {
                 inputs.practiceSessions = std::move(lists->practice);
                 inputs.learnSessions = std::move(lists->learn);
@@ -308,7 +311,7 @@ QToolButton* segment(StatsExportMode mode)
 
 bool isReading()
 {
-    return bool(state().read);
+    return state().jobs.isRunning(kReadSlot);
 }
 
 }  // namespace tavlo::StatsExportWindow

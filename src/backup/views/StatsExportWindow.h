@@ -18,7 +18,7 @@ class Announcer;
 class KeyboardLayoutProvider;
 class SessionStore;
 class StatsExportView;
-class TaskRunner;
+class JobRunner;
 
 // The statistics export window: at most one, a small standard window (title
 // and close button only, not resizable) named "TavloStatsExportWindow",
@@ -31,7 +31,7 @@ namespace StatsExportWindow {
 // run on; nulls are the app's own.
 struct Services {
     StatsExportViewModel::Services viewModel;
-    const TaskRunner* runner = nullptr;  // the history read
+    const JobRunner* runner = nullptr;  // the history read
     Announcer* announcer = nullptr;
 };
 void setServices(const Services& services);

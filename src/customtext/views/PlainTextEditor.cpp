@@ -1,7 +1,7 @@
 #include "customtext/views/PlainTextEditor.h"
 
 #include "kit/UiFont.h"
-#include "platform/Background.h"
+#include "platform/ReleaseOffGui.h"
 
 #include <QMimeData>
 #include <algorithm>
@@ -72,7 +72,7 @@ void PlainTextEditor::retire(std::shared_ptr<QTextDocument> document)
     if (!document || document.use_count() > 1 || document->thread() != QThread::currentThread())
         return;
     document->moveToThread(nullptr);
-    sharedPool().start([document = std::move(document)]() mutable { document.reset(); });
+    releaseOffGui(std::move(document));
 }
 
 void PlainTextEditor::watch()

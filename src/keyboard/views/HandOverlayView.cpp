@@ -131,10 +131,9 @@ HandGlyphImages::~HandGlyphImages() = default;
 
 void HandGlyphImages::decodeInBackground(WorkRunner runner, std::function<void()> onDecoded)
 {
-    runner_ = std::move(runner);
+    inBackground_ = true;
+    jobs_.setRunner(JobRunner::of(std::move(runner)));
     onDecoded_ = std::move(onDecoded);
-    if (!context_)
-        context_ = std::make_unique<QObject>();
 }
 
 std::optional<QImage> HandGlyphImages::derived(Finger finger, bool highlighted, const QColor& color, QSize pixelSize)
@@ -143,24 +142,29 @@ std::optional<QImage> HandGlyphImages::derived(Finger finger, bool highlighted, 
     const auto found = images_.constFind(key);
     if (found != images_.constEnd() && found->size == pixelSize)
         return found->image;
-    if (!runner_) {
+    if (!inBackground_) {
         std::optional<QImage> image = make(cache_.decoder(), finger, highlighted, color, pixelSize);
+        cache_.installAskedObservers();
         if (image)
             store(key, pixelSize, *image);
         return image;
     }
 
     wanted_.insert(key, pixelSize);
-    const QPair<Key, QPair<int, int>> job(key, {pixelSize.width(), pixelSize.height()});
-    if (!pending_.contains(job)) {
-        pending_.insert(job);
-        startBackgroundTask(
-            runner_, context_.get(),
+    // One job per glyph, colour and size: asked once, however many paints ask.
+    const QString slot = QStringLiteral("decode %1 %2 %3x%4")
+                             .arg(key.first)
+                             .arg(key.second)
+                             .arg(pixelSize.width())
+                             .arg(pixelSize.height());
+    if (!jobs_.isRunning(slot)) {
+        jobs_.start(
+            slot, {},
             [decode = cache_.decoder(), finger, highlighted, color, pixelSize] {
                 return make(decode, finger, highlighted, color, pixelSize);
             },
-            [this, key, job, pixelSize](std::optional<QImage> image) {
-                pending_.remove(job);
+            [this, key, pixelSize](std::optional<QImage> image) {
+                cache_.installAskedObservers();
                 // A glyph that cannot be made is asked for again by the next paint.
                 if (!image)
                     return;
@@ -169,8 +173,7 @@ std::optional<QImage> HandGlyphImages::derived(Finger finger, bool highlighted, 
                     store(key, pixelSize, std::move(*image));
                 if (onDecoded_)
                     onDecoded_();
-            })
-            .detach();
+            });
     }
     if (found != images_.constEnd())
         return found->image;

@@ -6,7 +6,7 @@
 #include "keyboard/HintAnimSignal.h"
 #include "keyboard/HandGlyphCache.h"
 #include "keyboard/KeyboardViewModel.h"
-#include "platform/Background.h"
+#include "platform/Jobs.h"
 
 #include <QColor>
 #include <QHash>
@@ -88,7 +88,7 @@ public:
     static QSize pixelSize(const FingerPlacement& place, const QTransform& transform, double devicePixelRatio);
     int imageCount() const { return int(images_.size()); }
     // Decodes asked of the runner and not yet in.
-    int pendingCount() const { return int(pending_.size()); }
+    int pendingCount() const { return int(jobs_.runningSlots().size()); }
 
 private:
     using Key = QPair<int, QRgb>;  // glyph number and colour
@@ -104,13 +104,12 @@ private:
 
     HandGlyphCache& cache_;
     QHash<Key, Derived> images_;
-    // With a runner: the size each glyph was last asked at, and the decodes
-    // under way; their results reach `context_`'s thread while it lives.
-    WorkRunner runner_;
+    // With a runner: the size each glyph was last asked at; the decodes
+    // under way are jobs, one slot per glyph, colour and size.
+    bool inBackground_ = false;
     std::function<void()> onDecoded_;
     QHash<Key, QSize> wanted_;
-    QSet<QPair<Key, QPair<int, int>>> pending_;
-    std::unique_ptr<QObject> context_;
+    Jobs jobs_;
 };
 
 // The two hands over the on-screen keyboard, one glyph per finger, the

@@ -3,7 +3,7 @@
 #include "platform/AccessibilityPrefs.h"
 #include "platform/Random.h"
 #include "platform/Scheduler.h"
-#include "platform/TaskRunner.h"
+#include "platform/JobRunner.h"
 #include "platform/views/WidgetAnnouncer.h"
 
 namespace tavlo {
@@ -17,7 +17,7 @@ void CelebrationServices::fillIn(QWidget* screen, std::unique_ptr<Announcer>& ow
     if (!prefs)
         prefs = &AccessibilityPrefs::shared();
     if (!tasks)
-        tasks = &TaskRunner::shared();
+        tasks = &JobRunner::shared();
     if (!announcer) {
         own = std::make_unique<WidgetAnnouncer>(screen);
         announcer = own.get();

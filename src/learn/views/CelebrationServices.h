@@ -11,7 +11,7 @@ class AccessibilityPrefs;
 class Announcer;
 class Random;
 class Scheduler;
-class TaskRunner;
+class JobRunner;
 
 // What the course-complete and graduation screens are built with; each
 // missing one is the app's own.
@@ -20,7 +20,7 @@ struct CelebrationServices {
     Announcer* announcer = nullptr;       // a WidgetAnnouncer on the screen
     Random* random = nullptr;             // Random::system()
     AccessibilityPrefs* prefs = nullptr;  // AccessibilityPrefs::shared()
-    const TaskRunner* tasks = nullptr;    // TaskRunner::shared()
+    const JobRunner* tasks = nullptr;    // JobRunner::shared()
 
     // Fills in the missing ones; a missing announcer becomes a
     // WidgetAnnouncer on `screen`, kept in `own`.

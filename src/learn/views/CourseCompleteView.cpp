@@ -191,7 +191,7 @@ QVBoxLayout* column(QWidget* owner, int spacing, int top = 0)
 } // namespace
 
 CourseCompleteView::CourseCompleteView(SessionStore& sessionStore, KeyboardLayoutDefinition heatLayout,
-                                       QHash<QString, double> heatData, QHash<QString, int> heatCounts,
+                                       QHash<QString, double> heatData, QHash<QString, qint64> heatCounts,
                                        std::function<void()> onContinue, std::function<void()> onBack,
                                        SpeedUnit speedUnit, std::unique_ptr<CelebrationChimes> chimes,
                                        CelebrationServices services, QWidget* parent)
@@ -223,7 +223,7 @@ CourseCompleteView::~CourseCompleteView() = default;
 
 QWidget* CourseCompleteView::buildContent(const KeyboardLayoutDefinition& heatLayout,
                                           const QHash<QString, double>& heatData,
-                                          const QHash<QString, int>& heatCounts)
+                                          const QHash<QString, qint64>& heatCounts)
 {
     auto* content = new QWidget;
     QVBoxLayout* main = column(content, kColumnSpacing);

@@ -4,7 +4,7 @@
 #include "keyboard/KeyboardLayoutDefinition.h"
 #include "learn/views/CelebrationServices.h"
 #include "platform/Jobs.h"
-#include "platform/TaskRunner.h"
+#include "platform/JobRunner.h"
 #include "settings/SpeedUnit.h"
 
 #include <QHash>
@@ -33,7 +33,7 @@ class CourseCompleteView final : public QWidget {
     Q_OBJECT
 public:
     CourseCompleteView(SessionStore& sessionStore, KeyboardLayoutDefinition heatLayout,
-                       QHash<QString, double> heatData, QHash<QString, int> heatCounts,
+                       QHash<QString, double> heatData, QHash<QString, qint64> heatCounts,
                        std::function<void()> onContinue, std::function<void()> onBack, SpeedUnit speedUnit,
                        std::unique_ptr<CelebrationChimes> chimes, CelebrationServices services = {},
                        QWidget* parent = nullptr);
@@ -54,7 +54,7 @@ protected:
 
 private:
     QWidget* buildContent(const KeyboardLayoutDefinition& heatLayout, const QHash<QString, double>& heatData,
-                          const QHash<QString, int>& heatCounts);
+                          const QHash<QString, qint64>& heatCounts);
     void buildBursts();
     void placeBursts();
     void appear();

@@ -1,6 +1,7 @@
 #include "learn/views/LessonPickerRules.h"
 
 #include "model/Curriculum.h"
+#include "model/LearnCourse.h"
 #include "learn/LearnEngine.h"
 #include "learn/LearnGoals.h"
 #include "model/PercentFormat.h"
@@ -15,8 +16,9 @@ LessonPickerSnapshot readLessonPickerSnapshot(const LearnEngine& engine)
 {
     const LanguageLearnProgress track = engine.currentLanguageProgress();
     LessonPickerSnapshot s;
-    s.current = track.currentGroupIndex;
-    s.highest = track.highestUnlockedGroup;
+    const LearnCourse::Stages stages = LearnCourse::stagesOf(track);
+    s.current = stages.current;
+    s.highest = stages.highest;
     for (int i = 0; i < LessonPicker::kStageCount; ++i) {
         const QString key = Curriculum::phaseId(i);
         s.bests[i] = {track.bestStars.value(key, 0), track.bestWpm.value(key, 0), track.bestAccuracy.value(key, 0)};
@@ -24,7 +26,7 @@ LessonPickerSnapshot readLessonPickerSnapshot(const LearnEngine& engine)
     s.graduating = engine.isGraduationTestActive();
     const auto numbers = track.bestAccuracy.constFind(Curriculum::phaseId(Curriculum::numbersStage));
     s.finalTestReachable =
-        track.highestUnlockedGroup > 14 && numbers != track.bestAccuracy.cend() && *numbers >= 95;
+        stages.highest > 14 && numbers != track.bestAccuracy.cend() && *numbers >= 95;
     s.mission = track.graduation ? track.graduation->finalTest : GraduationMission{};
     s.canTakeFinalTest = engine.canTakeFinalTest();
     s.userSelectedRegularStage = engine.userSelectedRegularStage();

@@ -32,7 +32,10 @@ struct EngineStateStore::Shared {
     quint64 generation = 0;
 };
 
-EngineStateStore::EngineStateStore(QString folder) : folder_(std::move(folder)), shared_(std::make_shared<Shared>()) {}
+EngineStateStore::EngineStateStore(QString folder, SerialQueue* writeQueue)
+    : folder_(std::move(folder)), writeQueue_(writeQueue), shared_(std::make_shared<Shared>())
+{
+}
 
 EngineStateStore& EngineStateStore::standard()
 {
@@ -84,7 +87,7 @@ void EngineStateStore::enqueue(const QString& key, std::optional<QByteArray> byt
         generation = ++shared_->generation;
         shared_->queued.insert(key, {generation, bytes});
     }
-    SerialQueue::named(kStateQueueLabel).async([shared = shared_, key, path = *path, bytes, generation] {
+    (writeQueue_ ? *writeQueue_ : SerialQueue::named(kStateQueueLabel)).async([shared = shared_, key, path = *path, bytes, generation] {
         if (bytes) {
             QString error;
             if (!Files::writeAtomically(path, *bytes, &error))

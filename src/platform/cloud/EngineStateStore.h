@@ -7,18 +7,22 @@
 #include <mutex>
 #include <optional>
 
+namespace tavlo {
+class SerialQueue;
+}
+
 namespace tavlo::cloud {
 
 // Where the sync services keep their engine's state bytes: one file per key,
 // "<key>.state" in a folder of its own. The state can hold thousands of
 // pending changes and is rewritten after every batch, so it lives apart from
 // the user defaults. Writes go through a temporary file renamed into place on
-// the serial queue "com.tavlo.cloud.state"; a read sees a write still queued.
-// Any thread.
+// the serial queue "com.tavlo.cloud.state" (or the queue given: a test's
+// computers each their own); a read sees a write still queued. Any thread.
 class EngineStateStore {
 public:
     // The folder is made on the first write.
-    explicit EngineStateStore(QString folder);
+    explicit EngineStateStore(QString folder, SerialQueue* writeQueue = nullptr);
 
     // The process's store: AppPaths::applicationSupportDir() + "/CloudSync".
     static EngineStateStore& standard();
@@ -40,6 +44,7 @@ private:
     void enqueue(const QString& key, std::optional<QByteArray> bytes);
 
     QString folder_;
+    SerialQueue* writeQueue_ = nullptr;
     std::shared_ptr<Shared> shared_;
 };
 

@@ -37,9 +37,9 @@ QString resolved(const QString& path)
 }  // namespace
 
 FolderCloudContainer::FolderCloudContainer(UserDefaults& defaults, const Clock& clock, QString deviceId,
-                                           std::shared_ptr<FolderIo> io, QString ledgerFile)
+                                           std::shared_ptr<FolderIo> io, QString ledgerFile, SerialQueue* workQueue)
     : defaults_(defaults), clock_(clock), deviceId_(std::move(deviceId)), io_(std::move(io)),
-      ledgerFile_(std::move(ledgerFile)), ownDeviceId_(deviceId_.isEmpty())
+      ledgerFile_(std::move(ledgerFile)), workQueue_(workQueue), ownDeviceId_(deviceId_.isEmpty())
 {
 }
 
@@ -85,7 +85,7 @@ std::shared_ptr<CloudDatabase> FolderCloudContainer::privateDatabase()
     std::shared_ptr<DeviceLedger> ledger = ledgerNow();
     std::lock_guard lock(mutex_);
     if (!database_ || database_->root() != path)
-        database_ = std::make_shared<FolderCloudDatabase>(path, device, clock_, io_, std::move(ledger));
+        database_ = std::make_shared<FolderCloudDatabase>(path, device, clock_, io_, std::move(ledger), workQueue_);
     return database_;
 }
 
@@ -97,7 +97,7 @@ QFuture<CloudResult<AccountStatus>> FolderCloudContainer::accountStatus()
     const std::shared_ptr<CloudDatabase> database = privateDatabase();
     if (!database) {
         // Still from the queue: never inside the call.
-        FolderCloudDatabase::queue().async([promise] {
+        (workQueue_ ? *workQueue_ : FolderCloudDatabase::queue()).async([promise] {
             promise->addResult(CloudResult<AccountStatus>::success(AccountStatus::noAccount));
             promise->finish();
         });

@@ -11,6 +11,7 @@
 
 namespace tavlo {
 class Clock;
+class SerialQueue;
 class UserDefaults;
 }  // namespace tavlo
 
@@ -32,9 +33,11 @@ public:
     // `ledgerFile`: where this computer keeps what it wrote into sync folders
     // and the ids it took there (empty: "own-files.json" beside the device
     // id's file when the id is this computer's own, else in memory). The
-    // clock and defaults must outlive the container.
+    // clock and defaults must outlive the container. `workQueue`: where
+    // its databases' file work runs (none: FolderCloudDatabase::queue()).
     FolderCloudContainer(UserDefaults& defaults, const Clock& clock, QString deviceId = {},
-                         std::shared_ptr<FolderIo> io = FolderIo::standard(), QString ledgerFile = {});
+                         std::shared_ptr<FolderIo> io = FolderIo::standard(), QString ledgerFile = {},
+                         SerialQueue* workQueue = nullptr);
     ~FolderCloudContainer() override;
 
     // Over UserDefaults::standard() and the system clock; given to both sync
@@ -66,6 +69,7 @@ private:
     QString deviceId_;
     std::shared_ptr<FolderIo> io_;
     QString ledgerFile_;
+    SerialQueue* workQueue_ = nullptr;
     const bool ownDeviceId_;
     std::shared_ptr<DeviceLedger> ledger_;
     std::function<void()> accountChanged_;

@@ -522,6 +522,8 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
     const Clock& clock;
     const std::shared_ptr<FolderIo> io;
     const std::shared_ptr<DeviceLedger> ledger;
+    // Set once, before any work.
+    SerialQueue* workQueue = nullptr;
     // The id this database writes under: the given one, or the one this
     // computer took for the account when its files could not be continued.
     QString device;
@@ -556,7 +558,7 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
         auto promise = std::make_shared<QPromise<CloudResult<T>>>();
         QFuture<CloudResult<T>> future = promise->future();
         promise->start();
-        FolderCloudDatabase::queue().async([self = shared_from_this(), promise, work = std::move(work)] {
+        workQueue->async([self = shared_from_this(), promise, work = std::move(work)] {
             promise->addResult(work(*self));
             promise->finish();
         });
@@ -2031,9 +2033,11 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
 };
 
 FolderCloudDatabase::FolderCloudDatabase(QString root, QString deviceId, const Clock& clock,
-                                         std::shared_ptr<FolderIo> io, std::shared_ptr<DeviceLedger> ledger)
+                                         std::shared_ptr<FolderIo> io, std::shared_ptr<DeviceLedger> ledger,
+                                         SerialQueue* workQueue)
     : state_(std::make_shared<State>(std::move(root), std::move(deviceId), clock, std::move(io), std::move(ledger)))
 {
+    state_->workQueue = workQueue ? workQueue : &queue();
 }
 
 FolderCloudDatabase::~FolderCloudDatabase() = default;

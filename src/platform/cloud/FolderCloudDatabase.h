@@ -50,15 +50,16 @@ class DeviceLedger;
 // there, a fetch of the database changes tells the zone as deleted, once per
 // token, so that its services send everything again.
 //
-// All file work runs on SerialQueue::named("com.tavlo.cloud.folder"); the
-// futures complete there. The clock and the io must outlive the database.
+// All file work runs on SerialQueue::named("com.tavlo.cloud.folder") (or the
+// queue given: a test's computers each their own); the futures complete
+// there. The clock, the io and a given queue must outlive the database.
 class FolderCloudDatabase final : public CloudDatabase {
 public:
     // `ledger`: where this computer keeps what it wrote into the folder and
     // the id it took there (none: in memory, for this database only).
     FolderCloudDatabase(QString root, QString deviceId, const Clock& clock,
                         std::shared_ptr<FolderIo> io = FolderIo::standard(),
-                        std::shared_ptr<DeviceLedger> ledger = nullptr);
+                        std::shared_ptr<DeviceLedger> ledger = nullptr, SerialQueue* workQueue = nullptr);
     ~FolderCloudDatabase() override;
 
     // The id it writes under now: the given one until this computer's files

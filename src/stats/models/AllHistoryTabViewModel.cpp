@@ -70,7 +70,7 @@ AllHistoryTabViewModel::AllHistoryTabViewModel(QObject* parent) : AllHistoryTabV
 
 AllHistoryTabViewModel::AllHistoryTabViewModel(Dependencies d, QObject* parent)
     : QObject(parent),
-      runner_(d.runner ? *d.runner : TaskRunner::shared()),
+      runner_(d.runner ? *d.runner : JobRunner::shared()),
       clock_(d.clock ? *d.clock : Clock::system()),
       calendar_(d.calendar ? std::move(d.calendar) : std::function<Calendar()>(&Calendar::current)),
       filter_(new SessionFilterStore(this)),

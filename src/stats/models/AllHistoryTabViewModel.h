@@ -3,7 +3,7 @@
 #include "db/SessionStore.h"
 #include "platform/Calendar.h"
 #include "platform/Jobs.h"
-#include "platform/TaskRunner.h"
+#include "platform/JobRunner.h"
 #include "stats/models/HistoryPaging.h"
 #include "stats/models/HistoryStores.h"
 #include "stats/models/ProfileChartData.h"
@@ -65,7 +65,7 @@ class AllHistoryTabViewModel final : public QObject {
 
 public:
     struct Dependencies {
-        const TaskRunner* runner = nullptr;  // TaskRunner::shared()
+        const JobRunner* runner = nullptr;  // JobRunner::shared()
         const Clock* clock = nullptr;        // Clock::system(): today, the current year
         std::function<Calendar()> calendar;  // Calendar::current, asked at every computation
     };
@@ -212,7 +212,7 @@ private:
     QDate today() const;
     int currentYear() const;
 
-    const TaskRunner& runner_;
+    const JobRunner& runner_;
     const Clock& clock_;
     std::function<Calendar()> calendar_;
 

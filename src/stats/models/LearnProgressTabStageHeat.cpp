@@ -4,13 +4,11 @@
 
 #include "keyboard/ShiftOnlyCharacters.h"
 #include "model/Curriculum.h"
-#include "platform/Numeric.h"
+#include "stats/HeatRamp.h"
 #include "stats/models/ProfileLoader.h"
 
 namespace tavlo {
 namespace {
-
-const QString kShiftEntry = QStringLiteral("shift");
 
 QString trackKey(const QString& language, const QString& layout)
 {
@@ -139,22 +137,8 @@ void LearnProgressTabViewModel::addShiftEntry(QMap<QString, double>& values, QMa
 {
     if (!layoutProvider_)
         return;
-    const QSet<QString> shiftSet =
-        shiftRequiredCharacters(layoutProvider_->layoutDefinition(layoutId, physicalLayout_));
-    double sum = 0;
-    qint64 collected = 0;
-    qint64 countSum = 0;
-    for (auto it = values.cbegin(); it != values.cend(); ++it) {
-        if (!shiftSet.contains(it.key()))
-            continue;
-        sum += it.value();
-        ++collected;
-        countSum = addSaturated(countSum, counts.value(it.key(), 0));
-    }
-    if (collected == 0)
-        return;
-    values.insert(kShiftEntry, sum / static_cast<double>(collected));
-    counts.insert(kShiftEntry, countSum);
+    addShiftHeatEntry(values, counts,
+                      shiftRequiredCharacters(layoutProvider_->layoutDefinition(layoutId, physicalLayout_)));
 }
 
 std::optional<KeyboardLayoutDefinition> LearnProgressTabViewModel::stageLayoutDefinition(

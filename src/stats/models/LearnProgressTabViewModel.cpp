@@ -21,7 +21,7 @@ LearnProgressTabViewModel::LearnProgressTabViewModel(QObject* parent)
 
 LearnProgressTabViewModel::LearnProgressTabViewModel(Dependencies d, QObject* parent)
     : QObject(parent),
-      runner_(d.runner ? *d.runner : TaskRunner::shared()),
+      runner_(d.runner ? *d.runner : JobRunner::shared()),
       calendar_(d.calendar ? std::move(d.calendar) : std::function<Calendar()>(&Calendar::current)),
       learnHistory_(new LearnHistoryStore(this)),
       paging_(runner_,

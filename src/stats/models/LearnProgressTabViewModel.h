@@ -8,7 +8,7 @@
 #include "model/LearnStageHeatBundle.h"
 #include "platform/Calendar.h"
 #include "platform/Jobs.h"
-#include "platform/TaskRunner.h"
+#include "platform/JobRunner.h"
 #include "stats/models/HistoryPaging.h"
 #include "stats/models/HistoryStores.h"
 #include "stats/models/LanguageLayoutIndex.h"
@@ -90,7 +90,7 @@ public:
     };
 
     struct Dependencies {
-        const TaskRunner* runner = nullptr;  // TaskRunner::shared()
+        const JobRunner* runner = nullptr;  // JobRunner::shared()
         std::function<Calendar()> calendar;  // Calendar::current, asked at every computation
     };
 
@@ -311,7 +311,7 @@ private:
     void setAvailableLanguages(const QStringList& languages);
     void setAvailableLayouts(const QStringList& layouts);
 
-    const TaskRunner& runner_;
+    const JobRunner& runner_;
     std::function<Calendar()> calendar_;
 
     QPointer<SessionStore> sessionStore_;

@@ -25,7 +25,7 @@ PracticeStatsTabViewModel::PracticeStatsTabViewModel(QObject* parent)
 
 PracticeStatsTabViewModel::PracticeStatsTabViewModel(Dependencies d, QObject* parent)
     : QObject(parent),
-      runner_(d.runner ? *d.runner : TaskRunner::shared()),
+      runner_(d.runner ? *d.runner : JobRunner::shared()),
       calendar_(d.calendar ? std::move(d.calendar) : std::function<Calendar()>(&Calendar::current)),
       practiceHistory_(new PracticeHistoryStore(this)),
       paging_(runner_,

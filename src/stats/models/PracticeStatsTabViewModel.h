@@ -3,7 +3,7 @@
 #include "db/SessionStore.h"
 #include "platform/Calendar.h"
 #include "platform/Jobs.h"
-#include "platform/TaskRunner.h"
+#include "platform/JobRunner.h"
 #include "stats/models/HistoryPaging.h"
 #include "stats/models/HistoryStores.h"
 #include "stats/models/ProfileChartData.h"
@@ -116,7 +116,7 @@ class PracticeStatsTabViewModel final : public QObject {
 
 public:
     struct Dependencies {
-        const TaskRunner* runner = nullptr;  // TaskRunner::shared()
+        const JobRunner* runner = nullptr;  // JobRunner::shared()
         std::function<Calendar()> calendar;  // Calendar::current, asked at every computation
     };
 
@@ -285,7 +285,7 @@ private:
     void applyFigures(Figures figures);
     void setAvailableWordSetIds(const QStringList& ids);
 
-    const TaskRunner& runner_;
+    const JobRunner& runner_;
     std::function<Calendar()> calendar_;
     // The figures shown were computed from the rows shown (false from new
     // rows until their figures apply).

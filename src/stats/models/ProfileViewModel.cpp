@@ -89,7 +89,7 @@ ProfileViewModel::ProfileViewModel(QObject* parent) : ProfileViewModel(Dependenc
 
 ProfileViewModel::ProfileViewModel(Dependencies d, QObject* parent)
     : QObject(parent),
-      runner_(d.runner ? *d.runner : TaskRunner::shared()),
+      runner_(d.runner ? *d.runner : JobRunner::shared()),
       clock_(d.clock ? *d.clock : Clock::system()),
       calendar_(d.calendar ? d.calendar : std::function<Calendar()>(&Calendar::current)),
       logger_(d.logger ? *d.logger : DiagnosticLogger::shared()),
@@ -328,11 +328,13 @@ QFuture<void> ProfileViewModel::load(SessionStore& store, const OptionalLearnPro
     learn_->setSessionStore(&store);
     QPointer<SessionFilterStore> filter = this->filter();
     JobSpec spec;
-    // The load writes the list: no next page is read meanwhile.
+    // The load writes the list when it lands: no next page is read
+    // meanwhile.
     if (filter) {
         filter->setSortColumn(SortColumn::date);
         filter->setSortAscending(false);
         spec.writes = {filter->listSource()};
+        spec.writesInDone = true;
     }
 
     // The load before, of another profile or store, is overtaken.
@@ -459,10 +461,15 @@ void ProfileViewModel::readForRefresh(const RefreshContext& wanted)
 
     // Every read of the refresh is the profile's of this moment.
     const std::shared_ptr<const SessionStore> reader = store->readerFor(store->profileId());
-    // It writes the list (no next page meanwhile) and lands only while the
-    // list and the deletions are as it read them: another load or first
-    // page of the list, or a deletion, overtakes it.
-    JobSpec spec{.reads = {filter->listSource(), deletions_}, .writes = {filter->listSource()}};
+    // It reads once the list's load or refresh before it has landed (one
+    // that read before the newest session would otherwise land after it),
+    // writes the list when it lands (no next page meanwhile), and lands only
+    // while the list and the deletions are as it read them: a later load or
+    // first page of the list, or a deletion, overtakes it.
+    JobSpec spec{.reads = {filter->listSource(), deletions_},
+                 .afterWrites = true,
+                 .writes = {filter->listSource()},
+                 .writesInDone = true};
     jobs_.start(
         kRefreshSlot, std::move(spec),
         [journal = store, reader, held = std::move(held), learnProgress, sortColumn, ascending, logger = &logger_,

@@ -9,7 +9,7 @@
 #include "model/LearnProgress.h"
 #include "platform/Calendar.h"
 #include "platform/Jobs.h"
-#include "platform/TaskRunner.h"
+#include "platform/JobRunner.h"
 #include "stats/models/AllHistoryTabViewModel.h"
 #include "stats/models/HistoryStores.h"
 #include "stats/models/LearnProgressTabViewModel.h"
@@ -96,7 +96,7 @@ public:
 
     // Each empty one is the app's; the tab models get the same.
     struct Dependencies {
-        const TaskRunner* runner = nullptr;  // TaskRunner::shared()
+        const JobRunner* runner = nullptr;  // JobRunner::shared()
         const Clock* clock = nullptr;        // Clock::system(): today, for the streaks
         std::function<Calendar()> calendar;  // Calendar::current, asked at every computation
         DiagnosticLogger* logger = nullptr;  // DiagnosticLogger::shared(): the "[STATS]" lines
@@ -143,7 +143,7 @@ public:
 
     // The runner of the window's tasks; the history tables read the session
     // they open through it.
-    const TaskRunner& taskRunner() const { return runner_; }
+    const JobRunner& taskRunner() const { return runner_; }
 
     AllHistoryTabViewModel& allHistory() const { return *allHistory_; }
     PracticeStatsTabViewModel& practice() const { return *practice_; }
@@ -204,8 +204,9 @@ public:
     bool isModeTabSelected() const { return selectedTab_ != ProfileTab::allHistory; }
 
     // The bests of one stage from the figures of its remaining sessions: the
-    // final test (16 and above) rebuilds the graduation's final test, any
-    // other stage its four per-phase bests.
+    // final test (16) rebuilds the graduation's final test, any other stage
+    // of the course its four per-phase bests; a stage the course lacks
+    // (LearnCourse) nothing.
     static void rebuildStage(LanguageLearnProgress& track, qint64 stage,
                              const QList<SessionStore::StageFigures>& remaining);
 
@@ -266,7 +267,7 @@ private:
     // cut at the row limit; the deletion's task then reads the track.
     std::optional<qint64> rebuildAfterRemoval(const std::optional<SessionStore::StatsSession>& record);
 
-    const TaskRunner& runner_;
+    const JobRunner& runner_;
     const Clock& clock_;
     std::function<Calendar()> calendar_;
     DiagnosticLogger& logger_;

@@ -3,6 +3,7 @@
 #include "diagnostics/DiagnosticLogger.h"
 #include "learn/LearnEngine.h"
 #include "model/Curriculum.h"
+#include "model/LearnCourse.h"
 #include "stats/models/StatsReads.h"
 
 #include <algorithm>
@@ -77,7 +78,9 @@ void ProfileViewModel::deleteLearnSession(const QUuid& id, SessionStore& store)
 
 std::optional<qint64> ProfileViewModel::rebuildAfterRemoval(const std::optional<SessionStore::StatsSession>& record)
 {
-    if (!record || !record->learnGroupIndex || !learnProgress_)
+    // A session of a stage the course lacks moved no stage: its going
+    // rebuilds none.
+    if (!record || !record->learnGroupIndex || !LearnCourse::isStage(*record->learnGroupIndex) || !learnProgress_)
         return std::nullopt;
     if (statsRowsAtLimit_)
         return record->learnGroupIndex;
@@ -182,7 +185,9 @@ void ProfileViewModel::applyStageRebuild(const QString& language, const QString&
 void ProfileViewModel::rebuildStage(LanguageLearnProgress& track, qint64 stage,
                                     const QList<SessionStore::StageFigures>& remaining)
 {
-    if (stage >= Curriculum::finalTestStage) {
+    if (!LearnCourse::isStage(stage))
+        return;
+    if (stage == Curriculum::finalTestStage) {
         GraduationState graduation = track.graduation.value_or(GraduationState{});
         qint64 bestWpm = 0;
         double bestAccuracy = 0;

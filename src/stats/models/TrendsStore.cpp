@@ -36,7 +36,7 @@ TrendsStore::TrendsStore(QObject* parent) : TrendsStore(Dependencies{}, parent) 
 
 TrendsStore::TrendsStore(Dependencies d, QObject* parent)
     : QObject(parent),
-      runner_(d.runner ? *d.runner : TaskRunner::shared()),
+      runner_(d.runner ? *d.runner : JobRunner::shared()),
       clock_(d.clock ? *d.clock : Clock::system()),
       calendar_(d.calendar ? std::move(d.calendar) : std::function<Calendar()>(&Calendar::current)),
       jobs_(runner_)

@@ -4,7 +4,7 @@
 #include "model/SessionSummary.h"
 #include "platform/Calendar.h"
 #include "platform/Jobs.h"
-#include "platform/TaskRunner.h"
+#include "platform/JobRunner.h"
 #include "stats/models/StatsVocabulary.h"
 
 #include <QList>
@@ -55,7 +55,7 @@ class TrendsStore final : public QObject {
 
 public:
     struct Dependencies {
-        const TaskRunner* runner = nullptr;  // TaskRunner::shared()
+        const JobRunner* runner = nullptr;  // JobRunner::shared()
         const Clock* clock = nullptr;        // Clock::system(): "now" when a reload task runs
         std::function<Calendar()> calendar;  // Calendar::current, asked at every computation
     };
@@ -139,7 +139,7 @@ private:
     static inline const QString kReloadSlot = QStringLiteral("reload");
     void assignList(QList<SessionSummary>& member, QList<SessionSummary> value, void (TrendsStore::*changed)());
 
-    const TaskRunner& runner_;
+    const JobRunner& runner_;
     const Clock& clock_;
     std::function<Calendar()> calendar_;
 

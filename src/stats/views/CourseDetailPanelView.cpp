@@ -60,11 +60,11 @@ QHash<QString, double> stageHeatHash(const QMap<QString, double>& map)
     return hash;
 }
 
-QHash<QString, int> stageCountHash(const QMap<QString, qint64>& map)
+QHash<QString, qint64> stageCountHash(const QMap<QString, qint64>& map)
 {
-    QHash<QString, int> hash;
+    QHash<QString, qint64> hash;
     for (auto it = map.cbegin(); it != map.cend(); ++it)
-        hash.insert(it.key(), static_cast<int>(std::min<qint64>(it.value(), std::numeric_limits<int>::max())));
+        hash.insert(it.key(), it.value());
     return hash;
 }
 

@@ -39,7 +39,7 @@ QFont heatTipCountFont()
     return UiFont::monospaced(10, QFont::DemiBold);
 }
 
-QString heatTipTypedCount(const std::optional<int>& n)
+QString heatTipTypedCount(const std::optional<qint64>& n)
 {
     if (!n || *n < 1)
         return {};
@@ -88,7 +88,7 @@ QList<HeatmapTooltipView::Line> HeatmapTooltipView::lines() const
         place(Line{Line::Kind::heading, text, {}, {}, {}, {}}, headingMetrics.horizontalAdvance(text),
               headingMetrics.height());
     };
-    const auto row = [&](const KeyHeat::Entry& entry, std::optional<double> value, const std::optional<int>& count) {
+    const auto row = [&](const KeyHeat::Entry& entry, std::optional<double> value, const std::optional<qint64>& count) {
         Line line;
         line.chip = displayLabel_ ? displayLabel_(entry.label) : entry.label;
         const QSizeF chip = SessionKeyChip::sizeFor(line.chip, kHeatTipChipFont);

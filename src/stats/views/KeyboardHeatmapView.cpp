@@ -29,8 +29,8 @@ constexpr int kHeatmapTipFadeMs = 150;
 
 KeyboardHeatmapView::KeyboardHeatmapView(KeyboardLayoutDefinition layout, QHash<QString, double> heatData,
                                          std::optional<QHash<QString, double>> globalHeatData,
-                                         std::optional<QHash<QString, int>> sampleCounts,
-                                         std::optional<QHash<QString, int>> globalSampleCounts, HeatmapMode mode,
+                                         std::optional<QHash<QString, qint64>> sampleCounts,
+                                         std::optional<QHash<QString, qint64>> globalSampleCounts, HeatmapMode mode,
                                          QSet<QString> focusedKeys, QWidget* parent)
     : QWidget(parent)
     , layout_(std::move(layout))
@@ -89,13 +89,13 @@ void KeyboardHeatmapView::setGlobalHeatData(std::optional<QHash<QString, double>
     rebuildCaches();
 }
 
-void KeyboardHeatmapView::setSampleCounts(std::optional<QHash<QString, int>> sampleCounts)
+void KeyboardHeatmapView::setSampleCounts(std::optional<QHash<QString, qint64>> sampleCounts)
 {
     sampleCounts_ = std::move(sampleCounts);
     rebuildCaches();
 }
 
-void KeyboardHeatmapView::setGlobalSampleCounts(std::optional<QHash<QString, int>> globalSampleCounts)
+void KeyboardHeatmapView::setGlobalSampleCounts(std::optional<QHash<QString, qint64>> globalSampleCounts)
 {
     globalSampleCounts_ = std::move(globalSampleCounts);
     rebuildCaches();

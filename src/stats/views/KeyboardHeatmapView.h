@@ -35,24 +35,24 @@ public:
 
     KeyboardHeatmapView(KeyboardLayoutDefinition layout, QHash<QString, double> heatData,
                         std::optional<QHash<QString, double>> globalHeatData,
-                        std::optional<QHash<QString, int>> sampleCounts,
-                        std::optional<QHash<QString, int>> globalSampleCounts, HeatmapMode mode,
+                        std::optional<QHash<QString, qint64>> sampleCounts,
+                        std::optional<QHash<QString, qint64>> globalSampleCounts, HeatmapMode mode,
                         QSet<QString> focusedKeys, QWidget* parent = nullptr);
     ~KeyboardHeatmapView() override;
 
     void setKeyboardLayout(KeyboardLayoutDefinition layout);
     void setHeatData(QHash<QString, double> heatData);
     void setGlobalHeatData(std::optional<QHash<QString, double>> globalHeatData);
-    void setSampleCounts(std::optional<QHash<QString, int>> sampleCounts);
-    void setGlobalSampleCounts(std::optional<QHash<QString, int>> globalSampleCounts);
+    void setSampleCounts(std::optional<QHash<QString, qint64>> sampleCounts);
+    void setGlobalSampleCounts(std::optional<QHash<QString, qint64>> globalSampleCounts);
     void setMode(HeatmapMode mode);
     void setFocusedKeys(QSet<QString> focusedKeys);
 
     HeatmapMode mode() const { return mode_; }
     const QHash<QString, double>& heatData() const { return heatData_; }
     const std::optional<QHash<QString, double>>& globalHeatData() const { return globalHeatData_; }
-    const std::optional<QHash<QString, int>>& sampleCounts() const { return sampleCounts_; }
-    const std::optional<QHash<QString, int>>& globalSampleCounts() const { return globalSampleCounts_; }
+    const std::optional<QHash<QString, qint64>>& sampleCounts() const { return sampleCounts_; }
+    const std::optional<QHash<QString, qint64>>& globalSampleCounts() const { return globalSampleCounts_; }
     const KeyHeatMap& keyHeatMap() const { return keyHeat_; }
     const QSet<quint16>& focusedKeyCodes() const { return focusedCodes_; }
     // The scale the keys are drawn at (0: too narrow, nothing drawn).
@@ -108,8 +108,8 @@ private:
     KeyboardLayoutDefinition layout_;
     QHash<QString, double> heatData_;
     std::optional<QHash<QString, double>> globalHeatData_;
-    std::optional<QHash<QString, int>> sampleCounts_;
-    std::optional<QHash<QString, int>> globalSampleCounts_;
+    std::optional<QHash<QString, qint64>> sampleCounts_;
+    std::optional<QHash<QString, qint64>> globalSampleCounts_;
     HeatmapMode mode_;
     QSet<QString> focusedKeys_;
 

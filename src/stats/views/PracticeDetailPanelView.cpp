@@ -79,12 +79,12 @@ QHash<QString, double> practiceHeatHash(const QMap<QString, double>& map)
     return hash;
 }
 
-QHash<QString, int> practiceCountHash(const QMap<QString, qint64>& map)
+QHash<QString, qint64> practiceCountHash(const QMap<QString, qint64>& map)
 {
-    QHash<QString, int> hash;
+    QHash<QString, qint64> hash;
     hash.reserve(map.size());
     for (auto it = map.cbegin(); it != map.cend(); ++it)
-        hash.insert(it.key(), static_cast<int>(std::min<qint64>(it.value(), std::numeric_limits<int>::max())));
+        hash.insert(it.key(), it.value());
     return hash;
 }
 
@@ -263,14 +263,14 @@ void PracticeDetailPanelView::refreshHeatmap()
     // aggregate shows the all-practice figures twice.
     const bool compare = practice.selectedWordSetId().has_value();
     std::optional<QHash<QString, double>> globalHeat;
-    std::optional<QHash<QString, int>> globalCounts;
+    std::optional<QHash<QString, qint64>> globalCounts;
     if (compare) {
         const PracticeWordSetAggregate all = practice.allPracticeAggregate();
         globalHeat = practiceHeatHash(withShiftEntry(all.accuracyByLetter, shifted));
         globalCounts = practiceCountHash(all.sampleCountsByLetter);
     }
     QHash<QString, double> heat = practiceHeatHash(withShiftEntry(selected.accuracyByLetter, shifted));
-    QHash<QString, int> counts = practiceCountHash(selected.sampleCountsByLetter);
+    QHash<QString, qint64> counts = practiceCountHash(selected.sampleCountsByLetter);
 
     if (!heatmap_) {
         heatmap_ = new KeyboardHeatmapView(*layout, std::move(heat), std::move(globalHeat), std::move(counts),

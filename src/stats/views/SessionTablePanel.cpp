@@ -23,7 +23,7 @@ constexpr qreal kPanelRadius = 12;
 }  // namespace
 
 SessionTablePanel::SessionTablePanel(PagedHistoryStore* store, SessionStore& sessionStore, OnViewSession onViewSession,
-                                     SpeedUnit unit, const TaskRunner& runner, Parameters parameters, QWidget* parent)
+                                     SpeedUnit unit, const JobRunner& runner, Parameters parameters, QWidget* parent)
     : QWidget(parent),
       sessionStore_(&sessionStore),
       onViewSession_(std::move(onViewSession)),

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/Jobs.h"
-#include "platform/TaskRunner.h"
+#include "platform/JobRunner.h"
 #include "settings/SpeedUnit.h"
 #include "stats/SnapshotController.h"
 #include "stats/views/HistoryDeleteAlert.h"
@@ -46,7 +46,7 @@ public:
 
     // `sessionStore` and `runner` outlive the panel.
     SessionTablePanel(PagedHistoryStore* store, SessionStore& sessionStore, OnViewSession onViewSession,
-                      SpeedUnit unit, const TaskRunner& runner, Parameters parameters, QWidget* parent = nullptr);
+                      SpeedUnit unit, const JobRunner& runner, Parameters parameters, QWidget* parent = nullptr);
     ~SessionTablePanel() override;
 
     // Another store replaces the list: what it holds is taken over as a new

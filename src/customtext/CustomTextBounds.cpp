@@ -1,0 +1,77 @@
+#include "customtext/CustomTextBounds.h"
+
+#include "customtext/CustomTextStore.h"
+#include "model/SessionLimits.h"
+
+#include <algorithm>
+
+namespace tavlo::CustomTextBounds {
+
+static_assert(kMaxWords == CustomTextStore::kMaxTextFileBytes / 2 + 1);
+static_assert(kMaxBytes == CustomTextStore::kMaxEpubBytes);
+
+qint64 countWords(QStringView cleaned)
+{
+    qint64 words = 0;
+    bool inWord = false;
+    for (const QChar c : cleaned) {
+        const bool space = c == u' ';
+        if (!space && !inWord)
+            ++words;
+        inWord = !space;
+    }
+    return words;
+}
+
+namespace {
+
+bool clampDate(QDateTime& date)
+{
+    const QDateTime earliest = SessionLimits::earliestDate();
+    const QDateTime latest = SessionLimits::latestDate();
+    if (date.isValid() && date >= earliest && date <= latest)
+        return false;
+    date = !date.isValid() || date < earliest ? earliest : latest;
+    return true;
+}
+
+bool clampDate(std::optional<QDateTime>& date)
+{
+    return date && clampDate(*date);
+}
+
+template <typename T>
+bool clampValue(T& value, T low, T high)
+{
+    const T within = std::clamp(value, low, high);
+    if (within == value)
+        return false;
+    value = within;
+    return true;
+}
+
+}  // namespace
+
+bool bound(CustomText& entry, std::optional<qint64> words)
+{
+    bool changed = false;
+    if (words) {
+        changed |= entry.wordCount != *words;
+        entry.wordCount = std::clamp<qint64>(*words, 0, kMaxWords);
+    } else {
+        changed |= clampValue<qint64>(entry.wordCount, 0, kMaxWords);
+    }
+    changed |= clampValue<qint64>(entry.cursorIndex, 0, entry.wordCount);
+    changed |= clampValue<qint64>(entry.byteSize, 0, kMaxBytes);
+    changed |= clampValue<qint64>(entry.order, -kMaxOrder, kMaxOrder);
+    if (entry.cleanup.maxWords)
+        changed |= clampValue<qint64>(*entry.cleanup.maxWords, 0, kMaxWords);
+    changed |= clampDate(entry.createdAt);
+    changed |= clampDate(entry.updatedAt);
+    changed |= clampDate(entry.lastUsedAt);
+    changed |= clampDate(entry.deletedAt);
+    changed |= clampDate(entry.cursorUpdatedAt);
+    return changed;
+}
+
+}  // namespace tavlo::CustomTextBounds
