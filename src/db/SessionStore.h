@@ -297,7 +297,9 @@ public:
     // (a new one for another folder or a lost zone): a link is written only
     // while the history's links belong to the key it was asked under, so a
     // send or a fetch of an earlier folder never lands as a link of the
-    // next one.
+    // next one. A key may name the folder's account after its first word
+    // ("<key> <account>"): the links of a key with no account, while none is
+    // written, go to the first account of that key that links.
     //
     // Makes `key` the owner of the links: when another key owned them, every
     // session is unlinked in the same write; links no key owns (an older

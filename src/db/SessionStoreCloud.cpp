@@ -78,17 +78,25 @@ void setLinkOwner(const QString& key, Connection& db)
     db.execute(QStringLiteral("INSERT INTO cloud_link_owner (key) VALUES (?)"), {key});
 }
 
+// The owner a key stands for before its folder's account is known: a key
+// made for another folder has no account yet, and the first boot adds it.
+bool ownedWithoutAccount(const std::optional<QString>& owner, const QString& key, Connection& db)
+{
+    return owner && key.startsWith(*owner + u' ') && !anySessionLinked(db);
+}
+
 // Inside the caller's write: whether links may be written for `key` (none:
 // whoever owns them). A history no key owns yet, with no link in it, is
-// claimed by the first key that links.
+// claimed by the first key that links, and so is one its key owns while the
+// account was not known.
 bool linksBelongTo(const std::optional<QString>& key, Connection& db)
 {
     if (!key)
         return true;
     const std::optional<QString> owner = linkOwner(db);
-    if (owner)
-        return *owner == *key;
-    if (anySessionLinked(db))
+    if (owner && *owner == *key)
+        return true;
+    if (owner ? !ownedWithoutAccount(owner, *key, db) : anySessionLinked(db))
         return false;
     setLinkOwner(*key, db);
     return true;
@@ -101,7 +109,7 @@ bool SessionStore::adoptCloudLinks(const QString& key, bool trustUnowned)
     // Most boots find the links theirs: a read, no write.
     const auto settled = [&](Connection& db) {
         const std::optional<QString> owner = linkOwner(db);
-        return owner ? *owner == key : !anySessionLinked(db);
+        return owner ? *owner == key || ownedWithoutAccount(owner, key, db) : !anySessionLinked(db);
     };
     if (dbProvider_()->read(settled))
         return false;

@@ -197,7 +197,11 @@ private:
     const Clock& clock() const;
 
     void runBoot();
+    // The boot's step once the account and the links' key are settled.
+    void bootEngine();
     QFuture<cloud::AccountStatus> fetchAccountStatus();
+    // The folder's account: its status and id (empty when it gives none).
+    QFuture<cloud::AccountInfo> fetchAccount();
     std::variant<std::shared_ptr<cloud::SyncEngine>, cloud::CloudError> makeSyncEngine();
     // The last step of a boot: queues what the cloud lacks and runs one pass.
     QFuture<void> runInitialBackfill();
@@ -220,10 +224,17 @@ private:
     void handleZoneLoss();
     // Runs the reload of a fetch whose batches changed the history, once.
     void flushInboundReload();
-    // The key the links are written under: the stored one, else a new one.
+    // The key kept for the links: the stored one, else a new one.
     const QString& linkKey();
     std::optional<QString> storedLinkKey();
     void makeLinkKey();
+    // What the links are written under: the key and the account of the
+    // folder the boot found, so links written for another folder never read
+    // as sent to this one, whatever state writes a kill lost while the folder
+    // choice (in the settings) stood.
+    QString linkOwner();
+    // At each boot, once the folder's account is known.
+    void settleLinkKey(const QString& account);
     // The folder no longer holds what the links say: a new key, stored before
     // any later engine state, and the history unlinked in the background;
     // then, with `thenBackfill`, what the history holds goes up.
@@ -267,6 +278,8 @@ private:
     qint64 totalInitialUploads_ = 0;
     qint64 unsyncedCount_ = 0;
     QString linkKey_;
+    // The account the running engine's folder holds, as the boot found it.
+    QString accountId_;
     // The engine's backfill keeps links no key owns (an older version's).
     bool trustUnownedLinks_ = false;
     quint64 errorsShown_ = 0;

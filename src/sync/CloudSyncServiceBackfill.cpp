@@ -63,7 +63,7 @@ QFuture<void> CloudSyncService::runInitialBackfill()
     // killed before, the sessions that folder lacks are read as unsynced.
     jobs_.start(
         QStringLiteral("backfill"), JobSpec{.reads = {engineSource_}},
-        [store, key = linkKey(), trust = trustUnownedLinks_]() {
+        [store, key = linkOwner(), trust = trustUnownedLinks_]() {
             BackfillReadResult result;
             SessionStore* s = store.data();
             if (!s) {

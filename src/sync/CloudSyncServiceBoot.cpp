@@ -89,42 +89,84 @@ void CloudSyncService::runBoot()
             setStatus(SyncStatus::unavailable(unavailableReason(cloud::AccountStatus::couldNotDetermine)));
         }
     });
-    cloud::whenFinished(fetchAccountStatus(), this, [this, boot](const QFuture<cloud::AccountStatus>& future) {
-        const cloud::AccountStatus status =
-            future.resultCount() > 0 ? future.result() : cloud::AccountStatus::couldNotDetermine;
+    cloud::whenFinished(fetchAccount(), this, [this, boot](const QFuture<cloud::AccountInfo>& future) {
+        const cloud::AccountInfo account = future.resultCount() > 0 ? future.result() : cloud::AccountInfo{};
         if (!boot.isCurrent()) {
             bootWatchdog_->cancel();
             return;
         }
-        if (status != cloud::AccountStatus::available) {
-            setStatus(SyncStatus::unavailable(unavailableReason(status)));
+        if (account.status != cloud::AccountStatus::available) {
+            setStatus(SyncStatus::unavailable(unavailableReason(account.status)));
             bootWatchdog_->cancel();
             return;
         }
-        auto made = makeSyncEngine();
-        if (const auto* error = std::get_if<cloud::CloudError>(&made)) {
-            qCWarning(lcCloudSyncService).noquote()
-                << QStringLiteral("Failed to init sync engine: %1").arg(privatePayload(error->description));
-            setErrorStatus(error->description);
+        settleLinkKey(account.accountId);
+        bootEngine();
+    });
+}
+
+void CloudSyncService::bootEngine()
+{
+    auto made = makeSyncEngine();
+    if (const auto* error = std::get_if<cloud::CloudError>(&made)) {
+        qCWarning(lcCloudSyncService).noquote()
+            << QStringLiteral("Failed to init sync engine: %1").arg(privatePayload(error->description));
+        setErrorStatus(error->description);
+        bootWatchdog_->cancel();
+        return;
+    }
+    syncEngine_ = std::get<std::shared_ptr<cloud::SyncEngine>>(std::move(made));
+    engineSource_.changed();
+    const Read installed = engineSource_.read();
+    refetchForNewerCodec(*syncEngine_);
+    refetchAfterRestore(*syncEngine_);
+    cloud::whenFinished(runInitialBackfill(), this, [this, installed](const QFuture<void>&) {
+        // A newer boot owns the watchdog by now.
+        if (installed.isCurrent())
             bootWatchdog_->cancel();
-            return;
-        }
-        syncEngine_ = std::get<std::shared_ptr<cloud::SyncEngine>>(std::move(made));
-        engineSource_.changed();
-        const Read installed = engineSource_.read();
-        refetchForNewerCodec(*syncEngine_);
-        refetchAfterRestore(*syncEngine_);
-        cloud::whenFinished(runInitialBackfill(), this, [this, installed](const QFuture<void>&) {
-            // A newer boot owns the watchdog by now.
-            if (installed.isCurrent())
-                bootWatchdog_->cancel();
-        });
     });
 }
 
 QFuture<cloud::AccountStatus> CloudSyncService::fetchAccountStatus()
 {
     return cloud::queryAccountStatus(container_.get(), this, lcCloudSyncService());
+}
+
+QFuture<cloud::AccountInfo> CloudSyncService::fetchAccount()
+{
+    const std::shared_ptr<cloud::CloudDatabase> database = container_ ? container_->privateDatabase() : nullptr;
+    auto promise = std::make_shared<QPromise<cloud::AccountInfo>>();
+    promise->start();
+    QFuture<cloud::AccountInfo> future = promise->future();
+    if (!database) {
+        // The container alone says why there is no account.
+        cloud::whenFinished(fetchAccountStatus(), this, [promise](const QFuture<cloud::AccountStatus>& answer) {
+            promise->addResult(cloud::AccountInfo{
+                answer.resultCount() > 0 ? answer.result() : cloud::AccountStatus::couldNotDetermine, {}});
+            promise->finish();
+        });
+        return future;
+    }
+    // The database the engine is made over: one question gives the status
+    // and the id the links are written for.
+    cloud::whenFinished(database->account(), this,
+                        [promise](const QFuture<cloud::CloudResult<cloud::AccountInfo>>& answer) {
+                            cloud::AccountInfo info;
+                            if (answer.resultCount() == 0) {
+                                qCWarning(lcCloudSyncService).noquote()
+                                    << QStringLiteral("accountStatus failed: %1")
+                                           .arg(privatePayload(QStringLiteral("cancelled")));
+                            } else if (const auto& result = answer.result(); !result.ok()) {
+                                qCWarning(lcCloudSyncService).noquote()
+                                    << QStringLiteral("accountStatus failed: %1")
+                                           .arg(privatePayload(result.error->description));
+                            } else {
+                                info = *result.value;
+                            }
+                            promise->addResult(info);
+                            promise->finish();
+                        });
+    return future;
 }
 
 std::variant<std::shared_ptr<cloud::SyncEngine>, cloud::CloudError> CloudSyncService::makeSyncEngine()
@@ -136,11 +178,6 @@ std::variant<std::shared_ptr<cloud::SyncEngine>, cloud::CloudError> CloudSyncSer
     if (!container_)
         return unavailable();
     std::optional<cloud::StateSerialization> state = loadStateSerialization();
-    // The first boot of this version: the links an older one wrote stand.
-    // Once a key is kept, links no key owns (an older archive restored) are
-    // not trusted.
-    trustUnownedLinks_ = linkKey_.isEmpty() && !storedLinkKey();
-    linkKey();
     delegateBridge_ = std::make_unique<ZoneDelegateBridge>(
         *this, zoneID_, [this](const cloud::Event& event, cloud::SyncEngine& engine) { return handleEvent(event, engine); },
         [this](const cloud::SendChangesContext& context, cloud::SyncEngine& engine) {

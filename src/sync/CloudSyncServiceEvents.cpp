@@ -142,6 +142,8 @@ void CloudSyncService::resetForAccountChange()
         << QStringLiteral("Cloud account changed — disabling sync, resetting upload bookkeeping");
     // The new key first: on the state store's one queue it lands before the
     // state's removal, so no kill leaves a fresh engine over the old links.
+    // Its folder's account is not known yet: the next boot adds it.
+    accountId_.clear();
     renewLinkKey();
     // disable writes the waiting state first; the removal then wins, and the
     // dropped engine delivers no later state.
@@ -168,10 +170,26 @@ const QString& CloudSyncService::linkKey()
     return linkKey_;
 }
 
+QString CloudSyncService::linkOwner()
+{
+    const QString& key = linkKey();
+    return accountId_.isEmpty() ? key : key + u' ' + accountId_;
+}
+
 void CloudSyncService::makeLinkKey()
 {
     linkKey_ = QUuid::createUuid().toString(QUuid::WithoutBraces);
     stateStore().setData(QString::fromLatin1(kLinkKeyKey), linkKey_.toLatin1());
+}
+
+void CloudSyncService::settleLinkKey(const QString& account)
+{
+    accountId_ = account;
+    // The first boot of this version: the links an older one wrote stand.
+    // Once a key is kept, links no key owns (an older archive restored) are
+    // not trusted.
+    trustUnownedLinks_ = linkKey_.isEmpty() && !storedLinkKey();
+    linkKey();
 }
 
 void CloudSyncService::renewLinkKey(bool thenBackfill)
@@ -184,7 +202,7 @@ void CloudSyncService::renewLinkKey(bool thenBackfill)
     // key too, so a kill before this lands loses nothing.
     jobs_.start(
         QStringLiteral("links"), JobSpec{},
-        [store, key = linkKey_]() -> std::optional<qint64> {
+        [store, key = linkOwner()]() -> std::optional<qint64> {
             SessionStore* s = store.data();
             if (!s)
                 return std::nullopt;
@@ -281,7 +299,7 @@ QFuture<bool> CloudSyncService::applyFetchedChanges(const cloud::FetchedRecordZo
     // of folder since leaves the page's sessions unlinked, for the next one.
     jobs_.start(
         QStringLiteral("inbound"), JobSpec{.reads = {engineSource_}},
-        [store, modifications = changes.modifications, deletions = changes.deletions, key = linkKey()]() {
+        [store, modifications = changes.modifications, deletions = changes.deletions, key = linkOwner()]() {
             SessionStore* s = store.data();
             if (!s)
                 return InboundBatchOutcome{false, true};

@@ -228,7 +228,7 @@ void CloudSyncService::recordSendResults(const QList<SessionLinkPair>& pairs, co
     // of their own: a later send does not call off an earlier one's links.
     jobs_.start(
         jobs_.uniqueSlot(QStringLiteral("send results")), JobSpec{.priority = TaskPriority::userInitiated},
-        [store, pairs, confirmedDeletions, syncedAt = clock().now(), key = linkKey()] {
+        [store, pairs, confirmedDeletions, syncedAt = clock().now(), key = linkOwner()] {
             SessionStore* s = store.data();
             if (!s)
                 return;

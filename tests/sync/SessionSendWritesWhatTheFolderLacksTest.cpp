@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDirIterator>
+
 #include <atomic>
 #include <cerrno>
 
@@ -259,6 +261,79 @@ TEST(SessionSendWritesWhatTheFolderLacks, SettingsSaysSyncedOnceTheFolderHoldsWh
     EXPECT_EQ(homes.a.sessionIds(), (QSet<QUuid>{kept.id}));
     EXPECT_EQ(sessionStatusOf(b), QStringLiteral("synced")) << "B holds what A holds, yet does not say synced";
     EXPECT_EQ(sessionStatusOf(homes.a), QStringLiteral("synced"));
+}
+
+// `folder` made a copy of `saved`: the engine state folder as it stood, what
+// a kill keeps when the writes queued since never landed.
+void replaceWithCopyOf(const QString& saved, const QString& folder)
+{
+    // The state writes queued so far are on disk first.
+    SerialQueue::drainAll();
+    QDir(folder).removeRecursively();
+    QDirIterator it(saved, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString from = it.next();
+        const QString to = folder + QDir(saved).relativeFilePath(from).prepend(u'/');
+        QDir().mkpath(QFileInfo(to).absolutePath());
+        QFile source(from);
+        ASSERT_TRUE(source.copy(to)) << qPrintable(from) << " → " << qPrintable(to) << ": "
+                                     << qPrintable(source.errorString());
+    }
+}
+
+TEST(SessionSendWritesWhatTheFolderLacks, ASessionSentToAnotherFolderReachesThisOneWhateverAKillLost)
+{
+    struct Case {
+        const char* what;
+        // The engine state folder's writes since the other folder was chosen
+        // lost at the kill.
+        bool stateWritesLost;
+        // The history's unlinking for the folder chosen again lost at the kill.
+        bool unlinkingLost;
+    };
+    for (const Case c : {Case{"both lost", true, true}, Case{"the state writes lost", true, false},
+                         Case{"the unlinking lost", false, true}}) {
+        SCOPED_TRACE(c.what);
+        LackingHomes homes;
+        FolderHome& b = homes.b;
+        LostHistoryWrite lost(b);
+        const QString stateFolder = b.data.filePath(QStringLiteral("CloudSync"));
+        QTemporaryDir saved;
+
+        // Another folder chosen; the session typed there goes to it.
+        b.sessions->disable();
+        b.texts->disable();
+        QTemporaryDir other;
+        ASSERT_EQ(b.container->chooseFolder(other.path()), std::nullopt);
+        FolderHome::settle();
+        replaceWithCopyOf(stateFolder, saved.path());
+        b.switchOn();
+        const QUuid typed = b.typeSession().id;
+        ASSERT_EQ(recordNamesInFolder(other.path(), b.sessions->zoneID()), recordNamesOf({typed}));
+
+        // The shared folder chosen again and sync switched on while the
+        // window is in the background, then the process killed.
+        b.sessions->disable();
+        b.texts->disable();
+        b.activation.setActive(false);
+        if (c.unlinkingLost)
+            lost.arm();
+        b.chooseFolder();
+        await(b.sessions->enable());
+        b.quit();
+        ASSERT_FALSE(lost.pending()) << "no history write was lost";
+        if (c.stateWritesLost)
+            replaceWithCopyOf(saved.path(), stateFolder);
+        b.activation.setActive(true);
+        b.launch();
+        b.sessions->startAtLaunch();
+        b.texts->startAtLaunch();
+        FolderHome::settle();
+        homes.meet();
+
+        EXPECT_TRUE(homes.a.sessionIds().contains(typed)) << "the session sent to the other folder never reached A";
+        EXPECT_EQ(sessionStatusOf(b), QStringLiteral("synced"));
+    }
 }
 
 TEST(SessionDatedAheadKept, ASessionFromAComputerWhoseClockRunsAheadReachesTheOthers)

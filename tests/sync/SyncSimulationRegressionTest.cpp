@@ -428,10 +428,10 @@ B imports text t5 (v14)
 
 // Seeds 91 and 135 (of 300 at 150 steps), the class of seed 21: a
 // session typed while C's disk is full, then deleted. Once there is room
-// again every computer holds the same, but C keeps showing "The disk
+// again every computer held the same, but C kept showing "The disk
 // holding the sync folder is full." for good: the deleted session never
-// leaves the upload the error belongs to.
-TEST(SyncSimulationRegression, DISABLED_New_ASessionDeletedAfterAFullDiskLeavesNoErrorBehind)
+// left the upload the error belongs to.
+TEST(SyncSimulationRegression, ASessionDeletedAfterAFullDiskLeavesNoErrorBehind)
 {
     expectStepsPass(R"(homes 3; compact after 3
 C's disk is full
@@ -533,9 +533,10 @@ D reads t1 to word 16
 // Seed 2017 (a run of 300 steps drawing none of the known faults' steps),
 // the class of seed 51, "sent" read from a mark that is not the folder's:
 // B types a session, another folder is chosen and the session goes there,
-// the sync folder is chosen again and B is killed. The session never
-// reaches A, both saying "synced".
-TEST(SyncSimulationRegression, DISABLED_New_ASessionSentToAnotherFolderReachesTheSyncFolderAfterAKill)
+// the sync folder is chosen again and B is killed. The key the links were
+// written under was lost with the state's last writes while the folder
+// choice stood: the session never reached A, both saying "synced".
+TEST(SyncSimulationRegression, ASessionSentToAnotherFolderReachesTheSyncFolderAfterAKill)
 {
     expectStepsPass(R"(homes 2; compact after 7
 B types session s15
