@@ -78,6 +78,34 @@ TEST(CloudLinksBelongToOneFolder, AFolderClaimedAnewIsSentEveryDeletionAgain)
     EXPECT_TRUE(s.store->pendingCloudDeletionIds().isEmpty());
 }
 
+// A key is made when a folder is chosen, before its account is known; the
+// boot adds the account. The key may outlive the folder (its replacement lost
+// with the state's last writes), the account says whose the links are.
+TEST(CloudLinksBelongToOneFolder, AKeysLinksBelongToTheAccountItFirstLinkedFor)
+{
+    const QString key = QStringLiteral("key");
+    const QString onFirst = key + QStringLiteral(" first-account");
+    const QString onNext = key + QStringLiteral(" next-account");
+    StoreOnMemory s;
+    const SessionResult sent = resultAt(kOwnerMorning);
+    ASSERT_TRUE(s.store->saveSession(sent));
+    s.store->claimCloudLinks(key);
+
+    // Nothing linked yet: the first boot adds its account with no write, and
+    // its first link claims the history.
+    EXPECT_FALSE(s.store->adoptCloudLinks(onFirst));
+    s.store->markSynced(linksOf({sent.id}), 5.0, onFirst);
+    EXPECT_EQ(s.store->unsyncedCount(), 0);
+
+    // The same key at a boot over another folder's account: the links go,
+    // and neither the bare key nor the first account links again.
+    EXPECT_TRUE(s.store->adoptCloudLinks(onNext));
+    EXPECT_EQ(s.store->unsyncedCount(), 1);
+    s.store->markSynced(linksOf({sent.id}), 6.0, onFirst);
+    s.store->markSynced(linksOf({sent.id}), 6.0, key);
+    EXPECT_EQ(s.store->unsyncedCount(), 1) << "a link of another account was written";
+}
+
 TEST(CloudLinksBelongToOneFolder, LinksNoKeyOwnsStandOnlyWhenTrusted)
 {
     struct Case {
