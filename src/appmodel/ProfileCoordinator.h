@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/LearnProgress.h"
+#include "platform/Source.h"
 
 #include <QList>
 #include <QString>
@@ -75,6 +76,9 @@ public:
     // database queue (seconds for a long history), never on the GUI thread;
     // the profile is not the active one.
     virtual ProfileDataDeletion deleteProfileData(const QString& id) = 0;
+    // The history's revision as its writers state it: a profile's deletion
+    // waits for the sessions still being saved, so none outlives it.
+    virtual Source historyWrites() const = 0;
     virtual void queueCloudSessionDelete(const QUuid& sessionId) = 0;
     // The review prompt's three per-profile counters.
     virtual void removeReviewPromptProfileKeys(const QString& id) = 0;

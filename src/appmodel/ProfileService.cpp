@@ -216,12 +216,23 @@ bool ProfileService::deleteProfile(const QString& id, DeletionFinished finished)
         return false;
 
     setBeingDeleted(id, true);
-    ProfileCoordinator* coordinator = &coordinator_;
     // A change the user asked for: it runs to its end, and the service's
-    // going waits for it.
+    // going waits for it. It starts once the sessions still being saved are
+    // in (the one just finished may be this profile's), so none is saved
+    // into a profile already gone. Waited for, not read: a save of the
+    // active profile while it runs must not drop its result.
+    const QString slot = QStringLiteral("delete ") + id;
+    jobs_.whenSettled(slot, {coordinator_.historyWrites()}, [this, slot, id, finished = std::move(finished)] {
+        startDeletion(slot, id, finished);
+    });
+    return true;
+}
+
+void ProfileService::startDeletion(const QString& slot, const QString& id, const DeletionFinished& finished)
+{
+    ProfileCoordinator* coordinator = &coordinator_;
     jobs_.start(
-        QStringLiteral("delete ") + id,
-        {.runner = deletionRunner_ ? *deletionRunner_ : JobRunner::onPool(DatabaseQueue::pool()), .runsToEnd = true},
+        slot, {.runner = deletionRunner_ ? *deletionRunner_ : JobRunner::onPool(DatabaseQueue::pool()), .runsToEnd = true},
         [coordinator, id] {
             try {
                 return coordinator->deleteProfileData(id);
@@ -230,7 +241,7 @@ bool ProfileService::deleteProfile(const QString& id, DeletionFinished finished)
                 return ProfileCoordinator::ProfileDataDeletion{.sessionIds = {}, .failed = true};
             }
         },
-        [this, id, finished = std::move(finished)](ProfileCoordinator::ProfileDataDeletion data) {
+        [this, id, finished](ProfileCoordinator::ProfileDataDeletion data) {
             // The row takes the profile's sessions with it (ON DELETE
             // CASCADE, without tombstones), so it stays when they could not
             // be deleted.
@@ -246,7 +257,6 @@ bool ProfileService::deleteProfile(const QString& id, DeletionFinished finished)
                 coordinator_.queueCloudSessionDelete(sessionId);
             finishDeletion(id, data.sessionIds.size(), finished);
         });
-    return true;
 }
 
 void ProfileService::finishDeletion(const QString& id, qsizetype sessions, const DeletionFinished& finished)

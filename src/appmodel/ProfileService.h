@@ -92,6 +92,8 @@ private:
                       const QString& layoutId);
     bool existsOrFalse(const QString& id) const;
     void reloadProfiles();
+    // The deletion itself, once the sessions still being saved are in.
+    void startDeletion(const QString& slot, const QString& id, const DeletionFinished& finished);
     void finishDeletion(const QString& id, qsizetype sessions, const DeletionFinished& finished);
     void setBeingDeleted(const QString& id, bool deleting);
 

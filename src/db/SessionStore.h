@@ -51,7 +51,8 @@ class Row;
 // until it returns. Operations that take a `Connection&` run inside the
 // caller's write transaction and never open another (the in-memory database
 // would wait on itself).
-class SessionStore final : public QObject {
+// Shared by its owner when work may outlive it (`weak_from_this`).
+class SessionStore final : public QObject, public std::enable_shared_from_this<SessionStore> {
     Q_OBJECT
     Q_PROPERTY(QString profileId READ profileId WRITE setProfileId NOTIFY profileIdChanged)
     Q_PROPERTY(qint64 reloadToken READ reloadToken WRITE setReloadToken NOTIFY reloadTokenChanged)

@@ -322,10 +322,8 @@ void OverlayRouter::deleteShownResult()
     coordinator->exitTypingMode();
     coordinator->prepareFreshText();
     // A result whose row is still being written is deleted once it is in;
-    // deleted earlier, the insert would bring it back. A step of the
-    // coordinator's: it goes with it.
-    coordinator->afterHistoryWrites(QStringLiteral("delete shown ") + id.toString(), [coordinator, id, learnSession,
-                                                                                     profile] {
+    // deleted earlier, the insert would bring it back.
+    coordinator->deleteOnceStored(id, profile, [coordinator, id, learnSession, profile] {
         if (coordinator->sessionStore().profileId() != profile) {
             // The statistics now show another profile: only the row goes.
             coordinator->deleteStoredSession(id, profile);

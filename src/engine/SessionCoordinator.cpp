@@ -93,7 +93,7 @@ SessionCoordinator::SessionCoordinator(AppViewModelServices appServices, Service
     keyEventService_->setFallbackWindow(services_.placementAnchor);
     typingSoundService_ = std::make_unique<TypingSoundService>(services_.typingSounds);
     timerSoundService_ = services_.timerSounds ? services_.timerSounds : &TimerSoundService::shared();
-    statisticsStore_ = std::make_unique<StatisticsStore>();
+    statisticsStore_ = std::make_shared<StatisticsStore>();
     // Starts as profile "default", reload token 0, statistics stale. Its
     // provider is asked only when the store works.
     sessionStore_ = guiDeleted(new SessionStore(
@@ -125,6 +125,10 @@ SessionCoordinator::SessionCoordinator(AppViewModelServices appServices, Service
 
 SessionCoordinator::~SessionCoordinator()
 {
+    // A result deleted on its screen while its save was not in: the row goes
+    // once it is, without the statistics, which go with the coordinator.
+    for (auto it = deletionsWaiting_.cbegin(); it != deletionsWaiting_.cend(); ++it)
+        deleteStoredSession(it.key(), it.value());
     // The profile service reaches back through the coordinator interface;
     // the engine's signals and callbacks and the monitors too: they go
     // first.

@@ -172,6 +172,8 @@ public:
     // For background reads that may outlive the coordinator; the last holder
     // hands it to the GUI thread to be deleted.
     std::shared_ptr<SessionStore> sharedSessionStore() const { return sessionStore_; }
+    // For a session's save, which may outlive the coordinator.
+    std::shared_ptr<StatisticsStore> sharedStatisticsStore() const { return statisticsStore_; }
     LearnEngine& learnEngine() const { return *learnEngine_; }
     ProfileViewModel& profileViewModel() const { return *profileViewModel_; }
     Scheduler& scheduler() const { return *services_.scheduler; }
@@ -443,9 +445,13 @@ public:
     // Runs `action` once no learn session is open (evaluated or cancelled),
     // or at once.
     void afterLearnSession(std::function<void()> action);
-    // Deletes the stored session `id` of `profileId` in a task, touching no
-    // list of the statistics (which may show another profile by now).
+    // Deletes the stored session `id` of `profileId` in a task, once no
+    // write of the history is under way (its save), touching no list of the
+    // statistics (which may show another profile by now).
     void deleteStoredSession(const QUuid& id, const QString& profileId);
+    // The shown result `id` of `profileId` is deleted by `action` once its
+    // save is in; the coordinator going first deletes its row all the same.
+    void deleteOnceStored(const QUuid& id, const QString& profileId, std::function<void()> action);
 
     // The mouse went down on a key of the on-screen keyboard: the key shows
     // pressed and clicks; a modifier does nothing more; Return closes the
@@ -481,6 +487,7 @@ public:
     void bumpHistoryReloadToken() override;
     void setStatisticsLoaded(bool loaded) override;
     ProfileDataDeletion deleteProfileData(const QString& id) override;
+    Source historyWrites() const override;
     void queueCloudSessionDelete(const QUuid& sessionId) override;
     void removeReviewPromptProfileKeys(const QString& id) override;
 
@@ -541,8 +548,10 @@ private:
     std::unique_ptr<KeyEventService> keyEventService_;
     std::unique_ptr<TypingSoundService> typingSoundService_;
     TimerSoundService* timerSoundService_ = nullptr;
-    std::unique_ptr<StatisticsStore> statisticsStore_;
+    std::shared_ptr<StatisticsStore> statisticsStore_;
     std::shared_ptr<SessionStore> sessionStore_;
+    // Results deleted on their screen whose save is not in yet.
+    QHash<QUuid, QString> deletionsWaiting_;
     std::unique_ptr<ProfileViewModel> profileViewModel_;
     // Generators hold the engine weakly and lock it per piece, so the last
     // holder may be a worker thread: it is deleted on the GUI thread.

@@ -132,6 +132,11 @@ ProfileCoordinator::ProfileDataDeletion SessionCoordinator::deleteProfileData(co
     }
 }
 
+Source SessionCoordinator::historyWrites() const
+{
+    return sessionStore_->history();
+}
+
 void SessionCoordinator::queueCloudSessionDelete(const QUuid& sessionId)
 {
     cloudSync().queueSessionDelete(sessionId);

@@ -68,11 +68,24 @@ void SessionCoordinator::afterHistoryWrites(const QString& slot, std::function<v
 
 void SessionCoordinator::deleteStoredSession(const QUuid& id, const QString& profileId)
 {
-    // Held by the write: the coordinator may go while it runs.
+    // Held by the write: the coordinator may go while it runs, and the
+    // deletion the user asked for is made all the same.
+    // Started before the session's save is in, it waits for it: deleted
+    // earlier, the insert would bring the row back.
     const std::shared_ptr<SessionStore> store = sessionStore_;
     jobs_.start(
-        QStringLiteral("delete ") + id.toString(), {.writes = {store->history()}},
+        QStringLiteral("delete ") + id.toString(),
+        {.reads = {store->history()}, .afterWrites = true, .writes = {store->history()}, .runsToEnd = true},
         [store, id, profileId] { store->deleteSession(id, profileId); }, [] {});
+}
+
+void SessionCoordinator::deleteOnceStored(const QUuid& id, const QString& profileId, std::function<void()> action)
+{
+    deletionsWaiting_.insert(id, profileId);
+    afterHistoryWrites(QStringLiteral("delete shown ") + id.toString(), [this, id, action = std::move(action)] {
+        deletionsWaiting_.remove(id);
+        action();
+    });
 }
 
 void SessionCoordinator::refreshHasAnySessions()

@@ -618,14 +618,18 @@ SessionLifecycleController::ReviewInput SessionLifecycleController::reviewInput(
 void SessionLifecycleController::startSave(SessionCoordinator& coordinator, const SessionResult& result,
                                            const QString& profileId)
 {
-    StatisticsStore* files = &coordinator.statisticsStore();
+    // Held by the work, which may outlive the coordinator (what it holds is
+    // let go on the GUI thread).
+    const std::shared_ptr<StatisticsStore> files = coordinator.sharedStatisticsStore();
     const std::shared_ptr<SessionStore> store = coordinator.sharedSessionStore();
     DiagnosticLogger* logger = &coordinator.logger();
     const QUuid id = result.id;
     pendingSaves_.insert(id);
     // A write of the history: reads that must count the session wait for it.
+    // A change the user asked for: made even when the coordinator goes or the
+    // app quits before a worker takes it.
     jobs_.start(
-        QStringLiteral("save ") + id.toString(), {.writes = {store->history()}},
+        QStringLiteral("save ") + id.toString(), {.writes = {store->history()}, .runsToEnd = true},
         [result, files, store, profileId, logger] { return saveResult(result, *files, *store, profileId, *logger); },
         [this, id](bool stored) {
             pendingSaves_.remove(id);

@@ -36,6 +36,7 @@ public:
     void setStatisticsLoaded(bool) override {}
     void refreshHasAnySessions() override {}
     void handleProfileOpen(bool) override {}
+    Source historyWrites() const override { return store_.history(); }
     ProfileDataDeletion deleteProfileData(const QString& id) override
     {
         try {

@@ -55,6 +55,9 @@ void syncLearnTrackWithHistory(LearnEngine& engine, const SessionStore& store, c
                                         });
     const SessionStore* source = &store;
     const QString profileId = store.profileId();
+    // The read holds a reader of its own: the store goes with its
+    // coordinator, perhaps while the read runs.
+    const std::shared_ptr<const SessionStore> reader = store.readerFor(profileId);
     const quint64 evaluations = engine.evaluationCount();
     LearnEngine* target = &engine;
     // A job of the engine: its answer lands while the engine lives. Each
@@ -62,7 +65,7 @@ void syncLearnTrackWithHistory(LearnEngine& engine, const SessionStore& store, c
     Jobs& jobs = engine.historyJobs();
     jobs.start(
         jobs.uniqueSlot(QStringLiteral("history catch-up")), {.runner = runner},
-        [source, language, layoutId, what] { return readHistory(*source, language, layoutId, what); },
+        [reader, language, layoutId, what] { return readHistory(*reader, language, layoutId, what); },
         [target, source, language, layoutId, profileId, evaluations, what,
          done = std::move(done)](HistoryRead read) mutable {
             auto finish = [&done](LearnHistoryOutcome outcome) {

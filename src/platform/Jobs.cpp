@@ -66,6 +66,13 @@ struct WriteHold {
 struct JobRun {
     JobStop stop;
     std::mutex mutex;
+    // Kept until a worker (or the quit) takes it: the quit runs a change the
+    // user asked for that no worker took yet.
+    ErasedWork work;
+    // The work once it ran: what it holds (a store, an engine) is let go on
+    // the GUI thread, where it lives, with the result.
+    ErasedWork spent;
+    bool runsToEnd = false;
     bool started = false;
     bool abandoned = false;  // cancelled before the worker took it
     bool ended = false;
@@ -82,6 +89,7 @@ struct Job {
     std::weak_ptr<JobsCore> core;
     QString slot;
     JobSpec spec;
+    std::optional<JobRunner> runner;  // the spec's, else the owner's when started
     ErasedWork work;
     std::function<void()> step;  // a waiting step instead of a work
     std::shared_ptr<WriteHold> writes = std::make_shared<WriteHold>();
@@ -92,6 +100,9 @@ struct Job {
     // current one does nothing when it ends.
     std::shared_ptr<int> wait;
     bool over = false;
+    // A change the user asked for, cancelled while it waited for settled
+    // sources: it still starts once they settle, and its result is dropped.
+    bool orphan = false;
 };
 
 struct JobsCore {
@@ -181,6 +192,7 @@ void holdUntilEnded(const std::shared_ptr<JobRun>& run, const std::shared_ptr<de
 struct Taken {
     bool first = false;
     detail::Delivery delivery;
+    detail::ErasedWork spent;
     std::shared_ptr<detail::WriteHold> hold;
 
     void endHold() const
@@ -199,11 +211,12 @@ Taken take(JobRun& run)
     run.taken = true;
     taken.first = true;
     taken.delivery = std::exchange(run.delivery, {});
+    taken.spent = std::exchange(run.spent, {});
     taken.hold = std::exchange(run.holdUntilEnded, nullptr);
     return taken;
 }
 
-void schedule(JobsCore& core, const std::shared_ptr<Job>& job);
+void schedule(JobsCore* core, const std::shared_ptr<Job>& job);
 
 // Leaves the slot (when still its job), then takes in the result: its
 // sources move, the delivery runs, and only then do they settle, so work
@@ -226,6 +239,36 @@ void finish(JobsCore& core, const std::shared_ptr<Job>& job, const detail::Deliv
     job->writes->end(true);
 }
 
+// Changes the user asked for whose job was cancelled while they waited for
+// settled sources (their owner went, their slot started again): each starts
+// once they settle. GUI thread.
+std::vector<std::shared_ptr<Job>>& orphanList()
+{
+    static auto* jobs = new std::vector<std::shared_ptr<Job>>;
+    return *jobs;
+}
+
+// A cancelled job that must still start: a change the user asked for whose
+// work never ran and waits for settled sources.
+bool keepsWaiting(const Job& job)
+{
+    return job.spec.runsToEnd && !job.step && !job.run && job.runs == 0 && job.wait;
+}
+
+void orphan(const std::shared_ptr<Job>& job)
+{
+    job->orphan = true;
+    orphanList().push_back(job);
+}
+
+// A run no worker took will never run. Its work is let go here, on the GUI
+// thread, with what it holds. Called with the run's mutex held.
+void abandon(JobRun& run)
+{
+    run.abandoned = true;
+    run.work = {};
+}
+
 // The second half of a cancel, once the job is marked over: its work is
 // asked to stop (unless it runs to its end), and its writes end once no
 // work of it runs, or at once when `done` alone would have made them.
@@ -243,7 +286,7 @@ void letGo(const std::shared_ptr<Job>& job)
         run->stop.request();
     if (job->writes->inDone) {
         if (!run->started && !job->spec.runsToEnd)
-            run->abandoned = true;
+            abandon(*run);
         job->writes->end(false);
     } else if (run->ended) {
         // Its delivery, posted or not, is dropped.
@@ -254,7 +297,7 @@ void letGo(const std::shared_ptr<Job>& job)
         // until a worker took it and it returned).
         holdUntilEnded(run, job->writes);
     } else {
-        run->abandoned = true;
+        abandon(*run);
         job->writes->end(ranBefore);
     }
 }
@@ -264,6 +307,10 @@ void cancelJob(const std::shared_ptr<Job>& job)
     if (job->over)
         return;
     job->over = true;
+    if (keepsWaiting(*job)) {
+        orphan(job);
+        return;
+    }
     job->wait.reset();
     letGo(job);
 }
@@ -285,7 +332,7 @@ void land(JobsCore& core, const std::shared_ptr<Job>& job, const std::shared_ptr
     if (!allCurrent(job->reads)) {
         if (job->spec.whenStale == WhenStale::rerun) {
             if (job->runs < kMostRuns) {
-                schedule(core, job);
+                schedule(&core, job);
                 return;
             }
             qCWarning(lcJobs).noquote() << QStringLiteral("what the job in slot \"%1\" reads moved under each of its %2 "
@@ -299,11 +346,48 @@ void land(JobsCore& core, const std::shared_ptr<Job>& job, const std::shared_ptr
     finish(core, job, taken.delivery);
 }
 
-void dispatch(JobsCore& core, const std::shared_ptr<Job>& job)
+// Runs a hand-over's work once, on whichever thread takes it first: a
+// worker, or the quit for a change the user asked for that no worker took.
+// False when it was taken before, or abandoned.
+bool perform(const std::shared_ptr<JobRun>& run)
+{
+    detail::ErasedWork work;
+    {
+        std::lock_guard lock(run->mutex);
+        if (run->started || run->ended)
+            return false;
+        if (run->abandoned) {
+            run->ended = true;
+            return false;
+        }
+        work = std::exchange(run->work, {});
+        run->started = true;
+    }
+    detail::Delivery delivery;
+    try {
+        delivery = work(run->stop);
+    } catch (const std::exception& e) {
+        qCWarning(lcJobs) << "a background job threw:" << e.what();
+    } catch (...) {
+        qCWarning(lcJobs) << "a background job threw";
+    }
+    {
+        std::lock_guard lock(run->mutex);
+        run->delivery = std::move(delivery);
+        run->spent = std::move(work);
+        run->ended = true;
+    }
+    noteWorkEnded();
+    return true;
+}
+
+void dispatch(JobsCore* core, const std::shared_ptr<Job>& job)
 {
     if (job->step) {
-        const std::function<void()> step = job->step;
-        finish(core, job, step);
+        if (core) {
+            const std::function<void()> step = job->step;
+            finish(*core, job, step);
+        }
         return;
     }
     // Its writes begin as it goes to the runner (a rerun keeps them).
@@ -313,33 +397,21 @@ void dispatch(JobsCore& core, const std::shared_ptr<Job>& job)
     for (const Source& source : std::as_const(job->spec.reads))
         job->reads.append(source.read());
     auto run = std::make_shared<JobRun>();
-    job->run = run;
+    run->work = job->work;
+    run->runsToEnd = job->spec.runsToEnd;
     ++job->runs;
+    if (job->orphan) {
+        // No owner takes it in: its writes end once its work returns.
+        std::erase(orphanList(), job);
+        std::lock_guard lock(run->mutex);
+        holdUntilEnded(run, job->writes);
+    } else {
+        job->run = run;
+    }
     const std::weak_ptr<Job> weakJob = job;
-    const JobRunner& runner = job->spec.runner ? *job->spec.runner : core.runner;
-    runner.run(job->spec.priority, [run, work = job->work, weakJob] {
-        {
-            std::lock_guard lock(run->mutex);
-            if (run->abandoned) {
-                run->ended = true;
-                return;
-            }
-            run->started = true;
-        }
-        detail::Delivery delivery;
-        try {
-            delivery = work(run->stop);
-        } catch (const std::exception& e) {
-            qCWarning(lcJobs) << "a background job threw:" << e.what();
-        } catch (...) {
-            qCWarning(lcJobs) << "a background job threw";
-        }
-        {
-            std::lock_guard lock(run->mutex);
-            run->delivery = std::move(delivery);
-            run->ended = true;
-        }
-        noteWorkEnded();
+    job->runner->run(job->spec.priority, [run, weakJob] {
+        if (!perform(run))
+            return;
         // Looked at on the GUI thread only, where owners live and go.
         if (auto* app = QCoreApplication::instance()) {
             QMetaObject::invokeMethod(
@@ -360,8 +432,8 @@ void dispatch(JobsCore& core, const std::shared_ptr<Job>& job)
 }
 
 // Hands the job to its runner, or first waits for the sources it must see
-// settled.
-void schedule(JobsCore& core, const std::shared_ptr<Job>& job)
+// settled. `core` is none for an orphan, whose owner let go of it.
+void schedule(JobsCore* core, const std::shared_ptr<Job>& job)
 {
     const bool waits = job->spec.afterWrites || job->step;
     if (waits) {
@@ -374,11 +446,18 @@ void schedule(JobsCore& core, const std::shared_ptr<Job>& job)
             const std::weak_ptr<Job> weakJob = job;
             source.whenSettled([weakJob, token] {
                 const std::shared_ptr<Job> waiting = weakJob.lock();
-                const std::shared_ptr<JobsCore> owner = waiting ? waiting->core.lock() : nullptr;
-                if (!owner || waiting->over || waiting->wait != token)
+                if (!waiting || waiting->wait != token)
+                    return;
+                if (waiting->orphan) {
+                    waiting->wait.reset();
+                    schedule(nullptr, waiting);
+                    return;
+                }
+                const std::shared_ptr<JobsCore> owner = waiting->core.lock();
+                if (!owner || waiting->over)
                     return;
                 waiting->wait.reset();
-                schedule(*owner, waiting);
+                schedule(owner.get(), waiting);
             });
             return;
         }
@@ -394,10 +473,110 @@ void cancelAllOf(JobsCore& core)
     // one must not run while the owner goes.
     for (const std::shared_ptr<Job>& job : jobs) {
         job->over = true;
-        job->wait.reset();
+        if (keepsWaiting(*job))
+            orphan(job);
+        else
+            job->wait.reset();
     }
-    for (const std::shared_ptr<Job>& job : jobs)
-        letGo(job);
+    for (const std::shared_ptr<Job>& job : jobs) {
+        if (!job->orphan)
+            letGo(job);
+    }
+}
+
+// The quit's wait: each job that ends by `deadline` is taken in at once,
+// and the writes of cancelled ones whose work returned are let go.
+void takeInUntil(std::chrono::steady_clock::time_point deadline)
+{
+    for (;;) {
+        const quint64 seen = workEndedSoFar();
+        bool tookIn = false;
+        bool running = false;
+        const std::vector<JobsCore*> cores = living();
+        for (JobsCore* core : cores) {
+            if (!isLiving(core))
+                continue;
+            const QList<std::shared_ptr<Job>> jobs = core->bySlot.values();
+            for (const std::shared_ptr<Job>& job : jobs) {
+                const std::shared_ptr<JobRun> run = job->run;
+                // Held while its result lands: a delivery may let its owner go.
+                const std::shared_ptr<JobsCore> owner = job->core.lock();
+                if (!run || !owner || !isLiving(owner.get()))
+                    continue;
+                bool ended = false;
+                {
+                    std::lock_guard lock(run->mutex);
+                    ended = run->ended;
+                }
+                if (ended) {
+                    land(*owner, job, run);
+                    tookIn = true;
+                } else {
+                    running = true;
+                }
+            }
+        }
+        // A cancelled job's writes end once its work returns: what waits
+        // for them may still end in time.
+        std::vector<std::weak_ptr<JobRun>> held;
+        {
+            std::lock_guard lock(heldMutex);
+            held = heldList();
+        }
+        for (const std::weak_ptr<JobRun>& weakRun : held) {
+            const std::shared_ptr<JobRun> run = weakRun.lock();
+            if (!run)
+                continue;
+            bool ended = false;
+            {
+                std::lock_guard lock(run->mutex);
+                if (run->taken || !run->holdUntilEnded)
+                    continue;
+                ended = run->ended;
+            }
+            if (ended) {
+                take(*run).endHold();
+                tookIn = true;
+            } else {
+                running = true;
+            }
+        }
+        // A delivery may have started more work, or let waiting work go.
+        if (tookIn)
+            continue;
+        // Nothing runs: what is left waits for what never comes.
+        if (!running)
+            break;
+        std::unique_lock lock(endedMutex);
+        if (!endedChanged.wait_until(lock, deadline, [seen] { return endedCount != seen; }))
+            break;
+    }
+}
+
+// The quit: runs here every change the user asked for that was handed to a
+// runner and not yet taken by a worker. True when one ran.
+bool runUntakenChangesHere()
+{
+    std::vector<std::shared_ptr<JobRun>> untaken;
+    for (JobsCore* core : living()) {
+        if (!isLiving(core))
+            continue;
+        for (const std::shared_ptr<Job>& job : std::as_const(core->bySlot)) {
+            if (job->run && job->spec.runsToEnd)
+                untaken.push_back(job->run);
+        }
+    }
+    {
+        std::lock_guard lock(heldMutex);
+        for (const std::weak_ptr<JobRun>& weakRun : heldList()) {
+            if (const std::shared_ptr<JobRun> run = weakRun.lock(); run && run->runsToEnd)
+                untaken.push_back(run);
+        }
+    }
+    bool ran = false;
+    for (const std::shared_ptr<JobRun>& run : untaken)
+        ran = perform(run) || ran;
+    return ran;
 }
 
 }  // namespace
@@ -430,10 +609,11 @@ void Jobs::startErased(const QString& slot, JobSpec spec, detail::ErasedWork wor
     job->slot = slot;
     job->spec = std::move(spec);
     job->work = std::move(work);
+    job->runner = job->spec.runner ? *job->spec.runner : core_->runner;
     job->writes->sources = job->spec.writes;
     job->writes->inDone = job->spec.writesInDone;
     core_->bySlot.insert(slot, job);
-    schedule(*core_, job);
+    schedule(core_.get(), job);
 }
 
 void Jobs::whenSettled(const QString& slot, const QList<Source>& sources, std::function<void()> step)
@@ -449,7 +629,7 @@ void Jobs::whenSettled(const QString& slot, const QList<Source>& sources, std::f
     job->spec.reads = sources;
     job->step = std::move(step);
     core_->bySlot.insert(slot, job);
-    schedule(*core_, job);
+    schedule(core_.get(), job);
 }
 
 QString Jobs::uniqueSlot(const QString& name)
@@ -531,66 +711,11 @@ bool Jobs::finishAllForQuit(int boundMilliseconds)
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, boundMilliseconds));
     for (;;) {
-        const quint64 seen = workEndedSoFar();
-        bool tookIn = false;
-        bool running = false;
-        const std::vector<JobsCore*> cores = living();
-        for (JobsCore* core : cores) {
-            if (!isLiving(core))
-                continue;
-            const QList<std::shared_ptr<Job>> jobs = core->bySlot.values();
-            for (const std::shared_ptr<Job>& job : jobs) {
-                const std::shared_ptr<JobRun> run = job->run;
-                // Held while its result lands: a delivery may let its owner go.
-                const std::shared_ptr<JobsCore> owner = job->core.lock();
-                if (!run || !owner || !isLiving(owner.get()))
-                    continue;
-                bool ended = false;
-                {
-                    std::lock_guard lock(run->mutex);
-                    ended = run->ended;
-                }
-                if (ended) {
-                    land(*owner, job, run);
-                    tookIn = true;
-                } else {
-                    running = true;
-                }
-            }
-        }
-        // A cancelled job's writes end once its work returns: what waits
-        // for them may still end in time.
-        std::vector<std::weak_ptr<JobRun>> held;
-        {
-            std::lock_guard lock(heldMutex);
-            held = heldList();
-        }
-        for (const std::weak_ptr<JobRun>& weakRun : held) {
-            const std::shared_ptr<JobRun> run = weakRun.lock();
-            if (!run)
-                continue;
-            bool ended = false;
-            {
-                std::lock_guard lock(run->mutex);
-                if (run->taken || !run->holdUntilEnded)
-                    continue;
-                ended = run->ended;
-            }
-            if (ended) {
-                take(*run).endHold();
-                tookIn = true;
-            } else {
-                running = true;
-            }
-        }
-        // A delivery may have started more work, or let waiting work go.
-        if (tookIn)
-            continue;
-        // Nothing runs: what is left waits for what never comes.
-        if (!running)
-            break;
-        std::unique_lock lock(endedMutex);
-        if (!endedChanged.wait_until(lock, deadline, [seen] { return endedCount != seen; }))
+        takeInUntil(deadline);
+        // A change the user asked for that no worker took (the pool busy, or
+        // held) is made here rather than lost with the process; what it
+        // lets go may start more.
+        if (!runUntakenChangesHere())
             break;
     }
 
@@ -602,6 +727,9 @@ bool Jobs::finishAllForQuit(int boundMilliseconds)
         cancelled += int(core->bySlot.size());
         cancelAllOf(*core);
     }
+    // What the cancels let go may free a change the user asked for.
+    while (runUntakenChangesHere())
+        takeInUntil(deadline);
     if (cancelled > 0)
         qCWarning(lcJobs) << cancelled << "background jobs did not end in time at quit; their results are dropped";
     return cancelled == 0;

@@ -48,9 +48,11 @@ struct JobSpec {
     bool writesInDone = false;
     // Where the work runs; none: the owner's runner.
     std::optional<JobRunner> runner = std::nullopt;
-    // The work is a change the user asked for (a deletion): once handed to
-    // the runner it runs even when the job is cancelled before a worker took
-    // it (its owner went); only its result is dropped.
+    // The work is a change the user asked for (a session's save, a
+    // deletion): once started it runs whatever becomes of its slot or owner,
+    // also when it still waits for settled sources (it starts once they
+    // settle), and its work is never asked to stop; only its result is
+    // dropped. The quit makes it on its own thread when no worker took it.
     bool runsToEnd = false;
 };
 
@@ -95,9 +97,12 @@ decltype(auto) invokeWork(Work& work, const JobStop& stop)
 //   newest request of a slot lands unless something newer overtook it;
 // - only a change moves a source: a job whose work never ran, or whose
 //   `done` alone writes and did not land, outdates nothing;
+// - a change the user asked for (`runsToEnd`) is made once started,
+//   whatever becomes of its slot or owner;
 // - the quit (finishAllForQuit) first runs every owner's quit step, then
 //   takes in each job that ends within the bound (and the writes of
-//   cancelled ones whose work returned) and cancels the rest.
+//   cancelled ones whose work returned), makes the changes the user asked
+//   for that no worker took, and cancels the rest.
 //
 // The work runs on the runner (the shared pool by default; tests hold the
 // jobs). It may take a `const JobStop&` to end early once cancelled. A work
@@ -163,7 +168,8 @@ public:
     // The quit: every owner's quit step, then each job of every owner either
     // ends within `boundMilliseconds` and is taken in at once (its `done`
     // runs here, since the event loop that would deliver it has stopped) or
-    // is cancelled. True when none had to be cancelled. GUI thread.
+    // is cancelled. A change the user asked for (`runsToEnd`) that no worker
+    // has taken runs here. True when none had to be cancelled. GUI thread.
     static bool finishAllForQuit(int boundMilliseconds);
 
 private:

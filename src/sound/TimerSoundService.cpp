@@ -3,7 +3,6 @@
 #include "platform/Log.h"
 #include "platform/Observable.h"
 #include "platform/ResourceLocator.h"
-#include "platform/SerialQueue.h"
 #include "platform/UserDefaults.h"
 #include "platform/audio/AudioDecoder.h"
 #include "platform/audio/AudioEngine.h"
@@ -33,11 +32,6 @@ const OptionEntry kOptions[] = {
     {"clock_2", LocalizedKey{"settings.timerSound.clock2", "Clock 2"}},
     {"clock_3", LocalizedKey{"settings.timerSound.clock3", "Clock 3"}},
 };
-
-SerialQueue& prewarmQueue()
-{
-    return SerialQueue::named(QStringLiteral("com.tavlo.timer-sound-prewarm"));
-}
 
 }  // namespace
 
@@ -153,11 +147,18 @@ void TimerSoundService::prewarm()
     if (isSilent())
         return;
     idleStopTask_.cancel();
-    // Only the engine crosses to the queue: the service stays on this thread.
-    prewarmQueue().async([engine = std::weak_ptr<AudioEngine>(engine_)] {
-        if (const auto alive = engine.lock())
-            startEngineIfNeeded(*alive);
-    });
+    // Only the engine crosses to the pool, and only while the work runs: it
+    // hands the engine back with its result, so a service gone meanwhile lets
+    // go of its engine on the GUI thread, where it lives.
+    jobs_.start(
+        QStringLiteral("prewarm"), {.priority = TaskPriority::interactive},
+        [engine = std::weak_ptr<AudioEngine>(engine_)] {
+            std::shared_ptr<AudioEngine> held = engine.lock();
+            if (held)
+                startEngineIfNeeded(*held);
+            return held;
+        },
+        [](const std::shared_ptr<AudioEngine>&) {});
 }
 
 void TimerSoundService::startTick()

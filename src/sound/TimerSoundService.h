@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Jobs.h"
 #include "platform/Scheduler.h"
 #include "platform/audio/AudioBuffer.h"
 
@@ -66,7 +67,7 @@ public:
 
     // After a profile switch: both settings of the new profile, stored back.
     void reloadFromProfile();
-    // A session starts: the engine starts on the prewarm queue.
+    // A session starts: the engine starts on the shared pool.
     void prewarm();
     // Ten seconds remain: the tick fades in and loops.
     void startTick();
@@ -101,6 +102,7 @@ private:
     AudioBufferPtr tickBuffer_;
     bool engineReady_ = false;
     ScheduledItem idleStopTask_;
+    Jobs jobs_;
 };
 
 }  // namespace tavlo

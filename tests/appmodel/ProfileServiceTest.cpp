@@ -63,8 +63,10 @@ public:
     LearnProgress learn = LearnProgress::defaultProgress(QStringLiteral("default"));
     bool letterStats = true;
     ProfileDataDeletion deletion;
+    Source historySource;
 
     QString historyProfileId() const override { return history; }
+    Source historyWrites() const override { return historySource; }
     void setHistoryProfileId(const QString& id) override
     {
         record("setHistoryProfileId(" + id + ")");

@@ -11,9 +11,11 @@
 //   reruns;
 // - a write is applied at most once, and one that is neither cancelled nor
 //   overtaken is applied; a change the user asked for is made even when its
-//   owner went;
-// - the quit takes in what ended, lets go of every write whose work has
-//   returned, and lands nothing afterwards.
+//   owner went or its slot started again, also while it waited for earlier
+//   writes;
+// - the quit takes in what ended, makes every change the user asked for
+//   that no worker took, lets go of every write whose work has returned,
+//   and lands nothing afterwards.
 //
 // A failing seed prints its steps. TAVLO_JOBS_SEED=<n> runs one seed
 // (TAVLO_JOBS_TRACE=1 prints its steps as they run);
@@ -710,14 +712,17 @@ void World::checkSettled(const QString& when)
         }
     }
     // Writes: made once when handed over and not stopped; a change the user
-    // asked for is made once it was handed to the runner.
+    // asked for is made, whatever became of its slot or owner.
     for (const Request& r : requests_) {
         if (r.kind != Kind::write || r.throws)
             continue;
         if (r.applied > 1 || (r.landed > 0 && r.applied != 1))
             fail(QStringLiteral("the write of #%1 was made %2 times").arg(r.id).arg(r.applied));
-        if (r.runsToEnd && r.runsToEndHanded && r.applied == 0 && !anyNever)
-            fail(QStringLiteral("%1: the change #%2 the user asked for was handed over and never made").arg(when).arg(r.id));
+        if (r.runsToEnd && r.applied == 0 && !anyNever)
+            fail(QStringLiteral("%1: the change #%2 the user asked for was never made%3")
+                     .arg(when)
+                     .arg(r.id)
+                     .arg(r.runsToEndHanded ? QStringLiteral(", though handed over") : QString()));
     }
     std::set<int> held;
     for (HeldRun* run : pending(true)) {
@@ -760,6 +765,21 @@ void World::quit()
         const Request& r = requests_[size_t(run->request)];
         if (r.writes >= 0)
             held.insert(r.writes);
+    }
+    // A change the user asked for is made by the quit, unless its work is
+    // still inside a worker (the bound here is none) or it waits for a
+    // source such a work still writes.
+    for (const Request& r : requests_) {
+        if (!r.runsToEnd || r.throws || r.applied > 0)
+            continue;
+        const bool inAWorker = std::any_of(runs_.begin(), runs_.end(), [&r](const auto& run) {
+            return run->request == r.id && run->state == HeldRun::State::running;
+        });
+        const bool waits = r.afterWrites && std::any_of(r.reads.begin(), r.reads.end(), [&held](int s) {
+            return held.count(s) > 0;
+        });
+        if (!inAWorker && !waits)
+            fail(QStringLiteral("the quit lost the change #%1 the user asked for").arg(r.id));
     }
     // Each quit step's save is taken in, unless a write that never returns
     // held its source.

@@ -13,6 +13,7 @@
 #include <set>
 #include <stdexcept>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -183,6 +184,112 @@ TEST(OneWayJobs, AChangeTheUserAskedForRunsWhenItsOwnerGoesFirstAndLandsNothing)
     EXPECT_TRUE(deleted) << "it ran, and was not asked to stop";
     EXPECT_EQ(landed, 0);
     EXPECT_TRUE(history.isSettled());
+}
+
+// A change the user asked for that still waits for an earlier write when
+// its owner goes, or its slot is started again, starts once the write is in.
+TEST(OneWayJobs, AChangeTheUserAskedForWaitingForAnEarlierWriteStillRunsOnceItIsIn)
+{
+    for (const bool ownerGoes : {true, false}) {
+        SCOPED_TRACE(ownerGoes ? "its owner goes" : "its slot is started again");
+        HeldJobs held;
+        Source history;
+        Jobs saver(held.runner());
+        saver.start(QStringLiteral("save"), {.writes = {history}}, [] { return 0; }, [](int) {});
+        int deleted = 0;
+        int landed = 0;
+        auto owner = std::make_unique<Jobs>(held.runner());
+        owner->start(QStringLiteral("deletion"),
+                     {.reads = {history}, .afterWrites = true, .writes = {history}, .runsToEnd = true},
+                     [&deleted] { return ++deleted; }, [&landed](int) { ++landed; });
+        ASSERT_EQ(held.jobs.size(), 1u) << "the deletion waits for the save";
+        if (ownerGoes)
+            owner.reset();
+        else
+            owner->start(QStringLiteral("deletion"), {}, [] { return 0; }, [](int) {});
+
+        held.complete(0);
+        ASSERT_EQ(held.jobs.size(), ownerGoes ? 2u : 3u) << "the deletion starts once the save is in";
+        held.complete(ownerGoes ? 1 : 2);
+        EXPECT_EQ(deleted, 1);
+        EXPECT_EQ(landed, 0) << "its result is dropped";
+        EXPECT_TRUE(history.isSettled());
+    }
+}
+
+// The quit makes a change the user asked for that no worker took (the pool
+// busy), here, and takes its result in; the worker that takes it later runs
+// nothing.
+TEST(OneWayJobs, TheQuitMakesAChangeTheUserAskedForThatNoWorkerTook)
+{
+    HeldJobs held;
+    Source history;
+    int saved = 0;
+    int landed = 0;
+    Jobs owner(held.runner());
+    owner.start(QStringLiteral("save"), {.writes = {history}, .runsToEnd = true}, [&saved] { return ++saved; },
+                [&landed](int) { ++landed; });
+    owner.start(QStringLiteral("read"), {.reads = {history}}, [] { return 0; }, [](int) {});
+    ASSERT_EQ(held.jobs.size(), 2u);
+    LogCapture log;
+    EXPECT_FALSE(Jobs::finishAllForQuit(0)) << "the read no worker took is cancelled";
+    EXPECT_EQ(saved, 1);
+    EXPECT_EQ(landed, 1);
+    EXPECT_TRUE(history.isSettled());
+    held.complete(0);
+    held.complete(1);
+    EXPECT_EQ(saved, 1) << "made twice";
+    EXPECT_EQ(landed, 1);
+}
+
+// What a work holds (a store, an engine) and what it returns are let go on
+// the GUI thread, where they live, also when the owner went while the work
+// ran or before a worker took it.
+TEST(OneWayJobs, WhatAWorkHoldsIsLetGoOnTheGuiThread)
+{
+    enum class Then { lands, ownerGoesWhileItRuns, ownerGoesBeforeItRuns };
+    for (const Then then : {Then::lands, Then::ownerGoesWhileItRuns, Then::ownerGoesBeforeItRuns}) {
+        SCOPED_TRACE(int(then));
+        std::mutex mutex;
+        std::vector<std::thread::id> freedOn;
+        const auto tracked = [&] {
+            return std::shared_ptr<int>(new int(1), [&](int* value) {
+                std::lock_guard lock(mutex);
+                freedOn.push_back(std::this_thread::get_id());
+                delete value;
+            });
+        };
+        HeldJobs held;
+        std::promise<void> entered;
+        std::promise<void> release;
+        auto owner = std::make_unique<Jobs>(held.runner());
+        owner->start(
+            kSlot, {},
+            [holds = tracked(), returned = tracked(), &entered, gate = release.get_future().share()] {
+                entered.set_value();
+                gate.wait();
+                return returned;
+            },
+            [](const std::shared_ptr<int>&) {});
+        if (then == Then::ownerGoesBeforeItRuns) {
+            owner.reset();
+            release.set_value();
+            HeldJobs::deliver();
+            EXPECT_EQ(freedOn.size(), 2u) << "the work and what it holds went with its owner";
+        } else {
+            std::thread worker([&held] { held.run(0); });
+            entered.get_future().wait();
+            if (then == Then::ownerGoesWhileItRuns)
+                owner.reset();
+            release.set_value();
+            worker.join();
+            HeldJobs::deliver();
+            EXPECT_EQ(freedOn.size(), 2u);
+        }
+        std::lock_guard lock(mutex);
+        for (const std::thread::id id : freedOn)
+            EXPECT_EQ(id, std::this_thread::get_id()) << "let go on a worker";
+    }
 }
 
 // An owner that must not go with a deletion half done takes it in as it

@@ -1,6 +1,5 @@
 #include "platform/ResourceLocator.h"
 #include "platform/Scheduler.h"
-#include "platform/SerialQueue.h"
 #include "platform/UserDefaults.h"
 #include "platform/audio/AudioEngine.h"
 #include "platform/audio/AudioPlayerNode.h"
@@ -9,9 +8,13 @@
 #include "support/AudioTestSupport.h"
 #include "support/LogCapture.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
+#include <QThread>
+#include <QThreadPool>
 #include <QTemporaryDir>
-#include <future>
+#include <condition_variable>
+#include <mutex>
 #include <gtest/gtest.h>
 
 using namespace tavlo;
@@ -21,9 +24,11 @@ namespace {
 using K = ProfileSettingKey;
 constexpr double kStep = TimerSoundService::kFadeStepSeconds;
 
-SerialQueue& prewarmQueue()
+// The prewarm's job has run and landed.
+void prewarmed()
 {
-    return SerialQueue::named(QStringLiteral("com.tavlo.timer-sound-prewarm"));
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents();
 }
 
 struct TimerSound : ::testing::Test {
@@ -153,7 +158,7 @@ TEST_F(TimerSound, NoneIsSilentButACancelStillFadesStopsAndArmsTheIdleStop)
 {
     make().setTickSoundId(QStringLiteral("none"));
     service->prewarm();
-    prewarmQueue().drain();
+    prewarmed();
     service->startTick();
     service->previewTick();
     EXPECT_FALSE(engine->isRunning());
@@ -243,7 +248,7 @@ TEST_F(TimerSound, ATickWithinThirtySecondsOfTheLastFadeOutFindsTheEngineRunning
     scheduler.advance(10 * kStep + 20.0);
     EXPECT_TRUE(engine->isRunning());
     service->prewarm();
-    prewarmQueue().drain();
+    prewarmed();
     service->startTick();
     EXPECT_EQ(deviceStarts(), 1) << "never stopped, never restarted";
     scheduler.advance(20.0);
@@ -291,21 +296,18 @@ TEST_F(TimerSound, EngineThatCannotStartIsLoggedAndTheTickStaysSilent)
     EXPECT_TRUE(service->tickPlayer().isPlaying()) << "a later start succeeds";
 }
 
-TEST_F(TimerSound, PrewarmStartsTheEngineOnItsQueueAndOnlyWhileTheEngineLives)
+TEST_F(TimerSound, PrewarmStartsTheEngineOnThePoolAndOnlyWhileTheEngineLives)
 {
     make().prewarm();
-    prewarmQueue().drain();
+    prewarmed();
     EXPECT_TRUE(engine->isRunning());
     engine->stop();
 
-    // The service and its engine go while the prewarm waits in the queue.
-    std::promise<void> release;
-    prewarmQueue().async([gate = release.get_future().share()] { gate.wait(); });
+    // The service and its engine go as the prewarm is asked for.
     service->prewarm();
     service.reset();
     engine.reset();
-    release.set_value();
-    prewarmQueue().drain();
+    prewarmed();
     EXPECT_EQ(mixer.runningEngineCount(), 0);
 }
 
@@ -317,9 +319,91 @@ TEST_F(TimerSound, MissingTickResourceLeavesTheServiceSilentWithTheChosenId)
     EXPECT_FALSE(service->hasTickBuffer());
     EXPECT_EQ(service->tickSoundId(), QStringLiteral("clock_3"));
     service->prewarm();
-    prewarmQueue().drain();
+    prewarmed();
     service->startTick();
     service->previewTick();
     EXPECT_FALSE(engine->isRunning());
     ResourceLocator::shared().clearRootOverride();
+}
+
+namespace {
+
+// A device whose start waits at a gate, recording the thread of each call.
+class GatedAudioDevice final : public AudioDevice {
+public:
+    struct Log {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool entered = false;
+        bool open = false;
+        std::vector<std::pair<QString, QThread*>> calls;
+
+        void let()
+        {
+            {
+                std::lock_guard lock(mutex);
+                open = true;
+            }
+            changed.notify_all();
+        }
+        void waitUntilEntered()
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [this] { return entered; });
+        }
+        std::vector<std::pair<QString, QThread*>> seen()
+        {
+            std::lock_guard lock(mutex);
+            return calls;
+        }
+    };
+    explicit GatedAudioDevice(Log& log) : log_(log) {}
+
+    std::optional<QString> start() override
+    {
+        std::unique_lock lock(log_.mutex);
+        log_.calls.emplace_back(QStringLiteral("start"), QThread::currentThread());
+        log_.entered = true;
+        log_.changed.notify_all();
+        log_.changed.wait(lock, [this] { return log_.open; });
+        return std::nullopt;
+    }
+    void pause() override { record(QStringLiteral("pause")); }
+    void close() override { record(QStringLiteral("close")); }
+
+private:
+    void record(const QString& call)
+    {
+        std::lock_guard lock(log_.mutex);
+        log_.calls.emplace_back(call, QThread::currentThread());
+    }
+    Log& log_;
+};
+
+}  // namespace
+
+// A session starts and the window goes at once (the quit): the engine the
+// prewarm started is let go on the GUI thread, where it lives, even when the
+// prewarm held the last reference to it.
+TEST(TimerSoundPrewarm, TheEngineGoesOnTheGuiThreadWhenTheServiceGoesWhileThePrewarmRuns)
+{
+    ManualClock clock;
+    ManualScheduler scheduler{clock};
+    UserDefaults defaults;
+    GatedAudioDevice::Log device;
+    AudioMixer mixer{std::make_unique<GatedAudioDevice>(device)};
+    auto service = std::make_unique<TimerSoundService>(defaults, scheduler, AudioEngine::create(mixer));
+    service->prewarm();
+    device.waitUntilEntered();
+    service.reset();
+    device.let();
+    prewarmed();
+
+    EXPECT_EQ(mixer.runningEngineCount(), 0) << "the engine went with its service";
+    const auto calls = device.seen();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].first, QStringLiteral("start"));
+    EXPECT_NE(calls[0].second, QThread::currentThread()) << "the prewarm starts the engine off the GUI thread";
+    EXPECT_EQ(calls[1].first, QStringLiteral("pause"));
+    EXPECT_EQ(calls[1].second, QThread::currentThread()) << "the engine was destroyed on the prewarm's thread";
 }

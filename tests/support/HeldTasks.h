@@ -4,7 +4,9 @@
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -73,9 +75,12 @@ public:
         deliver();
     }
     // Completes every job not yet run, in the order they were started.
-    void completeAll()
+    void completeAll() { completeFirst(std::numeric_limits<size_t>::max()); }
+    // Completes every job not yet run among the first `count` started (not
+    // those they start), in order.
+    void completeFirst(size_t count)
     {
-        for (size_t i = 0; i < size(); ++i) {
+        for (size_t i = 0; i < std::min(count, size()); ++i) {
             bool ran;
             {
                 std::lock_guard lock(mutex_);
