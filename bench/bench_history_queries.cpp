@@ -142,6 +142,21 @@ BENCHMARK(BM_FilteredPage)
     ->ArgsProduct({{0, 1, 2, 3, 4}, {0, 10'000}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
+// A learn stage's page: its rows are picked by the stage the course reads
+// (index and phase id) in the learn track's index.
+void BM_LearnStagePage(benchmark::State& state)
+{
+    const QString stage = QString::number(state.range(0));
+    state.SetLabel(QStringLiteral("stage %1").arg(stage).toStdString());
+    timeRead(state, [&] {
+        return inRead([&](Connection& c) {
+            return env().store->fetchFilteredSessions(c, SessionModeFilter::learn, std::nullopt, std::nullopt, stage,
+                                                        std::nullopt, std::nullopt, false, SortColumn::date, 25, 0);
+        }).size();
+    });
+}
+BENCHMARK(BM_LearnStagePage)->Arg(5)->Arg(16)->Unit(benchmark::kMillisecond);
+
 // The sync service counts the sessions without a cloud record after every
 // uploaded batch and lists them when an initial upload starts (about half the
 // fixture is unlinked).

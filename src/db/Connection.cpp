@@ -1,6 +1,7 @@
 #include "db/Connection.h"
 
 #include "db/DatabaseError.h"
+#include "model/LearnCourse.h"
 
 #include <QUrl>
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -60,6 +61,25 @@ SqlValue columnValue(const SQLite::Column& column)
     }
 }
 
+// tavlo_learn_stage(index, phaseId): the course stage a stored learn session
+// counts for, NULL for none (LearnCourse::sessionStage), so that a query
+// picks a stage's rows by the rule every other reader follows.
+void learnStageFunction(sqlite3_context* context, int, sqlite3_value** values)
+{
+    std::optional<qint64> index;
+    if (sqlite3_value_type(values[0]) == SQLITE_INTEGER)
+        index = sqlite3_value_int64(values[0]);
+    std::optional<QString> phase;
+    if (sqlite3_value_type(values[1]) == SQLITE_TEXT) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(values[1]));
+        phase = QString::fromUtf8(text, sqlite3_value_bytes(values[1]));
+    }
+    if (const std::optional<qint64> stage = LearnCourse::sessionStage(index, phase))
+        sqlite3_result_int64(context, *stage);
+    else
+        sqlite3_result_null(context);
+}
+
 }  // namespace
 
 Connection::Connection(const QString& path, Mode mode, const ConnectionConfiguration& configuration)
@@ -108,6 +128,11 @@ void Connection::configure(const ConnectionConfiguration& configuration)
         rethrow(e, {});
     }
     execute(QStringLiteral("PRAGMA foreign_keys = ON"));
+    if (const int rc = sqlite3_create_function_v2(db_->getHandle(), "tavlo_learn_stage", 2,
+                                                  SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, learnStageFunction,
+                                                  nullptr, nullptr, nullptr);
+        rc != SQLITE_OK)
+        throw DatabaseError(rc, rc, QString::fromUtf8(sqlite3_errstr(rc)));
     if (configuration.prepare)
         configuration.prepare(*this);
 }

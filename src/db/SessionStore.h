@@ -489,6 +489,8 @@ public:
         QString wordSetId;
         QString language;
         QString layoutId;
+        // A learn row's course stage (db/LearnStageRead.h): none for one
+        // stored without a stage or of a stage the course lacks.
         std::optional<qint64> learnGroupIndex;
         qint64 incorrectChars = 0;
         // Flat, not QMap: two of these for each of 50,000 rows.
@@ -672,8 +674,8 @@ public:
     std::optional<LearnStageBest> fetchLearnStageBest(Connection& db, const QString& language, const QString& layoutId,
                                                       qint64 learnGroupIndex,
                                                       const std::optional<QDateTime>& upTo) const;
-    // The stage's sessions by phase id, and those stored without one by
-    // their index; in no order.
+    // The sessions that count for the stage (LearnCourse::sessionStage of
+    // their index and phase id); in no order.
     QList<StageResult> fetchStageResults(Connection& db, qint64 stageIndex, const QString& language,
                                          const QString& layoutId) const;
     // fetchStageResults of every stage from 0 to the final test, indexed by

@@ -1,5 +1,6 @@
 #include "db/Connection.h"
 #include "db/IdChunks.h"
+#include "db/LearnStageRead.h"
 #include "db/Row.h"
 #include "db/SessionRowLimits.h"
 #include "db/SessionStore.h"
@@ -31,7 +32,7 @@ std::optional<SessionStore::StatsSession> exportListSession(const Row& row)
     s.wordSetId = *wordSetId;
     s.language = *language;
     s.layoutId = *layoutId;
-    s.learnGroupIndex = row.optionalInteger(QStringLiteral("learnGroupIndex"));
+    s.learnGroupIndex = learnStageOfRow(s.wordSetId, row.optionalInteger(QStringLiteral("learnGroupIndex")), row);
     return s;
 }
 
@@ -45,7 +46,8 @@ SessionStore::ExportSessionPage SessionStore::fetchExportSessionPage(const std::
     const qint64 pageSize = std::max<qint64>(1, limit);
     const std::vector<Row> rows = dbProvider_()->read([&](Connection& db) {
         const QString select = QStringLiteral(
-            "SELECT id, date, wordSetId, language, layoutId, learnGroupIndex\n"
+            "SELECT id, date, wordSetId, language, layoutId, learnGroupIndex,\n")
+            + learnPhaseColumn() + QStringLiteral("\n"
             "FROM sessions WHERE profileId = ? AND wpm > 0\n"
             "AND COALESCE(cancelled, 0) = 0")
             + SessionRowLimits::headline() + QStringLiteral("\n");

@@ -4,6 +4,7 @@
 
 #include "db/Connection.h"
 #include "db/DatabaseError.h"
+#include "db/LearnStageRead.h"
 #include "db/ParallelRows.h"
 #include "db/PayloadJson.h"
 #include "db/Row.h"
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <exception>
 #include <mutex>
+#include <set>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -28,19 +30,20 @@ const QString kSummarySelect = QStringLiteral(
     "       accuracy, consistency, correctChars, incorrectChars, extraChars, missedChars,\n"
     "       language, layoutId, wordSetId, punctuation, numbers, capitals,\n"
     "       learnGroupIndex, errorsByCharacter, errorsByCharacterHistory,\n"
-    "       correctByCharacter, drilledLetters, profileId\n"
+    "       correctByCharacter, drilledLetters, profileId,\n") + learnPhaseColumn() + QStringLiteral("\n"
     "FROM sessions WHERE profileId = ? AND wpm > 0\n"
     "AND COALESCE(cancelled, 0) = 0") + SessionRowLimits::headline();
 
 // The same rows with their headline figures only: the payload columns read
-// as NULL, so a row is read from its first page and no payload decodes (the
-// per-character maps and the letters derived from them are empty).
+// as NULL, so a row is read from its first page (a learn row's phase id
+// aside) and no payload decodes (the per-character maps and the letters
+// derived from them are empty).
 const QString kSummaryFiguresSelect = QStringLiteral(
     "SELECT id, date, duration, targetDuration, wpm, rawWpm, cpm,\n"
     "       accuracy, consistency, correctChars, incorrectChars, extraChars, missedChars,\n"
     "       language, layoutId, wordSetId, punctuation, numbers, capitals,\n"
     "       learnGroupIndex, NULL AS errorsByCharacter, NULL AS errorsByCharacterHistory,\n"
-    "       NULL AS correctByCharacter, NULL AS drilledLetters, profileId\n"
+    "       NULL AS correctByCharacter, NULL AS drilledLetters, profileId,\n") + learnPhaseColumn() + QStringLiteral("\n"
     "FROM sessions WHERE profileId = ? AND wpm > 0\n"
     "AND COALESCE(cancelled, 0) = 0") + SessionRowLimits::headline();
 
@@ -57,7 +60,7 @@ const QString kPageColumns = QStringLiteral(
     "       accuracy, consistency, correctChars, incorrectChars, extraChars, missedChars,\n"
     "       language, layoutId, wordSetId, punctuation, numbers, capitals,\n"
     "       learnGroupIndex, errorsByCharacter, errorsByCharacterHistory,\n"
-    "       correctByCharacter, drilledLetters, profileId\n"
+    "       correctByCharacter, drilledLetters, profileId,\n") + learnPhaseColumn() + QStringLiteral("\n"
     "FROM sessions");
 const QString kPageCondition =
     QStringLiteral(" WHERE profileId = ? AND +wpm > 0\nAND COALESCE(cancelled, 0) = 0");
@@ -254,7 +257,13 @@ SessionStore::PageStatement SessionStore::filteredSessionsStatement(
             if (*lesson == kUnknownLesson) {
                 sql += QStringLiteral(" AND +learnGroupIndex IS NULL");
             } else if (const auto index = parseDecimalInteger(*lesson)) {
-                sql += QStringLiteral(" AND +learnGroupIndex = ?");
+                // The stage's rows as the course reads them, picked in the
+                // learn track's index: its entries hold the phase id, which
+                // the row holds behind its payloads.
+                sql += QStringLiteral(" AND rowid IN (SELECT rowid FROM sessions INDEXED BY idx_sessions_learn_track"
+                                      " WHERE profileId = ? AND wordSetId = 'learn'"
+                                      " AND tavlo_learn_stage(learnGroupIndex, curriculumPhaseId) = ?)");
+                arguments.emplace_back(profile);
                 arguments.emplace_back(*index);
             }
         } else {
@@ -544,10 +553,11 @@ QList<SessionStore::StageFigures> SessionStore::fetchLearnStageFigures(const QSt
     QList<StageFigures> figures;
     for (const Row& row : rows) {
         // Read as the rebuild's rows are, so a stage index stored in another
-        // form falls where it falls there.
+        // form, or a phase id naming another stage, falls where it falls
+        // there.
         LearnRebuildFields<std::monostate, std::monostate> s;
         readLearnRebuildFigures(row, s);
-        if (s.learnGroupIndex == stage && learnRebuildStageWithin(s))
+        if (learnRebuildStageWithin(s) && LearnCourse::sessionStage(s.learnGroupIndex, s.curriculumPhaseId) == stage)
             figures.append({s.wpm, s.accuracy, s.incorrectChars});
     }
     return figures;
@@ -632,14 +642,26 @@ QStringList SessionStore::distinctContentIds(Connection& db, std::optional<Sessi
         condition += QStringLiteral(" AND language = ?2");
         arguments.emplace_back(*language);
     }
-    const QStringList values = db.fetchTexts(distinctBySkipping(column, condition, kContentMenuIndex), arguments);
     if (!learn)
-        return values;
-    QStringList stages;
-    for (const QString& value : values) {
-        if (const auto index = parseDecimalInteger(value))
-            stages.append(QString::number(*index));
+        return db.fetchTexts(distinctBySkipping(column, condition, kContentMenuIndex), arguments);
+    // The stages the course reads the rows as: the stored index and phase id
+    // pairs, few, from the learn track's index; a row of a stage the course
+    // lacks is listed under none.
+    QString pairs = QStringLiteral(
+        "SELECT DISTINCT learnGroupIndex, curriculumPhaseId FROM sessions INDEXED BY idx_sessions_learn_track\n"
+        "WHERE profileId = ?1 AND wordSetId = 'learn' AND wpm > 0 AND COALESCE(cancelled, 0) = 0\n"
+        "AND learnGroupIndex IS NOT NULL");
+    if (language)
+        pairs += QStringLiteral(" AND language = ?2");
+    std::set<qint64> stageSet;
+    for (const Row& row : db.fetchAll(pairs, arguments)) {
+        if (const auto stage = LearnCourse::sessionStage(row.optionalInteger(QStringLiteral("learnGroupIndex")),
+                                                         row.optionalText(QStringLiteral("curriculumPhaseId"))))
+            stageSet.insert(*stage);
     }
+    QStringList stages;
+    for (const qint64 stage : stageSet)
+        stages.append(QString::number(stage));
     // A learn row without a stage is listed last.
     const std::optional<SqlValue> unknown =
         db.fetchValue(QStringLiteral("SELECT EXISTS(SELECT 1 ") + menuCompleted(kContentMenuIndex) + condition

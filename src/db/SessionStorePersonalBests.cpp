@@ -5,7 +5,7 @@
 #include "db/Connection.h"
 #include "db/Row.h"
 #include "db/SessionRowLimits.h"
-#include "model/Curriculum.h"
+#include "model/LearnCourse.h"
 
 #include <limits>
 
@@ -93,7 +93,8 @@ std::optional<SessionStore::LearnStageBest> SessionStore::fetchLearnStageBest(Co
     QString sql = kBestsSelect
                   + QStringLiteral("profileId = ? AND wordSetId = 'learn' AND wpm > 0\n"
                                    "AND COALESCE(cancelled, 0) = 0\n"
-                                   "AND language = ? AND layoutId = ? AND learnGroupIndex = ?")
+                                   "AND language = ? AND layoutId = ?\n"
+                                   "AND tavlo_learn_stage(learnGroupIndex, curriculumPhaseId) = ?")
                   + kLearnFiguresWithin;
     StatementArguments arguments{transactionProfileId(), language, layoutId, learnGroupIndex};
     if (upTo) {
@@ -118,9 +119,9 @@ QList<SessionStore::StageResult> SessionStore::fetchStageResults(Connection& db,
                        "FROM sessions WHERE profileId = ? AND wordSetId = 'learn' AND wpm > 0\n"
                        "AND COALESCE(cancelled, 0) = 0\n"
                        "AND language = ? AND layoutId = ?\n"
-                       "AND (curriculumPhaseId = ? OR (curriculumPhaseId IS NULL AND learnGroupIndex = ?))")
+                       "AND tavlo_learn_stage(learnGroupIndex, curriculumPhaseId) = ?")
             + kLearnFiguresWithin,
-        {transactionProfileId(), language, layoutId, Curriculum::phaseId(stageIndex), stageIndex});
+        {transactionProfileId(), language, layoutId, stageIndex});
     QList<StageResult> results;
     results.reserve(static_cast<qsizetype>(rows.size()));
     for (const Row& row : rows) {
@@ -149,27 +150,13 @@ QList<QList<SessionStore::StageResult>> SessionStore::fetchTrackStageResults(Con
                        "AND language = ? AND layoutId = ?")
             + kLearnFiguresWithin + QStringLiteral("\nORDER BY wpm, rowid"),
         {transactionProfileId(), language, layoutId});
-    QStringList phaseIds;
-    for (qint64 stage = 0; stage <= Curriculum::finalTestStage; ++stage)
-        phaseIds.append(Curriculum::phaseId(stage));
-    QList<QList<StageResult>> results(phaseIds.size());
+    QList<QList<StageResult>> results(LearnCourse::kStageCount);
     for (const Row& row : rows) {
-        const StageResult result{row.integer(QStringLiteral("wpm")), row.real(QStringLiteral("accuracy")),
-                                 row.integer(QStringLiteral("typos"))};
-        const SqlValue* phase = row.value(QStringLiteral("curriculumPhaseId"));
-        if (phase && !phase->isNull()) {
-            // A phase id not stored as text matches no stage, as in SQL.
-            if (phase->type() != SqlValue::Type::text)
-                continue;
-            for (qsizetype stage = 0; stage < phaseIds.size(); ++stage) {
-                if (phaseIds.at(stage) == phase->textValue())
-                    results[stage].append(result);
-            }
-            continue;
-        }
-        const auto index = row.optionalInteger(QStringLiteral("learnGroupIndex"));
-        if (index && *index >= 0 && *index < results.size())
-            results[*index].append(result);
+        const auto stage = LearnCourse::sessionStage(row.optionalInteger(QStringLiteral("learnGroupIndex")),
+                                                     row.optionalText(QStringLiteral("curriculumPhaseId")));
+        if (stage)
+            results[*stage].append({row.integer(QStringLiteral("wpm")), row.real(QStringLiteral("accuracy")),
+                                    row.integer(QStringLiteral("typos"))});
     }
     return results;
 }

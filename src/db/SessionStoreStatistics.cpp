@@ -5,6 +5,7 @@
 #include "db/Connection.h"
 #include "db/DatabaseWriter.h"
 #include "db/IdChunks.h"
+#include "db/LearnStageRead.h"
 #include "db/ParallelRows.h"
 #include "db/Row.h"
 #include "db/SessionRowLimits.h"
@@ -122,6 +123,7 @@ std::optional<SessionStore::StatsSession> statsSession(const Row& row)
     s.drilledLetters = SessionStore::decodePayloadColumn(row, QStringLiteral("drilledLetters"), QStringList{});
     if (!keepWithinLimits(s))
         return std::nullopt;
+    s.learnGroupIndex = learnStageOfRow(s.wordSetId, s.learnGroupIndex, row);
     return s;
 }
 
@@ -335,7 +337,8 @@ const QString kStatsSessionFilter = QStringLiteral(
 const QString kStatsSessionSelect = QStringLiteral(
     "SELECT id, date, wpm, accuracy, consistency, duration, targetDuration,\n"
     "       wordSetId, language, layoutId, learnGroupIndex, incorrectChars,\n"
-    "       errorsByCharacter, correctByCharacter, drilledLetters\n") + kStatsSessionFilter;
+    "       errorsByCharacter, correctByCharacter, drilledLetters,\n") + learnPhaseColumn()
+    + QStringLiteral("\n") + kStatsSessionFilter;
 
 // One run of the newest rows: dates below `before` (none: from the newest)
 // down to `from` (none: on until `limit` rows).

@@ -1,5 +1,6 @@
 #include "model/SessionSummary.h"
 
+#include "db/LearnStageRead.h"
 #include "db/Row.h"
 #include "db/SessionStore.h"
 
@@ -29,7 +30,7 @@ SessionSummary SessionSummary::fromRow(const Row& row)
     s.punctuation = row.boolean(QStringLiteral("punctuation"));
     s.numbers = row.boolean(QStringLiteral("numbers"));
     s.capitals = row.boolean(QStringLiteral("capitals"));
-    s.learnGroupIndex = row.optionalInteger(QStringLiteral("learnGroupIndex"));
+    s.learnGroupIndex = learnStageOfRow(s.wordSetId, row.optionalInteger(QStringLiteral("learnGroupIndex")), row);
     s.profileId = row.text(QStringLiteral("profileId"));
 
     s.errorsByCharacter = SessionStore::decodePayloadColumn(row, QStringLiteral("errorsByCharacter"), CharacterCounts{});

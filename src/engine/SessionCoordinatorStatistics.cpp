@@ -11,6 +11,7 @@
 #include "engine/SessionLifecycleController.h"
 #include "keyboard/KeyboardViewModel.h"
 #include "learn/LearnEngine.h"
+#include "model/LearnCourse.h"
 #include "platform/Log.h"
 #include "platform/Scheduler.h"
 #include "stats/models/ProfileViewModel.h"
@@ -202,17 +203,19 @@ void SessionCoordinator::loadHistoricalBests(const SessionResult& result, Read r
 
 void SessionCoordinator::loadHistoricalLearnBests(const SessionResult& result)
 {
-    if (!result.learnGroupIndex) {
+    // A session of a stage the course lacks has no stage bests to stand by.
+    const std::optional<qint64> stage = LearnCourse::sessionStage(result.learnGroupIndex, result.curriculumPhaseId);
+    if (!stage) {
         jobs_.cancel(QStringLiteral("stored bests"));
         resultsViewModel_->setPracticeResults(PracticeResults{});
         return;
     }
-    loadHistoricalBests(result, [](const SessionStore& store, const SessionResult& shown) -> std::optional<PracticeResults> {
+    loadHistoricalBests(result, [stage = *stage](const SessionStore& store,
+                                                 const SessionResult& shown) -> std::optional<PracticeResults> {
         const std::optional<SessionStore::LearnStageBest> best =
             readOrDefault(store, "fetchLearnStageBest", std::optional<SessionStore::LearnStageBest>(),
                           [&](Connection& c) {
-                              return store.fetchLearnStageBest(c, shown.language, shown.layoutId,
-                                                               *shown.learnGroupIndex, shown.date);
+                              return store.fetchLearnStageBest(c, shown.language, shown.layoutId, stage, shown.date);
                           });
         if (!best)
             return std::nullopt;

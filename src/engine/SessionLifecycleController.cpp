@@ -22,6 +22,7 @@
 #include "model/Unicode.h"
 #include "platform/BundleInfo.h"
 #include "platform/Log.h"
+#include "platform/TaskRunner.h"
 #include "settings/ThemeManager.h"
 #include "sound/TimerSoundService.h"
 #include "sync/CustomTextSyncService.h"

@@ -233,6 +233,30 @@ QMap<QString, qint64> LearnProgress::defaultLanguageVersions()
 
 namespace {
 
+// Brings each entry of a letter or pair map within its domain, naming in
+// `unreadable` what was outside.
+template <typename Mastery>
+void keepMapWithinDomain(QMap<QString, Mastery>& map, const QString& path, QStringList* unreadable)
+{
+    for (auto it = map.begin(); it != map.end(); ++it) {
+        for (const QString& outside : it->keepWithinDomain()) {
+            if (unreadable)
+                unreadable->append(QStringLiteral("%1: %2 is outside its domain").arg(entryPath(path, it.key()), outside));
+        }
+    }
+}
+
+void keepTrackWithinDomain(LanguageLearnProgress& track, const QString& path, QStringList* unreadable)
+{
+    for (const QString& outside : LearnCourse::keepFiguresWithin(track)) {
+        if (unreadable)
+            unreadable->append(QStringLiteral("%1: %2 is outside its domain").arg(path, outside));
+    }
+    keepMapWithinDomain(track.letterStats, json::join(path, QStringLiteral("letterStats")), unreadable);
+    keepMapWithinDomain(track.practiceLetterStats, json::join(path, QStringLiteral("practiceLetterStats")), unreadable);
+    keepMapWithinDomain(track.bigramStats, json::join(path, QStringLiteral("bigramStats")), unreadable);
+}
+
 // Reads `read` into `into`; a decoding error is noted in `unreadable` and
 // leaves `into` as it was.
 template <typename Read>
@@ -271,7 +295,8 @@ std::optional<LearnProgress> LearnProgress::decode(const QByteArray& bytes, QStr
             p.languageVersions = decodeMap<qint64>(*v, QStringLiteral("languageVersions"), readInteger);
         p.phaseCount = json::integerField(o, QStringLiteral("phaseCount"), path, currentPhaseCount);
         // One track of the wrong type costs that track, not the course; a
-        // stage the course lacks costs that stage number.
+        // stage the course lacks costs that stage number, a count outside
+        // its domain that count.
         if (const auto v = json::field(o, QStringLiteral("languageProgress"))) {
             const QJsonObject tracks = json::toObject(*v, QStringLiteral("languageProgress"));
             for (auto it = tracks.begin(); it != tracks.end(); ++it) {
@@ -282,17 +307,22 @@ std::optional<LearnProgress> LearnProgress::decode(const QByteArray& bytes, QStr
                         if (unreadable)
                             unreadable->append(QStringLiteral("%1: %2 is outside the course").arg(at, outside));
                     }
+                    keepTrackWithinDomain(track, at, unreadable);
                     p.languageProgress.insert(it.key(), track);
                 });
             }
         }
         readAlone(unreadable, [&] {
-            if (const auto v = json::field(o, QStringLiteral("letterStats")))
+            if (const auto v = json::field(o, QStringLiteral("letterStats"))) {
                 p.letterStats = decodeMap<LetterMastery>(*v, QStringLiteral("letterStats"), readLetter);
+                keepMapWithinDomain(*p.letterStats, QStringLiteral("letterStats"), unreadable);
+            }
         });
         readAlone(unreadable, [&] {
-            if (const auto v = json::field(o, QStringLiteral("bigramStats")))
+            if (const auto v = json::field(o, QStringLiteral("bigramStats"))) {
                 p.bigramStats = decodeMap<BigramMastery>(*v, QStringLiteral("bigramStats"), readBigram);
+                keepMapWithinDomain(*p.bigramStats, QStringLiteral("bigramStats"), unreadable);
+            }
         });
         return p;
     } catch (const json::DecodeError& e) {

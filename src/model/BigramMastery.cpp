@@ -1,6 +1,7 @@
 #include "model/BigramMastery.h"
 
 #include "model/JsonFields.h"
+#include "model/MasteryDomain.h"
 
 namespace tavlo {
 
@@ -12,6 +13,14 @@ BigramMastery BigramMastery::decode(const QJsonValue& value, const QString& path
     m.total = json::integerField(o, QStringLiteral("total"), path);
     m.avgTransitionMs = json::realField(o, QStringLiteral("avgTransitionMs"), path);
     return m;
+}
+
+QStringList BigramMastery::keepWithinDomain()
+{
+    QStringList outside;
+    MasteryDomain::counts(correct, total, outside);
+    MasteryDomain::atLeastZero("avgTransitionMs", avgTransitionMs, outside);
+    return outside;
 }
 
 QJsonObject BigramMastery::encode(const QString& path) const

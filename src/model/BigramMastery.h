@@ -3,6 +3,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace tavlo {
@@ -14,6 +15,10 @@ struct BigramMastery {
     double avgTransitionMs = 0;  // first key to second key, milliseconds
 
     bool operator==(const BigramMastery&) const = default;
+
+    // As LetterMastery::keepWithinDomain: counts from 0, the correct ones at
+    // most the total, the time from 0.
+    QStringList keepWithinDomain();
 
     // Each key may be missing or null (reads as 0); a value of the wrong type
     // fails. Writing always writes all three keys, and fails for a

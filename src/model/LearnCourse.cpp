@@ -1,6 +1,8 @@
 #include "model/LearnCourse.h"
 
 #include "model/LearnProgress.h"
+#include "model/MasteryDomain.h"
+#include "model/SessionLimits.h"
 
 #include <algorithm>
 
@@ -13,6 +15,10 @@ std::optional<qint64> sessionStage(qint64 index, const std::optional<QString>& p
         const CurriculumPhase phase = CurriculumPhase::fromId(*phaseId);
         switch (phase.variant()) {
         case CurriculumPhase::Variant::letterGroup:
+            // A group past the course's letters names no stage, though its
+            // number may be one of the advanced stages'.
+            if (phase.group() >= Curriculum::letterGroupCount)
+                return std::nullopt;
             if (phase.group() >= 0)
                 stage = phase.group();
             break;
@@ -28,6 +34,11 @@ std::optional<qint64> sessionStage(qint64 index, const std::optional<QString>& p
     return stage;
 }
 
+std::optional<qint64> sessionStage(const std::optional<qint64>& index, const std::optional<QString>& phaseId)
+{
+    return index ? sessionStage(*index, phaseId) : std::nullopt;
+}
+
 QStringList keepWithinCourse(LanguageLearnProgress& track)
 {
     QStringList outside;
@@ -38,6 +49,50 @@ QStringList keepWithinCourse(LanguageLearnProgress& track)
     if (!isStage(track.highestUnlockedGroup)) {
         outside << QStringLiteral("highest stage %1").arg(track.highestUnlockedGroup);
         track.highestUnlockedGroup = track.currentGroupIndex;
+    }
+    return outside;
+}
+
+namespace {
+
+template <typename T>
+void mapWithin(const char* name, QMap<QString, T>& map, T highest, QStringList& outside)
+{
+    for (auto it = map.begin(); it != map.end(); ++it) {
+        if (it.value() >= T(0) && it.value() <= highest)
+            continue;
+        outside << QStringLiteral("%1 %2 %3").arg(QLatin1String(name), it.key()).arg(it.value());
+        it.value() = std::clamp(it.value(), T(0), highest);
+    }
+}
+
+}  // namespace
+
+QStringList keepFiguresWithin(LanguageLearnProgress& track)
+{
+    using namespace SessionLimits;
+    QStringList outside;
+    MasteryDomain::atLeastZero("consecutiveAccurateSessions", track.consecutiveAccurateSessions, outside);
+    mapWithin("bestStars", track.bestStars, kMostStars, outside);
+    mapWithin("bestWpm", track.bestWpm, kWpm, outside);
+    mapWithin("bestAccuracy", track.bestAccuracy, kPercent, outside);
+    mapWithin("bestTypos", track.bestTypos, kCount, outside);
+    mapWithin("lastSessionWpm", track.lastSessionWpm, kWpm, outside);
+    mapWithin("lastSessionAccuracy", track.lastSessionAccuracy, kPercent, outside);
+    mapWithin("lastSessionTypos", track.lastSessionTypos, kCount, outside);
+    mapWithin("lastSessionTyped", track.lastSessionTyped, kCount, outside);
+    mapWithin("lastSessionCorrect", track.lastSessionCorrect, kCount, outside);
+    for (auto it = track.lastSessionCorrect.begin(); it != track.lastSessionCorrect.end(); ++it) {
+        const auto typed = track.lastSessionTyped.constFind(it.key());
+        if (typed != track.lastSessionTyped.cend() && it.value() > *typed) {
+            outside << QStringLiteral("lastSessionCorrect %1 %2 above typed %3").arg(it.key()).arg(it.value()).arg(*typed);
+            it.value() = *typed;
+        }
+    }
+    if (track.graduation) {
+        GraduationMission& mission = track.graduation->finalTest;
+        MasteryDomain::within("final test bestWpm", mission.bestWpm, qint64(0), kWpm, outside);
+        MasteryDomain::within("final test bestAccuracy", mission.bestAccuracy, 0.0, kPercent, outside);
     }
     return outside;
 }

@@ -32,16 +32,28 @@ inline constexpr bool isStage(qint64 stage)
 
 // The stage a learn session counts for: the stage its phase id names, else
 // its index (an id the course does not know, or a letter group below 0,
-// leaves it to the index). None when that is no stage of the course: the
+// leaves it to the index). None when that is no stage of the course, or the
+// id names a letter group past the course's eleven: the
 // session is then practice for the course, kept in the history and folded
 // into the letters, moving no stage and setting no best.
 std::optional<qint64> sessionStage(qint64 index, const std::optional<QString>& phaseId);
+// A session stored without an index (older versions) has no stage,
+// whatever its phase id.
+std::optional<qint64> sessionStage(const std::optional<qint64>& index, const std::optional<QString>& phaseId);
 
 // The track's stage numbers brought within the course: a current stage
 // outside it reads as the first stage, a highest one outside it as the
 // current stage. Returns what was outside, one text per field ("current
 // stage 1000"); empty when both lay within.
 QStringList keepWithinCourse(LanguageLearnProgress& track);
+
+// A track's stage figures brought within what a session can give: the
+// stars of the star rule (0 to 5), speeds, accuracies, typo and key counts
+// within a session's limits, a stage's right keys at most its typed ones,
+// and the final test's bests likewise. Returns what was outside, one text
+// per value ("bestWpm letter_g0 -5"); empty when all lay within.
+inline constexpr double kMostStars = 5.0;
+QStringList keepFiguresWithin(LanguageLearnProgress& track);
 
 // A track's stages as every screen reads them: each held within the
 // course.

@@ -117,8 +117,11 @@ struct LearnProgress {
     // versions) reads whole or nothing does. A track, or an older file's
     // profile-wide statistics, holding a value of the wrong type is left out
     // alone and named in `unreadable` with why; a track's stage number
-    // outside the course reads as LearnCourse::keepWithinCourse has it and
-    // is named there too. `activeProfileId` is left at its default.
+    // outside the course reads as LearnCourse::keepWithinCourse has it, a
+    // stage figure outside its domain as LearnCourse::keepFiguresWithin, a
+    // letter's or pair's value outside its domain as its keepWithinDomain
+    // has it, and each is named there too. `activeProfileId` is left at its
+    // default.
     static std::optional<LearnProgress> decode(const QByteArray& json, QString* error = nullptr,
                                                QStringList* unreadable = nullptr);
     // Compact JSON; fails for a non-finite real.

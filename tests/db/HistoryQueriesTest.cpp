@@ -80,8 +80,10 @@ TEST(HistoryQueries, FilteredPagesFollowEveryFilterInOrder)
         {"language", q().withLanguage("de"), "P6 L9"},
         {"layout", q().withLayout("dvorak_en"), "P7"},
         {"learn, lesson unknown", q().withMode(kLearn).withLesson("unknown"), "L8"},
-        {"learn, lesson 3", q().withMode(kLearn).withLesson("3"), "L6 L3 L2 L4"},
-        {"learn, lesson +3", q().withMode(kLearn).withLesson("+3"), "L6 L3 L2 L4"},
+        // L6's index is 3, its phase id the capitals stage's: the phase decides.
+        {"learn, lesson 3", q().withMode(kLearn).withLesson("3"), "L3 L2 L4"},
+        {"learn, lesson +3", q().withMode(kLearn).withLesson("+3"), "L3 L2 L4"},
+        {"learn, lesson 11", q().withMode(kLearn).withLesson("11"), "L6 L5 L7"},
         {"learn, lesson x: no condition", q().withMode(kLearn).withLesson("x"), "L6 L5 L3 L2 L9 L1 L4 L7 L8 L10"},
         {"learn, lesson ' 3' is no number", q().withMode(kLearn).withLesson(" 3"), "L6 L5 L3 L2 L9 L1 L4 L7 L8 L10"},
         {"learn, empty lesson", q().withMode(kLearn).withLesson(""), "L6 L5 L3 L2 L9 L1 L4 L7 L8 L10"},

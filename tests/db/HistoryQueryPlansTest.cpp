@@ -385,7 +385,8 @@ TEST(FilterMenuValues, EqualTheDistinctValuesOfTheRowsAfterEveryChange)
                                                    : QStringLiteral(" AND wordSetId != 'learn'"))
                                             + QStringLiteral(" AND language = ?2");
                     QStringList expected =
-                        scannedValues(c, learn ? "learnGroupIndex" : "wordSetId", content, both);
+                        scannedValues(c, learn ? "tavlo_learn_stage(learnGroupIndex, curriculumPhaseId)" : "wordSetId",
+                                      content, both);
                     if (learn && c.fetchValue(QStringLiteral("SELECT COUNT(*) FROM sessions WHERE profileId = ?1 AND "
                                                              "wpm > 0 AND COALESCE(cancelled, 0) = 0")
                                                   + content + QStringLiteral(" AND learnGroupIndex IS NULL"),
@@ -410,6 +411,11 @@ TEST(FilterMenuValues, EqualTheDistinctValuesOfTheRowsAfterEveryChange)
                                          70, 2, 7, "letter_g7"},
                                         91);
     ASSERT_TRUE(s.saveSession(stage));
+    // A stage the course lacks, at the final test's index: no stage's value.
+    SessionResult outside = fixtureResult({"L13", "default", 0, QTime(6, 30), "en", "qwerty_en", "learn", 60, 60, 33,
+                                           95, 70, 2, 16, "letter_g1000"},
+                                          94);
+    ASSERT_TRUE(s.saveSession(outside));
     check("after saves");
     s.deleteSession(f.results.value(QStringLiteral("P8")).id);
     EXPECT_FALSE(f.read([&](Connection& c) { return s.distinctLanguages(c, std::nullopt); }).contains("fr"));

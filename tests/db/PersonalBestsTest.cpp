@@ -122,11 +122,13 @@ TEST(PersonalBests, LearnStageBest)
         std::optional<QDateTime> upTo;
         std::optional<LearnStageBest> expected;
     };
-    // Stage 3 by index: L2 (30 wpm, 92.5 %, 12 typos), L3 (35, 98.5, 13), L4
-    // (25, 88.5, 14, no phase id) and L6 (42, 95.5, 16, stored as capitals);
-    // a cancelled 90-wpm session and another profile's 99.
+    // Stage 3: L2 (30 wpm, 92.5 %, 12 typos), L3 (35, 98.5, 13) and L4 (25,
+    // 88.5, 14, no phase id); a cancelled 90-wpm session and another
+    // profile's 99. L6 (42, 95.5, 16) has index 3 and the capitals' phase
+    // id: the phase decides, as everywhere the course reads a stage.
     const Case cases[] = {
-        {"stage 3", "en", "qwerty_en", 3, std::nullopt, LearnStageBest{42, 98.5, 12}},
+        {"stage 3", "en", "qwerty_en", 3, std::nullopt, LearnStageBest{35, 98.5, 12}},
+        {"the capitals, L6 among them", "en", "qwerty_en", 11, std::nullopt, LearnStageBest{42, 95.5, 15}},
         {"stage 3 up to L2", "en", "qwerty_en", 3, f.date("L2"), LearnStageBest{30, 92.5, 12}},
         {"stage 3 before any", "en", "qwerty_en", 3, f.date("L4").addMSecs(-1), std::nullopt},
         {"stage 0 without its zero-speed session", "en", "qwerty_en", 0, std::nullopt, LearnStageBest{20, 90.5, 11}},

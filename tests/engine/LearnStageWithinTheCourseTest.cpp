@@ -77,6 +77,9 @@ TEST_F(LearnStageWithinTheCourse, ASyncedSessionOfAStageTheCourseLacksMovesNoSta
         {"stage 17, one past the final test", 17, Curriculum::phaseId(17)},
         {"a letter group of the largest integer", 3, QStringLiteral("letter_g9223372036854775807")},
         {"a letter group of 1000 with the index of the final test", 16, QStringLiteral("letter_g1000")},
+        // The course has eleven letter groups: a twelfth names no stage, though
+        // its number is a stage's.
+        {"a letter group past the letters, at stage 4's index", 3, QStringLiteral("letter_g13")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,5 +1,6 @@
 #include "model/Curriculum.h"
 #include "model/LearnProgress.h"
+#include "model/SessionLimits.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -220,7 +221,7 @@ TEST(LearnProgressFile, AFullValueSurvivesARoundTrip)
     t.highestUnlockedGroup = 9;
     t.consecutiveAccurateSessions = 2;
     t.bestStars = {{QStringLiteral("letter_g0"), 4.5}};
-    t.bestWpm = {{QStringLiteral("final_test"), std::numeric_limits<qint64>::max()}};
+    t.bestWpm = {{QStringLiteral("final_test"), SessionLimits::kWpm}};
     t.bestAccuracy = {{QStringLiteral("letter_g0"), 97.25}};
     t.bestTypos = {{QStringLiteral("letter_g0"), 0}};
     t.lastSessionWpm = {{QStringLiteral("16"), 41}};
@@ -230,7 +231,7 @@ TEST(LearnProgressFile, AFullValueSurvivesARoundTrip)
     t.lastSessionCorrect = {{QStringLiteral("16"), 293}};
     t.letterStats = {{QStringLiteral("é"), LetterMastery{9, 10, 180.5, 91.0, 1, 2}}};
     t.practiceLetterStats = {{QStringLiteral("ß"), LetterMastery{1, 2, 3, 4, 5, 6}}};
-    t.bigramStats = {{QStringLiteral("th"), BigramMastery{std::numeric_limits<qint64>::min(), 8, 0.125}}};
+    t.bigramStats = {{QStringLiteral("th"), BigramMastery{8, std::numeric_limits<qint64>::max(), 0.125}}};
     t.graduation = GraduationState{GraduationMission{true, true, false, 55, 98.5}, true, 2, {}, {}, {}};
     p.languageProgress.insert(QStringLiteral("fr|azerty_fr"), t);
 

@@ -60,7 +60,8 @@ LanguageLearnProgress fullTrack(int letters = 4, int pairs = 8)
 }
 
 // A progress whose file is exactly `bytes` long: full tracks, a track of
-// small letter entries, and one track's best speeds widened digit by digit.
+// small letter entries, and one track's best speeds under keys widened unit
+// by unit (a speed itself stays within a session's).
 // The parts' sizes are measured on small values.
 LearnProgress progressOfFileSize(qint64 bytes)
 {
@@ -90,15 +91,17 @@ LearnProgress progressOfFileSize(qint64 bytes)
     qint64 missing = bytes - least - (fullTracks - 1) * each - (fillers - 1) * fill;
     EXPECT_GE(missing, 0);
     EXPECT_LT(missing, fill);
-    EXPECT_LE(missing, 50 * 18);
+    constexpr qint64 widest = LearnProgress::kMaxKeyLength - 8;
+    EXPECT_LE(missing, 50 * widest);
 
     LearnProgress p = make(fullTracks, fillers);
-    LanguageLearnProgress& widened = p.languageProgress[QStringLiteral("zz|widened")];
-    for (auto it = widened.bestWpm.begin(); it != widened.bestWpm.end() && missing > 0; ++it) {
-        const qint64 digits = std::min<qint64>(18, missing);
-        *it = QString(digits + 1, QLatin1Char('1')).toLongLong();
-        missing -= digits;
+    QMap<QString, qint64> widenedWpm;
+    for (int i = 0; i < 50; ++i) {
+        const qint64 units = std::min<qint64>(widest, missing);
+        widenedWpm.insert(keyOf(i, 8 + units), 1);
+        missing -= units;
     }
+    p.languageProgress[QStringLiteral("zz|widened")].bestWpm = widenedWpm;
     return p;
 }
 

@@ -6,6 +6,7 @@
 #include "learn/LearnHistorySync.h"
 #include "learn/LearnTrackFold.h"
 #include "model/Curriculum.h"
+#include "model/LearnCourse.h"
 #include "platform/AppPaths.h"
 #include "support/LogCapture.h"
 
@@ -877,7 +878,7 @@ TEST_F(LearnRebuild, TheStageFiguresAreThoseOfTheRebuildRowsOfThatStage)
     for (qint64 stage : {0, 1, 2, 3}) {
         QList<SessionStore::StageFigures> expected;
         for (const auto& row : rows) {
-            if (row.learnGroupIndex == stage)
+            if (LearnCourse::sessionStage(row.learnGroupIndex, row.curriculumPhaseId) == stage)
                 expected.append({row.wpm, row.accuracy, row.incorrectChars});
         }
         seen += expected.size();

@@ -7,7 +7,9 @@
 #include "learn/views/LessonPickerRules.h"
 #include "platform/AppPaths.h"
 #include "platform/Files.h"
+#include "model/SessionLimits.h"
 #include "stats/LearnCourseRules.h"
+#include "stats/models/ProfileLoader.h"
 #include "support/LogCapture.h"
 
 #include <QDir>
@@ -66,6 +68,56 @@ TEST_F(LearnStageWithinTheCourse, AFileStageOutsideTheCourseReadsAsTheCourseStar
         EXPECT_EQ(logs.lines(QStringLiteral("com.tavlo.LearnProgress")).size(), 1);
         EXPECT_EQ(QDir(folder).entryList({QStringLiteral("learn_progress.json.damaged-*")}, QDir::Files).size(), 1);
     }
+}
+
+// A stage's figures in the file outside what a session can give (edited,
+// damaged, another version) read within it as a letter's counts do: the
+// stage menu shows no 99 stars or 250 %, the toolbar no best beyond the
+// fastest typist.
+TEST_F(LearnStageWithinTheCourse, AFilesStageFiguresOutsideTheirDomainReadWithinIt)
+{
+    const QString folder = AppPaths::applicationSupportDir();
+    QDir(folder).removeRecursively();
+    const QByteArray track =
+        R"("consecutiveAccurateSessions": -4,)"
+        R"( "bestStars": {"letter_g0": 99, "letter_g1": -2},)"
+        R"( "bestWpm": {"letter_g0": 9223372036854775807, "letter_g1": -5, "letter_g2": 31},)"
+        R"( "bestAccuracy": {"letter_g0": 250, "letter_g1": -1},)"
+        R"( "bestTypos": {"letter_g0": -3},)"
+        R"( "lastSessionWpm": {"letter_g0": -1}, "lastSessionAccuracy": {"letter_g0": 300},)"
+        R"( "lastSessionTyped": {"letter_g0": 4}, "lastSessionCorrect": {"letter_g0": 9},)"
+        R"( "graduation": {"finalTest": {"passed": true, "bestWpm": -8, "bestAccuracy": 101}})";
+    ASSERT_TRUE(Files::writeAtomically(folder + QStringLiteral("/learn_progress.json"),
+                                       R"({"languageProgress": {"en|qwerty_en": {)" + track + "}}}"));
+
+    LogCapture logs;
+    const LearnProgress progress = LearnProgress::load(QStringLiteral("default"));
+    make();
+    engine->applyProfile(progress, QStringLiteral("en"), QStringLiteral("qwerty_en"));
+    learnSaveQueue().drain();
+
+    const LessonPickerSnapshot menu = readLessonPickerSnapshot(*engine);
+    EXPECT_EQ(menu.bests[0].stars, 5.0);
+    EXPECT_EQ(menu.bests[0].wpm, SessionLimits::kWpm);
+    EXPECT_EQ(menu.bests[0].accuracy, 100.0);
+    EXPECT_EQ(menu.bests[1].stars, 0.0);
+    EXPECT_EQ(menu.bests[1].wpm, 0);
+    EXPECT_EQ(menu.bests[1].accuracy, 0.0);
+    EXPECT_EQ(ProfileLoader::allTimeBestWpm({}, progress), SessionLimits::kWpm) << "the toolbar's best";
+
+    const LanguageLearnProgress t = engine->currentLanguageProgress();
+    EXPECT_EQ(t.consecutiveAccurateSessions, 0);
+    EXPECT_EQ(t.bestTypos.value(QStringLiteral("letter_g0")), 0);
+    EXPECT_EQ(t.lastSessionWpm.value(QStringLiteral("letter_g0")), 0);
+    EXPECT_EQ(t.lastSessionAccuracy.value(QStringLiteral("letter_g0")), 100.0);
+    EXPECT_EQ(t.lastSessionCorrect.value(QStringLiteral("letter_g0")), 4) << "more right than typed";
+    ASSERT_TRUE(t.graduation);
+    EXPECT_EQ(t.graduation->finalTest.bestWpm, 0);
+    EXPECT_EQ(t.graduation->finalTest.bestAccuracy, 100.0);
+    EXPECT_EQ(t.bestWpm.value(QStringLiteral("letter_g2")), 31) << "the rest of the track is kept";
+
+    EXPECT_EQ(logs.lines(QStringLiteral("com.tavlo.LearnProgress")).size(), 1);
+    EXPECT_EQ(QDir(folder).entryList({QStringLiteral("learn_progress.json.damaged-*")}, QDir::Files).size(), 1);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "support/LogCapture.h"
 #include "support/TempHome.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -297,7 +298,8 @@ TEST_F(FolderCloud, SymbolicLinksAreNeverRead)
     ASSERT_TRUE(QFile::link(elsewhere.filePath("secret.jsonl"), segment(kFolderDeviceC, 1)));
     EXPECT_EQ(fetchedNames(*b), QStringList());
 
-    // An asset whose file was replaced with a link: the record is not given.
+    // An asset whose file was replaced with a link: the record is not given,
+    // and waits as one still on its way.
     QTemporaryDir sources;
     const QString source = sources.filePath("asset.bin");
     ASSERT_TRUE(writeFolderFile(source, "asset bytes"));
@@ -310,9 +312,7 @@ TEST_F(FolderCloud, SymbolicLinksAreNeverRead)
     ASSERT_TRUE(writeFolderFile(elsewhere.filePath("same.bin"), "asset bytes"));
     ASSERT_TRUE(QFile::remove(assets + "/" + names[0]));
     ASSERT_TRUE(QFile::link(elsewhere.filePath("same.bin"), assets + "/" + names[0]));
-    const auto fetched = await(b->fetchZoneChanges(kFolderZone, std::nullopt, 400));
-    ASSERT_TRUE(fetched.error);
-    EXPECT_TRUE(fetched.error->is(CloudError::networkFailure));
+    EXPECT_EQ(fetchedNames(*b), QStringList());
 }
 
 TEST_F(FolderCloud, MissingOrHalfDeliveredSegmentsAreWaitedFor)
@@ -332,6 +332,267 @@ TEST_F(FolderCloud, MissingOrHalfDeliveredSegmentsAreWaitedFor)
     EXPECT_EQ(fetchedNames(*reader, &token, token), QStringList{"r3=3"});
     ASSERT_TRUE(writeFolderFile(segment(kFolderDeviceA, 4), four));
     EXPECT_EQ(fetchedNames(*reader, &token, token), (QStringList{"r4=4", "r5=5"}));
+}
+
+// A file-sync tool delivers a line torn or garbled, or an asset late, short,
+// as its temporary file first, or with other bytes: that record alone waits,
+// quietly, until it arrives whole; the device's later files and the other
+// records of its file arrive at once, and nothing comes twice.
+TEST_F(FolderCloud, ALineOrAssetNotYetWholeExcusesOnlyItsOwnRecordUntilItIs)
+{
+    enum class Part { firstLine, asset };
+    struct Case {
+        const char* name;
+        Part part;
+        std::function<void(const QString& path, const QByteArray& whole)> spoil;
+    };
+    const auto put = [](const QString& path, const QByteArray& bytes) {
+        QFile::remove(path);
+        ASSERT_TRUE(writeFolderFile(path, bytes));
+    };
+    const Case cases[] = {
+        {"a line torn in two", Part::firstLine,
+         [&](const QString& path, QByteArray whole) {
+             whole[whole.indexOf('\n') / 2] = '\n';
+             put(path, whole);
+         }},
+        {"a line garbled with zeros", Part::firstLine,
+         [&](const QString& path, QByteArray whole) {
+             for (qsizetype i = whole.indexOf('\n') / 2, end = i + 4; i < end; ++i)
+                 whole[i] = '\0';
+             put(path, whole);
+         }},
+        {"an asset still on its way, as the tool's temporary file", Part::asset,
+         [&](const QString& path, const QByteArray& whole) {
+             QFile::remove(path);
+             const QFileInfo info(path);
+             put(info.path() + "/.syncthing." + info.fileName() + ".tmp", whole.left(whole.size() / 2));
+             put(info.path() + "/~syncthing~" + info.fileName() + ".tmp", whole.left(whole.size() / 3));
+         }},
+        {"an asset arrived short", Part::asset,
+         [&](const QString& path, const QByteArray& whole) { put(path, whole.left(whole.size() / 2)); }},
+        {"an asset with other bytes", Part::asset,
+         [&](const QString& path, QByteArray whole) {
+             whole[whole.size() / 2] = char(whole[whole.size() / 2] ^ 0x5a);
+             put(path, whole);
+         }},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir sources;
+        const QString source = sources.filePath("asset.bin");
+        const QByteArray bytes = QByteArray("asset bytes ").repeated(40) + QByteArray::number(round);
+        ASSERT_TRUE(writeFolderFile(source, bytes));
+        const QString prefix = QStringLiteral("case%1-").arg(round++);
+        Record travelling = folderRecord(prefix + "travelling", 2);
+        travelling.setField("file", cloud::Asset{source});
+        const QList<Record> saved = modify(*a, {travelling, folderRecord(prefix + "beside", 3)}).savedRecords;
+        ASSERT_EQ(saved.size(), 2);
+        const qint64 seq = saved[0].changeTag.section(':', 1, 1).toLongLong();
+        modify(*a, {folderRecord(prefix + "later", 4)});
+        const QString assets = deviceFolder(kFolderDeviceA) + "/assets";
+        const QString sha = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+        const QString path = c.part == Part::asset ? assets + "/" + sha : segment(kFolderDeviceA, seq);
+        const QByteArray whole = readFolderFile(path);
+        ASSERT_FALSE(whole.isEmpty());
+        c.spoil(path, whole);
+
+        auto reader = device(kFolderDeviceC);
+        std::optional<QByteArray> token;
+        const QStringList first = fetchedNames(*reader, &token);
+        EXPECT_FALSE(first.contains(prefix + "travelling=2"));
+        EXPECT_TRUE(first.contains(prefix + "beside=3") && first.contains(prefix + "later=4")) << first.join(", ").toStdString();
+        // Asked again, still not whole: nothing, and no error.
+        EXPECT_EQ(fetchedNames(*reader, &token, token), QStringList());
+
+        put(path, whole);
+        EXPECT_EQ(fetchedNames(*reader, &token, token), QStringList{prefix + "travelling=2"});
+        EXPECT_EQ(fetchedNames(*reader, &token, token), QStringList());
+    }
+}
+
+// A record owed to a reader is owed across a relaunch (its token says so),
+// and a newer version of it, or its deletion, is given in its place.
+TEST_F(FolderCloud, AnOwedRecordIsGivenAfterARelaunchOrReplacedByWhatCameAfter)
+{
+    QTemporaryDir sources;
+    const QString source = sources.filePath("asset.bin");
+    ASSERT_TRUE(writeFolderFile(source, "first bytes"));
+    Record record = folderRecord("waits", 1);
+    record.setField("file", cloud::Asset{source});
+    record = modify(*a, {record}).savedRecords.value(0);
+    const QString assets = deviceFolder(kFolderDeviceA) + "/assets";
+    const QString firstAsset = assets + "/" + QDir(assets).entryList(QDir::Files).first();
+    const QByteArray firstBytes = readFolderFile(firstAsset);
+    ASSERT_TRUE(QFile::remove(firstAsset));
+
+    std::optional<QByteArray> token;
+    EXPECT_EQ(fetchedNames(*device(kFolderDeviceC), &token), QStringList());
+    ASSERT_TRUE(writeFolderFile(firstAsset, firstBytes));
+    EXPECT_EQ(fetchedNames(*device(kFolderDeviceC), &token, token), QStringList{"waits=1"});
+
+    // Gone again for a later reader; A writes the next version meanwhile.
+    std::optional<QByteArray> later;
+    ASSERT_TRUE(QFile::remove(firstAsset));
+    EXPECT_EQ(fetchedNames(*device(kFolderDeviceB), &later), QStringList());
+    ASSERT_TRUE(writeFolderFile(source, "second bytes"));
+    record.setField("n", qint64(2));
+    record.setField("file", cloud::Asset{source});
+    modify(*a, {record});
+    auto reader = device(kFolderDeviceB);
+    EXPECT_EQ(fetchedNames(*reader, &later, later), QStringList{"waits=2"});
+    ASSERT_TRUE(writeFolderFile(firstAsset, firstBytes));
+    EXPECT_EQ(fetchedNames(*reader, &later, later), QStringList());
+
+    // Owed, then deleted by its writer: the deletion is given, and the
+    // asset that lands later gives nothing back.
+    const QString secondAsset = assets + "/" + QCryptographicHash::hash("second bytes", QCryptographicHash::Sha256).toHex();
+    const QByteArray secondBytes = readFolderFile(secondAsset);
+    ASSERT_TRUE(QFile::remove(secondAsset));
+    std::optional<QByteArray> third;
+    auto thirdReader = device(QStringLiteral("0d0d0d0d-0000-4000-8000-00000000000d"));
+    EXPECT_EQ(fetchedNames(*thirdReader, &third), QStringList());
+    modify(*a, {}, {RecordID{"waits", kFolderZone}});
+    EXPECT_EQ(fetchedNames(*thirdReader, &third, third), QStringList{"-waits"});
+    ASSERT_TRUE(writeFolderFile(secondAsset, secondBytes));
+    EXPECT_EQ(fetchedNames(*thirdReader, &third, third), QStringList());
+}
+
+// A save that crossed a version whose asset has not arrived whole here is
+// not refused as changed with nothing to judge it against: it waits, and
+// once the version is whole it meets it.
+TEST_F(FolderCloud, ASaveCrossingAVersionNotYetWholeHereWaitsForIt)
+{
+    QTemporaryDir sources;
+    const QString source = sources.filePath("asset.bin");
+    ASSERT_TRUE(writeFolderFile(source, "first words"));
+    Record record = folderRecord("crossed", 1);
+    record.setField("file", cloud::Asset{source});
+    const Record first = modify(*a, {record}).savedRecords.value(0);
+    Record fromB = first;
+    ASSERT_TRUE(writeFolderFile(source, "second words"));
+    Record second = first;
+    second.setField("n", qint64(2));
+    second.setField("file", cloud::Asset{source});
+    modify(*a, {second});
+    const QString asset = deviceFolder(kFolderDeviceA) + "/assets/"
+                          + QCryptographicHash::hash("second words", QCryptographicHash::Sha256).toHex();
+    const QByteArray bytes = readFolderFile(asset);
+    ASSERT_TRUE(QFile::remove(asset));
+
+    fromB.setField("n", qint64(3));
+    fromB.setField("file", std::nullopt);
+    auto sent = modify(*b, {fromB});
+    ASSERT_EQ(sent.failedSaves.size(), 1);
+    EXPECT_TRUE(sent.failedSaves[0].error.is(CloudError::zoneBusy)) << sent.failedSaves[0].error.code;
+    EXPECT_TRUE(sent.failedSaves[0].error.isTransient());
+
+    ASSERT_TRUE(writeFolderFile(asset, bytes));
+    sent = modify(*b, {fromB});
+    ASSERT_EQ(sent.failedSaves.size(), 1);
+    const cloud::CloudError& changed = sent.failedSaves[0].error;
+    ASSERT_TRUE(changed.is(CloudError::serverRecordChanged)) << changed.code;
+    ASSERT_TRUE(changed.serverRecord);
+    EXPECT_EQ(changed.serverRecord->int64Value("n"), 2);
+}
+
+// A segment read before and gone from the copy by the next page (a
+// compaction's removal carried before its snapshot) holds back its own
+// device's files only, with no error, until it is there again.
+TEST_F(FolderCloud, ASegmentGoneAfterItWasReadHoldsBackOnlyItsDevice)
+{
+    for (int i = 1; i <= 3; ++i)
+        modify(*a, {folderRecord(QStringLiteral("a%1").arg(i), i)});
+    modify(*b, {folderRecord("b1")});
+    auto reader = device(kFolderDeviceC);
+    const auto first = await(reader->fetchZoneChanges(kFolderZone, std::nullopt, 1));
+    ASSERT_TRUE(first.ok());
+    ASSERT_TRUE(first.value->moreComing);
+    std::optional<QByteArray> token = first.value->token;
+    const QByteArray two = readFolderFile(segment(kFolderDeviceA, 2));
+    ASSERT_TRUE(QFile::remove(segment(kFolderDeviceA, 2)));
+
+    EXPECT_EQ(fetchedNames(*reader, &token, token), QStringList{"b1=1"});
+    ASSERT_TRUE(writeFolderFile(segment(kFolderDeviceA, 2), two));
+    EXPECT_EQ(fetchedNames(*reader, &token, token), (QStringList{"a2=2", "a3=3"}));
+}
+
+// A segment that would leave a reader owing more than its token holds waits
+// whole, with its device's later files; nothing of it is given meanwhile,
+// nor any copy of its assets left behind.
+TEST_F(FolderCloud, ASegmentOwingMoreThanATokenHoldsWaitsWhole)
+{
+    QTemporaryDir sources;
+    QList<Record> records;
+    QStringList assets;
+    for (int i = 1; i <= 4; ++i) {
+        const QByteArray bytes = "words of " + QByteArray::number(i);
+        const QString source = sources.filePath(QStringLiteral("asset%1.bin").arg(i));
+        ASSERT_TRUE(writeFolderFile(source, bytes));
+        Record record = folderRecord(QStringLiteral("t%1").arg(i), i);
+        record.setField("file", cloud::Asset{source});
+        records.append(record);
+        assets.append(deviceFolder(kFolderDeviceA) + "/assets/"
+                      + QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+    }
+    modify(*a, records);
+    modify(*b, {folderRecord("b1")});
+    QMap<QString, QByteArray> held;
+    for (int i = 1; i <= 3; ++i) {
+        held.insert(assets[i], readFolderFile(assets[i]));
+        ASSERT_TRUE(QFile::remove(assets[i]));
+    }
+    auto reader = device(kFolderDeviceC);
+    reader->setMaxOwed(2);
+    const QDir copies(AppPaths::tempDir() + "/CloudAssets");
+    const qsizetype copiesBefore = copies.entryList(QDir::Files).size();
+    std::optional<QByteArray> token;
+    EXPECT_EQ(fetchedNames(*reader, &token), QStringList{"b1=1"});
+    EXPECT_EQ(copies.entryList(QDir::Files).size(), copiesBefore);
+
+    ASSERT_TRUE(writeFolderFile(assets[1], held.value(assets[1])));
+    EXPECT_EQ(fetchedNames(*reader, &token, token), (QStringList{"t1=1", "t2=2"}));
+    ASSERT_TRUE(writeFolderFile(assets[2], held.value(assets[2])));
+    ASSERT_TRUE(writeFolderFile(assets[3], held.value(assets[3])));
+    QStringList rest = fetchedNames(*reader, &token, token);
+    rest.sort();
+    EXPECT_EQ(rest, (QStringList{"t3=3", "t4=4"}));
+}
+
+// While a reader is owed something the zone is listed as changed at every
+// fetch (an asset that lands moves no seq); of a device whose folder went
+// with a retired computer nothing is owed, and the zone is quiet again.
+TEST_F(FolderCloud, TheZoneIsListedWhileSomethingIsOwedAndNotForAGoneDevice)
+{
+    QTemporaryDir sources;
+    const QString source = sources.filePath("asset.bin");
+    ASSERT_TRUE(writeFolderFile(source, "retired words"));
+    Record record = folderRecord("retired", 1);
+    record.setField("file", cloud::Asset{source});
+    modify(*a, {record});
+    ASSERT_TRUE(QDir(deviceFolder(kFolderDeviceA) + "/assets").removeRecursively());
+
+    auto reader = device(kFolderDeviceC);
+    auto changedZones = [&reader](std::optional<QByteArray>& token) {
+        const auto changes = await(reader->fetchDatabaseChanges(token));
+        EXPECT_TRUE(changes.ok());
+        if (!changes.ok())
+            return qsizetype(-1);
+        token = changes.value->token;
+        return changes.value->modifiedZones.size();
+    };
+    std::optional<QByteArray> databaseToken;
+    std::optional<QByteArray> zoneToken;
+    EXPECT_EQ(changedZones(databaseToken), 1);
+    EXPECT_EQ(fetchedNames(*reader, &zoneToken), QStringList());
+    EXPECT_EQ(changedZones(databaseToken), 1) << "an owed record no longer looked for";
+    EXPECT_EQ(fetchedNames(*reader, &zoneToken, zoneToken), QStringList());
+
+    ASSERT_TRUE(QDir(deviceFolder(kFolderDeviceA)).removeRecursively());
+    EXPECT_EQ(fetchedNames(*reader, &zoneToken, zoneToken), QStringList());
+    changedZones(databaseToken);
+    EXPECT_EQ(changedZones(databaseToken), 0) << "still owed of a device whose folder is gone";
 }
 
 TEST_F(FolderCloud, AnOversizedLineIsSkippedWithAWarning)

@@ -1,6 +1,7 @@
-// One text's asset file damaged in a computer's copy of the sync folder: that
-// text alone is left out there, with a log line, and every other text of
-// every computer still arrives. An asset still on its way is waited for.
+// One text's asset file damaged in a computer's copy of the sync folder, or
+// still on its way there: that text alone is left out there until its asset
+// arrives whole (a damaged one with a log line), and every other text of
+// every computer still arrives.
 #include "FolderHomes.h"
 
 #include "support/LogCapture.h"
@@ -58,11 +59,10 @@ TEST(DamagedAssetLeftOut, OnlyTheTextWhoseAssetIsDamagedIsLeftOut)
         // What C's copy holds in place of the asset: nothing (still on its
         // way), or bytes of the right size that differ.
         bool damaged;
-        QStringList textsFirst;
     };
     const Case cases[] = {
-        {"an asset of the right size with other bytes", true, {QStringLiteral("Kept"), QStringLiteral("Other")}},
-        {"an asset still on its way", false, {}},
+        {"an asset of the right size with other bytes", true},
+        {"an asset still on its way", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -86,16 +86,15 @@ TEST(DamagedAssetLeftOut, OnlyTheTextWhoseAssetIsDamagedIsLeftOut)
         reader.join();
         QStringList names = reader.liveTexts().values();
         names.sort();
-        EXPECT_EQ(names, c.textsFirst) << "one text's asset stops every other text";
-        const bool toldOfIt = log.contains(QStringLiteral("com.tavlo.FolderCloudDatabase"),
-                                           QStringLiteral("Left out 1 records whose assets are damaged"));
+        EXPECT_EQ(names, (QStringList{QStringLiteral("Kept"), QStringLiteral("Other")}))
+            << "one text's asset stops every other text";
+        const bool toldOfIt = log.contains(
+            QStringLiteral("com.tavlo.FolderCloudDatabase"),
+            QStringLiteral("Left out 1 records whose assets are damaged; each is taken once its assets arrive whole"));
         EXPECT_EQ(toldOfIt, c.damaged);
-        if (c.damaged) {
-            EXPECT_TRUE(reader.texts->status().is(cloud::SyncStatus::Case::idle))
-                << reader.texts->status().errorText().toStdString();
-            continue;
-        }
-        // Once it arrives, every text does.
+        EXPECT_TRUE(reader.texts->status().is(cloud::SyncStatus::Case::idle))
+            << reader.texts->status().errorText().toStdString();
+        // Once it arrives whole, that text does too.
         carryPaths(a.folder(), reader.folder(), {asset});
         reader.syncNow();
         names = reader.liveTexts().values();

@@ -90,7 +90,10 @@ public:
         const QString config =
             QStringLiteral("<configuration version=\"36\">\n"
                            "<folder id=\"%1\" label=\"Tavlo\" path=\"%2\" type=\"sendreceive\" rescanIntervalS=\"3600\" "
-                           "fsWatcherEnabled=\"false\" ignorePerms=\"false\">%3<minDiskFree unit=\"%\">0</minDiskFree></folder>\n"
+                           "fsWatcherEnabled=\"false\" ignorePerms=\"false\">%3<minDiskFree unit=\"%\">0</minDiskFree>"
+                           // Small files first, so a large one on a slow link
+                           // is the last on its way.
+                           "<order>smallestFirst</order></folder>\n"
                            "%4"
                            "<gui enabled=\"true\" tls=\"false\"><address>127.0.0.1:%5</address><apikey>%6</apikey></gui>\n"
                            "<options><listenAddress>tcp://127.0.0.1:%7</listenAddress>"
@@ -488,10 +491,7 @@ TEST_F(RealSyncTool, DISABLED_New_AnEditedSampleKeepsItsEditWhenAComputerJoins)
 // A 1.5 MB text on its way through a slow link while Sync Now runs on the
 // computer it goes to: the texts and the deletion that arrived whole are
 // taken in, no error is shown, and the large text is taken once it lands.
-// Waits for the mend of an asset still on its way: on the landed code the
-// folder read fails ("Reading or writing the sync folder failed.") and
-// holds back every text.
-TEST_F(RealSyncTool, DISABLED_New_ALargeTextOnItsWayHoldsNothingBack)
+TEST_F(RealSyncTool, ALargeTextOnItsWayHoldsNothingBack)
 {
     join(0);
     toolCarriesEverything();
@@ -544,7 +544,9 @@ TEST_F(RealSyncTool, DISABLED_New_ALargeTextOnItsWayHoldsNothingBack)
             return false;
         for (const QString& path : missing) {
             const QFileInfo info(QDir(copyC).filePath(path));
-            if (!path.contains(QStringLiteral("/assets/")))
+            // The small texts' files travel beside the large one's and may
+            // still be on their way too: wait for them.
+            if (!path.contains(QStringLiteral("/assets/")) || a.value(path) < 64 * 1024)
                 return false;
             if (!QFileInfo::exists(info.dir().filePath(QStringLiteral(".syncthing.") + info.fileName() + QStringLiteral(".tmp"))))
                 return false;

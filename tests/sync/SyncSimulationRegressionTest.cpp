@@ -200,9 +200,10 @@ C joins
 }
 
 // Seed 8: the texts zone removed in C's copy while A's asset is on
-// its way: A, B and C show "Reading or writing the sync folder failed."
-// for good, and D, joining, holds texts the others lost.
-TEST(SyncSimulationRegression, DISABLED_New_TheTextsZoneRemovedWhileAnAssetTravelsComesBackEverywhere)
+// its way: A, B and C showed "Reading or writing the sync folder failed."
+// for good, and D, joining, held texts the others lost. Now the record
+// whose asset is missing waits alone, and A writes it again.
+TEST(SyncSimulationRegression, TheTextsZoneRemovedWhileAnAssetTravelsComesBackEverywhere)
 {
     expectStepsPass(R"(homes 3; compact after 3
 A imports text t1 (v1)
@@ -212,6 +213,27 @@ A is killed
 D joins
 carry A→C zones/TavloCustomTexts/devices/<A>/assets/4050fbab67184a7084dfc1ccf8fdf6904352863538bf131366636d9c38d15aed
 zone texts removed in C's copy
+)");
+}
+
+// Seed 29, once an asset on its way no longer failed the fetch: D's edit
+// of B's text reaches B before its asset, as B deletes the text. B's
+// deletion, sent against D's edit that it could not read yet, was given up:
+// B kept it deleted while every other computer kept D's edit, all saying
+// "synced". It now waits until the edit has arrived whole.
+TEST(SyncSimulationRegression, ADeletionCrossingAnEditWhoseAssetIsOnItsWayIsSentOnceItArrives)
+{
+    expectStepsPass(R"(homes 3; compact after 6
+B imports text t5 (v9)
+D joins
+D imports text t9 (v15)
+settle
+D edits text t5 (v19)
+B deletes text t5
+D syncs now
+run everything
+carry D→B zones/TavloCustomTexts/devices/<D>/2.jsonl
+B syncs now
 )");
 }
 
@@ -238,10 +260,11 @@ A changes to a new folder f1
 
 // Seed 18: A's first texts file reaches B with a line break in the middle
 // of its first line, all of its size. The file still ends with its end
-// line, yet B takes it for one still on its way and waits at it for good:
-// no later file of A's reaches B (t2 here), both saying "synced". A line
-// garbled in place is skipped with a log line and the rest arrives.
-TEST(SyncSimulationRegression, DISABLED_New_AFileWithATornLineHoldsBackNoLaterFileOfItsComputer)
+// line, yet B took it for one still on its way and waited at it for good:
+// no later file of A's reached B (t2 here), both saying "synced". Now its
+// other lines and A's later files are taken in, the torn line's record once
+// the file arrives whole.
+TEST(SyncSimulationRegression, AFileWithATornLineHoldsBackNoLaterFileOfItsComputer)
 {
     expectStepsPass(R"(homes 2; compact after 6
 A imports text t1 (v1)
@@ -275,8 +298,8 @@ C deletes text t12
 // second later and is killed before the rename is sent. Relaunched, C
 // holds the rename stamped with the edit's second and sends it so: B and
 // D, which hold the edit at that stamp, keep it; A, which held nothing,
-// takes the rename. The computers differ for good, all saying "synced".
-TEST(SyncSimulationRegression, DISABLED_New_ARenameSentAfterAKillReachesEveryComputer)
+// takes the rename. The computers differed for good, all saying "synced".
+TEST(SyncSimulationRegression, ARenameSentAfterAKillReachesEveryComputer)
 {
     expectStepsPass(R"(homes 3; compact after 2
 C imports text t1 (v1)
@@ -550,7 +573,7 @@ B is killed
 // Seed 2080 (the same run), the class of seeds 97 and 244, a deletion whose
 // base is no longer current: A deletes a text while B edits its words. A
 // keeps the deletion and B its edit for good, both saying "synced".
-TEST(SyncSimulationRegression, DISABLED_New_ADeletionCrossingAnEditEndsTheSameEverywhere)
+TEST(SyncSimulationRegression, ADeletionCrossingAnEditEndsTheSameEverywhere)
 {
     expectStepsPass(R"(homes 2; compact after 7
 B imports text t1 (v1)

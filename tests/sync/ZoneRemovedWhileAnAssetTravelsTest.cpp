@@ -3,9 +3,9 @@
 // copy held of the zone from every copy, the asset among them, while the
 // line that names the asset, not yet in that copy, stays in the writer's. No
 // computer waits for good on the asset, every computer takes the texts back
-// into the zone made again, and a computer that joins gets them too.
-// DISABLED_New_: the writer no longer waits on its own lost asset, but does
-// not send the record again, so the others still wait on its old line.
+// into the zone made again, and a computer that joins gets them too: the
+// writer writes the record whose asset went again, and the others wait on
+// its old line quietly until then.
 #include "FolderHomes.h"
 
 #include <gtest/gtest.h>
@@ -50,17 +50,21 @@ QString importText(CustomTextStore& library, const QString& name)
         .id;
 }
 
-TEST(ZoneRemovedWhileAnAssetTravels, DISABLED_New_EveryComputerTakesTheTextsBackAndNoneWaitsForGood)
+TEST(ZoneRemovedWhileAnAssetTravels, EveryComputerTakesTheTextsBackAndNoneWaitsForGood)
 {
     struct Case {
         const char* name;
         // The writer is launched again after the zone is removed in its copy,
         // before it syncs.
         bool writerRelaunched;
+        // The writer deletes the text whose asset went, before it syncs:
+        // what it writes again is the deletion.
+        bool writerDeletes;
     };
     const Case cases[] = {
-        {"the writer goes on running", false},
-        {"the writer is launched again", true},
+        {"the writer goes on running", false, false},
+        {"the writer is launched again", true, false},
+        {"the writer deletes that text first", false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -75,7 +79,8 @@ TEST(ZoneRemovedWhileAnAssetTravels, DISABLED_New_EveryComputerTakesTheTextsBack
         remover.join();
 
         const QStringList before = filesUnder(a.folder(), kTextsZone);
-        a.changeLibrary([](CustomTextStore& library) { importText(library, QStringLiteral("Travelling")); });
+        QString travelling;
+        a.changeLibrary([&](CustomTextStore& library) { travelling = importText(library, QStringLiteral("Travelling")); });
         a.changeLibrary([](CustomTextStore& library) { importText(library, QStringLiteral("Staying")); });
         QStringList assets;
         for (const QString& path : filesUnder(a.folder(), kTextsZone)) {
@@ -94,6 +99,8 @@ TEST(ZoneRemovedWhileAnAssetTravels, DISABLED_New_EveryComputerTakesTheTextsBack
         carryPaths(remover.folder(), b.folder(), held);
         if (c.writerRelaunched)
             a.relaunch();
+        if (c.writerDeletes)
+            a.changeLibrary([&](CustomTextStore& library) { library.deleteText(travelling); });
 
         // Everything left carried everywhere, a Sync Now on each, three times.
         std::vector<FolderHome*> homes{&a, &b, &remover};
@@ -107,7 +114,7 @@ TEST(ZoneRemovedWhileAnAssetTravels, DISABLED_New_EveryComputerTakesTheTextsBack
             for (FolderHome* home : homes)
                 home->syncNow();
         }
-        const QString both = QStringLiteral("Staying, Travelling");
+        const QString both = c.writerDeletes ? QStringLiteral("Staying") : QStringLiteral("Staying, Travelling");
         FolderHome joiner(clock, kLateJoiner);
         copyWhole(a.folder(), joiner.folder());
         joiner.join();

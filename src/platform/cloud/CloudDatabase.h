@@ -80,6 +80,9 @@ struct ZoneChanges {
     QList<RecordDeletion> deletions;
     QByteArray token;
     bool moreComing = false;
+    // This device's own records the database no longer holds whole (an
+    // asset of theirs gone from the folder): the engine sends them again.
+    QList<RecordID> sendAgain;
 };
 
 struct FailedRecordSave {

@@ -10,6 +10,7 @@
 #include "platform/cloud/FolderLayout.h"
 #include "platform/cloud/VersionedCbor.h"
 
+#include <QCborArray>
 #include <QCborMap>
 #include <QCryptographicHash>
 #include <QFile>
@@ -73,6 +74,8 @@ struct Entry {
     // before this was kept ("legacy") supersedes every entry of a lower key.
     Seen seen;
     bool legacy = false;
+    // The files of its writer's assets folder a save names.
+    QStringList assets;
 
     // The order of the entries of one name (the newest in folder time last).
     std::tuple<qint64, const QString&, qint64> key() const { return {modifiedAt, device, origSeq}; }
@@ -185,6 +188,14 @@ struct SegmentInfo {
     qint64 seq = 0;
     bool snapshot = false;
     QList<std::pair<QString, qint64>> entries;  // name and origSeq of each usable line
+    // Read with lines that did not arrive whole: read again once its file
+    // is another version. While so, `taken` holds the tag taken per name.
+    bool damaged = false;
+    FolderIo::Stat version;
+    QHash<QString, QString> taken;
+    // Names taken in once it arrived whole: what its readers were owed.
+    QSet<QString> late;
+    bool lateKnown = false;
 };
 
 struct DeviceIndex {
@@ -199,13 +210,54 @@ struct ZoneIndex {
     // The generation of the zone these entries belong to; none while its
     // zone.json could not be read.
     std::optional<QString> generation;
+    // Lines of this device's naming assets taken in: while none, no head of
+    // its can have lost one.
+    qint64 ownAssetLines = 0;
 };
 
-// What a zone token says: the seq read per device, and the generation of
-// the zone it was read from (none in a token of a version before them).
+// What a reader was given nothing of yet though its token is past it: a
+// record whose assets had not arrived whole (by device, origSeq and name),
+// or a segment that arrived with damaged lines (by device and seq: which
+// records its lost lines hold is known once they arrive).
+struct Owed {
+    QString device;
+    qint64 origSeq = 0;
+    QString name;
+    bool segment = false;
+    bool snapshot = false;
+
+    static Owed record(const QString& device, qint64 origSeq, const QString& name)
+    {
+        Owed owed;
+        owed.device = device;
+        owed.origSeq = origSeq;
+        owed.name = name;
+        return owed;
+    }
+    static Owed wholeSegment(const QString& device, qint64 seq, bool snapshot)
+    {
+        Owed owed;
+        owed.device = device;
+        owed.origSeq = seq;
+        owed.segment = true;
+        owed.snapshot = snapshot;
+        return owed;
+    }
+
+    bool operator==(const Owed& other) const
+    {
+        return device == other.device && origSeq == other.origSeq && name == other.name && segment == other.segment
+               && snapshot == other.snapshot;
+    }
+};
+
+// What a zone token says: the seq read per device, the generation of the
+// zone it was read from (none in a token of a version before them), and
+// what its reader is owed.
 struct ZoneToken {
     QMap<QString, qint64> seqs;
     std::optional<QString> generation;
+    QList<Owed> owed;
 };
 
 // One parsed line with its fields still as JSON (they have been checked).
@@ -226,6 +278,12 @@ struct SegmentRead {
     int lineCount = 0;
     int error = 0;
     QStringList skipped;
+    // All there (it ends with its end line), with lines that did not arrive
+    // whole: torn in two, garbled, or more or fewer than its end line says.
+    // Its other lines count; the rest is waited for as it arrives again.
+    bool damaged = false;
+    // The file's version as it was before the read.
+    FolderIo::Stat version;
 };
 
 // A record named twice in one segment (a save and a delete in one call, or
@@ -386,8 +444,8 @@ std::optional<std::pair<QString, LineValue>> decodeField(const QJsonValue& pairV
 }
 
 // A line's fields are all readable; `assetBytes` is what its distinct assets
-// hold.
-bool checkFields(const QJsonArray& fields, qint64& assetBytes)
+// hold, `shas` their names.
+bool checkFields(const QJsonArray& fields, qint64& assetBytes, QStringList& shas)
 {
     QHash<QString, qint64> assets;
     for (const QJsonValue& pair : fields) {
@@ -404,6 +462,7 @@ bool checkFields(const QJsonArray& fields, qint64& assetBytes)
     assetBytes = 0;
     for (const qint64 size : std::as_const(assets))
         assetBytes += size;
+    shas = assets.keys();
     return true;
 }
 
@@ -483,7 +542,7 @@ std::variant<ParsedLine, LineFault> parseLine(const QByteArray& raw, const QStri
     }
     if (!entry.deleted) {
         const QJsonValue fields = object.value(QStringLiteral("fields"));
-        if (!fields.isArray() || !checkFields(fields.toArray(), line.assetBytes))
+        if (!fields.isArray() || !checkFields(fields.toArray(), line.assetBytes, entry.assets))
             return malformed;
         line.fields = fields.toArray();
     }
@@ -538,11 +597,18 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
     QSet<QString> knownZones;
     // Per device of the zone being refreshed: the highest seq its files show.
     QHash<QString, qint64> shownSeqs;
+    // Per zone: how many records and segments the last page given left owed
+    // (waited for, whole or not, at every fetch of the database's changes).
+    QHash<QString, qsizetype> owedByZone;
+    // Zones a fetch of the database's changes has named since this database
+    // was made.
+    QSet<QString> listedZones;
     // Per zone: the token of the page just given that said more is coming.
     // Its next page comes from the index as it was, so paging through N
     // heads of one name lists the device folders once, not N times.
     QHash<QString, QByteArray> pagedOn;
     std::atomic<int> compactAfterSegments{defaultCompactAfter.load()};
+    std::atomic<qsizetype> maxOwedItems{FolderCloudDatabase::kMaxOwed};
     struct Counters {
         std::atomic<qint64> entriesCompared{0};
         std::atomic<qint64> assetFilesCopied{0};
@@ -682,6 +748,7 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
     {
         SegmentRead result;
         const QString path = deviceFolder + QLatin1Char('/') + FolderLayout::segmentFileName(seq, snapshot);
+        result.version = io->lstat(path);
         const FolderIo::Read read = io->read(path, kMaxSegmentBytes);
         if (!read.ok()) {
             result.outcome = read.error == ENOENT ? SegmentRead::Outcome::missing : SegmentRead::Outcome::failed;
@@ -696,17 +763,22 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
             result.outcome = SegmentRead::Outcome::incomplete;
             return result;
         }
+        // A file that ends with its end line is all there, whatever its
+        // lines say: one torn or garbled on the way excuses its own record
+        // only, and holds back nothing after it.
         QJsonParseError error;
         const QJsonDocument endDocument = QJsonDocument::fromJson(rawLines.last(), &error);
         const auto end = endDocument.isObject() ? jsonInt(endDocument.object().value(QStringLiteral("end")))
                                                 : std::nullopt;
-        if (error.error != QJsonParseError::NoError || !end || *end != rawLines.size() - 1) {
+        if (error.error != QJsonParseError::NoError || !end || *end < 0 || *end > kMaxSegmentBytes) {
             result.outcome = SegmentRead::Outcome::incomplete;
             return result;
         }
+        const qsizetype given = rawLines.size() - 1;
         result.lineCount = int(*end);
+        result.damaged = given != *end;
         QList<ParsedLine> lines;
-        for (int i = 0; i < result.lineCount; ++i) {
+        for (int i = 0; i < given; ++i) {
             const QByteArray& raw = rawLines[i];
             if (raw.size() > kMaxLineBytes) {
                 result.skipped.append(
@@ -716,6 +788,7 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
             auto line = parseLine(raw, device, seq, snapshot, i);
             if (const auto* fault = std::get_if<LineFault>(&line)) {
                 result.skipped.append(skippedLineText(*fault, seq));
+                result.damaged = result.damaged || *fault == LineFault::malformed;
                 continue;
             }
             lines.append(std::move(std::get<ParsedLine>(line)));
@@ -739,8 +812,11 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
             if (it.key() != entry.device)
                 state.cover(it.key(), it.value(), compared);
         }
-        if (entry.device == device)
+        if (entry.device == device) {
             mergeSeen(state.ownSeen, entry.seen);
+            if (!entry.assets.isEmpty())
+                ++index.ownAssetLines;
+        }
         if (entry.legacy)
             state.coverBelow(EntryKey(entry.modifiedAt, entry.device, entry.origSeq), compared);
         ++compared;
@@ -750,7 +826,9 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
 
     void apply(ZoneIndex& index, DeviceIndex& deviceIndex, qint64 seq, bool snapshot, const QList<Entry>& entries) const
     {
-        SegmentInfo info{seq, snapshot, {}};
+        SegmentInfo info;
+        info.seq = seq;
+        info.snapshot = snapshot;
         for (const Entry& entry : laterOfEachName(entries, [](const Entry& e) -> const Entry& { return e; })) {
             info.entries.append({entry.name, entry.origSeq});
             consider(index, entry);
@@ -905,6 +983,63 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
         for (const ParsedLine& line : read.lines)
             entries.append(line.entry);
         apply(index, deviceIndex, seq, snapshot, entries);
+        if (!read.damaged)
+            return;
+        qCInfo(lcFolderCloud).noquote()
+            << QStringLiteral("Segment %1 of a device arrived with damaged lines; its other lines are taken in, "
+                              "the rest once it arrives whole")
+                   .arg(seq);
+        SegmentInfo& info = deviceIndex.segments.last();
+        info.damaged = true;
+        info.lateKnown = true;
+        info.version = read.version;
+        for (const ParsedLine& line : read.lines)
+            info.taken.insert(line.entry.name, line.entry.tag);
+    }
+
+    // Segments of `device` read with damaged lines are read again once their
+    // file is another version; what arrived whole since is taken in, as
+    // late lines of their device.
+    void mendDamaged(ZoneIndex& index, const QString& zoneFolder, const QString& device)
+    {
+        const auto found = index.devices.find(device);
+        const auto folder = FolderLayout::deviceFolder(zoneFolder, device);
+        if (found == index.devices.end() || !folder)
+            return;
+        for (SegmentInfo& info : found->second.segments) {
+            if (!info.damaged)
+                continue;
+            const QString path = *folder + QLatin1Char('/') + FolderLayout::segmentFileName(info.seq, info.snapshot);
+            if (io->lstat(path).sameVersion(info.version))
+                continue;
+            const SegmentRead read = readSegment(*folder, device, info.seq, info.snapshot);
+            // Taken in as when first read: not before another device's
+            // files its lines name.
+            if (read.outcome != SegmentRead::Outcome::complete
+                || waitsForOthers(index, zoneFolder, found->second, read, info.seq))
+                continue;
+            QSet<std::pair<QString, qint64>> listed(info.entries.cbegin(), info.entries.cend());
+            for (const ParsedLine& line : read.lines) {
+                const auto taken = info.taken.constFind(line.entry.name);
+                if (taken != info.taken.cend() && *taken == line.entry.tag)
+                    continue;
+                info.taken.insert(line.entry.name, line.entry.tag);
+                const std::pair<QString, qint64> named{line.entry.name, line.entry.origSeq};
+                if (!listed.contains(named)) {
+                    listed.insert(named);
+                    info.entries.append(named);
+                }
+                info.late.insert(line.entry.name);
+                consider(index, line.entry);
+            }
+            info.version = read.version;
+            info.damaged = read.damaged;
+            if (!info.damaged) {
+                info.taken.clear();
+                qCInfo(lcFolderCloud).noquote()
+                    << QStringLiteral("Segment %1 of a device arrived whole; its lines are all taken in").arg(info.seq);
+            }
+        }
     }
 
     // Brings the zone's index up to what the folder holds. False when the
@@ -958,8 +1093,10 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
         // what was read of it, and nothing waits for it. Only the zone itself
         // tells of a zone started again.
         std::sort(devices.begin(), devices.end());
-        for (const QString& device : std::as_const(devices))
+        for (const QString& device : std::as_const(devices)) {
+            mendDamaged(index, *zoneFolder, device);
             advanceDevice(index, *zoneFolder, device);
+        }
         return true;
     }
 
@@ -1101,6 +1238,18 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
         return record;
     }
 
+    // The line of `entry` in a read of the file it lives in: a segment holds
+    // one line of a name and origSeq (the later one counts), wherever a torn
+    // line before it moved it.
+    static const ParsedLine* lineOf(const SegmentRead& read, const Entry& entry)
+    {
+        for (const ParsedLine& line : read.lines) {
+            if (line.entry.origSeq == entry.origSeq && line.entry.name == entry.name)
+                return &line;
+        }
+        return nullptr;
+    }
+
     // The winner's record read back from the segment it lives in.
     std::optional<Record> readBack(const ZoneID& zone, const Entry& entry) const
     {
@@ -1109,17 +1258,17 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
         if (!deviceFolder)
             return std::nullopt;
         const SegmentRead read = readSegment(*deviceFolder, entry.device, entry.at.fileSeq, entry.at.snapshot);
-        for (const ParsedLine& line : read.lines) {
-            if (line.entry.at.line == entry.at.line && line.entry.name == entry.name)
-                return recordOf(line, zone, *deviceFolder);
-        }
+        if (const ParsedLine* line = lineOf(read, entry))
+            return recordOf(*line, zone, *deviceFolder);
         return std::nullopt;
     }
 
     // --- Tokens
 
-    // {"version":1,"devices":{<id>:<seq>},"generation":<text>}; a version
-    // before generations reads the seqs and passes the rest by.
+    // {"version":1,"devices":{<id>:<seq>},"generation":<text>,
+    // "owed":[{"d":<id>,"o":<origSeq>,"n":<name>} or {"d":<id>,"s":<seq>,
+    // "snapshot":<bool>}]}; a version before generations reads the seqs and
+    // passes the rest by, one before "owed" is given nothing more of them.
     static QByteArray encodeZoneToken(const ZoneToken& token)
     {
         QCborMap devices;
@@ -1130,7 +1279,47 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
         map.insert(QStringLiteral("devices"), devices);
         if (token.generation)
             map.insert(QStringLiteral("generation"), *token.generation);
+        if (!token.owed.isEmpty()) {
+            QCborArray owed;
+            for (const Owed& item : token.owed) {
+                QCborMap entry;
+                entry.insert(QStringLiteral("d"), item.device);
+                if (item.segment) {
+                    entry.insert(QStringLiteral("s"), item.origSeq);
+                    entry.insert(QStringLiteral("snapshot"), item.snapshot);
+                } else {
+                    entry.insert(QStringLiteral("o"), item.origSeq);
+                    entry.insert(QStringLiteral("n"), item.name);
+                }
+                owed.append(entry);
+            }
+            map.insert(QStringLiteral("owed"), owed);
+        }
         return map.toCborValue().toCbor();
+    }
+
+    static std::optional<QList<Owed>> owedOf(const QCborValue& value)
+    {
+        QList<Owed> owed;
+        if (value.isUndefined())
+            return owed;
+        if (!value.isArray())
+            return std::nullopt;
+        for (const QCborValue& item : value.toArray()) {
+            const QCborMap map = item.toMap();
+            Owed entry;
+            entry.device = map.value(QStringLiteral("d")).toString();
+            entry.segment = map.contains(QStringLiteral("s"));
+            const QCborValue seq = map.value(entry.segment ? QStringLiteral("s") : QStringLiteral("o"));
+            entry.origSeq = seq.toInteger();
+            entry.snapshot = map.value(QStringLiteral("snapshot")).toBool();
+            entry.name = map.value(QStringLiteral("n")).toString();
+            if (!item.isMap() || !FolderLayout::isDeviceId(entry.device) || !seq.isInteger() || entry.origSeq < 1
+                || (!entry.segment && !isValidRecordName(entry.name)))
+                return std::nullopt;
+            owed.append(entry);
+        }
+        return owed;
     }
 
     static std::optional<QMap<QString, qint64>> seqsOf(const QCborValue& value)
@@ -1165,9 +1354,10 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
             return std::nullopt;
         const auto seqs = seqsOf(map->value(QStringLiteral("devices")));
         const auto generation = generationOf(map->value(QStringLiteral("generation")));
-        if (!seqs || !generation)
+        const auto owed = owedOf(map->value(QStringLiteral("owed")));
+        if (!seqs || !generation || !owed)
             return std::nullopt;
-        return ZoneToken{*seqs, *generation};
+        return ZoneToken{*seqs, *generation, *owed};
     }
 
     // Tokens made on another generation of the zone than the one read now.
@@ -1219,14 +1409,19 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
         if (auto blocked = accountBlock())
             return CloudResult<DatabaseChanges>::failure(*blocked);
         // The token: {"version":1,"zones":{<zone>:{<id>:<seq>}},
-        // "generations":{<zone>:<text>}}, the generations absent in one of a
-        // version before them.
+        // "generations":{<zone>:<text>},"owing":[<zone>]}, the generations
+        // absent in one of a version before them; "owing" names the zones
+        // whose last page left something owed, fetched again at every call
+        // until nothing is (an asset that lands moves no seq).
         QMap<QString, QMap<QString, qint64>> known;
         QMap<QString, QString> knownGenerations;
+        QSet<QString> knownOwing;
         if (token) {
             const auto map = versionedCborMap(*token, kMaxTokenBytes, kTokenVersion);
             const QCborValue zonesValue = map ? map->value(QStringLiteral("zones")) : QCborValue();
             const QCborValue generationsValue = map ? map->value(QStringLiteral("generations")) : QCborValue();
+            for (const QCborValue& zone : map ? map->value(QStringLiteral("owing")).toArray() : QCborArray())
+                knownOwing.insert(zone.toString());
             if (!zonesValue.isMap() || !(generationsValue.isUndefined() || generationsValue.isMap()))
                 return CloudResult<DatabaseChanges>::failure(CloudError::make(CloudError::changeTokenExpired));
             const QCborMap zoneMap = zonesValue.toMap();
@@ -1253,6 +1448,7 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
         DatabaseChanges changes;
         QCborMap current;
         QCborMap generations;
+        QCborArray owingNow;
         for (const QString& name : std::as_const(present)) {
             // Files of this computer's that a reader no longer reads to the
             // end are told as read that far: a token says once that they fell
@@ -1283,7 +1479,19 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
                 });
             if (restarted || ownLost)
                 changes.deletedZones.append({ZoneID{name}, ZoneDeletionReason::encryptedDataReset});
-            if (!token || before == known.cend() || *before != seqs || restarted || ownLost)
+            const bool news = !token || before == known.cend() || *before != seqs || restarted || ownLost;
+            // What a zone's page leaves owed is known here only once a page of
+            // it was given, and is forgotten at a quit: the token made before
+            // that page cannot say it. So a zone this database has not given a
+            // page of, nor listed before, is listed once: a record left
+            // waiting just before a quit is looked for again after a launch.
+            const bool owedKnown = owedByZone.contains(name);
+            const bool owing = owedByZone.value(name, 0) > 0 || knownOwing.contains(name)
+                               || (!owedKnown && !listedZones.contains(name));
+            listedZones.insert(name);
+            if (owedByZone.value(name, 0) > 0)
+                owingNow.append(name);
+            if (news || owing)
                 changes.modifiedZones.append(ZoneID{name});
             if (!generation)
                 generation = knownGeneration;
@@ -1298,6 +1506,8 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
         map.insert(QStringLiteral("version"), kTokenVersion);
         map.insert(QStringLiteral("zones"), current);
         map.insert(QStringLiteral("generations"), generations);
+        if (!owingNow.isEmpty())
+            map.insert(QStringLiteral("owing"), owingNow);
         changes.token = map.toCborValue().toCbor();
         return CloudResult<DatabaseChanges>::success(changes);
     }
@@ -1320,7 +1530,7 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
                 return Result::failure(CloudError::make(CloudError::changeTokenExpired));
             given = *decoded;
         }
-        const ZoneIndex& index = zones[zone.zoneName];
+        ZoneIndex& index = zones[zone.zoneName];
         if (otherGeneration(given.generation, index.generation))
             return Result::failure(CloudError::make(CloudError::changeTokenExpired));
         // A device read past what this copy holds now (a compaction's
@@ -1337,22 +1547,182 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
         qsizetype passed = 0;
         int leftOut = 0;
         int damagedOut = 0;
+        int waitingOut = 0;
         int ownLostOut = 0;
-        auto failed = [&changes] {
-            for (const Record& record : std::as_const(changes.modifications))
-                removeAssetFiles(record);
-            return Result::failure(CloudError::make(CloudError::networkFailure));
-        };
+        // What this page leaves owed: what the token owed and is still not
+        // whole, and what the page passes by that is not.
+        QList<Owed> owed;
+        const qsizetype maxOwed = maxOwedItems.load();
         // Two heads of one name never share a page, so each meets the
         // receiver's rules against what the other left.
         QSet<QString> namesInPage;
+
+        // A save's record into the page, its assets copied; why not, else.
+        enum class Taken { taken, damaged, onItsWay, ownLost, folderGone };
+        // A device whose folder went from this copy (a retired computer)
+        // sends nothing more: what is not whole of it never will be.
+        QHash<QString, bool> goneDevices;
+        auto folderGone = [&](const QString& device) {
+            const auto known = goneDevices.constFind(device);
+            if (known != goneDevices.cend())
+                return *known;
+            const auto folder = FolderLayout::deviceFolder(zoneFolder, device);
+            const bool gone = !folder || io->lstat(*folder).kind == FolderIo::Kind::missing;
+            goneDevices.insert(device, gone);
+            return gone;
+        };
+        int goneOut = 0;
+        auto takeSave = [&](const ParsedLine& line, const QString& device, const QString& deviceFolder) {
+            bool damaged = false;
+            auto record = recordOf(line, zone, deviceFolder, &damaged);
+            if (record) {
+                changes.modifications.append(std::move(*record));
+                return Taken::taken;
+            }
+            // This computer writes an asset before the line that names it:
+            // one missing from its own folder was removed (the zone removed
+            // in another copy) and never comes; it writes the record again.
+            if (device == this->device)
+                return Taken::ownLost;
+            if (folderGone(device))
+                return Taken::folderGone;
+            // Damaged or on its way, it excuses its own record alone, until
+            // it arrives whole.
+            return damaged ? Taken::damaged : Taken::onItsWay;
+        };
+        auto owe = [&](const Owed& item, Taken why) {
+            if (why == Taken::ownLost || why == Taken::folderGone) {
+                ++(why == Taken::ownLost ? ownLostOut : goneOut);
+                return;
+            }
+            ++(why == Taken::damaged ? damagedOut : waitingOut);
+            owed.append(item);
+        };
+
+        // What the token owed comes first: each record that is still a
+        // head and now whole is given, the rest stays owed.
+        QList<Owed> owedRecords;
+        QSet<QString> listedRecords;
+        auto oweRecord = [&](const Owed& item) {
+            const QString key =
+                item.device + QLatin1Char('/') + QString::number(item.origSeq) + QLatin1Char('/') + item.name;
+            if (!listedRecords.contains(key)) {
+                listedRecords.insert(key);
+                owedRecords.append(item);
+            }
+        };
+        for (const Owed& item : std::as_const(given.owed)) {
+            if (folderGone(item.device)) {
+                ++goneOut;
+                continue;
+            }
+            if (!item.segment) {
+                oweRecord(item);
+                continue;
+            }
+            const auto device = index.devices.find(item.device);
+            if (device == index.devices.end() || device->second.readSeq < item.origSeq) {
+                owed.append(item);
+                continue;
+            }
+            const auto& segments = device->second.segments;
+            const auto info = std::find_if(segments.cbegin(), segments.cend(), [&item](const SegmentInfo& s) {
+                return s.seq == item.origSeq && s.snapshot == item.snapshot;
+            });
+            if (info != segments.cend() && info->damaged) {
+                owed.append(item);
+                continue;
+            }
+            // Arrived whole: what it held that its reader lacks. A file a
+            // snapshot has replaced since is known by its origSeqs alone.
+            auto owes = [&](const QString& name, qint64 origSeq) {
+                if (info != segments.cend())
+                    return !info->lateKnown || info->late.contains(name);
+                return item.snapshot ? origSeq <= item.origSeq : origSeq == item.origSeq;
+            };
+            for (auto s = segments.cbegin(); s != segments.cend(); ++s) {
+                if (info != segments.cend() && s != info)
+                    continue;
+                for (const auto& [name, origSeq] : s->entries) {
+                    ++compared;
+                    const auto names = index.names.constFind(name);
+                    if (owes(name, origSeq) && names != index.names.cend() && names->head(item.device, origSeq))
+                        oweRecord(Owed::record(item.device, origSeq, name));
+                }
+            }
+        }
+        // Owed records of one file come together: it is read once for them.
+        struct LastRead {
+            QString device;
+            Location at;
+            SegmentRead read;
+            QHash<std::pair<QString, qint64>, const ParsedLine*> lines;
+
+            const ParsedLine* lineOf(const State& state, const QString& folder, const Entry& head)
+            {
+                if (device != head.device || at.fileSeq != head.at.fileSeq || at.snapshot != head.at.snapshot) {
+                    device = head.device;
+                    at = head.at;
+                    read = state.readSegment(folder, head.device, head.at.fileSeq, head.at.snapshot);
+                    lines.clear();
+                    for (const ParsedLine& line : std::as_const(read.lines))
+                        lines.insert({line.entry.name, line.entry.origSeq}, &line);
+                }
+                return lines.value({head.name, head.origSeq});
+            }
+        } lastRead;
+        for (const Owed& item : std::as_const(owedRecords)) {
+            ++compared;
+            const auto names = index.names.constFind(item.name);
+            const Entry* head = names == index.names.cend() ? nullptr : names->head(item.device, item.origSeq);
+            // Superseded meanwhile: what superseded it is news of its own.
+            if (!head)
+                continue;
+            if (passed >= pageSize || namesInPage.contains(item.name)) {
+                owed.append(item);
+                changes.moreComing = true;
+                continue;
+            }
+            if (head->deleted) {
+                changes.deletions.append({RecordID{item.name, zone}, head->type.isEmpty() ? names->type : head->type});
+                namesInPage.insert(item.name);
+                ++passed;
+                continue;
+            }
+            const QString deviceFolder = *FolderLayout::deviceFolder(zoneFolder, item.device);
+            const ParsedLine* line = lastRead.lineOf(*this, deviceFolder, *head);
+            if (!line) {
+                owed.append(item);
+                continue;
+            }
+            if (passed > 0 && copiedInPage() + line->assetBytes > kMaxAssetBytesInAPage) {
+                owed.append(item);
+                changes.moreComing = true;
+                continue;
+            }
+            if (copiedInPage() + line->assetBytes > kMaxAssetBytesInAPage) {
+                ++leftOut;
+                continue;
+            }
+            const Taken taken = takeSave(*line, item.device, deviceFolder);
+            if (taken == Taken::taken) {
+                namesInPage.insert(item.name);
+                ++passed;
+            } else if (taken != Taken::ownLost && taken != Taken::folderGone) {
+                owed.append(item);
+            }
+        }
+
         for (const auto& [device, state] : index.devices) {
+            if (changes.moreComing)
+                break;
             const qint64 since = seqs.value(device, 0);
             if (state.readSeq <= since)
                 continue;
             const QString deviceFolder = *FolderLayout::deviceFolder(zoneFolder, device);
             const auto unread = std::upper_bound(state.segments.cbegin(), state.segments.cend(), since,
                                                  [](qint64 seq, const SegmentInfo& s) { return seq < s.seq; });
+            bool held = false;
             for (auto segment = unread; segment != state.segments.cend(); ++segment) {
                 // Only an entry that is still a head is news.
                 QStringList heads;
@@ -1368,6 +1738,12 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
                     changes.moreComing = true;
                     break;
                 }
+                // A token owes only so much: past it, this device's later
+                // files wait for the next fetch.
+                if (owed.size() >= maxOwed) {
+                    held = true;
+                    break;
+                }
                 // The lines of the segment that are news, with their heads.
                 SegmentRead read;
                 QList<std::pair<const ParsedLine*, const Entry*>> news;
@@ -1381,9 +1757,17 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
                         qCInfo(lcFolderCloud) << "A device's folder is gone; its files not given yet are passed by";
                         break;
                     }
+                    // Gone from this copy since it was read (a compaction's
+                    // removal carried before its snapshot, an older copy of
+                    // the folder put back) or replaced half-way: this device
+                    // waits here, and nothing else does.
                     if (read.outcome != SegmentRead::Outcome::complete) {
-                        qCWarning(lcFolderCloud) << "A segment read before cannot be read now:" << segment->seq;
-                        return failed();
+                        qCInfo(lcFolderCloud).noquote()
+                            << QStringLiteral("Segment %1 of a device, read before, is not whole in this copy now; "
+                                              "its device waits there")
+                                   .arg(segment->seq);
+                        held = true;
+                        break;
                     }
                     for (const ParsedLine& line : std::as_const(read.lines)) {
                         ++compared;
@@ -1402,10 +1786,23 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
                         break;
                     }
                 }
+                // What the page held before this segment, should it owe too
+                // much to be taken.
+                const qsizetype modificationsBefore = changes.modifications.size();
+                const qsizetype deletionsBefore = changes.deletions.size();
+                const qsizetype owedBefore = owed.size();
+                const qsizetype passedBefore = passed;
+                const auto countsBefore = std::tuple(leftOut, damagedOut, waitingOut, ownLostOut, goneOut);
+                const std::optional<qint64> seqBefore =
+                    seqs.contains(device) ? std::optional<qint64>(seqs.value(device)) : std::nullopt;
                 passed += segment->entries.size();
                 seqs.insert(device, segment->seq);
                 for (const QString& name : std::as_const(heads))
                     namesInPage.insert(name);
+                // Its lines that did not arrive whole are owed to this
+                // reader until they do.
+                if (segment->damaged)
+                    owed.append(Owed::wholeSegment(device, segment->seq, segment->snapshot));
                 for (const auto& [linePointer, head] : std::as_const(news)) {
                     const ParsedLine& line = *linePointer;
                     if (head->deleted) {
@@ -1420,31 +1817,31 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
                         ++leftOut;
                         continue;
                     }
-                    bool damaged = false;
-                    auto record = recordOf(line, zone, deviceFolder, &damaged);
-                    // A damaged asset will not mend on its own: its record
-                    // alone is left out, as one over the page's cap is. One
-                    // still on its way is waited for.
-                    if (!record && damaged) {
-                        ++damagedOut;
-                        continue;
-                    }
-                    // This computer writes an asset before the line that
-                    // names it: one missing from its own folder was removed
-                    // (the zone removed in another copy) and never comes.
-                    if (!record && device == this->device) {
-                        ++ownLostOut;
-                        continue;
-                    }
-                    if (!record) {
-                        qCWarning(lcFolderCloud) << "A record's assets are missing or incomplete; fetched later";
-                        return failed();
-                    }
-                    changes.modifications.append(std::move(*record));
+                    const Taken taken = takeSave(line, device, deviceFolder);
+                    if (taken != Taken::taken)
+                        owe(Owed::record(device, line.entry.origSeq, line.entry.name), taken);
+                }
+                if (owed.size() > maxOwed && owedBefore < owed.size()) {
+                    for (qsizetype i = modificationsBefore; i < changes.modifications.size(); ++i)
+                        removeAssetFiles(changes.modifications[i]);
+                    changes.modifications.erase(changes.modifications.begin() + modificationsBefore,
+                                                changes.modifications.end());
+                    changes.deletions.erase(changes.deletions.begin() + deletionsBefore, changes.deletions.end());
+                    owed.erase(owed.begin() + owedBefore, owed.end());
+                    std::tie(leftOut, damagedOut, waitingOut, ownLostOut, goneOut) = countsBefore;
+                    passed = passedBefore;
+                    if (seqBefore)
+                        seqs.insert(device, *seqBefore);
+                    else
+                        seqs.remove(device);
+                    for (const QString& name : std::as_const(heads))
+                        namesInPage.remove(name);
+                    held = true;
+                    break;
                 }
             }
-            if (changes.moreComing)
-                break;
+            if (changes.moreComing || held)
+                continue;
             if (state.readSeq > seqs.value(device, 0))
                 seqs.insert(device, state.readSeq);
         }
@@ -1454,18 +1851,63 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
         }
         if (damagedOut > 0) {
             qCWarning(lcFolderCloud).noquote()
-                << QStringLiteral("Left out %1 records whose assets are damaged").arg(damagedOut);
+                << QStringLiteral("Left out %1 records whose assets are damaged; each is taken once its assets "
+                                  "arrive whole")
+                       .arg(damagedOut);
+        }
+        if (waitingOut > 0) {
+            qCInfo(lcFolderCloud).noquote()
+                << QStringLiteral("Waiting for the assets of %1 records still on their way").arg(waitingOut);
+        }
+        if (goneOut > 0) {
+            qCInfo(lcFolderCloud).noquote()
+                << QStringLiteral("Passed by %1 records not whole here of devices whose folders are gone").arg(goneOut);
         }
         if (ownLostOut > 0) {
             qCWarning(lcFolderCloud).noquote()
                 << QStringLiteral("Left out %1 of this computer's records whose assets are gone from its folder")
                        .arg(ownLostOut);
         }
+        if (!nextPage)
+            changes.sendAgain = ownAssetsLost(zone, index);
         counters.mostAssetBytesInAPage = std::max(counters.mostAssetBytesInAPage.load(), copiedInPage());
-        changes.token = encodeZoneToken(ZoneToken{seqs, index.generation ? index.generation : given.generation});
+        owedByZone.insert(zone.zoneName, owed.size());
+        changes.token =
+            encodeZoneToken(ZoneToken{seqs, index.generation ? index.generation : given.generation, owed});
         if (changes.moreComing)
             pagedOn.insert(zone.zoneName, changes.token);
         return Result::success(changes);
+    }
+
+    // This computer's records whose line here names an asset its folder no
+    // longer holds (removed with the zone in another copy): they are written
+    // again, or every other computer waits on that line for good.
+    QList<RecordID> ownAssetsLost(const ZoneID& zone, const ZoneIndex& index) const
+    {
+        QList<RecordID> lost;
+        const auto folder = FolderLayout::deviceFolder(*zoneFolderOf(zone), device);
+        if (index.ownAssetLines == 0 || !folder)
+            return lost;
+        const FolderIo::Listing listing = io->list(FolderLayout::assetsFolder(*folder));
+        if (listing.error && listing.error != ENOENT)
+            return lost;
+        const QSet<QString> present(listing.names.cbegin(), listing.names.cend());
+        for (const NameState& state : index.names) {
+            const auto head = state.heads.constFind(device);
+            if (head == state.heads.cend() || head->deleted)
+                continue;
+            const bool missing = std::any_of(head->assets.cbegin(), head->assets.cend(),
+                                             [&present](const QString& sha) { return !present.contains(sha); });
+            if (missing)
+                lost.append(RecordID{head->name, zone});
+        }
+        if (!lost.isEmpty()) {
+            qCWarning(lcFolderCloud).noquote()
+                << QStringLiteral("%1 of this computer's records name assets gone from its folder; they are written "
+                                  "again")
+                       .arg(lost.size());
+        }
+        return lost;
     }
 
     // The fields as the segment keeps them, or the item error that refuses
@@ -1688,6 +2130,25 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
         return 0;
     }
 
+    // Whether the folder of `device` is in this copy (not removed with a
+    // retired computer).
+    bool deviceFolderHere(const ZoneID& zone, const QString& device) const
+    {
+        const auto folder = FolderLayout::deviceFolder(*zoneFolderOf(zone), device);
+        return folder && io->lstat(*folder).kind == FolderIo::Kind::directory;
+    }
+
+    // Whether a line of this computer's names an asset its folder no longer
+    // holds.
+    bool ownAssetGone(const ZoneID& zone, const Entry& entry) const
+    {
+        const auto folder = FolderLayout::deviceFolder(*zoneFolderOf(zone), device);
+        return folder && std::any_of(entry.assets.cbegin(), entry.assets.cend(), [&](const QString& sha) {
+                   const auto path = FolderLayout::assetFile(*folder, sha);
+                   return path && io->lstat(*path).kind == FolderIo::Kind::missing;
+               });
+    }
+
     // The head a refused save is shown: the newest live one of another
     // device, else the newest live one.
     const Entry* serverHead(const NameState& state) const
@@ -1769,18 +2230,40 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
                     state = &*found;
                 const Entry* base = nullptr;
                 bool live = false;
+                const Entry* ownLost = nullptr;
                 if (state) {
                     for (const Entry& head : state->heads) {
+                        if (!head.deleted && head.device == device && ownAssetGone(zone, head)) {
+                            ownLost = &head;
+                            continue;
+                        }
                         live = live || !head.deleted;
                         if (!head.deleted && !record.changeTag.isEmpty() && head.tag == record.changeTag)
                             base = &head;
                     }
                 }
+                // This computer's own line that lost an asset is read by no
+                // one: what it sends of the name now is written on top of it,
+                // whatever base it names, unless another computer's version
+                // stands beside it.
+                if (ownLost && !base && (!live || ownLost->tag == record.changeTag)) {
+                    base = ownLost;
+                    live = true;
+                }
                 if (namesInBatch.contains(record.id.recordName) || (live && !base)) {
                     CloudError error = CloudError::make(CloudError::serverRecordChanged);
                     if (const Entry* server = state ? serverHead(*state) : nullptr) {
-                        if (auto read = readBack(zone, *server))
+                        if (auto read = readBack(zone, *server)) {
                             error.serverRecord = std::make_shared<const Record>(std::move(*read));
+                        } else if (server->device != device && !server->assets.isEmpty()
+                                   && deviceFolderHere(zone, server->device)) {
+                            // The version it crossed has not arrived whole
+                            // here: judged against nothing, the change would
+                            // be given up; it waits for the next send (while
+                            // that version can still arrive: its device's
+                            // folder is here).
+                            error = CloudError::make(CloudError::zoneBusy);
+                        }
                     }
                     refuse(error);
                     continue;
@@ -1932,6 +2415,12 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
         DeviceIndex& own = index.devices[device];
         if (own.segments.size() <= compactAfterSegments)
             return;
+        // A snapshot would lose for good what has not arrived whole of a
+        // file it stands for.
+        if (std::any_of(own.segments.cbegin(), own.segments.cend(), [](const SegmentInfo& s) { return s.damaged; })) {
+            qCWarning(lcFolderCloud) << "Compaction put off: a segment of this device is damaged in this copy";
+            return;
+        }
         // Own heads, by the file they live in, so each file is read once.
         // Deletions too, however old: another device may still hold, or
         // deliver late, a save the deletion crossed, which a reader that
@@ -1956,12 +2445,12 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
                 qCWarning(lcFolderCloud) << "Compaction put off: a segment of this device cannot be read";
                 return;
             }
-            QHash<int, const ParsedLine*> lines;
+            QHash<std::pair<QString, qint64>, const ParsedLine*> lines;
             for (const ParsedLine& line : read.lines)
-                lines.insert(line.entry.at.line, &line);
+                lines.insert({line.entry.name, line.entry.origSeq}, &line);
             for (const Entry* entry : it.value()) {
-                const ParsedLine* line = lines.value(entry->at.line);
-                if (!line || line->entry.name != entry->name) {
+                const ParsedLine* line = lines.value({entry->name, entry->origSeq});
+                if (!line) {
                     qCWarning(lcFolderCloud) << "Compaction put off: an entry is not where the index says";
                     return;
                 }
@@ -2069,6 +2558,11 @@ FolderCloudDatabase::ReadWork FolderCloudDatabase::readWork() const
 void FolderCloudDatabase::setCompactAfterSegments(int segments)
 {
     state_->compactAfterSegments = std::max(1, segments);
+}
+
+void FolderCloudDatabase::setMaxOwed(qsizetype items)
+{
+    state_->maxOwedItems = std::max<qsizetype>(1, items);
 }
 
 QFuture<CloudResult<AccountInfo>> FolderCloudDatabase::account()

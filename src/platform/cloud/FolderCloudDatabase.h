@@ -35,7 +35,11 @@ class DeviceLedger;
 // the next page of a page that said more is coming; a missing seq or a
 // segment without its end line is waited for, never skipped, and so is a
 // device whose files fall below what was read; a device with no files here
-// (its folder removed with a retired computer) never is. A zone token is the seq read per device and the zone's
+// (its folder removed with a retired computer) never is. A file that ends
+// with its end line is all there: a line of it that did not arrive whole,
+// and a record whose asset has not (on its way, short, damaged), are owed to
+// the reader by its token and given once they arrive whole, holding back
+// nothing else. A zone token is the seq read per device and the zone's
 // generation; a page ends on a segment boundary. Only zone.json tells of a
 // zone started again (a generation other than the one read), never files
 // missing from a copy. A device with more than kCompactAfterSegments segments
@@ -91,6 +95,13 @@ public:
     // Past how many segments of its own in a zone this device compacts
     // (kCompactAfterSegments); a test sets a small world that compacts soon.
     void setCompactAfterSegments(int segments);
+
+    // How many records and segments one reader's token may owe (about 100
+    // bytes each, well within what a token may hold): a segment that would
+    // take a page past it waits, with its device's later files, as they did
+    // before anything was owed. A test sets a small one.
+    void setMaxOwed(qsizetype items);
+    static constexpr qsizetype kMaxOwed = 4000;
 
     static constexpr int kCompactAfterSegments = 256;
     static constexpr qint64 kMaxLineBytes = 4 * 1024 * 1024;

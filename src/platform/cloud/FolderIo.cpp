@@ -53,6 +53,9 @@ public:
                       : S_ISLNK(st.st_mode) ? Kind::link
                                             : Kind::other;
         result.size = st.st_size;
+        result.inode = qint64(st.st_ino);
+        result.changedNs = qint64(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
+        result.modifiedNs = qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
         return result;
     }
 

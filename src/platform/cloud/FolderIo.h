@@ -24,6 +24,20 @@ public:
         Kind kind = Kind::missing;
         qint64 size = 0;
         int error = 0;  // errno when the lstat failed for another reason than a missing file
+        // What tells one version of a file from the next: a file-sync tool
+        // puts a new version in place under the same name, often of the same
+        // size and with its maker's modification time, but never with the
+        // same inode and change time. All zero when unknown.
+        qint64 inode = 0;
+        qint64 changedNs = 0;
+        qint64 modifiedNs = 0;
+
+        bool sameVersion(const Stat& other) const
+        {
+            const bool known = inode != 0 || changedNs != 0 || modifiedNs != 0;
+            return known && kind == other.kind && size == other.size && inode == other.inode
+                   && changedNs == other.changedNs && modifiedNs == other.modifiedNs;
+        }
     };
 
     struct Listing {

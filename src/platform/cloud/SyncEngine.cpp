@@ -676,6 +676,7 @@ void SyncEngine::fetchZonePage(const OperationPtr& operation, qsizetype index)
                 return;
             }
             const ZoneChanges& page = *result.value;
+            sendAgain(page.sendAgain);
             // This device's own changes are not news to it.
             FetchedRecordZoneChanges event{zone, {}, {}};
             QList<Record> echoes;
@@ -721,6 +722,22 @@ void SyncEngine::fetchZonePage(const OperationPtr& operation, qsizetype index)
                 },
                 [delivered] { removeAssetFiles(delivered); });
         });
+}
+
+void SyncEngine::sendAgain(const QList<RecordID>& ids)
+{
+    // Its line in the database lost what it names: the next send writes it
+    // again, unless a change of it is waiting already (a deletion stays one).
+    QList<PendingRecordZoneChange> saves;
+    for (const RecordID& id : ids) {
+        const auto save = PendingRecordZoneChange::saveRecord(id);
+        if (!state_.isPending(save) && !state_.isPending(PendingRecordZoneChange::deleteRecord(id)))
+            saves.append(save);
+    }
+    if (saves.isEmpty())
+        return;
+    qCInfo(lcSyncEngine) << "Sends again" << saves.size() << "records the database no longer holds whole";
+    state_.add(saves);
 }
 
 void SyncEngine::endZone(const OperationPtr& operation, qsizetype index, std::optional<CloudError> error,

@@ -155,6 +155,8 @@ private:
     void fetchDatabase(const OperationPtr& operation);
     void fetchZone(const OperationPtr& operation, qsizetype index);
     void fetchZonePage(const OperationPtr& operation, qsizetype index);
+    // Own records the database no longer holds whole go up again.
+    void sendAgain(const QList<RecordID>& ids);
     void endZone(const OperationPtr& operation, qsizetype index, std::optional<CloudError> error, bool applied);
     void finishFetch(const OperationPtr& operation);
 

@@ -1,5 +1,6 @@
 #include "window/results/ResultsTiles.h"
 
+#include "model/LearnCourse.h"
 #include "model/PercentFormat.h"
 #include "platform/LocalizedFormat.h"
 #include "stats/SessionFormatters.h"
@@ -10,8 +11,8 @@ namespace tavlo::results {
 namespace {
 
 // Fixed numbers of the tile texts; the learn engine's goals are not read.
-constexpr qint64 kStageCount = 17;
-constexpr qint64 kFinalStageIndex = 16;
+constexpr qint64 kStageCount = LearnCourse::kStageCount;
+constexpr qint64 kFinalStageIndex = LearnCourse::kLastStage;
 constexpr qint64 kUnlockAccuracy = 95;
 constexpr qint64 kDrillEntryAccuracy = 93;
 constexpr qint64 kDrillExitAccuracy = 97;
@@ -71,7 +72,8 @@ TileSpec streakTile(const ResultsInputs& in)
 TileSpec stageTile(const ResultsInputs& in)
 {
     const LearnResultsContext& learn = *in.learn;
-    const std::optional<qint64> index = in.result.learnGroupIndex;
+    // A session of a stage the course lacks is shown with none.
+    const std::optional<qint64> index = LearnCourse::sessionStage(in.result.learnGroupIndex, in.result.curriculumPhaseId);
     TileSpec t;
     t.caption = learn.stageLabel && index
         ? localizedFormat(QStringLiteral("results.tile.stage.short"), QStringLiteral("STAGE %lld / %lld"),
