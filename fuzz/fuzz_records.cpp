@@ -68,6 +68,7 @@
 #include "sync/SessionCloudCodec.h"
 
 #include <QCoreApplication>
+#include <QThreadPool>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -494,9 +495,10 @@ void judgeLibrary(CustomTextStore& store)
         if (percent < 0 || percent > 100 || !(progress.fraction >= 0 && progress.fraction <= 1))
             __builtin_trap();
         wordsCaption(text, QLocale::c());
-        const bool first = !seen.contains(text.id);
+        if (seen.contains(text.id))
+            __builtin_trap();  // one text shown twice
         seen.insert(text.id);
-        if (text.isDeleted() || !first)
+        if (text.isDeleted())
             continue;
         const std::optional<QString> path = store.textFilePath(text.id, CustomTextStore::TextFile::cleaned);
         const std::optional<QString> words = path ? CustomTextStore::readTextFile(*path) : std::nullopt;
@@ -506,6 +508,17 @@ void judgeLibrary(CustomTextStore& store)
     for (const CustomText& text : store.practiceSources()) {
         if (text.wordCount < CustomTextStore::kMinimumWords)
             __builtin_trap();
+    }
+}
+
+// The words a load left to count, counted on the pool and landed.
+void landCounts(CustomTextStore& store)
+{
+    for (int turn = 0; store.isCountingWords(); ++turn) {
+        if (turn == 1'000)
+            __builtin_trap();  // a count that never lands
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents();
     }
 }
 
@@ -523,6 +536,7 @@ void checkLibrary(World& w, const LibraryInput& input)
     {
         CustomTextStore store(folder, w.clock);
         store.loadIfNeeded();
+        landCounts(store);
         for (const CustomTextCloudCodec::InboundContent& content : input.fetched) {
             if (content.isDeletion() || !content.cleaned || !CustomTextStore::isValidTextId(content.textId))
                 continue;
@@ -534,7 +548,24 @@ void checkLibrary(World& w, const LibraryInput& input)
     }
     CustomTextStore again(folder, w.clock);
     again.loadIfNeeded();
+    landCounts(again);
     judgeLibrary(again);
+}
+
+// A scalar setting's value within its declaration.
+template <typename T, typename V>
+void checkWithin(const T& setting, const V& value)
+{
+    if constexpr (std::is_same_v<T, IntegerSetting>) {
+        if (value < setting.minimum || value > setting.maximum)
+            __builtin_trap();
+    } else if constexpr (std::is_same_v<T, RealSetting>) {
+        if (!(value >= setting.minimum && value <= setting.maximum))
+            __builtin_trap();
+    } else if constexpr (std::is_same_v<T, TextSetting>) {
+        if (value.size() > setting.maxLength || (setting.accepts && !setting.accepts(value)))
+            __builtin_trap();
+    }
 }
 
 // A settings file as the next launch reads it: every setting within its
@@ -556,16 +587,17 @@ void checkSettings(const QByteArray& bytes)
         std::visit(
             [&defaults](const auto* setting) {
                 using T = std::decay_t<decltype(*setting)>;
-                const auto value = ProfileSettings::value(*setting, defaults);
-                if constexpr (std::is_same_v<T, IntegerSetting>) {
-                    if (value < setting->minimum || value > setting->maximum)
+                if constexpr (std::is_same_v<T, DateSetting>) {
+                    const auto date = Setting::value(*setting, defaults, Clock::system());
+                    if (date && setting->aheadSeconds
+                        && *date > Clock::system().nowDate().addSecs(*setting->aheadSeconds))
                         __builtin_trap();
-                } else if constexpr (std::is_same_v<T, RealSetting>) {
-                    if (!(value >= setting->minimum && value <= setting->maximum))
-                        __builtin_trap();
-                } else if constexpr (std::is_same_v<T, TextSetting>) {
-                    if (value.size() > setting->maxLength || (setting->accepts && !setting->accepts(value)))
-                        __builtin_trap();
+                } else if constexpr (std::is_same_v<T, NumberMapSetting>) {
+                    for (const double gain : Setting::value(*setting, defaults))
+                        if (!(gain >= setting->minimum && gain <= setting->maximum))
+                            __builtin_trap();
+                } else {
+                    checkWithin(*setting, Setting::value(*setting, defaults));
                 }
             },
             any);

@@ -4,6 +4,7 @@
 #include "platform/Log.h"
 #include "platform/LocalizedFormat.h"
 #include "platform/UserDefaults.h"
+#include "settings/SettingDeclarations.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -114,10 +115,7 @@ AppUpdater& AppUpdater::shared()
 
 QString AppUpdater::updateFeedURL() const
 {
-    const std::optional<QVariant> value = deps_.defaults->object(kFeedURLKey);
-    if (!value || value->typeId() != QMetaType::QString)
-        return {};
-    return value->toString().trimmed();
+    return Setting::stored(Setting::updateFeedUrl, *deps_.defaults).value_or(QString()).trimmed();
 }
 
 void AppUpdater::checkForUpdates()

@@ -437,7 +437,7 @@ FirstLaunchInputs AppViewModel::firstLaunchInputs() const
         inputs.inputSourceLanguage = source->languageCode;
         inputs.inputSourceLayoutId = source->layoutId;
     }
-    inputs.iCloudSyncEnabled = defaults_.boolean(QStringLiteral("iCloudSyncEnabled"));
+    inputs.iCloudSyncEnabled = Setting::value(Setting::cloudSyncEnabled, defaults_);
     return inputs;
 }
 
@@ -451,7 +451,7 @@ void AppViewModel::applyFirstLaunchDefaultsIfNeeded()
 
     if (AppSettings::activeProfileId(defaults_) == kDefaultProfileId
         && (defaults_.contains(QStringLiteral("language")) || defaults_.contains(QStringLiteral("speedUnit"))
-            || defaults_.boolean(QStringLiteral("hasSeenFirstLaunchOnboarding")))) {
+            || Setting::value(Setting::hasSeenFirstLaunchOnboarding, defaults_))) {
         setHasAppliedFirstLaunchDefaults(true);
         return;
     }

@@ -99,7 +99,7 @@ BackupService::BackupService(UserDefaults& defaults, const Clock& clock, const Q
     : QObject(parent), defaults_(defaults), clock_(clock), dataFolder_(dataFolder), exporter_(exporter),
       fileOps_(fileOps), dialogs_(dialogs)
 {
-    lastBackupDate_ = AppSettings::lastLocalBackupAt(defaults_);
+    lastBackupDate_ = AppSettings::lastLocalBackupAt(defaults_, clock_);
     // The remembered folder is a plain path: it resolves when it is still a
     // folder; otherwise local backups are off for this launch and the key
     // stays for the next one.

@@ -143,7 +143,42 @@ std::optional<QString> CustomTextStore::textFilePath(const QString& id, TextFile
                                                                         : QStringLiteral(".raw.txt")));
 }
 
-CustomTextStore::IndexRead CustomTextStore::readIndex(const QString& path, const Clock& clock)
+namespace {
+
+// One entry per id: the copy changed last, the first of equals, in the
+// first copy's place. How many copies went.
+qsizetype keepOnePerId(QList<CustomText>& entries)
+{
+    QHash<QString, qsizetype> at;
+    QList<CustomText> unique;
+    unique.reserve(entries.size());
+    for (CustomText& text : entries) {
+        const auto found = at.constFind(text.id);
+        if (found == at.cend()) {
+            at.insert(text.id, unique.size());
+            unique.append(std::move(text));
+        } else if (text.updatedAt > unique[*found].updatedAt) {
+            unique[*found] = std::move(text);
+        }
+    }
+    const qsizetype dropped = entries.size() - unique.size();
+    entries = std::move(unique);
+    return dropped;
+}
+
+void logBounded(qsizetype bounded)
+{
+    if (bounded > 0) {
+        qCWarning(lcCustomTextStore).noquote()
+            << QStringLiteral("index.json: %1 entries held a word count other than their words' (or a position, size "
+                              "or date past what the library writes); read as counted")
+                   .arg(bounded);
+    }
+}
+
+}  // namespace
+
+CustomTextStore::IndexRead CustomTextStore::readIndex(const QString& path, const Clock& clock, Counting counting)
 {
     IndexRead read;
     if (!QFileInfo::exists(path))
@@ -174,13 +209,18 @@ CustomTextStore::IndexRead CustomTextStore::readIndex(const QString& path, const
             if (isValidTextId(text.id)) {
                 // The count is what the words are, whatever the file says.
                 std::optional<qint64> words;
-                if (!text.isDeleted()) {
+                if (!text.isDeleted() && counting == Counting::now) {
                     if (const auto file = Files::childPath(folder, text.id + QStringLiteral(".txt")))
                         if (const std::optional<QString> cleaned = readTextFile(*file))
                             words = CustomTextBounds::countWords(*cleaned);
+                } else if (!text.isDeleted()) {
+                    read.uncounted.append(text.id);
                 }
-                if (CustomTextBounds::bound(text, words))
+                if (CustomTextBounds::bound(text, words)) {
                     ++bounded;
+                    if (counting == Counting::later)
+                        read.bounded.insert(text.id);
+                }
                 read.entries.append(std::move(text));
                 continue;
             }
@@ -188,12 +228,14 @@ CustomTextStore::IndexRead CustomTextStore::readIndex(const QString& path, const
         }
         read.rejected.append(record);
     }
-    if (bounded > 0) {
+    if (const qsizetype twice = keepOnePerId(read.entries); twice > 0) {
         qCWarning(lcCustomTextStore).noquote()
-            << QStringLiteral("index.json: %1 entries held a word count other than their words' (or a position, size "
-                              "or date past what the library writes); read as counted")
-                   .arg(bounded);
+            << QStringLiteral("index.json: %1 entries named a text an entry before them named; the copy changed last "
+                              "is kept")
+                   .arg(twice);
     }
+    if (counting == Counting::now)
+        logBounded(bounded);
     return read;
 }
 
@@ -220,7 +262,9 @@ void CustomTextStore::loadIfNeeded()
     setIsLoaded(true);
     // A background read still under way is overtaken by this one.
     jobs_.cancel(kLoadSlot);
-    completeLoad(readIndex(indexPath(), clock_));
+    // The index now; each text's words on the pool, so the window waits for
+    // no text's file.
+    completeLoad(readIndex(indexPath(), clock_, Counting::later));
 }
 
 void CustomTextStore::loadInBackground()
@@ -238,7 +282,11 @@ void CustomTextStore::loadInBackground()
 void CustomTextStore::completeLoad(IndexRead read)
 {
     setAside(read);
+    QSet<QString> held;
+    for (const CustomText& text : std::as_const(entries_))
+        held.insert(text.id);
     mergeLoadedEntries(read.entries);
+    countWordsLater(read, held);
     if (savePending_ && !savesHeld_) {
         savePending_ = false;
         saveIndex();
@@ -413,7 +461,7 @@ void CustomTextStore::reload()
     jobs_.cancel(kLoadSlot);
     // What a deferred save would have written is being replaced.
     savePending_ = false;
-    const IndexRead read = readIndex(indexPath(), clock_);
+    const IndexRead read = readIndex(indexPath(), clock_, Counting::later);
     setAside(read);
     QList<CustomText> reloaded = read.entries;
     // The held save's changes are not in the file: they are put over it and
@@ -427,6 +475,8 @@ void CustomTextStore::reload()
     tokenCacheValue_.reset();
     // Any text's words may be others now.
     words_.changedAll();
+    // Each text is counted from its file, which is what the reader reads.
+    countWordsLater(read, {});
     // It overtook a background load that was still reading.
     Q_EMIT loadFinished();
 }
@@ -499,7 +549,9 @@ QList<CustomText> CustomTextStore::visibleEntries() const
 QList<CustomText> CustomTextStore::practiceSources() const
 {
     QList<CustomText> sources = visibleEntries();
-    sources.removeIf([](const CustomText& text) { return text.wordCount < kMinimumWords; });
+    // A text is offered by its counted words: one still being counted waits.
+    sources.removeIf(
+        [this](const CustomText& text) { return text.wordCount < kMinimumWords || uncounted_.contains(text.id); });
     return sources;
 }
 
@@ -507,9 +559,83 @@ std::optional<CustomText> CustomTextStore::entry(const QString& id) const
 {
     for (const CustomText& text : entries_) {
         if (text.id == id && !text.isDeleted() && text.profileId == activeProfileId_)
-            return text;
+            return uncounted_.contains(id) ? countedNow(text) : text;
     }
     return std::nullopt;
+}
+
+CustomText CustomTextStore::countedNow(const CustomText& text) const
+{
+    CustomText counted = text;
+    std::optional<qint64> words;
+    if (const auto path = textFilePath(text.id, TextFile::cleaned))
+        if (const std::optional<QString> cleaned = readTextFile(*path))
+            words = CustomTextBounds::countWords(*cleaned);
+    CustomTextBounds::bound(counted, words);
+    return counted;
+}
+
+void CustomTextStore::countWordsLater(const IndexRead& read, const QSet<QString>& heldBefore)
+{
+    jobs_.cancel(kCountSlot);
+    uncounted_.clear();
+    boundedAtRead_.clear();
+    struct Item {
+        QString id;
+        QString path;
+        Read wordsRead;
+    };
+    QList<Item> items;
+    for (const QString& id : read.uncounted) {
+        if (heldBefore.contains(id) || uncounted_.contains(id))
+            continue;
+        if (const auto path = textFilePath(id, TextFile::cleaned)) {
+            uncounted_.insert(id);
+            items.append({id, *path, words_.of(id).read()});
+        }
+    }
+    for (const QString& id : read.bounded) {
+        if (!heldBefore.contains(id))
+            boundedAtRead_.insert(id);
+    }
+    if (items.isEmpty()) {
+        logBounded(boundedAtRead_.size());
+        boundedAtRead_.clear();
+        return;
+    }
+    jobs_.start(
+        kCountSlot, {.priority = TaskPriority::userInitiated},
+        [items](const JobStop& stop) {
+            QList<Counted> counts;
+            counts.reserve(items.size());
+            for (const Item& item : items) {
+                if (stop.requested())
+                    break;
+                std::optional<qint64> words;
+                if (const std::optional<QString> cleaned = readTextFile(item.path))
+                    words = CustomTextBounds::countWords(*cleaned);
+                counts.append({item.id, words, item.wordsRead});
+            }
+            return counts;
+        },
+        [this](const QList<Counted>& counts) { landCounts(counts); });
+}
+
+void CustomTextStore::landCounts(const QList<Counted>& counts)
+{
+    QSet<QString> changed = std::exchange(boundedAtRead_, {});
+    for (const Counted& counted : counts) {
+        // Asked for meanwhile, or its words changed since (that change
+        // counted them): this count is not the latest.
+        if (!uncounted_.remove(counted.id) || !counted.wordsRead.isCurrent())
+            continue;
+        CustomText* entry = findAnyEntry(counted.id);
+        if (entry && !entry->isDeleted() && CustomTextBounds::bound(*entry, counted.words))
+            changed.insert(counted.id);
+    }
+    uncounted_.clear();
+    logBounded(changed.size());
+    Q_EMIT entriesChanged();
 }
 
 std::optional<QString> CustomTextStore::textName(const QString& id) const
@@ -523,6 +649,8 @@ std::optional<QString> CustomTextStore::textName(const QString& id) const
 
 std::optional<qint64> CustomTextStore::entryWordCount(const QString& id) const
 {
+    // A text whose words a load left to count is counted now (the launch's
+    // selected text).
     const auto text = entry(id);
     return text ? std::optional<qint64>(text->wordCount) : std::nullopt;
 }

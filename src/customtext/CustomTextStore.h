@@ -150,14 +150,25 @@ public:
     // file told from a damaged one (unreadable, or not a JSON array), decoded
     // record by record; records that fail or carry an invalid id are kept
     // as read in `rejected`. Any thread.
+    //
+    // One entry per text: an id the file holds twice keeps the copy changed
+    // last (updatedAt), the first of equals, with one log line. `counting`
+    // now: each live text's words are counted from its file; later: no text
+    // file is read, the stated counts are held within their bounds and the
+    // live texts listed in `uncounted` for their owner to count.
     struct IndexRead {
         enum class State { missing, read, damaged };
         State state = State::missing;
         QList<CustomText> entries;
         QJsonArray rejected;
         QString problem;
+        QStringList uncounted;
+        // Entries the read itself brought within their bounds (counting
+        // later: told with the counts).
+        QSet<QString> bounded;
     };
-    static IndexRead readIndex(const QString& path, const Clock& clock);
+    enum class Counting { now, later };
+    static IndexRead readIndex(const QString& path, const Clock& clock, Counting counting = Counting::now);
     // Keeps what a read could not use: a damaged file is renamed to
     // "<path>.damaged-<UTC stamp>", rejected records are written to
     // "<path>.rejected-<UTC stamp>" ("-2", "-3", … so nothing is replaced).
@@ -169,8 +180,11 @@ public:
     // the index's cap, which the next read would refuse. Any thread.
     static QByteArray encodeIndex(const QList<CustomText>& entries);
 
-    // First load, reading the file now. Also finishes a background load
-    // still under way (whose late result is then dropped).
+    // First load, reading the index now. Also finishes a background load
+    // still under way (whose late result is then dropped). Each text's words
+    // are counted on the pool (the window waits for no text's file): until
+    // that lands, a text is not offered for practice, and its entry and word
+    // count are counted when asked for.
     void loadIfNeeded() override;
     // First load with the file read in the background. isLoaded turns true
     // at once; entries change when the read is merged in (texts added
@@ -181,6 +195,11 @@ public:
     // what changed in memory since holdSaves is kept over what was read (see
     // there) and saved once the hold ends.
     void reload();
+    // The texts whose words a load left to count (none once the count
+    // landed).
+    bool isCountingWords() const { return !uncounted_.isEmpty(); }
+    // Jobs started from now on run here (tests hold them).
+    void setJobRunner(JobRunner runner) { jobs_.setRunner(std::move(runner)); }
     // Holds every index save until releaseSaves (a restore merges into
     // "index.json" behind the store's back). A save asked meanwhile waits.
     // A reload during the hold keeps the entries changed meanwhile (a fetched
@@ -433,6 +452,17 @@ Q_SIGNALS:
     void textPositionChanged(const QString& id);
 
 private:
+    // The loaded texts' words counted on the pool; landed by landCounts.
+    void countWordsLater(const IndexRead& read, const QSet<QString>& heldBefore);
+    struct Counted {
+        QString id;
+        std::optional<qint64> words;
+        Read wordsRead;
+    };
+    void landCounts(const QList<Counted>& counts);
+    // `text` with its words counted now when a load left them to count.
+    CustomText countedNow(const CustomText& text) const;
+
     void setIsLoaded(bool loaded);
     void completeLoad(IndexRead read);
     void setAside(const IndexRead& read);
@@ -490,6 +520,11 @@ private:
     // The active profile as background work reads it.
     Source profile_;
     static inline const QString kLoadSlot = QStringLiteral("load");
+    static inline const QString kCountSlot = QStringLiteral("word counts");
+    // The texts a load read without counting their words, and those of them
+    // the read brought within bounds.
+    QSet<QString> uncounted_;
+    QSet<QString> boundedAtRead_;
     // Last, so it goes first: the loads, imports and built-in texts.
     Jobs jobs_;
 };

@@ -267,6 +267,9 @@ std::optional<QStringList> CustomTextStore::heldTokens(const QString& id) const
 void CustomTextStore::carryPositionOver(const QString& id, const QString& text, std::optional<WordsChange> words)
 {
     words_.of(id).changed();
+    // Whoever changed the words counted them: a load's count still under
+    // way is not asked for.
+    uncounted_.remove(id);
     CustomText* entry = findAnyEntry(id);
     if (!entry || entry->isDeleted() || entry->cursorIndex <= 0)
         return;

@@ -9,6 +9,7 @@
 #include "platform/Localized.h"
 #include "platform/LocalizedFormat.h"
 #include "platform/UserDefaults.h"
+#include "settings/SettingDeclarations.h"
 
 #include <QDir>
 #include <SQLiteCpp/Database.h>
@@ -254,15 +255,14 @@ void DatabaseManager::persistIncident(const QString& reason, const QString& path
 
 std::optional<DatabaseHealth::Incident> DatabaseManager::loadUnacknowledgedIncident() const
 {
-    if (defaults_->boolean(kIncidentAcknowledgedKey))
+    if (Setting::value(Setting::lastIncidentAcknowledged, *defaults_))
         return std::nullopt;
-    const auto date = defaults_->date(kIncidentDateKey);
-    const auto reason = defaults_->object(kIncidentReasonKey);
-    const auto path = defaults_->object(kIncidentPathKey);
-    if (!date || !reason || !path || reason->typeId() != QMetaType::QString
-        || path->typeId() != QMetaType::QString)
+    const auto date = Setting::value(Setting::lastIncidentDate, *defaults_, *clock_);
+    const auto reason = Setting::stored(Setting::lastIncidentReason, *defaults_);
+    const auto path = Setting::stored(Setting::lastIncidentPath, *defaults_);
+    if (!date || !reason || !path)
         return std::nullopt;
-    return DatabaseHealth::Incident{*date, reason->toString(), path->toString()};
+    return DatabaseHealth::Incident{*date, *reason, *path};
 }
 
 void DatabaseManager::recoverOrphanedDatabase(const QString& databasePath)
@@ -360,8 +360,9 @@ void DatabaseManager::scheduleWeeklyIntegrityCheck()
     if (stopChecks_->load())
         return;
     const QDateTime now = clock_->nowDate();
-    if (const auto last = defaults_->date(kLastFullCheckKey)) {
-        // A date in the future postpones the check too.
+    if (const auto last = Setting::value(Setting::lastFullIntegrityCheckAt, *defaults_, *clock_)) {
+        // A date a little in the future (the clock set back) postpones the
+        // check too; one far ahead reads as none.
         if (last->msecsTo(now) < static_cast<qint64>(kWeeklyCheckInterval * 1000))
             return;
     }

@@ -1,5 +1,6 @@
 // The one-time import of the session files in the sessions folder (the
 // per-session files and those of the earlier product) into the history.
+#include "settings/SettingDeclarations.h"
 #include "db/SessionStore.h"
 
 #include "db/DatabaseError.h"
@@ -99,7 +100,7 @@ public:
 
 void SessionStore::migrateLegacySessionsIfNeeded(UserDefaults& defaults, WorkRunner runner)
 {
-    if (defaults.boolean(kLegacyImportCompleteKey))
+    if (Setting::value(Setting::legacySessionImportComplete, defaults))
         return;
     if (!legacyImportTasks_)
         legacyImportTasks_ = std::make_shared<LegacyImportTasks>();

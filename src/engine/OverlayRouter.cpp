@@ -9,6 +9,7 @@
 #include "engine/TypingSessionViewModel.h"
 #include "learn/LearnEngine.h"
 #include "platform/UserDefaults.h"
+#include "settings/SettingDeclarations.h"
 #include "stats/models/ProfileViewModel.h"
 
 #include <QLoggingCategory>
@@ -279,7 +280,7 @@ bool OverlayRouter::handleDeleteOnResults()
     SessionCoordinator* coordinator = coordinator_;
     if (!coordinator || !coordinator->appViewModel()->showResults())
         return false;
-    if (coordinator->defaults().boolean(kSkipDeleteConfirmationKey))
+    if (Setting::value(Setting::skipDeleteResultConfirmation, coordinator->defaults()))
         deleteShownResult();
     else
         confirmDeleteShownResult();

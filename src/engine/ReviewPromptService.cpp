@@ -6,6 +6,7 @@
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "settings/AppSettings.h"
+#include "settings/SettingDeclarations.h"
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -57,23 +58,10 @@ QString ReviewPromptService::profileId() const
     return AppSettings::activeProfileId(defaults_);
 }
 
-std::optional<QDateTime> ReviewPromptService::profileDate(const QString& key) const
+// One more of a count, held within its declaration.
+qint64 ReviewPromptService::oneMore(const IntegerSetting& count) const
 {
-    const QString id = profileId();
-    if (std::optional<QDateTime> scoped = defaults_.date(profileKey(key, id)))
-        return scoped;
-    if (id == kDefaultProfileId)
-        return defaults_.date(key);
-    return std::nullopt;
-}
-
-qint64 ReviewPromptService::profileInteger(const QString& key) const
-{
-    const QString id = profileId();
-    const QString scoped = profileKey(key, id);
-    if (defaults_.contains(scoped))
-        return defaults_.integer(scoped);
-    return id == kDefaultProfileId ? defaults_.integer(key) : 0;
+    return std::min(Setting::value(count, defaults_) + 1, count.maximum);
 }
 
 double ReviewPromptService::daysSince(const QDateTime& date) const
@@ -83,7 +71,7 @@ double ReviewPromptService::daysSince(const QDateTime& date) const
 
 void ReviewPromptService::recordFirstLaunch()
 {
-    if (!defaults_.contains(kFirstLaunchAtKey))
+    if (!Setting::value(Setting::reviewFirstLaunchAt, defaults_, clock_))
         defaults_.setDate(kFirstLaunchAtKey, clock_.nowDate());
 }
 
@@ -91,16 +79,18 @@ void ReviewPromptService::recordFinishedSession(bool wasPoor, qint64 wpm, std::o
 {
     const QString id = profileId();
     const double now = clock_.now();
-    if (const std::optional<QDateTime> last = profileDate(kLastSessionAtKey))
+    if (const std::optional<QDateTime> last = Setting::value(Setting::reviewLastSessionAt, defaults_, clock_))
         hoursSincePreviousSession_ = (now - double(last->toMSecsSinceEpoch()) / 1000.0) / 3600.0;
     else
         hoursSincePreviousSession_ = std::numeric_limits<double>::max();
     defaults_.setDate(profileKey(kLastSessionAtKey, id), clock_.nowDate());
-    defaults_.setInteger(profileKey(kLifetimeFinishedSessionsKey, id), profileInteger(kLifetimeFinishedSessionsKey) + 1);
-    defaults_.setInteger(kBestWpmEverSeenKey, std::max(defaults_.integer(kBestWpmEverSeenKey), wpm));
+    defaults_.setInteger(profileKey(kLifetimeFinishedSessionsKey, id), oneMore(Setting::reviewLifetimeFinishedSessions));
+    defaults_.setInteger(kBestWpmEverSeenKey,
+                         std::clamp(std::max(Setting::value(Setting::reviewBestWpmEverSeen, defaults_), wpm), qint64(0),
+                                    Setting::reviewBestWpmEverSeen.maximum));
     // A poor session breaks the run but still counts as finished.
     defaults_.setInteger(profileKey(kConsecutiveDecentSessionsKey, id),
-                         wasPoor ? 0 : profileInteger(kConsecutiveDecentSessionsKey) + 1);
+                         wasPoor ? 0 : oneMore(Setting::reviewConsecutiveDecentSessions));
 
     pendingPeak_ = peak;
     if (peak)
@@ -109,27 +99,28 @@ void ReviewPromptService::recordFinishedSession(bool wasPoor, qint64 wpm, std::o
 
 bool ReviewPromptService::isEligible(Peak peak)
 {
-    if (profileInteger(kLifetimeFinishedSessionsKey) < 3)
+    const qint64 finished = Setting::value(Setting::reviewLifetimeFinishedSessions, defaults_);
+    if (finished < 3)
         return false;
-    const std::optional<QDateTime> firstLaunch = defaults_.date(kFirstLaunchAtKey);
+    const std::optional<QDateTime> firstLaunch = Setting::value(Setting::reviewFirstLaunchAt, defaults_, clock_);
     if (!firstLaunch) {
         defaults_.setDate(kFirstLaunchAtKey, clock_.nowDate());
         return false;
     }
     if (daysSince(*firstLaunch) < 2.0)
         return false;
-    if (defaults_.integer(kPromptCallCountKey) > 3)
+    if (Setting::value(Setting::reviewPromptCallCount, defaults_) > 3)
         return false;
-    if (const std::optional<QDateTime> lastPrompt = defaults_.date(kLastPromptAtKey); lastPrompt && daysSince(*lastPrompt) < 120.0)
+    if (const std::optional<QDateTime> lastPrompt = Setting::value(Setting::reviewLastPromptAt, defaults_, clock_);
+        lastPrompt && daysSince(*lastPrompt) < 120.0)
         return false;
     // One request per version at most.
-    if (const std::optional<QVariant> version = defaults_.object(kLastPromptVersionKey);
-        version && version->typeId() == QMetaType::QString && version->toString() == shortVersion_())
+    if (Setting::stored(Setting::reviewLastPromptVersion, defaults_) == shortVersion_())
         return false;
     // Graduation is worth asking about however long the user was away.
     if (peak != Peak::learnGraduation && hoursSincePreviousSession_ > 18.0)
         return false;
-    return profileInteger(kLifetimeFinishedSessionsKey) > 7 || profileInteger(kConsecutiveDecentSessionsKey) >= 4;
+    return finished > 7 || Setting::value(Setting::reviewConsecutiveDecentSessions, defaults_) >= 4;
 }
 
 void ReviewPromptService::requestReviewIfEligible()
@@ -141,7 +132,7 @@ void ReviewPromptService::requestReviewIfEligible()
         return;
     defaults_.setDate(kLastPromptAtKey, clock_.nowDate());
     defaults_.setString(kLastPromptVersionKey, shortVersion_());
-    defaults_.setInteger(kPromptCallCountKey, defaults_.integer(kPromptCallCountKey) + 1);
+    defaults_.setInteger(kPromptCallCountKey, oneMore(Setting::reviewPromptCallCount));
     logger_.log(QStringLiteral("[REVIEW] firing requestReview (peak=") + caseName(peak) + QLatin1Char(')'));
     // The bookkeeping is complete before the request starts.
     if (Action action = reviewAction_)

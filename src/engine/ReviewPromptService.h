@@ -30,6 +30,8 @@ struct ReviewPromptServices {
 // kept.
 //
 // One per process (shared()), GUI thread only.
+struct IntegerSetting;
+
 class ReviewPromptService {
 public:
     // The high points, in case order.
@@ -89,10 +91,7 @@ public:
 
 private:
     QString profileId() const;
-    // The active profile's value; "default" falls back to the unscoped key
-    // an earlier single-user version wrote, while the scoped one holds none.
-    std::optional<QDateTime> profileDate(const QString& key) const;
-    qint64 profileInteger(const QString& key) const;
+    qint64 oneMore(const IntegerSetting& count) const;
     double daysSince(const QDateTime& date) const;
 
     UserDefaults& defaults_;

@@ -25,9 +25,11 @@ QString onOff(bool on)
     return on ? QStringLiteral("on") : QStringLiteral("off");
 }
 
-QString storedOrDefault(ProfileSettingKey key, UserDefaults& defaults)
+// A text setting as stored, "(default)" when none is, or none the app could
+// have written.
+QString storedOrDefault(const TextSetting& setting, UserDefaults& defaults)
 {
-    return ProfileSettings::string(key, defaults).value_or(QStringLiteral("(default)"));
+    return ProfileSettings::stored(setting, defaults).value_or(QStringLiteral("(default)"));
 }
 
 // printf's own rounding of the exact binary value, whatever the locale of
@@ -106,12 +108,11 @@ DiagnosticSnapshot SessionCoordinator::diagnosticSnapshot(const DiagnosticSnapsh
         {QStringLiteral("Font"), app.selectedFont().rawValue()},
         {QStringLiteral("Font size"), QString::number(typingarea::fontSize(app.fontStep(), app.maxFontSize()))},
         {QStringLiteral("Speed unit"), app.speedUnit() == SpeedUnit::cpm ? QStringLiteral("CPM") : QStringLiteral("WPM")},
-        {QStringLiteral("Theme"), storedOrDefault(ProfileSettingKey::selectedTheme, defaults)},
-        {QStringLiteral("Sound"), onOff(ProfileSettings::boolean(ProfileSettingKey::soundEnabled, defaults))},
-        {QStringLiteral("Sound pack"), storedOrDefault(ProfileSettingKey::soundPackId, defaults)},
-        {QStringLiteral("Sound volume"),
-         cFormat("%.2f", ProfileSettings::doubleValue(ProfileSettingKey::soundVolume, defaults))},
-        {QStringLiteral("Tick sound"), storedOrDefault(ProfileSettingKey::timerTickSoundId, defaults)},
+        {QStringLiteral("Theme"), storedOrDefault(Setting::selectedTheme, defaults)},
+        {QStringLiteral("Sound"), onOff(ProfileSettings::value(Setting::soundEnabled, defaults))},
+        {QStringLiteral("Sound pack"), storedOrDefault(Setting::soundPackId, defaults)},
+        {QStringLiteral("Sound volume"), cFormat("%.2f", ProfileSettings::value(Setting::soundVolume, defaults))},
+        {QStringLiteral("Tick sound"), storedOrDefault(Setting::timerTickSoundId, defaults)},
     };
 
     const LearnEngine& learn = *learnEngine_;

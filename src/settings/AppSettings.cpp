@@ -1,15 +1,17 @@
 #include "settings/AppSettings.h"
 
 #include "model/ProfileId.h"
+#include "platform/Clock.h"
 #include "platform/UserDefaults.h"
+#include "settings/SettingDeclarations.h"
 
 namespace tavlo {
 namespace {
 
-const QString kActiveProfileId = QStringLiteral("activeProfileId");
-const QString kStatsOpenBehavior = QStringLiteral("statsOpenBehavior");
-const QString kLastLocalBackupAt = QStringLiteral("lastLocalBackupAt");
-const QString kReduceTransparency = QStringLiteral("reduceTransparency");
+QString keyOf(const SettingKey& key)
+{
+    return QString::fromLatin1(key.name);
+}
 
 struct BehaviorCase {
     StatsOpenBehavior behavior;
@@ -64,52 +66,48 @@ UserDefaults& AppSettings::standardStore()
 
 QString AppSettings::activeProfileId(UserDefaults& store)
 {
-    const QString id = store.string(kActiveProfileId).value_or(QStringLiteral("default"));
-    return isValidProfileId(id) ? id : QStringLiteral("default");
+    return Setting::value(Setting::activeProfileId, store);
 }
 
 void AppSettings::setActiveProfileId(const QString& id, UserDefaults& store)
 {
     if (isValidProfileId(id))
-        store.setString(kActiveProfileId, id);
+        store.setString(keyOf(Setting::activeProfileId.key), id);
 }
 
 StatsOpenBehavior AppSettings::statsOpenBehavior(UserDefaults& store)
 {
-    if (const std::optional<QString> raw = store.string(kStatsOpenBehavior)) {
-        if (auto behavior = StatsOpenBehaviors::fromRawValue(*raw))
-            return *behavior;
-    }
-    return StatsOpenBehavior::currentMode;
+    return StatsOpenBehaviors::fromRawValue(Setting::value(Setting::statsOpenBehavior, store))
+        .value_or(StatsOpenBehavior::currentMode);
 }
 
 void AppSettings::setStatsOpenBehavior(StatsOpenBehavior behavior, UserDefaults& store)
 {
-    store.setString(kStatsOpenBehavior, StatsOpenBehaviors::rawValue(behavior));
+    store.setString(keyOf(Setting::statsOpenBehavior.key), StatsOpenBehaviors::rawValue(behavior));
 }
 
-std::optional<QDateTime> AppSettings::lastLocalBackupAt(UserDefaults& store)
+std::optional<QDateTime> AppSettings::lastLocalBackupAt(UserDefaults& store, const Clock& clock)
 {
-    return store.date(kLastLocalBackupAt);
+    return Setting::value(Setting::lastLocalBackupAt, store, clock);
 }
 
 void AppSettings::setLastLocalBackupAt(const std::optional<QDateTime>& date, UserDefaults& store)
 {
     if (date && date->isValid())
-        store.setDate(kLastLocalBackupAt, *date);
+        store.setDate(keyOf(Setting::lastLocalBackupAt.key), *date);
     else
-        store.remove(kLastLocalBackupAt);
+        store.remove(keyOf(Setting::lastLocalBackupAt.key));
 }
 
 bool AppSettings::reduceTransparency(UserDefaults& store)
 {
-    return store.contains(kReduceTransparency) ? store.boolean(kReduceTransparency) : true;
+    return Setting::value(Setting::reduceTransparency, store);
 }
 
 void AppSettings::setReduceTransparency(bool on, UserDefaults& store)
 {
     const bool before = reduceTransparency(store);
-    store.setBool(kReduceTransparency, on);
+    store.setBool(keyOf(Setting::reduceTransparency.key), on);
     if (before != on)
         Q_EMIT AppSettingsNotifier::shared().reduceTransparencyChanged(on);
 }

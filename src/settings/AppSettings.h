@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Clock.h"
 #include "settings/LocalizedText.h"
 
 #include <QDateTime>
@@ -25,7 +26,8 @@ std::optional<StatsOpenBehavior> fromRawValue(const QString& raw);
 QString label(StatsOpenBehavior behavior);
 }  // namespace StatsOpenBehaviors
 
-// The application-wide settings of this subsystem. `store` is the standard
+// The application-wide settings of this subsystem, read through their
+// declarations (settings/SettingDeclarations.h). `store` is the standard
 // user defaults unless given.
 struct AppSettings {
     // The validated active profile identifier: "default" when none is stored
@@ -38,8 +40,10 @@ struct AppSettings {
     static StatsOpenBehavior statsOpenBehavior(UserDefaults& store = standardStore());
     static void setStatsOpenBehavior(StatsOpenBehavior behavior, UserDefaults& store = standardStore());
 
-    // Only a stored date is a date; anything else reads as none.
-    static std::optional<QDateTime> lastLocalBackupAt(UserDefaults& store = standardStore());
+    // Only a stored date is a date; anything else reads as none, and so
+    // does a date more than a day after `clock`'s now.
+    static std::optional<QDateTime> lastLocalBackupAt(UserDefaults& store = standardStore(),
+                                                      const Clock& clock = Clock::system());
     // None removes the key.
     static void setLastLocalBackupAt(const std::optional<QDateTime>& date,
                                      UserDefaults& store = standardStore());

@@ -1,4 +1,5 @@
 #include "settings/LocalizationManager.h"
+#include "settings/SettingDeclarations.h"
 
 #include "platform/Observable.h"
 #include "platform/SystemLocale.h"
@@ -120,13 +121,7 @@ std::optional<QString> LocalizationManager::storedSelection() const
 {
     if (!defaults_.contains(kUserSelectedLanguage))
         return std::nullopt;
-    const std::optional<QVariant> stored = defaults_.object(kAppLanguage);
-    if (!stored || stored->typeId() != QMetaType::QString)
-        return std::nullopt;
-    const QString code = stored->toString();
-    if (!supportedCodes().contains(code))
-        return std::nullopt;
-    return code;
+    return Setting::stored(Setting::appLanguage, defaults_);
 }
 
 void LocalizationManager::restoreSavedLanguage()

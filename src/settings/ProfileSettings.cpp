@@ -9,8 +9,6 @@
 #include <cmath>
 #include <limits>
 
-TAVLO_LOGGING_CATEGORY(lcProfileSettings, "com.tavlo.ProfileSettings")
-
 namespace tavlo {
 namespace {
 
@@ -29,148 +27,46 @@ auto readSetting(ProfileSettingKey key, UserDefaults& store, Read read)
     return decltype(read(scoped)){};
 }
 
-// A stored value as it shows in the log: its type and at most 64
-// characters of it.
-QString described(const QVariant& value)
-{
-    const QString text = value.canConvert<QString>() ? value.toString() : QString();
-    return QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(value.typeName()), text.left(64));
-}
-
-void logRefused(ProfileSettingKey key, const QVariant& value, const QString& domain, const QString& reading)
-{
-    qCWarning(lcProfileSettings).noquote()
-        << QStringLiteral("The setting %1 holds %2, not %3; it reads as %4")
-               .arg(rawValue(key), described(value), domain, reading);
-}
-
-// A number as the user defaults read one: an integer, a real, a flag, or a
-// text that holds one. None for anything else (a date, data, a list, a text
-// of no number).
-std::optional<double> numberOf(const QVariant& value, std::optional<qint64>* whole = nullptr)
-{
-    switch (value.typeId()) {
-    case QMetaType::LongLong:
-        if (whole)
-            *whole = value.toLongLong();
-        return static_cast<double>(value.toLongLong());
-    case QMetaType::Double:
-        return value.toDouble();
-    case QMetaType::Bool:
-        if (whole)
-            *whole = value.toBool() ? 1 : 0;
-        return value.toBool() ? 1.0 : 0.0;
-    case QMetaType::QString: {
-        bool ok = false;
-        const QString text = value.toString().trimmed();
-        if (const qint64 i = text.toLongLong(&ok); ok) {
-            if (whole)
-                *whole = i;
-            return static_cast<double>(i);
-        }
-        const double d = text.toDouble(&ok);
-        return ok ? std::optional<double>(d) : std::nullopt;
-    }
-    default:
-        return std::nullopt;
-    }
-}
-
 }  // namespace
 
 std::optional<qint64> ProfileSettings::stored(const IntegerSetting& setting, UserDefaults& store)
 {
-    const std::optional<QVariant> value = object(setting.key, store);
-    if (!value)
-        return std::nullopt;
-    std::optional<qint64> whole;
-    const std::optional<double> number = numberOf(*value, &whole);
-    // A real is cut to an integer, as the user defaults read it.
-    if (number && !whole && std::isfinite(*number) && std::abs(*number) < 9.2e18)
-        whole = static_cast<qint64>(*number);
-    const QString domain = QStringLiteral("an integer from %1 to %2").arg(setting.minimum).arg(setting.maximum);
-    if (!whole) {
-        logRefused(setting.key, *value, domain, QString::number(setting.defaultValue));
-        return std::nullopt;
-    }
-    if (*whole >= setting.minimum && *whole <= setting.maximum)
-        return whole;
-    if (setting.clamps) {
-        const qint64 clamped = std::clamp(*whole, setting.minimum, setting.maximum);
-        logRefused(setting.key, *value, domain, QString::number(clamped));
-        return clamped;
-    }
-    logRefused(setting.key, *value, domain, QString::number(setting.defaultValue));
-    return std::nullopt;
+    return Setting::stored(setting, store);
 }
 
 std::optional<double> ProfileSettings::stored(const RealSetting& setting, UserDefaults& store)
 {
-    const std::optional<QVariant> value = object(setting.key, store);
-    if (!value)
-        return std::nullopt;
-    const std::optional<double> number = numberOf(*value);
-    if (number && *number >= setting.minimum && *number <= setting.maximum)
-        return number;
-    logRefused(setting.key, *value, QStringLiteral("a number from %1 to %2").arg(setting.minimum).arg(setting.maximum),
-               QString::number(setting.defaultValue));
-    return std::nullopt;
+    return Setting::stored(setting, store);
 }
 
 std::optional<bool> ProfileSettings::stored(const FlagSetting& setting, UserDefaults& store)
 {
-    const std::optional<QVariant> value = object(setting.key, store);
-    if (!value)
-        return std::nullopt;
-    if (value->typeId() == QMetaType::Bool)
-        return value->toBool();
-    const QString text = value->typeId() == QMetaType::QString ? value->toString().trimmed() : QString();
-    if (text.compare(QLatin1String("yes"), Qt::CaseInsensitive) == 0
-        || text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
-        return true;
-    if (text.compare(QLatin1String("no"), Qt::CaseInsensitive) == 0
-        || text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
-        return false;
-    if (const std::optional<double> number = numberOf(*value); number && !std::isnan(*number))
-        return *number != 0;
-    logRefused(setting.key, *value, QStringLiteral("a flag"),
-               setting.defaultValue ? QStringLiteral("true") : QStringLiteral("false"));
-    return std::nullopt;
+    return Setting::stored(setting, store);
 }
 
 std::optional<QString> ProfileSettings::stored(const TextSetting& setting, UserDefaults& store)
 {
-    const std::optional<QVariant> value = object(setting.key, store);
-    if (!value)
-        return std::nullopt;
-    const std::optional<QString> text = string(setting.key, store);
-    if (text && text->size() <= setting.maxLength && (!setting.accepts || setting.accepts(*text)))
-        return text;
-    logRefused(setting.key, *value,
-               setting.accepts ? QStringLiteral("one of its names")
-                               : QStringLiteral("a text of at most %1 characters").arg(setting.maxLength),
-               QString::fromUtf8(setting.defaultValue));
-    return std::nullopt;
+    return Setting::stored(setting, store);
 }
 
 qint64 ProfileSettings::value(const IntegerSetting& setting, UserDefaults& store)
 {
-    return stored(setting, store).value_or(setting.defaultValue);
+    return Setting::value(setting, store);
 }
 
 double ProfileSettings::value(const RealSetting& setting, UserDefaults& store)
 {
-    return stored(setting, store).value_or(setting.defaultValue);
+    return Setting::value(setting, store);
 }
 
 bool ProfileSettings::value(const FlagSetting& setting, UserDefaults& store)
 {
-    return stored(setting, store).value_or(setting.defaultValue);
+    return Setting::value(setting, store);
 }
 
 QString ProfileSettings::value(const TextSetting& setting, UserDefaults& store)
 {
-    return stored(setting, store).value_or(QString::fromUtf8(setting.defaultValue));
+    return Setting::value(setting, store);
 }
 
 UserDefaults& ProfileSettings::standardStore()

@@ -1,6 +1,7 @@
 #include "sound/SoundPackGainCache.h"
 
 #include "platform/UserDefaults.h"
+#include "settings/SettingDeclarations.h"
 
 #include <QVariantMap>
 
@@ -44,18 +45,10 @@ void SoundPackGainCache::loadIfNeededLocked()
     if (loaded_)
         return;
     loaded_ = true;
-    const auto stored = defaults_.dictionary(kDefaultsKey);
-    if (!stored)
-        return;
-    QHash<QString, float> gains;
-    for (auto it = stored->cbegin(); it != stored->cend(); ++it) {
-        const int type = it.value().typeId();
-        // One value of another kind means the whole dictionary is not ours.
-        if (type != QMetaType::LongLong && type != QMetaType::Double)
-            return;
-        gains.insert(it.key(), it.value().toFloat());
-    }
-    gains_ = std::move(gains);
+    // A gain no pack's measure gives is left out: the pack is measured again.
+    const QHash<QString, double> stored = Setting::value(Setting::soundPackGainCache, defaults_);
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+        gains_.insert(it.key(), static_cast<float>(it.value()));
 }
 
 }  // namespace tavlo

@@ -3,6 +3,7 @@
 #include "platform/BundleInfo.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
+#include "settings/SettingDeclarations.h"
 #include "whatsnew/CompareVersions.h"
 
 TAVLO_LOGGING_CATEGORY(lcWhatsNewCoordinator, "com.tavlo.WhatsNewCoordinator")
@@ -37,11 +38,11 @@ void DefaultWhatsNewCoordinator::checkForUpdateOnLaunch()
 {
     qCInfo(lcWhatsNewCoordinator, "Checking for update: current=%s (%s), last=%s (%s)",
            qUtf8Printable(privatePayload(version_)), qUtf8Printable(privatePayload(build_)),
-           qUtf8Printable(privatePayload(storedOrNil(defaults_.string(kLastLaunchedVersionKey)))),
-           qUtf8Printable(privatePayload(storedOrNil(defaults_.string(kLastLaunchedBuildKey)))));
+           qUtf8Printable(privatePayload(storedOrNil(Setting::stored(Setting::lastLaunchedVersion, defaults_)))),
+           qUtf8Printable(privatePayload(storedOrNil(Setting::stored(Setting::lastLaunchedBuild, defaults_)))));
     // A first launch never shows the notes; its version is remembered so the
     // next launch of the same version shows nothing either.
-    if (!defaults_.boolean(kOnboardingSeenKey)) {
+    if (!Setting::value(Setting::hasSeenFirstLaunchOnboarding, defaults_)) {
         recordLaunchedVersion();
         qCInfo(lcWhatsNewCoordinator, "No update detected, skipping What's New");
         return;
@@ -59,7 +60,7 @@ void DefaultWhatsNewCoordinator::checkForUpdateOnLaunch()
 
 bool DefaultWhatsNewCoordinator::shouldShowWhatsNew() const
 {
-    const std::optional<QString> lastVersion = defaults_.string(kLastLaunchedVersionKey);
+    const std::optional<QString> lastVersion = Setting::stored(Setting::lastLaunchedVersion, defaults_);
     if (!lastVersion) {
         // The previous launch predates these keys.
         if (hasUsedAppBefore())
@@ -68,7 +69,7 @@ bool DefaultWhatsNewCoordinator::shouldShowWhatsNew() const
         return true;
     }
     if (*lastVersion == version_) {
-        const std::optional<QString> lastBuild = defaults_.string(kLastLaunchedBuildKey);
+        const std::optional<QString> lastBuild = Setting::stored(Setting::lastLaunchedBuild, defaults_);
         if (!lastBuild || *lastBuild == build_)
             return false;
         const auto previous = signedInteger(*lastBuild);
@@ -90,7 +91,7 @@ void DefaultWhatsNewCoordinator::recordLaunchedVersion()
 
 bool DefaultWhatsNewCoordinator::hasUsedAppBefore() const
 {
-    const bool used = defaults_.boolean(kOnboardingSeenKey);
+    const bool used = Setting::value(Setting::hasSeenFirstLaunchOnboarding, defaults_);
     if (used)
         qCInfo(lcWhatsNewCoordinator, "Onboarding was completed before — app was used before");
     return used;

@@ -4,6 +4,7 @@
 #include "kit/Animation.h"
 #include "kit/KitStyle.h"
 #include "platform/UserDefaults.h"
+#include "settings/SettingDeclarations.h"
 #include "window/StatusBars.h"
 #include "window/StatusPanelParts.h"
 
@@ -126,7 +127,7 @@ void StatusZone::deleteSession()
 {
     if (!settings_ || !settings_->showResults())
         return;
-    const bool skip = UserDefaults::standard().boolean(QStringLiteral("skipDeleteResultConfirmation"));
+    const bool skip = Setting::value(Setting::skipDeleteResultConfirmation, UserDefaults::standard());
     const auto& action = skip ? actions_.deleteShownResult : actions_.confirmDeleteShownResult;
     if (action)
         action();

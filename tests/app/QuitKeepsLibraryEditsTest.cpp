@@ -157,6 +157,7 @@ protected:
         state.reset();
         destroyStore();
         store().loadIfNeeded();
+        deliverQueued();  // the launch's word counts land
     }
 
     FakeStartup fake;

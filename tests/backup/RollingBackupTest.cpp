@@ -183,6 +183,39 @@ TEST(RollingBackup, DueAfterExactlyAWeek)
     }
 }
 
+// A backup dated years ahead (made while the computer's clock was wrong)
+// puts off no backup: the weekly copy runs at the next deactivation, and the
+// date read is told once. A date a few minutes ahead (the clock set back a
+// little) still waits.
+TEST(SettingsWithinRangeBackup, ABackupDatedYearsAheadPutsOffNoBackup)
+{
+    struct Case {
+        const char* what;
+        double secondsAhead;
+        bool runs;
+    };
+    const Case cases[] = {
+        {"five years ahead", 5 * 365 * 86'400.0, true},
+        {"a day and a minute ahead", 86'460, true},
+        {"ten minutes ahead", 600, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::LogCapture log;
+        BackupFixture f([&c](BackupFixture& g) {
+            g.defaults.set(BackupService::kBookmarkKey, g.backups.toUtf8());
+            AppSettings::setLastLocalBackupAt(
+                QDateTime::fromMSecsSinceEpoch(qint64((g.clock.now() + c.secondsAhead) * 1000), Qt::UTC), g.defaults);
+        });
+        f.deactivate();
+        EXPECT_EQ(f.packages(f.backups).size(), c.runs ? 1 : 0);
+        if (c.runs) {
+            EXPECT_EQ(f.service->lastBackupDate(), f.clock.nowDate());
+        }
+        EXPECT_EQ(log.lines(QStringLiteral("com.tavlo.Settings")).size(), c.runs ? 1 : 0);
+    }
+}
+
 TEST(RollingBackup, DeactivationRunsOnlyWhenDue)
 {
     BackupFixture f([](BackupFixture& g) { g.defaults.set(BackupService::kBookmarkKey, g.backups.toUtf8()); });

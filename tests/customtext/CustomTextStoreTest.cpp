@@ -242,6 +242,7 @@ TEST_F(CustomTextStoreTest, TombstonesAndOtherProfilesAreNamedButNotVisible)
     EXPECT_EQ(store().textName(idFor(9)), std::nullopt);
     EXPECT_EQ(store().entry(idFor(3))->name, short49.name);
     EXPECT_EQ(store().visibleEntries().size(), 2);
+    deliverQueued();  // offered once their words are counted
     ASSERT_EQ(store().practiceSources().size(), 1);
     EXPECT_EQ(store().practiceSources().first().id, idFor(4));
 

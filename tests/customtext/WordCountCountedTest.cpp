@@ -8,10 +8,13 @@
 #include "customtext/CustomTextBounds.h"
 #include "customtext/CustomTextCleaner.h"
 #include "customtext/LibraryListing.h"
+#include "platform/JobRunner.h"
 #include "support/LogCapture.h"
 
 #include <QLocale>
 #include <QThreadPool>
+#include <functional>
+#include <vector>
 #include <gtest/gtest.h>
 
 namespace tavlo::test {
@@ -104,7 +107,6 @@ TEST_F(WordCountCounted, AnIndexThatStatesOtherCountsIsReadAsCounted)
         case Load::background:
             store().loadInBackground();
             QThreadPool::globalInstance()->waitForDone();
-            deliverQueued();
             break;
         case Load::reload:
             store().loadIfNeeded();
@@ -112,6 +114,8 @@ TEST_F(WordCountCounted, AnIndexThatStatesOtherCountsIsReadAsCounted)
             store().reload();
             break;
         }
+        // The words are counted on the pool.
+        deliverQueued();
         expectEveryReaderSeesTheWords();
         EXPECT_TRUE(log.contains(QStringLiteral("com.tavlo.CustomTextStore"),
                                  QStringLiteral("index.json: 5 entries held a word count other than their words' (or a "
@@ -123,6 +127,7 @@ TEST_F(WordCountCounted, AnIndexThatStatesOtherCountsIsReadAsCounted)
         destroyStore();
         log.clear();
         store().loadIfNeeded();
+        deliverQueued();
         expectEveryReaderSeesTheWords();
         EXPECT_TRUE(log.lines(QStringLiteral("com.tavlo.CustomTextStore")).isEmpty());
     }
@@ -167,6 +172,130 @@ TEST_F(WordCountCounted, TheCountIsTheReadersSplit)
                                 QStringLiteral("a\nb c\u2029d"), QStringLiteral("\u00E9t\u00E9 \U0001F600 x")}) {
         SCOPED_TRACE(text.toStdString());
         EXPECT_EQ(CustomTextBounds::countWords(text), CustomTextCleaner::tokenize(text).size());
+    }
+}
+
+// The launch's load reads the index alone on the GUI thread; each text's
+// words are counted on the pool. Until that lands no text is offered on its
+// stated count, and the text asked for (the one selected at launch) is
+// counted at once. A text whose words change meanwhile keeps its change's
+// count; a store gone before the count lands takes nothing with it.
+TEST_F(WordCountCounted, TheLaunchLoadCountsWordsOnThePool)
+{
+    std::vector<std::function<void()>> held;
+    const JobRunner holding([&held](TaskPriority, std::function<void()> work) { held.push_back(std::move(work)); });
+    writeLibrary();
+    store().setJobRunner(holding);
+    LogCapture log;
+    store().loadIfNeeded();
+    ASSERT_EQ(held.size(), 1u) << "the count waits on the pool";
+    EXPECT_EQ(store().entries().size(), qsizetype(std::size(kClaims)));
+    EXPECT_TRUE(store().practiceSources().isEmpty()) << "no text offered on its stated count";
+    EXPECT_EQ(store().entryWordCount(idFor(1)), 60);
+    EXPECT_EQ(store().entryWordCount(idFor(2)), 3);
+    EXPECT_EQ(store().entry(idFor(3))->cursorIndex, 80);
+
+    // Counted while text 5 is fetched again with more words: the fetched
+    // words' count stands.
+    std::exchange(held, {}).front()();
+    CustomText fetched = makeText(5, 5, 0);
+    const QString more = wordsText(90);
+    writeBytes(filePath(fetched.id + QStringLiteral(".txt")), more.toUtf8());
+    store().applyRemoteContent(fetched, more);
+    deliverQueued();
+    EXPECT_FALSE(store().isCountingWords());
+    EXPECT_EQ(store().entry(idFor(5))->wordCount, 90);
+    int n = 0;
+    for (const Claim& claim : kClaims) {
+        if (++n < 5) {
+            EXPECT_EQ(store().entries()[n - 1].wordCount, claim.words) << claim.what;
+        }
+    }
+    QStringList offered;
+    for (const CustomText& text : store().practiceSources())
+        offered.append(text.id);
+    EXPECT_EQ(offered, (QStringList{idFor(1), idFor(3), idFor(4), idFor(5)}));
+    EXPECT_TRUE(log.contains(QStringLiteral("com.tavlo.CustomTextStore"),
+                             QStringLiteral("index.json: 5 entries held a word count other than their words' (or a "
+                                            "position, size or date past what the library writes); read as counted")));
+
+    // The store goes while its count waits.
+    destroyStore();
+    store().setJobRunner(holding);
+    store().loadIfNeeded();
+    ASSERT_EQ(held.size(), 1u);
+    destroyStore();
+    held.front()();
+    deliverQueued();
+}
+
+// An index that holds one text twice (a damaged file, two merges over each
+// other) shows it once: the entry changed last, the first of equals, at
+// every load, with one log line; the next save writes it once.
+TEST_F(WordCountCounted, ATextTheIndexHoldsTwiceIsReadOnce)
+{
+    struct Case {
+        const char* what;
+        int firstAgo;   // seconds before now each copy last changed
+        int secondAgo;
+        QString kept;
+    };
+    const Case cases[] = {
+        {"the later copy changed last", 60, 0, QStringLiteral("Second")},
+        {"the earlier copy changed last", 0, 60, QStringLiteral("First")},
+        {"both at once", 0, 0, QStringLiteral("First")},
+    };
+    enum class Load { now, background, reload };
+    for (const Case& c : cases) {
+        for (const Load load : {Load::now, Load::background, Load::reload}) {
+            SCOPED_TRACE(c.what);
+            SCOPED_TRACE(int(load));
+            startOver();
+            CustomText first = makeText(1, 1, 60);
+            first.name = QStringLiteral("First");
+            first.updatedAt = clock.nowDate().addSecs(-c.firstAgo);
+            CustomText second = first;
+            second.name = QStringLiteral("Second");
+            second.updatedAt = clock.nowDate().addSecs(-c.secondAgo);
+            const CustomText other = makeText(2, 2, 60);
+            const auto write = [&] {
+                writeBytes(filePath(first.id + QStringLiteral(".txt")), wordsText(60).toUtf8());
+                writeBytes(filePath(other.id + QStringLiteral(".txt")), wordsText(60).toUtf8());
+                writeIndex({first, other, second});
+            };
+            write();
+            LogCapture log;
+            switch (load) {
+            case Load::now:
+                store().loadIfNeeded();
+                break;
+            case Load::background:
+                store().loadInBackground();
+                break;
+            case Load::reload:
+                store().loadIfNeeded();
+                deliverQueued();
+                log.clear();
+                write();
+                store().reload();
+                break;
+            }
+            deliverQueued();
+            QStringList ids;
+            for (const CustomText& text : store().entries())
+                ids.append(text.id);
+            EXPECT_EQ(ids.count(first.id), 1);
+            EXPECT_EQ(ids.count(other.id), 1);
+            EXPECT_EQ(store().entry(first.id)->name, c.kept);
+            EXPECT_EQ(log.lines(QStringLiteral("com.tavlo.CustomTextStore")).size(), 1);
+
+            store().saveIndex();
+            destroyStore();
+            store().loadIfNeeded();
+            deliverQueued();
+            EXPECT_EQ(store().entries().size(), 2);
+            EXPECT_EQ(store().entry(first.id)->name, c.kept);
+        }
     }
 }
 

@@ -230,6 +230,21 @@ TEST(DbHealth, WeeklyCheckRunsOnlyWhenSevenDaysHavePassed)
     EXPECT_TRUE(runs(std::nullopt));
 }
 
+// A last check dated years ahead (the clock was wrong when it passed) no
+// longer puts the weekly check off for years: it runs now.
+TEST(SettingsWithinRangeDbHealth, ACheckDatedYearsAheadPutsOffNoCheck)
+{
+    DbFixture f;
+    DatabaseManager manager(f.dependencies());
+    LogCapture log;
+    const QDateTime now = f.clock.nowDate();
+    f.defaults.setDate(DatabaseManager::kLastFullCheckKey, now.addYears(5));
+    manager.scheduleWeeklyIntegrityCheck();
+    EXPECT_EQ(f.dbEvents(QStringLiteral("integrity")), 1);
+    EXPECT_EQ(f.defaults.date(DatabaseManager::kLastFullCheckKey), now);
+    EXPECT_EQ(log.lines(QStringLiteral("com.tavlo.Settings")).size(), 1);
+}
+
 TEST(DbHealth, WeeklyCheckIssuesBecomeAnInMemoryIncident)
 {
     DbFixture f;

@@ -181,8 +181,8 @@ TEST_F(SettingsSnapshot, RowsShowTheStoredStateInTheirOrder)
     EXPECT_EQ(settings["Theme"], "(default)");
     EXPECT_EQ(settings["Sound pack"], "(default)");
     EXPECT_EQ(settings["Tick sound"], "(default)");
-    EXPECT_EQ(settings["Sound"], "off");
-    EXPECT_EQ(settings["Sound volume"], "0.00");
+    EXPECT_EQ(settings["Sound"], "on");  // as it plays: the declared defaults
+    EXPECT_EQ(settings["Sound volume"], "0.30");
     EXPECT_EQ(settings["Font size"], "26");  // step 3 of 22 … 28
     EXPECT_EQ(rows(fresh.learnTrack)["Stage PB"], "stars 0.0 / wpm 0 / acc 0.0%");
     EXPECT_EQ(rows(fresh.learnTrack)["Graduated"], "no");
@@ -192,7 +192,7 @@ TEST_F(SettingsSnapshot, RowsShowTheStoredStateInTheirOrder)
     // Stored values, a played stage and a layout of 60 symbols.
     ProfileSettings::set(true, ProfileSettingKey::soundEnabled, defaults);
     ProfileSettings::set(0.375, ProfileSettingKey::soundVolume, defaults);
-    ProfileSettings::set(QStringLiteral("ocean"), ProfileSettingKey::selectedTheme, defaults);
+    ProfileSettings::set(QStringLiteral("Nord"), ProfileSettingKey::selectedTheme, defaults);
     LanguageLearnProgress track = learn().currentLanguageProgress();
     track.bestStars.insert(Curriculum::phaseId(0), 3.5);
     track.bestWpm.insert(Curriculum::phaseId(0), 31);
@@ -208,7 +208,7 @@ TEST_F(SettingsSnapshot, RowsShowTheStoredStateInTheirOrder)
     const DiagnosticSnapshot stored = coordinator->diagnosticSnapshot();
     EXPECT_EQ(rows(stored.profileAndSettings)["Sound"], "on");
     EXPECT_EQ(rows(stored.profileAndSettings)["Sound volume"], "0.38");
-    EXPECT_EQ(rows(stored.profileAndSettings)["Theme"], "ocean");
+    EXPECT_EQ(rows(stored.profileAndSettings)["Theme"], "Nord");
     EXPECT_EQ(rows(stored.learnTrack)["Stage PB"], "stars 3.5 / wpm 31 / acc 97.2%");
     ASSERT_EQ(stored.layout->size(), 4);
     const QString listed = rows(stored.layout)["Symbols"];
@@ -216,6 +216,29 @@ TEST_F(SettingsSnapshot, RowsShowTheStoredStateInTheirOrder)
     ASSERT_EQ(codes.size(), 50);
     EXPECT_TRUE(std::is_sorted(codes.begin(), codes.end()));
     EXPECT_EQ(codes.front(), 0x2190u);
+}
+
+class SettingsWithinRangeSnapshot : public SetupFixture {};
+
+// The report shows the settings as the app reads them: a stored value no
+// version writes (a settings file edited or damaged) shows as the default in
+// force, not as it stands.
+TEST_F(SettingsWithinRangeSnapshot, ValuesOutsideTheirDeclarationShowAsTheDefault)
+{
+    makeForSetup();
+    ProfileSettings::set(1e300, ProfileSettingKey::soundVolume, defaults);
+    ProfileSettings::set(QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC), ProfileSettingKey::soundEnabled,
+                         defaults);
+    ProfileSettings::set(QString(100'000, QLatin1Char('x')), ProfileSettingKey::selectedTheme, defaults);
+    ProfileSettings::set(QString(100'000, QLatin1Char('y')), ProfileSettingKey::soundPackId, defaults);
+    const DiagnosticSnapshot snapshot = coordinator->diagnosticSnapshot();
+    QHash<QString, QString> shown;
+    for (const auto& [name, value] : snapshot.profileAndSettings.value())
+        shown.insert(name, value);
+    EXPECT_EQ(shown["Sound volume"], "0.30");
+    EXPECT_EQ(shown["Sound"], "on");
+    EXPECT_EQ(shown["Theme"], "(default)");
+    EXPECT_EQ(shown["Sound pack"], "(default)");
 }
 
 class ProfileSwitchSide : public SetupFixture {};

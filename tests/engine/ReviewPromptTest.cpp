@@ -103,6 +103,25 @@ struct ReviewFixture {
     }
 };
 
+// Counters a settings file holds past any typist's (damaged, edited) read as
+// none: a finished session counts one, where adding to the largest integer
+// overflowed.
+TEST(SettingsWithinRangeReview, CountersPastAnyTypistsStartAgain)
+{
+    for (const qint64 stored : {std::numeric_limits<qint64>::max(), qint64(-5)}) {
+        SCOPED_TRACE(stored);
+        UserDefaults defaults;
+        defaults.setInteger(QStringLiteral("review.lifetimeFinishedSessions.profile.default"), stored);
+        defaults.setInteger(QStringLiteral("review.consecutiveDecentSessions.profile.default"), stored);
+        defaults.setInteger(QStringLiteral("review.bestWpmEverSeen"), stored);
+        ReviewPromptService review({.defaults = &defaults});
+        review.recordFinishedSession(false, 40, std::nullopt);
+        EXPECT_EQ(defaults.integer(QStringLiteral("review.lifetimeFinishedSessions.profile.default")), 1);
+        EXPECT_EQ(defaults.integer(QStringLiteral("review.consecutiveDecentSessions.profile.default")), 1);
+        EXPECT_EQ(defaults.integer(QStringLiteral("review.bestWpmEverSeen")), 40);
+    }
+}
+
 TEST(ReviewPrompt, EligibilityTable)
 {
     struct Case {

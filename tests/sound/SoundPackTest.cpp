@@ -318,6 +318,32 @@ TEST_F(SoundPack, StoredCacheIsTakenOnlyWhenEveryValueIsANumber)
     }
 }
 
+namespace {
+struct SettingsWithinRangeGain : SoundPack {};
+}  // namespace
+
+// A stored gain no measurement gives (a settings file damaged or edited)
+// would play every click at full scale, or not at all: the pack is measured
+// again, and the store told once.
+TEST_F(SettingsWithinRangeGain, AGainNoPackNeedsIsMeasuredAgain)
+{
+    write("p/down.wav", test::wavBytes(test::constant(0.2f, 200)));
+    const SoundPackConfig config{"P", "p", {GenericOrArray::single("down.wav"), {}, {}, {}}, std::nullopt};
+    for (const double stored : {1e30, 5'000.0, 0.0, -4.0}) {
+        SCOPED_TRACE(stored);
+        UserDefaults defaults;
+        ASSERT_TRUE(defaults.set(SoundPackGainCache::kDefaultsKey, QVariantMap{{"p", stored}, {"q", 2.0}}));
+        SoundPackGainCache cache(defaults);
+        test::LogCapture log;
+        const DecodedBuffers sounds = decodePack(config, path("p"), cache);
+        ASSERT_EQ(sounds.downGeneric.size(), 1u);
+        EXPECT_NEAR(peakOf(sounds.downGeneric[0]), 0.8f, 1e-3);
+        EXPECT_NEAR(cache.gain("p").value_or(0), 4.0f, 1e-3);
+        EXPECT_EQ(cache.gain("q"), 2.0f) << "the others' gains are kept";
+        EXPECT_EQ(log.lines("com.tavlo.Settings").size(), 1);
+    }
+}
+
 TEST_F(SoundPack, GroupsFollowTheTableInFixedOrder)
 {
     const auto pack = [](const char* id) {

@@ -28,6 +28,7 @@
 
 #include <QAccessible>
 #include <QFile>
+#include <QThreadPool>
 #include <QTest>
 
 using namespace tavlo;
@@ -65,6 +66,9 @@ void addTexts(test::ToolbarFakes& fakes, const QList<CustomText>& texts)
         array.append(text.toJson());
     ASSERT_TRUE(Files::writeAtomically(path, QJsonDocument(array).toJson()));
     fakes.texts->reload();
+    // The words are counted on the pool: offered once that lands.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents();
 }
 
 // A toolbar over the fakes with session inputs the test sets.
@@ -636,7 +640,7 @@ TEST(MyTextsSection, MoreKeepsThePopoverOpenAndGrowsIt)
     EXPECT_GT(dropdown.button()->popoverButton()->popover()->contentSize().height(), before);
 
     // A change of the library rebuilds the rows in place, still expanded.
-    addTexts(fakes, {fakes.text(20, QStringLiteral("Late"), "en")});
+    addTexts(fakes, {fakes.text(30, QStringLiteral("Late"), "en")});
     settle();
     EXPECT_EQ(panel->findChild<MyTextsSection*>(), section);
     EXPECT_EQ(section->textRows().size(), 18);

@@ -16,6 +16,7 @@
 #include "platform/LocalizedFormat.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
+#include "settings/SettingDeclarations.h"
 #include "platform/cloud/FolderCloudContainer.h"
 #include "platform/cloud/Futures.h"
 #include "settings/LocalizationManager.h"
@@ -233,7 +234,7 @@ BackupCloudSection::Row BackupCloudSection::row() const
 
 bool BackupCloudSection::storedSwitch() const
 {
-    return defaults_.boolean(QString::fromLatin1(CloudSyncService::kEnabledKey));
+    return Setting::value(Setting::cloudSyncEnabled, defaults_);
 }
 
 FileDialogTexts BackupCloudSection::syncFolderDialogTexts()
@@ -246,13 +247,13 @@ FileDialogTexts BackupCloudSection::syncFolderDialogTexts()
         localized(QStringLiteral("settings.backup.cloud.folder.panel.prompt"), QStringLiteral("Choose"))};
 }
 
-bool BackupCloudSection::mayChangeSyncFolder(const CloudSyncService& sessions, const UserDefaults& defaults)
+bool BackupCloudSection::mayChangeSyncFolder(const CloudSyncService& sessions, UserDefaults& defaults)
 {
     using Case = cloud::SyncStatus::Case;
     const cloud::SyncStatus status = sessions.status();
     if (status.is(Case::unavailable))
         return true;
-    return !defaults.boolean(QString::fromLatin1(CloudSyncService::kEnabledKey)) && !status.is(Case::enabling);
+    return !Setting::value(Setting::cloudSyncEnabled, defaults) && !status.is(Case::enabling);
 }
 
 void BackupCloudSection::redraw()
@@ -421,7 +422,7 @@ void BackupCloudSection::enableBoth()
                         [self, token, defaults, boot = actions_.startTextBoot](const QFuture<void>&) {
                             // A later switch action in this window decides the texts itself.
                             const bool overtaken = self && !self->switchActions_.isCurrent(token);
-                            if (!overtaken && defaults->boolean(QString::fromLatin1(CloudSyncService::kEnabledKey))
+                            if (!overtaken && Setting::value(Setting::cloudSyncEnabled, *defaults)
                                 && boot)
                                 boot();
                             if (self)

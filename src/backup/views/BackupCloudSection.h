@@ -89,7 +89,7 @@ public:
 
     // Whether the sync folder may change now: the switch off (and no enable
     // under way), or the status unavailable.
-    static bool mayChangeSyncFolder(const CloudSyncService& sessions, const UserDefaults& defaults);
+    static bool mayChangeSyncFolder(const CloudSyncService& sessions, UserDefaults& defaults);
     // The folder dialog's texts, one choice wherever it is offered.
     static FileDialogTexts syncFolderDialogTexts();
 

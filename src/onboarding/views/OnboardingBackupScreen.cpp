@@ -18,6 +18,7 @@
 #include "platform/LocalizedFormat.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
+#include "settings/SettingDeclarations.h"
 #include "platform/cloud/FolderCloudContainer.h"
 #include "settings/ThemeManager.h"
 #include "sync/CloudSyncService.h"
@@ -52,11 +53,6 @@ constexpr int kBackupIconPixels = 22;
 constexpr int kBackupIconColumn = 28;
 constexpr int kBackupPathIndent = 40;
 constexpr int kBackupCaptionGap = 2;
-
-QString enabledKey()
-{
-    return QString::fromLatin1(CloudSyncService::kEnabledKey);
-}
 
 QString syncFolderKey()
 {
@@ -384,7 +380,7 @@ void OnboardingBackupScreen::applyICloudDefault()
 {
     if (!state_)
         return;
-    const bool stored = services_.defaults.boolean(enabledKey());
+    const bool stored = Setting::value(Setting::cloudSyncEnabled, services_.defaults);
     if (state_->iCloudDefaultApplied()) {
         state_->setICloudEnabled(stored);
         return;
@@ -415,7 +411,7 @@ void OnboardingBackupScreen::setICloudEnabled(bool enabled)
     UserDefaults* defaults = &services_.defaults;
     std::shared_ptr<quint64> current = switchGeneration_;
     services_.cloud.enable().then(&services_.cloud, [state, customTexts, defaults, current, generation] {
-        const bool stored = defaults->boolean(enabledKey());
+        const bool stored = Setting::value(Setting::cloudSyncEnabled, *defaults);
         // A switch-off while the enable ran wins: no custom-text sync then.
         if (stored && *current == generation)
             customTexts->startBoot();

@@ -6,6 +6,7 @@
 #include "onboarding/views/OnboardingWindowController.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
+#include "settings/SettingDeclarations.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -43,7 +44,7 @@ void OnboardingPresenter::presentIfNeeded(QWidget* mainWindow, AppViewModel* mod
     if (didBootstrap_)
         return;
     didBootstrap_ = true;
-    if (appViewModel_ && appViewModel_->defaults().boolean(QStringLiteral("hasSeenFirstLaunchOnboarding")))
+    if (appViewModel_ && Setting::value(Setting::hasSeenFirstLaunchOnboarding, appViewModel_->defaults()))
         return;
     hideMainWindow();
     present(applyHandler_);
