@@ -344,6 +344,10 @@ Migrator DatabaseManager::makeMigrator(const Clock& clock)
     migrator.registerMigration(QStringLiteral("v14_stats_index"), createStatsIndexV14);
     migrator.registerMigration(QStringLiteral("v15_learn_track_index"), createLearnTrackIndexV15);
     migrator.registerMigration(QStringLiteral("v16_stats_index_ids"), addIdToStatsIndexV16);
+    // Which folder the sessions' cloud links were written for (at most one row).
+    migrator.registerMigration(QStringLiteral("v17_cloud_link_owner"), [](Connection& c) {
+        createTable(c, QStringLiteral("cloud_link_owner"), {{"key", "TEXT", "NOT NULL"}});
+    });
     return migrator;
 }
 

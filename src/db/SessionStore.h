@@ -275,7 +275,8 @@ public:
     // cloud. Throws the first error; chunks already written stay.
     void batchInsertSessions(const QList<SessionResult>& results, int chunkSize);
     // Deletes a session of `profileId` (none: the store's profile) with its
-    // tombstone (and a pending cloud deletion when it was uploaded). A delete
+    // tombstone and a pending cloud deletion (whatever its link says: the
+    // folder may hold it though the link was never written). A delete
     // that runs later than it was asked for passes the profile it was asked
     // under, as a background save does. Never throws.
     void deleteSession(const QUuid& id, const std::optional<QString>& profileId = std::nullopt);
@@ -292,21 +293,40 @@ public:
 
     static constexpr int kUnsyncedIdsLimit = 10000;
 
+    // The links say which sessions the folder holds. They belong to one
+    // folder as this computer knew it, named by a key the sync service keeps
+    // (a new one for another folder or a lost zone): a link is written only
+    // while the history's links belong to the key it was asked under, so a
+    // send or a fetch of an earlier folder never lands as a link of the
+    // next one. A key may name the folder's account after its first word
+    // ("<key> <account>"): the links of a key with no account, while none is
+    // written, go to the first account of that key that links.
+    //
+    // Makes `key` the owner of the links: when another key owned them, every
+    // session is unlinked in the same write; links no key owns (an older
+    // version's) are kept when `trustUnowned`, else dropped too. Only a read
+    // when nothing is to change. True when links were dropped. Throws the
+    // database error.
+    bool adoptCloudLinks(const QString& key, bool trustUnowned = false);
+    // Makes `key` the owner at once, unlinking every session unless it owned
+    // them already, and queues the deletion of every tombstoned session again:
+    // the folder no longer holds what the links say, nor the deletions sent
+    // to it. One write; throws the database error.
+    void claimCloudLinks(const QString& key);
     // Applies one delivery from the cloud in one write transaction: the
     // deletions (every listed id gets a tombstone, with or without a row),
     // then the upserts no tombstone blocks (a received row replaces the local
-    // one of any profile and is linked to its record), then every day they
-    // touched. An upsert a tombstone blocks, from a batch whose links are
-    // wanted and that does not delete it itself, gets a pending cloud
-    // deletion: the folder still holds live what this computer deleted (a
-    // deletion sent to another folder, or its upload landing after it). Upserts with an invalid profile id or a payload that does not
-    // encode are logged and dropped beforehand. Two empty lists touch
-    // nothing. `linksWanted`, asked inside the transaction, can keep the
-    // upserts unlinked (every link was cleared meanwhile). Throws the
-    // database error; nothing of the batch is then stored.
+    // one of any profile and is linked to its record while the links belong
+    // to `linkKey`; none: linked as they are), then every day they touched.
+    // An upsert a tombstone blocks, from a batch that does not delete it
+    // itself, gets a pending cloud deletion: the folder still holds live
+    // what this computer deleted. Upserts with an invalid profile id or a
+    // payload that does not encode are logged and dropped beforehand. Two
+    // empty lists touch nothing. Throws the database error; nothing of the
+    // batch is then stored.
     CloudBatchCounts applyCloudBatch(const QList<FetchedSessionUpsert>& upserts,
                                      const QList<FetchedSessionDeletion>& deletions,
-                                     const std::function<bool()>& linksWanted = {});
+                                     const std::optional<QString>& linkKey = std::nullopt);
     // Own read. None when the id has no row; throws what decoding the row throws.
     std::optional<OutboundSession> fetchFullForOutbound(const QUuid& id) const;
     // Own reads of the sessions without a cloud record: the newest
@@ -316,11 +336,11 @@ public:
     qint64 unsyncedCount() const;
     // Links each uploaded session to its record, in one write transaction
     // that the first failure rolls back and throws. An id without a row
-    // changes nothing. `stillWanted`, asked inside the transaction, can call
-    // the write off (the links were cleared meanwhile).
+    // changes nothing; nothing is written while the links belong to another
+    // key than `linkKey` (none: linked as they are).
     void markSynced(const QList<SessionLinkPair>& pairs, double syncedAt,
-                    const std::function<bool()>& stillWanted = {});
-    // Unlinks every session (an account change); throws the database error.
+                    const std::optional<QString>& linkKey = std::nullopt);
+    // Unlinks every session; throws the database error.
     void clearCloudLinks();
     // Inside the caller's write: the profile row a received session refers
     // to, created (named by its id, sort order 0, `batchTime`) unless

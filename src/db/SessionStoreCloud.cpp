@@ -58,11 +58,92 @@ QList<QUuid> distinct(const QList<QUuid>& ids)
 
 const QString kLinkSession = QStringLiteral("UPDATE sessions SET cloudkit_record_id = ?, synced_at = ? WHERE id = ?");
 
+std::optional<QString> linkOwner(Connection& db)
+{
+    const auto owner = db.fetchValue(QStringLiteral("SELECT key FROM cloud_link_owner"));
+    if (!owner || owner->type() != SqlValue::Type::text)
+        return std::nullopt;
+    return owner->toText();
+}
+
+bool anySessionLinked(Connection& db)
+{
+    return db.fetchValue(QStringLiteral("SELECT 1 FROM sessions WHERE cloudkit_record_id IS NOT NULL LIMIT 1"))
+        .has_value();
+}
+
+void setLinkOwner(const QString& key, Connection& db)
+{
+    db.execute(QStringLiteral("DELETE FROM cloud_link_owner"));
+    db.execute(QStringLiteral("INSERT INTO cloud_link_owner (key) VALUES (?)"), {key});
+}
+
+// The owner a key stands for before its folder's account is known: a key
+// made for another folder has no account yet, and the first boot adds it.
+bool ownedWithoutAccount(const std::optional<QString>& owner, const QString& key, Connection& db)
+{
+    return owner && key.startsWith(*owner + u' ') && !anySessionLinked(db);
+}
+
+// Inside the caller's write: whether links may be written for `key` (none:
+// whoever owns them). A history no key owns yet, with no link in it, is
+// claimed by the first key that links, and so is one its key owns while the
+// account was not known.
+bool linksBelongTo(const std::optional<QString>& key, Connection& db)
+{
+    if (!key)
+        return true;
+    const std::optional<QString> owner = linkOwner(db);
+    if (owner && *owner == *key)
+        return true;
+    if (owner ? !ownedWithoutAccount(owner, *key, db) : anySessionLinked(db))
+        return false;
+    setLinkOwner(*key, db);
+    return true;
+}
+
 }  // namespace
+
+bool SessionStore::adoptCloudLinks(const QString& key, bool trustUnowned)
+{
+    // Most boots find the links theirs: a read, no write.
+    const auto settled = [&](Connection& db) {
+        const std::optional<QString> owner = linkOwner(db);
+        return owner ? *owner == key || ownedWithoutAccount(owner, key, db) : !anySessionLinked(db);
+    };
+    if (dbProvider_()->read(settled))
+        return false;
+    bool dropped = false;
+    dbProvider_()->write([&](Connection& db) {
+        dropped = false;
+        if (settled(db))
+            return;
+        const std::optional<QString> owner = linkOwner(db);
+        dropped = owner || !trustUnowned;
+        if (dropped)
+            db.execute(QStringLiteral("UPDATE sessions SET cloudkit_record_id = NULL, synced_at = NULL"));
+        setLinkOwner(key, db);
+    });
+    if (dropped)
+        qCInfo(lcSessionStore).noquote() << "Cloud links belonged to another folder: every session unlinked";
+    return dropped;
+}
+
+void SessionStore::claimCloudLinks(const QString& key)
+{
+    dbProvider_()->write([&](Connection& db) {
+        if (linkOwner(db) == key)
+            return;
+        db.execute(QStringLiteral("UPDATE sessions SET cloudkit_record_id = NULL, synced_at = NULL"));
+        setLinkOwner(key, db);
+        db.execute(QStringLiteral("INSERT OR IGNORE INTO pending_cloud_deletions (id, queued_at)\n"
+                                  "SELECT id, deleted_at FROM session_tombstones"));
+    });
+}
 
 CloudBatchCounts SessionStore::applyCloudBatch(const QList<FetchedSessionUpsert>& upserts,
                                                const QList<FetchedSessionDeletion>& deletions,
-                                               const std::function<bool()>& linksWanted)
+                                               const std::optional<QString>& linkKey)
 {
     if (upserts.isEmpty() && deletions.isEmpty())
         return {};
@@ -89,9 +170,9 @@ CloudBatchCounts SessionStore::applyCloudBatch(const QList<FetchedSessionUpsert>
     QList<QUuid> deletionsQueued;
     dbProvider_()->write([&](Connection& db) {
         deletionsQueued.clear();
-        // Inside the transaction, so a clearing of every link queued after
-        // this answer runs after this batch.
-        const bool link = !linksWanted || linksWanted();
+        // Inside the transaction: a batch of a folder left meanwhile stays
+        // unlinked, so its sessions go up to the next one.
+        const bool link = linksBelongTo(linkKey, db);
         // Days that lost a session: deleted here, or replaced by a received
         // version that may belong to another day, word set or profile.
         std::vector<DeletedSessionFacts> facts;
@@ -132,17 +213,15 @@ CloudBatchCounts SessionStore::applyCloudBatch(const QList<FetchedSessionUpsert>
                     << QStringLiteral("applyCloudBatch: skipped %1 tombstoned upsert(s)").arg(tombstoned.size());
             }
             // A deletion wins: the folder learns it again, or every other
-            // computer keeps what this one deleted. Not for a batch of an
-            // account left meanwhile, nor one that carries the deletion.
-            if (link) {
-                QSet<QUuid> deletedHere;
-                for (const FetchedSessionDeletion& deletion : deletions)
-                    deletedHere.insert(deletion.id);
-                for (const QUuid& id : distinct(ids)) {
-                    if (tombstoned.contains(id) && !deletedHere.contains(id)) {
-                        queuePendingCloudDeletion(id, now(), db);
-                        deletionsQueued.append(id);
-                    }
+            // computer keeps what this one deleted. Sending it once more is
+            // harmless; not for a batch that carries the deletion itself.
+            QSet<QUuid> deletedHere;
+            for (const FetchedSessionDeletion& deletion : deletions)
+                deletedHere.insert(deletion.id);
+            for (const QUuid& id : distinct(ids)) {
+                if (tombstoned.contains(id) && !deletedHere.contains(id)) {
+                    queuePendingCloudDeletion(id, now(), db);
+                    deletionsQueued.append(id);
                 }
             }
         }
@@ -220,10 +299,10 @@ qint64 SessionStore::unsyncedCount() const
 }
 
 void SessionStore::markSynced(const QList<SessionLinkPair>& pairs, double syncedAt,
-                              const std::function<bool()>& stillWanted)
+                              const std::optional<QString>& linkKey)
 {
     dbProvider_()->write([&](Connection& db) {
-        if (stillWanted && !stillWanted())
+        if (!linksBelongTo(linkKey, db))
             return;
         for (const SessionLinkPair& pair : pairs)
             db.execute(kLinkSession, {pair.recordName, syncedAt, pair.id});

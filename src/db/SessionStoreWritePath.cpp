@@ -10,11 +10,10 @@
 #include "db/Row.h"
 #include "db/SessionStoreLog.h"
 #include "model/Profile.h"
-#include "platform/Background.h"
 #include "platform/Clock.h"
 #include "platform/LocalizedFormat.h"
 
-#include <QPointer>
+#include <QMetaObject>
 #include <algorithm>
 
 namespace tavlo {
@@ -107,7 +106,7 @@ void SessionStore::deleteSession(const QUuid& id, const std::optional<QString>& 
         dbProvider_()->write([&](Connection& db) {
             const QString profile = profileOrCurrent(profileId);
             const auto row = db.fetchOne(
-                QStringLiteral("SELECT date, wordSetId, cloudkit_record_id FROM sessions WHERE id = ? AND profileId = ?"),
+                QStringLiteral("SELECT date, wordSetId FROM sessions WHERE id = ? AND profileId = ?"),
                 {id, profile});
             if (!row) {
                 // Its cloud record is that profile's; only an id known nowhere
@@ -117,15 +116,14 @@ void SessionStore::deleteSession(const QUuid& id, const std::optional<QString>& 
                 return;
             }
             const auto date = row->optionalDate(QStringLiteral("date"));
-            const SqlValue* record = row->value(QStringLiteral("cloudkit_record_id"));
-            const bool uploaded = record && !record->isNull();
-
             db.execute(QStringLiteral("DELETE FROM sessions WHERE id = ? AND profileId = ?"), {id, profile});
             if (date)
                 recomputeDailyStats(*date, profile, db);
             recordTombstone(id, now(), db);
-            if (uploaded)
-                queuePendingCloudDeletion(id, now(), db);
+            // Whatever the link says: its write may have been lost while the
+            // folder took the session in. A deletion the folder never needed
+            // is one line more.
+            queuePendingCloudDeletion(id, now(), db);
         });
     } catch (const std::exception& e) {
         qCWarning(lcSessionStoreWrite).noquote() << "Failed to delete session:" << privatePayload(errorDescription(e));
@@ -141,22 +139,16 @@ QList<QUuid> SessionStore::deleteProfileData(const QString& profileId)
     QList<QUuid> ids;
     try {
         dbProvider_()->write([&](Connection& db) {
-            const auto rows = db.fetchAll(QStringLiteral("SELECT id, cloudkit_record_id FROM sessions WHERE profileId = ?"),
-                                          {profileId});
-            QList<QUuid> uploaded;
+            const auto rows = db.fetchAll(QStringLiteral("SELECT id FROM sessions WHERE profileId = ?"), {profileId});
             for (const Row& row : rows) {
                 const auto id = DatabaseUuid::fromText(row.optionalText(QStringLiteral("id")).value_or(QString()));
-                if (!id)
-                    continue;
-                ids.append(*id);
-                const SqlValue* record = row.value(QStringLiteral("cloudkit_record_id"));
-                if (record && !record->isNull())
-                    uploaded.append(*id);
+                if (id)
+                    ids.append(*id);
             }
-            for (const QUuid& id : std::as_const(ids))
+            for (const QUuid& id : std::as_const(ids)) {
                 recordTombstone(id, now(), db);
-            for (const QUuid& id : std::as_const(uploaded))
                 queuePendingCloudDeletion(id, now(), db);
+            }
             db.execute(QStringLiteral("DELETE FROM sessions WHERE profileId = ?"), {profileId});
             db.execute(QStringLiteral("DELETE FROM dailyStats WHERE profileId = ?"), {profileId});
         });
@@ -178,20 +170,16 @@ void SessionStore::ensureProfileRow(Connection& db, const std::optional<QString>
                {profile, displayName, clock_->nowDate()});
 }
 
+// The requests go to the GUI thread after the commit, from whichever thread
+// wrote; a store gone by then takes them along.
 void SessionStore::queueCloudSave(const QUuid& id)
 {
-    runOnGuiThread([self = QPointer<SessionStore>(this), id] {
-        if (self)
-            self->cloudSync().queueSessionSave(id);
-    });
+    QMetaObject::invokeMethod(this, [this, id] { cloudSync().queueSessionSave(id); }, Qt::QueuedConnection);
 }
 
 void SessionStore::queueCloudDelete(const QUuid& id)
 {
-    runOnGuiThread([self = QPointer<SessionStore>(this), id] {
-        if (self)
-            self->cloudSync().queueSessionDelete(id);
-    });
+    QMetaObject::invokeMethod(this, [this, id] { cloudSync().queueSessionDelete(id); }, Qt::QueuedConnection);
 }
 
 bool SessionStore::writesSuspended() const
@@ -209,18 +197,21 @@ void SessionStore::reportSaveFailure(const QString& description)
     const QString line = localizedFormat(QStringLiteral("alert.dbIncident.reason.saveFailed"),
                                          QStringLiteral("A session could not be saved: %@"), {description});
     const QDateTime occurredAt = clock_->nowDate();
-    runOnGuiThread([self = QPointer<SessionStore>(this), line, occurredAt] {
-        if (!self || self->saveFailureReported_)
-            return;
-        self->saveFailureReported_ = true;
-        DatabaseHealth& health = self->health();
-        if (auto incident = health.pendingIncident()) {
-            incident->reason += QLatin1Char('\n') + line;
-            health.setPendingIncident(incident);
-        } else {
-            health.setPendingIncident(DatabaseHealth::Incident{occurredAt, line, QString()});
-        }
-    });
+    QMetaObject::invokeMethod(
+        this,
+        [this, line, occurredAt] {
+            if (saveFailureReported_)
+                return;
+            saveFailureReported_ = true;
+            DatabaseHealth& health = this->health();
+            if (auto incident = health.pendingIncident()) {
+                incident->reason += QLatin1Char('\n') + line;
+                health.setPendingIncident(incident);
+            } else {
+                health.setPendingIncident(DatabaseHealth::Incident{occurredAt, line, QString()});
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 }  // namespace tavlo

@@ -25,7 +25,6 @@ CloudSyncService::CloudSyncService(Dependencies dependencies, QObject* parent)
     : QObject(parent), dependencies_(dependencies), zoneID_{QString::fromLatin1(cloud::kSessionsZoneName)}
 {
     qRegisterMetaType<cloud::SyncStatus>();
-    linkClearing_ = cloud::finishedFuture();
 }
 
 CloudSyncService::~CloudSyncService()
@@ -122,6 +121,9 @@ void CloudSyncService::queuePendingChange(const QUuid& sessionId, bool save)
     const cloud::RecordID id{DatabaseUuid::toStored(sessionId), zoneID_};
     syncEngine_->state().add({save ? cloud::PendingRecordZoneChange::saveRecord(id)
                                    : cloud::PendingRecordZoneChange::deleteRecord(id)});
+    // A deletion takes the place of its save: the upload waits for it no more.
+    if (!save && initialUploadIds_.remove(id.recordName))
+        setPendingInitialUploads(initialUploadIds_.size());
     scheduleSendKick(kSendKickDelay);
 }
 

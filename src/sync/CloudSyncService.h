@@ -6,8 +6,9 @@
 #include "platform/cloud/StateSerialization.h"
 #include "platform/cloud/SyncEngine.h"
 #include "platform/cloud/SyncStatus.h"
-#include "platform/Background.h"
+#include "platform/Jobs.h"
 #include "platform/Scheduler.h"
+#include "platform/Source.h"
 
 #include <QDateTime>
 #include <QFuture>
@@ -78,8 +79,10 @@ public:
     // whole zone again.
     static constexpr char kHistoryRestoredKey[] = "tavlo.cloudkit.sessionHistoryRestored";
     static constexpr char kStateFolderName[] = "CloudSync";
-    // Fetched sessions dated further ahead than this are another clock's error.
-    static constexpr double kFetchedDateLimit = 30 * 86'400.0;
+    // In the engine state store: the key the history's cloud links belong to
+    // (SessionStore::adoptCloudLinks). A new one for another folder or a lost
+    // zone unlinks every session, whatever is killed on the way.
+    static constexpr char kLinkKeyKey[] = "tavlo.cloudkit.sessionLinkKey";
     static constexpr double kSendKickDelay = 3.0;
     static constexpr double kStateWriteDelay = 0.75;
     static constexpr double kBootWatchdogDelay = 60.0;
@@ -130,8 +133,8 @@ public:
     void startAtLaunch();
 
     // The signed-in account changed (or the sync folder now belongs to
-    // another account): sync off, the engine state gone, every session's
-    // cloud link cleared on the database queue.
+    // another account): sync off, the engine state gone, the links given a
+    // new key (so every session goes up to the new folder).
     void resetForAccountChange();
 
     // The cloud layer's one judgement and message table.
@@ -158,8 +161,8 @@ public:
     qint64 totalInitialUploads() const { return totalInitialUploads_; }
     qint64 unsyncedCount() const { return unsyncedCount_; }
     cloud::SyncEngine* syncEngine() const { return syncEngine_.get(); }
-    // The record names the running initial upload still waits for;
-    // `pendingInitialUploads` is always its size.
+    // The record names the running initial upload still waits for (a session
+    // deleted meanwhile leaves it); `pendingInitialUploads` is always its size.
     const QSet<QString>& initialUploadIds() const { return initialUploadIds_; }
     // Monotonic time of the initial upload's last progress; none before the
     // first upload.
@@ -187,27 +190,18 @@ protected:
     void setUnsyncedCount(qint64 value);
 
 private:
-    // Counts are read on a concurrent queue, so they can land out of order:
-    // each read takes a ticket from `countTickets_` just before it reads (the
-    // worker holds the counter, not the service), and a count lands only if
-    // no read begun after it has landed first.
-    using CountTicket = quint64;
-    // A counter the workers share with the service, which may go first.
-    using SharedCounter = std::shared_ptr<std::atomic<quint64>>;
-    void applyUnsyncedCount(CountTicket ticket, qint64 count);
-
-    struct BootToken {
-        bool cancelled = false;
-    };
-
     UserDefaults& defaults();
     Scheduler& scheduler();
     AppActivation& activation();
     cloud::EngineStateStore& stateStore();
     const Clock& clock() const;
 
-    void runBoot(std::shared_ptr<BootToken> token);
+    void runBoot();
+    // The boot's step once the account and the links' key are settled.
+    void bootEngine();
     QFuture<cloud::AccountStatus> fetchAccountStatus();
+    // The folder's account: its status and id (empty when it gives none).
+    QFuture<cloud::AccountInfo> fetchAccount();
     std::variant<std::shared_ptr<cloud::SyncEngine>, cloud::CloudError> makeSyncEngine();
     // The last step of a boot: queues what the cloud lacks and runs one pass.
     QFuture<void> runInitialBackfill();
@@ -216,7 +210,7 @@ private:
     void continueInitialUpload();
     void continueBackfill(const std::shared_ptr<cloud::SyncEngine>& engine, const QString& profileId,
                           const QList<QUuid>& pendingDeletions, const std::variant<QList<QUuid>, QString>& unsynced,
-                          CountTicket ticket, std::shared_ptr<QPromise<void>> promise);
+                          std::shared_ptr<QPromise<void>> promise);
     void startBackfillWatchdog();
     void backfillWatchdogTick();
     // --- Engine events.
@@ -225,14 +219,26 @@ private:
                                       std::shared_ptr<cloud::SyncEngine> engine);
     QFuture<void> handleSentDatabaseChanges(const cloud::SentDatabaseChanges& event);
     QFuture<void> handleSentRecordZoneChanges(const cloud::SentRecordZoneChanges& event);
-    // The session zone is gone from the cloud: unlink every session so the
-    // next backfill uploads the whole history, and recreate the zone.
+    // The session zone is gone from the cloud: a new link key, so the next
+    // backfill uploads the whole history, and the zone made again.
     void handleZoneLoss();
     // Runs the reload of a fetch whose batches changed the history, once.
     void flushInboundReload();
-    // Clears every session's cloud link on the database queue; the next
-    // backfill waits for it.
-    void clearCloudLinksInBackground(const char* failureLog);
+    // The key kept for the links: the stored one, else a new one.
+    const QString& linkKey();
+    std::optional<QString> storedLinkKey();
+    void makeLinkKey();
+    // What the links are written under: the key and the account of the
+    // folder the boot found, so links written for another folder never read
+    // as sent to this one, whatever state writes a kill lost while the folder
+    // choice (in the settings) stood.
+    QString linkOwner();
+    // At each boot, once the folder's account is known.
+    void settleLinkKey(const QString& account);
+    // The folder no longer holds what the links say: a new key, stored before
+    // any later engine state, and the history unlinked in the background;
+    // then, with `thenBackfill`, what the history holds goes up.
+    void renewLinkKey(bool thenBackfill = false);
     // A codec newer than the stored one forgets the zone's token, so the
     // records it refused before arrive again.
     void refetchForNewerCodec(cloud::SyncEngine& engine);
@@ -250,8 +256,10 @@ private:
     static std::optional<cloud::Record> materialiseRecord(SessionStore* store, const cloud::RecordID& id,
                                                           OutboundTally& tally);
     // On the database queue: links the saved sessions, clears the confirmed
-    // deletions and refreshes the unsynced count; not awaited.
+    // deletions, then refreshes the unsynced count; not awaited.
     void recordSendResults(const QList<SessionLinkPair>& pairs, const QList<QUuid>& confirmedDeletions);
+    // Where the jobs that read and write the history run.
+    static JobRunner historyRunner();
 
     // Replaces the upload set; the pending counter follows it.
     void setInitialUploadIds(QSet<QString> ids);
@@ -269,27 +277,27 @@ private:
     qint64 pendingInitialUploads_ = 0;
     qint64 totalInitialUploads_ = 0;
     qint64 unsyncedCount_ = 0;
-    SharedCounter countTickets_ = std::make_shared<std::atomic<quint64>>(0);
-    // Counts the clearings of every session's link: a send's links or a
-    // fetched page's written after a clearing queued since would tie
-    // sessions to the old account.
-    SharedCounter linkClearings_ = std::make_shared<std::atomic<quint64>>(0);
-    CountTicket countLanded_ = 0;
+    QString linkKey_;
+    // The account the running engine's folder holds, as the boot found it.
+    QString accountId_;
+    // The engine's backfill keeps links no key owns (an older version's).
+    bool trustUnownedLinks_ = false;
     quint64 errorsShown_ = 0;
     // errorsShown_ when the engine's current send began.
     quint64 errorsAtSendStart_ = 0;
 
     std::shared_ptr<cloud::SyncEngine> syncEngine_;
     std::unique_ptr<ZoneDelegateBridge> delegateBridge_;
-    std::shared_ptr<BootToken> bootTask_;
+    // The engine in use: moves when a boot starts and when an engine goes,
+    // so a boot's later steps and the jobs read for an engine land only
+    // while it is still the one.
+    Source engineSource_;
     std::optional<QDateTime> bootStartedAt_;
     std::optional<cloud::StateSerialization> pendingStateSerialization_;
     std::unique_ptr<ScheduledItem> bootWatchdog_;
     std::unique_ptr<ScheduledItem> stateWriteTask_;
     std::unique_ptr<ScheduledItem> sendKickTask_;
     std::unique_ptr<ScheduledItem> watchdogTask_;  // the initial upload's stall watchdog
-    BackgroundTask countTask_;
-    BackgroundTask backfillReads_;
     QSet<QString> initialUploadIds_;
     // The last backfill read as many sessions as one read takes: more may
     // wait, and the initial upload goes on in rounds until a read finds
@@ -300,13 +308,13 @@ private:
     std::optional<double> lastProgressAt_;
     // The engine whose boot waits for a session store to run its backfill.
     std::weak_ptr<cloud::SyncEngine> backfillWaitingFor_;
-    // The latest clearing of the cloud links; a backfill reads after it.
-    QFuture<void> linkClearing_;
-    // The engine whose zone loss was handled.
+    // The engine whose zone loss was handled, until the zone is saved again.
     std::weak_ptr<cloud::SyncEngine> zoneLossHandledFor_;
     // A fetched batch changed the history; its reload runs once per fetch.
     bool inboundChanged_ = false;
     QPointer<SessionStore> inboundStore_;
+    // Last: its jobs go before what they use.
+    Jobs jobs_{historyRunner()};
 };
 
 }  // namespace tavlo

@@ -1,7 +1,6 @@
 // The initial upload at the end of a boot, and its stall watchdog.
 #include "sync/CloudSyncService.h"
 #include "sync/CloudSyncServiceLog.h"
-#include "db/DatabaseQueue.h"
 #include "db/SessionStore.h"
 #include "model/UuidText.h"
 #include "platform/Clock.h"
@@ -14,13 +13,12 @@ namespace tavlo {
 
 namespace {
 
-// What the backfill reads from the history in one work item: the pending
+// What the backfill reads from the history in one job: the pending
 // deletions (an unreadable list counts as empty) and the unsynced sessions
 // or the description of why they could not be read.
 struct BackfillReadResult {
     QList<QUuid> pendingDeletions;
     std::variant<QList<QUuid>, QString> unsynced;
-    quint64 countTicket = 0;
 };
 
 QString backfillStalledText()
@@ -60,61 +58,50 @@ QFuture<void> CloudSyncService::runInitialBackfill()
 
     // Up to 10,000 rows: read on the database queue, not the GUI thread.
     // The store lives on the GUI thread while sync uses it; a store gone
-    // meanwhile reads as a failure.
-    auto startReads = [this, engine, store, profileId, promise] {
-        backfillReads_ = startBackgroundTask(
-            DatabaseQueue::pool(), this,
-            [store, tickets = countTickets_]() {
-                BackfillReadResult result;
-                SessionStore* s = store.data();
-                if (!s) {
-                    result.unsynced = QStringLiteral("The history is no longer available.");
-                    return result;
-                }
-                try {
-                    result.pendingDeletions = s->pendingCloudDeletionIds();
-                } catch (const std::exception&) {
-                    // Replayed at the next backfill; nothing to report now.
-                }
-                try {
-                    result.countTicket = ++*tickets;
-                    result.unsynced = s->unsyncedSessionIds();
-                } catch (const std::exception& error) {
-                    result.unsynced = QString::fromUtf8(error.what());
-                }
+    // meanwhile reads as a failure. Links written for another folder (or a
+    // zone since lost) are dropped first, in their own write: whatever was
+    // killed before, the sessions that folder lacks are read as unsynced.
+    jobs_.start(
+        QStringLiteral("backfill"), JobSpec{.reads = {engineSource_}},
+        [store, key = linkOwner(), trust = trustUnownedLinks_]() {
+            BackfillReadResult result;
+            SessionStore* s = store.data();
+            if (!s) {
+                result.unsynced = QStringLiteral("The history is no longer available.");
                 return result;
-            },
-            [this, engine, profileId, promise](BackfillReadResult result) {
-                continueBackfill(engine, profileId, result.pendingDeletions, result.unsynced, result.countTicket,
-                                 promise);
-            });
-    };
-    // Links an account change is still clearing must not be read as uploaded.
-    if (!linkClearing_.isFinished()) {
-        cloud::whenFinished(linkClearing_, this, [this, engine, promise, startReads](const QFuture<void>&) {
-            if (engine != syncEngine_) {
-                promise->finish();
-                return;
             }
-            startReads();
+            try {
+                s->adoptCloudLinks(key, trust);
+            } catch (const std::exception& error) {
+                // Links kept as they are until the next backfill (a restored
+                // history waiting for the relaunch refuses writes).
+                qCWarning(lcCloudSyncService).noquote() << QStringLiteral("Failed to check the links' folder: %1")
+                                                               .arg(privatePayload(QString::fromUtf8(error.what())));
+            }
+            try {
+                result.pendingDeletions = s->pendingCloudDeletionIds();
+            } catch (const std::exception&) {
+                // Replayed at the next backfill; nothing to report now.
+            }
+            try {
+                result.unsynced = s->unsyncedSessionIds();
+            } catch (const std::exception& error) {
+                result.unsynced = QString::fromUtf8(error.what());
+            }
+            return result;
+        },
+        [this, engine, profileId, promise](BackfillReadResult result) {
+            continueBackfill(engine, profileId, result.pendingDeletions, result.unsynced, promise);
         });
-    } else {
-        startReads();
-    }
     return future;
 }
 
 void CloudSyncService::continueBackfill(const std::shared_ptr<cloud::SyncEngine>& engine, const QString& profileId,
                                         const QList<QUuid>& pendingDeletions,
                                         const std::variant<QList<QUuid>, QString>& unsynced,
-                                        CountTicket ticket, std::shared_ptr<QPromise<void>> promise)
+                                        std::shared_ptr<QPromise<void>> promise)
 {
     nextRoundStarted_ = false;
-    // Switched off or rebooted while reading: this backfill changes nothing.
-    if (engine != syncEngine_) {
-        promise->finish();
-        return;
-    }
 
     if (!pendingDeletions.isEmpty()) {
         QList<cloud::PendingRecordZoneChange> deletes;
@@ -151,7 +138,9 @@ void CloudSyncService::continueBackfill(const std::shared_ptr<cloud::SyncEngine>
     }
     setTotalInitialUploads(count);
     setInitialUploadIds(std::move(names));
-    applyUnsyncedCount(ticket, count);
+    // A count read before this one would land later with less in it.
+    jobs_.cancel(QStringLiteral("count"));
+    setUnsyncedCount(count);
     qCInfo(lcCloudSyncService).noquote()
         << QStringLiteral("Backfill: %1 unsynced session(s) for profile %2").arg(count).arg(profileId);
 

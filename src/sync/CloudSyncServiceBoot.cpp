@@ -24,10 +24,8 @@ QFuture<void> CloudSyncService::enable()
 void CloudSyncService::disable()
 {
     defaults().setBool(QString::fromLatin1(kEnabledKey), false);
-    if (bootTask_) {
-        bootTask_->cancelled = true;
-        bootTask_.reset();
-    }
+    // A boot under way goes no further.
+    engineSource_.changed();
     if (stateWriteTask_)
         stateWriteTask_->cancel();
     // The state waiting for its delayed write is written now.
@@ -49,9 +47,13 @@ void CloudSyncService::dropEngine()
     if (syncEngine_) {
         persistStateSerialization();
         syncEngine_->invalidate();
+        engineSource_.changed();
     }
     syncEngine_.reset();
     delegateBridge_.reset();
+    // What the next engine reads and sends starts from the history again.
+    nextRoundStarted_ = false;
+    initialUploadContinues_ = false;
     // A fetch cut short still reloads what its batches changed.
     flushInboundReload();
 }
@@ -60,21 +62,22 @@ void CloudSyncService::startBoot()
 {
     if (!container_)
         return;
-    if (bootTask_)
-        bootTask_->cancelled = true;
+    // An earlier boot goes no further.
+    engineSource_.changed();
+    const Read boot = engineSource_.read();
     bootStartedAt_ = clock().nowDate();
-    auto token = std::make_shared<BootToken>();
-    bootTask_ = token;
-    cloud::whenFinished(cloud::waitUntilAppActive(activation()), this, [this, token](const QFuture<void>&) {
-        if (!token->cancelled)
-            runBoot(token);
+    cloud::whenFinished(cloud::waitUntilAppActive(activation()), this, [this, boot](const QFuture<void>&) {
+        if (boot.isCurrent())
+            runBoot();
     });
 }
 
-void CloudSyncService::runBoot(std::shared_ptr<BootToken> token)
+void CloudSyncService::runBoot()
 {
     if (syncEngine_)
         dropEngine();
+    // Taken after the drop: a boot or a switch-off from now on ends this one.
+    const Read boot = engineSource_.read();
     setStatus(SyncStatus::enabling());
     if (!bootWatchdog_)
         bootWatchdog_ = std::make_unique<ScheduledItem>(scheduler());
@@ -86,46 +89,84 @@ void CloudSyncService::runBoot(std::shared_ptr<BootToken> token)
             setStatus(SyncStatus::unavailable(unavailableReason(cloud::AccountStatus::couldNotDetermine)));
         }
     });
-    cloud::whenFinished(fetchAccountStatus(), this, [this, token](const QFuture<cloud::AccountStatus>& future) {
-        const cloud::AccountStatus status =
-            future.resultCount() > 0 ? future.result() : cloud::AccountStatus::couldNotDetermine;
-        if (token->cancelled) {
+    cloud::whenFinished(fetchAccount(), this, [this, boot](const QFuture<cloud::AccountInfo>& future) {
+        const cloud::AccountInfo account = future.resultCount() > 0 ? future.result() : cloud::AccountInfo{};
+        if (!boot.isCurrent()) {
             bootWatchdog_->cancel();
             return;
         }
-        if (status != cloud::AccountStatus::available) {
-            setStatus(SyncStatus::unavailable(unavailableReason(status)));
+        if (account.status != cloud::AccountStatus::available) {
+            setStatus(SyncStatus::unavailable(unavailableReason(account.status)));
             bootWatchdog_->cancel();
             return;
         }
-        auto made = makeSyncEngine();
-        if (const auto* error = std::get_if<cloud::CloudError>(&made)) {
-            qCWarning(lcCloudSyncService).noquote()
-                << QStringLiteral("Failed to init sync engine: %1").arg(privatePayload(error->description));
-            setErrorStatus(error->description);
+        settleLinkKey(account.accountId);
+        bootEngine();
+    });
+}
+
+void CloudSyncService::bootEngine()
+{
+    auto made = makeSyncEngine();
+    if (const auto* error = std::get_if<cloud::CloudError>(&made)) {
+        qCWarning(lcCloudSyncService).noquote()
+            << QStringLiteral("Failed to init sync engine: %1").arg(privatePayload(error->description));
+        setErrorStatus(error->description);
+        bootWatchdog_->cancel();
+        return;
+    }
+    syncEngine_ = std::get<std::shared_ptr<cloud::SyncEngine>>(std::move(made));
+    engineSource_.changed();
+    const Read installed = engineSource_.read();
+    refetchForNewerCodec(*syncEngine_);
+    refetchAfterRestore(*syncEngine_);
+    cloud::whenFinished(runInitialBackfill(), this, [this, installed](const QFuture<void>&) {
+        // A newer boot owns the watchdog by now.
+        if (installed.isCurrent())
             bootWatchdog_->cancel();
-            return;
-        }
-        auto engine = std::get<std::shared_ptr<cloud::SyncEngine>>(std::move(made));
-        if (token->cancelled) {
-            engine->invalidate();  // a cancelled boot's engine is dropped
-            bootWatchdog_->cancel();
-            return;
-        }
-        syncEngine_ = std::move(engine);
-        refetchForNewerCodec(*syncEngine_);
-        refetchAfterRestore(*syncEngine_);
-        cloud::whenFinished(runInitialBackfill(), this, [this, token](const QFuture<void>&) {
-            // A newer boot owns the watchdog by now.
-            if (!token->cancelled)
-                bootWatchdog_->cancel();
-        });
     });
 }
 
 QFuture<cloud::AccountStatus> CloudSyncService::fetchAccountStatus()
 {
     return cloud::queryAccountStatus(container_.get(), this, lcCloudSyncService());
+}
+
+QFuture<cloud::AccountInfo> CloudSyncService::fetchAccount()
+{
+    const std::shared_ptr<cloud::CloudDatabase> database = container_ ? container_->privateDatabase() : nullptr;
+    auto promise = std::make_shared<QPromise<cloud::AccountInfo>>();
+    promise->start();
+    QFuture<cloud::AccountInfo> future = promise->future();
+    if (!database) {
+        // The container alone says why there is no account.
+        cloud::whenFinished(fetchAccountStatus(), this, [promise](const QFuture<cloud::AccountStatus>& answer) {
+            promise->addResult(cloud::AccountInfo{
+                answer.resultCount() > 0 ? answer.result() : cloud::AccountStatus::couldNotDetermine, {}});
+            promise->finish();
+        });
+        return future;
+    }
+    // The database the engine is made over: one question gives the status
+    // and the id the links are written for.
+    cloud::whenFinished(database->account(), this,
+                        [promise](const QFuture<cloud::CloudResult<cloud::AccountInfo>>& answer) {
+                            cloud::AccountInfo info;
+                            if (answer.resultCount() == 0) {
+                                qCWarning(lcCloudSyncService).noquote()
+                                    << QStringLiteral("accountStatus failed: %1")
+                                           .arg(privatePayload(QStringLiteral("cancelled")));
+                            } else if (const auto& result = answer.result(); !result.ok()) {
+                                qCWarning(lcCloudSyncService).noquote()
+                                    << QStringLiteral("accountStatus failed: %1")
+                                           .arg(privatePayload(result.error->description));
+                            } else {
+                                info = *result.value;
+                            }
+                            promise->addResult(info);
+                            promise->finish();
+                        });
+    return future;
 }
 
 std::variant<std::shared_ptr<cloud::SyncEngine>, cloud::CloudError> CloudSyncService::makeSyncEngine()

@@ -3,7 +3,6 @@
 #include "sync/CloudSyncService.h"
 #include "sync/CloudSyncServiceLog.h"
 #include "sync/SessionCloudCodec.h"
-#include "db/DatabaseQueue.h"
 #include "db/SessionStore.h"
 #include "model/UuidText.h"
 #include "platform/Clock.h"
@@ -12,8 +11,7 @@
 #include "platform/cloud/EngineStateStore.h"
 #include "platform/cloud/Futures.h"
 
-#include <QtConcurrent/QtConcurrentRun>
-#include <cmath>
+#include <QUuid>
 
 namespace tavlo {
 
@@ -35,8 +33,7 @@ bool isOwnRecord(const QString& recordName, const SessionResult& r)
 }
 
 InboundBatchOutcome applyInboundBatch(SessionStore& store, const QList<cloud::Record>& modifications,
-                                      const QList<cloud::RecordDeletion>& deletions, double now,
-                                      const std::function<bool()>& linksWanted)
+                                      const QList<cloud::RecordDeletion>& deletions, const QString& linkKey)
 {
     QList<FetchedSessionUpsert> upserts;
     upserts.reserve(modifications.size());
@@ -61,13 +58,6 @@ InboundBatchOutcome applyInboundBatch(SessionStore& store, const QList<cloud::Re
                 << QStringLiteral("Skipping fetched record %1: invalid session").arg(hashedPayload(name));
             continue;
         }
-        // Another computer's wrong clock: left alone here and in the cloud.
-        if (!result.date.isValid()
-            || result.date.toMSecsSinceEpoch() / 1000.0 > now + CloudSyncService::kFetchedDateLimit) {
-            qCWarning(lcCloudSyncService).noquote()
-                << QStringLiteral("Skipping fetched record %1: dated more than 30 days ahead").arg(hashedPayload(name));
-            continue;
-        }
         upserts.append({std::move(result), name,
                         SessionCloudCodec::profileID(record).value_or(QStringLiteral("default"))});
     }
@@ -79,7 +69,7 @@ InboundBatchOutcome applyInboundBatch(SessionStore& store, const QList<cloud::Re
 
     InboundBatchOutcome outcome;
     try {
-        const CloudBatchCounts counts = store.applyCloudBatch(upserts, removed, linksWanted);
+        const CloudBatchCounts counts = store.applyCloudBatch(upserts, removed, linkKey);
         outcome.changed = counts.applied > 0 || counts.deleted > 0;
         outcome.deletionsQueued = counts.deletionsQueued;
     } catch (const std::exception& error) {
@@ -150,32 +140,94 @@ void CloudSyncService::resetForAccountChange()
 {
     qCInfo(lcCloudSyncService).noquote()
         << QStringLiteral("Cloud account changed — disabling sync, resetting upload bookkeeping");
+    // The new key first: on the state store's one queue it lands before the
+    // state's removal, so no kill leaves a fresh engine over the old links.
+    // Its folder's account is not known yet: the next boot adds it.
+    accountId_.clear();
+    renewLinkKey();
     // disable writes the waiting state first; the removal then wins, and the
     // dropped engine delivers no later state.
     disable();
     stateStore().remove(QString::fromLatin1(kEngineStateKey));
-    if (sessionStoreRef_)
-        clearCloudLinksInBackground("account-change: failed to clear cloud linkage: %1");
 }
 
-void CloudSyncService::clearCloudLinksInBackground(const char* failureLog)
+std::optional<QString> CloudSyncService::storedLinkKey()
 {
+    const std::optional<QByteArray> stored = stateStore().data(QString::fromLatin1(kLinkKeyKey));
+    if (!stored || stored->isEmpty() || stored->size() > 64)
+        return std::nullopt;
+    return QString::fromLatin1(*stored);
+}
+
+const QString& CloudSyncService::linkKey()
+{
+    if (linkKey_.isEmpty()) {
+        if (const std::optional<QString> stored = storedLinkKey())
+            linkKey_ = *stored;
+        else
+            makeLinkKey();
+    }
+    return linkKey_;
+}
+
+QString CloudSyncService::linkOwner()
+{
+    const QString& key = linkKey();
+    return accountId_.isEmpty() ? key : key + u' ' + accountId_;
+}
+
+void CloudSyncService::makeLinkKey()
+{
+    linkKey_ = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    stateStore().setData(QString::fromLatin1(kLinkKeyKey), linkKey_.toLatin1());
+}
+
+void CloudSyncService::settleLinkKey(const QString& account)
+{
+    accountId_ = account;
+    // The first boot of this version: the links an older one wrote stand.
+    // Once a key is kept, links no key owns (an older archive restored) are
+    // not trusted.
+    trustUnownedLinks_ = linkKey_.isEmpty() && !storedLinkKey();
+    linkKey();
+}
+
+void CloudSyncService::renewLinkKey(bool thenBackfill)
+{
+    makeLinkKey();
     QPointer<SessionStore> store = sessionStoreRef_;
-    const QString failureText = QString::fromLatin1(failureLog);
-    // Before it is queued, so a send's links not yet written are called off.
-    ++*linkClearings_;
-    // One UPDATE of every row: not on the GUI thread.
-    linkClearing_ = QtConcurrent::run(&DatabaseQueue::pool(), [store, failureText] {
-        SessionStore* s = store.data();
-        if (!s)
-            return;
-        try {
-            s->clearCloudLinks();
-        } catch (const std::exception& error) {
-            qCWarning(lcCloudSyncService).noquote()
-                << failureText.arg(privatePayload(QString::fromUtf8(error.what())));
-        }
-    });
+    if (!store)
+        return;
+    // One UPDATE of every row: not on the GUI thread. The backfill adopts the
+    // key too, so a kill before this lands loses nothing.
+    jobs_.start(
+        QStringLiteral("links"), JobSpec{},
+        [store, key = linkOwner()]() -> std::optional<qint64> {
+            SessionStore* s = store.data();
+            if (!s)
+                return std::nullopt;
+            try {
+                s->claimCloudLinks(key);
+                return s->unsyncedCount();
+            } catch (const std::exception& error) {
+                qCWarning(lcCloudSyncService).noquote()
+                    << QStringLiteral("Failed to unlink the sessions: %1")
+                           .arg(privatePayload(QString::fromUtf8(error.what())));
+                return std::nullopt;
+            }
+        },
+        [this, thenBackfill](std::optional<qint64> count) {
+            if (count) {
+                jobs_.cancel(QStringLiteral("count"));
+                setUnsyncedCount(*count);
+            }
+            // The zone made again lacks every session and deletion: they go
+            // up now, not at the next launch.
+            if (thenBackfill && syncEngine_ && !nextRoundStarted_) {
+                nextRoundStarted_ = true;
+                runInitialBackfill();
+            }
+        });
 }
 
 void CloudSyncService::handleZoneLoss()
@@ -185,8 +237,7 @@ void CloudSyncService::handleZoneLoss()
     zoneLossHandledFor_ = syncEngine_;
     qCWarning(lcCloudSyncService).noquote()
         << QStringLiteral("Session zone deleted in the cloud — unlinking sessions for a full upload");
-    if (sessionStoreRef_)
-        clearCloudLinksInBackground("zone-loss: failed to clear cloud linkage: %1");
+    renewLinkKey(true);
     syncEngine_->state().add({cloud::PendingDatabaseChange::saveZone(zoneID_)});
 }
 
@@ -243,37 +294,31 @@ QFuture<bool> CloudSyncService::applyFetchedChanges(const cloud::FetchedRecordZo
     auto promise = std::make_shared<QPromise<bool>>();
     promise->start();
     QFuture<bool> future = promise->future();
-    const double now = clock().now();
-    startBackgroundTask(
-        DatabaseQueue::pool(), this,
-        [store, modifications = changes.modifications, deletions = changes.deletions, now, clearings = linkClearings_,
-         clearingsBefore = linkClearings_->load()]() {
+    // A page of an engine gone meanwhile is dropped unanswered (its engine
+    // asks no more); written links belong to this folder's key, so a change
+    // of folder since leaves the page's sessions unlinked, for the next one.
+    jobs_.start(
+        QStringLiteral("inbound"), JobSpec{.reads = {engineSource_}},
+        [store, modifications = changes.modifications, deletions = changes.deletions, key = linkOwner()]() {
             SessionStore* s = store.data();
             if (!s)
                 return InboundBatchOutcome{false, true};
-            // A change of account or a lost zone since the page came unlinks
-            // every session: the page's sessions stay, unlinked, for the next
-            // upload.
-            return applyInboundBatch(*s, modifications, deletions, now,
-                                     [&] { return clearings->load() == clearingsBefore; });
+            return applyInboundBatch(*s, modifications, deletions, key);
         },
-        [this, store, engine, promise](InboundBatchOutcome outcome) {
-            if (engine == syncEngine_) {
-                if (outcome.changed) {
-                    inboundChanged_ = true;
-                    inboundStore_ = store;
-                }
-                // Also kept in the history, for an engine that goes first.
-                for (const QUuid& id : std::as_const(outcome.deletionsQueued))
-                    queueSessionDelete(id);
-                if (!outcome.failed)
-                    markSyncSucceeded();
+        [this, store, promise](InboundBatchOutcome outcome) {
+            if (outcome.changed) {
+                inboundChanged_ = true;
+                inboundStore_ = store;
             }
+            // Also kept in the history, for an engine that goes first.
+            for (const QUuid& id : std::as_const(outcome.deletionsQueued))
+                queueSessionDelete(id);
+            if (!outcome.failed)
+                markSyncSucceeded();
             // False keeps the zone's token where it was: the batch comes again.
             promise->addResult(!outcome.failed);
             promise->finish();
-        })
-        .detach();
+        });
     return future;
 }
 

@@ -155,6 +155,8 @@ QFuture<void> CloudSyncService::handleSentRecordZoneChanges(const cloud::SentRec
         if (!id)
             continue;
         confirmedDeletions.append(*id);
+        // Deleted, it no longer has to go up.
+        initialUploadIds_.remove(recordID.recordName);
         progress = true;
     }
     for (const cloud::FailedRecordSave& failure : event.failedRecordSaves) {
@@ -185,6 +187,9 @@ QFuture<void> CloudSyncService::handleSentRecordZoneChanges(const cloud::SentRec
         qCWarning(lcCloudSyncService).noquote() << QStringLiteral("Delete failed for %1: %2")
                                                        .arg(hashedPayload(failure.id.recordName),
                                                             privatePayload(failure.error.description));
+        // The history keeps the deletion pending: the zone made again gets it.
+        if (failure.error.is(cloud::CloudError::zoneNotFound) || failure.error.is(cloud::CloudError::userDeletedZone))
+            zoneLost = true;
         if (!message && isNonRecoverableError(failure.error))
             message = userMessage(failure.error);
     }
@@ -214,21 +219,24 @@ QFuture<void> CloudSyncService::handleSentRecordZoneChanges(const cloud::SentRec
     return cloud::finishedFuture();
 }
 
+JobRunner CloudSyncService::historyRunner() { return JobRunner::onPool(DatabaseQueue::pool()); }
+
 void CloudSyncService::recordSendResults(const QList<SessionLinkPair>& pairs, const QList<QUuid>& confirmedDeletions)
 {
-    QPointer<CloudSyncService> self(this);
     QPointer<SessionStore> store = sessionStoreRef_;
-    // One time for every pair of the event.
-    const double syncedAt = clock().now();
-    DatabaseQueue::async(
-        [self, store, pairs, confirmedDeletions, syncedAt, tickets = countTickets_, clearings = linkClearings_,
-         clearingsBefore = linkClearings_->load()] {
+    // One time for every pair of the event. Each event's results are a job
+    // of their own: a later send does not call off an earlier one's links.
+    jobs_.start(
+        jobs_.uniqueSlot(QStringLiteral("send results")), JobSpec{.priority = TaskPriority::userInitiated},
+        [store, pairs, confirmedDeletions, syncedAt = clock().now(), key = linkOwner()] {
             SessionStore* s = store.data();
             if (!s)
                 return;
             if (!pairs.isEmpty()) {
                 try {
-                    s->markSynced(pairs, syncedAt, [&] { return clearings->load() == clearingsBefore; });
+                    // Written only while the links still belong to the folder
+                    // this send went to.
+                    s->markSynced(pairs, syncedAt, key);
                 } catch (const std::exception&) {
                     // Left unlinked: a later backfill queues them again.
                 }
@@ -241,26 +249,20 @@ void CloudSyncService::recordSendResults(const QList<SessionLinkPair>& pairs, co
                                                                .arg(privatePayload(QString::fromUtf8(error.what())));
                 }
             }
-            try {
-                const CountTicket ticket = ++*tickets;
-                const qint64 count = s->unsyncedCount();
-                runOnGuiThread([self, ticket, count] {
-                    if (!self)
-                        return;
-                    self->applyUnsyncedCount(ticket, count);
-                    // The links are written: the next round's read cannot
-                    // take these sessions again.
-                    self->continueInitialUpload();
-                });
-            } catch (const std::exception&) {
-                // The count keeps its value.
-            }
         },
-        DatabaseQueue::Priority::userInitiated);
+        [this] {
+            refreshUnsyncedCount();
+            // The links are written: the next round's read cannot take these
+            // sessions again.
+            continueInitialUpload();
+        });
 }
 
 QFuture<void> CloudSyncService::handleSentDatabaseChanges(const cloud::SentDatabaseChanges& event)
 {
+    // The zone is made again: a later loss of it is a loss of its own.
+    if (event.savedZones.contains(zoneID_))
+        zoneLossHandledFor_.reset();
     for (const cloud::ZoneFailure& failure : event.failedZoneSaves) {
         qCWarning(lcCloudSyncService).noquote()
             << QStringLiteral("Zone save failed: %1").arg(privatePayload(failure.error.description));

@@ -60,28 +60,21 @@ void CloudSyncService::refreshUnsyncedCount()
     QPointer<SessionStore> store = sessionStoreRef_;
     if (!store)
         return;
-    countTask_ = startBackgroundTask(
-        DatabaseQueue::pool(), this,
-        [store, tickets = countTickets_]() -> std::optional<std::pair<CountTicket, qint64>> {
+    // A newer count calls the one before off, so none lands out of order.
+    jobs_.start(
+        QStringLiteral("count"), JobSpec{},
+        [store]() -> std::optional<qint64> {
             try {
-                const CountTicket ticket = ++*tickets;
-                return store ? std::optional(std::pair(ticket, store->unsyncedCount())) : std::nullopt;
+                SessionStore* s = store.data();
+                return s ? std::optional(s->unsyncedCount()) : std::nullopt;
             } catch (const std::exception&) {
                 return std::nullopt;  // the count keeps its value; nothing is logged
             }
         },
-        [this](std::optional<std::pair<CountTicket, qint64>> count) {
+        [this](std::optional<qint64> count) {
             if (count)
-                applyUnsyncedCount(count->first, count->second);
+                setUnsyncedCount(*count);
         });
-}
-
-void CloudSyncService::applyUnsyncedCount(CountTicket ticket, qint64 count)
-{
-    if (ticket <= countLanded_)
-        return;
-    countLanded_ = ticket;
-    setUnsyncedCount(count);
 }
 
 }  // namespace tavlo

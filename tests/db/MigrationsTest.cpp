@@ -20,6 +20,7 @@ const QStringList kIdentifiers = {
     QStringLiteral("v12_history_query_indexes"), QStringLiteral("v13_history_page_indexes"),
     QStringLiteral("v14_stats_index"),
     QStringLiteral("v15_learn_track_index"), QStringLiteral("v16_stats_index_ids"),
+    QStringLiteral("v17_cloud_link_owner"),
 };
 
 QStringList texts(DatabaseWriter& db, const QString& sql)
@@ -74,7 +75,7 @@ TEST(Migrations, NewDatabaseGetsTheWholeSchemaAndNoSnapshot)
     EXPECT_EQ(db.read([](Connection& c) { return Migrator::appliedIdentifiers(c); }), kIdentifiers);
     EXPECT_EQ(texts(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
                                        "'sqlite_%' AND name <> 'tavlo_migrations' ORDER BY name")),
-              (QStringList{QStringLiteral("dailyStats"), QStringLiteral("pending_cloud_deletions"),
+              (QStringList{QStringLiteral("cloud_link_owner"), QStringLiteral("dailyStats"), QStringLiteral("pending_cloud_deletions"),
                            QStringLiteral("profiles"), QStringLiteral("session_tombstones"),
                            QStringLiteral("sessions")}));
 

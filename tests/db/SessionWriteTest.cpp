@@ -138,7 +138,7 @@ TEST(SessionWrite, ARetriedBatchReplacesItsRowsAndLeavesOutDeletedSessions)
     EXPECT_EQ(sessionsOfDay(s, kWriteDay), 2);
 }
 
-TEST(SessionWrite, DeletingASessionTombstonesItAndQueuesACloudDeletionOnlyWhenUploaded)
+TEST(SessionWrite, DeletingASessionTombstonesItAndQueuesACloudDeletionLinkedOrNot)
 {
     StoreOnMemory s;
     const SessionResult uploaded = resultAt(kWriteMorning, 60);
@@ -167,7 +167,8 @@ TEST(SessionWrite, DeletingASessionTombstonesItAndQueuesACloudDeletionOnlyWhenUp
     EXPECT_EQ(times[0].uuid(QStringLiteral("id")), uploaded.id);
     EXPECT_EQ(times[0].real(QStringLiteral("deleted_at")), firstDeletion);
     EXPECT_EQ(times[1].real(QStringLiteral("deleted_at")), firstDeletion + 30);
-    EXPECT_EQ(s.store->pendingCloudDeletionIds(), QList<QUuid>{uploaded.id});
+    // The folder may hold a session whose link was never written.
+    EXPECT_EQ(s.store->pendingCloudDeletionIds(), (QList<QUuid>{uploaded.id, local.id}));
 
     EXPECT_TRUE(s.cloud.requests.empty()) << "sent before the event loop ran";
     deliverGuiWork();
@@ -257,7 +258,8 @@ TEST(SessionWrite, DeletingAProfilesDataTombstonesItsSessionsAndClearsItsDays)
     EXPECT_EQ(s.count(QStringLiteral("SELECT COUNT(*) FROM sessions WHERE profileId = 'anna'")), 0);
     EXPECT_EQ(s.count(QStringLiteral("SELECT COUNT(*) FROM dailyStats WHERE profileId = 'anna'")), 0);
     EXPECT_EQ(s.count(QStringLiteral("SELECT COUNT(*) FROM session_tombstones")), 2);
-    EXPECT_EQ(s.store->pendingCloudDeletionIds(), QList<QUuid>{uploaded.id});
+    const QList<QUuid> pending = s.store->pendingCloudDeletionIds();
+    EXPECT_EQ(QSet<QUuid>(pending.begin(), pending.end()), (QSet<QUuid>{uploaded.id, local.id}));
     EXPECT_EQ(s.count(QStringLiteral("SELECT COUNT(*) FROM sessions WHERE profileId = 'default'")), 1);
     EXPECT_EQ(sessionsOfDay(s, kWriteDay), 1);
 }

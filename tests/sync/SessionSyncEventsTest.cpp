@@ -193,7 +193,7 @@ TEST(SessionSyncEvents, ASignOutWhoseLinkClearingFailsStillSwitchesSyncOff)
     bool logged = false;
     for (const auto& line : log.lines(kEventsCategory))
         logged |= line.type == QtWarningMsg
-                  && line.message.startsWith(QStringLiteral("account-change: failed to clear cloud linkage: "));
+                  && line.message.startsWith(QStringLiteral("Failed to unlink the sessions: "));
     EXPECT_TRUE(logged);
     EXPECT_EQ(rig.machine.service->status(), SyncStatus::disabled());
     EXPECT_FALSE(rig.machine.enabledKey());

@@ -163,7 +163,7 @@ TEST(SessionSyncInbound, AMissingOrInvalidProfileFilesTheSessionUnderDefault)
     EXPECT_EQ(rig.profileOf(bare.id), QStringLiteral("default"));
 }
 
-TEST(SessionSyncInbound, ImplausibleOrFarFutureSessionsAreSkippedAndLeftInTheCloud)
+TEST(SessionSyncInbound, ImplausibleSessionsAreSkippedAndLeftInTheCloudWhileOnesDatedAheadAreKept)
 {
     InboundRig rig;
     rig.boot();
@@ -204,21 +204,20 @@ TEST(SessionSyncInbound, ImplausibleOrFarFutureSessionsAreSkippedAndLeftInTheClo
     rig.sync();
 
     // Impossible values the codec refuses, each with a line of its own.
-    EXPECT_EQ(linesStartingWith(log, QStringLiteral("Skipping fetched record <hash:")), 3);
+    EXPECT_EQ(linesStartingWith(log, QStringLiteral("Skipping fetched record <hash:")), 2);
     EXPECT_EQ(linesStartingWith(log, QStringLiteral("Failed to decode fetched record <hash:")), 2);
     for (const auto& line : log.lines(kInboundCategory)) {
         if (line.message.startsWith(QStringLiteral("Skipping fetched record"))) {
-            EXPECT_TRUE(line.message.endsWith(QStringLiteral(": invalid session"))
-                        || line.message.endsWith(QStringLiteral(": dated more than 30 days ahead")))
-                << line.message.toStdString();
+            EXPECT_TRUE(line.message.endsWith(QStringLiteral(": invalid session"))) << line.message.toStdString();
         }
     }
     for (const QUuid& id : skipped)
         EXPECT_EQ(rig.rows(id), 0);
     // The victim keeps its own values.
     EXPECT_EQ(rig.linkOf(victim.id), DatabaseUuid::toStored(victim.id));
-    EXPECT_EQ(rig.rows(ahead.id), 0);
-    EXPECT_TRUE(rig.machine.cloud.record(rig.idOf(DatabaseUuid::toStored(ahead.id))).has_value());
+    // A date ahead is another clock's, stored as it is: every computer holds
+    // the same sessions whatever its own clock says.
+    EXPECT_EQ(rig.rows(ahead.id), 1);
     EXPECT_EQ(rig.rows(close.id), 1);
     EXPECT_EQ(rig.machine.service->status().kind(), SyncStatus::Case::idle);
 }
@@ -308,7 +307,13 @@ TEST(SessionSyncInbound, ALostZoneUnlinksEverySessionAndIsRecreatedOnce)
         cloud::FetchedDatabaseChanges{{}, {cloud::DeletedZone{rig.machine.service->zoneID()}}}, *engine);
     DatabaseQueue::pool().waitForDone();
     EXPECT_EQ(rig.linkOf(a.id), DatabaseUuid::toStored(a.id));
+    // The zone made again, the sessions go up to it at once.
     rig.machine.cloud.release(InboundCloud::Operation::saveZones);
+    EXPECT_TRUE(SyncServiceMachine::turnUntil([&] {
+        waitForHistoryWork();
+        return rig.machine.cloud.record(rig.idOf(DatabaseUuid::toStored(b.id))).has_value();
+    })) << "the session never went up to the zone made again";
+    drainHistoryWork();
 }
 
 }  // namespace

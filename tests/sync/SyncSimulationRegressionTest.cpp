@@ -329,10 +329,10 @@ C renames text t4 (v16)
 }
 
 // Seed 6 (after the deletion races were mended): A deletes a session right
-// after switching sync on again, with a clock jump and B's history write
-// held before; B and C, joining, keep the session, every computer saying
-// "synced".
-TEST(SyncSimulationRegression, DISABLED_New_ASessionDeletedAsSyncIsSwitchedOnAgainIsDeletedEverywhere)
+// after switching sync on again, before the link of its upload is written,
+// with a clock jump and B's history write held before; B and C, joining,
+// kept the session, every computer saying "synced".
+TEST(SyncSimulationRegression, ASessionDeletedAsSyncIsSwitchedOnAgainIsDeletedEverywhere)
 {
     expectStepsPass(R"(homes 2; compact after 6
 A syncs now
@@ -348,6 +348,61 @@ time passes 1s
 run everything
 A switches sync on
 A deletes session s3
+C joins
+settle
+)");
+}
+
+// Seed 188: B deletes a session whose deletion is still on its way when the
+// session zone goes from B's copy; the deletion, refused by the zone that is
+// gone, never reached the zone made again, and A and C kept the session.
+TEST(SyncSimulationRegression, ASessionDeletedAsItsZoneIsRemovedIsDeletedEverywhere)
+{
+    expectStepsPass(R"(homes 3; compact after 3
+A types session s1
+settle
+B deletes session s1
+time passes 3600s
+zone sessions removed in B's copy
+settle
+)");
+}
+
+// Seed 67: B's deletion of C's session reached A's copy only; the session
+// zone went from C's copy, and C sent the session to the zone made again,
+// which never got B's deletion: C kept it, every computer saying "synced".
+TEST(SyncSimulationRegression, ASessionDeletedBeforeAnotherCopyLosesItsZoneIsDeletedEverywhere)
+{
+    expectStepsPass(R"(homes 3; compact after 5
+C types session s1
+settle
+B deletes session s1
+B quits and relaunches
+carry B→A zones/TavloSessions/devices/<B>/1.jsonl
+zone sessions removed in C's copy
+A switches sync on
+settle
+)");
+}
+
+// Seed 105: the session zone went from B's copy, and the file-sync tool
+// passed on the removal of A's own file: A's sessions had to go up again a
+// second time with the same engine, which took only its first loss in, so B
+// and C never got them.
+TEST(SyncSimulationRegression, SessionsGoUpAgainAtEachLossOfTheirZone)
+{
+    expectStepsPass(R"(homes 2; compact after 7
+A types session s2
+run everything
+time passes 3600s
+A types session s11
+run everything
+carry everything to B
+A syncs now
+run everything
+zone sessions removed in B's copy
+A syncs now
+carry B→A removal of zones/TavloSessions/devices/<A>/2.jsonl
 C joins
 settle
 )");
@@ -396,10 +451,10 @@ B imports text t5 (v14)
 
 // Seeds 91 and 135 (of 300 at 150 steps), the class of seed 21: a
 // session typed while C's disk is full, then deleted. Once there is room
-// again every computer holds the same, but C keeps showing "The disk
+// again every computer held the same, but C kept showing "The disk
 // holding the sync folder is full." for good: the deleted session never
-// leaves the upload the error belongs to.
-TEST(SyncSimulationRegression, DISABLED_New_ASessionDeletedAfterAFullDiskLeavesNoErrorBehind)
+// left the upload the error belongs to.
+TEST(SyncSimulationRegression, ASessionDeletedAfterAFullDiskLeavesNoErrorBehind)
 {
     expectStepsPass(R"(homes 3; compact after 3
 C's disk is full
@@ -501,9 +556,10 @@ D reads t1 to word 16
 // Seed 2017 (a run of 300 steps drawing none of the known faults' steps),
 // the class of seed 51, "sent" read from a mark that is not the folder's:
 // B types a session, another folder is chosen and the session goes there,
-// the sync folder is chosen again and B is killed. The session never
-// reaches A, both saying "synced".
-TEST(SyncSimulationRegression, DISABLED_New_ASessionSentToAnotherFolderReachesTheSyncFolderAfterAKill)
+// the sync folder is chosen again and B is killed. The key the links were
+// written under was lost with the state's last writes while the folder
+// choice stood: the session never reached A, both saying "synced".
+TEST(SyncSimulationRegression, ASessionSentToAnotherFolderReachesTheSyncFolderAfterAKill)
 {
     expectStepsPass(R"(homes 2; compact after 7
 B types session s15
