@@ -6,6 +6,9 @@
 #include "platform/Clock.h"
 
 #include <QCryptographicHash>
+#include <QJsonArray>
+
+#include <algorithm>
 
 namespace tavlo {
 
@@ -31,6 +34,10 @@ const QString kCursorUpdatedAt = QStringLiteral("cursorUpdatedAt");
 const QString kNeedsContentUpload = QStringLiteral("needsContentUpload");
 const QString kNeedsPositionUpload = QStringLiteral("needsPositionUpload");
 const QString kUserModified = QStringLiteral("userModified");
+const QString kNameStamp = QStringLiteral("nameStamp");
+const QString kWordsStamp = QStringLiteral("wordsStamp");
+const QString kWordsBasis = QStringLiteral("wordsBasis");
+const QString kCursorBy = QStringLiteral("cursorBy");
 
 const QString kStraightenTypography = QStringLiteral("straightenTypography");
 const QString kRemoveHeadings = QStringLiteral("removeHeadings");
@@ -82,6 +89,16 @@ QJsonValue encodeDate(const QDateTime& date, const QString& key)
     if (!encoded)
         throw json::EncodeError{QStringLiteral("Invalid date at '%1'").arg(key)};
     return *encoded;
+}
+
+// A stamp the index holds, or none (missing or out of shape: an index of a
+// version before the stamps reads its updatedAt instead).
+std::optional<cloud::VersionStamp> optionalStamp(const QJsonObject& object, const QString& key)
+{
+    const auto v = json::field(object, key);
+    if (!v || !v->isString())
+        return std::nullopt;
+    return cloud::VersionStamp::fromString(v->toString());
 }
 
 }  // namespace
@@ -154,6 +171,19 @@ QString CustomText::deterministicId(const QString& seed)
         + hex.mid(12, 4) + QLatin1Char('-') + hex.mid(16, 4) + QLatin1Char('-') + hex.mid(20, 12);
 }
 
+QDateTime CustomText::latestChange() const
+{
+    return QDateTime::fromMSecsSinceEpoch(std::max(nameStamp, wordsStamp).at, Qt::UTC);
+}
+
+void CustomText::stampWhole(const cloud::VersionStamp& stamp)
+{
+    nameStamp = stamp;
+    wordsStamp = stamp;
+    wordsBasis.clear();
+    updatedAt = latestChange();
+}
+
 QJsonObject CustomText::toJson() const
 {
     QJsonObject object{
@@ -172,7 +202,17 @@ QJsonObject CustomText::toJson() const
         {kNeedsContentUpload, needsContentUpload},
         {kNeedsPositionUpload, needsPositionUpload},
         {kUserModified, userModified},
+        {kNameStamp, nameStamp.toString()},
+        {kWordsStamp, wordsStamp.toString()},
     };
+    if (!wordsBasis.isEmpty()) {
+        QJsonArray basis;
+        for (const cloud::VersionStamp& stamp : wordsBasis)
+            basis.append(stamp.toString());
+        object.insert(kWordsBasis, basis);
+    }
+    if (!cursorBy.isEmpty())
+        object.insert(kCursorBy, cursorBy);
     if (languageCode)
         object.insert(kLanguageCode, *languageCode);
     if (startModeRaw)
@@ -212,6 +252,18 @@ CustomText CustomText::fromJson(const QJsonObject& object, const Clock& clock, c
     t.needsContentUpload = json::boolField(object, kNeedsContentUpload, path, true);
     t.needsPositionUpload = json::boolField(object, kNeedsPositionUpload, path, true);
     t.userModified = json::boolField(object, kUserModified, path, false);
+    // An entry written before the stamps: both parts changed at updatedAt.
+    const cloud::VersionStamp updated{t.updatedAt.toMSecsSinceEpoch(), {}};
+    t.nameStamp = optionalStamp(object, kNameStamp).value_or(updated);
+    t.wordsStamp = optionalStamp(object, kWordsStamp).value_or(updated);
+    if (const auto basis = json::field(object, kWordsBasis); basis && basis->isArray()) {
+        for (const QJsonValue& value : basis->toArray()) {
+            if (const auto stamp = cloud::VersionStamp::fromString(value.toString());
+                stamp && t.wordsBasis.size() < kMaxWordsBasis)
+                t.wordsBasis.append(*stamp);
+        }
+    }
+    t.cursorBy = optionalString(object, kCursorBy, path).value_or(QString());
     return t;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/cloud/VersionOrder.h"
+
 #include <QDateTime>
 #include <QJsonObject>
 #include <QList>
@@ -69,8 +71,28 @@ struct CustomText {
     bool needsContentUpload = true;
     bool needsPositionUpload = true;
     bool userModified = false;
+    // The name (with the place in the list, the profile and the sample
+    // mark) and the words (with their counts, language and cleanup) are
+    // ordered apart, so a rename and an edit of the words that cross both
+    // stay. updatedAt is the later of the two, as versions before these
+    // stamps read it.
+    cloud::VersionStamp nameStamp;
+    cloud::VersionStamp wordsStamp;
+    // The words versions these words were made on, newest first, at most
+    // kMaxWordsBasis: a losing version not among them was made beside these
+    // words, and is kept as a text of its own.
+    QList<cloud::VersionStamp> wordsBasis;
+    // The device of cursorUpdatedAt: equal position stamps go to the greater.
+    QString cursorBy;
+
+    static constexpr qsizetype kMaxWordsBasis = 16;
 
     bool isDeleted() const { return deletedAt.has_value(); }
+    // The later stamp of the name and the words, as a date.
+    QDateTime latestChange() const;
+    // Both stamps at `stamp` (a new text, or one the app ships), updatedAt
+    // with them.
+    void stampWhole(const cloud::VersionStamp& stamp);
 
     // The mode whose raw value is startModeRaw exactly; otherwise resume when
     // rememberPosition is set, beginning when not.

@@ -287,7 +287,7 @@ CustomText CustomTextStore::commitImport(const PreparedImport& prepared,
     text.name = uniqueName(prepared.name, visibleNames());
     text.languageCode = prepared.languageCode;
     text.createdAt = clock_.nowDate();
-    text.updatedAt = text.createdAt;
+    text.stampWhole(newStamp());
     text.order = nextOrder(visible);
     text.wordCount = prepared.words;
     text.byteSize = prepared.byteSize;

@@ -3,6 +3,10 @@
 #include "model/JsonCoding.h"
 #include "model/JsonFields.h"
 
+#include <QJsonArray>
+
+#include <utility>
+
 namespace tavlo::CustomTextCloudCodec {
 namespace {
 
@@ -69,6 +73,48 @@ bool readCleanup(const QJsonObject& object, const QString& key, CustomTextCleanu
     }
 }
 
+void putStamps(QJsonObject& o, const InboundContent& c)
+{
+    o.insert(QStringLiteral("nameStamp"), c.nameStamp.toString());
+    o.insert(QStringLiteral("wordsStamp"), c.wordsStamp.toString());
+    QJsonArray basis;
+    for (const cloud::VersionStamp& stamp : c.wordsBasis)
+        basis.append(stamp.toString());
+    o.insert(QStringLiteral("wordsBasis"), basis);
+}
+
+// Missing: the sidecar of a version before the stamps, whose parts both
+// changed at updatedAt. Present and out of shape: not read.
+bool readStamps(const QJsonObject& o, InboundContent& c)
+{
+    const cloud::VersionStamp updated{c.updatedAt.toMSecsSinceEpoch(), {}};
+    for (auto [key, out] : {std::pair{QStringLiteral("nameStamp"), &c.nameStamp},
+                            std::pair{QStringLiteral("wordsStamp"), &c.wordsStamp}}) {
+        const QJsonValue value = o.value(key);
+        if (value.isUndefined() || value.isNull()) {
+            *out = updated;
+            continue;
+        }
+        const auto stamp = value.isString() ? cloud::VersionStamp::fromString(value.toString()) : std::nullopt;
+        if (!stamp)
+            return false;
+        *out = *stamp;
+    }
+    const QJsonValue basis = o.value(QStringLiteral("wordsBasis"));
+    if (basis.isUndefined() || basis.isNull())
+        return true;
+    if (!basis.isArray())
+        return false;
+    for (const QJsonValue& value : basis.toArray()) {
+        const auto stamp = value.isString() ? cloud::VersionStamp::fromString(value.toString()) : std::nullopt;
+        if (!stamp)
+            return false;
+        if (c.wordsBasis.size() < CustomText::kMaxWordsBasis)
+            c.wordsBasis.append(*stamp);
+    }
+    return true;
+}
+
 }  // namespace
 
 QJsonObject InboundContent::toJson() const
@@ -89,6 +135,7 @@ QJsonObject InboundContent::toJson() const
     o.insert(QStringLiteral("isSample"), isSample);
     putOptionalBytes(o, QStringLiteral("cleaned"), cleaned);
     putOptionalBytes(o, QStringLiteral("raw"), raw);
+    putStamps(o, *this);
     return o;
 }
 
@@ -108,7 +155,7 @@ std::optional<InboundContent> InboundContent::fromJson(const QJsonObject& o)
                     json::readString(o, QStringLiteral("profileId"), c.profileId) &&
                     readBool(o, QStringLiteral("isSample"), c.isSample) &&
                     readOptionalBytes(o, QStringLiteral("cleaned"), c.cleaned) &&
-                    readOptionalBytes(o, QStringLiteral("raw"), c.raw);
+                    readOptionalBytes(o, QStringLiteral("raw"), c.raw) && readStamps(o, c);
     if (!ok)
         return std::nullopt;
     return c;
@@ -124,6 +171,8 @@ QJsonObject InboundPosition::toJson() const
     if (startModeRaw)
         o.insert(QStringLiteral("startModeRaw"), *startModeRaw);
     putOptionalDate(o, QStringLiteral("lastUsedAt"), lastUsedAt);
+    if (!cursorBy.isEmpty())
+        o.insert(QStringLiteral("cursorBy"), cursorBy);
     return o;
 }
 
@@ -139,6 +188,10 @@ std::optional<InboundPosition> InboundPosition::fromJson(const QJsonObject& o)
         json::readOptionalDate(o, QStringLiteral("lastUsedAt"), kInboundDateForm, p.lastUsedAt);
     if (!ok)
         return std::nullopt;
+    std::optional<QString> by;
+    if (!json::readOptionalString(o, QStringLiteral("cursorBy"), by))
+        return std::nullopt;
+    p.cursorBy = by.value_or(QString());
     return p;
 }
 

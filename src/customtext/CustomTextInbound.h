@@ -31,11 +31,16 @@ struct InboundContent {
     bool isSample = false;
     std::optional<QByteArray> cleaned;
     std::optional<QByteArray> raw;
+    // As the library entry's: the name and the words ordered apart.
+    cloud::VersionStamp nameStamp;
+    cloud::VersionStamp wordsStamp;
+    QList<cloud::VersionStamp> wordsBasis;
 
     bool isDeletion() const { return deletedAt.has_value(); }
 
     // One key per field, named like it; absent optionals left out; bytes as
-    // Base64 text; dates ISO 8601 in whole seconds. Throws json::EncodeError
+    // Base64 text; dates ISO 8601 in whole seconds; stamps as their text (a
+    // sidecar without them reads updatedAt). Throws json::EncodeError
     // for an invalid date.
     QJsonObject toJson() const;
     // None when a required key is missing or any value has the wrong kind.
@@ -53,6 +58,7 @@ struct InboundPosition {
     bool rememberPosition = true;
     std::optional<QString> startModeRaw;
     std::optional<QDateTime> lastUsedAt;
+    QString cursorBy;  // breaks equal cursor dates
 
     // As InboundContent's.
     QJsonObject toJson() const;

@@ -371,30 +371,48 @@ public:
     // flags with these and applies what it received; none of them queues a
     // request of its own.
 
+    // The stamp of a change made here now: the later of the clock and just
+    // after every stamp the library holds (a version from a computer whose
+    // clock is ahead included), with this computer's writer id.
+    cloud::VersionStamp newStamp() const;
+    // The id that breaks equal stamps of this computer's changes; the text
+    // sync service gives the folder's device id. Until then, empty.
+    void setWriterId(const QString& id) { writerId_ = id; }
+    const QString& writerId() const { return writerId_; }
+
     // Ids whose needsContentUpload is set, in entry order: every profile,
     // tombstones too (a deletion goes up as content).
     QStringList pendingContentUploadIds() const;
     // Ids of the live texts whose needsPositionUpload is set, in entry order.
     QStringList pendingPositionUploadIds() const;
-    // Clears needsContentUpload of the first entry with the id while its
-    // updatedAt is still exactly the uploaded one; a stale or unknown
-    // acknowledgement changes and writes nothing.
-    void markContentUploaded(const QString& id, const QDateTime& updatedAt);
+    // Clears needsContentUpload of the first entry with the id while it
+    // still holds exactly the uploaded version: both stamps, and a deletion
+    // for a deletion. A stale or unknown acknowledgement changes and writes
+    // nothing.
+    void markContentUploaded(const QString& id, const cloud::VersionStamp& nameStamp,
+                             const cloud::VersionStamp& wordsStamp, bool deleted);
     // Clears needsPositionUpload while cursorUpdatedAt (absent equals
     // absent), rememberPosition and lastUsedAt still equal the uploaded
     // values (pass true for a record without rememberPosition). The cursor
     // and start mode are not compared: changing either moves cursorUpdatedAt.
     void markPositionUploaded(const QString& id, const std::optional<QDateTime>& cursorUpdatedAt,
                               bool rememberPosition, const std::optional<QDateTime>& lastUsedAt);
+    // Sets needsContentUpload of the text (the folder lacks what the library
+    // holds of it), then saves; inside remote changes, with them.
+    void markForContentUpload(const QString& id);
     // Sets needsContentUpload on every entry and needsPositionUpload on every
     // live one, then saves (an empty library too).
     void markAllForUpload();
-    // Merges a text received from the cloud, whose files the service has
-    // written already. A text the library holds keeps its reading state
-    // (the position carried over to the new words when the store still
-    // holds the old ones, else cut to the new word count) and its place in
-    // the list.
-    void applyRemoteContent(const CustomText& entry, const QString& cleanedText);
+    // Merges a text received from the cloud: `entry` is what the text is
+    // now (the parts each version won already chosen). With `cleanedText`
+    // its words changed, and the service has written its files already;
+    // without, the words the library holds stay. A text the library holds
+    // keeps its reading state (the position carried over to the new words
+    // when the store still holds the old ones, else cut to the new word
+    // count). What came from the cloud is not sent back, unless `sendBack`:
+    // a part of the library's own won over the version that came.
+    void applyRemoteContent(const CustomText& entry, const std::optional<QString>& cleanedText,
+                            bool sendBack = false);
     // Marks a live text deleted at `deletedAt` (updatedAt stays) and removes
     // its files; a tombstone stays as it is; an unknown id gets a tombstone
     // of the profile "default" named `name` or the fallback name.
@@ -473,9 +491,12 @@ private:
     static qint64 nextOrder(const QList<CustomText>& visible);
     CustomText* findAnyEntry(const QString& id);
     bool updateEntry(const QString& id, bool touch, bool userChange, const std::function<void(CustomText&)>& change);
-    // The stamp of a change to `text`: now, or just after its own stamp when
-    // that is not earlier (a version from a computer whose clock is ahead).
-    QDateTime changedAt(const CustomText& text) const;
+    // Stamps the name or the words of `text` as changed now.
+    void stampName(CustomText& text) const;
+    void stampWords(CustomText& text) const;
+    void stampCursor(CustomText& text) const;
+    // A text the app ships gets the lowest stamps.
+    void markShipped(const QString& id);
     QStringList visibleNames(const QString& exceptId = {}) const;
     void writeTextFile(const QString& id, TextFile file, const QString& text) const;
     void storeCleanedText(const QString& id, const QString& text);
@@ -505,6 +526,7 @@ private:
     QSet<QString> heldUntilSaved_;
     QSet<QString> seedingBuiltIns_;
     mutable SourceMap words_;
+    QString writerId_;
 
     bool savePending_ = false;
     bool savesHeld_ = false;

@@ -14,6 +14,11 @@ namespace tavlo {
 
 namespace {
 
+// What the app ships comes before any change of the user's: a computer
+// that puts its fresh copy in its library never beats an edit made
+// elsewhere, and any edit made here beats the copies elsewhere.
+const cloud::VersionStamp kShipped{cloud::kLowestStamp, {}};
+
 bool isUntouched(const CustomText& text)
 {
     return !text.userModified && text.cursorIndex == 0 && !text.lastUsedAt && !text.needsContentUpload
@@ -73,8 +78,17 @@ bool CustomTextStore::ensureSampleText(const QString& languageCode)
     // The language guess can land on a neighbour of the essay's language.
     if (added.languageCode != languageCode)
         setLanguageCode(id, true, true, languageCode);
+    markShipped(id);
     requestSync(&CustomTextSyncHooks::queueContentUpload, added.id);
     return true;
+}
+
+void CustomTextStore::markShipped(const QString& id)
+{
+    if (CustomText* text = findAnyEntry(id)) {
+        text->stampWhole(kShipped);
+        saveIndex();
+    }
 }
 
 void CustomTextStore::pruneBuiltInTexts(const QString& keptLanguageCode)
@@ -154,6 +168,7 @@ void CustomTextStore::seedBuiltInTexts(const QString& languageCode)
                 if (!text)
                     continue;
                 text->languageCode = languageCode;
+                text->stampWhole(kShipped);
                 if (document.startMode != CustomTextStartMode::resume) {
                     text->startModeRaw = document.startMode.rawValue();
                     text->rememberPosition = false;

@@ -37,12 +37,13 @@ std::optional<CustomText> CustomTextStore::entryIncludingDeleted(const QString& 
     return it == entries_.end() ? std::nullopt : std::optional<CustomText>(*it);
 }
 
-void CustomTextStore::markContentUploaded(const QString& id, const QDateTime& updatedAt)
+void CustomTextStore::markContentUploaded(const QString& id, const cloud::VersionStamp& nameStamp,
+                                          const cloud::VersionStamp& wordsStamp, bool deleted)
 {
     loadIfNeeded();
     CustomText* text = findAnyEntry(id);
     // The text changed while it was uploaded: that change goes up in turn.
-    if (!text || text->updatedAt != updatedAt)
+    if (!text || text->isDeleted() != deleted || text->nameStamp != nameStamp || text->wordsStamp != wordsStamp)
         return;
     text->needsContentUpload = false;
     Q_EMIT entriesChanged();
@@ -62,6 +63,21 @@ void CustomTextStore::markPositionUploaded(const QString& id, const std::optiona
     saveIndex();
 }
 
+void CustomTextStore::markForContentUpload(const QString& id)
+{
+    loadIfNeeded();
+    CustomText* text = findAnyEntry(id);
+    if (!text || text->needsContentUpload)
+        return;
+    text->needsContentUpload = true;
+    if (remoteChangesDepth_ > 0) {
+        remoteChangesMade_ = true;
+        return;
+    }
+    Q_EMIT entriesChanged();
+    saveIndex();
+}
+
 void CustomTextStore::markAllForUpload()
 {
     loadIfNeeded();
@@ -74,19 +90,32 @@ void CustomTextStore::markAllForUpload()
     saveIndex();
 }
 
-void CustomTextStore::applyRemoteContent(const CustomText& entry, const QString& cleanedText)
+void CustomTextStore::applyRemoteContent(const CustomText& entry, const std::optional<QString>& cleanedText,
+                                         bool sendBack)
 {
     loadIfNeeded();
     CustomText copy = entry;
     // The count of the words that came, not the one the record states.
-    copy.wordCount = CustomTextBounds::countWords(cleanedText);
-    // What came from the cloud is not sent back.
-    copy.needsContentUpload = false;
+    if (cleanedText)
+        copy.wordCount = CustomTextBounds::countWords(*cleanedText);
+    copy.needsContentUpload = sendBack;
     copy.userModified = true;
+    CustomText* local = findAnyEntry(entry.id);
     // The position follows the words while the old ones are still known.
-    carryPositionOver(entry.id, cleanedText, std::nullopt);
-    if (CustomText* local = findAnyEntry(entry.id)) {
+    if (cleanedText)
+        carryPositionOver(entry.id, *cleanedText, std::nullopt);
+    if (local) {
+        if (!cleanedText) {
+            // The words stay as the library holds them.
+            copy.wordCount = local->wordCount;
+            copy.byteSize = local->byteSize;
+            copy.cleanup = local->cleanup;
+            copy.languageCode = local->languageCode;
+            copy.wordsStamp = local->wordsStamp;
+            copy.wordsBasis = local->wordsBasis;
+        }
         copy.cursorUpdatedAt = local->cursorUpdatedAt;
+        copy.cursorBy = local->cursorBy;
         copy.rememberPosition = local->rememberPosition;
         copy.startModeRaw = local->startModeRaw;
         copy.lastUsedAt = local->lastUsedAt;
@@ -99,15 +128,18 @@ void CustomTextStore::applyRemoteContent(const CustomText& entry, const QString&
         entries_.append(copy);
     }
     CustomTextBounds::bound(*findAnyEntry(copy.id), copy.wordCount);
-    storeCleanedText(copy.id, cleanedText);
+    if (cleanedText)
+        storeCleanedText(copy.id, *cleanedText);
     if (remoteChangesDepth_ > 0) {
         remoteChangesMade_ = true;
-        remoteWordsChanged_.append(copy.id);
+        if (cleanedText)
+            remoteWordsChanged_.append(copy.id);
         return;
     }
     sortEntries();
     saveIndex();
-    Q_EMIT textWordsChanged(copy.id);
+    if (cleanedText)
+        Q_EMIT textWordsChanged(copy.id);
 }
 
 void CustomTextStore::applyRemoteDeletion(const QString& id, const QDateTime& deletedAt,
@@ -162,6 +194,7 @@ void CustomTextStore::applyRemotePosition(const CustomTextCloudCodec::InboundPos
     text->rememberPosition = position.rememberPosition;
     text->startModeRaw = position.startModeRaw;
     text->lastUsedAt = position.lastUsedAt;
+    text->cursorBy = position.cursorBy;
     text->needsPositionUpload = false;
     text->userModified = true;
     CustomTextBounds::bound(*text, text->wordCount);
@@ -199,6 +232,8 @@ void CustomTextStore::setLanguageCode(const QString& id, bool touch, bool userCh
 {
     updateEntry(id, touch, userChange, [&](CustomText& text) {
         text.languageCode = languageCode;
+        if (touch)
+            stampWords(text);
         text.needsContentUpload = true;
     });
 }

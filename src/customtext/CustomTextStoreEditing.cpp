@@ -78,13 +78,41 @@ CustomText* CustomTextStore::findAnyEntry(const QString& id)
     return it == entries_.end() ? nullptr : &*it;
 }
 
-// Later than the version it changes, even when that version came from a
-// computer whose clock is ahead of this one's: the receivers keep the later
-// stamp, and this change is the later one.
-QDateTime CustomTextStore::changedAt(const CustomText& text) const
+cloud::VersionStamp CustomTextStore::newStamp() const
 {
-    const QDateTime now = clock_.nowDate();
-    return text.updatedAt.isValid() && text.updatedAt >= now ? text.updatedAt.addMSecs(1) : now;
+    // Every stamp the library holds, so a change is later than any version
+    // it was made on, wherever that was stamped.
+    qint64 greatest = cloud::kLowestStamp;
+    for (const CustomText& text : entries_) {
+        greatest = std::max({greatest, text.nameStamp.at, text.wordsStamp.at});
+        if (text.cursorUpdatedAt)
+            greatest = std::max(greatest, text.cursorUpdatedAt->toMSecsSinceEpoch());
+        if (text.deletedAt)
+            greatest = std::max(greatest, text.deletedAt->toMSecsSinceEpoch());
+    }
+    return {cloud::nextStamp(clock_.nowDate().toMSecsSinceEpoch(), greatest), writerId_};
+}
+
+void CustomTextStore::stampName(CustomText& text) const
+{
+    text.nameStamp = newStamp();
+    text.updatedAt = text.latestChange();
+}
+
+void CustomTextStore::stampWords(CustomText& text) const
+{
+    text.wordsBasis.prepend(text.wordsStamp);
+    if (text.wordsBasis.size() > CustomText::kMaxWordsBasis)
+        text.wordsBasis.resize(CustomText::kMaxWordsBasis);
+    text.wordsStamp = newStamp();
+    text.updatedAt = text.latestChange();
+}
+
+void CustomTextStore::stampCursor(CustomText& text) const
+{
+    const cloud::VersionStamp stamp = newStamp();
+    text.cursorUpdatedAt = QDateTime::fromMSecsSinceEpoch(stamp.at, Qt::UTC);
+    text.cursorBy = stamp.device;
 }
 
 bool CustomTextStore::updateEntry(const QString& id, bool touch, bool userChange,
@@ -94,9 +122,12 @@ bool CustomTextStore::updateEntry(const QString& id, bool touch, bool userChange
     CustomText* text = findAnyEntry(id);
     if (!text)
         return false;
+    const QDateTime before = text->updatedAt;
     change(*text);
-    if (touch)
-        text->updatedAt = changedAt(*text);
+    // A change of no part of its own (a position's, marked as a change of
+    // the text) moves the entry's own fields.
+    if (touch && text->updatedAt == before && !text->isDeleted())
+        stampName(*text);
     if (userChange)
         text->userModified = true;
     Q_EMIT entriesChanged();
@@ -136,6 +167,8 @@ void CustomTextStore::setName(const QString& id, bool touch, bool userChange, co
 {
     updateEntry(id, touch, userChange, [&](CustomText& text) {
         text.name = name;
+        if (touch)
+            stampName(text);
         text.needsContentUpload = true;
     });
 }
@@ -158,6 +191,8 @@ void CustomTextStore::updateCounts(const QString& id, bool touch, bool userChang
         // A language once known is never replaced by a guess.
         if (languageCode && !text.languageCode)
             text.languageCode = languageCode;
+        if (touch)
+            stampWords(text);
         text.needsContentUpload = true;
     });
 }
@@ -168,6 +203,8 @@ void CustomTextStore::setCleanup(const QString& id, bool touch, bool userChange,
     updateEntry(id, touch, userChange, [&](CustomText& text) {
         text.cleanup = options;
         applyCounts(text, wordCount);
+        if (touch)
+            stampWords(text);
         text.needsContentUpload = true;
     });
 }
@@ -175,7 +212,9 @@ void CustomTextStore::setCleanup(const QString& id, bool touch, bool userChange,
 void CustomTextStore::markDeleted(const QString& id, bool touch, bool userChange)
 {
     updateEntry(id, touch, userChange, [&](CustomText& text) {
-        text.deletedAt = clock_.nowDate();
+        text.deletedAt = QDateTime::fromMSecsSinceEpoch(newStamp().at, Qt::UTC);
+        if (touch)
+            text.updatedAt = *text.deletedAt;
         text.needsContentUpload = true;
     });
 }
@@ -192,7 +231,7 @@ CustomText CustomTextStore::createEmptyText()
     text.name = uniqueName(defaultName(), visibleNames());
     text.order = nextOrder(visible);
     text.createdAt = clock_.nowDate();
-    text.updatedAt = clock_.nowDate();
+    text.stampWhole(newStamp());
     text.profileId = activeProfileId_;
 
     writeTextFile(text.id, TextFile::raw, QString());
@@ -297,7 +336,7 @@ void CustomTextStore::carryPositionOver(const QString& id, const QString& text, 
     if (followed == entry->cursorIndex)
         return;
     entry->cursorIndex = followed;
-    entry->cursorUpdatedAt = clock_.nowDate();
+    stampCursor(*entry);
     entry->userModified = true;
     entry->needsPositionUpload = true;
     requestSync(&CustomTextSyncHooks::queuePositionUpload, id);
@@ -354,7 +393,7 @@ void CustomTextStore::reorder(const QStringList& ids)
         if (rank.value(text->id, -1) == p)
             continue;
         text->userModified = true;
-        text->updatedAt = changedAt(*text);
+        stampName(*text);
         if (!text->isSample) {
             text->needsContentUpload = true;
             changed.append(text->id);
@@ -380,7 +419,7 @@ void CustomTextStore::setCursor(const QString& id, qint64 wordIndex, bool touch,
     const bool found = updateEntry(id, touch, userChange, [&](CustomText& text) {
         const qint64 capped = std::min(wordIndex, text.wordCount);
         text.cursorIndex = capped < 1 ? 0 : capped;
-        text.cursorUpdatedAt = clock_.nowDate();
+        stampCursor(text);
         text.needsPositionUpload = true;
     });
     if (found)
@@ -391,7 +430,7 @@ void CustomTextStore::resetCursor(const QString& id, bool touch, bool userChange
 {
     const bool found = updateEntry(id, touch, userChange, [&](CustomText& text) {
         text.cursorIndex = 0;
-        text.cursorUpdatedAt = clock_.nowDate();
+        stampCursor(text);
         text.needsPositionUpload = true;
     });
     if (found)
@@ -403,7 +442,7 @@ void CustomTextStore::setStartMode(const QString& id, CustomTextStartMode mode, 
     const bool found = updateEntry(id, touch, userChange, [&](CustomText& text) {
         text.startModeRaw = mode.rawValue();
         text.rememberPosition = mode == CustomTextStartMode::resume;
-        text.cursorUpdatedAt = clock_.nowDate();
+        stampCursor(text);
         text.needsPositionUpload = true;
     });
     if (found)

@@ -78,12 +78,54 @@ void checkSchemaVersion(const cloud::Record& record)
         throw CodecError::versionTooNew(*version);
 }
 
-std::optional<QDateTime> boundedRecordDate(const cloud::Record& record, const QString& key, const QDateTime& now)
+std::optional<QDateTime> validDate(const cloud::Record& record, const QString& key)
 {
     const std::optional<QDateTime> date = record.dateValue(key);
     if (!date || !date->isValid())
         return std::nullopt;
-    return boundedCloudDate(*date, now);
+    return date;
+}
+
+std::optional<cloud::VersionStamp> stampField(const cloud::Record& record, const QString& key)
+{
+    const std::optional<QString> text = record.stringValue(key);
+    return text ? cloud::VersionStamp::fromString(*text) : std::nullopt;
+}
+
+QList<cloud::VersionStamp> basisField(const cloud::Record& record)
+{
+    QList<cloud::VersionStamp> basis;
+    const std::optional<QString> text = record.stringValue(QStringLiteral("wordsBasis"));
+    if (!text)
+        return basis;
+    for (const QString& part : text->split(u' ', Qt::SkipEmptyParts)) {
+        if (basis.size() == CustomText::kMaxWordsBasis)
+            break;
+        if (const auto stamp = cloud::VersionStamp::fromString(part))
+            basis.append(*stamp);
+    }
+    return basis;
+}
+
+// A name version: its stamp, then the name itself, so two names at one
+// stamp (a kept text named on two computers) end the same everywhere.
+bool nameWins(const cloud::VersionStamp& stamp, const QString& name, const cloud::VersionStamp& otherStamp,
+              const QString& otherName)
+{
+    if (stamp != otherStamp)
+        return stamp > otherStamp;
+    return QString::compare(name, otherName, Qt::CaseSensitive) > 0;
+}
+
+// Words at `loser` lose to words made on `basis`: kept unless the winner was
+// made on them (or on words after them that it no longer lists), or they
+// are what the app ships. A winner that lists nothing was imported whole or
+// written before the stamps: it was made on everything before it.
+bool madeBeside(const cloud::VersionStamp& loser, const QList<cloud::VersionStamp>& basis)
+{
+    if (loser.at <= cloud::kLowestStamp || basis.isEmpty() || basis.contains(loser))
+        return false;
+    return !(basis.size() >= CustomText::kMaxWordsBasis && loser < basis.last());
 }
 
 CustomTextCleanupOptions recordCleanup(const cloud::Record& record)
@@ -193,6 +235,13 @@ cloud::Record encodeContent(const CustomText& text, const std::optional<QByteArr
     record.setField(QStringLiteral("schemaVersion"), kSchemaVersion);
     record.setField(QStringLiteral("profileID"), text.profileId);
     record.setField(QStringLiteral("isSample"), qint64(text.isSample ? 1 : 0));
+    // Versions before these stamps read updatedAt alone, and ignore them.
+    record.setField(QStringLiteral("nameStamp"), text.nameStamp.toString());
+    record.setField(QStringLiteral("wordsStamp"), text.wordsStamp.toString());
+    QStringList basis;
+    for (const cloud::VersionStamp& stamp : text.wordsBasis)
+        basis.append(stamp.toString());
+    record.setField(QStringLiteral("wordsBasis"), basis.join(u' '));
     if (text.deletedAt) {
         record.setField(QStringLiteral("deletedAt"), *text.deletedAt);
         return record;
@@ -215,11 +264,13 @@ cloud::Record encodePosition(const CustomText& text, const cloud::RecordID& reco
     if (text.startModeRaw)
         record.setField(QStringLiteral("startMode"), *text.startModeRaw);
     setOptional(record, QStringLiteral("lastUsedAt"), text.lastUsedAt);
+    if (!text.cursorBy.isEmpty())
+        record.setField(QStringLiteral("cursorBy"), text.cursorBy);
     record.setField(QStringLiteral("schemaVersion"), kSchemaVersion);
     return record;
 }
 
-InboundContent decodeContent(const cloud::Record& record, const Clock& clock)
+InboundContent decodeContent(const cloud::Record& record, const Clock& clock, bool readAssets)
 {
     checkSchemaVersion(record);
     const QString& recordName = record.id.recordName;
@@ -238,16 +289,19 @@ InboundContent decodeContent(const cloud::Record& record, const Clock& clock)
     const std::optional<QString> language = record.stringValue(QStringLiteral("languageCode"));
     if (language && isLanguageCodeShape(*language))
         c.languageCode = language;
-    c.createdAt = boundedRecordDate(record, QStringLiteral("createdAt"), now).value_or(now);
-    c.updatedAt = boundedRecordDate(record, QStringLiteral("updatedAt"), now).value_or(now);
+    c.createdAt = validDate(record, QStringLiteral("createdAt")).value_or(now);
+    c.updatedAt = validDate(record, QStringLiteral("updatedAt"))
+                      .value_or(QDateTime::fromMSecsSinceEpoch(cloud::kLowestStamp, Qt::UTC));
+    std::tie(c.nameStamp, c.wordsStamp) = recordStamps(record);
+    c.wordsBasis = basisField(record);
     c.order = record.int64Value(QStringLiteral("order")).value_or(0);
     c.wordCount = std::max<qint64>(0, record.int64Value(QStringLiteral("wordCount")).value_or(0));
     c.byteSize = std::max<qint64>(0, record.int64Value(QStringLiteral("byteSize")).value_or(0));
-    c.deletedAt = boundedRecordDate(record, QStringLiteral("deletedAt"), now);
+    c.deletedAt = validDate(record, QStringLiteral("deletedAt"));
     const std::optional<QString> profile = record.stringValue(QStringLiteral("profileID"));
     c.profileId = profile && isValidProfileId(*profile) ? *profile : kDefaultProfileId;
     c.isSample = record.boolValue(QStringLiteral("isSample")).value_or(false);
-    if (c.isDeletion())
+    if (c.isDeletion() || !readAssets)
         return c;
     c.cleaned = readAsset(record, QStringLiteral("cleanedAsset"));
     if (!c.cleaned)
@@ -264,38 +318,65 @@ InboundPosition decodePosition(const cloud::Record& record, const Clock& clock)
     if (!textId || !recordName.startsWith(kPositionPrefix))
         throw CodecError::decodeFailed(QStringLiteral("bad position recordName ") + recordName);
 
-    const QDateTime now = clock.nowDate();
     InboundPosition p;
     p.textId = *textId;
     const qint64 cursor = record.int64Value(QStringLiteral("cursorIndex")).value_or(0);
     p.cursorIndex = cursor < 1 ? 0 : cursor;
-    p.cursorUpdatedAt = boundedRecordDate(record, QStringLiteral("cursorUpdatedAt"), now);
+    p.cursorUpdatedAt = validDate(record, QStringLiteral("cursorUpdatedAt"));
+    p.cursorBy = record.stringValue(QStringLiteral("cursorBy")).value_or(QString());
     p.rememberPosition = record.boolValue(QStringLiteral("rememberPosition")).value_or(true);
     const std::optional<QString> startMode = record.stringValue(QStringLiteral("startMode"));
     if (startMode && text::graphemeCount(*startMode) <= kMaxStartModeLength)
         p.startModeRaw = startMode;
-    p.lastUsedAt = boundedRecordDate(record, QStringLiteral("lastUsedAt"), now);
+    p.lastUsedAt = validDate(record, QStringLiteral("lastUsedAt"));
     return p;
 }
 
-InboundContentDecision contentDecision(const std::optional<CustomText>& local, const InboundContent& incoming)
+ContentMerge mergeContent(const std::optional<CustomText>& local, const InboundContent& incoming)
 {
-    if (local && local->isDeleted())
-        return InboundContentDecision::keepLocal;
-    if (incoming.isDeletion())
-        return local ? InboundContentDecision::deletesLiveText : InboundContentDecision::apply;
-    if (!local || incoming.updatedAt > local->updatedAt)
-        return InboundContentDecision::apply;
-    return InboundContentDecision::keepLocal;
+    ContentMerge merge;
+    if (local && local->isDeleted()) {
+        merge.sendBack = !incoming.isDeletion();
+        return merge;
+    }
+    if (incoming.isDeletion()) {
+        merge.deletes = true;
+        return merge;
+    }
+    if (!local) {
+        merge.takeName = true;
+        merge.takeWords = true;
+        return merge;
+    }
+    merge.takeName = nameWins(incoming.nameStamp, incoming.name, local->nameStamp, local->name);
+    const bool localNameWins = nameWins(local->nameStamp, local->name, incoming.nameStamp, incoming.name);
+    merge.takeWords = incoming.wordsStamp > local->wordsStamp;
+    const bool localWordsWin = local->wordsStamp > incoming.wordsStamp;
+    merge.sendBack = localNameWins || localWordsWin;
+    if (merge.takeWords && madeBeside(local->wordsStamp, incoming.wordsBasis))
+        merge.kept = ContentMerge::Kept::localWords;
+    else if (localWordsWin && madeBeside(incoming.wordsStamp, local->wordsBasis))
+        merge.kept = ContentMerge::Kept::incomingWords;
+    return merge;
 }
 
-bool shouldApplyPosition(const std::optional<QDateTime>& local, const std::optional<QDateTime>& incoming)
+bool shouldApplyPosition(const std::optional<QDateTime>& local, const QString& localBy,
+                         const std::optional<QDateTime>& incoming, const QString& incomingBy)
 {
     if (!incoming)
         return false;
     if (!local)
         return true;
-    return *incoming > *local;
+    return cloud::VersionStamp{incoming->toMSecsSinceEpoch(), incomingBy}
+        > cloud::VersionStamp{local->toMSecsSinceEpoch(), localBy};
+}
+
+std::pair<cloud::VersionStamp, cloud::VersionStamp> recordStamps(const cloud::Record& record)
+{
+    const std::optional<QDateTime> updated = validDate(record, QStringLiteral("updatedAt"));
+    const cloud::VersionStamp whole{updated ? updated->toMSecsSinceEpoch() : cloud::kLowestStamp, {}};
+    return {stampField(record, QStringLiteral("nameStamp")).value_or(whole),
+            stampField(record, QStringLiteral("wordsStamp")).value_or(whole)};
 }
 
 QString assetFolder()
@@ -346,14 +427,9 @@ QString positionRecordName(const QString& textId)
     return kPositionPrefix + textId.mid(kTextIdPrefix.size());
 }
 
-std::optional<QDateTime> recordDate(const cloud::Record& record, const QString& key, const Clock& clock)
+std::optional<QDateTime> recordDate(const cloud::Record& record, const QString& key)
 {
-    return boundedRecordDate(record, key, clock.nowDate());
-}
-
-QDateTime boundedCloudDate(const QDateTime& date, const QDateTime& now)
-{
-    return date > now.addSecs(kDaySeconds) ? now : date;
+    return validDate(record, key);
 }
 
 }  // namespace tavlo::CustomTextCloudCodec

@@ -10,6 +10,7 @@
 #include <QString>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 // The two cloud records of the custom-text library: "CustomText" (a text's
 // fields, its cleaned and raw text as compressed file assets, or its
@@ -28,8 +29,7 @@ inline constexpr char kZoneName[] = "TavloCustomTexts";
 inline constexpr qint64 kSchemaVersion = 1;
 // 5 MiB and 1,000,000: the largest text an asset may inflate to.
 inline constexpr qint64 kMaxAssetBytes = 6'242'880;
-// Asset files older than this are pruned; record dates later than now by
-// more than this read as now.
+// Asset files older than this are pruned.
 inline constexpr qint64 kDaySeconds = 86'400;
 inline constexpr char kAssetFolderName[] = "TavloCloudAssets";
 inline constexpr qsizetype kMaxNameCharacters = 200;
@@ -66,7 +66,26 @@ public:
     explicit AssetWriteError(const QString& message) : std::runtime_error(message.toStdString()) {}
 };
 
-enum class InboundContentDecision { apply, keepLocal, deletesLiveText };
+// What becomes of the library's copy of a text when another version of it
+// comes, by the one order over versions (platform/cloud/VersionOrder.h),
+// read from the two versions alone. The name and the words are ordered
+// apart.
+struct ContentMerge {
+    // Words that lose, yet were made beside the words that win (neither
+    // computer had seen the other's): kept as a text of their own.
+    enum class Kept { none, localWords, incomingWords };
+
+    bool takeName = false;   // the incoming name (with its place and profile) wins
+    bool takeWords = false;  // the incoming words win
+    bool deletes = false;    // the incoming deletion ends the live text here
+    // The library's copy holds what the incoming version lacks (a part that
+    // wins, or a deletion): it goes up.
+    bool sendBack = false;
+    Kept kept = Kept::none;
+
+    // Nothing of the incoming version is taken.
+    bool keepsLocal() const { return !takeName && !takeWords && !deletes; }
+};
 
 // The "CustomText" record of `text`, on the record the system fields carry
 // when they decode to this type and identity, else on a fresh one. A
@@ -82,21 +101,31 @@ cloud::Record encodePosition(const CustomText& text, const cloud::RecordID& reco
                              const std::optional<QByteArray>& systemFields);
 
 // A fetched "CustomText" record. Missing or mistyped optional values take
-// their defaults (dates: now, read once per record); a deletion reads no
-// asset. Negative counts read 0, a name is cut to kMaxNameCharacters, a
-// language code or start mode out of shape is dropped, and a date more than
-// a day ahead reads as now. Throws CodecError.
-InboundContent decodeContent(const cloud::Record& record, const Clock& clock = Clock::system());
+// their defaults (createdAt: now, read once per record; updatedAt: the
+// lowest stamp); a deletion reads no asset. Negative counts read 0, a name
+// is cut to kMaxNameCharacters, a language code or start mode out of shape
+// is dropped. Dates are read as they are, however far ahead: a version keeps
+// its stamp wherever it travels. A record without the stamps (a version
+// before them) has both parts stamped at its updatedAt. Throws CodecError.
+// Without `readAssets`, every field but the words: enough to tell which
+// parts of the library's copy win over it.
+InboundContent decodeContent(const cloud::Record& record, const Clock& clock = Clock::system(),
+                             bool readAssets = true);
 // A fetched "CustomTextPosition" record. Throws CodecError.
 InboundPosition decodePosition(const cloud::Record& record, const Clock& clock = Clock::system());
 
-// A local tombstone always wins; a live local text against an inbound
-// deletion is deletesLiveText; otherwise the inbound text applies when
-// there is no local one or its updatedAt is strictly later.
-InboundContentDecision contentDecision(const std::optional<CustomText>& local, const InboundContent& incoming);
-// Never without an inbound time; always without a local one; else only a
-// strictly later inbound time.
-bool shouldApplyPosition(const std::optional<QDateTime>& local, const std::optional<QDateTime>& incoming);
+// A local deletion always wins (and goes up when the incoming version is
+// live); an incoming deletion ends a live text; otherwise each part goes to
+// the greater stamp (equal stamps of different names to the greater name,
+// so a tie ends the same everywhere). Words that lose are kept when the
+// winner was not made on them, unless they are what the app ships.
+ContentMerge mergeContent(const std::optional<CustomText>& local, const InboundContent& incoming);
+// Never without an incoming date; always without a local one; else the
+// greater (date, device): equal dates go to the greater device.
+bool shouldApplyPosition(const std::optional<QDateTime>& local, const QString& localBy,
+                         const std::optional<QDateTime>& incoming, const QString& incomingBy);
+// The stamps of a "CustomText" record as decodeContent reads them.
+std::pair<cloud::VersionStamp, cloud::VersionStamp> recordStamps(const cloud::Record& record);
 
 // AppPaths::tempDir()/TavloCloudAssets.
 QString assetFolder();
@@ -111,12 +140,7 @@ std::optional<QString> textIdFromRecordName(const QString& recordName);
 // "pos_" and the id without its "custom_".
 QString positionRecordName(const QString& textId);
 
-// A record's date, bounded by boundedCloudDate; none when missing, invalid
-// or of another type.
-std::optional<QDateTime> recordDate(const cloud::Record& record, const QString& key,
-                                    const Clock& clock = Clock::system());
-// `date`, or `now` when it lies more than kDaySeconds after now: a peer's
-// skewed clock must not win every later conflict.
-QDateTime boundedCloudDate(const QDateTime& date, const QDateTime& now);
+// A record's date; none when missing, invalid or of another type.
+std::optional<QDateTime> recordDate(const cloud::Record& record, const QString& key);
 
 }  // namespace tavlo::CustomTextCloudCodec

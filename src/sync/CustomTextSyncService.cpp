@@ -127,6 +127,16 @@ void CustomTextSyncService::markSynced()
     setStatus(SyncStatus::idle(now));
 }
 
+void CustomTextSyncService::queueWhatTheFolderLacks()
+{
+    CustomTextStore& library = store();
+    library.loadIfNeeded();
+    for (const QString& id : library.pendingContentUploadIds())
+        queueContentUpload(id);
+    for (const QString& id : library.pendingPositionUploadIds())
+        queuePositionUpload(id);
+}
+
 QFuture<void> CustomTextSyncService::syncNow()
 {
     if (!syncEngine_) {
@@ -134,6 +144,7 @@ QFuture<void> CustomTextSyncService::syncNow()
             startBoot();
         return cloud::finishedFuture();
     }
+    queueWhatTheFolderLacks();
     return finishExchange(cloud::runSyncPass(*syncEngine_), [this](const cloud::CloudError& error) {
         qCWarning(lcCustomTextSync).noquote() << QStringLiteral("syncNow failed: %1").arg(privatePayload(error.description));
         surfaceSyncError(error.description);
@@ -156,6 +167,7 @@ QFuture<void> CustomTextSyncService::sendPendingChanges()
 {
     if (!syncEngine_)
         return cloud::finishedFuture();
+    queueWhatTheFolderLacks();
     return finishExchange(cloud::sendAllChanges(*syncEngine_), [](const cloud::CloudError& error) {
         // The status stays: the next kick or pass retries.
         qCWarning(lcCustomTextSync).noquote()

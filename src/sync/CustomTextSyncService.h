@@ -3,7 +3,8 @@
 #include "customtext/CustomText.h"
 #include "customtext/CustomTextInbound.h"
 #include "customtext/CustomTextSyncHooks.h"
-#include "platform/Background.h"
+#include "platform/Jobs.h"
+#include "platform/Source.h"
 #include "platform/FileCap.h"
 #include "platform/Scheduler.h"
 #include "platform/cloud/CloudDatabase.h"
@@ -11,6 +12,7 @@
 #include "platform/cloud/StateSerialization.h"
 #include "platform/cloud/SyncEngine.h"
 #include "platform/cloud/SyncStatus.h"
+#include "sync/CustomTextCloudCodec.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -22,7 +24,6 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 namespace tavlo {
@@ -221,22 +222,12 @@ public:
         QString stagedCleanedPath;
         QString stagedRawPath;
         std::optional<std::pair<cloud::RecordID, QByteArray>> base;
+        // Its words win (else only its name is taken, and no file is written).
+        bool writesWords = true;
+        // Words that lost, kept as a text of their own: the text is new here
+        // and goes up.
+        bool keptCopy = false;
     };
-    // The held texts' sidecars are written off the GUI thread, and a change
-    // of account removes their folder on it: the two take turns, and a
-    // sidecar of the account before the change is not written after it.
-    class SidecarTurns {
-    public:
-        // Runs `write` unless the account changed after `account`.
-        void writeFor(quint64 account, const std::function<void()>& write);
-        // The account becomes `account`, then `clear` runs.
-        void changeAccount(quint64 account, const std::function<void()>& clear);
-
-    private:
-        std::mutex mutex_;
-        quint64 account_ = 0;
-    };
-
     // Decodes a page: records named "pos_…" as positions, the rest as
     // contents (one that fails is logged and dropped), and the deletions
     // of content records with a valid text id. Any thread; values only.
@@ -246,13 +237,13 @@ public:
     // written.
     QFuture<bool> applyFetchedChanges(const cloud::FetchedRecordZoneChanges& event, cloud::SyncEngine& engine);
     // Writes each item's staged raw file (empty when absent), then its
-    // staged cleaned file, and a sidecar for each held text while the
-    // account is still `account`; gives the ids whose text files failed
-    // (their staged files removed). The library's own files are not touched:
-    // the item is judged again when it is taken in. Any thread.
+    // staged cleaned file, and a sidecar for each held text; gives the ids
+    // whose text files failed (their staged files removed). The library's
+    // own files are not touched: the item is judged again when it is taken
+    // in. Any thread.
     static QSet<QString> materialiseContents(const QList<MaterialiseItem>& items,
                                              const QList<CustomTextCloudCodec::InboundContent>& held,
-                                             const QString& sidecarFolder, SidecarTurns& sidecars, quint64 account);
+                                             const QString& sidecarFolder);
     // The staged files of a fetched text in the library folder: hidden,
     // named by the `staging` number and the id. Left behind only by a kill;
     // the first boot of a process removes them (`removeStagedFiles`).
@@ -283,6 +274,25 @@ public:
     // The library entry of an inbound text: its fields, the cursor at 0,
     // remembering its place, no dates of use, no flag set.
     static CustomText makeEntry(const CustomTextCloudCodec::InboundContent& content);
+    // The text that keeps words which lost to words not made on them: the
+    // same id and name on every computer that holds the two versions (both
+    // come from the losing version's text and stamp), its words and their
+    // stamps the losing ones, named with the stamp of its words too.
+    static CustomTextCloudCodec::InboundContent keptVersion(const CustomTextCloudCodec::InboundContent& loser);
+    // The losing version of the merge as an inbound value: the incoming one,
+    // or the library's own copy with its words read from its files; none
+    // when there is nothing to keep, the library holds the kept text already
+    // (live or deleted), or the local words cannot be read.
+    std::optional<CustomTextCloudCodec::InboundContent> versionToKeep(
+        const std::optional<CustomText>& local, const CustomTextCloudCodec::InboundContent& incoming,
+        const CustomTextCloudCodec::ContentMerge& merge);
+    // Takes in what `content` won over the library's copy (its words' files
+    // are in place when it won them, `cleaned` their text), and queues the
+    // text when the library's copy holds a part the version lacks. Gives
+    // whether the library changed.
+    bool takeInContent(const CustomTextCloudCodec::InboundContent& content,
+                       const CustomTextCloudCodec::ContentMerge& merge, const std::optional<QString>& cleaned,
+                       bool keptCopy);
 
     // What was sent. The first fatal failed zone save shows its message.
     void handleFailedZoneSaves(const cloud::SentDatabaseChanges& event);
@@ -326,9 +336,22 @@ private:
     const Clock& clock() const;
 
     void setStatus(const SyncStatus& status);
-    void runBoot(GenerationGuard::Token token);
+    // `boot`: the boot's revision, current until another boot or a disable.
+    void runBoot(const Read& boot);
+    // Work of this service that writes the held texts' sidecars (a page's
+    // files, the sidecars of texts held later, the removal at a change of
+    // account): jobs in `jobs_` that write `sidecars_`, one after another in
+    // the order started, so no sidecar of an account left lands after the
+    // removal.
+    void startSidecarWork(const QString& name, std::function<QSet<QString>()> work,
+                          std::function<void(QSet<QString>)> done, bool runsToEnd = false);
     void bringEngineUp();
     void queueRecordSave(const QString& recordName);
+    // Every text whose flag says the folder lacks what the library holds
+    // (its content, its position) is queued: a change the engine's list lost
+    // (a kill before its state was written, an engine dropped) goes with the
+    // next send, and a text queued twice is sent once.
+    void queueWhatTheFolderLacks();
     void dropEngine();
     bool switchedOn();
     struct InboundRun;
@@ -337,6 +360,10 @@ private:
     // Answers the page's engine: true when every text was written.
     void answerPage(const std::shared_ptr<InboundRun>& run, bool written, bool changed);
     void resolveConflict(const cloud::FailedRecordSave& failure);
+    // The server's copy of a text a save was refused for, decoded already:
+    // merged into the library as a fetched one is, so what it wins is taken
+    // and what the library's copy wins goes up on it.
+    void takeInServerCopy(CustomTextCloudCodec::InboundContent content, const cloud::Record& server);
     // The cloud lost the zone: bases and zone token forgotten, every text
     // flagged, the zone save pending; with queueTexts every flagged text
     // queued too.
@@ -353,8 +380,9 @@ private:
 
     std::shared_ptr<cloud::SyncEngine> syncEngine_;
     std::shared_ptr<ZoneDelegateBridge> delegateBridge_;
-    // A new token cancels the boot that holds an older one.
-    GenerationGuard bootTask_;
+    // Moves at every boot and disable: a boot whose revision is no longer
+    // current stops at its next step.
+    Source boot_;
     std::unique_ptr<ScheduledItem> stateWriteTask_;
     std::unique_ptr<ScheduledItem> sendKickTask_;
     std::optional<cloud::StateSerialization> pendingStateSerialization_;
@@ -373,9 +401,11 @@ private:
     // staged files of an earlier process are removed once, at the first boot.
     quint64 stagedTexts_ = 0;
     bool stagedFilesSwept_ = false;
-    // Shared with the workers that write the held texts' sidecars.
-    const std::shared_ptr<SidecarTurns> sidecarTurns_ = std::make_shared<SidecarTurns>();
     std::optional<QString> deferredHealTombstoneId_;
+    // What the work writing the "PendingSync" folder writes.
+    Source sidecars_;
+    // Last, so it goes first: the pages' reads and writes, the sidecars.
+    Jobs jobs_;
 };
 
 }  // namespace tavlo

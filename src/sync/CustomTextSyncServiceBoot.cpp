@@ -29,20 +29,22 @@ void CustomTextSyncService::startBoot()
 {
     if (!container_)
         return;
-    const GenerationGuard::Token token = bootTask_.next();
-    cloud::whenFinished(cloud::waitUntilAppActive(activation()), this, [this, token](const QFuture<void>&) {
-        if (bootTask_.isCurrent(token))
-            runBoot(token);
+    // A boot started earlier stops at its next step.
+    boot_.changed();
+    const Read boot = boot_.read();
+    cloud::whenFinished(cloud::waitUntilAppActive(activation()), this, [this, boot](const QFuture<void>&) {
+        if (boot.isCurrent())
+            runBoot(boot);
     });
 }
 
-void CustomTextSyncService::runBoot(GenerationGuard::Token token)
+void CustomTextSyncService::runBoot(const Read& boot)
 {
     // A second boot never runs beside an old engine.
     dropEngine();
     setStatus(SyncStatus::enabling());
-    cloud::whenFinished(fetchAccountStatus(), this, [this, token](const QFuture<cloud::AccountStatus>& answer) {
-        if (!bootTask_.isCurrent(token))
+    cloud::whenFinished(fetchAccountStatus(), this, [this, boot](const QFuture<cloud::AccountStatus>& answer) {
+        if (!boot.isCurrent())
             return;
         const cloud::AccountStatus account =
             answer.resultCount() > 0 ? answer.result() : cloud::AccountStatus::couldNotDetermine;
@@ -84,16 +86,15 @@ void CustomTextSyncService::bringEngineUp()
     // newer local one.
     CustomTextStore& library = store();
     library.loadIfNeeded();
+    // Equal stamps of two computers' changes go to the greater device id.
+    library.setWriterId(database->deviceId());
     // Texts an earlier process was writing when it ended; none of this
     // process's pages has been fetched yet.
     if (!std::exchange(stagedFilesSwept_, true))
         removeStagedFiles(library.directory());
     replayPendingSidecars();
     // What changed while sync was off goes up now.
-    for (const QString& id : library.pendingContentUploadIds())
-        queueContentUpload(id);
-    for (const QString& id : library.pendingPositionUploadIds())
-        queuePositionUpload(id);
+    queueWhatTheFolderLacks();
 
     const quint64 failuresBefore = syncFailures_;
     cloud::whenFinished(
@@ -125,7 +126,7 @@ QFuture<cloud::AccountStatus> CustomTextSyncService::fetchAccountStatus()
 
 void CustomTextSyncService::disable()
 {
-    bootTask_.next();
+    boot_.changed();
     if (stateWriteTask_)
         stateWriteTask_->cancel();
     // The state waiting for its delayed write is written now.

@@ -6,9 +6,9 @@
 #include "model/JsonFields.h"
 #include "model/Unicode.h"
 #include "platform/AppPaths.h"
-#include "platform/Background.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
+#include "platform/Localized.h"
 #include "platform/cloud/Futures.h"
 #include "sync/CustomTextCloudCodec.h"
 #include "sync/CustomTextSyncLog.h"
@@ -49,6 +49,9 @@ struct CustomTextSyncService::InboundRun {
     QList<CustomTextCloudCodec::InboundPosition> positions;
     QList<InboundDeletion> deletions;
     QList<MaterialiseItem> items;
+    // A server copy met by a refused save: taken in like a page, and no
+    // page's answer (the send's own outcome says synced or not).
+    bool fromConflict = false;
 };
 
 QFuture<bool> CustomTextSyncService::handleEvent(const cloud::Event& event, cloud::SyncEngine& engine)
@@ -134,8 +137,9 @@ QFuture<bool> CustomTextSyncService::applyFetchedChanges(const cloud::FetchedRec
     // The event's asset files live until this future finishes, which is
     // after the last step below.
     const Clock* eventClock = &clock();
-    runInBackgroundThen(
-        this, [event, eventClock] { return parseFetchedChanges(event, *eventClock); },
+    jobs_.start(
+        jobs_.uniqueSlot(QStringLiteral("page read")), {},
+        [event, eventClock] { return parseFetchedChanges(event, *eventClock); },
         [this, run](InboundBatch batch) { applyInboundBatch(std::move(batch), run); });
     return future;
 }
@@ -157,6 +161,17 @@ void CustomTextSyncService::applyInboundBatch(InboundBatch batch, const std::sha
 
     QList<CustomTextCloudCodec::InboundContent> held;
     QSet<QString> heldIds;
+    const auto addItem = [&](const CustomTextCloudCodec::InboundContent& content, bool writesWords, bool keptCopy) {
+        const std::optional<QString> cleanedPath =
+            library.textFilePath(content.textId, CustomTextStore::TextFile::cleaned);
+        const std::optional<QString> rawPath = library.textFilePath(content.textId, CustomTextStore::TextFile::raw);
+        const quint64 staging = ++stagedTexts_;
+        const std::optional<QString> stagedCleaned = stagedPath(library.directory(), staging, content.textId, false);
+        const std::optional<QString> stagedRaw = stagedPath(library.directory(), staging, content.textId, true);
+        if (cleanedPath && rawPath && stagedCleaned && stagedRaw)
+            run->items.append(MaterialiseItem{content, *cleanedPath, *rawPath, *stagedCleaned, *stagedRaw, {},
+                                              writesWords, keptCopy});
+    };
     for (const CustomTextCloudCodec::InboundContent& content : batch.contents) {
         if (content.isDeletion()) {
             run->deletions.append(InboundDeletion{content.textId, *content.deletedAt, content.name});
@@ -170,18 +185,21 @@ void CustomTextSyncService::applyInboundBatch(InboundBatch batch, const std::sha
             heldIds.insert(content.textId);
             continue;
         }
-        const CustomTextCloudCodec::InboundContentDecision decision =
-            CustomTextCloudCodec::contentDecision(library.entryIncludingDeleted(content.textId), content);
-        if (decision != CustomTextCloudCodec::InboundContentDecision::apply)
+        const std::optional<CustomText> local = library.entryIncludingDeleted(content.textId);
+        const CustomTextCloudCodec::ContentMerge merge = CustomTextCloudCodec::mergeContent(local, content);
+        // Words that lose yet were made beside the winner become a text of
+        // their own, written before the winner's words replace them.
+        if (const auto keep = versionToKeep(local, content, merge))
+            addItem(*keep, true, true);
+        if (merge.keepsLocal()) {
+            // The folder lacks what this computer holds of the text.
+            if (merge.sendBack) {
+                library.markForContentUpload(content.textId);
+                queueContentUpload(content.textId);
+            }
             continue;
-        const std::optional<QString> cleanedPath =
-            library.textFilePath(content.textId, CustomTextStore::TextFile::cleaned);
-        const std::optional<QString> rawPath = library.textFilePath(content.textId, CustomTextStore::TextFile::raw);
-        const quint64 staging = ++stagedTexts_;
-        const std::optional<QString> stagedCleaned = stagedPath(library.directory(), staging, content.textId, false);
-        const std::optional<QString> stagedRaw = stagedPath(library.directory(), staging, content.textId, true);
-        if (cleanedPath && rawPath && stagedCleaned && stagedRaw)
-            run->items.append(MaterialiseItem{content, *cleanedPath, *rawPath, *stagedCleaned, *stagedRaw, {}});
+        }
+        addItem(content, merge.takeWords, false);
     }
     run->positions = std::move(batch.positions);
     // A held copy is no base until the library takes it in: this computer's
@@ -204,10 +222,15 @@ void CustomTextSyncService::applyInboundBatch(InboundBatch batch, const std::sha
         finishInbound(run, {});
         return;
     }
-    runInBackgroundThen(
-        this,
-        [items = run->items, held, folder = pendingSidecarFolder(), sidecars = sidecarTurns_,
-         account = run->accountResets] { return materialiseContents(items, held, folder, *sidecars, account); },
+    // A text held for an account left meanwhile is not kept for the next
+    // boot, which would apply it and take it off the new account's uploads.
+    if (run->accountResets != accountResets_)
+        held.clear();
+    startSidecarWork(
+        QStringLiteral("page files"),
+        [items = run->items, held, folder = pendingSidecarFolder()] {
+            return materialiseContents(items, held, folder);
+        },
         [this, run](QSet<QString> failed) { finishInbound(run, failed); });
 }
 
@@ -232,17 +255,18 @@ void CustomTextSyncService::finishInbound(const std::shared_ptr<InboundRun>& run
             if (item.base)
                 recordBases_.insert(item.base->first, item.base->second);
         };
-        // Without usable cleaned bytes the text is not taken.
-        const std::optional<QString> cleaned =
-            item.content.cleaned ? text::decodeUtf8Strict(*item.content.cleaned) : std::nullopt;
-        if (!cleaned) {
+        // Without usable cleaned bytes the words are not taken.
+        const std::optional<QString> cleaned = item.writesWords && item.content.cleaned
+            ? text::decodeUtf8Strict(*item.content.cleaned)
+            : std::nullopt;
+        if (item.writesWords && !cleaned) {
             dropStaged();
             continue;
         }
         // Judged again: the user may have renamed, edited, deleted or opened
         // the text while its files were written. Opened in the editor: held
         // as the page would have held it (not for an account left meanwhile).
-        if (library.isHeldForEditing(id)) {
+        if (!item.keptCopy && library.isHeldForEditing(id)) {
             dropStaged();
             if (!accountChanged) {
                 pendingInboundContent_.insert(id, item.content);
@@ -252,16 +276,28 @@ void CustomTextSyncService::finishInbound(const std::shared_ptr<InboundRun>& run
             }
             continue;
         }
-        // A later change here (a tombstone included) stays, and goes up.
-        if (CustomTextCloudCodec::contentDecision(library.entryIncludingDeleted(id), item.content)
-            != CustomTextCloudCodec::InboundContentDecision::apply) {
+        const std::optional<CustomText> local = library.entryIncludingDeleted(id);
+        CustomTextCloudCodec::ContentMerge merge = CustomTextCloudCodec::mergeContent(local, item.content);
+        // A kept text the library holds by now (or deleted) is not made again.
+        if (item.keptCopy && local)
+            merge = {};
+        // Words staged only when they won at first; a later change here
+        // (a tombstone included) stays, and goes up.
+        merge.takeWords = merge.takeWords && item.writesWords;
+        if (merge.keepsLocal()) {
             dropStaged();
             takeBase();
+            if (merge.sendBack) {
+                library.markForContentUpload(id);
+                queueContentUpload(id);
+            }
             continue;
         }
-        // Raw first: a cleaned file is never ahead of its entry.
-        if (!moveIntoPlace(item.stagedRawPath, item.rawPath)
-            || !moveIntoPlace(item.stagedCleanedPath, item.cleanedPath)) {
+        if (!merge.takeWords) {
+            dropStaged();
+        } else if (!moveIntoPlace(item.stagedRawPath, item.rawPath)
+                   || !moveIntoPlace(item.stagedCleanedPath, item.cleanedPath)) {
+            // Raw first: a cleaned file is never ahead of its entry.
             const QString error = QString::fromLocal8Bit(std::strerror(errno));
             qCWarning(lcCustomTextSync).noquote() << QStringLiteral("Inbound text not put in place for %1: %2")
                                                          .arg(hashedPayload(id), privatePayload(error));
@@ -270,15 +306,16 @@ void CustomTextSyncService::finishInbound(const std::shared_ptr<InboundRun>& run
             continue;
         }
         takeBase();
-        library.applyRemoteContent(makeEntry(item.content), *cleaned);
-        changed = true;
+        changed = takeInContent(item.content, merge, merge.takeWords ? cleaned : std::nullopt, item.keptCopy)
+            || changed;
         if (const auto parked = pendingInboundPosition_.find(id); parked != pendingInboundPosition_.end()) {
             const CustomTextCloudCodec::InboundPosition position = *parked;
             pendingInboundPosition_.erase(parked);
             // A new entry has no cursor date, so any dated position wins.
             const std::optional<CustomText> entry = library.entryIncludingDeleted(id);
-            if (CustomTextCloudCodec::shouldApplyPosition(entry ? entry->cursorUpdatedAt : std::nullopt,
-                                                          position.cursorUpdatedAt))
+            if (entry && !entry->isDeleted()
+                && CustomTextCloudCodec::shouldApplyPosition(entry->cursorUpdatedAt, entry->cursorBy,
+                                                             position.cursorUpdatedAt, position.cursorBy))
                 library.applyRemotePosition(position);
         }
     }
@@ -312,7 +349,8 @@ void CustomTextSyncService::finishInbound(const std::shared_ptr<InboundRun>& run
         }
         if (local->isDeleted() || !position.cursorUpdatedAt)
             continue;
-        if (CustomTextCloudCodec::shouldApplyPosition(local->cursorUpdatedAt, position.cursorUpdatedAt)) {
+        if (CustomTextCloudCodec::shouldApplyPosition(local->cursorUpdatedAt, local->cursorBy,
+                                                      position.cursorUpdatedAt, position.cursorBy)) {
             library.applyRemotePosition(position);
             changed = true;
         }
@@ -328,21 +366,46 @@ void CustomTextSyncService::finishInbound(const std::shared_ptr<InboundRun>& run
         return;
     }
     // The page is answered once the sidecars of the texts held now are on
-    // disk, as for those it held at once.
-    runInBackgroundThen(
-        this,
-        [heldNow, folder = pendingSidecarFolder(), sidecars = sidecarTurns_, account = run->accountResets] {
+    // disk, as for those it held at once (held only while the account is
+    // still the page's).
+    startSidecarWork(
+        QStringLiteral("held sidecars"),
+        [heldNow, folder = pendingSidecarFolder()] {
             for (const CustomTextCloudCodec::InboundContent& content : heldNow)
-                sidecars->writeFor(account, [&] { writePendingSidecar(content, folder); });
+                writePendingSidecar(content, folder);
+            return QSet<QString>();
         },
-        [this, run, written = failed.isEmpty(), changed] { answerPage(run, written, changed); });
+        [this, run, written = failed.isEmpty(), changed](QSet<QString>) { answerPage(run, written, changed); });
+}
+
+void CustomTextSyncService::startSidecarWork(const QString& name, std::function<QSet<QString>()> work,
+                                             std::function<void(QSet<QString>)> done, bool runsToEnd)
+{
+    jobs_.start(jobs_.uniqueSlot(name),
+                {.afterWrites = true, .writes = {sidecars_}, .runsToEnd = runsToEnd},
+                std::move(work), std::move(done));
+}
+
+void CustomTextSyncService::takeInServerCopy(CustomTextCloudCodec::InboundContent content,
+                                            const cloud::Record& server)
+{
+    auto run = std::make_shared<InboundRun>();
+    run->source = syncEngine_.get();
+    run->accountResets = accountResets_;
+    run->promise = std::make_shared<QPromise<bool>>();
+    run->promise->start();
+    run->fromConflict = true;
+    InboundBatch batch;
+    batch.contents.append(std::move(content));
+    batch.systemFields.append({server.id, server.encodeSystemFields()});
+    applyInboundBatch(std::move(batch), run);
 }
 
 void CustomTextSyncService::answerPage(const std::shared_ptr<InboundRun>& run, bool written, bool changed)
 {
     // A page whose writes failed is answered false, so the engine delivers
     // it again; it must not end its pass in idle either.
-    if (run->source && run->source.data() == syncEngine_.get()) {
+    if (!run->fromConflict && run->source && run->source.data() == syncEngine_.get()) {
         if (written)
             markSynced();
         else
@@ -354,27 +417,14 @@ void CustomTextSyncService::answerPage(const std::shared_ptr<InboundRun>& run, b
     run->promise->finish();
 }
 
-void CustomTextSyncService::SidecarTurns::writeFor(quint64 account, const std::function<void()>& write)
-{
-    std::lock_guard lock(mutex_);
-    if (account == account_)
-        write();
-}
-
-void CustomTextSyncService::SidecarTurns::changeAccount(quint64 account, const std::function<void()>& clear)
-{
-    std::lock_guard lock(mutex_);
-    account_ = account;
-    clear();
-}
-
 QSet<QString> CustomTextSyncService::materialiseContents(const QList<MaterialiseItem>& items,
                                                          const QList<CustomTextCloudCodec::InboundContent>& held,
-                                                         const QString& sidecarFolder, SidecarTurns& sidecars,
-                                                         quint64 account)
+                                                         const QString& sidecarFolder)
 {
     QSet<QString> failed;
     for (const MaterialiseItem& item : items) {
+        if (!item.writesWords)
+            continue;
         bool written = Files::writeAtomically(item.stagedRawPath, item.content.raw.value_or(QByteArray()));
         if (written && item.content.cleaned)
             written = Files::writeAtomically(item.stagedCleanedPath, *item.content.cleaned);
@@ -384,10 +434,8 @@ QSet<QString> CustomTextSyncService::materialiseContents(const QList<Materialise
             QFile::remove(item.stagedCleanedPath);
         }
     }
-    // A text held for an account left meanwhile is not kept for the next
-    // boot, which would apply it and take it off the new account's uploads.
     for (const CustomTextCloudCodec::InboundContent& content : held)
-        sidecars.writeFor(account, [&] { writePendingSidecar(content, sidecarFolder); });
+        writePendingSidecar(content, sidecarFolder);
     return failed;
 }
 
@@ -473,6 +521,9 @@ CustomText CustomTextSyncService::makeEntry(const CustomTextCloudCodec::InboundC
     entry.deletedAt = content.deletedAt;
     entry.profileId = content.profileId;
     entry.isSample = content.isSample;
+    entry.nameStamp = content.nameStamp;
+    entry.wordsStamp = content.wordsStamp;
+    entry.wordsBasis = content.wordsBasis;
     entry.cursorIndex = 0;
     entry.rememberPosition = true;
     entry.startModeRaw = std::nullopt;
@@ -482,6 +533,100 @@ CustomText CustomTextSyncService::makeEntry(const CustomTextCloudCodec::InboundC
     entry.needsPositionUpload = false;
     entry.userModified = false;
     return entry;
+}
+
+CustomTextCloudCodec::InboundContent CustomTextSyncService::keptVersion(
+    const CustomTextCloudCodec::InboundContent& loser)
+{
+    CustomTextCloudCodec::InboundContent kept = loser;
+    kept.textId = CustomText::deterministicId(QStringLiteral("tavlo.kept.") + loser.textId + u'.'
+                                              + loser.wordsStamp.toString());
+    kept.name = localized(QStringLiteral("customText.keptVersion"), QStringLiteral("%1 (other version)"))
+                    .arg(loser.name)
+                    .left(CustomTextStore::kMaxNameCharacters);
+    // Named when its words were: two computers that keep it name it alike,
+    // and a name given to it later wins over both.
+    kept.nameStamp = loser.wordsStamp;
+    kept.updatedAt = QDateTime::fromMSecsSinceEpoch(loser.wordsStamp.at, Qt::UTC);
+    kept.isSample = false;
+    kept.deletedAt.reset();
+    return kept;
+}
+
+std::optional<CustomTextCloudCodec::InboundContent> CustomTextSyncService::versionToKeep(
+    const std::optional<CustomText>& local, const CustomTextCloudCodec::InboundContent& incoming,
+    const CustomTextCloudCodec::ContentMerge& merge)
+{
+    using Kept = CustomTextCloudCodec::ContentMerge::Kept;
+    if (merge.kept == Kept::none)
+        return std::nullopt;
+    CustomTextStore& library = store();
+    std::optional<CustomTextCloudCodec::InboundContent> loser;
+    if (merge.kept == Kept::incomingWords) {
+        if (!incoming.cleaned)
+            return std::nullopt;
+        loser = incoming;
+    } else {
+        if (!local)
+            return std::nullopt;
+        const std::optional<QString> cleaned = library.cleanedText(local->id);
+        const std::optional<QString> rawPath = library.textFilePath(local->id, CustomTextStore::TextFile::raw);
+        if (!cleaned || !rawPath)
+            return std::nullopt;
+        CustomTextCloudCodec::InboundContent own;
+        own.textId = local->id;
+        own.name = local->name;
+        own.languageCode = local->languageCode;
+        own.createdAt = local->createdAt;
+        own.order = local->order;
+        own.wordCount = local->wordCount;
+        own.byteSize = local->byteSize;
+        own.cleanup = local->cleanup;
+        own.profileId = local->profileId;
+        own.cleaned = cleaned->toUtf8();
+        if (const std::optional<QString> raw = CustomTextStore::readTextFile(*rawPath))
+            own.raw = raw->toUtf8();
+        own.wordsStamp = local->wordsStamp;
+        own.wordsBasis = local->wordsBasis;
+        loser = own;
+    }
+    CustomTextCloudCodec::InboundContent kept = keptVersion(*loser);
+    if (library.entryIncludingDeleted(kept.textId))
+        return std::nullopt;
+    return kept;
+}
+
+bool CustomTextSyncService::takeInContent(const CustomTextCloudCodec::InboundContent& content,
+                                          const CustomTextCloudCodec::ContentMerge& merge,
+                                          const std::optional<QString>& cleaned, bool keptCopy)
+{
+    CustomTextStore& library = store();
+    const std::optional<CustomText> local = library.entryIncludingDeleted(content.textId);
+    if (local && local->isDeleted())
+        return false;
+    CustomText merged = local ? *local : makeEntry(content);
+    if (merge.takeName) {
+        merged.name = content.name;
+        merged.order = content.order;
+        merged.profileId = content.profileId;
+        merged.isSample = content.isSample;
+        merged.createdAt = content.createdAt;
+        merged.nameStamp = content.nameStamp;
+    }
+    if (merge.takeWords) {
+        merged.wordCount = content.wordCount;
+        merged.byteSize = content.byteSize;
+        merged.cleanup = content.cleanup;
+        merged.languageCode = content.languageCode;
+        merged.wordsStamp = content.wordsStamp;
+        merged.wordsBasis = content.wordsBasis;
+    }
+    merged.updatedAt = merged.latestChange();
+    const bool sendBack = keptCopy || merge.sendBack || (local && local->needsContentUpload);
+    library.applyRemoteContent(merged, cleaned, sendBack);
+    if (keptCopy || merge.sendBack)
+        queueContentUpload(content.textId);
+    return true;
 }
 
 }  // namespace tavlo

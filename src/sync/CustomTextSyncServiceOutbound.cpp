@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QPointer>
 #include <QPromise>
+#include <algorithm>
 #include <mutex>
 #include <QFile>
 #include <QFileInfo>
@@ -99,7 +100,11 @@ QFuture<std::optional<cloud::RecordZoneChangeBatch>> CustomTextSyncService::next
     }
     if (!removals.isEmpty())
         engine.state().remove(removals);
-    if (items.isEmpty())
+    // Removals of records (a deletion that met a copy it could not read)
+    // go in the batch as they are.
+    const bool removes = std::any_of(kept.cbegin(), kept.cend(),
+                                     [](const cloud::PendingRecordZoneChange& change) { return !change.isSave(); });
+    if (items.isEmpty() && !removes)
         return cloud::finishedFuture(Batch());
 
     auto drops = std::make_shared<OutboundDropList>();
@@ -186,7 +191,8 @@ void CustomTextSyncService::applyDeferredPosition(const QString& textId)
     const std::optional<CustomText> entry = library.entryIncludingDeleted(textId);
     if (!entry || entry->isDeleted())
         return;
-    if (!CustomTextCloudCodec::shouldApplyPosition(entry->cursorUpdatedAt, position.cursorUpdatedAt))
+    if (!CustomTextCloudCodec::shouldApplyPosition(entry->cursorUpdatedAt, entry->cursorBy, position.cursorUpdatedAt,
+                                                   position.cursorBy))
         return;
     library.applyRemotePosition(position);
     if (onInboundChangesApplied)
@@ -225,26 +231,49 @@ void CustomTextSyncService::applyDeferredContent(const QString& textId)
             onInboundChangesApplied();
         return;
     }
-    const std::optional<QString> cleaned = held->cleaned ? text::decodeUtf8Strict(*held->cleaned) : std::nullopt;
-    const std::optional<QString> cleanedPath = library.textFilePath(textId, CustomTextStore::TextFile::cleaned);
-    const std::optional<QString> rawPath = library.textFilePath(textId, CustomTextStore::TextFile::raw);
-    if (CustomTextCloudCodec::contentDecision(library.entryIncludingDeleted(textId), *held)
-            != CustomTextCloudCodec::InboundContentDecision::apply
-        || !cleaned || !cleanedPath || !rawPath) {
-        removePendingSidecar(textId, folder);
-        return;
-    }
-    QString error;
-    if (!Files::writeAtomically(*rawPath, held->raw.value_or(QByteArray()), &error)
-        || !Files::writeAtomically(*cleanedPath, *held->cleaned, &error)) {
-        // The sidecar stays, so the next boot's replay tries again.
+    const std::optional<CustomText> local = library.entryIncludingDeleted(textId);
+    const CustomTextCloudCodec::ContentMerge merge = CustomTextCloudCodec::mergeContent(local, *held);
+    // Writes a text's two files; false (logged) when either failed.
+    const auto writeFiles = [&library](const CustomTextCloudCodec::InboundContent& content) {
+        const std::optional<QString> cleanedPath =
+            library.textFilePath(content.textId, CustomTextStore::TextFile::cleaned);
+        const std::optional<QString> rawPath = library.textFilePath(content.textId, CustomTextStore::TextFile::raw);
+        QString error = QStringLiteral("not a text identifier");
+        if (cleanedPath && rawPath && content.cleaned
+            && Files::writeAtomically(*rawPath, content.raw.value_or(QByteArray()), &error)
+            && Files::writeAtomically(*cleanedPath, *content.cleaned, &error))
+            return true;
         qCWarning(lcCustomTextSync).noquote() << QStringLiteral("Deferred inbound write failed for %1: %2")
-                                                     .arg(hashedPayload(textId), privatePayload(error));
+                                                     .arg(hashedPayload(content.textId), privatePayload(error));
+        return false;
+    };
+    bool changed = false;
+    // Words the editor's copy and the held one made beside each other: the
+    // loser is kept as a text of its own before the winner's replace them.
+    if (const auto keep = versionToKeep(local, *held, merge)) {
+        const std::optional<QString> keptText = keep->cleaned ? text::decodeUtf8Strict(*keep->cleaned) : std::nullopt;
+        if (!keptText || !writeFiles(*keep))
+            return;  // the sidecar stays for the next boot
+        changed = takeInContent(*keep, CustomTextCloudCodec::mergeContent(std::nullopt, *keep), keptText, true);
+    }
+    const std::optional<QString> cleaned = held->cleaned ? text::decodeUtf8Strict(*held->cleaned) : std::nullopt;
+    if (merge.keepsLocal() || (merge.takeWords && !cleaned)) {
+        if (merge.sendBack) {
+            library.markForContentUpload(textId);
+            queueContentUpload(textId);
+        }
+        removePendingSidecar(textId, folder);
+        if (changed && onInboundChangesApplied)
+            onInboundChangesApplied();
         return;
     }
+    // The sidecar stays when the words could not be written, so the next
+    // boot's replay tries again.
+    if (merge.takeWords && !writeFiles(*held))
+        return;
     removePendingSidecar(textId, folder);
     takeInBase();
-    library.applyRemoteContent(makeEntry(*held), *cleaned);
+    takeInContent(*held, merge, merge.takeWords ? cleaned : std::nullopt, false);
     if (onInboundChangesApplied)
         onInboundChangesApplied();
 }
@@ -285,10 +314,16 @@ void CustomTextSyncService::resetForAccountChange()
     pendingInboundBases_.clear();
     pendingInboundPosition_.clear();
     deferredHealTombstoneId_.reset();
-    // Removes links without following them; a sidecar of a page still being
-    // written is not written after this.
-    sidecarTurns_->changeAccount(accountResets_,
-                                 [folder = pendingSidecarFolder()] { QDir(folder).removeRecursively(); });
+    // Removes links without following them, after the sidecar work started
+    // before it (a page still being written), and nothing of that account
+    // is started after it.
+    startSidecarWork(
+        QStringLiteral("sidecars removed"),
+        [folder = pendingSidecarFolder()] {
+            QDir(folder).removeRecursively();
+            return QSet<QString>();
+        },
+        [](QSet<QString>) {}, true);
     // The next boot sends everything again, to whichever account it finds.
     store().markAllForUpload();
 }

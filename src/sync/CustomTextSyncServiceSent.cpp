@@ -30,14 +30,23 @@ void CustomTextSyncService::handleSentRecordZoneChanges(const cloud::SentRecordZ
         // The store clears a flag only while the entry still holds the sent
         // values, so a change made during the send stays pending.
         if (isPositionRecordName(name)) {
-            library.markPositionUploaded(*textId,
-                                         CustomTextCloudCodec::recordDate(record, QStringLiteral("cursorUpdatedAt"), clock()),
+            library.markPositionUploaded(*textId, CustomTextCloudCodec::recordDate(record, QStringLiteral("cursorUpdatedAt")),
                                          record.boolValue(QStringLiteral("rememberPosition")).value_or(true),
-                                         CustomTextCloudCodec::recordDate(record, QStringLiteral("lastUsedAt"), clock()));
-        } else if (const std::optional<QDateTime> updatedAt =
-                       CustomTextCloudCodec::recordDate(record, QStringLiteral("updatedAt"), clock())) {
-            library.markContentUploaded(*textId, *updatedAt);
+                                         CustomTextCloudCodec::recordDate(record, QStringLiteral("lastUsedAt")));
+        } else {
+            const auto [nameStamp, wordsStamp] = CustomTextCloudCodec::recordStamps(record);
+            library.markContentUploaded(*textId, nameStamp, wordsStamp,
+                                        CustomTextCloudCodec::recordDate(record, QStringLiteral("deletedAt")).has_value());
         }
+    }
+
+    // A deletion that went up as a removal of the record (below): done.
+    for (const cloud::RecordID& id : event.deletedRecordIDs) {
+        const std::optional<QString> textId = CustomTextCloudCodec::textIdFromRecordName(id.recordName);
+        const std::optional<CustomText> local =
+            textId && !isPositionRecordName(id.recordName) ? library.entryIncludingDeleted(*textId) : std::nullopt;
+        if (local && local->isDeleted())
+            library.markContentUploaded(*textId, local->nameStamp, local->wordsStamp, true);
     }
 
     std::optional<QString> message;
@@ -72,6 +81,24 @@ void CustomTextSyncService::handleSentRecordZoneChanges(const cloud::SentRecordZ
 
 void CustomTextSyncService::resolveConflict(const cloud::FailedRecordSave& failure)
 {
+    // A deletion here wins over whatever the folder holds, even a copy this
+    // computer cannot read (its words damaged here, so no server copy came
+    // with the answer): it goes up as a removal of the record, which
+    // supersedes every copy the folder holds and never meets a changed one.
+    const QString& failedName = failure.record.id.recordName;
+    if (!isPositionRecordName(failedName)) {
+        const std::optional<QString> textId = CustomTextCloudCodec::textIdFromRecordName(failedName);
+        const std::optional<CustomText> local = textId ? store().entryIncludingDeleted(*textId) : std::nullopt;
+        if (local && local->isDeleted()) {
+            if (failure.error.serverRecord && failure.error.serverRecord->id == failure.record.id)
+                rememberRecordBase(*failure.error.serverRecord);
+            if (syncEngine_) {
+                syncEngine_->state().add({cloud::PendingRecordZoneChange::deleteRecord(failure.record.id)});
+                scheduleSendKick(kSendKickDelay);
+            }
+            return;
+        }
+    }
     const std::shared_ptr<const cloud::Record> server = failure.error.serverRecord;
     // A copy of another record is no answer to this save.
     if (!server || server->id != failure.record.id)
@@ -88,9 +115,10 @@ void CustomTextSyncService::resolveConflict(const cloud::FailedRecordSave& failu
         return;
 
     if (isPositionRecordName(name)) {
-        const std::optional<QDateTime> serverCursor =
-            CustomTextCloudCodec::recordDate(*server, QStringLiteral("cursorUpdatedAt"), clock());
-        if (CustomTextCloudCodec::shouldApplyPosition(local->cursorUpdatedAt, serverCursor)) {
+        if (CustomTextCloudCodec::shouldApplyPosition(
+                local->cursorUpdatedAt, local->cursorBy,
+                CustomTextCloudCodec::recordDate(*server, QStringLiteral("cursorUpdatedAt")),
+                server->stringValue(QStringLiteral("cursorBy")).value_or(QString()))) {
             // The local change is given up; the server's position arrives
             // with the next fetch, not from here.
             library.markPositionUploaded(*textId, local->cursorUpdatedAt, local->rememberPosition, local->lastUsedAt);
@@ -101,8 +129,8 @@ void CustomTextSyncService::resolveConflict(const cloud::FailedRecordSave& failu
     }
 
     const std::optional<QDateTime> serverDeletedAt =
-        CustomTextCloudCodec::recordDate(*server, QStringLiteral("deletedAt"), clock());
-    if (serverDeletedAt && !local->isDeleted()) {
+        CustomTextCloudCodec::recordDate(*server, QStringLiteral("deletedAt"));
+    if (serverDeletedAt) {
         // A deletion elsewhere wins over any live copy here, as on the
         // inbound side.
         pendingInboundContent_.remove(*textId);
@@ -116,13 +144,30 @@ void CustomTextSyncService::resolveConflict(const cloud::FailedRecordSave& failu
             healDeletedSelection(*textId);
         return;
     }
-    // A server copy without a date is older than any local one.
-    const std::optional<QDateTime> serverUpdatedAt =
-        CustomTextCloudCodec::recordDate(*server, QStringLiteral("updatedAt"), clock());
-    if (local->isDeleted() || !serverUpdatedAt || local->updatedAt > *serverUpdatedAt)
+    // Two live copies. What this computer's copy wins goes up again, on the
+    // server's copy, judged from the record's fields alone (its words may be
+    // unreadable here, or held for the editor below); nothing won: given up.
+    try {
+        const CustomTextCloudCodec::ContentMerge merge =
+            CustomTextCloudCodec::mergeContent(local, CustomTextCloudCodec::decodeContent(*server, clock(), false));
+        if (merge.sendBack) {
+            library.markForContentUpload(*textId);
+            queueContentUpload(*textId);
+        } else {
+            library.markContentUploaded(*textId, local->nameStamp, local->wordsStamp, false);
+        }
+    } catch (const std::exception&) {
         queueContentUpload(*textId);
-    else
-        library.markContentUploaded(*textId, local->updatedAt);
+    }
+    // What the server's copy wins is taken in as a fetched copy's would be,
+    // and words made beside each other are kept.
+    try {
+        takeInServerCopy(CustomTextCloudCodec::decodeContent(*server, clock()), *server);
+    } catch (const std::exception& error) {
+        qCWarning(lcCustomTextSync).noquote() << QStringLiteral("Server copy of %1 not read: %2")
+                                                     .arg(hashedPayload(name),
+                                                          privatePayload(QString::fromUtf8(error.what())));
+    }
 }
 
 void CustomTextSyncService::handleFailedZoneSaves(const cloud::SentDatabaseChanges& event)

@@ -189,7 +189,7 @@ TEST_F(QuitKeepsLibraryEdits, WordsTypedJustBeforeTheQuitReachTheIndexAndTheNext
         if (!store().isLoaded())
             store().loadIfNeeded();
         const QString id = addShort(QString::fromLatin1(c.name), sentences(kNotes, 4));
-        store().markContentUploaded(id, store().entry(id)->updatedAt);
+        store().markContentUploaded(id, store().entry(id)->nameStamp, store().entry(id)->wordsStamp, false);
         clock.advance(60);
         auto app = std::make_unique<TavloApp>(fake.services());
         CustomTextManagerWindow& window = openLibraryAt(id);

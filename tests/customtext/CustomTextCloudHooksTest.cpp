@@ -56,23 +56,31 @@ TEST_F(CustomTextCloudHooks, ContentAcknowledgementClearsOnlyTheUploadedVersion)
     text.needsContentUpload = true;
     text.profileId = QStringLiteral("kid");
     writeIndex({text}, QJsonDocument::Compact);
-    const QDateTime uploaded = text.updatedAt;
     const QByteArray before = indexBytes();
+    store().loadIfNeeded();
+    const CustomText stored = *store().entryIncludingDeleted(idFor(1));
+    const auto acknowledge = [&](const QString& id, const cloud::VersionStamp& name, const cloud::VersionStamp& words,
+                                 bool deleted) { store().markContentUploaded(id, name, words, deleted); };
 
     // Unknown ids and stale versions change and write nothing (a save would
     // rewrite the compact file indented).
-    store().markContentUploaded(idFor(9), uploaded);
-    store().markContentUploaded(idFor(1), uploaded.addSecs(-1));
+    acknowledge(idFor(9), stored.nameStamp, stored.wordsStamp, false);
+    acknowledge(idFor(1), {stored.nameStamp.at - 1, stored.nameStamp.device}, stored.wordsStamp, false);
+    acknowledge(idFor(1), stored.nameStamp, {stored.wordsStamp.at, QStringLiteral("other")}, false);
+    acknowledge(idFor(1), stored.nameStamp, stored.wordsStamp, true);
     EXPECT_EQ(indexBytes(), before);
     EXPECT_TRUE(store().entryIncludingDeleted(idFor(1))->needsContentUpload);
 
     // Renamed while the upload ran: the acknowledgement is stale.
     clock.advance(5);
     store().setName(idFor(1), true, true, QStringLiteral("New name"));
-    store().markContentUploaded(idFor(1), uploaded);
+    acknowledge(idFor(1), stored.nameStamp, stored.wordsStamp, false);
     EXPECT_TRUE(store().entryIncludingDeleted(idFor(1))->needsContentUpload);
 
-    store().markContentUploaded(idFor(1), clock.nowDate());
+    const CustomText renamed = *store().entryIncludingDeleted(idFor(1));
+    EXPECT_GT(renamed.nameStamp, stored.nameStamp);
+    EXPECT_EQ(renamed.wordsStamp, stored.wordsStamp) << "a rename leaves the words' stamp";
+    acknowledge(idFor(1), renamed.nameStamp, renamed.wordsStamp, false);
     EXPECT_FALSE(store().entryIncludingDeleted(idFor(1))->needsContentUpload);
     EXPECT_FALSE(indexArray().at(0).toObject().value(QStringLiteral("needsContentUpload")).toBool());
 }
@@ -312,8 +320,12 @@ TEST_F(CustomTextCloudHooks, SetLanguageCodeIsAFieldUpdate)
         CustomText expected = text;
         expected.languageCode = QStringLiteral("nl");
         expected.needsContentUpload = true;
-        if (c.touch)
+        if (c.touch) {
+            // The language goes with the words.
+            expected.wordsBasis.prepend(expected.wordsStamp);
+            expected.wordsStamp = {clock.nowDate().toMSecsSinceEpoch(), {}};
             expected.updatedAt = clock.nowDate();
+        }
         expected.userModified = c.userChange;
         EXPECT_EQ(store().entryIncludingDeleted(idFor(1)), expected);
 

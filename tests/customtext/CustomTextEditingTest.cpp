@@ -230,7 +230,9 @@ TEST_F(CustomTextEditing, RecleaningStartsFromTheRawFileAndFailsWithoutAChange)
     EXPECT_EQ(after->cleanup, headingsOff);
     EXPECT_EQ(after->wordCount, 60);
     EXPECT_EQ(after->cursorIndex, 60);
-    EXPECT_EQ(after->updatedAt, clock.nowDate());
+    // Stamped now, just after the position that moved with the words.
+    EXPECT_GE(after->updatedAt, clock.nowDate());
+    EXPECT_LT(after->updatedAt, clock.nowDate().addMSecs(10));
     EXPECT_EQ(readBytes(filePath(idFor(1) + QStringLiteral(".txt"))), kEnglish60.toUtf8());
     deliverQueued();
     // The position followed the words to their end, and goes up too.
@@ -275,7 +277,8 @@ TEST_F(CustomTextEditing, ReorderMarksOnlyTextsWhoseRankChanged)
             EXPECT_EQ(text.order, ids.indexOf(idFor(n)));
             const bool changed = c.changed.contains(n);
             EXPECT_EQ(text.userModified, changed);
-            EXPECT_EQ(text.updatedAt == clock.nowDate(), changed);
+            // Each change of the one moment stamped just after the one before.
+            EXPECT_EQ(text.updatedAt >= clock.nowDate(), changed);
             EXPECT_EQ(text.needsContentUpload, changed && n != 3);
             if (changed && n != 3)
                 expectedUploads.append(QStringLiteral("content ") + idFor(n));
@@ -300,7 +303,8 @@ TEST_F(CustomTextEditing, DeletingLeavesASavedTombstoneAndRemovesTheFiles)
     EXPECT_EQ(store().cleanedText(idFor(1)), std::nullopt);
     EXPECT_EQ(filesStartingWith(idFor(1)), QStringList());
     const QJsonObject saved = indexArray().at(0).toObject();
-    EXPECT_EQ(saved.value(QStringLiteral("deletedAt")).toString(), QStringLiteral("2023-11-14T22:13:20Z"));
+    // In the moment the text was made: just after its stamp.
+    EXPECT_EQ(saved.value(QStringLiteral("deletedAt")).toString(), QStringLiteral("2023-11-14T22:13:20.001Z"));
     EXPECT_EQ(saved.value(QStringLiteral("needsContentUpload")).toBool(), true);
 
     // An unknown id saves nothing but still asks for an upload.

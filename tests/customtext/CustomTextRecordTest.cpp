@@ -32,6 +32,8 @@ TEST(CustomTextRecord, AbsentAndNullKeysReadAsTheirDefaults)
     defaults.name = QStringLiteral("Notes");
     defaults.createdAt = clock.nowDate();
     defaults.updatedAt = clock.nowDate();
+    // A record without stamps: both parts changed at its updatedAt.
+    defaults.nameStamp = defaults.wordsStamp = {defaults.updatedAt.toMSecsSinceEpoch(), {}};
 
     struct Case {
         const char* json;

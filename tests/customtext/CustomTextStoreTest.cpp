@@ -153,7 +153,9 @@ TEST_F(CustomTextStoreTest, GoldenIndexHasSortedKeysMillisecondDatesAndNoAbsentO
     full.userModified = true;
     writeIndex({full, plain}, QJsonDocument::Compact);
 
-    clock.set(kStart + 60.75);  // the rename's updatedAt has a fraction in memory
+    // The rename's updatedAt has a fraction in memory; it comes after every
+    // date the library holds (the deletion's, two minutes on).
+    clock.set(kStart + 180.75);
     store().rename(idFor(1), QStringLiteral("Plain"));
     EXPECT_EQ(store().entries().first().updatedAt.time().msec(), 750);
     EXPECT_EQ(QString::fromUtf8(indexBytes()),

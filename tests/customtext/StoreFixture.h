@@ -160,6 +160,7 @@ protected:
         text.name = QStringLiteral("Text %1").arg(n);
         text.createdAt = clock.nowDate();
         text.updatedAt = clock.nowDate();
+        text.nameStamp = text.wordsStamp = {text.updatedAt.toMSecsSinceEpoch(), {}};
         text.order = order;
         text.wordCount = wordCount;
         text.needsContentUpload = false;

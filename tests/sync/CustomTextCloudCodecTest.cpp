@@ -57,6 +57,9 @@ CustomText liveText()
     t.cleanup.removeHeadings = true;
     t.cleanup.maxWords = 500;
     t.profileId = QStringLiteral("work");
+    t.nameStamp = {t.updatedAt.toMSecsSinceEpoch() - 5, QStringLiteral("A")};
+    t.wordsStamp = {t.updatedAt.toMSecsSinceEpoch(), QStringLiteral("B")};
+    t.wordsBasis = {{t.updatedAt.toMSecsSinceEpoch() - 9, QStringLiteral("C")}, {1, QStringLiteral("A")}};
     return t;
 }
 
@@ -102,7 +105,7 @@ TEST(CustomTextCloudCodec, LiveTextRecordAndRoundTrip)
     EXPECT_EQ(record.recordType, "CustomText");
     EXPECT_EQ(record.keys(), (QStringList{"name", "languageCode", "createdAt", "updatedAt", "order", "wordCount",
                                           "byteSize", "cleanup", "schemaVersion", "profileID", "isSample",
-                                          "cleanedAsset", "rawAsset"}));
+                                          "nameStamp", "wordsStamp", "wordsBasis", "cleanedAsset", "rawAsset"}));
     const cloud::Asset cleanedAsset = *record.assetValue("cleanedAsset");
     EXPECT_TRUE(cleanedAsset.localPath.startsWith(assetFolder() + "/"));
     const QString fileName = QFileInfo(cleanedAsset.localPath).fileName();
@@ -127,6 +130,9 @@ TEST(CustomTextCloudCodec, LiveTextRecordAndRoundTrip)
     EXPECT_FALSE(in.isDeletion());
     EXPECT_EQ(in.cleaned, kCleaned);
     EXPECT_EQ(in.raw, kRaw);
+    EXPECT_EQ(in.nameStamp, text.nameStamp);
+    EXPECT_EQ(in.wordsStamp, text.wordsStamp);
+    EXPECT_EQ(in.wordsBasis, text.wordsBasis);
 
     const cloud::Record position =
         encodePosition(text, textRecordId(positionRecordName(text.id)), std::nullopt);
@@ -354,9 +360,6 @@ TEST(CustomTextCloudCodec, OutsideValuesAreBounded)
 {
     CodecHome h;
     const QDateTime now = h.now();
-    EXPECT_EQ(boundedCloudDate(now.addSecs(86'400), now), now.addSecs(86'400));
-    EXPECT_EQ(boundedCloudDate(now.addSecs(86'401), now), now);
-    EXPECT_EQ(boundedCloudDate(now.addYears(-30), now), now.addYears(-30));
 
     const QString longName = QString(300, u'ж');
     const QString decomposed = QString(250, u'e').replace(0, 1, QStringLiteral("e\u0301"));
@@ -382,12 +385,26 @@ TEST(CustomTextCloudCodec, OutsideValuesAreBounded)
          [](const InboundContent& c) { return !c.languageCode; }},
         {"a language code of 16", [](cloud::Record& r) { r.setField("languageCode", QString("zh-Hant_TW-x-abc")); },
          [](const InboundContent& c) { return c.languageCode == "zh-Hant_TW-x-abc"; }},
-        {"a far-future updatedAt and deletedAt",
+        // A version keeps its stamp wherever it travels: one read as this
+        // computer's now would end otherwise here than elsewhere.
+        {"a far-future updatedAt and deletedAt, read as they are",
          [&](cloud::Record& r) {
              r.setField("updatedAt", now.addYears(5));
              r.setField("deletedAt", now.addDays(3));
          },
-         [&](const InboundContent& c) { return c.updatedAt == now && c.deletedAt == now; }},
+         [&](const InboundContent& c) { return c.updatedAt == now.addYears(5) && c.deletedAt == now.addDays(3); }},
+        {"stamps out of shape read updatedAt, as a record without them",
+         [&](cloud::Record& r) {
+             r.setField("updatedAt", now);
+             r.setField("nameStamp", QString("soon@A"));
+             r.setField("wordsStamp", std::nullopt);
+             r.setField("wordsBasis", QString("x 12@B -3@C"));
+         },
+         [&](const InboundContent& c) {
+             const cloud::VersionStamp whole{now.toMSecsSinceEpoch(), {}};
+             return c.nameStamp == whole && c.wordsStamp == whole
+                 && c.wordsBasis == QList<cloud::VersionStamp>{{12, "B"}};
+         }},
         {"a profile of the wrong shape", [](cloud::Record& r) { r.setField("profileID", QString("Work")); },
          [](const InboundContent& c) { return c.profileId == "default"; }},
         {"order and a sample flag kept as sent",
@@ -408,12 +425,12 @@ TEST(CustomTextCloudCodec, OutsideValuesAreBounded)
     position.setField("cursorUpdatedAt", now.addDays(2));
     position.setField("startMode", QString(33, u'r'));
     const InboundPosition p = decodePosition(position, h.clock);
-    EXPECT_EQ(p.cursorUpdatedAt, now);
+    EXPECT_EQ(p.cursorUpdatedAt, now.addDays(2));
     EXPECT_FALSE(p.startModeRaw.has_value());
-    EXPECT_EQ(recordDate(position, "cursorUpdatedAt", h.clock), now);
-    EXPECT_EQ(recordDate(position, "lastUsedAt", h.clock), liveText().lastUsedAt);
-    EXPECT_EQ(recordDate(position, "startMode", h.clock), std::nullopt);
-    EXPECT_EQ(recordDate(position, "nothing", h.clock), std::nullopt);
+    EXPECT_EQ(recordDate(position, "cursorUpdatedAt"), now.addDays(2));
+    EXPECT_EQ(recordDate(position, "lastUsedAt"), liveText().lastUsedAt);
+    EXPECT_EQ(recordDate(position, "startMode"), std::nullopt);
+    EXPECT_EQ(recordDate(position, "nothing"), std::nullopt);
 }
 
 TEST(CustomTextCloudCodec, AnAssetThatCannotBeWrittenFailsTheRecord)
@@ -461,39 +478,131 @@ TEST(CustomTextCloudCodec, BaseRecordFromSystemFields)
 
 TEST(CustomTextCloudCodec, ConflictRulesAndRecordNames)
 {
-    const CustomText local = liveText();
+    using Kept = ContentMerge::Kept;
+    const cloud::VersionStamp early{1'000, "A"};
+    const cloud::VersionStamp mid{2'000, "B"};
+    const cloud::VersionStamp late{3'000, "A"};
+    CustomText local = liveText();
+    local.nameStamp = mid;
+    local.wordsStamp = mid;
+    local.wordsBasis = {early};
     CustomText tombstone = local;
     tombstone.deletedAt = utc(2025, 1, 4);
-    InboundContent text;
-    text.updatedAt = local.updatedAt;
-    InboundContent later = text;
-    later.updatedAt = local.updatedAt.addMSecs(1);
-    InboundContent deletion = later;
-    deletion.deletedAt = utc(2025, 9, 9);
+    CustomText shipped = local;
+    shipped.nameStamp = shipped.wordsStamp = {cloud::kLowestStamp, {}};
+    shipped.wordsBasis.clear();
+
+    InboundContent same;
+    same.name = local.name;
+    same.nameStamp = mid;
+    same.wordsStamp = mid;
+    same.wordsBasis = {early};
+    const auto with = [&](std::function<void(InboundContent&)> change) {
+        InboundContent c = same;
+        change(c);
+        return c;
+    };
+    const InboundContent deletion = with([](InboundContent& c) { c.deletedAt = utc(2025, 9, 9); });
+    const InboundContent laterName = with([&](InboundContent& c) {
+        c.name = "Renamed";
+        c.nameStamp = late;
+    });
+    const InboundContent laterWordsOnLocal = with([&](InboundContent& c) {
+        c.wordsStamp = late;
+        c.wordsBasis = {mid, early};
+    });
+    const InboundContent laterWordsBeside = with([&](InboundContent& c) {
+        c.wordsStamp = late;
+        c.wordsBasis = {early};
+    });
+    const InboundContent earlierWordsBeside = with([&](InboundContent& c) {
+        c.wordsStamp = {1'500, "C"};
+        c.wordsBasis = {early};
+    });
+    const InboundContent laterWordsImported = with([&](InboundContent& c) {
+        c.wordsStamp = late;
+        c.wordsBasis.clear();
+    });
+    const InboundContent sameStampOtherDevice = with([&](InboundContent& c) {
+        c.name = "Renamed";
+        c.nameStamp = {2'000, "C"};
+    });
+    const InboundContent sameStampGreaterName = with([&](InboundContent& c) { c.name = "Zz"; });
+    const InboundContent sameStampSmallerName = with([&](InboundContent& c) { c.name = "Aa"; });
+    const InboundContent nameLaterWordsEarlier = with([&](InboundContent& c) {
+        c.name = "Renamed";
+        c.nameStamp = late;
+        c.wordsStamp = early;
+        c.wordsBasis.clear();
+    });
+
     struct Case {
+        const char* name;
         std::optional<CustomText> local;
         InboundContent incoming;
-        InboundContentDecision expected;
-        const char* name;
+        bool takeName;
+        bool takeWords;
+        bool deletes;
+        bool sendBack;
+        Kept kept;
     };
     const QList<Case> cases = {
-        {tombstone, later, InboundContentDecision::keepLocal, "a tombstone keeps against a newer text"},
-        {tombstone, deletion, InboundContentDecision::keepLocal, "a tombstone keeps against a deletion"},
-        {std::nullopt, deletion, InboundContentDecision::apply, "an unknown text's deletion"},
-        {local, deletion, InboundContentDecision::deletesLiveText, "a live text's deletion"},
-        {std::nullopt, text, InboundContentDecision::apply, "a new text"},
-        {local, later, InboundContentDecision::apply, "one millisecond later"},
-        {local, text, InboundContentDecision::keepLocal, "the same time"},
+        {"a tombstone keeps, and goes up, against a newer text", tombstone, laterName, false, false, false, true,
+         Kept::none},
+        {"a tombstone keeps against a deletion", tombstone, deletion, false, false, false, false, Kept::none},
+        {"an unknown text's deletion", std::nullopt, deletion, false, false, true, false, Kept::none},
+        {"a live text's deletion, whatever its stamps", local, deletion, false, false, true, false, Kept::none},
+        {"a new text", std::nullopt, same, true, true, false, false, Kept::none},
+        {"the same version", local, same, false, false, false, false, Kept::none},
+        {"a later name alone", local, laterName, true, false, false, false, Kept::none},
+        {"later words made on these", local, laterWordsOnLocal, false, true, false, false, Kept::none},
+        {"later words made beside these: these kept", local, laterWordsBeside, false, true, false, false,
+         Kept::localWords},
+        {"earlier words made beside these: those kept, these go up", local, earlierWordsBeside, false, false, false,
+         true, Kept::incomingWords},
+        {"later words of a new import keep nothing", local, laterWordsImported, false, true, false, false,
+         Kept::none},
+        {"what the app ships is never kept", shipped, laterWordsBeside, true, true, false, false, Kept::none},
+        {"an equal time goes to the greater device", local, sameStampOtherDevice, true, false, false, false,
+         Kept::none},
+        {"one stamp, two names: the greater name", local, sameStampGreaterName, true, false, false, false,
+         Kept::none},
+        {"one stamp, two names: the local one is greater", local, sameStampSmallerName, false, false, false, true,
+         Kept::none},
+        {"a later name, earlier words: each part its winner", local, nameLaterWordsEarlier, true, false, false, true,
+         Kept::none},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(contentDecision(c.local, c.incoming), c.expected) << c.name;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ContentMerge merge = mergeContent(c.local, c.incoming);
+        EXPECT_EQ(merge.takeName, c.takeName);
+        EXPECT_EQ(merge.takeWords, c.takeWords);
+        EXPECT_EQ(merge.deletes, c.deletes);
+        EXPECT_EQ(merge.sendBack, c.sendBack);
+        EXPECT_EQ(merge.kept, c.kept);
+    }
 
     const QDateTime t = utc(2025, 5, 5);
-    EXPECT_FALSE(shouldApplyPosition(std::nullopt, std::nullopt));
-    EXPECT_FALSE(shouldApplyPosition(t, std::nullopt));
-    EXPECT_TRUE(shouldApplyPosition(std::nullopt, t));
-    EXPECT_FALSE(shouldApplyPosition(t, t));
-    EXPECT_TRUE(shouldApplyPosition(t, t.addMSecs(1)));
+    struct PositionCase {
+        std::optional<QDateTime> local;
+        const char* localBy;
+        std::optional<QDateTime> incoming;
+        const char* incomingBy;
+        bool applies;
+    };
+    for (const PositionCase& c : {PositionCase{std::nullopt, "", std::nullopt, "", false},
+                                  PositionCase{t, "A", std::nullopt, "B", false},
+                                  PositionCase{std::nullopt, "", t, "", true},
+                                  PositionCase{t, "A", t, "A", false},
+                                  PositionCase{t, "A", t, "B", true},
+                                  PositionCase{t, "B", t, "A", false},
+                                  PositionCase{t, "Z", t.addMSecs(1), "A", true}}) {
+        SCOPED_TRACE(QStringLiteral("%1 by %2 against %3 by %4")
+                         .arg(c.local ? c.local->toString(Qt::ISODateWithMs) : "none", c.localBy,
+                              c.incoming ? c.incoming->toString(Qt::ISODateWithMs) : "none", c.incomingBy)
+                         .toStdString());
+        EXPECT_EQ(shouldApplyPosition(c.local, c.localBy, c.incoming, c.incomingBy), c.applies);
+    }
 
     EXPECT_EQ(textIdFromRecordName(kTextRecordName), kTextRecordName);
     EXPECT_EQ(textIdFromRecordName("pos_" + kTextUuid.toLower()), "custom_" + kTextUuid.toLower());
@@ -517,7 +626,7 @@ TEST(CustomTextCloudCodec, InboundJsonForm)
     c.isSample = true;
     c.cleaned = QByteArray("\x00\xffplain", 7);
     const QJsonObject sparse = c.toJson();
-    EXPECT_EQ(sparse.keys().size(), 11);
+    EXPECT_EQ(sparse.keys().size(), 14);
     EXPECT_FALSE(sparse.contains("languageCode"));
     EXPECT_FALSE(sparse.contains("raw"));
     EXPECT_FALSE(sparse.contains("deletedAt"));
@@ -529,7 +638,18 @@ TEST(CustomTextCloudCodec, InboundJsonForm)
     full.deletedAt = utc(2025, 2, 2);
     full.raw = QByteArray("raw");
     full.profileId = QStringLiteral("work");
+    full.nameStamp = {1'736'000'000'000, QStringLiteral("A")};
+    full.wordsStamp = {1'736'000'000'001, QStringLiteral("B")};
+    full.wordsBasis = {{1'735'000'000'000, QStringLiteral("C")}};
     EXPECT_EQ(InboundContent::fromJson(full.toJson()), full);
+    // A sidecar an earlier version wrote: both parts changed at updatedAt.
+    QJsonObject older = full.toJson();
+    for (const char* key : {"nameStamp", "wordsStamp", "wordsBasis"})
+        older.remove(key);
+    const std::optional<InboundContent> readOlder = InboundContent::fromJson(older);
+    ASSERT_TRUE(readOlder);
+    EXPECT_EQ(readOlder->nameStamp, (cloud::VersionStamp{full.updatedAt.toMSecsSinceEpoch(), {}}));
+    EXPECT_EQ(readOlder->wordsStamp, readOlder->nameStamp);
 
     InboundPosition p;
     p.textId = kTextRecordName;
@@ -540,6 +660,7 @@ TEST(CustomTextCloudCodec, InboundJsonForm)
     p.cursorUpdatedAt = utc(2025, 3, 3);
     p.startModeRaw = QStringLiteral("random");
     p.lastUsedAt = utc(2025, 3, 4);
+    p.cursorBy = QStringLiteral("A");
     EXPECT_EQ(InboundPosition::fromJson(p.toJson()), p);
 
     struct Bad {
@@ -548,7 +669,8 @@ TEST(CustomTextCloudCodec, InboundJsonForm)
     };
     for (const Bad& b : {Bad{"name", 3}, Bad{"textId", QJsonValue::Undefined}, Bad{"cleaned", "not base64!"},
                          Bad{"isSample", 1}, Bad{"updatedAt", "2025-01-01T00:00:00"}, Bad{"order", 1.5},
-                         Bad{"cleanup", "{}"}, Bad{"cleanup", QJsonObject{{"maxWords", "x"}}}}) {
+                         Bad{"cleanup", "{}"}, Bad{"cleanup", QJsonObject{{"maxWords", "x"}}},
+                         Bad{"wordsStamp", "later"}, Bad{"wordsBasis", "1@A"}}) {
         QJsonObject o = full.toJson();
         if (b.value.isUndefined())
             o.remove(b.key);
@@ -573,9 +695,9 @@ TEST(CustomTextCloudCodec, MangledRecordsDecodeOrRefuse)
     const QByteArray packed = tavloCompressed(kCleaned);
     const QStringList contentKeys = {"name", "languageCode", "createdAt", "updatedAt", "order", "wordCount",
                                      "byteSize", "cleanup", "schemaVersion", "profileID", "isSample", "deletedAt",
-                                     "cleanedAsset", "rawAsset"};
+                                     "cleanedAsset", "rawAsset", "nameStamp", "wordsStamp", "wordsBasis"};
     const QStringList positionKeys = {"cursorIndex", "cursorUpdatedAt", "rememberPosition", "startMode",
-                                      "lastUsedAt", "schemaVersion"};
+                                      "lastUsedAt", "schemaVersion", "cursorBy"};
     auto anyValue = [&](int round) -> std::optional<cloud::FieldValue> {
         switch (random.bounded(9)) {
         case 0:
@@ -620,7 +742,9 @@ TEST(CustomTextCloudCodec, MangledRecordsDecodeOrRefuse)
                 const InboundContent c = decodeContent(record, h.clock);
                 EXPECT_GE(c.wordCount, 0);
                 EXPECT_LE(text::graphemeCount(c.name), kMaxNameCharacters);
-                EXPECT_LE(c.updatedAt, h.now().addSecs(kDaySeconds));
+                EXPECT_GE(c.nameStamp.at, cloud::kLowestStamp);
+                EXPECT_GE(c.wordsStamp.at, cloud::kLowestStamp);
+                EXPECT_LE(c.wordsBasis.size(), CustomText::kMaxWordsBasis);
                 EXPECT_LE(c.cleaned.value_or(QByteArray()).size(), kMaxAssetBytes);
             }
             ++decoded;

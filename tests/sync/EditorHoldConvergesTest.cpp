@@ -115,9 +115,10 @@ TEST(EditorHoldConverges, AnEditSavedAsTheLibraryMovesOnWinsOverACopyFetchedMean
         w.held.complete(saveJob);
         settleHomes();
         c.afterSave(w);
-        EXPECT_EQ(w.b.state(w.text.id), QStringLiteral("Draft | tide"));
+        // A's rename and B's edit of the words crossed: both stay.
+        EXPECT_EQ(w.b.state(w.text.id), QStringLiteral("Renamed on A | tide"));
         EXPECT_TRUE(w.b.service->pendingInboundContent().isEmpty());
-        w.expectEverywhere(QStringLiteral("Draft | tide"));
+        w.expectEverywhere(QStringLiteral("Renamed on A | tide"));
     }
 }
 
@@ -129,13 +130,14 @@ TEST(EditorHoldConverges, ACopyHeldForTheEditorIsJudgedOnceLetGoAndIsNeverTheBas
         bool aIsLater;
         QString expected;
     };
+    // A rename and an edit of the words ordered apart: either way both stay.
     const Case cases[] = {
         {"A renames after B's edit",
          [](EditorHold& w) { w.a.store->rename(w.text.id, QStringLiteral("Renamed on A")); }, true,
-         QStringLiteral("Renamed on A | harbour")},
+         QStringLiteral("Renamed on A | tide")},
         {"A renames before B's edit",
          [](EditorHold& w) { w.a.store->rename(w.text.id, QStringLiteral("Renamed on A")); }, false,
-         QStringLiteral("Draft | tide")},
+         QStringLiteral("Renamed on A | tide")},
         {"A deletes after B's edit", [](EditorHold& w) { w.a.store->deleteText(w.text.id); }, true,
          QStringLiteral("deleted")},
     };

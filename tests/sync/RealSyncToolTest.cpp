@@ -454,9 +454,11 @@ protected:
 };
 
 // A shipped sample the user edited keeps the edit when a fresh computer,
-// which seeds the sample anew at its own later time, joins.
-// Waits for the mend of the built-in samples' stamp: a joiner's untouched
-// sample wins over the user's edit everywhere.
+// which seeds the sample anew at its own later time, joins: the shipped
+// copy carries the lowest stamp.
+// Waits: the text sync of the computer that made the edit can stay busy at
+// the first agreement (the two computers' seeded samples), so the run never
+// reaches the joiner.
 TEST_F(RealSyncTool, DISABLED_New_AnEditedSampleKeepsItsEditWhenAComputerJoins)
 {
     const QString title = QStringLiteral("English Travel Phrasebook");
@@ -607,10 +609,9 @@ TEST_F(RealSyncTool, CrossingOfflineEditsEndTheSameEverywhere)
 }
 
 // The same crossing: the rename made on one computer and the new words
-// made on the other both survive.
-// Waits for the mend that orders a text's name and words apart: on the
-// landed code the later of the two changes replaces the other whole.
-TEST_F(RealSyncTool, DISABLED_New_ACrossingRenameAndEditBothSurvive)
+// made on the other both survive: a text's name and words are ordered
+// apart.
+TEST_F(RealSyncTool, ACrossingRenameAndEditBothSurvive)
 {
     join(0);
     toolCarriesEverything();

@@ -169,29 +169,32 @@ TEST(RenameDuringFetchedCopy, AChangeMadeWhileTheCopyIsWrittenIsJudgedWhenItIsTa
         w.held.completeAll();
         settleHomes();
     };
+    // The name and the words are ordered apart: A's later rename leaves B's
+    // words, and A's later words leave B's name (B's words, made beside
+    // them, are kept as a text of their own).
     const Case cases[] = {
         {"renamed in the inspector",
          [](FetchedCopy& w) { w.a.store->rename(w.text.id, QStringLiteral("Renamed on A")); }, nothing,
-         QStringLiteral("Renamed on A | harbour"), true},
+         QStringLiteral("Renamed on A | tide"), true},
         {"renamed in the library editor, which stays open",
          [](FetchedCopy& w) {
              w.showOnA();
              w.nameOnA(QStringLiteral("Renamed on A"));
          },
-         closeLibrary, QStringLiteral("Renamed on A | harbour"), false},
+         closeLibrary, QStringLiteral("Renamed on A | tide"), false},
         {"words typed in the library editor, which then closes",
          [](FetchedCopy& w) {
              w.showOnA();
              w.typeOnA(QStringLiteral("gull"));
              w.closeOnA();
          },
-         nothing, QStringLiteral("Draft | gull"), false},
+         nothing, QStringLiteral("Renamed on B | gull"), false},
         {"words typed in the library editor, which stays open",
          [](FetchedCopy& w) {
              w.showOnA();
              w.typeOnA(QStringLiteral("gull"));
          },
-         closeLibrary, QStringLiteral("Draft | gull"), false},
+         closeLibrary, QStringLiteral("Renamed on B | gull"), false},
         {"the library editor opens the text, and words are typed once the copy is in",
          [](FetchedCopy& w) { w.showOnA(); },
          [](FetchedCopy& w) {
@@ -200,7 +203,7 @@ TEST(RenameDuringFetchedCopy, AChangeMadeWhileTheCopyIsWrittenIsJudgedWhenItIsTa
              w.closeOnA();
              settleHomes();
          },
-         QStringLiteral("Draft | gull"), false},
+         QStringLiteral("Renamed on B | gull"), false},
         {"deleted", [](FetchedCopy& w) { w.a.store->deleteText(w.text.id); }, nothing, QStringLiteral("deleted"),
          true},
     };
@@ -253,11 +256,12 @@ TEST(RenameDuringFetchedCopy, AKillBetweenTheWriteAndTheApplyLeavesTheTextAsTheU
         w.a.quit();
     }
     w.a.launch();
-    EXPECT_EQ(w.a.state(w.text.id), QStringLiteral("Renamed on A | harbour"));
+    // The rename stays; B's words, which it never saw, come in beside it.
+    EXPECT_EQ(w.a.state(w.text.id), QStringLiteral("Renamed on A | tide"));
     EXPECT_EQ(QDir(w.a.store->directory()).entryList({QStringLiteral(".incoming-*")}, QDir::Files | QDir::Hidden),
               QStringList())
         << "the first boot removes what was staged";
-    w.expectEverywhere(QStringLiteral("Renamed on A | harbour"));
+    w.expectEverywhere(QStringLiteral("Renamed on A | tide"));
 }
 
 }  // namespace

@@ -581,13 +581,36 @@ HomeState World::stateOf(Home& home)
             state.sessions.insert(sessionLabelOf(row.uuid(QStringLiteral("id"))),
                                   row.optionalText(QStringLiteral("profileId")).value_or(QString()));
     });
+    QSet<QString> numbered;
     for (int text = 1; text <= texts_; ++text) {
         state.texts.insert(text, textStateOf(home, text));
+        numbered.insert(textId(text));
         const auto entry = home.app->library->entryIncludingDeleted(textId(text));
         if (entry && !entry->isDeleted())
             state.positions.insert(text, entry->cursorIndex);
     }
+    CustomTextStore& store = *home.app->library;
+    for (const CustomText& entry : store.entries()) {
+        if (numbered.contains(entry.id))
+            continue;
+        state.keptTexts.insert(entry.id, entry.isDeleted() ? QStringLiteral("gone")
+                                                           : entry.name + QStringLiteral(" | ")
+                                                                 + store.cleanedText(entry.id)
+                                                                       .value_or(QStringLiteral("?"))
+                                                                       .section(u' ', 0, 0));
+    }
     return state;
+}
+
+// A text's state holds a change once it holds the parts the change set: a
+// rename's name, an edit's words (the other part may be another change's).
+static bool holdsVersion(const Oracle::Version& version, const QString& state)
+{
+    if (version.deleted)
+        return state == QStringLiteral("gone");
+    return state != QStringLiteral("gone") && state != QStringLiteral("missing")
+        && (!version.setsName || state.section(QStringLiteral(" | "), 0, 0) == version.name)
+        && (!version.setsWords || state.section(QStringLiteral(" | "), 1) == version.word);
 }
 
 void World::observeVersions()
@@ -598,15 +621,15 @@ void World::observeVersions()
         for (Home* home : liveHomes()) {
             if (!home->app->library)
                 continue;
-            const QString state = textStateOf(*home, version.text);
-            const QString wanted =
-                version.deleted ? QStringLiteral("gone") : version.name + QStringLiteral(" | ") + version.word;
-            if (state != wanted)
+            if (!holdsVersion(version, textStateOf(*home, version.text)))
                 continue;
             version.done = true;
             const auto entry = home->app->library->entryIncludingDeleted(textId(version.text));
-            if (entry)
+            if (entry) {
                 version.updatedAt = entry->updatedAt.toMSecsSinceEpoch();
+                version.nameAt = entry->nameStamp.at;
+                version.wordsAt = entry->wordsStamp.at;
+            }
             home->pendingEditorVersions.erase(number);
             break;
         }
@@ -644,12 +667,12 @@ void World::reconcileAfterLoss(Home& home, const HomeState& before)
     for (auto& [number, version] : oracle_.versions) {
         if (version.home != home.letter || version.lost)
             continue;
-        const QString wanted =
-            version.deleted ? QStringLiteral("gone") : version.name + QStringLiteral(" | ") + version.word;
-        if (before.texts.value(version.text) != wanted || after.texts.value(version.text) == wanted)
+        if (!holdsVersion(version, before.texts.value(version.text))
+            || holdsVersion(version, after.texts.value(version.text)))
             continue;
-        const bool elsewhere = std::any_of(others.begin(), others.end(),
-                                           [&](const HomeState& s) { return s.texts.value(version.text) == wanted; });
+        const bool elsewhere = std::any_of(others.begin(), others.end(), [&](const HomeState& s) {
+            return holdsVersion(version, s.texts.value(version.text));
+        });
         if (!elsewhere)
             version.lost = true;
     }
@@ -1141,17 +1164,31 @@ bool World::execute(const QString& line)
     const QString what = hm.captured(2);
     CustomTextStore& library = *h.app->library;
 
-    // The version a change builds on: what this home shows of the text.
+    // The version a change builds on: what this home shows of the text, or
+    // the change whose name it shows (its words may be another change's).
     const auto currentVersion = [&](int text) -> int {
         const QString state = textStateOf(h, text);
+        int byName = 0;
         for (const auto& [number, version] : oracle_.versions) {
-            if (version.text == text && !version.deleted && !version.lost
-                && version.name + QStringLiteral(" | ") + version.word == state)
+            if (version.text != text || version.deleted || version.lost)
+                continue;
+            if (version.name + QStringLiteral(" | ") + version.word == state)
                 return number;
+            if (state != QStringLiteral("gone") && version.name == state.section(QStringLiteral(" | "), 0, 0))
+                byName = number;
         }
-        return 0;
+        return byName;
     };
-    const auto addVersion = [&](int number, int text, int parent, QString name, QString word, bool deleted) {
+    // What this home shows of the text, as the base of a change.
+    const auto shownVersion = [&](int text, int parent) {
+        Oracle::Version shown = oracle_.versions[parent];
+        const QString state = textStateOf(h, text);
+        shown.name = state.section(QStringLiteral(" | "), 0, 0);
+        shown.word = state.section(QStringLiteral(" | "), 1);
+        return shown;
+    };
+    const auto addVersion = [&](int number, int text, int parent, QString name, QString word, bool deleted,
+                                const Oracle::Version* base = nullptr) {
         Oracle::Version v;
         v.number = number;
         v.text = text;
@@ -1160,6 +1197,10 @@ bool World::execute(const QString& line)
         v.word = std::move(word);
         v.deleted = deleted;
         v.home = h.letter;
+        if (base && !deleted) {
+            v.setsName = v.name != base->name;
+            v.setsWords = v.word != base->word;
+        }
         oracle_.versions[number] = v;
     };
 
@@ -1231,15 +1272,15 @@ bool World::execute(const QString& line)
         const int parent = currentVersion(text);
         if (!parent)
             return false;
-        const Oracle::Version base = oracle_.versions[parent];
+        const Oracle::Version base = shownVersion(text, parent);
         h.clock->advance(0.25);
         try {
             if (m.captured(1) == QLatin1String("renames")) {
                 library.rename(textId(text), nameOf(text, version));
-                addVersion(version, text, parent, nameOf(text, version), base.word, false);
+                addVersion(version, text, parent, nameOf(text, version), base.word, false, &base);
             } else {
                 library.saveCleanedText(textId(text), wordsOf(wordOf(version)));
-                addVersion(version, text, parent, base.name, wordOf(version), false);
+                addVersion(version, text, parent, base.name, wordOf(version), false, &base);
             }
         } catch (const std::exception&) {
             return false;
@@ -1276,15 +1317,15 @@ bool World::execute(const QString& line)
         const int parent = currentVersion(text);
         if (!parent)
             return false;
-        const Oracle::Version base = oracle_.versions[parent];
+        const Oracle::Version base = shownVersion(text, parent);
         h.clock->advance(0.25);
         if (m.captured(1) == QLatin1String("renames in")) {
             h.editor->setNameDraft(nameOf(text, version));
             h.editor->commitName(h.editor->textId());
-            addVersion(version, text, parent, nameOf(text, version), base.word, false);
+            addVersion(version, text, parent, nameOf(text, version), base.word, false, &base);
         } else {
             h.editor->userEdited(wordsOf(wordOf(version)));
-            addVersion(version, text, parent, base.name, wordOf(version), false);
+            addVersion(version, text, parent, base.name, wordOf(version), false, &base);
         }
         h.pendingEditorVersions.insert(version);
         recentTexts_.push_back(text);
@@ -1617,6 +1658,11 @@ bool World::writeNeighbourLine(Home& where, int neighbour, int text, int version
             pair[1] = QJsonObject{{QStringLiteral("s"), nameOf(text, version)}};
         } else if (key == QLatin1String("updatedAt")) {
             pair[1] = QJsonObject{{QStringLiteral("t"), value.value(QStringLiteral("t")).toInteger() + 1000}};
+        } else if (key == QLatin1String("nameStamp")) {
+            // A rename of its own: a second after the name it replaces.
+            const auto stamp = cloud::VersionStamp::fromString(value.value(QStringLiteral("s")).toString());
+            pair[1] = QJsonObject{
+                {QStringLiteral("s"), cloud::VersionStamp{stamp ? stamp->at + 1000 : 1000, device}.toString()}};
         }
         fields[i] = pair;
     }
@@ -1678,6 +1724,7 @@ bool World::writeNeighbourLine(Home& where, int neighbour, int text, int version
     v.parent = parent;
     v.name = nameOf(text, version);
     v.word = from.word;
+    v.setsWords = false;
     v.home = QStringLiteral("N%1").arg(neighbour);
     oracle_.versions[version] = v;
     recentTexts_.push_back(text);
@@ -1886,27 +1933,16 @@ void World::check()
         if (oracle_.optionalTexts.count(text))
             continue;
         const QString state = byState.firstKey();
-        // The heads: changes done that no other done change built on.
-        std::vector<const Oracle::Version*> heads;
-        std::set<int> parents;
         bool any = false;
-        for (const auto& [number, v] : oracle_.versions) {
-            if (v.text == text && v.done && !v.lost) {
-                parents.insert(v.parent);
-                any = true;
-            }
-        }
-        if (!any)
-            continue;
         bool deleted = false;
         for (const auto& [number, v] : oracle_.versions) {
             if (v.text != text || !v.done || v.lost)
                 continue;
-            if (v.deleted)
-                deleted = true;
-            else if (!parents.count(number))
-                heads.push_back(&v);
+            any = true;
+            deleted = deleted || v.deleted;
         }
+        if (!any)
+            continue;
         if (deleted) {
             if (state != QStringLiteral("gone"))
                 problems.append(QStringLiteral("text t%1 was deleted, yet every home holds \"%2\"").arg(text).arg(state));
@@ -1916,22 +1952,52 @@ void World::check()
             problems.append(QStringLiteral("text t%1 is gone from every home, and no home deleted it").arg(text));
             continue;
         }
-        qint64 latest = LLONG_MIN;
-        for (const Oracle::Version* v : heads)
-            latest = std::max(latest, v->updatedAt);
-        QStringList allowed;
-        for (const Oracle::Version* v : heads) {
-            if (v->updatedAt == latest)
-                allowed.append(v->name + QStringLiteral(" | ") + v->word);
-        }
-        if (!allowed.contains(state)) {
-            QStringList headNames;
-            for (const Oracle::Version* v : heads)
-                headNames.append(QStringLiteral("\"%1 | %2\" by %3 at %4").arg(v->name, v->word, v->home).arg(v->updatedAt));
-            problems.append(QStringLiteral("text t%1 is \"%2\" everywhere, but the later change is one of %3")
+        // The name and the words each go to the change of the greatest stamp
+        // that set them (equal stamps: either).
+        const auto latestOf = [&](bool name) {
+            qint64 latest = LLONG_MIN;
+            for (const auto& [number, v] : oracle_.versions) {
+                if (v.text == text && v.done && !v.lost && !v.deleted && (name ? v.setsName : v.setsWords))
+                    latest = std::max(latest, name ? v.nameAt : v.wordsAt);
+            }
+            QStringList allowed;
+            QStringList all;
+            for (const auto& [number, v] : oracle_.versions) {
+                if (v.text != text || !v.done || v.lost || v.deleted || !(name ? v.setsName : v.setsWords))
+                    continue;
+                const qint64 at = name ? v.nameAt : v.wordsAt;
+                if (at == latest)
+                    allowed.append(name ? v.name : v.word);
+                all.append(QStringLiteral("\"%1\" by %2 at %3").arg(name ? v.name : v.word, v.home).arg(at));
+            }
+            return std::pair(allowed, all);
+        };
+        const auto [names, nameChanges] = latestOf(true);
+        const auto [words, wordChanges] = latestOf(false);
+        const QString name = state.section(QStringLiteral(" | "), 0, 0);
+        const QString word = state.section(QStringLiteral(" | "), 1);
+        if (!names.isEmpty() && !names.contains(name))
+            problems.append(QStringLiteral("text t%1 is named \"%2\" everywhere, but the later rename is one of %3")
                                 .arg(text)
-                                .arg(state, headNames.join(QStringLiteral(", "))));
-        }
+                                .arg(name, nameChanges.join(QStringLiteral(", "))));
+        if (!words.isEmpty() && !words.contains(word))
+            problems.append(QStringLiteral("text t%1 holds \"%2\" everywhere, but the later change of its words is one of %3")
+                                .arg(text)
+                                .arg(word, wordChanges.join(QStringLiteral(", "))));
+    }
+    // Words kept beside the winner's: the same texts on every home.
+    QMap<QString, QStringList> keptByState;
+    for (const Seen& s : seen) {
+        QStringList kept;
+        for (auto it = s.state.keptTexts.cbegin(); it != s.state.keptTexts.cend(); ++it)
+            kept.append(it.key().right(4) + QStringLiteral(" = ") + it.value());
+        keptByState[kept.join(QStringLiteral(", "))].append(s.home->letter);
+    }
+    if (keptByState.size() > 1) {
+        QStringList parts;
+        for (auto it = keptByState.cbegin(); it != keptByState.cend(); ++it)
+            parts.append(QStringLiteral("%1: [%2]").arg(it.value().join(u','), it.key()));
+        problems.append(QStringLiteral("kept texts differ: %1").arg(parts.join(QStringLiteral("; "))));
     }
     if (!problems.isEmpty()) {
         QStringList statuses;
@@ -1990,9 +2056,19 @@ void World::checkFolderSize()
         (name->snapshot ? files.snapshotLines : files.plainLines) += std::max<qint64>(0, lines);
     }
     const QString sessionZone = liveHomes().front()->app->sessions->zoneID().zoneName;
+    // Words kept beside the winner's are texts of their own.
+    QSet<QString> kept;
+    for (Home* h : liveHomes()) {
+        if (!h->app->library)
+            continue;
+        const HomeState state = stateOf(*h);
+        for (auto k = state.keptTexts.cbegin(); k != state.keptTexts.cend(); ++k)
+            kept.insert(k.key());
+    }
     for (auto it = folders.cbegin(); it != folders.cend(); ++it) {
         const Files& files = it.value();
-        const qint64 records = it.key().startsWith(sessionZone + u'/') ? qint64(sessions_) : 2LL * texts_;
+        const qint64 records =
+            it.key().startsWith(sessionZone + u'/') ? qint64(sessions_) : 2LL * (texts_ + kept.size());
         if (files.segments > options_.compactAfter + 3)
             fail(QStringLiteral("the folder keeps %1 files of %2, past the %3 compaction keeps")
                      .arg(files.segments)

@@ -115,6 +115,12 @@ struct Oracle {
         bool done = false;
         bool lost = false;
         qint64 updatedAt = 0;  // ms, once done
+        // What it changed: an import both, a rename the name, an edit the
+        // words; each part is ordered apart, by its stamp (ms, once done).
+        bool setsName = true;
+        bool setsWords = true;
+        qint64 nameAt = 0;
+        qint64 wordsAt = 0;
     };
     std::set<int> typed;         // sessions whose save was started
     std::set<int> typedDone;     // ... and reported done
@@ -130,6 +136,8 @@ struct HomeState {
     QMap<int, QString> sessions;  // label -> its profile
     // text label -> "name | word" or "gone"
     QMap<int, QString> texts;
+    // The texts no step made (words kept beside the winner's) -> "name | word"
+    QMap<QString, QString> keptTexts;
     // text label -> reading position, live texts only
     QMap<int, qint64> positions;
 };

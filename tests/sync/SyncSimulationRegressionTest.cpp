@@ -317,7 +317,7 @@ B switches sync off
 // Seed 260: C's clock runs a day or more ahead (600 s is fine). B and C
 // rename the same text before either sees the other's rename: B and C end
 // with C's later rename, A keeps B's for good, all saying "synced".
-TEST(SyncSimulationRegression, DISABLED_New_CrossingRenamesEndTheSameWhenOneClockIsADayAhead)
+TEST(SyncSimulationRegression, CrossingRenamesEndTheSameWhenOneClockIsADayAhead)
 {
     expectStepsPass(R"(homes 3; compact after 2
 C's clock jumps 15638400s
@@ -413,7 +413,7 @@ settle
 // 101 s behind B's, reads it to word 31. A keeps 31 and B and C keep 38 for
 // good, all saying "synced": a position is ordered by this computer's
 // clock, and the one that loses keeps its own.
-TEST(SyncSimulationRegression, DISABLED_New_AReadingPositionSetWhereTheClockIsBehindReachesEveryComputer)
+TEST(SyncSimulationRegression, AReadingPositionSetWhereTheClockIsBehindReachesEveryComputer)
 {
     expectStepsPass(R"(homes 2; compact after 6
 C joins
@@ -493,7 +493,7 @@ B changes to a new folder f3
 // under the old name, D, joining later, with B's rename and the old words,
 // all saying "synced". With C joining afresh instead, the crossing ends
 // the same everywhere.
-TEST(SyncSimulationRegression, DISABLED_New_ACrossingChangeFromACopiedDataFolderEndsTheSameEverywhere)
+TEST(SyncSimulationRegression, ACrossingChangeFromACopiedDataFolderEndsTheSameEverywhere)
 {
     expectStepsPass(R"(homes 2; compact after 4
 time passes 3600s
@@ -514,7 +514,7 @@ C edits text t4 (v30)
 // rename, the clocks only their usual minutes apart. A and B end with A's
 // name, D with D's, C with C's, all saying "synced": the class of the
 // crossing renames above, without a clock far ahead.
-TEST(SyncSimulationRegression, DISABLED_New_ThreeCrossingRenamesEndTheSameEverywhere)
+TEST(SyncSimulationRegression, ThreeCrossingRenamesEndTheSameEverywhere)
 {
     expectStepsPass(R"(homes 2; compact after 4
 C joins
@@ -535,7 +535,7 @@ C renames text t6 (v24)
 // clock ahead, reads it to word 16. D keeps 16 and the others 13 for good,
 // all saying "synced". (Without the kill and the late asset D's position
 // reaches every computer.)
-TEST(SyncSimulationRegression, DISABLED_New_AReadingPositionSetOnAComputerThatJoinedLaterReachesEveryComputer)
+TEST(SyncSimulationRegression, AReadingPositionSetOnAComputerThatJoinedLaterReachesEveryComputer)
 {
     expectStepsPass(R"(homes 2; compact after 6
 C joins

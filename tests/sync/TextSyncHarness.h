@@ -26,6 +26,8 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <QUuid>
+
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -115,10 +117,20 @@ struct TextSyncHarness {
     {
         return (word + u' ').repeated(60).trimmed().toUtf8();
     }
+    // B's version of `text`: its name and words made by B at the text's
+    // updatedAt, on the words the text carried.
     cloud::Record contentRecord(const CustomText& text, const std::optional<QByteArray>& cleaned,
                                 const std::optional<QByteArray>& raw = std::nullopt) const
     {
-        return CustomTextCloudCodec::encodeContent(text, cleaned, raw, cloud::RecordID{text.id, textZone()},
+        CustomText version = text;
+        const cloud::VersionStamp made{text.updatedAt.toMSecsSinceEpoch(), QStringLiteral("device-B")};
+        if (made != text.wordsStamp) {
+            version.wordsBasis.prepend(text.wordsStamp);
+            version.wordsBasis.resize(std::min(version.wordsBasis.size(), CustomText::kMaxWordsBasis));
+        }
+        version.nameStamp = made;
+        version.wordsStamp = made;
+        return CustomTextCloudCodec::encodeContent(version, cleaned, raw, cloud::RecordID{text.id, textZone()},
                                                    std::nullopt);
     }
     cloud::Record positionRecord(const CustomText& text) const

@@ -65,12 +65,15 @@ TEST(TextSyncInbound, AContentAppliesOnlyWhenStrictlyNewer)
     const CustomText local = h.addLocalText(QStringLiteral("Harbour"));
     CustomText remote = local;
     remote.name = QStringLiteral("Harbour, edited");
+    remote.updatedAt = local.updatedAt.addMSecs(-1);
     h.putRemoteText(remote, TextSyncHarness::remoteWords(QStringLiteral("tide")));
     h.sync();
     EXPECT_EQ(h.entry(local.id).name, QStringLiteral("Harbour"));
     EXPECT_EQ(h.applied, 0);
 
-    remote.updatedAt = local.updatedAt.addMSecs(1);
+    // The same time, from a device whose id is greater: the same copy wins
+    // on every computer.
+    remote.updatedAt = local.updatedAt;
     h.putRemoteText(remote, TextSyncHarness::remoteWords(QStringLiteral("surf")), QByteArray("SURF RAW"));
     h.sync();
     EXPECT_EQ(h.entry(local.id).name, QStringLiteral("Harbour, edited"));

@@ -75,6 +75,9 @@ struct OutboundFixture : BootedTextSync {
         content.deletedAt = text.deletedAt;
         if (!text.deletedAt)
             content.cleaned = cleaned;
+        // B's version, made at its updatedAt on the words the text carried.
+        content.nameStamp = content.wordsStamp = {text.updatedAt.toMSecsSinceEpoch(), QStringLiteral("device-B")};
+        content.wordsBasis = {text.wordsStamp};
         return content;
     }
 };
@@ -152,7 +155,7 @@ TEST(TextSyncOutbound, TheResetAtASignOutForgetsTheOldAccountsBookkeeping)
     ASSERT_FALSE(h.service().pendingInboundPosition().isEmpty());
     const CustomText deleted = h.addLocalText(QStringLiteral("Deleted"));
     h.store().deleteText(deleted.id);
-    h.store().markContentUploaded(deleted.id, h.entry(deleted.id).updatedAt);
+    h.store().markContentUploaded(deleted.id, h.entry(deleted.id).nameStamp, h.entry(deleted.id).wordsStamp, true);
 
     h.cloud.setAccount(cloud::AccountStatus::noAccount);
     h.sync();

@@ -161,7 +161,7 @@ TEST(TextSyncSent, ASavedRecordWithAForeignNameOnlyRefreshesItsBase)
 // --------------------------------------------------------------- conflicts
 
 // How a content conflict ended for the local text.
-enum class Settled { resent, givenUp, deletedHere };
+enum class Settled { resent, givenUp, deletedHere, removedThere };
 
 TEST(TextSyncSent, AContentConflictIsSettledByTheDates)
 {
@@ -169,16 +169,18 @@ TEST(TextSyncSent, AContentConflictIsSettledByTheDates)
         const char* name;
         bool localDeleted;
         bool serverDeleted;
-        std::optional<int> serverOffset;  // seconds after the local updatedAt; none: no "updatedAt"
+        std::optional<int> serverOffset;  // seconds after the local updatedAt; none: no date at all
         Settled settled;
     };
     const Case cases[] = {
+        // B's id is greater than this computer's: the same copy wins everywhere.
         {"equal dates", false, false, 0, Settled::givenUp},
         {"a newer server copy", false, false, 5, Settled::givenUp},
         {"an older server copy", false, false, -5, Settled::resent},
         {"a server copy without a date", false, false, std::nullopt, Settled::resent},
-        {"two tombstones", true, true, 5, Settled::resent},
-        {"a local tombstone against a newer live copy", true, false, 5, Settled::resent},
+        // A deletion here wins: it removes the record there, whatever it holds.
+        {"two tombstones", true, true, 5, Settled::removedThere},
+        {"a local tombstone against a newer live copy", true, false, 5, Settled::removedThere},
         {"a server tombstone against a newer live text", false, true, -5, Settled::deletedHere},
     };
     for (const Case& c : cases) {
@@ -200,8 +202,13 @@ TEST(TextSyncSent, AContentConflictIsSettledByTheDates)
         if (c.serverDeleted)
             remote.deletedAt = local.updatedAt;
         cloud::Record server = h.contentRecord(remote, TextSyncHarness::remoteWords());
-        if (!c.serverOffset)
-            server.setField(QStringLiteral("updatedAt"), std::nullopt);
+        // A rename there: the words stay the ones both copies were made on.
+        server.setField(QStringLiteral("wordsStamp"), uploaded.wordsStamp.toString());
+        server.setField(QStringLiteral("wordsBasis"), QString());
+        if (!c.serverOffset) {
+            for (const char* key : {"updatedAt", "nameStamp", "wordsStamp"})
+                server.setField(QString::fromLatin1(key), std::nullopt);
+        }
         h.putRemote(server);
         h.applied = 0;
 
@@ -212,7 +219,7 @@ TEST(TextSyncSent, AContentConflictIsSettledByTheDates)
         // The server copy's text files, handed over with the conflict, are gone.
         EXPECT_EQ(QDir(AppPaths::tempDir() + QStringLiteral("/CloudAssets")).entryList(QDir::Files), QStringList());
         EXPECT_TRUE(h.service().status().is(cloud::SyncStatus::Case::idle));
-        EXPECT_EQ(h.applied, 0);
+        EXPECT_EQ(h.applied, c.settled == Settled::givenUp ? 1 : 0);
         switch (c.settled) {
         case Settled::resent:
             EXPECT_TRUE(h.pendingSave(uploaded.id));
@@ -225,9 +232,15 @@ TEST(TextSyncSent, AContentConflictIsSettledByTheDates)
         case Settled::givenUp:
             EXPECT_FALSE(h.pendingSave(uploaded.id));
             EXPECT_FALSE(after.needsContentUpload);
-            // The server's copy is not written here.
-            EXPECT_EQ(after.name, local.name);
-            EXPECT_EQ(after.updatedAt, local.updatedAt);
+            // The server's copy, handed over with the conflict, is taken in
+            // at once, as a fetched one would be.
+            EXPECT_EQ(after.name, QStringLiteral("Server name"));
+            break;
+        case Settled::removedThere:
+            // In the same send's next round.
+            EXPECT_FALSE(h.pendingSave(uploaded.id));
+            EXPECT_FALSE(after.needsContentUpload);
+            EXPECT_FALSE(h.cloud.record(h.recordId(uploaded.id)));
             break;
         case Settled::deletedHere:
             EXPECT_TRUE(after.isDeleted());
@@ -387,6 +400,37 @@ TEST(TextSyncSent, AConflictWithoutAUsableServerCopyOrLocalEntryChangesNoText)
 
 // A failure of the place (a full disk, no account) keeps the save for the
 // send after the user mends it; a record's own failure does not.
+// The engine gives up a save it was told can never succeed, but the text's
+// flag still says the folder lacks it: once the user mended the cause, the
+// next Sync Now sends it, and one more changes nothing.
+TEST(TextSyncSent, WhatTheFolderLacksGoesWithTheNextSyncNowOnceTheCauseIsMended)
+{
+    SentFixture h;
+    const CustomText text = h.addLocalText(QStringLiteral("Kept back"));
+    bool full = true;
+    h.cloud.failItems([&](const cloud::RecordID& id, cloud::InMemoryCloud::ItemOp) -> std::optional<SentError> {
+        if (full && id.recordName == text.id)
+            return SentError::make(SentError::serverRejectedRequest);
+        return std::nullopt;
+    });
+    h.service().queueContentUpload(text.id);
+    h.send();
+    ASSERT_FALSE(h.service().status().errorText().isEmpty());
+    ASSERT_FALSE(h.pendingSave(text.id)) << "given up by the engine";
+    ASSERT_TRUE(h.entry(text.id).needsContentUpload);
+
+    full = false;
+    h.sync();
+    EXPECT_FALSE(h.entry(text.id).needsContentUpload);
+    ASSERT_TRUE(h.cloud.record(h.recordId(text.id)));
+    EXPECT_EQ(h.cloud.record(h.recordId(text.id))->stringValue(QStringLiteral("name")), QStringLiteral("Kept back"));
+    EXPECT_TRUE(h.service().status().is(cloud::SyncStatus::Case::idle));
+
+    const QString tag = h.cloud.record(h.recordId(text.id))->changeTag;
+    h.sync();
+    EXPECT_EQ(h.cloud.record(h.recordId(text.id))->changeTag, tag) << "nothing sent twice";
+}
+
 TEST(TextSyncSent, TheFirstFatalFailureOfAnEventIsShownAndOnlyAFailureOfThePlaceStaysQueued)
 {
     SentError partial = SentError::make(SentError::partialFailure, QStringLiteral("Some texts were not saved."));

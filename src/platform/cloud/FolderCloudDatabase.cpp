@@ -8,6 +8,7 @@
 #include "platform/SerialQueue.h"
 #include "platform/cloud/DeviceLedger.h"
 #include "platform/cloud/FolderLayout.h"
+#include "platform/cloud/VersionOrder.h"
 #include "platform/cloud/VersionedCbor.h"
 
 #include <QCborArray>
@@ -2287,7 +2288,7 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
                 // Read times are within the calendar, so this cannot overflow;
                 // it stays within what readers take.
                 entry.modifiedAt = state && !state->heads.isEmpty()
-                                       ? std::min(kLatestTimeMs, std::max(now, state->latestModifiedAt() + 1))
+                                       ? std::min(kLatestTimeMs, nextStamp(now, state->latestModifiedAt()))
                                        : now;
                 entry.device = device;
                 entry.tag = QStringLiteral("x");
@@ -2337,7 +2338,7 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
                     if (const Entry* head = serverHead(*found))
                         entry.createdAt = head->createdAt;
                     if (!found->heads.isEmpty())
-                        entry.modifiedAt = std::min(kLatestTimeMs, std::max(now, found->latestModifiedAt() + 1));
+                        entry.modifiedAt = std::min(kLatestTimeMs, nextStamp(now, found->latestModifiedAt()));
                     // A deletion beats every version this copy holds.
                     entry.seen = found->everything();
                     entry.seen.remove(device);

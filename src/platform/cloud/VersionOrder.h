@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringView>
+#include <compare>
+#include <optional>
+
+// The one order over the versions of a synced record. Every computer that
+// holds the same versions picks the same one, whatever the order they came
+// in, the clocks, or what this computer's copy of the folder can read: the
+// rule reads the versions alone.
+//
+//   A deletion wins, and is kept for good.
+//   Otherwise the greatest (stamp, device): a stamp is a hybrid logical
+//   clock in milliseconds, and equal stamps go to the greater device id.
+//
+// This computer's own copy is one more version among them. Any thread.
+namespace tavlo::cloud {
+
+// When, and by whom, a version was made. A version keeps its stamp wherever
+// it travels; a change made here is stamped after every stamp seen here.
+struct VersionStamp {
+    qint64 at = 0;   // milliseconds since the epoch, never below what was seen
+    QString device;  // breaks equal stamps; any text that is the same everywhere
+
+    // "<at>@<device>"; fromString takes only that form.
+    QString toString() const;
+    static std::optional<VersionStamp> fromString(QStringView text);
+
+    friend bool operator==(const VersionStamp&, const VersionStamp&) = default;
+    friend std::strong_ordering operator<=>(const VersionStamp& a, const VersionStamp& b)
+    {
+        if (const auto at = a.at <=> b.at; at != 0)
+            return at;
+        const int device = QString::compare(a.device, b.device, Qt::CaseSensitive);
+        return device < 0 ? std::strong_ordering::less
+                          : device > 0 ? std::strong_ordering::greater : std::strong_ordering::equal;
+    }
+};
+
+// The stamp that comes before every change a user makes: what the app ships
+// (built-in texts) carries it, so any change beats an untouched copy.
+inline constexpr qint64 kLowestStamp = 0;
+
+struct Version {
+    VersionStamp stamp;
+    bool deleted = false;
+
+    friend bool operator==(const Version&, const Version&) = default;
+};
+
+// True when `a` wins over `b` by the rule above; a version never wins over
+// itself, so a tie keeps what is held.
+bool winsOver(const Version& a, const Version& b);
+// The index of the winner among `versions` (the first of equal winners);
+// none for an empty list.
+std::optional<qsizetype> winner(const QList<Version>& versions);
+
+// The stamp of a change made now: the later of this computer's clock and
+// just after the greatest stamp it has seen, so a change is later than every
+// version it could have been made on, even one from a clock far ahead.
+qint64 nextStamp(qint64 nowMs, qint64 greatestSeen);
+
+}  // namespace tavlo::cloud
