@@ -431,7 +431,7 @@ A reads t1 to word 31
 // later text and C's files share a name, the tool keeps one of them as a
 // conflict copy, and B's text reaches no other computer, all saying
 // "synced".
-TEST(SyncSimulationRegression, DISABLED_New_AComputerStartedFromACopiedDataFolderWritesUnderAnIdOfItsOwn)
+TEST(SyncSimulationRegression, AComputerStartedFromACopiedDataFolderWritesUnderAnIdOfItsOwn)
 {
     expectStepsPass(R"(homes 2; compact after 5
 B imports text t2 (v2)
