@@ -472,10 +472,7 @@ A is retired; its folder removed in C's copy
 // Seed 84 (of 200 at 150 steps): the sessions zone removed in B's copy,
 // and C starts from a copy of A's data folder; B types a session while A,
 // its sync off, takes in the folder's files. B and C hold the session, A
-// never gets it once sync is on again, all saying "synced". (Likely: C
-// makes the zone again before it reads with the copied state's token, so
-// with the first zone's generation; A sees no zone started again and
-// passes by B's new files under the seqs it read of the old ones.)
+// never gets it once sync is on again, all saying "synced".
 TEST(SyncSimulationRegression, DISABLED_New_ASessionTypedAfterTheZoneIsMadeAgainReachesAComputerWhoseSyncWasOff)
 {
     expectStepsPass(R"(homes 2; compact after 2
