@@ -278,10 +278,11 @@ carry A→B zones/TavloCustomTexts/devices/<A>/1.jsonl torn
 }
 
 // Seed 97: B's renamed copy of C's text reaches C with a damaged asset,
-// so C leaves that record out, then C deletes the text. C's deletion is
-// never sent (the text stays deleted and flagged to send on C), A and B
-// keep B's later edit, every computer saying "synced".
-TEST(SyncSimulationRegression, DISABLED_New_ATextDeletedWhereItsNewerCopyArrivedDamagedIsDeletedEverywhere)
+// so C leaves that record out, then C deletes the text. C's folder holds
+// its save back until that copy arrives whole, which it never does: the
+// deletion is never sent (the text stays deleted and flagged to send on
+// C), A and B keep B's later edit, every computer saying "synced".
+TEST(SyncSimulationRegression, ATextDeletedWhereItsNewerCopyArrivedDamagedIsDeletedEverywhere)
 {
     expectStepsPass(R"(homes 3; compact after 2
 C imports text t12 (v31)
