@@ -295,6 +295,34 @@ C deletes text t12
 )");
 }
 
+// Seed 22: C edits its text's words; D, whose clock is half a year behind,
+// renames the text on the version before the edit, before C sent it. D's
+// line reaches C's copy of the folder, then its asset arrives damaged: C's
+// save of the edit is refused as meeting a version not whole here, every
+// send, for good. A, B and D end with D's name over C's older words, C
+// with its edit flagged to send, every computer saying "synced".
+TEST(SyncSimulationRegression, DISABLED_New_AnEditCrossingARenameWhoseCopyArrivedDamagedReachesEveryComputer)
+{
+    expectStepsPass(R"(homes 3; compact after 3
+time passes 60s
+time passes 3600s
+every clock jumps 15638400s
+C imports text t3 (v8)
+C deletes text t3
+time passes 1s
+time passes 5s
+time passes 3s
+C imports text t7 (v14)
+time passes 3s
+run everything
+C edits text t7 (v16)
+D joins
+D renames text t7 (v26) between a fetch's read and its write
+run everything
+carry D→C zones/TavloCustomTexts/devices/<D>/assets/b775f4cc5b91949667f522bb883cf61f8e900566bb696cef5ba2ee1cbaa3e9b8 damaged
+)");
+}
+
 // Seed 180, near seed 67: C edits its text, renames it a quarter of a
 // second later and is killed before the rename is sent. Relaunched, C
 // holds the rename stamped with the edit's second and sends it so: B and
