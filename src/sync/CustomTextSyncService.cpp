@@ -210,6 +210,16 @@ void CustomTextSyncService::queueContentUpload(const QString& textId)
 {
     if (!CustomTextStore::isValidTextId(textId))
         return;
+    // A deletion that already goes up as a removal of the record stays one:
+    // its save was refused once and would be again, and the two replace
+    // each other in the queue.
+    if (syncEngine_
+        && syncEngine_->state().isPending(
+            cloud::PendingRecordZoneChange::deleteRecord(cloud::RecordID{textId, zoneID_}))) {
+        const std::optional<CustomText> local = store().entryIncludingDeleted(textId);
+        if (local && local->isDeleted())
+            return;
+    }
     queueRecordSave(textId);
 }
 

@@ -71,6 +71,11 @@ void CustomTextSyncService::handleSentRecordZoneChanges(const cloud::SentRecordZ
                 refilled = true;
                 refillZone(true);
             }
+        } else if ((error.is(cloud::CloudError::zoneBusy) || error.is(cloud::CloudError::unknownItem)
+                    || error.is(cloud::CloudError::serverRecordChanged))
+                   && sendDeletionAsRemoval(failure)) {
+            // Whatever version it met (a changed one, one not whole in this
+            // copy of the folder, a base gone), a deletion wins.
         } else if (error.is(cloud::CloudError::serverRecordChanged)) {
             resolveConflict(failure);
         }
@@ -79,26 +84,30 @@ void CustomTextSyncService::handleSentRecordZoneChanges(const cloud::SentRecordZ
         surfaceSyncError(*message);
 }
 
-void CustomTextSyncService::resolveConflict(const cloud::FailedRecordSave& failure)
+bool CustomTextSyncService::sendDeletionAsRemoval(const cloud::FailedRecordSave& failure)
 {
     // A deletion here wins over whatever the folder holds, even a copy this
-    // computer cannot read (its words damaged here, so no server copy came
-    // with the answer): it goes up as a removal of the record, which
-    // supersedes every copy the folder holds and never meets a changed one.
+    // computer cannot read or that has not arrived whole: it goes up as a
+    // removal of the record, which supersedes every copy the folder holds
+    // and never meets a changed one.
     const QString& failedName = failure.record.id.recordName;
-    if (!isPositionRecordName(failedName)) {
-        const std::optional<QString> textId = CustomTextCloudCodec::textIdFromRecordName(failedName);
-        const std::optional<CustomText> local = textId ? store().entryIncludingDeleted(*textId) : std::nullopt;
-        if (local && local->isDeleted()) {
-            if (failure.error.serverRecord && failure.error.serverRecord->id == failure.record.id)
-                rememberRecordBase(*failure.error.serverRecord);
-            if (syncEngine_) {
-                syncEngine_->state().add({cloud::PendingRecordZoneChange::deleteRecord(failure.record.id)});
-                scheduleSendKick(kSendKickDelay);
-            }
-            return;
-        }
+    if (isPositionRecordName(failedName))
+        return false;
+    const std::optional<QString> textId = CustomTextCloudCodec::textIdFromRecordName(failedName);
+    const std::optional<CustomText> local = textId ? store().entryIncludingDeleted(*textId) : std::nullopt;
+    if (!local || !local->isDeleted())
+        return false;
+    if (failure.error.serverRecord && failure.error.serverRecord->id == failure.record.id)
+        rememberRecordBase(*failure.error.serverRecord);
+    if (syncEngine_) {
+        syncEngine_->state().add({cloud::PendingRecordZoneChange::deleteRecord(failure.record.id)});
+        scheduleSendKick(kSendKickDelay);
     }
+    return true;
+}
+
+void CustomTextSyncService::resolveConflict(const cloud::FailedRecordSave& failure)
+{
     const std::shared_ptr<const cloud::Record> server = failure.error.serverRecord;
     // A copy of another record is no answer to this save.
     if (!server || server->id != failure.record.id)

@@ -278,10 +278,11 @@ carry A→B zones/TavloCustomTexts/devices/<A>/1.jsonl torn
 }
 
 // Seed 97: B's renamed copy of C's text reaches C with a damaged asset,
-// so C leaves that record out, then C deletes the text. C's deletion is
-// never sent (the text stays deleted and flagged to send on C), A and B
-// keep B's later edit, every computer saying "synced".
-TEST(SyncSimulationRegression, DISABLED_New_ATextDeletedWhereItsNewerCopyArrivedDamagedIsDeletedEverywhere)
+// so C leaves that record out, then C deletes the text. C's folder holds
+// its save back until that copy arrives whole, which it never does: the
+// deletion is never sent (the text stays deleted and flagged to send on
+// C), A and B keep B's later edit, every computer saying "synced".
+TEST(SyncSimulationRegression, ATextDeletedWhereItsNewerCopyArrivedDamagedIsDeletedEverywhere)
 {
     expectStepsPass(R"(homes 3; compact after 2
 C imports text t12 (v31)
@@ -291,6 +292,34 @@ run everything
 carry B→C zones/TavloCustomTexts/devices/<B>/assets/3e5a0bfcca26636dd28b4f61794c2e8bcd967159efa309bd13fa54bdb5ebbf9c damaged
 B edits text t12 (v34)
 C deletes text t12
+)");
+}
+
+// Seed 22: C edits its text's words; D, whose clock is half a year behind,
+// renames the text on the version before the edit, before C sent it. D's
+// line reaches C's copy of the folder, then its asset arrives damaged: C's
+// save of the edit is refused as meeting a version not whole here, every
+// send, for good. A, B and D end with D's name over C's older words, C
+// with its edit flagged to send, every computer saying "synced".
+TEST(SyncSimulationRegression, DISABLED_New_AnEditCrossingARenameWhoseCopyArrivedDamagedReachesEveryComputer)
+{
+    expectStepsPass(R"(homes 3; compact after 3
+time passes 60s
+time passes 3600s
+every clock jumps 15638400s
+C imports text t3 (v8)
+C deletes text t3
+time passes 1s
+time passes 5s
+time passes 3s
+C imports text t7 (v14)
+time passes 3s
+run everything
+C edits text t7 (v16)
+D joins
+D renames text t7 (v26) between a fetch's read and its write
+run everything
+carry D→C zones/TavloCustomTexts/devices/<D>/assets/b775f4cc5b91949667f522bb883cf61f8e900566bb696cef5ba2ee1cbaa3e9b8 damaged
 )");
 }
 
