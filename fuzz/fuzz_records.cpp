@@ -289,10 +289,11 @@ void textRecord(const QByteArray& bytes, bool position, World& w, LibraryInput& 
     quietly([&] {
         if (position) {
             const CustomTextCloudCodec::InboundPosition decoded = CustomTextCloudCodec::decodePosition(record, w.clock);
-            CustomTextCloudCodec::shouldApplyPosition(std::nullopt, decoded.cursorUpdatedAt);
+            CustomTextCloudCodec::shouldApplyPosition(std::nullopt, QString(), decoded.cursorUpdatedAt,
+                                                      decoded.cursorBy);
         } else {
             const CustomTextCloudCodec::InboundContent decoded = CustomTextCloudCodec::decodeContent(record, w.clock);
-            CustomTextCloudCodec::contentDecision(std::nullopt, decoded);
+            CustomTextCloudCodec::mergeContent(std::nullopt, decoded);
             library.fetched.append(decoded);
         }
     });

@@ -548,9 +548,10 @@ CustomTextCloudCodec::InboundContent CustomTextSyncService::keptVersion(
     CustomTextCloudCodec::InboundContent kept = loser;
     kept.textId = CustomText::deterministicId(QStringLiteral("tavlo.kept.") + loser.textId + u'.'
                                               + loser.wordsStamp.toString());
-    kept.name = localized(QStringLiteral("customText.keptVersion"), QStringLiteral("%1 (other version)"))
-                    .arg(loser.name)
-                    .left(CustomTextStore::kMaxNameCharacters);
+    // Not in the interface language: computers set to other languages keep
+    // the same copy and must name it alike, as a file-sync tool's conflict
+    // copy is named the same everywhere.
+    kept.name = QStringLiteral("%1 (other version)").arg(loser.name).left(CustomTextStore::kMaxNameCharacters);
     // Named when its words were: two computers that keep it name it alike,
     // and a name given to it later wins over both.
     kept.nameStamp = loser.wordsStamp;

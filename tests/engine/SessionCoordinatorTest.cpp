@@ -236,8 +236,12 @@ TEST_F(SessionSaveIntegration, AFifteenSecondSessionTypedWithKeysEndsOnTheResult
     EXPECT_FALSE(app.isSessionActive());
     const QUuid id = coordinator->resultsViewModel().result().id;
 
-    QThreadPool::globalInstance()->waitForDone();
-    QCoreApplication::sendPostedEvents();
+    // The save may wait for earlier writes of the database's queue first.
+    for (int round = 0; round < 4 && saved.isEmpty(); ++round) {
+        QThreadPool::globalInstance()->waitForDone();
+        DatabaseQueue::pool().waitForDone();
+        QCoreApplication::sendPostedEvents();
+    }
     ASSERT_EQ(saved.size(), 1);
     EXPECT_EQ(saved.first().at(1), true);
 
