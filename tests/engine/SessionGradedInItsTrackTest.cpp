@@ -199,17 +199,7 @@ class SessionGradedInItsTrackAcrossAProfileSwitch : public SetupFixture {};
 
 TEST_F(SessionGradedInItsTrackAcrossAProfileSwitch, TheNewProfileBringsItsOwnTrack)
 {
-    makeForSetup();
-    app().setMode(AppMode::learn);
-    app().setHasSeenLearnOnboarding(true);
-    app().setHasSeenPracticeOnboarding(true);
-    coordinator->setup();
-    deliverQueued();
-    openDatabase();
-    runLearnReads();
-    tasks.completeAll();
-    QCoreApplication::sendPostedEvents();
-    tasks.completeAll();
+    makeSettled(AppMode::learn);
     ProfileService& profiles = *coordinator->profileService();
     const Profile second = profiles.createProfile(QStringLiteral("Second"));
     ProfileSettings::set(true, ProfileSettingKey::hasAppliedFirstLaunchDefaults, second.id, defaults);

@@ -42,6 +42,24 @@ protected:
         return *coordinator;
     }
 
+    // Made in `mode`, past both onboardings, set up, the database open and
+    // the learn track read: as the window holds it once a launch settled.
+    SessionCoordinator& makeSettled(AppMode mode)
+    {
+        makeForSetup();
+        app().setMode(mode);
+        app().setHasSeenLearnOnboarding(true);
+        app().setHasSeenPracticeOnboarding(true);
+        coordinator->setup();
+        deliverQueued();
+        openDatabase();
+        runLearnReads();
+        tasks.completeAll();
+        deliverQueued();
+        tasks.completeAll();
+        return *coordinator;
+    }
+
     // The database's opening ended: the waiting steps run here.
     void openDatabase()
     {

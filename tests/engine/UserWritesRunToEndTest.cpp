@@ -145,17 +145,7 @@ class UserWritesRunToEndAcrossProfiles : public SetupFixture {};
 
 TEST_F(UserWritesRunToEndAcrossProfiles, AProfileDeletedWhileItsLastSessionIsSavedTakesTheSessionAlong)
 {
-    makeForSetup();
-    app().setMode(AppMode::practice);
-    app().setHasSeenLearnOnboarding(true);
-    app().setHasSeenPracticeOnboarding(true);
-    coordinator->setup();
-    deliverQueued();
-    openDatabase();
-    runLearnReads();
-    tasks.completeAll();
-    deliverQueued();
-    tasks.completeAll();
+    makeSettled(AppMode::practice);
     ProfileService& profiles = *coordinator->profileService();
     std::vector<std::function<void()>> deletions;
     profiles.setDeletionRunner([&deletions](std::function<void()> work) { deletions.push_back(std::move(work)); });

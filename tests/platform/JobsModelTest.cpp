@@ -24,6 +24,7 @@
 //   TAVLO_JOBS_SEEDS=10000 tests/platform/tavlo_tests_platform
 //     --gtest_also_run_disabled_tests --gtest_filter=JobsModel.DISABLED_ManySeeds
 #include "platform/Jobs.h"
+#include "support/SeededRng.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -46,23 +47,7 @@ using namespace tavlo;
 
 namespace {
 
-// splitmix64: the same draws on every machine.
-class ModelRng {
-public:
-    explicit ModelRng(quint64 seed) : state_(seed) {}
-    quint64 next()
-    {
-        quint64 z = (state_ += 0x9E3779B97F4A7C15ULL);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-        return z ^ (z >> 31);
-    }
-    int below(int n) { return n <= 1 ? 0 : int(next() % quint64(n)); }
-    bool percent(int p) { return below(100) < p; }
-
-private:
-    quint64 state_;
-};
+using ModelRng = tavlo::test::SeededRng;
 
 // Runs Jobs gives up on: the same bound as the code's.
 constexpr int kMostRuns = 8;

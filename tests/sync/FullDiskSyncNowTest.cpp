@@ -2,38 +2,15 @@
 // sessions and texts change here. Settings says so; once there is room again,
 // Sync Now sends everything that waited, and the other computer gets it.
 #include "FolderHomes.h"
+#include "RoomlessIo.h"
 
 #include <gtest/gtest.h>
-
-#include <cerrno>
 
 namespace tavlo::test {
 namespace {
 
 const QString kFullDisk = QStringLiteral("4d4d4d4d-0000-4000-8000-0000000000f1");
 const QString kOtherSide = QStringLiteral("4e4e4e4e-0000-4000-8000-0000000000f2");
-
-// The copy's plain calls, with no room for anything new while `full`.
-class FillingIo final : public cloud::FolderIo {
-public:
-    Listing list(const QString& folder) override { return inner_->list(folder); }
-    Stat lstat(const QString& path) override { return inner_->lstat(path); }
-    Read read(const QString& path, qint64 maxBytes) override { return inner_->read(path, maxBytes); }
-    int writeAtomically(const QString& root, const QString& path, const QByteArray& bytes) override
-    {
-        return full ? ENOSPC : inner_->writeAtomically(root, path, bytes);
-    }
-    int makeDirectories(const QString& root, const QString& path) override
-    {
-        return full && !QFileInfo::exists(path) ? ENOSPC : inner_->makeDirectories(root, path);
-    }
-    int remove(const QString& root, const QString& path) override { return inner_->remove(root, path); }
-
-    std::atomic<bool> full{false};
-
-private:
-    std::shared_ptr<cloud::FolderIo> inner_ = cloud::FolderIo::unflushed();
-};
 
 QString importText(CustomTextStore& library, const QString& name)
 {
@@ -64,7 +41,7 @@ TEST(FullDiskSyncNow, WhatChangedWhileTheDiskWasFullIsSentOnceThereIsRoom)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ManualClock clock{1'700'000'000.0};
-        auto io = std::make_shared<FillingIo>();
+        auto io = std::make_shared<RoomlessIo>();
         FolderHome a(clock, kFullDisk, io);
         a.chooseFolder();
         QUuid first;

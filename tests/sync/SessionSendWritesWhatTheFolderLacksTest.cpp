@@ -4,6 +4,7 @@
 // again. None of it may keep a session or its deletion from the folder, nor
 // keep Settings from saying synced once the folder holds everything.
 #include "FolderHomes.h"
+#include "RoomlessIo.h"
 #include "SyncComputer.h"
 
 #include "backup/ExportArchiveService.h"
@@ -14,7 +15,6 @@
 #include <QDirIterator>
 
 #include <atomic>
-#include <cerrno>
 
 namespace tavlo::test {
 namespace {
@@ -22,28 +22,6 @@ namespace {
 const QString kLackingA = QStringLiteral("1a1a1a1a-0000-4000-8000-0000000000e1");
 const QString kLackingB = QStringLiteral("1b1b1b1b-0000-4000-8000-0000000000e2");
 const QString kLackingC = QStringLiteral("1c1c1c1c-0000-4000-8000-0000000000e3");
-
-// The copy's plain calls, with no room for anything new while `full`.
-class RoomlessIo final : public cloud::FolderIo {
-public:
-    Listing list(const QString& folder) override { return inner_->list(folder); }
-    Stat lstat(const QString& path) override { return inner_->lstat(path); }
-    Read read(const QString& path, qint64 maxBytes) override { return inner_->read(path, maxBytes); }
-    int writeAtomically(const QString& root, const QString& path, const QByteArray& bytes) override
-    {
-        return full ? ENOSPC : inner_->writeAtomically(root, path, bytes);
-    }
-    int makeDirectories(const QString& root, const QString& path) override
-    {
-        return full && !QFileInfo::exists(path) ? ENOSPC : inner_->makeDirectories(root, path);
-    }
-    int remove(const QString& root, const QString& path) override { return inner_->remove(root, path); }
-
-    std::atomic<bool> full{false};
-
-private:
-    std::shared_ptr<cloud::FolderIo> inner_ = cloud::FolderIo::unflushed();
-};
 
 // The history's next write is lost once armed (the computer killed before it
 // landed, or the disk refusing it): it throws as a failed write does.
