@@ -400,6 +400,10 @@ public:
     // Sets needsContentUpload of the text (the folder lacks what the library
     // holds of it), then saves; inside remote changes, with them.
     void markForContentUpload(const QString& id);
+    // Sets needsPositionUpload of a live text (the folder holds an older
+    // position than the library's), then saves; inside remote changes, with
+    // them.
+    void markForPositionUpload(const QString& id);
     // Sets needsContentUpload on every entry and needsPositionUpload on every
     // live one, then saves (an empty library too).
     void markAllForUpload();

@@ -78,6 +78,21 @@ void CustomTextStore::markForContentUpload(const QString& id)
     saveIndex();
 }
 
+void CustomTextStore::markForPositionUpload(const QString& id)
+{
+    loadIfNeeded();
+    CustomText* text = findAnyEntry(id);
+    if (!text || text->isDeleted() || text->needsPositionUpload)
+        return;
+    text->needsPositionUpload = true;
+    if (remoteChangesDepth_ > 0) {
+        remoteChangesMade_ = true;
+        return;
+    }
+    Q_EMIT entriesChanged();
+    saveIndex();
+}
+
 void CustomTextStore::markAllForUpload()
 {
     loadIfNeeded();

@@ -347,12 +347,19 @@ void CustomTextSyncService::finishInbound(const std::shared_ptr<InboundRun>& run
                 pendingInboundPosition_.insert(position.textId, position);
             continue;
         }
-        if (local->isDeleted() || !position.cursorUpdatedAt)
+        if (local->isDeleted())
             continue;
         if (CustomTextCloudCodec::shouldApplyPosition(local->cursorUpdatedAt, local->cursorBy,
                                                       position.cursorUpdatedAt, position.cursorBy)) {
             library.applyRemotePosition(position);
             changed = true;
+        } else if (CustomTextCloudCodec::shouldApplyPosition(position.cursorUpdatedAt, position.cursorBy,
+                                                             local->cursorUpdatedAt, local->cursorBy)) {
+            // The folder chose a copy older than this one (a copy saved
+            // again later, as after the zone was made again): this one
+            // goes up again, or the others never see it.
+            library.markForPositionUpload(position.textId);
+            queuePositionUpload(position.textId);
         }
     }
     library.endRemoteChanges();

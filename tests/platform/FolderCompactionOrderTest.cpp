@@ -241,6 +241,40 @@ TEST_F(FolderCompactionOrder, AZoneMadeAgainIsToldByTheZoneWhateverItsSeqs)
     }
 }
 
+// Two computers that both knew the zone make it again at once, each in its
+// own copy before the tool carries the other's zone file: they make the same
+// generation, so their lines belong to one zone and no reader waits on what
+// one of them claims of the other's files under a generation that lost. A
+// zone removed once more is yet another generation.
+TEST_F(FolderCompactionOrder, ComputersMakingARemovedZoneAgainAtOnceMakeOneGeneration)
+{
+    write(*writer, {orderRecord(QStringLiteral("old"), 1)});
+    QTemporaryDir readerCopy;
+    carryDevice(writerCopy.path(), readerCopy.path(), kOrderWriter);
+    auto reader = database(readerCopy.path(), kOrderReader);
+    OrderView view;
+    std::optional<QByteArray> token;
+    fetchInto(*reader, token, view);
+
+    const auto zoneFileOf = [](const QString& copy) {
+        QFile file(copy + QStringLiteral("/zones/TavloSessions/zone.json"));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    QString previous = zoneFileOf(writerCopy.path());
+    for (int removal = 1; removal <= 2; ++removal) {
+        SCOPED_TRACE(removal);
+        for (const QString& copy : {writerCopy.path(), readerCopy.path()})
+            ASSERT_TRUE(QDir(copy + QStringLiteral("/zones")).removeRecursively());
+        ASSERT_TRUE(await(writer->saveZones({kOrderZone})).ok());
+        ASSERT_TRUE(await(reader->saveZones({kOrderZone})).ok());
+        const QString made = zoneFileOf(writerCopy.path());
+        EXPECT_FALSE(made.isEmpty());
+        EXPECT_EQ(made, zoneFileOf(readerCopy.path())) << "two generations for one zone made again";
+        EXPECT_NE(made, previous) << "the zone made again took the generation before it";
+        previous = made;
+    }
+}
+
 // Tokens of a version before generations are taken as they are: an update
 // neither fetches everything again nor reports the zone deleted.
 TEST_F(FolderCompactionOrder, TokensOfTheVersionBeforeStillServe)

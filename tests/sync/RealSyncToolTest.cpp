@@ -365,7 +365,12 @@ protected:
     }
 
     // The tool has carried every file each copy of `which` changed to the
-    // others of them.
+    // others of them: the copies hold the same files, and the tool says so
+    // too. Its word alone is not enough: under load it can say "in sync"
+    // before a scan it was asked for has run (or after it refused one), and
+    // a computer joining then finds a copy without the account the first
+    // one started, starts one of its own, and both stop at "another
+    // account". A scan is asked for again while the copies still differ.
     void toolCarriesEverything(const std::vector<int>& which = {0, 1, 2})
     {
         std::vector<ToolInstance*> those;
@@ -373,9 +378,45 @@ protected:
             tool(i).scan();
             those.push_back(&tool(i));
         }
+        QStringList differing;
         waitFor("the tool to carry every file", [&] {
-            return std::all_of(those.begin(), those.end(), [&](ToolInstance* t) { return t->inSync(those); });
-        });
+            const QMap<QString, QByteArray> first = contentsOf(home(which.front()).folder());
+            differing.clear();
+            for (int i : which) {
+                const QMap<QString, QByteArray> other = contentsOf(home(i).folder());
+                for (const QString& path : first.keys() + other.keys()) {
+                    if (first.value(path) != other.value(path) && !differing.contains(path))
+                        differing.append(path);
+                }
+            }
+            const bool toolSaysSo =
+                std::all_of(those.begin(), those.end(), [&](ToolInstance* t) { return t->inSync(those); });
+            if (toolSaysSo && !differing.isEmpty()) {
+                for (ToolInstance* t : those)
+                    t->scan();
+            }
+            return toolSaysSo && differing.isEmpty();
+        }, kDeadlineMs, [&] { return QStringLiteral("the copies differ in ") + differing.join(QStringLiteral(", ")); });
+    }
+
+    // Each finished file of a copy by its path, with a digest of its bytes
+    // (the tool's own files and those still on their way left out).
+    static QMap<QString, QByteArray> contentsOf(const QString& root)
+    {
+        QMap<QString, QByteArray> contents;
+        QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QString relative = QDir(root).relativeFilePath(path);
+            if (relative.startsWith(QLatin1Char('.')) || it.fileName().startsWith(QLatin1Char('.'))
+                || it.fileName().startsWith(QLatin1Char('~')))
+                continue;
+            QFile file(path);
+            contents.insert(relative, file.open(QIODevice::ReadOnly)
+                                          ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1)
+                                          : QByteArrayLiteral("unreadable"));
+        }
+        return contents;
     }
 
     Shown shownBy(int i)
@@ -456,10 +497,7 @@ protected:
 // A shipped sample the user edited keeps the edit when a fresh computer,
 // which seeds the sample anew at its own later time, joins: the shipped
 // copy carries the lowest stamp.
-// Waits: the text sync of the computer that made the edit can stay busy at
-// the first agreement (the two computers' seeded samples), so the run never
-// reaches the joiner.
-TEST_F(RealSyncTool, DISABLED_New_AnEditedSampleKeepsItsEditWhenAComputerJoins)
+TEST_F(RealSyncTool, AnEditedSampleKeepsItsEditWhenAComputerJoins)
 {
     const QString title = QStringLiteral("English Travel Phrasebook");
     for (int i : {0, 1}) {

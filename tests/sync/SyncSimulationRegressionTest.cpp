@@ -537,10 +537,12 @@ C deletes session s6
 
 // Seed 167 (of 300 at 150 steps): the texts zone removed in C's copy and
 // made again, then D, whose clock is ahead of the others', reads a text to
-// word 53. D keeps 53 and the others keep 45 for good, all saying
-// "synced": the position D sets after the zone came back never wins
-// anywhere else.
-TEST(SyncSimulationRegression, DISABLED_New_AReadingPositionSetAfterTheZoneIsMadeAgainReachesEveryComputer)
+// word 53. D kept 53 and the others 45 for good, all saying "synced": each
+// computer made the zone again under a generation of its own, so D's line,
+// naming A's files of another generation, was waited on for good, and once
+// a copy older than D's position won in the folder, D never sent its own
+// again.
+TEST(SyncSimulationRegression, AReadingPositionSetAfterTheZoneIsMadeAgainReachesEveryComputer)
 {
     expectStepsPass(R"(homes 3; compact after 6
 A imports text t1 (v1)

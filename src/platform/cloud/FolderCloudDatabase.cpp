@@ -40,6 +40,8 @@ namespace {
 constexpr qint64 kTokenVersion = 1;
 constexpr qsizetype kMaxTokenBytes = 1024 * 1024;
 constexpr char kQueueLabel[] = "com.tavlo.cloud.folder";
+// The space a zone made again draws its generation from.
+const QUuid kGenerationSpace(0x6f1c2a4e, 0x93d5, 0x4b7a, 0x8e, 0x21, 0x5c, 0x0d, 0x7b, 0x3f, 0x19, 0xa2);
 // Times of entries: milliseconds of the years 1 to 9999, so that arithmetic
 // on them cannot overflow and every date stays readable.
 constexpr qint64 kEarliestTimeMs = -62'135'596'800'000;  // 0001-01-01T00:00:00Z
@@ -596,6 +598,8 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
     // Zones this database has found, or been given a token of: one it makes
     // again after its folder went is a new generation.
     QSet<QString> knownZones;
+    // The generation each of them was last found in ("" as first made).
+    QHash<QString, QString> lastGenerations;
     // Per device of the zone being refreshed: the highest seq its files show.
     QHash<QString, qint64> shownSeqs;
     // Per zone: how many records and segments the last page given left owed
@@ -1063,6 +1067,7 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
                 index = ZoneIndex{};
             }
             index.generation = generation;
+            lastGenerations.insert(zone.zoneName, *generation);
         }
         if (!readDevices)
             return true;
@@ -1383,15 +1388,22 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
             const auto deviceFolder = FolderLayout::deviceFolder(*zoneFolder, device);
             int error = deviceFolder ? io->makeDirectories(root, *deviceFolder) : EINVAL;
             if (!error && !zoneExists(*zoneFolder)) {
+                const QString before = lastGenerations.value(zone.zoneName);
                 zones.remove(zone.zoneName);
                 // A zone this database knew was removed: the one made now is
-                // another generation. One never seen here is written as every
-                // device and version writes it, so computers that set up at
-                // once write the same bytes.
+                // another generation. It follows from the one removed, so
+                // computers that make it again at once write the same bytes
+                // and their lines belong to one generation; a zone never seen
+                // here is written as every device and version writes it.
                 const QString generation =
-                    knownZones.contains(zone.zoneName) ? QUuid::createUuid().toString(QUuid::WithoutBraces) : QString();
+                    knownZones.contains(zone.zoneName)
+                        ? QUuid::createUuidV5(kGenerationSpace, zone.zoneName + QLatin1Char('/') + before)
+                              .toString(QUuid::WithoutBraces)
+                        : QString();
                 error = io->writeAtomically(root, FolderLayout::zoneFile(*zoneFolder),
                                             FolderLayout::zoneFileBytes(zone.zoneName, generation));
+                if (!error)
+                    lastGenerations.insert(zone.zoneName, generation);
             }
             if (error) {
                 qCWarning(lcFolderCloud) << "Cannot make a zone:" << writeErrorText(error);
@@ -1438,6 +1450,8 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
                 if (!it.key().isString() || !it.value().isString())
                     return CloudResult<DatabaseChanges>::failure(CloudError::make(CloudError::changeTokenExpired));
                 knownGenerations.insert(it.key().toString(), it.value().toString());
+                if (!lastGenerations.contains(it.key().toString()))
+                    lastGenerations.insert(it.key().toString(), it.value().toString());
             }
         }
         QStringList present;

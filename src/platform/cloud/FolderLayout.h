@@ -51,7 +51,8 @@ QByteArray accountFileBytes(const QString& accountId);
 std::optional<QString> parseAccountFile(const QByteArray& bytes);
 // A zone made for the first time has the same bytes from every device and
 // every version, so two copies never conflict. A zone made again after its
-// folder was removed names a new generation: readers that knew the old one
+// folder was removed names a new generation, drawn from the one removed so
+// that devices making it again at once agree: readers that knew the old one
 // start over, which no file missing from a copy can tell them.
 QByteArray zoneFileBytes(const QString& zoneName, const QString& generation = {});
 // The generation zone.json names: empty for a zone as first made, none for
