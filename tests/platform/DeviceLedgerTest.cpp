@@ -45,6 +45,46 @@ TEST(DeviceLedger, TheIdTakenAndWhatWasWrittenOutlastALaunchAndAZoneMadeAgainFor
     EXPECT_TRUE(relaunched.written(kLedgerAccount, "TavloSessions", "").isEmpty());
 }
 
+// A data folder copied to another computer brings the ledger along: the id
+// taken there is the first computer's, and writing under it too would put
+// two computers' files under one name.
+TEST(DeviceLedger, ALedgerWrittenOnAnotherComputerCountsAsEmptyAndAPlainRelaunchKeepsItsOwn)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("CloudSync/own-files.json");
+    QString taken;
+    {
+        DeviceLedger ledger(file, UnflushedFolderIo::make(), kLedgerDevice);
+        taken = ledger.takeNewDevice(kLedgerAccount);
+        ledger.noteWritten(kLedgerAccount, "TavloSessions", "", taken, 3);
+    }
+    {
+        DeviceLedger relaunched(file, UnflushedFolderIo::make(), kLedgerDevice.toUpper());
+        EXPECT_EQ(relaunched.deviceFor(kLedgerAccount, kLedgerDevice), taken);
+        EXPECT_EQ(relaunched.written(kLedgerAccount, "TavloSessions", ""), (QMap<QString, qint64>{{taken, 3}}));
+    }
+    {
+        DeviceLedger copy(file, UnflushedFolderIo::make(), kLedgerOther);
+        EXPECT_EQ(copy.deviceFor(kLedgerAccount, kLedgerOther), kLedgerOther);
+        EXPECT_TRUE(copy.written(kLedgerAccount, "TavloSessions", "").isEmpty());
+        const QString copyTook = copy.takeNewDevice(kLedgerAccount);
+        EXPECT_NE(copyTook, taken);
+        // Once it writes, the file is the copy's own: it keeps what it took.
+        EXPECT_EQ(DeviceLedger(file, UnflushedFolderIo::make(), kLedgerOther).deviceFor(kLedgerAccount, kLedgerOther),
+                  copyTook);
+    }
+
+    // A ledger from before the owner was kept is taken as this computer's.
+    QFile old(file);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    old.write(QJsonDocument(QJsonObject{{"format", 1},
+                                        {"accounts", QJsonObject{{kLedgerAccount, QJsonObject{{"deviceId", taken}}}}}})
+                  .toJson());
+    old.close();
+    EXPECT_EQ(DeviceLedger(file, UnflushedFolderIo::make(), kLedgerDevice).deviceFor(kLedgerAccount, kLedgerDevice),
+              taken);
+}
+
 TEST(DeviceLedger, EachValueReadBackIsCheckedAndAFileThatCannotBeReadCountsAsEmpty)
 {
     QTemporaryDir dir;

@@ -460,7 +460,7 @@ A reads t1 to word 31
 // later text and C's files share a name, the tool keeps one of them as a
 // conflict copy, and B's text reaches no other computer, all saying
 // "synced".
-TEST(SyncSimulationRegression, DISABLED_New_AComputerStartedFromACopiedDataFolderWritesUnderAnIdOfItsOwn)
+TEST(SyncSimulationRegression, AComputerStartedFromACopiedDataFolderWritesUnderAnIdOfItsOwn)
 {
     expectStepsPass(R"(homes 2; compact after 5
 B imports text t2 (v2)
@@ -475,6 +475,46 @@ D joins
 C changes to a new folder f1
 B's sync folder is moved
 B imports text t5 (v14)
+)");
+}
+
+// Seed 42 (of 200 at 150 steps): A types a session and its file reaches
+// B and C; A is retired and its folder removed in C's copy before C reads
+// the file. B and D hold the session, C never gets it, all saying
+// "synced": nothing in the folder holds it any more, and the computers
+// holding it never write it again.
+TEST(SyncSimulationRegression, DISABLED_New_ASessionOfARetiredComputerReachesEveryComputerThatHoldsItsHistory)
+{
+    expectStepsPass(R"(homes 3; compact after 2
+A types session s2
+run everything
+time passes 3600s
+run everything
+carry A→B zones/TavloSessions/devices/<A>/1.jsonl
+carry A→C zones/TavloSessions/devices/<A>/1.jsonl
+B switches sync off
+D joins
+A is retired; its folder removed in C's copy
+)");
+}
+
+// Seed 84 (of 200 at 150 steps): the sessions zone removed in B's copy,
+// and C starts from a copy of A's data folder; B types a session while A,
+// its sync off, takes in the folder's files. B and C hold the session, A
+// never gets it once sync is on again, all saying "synced".
+TEST(SyncSimulationRegression, DISABLED_New_ASessionTypedAfterTheZoneIsMadeAgainReachesAComputerWhoseSyncWasOff)
+{
+    expectStepsPass(R"(homes 2; compact after 2
+B types session s3
+settle
+zone sessions removed in B's copy
+C joins with a copy of A's data folder
+carry everything to B
+B types session s5
+A switches sync off
+B goes offline
+carry everything to A
+settle
 )");
 }
 

@@ -77,7 +77,10 @@ QJsonObject checkedAccounts(const QJsonObject& root)
 
 }  // namespace
 
-DeviceLedger::DeviceLedger(QString file, std::shared_ptr<FolderIo> io) : file_(std::move(file)), io_(std::move(io)) {}
+DeviceLedger::DeviceLedger(QString file, std::shared_ptr<FolderIo> io, QString owner)
+    : file_(std::move(file)), io_(std::move(io)), owner_(std::move(owner).toLower())
+{
+}
 
 QJsonObject& DeviceLedger::accounts()
 {
@@ -99,6 +102,12 @@ QJsonObject& DeviceLedger::accounts()
         qCWarning(lcDeviceLedger) << "What this computer wrote into sync folders is not readable; it starts afresh";
         return *accounts_;
     }
+    const QString owner = document.object().value(QStringLiteral("owner")).toString().toLower();
+    if (!owner.isEmpty() && !owner_.isEmpty() && owner != owner_) {
+        qCInfo(lcDeviceLedger) << "What this data folder wrote into sync folders was written on another computer;"
+                                  " it starts afresh";
+        return *accounts_;
+    }
     *accounts_ = checkedAccounts(document.object());
     return *accounts_;
 }
@@ -107,7 +116,9 @@ void DeviceLedger::save()
 {
     if (file_.isEmpty())
         return;
-    const QJsonObject root{{QStringLiteral("format"), kLedgerFormat}, {QStringLiteral("accounts"), accounts()}};
+    QJsonObject root{{QStringLiteral("format"), kLedgerFormat}, {QStringLiteral("accounts"), accounts()}};
+    if (!owner_.isEmpty())
+        root.insert(QStringLiteral("owner"), owner_);
     const QString folder = QFileInfo(file_).path();
     int error = QDir().mkpath(folder) ? 0 : EACCES;
     if (!error)

@@ -17,13 +17,19 @@ namespace tavlo::cloud {
 // copy put back) while readers have read them: this is how it knows, and
 // its next files go under an id no reader has read past.
 //
-// One JSON file, {"format":1,"accounts":{<account>:{"deviceId":<id>,
+// One JSON file, {"format":1,"owner":<id>,"accounts":{<account>:{"deviceId":<id>,
 // "zones":{<zone>:{"generation":<g>,"written":{<id>:<seq>}}}}}}, read once and
 // written atomically after each change; a file that cannot be used counts
 // as empty. An empty path keeps it in memory. Used on the folder's queue.
+//
+// `owner` is this computer's own device id. A data folder copied to another
+// computer brings this file along: there the owner differs, and the ids it
+// names are another computer's to write under, so it counts as empty. A
+// file without an owner (written before it was kept) is taken as ours.
 class DeviceLedger {
 public:
-    explicit DeviceLedger(QString file = {}, std::shared_ptr<FolderIo> io = FolderIo::standard());
+    explicit DeviceLedger(QString file = {}, std::shared_ptr<FolderIo> io = FolderIo::standard(),
+                          QString owner = {});
 
     // The id this computer writes under in the account's folder: the one it
     // took there, else `fallback`.
@@ -46,6 +52,7 @@ private:
 
     const QString file_;
     const std::shared_ptr<FolderIo> io_;
+    const QString owner_;
     std::optional<QJsonObject> accounts_;
 };
 

@@ -66,12 +66,13 @@ QString FolderCloudContainer::deviceIdNow()
 
 std::shared_ptr<DeviceLedger> FolderCloudContainer::ledgerNow()
 {
+    const QString owner = deviceIdNow();
     std::lock_guard lock(mutex_);
     // One for every database it makes: each folder's queue work uses it in turn.
     if (!ledger_) {
         if (ledgerFile_.isEmpty() && ownDeviceId_)
             ledgerFile_ = AppPaths::applicationSupportDir() + QStringLiteral("/CloudSync/own-files.json");
-        ledger_ = std::make_shared<DeviceLedger>(ledgerFile_, io_);
+        ledger_ = std::make_shared<DeviceLedger>(ledgerFile_, io_, owner);
     }
     return ledger_;
 }
