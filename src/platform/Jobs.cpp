@@ -89,7 +89,7 @@ struct Job {
     std::weak_ptr<JobsCore> core;
     QString slot;
     JobSpec spec;
-    std::optional<JobRunner> runner;  // the spec's, else the owner's when started
+    std::optional<JobRunner> runner;  // the one the job named, else its owner's, once started
     ErasedWork work;
     std::function<void()> step;  // a waiting step instead of a work
     std::shared_ptr<WriteHold> writes = std::make_shared<WriteHold>();
