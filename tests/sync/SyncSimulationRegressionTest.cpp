@@ -323,6 +323,24 @@ carry D→C zones/TavloCustomTexts/devices/<D>/assets/b775f4cc5b91949667f522bb88
 )");
 }
 
+// Seed 61, 9 steps: A imports a text and loses the texts zone in its copy,
+// then B loses it in its own and relaunches. B and C end with the text
+// gone, A with it live, every computer saying "synced".
+TEST(SyncSimulationRegression, DISABLED_New_ATextImportedAsTheZoneIsRemovedTwiceReachesEveryComputer)
+{
+    expectStepsPass(R"(homes 2; compact after 2
+C joins
+A imports text t2 (v5)
+settle
+A imports text t3 (v8)
+zone texts removed in A's copy
+A renames text t1 (v12) between a fetch's read and its write
+run everything
+zone texts removed in B's copy
+B quits and relaunches
+)");
+}
+
 // Seed 180, near seed 67: C edits its text, renames it a quarter of a
 // second later and is killed before the rename is sent. Relaunched, C
 // holds the rename stamped with the edit's second and sends it so: B and
