@@ -35,13 +35,18 @@ std::optional<QJsonObject> checkedZone(const QJsonValue& value)
     const QJsonValue generation = zone.value(QStringLiteral("generation"));
     if (!generation.isString() || generation.toString().size() > kMaxGenerationLength)
         return std::nullopt;
-    QJsonObject written;
-    const QJsonObject devices = zone.value(QStringLiteral("written")).toObject();
-    for (auto it = devices.begin(); it != devices.end() && written.size() < DeviceLedger::kMaxEntries; ++it) {
-        if (FolderLayout::isDeviceId(it.key()) && seqValue(it.value()))
-            written.insert(it.key(), it.value());
-    }
-    return QJsonObject{{QStringLiteral("generation"), generation}, {QStringLiteral("written"), written}};
+    const auto seqs = [&zone](const QString& key) {
+        QJsonObject checked;
+        const QJsonObject devices = zone.value(key).toObject();
+        for (auto it = devices.begin(); it != devices.end() && checked.size() < DeviceLedger::kMaxEntries; ++it) {
+            if (FolderLayout::isDeviceId(it.key()) && seqValue(it.value()))
+                checked.insert(it.key(), it.value());
+        }
+        return checked;
+    };
+    return QJsonObject{{QStringLiteral("generation"), generation},
+                       {QStringLiteral("written"), seqs(QStringLiteral("written"))},
+                       {QStringLiteral("highest"), seqs(QStringLiteral("highest"))}};
 }
 
 // The file's accounts, each value checked as it enters; what fails a check
@@ -160,6 +165,21 @@ QMap<QString, qint64> DeviceLedger::written(const QString& account, const QStrin
     return seqs;
 }
 
+QMap<QString, qint64> DeviceLedger::highestWritten(const QString& account, const QString& zone)
+{
+    QMap<QString, qint64> seqs;
+    const QJsonObject entry =
+        accounts().value(account).toObject().value(QStringLiteral("zones")).toObject().value(zone).toObject();
+    const QJsonObject devices = entry.value(QStringLiteral("highest")).toObject();
+    for (auto it = devices.begin(); it != devices.end(); ++it)
+        seqs.insert(it.key(), it.value().toInteger());
+    // A ledger of a version before this kept the current generation's only.
+    const QJsonObject written = entry.value(QStringLiteral("written")).toObject();
+    for (auto it = written.begin(); it != written.end(); ++it)
+        seqs.insert(it.key(), std::max(seqs.value(it.key()), it.value().toInteger()));
+    return seqs;
+}
+
 void DeviceLedger::noteWritten(const QString& account, const QString& zone, const QString& generation,
                                const QString& device, qint64 seq)
 {
@@ -177,13 +197,22 @@ void DeviceLedger::noteWritten(const QString& account, const QString& zone, cons
     // one before tells nothing of it.
     if (zoneEntry.value(QStringLiteral("generation")).toString() != generation)
         devices = QJsonObject();
-    if (devices.value(device).toInteger() >= seq)
+    // Across generations, the highest seq each id ever wrote here: files of
+    // a generation before can still stand in a copy of the folder, and a
+    // seq used twice would be taken for what a reader was given already.
+    QJsonObject highest = zoneEntry.value(QStringLiteral("highest")).toObject();
+    const qint64 highestBefore = std::max(highest.value(device).toInteger(), devices.value(device).toInteger());
+    if (devices.value(device).toInteger() >= seq && highestBefore >= seq)
         return;
     if (!devices.contains(device) && devices.size() >= kMaxEntries)
         devices.erase(devices.begin());
-    devices.insert(device, seq);
+    devices.insert(device, std::max(devices.value(device).toInteger(), seq));
+    if (!highest.contains(device) && highest.size() >= kMaxEntries)
+        highest.erase(highest.begin());
+    highest.insert(device, std::max(highestBefore, seq));
     zoneEntry.insert(QStringLiteral("generation"), generation);
     zoneEntry.insert(QStringLiteral("written"), devices);
+    zoneEntry.insert(QStringLiteral("highest"), highest);
     if (!zones.contains(zone) && zones.size() >= kMaxEntries)
         zones.erase(zones.begin());
     zones.insert(zone, zoneEntry);

@@ -18,8 +18,8 @@ namespace tavlo::cloud {
 // its next files go under an id no reader has read past.
 //
 // One JSON file, {"format":1,"owner":<id>,"accounts":{<account>:{"deviceId":<id>,
-// "zones":{<zone>:{"generation":<g>,"written":{<id>:<seq>}}}}}}, read once and
-// written atomically after each change; a file that cannot be used counts
+// "zones":{<zone>:{"generation":<g>,"written":{<id>:<seq>},"highest":{<id>:<seq>}}}}}},
+// read once and written atomically after each change; a file that cannot be used counts
 // as empty. An empty path keeps it in memory. Used on the folder's queue.
 //
 // `owner` is this computer's own device id. A data folder copied to another
@@ -41,6 +41,9 @@ public:
     QMap<QString, qint64> written(const QString& account, const QString& zone, const QString& generation);
     void noteWritten(const QString& account, const QString& zone, const QString& generation, const QString& device,
                      qint64 seq);
+    // The highest seq each of this computer's ids ever wrote in the zone,
+    // whatever its generation: where its next file starts above.
+    QMap<QString, qint64> highestWritten(const QString& account, const QString& zone);
 
     static constexpr qint64 kMaxFileBytes = 1024 * 1024;
     // Accounts and zones kept at most: a computer has a handful.

@@ -32,6 +32,7 @@ QString operationName(InMemoryCloud::Operation operation)
     case InMemoryCloud::Operation::fetchDatabaseChanges: return QStringLiteral("fetchDatabaseChanges");
     case InMemoryCloud::Operation::fetchZoneChanges: return QStringLiteral("fetchZoneChanges");
     case InMemoryCloud::Operation::modifyRecords: return QStringLiteral("modifyRecords");
+    case InMemoryCloud::Operation::fetchHoldings: return QStringLiteral("fetchHoldings");
     }
     return QString();
 }
@@ -519,6 +520,30 @@ public:
                     result.deletedRecordIDs.append(id);
             }
             return CloudResult<ModifyRecordsResult>::success(result);
+        });
+    }
+
+    QFuture<CloudResult<ZoneHoldings>> fetchHoldings(const ZoneID& zone, bool withVersions) override
+    {
+        auto store = store_;
+        InMemoryCloud::Call made = call(InMemoryCloud::Operation::fetchHoldings);
+        made.zones = {zone};
+        return store_->submit<ZoneHoldings>(made, [store, zone, withVersions] {
+            std::lock_guard lock(store->mutex);
+            if (auto blocked = store->accountBlock())
+                return CloudResult<ZoneHoldings>::failure(*blocked);
+            const auto zoneIt = store->zones.constFind(zone);
+            if (zoneIt == store->zones.cend())
+                return CloudResult<ZoneHoldings>::failure(store->missingZoneError(zone));
+            ZoneHoldings holdings;
+            for (auto it = zoneIt->records.cbegin(); it != zoneIt->records.cend(); ++it) {
+                holdings.live.insert(it.key());
+                if (withVersions)
+                    holdings.versions.append(it->record);
+            }
+            for (auto it = zoneIt->tombstones.cbegin(); it != zoneIt->tombstones.cend(); ++it)
+                holdings.deleted.insert(it.key());
+            return CloudResult<ZoneHoldings>::success(holdings);
         });
     }
 

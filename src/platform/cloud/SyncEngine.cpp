@@ -706,22 +706,54 @@ void SyncEngine::fetchZonePage(const OperationPtr& operation, qsizetype index)
                 advance();
                 return;
             }
-            const QList<Record> delivered = event.modifications;
-            deliver(
-                operation, std::move(event),
-                [this, operation, index, advance](bool applied) {
-                    if (applied) {
-                        advance();
-                        return;
-                    }
-                    // Not stored: keep the old token, so the next fetch
-                    // delivers this page again; the other zones go on.
-                    CloudError refused = CloudError::make(CloudError::serverRejectedRequest,
-                                                          QStringLiteral("Fetched changes were not applied"));
-                    endZone(operation, index, refused, false);
-                },
-                [delivered] { removeAssetFiles(delivered); });
+            deliverRounds(operation, index, splitByName(std::move(event)), std::move(advance));
         });
+}
+
+QList<FetchedRecordZoneChanges> SyncEngine::splitByName(FetchedRecordZoneChanges event)
+{
+    // A page may give several versions of one record (each device's newest);
+    // a handler takes each record once per event, so they come in rounds.
+    QList<FetchedRecordZoneChanges> rounds;
+    QHash<QString, int> seen;
+    auto roundFor = [&](const QString& name) -> FetchedRecordZoneChanges& {
+        const int round = seen[name]++;
+        while (rounds.size() <= round)
+            rounds.append(FetchedRecordZoneChanges{event.zone, {}, {}});
+        return rounds[round];
+    };
+    for (Record& record : event.modifications)
+        roundFor(record.id.recordName).modifications.append(std::move(record));
+    for (RecordDeletion& deletion : event.deletions)
+        roundFor(deletion.id.recordName).deletions.append(std::move(deletion));
+    return rounds;
+}
+
+void SyncEngine::deliverRounds(const OperationPtr& operation, qsizetype index,
+                               QList<FetchedRecordZoneChanges> rounds, std::function<void()> advance)
+{
+    if (rounds.isEmpty()) {
+        advance();
+        return;
+    }
+    FetchedRecordZoneChanges round = rounds.takeFirst();
+    const QList<Record> delivered = round.modifications;
+    deliver(
+        operation, std::move(round),
+        [this, operation, index, rest = std::move(rounds), advance = std::move(advance)](bool applied) mutable {
+            if (applied) {
+                deliverRounds(operation, index, std::move(rest), std::move(advance));
+                return;
+            }
+            // Not stored: keep the old token, so the next fetch delivers
+            // this page again; the other zones go on.
+            for (const FetchedRecordZoneChanges& left : std::as_const(rest))
+                removeAssetFiles(left.modifications);
+            CloudError refused = CloudError::make(CloudError::serverRejectedRequest,
+                                                  QStringLiteral("Fetched changes were not applied"));
+            endZone(operation, index, refused, false);
+        },
+        [delivered] { removeAssetFiles(delivered); });
 }
 
 void SyncEngine::sendAgain(const QList<RecordID>& ids)
