@@ -37,6 +37,15 @@ std::optional<qint64> FolderIndex::latestAt(const QString& name) const
     return latest;
 }
 
+bool FolderIndex::damaged(const QString& device, qint64 seq) const
+{
+    const auto found = devices_.find(device);
+    if (found == devices_.end())
+        return false;
+    const auto file = found->second.files.constFind(FolderFiles::FileKey{seq, false});
+    return file != found->second.files.cend() && file->damaged;
+}
+
 qint64 FolderIndex::highestSeq(const QString& device) const
 {
     qint64 highest = 0;

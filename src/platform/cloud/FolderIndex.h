@@ -58,6 +58,9 @@ public:
     const QMap<qint64, QSet<QString>>* origins(const QString& device) const;
     // The greatest stamp time held of a name, for a change stamped after it.
     std::optional<qint64> latestAt(const QString& name) const;
+    // Whether the file `device` first wrote `seq` in is here with lines
+    // that did not arrive whole.
+    bool damaged(const QString& device, qint64 seq) const;
     // The highest seq a file of `device` was seen with, and of its versions.
     qint64 highestSeq(const QString& device) const;
 

@@ -100,7 +100,7 @@ SeqSet SeqSet::upTo(qint64 seq)
 // --- Tokens
 //
 // {"version":1,"devices":{<id>:<seq>},"given":{<id>:[lo,hi,...]},
-//  "generation":<text>,"owed":[{"d":<id>,"o":<origSeq>,"n":<name>}]}.
+//  "generation":<text>,"owed":[{"d":<id>,"o":<origSeq>[,"n":<name>]}]}.
 // "devices" is what a version before this one reads: the seqs given from 1
 // on without a gap. A token without "given" is of that version.
 
@@ -127,7 +127,8 @@ QByteArray encode(const Token& token)
             QCborMap entry;
             entry.insert(QStringLiteral("d"), item.device);
             entry.insert(QStringLiteral("o"), item.origSeq);
-            entry.insert(QStringLiteral("n"), item.name);
+            if (!item.name.isEmpty())
+                entry.insert(QStringLiteral("n"), item.name);
             owed.append(entry);
         }
         map.insert(QStringLiteral("owed"), owed);
@@ -185,7 +186,8 @@ std::optional<Token> decode(const QByteArray& bytes)
         // ("s") says less than the seqs it was not given: passed by.
         if (entry.contains(QStringLiteral("s")))
             continue;
-        if (!item.isMap() || !FolderLayout::isDeviceId(o.device) || o.origSeq < 1 || !isValidRecordName(o.name))
+        if (!item.isMap() || !FolderLayout::isDeviceId(o.device) || o.origSeq < 1
+            || (entry.contains(QStringLiteral("n")) && !isValidRecordName(o.name)))
             return std::nullopt;
         token.owed.append(o);
     }
@@ -396,6 +398,26 @@ Page page(const Input& in, const Token& given)
     QList<Owed> stillOwed;
     for (const Owed& item : given.owed) {
         ++in.counters.entriesCompared;
+        if (item.name.isEmpty()) {
+            // A file that arrived with damaged lines: once whole, all it
+            // holds is given again (a reader takes what it had as it was).
+            if (in.index.damaged(item.device, item.origSeq)) {
+                stillOwed.append(item);
+                continue;
+            }
+            const QMap<qint64, QSet<QString>>* origins = in.index.origins(item.device);
+            const QSet<QString> names = origins ? origins->value(item.origSeq) : QSet<QString>();
+            if (b.passed > 0 && b.passed + names.size() > pageSize) {
+                stillOwed.append(item);
+                b.changes.moreComing = true;
+                continue;
+            }
+            QStringList sortedNames = names.values();
+            std::sort(sortedNames.begin(), sortedNames.end());
+            for (const QString& name : std::as_const(sortedNames))
+                b.give(name);
+            continue;
+        }
         const auto versions = b.state(item.name);
         const bool due = std::any_of(versions.cbegin(), versions.cend(), [&item](const FolderIndex::Held* h) {
             return h->version.stamp.device == item.device && h->version.origSeq == item.origSeq;
@@ -441,6 +463,9 @@ Page page(const Input& in, const Token& given)
             std::sort(names.begin(), names.end());
             for (const QString& name : std::as_const(names))
                 b.give(name);
+            // Its file arrived with damaged lines: what they hold is owed.
+            if (in.index.damaged(device, seq.key()))
+                b.owed.append(Owed{device, seq.key(), QString()});
             // A token owes only so much: past it, this device's later
             // files wait for the next fetch.
             if (b.owed.size() + stillOwed.size() > in.maxOwed && b.owed.size() > before.owed) {

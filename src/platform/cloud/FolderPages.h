@@ -38,6 +38,8 @@ private:
     QList<std::pair<qint64, qint64>> ranges_;
 };
 
+// A version owed (its asset not whole yet), or, with no name, a file whose
+// lines did not all arrive whole: what it holds is given once it has.
 struct Owed {
     QString device;
     qint64 origSeq = 0;

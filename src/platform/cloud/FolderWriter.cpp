@@ -102,8 +102,9 @@ std::optional<QString> FolderWriter::whyOwnFilesStop(const QString& zoneFolder, 
         return QStringLiteral("its folder there is not a folder");
     if (stat.kind != FolderIo::Kind::directory)
         return std::nullopt;
+    // Room for the next file and the snapshot it may make due.
     const qint64 highest = std::max(index.highestSeq(device), FolderFiles::list(io, *folder).maxSeq);
-    if (highest >= FolderLayout::kMaxSeq)
+    if (highest >= FolderLayout::kMaxSeq - 1)
         return QStringLiteral("it holds a file numbered %1, past which no file can be named").arg(highest);
     return std::nullopt;
 }

@@ -47,7 +47,7 @@ struct FolderWriter {
     qint64 nextSeq(const ZoneID& zone, const QString& zoneFolder, const FolderIndex& index) const;
     // Why this device's next file in the zone would be one that readers never
     // take, or none: its folder there is no folder, or holds a file numbered
-    // as high as readers take.
+    // so high that no file, or no snapshot after it, can be named.
     std::optional<QString> whyOwnFilesStop(const QString& zoneFolder, const FolderIndex& index) const;
 
     // The error of an item whose write on the way to `path` failed with
