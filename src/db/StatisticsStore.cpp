@@ -101,8 +101,8 @@ SessionFileFolders SessionFileFolders::of(const QString& supportFolder, const QS
     if (supportFolder.isEmpty()) {
         if (temporaryFolder.isEmpty())
             return {};
-        return {temporaryFolder + QStringLiteral("/sessions"), temporaryFolder + QStringLiteral("/sessions_backup"),
-                QString()};
+        const QString base = temporaryFolder + QStringLiteral("/Tavlo");
+        return {base + QStringLiteral("/sessions"), base + QStringLiteral("/sessions_backup"), QString()};
     }
     return {supportFolder + QStringLiteral("/sessions"), supportFolder + QStringLiteral("/sessions_backup"),
             QFileInfo(supportFolder).absolutePath() + QStringLiteral("/QV7/sessions")};
