@@ -245,10 +245,12 @@ struct FolderHome {
     const QString queues;
     QTemporaryDir data;
     QTemporaryDir copy;
-    // Where its texts wait on their way, its own as each computer has, kept
-    // across a relaunch and pruned by its clock.
+    // Where its texts wait on their way, its own as each computer has: kept
+    // across a relaunch and pruned by its clock, and outside its data folder,
+    // which a test copies and puts back (a copy loses the folder's mode).
+    QTemporaryDir temporary;
     const std::shared_ptr<cloud::AssetStaging> staging =
-        std::make_shared<cloud::AssetStaging>(clock, data.filePath(QStringLiteral("AssetStaging")));
+        std::make_shared<cloud::AssetStaging>(clock, temporary.filePath(QStringLiteral("CloudAssets")));
     AppActivation activation;
     UserDefaults defaults;
     DatabaseHealth health{defaults};

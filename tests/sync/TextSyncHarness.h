@@ -185,7 +185,7 @@ struct TextSyncHarness {
     ManualClock clock;
     cloud::InMemoryCloud cloud{clock};
     // Where B's texts wait on their way up.
-    cloud::AssetStaging remoteStaging{clock, home.file(QStringLiteral("B-staging"))};
+    cloud::AssetStaging remoteStaging{clock, home.file(QStringLiteral("tmp/B-staging"))};
     RecordingDiagnosticSink diagnostics;
     LogCapture log;
     TextSyncDevice device;
