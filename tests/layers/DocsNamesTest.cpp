@@ -21,8 +21,8 @@ namespace {
 namespace docnames {
 
 // Where a name is looked for: the code and what builds, runs and tests it.
-const QStringList kCodeFolders{QStringLiteral("src"),   QStringLiteral("tests"),   QStringLiteral("bench"),
-                               QStringLiteral("fuzz"),  QStringLiteral("tools"),   QStringLiteral("scripts"),
+const QStringList kCodeFolders{QStringLiteral("src"),  QStringLiteral("tests"), QStringLiteral("bench"),
+                               QStringLiteral("fuzz"), QStringLiteral("tools"), QStringLiteral("scripts"),
                                QStringLiteral("cmake")};
 const QStringList kCodeFiles{QStringLiteral("Makefile"), QStringLiteral("CMakeLists.txt")};
 // Where a path may also lead: the docs and the bundled data.
@@ -32,16 +32,16 @@ const QString kThisFile = QStringLiteral("tests/layers/DocsNamesTest.cpp");
 
 // The extensions of files the code is made of, and of other files: a name
 // ending in one of them is a file name, not a member.
-const QSet<QString> kSourceExtensions{QStringLiteral("h"),   QStringLiteral("cpp"), QStringLiteral("cmake"),
-                                      QStringLiteral("py"),  QStringLiteral("sh"),  QStringLiteral("in"),
+const QSet<QString> kSourceExtensions{QStringLiteral("h"),   QStringLiteral("cpp"),  QStringLiteral("cmake"),
+                                      QStringLiteral("py"),  QStringLiteral("sh"),   QStringLiteral("in"),
                                       QStringLiteral("qrc"), QStringLiteral("supp"), QStringLiteral("mjs")};
 const QSet<QString> kDataExtensions{
-    QStringLiteral("json"), QStringLiteral("jsonl"), QStringLiteral("svg"),  QStringLiteral("tvl"),
-    QStringLiteral("txt"),  QStringLiteral("md"),    QStringLiteral("png"),  QStringLiteral("caf"),
-    QStringLiteral("wav"),  QStringLiteral("ttf"),   QStringLiteral("otf"),  QStringLiteral("woff"),
-    QStringLiteral("woff2"), QStringLiteral("db"),   QStringLiteral("log"),  QStringLiteral("xml"),
-    QStringLiteral("xhtml"), QStringLiteral("html"), QStringLiteral("epub"), QStringLiteral("rtf"),
-    QStringLiteral("csv"),  QStringLiteral("conf"),  QStringLiteral("state"), QStringLiteral("desktop")};
+    QStringLiteral("json"),  QStringLiteral("jsonl"), QStringLiteral("svg"),   QStringLiteral("tvl"),
+    QStringLiteral("txt"),   QStringLiteral("md"),    QStringLiteral("png"),   QStringLiteral("caf"),
+    QStringLiteral("wav"),   QStringLiteral("ttf"),   QStringLiteral("otf"),   QStringLiteral("woff"),
+    QStringLiteral("woff2"), QStringLiteral("db"),    QStringLiteral("log"),   QStringLiteral("xml"),
+    QStringLiteral("xhtml"), QStringLiteral("html"),  QStringLiteral("epub"),  QStringLiteral("rtf"),
+    QStringLiteral("csv"),   QStringLiteral("conf"),  QStringLiteral("state"), QStringLiteral("desktop")};
 const QSet<QString> kBuildFiles{QStringLiteral("Makefile"), QStringLiteral("CMakeLists.txt")};
 
 const char* const kHowToMend =
@@ -215,8 +215,8 @@ QString withoutBrackets(const QString& text)
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         const bool afterName = i > 0 && (text[i - 1].isLetterOrNumber() || text[i - 1] == QLatin1Char('_'));
-        if (c == QLatin1Char('(') || c == QLatin1Char('{') || c == QLatin1Char('[') ||
-            (c == QLatin1Char('<') && afterName)) {
+        if (c == QLatin1Char('(') || c == QLatin1Char('{') || c == QLatin1Char('[')
+            || (c == QLatin1Char('<') && afterName)) {
             closers.append(c == QLatin1Char('(')   ? QLatin1Char(')')
                            : c == QLatin1Char('{') ? QLatin1Char('}')
                            : c == QLatin1Char('[') ? QLatin1Char(']')
@@ -246,8 +246,8 @@ QList<Name> codeNamesIn(QString span, const QSet<QString>& folders)
 {
     static const QRegularExpression wrappedQualifier(QStringLiteral(R"(\s*(::|->)\s*)"));
     span.replace(wrappedQualifier, QStringLiteral("\\1"));
-    if (span.isEmpty() || span.startsWith(QLatin1Char('"')) || span.startsWith(QLatin1Char('\'')) ||
-        span.startsWith(QLatin1Char('-')))
+    if (span.isEmpty() || span.startsWith(QLatin1Char('"')) || span.startsWith(QLatin1Char('\''))
+        || span.startsWith(QLatin1Char('-')))
         return {};
     static const QRegularExpression make(QStringLiteral(R"(^make ([a-z][\w-]*)(\s|$))"));
     if (const auto m = make.match(span); m.hasMatch())
@@ -281,8 +281,7 @@ QList<Name> codeNamesIn(QString span, const QSet<QString>& folders)
         code = code.mid(6);
     while (code.endsWith(QLatin1Char('&')))
         code.chop(1);
-    static const QRegularExpression chain(
-        QStringLiteral(R"(^~?[A-Za-z_]\w*(?:(?:::|\.|->)~?[A-Za-z_]\w*)*$)"));
+    static const QRegularExpression chain(QStringLiteral(R"(^~?[A-Za-z_]\w*(?:(?:::|\.|->)~?[A-Za-z_]\w*)*$)"));
     if (!chain.match(code).hasMatch())
         return {};
     if (kBuildFiles.contains(code))
@@ -499,8 +498,8 @@ private:
         };
         // Two words written "A::B".
         const auto joined = [&](qsizetype w) {
-            return words[w + 1].first - words[w].second == 2 && data[words[w].second] == ':' &&
-                   data[words[w].second + 1] == ':';
+            return words[w + 1].first - words[w].second == 2 && data[words[w].second] == ':'
+                   && data[words[w].second + 1] == ':';
         };
 
         for (qsizetype w = 0; w < words.size(); ++w) {
@@ -647,8 +646,8 @@ TEST(DocsNamesReal, EveryCodeNameInTheDocsIsInTheTree)
     const docnames::Findings findings = docnames::checkDocuments(tavlo::test::sourcePath(QString()));
     // A reader that found next to nothing would pass whatever the docs say.
     EXPECT_GT(findings.checked, 2000);
-    EXPECT_TRUE(findings.missing.isEmpty())
-        << findings.missing.join(QLatin1Char('\n')).toStdString() << "\n\n" << docnames::kHowToMend;
+    EXPECT_TRUE(findings.missing.isEmpty()) << findings.missing.join(QLatin1Char('\n')).toStdString() << "\n\n"
+                                            << docnames::kHowToMend;
 }
 
 TEST(DocsNamesReal, WhatLooksLikeCode)
@@ -672,7 +671,8 @@ TEST(DocsNamesReal, WhatLooksLikeCode)
         {"const JobStop&", "code:JobStop"},
         {"~Jobs()", "code:~Jobs"},
         {"CustomTextMerge:: stageCustomTexts", "code:CustomTextMerge::stageCustomTexts"},
-        {"LayoutResources.GeneratorReproducesTheCommittedFiles", "code:LayoutResources.GeneratorReproducesTheCommittedFiles"},
+        {"LayoutResources.GeneratorReproducesTheCommittedFiles",
+         "code:LayoutResources.GeneratorReproducesTheCommittedFiles"},
         {"kQuitWaitMilliseconds", "code:kQuitWaitMilliseconds"},
         {"TAVLO_HOME", "code:TAVLO_HOME"},
         {"TAVLO_LOG_PRIVATE=1", "code:TAVLO_LOG_PRIVATE"},
@@ -749,13 +749,14 @@ TEST(DocsNamesReal, NamesEachNameTheTreeLacks)
                         "class FakeDesktop {};\n"
                         "}\n");
     docnames::writeFile(root + QStringLiteral("/src/platform/Jobs.cpp"), "void Jobs::finish() {}\n");
-    docnames::writeFile(root + QStringLiteral("/src/engine/Engine.h"),
-                        "class Jobs;\n"
-                        "class Engine {\n"
-                        "    void stop();\n"
-                        "    void cancel();\n"
-                        "    const char* home = \"TAVLO_HOME\";\n"
-                        "};\n");
+    // A forward declaration declares nothing: Engine's members are not Jobs'.
+    const char* engine = "class Jobs;\n"
+                         "class Engine {\n"
+                         "    void stop();\n"
+                         "    void cancel();\n"
+                         "    const char* home = \"TAVLO_HOME\";\n"
+                         "};\n";
+    docnames::writeFile(root + QStringLiteral("/src/engine/Engine.h"), engine);
     docnames::writeFile(root + QStringLiteral("/src/platform/README.md"), "The jobs: `Jobs::cancel`.\n");
     docnames::writeFile(root + QStringLiteral("/Makefile"), "test: build\n\tctest\nformat := off\n");
     docnames::writeFile(root + QStringLiteral("/docs/MAP.md"),
