@@ -6,18 +6,10 @@
 #include "model/PayloadCompression.h"
 #include "model/ProfileId.h"
 #include "model/Unicode.h"
-#include "platform/AppPaths.h"
 #include "platform/Files.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QUuid>
-
-#include <limits>
-
-#include <sys/stat.h>
 
 namespace tavlo::CustomTextCloudCodec {
 namespace {
@@ -57,17 +49,13 @@ void setOptional(cloud::Record& record, const QString& key, const std::optional<
         record.setField(key, *date);
 }
 
-cloud::Asset writeAsset(const QByteArray& bytes)
+cloud::Asset writeAsset(const QByteArray& bytes, const cloud::AssetStaging& staging)
 {
-    const QString folder = assetFolder();
-    if (!AppPaths::ensureDir(folder))
-        throw AssetWriteError(QStringLiteral("cannot create ") + folder);
-    // A fresh name for every file, so concurrent encoders never meet.
-    const QString path = folder + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     QString error;
-    if (!Files::writeAtomically(path, tavloCompressed(bytes), &error))
+    const std::optional<QString> path = staging.write(tavloCompressed(bytes), &error);
+    if (!path)
         throw AssetWriteError(error);
-    return cloud::Asset{path};
+    return cloud::Asset{*path};
 }
 
 void checkSchemaVersion(const cloud::Record& record)
@@ -220,7 +208,7 @@ QString CodecError::localizedDescription() const
 
 cloud::Record encodeContent(const CustomText& text, const std::optional<QByteArray>& cleaned,
                             const std::optional<QByteArray>& raw, const cloud::RecordID& recordID,
-                            const std::optional<QByteArray>& systemFields)
+                            const std::optional<QByteArray>& systemFields, const cloud::AssetStaging& staging)
 {
     cloud::Record record = baseRecord(QString::fromLatin1(kContentRecordType), recordID, systemFields);
     record.setField(QStringLiteral("name"), text.name);
@@ -248,9 +236,9 @@ cloud::Record encodeContent(const CustomText& text, const std::optional<QByteArr
     }
     if (!cleaned)
         throw CodecError::assetMissing(QStringLiteral("cleaned"));
-    record.setField(QStringLiteral("cleanedAsset"), writeAsset(*cleaned));
+    record.setField(QStringLiteral("cleanedAsset"), writeAsset(*cleaned, staging));
     if (raw)
-        record.setField(QStringLiteral("rawAsset"), writeAsset(*raw));
+        record.setField(QStringLiteral("rawAsset"), writeAsset(*raw, staging));
     return record;
 }
 
@@ -377,35 +365,6 @@ std::pair<cloud::VersionStamp, cloud::VersionStamp> recordStamps(const cloud::Re
     const cloud::VersionStamp whole{updated ? updated->toMSecsSinceEpoch() : cloud::kLowestStamp, {}};
     return {stampField(record, QStringLiteral("nameStamp")).value_or(whole),
             stampField(record, QStringLiteral("wordsStamp")).value_or(whole)};
-}
-
-QString assetFolder()
-{
-    return AppPaths::tempDir() + QLatin1Char('/') + QLatin1String(kAssetFolderName);
-}
-
-void pruneAssetFolder(const Clock& clock)
-{
-    const QDir folder(assetFolder());
-    if (!folder.exists())
-        return;
-    const qint64 cutoffMs = clock.nowDate().toMSecsSinceEpoch() - kDaySeconds * 1000;
-    // System lists broken links too.
-    const QStringList names = folder.entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
-    for (const QString& name : names) {
-        const QString path = folder.filePath(name);
-        // lstat: the link itself, never what it points at.
-        struct stat status {};
-        qint64 modifiedMs = std::numeric_limits<qint64>::min();
-        if (::lstat(QFile::encodeName(path).constData(), &status) == 0) {
-            // Files and links only: no folder, no FIFO or device.
-            if (!S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode))
-                continue;
-            modifiedMs = qint64(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1'000'000;
-        }
-        if (modifiedMs < cutoffMs)
-            QFile::remove(path);
-    }
 }
 
 std::optional<QString> textIdFromRecordName(const QString& recordName)

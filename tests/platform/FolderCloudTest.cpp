@@ -5,6 +5,7 @@
 
 #include "platform/AppPaths.h"
 #include "platform/UserDefaults.h"
+#include "platform/cloud/AssetStaging.h"
 #include "platform/cloud/DeviceIdentity.h"
 #include "platform/cloud/FolderCloudContainer.h"
 #include "platform/cloud/FolderCloudDatabase.h"
@@ -545,7 +546,7 @@ TEST_F(FolderCloud, ASegmentOwingMoreThanATokenHoldsWaitsWhole)
     }
     auto reader = device(kFolderDeviceC);
     reader->setMaxOwed(2);
-    const QDir copies(AppPaths::tempDir() + "/CloudAssets");
+    const QDir copies(*reader->assetStaging()->folder());
     const qsizetype copiesBefore = copies.entryList(QDir::Files).size();
     std::optional<QByteArray> token;
     EXPECT_EQ(fetchedNames(*reader, &token), QStringList{"b1=1"});

@@ -13,6 +13,8 @@
 
 namespace tavlo::cloud {
 
+class AssetStaging;
+
 // The outcome of an asynchronous call: a value, or the error that ended the
 // operation. Failures travel here; no exception crosses a future.
 template <class T>
@@ -117,7 +119,7 @@ struct ModifyRecordsResult {
 // or "_" (else invalidArguments); a record over 1 MiB (estimatedSize) or an
 // asset file over 8 MiB fails with limitExceeded; a save into a zone never
 // saved fails with zoneNotFound. Fetched assets are temporary copies the
-// caller owns.
+// caller owns, in assetStaging().
 class CloudDatabase {
 public:
     virtual ~CloudDatabase() = default;
@@ -133,6 +135,9 @@ public:
     virtual QFuture<CloudResult<ModifyRecordsResult>> modifyRecords(const QList<Record>& saves,
                                                                     const QList<RecordID>& deletes) = 0;
     virtual BatchLimits limits() const = 0;
+    // Where the assets of records on their way wait: the copies this
+    // database hands over, and what its callers write for a send.
+    virtual std::shared_ptr<AssetStaging> assetStaging() const = 0;
 
     // Per-record limits of every backend.
     static constexpr qint64 kMaxRecordSize = 1024 * 1024;

@@ -6,6 +6,7 @@
 #include "platform/Log.h"
 #include "platform/SerialQueue.h"
 #include "platform/UserDefaults.h"
+#include "platform/cloud/AssetStaging.h"
 #include "platform/cloud/DeviceIdentity.h"
 #include "platform/cloud/DeviceLedger.h"
 #include "platform/cloud/FolderCloudDatabase.h"
@@ -37,9 +38,12 @@ QString resolved(const QString& path)
 }  // namespace
 
 FolderCloudContainer::FolderCloudContainer(UserDefaults& defaults, const Clock& clock, QString deviceId,
-                                           std::shared_ptr<FolderIo> io, QString ledgerFile, SerialQueue* workQueue)
+                                           std::shared_ptr<FolderIo> io, QString ledgerFile, SerialQueue* workQueue,
+                                           std::shared_ptr<AssetStaging> staging)
     : defaults_(defaults), clock_(clock), deviceId_(std::move(deviceId)), io_(std::move(io)),
-      ledgerFile_(std::move(ledgerFile)), workQueue_(workQueue), ownDeviceId_(deviceId_.isEmpty())
+      ledgerFile_(std::move(ledgerFile)), workQueue_(workQueue),
+      staging_(staging ? std::move(staging) : std::make_shared<AssetStaging>(clock)),
+      ownDeviceId_(deviceId_.isEmpty())
 {
 }
 
@@ -86,7 +90,8 @@ std::shared_ptr<CloudDatabase> FolderCloudContainer::privateDatabase()
     std::shared_ptr<DeviceLedger> ledger = ledgerNow();
     std::lock_guard lock(mutex_);
     if (!database_ || database_->root() != path)
-        database_ = std::make_shared<FolderCloudDatabase>(path, device, clock_, io_, std::move(ledger), workQueue_);
+        database_ =
+            std::make_shared<FolderCloudDatabase>(path, device, clock_, io_, std::move(ledger), workQueue_, staging_);
     return database_;
 }
 

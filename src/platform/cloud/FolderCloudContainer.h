@@ -17,6 +17,7 @@ class UserDefaults;
 
 namespace tavlo::cloud {
 
+class AssetStaging;
 class DeviceLedger;
 class FolderCloudDatabase;
 
@@ -35,9 +36,11 @@ public:
     // id's file when the id is this computer's own, else in memory). The
     // clock and defaults must outlive the container. `workQueue`: where
     // its databases' file work runs (none: FolderCloudDatabase::queue()).
+    // `staging`: where assets on their way wait, for every database it makes
+    // (none: the standard place, over `clock`).
     FolderCloudContainer(UserDefaults& defaults, const Clock& clock, QString deviceId = {},
                          std::shared_ptr<FolderIo> io = FolderIo::standard(), QString ledgerFile = {},
-                         SerialQueue* workQueue = nullptr);
+                         SerialQueue* workQueue = nullptr, std::shared_ptr<AssetStaging> staging = nullptr);
     ~FolderCloudContainer() override;
 
     // Over UserDefaults::standard() and the system clock; given to both sync
@@ -70,6 +73,7 @@ private:
     std::shared_ptr<FolderIo> io_;
     QString ledgerFile_;
     SerialQueue* workQueue_ = nullptr;
+    const std::shared_ptr<AssetStaging> staging_;
     const bool ownDeviceId_;
     std::shared_ptr<DeviceLedger> ledger_;
     std::function<void()> accountChanged_;

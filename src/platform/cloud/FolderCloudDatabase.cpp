@@ -1,11 +1,11 @@
 #include "platform/cloud/FolderCloudDatabase.h"
 
-#include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/LocalizedFormat.h"
 #include "platform/Log.h"
 #include "platform/SerialQueue.h"
+#include "platform/cloud/AssetStaging.h"
 #include "platform/cloud/DeviceLedger.h"
 #include "platform/cloud/FolderLayout.h"
 #include "platform/cloud/VersionOrder.h"
@@ -22,7 +22,6 @@
 #include <QMap>
 #include <QPromise>
 #include <QSet>
-#include <QTemporaryFile>
 #include <QUuid>
 #include <atomic>
 #include <cerrno>
@@ -586,6 +585,7 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
     const std::shared_ptr<DeviceLedger> ledger;
     // Set once, before any work.
     SerialQueue* workQueue = nullptr;
+    std::shared_ptr<AssetStaging> staging;
     // The id this database writes under: the given one, or the one this
     // computer took for the account when its files could not be continued.
     QString device;
@@ -1176,18 +1176,12 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
                 *damaged = true;
             return std::nullopt;
         }
-        const QString folder = AppPaths::tempDir() + QStringLiteral("/CloudAssets");
-        if (!AppPaths::ensureDir(folder))
+        std::optional<QString> copy = staging->write(read.bytes);
+        if (!copy)
             return std::nullopt;
-        QTemporaryFile file(folder + QStringLiteral("/asset-XXXXXX"));
-        file.setAutoRemove(false);
-        if (!file.open() || file.write(read.bytes) != read.bytes.size() || !file.flush()) {
-            file.remove();
-            return std::nullopt;
-        }
         ++counters.assetFilesCopied;
         counters.assetBytesCopied += read.bytes.size();
-        return file.fileName();
+        return copy;
     }
 
     static void removeAssetFiles(const Record& record)
@@ -2538,10 +2532,11 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
 
 FolderCloudDatabase::FolderCloudDatabase(QString root, QString deviceId, const Clock& clock,
                                          std::shared_ptr<FolderIo> io, std::shared_ptr<DeviceLedger> ledger,
-                                         SerialQueue* workQueue)
+                                         SerialQueue* workQueue, std::shared_ptr<AssetStaging> staging)
     : state_(std::make_shared<State>(std::move(root), std::move(deviceId), clock, std::move(io), std::move(ledger)))
 {
     state_->workQueue = workQueue ? workQueue : &queue();
+    state_->staging = staging ? std::move(staging) : std::make_shared<AssetStaging>(clock);
 }
 
 FolderCloudDatabase::~FolderCloudDatabase() = default;
@@ -2562,6 +2557,8 @@ QString FolderCloudDatabase::deviceId() const
 const QString& FolderCloudDatabase::root() const { return state_->root; }
 
 BatchLimits FolderCloudDatabase::limits() const { return BatchLimits{}; }
+
+std::shared_ptr<AssetStaging> FolderCloudDatabase::assetStaging() const { return state_->staging; }
 
 FolderCloudDatabase::ReadWork FolderCloudDatabase::readWork() const
 {
