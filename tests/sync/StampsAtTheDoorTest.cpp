@@ -7,9 +7,12 @@
 #include "platform/cloud/FolderCloudDatabase.h"
 #include "platform/cloud/VersionOrder.h"
 #include "support/LogCapture.h"
+#include "model/JsonFields.h"
 #include "support/TempHome.h"
 #include "sync/CustomTextCloudCodec.h"
 
+#include <QJsonArray>
+#include <functional>
 #include <limits>
 
 namespace tavlo::test {
@@ -109,6 +112,89 @@ TEST(StampsAtTheDoor, AVersionWithAStampNoComputerWritesIsRefusedAndTheNextChang
 
         EXPECT_EQ(a.state(draft.id), QStringLiteral("Renamed on A | harbour"));
         EXPECT_EQ(b.state(draft.id), QStringLiteral("Renamed on A | harbour"));
+    }
+}
+
+// Each door a stamp comes in by, with a stamp at the edge of the kind and one
+// past it: a fetched text or position record, and an entry of the library's
+// index (a held text reads its stamps as the index does).
+TEST(StampsAtTheDoor, EveryDoorTakesTheLastStampAndRefusesTheNextOnePast)
+{
+    TempHome home;
+    ManualClock clock{1'700'000'000.0};
+    const QString id = QStringLiteral("custom_0A0A0A0A-0000-4000-8000-0000000000A1");
+    const cloud::RecordID content{id, kStampTextZone};
+    const cloud::RecordID position{CustomTextCloudCodec::positionRecordName(id), kStampTextZone};
+    const QString last = QString::number(cloud::kLatestStamp);
+    const QString past = QString::number(cloud::kLatestStamp + 1);
+    const QString longDevice(cloud::kMaxStampDeviceLength + 1, u'd');
+    const QDateTime lastDate = QDateTime::fromMSecsSinceEpoch(cloud::kLatestStamp, Qt::UTC);
+    const QDateTime pastDate = lastDate.addMSecs(1);
+    const QDateTime before1970 = QDateTime::fromMSecsSinceEpoch(-1, Qt::UTC);
+
+    CustomText text;
+    text.id = id;
+    text.name = QStringLiteral("Draft");
+    text.createdAt = text.updatedAt = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
+    text.nameStamp = text.wordsStamp = {1'700'000'000'000, kStampNeighbour};
+    const auto contentRecord = [&] { return CustomTextCloudCodec::encodeContent(text, QByteArray("words"), {}, content, {}); };
+
+    const struct {
+        const char* name;
+        std::function<void(cloud::Record&)> edit;  // of a text's record
+        bool position;                             // of a position's record instead
+        bool taken;
+    } cases[] = {
+        {"the last stamp", [&](cloud::Record& r) { r.setField("nameStamp", last + u'@' + kStampNeighbour); }, false, true},
+        {"a name stamp past it", [&](cloud::Record& r) { r.setField("nameStamp", past + u'@' + kStampNeighbour); }, false, false},
+        {"a words stamp of a long device", [&](cloud::Record& r) { r.setField("wordsStamp", QStringLiteral("5@") + longDevice); }, false, false},
+        {"a basis stamp past it", [&](cloud::Record& r) { r.setField("wordsBasis", QStringLiteral("5@A ") + past + QStringLiteral("@B")); }, false, false},
+        {"an update at the last date", [&](cloud::Record& r) { r.setField("updatedAt", lastDate); }, false, true},
+        {"an update past it", [&](cloud::Record& r) { r.setField("updatedAt", pastDate); }, false, false},
+        {"a deletion before 1970", [&](cloud::Record& r) { r.setField("deletedAt", before1970); }, false, false},
+        {"a position at the last date", [&](cloud::Record& r) { r.setField("cursorUpdatedAt", lastDate); }, true, true},
+        {"a position past it", [&](cloud::Record& r) { r.setField("cursorUpdatedAt", pastDate); }, true, false},
+        {"a position by a long device", [&](cloud::Record& r) { r.setField("cursorBy", longDevice); }, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        cloud::Record record = c.position ? CustomTextCloudCodec::encodePosition(text, position, {}) : contentRecord();
+        c.edit(record);
+        const auto decode = [&] {
+            if (c.position)
+                CustomTextCloudCodec::decodePosition(record, clock);
+            else
+                CustomTextCloudCodec::decodeContent(record, clock);
+        };
+        if (c.taken)
+            EXPECT_NO_THROW(decode());
+        else
+            EXPECT_THROW(decode(), CustomTextCloudCodec::CodecError);
+    }
+
+    // The index: an entry whose stamp no computer of ours writes is set
+    // aside; one of another form reads as an entry written before stamps.
+    const struct {
+        const char* name;
+        QString key;
+        QJsonValue value;
+        bool taken;
+    } entries[] = {
+        {"the last stamp", QStringLiteral("nameStamp"), last + QStringLiteral("@A"), true},
+        {"a stamp past it", QStringLiteral("nameStamp"), past + QStringLiteral("@A"), false},
+        {"the end of 64 bits", QStringLiteral("wordsStamp"), QStringLiteral("9223372036854775807@A"), false},
+        {"a basis of a long device", QStringLiteral("wordsBasis"), QJsonArray{QStringLiteral("5@") + longDevice}, false},
+        {"a reading position by a long device", QStringLiteral("cursorBy"), longDevice, false},
+        {"a stamp of another form", QStringLiteral("nameStamp"), QStringLiteral("soon"), true},
+    };
+    for (const auto& e : entries) {
+        SCOPED_TRACE(e.name);
+        QJsonObject object = text.toJson();
+        object.insert(e.key, e.value);
+        if (e.taken)
+            EXPECT_NO_THROW(CustomText::fromJson(object, clock));
+        else
+            EXPECT_THROW(CustomText::fromJson(object, clock), json::DecodeError);
     }
 }
 
