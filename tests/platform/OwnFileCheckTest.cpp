@@ -2,9 +2,9 @@
 // keeps beside its data tells, read again as at a launch: another
 // computer's file under the same id is found, and none of its own is
 // taken for one, whatever the ledger had time to note before a kill.
+#include "platform/cloud/OwnFileCheck.h"
 #include "platform/cloud/DeviceLedger.h"
 #include "platform/cloud/FolderLayout.h"
-#include "platform/cloud/OwnFileCheck.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,7 +49,8 @@ struct CheckedFolder {
     QStringList givenUp() const
     {
         OwnFileCheck check;
-        return check.givenUp(*FolderIo::standard(), *ledger(), kCheckedAccount, kCheckedZone, {}, zoneFolder, kCheckedDevice);
+        return check.givenUp(*FolderIo::standard(), *ledger(), kCheckedAccount, kCheckedZone, {}, zoneFolder,
+                             kCheckedDevice);
     }
 };
 
@@ -80,8 +81,7 @@ TEST(OneComputerOneId, AFileUnderItsIdIsItsOwnOnlyWhenItWroteIt)
          },
          false},
         {"nothing noted: nothing is known",
-         [](const CheckedFolder& f, DeviceLedger&) { f.put(QStringLiteral("7.jsonl"), "seven"); },
-         false},
+         [](const CheckedFolder& f, DeviceLedger&) { f.put(QStringLiteral("7.jsonl"), "seven"); }, false},
         {"its file replaced by another computer's of the same name",
          [](const CheckedFolder& f, DeviceLedger& l) {
              f.write(l, 1, "one");

@@ -123,9 +123,11 @@ TEST(AccountWrittenTwice, NoWriteShowsItsTemporaryFileInTheSyncFolder)
     watch.watch(a.folder());
     a.chooseFolder();
     for (const char* zone : {cloud::kSessionsZoneName, CustomTextCloudCodec::kZoneName}) {
-        const QString devices = a.folder() + QStringLiteral("/zones/") + QLatin1String(zone) + QStringLiteral("/devices");
-        for (const QString& folder : {a.folder() + QStringLiteral("/zones"), QFileInfo(devices).path(), devices,
-                                      devices + u'/' + a.deviceId, devices + u'/' + a.deviceId + QStringLiteral("/assets")})
+        const QString devices =
+            a.folder() + QStringLiteral("/zones/") + QLatin1String(zone) + QStringLiteral("/devices");
+        for (const QString& folder :
+             {a.folder() + QStringLiteral("/zones"), QFileInfo(devices).path(), devices, devices + u'/' + a.deviceId,
+              devices + u'/' + a.deviceId + QStringLiteral("/assets")})
             watch.watch(folder);
     }
     a.switchOn();

@@ -4,10 +4,10 @@
 // kept at the relaunch and reaches every computer.
 #include "TextSyncHomes.h"
 
+#include "model/JsonFields.h"
 #include "platform/cloud/FolderCloudDatabase.h"
 #include "platform/cloud/VersionOrder.h"
 #include "support/LogCapture.h"
-#include "model/JsonFields.h"
 #include "support/TempHome.h"
 #include "sync/CustomTextCloudCodec.h"
 
@@ -50,8 +50,8 @@ void neighbourEdits(const QString& folder, const QString& textId, const QString&
     }
     if (longDevice == 0)
         return;
-    const auto deviceFolder =
-        cloud::FolderLayout::deviceFolder(*cloud::FolderLayout::zoneFolder(folder, kStampTextZone.zoneName), kStampNeighbour);
+    const auto deviceFolder = cloud::FolderLayout::deviceFolder(
+        *cloud::FolderLayout::zoneFolder(folder, kStampTextZone.zoneName), kStampNeighbour);
     QFile file(*deviceFolder + QStringLiteral("/1.jsonl"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     QByteArray bytes = file.readAll();
@@ -137,7 +137,9 @@ TEST(StampsAtTheDoor, EveryDoorTakesTheLastStampAndRefusesTheNextOnePast)
     text.name = QStringLiteral("Draft");
     text.createdAt = text.updatedAt = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
     text.nameStamp = text.wordsStamp = {1'700'000'000'000, kStampNeighbour};
-    const auto contentRecord = [&] { return CustomTextCloudCodec::encodeContent(text, QByteArray("words"), {}, content, {}); };
+    const auto contentRecord = [&] {
+        return CustomTextCloudCodec::encodeContent(text, QByteArray("words"), {}, content, {});
+    };
 
     const struct {
         const char* name;
@@ -145,10 +147,15 @@ TEST(StampsAtTheDoor, EveryDoorTakesTheLastStampAndRefusesTheNextOnePast)
         bool position;                             // of a position's record instead
         bool taken;
     } cases[] = {
-        {"the last stamp", [&](cloud::Record& r) { r.setField("nameStamp", last + u'@' + kStampNeighbour); }, false, true},
-        {"a name stamp past it", [&](cloud::Record& r) { r.setField("nameStamp", past + u'@' + kStampNeighbour); }, false, false},
-        {"a words stamp of a long device", [&](cloud::Record& r) { r.setField("wordsStamp", QStringLiteral("5@") + longDevice); }, false, false},
-        {"a basis stamp past it", [&](cloud::Record& r) { r.setField("wordsBasis", QStringLiteral("5@A ") + past + QStringLiteral("@B")); }, false, false},
+        {"the last stamp", [&](cloud::Record& r) { r.setField("nameStamp", last + u'@' + kStampNeighbour); }, false,
+         true},
+        {"a name stamp past it", [&](cloud::Record& r) { r.setField("nameStamp", past + u'@' + kStampNeighbour); },
+         false, false},
+        {"a words stamp of a long device",
+         [&](cloud::Record& r) { r.setField("wordsStamp", QStringLiteral("5@") + longDevice); }, false, false},
+        {"a basis stamp past it",
+         [&](cloud::Record& r) { r.setField("wordsBasis", QStringLiteral("5@A ") + past + QStringLiteral("@B")); },
+         false, false},
         {"an update at the last date", [&](cloud::Record& r) { r.setField("updatedAt", lastDate); }, false, true},
         {"an update past it", [&](cloud::Record& r) { r.setField("updatedAt", pastDate); }, false, false},
         {"a deletion before 1970", [&](cloud::Record& r) { r.setField("deletedAt", before1970); }, false, false},
@@ -183,7 +190,8 @@ TEST(StampsAtTheDoor, EveryDoorTakesTheLastStampAndRefusesTheNextOnePast)
         {"the last stamp", QStringLiteral("nameStamp"), last + QStringLiteral("@A"), true},
         {"a stamp past it", QStringLiteral("nameStamp"), past + QStringLiteral("@A"), false},
         {"the end of 64 bits", QStringLiteral("wordsStamp"), QStringLiteral("9223372036854775807@A"), false},
-        {"a basis of a long device", QStringLiteral("wordsBasis"), QJsonArray{QStringLiteral("5@") + longDevice}, false},
+        {"a basis of a long device", QStringLiteral("wordsBasis"), QJsonArray{QStringLiteral("5@") + longDevice},
+         false},
         {"a reading position by a long device", QStringLiteral("cursorBy"), longDevice, false},
         {"a stamp of another form", QStringLiteral("nameStamp"), QStringLiteral("soon"), true},
     };

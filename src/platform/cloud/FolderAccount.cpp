@@ -65,9 +65,8 @@ int start(FolderIo& io, const QString& root, const QString& id)
 {
     if (const int error = io.makeDirectories(root, FolderLayout::accountsFolder(root)))
         return error;
-    if (const int error =
-            io.writeAtomically(root, FolderLayout::accountsFolder(root) + u'/' + id + kJsonSuffix,
-                               FolderLayout::accountFileBytes(id)))
+    if (const int error = io.writeAtomically(root, FolderLayout::accountsFolder(root) + u'/' + id + kJsonSuffix,
+                                             FolderLayout::accountFileBytes(id)))
         return error;
     if (io.lstat(FolderLayout::accountFile(root)).kind != FolderIo::Kind::missing)
         return 0;

@@ -17,7 +17,7 @@ namespace tavlo::cloud::FolderAccount {
 struct Found {
     enum class State { none, unreadable, found };
     State state = State::none;
-    QString id;          // the least of the ids
+    QString id;           // the least of the ids
     QStringList aliases;  // the other ids, ordered
 };
 

@@ -22,9 +22,8 @@ QString OwnFileCheck::digest(const QByteArray& bytes)
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().left(32));
 }
 
-QStringList OwnFileCheck::givenUp(FolderIo& io, DeviceLedger& ledger, const QString& account,
-                                  const QString& zoneName, const QString& generation, const QString& zoneFolder,
-                                  const QString& currentDevice)
+QStringList OwnFileCheck::givenUp(FolderIo& io, DeviceLedger& ledger, const QString& account, const QString& zoneName,
+                                  const QString& generation, const QString& zoneFolder, const QString& currentDevice)
 {
     QStringList devices = ledger.written(account, zoneName, generation).keys();
     if (!devices.contains(currentDevice))

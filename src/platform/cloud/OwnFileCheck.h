@@ -37,8 +37,8 @@ public:
 private:
     // The first file of `device` in `deviceFolder` it did not write.
     std::optional<QString> foreignFile(FolderIo& io, DeviceLedger& ledger, const QString& account,
-                                       const QString& zoneName, const QString& generation,
-                                       const QString& deviceFolder, const QString& device);
+                                       const QString& zoneName, const QString& generation, const QString& deviceFolder,
+                                       const QString& device);
 
     // Per path: the version of the file found to hold what was noted.
     QHash<QString, FolderIo::Stat> verified_;
