@@ -690,7 +690,8 @@ TEST_F(RealSyncTool, TwoComputersThatEachStartedTheFolderSettleIntoOneAccount)
     join(0);
     join(1);
     home(0).changeLibrary([](CustomTextStore& library) {
-        library.commitImport(CustomTextStore::prepareTextImport(QStringLiteral("Tide"), wordsOf(QStringLiteral("tide"), 80)));
+        library.commitImport(
+            CustomTextStore::prepareTextImport(QStringLiteral("Tide"), wordsOf(QStringLiteral("tide"), 80)));
     });
     home(1).typeSession();
     home(0).syncNow();

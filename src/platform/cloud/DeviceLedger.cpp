@@ -36,9 +36,8 @@ bool isDigest(const QJsonValue& value)
 {
     const QString text = value.toString();
     return value.isString() && !text.isEmpty() && text.size() <= kMaxDigestLength
-           && std::all_of(text.cbegin(), text.cend(), [](QChar c) {
-                  return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f');
-              });
+           && std::all_of(text.cbegin(), text.cend(),
+                          [](QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'); });
 }
 
 // The noted files of one device that can be used.
@@ -262,8 +261,8 @@ void DeviceLedger::noteWritten(const QString& account, const QString& zone, cons
     });
 }
 
-QHash<QString, QString> DeviceLedger::ownFiles(const QString& account, const QString& zone,
-                                                const QString& generation, const QString& device)
+QHash<QString, QString> DeviceLedger::ownFiles(const QString& account, const QString& zone, const QString& generation,
+                                               const QString& device)
 {
     QHash<QString, QString> files;
     const QJsonObject noted =

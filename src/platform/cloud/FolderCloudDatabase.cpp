@@ -1507,8 +1507,7 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
                 });
             if (restarted || ownLost || sendAgain)
                 changes.deletedZones.append({ZoneID{name}, ZoneDeletionReason::encryptedDataReset});
-            const bool news =
-                !token || before == known.cend() || *before != seqs || restarted || ownLost || sendAgain;
+            const bool news = !token || before == known.cend() || *before != seqs || restarted || ownLost || sendAgain;
             // What a zone's page leaves owed is known here only once a page of
             // it was given, and is forgotten at a quit: the token made before
             // that page cannot say it. So a zone this database has not given a

@@ -3,10 +3,10 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <algorithm>
-#include <optional>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
