@@ -103,13 +103,17 @@ cloud::Record encodePosition(const CustomText& text, const cloud::RecordID& reco
 // lowest stamp); a deletion reads no asset. Negative counts read 0, a name
 // is cut to kMaxNameCharacters, a language code or start mode out of shape
 // is dropped. Dates are read as they are, however far ahead: a version keeps
-// its stamp wherever it travels. A record without the stamps (a version
-// before them) has both parts stamped at its updatedAt. Throws CodecError.
+// its stamp wherever it travels; but a stamp, or a date that orders versions
+// (updatedAt, deletedAt), outside the stamps the app writes
+// (cloud::VersionStamp's kind) refuses the record. A record without the
+// stamps (a version before them) has both parts stamped at its updatedAt.
+// Throws CodecError.
 // Without `readAssets`, every field but the words: enough to tell which
 // parts of the library's copy win over it.
 InboundContent decodeContent(const cloud::Record& record, const Clock& clock = Clock::system(),
                              bool readAssets = true);
-// A fetched "CustomTextPosition" record. Throws CodecError.
+// A fetched "CustomTextPosition" record; a cursorUpdatedAt or cursorBy
+// outside the stamps the app writes refuses it. Throws CodecError.
 InboundPosition decodePosition(const cloud::Record& record, const Clock& clock = Clock::system());
 
 // A local deletion always wins (and goes up when the incoming version is
@@ -122,7 +126,8 @@ ContentMerge mergeContent(const std::optional<CustomText>& local, const InboundC
 // greater (date, device): equal dates go to the greater device.
 bool shouldApplyPosition(const std::optional<QDateTime>& local, const QString& localBy,
                          const std::optional<QDateTime>& incoming, const QString& incomingBy);
-// The stamps of a "CustomText" record as decodeContent reads them.
+// The stamps of a "CustomText" record as decodeContent reads them (both the
+// lowest where decodeContent would refuse the record).
 std::pair<cloud::VersionStamp, cloud::VersionStamp> recordStamps(const cloud::Record& record);
 
 // "custom_<uuid>" gives itself, "pos_<uuid>" gives "custom_<uuid>" (case

@@ -716,15 +716,15 @@ TEST(FolderCloudDeviceIdentity, TheIdChangesWithTheMachine)
     const QString identity = home.file("CloudSync/device.json");
     const QString machine = home.file("machine-id");
     ASSERT_TRUE(writeFolderFile(machine, "aaaa\n"));
-    const QString first = cloud::DeviceIdentity::load(identity, machine);
+    const QString first = cloud::DeviceIdentity::load(identity, {machine});
     EXPECT_TRUE(cloud::FolderLayout::isDeviceId(first));
-    EXPECT_EQ(cloud::DeviceIdentity::load(identity, machine), first);
+    EXPECT_EQ(cloud::DeviceIdentity::load(identity, {machine}), first);
     ASSERT_TRUE(writeFolderFile(machine, "bbbb\n"));
-    const QString moved = cloud::DeviceIdentity::load(identity, machine);
+    const QString moved = cloud::DeviceIdentity::load(identity, {machine});
     EXPECT_NE(moved, first);
-    EXPECT_EQ(cloud::DeviceIdentity::load(identity, machine), moved);
+    EXPECT_EQ(cloud::DeviceIdentity::load(identity, {machine}), moved);
     ASSERT_TRUE(writeFolderFile(identity, "not json"));
-    EXPECT_NE(cloud::DeviceIdentity::load(identity, machine), moved);
+    EXPECT_NE(cloud::DeviceIdentity::load(identity, {machine}), moved);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QFuture>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <optional>
 
@@ -32,6 +33,9 @@ enum class AccountStatus { couldNotDetermine, available, restricted, noAccount, 
 struct AccountInfo {
     AccountStatus status = AccountStatus::couldNotDetermine;
     QString accountId;  // set only when available
+    // Other ids the same account was started under (two computers that each
+    // started it): a change from one of them to accountId is no switch.
+    QStringList aliases = {};
 };
 
 // How much one modifyRecords call may carry; beyond it the whole call fails

@@ -9,6 +9,7 @@
 #include "platform/cloud/AssetStaging.h"
 #include "platform/cloud/DeviceIdentity.h"
 #include "platform/cloud/DeviceLedger.h"
+#include "platform/cloud/FolderAccount.h"
 #include "platform/cloud/FolderCloudDatabase.h"
 #include "platform/cloud/FolderLayout.h"
 
@@ -121,8 +122,8 @@ std::optional<QString> FolderCloudContainer::accountIdOf(const QString& folder) 
 {
     if (folder.isEmpty())
         return std::nullopt;
-    const FolderIo::Read read = io_->read(FolderLayout::accountFile(folder), FolderLayout::kMaxSmallFileBytes);
-    return read.ok() ? FolderLayout::parseAccountFile(read.bytes) : std::nullopt;
+    const FolderAccount::Found found = FolderAccount::read(*io_, folder);
+    return found.state == FolderAccount::Found::State::found ? std::optional(found.id) : std::nullopt;
 }
 
 std::optional<QString> FolderCloudContainer::chooseFolder(const QString& path)
@@ -133,12 +134,11 @@ std::optional<QString> FolderCloudContainer::chooseFolder(const QString& path)
     if (isInside(chosen, resolved(AppPaths::applicationSupportDir())))
         return localized("backup.cloud.folder.insideData",
                          "Choose a folder outside Tavlo's own data folder: its files don't belong in sync.");
-    const bool hasAccount = io_->lstat(FolderLayout::accountFile(chosen)).kind != FolderIo::Kind::missing;
+    const bool hasAccount = FolderAccount::holdsAccount(*io_, chosen);
     const bool hasZones = io_->lstat(FolderLayout::zonesFolder(chosen)).kind != FolderIo::Kind::missing;
     if (!hasAccount && !hasZones) {
         const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        if (const int error =
-                io_->writeAtomically(chosen, FolderLayout::accountFile(chosen), FolderLayout::accountFileBytes(id))) {
+        if (const int error = FolderAccount::start(*io_, chosen, id)) {
             qCWarning(lcFolderCloudContainer) << "Cannot start an account in the chosen folder:"
                                               << QString::fromLocal8Bit(strerror(error));
             return localized("backup.cloud.folder.unwritable", "Tavlo can't write to the chosen folder.");

@@ -22,8 +22,10 @@ class DeviceLedger;
 class FolderCloudDatabase;
 
 // The sync account is a folder the user chooses (the user default
-// "cloudSyncFolder", an absolute path): its account.json names the account,
-// and its files are mirrored between computers by the user's file-sync tool.
+// "cloudSyncFolder", an absolute path): its account files name the account
+// (FolderAccount: one file per computer that started it, settled into one
+// by the least id), and its files are mirrored between computers by the
+// user's file-sync tool.
 // No folder set is noAccount. Constructing reads no file; the device id is
 // read when the first database is made. GUI thread.
 class FolderCloudContainer final : public CloudContainer {
@@ -53,7 +55,7 @@ public:
 
     QString folder() const;
     // Makes `path` the sync folder: none, or the reason it was refused (to
-    // show). A folder with neither account.json nor zones/ becomes a new
+    // show). A folder with neither an account file nor zones/ becomes a new
     // account; when the account differs from the previous folder's, or is
     // not known yet, the account-change handler runs.
     std::optional<QString> chooseFolder(const QString& path);
