@@ -1,14 +1,16 @@
 #include "platform/cloud/FolderCloudDatabase.h"
 
-#include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/SerialQueue.h"
+#include "platform/cloud/AssetStaging.h"
 #include "platform/cloud/DeviceLedger.h"
+#include "platform/cloud/FolderAccount.h"
 #include "platform/cloud/FolderIndex.h"
 #include "platform/cloud/FolderLayout.h"
 #include "platform/cloud/FolderLog.h"
 #include "platform/cloud/FolderPages.h"
 #include "platform/cloud/FolderWriter.h"
+#include "platform/cloud/OwnFileCheck.h"
 #include "platform/cloud/RecordVersions.h"
 #include "platform/cloud/VersionedCbor.h"
 
@@ -17,7 +19,6 @@
 #include <QFileInfo>
 #include <QPromise>
 #include <QSet>
-#include <QTemporaryFile>
 #include <QUuid>
 #include <atomic>
 #include <cerrno>
@@ -38,8 +39,6 @@ constexpr char kQueueLabel[] = "com.tavlo.cloud.folder";
 const QUuid kGenerationSpace(0x6f1c2a4e, 0x93d5, 0x4b7a, 0x8e, 0x21, 0x5c, 0x0d, 0x7b, 0x3f, 0x19, 0xa2);
 // What a new database compacts after (setDefaultCompactAfterSegments).
 std::atomic<int> defaultCompactAfter{FolderCloudDatabase::kCompactAfterSegments};
-
-QString errnoText(int error) { return QString::fromLocal8Bit(strerror(error)); }
 
 // What a zone holds, in one number: which seqs of which devices it holds
 // versions of, and its generation. A database token keeps it per zone, so a
@@ -79,6 +78,9 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
     const std::shared_ptr<FolderIo> io;
     const std::shared_ptr<DeviceLedger> ledger;
     SerialQueue* workQueue = nullptr;  // set once, before any work
+    std::shared_ptr<AssetStaging> staging;  // set once, before any work
+    // Whether this computer's files are the ones it wrote.
+    mutable OwnFileCheck ownFileCheck;
     // The id this database writes under: the given one, or the one this
     // computer took for the account when its files could not be continued.
     QString device;
@@ -137,23 +139,22 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
             info.status = AccountStatus::temporarilyUnavailable;
             return info;
         }
-        const QString file = FolderLayout::accountFile(root);
-        const FolderIo::Stat stat = io->lstat(file);
-        if (stat.kind == FolderIo::Kind::missing && !stat.error) {
+        // Two computers that each started the account are one account, by
+        // the least id (FolderAccount).
+        const FolderAccount::Found found = FolderAccount::read(*io, root);
+        if (found.state == FolderAccount::Found::State::none) {
             // Its files may still be on their way.
             info.status = AccountStatus::temporarilyUnavailable;
             return info;
         }
-        const FolderIo::Read read = io->read(file, FolderLayout::kMaxSmallFileBytes);
-        const auto id = read.ok() ? FolderLayout::parseAccountFile(read.bytes) : std::nullopt;
-        if (!id) {
-            qCWarning(lcFolderCloud) << "account.json cannot be used:"
-                                     << (read.ok() ? QStringLiteral("malformed") : errnoText(read.error));
+        if (found.state == FolderAccount::Found::State::unreadable) {
+            qCWarning(lcFolderCloud) << "account.json cannot be used";
             info.status = AccountStatus::couldNotDetermine;
             return info;
         }
         info.status = AccountStatus::available;
-        info.accountId = *id;
+        info.accountId = found.id;
+        info.aliases = found.aliases;
         return info;
     }
 
@@ -163,6 +164,7 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
         if (info.status != AccountStatus::available)
             return CloudError::make(CloudError::networkUnavailable);
         if (info.accountId != account) {
+            ledger->settle(info.accountId, info.aliases);
             account = info.accountId;
             writeUnder(ledger->deviceFor(account, givenDevice));
         }
@@ -254,16 +256,29 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
                 *damaged = true;
             return std::nullopt;
         }
-        const QString folder = AppPaths::tempDir() + QStringLiteral("/CloudAssets");
-        if (!AppPaths::ensureDir(folder))
-            return std::nullopt;
-        QTemporaryFile file(folder + QStringLiteral("/asset-XXXXXX"));
-        file.setAutoRemove(false);
-        if (!file.open() || file.write(read.bytes) != read.bytes.size() || !file.flush()) {
-            file.remove();
-            return std::nullopt;
-        }
-        return file.fileName();
+        return staging->write(read.bytes);
+    }
+
+    // This computer's ids under which another computer wrote in the zone
+    // (OwnFileCheck) are given up; when it writes under one, it goes on
+    // under a new id. Every zone's index is then read again. True when any was.
+    bool giveUpSharedIds(const QString& zoneName)
+    {
+        const auto index = zones.constFind(zoneName);
+        if (index == zones.cend() || !index->generation || account.isEmpty())
+            return false;
+        const QStringList given = ownFileCheck.givenUp(*io, *ledger, account, zoneName, *index->generation,
+                                                       *FolderLayout::zoneFolder(root, zoneName), device);
+        if (given.isEmpty())
+            return false;
+        if (given.contains(device))
+            writeUnder(ledger->takeNewDevice(account));
+        const QStringList read = zones.keys();
+        zones.clear();
+        pagedOn.clear();
+        for (const QString& name : read)
+            refresh(ZoneID{name});
+        return true;
     }
 
     // --- Operations
@@ -381,8 +396,10 @@ CloudResult<DatabaseChanges> FolderCloudDatabase::State::fetchDatabaseChanges(co
     QCborMap knownLost;
     QMap<QString, QString> knownGenerations;
     QSet<QString> knownOwing;
+    qint64 knownSentAgain = 0;
     if (token) {
         const auto map = versionedCborMap(*token, kMaxTokenBytes, kTokenVersion);
+        knownSentAgain = map ? map->value(QStringLiteral("sentAgain")).toInteger(0) : 0;
         const QCborValue zonesValue = map ? map->value(QStringLiteral("zones")) : QCborValue();
         const QCborValue generationsValue = map ? map->value(QStringLiteral("generations")) : QCborValue();
         if (!zonesValue.isMap() || !(generationsValue.isUndefined() || generationsValue.isMap()))
@@ -413,6 +430,13 @@ CloudResult<DatabaseChanges> FolderCloudDatabase::State::fetchDatabaseChanges(co
             present.append(name);
     }
     std::sort(present.begin(), present.end());
+    // Once this computer gave up an id another wrote under too, each token
+    // is told once that every zone's data was reset, so that what it holds
+    // is all sent again.
+    for (const QString& name : std::as_const(present))
+        giveUpSharedIds(name);
+    const qint64 sentAgain = account.isEmpty() ? 0 : ledger->sentAgain(account);
+    const bool sendAgain = token && sentAgain > knownSentAgain;
     DatabaseChanges changes;
     QCborMap current;
     QCborMap prints;
@@ -447,11 +471,11 @@ CloudResult<DatabaseChanges> FolderCloudDatabase::State::fetchDatabaseChanges(co
             knownGenerations.contains(name) ? std::optional<QString>(knownGenerations.value(name)) : std::nullopt;
         std::optional<QString> generation = index.generation;
         const bool restarted = known && knownGeneration && generation && *knownGeneration != *generation;
-        if (restarted || ownLost)
+        if (restarted || ownLost || sendAgain)
             changes.deletedZones.append({ZoneID{name}, ZoneDeletionReason::encryptedDataReset});
         const QCborValue printBefore = knownPrints.value(name);
         const bool news = !token || !known || !printBefore.isInteger() || printBefore.toInteger() != print
-                          || restarted || ownLost;
+                          || restarted || ownLost || sendAgain;
         // What a page leaves owed is known here only once a page of the zone
         // was given, and is forgotten at a quit: a zone this database has
         // not given a page of, nor listed before, is listed once.
@@ -481,6 +505,8 @@ CloudResult<DatabaseChanges> FolderCloudDatabase::State::fetchDatabaseChanges(co
     map.insert(QStringLiteral("generations"), generations);
     if (!owingNow.isEmpty())
         map.insert(QStringLiteral("owing"), owingNow);
+    if (sentAgain > 0)
+        map.insert(QStringLiteral("sentAgain"), sentAgain);
     changes.token = map.toCborValue().toCbor();
     return Result::success(changes);
 }
@@ -563,7 +589,10 @@ CloudResult<ModifyRecordsResult> FolderCloudDatabase::State::modifyRecords(const
     }
     pagedOn.clear();
     for (const ZoneID& zone : zoneOrder) {
-        if (!refresh(zone)) {
+        bool exists = refresh(zone);
+        if (exists && giveUpSharedIds(zone.zoneName))
+            exists = refresh(zone);
+        if (!exists) {
             for (const Record& record : saves) {
                 if (record.id.zone == zone)
                     result.failedSaves.append({record, CloudError::make(CloudError::zoneNotFound)});
@@ -595,11 +624,14 @@ CloudResult<ModifyRecordsResult> FolderCloudDatabase::State::modifyRecords(const
 
 FolderCloudDatabase::FolderCloudDatabase(QString root, QString deviceId, const Clock& clock,
                                          std::shared_ptr<FolderIo> io, std::shared_ptr<DeviceLedger> ledger,
-                                         SerialQueue* workQueue)
+                                         SerialQueue* workQueue, std::shared_ptr<AssetStaging> staging)
     : state_(std::make_shared<State>(std::move(root), std::move(deviceId), clock, std::move(io), std::move(ledger)))
 {
     state_->workQueue = workQueue ? workQueue : &queue();
+    state_->staging = staging ? std::move(staging) : std::make_shared<AssetStaging>(clock);
 }
+
+std::shared_ptr<AssetStaging> FolderCloudDatabase::assetStaging() const { return state_->staging; }
 
 FolderCloudDatabase::~FolderCloudDatabase() = default;
 

@@ -4,6 +4,7 @@
 #include "platform/cloud/DeviceLedger.h"
 #include "platform/cloud/FolderLayout.h"
 #include "platform/cloud/FolderLog.h"
+#include "platform/cloud/OwnFileCheck.h"
 
 #include <QSet>
 #include <cerrno>
@@ -61,6 +62,18 @@ QString FolderWriter::errorText(int error)
     if (error == EFBIG)
         return QStringLiteral("the file would be over the %1 bytes readers take").arg(kMaxSegmentBytes);
     return QString::fromLocal8Bit(strerror(error));
+}
+
+void FolderWriter::noteOwnFile(const ZoneID& zone, const FolderIndex& index, FolderFiles::FileKey key,
+                               const QByteArray* bytes) const
+{
+    if (!index.generation)
+        return;
+    const QString name = FolderLayout::segmentFileName(key.seq, key.snapshot);
+    if (bytes)
+        ledger.noteFile(account, zone.zoneName, *index.generation, device, name, OwnFileCheck::digest(*bytes));
+    else
+        ledger.forgetFiles(account, zone.zoneName, *index.generation, device, {name});
 }
 
 CloudError FolderWriter::itemError(int error, const QString& path) const
@@ -141,7 +154,7 @@ std::optional<CloudError> FolderWriter::write(const ZoneID& zone, const QString&
             latest = std::max(latest.value_or(stampedHere.value(name)), stampedHere.value(name));
         // Stays within what readers take: nextStamp never goes below the
         // latest held, itself within the calendar.
-        v.stamp = VersionStamp{latest ? std::min(FolderLine::kLatestTimeMs, nextStamp(nowMs, *latest)) : nowMs,
+        v.stamp = VersionStamp{latest ? nextStamp(nowMs, *latest) : nowMs,
                                device};
         v.origSeq = seq;
         v.tag = tagOf(device, seq, versions.size());
@@ -223,8 +236,15 @@ std::optional<CloudError> FolderWriter::write(const ZoneID& zone, const QString&
         }
         error = io.writeAtomically(root, assetPath, it.value());
     }
+    // Noted before it is written: a kill after the write leaves it known as
+    // this computer's (OwnFileCheck).
     if (!error)
+        noteOwnFile(zone, index, FolderFiles::FileKey{seq, false}, &bytes);
+    if (!error) {
         error = io.writeAtomically(root, path, bytes);
+        if (error)
+            noteOwnFile(zone, index, FolderFiles::FileKey{seq, false}, nullptr);
+    }
     if (error) {
         qCWarning(lcFolderCloud) << "Cannot write to the sync folder:" << errorText(error);
         if (!isItemError(error))
@@ -353,7 +373,9 @@ void FolderWriter::compactIfDue(const ZoneID& zone, const QString& zoneFolder, F
         return;
     }
     const QString path = *folder + QLatin1Char('/') + FolderLayout::segmentFileName(seq, true);
+    noteOwnFile(zone, index, FolderFiles::FileKey{seq, true}, &bytes);
     if (const int error = io.writeAtomically(root, path, bytes)) {
+        noteOwnFile(zone, index, FolderFiles::FileKey{seq, true}, nullptr);
         qCWarning(lcFolderCloud) << "Cannot write a snapshot:" << errorText(error);
         return;
     }
@@ -363,10 +385,14 @@ void FolderWriter::compactIfDue(const ZoneID& zone, const QString& zoneFolder, F
     ledger.noteWritten(account, zone.zoneName, index.generation.value_or(QString()), device, seq);
     // Only now may the files it stands for go. A reader the removals reach
     // before the snapshot lacks their versions until it arrives.
+    QStringList removed;
     for (const FolderFiles::FileKey& key : std::as_const(merged)) {
-        io.remove(root, *folder + QLatin1Char('/') + FolderLayout::segmentFileName(key.seq, key.snapshot));
+        removed.append(FolderLayout::segmentFileName(key.seq, key.snapshot));
+        io.remove(root, *folder + QLatin1Char('/') + removed.last());
         index.forget(device, key);
     }
+    if (index.generation)
+        ledger.forgetFiles(account, zone.zoneName, *index.generation, device, removed);
     // Assets no version of this device names any more.
     QSet<QString> referenced;
     for (const FolderIndex::Name& name : index.names()) {

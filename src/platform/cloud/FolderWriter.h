@@ -58,6 +58,12 @@ struct FolderWriter {
     static bool isItemError(int error);
     static QString errorText(int error);
 
+    // A file of this device's is noted in the ledger before it is written
+    // (`bytes`), and forgotten when its write failed (none), so that a file
+    // under its id that it did not write is known (OwnFileCheck).
+    void noteOwnFile(const ZoneID& zone, const FolderIndex& index, FolderFiles::FileKey key,
+                     const QByteArray* bytes) const;
+
     static constexpr qint64 kMaxSegmentBytes = 512LL * 1024 * 1024;
 };
 
