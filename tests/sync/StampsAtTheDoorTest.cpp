@@ -5,6 +5,7 @@
 #include "TextSyncHomes.h"
 
 #include "model/JsonFields.h"
+#include "platform/cloud/AssetStaging.h"
 #include "platform/cloud/FolderCloudDatabase.h"
 #include "platform/cloud/VersionOrder.h"
 #include "support/LogCapture.h"
@@ -137,8 +138,9 @@ TEST(StampsAtTheDoor, EveryDoorTakesTheLastStampAndRefusesTheNextOnePast)
     text.name = QStringLiteral("Draft");
     text.createdAt = text.updatedAt = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
     text.nameStamp = text.wordsStamp = {1'700'000'000'000, kStampNeighbour};
+    const cloud::AssetStaging staging{clock, home.file(QStringLiteral("staging"))};
     const auto contentRecord = [&] {
-        return CustomTextCloudCodec::encodeContent(text, QByteArray("words"), {}, content, {});
+        return CustomTextCloudCodec::encodeContent(text, QByteArray("words"), {}, content, {}, staging);
     };
 
     const struct {
