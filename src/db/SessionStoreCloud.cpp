@@ -283,7 +283,9 @@ FolderComparison SessionStore::compareWithFolder(const QSet<QString>& live, cons
 {
     FolderComparison comparison;
     const double syncedAt = clock_->now();
-    dbProvider_()->write([&](Connection& db) {
+    // Read first: most comparisons change nothing and take no write.
+    bool changes = false;
+    const auto compare = [&](Connection& db, bool apply) {
         comparison = {};
         const bool link = linksBelongTo(linkKey, db);
         QList<QUuid> unlink;
@@ -304,19 +306,25 @@ FolderComparison SessionStore::compareWithFolder(const QSet<QString>& live, cons
                 adopt.append({*id, name});
             }
         }
+        for (const QUuid& id : sessionIdsOf(db.fetchTexts(QStringLiteral("SELECT id FROM session_tombstones")))) {
+            const QString name = DatabaseUuid::toStored(id);
+            if (live.contains(name) && !deleted.contains(name))
+                comparison.toDelete.append(id);
+        }
+        changes = !unlink.isEmpty() || !adopt.isEmpty() || !comparison.toDelete.isEmpty();
+        if (!apply)
+            return;
         for (const QUuid& id : std::as_const(unlink))
             db.execute(QStringLiteral("UPDATE sessions SET cloudkit_record_id = NULL, synced_at = NULL WHERE id = ?"),
                        {id});
         for (const auto& [id, name] : std::as_const(adopt))
             db.execute(kLinkSession, {name, syncedAt, id});
-        for (const QUuid& id : sessionIdsOf(db.fetchTexts(QStringLiteral("SELECT id FROM session_tombstones")))) {
-            const QString name = DatabaseUuid::toStored(id);
-            if (live.contains(name) && !deleted.contains(name)) {
-                queuePendingCloudDeletion(id, now(), db);
-                comparison.toDelete.append(id);
-            }
-        }
-    });
+        for (const QUuid& id : std::as_const(comparison.toDelete))
+            queuePendingCloudDeletion(id, now(), db);
+    };
+    dbProvider_()->read([&](Connection& db) { compare(db, false); });
+    if (changes)
+        dbProvider_()->write([&](Connection& db) { compare(db, true); });
     if (!comparison.toSend.isEmpty() || !comparison.toDelete.isEmpty()) {
         qCInfo(lcSessionStore).noquote()
             << QStringLiteral("The sync folder lacks %1 session(s) and %2 deletion(s) of this history")

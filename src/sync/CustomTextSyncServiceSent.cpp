@@ -75,6 +75,21 @@ void CustomTextSyncService::handleSentRecordZoneChanges(const cloud::SentRecordZ
             resolveConflict(failure);
         }
     }
+    // A deletion goes up as a removal: its failure is shown as a save's is;
+    // the entry keeps its flag, so the next send takes it again.
+    for (const cloud::FailedRecordDelete& failure : event.failedRecordDeletes) {
+        const cloud::CloudError& error = failure.error;
+        qCWarning(lcCustomTextSync).noquote() << QStringLiteral("Text deletion failed for %1: %2")
+                                                     .arg(hashedPayload(failure.id.recordName),
+                                                          privatePayload(error.description));
+        if (cloud::isNonRecoverableError(error)) {
+            if (!message)
+                message = cloud::userMessage(error);
+        } else if (error.is(cloud::CloudError::zoneNotFound) && !refilled) {
+            refilled = true;
+            refillZone(true);
+        }
+    }
     if (message)
         surfaceSyncError(*message);
 }

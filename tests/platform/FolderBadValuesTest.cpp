@@ -136,9 +136,12 @@ TEST(FolderBadValuesRefused, TimesOutsideTheCalendarAreRefusedAndEditsAtItsEdgeS
         Record x = folder.fetchRecord(*reader, "x").value_or(HandWrittenFolder::record("x", 0));
         x.setField("n", qint64(70));
         ASSERT_EQ(folder.modify(*reader, {x}).savedRecords.size(), 1);
-        fetched = folder.fetchAll(*folder.database(kBadJoiner)).changes;
+        // Nothing is later than the last moment of 9999: an edit of a version
+        // stamped there ties with it, and the greater device wins the tie.
+        const bool editWins = c.modifiedAt != kLastOf9999 || QString(kBadReader) > QString(kBadNeighbour);
+        fetched = folder.fetchAll(*folder.database(kBadJoiner)).currentValues();
         fetched.sort();
-        EXPECT_EQ(fetched, QStringList({"x=70", "y=8"}));
+        EXPECT_EQ(fetched, QStringList({editWins ? "x=70" : "x=7", "y=8"}));
         // And deletes it again.
         ASSERT_EQ(folder.modify(*reader, {}, {x.id}).deletedRecordIDs.size(), 1);
         fetched = folder.fetchAll(*folder.database(kBadJoiner)).changes;

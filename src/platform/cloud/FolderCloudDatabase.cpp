@@ -339,42 +339,9 @@ CloudResult<ZoneHoldings> FolderCloudDatabase::State::fetchHoldings(const ZoneID
         return Result::failure(*blocked);
     if (!refresh(zone))
         return Result::failure(CloudError::make(CloudError::zoneNotFound));
-    const FolderIndex& index = zones[zone.zoneName];
-    const QString zoneFolder = *zoneFolderOf(zone);
-    ZoneHoldings holdings;
-    for (auto it = index.names().cbegin(); it != index.names().cend(); ++it) {
-        QList<Version> ordered;
-        for (const FolderIndex::Held& h : it->versions)
-            ordered.append(h.version.ordered());
-        const QList<qsizetype> given = RecordVersions::toGive(ordered);
-        if (given.isEmpty())
-            continue;
-        if (ordered[given.first()].deleted) {
-            holdings.deleted.insert(it.key());
-            continue;
-        }
-        holdings.live.insert(it.key());
-        if (!withVersions)
-            continue;
-        for (const qsizetype i : given) {
-            const FolderLine::Version& v = it->versions[i].version;
-            const auto folder = FolderLayout::deviceFolder(zoneFolder, v.stamp.device);
-            const FolderFiles::Read* read =
-                folder ? fileCache.read(*io, *folder, v.stamp.device, FolderFiles::FileKey{v.at.fileSeq, v.at.snapshot})
-                       : nullptr;
-            if (!read)
-                continue;
-            for (const FolderLine::Parsed& line : read->lines) {
-                if (line.version.origSeq != v.origSeq || line.version.content != v.content || line.version.name != v.name)
-                    continue;
-                if (auto record = FolderLine::record(line, zone, [](const FolderLine::AssetSpec&) {
-                        return std::optional<QString>(QString());
-                    }))
-                    holdings.versions.append(std::move(*record));
-                break;
-            }
-        }
-    }
+    const FolderPages::Input input{zones[zone.zoneName], zone,    *zoneFolderOf(zone), *io, device, 0, 0, 0, {},
+                                   fileCache,            counters};
+    ZoneHoldings holdings = FolderPages::holdings(input, withVersions);
     fileCache.clear();
     return Result::success(std::move(holdings));
 }
@@ -553,7 +520,9 @@ CloudResult<ZoneChanges> FolderCloudDatabase::State::fetchZoneChanges(const Zone
         page.changes.sendAgain = FolderPages::ownAssetsLost(input);
     owedByZone.insert(zone.zoneName, page.next.owed.size());
     page.changes.token = FolderPages::encode(page.next);
-    if (page.changes.moreComing)
+    // The next page reads the same index, unless this one gave nothing: a
+    // file it stood on went meanwhile, and only a fresh look moves on.
+    if (page.changes.moreComing && (!page.changes.modifications.isEmpty() || !page.changes.deletions.isEmpty()))
         pagedOn.insert(zone.zoneName, page.changes.token);
     else
         fileCache.clear();

@@ -481,6 +481,33 @@ Page page(const Input& in, const Token& given)
     return Page{std::move(b.changes), std::move(next)};
 }
 
+ZoneHoldings holdings(const Input& in, bool withVersions)
+{
+    ZoneHoldings held;
+    PageBuilder b(in);
+    for (auto it = in.index.names().cbegin(); it != in.index.names().cend(); ++it) {
+        const QList<const FolderIndex::Held*> given = b.state(it.key());
+        if (given.isEmpty())
+            continue;
+        if (given.first()->version.deleted) {
+            held.deleted.insert(it.key());
+            continue;
+        }
+        held.live.insert(it.key());
+        if (!withVersions)
+            continue;
+        for (const FolderIndex::Held* h : given) {
+            const FolderLine::Parsed* line = b.lineOf(h->version);
+            auto record = line ? FolderLine::record(*line, in.zone,
+                                                    [](const FolderLine::AssetSpec&) { return std::optional(QString()); })
+                               : std::nullopt;
+            if (record)
+                held.versions.append(std::move(*record));
+        }
+    }
+    return held;
+}
+
 QList<RecordID> ownAssetsLost(const Input& in)
 {
     QList<RecordID> lost;

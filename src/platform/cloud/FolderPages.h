@@ -108,6 +108,11 @@ struct Page {
 
 Page page(const Input& input, const Token& given);
 
+// What the zone holds now (CloudDatabase::fetchHoldings): the records
+// live and deleted, and with `withVersions` every version a reader is given
+// of the live ones, their asset fields naming no file.
+ZoneHoldings holdings(const Input& input, bool withVersions);
+
 // This computer's own versions given by no page: their assets are gone
 // from its folder (removed with the zone in another copy). It writes them
 // again, or no one ever gets them.
