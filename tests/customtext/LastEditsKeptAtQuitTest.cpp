@@ -64,5 +64,24 @@ TEST_F(LastEditsKeptAtQuit, TheWordsTypedLastAreStoredAndCounted)
     }
 }
 
+// Revert to Original asked just before the quit, the pool busy: the draft
+// saved before is not what the next launch reads.
+TEST_F(LastEditsKeptAtQuit, ARevertAskedJustBeforeTheQuitIsKept)
+{
+    const QString id = idOf(kLighthouse);
+    const QString imported = cleanedFile(id);
+    CustomTextEditorModel& editor = open(kLighthouse);
+    editor.userEdited(editor.draft() + kLastWords);
+    editor.flushSave(id);
+    runJobs();
+    ASSERT_TRUE(cleanedFile(id).endsWith(kLastWords.trimmed())) << "the draft is saved";
+
+    editor.revertToOriginal({});
+    Jobs::finishAllForQuit(0);
+
+    EXPECT_EQ(cleanedFile(id), imported) << "the draft the user threw away is what stays";
+    EXPECT_EQ(store().entry(id)->wordCount, qint64(CustomTextCleaner::tokenize(imported).size()));
+}
+
 }  // namespace
 }  // namespace tavlo::test
