@@ -163,7 +163,8 @@ struct ServiceFixture {
         store.insert(makeProfile(QStringLiteral("a"), 1, clock.nowDate(), QStringLiteral("Anna")));
         store.insert(makeProfile(QStringLiteral("b"), 2, clock.nowDate(), QStringLiteral("Ben")));
         coordinator.deleteRow = [this](const QString& id) {
-            database->write([&id](Connection& c) { c.execute(QStringLiteral("DELETE FROM profiles WHERE id = ?"), {id}); });
+            database->write(
+                [&id](Connection& c) { c.execute(QStringLiteral("DELETE FROM profiles WHERE id = ?"), {id}); });
         };
         service = std::make_unique<ProfileService>(coordinator, std::move(store), settings, themes, scheduler);
         QObject::connect(service.get(), &ProfileService::profilesChanged, [this] { coordinator.record("[profiles]"); });
