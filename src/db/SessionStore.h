@@ -280,9 +280,10 @@ public:
     // that runs later than it was asked for passes the profile it was asked
     // under, as a background save does. Never throws.
     void deleteSession(const QUuid& id, const std::optional<QString>& profileId = std::nullopt);
-    // Deletes every session and day of `profileId` (any profile) and
-    // returns the deleted ids. Throws the database error when the
-    // transaction failed: then nothing was deleted.
+    // Deletes every session and day of `profileId` (any profile), then its
+    // profiles row, in one transaction, and returns the deleted ids. Throws
+    // the database error when the transaction failed: then nothing was
+    // deleted.
     QList<QUuid> deleteProfileData(const QString& profileId);
     // Inside the caller's write transaction: the profiles row the sessions
     // refer to, created when missing.
