@@ -533,6 +533,7 @@ void CustomTextStore::sortEntries()
             return a.order < b.order;
         return a.createdAt < b.createdAt;
     });
+    entriesMoved();
     Q_EMIT entriesChanged();
 }
 
@@ -557,11 +558,10 @@ QList<CustomText> CustomTextStore::practiceSources() const
 
 std::optional<CustomText> CustomTextStore::entry(const QString& id) const
 {
-    for (const CustomText& text : entries_) {
-        if (text.id == id && !text.isDeleted() && text.profileId == activeProfileId_)
-            return uncounted_.contains(id) ? countedNow(text) : text;
-    }
-    return std::nullopt;
+    const CustomText* text = findAnyEntry(id);
+    if (!text || text->isDeleted() || text->profileId != activeProfileId_)
+        return std::nullopt;
+    return uncounted_.contains(id) ? countedNow(*text) : *text;
 }
 
 CustomText CustomTextStore::countedNow(const CustomText& text) const
@@ -640,11 +640,11 @@ void CustomTextStore::landCounts(const QList<Counted>& counts)
 
 std::optional<QString> CustomTextStore::textName(const QString& id) const
 {
-    for (const CustomText& text : entries_) {
-        if (text.id == id)
-            return text.name;
-    }
-    return std::nullopt;
+    // A deletion of a text never held here knows no name of it.
+    const CustomText* text = findAnyEntry(id);
+    if (!text || (text->isDeleted() && text->name.isEmpty()))
+        return std::nullopt;
+    return text->name;
 }
 
 std::optional<qint64> CustomTextStore::entryWordCount(const QString& id) const

@@ -32,7 +32,6 @@ inline constexpr qint64 kMaxAssetBytes = 6'242'880;
 // Asset files older than this are pruned.
 inline constexpr qint64 kDaySeconds = 86'400;
 inline constexpr char kAssetFolderName[] = "TavloCloudAssets";
-inline constexpr qsizetype kMaxNameCharacters = 200;
 inline constexpr qsizetype kMaxLanguageCodeLength = 16;
 inline constexpr qsizetype kMaxStartModeLength = 32;
 
@@ -103,7 +102,7 @@ cloud::Record encodePosition(const CustomText& text, const cloud::RecordID& reco
 // A fetched "CustomText" record. Missing or mistyped optional values take
 // their defaults (createdAt: now, read once per record; updatedAt: the
 // lowest stamp); a deletion reads no asset. Negative counts read 0, a name
-// is cut to kMaxNameCharacters, a language code or start mode out of shape
+// is cut to CustomTextBounds::storedName, a language code or start mode out of shape
 // is dropped. Dates are read as they are, however far ahead: a version keeps
 // its stamp wherever it travels. A record without the stamps (a version
 // before them) has both parts stamped at its updatedAt. Throws CodecError.
