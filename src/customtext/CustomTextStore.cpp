@@ -170,8 +170,8 @@ void logBounded(qsizetype bounded)
 {
     if (bounded > 0) {
         qCWarning(lcCustomTextStore).noquote()
-            << QStringLiteral("index.json: %1 entries held a word count other than their words' (or a position, size "
-                              "or date past what the library writes); read as counted")
+            << QStringLiteral("index.json: %1 entries held a word count other than their words' (or a position, "
+                              "name, size or date past what the library writes); read as counted")
                    .arg(bounded);
     }
 }
