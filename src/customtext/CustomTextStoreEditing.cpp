@@ -199,7 +199,7 @@ void CustomTextStore::dropTextFiles(const QString& id)
 void CustomTextStore::setName(const QString& id, bool touch, bool userChange, const QString& name)
 {
     updateEntry(id, touch, userChange, [&](CustomText& text) {
-        text.name = name;
+        text.name = CustomTextBounds::storedName(name);
         if (touch)
             stampName(text);
         text.needsContentUpload = true;
