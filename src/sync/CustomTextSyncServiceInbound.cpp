@@ -2,6 +2,7 @@
 // fetched texts, positions and deletions to the library.
 #include "sync/CustomTextSyncService.h"
 
+#include "customtext/CustomTextBounds.h"
 #include "customtext/CustomTextStore.h"
 #include "model/JsonFields.h"
 #include "model/Unicode.h"
@@ -551,7 +552,7 @@ CustomTextCloudCodec::InboundContent CustomTextSyncService::keptVersion(
     // Not in the interface language: computers set to other languages keep
     // the same copy and must name it alike, as a file-sync tool's conflict
     // copy is named the same everywhere.
-    kept.name = QStringLiteral("%1 (other version)").arg(loser.name).left(CustomTextStore::kMaxNameCharacters);
+    kept.name = CustomTextBounds::givenName(QStringLiteral("%1 (other version)").arg(loser.name));
     // Named when its words were: two computers that keep it name it alike,
     // and a name given to it later wins over both.
     kept.nameStamp = loser.wordsStamp;
