@@ -7,9 +7,8 @@
 #include "platform/Log.h"
 #include "platform/Observable.h"
 #include "platform/SerialQueue.h"
-#include "platform/UserDefaults.h"
 #include "settings/AppSettings.h"
-#include "settings/ProfileSettings.h"
+#include "settings/SettingDeclarations.h"
 #include "settings/ThemeManager.h"
 
 #include <QFile>
@@ -263,10 +262,7 @@ void ProfileService::finishDeletion(const QString& id, qsizetype sessions, const
 {
     if (const std::optional<QString> file = LearnProgress::filePath(id))
         QFile::remove(*file);
-    for (ProfileSettingKey key : kAllProfileSettingKeys) {
-        if (!isGlobal(key))
-            settings_.defaults().remove(ProfileSettings::storedKey(key, id));
-    }
+    Setting::forgetProfile(id, settings_.defaults());
     coordinator_.removeReviewPromptProfileKeys(id);
     std::optional<QString> error;
     try {

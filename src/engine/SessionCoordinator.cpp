@@ -26,8 +26,8 @@
 #include "platform/ReleaseOffGui.h"
 #include "platform/Scheduler.h"
 #include "platform/JobRunner.h"
-#include "platform/UserDefaults.h"
 #include "settings/AppSettings.h"
+#include "settings/SettingDeclarations.h"
 #include "settings/ThemeManager.h"
 #include "sound/TimerSoundService.h"
 #include "stats/models/ProfileViewModel.h"
@@ -66,7 +66,7 @@ SessionCoordinator::SessionCoordinator(AppViewModelServices appServices, Service
         services_.activation = &AppActivation::application();
     if (!services_.pointer)
         services_.pointer = &PointerVisibility::application();
-    defaults_ = services_.defaults ? services_.defaults : &UserDefaults::standard();
+    defaults_ = services_.defaults ? services_.defaults : &Setting::standardStore();
     customTexts_ = services_.customTexts ? services_.customTexts : &CustomTextStore::shared();
     customTextSync_ = services_.customTextSync ? services_.customTextSync : &CustomTextSyncService::shared();
     random_ = services_.random ? services_.random : &Random::system();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Setting.h"
 #include "platform/cloud/CloudDatabase.h"
 #include "platform/cloud/FolderIo.h"
 
@@ -13,6 +14,11 @@ namespace tavlo {
 class Clock;
 class SerialQueue;
 class UserDefaults;
+
+namespace Setting {
+// The sync folder; empty when sync has none.
+extern const TextSetting cloudSyncFolder;
+}  // namespace Setting
 }  // namespace tavlo
 
 namespace tavlo::cloud {
@@ -20,15 +26,13 @@ namespace tavlo::cloud {
 class DeviceLedger;
 class FolderCloudDatabase;
 
-// The sync account is a folder the user chooses (the user default
-// "cloudSyncFolder", an absolute path): its account.json names the account,
+// The sync account is a folder the user chooses (Setting::cloudSyncFolder, an
+// absolute path): its account.json names the account,
 // and its files are mirrored between computers by the user's file-sync tool.
 // No folder set is noAccount. Constructing reads no file; the device id is
 // read when the first database is made. GUI thread.
 class FolderCloudContainer final : public CloudContainer {
 public:
-    static constexpr char kFolderKey[] = "cloudSyncFolder";
-
     // `deviceId` empty: DeviceIdentity::current() when first needed.
     // `ledgerFile`: where this computer keeps what it wrote into sync folders
     // and the ids it took there (empty: "own-files.json" beside the device
@@ -40,7 +44,7 @@ public:
                          SerialQueue* workQueue = nullptr);
     ~FolderCloudContainer() override;
 
-    // Over UserDefaults::standard() and the system clock; given to both sync
+    // Over Setting::standardStore() and the system clock; given to both sync
     // services.
     static const std::shared_ptr<FolderCloudContainer>& shared();
 
