@@ -67,7 +67,8 @@ public:
     void setSelectedFont(TypingFont value);
     bool wordEmphasis() const { return wordEmphasis_; }
     void setWordEmphasis(bool value);
-    // 0 to 5 in use; a value outside is kept and clamped by the typing area.
+    // 0 to 5 in use; a value outside is kept here and clamped by the typing
+    // area, and stored as the nearest end.
     qint64 fontStep() const { return fontStep_; }
     void setFontStep(qint64 value);
     // Seconds; 0 is no time limit.

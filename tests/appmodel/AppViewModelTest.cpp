@@ -80,7 +80,8 @@ TEST(AppViewModel, EachSettingStoresItsValueAndRecordsItsEvent)
         {[&] { model.setShowFingerHints(true); }, "showFingerHints", true, "fingerHints=on"},
         {[&] { model.setSelectedFont(TypingFont::firaCode); }, "selectedFont", "Fira Code", "font=Fira Code"},
         {[&] { model.setWordEmphasis(true); }, "wordEmphasis", true, "wordEmphasis=on"},
-        {[&] { model.setFontStep(7); }, "fontStep", 7, "fontStep=7"},
+        // Past the scale: written as its end, which is how it reads back.
+        {[&] { model.setFontStep(7); }, "fontStep", 5, "fontStep=7"},
         {[&] { model.setSelectedDuration(45); }, "selectedDuration", 45, "duration=45"},
         {[&] { model.setSpeedUnit(SpeedUnit::cpm); }, "speedUnit", "CPM", "speedUnit=CPM"},
         {[&] { model.setSelectedWordSetId("de_1k"); }, "selectedWordSetId", "de_1k", "wordSet=de_1k"},
