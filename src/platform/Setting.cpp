@@ -105,8 +105,8 @@ void logRefused(const SettingKey& key, const UserDefaults& store, const QVariant
             return;
         last = seen;
     }
-    qCWarning(lcSettings).noquote()
-        << QStringLiteral("The setting %1 holds %2, not %3; it reads as %4").arg(key.shownName(), what, domain, reading);
+    qCWarning(lcSettings).noquote() << QStringLiteral("The setting %1 holds %2, not %3; it reads as %4")
+                                           .arg(key.shownName(), what, domain, reading);
 }
 
 // A value read within its domain: a refusal of the same value later is
@@ -247,8 +247,7 @@ std::optional<QString> writeKey(const SettingKey& key, const UserDefaults& store
     return Setting::storedKey(key, *profileId);
 }
 
-bool write(const SettingKey& key, const QVariant& value, UserDefaults& store,
-           const std::optional<QString>& profileId)
+bool write(const SettingKey& key, const QVariant& value, UserDefaults& store, const std::optional<QString>& profileId)
 {
     const std::optional<QString> where = writeKey(key, store, profileId);
     if (!where)
@@ -357,8 +356,9 @@ std::optional<QString> stored(const TextSetting& setting, const UserDefaults& st
     if (!value)
         return std::nullopt;
     const std::optional<QString> text =
-        setting.onlyText ? (value->typeId() == QMetaType::QString ? std::optional<QString>(value->toString()) : std::nullopt)
-                         : textOf(*value);
+        setting.onlyText
+            ? (value->typeId() == QMetaType::QString ? std::optional<QString>(value->toString()) : std::nullopt)
+            : textOf(*value);
     if (text && textWithin(setting, *text))
         return accepted(setting.key, store, text);
     logRefused(setting.key, store, *value, textDomain(setting),
@@ -410,9 +410,8 @@ std::optional<QDateTime> value(const DateSetting& setting, const UserDefaults& s
                 return date;
     }
     logRefused(setting.key, store, *value,
-               setting.aheadSeconds
-                   ? QStringLiteral("a date at most %1 seconds after now").arg(*setting.aheadSeconds)
-                   : QStringLiteral("a date"),
+               setting.aheadSeconds ? QStringLiteral("a date at most %1 seconds after now").arg(*setting.aheadSeconds)
+                                    : QStringLiteral("a date"),
                QStringLiteral("none"));
     return std::nullopt;
 }
@@ -503,7 +502,8 @@ bool set(const TextSetting& setting, const QString& value, UserDefaults& store, 
     return write(setting.key, value, store, profileId);
 }
 
-bool set(const DateSetting& setting, const QDateTime& value, UserDefaults& store, const std::optional<QString>& profileId)
+bool set(const DateSetting& setting, const QDateTime& value, UserDefaults& store,
+         const std::optional<QString>& profileId)
 {
     if (!value.isValid())
         return refuseWrite(setting.key, value, QStringLiteral("a date"));
@@ -532,7 +532,8 @@ bool set(const TextListSetting& setting, const QStringList& value, UserDefaults&
     return write(setting.key, value, store, profileId);
 }
 
-bool set(const DataSetting& setting, const QByteArray& value, UserDefaults& store, const std::optional<QString>& profileId)
+bool set(const DataSetting& setting, const QByteArray& value, UserDefaults& store,
+         const std::optional<QString>& profileId)
 {
     if (value.size() > setting.maxBytes)
         return refuseWrite(setting.key, value, QStringLiteral("data of at most %1 bytes").arg(setting.maxBytes));

@@ -134,9 +134,9 @@ struct DataSetting {
     qsizetype maxBytes;
 };
 
-using AnySetting = std::variant<const IntegerSetting*, const RealSetting*, const FlagSetting*, const TextSetting*,
-                                const DateSetting*, const NumberMapSetting*, const TextListSetting*,
-                                const DataSetting*>;
+using AnySetting =
+    std::variant<const IntegerSetting*, const RealSetting*, const FlagSetting*, const TextSetting*, const DateSetting*,
+                 const NumberMapSetting*, const TextListSetting*, const DataSetting*>;
 
 namespace Setting {
 

@@ -16,24 +16,24 @@ class UserDefaults;
 namespace Setting {
 
 // The whole app's, first the one every per-profile setting is kept by.
-extern const TextSetting activeProfileId;           // a valid profile id; "default"
+extern const TextSetting activeProfileId;  // a valid profile id; "default"
 
 // Per profile ("profile.<id>.<name>").
-extern const TextSetting mode;                      // "practice" or "learn"
-extern const TextSetting language;                  // a Language raw value
-extern const TextSetting physicalLayout;            // "ansi" or "iso"
+extern const TextSetting mode;            // "practice" or "learn"
+extern const TextSetting language;        // a Language raw value
+extern const TextSetting physicalLayout;  // "ansi" or "iso"
 extern const TextSetting selectedLogicalLayoutId;
 extern const TextSetting selectedWordSetId;
 // Seconds; 0 is a session without a time limit. A day at most: a session
 // longer than that is past the history's limits and could not be saved.
 extern const IntegerSetting selectedDuration;
-extern const IntegerSetting lastTimedDuration;      // the same, never 0
-extern const TextSetting speedUnit;                 // "WPM" or "CPM"
-extern const TextSetting selectedFont;              // a TypingFont raw value
-extern const IntegerSetting fontStep;               // 0 to 5, clamped
-extern const RealSetting fontSize;                  // an earlier version's point size
+extern const IntegerSetting lastTimedDuration;  // the same, never 0
+extern const TextSetting speedUnit;             // "WPM" or "CPM"
+extern const TextSetting selectedFont;          // a TypingFont raw value
+extern const IntegerSetting fontStep;           // 0 to 5, clamped
+extern const RealSetting fontSize;              // an earlier version's point size
 extern const FlagSetting wordEmphasis;
-extern const TextSetting selectedTheme;             // a theme's name, or an earlier one's
+extern const TextSetting selectedTheme;  // a theme's name, or an earlier one's
 extern const FlagSetting showKeyboard;
 extern const FlagSetting showKeyboardHints;
 extern const FlagSetting showFingerHints;
@@ -48,10 +48,10 @@ extern const FlagSetting hasSeenPracticeOnboarding;
 extern const FlagSetting hasSeenCourseComplete;
 extern const FlagSetting hasAppliedFirstLaunchDefaults;
 extern const FlagSetting soundEnabled;
-extern const RealSetting soundVolume;               // 0 to 1
+extern const RealSetting soundVolume;  // 0 to 1
 extern const TextSetting soundPackId;
 extern const TextSetting timerTickSoundId;
-extern const RealSetting timerTickVolume;           // 0 to 1
+extern const RealSetting timerTickVolume;  // 0 to 1
 
 // The whole app's.
 extern const FlagSetting hasSeenFirstLaunchOnboarding;  // shared by every profile
@@ -68,12 +68,12 @@ extern const TextSetting appLanguage;
 extern const TextSetting userSelectedLanguage;
 extern const TextListSetting appleLanguages;
 extern const TextListSetting originalSystemLanguages;
-extern const FlagSetting cloudSyncEnabled;          // the sync switch
-extern const DateSetting sessionLastSyncDate;       // the history's last sync
-extern const DateSetting customTextLastSyncDate;    // the library's last sync
-extern const IntegerSetting sessionCodecVersion;    // the session records' version last fetched whole
+extern const FlagSetting cloudSyncEnabled;        // the sync switch
+extern const DateSetting sessionLastSyncDate;     // the history's last sync
+extern const DateSetting customTextLastSyncDate;  // the library's last sync
+extern const IntegerSetting sessionCodecVersion;  // the session records' version last fetched whole
 extern const TextSetting updateFeedUrl;
-extern const NumberMapSetting soundPackGainCache;   // pack id to the gain its clicks play at
+extern const NumberMapSetting soundPackGainCache;  // pack id to the gain its clicks play at
 extern const FlagSetting skipDeleteResultConfirmation;
 extern const FlagSetting legacySessionImportComplete;
 extern const DateSetting lastFullIntegrityCheckAt;
@@ -81,17 +81,17 @@ extern const DateSetting lastIncidentDate;
 extern const TextSetting lastIncidentReason;
 extern const TextSetting lastIncidentPath;
 extern const FlagSetting lastIncidentAcknowledged;
-extern const TextSetting lastLaunchedVersion;       // What's New
+extern const TextSetting lastLaunchedVersion;  // What's New
 extern const TextSetting lastLaunchedBuild;
 extern const TextSetting lastSeenVersion;
-extern const DateSetting reviewFirstLaunchAt;       // the review request's bookkeeping
+extern const DateSetting reviewFirstLaunchAt;  // the review request's bookkeeping
 extern const DateSetting reviewLastPromptAt;
 extern const TextSetting reviewLastPromptVersion;
 extern const IntegerSetting reviewPromptCallCount;
 extern const IntegerSetting reviewBestWpmEverSeen;
-extern const DateSetting reviewLastSessionAt;       // per profile
-extern const IntegerSetting reviewLifetimeFinishedSessions;    // per profile
-extern const IntegerSetting reviewConsecutiveDecentSessions;   // per profile
+extern const DateSetting reviewLastSessionAt;                 // per profile
+extern const IntegerSetting reviewLifetimeFinishedSessions;   // per profile
+extern const IntegerSetting reviewConsecutiveDecentSessions;  // per profile
 
 // Every declaration, each once: the profile's own settings first, in the
 // order above, then the app's (the three it keeps per profile last).

@@ -190,9 +190,10 @@ TEST(SettingsDeclaredOnce, EveryChangeInTheSettingsWindowWritesADeclaredKey)
     Setting::flush(Setting::standardStore());
     for (const QString& key : keysOfFile(AppPaths::defaultsFile()))
         seen.insert(key);
-    for (const char* written : {"UserSelectedLanguage", "statsOpenBehavior", "profile.default.timerTickSoundId",
-                                "profile.default.timerTickVolume", "reduceTransparency", "profile.default.selectedTheme",
-                                "backupFolderBookmark", "cloudSyncFolder", "iCloudSyncEnabled"})
+    for (const char* written :
+         {"UserSelectedLanguage", "statsOpenBehavior", "profile.default.timerTickSoundId",
+          "profile.default.timerTickVolume", "reduceTransparency", "profile.default.selectedTheme",
+          "backupFolderBookmark", "cloudSyncFolder", "iCloudSyncEnabled"})
         EXPECT_TRUE(seen.contains(QString::fromLatin1(written))) << written << " was changed";
     EXPECT_EQ(undeclaredKeys(seen.values()), QStringList());
 }

@@ -69,7 +69,8 @@ TEST(ProfileSettings, KeysAreScopedToTheActiveProfile)
     EXPECT_TRUE(Setting::value(Setting::hasSeenFirstLaunchOnboarding, store));
     EXPECT_TRUE(store.boolean(QStringLiteral("hasSeenFirstLaunchOnboarding")));
     for (const QString& key : store.keys())
-        EXPECT_FALSE(key.startsWith(QStringLiteral("profile.")) && key.endsWith(QStringLiteral(".hasSeenFirstLaunchOnboarding")))
+        EXPECT_FALSE(key.startsWith(QStringLiteral("profile."))
+                     && key.endsWith(QStringLiteral(".hasSeenFirstLaunchOnboarding")))
             << key.toStdString();
 
     // An explicit profile, for writers that must not follow a switch.
@@ -120,7 +121,8 @@ TEST(ProfileSettings, WritesKeepTheDeclaredTypeAndAStoredZeroIsPresent)
     Setting::set(Setting::selectedDuration, 45, store);
     EXPECT_EQ(store.object(QStringLiteral("profile.default.selectedDuration"))->typeId(), QMetaType::LongLong);
     Setting::set(Setting::appleLanguages, {QStringLiteral("de-DE"), QStringLiteral("en-US")}, store);
-    EXPECT_EQ(store.array(QStringLiteral("AppleLanguages")), (QVariantList{QStringLiteral("de-DE"), QStringLiteral("en-US")}));
+    EXPECT_EQ(store.array(QStringLiteral("AppleLanguages")),
+              (QVariantList{QStringLiteral("de-DE"), QStringLiteral("en-US")}));
     Setting::set(Setting::backupFolder, QByteArray("/home/a/Backups"), store);
     EXPECT_EQ(store.data(QStringLiteral("backupFolderBookmark")), QByteArray("/home/a/Backups"));
 }
