@@ -1,8 +1,8 @@
 #include "app/AppUpdater.h"
 
 #include "model/SharedValues.h"
-#include "platform/Log.h"
 #include "platform/LocalizedFormat.h"
+#include "platform/Log.h"
 #include "settings/SettingDeclarations.h"
 
 #include <QNetworkAccessManager>

@@ -1,9 +1,9 @@
 #include "appmodel/AppViewModel.h"
 #include "model/ProfileId.h"
 
-#include "diagnostics/DiagnosticRecorder.h"
 #include "appmodel/FirstLaunchDefaults.h"
 #include "customtext/CustomTextIndex.h"
+#include "diagnostics/DiagnosticRecorder.h"
 #include "keyboard/SystemKeyboardDetector.h"
 #include "platform/Background.h"
 #include "platform/Observable.h"

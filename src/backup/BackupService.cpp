@@ -86,8 +86,7 @@ BackupService& BackupService::shared()
 {
     static auto* service =
         new BackupService(Setting::standardStore(), Clock::system(), DatabaseManager::databaseFolder(),
-                          ExportArchiveService::standard(), FileOps::real(), nullptr,
-                          AppActivation::application());
+                          ExportArchiveService::standard(), FileOps::real(), nullptr, AppActivation::application());
     return *service;
 }
 

@@ -1,9 +1,9 @@
 // Health checks, quarantine, pruning, incidents, orphan recovery and the
 // weekly integrity check of the database manager.
-#include "diagnostics/DiagnosticRecorder.h"
 #include "db/DatabaseError.h"
 #include "db/DatabaseLog.h"
 #include "db/DatabaseManager.h"
+#include "diagnostics/DiagnosticRecorder.h"
 #include "platform/Background.h"
 #include "platform/Clock.h"
 #include "platform/Localized.h"

@@ -91,7 +91,8 @@ DiagnosticSnapshot SessionCoordinator::diagnosticSnapshot(const DiagnosticSnapsh
 
     snapshot.profileAndSettings = DiagnosticSnapshot::Rows{
         {QStringLiteral("Profile"), AppSettings::activeProfileId(defaults)},
-        {QStringLiteral("Mode"), app.mode() == AppMode::practice ? QStringLiteral("practice") : QStringLiteral("learn")},
+        {QStringLiteral("Mode"),
+         app.mode() == AppMode::practice ? QStringLiteral("practice") : QStringLiteral("learn")},
         {QStringLiteral("Language"), app.language().rawValue()},
         {QStringLiteral("Layout"), app.selectedLogicalLayoutId()},
         {QStringLiteral("Keyboard type"), physical},
@@ -107,7 +108,8 @@ DiagnosticSnapshot SessionCoordinator::diagnosticSnapshot(const DiagnosticSnapsh
         // The fixed names, whatever the interface language.
         {QStringLiteral("Font"), app.selectedFont().rawValue()},
         {QStringLiteral("Font size"), QString::number(typingarea::fontSize(app.fontStep(), app.maxFontSize()))},
-        {QStringLiteral("Speed unit"), app.speedUnit() == SpeedUnit::cpm ? QStringLiteral("CPM") : QStringLiteral("WPM")},
+        {QStringLiteral("Speed unit"),
+         app.speedUnit() == SpeedUnit::cpm ? QStringLiteral("CPM") : QStringLiteral("WPM")},
         {QStringLiteral("Theme"), storedOrDefault(Setting::selectedTheme, defaults)},
         {QStringLiteral("Sound"), onOff(Setting::value(Setting::soundEnabled, defaults))},
         {QStringLiteral("Sound pack"), storedOrDefault(Setting::soundPackId, defaults)},

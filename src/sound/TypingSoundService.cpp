@@ -15,7 +15,6 @@
 namespace tavlo {
 namespace {
 
-
 // One press of the demonstration: its key and the random part of the gap
 // after its release.
 struct DemoPress {
@@ -56,8 +55,7 @@ TypingSoundService::TypingSoundService(TypingSoundServices services, QObject* pa
     : SoundPackChooser(parent),
       defaults_(services.defaults ? *services.defaults : Setting::standardStore()),
       scheduler_(services.scheduler ? *services.scheduler : Scheduler::gui()),
-      ownRandom_(services.random ? nullptr
-                                 : std::make_unique<SeededRandom>(QRandomGenerator::system()->generate64())),
+      ownRandom_(services.random ? nullptr : std::make_unique<SeededRandom>(QRandomGenerator::system()->generate64())),
       random_(services.random ? *services.random : *ownRandom_),
       gainCache_(services.gainCache ? *services.gainCache : SoundPackGainCache::shared()),
       engine_(services.engine ? std::move(services.engine) : AudioEngine::create()),

@@ -218,7 +218,8 @@ TEST(SettingsWithinRangeBackup, ABackupDatedYearsAheadPutsOffNoBackup)
 
 TEST(RollingBackup, DeactivationRunsOnlyWhenDue)
 {
-    BackupFixture f([](BackupFixture& g) { g.defaults.set(QStringLiteral("backupFolderBookmark"), g.backups.toUtf8()); });
+    BackupFixture f(
+        [](BackupFixture& g) { g.defaults.set(QStringLiteral("backupFolderBookmark"), g.backups.toUtf8()); });
     test::LogCapture log;
     f.deactivate();
     EXPECT_EQ(f.packages(f.backups), QStringList{f.runPackage()});
@@ -317,7 +318,8 @@ TEST(RollingBackup, PruningKeepsTheFourNewestByDate)
 {
     for (int before : {5, 3}) {
         SCOPED_TRACE(before);
-        BackupFixture f([](BackupFixture& g) { g.defaults.set(QStringLiteral("backupFolderBookmark"), g.backups.toUtf8()); });
+        BackupFixture f(
+            [](BackupFixture& g) { g.defaults.set(QStringLiteral("backupFolderBookmark"), g.backups.toUtf8()); });
         const QString target = f.backups + "/Tavlo";
         const QDateTime now = QDateTime::currentDateTimeUtc();
         // Names sort the other way round from their dates.
@@ -352,7 +354,8 @@ TEST(RollingBackup, FailuresKeepTheDateAndShowTheirText)
 {
     {
         SCOPED_TRACE("a failing export, then a success");
-        BackupFixture f([](BackupFixture& g) { g.defaults.set(QStringLiteral("backupFolderBookmark"), g.backups.toUtf8()); });
+        BackupFixture f(
+            [](BackupFixture& g) { g.defaults.set(QStringLiteral("backupFolderBookmark"), g.backups.toUtf8()); });
         f.ops.failOn(FileOps::Op::writeFile, "manifest.json");
         f.service->backUpNow();
         f.settle();
@@ -366,7 +369,8 @@ TEST(RollingBackup, FailuresKeepTheDateAndShowTheirText)
     }
     {
         SCOPED_TRACE("the chosen folder removed after the choice");
-        BackupFixture f([](BackupFixture& g) { g.defaults.set(QStringLiteral("backupFolderBookmark"), g.backups.toUtf8()); });
+        BackupFixture f(
+            [](BackupFixture& g) { g.defaults.set(QStringLiteral("backupFolderBookmark"), g.backups.toUtf8()); });
         QDir(f.backups).removeRecursively();
         f.service->backUpNow();
         f.settle();
@@ -376,7 +380,8 @@ TEST(RollingBackup, FailuresKeepTheDateAndShowTheirText)
     }
     {
         SCOPED_TRACE("a failed scheduled run waits an hour before deactivation retries");
-        BackupFixture f([](BackupFixture& g) { g.defaults.set(QStringLiteral("backupFolderBookmark"), g.backups.toUtf8()); });
+        BackupFixture f(
+            [](BackupFixture& g) { g.defaults.set(QStringLiteral("backupFolderBookmark"), g.backups.toUtf8()); });
         f.ops.failOn(FileOps::Op::writeFile, "manifest.json", 0);
         f.deactivate();
         EXPECT_EQ(f.ops.failures(), 1);
@@ -402,7 +407,8 @@ TEST(RollingBackup, FailuresKeepTheDateAndShowTheirText)
 
 TEST(RollingBackup, RunsDoNotOverlapAndFinishIntoTheirFolder)
 {
-    BackupFixture f([](BackupFixture& g) { g.defaults.set(QStringLiteral("backupFolderBookmark"), g.backups.toUtf8()); });
+    BackupFixture f(
+        [](BackupFixture& g) { g.defaults.set(QStringLiteral("backupFolderBookmark"), g.backups.toUtf8()); });
     f.service->backUpNow();
     ASSERT_TRUE(f.service->isWorking());
     bool secondDone = false;
@@ -421,7 +427,8 @@ TEST(RollingBackup, RunsDoNotOverlapAndFinishIntoTheirFolder)
 // back up again at once.
 TEST(RollingBackup, ARunEndingAsTheAppQuitsKeepsItsDate)
 {
-    BackupFixture f([](BackupFixture& g) { g.defaults.set(QStringLiteral("backupFolderBookmark"), g.backups.toUtf8()); });
+    BackupFixture f(
+        [](BackupFixture& g) { g.defaults.set(QStringLiteral("backupFolderBookmark"), g.backups.toUtf8()); });
     f.service->backUpNow();
     ASSERT_TRUE(f.service->isWorking());
     EXPECT_TRUE(Jobs::finishAllForQuit(60'000));

@@ -8,8 +8,8 @@
 #include "customtext/CustomTextEditorModel.h"
 #include "db/DatabaseValue.h"
 #include "db/StatisticsStore.h"
-#include "model/BundleCrypto.h"
 #include "engine/OverlayRouter.h"
+#include "model/BundleCrypto.h"
 #include "platform/JobRunner.h"
 #include "settings/SettingDeclarations.h"
 

@@ -5,11 +5,11 @@
 #include "RouterFixture.h"
 #include "SetupFixture.h"
 
+#include "appmodel/ProfileService.h"
 #include "engine/KeyEventBinder.h"
 #include "engine/KeyEventService.h"
 #include "model/Language.h"
 #include "platform/Jobs.h"
-#include "appmodel/ProfileService.h"
 #include "settings/SettingDeclarations.h"
 
 #include <gtest/gtest.h>

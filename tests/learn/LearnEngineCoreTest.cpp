@@ -89,8 +89,7 @@ TEST_F(LearnEngineCore, ApplyProfileTakesTheNewProfilesFlagsAndWritesThemAgainUn
         QueueHold hold(learnDefaultsQueue());
         engine->applyProfile(incoming, QStringLiteral("de"), QStringLiteral("qwertz_de"));
         // Gone before the queued writes run: they put them back.
-        for (const auto key :
-             {Setting::learnUserSelectedRegularStage.key, Setting::learnGraduationTestActive.key})
+        for (const auto key : {Setting::learnUserSelectedRegularStage.key, Setting::learnGraduationTestActive.key})
             defaults.remove(*Setting::storedKey(key, QStringLiteral("p2")));
     }
     EXPECT_TRUE(engine->userSelectedRegularStage());

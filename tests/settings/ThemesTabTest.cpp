@@ -1,7 +1,7 @@
+#include "SettingsWindowTestSupport.h"
 #include "settings/SettingDeclarations.h"
 #include "settings/ThemeListing.h"
 #include "settings/views/ThemeSettingsTab.h"
-#include "SettingsWindowTestSupport.h"
 
 #include <QAccessible>
 #include <QTest>

@@ -1,10 +1,10 @@
+#include "sound/TimerSoundService.h"
 #include "platform/ResourceLocator.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
 #include "platform/audio/AudioEngine.h"
 #include "platform/audio/AudioPlayerNode.h"
 #include "settings/SettingDeclarations.h"
-#include "sound/TimerSoundService.h"
 #include "support/AudioTestSupport.h"
 #include "support/LogCapture.h"
 

@@ -1,3 +1,5 @@
+#include "sound/TypingSoundService.h"
+#include "SoundPackFixture.h"
 #include "platform/Random.h"
 #include "platform/ResourceLocator.h"
 #include "platform/Scheduler.h"
@@ -6,10 +8,8 @@
 #include "platform/audio/AudioPlayerNode.h"
 #include "settings/SettingDeclarations.h"
 #include "sound/SoundPackGainCache.h"
-#include "sound/TypingSoundService.h"
 #include "support/AudioTestSupport.h"
 #include "support/LogCapture.h"
-#include "SoundPackFixture.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -176,8 +176,9 @@ TEST_F(TypingSound, StartsFromTheStoredSettingsOrTheirDefaults)
             addPacks({pack});
         for (const SettingKey& key : {Setting::soundEnabled.key, Setting::soundVolume.key, Setting::soundPackId.key})
             defaults.remove(*Setting::storedKey(key, "default"));
-        const std::pair<SettingKey, std::optional<QVariant>> given[] = {
-            {Setting::soundEnabled.key, c.enabled}, {Setting::soundVolume.key, c.volume}, {Setting::soundPackId.key, c.packId}};
+        const std::pair<SettingKey, std::optional<QVariant>> given[] = {{Setting::soundEnabled.key, c.enabled},
+                                                                        {Setting::soundVolume.key, c.volume},
+                                                                        {Setting::soundPackId.key, c.packId}};
         for (const auto& [key, value] : given) {
             if (value)
                 defaults.set(Setting::storedKey(key, defaults), *value);

@@ -1,3 +1,4 @@
+#include "window/ChangeHandlers.h"
 #include "db/SessionStore.h"
 #include "engine/CoordinatorFixture.h"
 #include "engine/KeyEventService.h"
@@ -6,12 +7,11 @@
 #include "keyboard/LogicalKeyboardLayout.h"
 #include "learn/LearnEngine.h"
 #include "platform/Files.h"
-#include "platform/ResourceLocator.h"
 #include "platform/JobRunner.h"
+#include "platform/ResourceLocator.h"
 #include "settings/SettingDeclarations.h"
 #include "text/LearnTextTestSupport.h"
 #include "text/WordListProvider.h"
-#include "window/ChangeHandlers.h"
 
 #include <QDir>
 #include <QSignalSpy>

@@ -15,10 +15,10 @@
 #include "platform/Localized.h"
 #include "platform/LocalizedFormat.h"
 #include "platform/Log.h"
-#include "settings/SettingDeclarations.h"
 #include "platform/cloud/FolderCloudContainer.h"
 #include "platform/cloud/Futures.h"
 #include "settings/LocalizationManager.h"
+#include "settings/SettingDeclarations.h"
 #include "sync/CloudSyncService.h"
 #include "sync/CustomTextSyncService.h"
 

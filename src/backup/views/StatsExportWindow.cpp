@@ -87,8 +87,7 @@ QWindow* anchor()
 void build(StatsExportInputs inputs, std::shared_ptr<SessionStore> store, KeyboardLayoutProvider* provider)
 {
     State& s = state();
-    UserDefaults& defaults =
-        s.services.viewModel.defaults ? *s.services.viewModel.defaults : Setting::standardStore();
+    UserDefaults& defaults = s.services.viewModel.defaults ? *s.services.viewModel.defaults : Setting::standardStore();
     const std::optional<StatsExportSelection> remembered = StatsExportSelection::load(defaults);
     const StatsExportMode mode =
         initialMode(inputs, remembered ? std::optional<QString>(remembered->mode) : std::nullopt);
