@@ -7,9 +7,8 @@
 #include "platform/Log.h"
 #include "platform/Observable.h"
 #include "platform/SerialQueue.h"
-#include "platform/UserDefaults.h"
 #include "settings/AppSettings.h"
-#include "settings/ProfileSettings.h"
+#include "settings/SettingDeclarations.h"
 #include "settings/ThemeManager.h"
 
 #include <QFile>
@@ -275,10 +274,7 @@ void ProfileService::removeLeftovers(ProfileCoordinator& coordinator, UserDefaul
     SerialQueue::named(QStringLiteral("com.tavlo.learn.saveDebounce")).drain();
     if (const std::optional<QString> file = LearnProgress::filePath(id))
         QFile::remove(*file);
-    for (ProfileSettingKey key : kAllProfileSettingKeys) {
-        if (!isGlobal(key))
-            defaults.remove(ProfileSettings::storedKey(key, id));
-    }
+    Setting::forgetProfile(id, defaults);
     coordinator.removeReviewPromptProfileKeys(id);
 }
 

@@ -6,10 +6,10 @@
 #include "db/SessionStore.h"
 #include "model/UuidText.h"
 #include "platform/Clock.h"
-#include "platform/UserDefaults.h"
 #include "platform/cloud/CloudErrorJudgement.h"
 #include "platform/cloud/EngineStateStore.h"
 #include "platform/cloud/Futures.h"
+#include "settings/SettingDeclarations.h"
 
 #include <QUuid>
 
@@ -126,7 +126,7 @@ void CloudSyncService::handleAccountChange(const cloud::AccountChange& change)
 {
     switch (change.type) {
     case cloud::AccountChange::Type::signIn:
-        if (defaults().boolean(QString::fromLatin1(kEnabledKey)))
+        if (Setting::value(Setting::cloudSyncEnabled, defaults()))
             startBoot();
         return;
     case cloud::AccountChange::Type::signOut:
@@ -243,15 +243,13 @@ void CloudSyncService::handleZoneLoss()
 
 void CloudSyncService::refetchForNewerCodec(cloud::SyncEngine& engine)
 {
-    const QString key = QString::fromLatin1(kSessionCodecVersionKey);
-    const qint64 stored = defaults().contains(key) ? defaults().integer(key) : 0;
-    if (SessionCloudCodec::kPayloadVersion <= stored)
+    if (SessionCloudCodec::kPayloadVersion <= Setting::value(Setting::sessionCodecVersion, defaults()))
         return;
     // Without the database token every zone is listed again, so the zone
     // is fetched from its start.
     engine.state().resetZoneToken(zoneID_);
     engine.state().setDatabaseToken(std::nullopt);
-    defaults().setInteger(key, SessionCloudCodec::kPayloadVersion);
+    Setting::set(Setting::sessionCodecVersion, SessionCloudCodec::kPayloadVersion, defaults());
 }
 
 void CloudSyncService::refetchAfterRestore(cloud::SyncEngine& engine)
