@@ -5,8 +5,10 @@
 
 #include "customtext/CustomTextBounds.h"
 #include "model/Unicode.h"
+#include "platform/cloud/AssetStaging.h"
 #include "sync/CustomTextCloudCodec.h"
 
+#include <QTemporaryDir>
 #include <functional>
 
 using namespace tavlo;
@@ -71,8 +73,10 @@ TEST_F(NamesBoundedInLength, EveryDoorKeepsANameWithinItsBounds)
              CustomText text = makeText(++next);
              text.name = name;
              const cloud::RecordID id{text.id, cloud::ZoneID{QString::fromLatin1(CustomTextCloudCodec::kZoneName)}};
+             const QTemporaryDir stagingDir;
+             const cloud::AssetStaging staging{clock, stagingDir.filePath(QStringLiteral("staging"))};
              const cloud::Record record =
-                 CustomTextCloudCodec::encodeContent(text, kWords.toUtf8(), std::nullopt, id, std::nullopt);
+                 CustomTextCloudCodec::encodeContent(text, kWords.toUtf8(), std::nullopt, id, std::nullopt, staging);
              return CustomTextCloudCodec::decodeContent(record, clock, false).name;
          }},
         {"an import", Bounds::given,
