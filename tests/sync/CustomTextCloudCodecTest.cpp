@@ -505,6 +505,8 @@ TEST(CustomTextCloudCodec, ConflictRulesAndRecordNames)
 
     InboundContent same;
     same.name = local.name;
+    same.byteSize = local.byteSize;
+    same.wordCount = local.wordCount;
     same.nameStamp = mid;
     same.wordsStamp = mid;
     same.wordsBasis = {early};
