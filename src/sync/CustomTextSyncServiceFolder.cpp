@@ -52,9 +52,12 @@ void CustomTextSyncService::compareWithFolder()
                 if (text.nameStamp.at <= cloud::kLowestStamp && text.wordsStamp.at <= cloud::kLowestStamp
                     && !contents.contains(id))
                     continue;
-                if (!heldDeleted && CustomTextCloudCodec::folderLacks(text, contents.value(id)))
+                // Held by files still on their way: nothing to compare with yet.
+                if (!heldDeleted && !holdings.onTheirWay.contains(id)
+                    && CustomTextCloudCodec::folderLacks(text, contents.value(id)))
                     lacking.append(id);
-                if (CustomTextCloudCodec::folderLacksPosition(text, positions.value(id)))
+                if (!holdings.onTheirWay.contains(CustomTextCloudCodec::positionRecordName(id))
+                    && CustomTextCloudCodec::folderLacksPosition(text, positions.value(id)))
                     positionsLacking.append(id);
             }
             if (!removals.isEmpty() || !lacking.isEmpty() || !positionsLacking.isEmpty()) {
