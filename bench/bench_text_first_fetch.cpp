@@ -25,6 +25,7 @@
 #include "platform/cloud/FolderCloudContainer.h"
 #include "platform/cloud/FolderCloudDatabase.h"
 #include "platform/cloud/FolderLayout.h"
+#include "settings/SettingDeclarations.h"
 #include "sync/CustomTextCloudCodec.h"
 #include "sync/CustomTextSyncService.h"
 
@@ -96,7 +97,7 @@ struct Computer {
     explicit Computer(const QString& syncFolder)
     {
         activation.setActive(true);
-        defaults.setBool(QString::fromLatin1(CustomTextSyncService::kEnabledKey), true);
+        Setting::set(Setting::cloudSyncEnabled, true, defaults);
         container = std::make_shared<cloud::FolderCloudContainer>(defaults, Clock::system(), kFetchDevice);
         CustomTextSyncService::Dependencies d;
         d.store = &store;

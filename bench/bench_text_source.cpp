@@ -15,7 +15,7 @@
 #include "model/BundleCrypto.h"
 #include "platform/ResourceLocator.h"
 #include "platform/UserDefaults.h"
-#include "settings/ProfileSettings.h"
+#include "settings/SettingDeclarations.h"
 
 #include <QGuiApplication>
 #include <QLoggingCategory>
@@ -33,15 +33,15 @@ namespace {
 struct Rig {
     Rig(const QString& language, const QString& layoutId, const QString& wordSetId, bool learn = false)
     {
-        using K = ProfileSettingKey;
-        ProfileSettings::set(true, K::hasAppliedFirstLaunchDefaults, defaults);
-        ProfileSettings::set(language, K::language, defaults);
-        ProfileSettings::set(layoutId, K::selectedLogicalLayoutId, defaults);
-        ProfileSettings::set(wordSetId, K::selectedWordSetId, defaults);
+        Setting::set(Setting::hasAppliedFirstLaunchDefaults, true, defaults);
+        Setting::set(Setting::language, language, defaults);
+        Setting::set(Setting::selectedLogicalLayoutId, layoutId, defaults);
+        Setting::set(Setting::selectedWordSetId, wordSetId, defaults);
         if (learn)
-            ProfileSettings::set(QStringLiteral("learn"), K::mode, defaults);
-        for (const K key : {K::numbersEnabled, K::punctuationEnabled, K::capitalsEnabled, K::smartDrillEnabled})
-            ProfileSettings::set(true, key, defaults);
+            Setting::set(Setting::mode, QStringLiteral("learn"), defaults);
+        for (const FlagSetting* extra : {&Setting::numbersEnabled, &Setting::punctuationEnabled,
+                                         &Setting::capitalsEnabled, &Setting::smartDrillEnabled})
+            Setting::set(*extra, true, defaults);
         coordinator = std::make_unique<SessionCoordinator>(
             AppViewModelServices{}, SessionCoordinatorServices{.defaults = &defaults, .customTexts = &texts});
         LearnEngine& engine = coordinator->learnEngine();

@@ -56,13 +56,12 @@
 #include "platform/Clock.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
-#include "settings/ProfileSettings.h"
 #include "settings/SettingDeclarations.h"
+#include "stats/PracticeDetailValues.h"
 #include "stats/models/AllHistoryTabViewModel.h"
 #include "stats/models/LearnProgressTabViewModel.h"
 #include "stats/models/PracticeStatsTabViewModel.h"
 #include "stats/models/ProfileLoader.h"
-#include "stats/PracticeDetailValues.h"
 #include "stats/models/TrendsCalculator.h"
 #include "sync/CustomTextCloudCodec.h"
 #include "sync/SessionCloudCodec.h"
@@ -564,7 +563,19 @@ void checkWithin(const T& setting, const V& value)
         if (!(value >= setting.minimum && value <= setting.maximum))
             __builtin_trap();
     } else if constexpr (std::is_same_v<T, TextSetting>) {
-        if (value.size() > setting.maxLength || (setting.accepts && !setting.accepts(value)))
+        // The default stands for what nothing stored means (the sealing
+        // key's is the built key, no text).
+        if (value != QString::fromUtf8(setting.defaultValue)
+            && (value.size() > setting.maxLength || (setting.accepts && !setting.accepts(value))))
+            __builtin_trap();
+    } else if constexpr (std::is_same_v<T, TextListSetting>) {
+        if (value.size() > setting.maxCount)
+            __builtin_trap();
+        for (const QString& text : value)
+            if (text.size() > setting.maxLength)
+                __builtin_trap();
+    } else if constexpr (std::is_same_v<T, DataSetting>) {
+        if (value && value->size() > setting.maxBytes)
             __builtin_trap();
     }
 }

@@ -1,9 +1,8 @@
 #include "app/AppUpdater.h"
 
 #include "model/SharedValues.h"
-#include "platform/Log.h"
 #include "platform/LocalizedFormat.h"
-#include "platform/UserDefaults.h"
+#include "platform/Log.h"
 #include "settings/SettingDeclarations.h"
 
 #include <QNetworkAccessManager>
@@ -100,7 +99,7 @@ AppUpdater::AppUpdater(Dependencies dependencies, QObject* parent)
     : QObject(parent), deps_(std::move(dependencies))
 {
     if (!deps_.defaults)
-        deps_.defaults = &UserDefaults::standard();
+        deps_.defaults = &Setting::standardStore();
     if (!deps_.currentBuild)
         deps_.currentBuild = &currentAppBuildNumber;
 }

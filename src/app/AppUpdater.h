@@ -61,7 +61,7 @@ using UpdateFeedFetch =
 
 // What the updater is built with; each missing one is the app's own.
 struct AppUpdaterDependencies {
-    UserDefaults* defaults = nullptr;       // UserDefaults::standard()
+    UserDefaults* defaults = nullptr;       // Setting::standardStore()
     UpdateFeedFetch fetch{};                // AppUpdater::fetchOverNetwork
     std::function<qint64()> currentBuild{}; // currentAppBuildNumber (model/SharedValues.h)
 };
@@ -77,7 +77,6 @@ class AppUpdater final : public QObject {
 public:
     static constexpr qint64 kMaxFeedBytes = 1024 * 1024;
     static constexpr int kTimeoutMs = 15'000;
-    static inline const QString kFeedURLKey = QStringLiteral("SUFeedURL");
 
     using Dependencies = AppUpdaterDependencies;
     explicit AppUpdater(Dependencies dependencies = {}, QObject* parent = nullptr);

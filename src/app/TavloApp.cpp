@@ -7,6 +7,7 @@
 #include "app/TavloAppDelegate.h"
 #include "appmodel/AppViewModel.h"
 #include "backup/BackupService.h"
+#include "settings/SettingDeclarations.h"
 #include "sync/FolderSyncInstall.h"
 #include "sync/CloudSyncService.h"
 #include "db/DatabaseLaunch.h"
@@ -24,7 +25,6 @@
 #include "platform/ResourceLocator.h"
 #include "platform/Jobs.h"
 #include "platform/SerialQueue.h"
-#include "platform/UserDefaults.h"
 #include "platform/audio/AudioMixer.h"
 #include "settings/LocalizationManager.h"
 #include "sync/CustomTextSyncService.h"
@@ -263,7 +263,7 @@ void TavloApp::shutDown()
     SerialQueue::drainAll();
     // No audio callback may run while statics go; the mixer itself stays.
     AudioMixer::closeSharedDevice();
-    UserDefaults::standard().flush();
+    Setting::flush(Setting::standardStore());
     if (!poolDone)
         std::_Exit(0);
 }

@@ -1,16 +1,15 @@
 #include "appmodel/AppViewModel.h"
 #include "model/ProfileId.h"
 
-#include "diagnostics/DiagnosticRecorder.h"
 #include "appmodel/FirstLaunchDefaults.h"
 #include "customtext/CustomTextIndex.h"
+#include "diagnostics/DiagnosticRecorder.h"
 #include "keyboard/SystemKeyboardDetector.h"
 #include "platform/Background.h"
 #include "platform/Observable.h"
 #include "platform/SystemLocale.h"
-#include "platform/UserDefaults.h"
 #include "settings/AppSettings.h"
-#include "settings/ProfileSettings.h"
+#include "settings/SettingDeclarations.h"
 
 #include <QDate>
 #include <algorithm>
@@ -18,8 +17,6 @@
 
 namespace tavlo {
 namespace {
-
-using K = ProfileSettingKey;
 
 const QString kCustomPrefix = QStringLiteral("custom_");
 constexpr qint64 kMinimumCustomTextWords = 50;
@@ -51,7 +48,7 @@ qint64 legacyFontStep(double size, double maxSize)
     return std::isnan(step) ? 0 : std::lround(step);
 }
 
-AppViewModel::AppViewModel(QObject* parent) : AppViewModel(UserDefaults::standard(), {}, parent) {}
+AppViewModel::AppViewModel(QObject* parent) : AppViewModel(Setting::standardStore(), {}, parent) {}
 
 AppViewModel::AppViewModel(UserDefaults& defaults, Services services, QObject* parent)
     : QObject(parent), defaults_(defaults), services_(services), calendarYear_(QDate::currentDate().year())
@@ -64,17 +61,12 @@ AppViewModel::AppViewModel(UserDefaults& defaults, Services services, QObject* p
 
 AppViewModel::~AppViewModel() = default;
 
-void AppViewModel::store(ProfileSettingKey key, const QVariant& value)
-{
-    ProfileSettings::set(value, key, defaults_);
-}
-
-void AppViewModel::recordSetting(const QString& key, const QString& value)
+void AppViewModel::recordSetting(const SettingKey& key, const QString& value)
 {
     if (isRestoringSettings_)
         return;
     DiagnosticRecorder::record(QStringLiteral("nav"), QStringLiteral("setting"),
-                               {{QStringLiteral("key"), key}, {QStringLiteral("value"), value}});
+                               {{QStringLiteral("key"), key.eventName()}, {QStringLiteral("value"), value}});
 }
 
 // --- per-profile settings: store, announce only a change, then write and
@@ -83,157 +75,157 @@ void AppViewModel::recordSetting(const QString& key, const QString& value)
 void AppViewModel::setMode(AppMode value)
 {
     setIfChanged(this, mode_, value, &AppViewModel::modeChanged);
-    store(K::mode, mode_.rawValue());
-    recordSetting(QStringLiteral("mode"), mode_.rawValue());
+    Setting::set(Setting::mode, mode_.rawValue(), defaults_);
+    recordSetting(Setting::mode.key, mode_.rawValue());
 }
 
 void AppViewModel::setLanguage(Language value)
 {
     setIfChanged(this, language_, value, &AppViewModel::languageChanged);
-    store(K::language, language_.rawValue());
-    recordSetting(QStringLiteral("language"), language_.rawValue());
+    Setting::set(Setting::language, language_.rawValue(), defaults_);
+    recordSetting(Setting::language.key, language_.rawValue());
 }
 
 void AppViewModel::setPhysicalLayout(PhysicalLayout value)
 {
     setIfChanged(this, physicalLayout_, value, &AppViewModel::physicalLayoutChanged);
-    store(K::physicalLayout, PhysicalLayouts::rawValue(physicalLayout_));
-    recordSetting(QStringLiteral("keyboardType"), PhysicalLayouts::rawValue(physicalLayout_));
+    Setting::set(Setting::physicalLayout, PhysicalLayouts::rawValue(physicalLayout_), defaults_);
+    recordSetting(Setting::physicalLayout.key, PhysicalLayouts::rawValue(physicalLayout_));
 }
 
 void AppViewModel::setSelectedLogicalLayoutId(const QString& value)
 {
     setIfChanged(this, selectedLogicalLayoutId_, value, &AppViewModel::selectedLogicalLayoutIdChanged);
-    store(K::selectedLogicalLayoutId, selectedLogicalLayoutId_);
-    recordSetting(QStringLiteral("layout"), selectedLogicalLayoutId_);
+    Setting::set(Setting::selectedLogicalLayoutId, selectedLogicalLayoutId_, defaults_);
+    recordSetting(Setting::selectedLogicalLayoutId.key, selectedLogicalLayoutId_);
 }
 
 void AppViewModel::setShowKeyboard(bool value)
 {
     setIfChanged(this, showKeyboard_, value, &AppViewModel::showKeyboardChanged);
-    store(K::showKeyboard, showKeyboard_);
-    recordSetting(QStringLiteral("showKeyboard"), showKeyboard_ ? QStringLiteral("shown") : QStringLiteral("hidden"));
+    Setting::set(Setting::showKeyboard, showKeyboard_, defaults_);
+    recordSetting(Setting::showKeyboard.key, showKeyboard_ ? QStringLiteral("shown") : QStringLiteral("hidden"));
 }
 
 void AppViewModel::setShowKeyboardHints(bool value)
 {
     setIfChanged(this, showKeyboardHints_, value, &AppViewModel::showKeyboardHintsChanged);
-    store(K::showKeyboardHints, showKeyboardHints_);
-    recordSetting(QStringLiteral("keyboardHints"), onOff(showKeyboardHints_));
+    Setting::set(Setting::showKeyboardHints, showKeyboardHints_, defaults_);
+    recordSetting(Setting::showKeyboardHints.key, onOff(showKeyboardHints_));
 }
 
 void AppViewModel::setShowFingerHints(bool value)
 {
     setIfChanged(this, showFingerHints_, value, &AppViewModel::showFingerHintsChanged);
-    store(K::showFingerHints, showFingerHints_);
-    recordSetting(QStringLiteral("fingerHints"), onOff(showFingerHints_));
+    Setting::set(Setting::showFingerHints, showFingerHints_, defaults_);
+    recordSetting(Setting::showFingerHints.key, onOff(showFingerHints_));
 }
 
 void AppViewModel::setSelectedFont(TypingFont value)
 {
     setIfChanged(this, selectedFont_, value, &AppViewModel::selectedFontChanged);
-    store(K::selectedFont, selectedFont_.rawValue());
-    recordSetting(QStringLiteral("font"), selectedFont_.rawValue());
+    Setting::set(Setting::selectedFont, selectedFont_.rawValue(), defaults_);
+    recordSetting(Setting::selectedFont.key, selectedFont_.rawValue());
 }
 
 void AppViewModel::setWordEmphasis(bool value)
 {
     setIfChanged(this, wordEmphasis_, value, &AppViewModel::wordEmphasisChanged);
-    store(K::wordEmphasis, wordEmphasis_);
-    recordSetting(QStringLiteral("wordEmphasis"), onOff(wordEmphasis_));
+    Setting::set(Setting::wordEmphasis, wordEmphasis_, defaults_);
+    recordSetting(Setting::wordEmphasis.key, onOff(wordEmphasis_));
 }
 
 void AppViewModel::setFontStep(qint64 value)
 {
     setIfChanged(this, fontStep_, value, &AppViewModel::fontStepChanged);
-    store(K::fontStep, fontStep_);
-    recordSetting(QStringLiteral("fontStep"), QString::number(fontStep_));
+    Setting::set(Setting::fontStep, fontStep_, defaults_);
+    recordSetting(Setting::fontStep.key, QString::number(fontStep_));
 }
 
 void AppViewModel::setSelectedDuration(qint64 value)
 {
     setIfChanged(this, selectedDuration_, value, &AppViewModel::selectedDurationChanged);
-    store(K::selectedDuration, selectedDuration_);
+    Setting::set(Setting::selectedDuration, selectedDuration_, defaults_);
     // Remembered so that leaving an untimed custom text returns to it.
     if (selectedDuration_ != 0)
-        store(K::lastTimedDuration, selectedDuration_);
-    recordSetting(QStringLiteral("duration"), QString::number(selectedDuration_));
+        Setting::set(Setting::lastTimedDuration, selectedDuration_, defaults_);
+    recordSetting(Setting::selectedDuration.key, QString::number(selectedDuration_));
 }
 
 void AppViewModel::setSpeedUnit(SpeedUnit value)
 {
     setIfChanged(this, speedUnit_, value, &AppViewModel::speedUnitChanged);
-    store(K::speedUnit, SpeedUnits::rawValue(speedUnit_));
-    recordSetting(QStringLiteral("speedUnit"), SpeedUnits::rawValue(speedUnit_));
+    Setting::set(Setting::speedUnit, SpeedUnits::rawValue(speedUnit_), defaults_);
+    recordSetting(Setting::speedUnit.key, SpeedUnits::rawValue(speedUnit_));
 }
 
 void AppViewModel::setSelectedWordSetId(const QString& value)
 {
     setIfChanged(this, selectedWordSetId_, value, &AppViewModel::selectedWordSetIdChanged);
-    store(K::selectedWordSetId, selectedWordSetId_);
+    Setting::set(Setting::selectedWordSetId, selectedWordSetId_, defaults_);
     // Only a custom text runs without a time limit.
     if (!selectedWordSetId_.startsWith(kCustomPrefix) && selectedDuration_ == 0) {
-        setSelectedDuration(ProfileSettings::value(Setting::lastTimedDuration, defaults_));
+        setSelectedDuration(Setting::value(Setting::lastTimedDuration, defaults_));
     }
-    recordSetting(QStringLiteral("wordSet"), selectedWordSetId_);
+    recordSetting(Setting::selectedWordSetId.key, selectedWordSetId_);
 }
 
 void AppViewModel::setPunctuationEnabled(bool value)
 {
     setIfChanged(this, punctuationEnabled_, value, &AppViewModel::punctuationEnabledChanged);
-    store(K::punctuationEnabled, punctuationEnabled_);
-    recordSetting(QStringLiteral("punctuation"), onOff(punctuationEnabled_));
+    Setting::set(Setting::punctuationEnabled, punctuationEnabled_, defaults_);
+    recordSetting(Setting::punctuationEnabled.key, onOff(punctuationEnabled_));
 }
 
 void AppViewModel::setNumbersEnabled(bool value)
 {
     setIfChanged(this, numbersEnabled_, value, &AppViewModel::numbersEnabledChanged);
-    store(K::numbersEnabled, numbersEnabled_);
-    recordSetting(QStringLiteral("numbers"), onOff(numbersEnabled_));
+    Setting::set(Setting::numbersEnabled, numbersEnabled_, defaults_);
+    recordSetting(Setting::numbersEnabled.key, onOff(numbersEnabled_));
 }
 
 void AppViewModel::setCapitalsEnabled(bool value)
 {
     setIfChanged(this, capitalsEnabled_, value, &AppViewModel::capitalsEnabledChanged);
-    store(K::capitalsEnabled, capitalsEnabled_);
-    recordSetting(QStringLiteral("capitals"), onOff(capitalsEnabled_));
+    Setting::set(Setting::capitalsEnabled, capitalsEnabled_, defaults_);
+    recordSetting(Setting::capitalsEnabled.key, onOff(capitalsEnabled_));
 }
 
 void AppViewModel::setSmartDrillEnabled(bool value)
 {
     setIfChanged(this, smartDrillEnabled_, value, &AppViewModel::smartDrillEnabledChanged);
-    store(K::smartDrillEnabled, smartDrillEnabled_);
-    recordSetting(QStringLiteral("smartDrill"), onOff(smartDrillEnabled_));
+    Setting::set(Setting::smartDrillEnabled, smartDrillEnabled_, defaults_);
+    recordSetting(Setting::smartDrillEnabled.key, onOff(smartDrillEnabled_));
 }
 
 void AppViewModel::setHasSeenFirstLaunchOnboarding(bool value)
 {
     setIfChanged(this, hasSeenFirstLaunchOnboarding_, value, &AppViewModel::hasSeenFirstLaunchOnboardingChanged);
-    store(K::hasSeenFirstLaunchOnboarding, hasSeenFirstLaunchOnboarding_);
+    Setting::set(Setting::hasSeenFirstLaunchOnboarding, hasSeenFirstLaunchOnboarding_, defaults_);
 }
 
 void AppViewModel::setHasAppliedFirstLaunchDefaults(bool value)
 {
     setIfChanged(this, hasAppliedFirstLaunchDefaults_, value, &AppViewModel::hasAppliedFirstLaunchDefaultsChanged);
-    store(K::hasAppliedFirstLaunchDefaults, hasAppliedFirstLaunchDefaults_);
+    Setting::set(Setting::hasAppliedFirstLaunchDefaults, hasAppliedFirstLaunchDefaults_, defaults_);
 }
 
 void AppViewModel::setHasSeenLearnOnboarding(bool value)
 {
     setIfChanged(this, hasSeenLearnOnboarding_, value, &AppViewModel::hasSeenLearnOnboardingChanged);
-    store(K::hasSeenLearnOnboarding, hasSeenLearnOnboarding_);
+    Setting::set(Setting::hasSeenLearnOnboarding, hasSeenLearnOnboarding_, defaults_);
 }
 
 void AppViewModel::setHasSeenPracticeOnboarding(bool value)
 {
     setIfChanged(this, hasSeenPracticeOnboarding_, value, &AppViewModel::hasSeenPracticeOnboardingChanged);
-    store(K::hasSeenPracticeOnboarding, hasSeenPracticeOnboarding_);
+    Setting::set(Setting::hasSeenPracticeOnboarding, hasSeenPracticeOnboarding_, defaults_);
 }
 
 void AppViewModel::setHasSeenCourseComplete(bool value)
 {
     setIfChanged(this, hasSeenCourseComplete_, value, &AppViewModel::hasSeenCourseCompleteChanged);
-    store(K::hasSeenCourseComplete, hasSeenCourseComplete_);
+    Setting::set(Setting::hasSeenCourseComplete, hasSeenCourseComplete_, defaults_);
 }
 
 // --- fields that are not stored --------------------------------------------
@@ -333,8 +325,8 @@ void AppViewModel::toggleKeyboard()
     Q_ASSERT_X(isGuiThread(), "AppViewModel::toggleKeyboard", "called off the GUI thread");
     showKeyboard_ = !showKeyboard_;
     Q_EMIT showKeyboardChanged();
-    store(K::showKeyboard, showKeyboard_);
-    recordSetting(QStringLiteral("showKeyboard"), showKeyboard_ ? QStringLiteral("shown") : QStringLiteral("hidden"));
+    Setting::set(Setting::showKeyboard, showKeyboard_, defaults_);
+    recordSetting(Setting::showKeyboard.key, showKeyboard_ ? QStringLiteral("shown") : QStringLiteral("hidden"));
 }
 
 void AppViewModel::beginSession()
@@ -375,28 +367,28 @@ void AppViewModel::reloadForActiveProfile()
 // default, which then replaces it.
 void AppViewModel::restoreSettings()
 {
-    UserDefaults& d = defaults_;
-    const auto text = [&](const TextSetting& setting) { return ProfileSettings::value(setting, d); };
-    const auto flag = [&](const FlagSetting& setting) { return ProfileSettings::value(setting, d); };
+    const UserDefaults& d = defaults_;
+    const auto text = [&](const TextSetting& setting) { return Setting::value(setting, d); };
+    const auto flag = [&](const FlagSetting& setting) { return Setting::value(setting, d); };
 
-    setMode(AppMode::fromRawValue(text(Setting::mode)).value_or(AppMode::practice));
-    setLanguage(Language::fromRawValue(text(Setting::language)).value_or(Language::en));
-    setPhysicalLayout(text(Setting::physicalLayout) == QStringLiteral("iso") ? PhysicalLayout::iso : PhysicalLayout::ansi);
+    setMode(Setting::named<AppMode>(Setting::mode, d, AppMode::fromRawValue));
+    setLanguage(Setting::named<Language>(Setting::language, d, Language::fromRawValue));
+    setPhysicalLayout(Setting::named<PhysicalLayout>(Setting::physicalLayout, d, PhysicalLayouts::fromRawValue));
     setSelectedLogicalLayoutId(text(Setting::selectedLogicalLayoutId));
     setShowKeyboard(flag(Setting::showKeyboard));
     setShowKeyboardHints(flag(Setting::showKeyboardHints));
     setShowFingerHints(flag(Setting::showFingerHints));
-    setSelectedFont(TypingFont::fromRawValue(text(Setting::selectedFont)).value_or(TypingFont::systemMono));
+    setSelectedFont(Setting::named<TypingFont>(Setting::selectedFont, d, TypingFont::fromRawValue));
     setWordEmphasis(flag(Setting::wordEmphasis));
 
-    if (const std::optional<qint64> step = ProfileSettings::stored(Setting::fontStep, d)) {
+    if (const std::optional<qint64> step = Setting::stored(Setting::fontStep, d)) {
         setFontStep(*step);
     } else {
-        const double legacySize = ProfileSettings::value(Setting::fontSize, d);
+        const double legacySize = Setting::value(Setting::fontSize, d);
         setFontStep(legacySize > 0 ? legacyFontStep(legacySize, 40) : Setting::fontStep.defaultValue);
     }
 
-    setSpeedUnit(SpeedUnits::fromRawValue(text(Setting::speedUnit)).value_or(SpeedUnit::wpm));
+    setSpeedUnit(Setting::named<SpeedUnit>(Setting::speedUnit, d, SpeedUnits::fromRawValue));
 
     setSelectedWordSetId(text(Setting::selectedWordSetId));
     if (selectedWordSetId_.startsWith(kCustomPrefix)) {
@@ -408,7 +400,7 @@ void AppViewModel::restoreSettings()
     }
 
     // No time limit only with a custom text.
-    const qint64 duration = ProfileSettings::value(Setting::selectedDuration, d);
+    const qint64 duration = Setting::value(Setting::selectedDuration, d);
     setSelectedDuration(duration == 0 && !selectedWordSetId_.startsWith(kCustomPrefix)
                             ? Setting::selectedDuration.defaultValue
                             : duration);
@@ -446,11 +438,12 @@ FirstLaunchInputs AppViewModel::firstLaunchInputs() const
 // version before per-profile storage.
 void AppViewModel::applyFirstLaunchDefaultsIfNeeded()
 {
-    if (ProfileSettings::value(Setting::hasAppliedFirstLaunchDefaults, defaults_))
+    if (Setting::value(Setting::hasAppliedFirstLaunchDefaults, defaults_))
         return;
 
     if (AppSettings::activeProfileId(defaults_) == kDefaultProfileId
-        && (defaults_.contains(QStringLiteral("language")) || defaults_.contains(QStringLiteral("speedUnit"))
+        && (Setting::isStoredUnscoped(Setting::language.key, defaults_)
+            || Setting::isStoredUnscoped(Setting::speedUnit.key, defaults_)
             || Setting::value(Setting::hasSeenFirstLaunchOnboarding, defaults_))) {
         setHasAppliedFirstLaunchDefaults(true);
         return;

@@ -4,7 +4,7 @@
 #include "model/AppMode.h"
 #include "model/Language.h"
 #include "model/TypingFont.h"
-#include "settings/ProfileSettingKey.h"
+#include "settings/SettingDeclarations.h"
 #include "settings/SpeedUnit.h"
 
 #include <QList>
@@ -67,7 +67,8 @@ public:
     void setSelectedFont(TypingFont value);
     bool wordEmphasis() const { return wordEmphasis_; }
     void setWordEmphasis(bool value);
-    // 0 to 5 in use; a value outside is kept and clamped by the typing area.
+    // 0 to 5 in use; a value outside is kept here and clamped by the typing
+    // area, and stored as the nearest end.
     qint64 fontStep() const { return fontStep_; }
     void setFontStep(qint64 value);
     // Seconds; 0 is no time limit.
@@ -200,39 +201,41 @@ Q_SIGNALS:
 private:
     void restoreSettings();
     void applyFirstLaunchDefaultsIfNeeded();
-    void store(ProfileSettingKey key, const QVariant& value);
-    void recordSetting(const QString& key, const QString& value);
+    void recordSetting(const SettingKey& key, const QString& value);
 
     UserDefaults& defaults_;
     Services services_;
     bool isRestoringSettings_ = false;
-    AppMode mode_ = AppMode::practice;
-    Language language_ = Language::en;
-    PhysicalLayout physicalLayout_ = PhysicalLayout::ansi;
-    QString selectedLogicalLayoutId_ = QStringLiteral("qwerty_en");
-    bool showKeyboard_ = true;
-    bool showKeyboardHints_ = true;
-    bool showFingerHints_ = true;
-    TypingFont selectedFont_ = TypingFont::systemMono;
-    bool wordEmphasis_ = false;
-    qint64 fontStep_ = 3;
+    // The stored fields start at their declarations' defaults; the
+    // constructor restores them at once.
+    AppMode mode_ = Setting::defaultNamed<AppMode>(Setting::mode, AppMode::fromRawValue);
+    Language language_ = Setting::defaultNamed<Language>(Setting::language, Language::fromRawValue);
+    PhysicalLayout physicalLayout_ =
+        Setting::defaultNamed<PhysicalLayout>(Setting::physicalLayout, PhysicalLayouts::fromRawValue);
+    QString selectedLogicalLayoutId_ = QString::fromUtf8(Setting::selectedLogicalLayoutId.defaultValue);
+    bool showKeyboard_ = Setting::showKeyboard.defaultValue;
+    bool showKeyboardHints_ = Setting::showKeyboardHints.defaultValue;
+    bool showFingerHints_ = Setting::showFingerHints.defaultValue;
+    TypingFont selectedFont_ = Setting::defaultNamed<TypingFont>(Setting::selectedFont, TypingFont::fromRawValue);
+    bool wordEmphasis_ = Setting::wordEmphasis.defaultValue;
+    qint64 fontStep_ = Setting::fontStep.defaultValue;
     double maxFontSize_ = 28;
-    qint64 selectedDuration_ = 60;
+    qint64 selectedDuration_ = Setting::selectedDuration.defaultValue;
     bool isSessionActive_ = false;
     bool showResults_ = false;
     bool showProfile_ = false;
     bool hasAnySessions_ = true;
-    SpeedUnit speedUnit_ = SpeedUnit::wpm;
-    QString selectedWordSetId_ = QStringLiteral("en_200");
-    bool punctuationEnabled_ = false;
-    bool numbersEnabled_ = false;
-    bool capitalsEnabled_ = false;
-    bool smartDrillEnabled_ = true;
-    bool hasSeenFirstLaunchOnboarding_ = false;
-    bool hasAppliedFirstLaunchDefaults_ = false;
-    bool hasSeenLearnOnboarding_ = false;
-    bool hasSeenPracticeOnboarding_ = false;
-    bool hasSeenCourseComplete_ = false;
+    SpeedUnit speedUnit_ = Setting::defaultNamed<SpeedUnit>(Setting::speedUnit, SpeedUnits::fromRawValue);
+    QString selectedWordSetId_ = QString::fromUtf8(Setting::selectedWordSetId.defaultValue);
+    bool punctuationEnabled_ = Setting::punctuationEnabled.defaultValue;
+    bool numbersEnabled_ = Setting::numbersEnabled.defaultValue;
+    bool capitalsEnabled_ = Setting::capitalsEnabled.defaultValue;
+    bool smartDrillEnabled_ = Setting::smartDrillEnabled.defaultValue;
+    bool hasSeenFirstLaunchOnboarding_ = Setting::hasSeenFirstLaunchOnboarding.defaultValue;
+    bool hasAppliedFirstLaunchDefaults_ = Setting::hasAppliedFirstLaunchDefaults.defaultValue;
+    bool hasSeenLearnOnboarding_ = Setting::hasSeenLearnOnboarding.defaultValue;
+    bool hasSeenPracticeOnboarding_ = Setting::hasSeenPracticeOnboarding.defaultValue;
+    bool hasSeenCourseComplete_ = Setting::hasSeenCourseComplete.defaultValue;
     int calendarYear_;
     QList<int> availableCalendarYears_;
     bool isPopoverOpen_ = false;

@@ -15,8 +15,8 @@ namespace tavlo {
 // sync. The session coordinator implements it and owns the service; it must
 // destroy the service before anything the members below reach.
 //
-// Every member runs on the GUI thread, except loadLearnProgress and
-// deleteProfileData.
+// Every member runs on the GUI thread, except loadLearnProgress,
+// deleteProfileData and removeReviewPromptProfileKeys.
 class ProfileCoordinator {
 public:
     virtual ~ProfileCoordinator() = default;
@@ -72,15 +72,16 @@ public:
         bool failed = false;  // the transaction failed: nothing was deleted
     };
     // In one transaction: tombstones and pending cloud deletions for the
-    // profile's sessions, then its sessions and daily aggregates. Runs on the
-    // database queue (seconds for a long history), never on the GUI thread;
-    // the profile is not the active one.
+    // profile's sessions, then its sessions, daily aggregates and row. Runs
+    // on the database queue (seconds for a long history), never on the GUI
+    // thread; the profile is not the active one.
     virtual ProfileDataDeletion deleteProfileData(const QString& id) = 0;
     // The history's revision as its writers state it: a profile's deletion
     // waits for the sessions still being saved, so none outlives it.
     virtual Source historyWrites() const = 0;
     virtual void queueCloudSessionDelete(const QUuid& sessionId) = 0;
-    // The review prompt's three per-profile counters.
+    // The review prompt's three per-profile counters (user defaults only),
+    // after the profile's deletion on the database queue.
     virtual void removeReviewPromptProfileKeys(const QString& id) = 0;
 };
 

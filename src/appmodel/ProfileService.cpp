@@ -7,9 +7,8 @@
 #include "platform/Log.h"
 #include "platform/Observable.h"
 #include "platform/SerialQueue.h"
-#include "platform/UserDefaults.h"
 #include "settings/AppSettings.h"
-#include "settings/ProfileSettings.h"
+#include "settings/SettingDeclarations.h"
 #include "settings/ThemeManager.h"
 
 #include <QFile>
@@ -57,9 +56,8 @@ ProfileService::~ProfileService()
     // A load still running reads through the coordinator, which outlives
     // this service only until its own destructor runs.
     profileLoadQueue().drain();
-    // A switch's load lands nowhere now. A history already deleted must not
-    // leave its profile behind: the removal finishes now (its result is
-    // taken in on this thread).
+    // A switch's load lands nowhere now. A deletion works through the
+    // coordinator and the defaults, which go after this: it ends here.
     jobs_.cancel(kSwitchSlot);
     for (const QString& slot : jobs_.runningSlots())
         jobs_.finish(slot);
@@ -231,58 +229,53 @@ bool ProfileService::deleteProfile(const QString& id, DeletionFinished finished)
 void ProfileService::startDeletion(const QString& slot, const QString& id, const DeletionFinished& finished)
 {
     ProfileCoordinator* coordinator = &coordinator_;
+    UserDefaults* defaults = &settings_.defaults();
+    // The whole deletion is the work's, so a quit that drops the result
+    // leaves nothing half done: the history and the row go in one
+    // transaction (the row would take the sessions without tombstones, ON
+    // DELETE CASCADE, so it stays when they could not be deleted), then the
+    // learn file and the keys.
     jobs_.start(
         slot, {.runner = deletionRunner_ ? *deletionRunner_ : JobRunner::onPool(DatabaseQueue::pool()), .runsToEnd = true},
-        [coordinator, id] {
+        [coordinator, defaults, id] {
+            ProfileCoordinator::ProfileDataDeletion data;
             try {
-                return coordinator->deleteProfileData(id);
+                data = coordinator->deleteProfileData(id);
             } catch (const std::exception&) {
                 // Nothing is known to be deleted: the profile must stay.
-                return ProfileCoordinator::ProfileDataDeletion{.sessionIds = {}, .failed = true};
+                data = ProfileCoordinator::ProfileDataDeletion{.sessionIds = {}, .failed = true};
             }
+            if (!data.failed)
+                removeLeftovers(*coordinator, *defaults, id);
+            return data;
         },
         [this, id, finished](ProfileCoordinator::ProfileDataDeletion data) {
-            // The row takes the profile's sessions with it (ON DELETE
-            // CASCADE, without tombstones), so it stays when they could not
-            // be deleted.
+            setBeingDeleted(id, false);
             if (data.failed) {
-                setBeingDeleted(id, false);
-                qCWarning(lcProfileService, "deleteProfile: the history of %s could not be deleted",
-                          qUtf8Printable(id));
+                qCWarning(lcProfileService, "deleteProfile: the profile %s could not be deleted", qUtf8Printable(id));
                 if (finished)
                     finished(QString::fromUtf8(ProfileDataDeletionError().what()));
                 return;
             }
             for (const QUuid& sessionId : std::as_const(data.sessionIds))
                 coordinator_.queueCloudSessionDelete(sessionId);
-            finishDeletion(id, data.sessionIds.size(), finished);
+            reloadProfiles();
+            qCInfo(lcProfileService, "deleted profile %s (%lld sessions)", qUtf8Printable(id),
+                   static_cast<long long>(data.sessionIds.size()));
+            if (finished)
+                finished(std::nullopt);
         });
 }
 
-void ProfileService::finishDeletion(const QString& id, qsizetype sessions, const DeletionFinished& finished)
+void ProfileService::removeLeftovers(ProfileCoordinator& coordinator, UserDefaults& defaults, const QString& id)
 {
+    // A save of its progress queued when it was switched away from would
+    // bring the file back.
+    SerialQueue::named(QStringLiteral("com.tavlo.learn.saveDebounce")).drain();
     if (const std::optional<QString> file = LearnProgress::filePath(id))
         QFile::remove(*file);
-    for (ProfileSettingKey key : kAllProfileSettingKeys) {
-        if (!isGlobal(key))
-            settings_.defaults().remove(ProfileSettings::storedKey(key, id));
-    }
-    coordinator_.removeReviewPromptProfileKeys(id);
-    std::optional<QString> error;
-    try {
-        store_.remove(id);
-    } catch (const std::exception& e) {
-        error = QString::fromUtf8(e.what());
-    }
-    setBeingDeleted(id, false);
-    reloadProfiles();
-    if (error)
-        qCWarning(lcProfileService, "deleteProfile: the row of %s could not be deleted", qUtf8Printable(id));
-    else
-        qCInfo(lcProfileService, "deleted profile %s (%lld sessions)", qUtf8Printable(id),
-               static_cast<long long>(sessions));
-    if (finished)
-        finished(error);
+    Setting::forgetProfile(id, defaults);
+    coordinator.removeReviewPromptProfileKeys(id);
 }
 
 void ProfileService::setBeingDeleted(const QString& id, bool deleting)

@@ -19,8 +19,10 @@ class AppViewModel;
 struct LearnProgress;
 class ProfileCoordinator;
 class ThemeManager;
+class UserDefaults;
 
-// A profile's sessions could not be deleted; nothing else of it was removed.
+// A profile's sessions and row could not be deleted; nothing of it was
+// removed.
 class ProfileDataDeletionError : public std::runtime_error {
 public:
     ProfileDataDeletionError() : std::runtime_error("the profile's history could not be deleted") {}
@@ -31,9 +33,10 @@ public:
 // profile in a fixed order: the settings (AppSettings, the settings model,
 // the theme) directly, everything else through the coordinator. The
 // incoming learn progress loads on the queue "com.tavlo.profile.load"; a
-// later switch drops the finishing steps of an earlier one. A deletion
-// deletes the profile's history on the database queue (seconds for a long
-// one) and removes the rest back on the GUI thread. GUI thread.
+// later switch drops the finishing steps of an earlier one. A deletion runs
+// on the database queue (seconds for a long history), whole: the history
+// with the row in one transaction, then the learn file and the keys; back
+// on the GUI thread only the list follows. GUI thread.
 class ProfileService : public QObject {
     Q_OBJECT
 public:
@@ -42,8 +45,8 @@ public:
     // coordinator's switching flag, and its clock stamps the profiles.
     ProfileService(ProfileCoordinator& coordinator, ProfileStore store, AppViewModel& settings,
                    ThemeManager& themes, Scheduler& scheduler = Scheduler::gui(), QObject* parent = nullptr);
-    // Waits for a learn-progress load it started, and for the history
-    // deletions it started, whose removal then finishes here.
+    // Waits for a learn-progress load it started, and for the deletions it
+    // started.
     ~ProfileService() override;
 
     // By sort order, then creation time; empty until loaded and after a
@@ -64,12 +67,10 @@ public:
     // learn progress before returning instead of on the load queue.
     void switchProfile(const QString& id, bool loadOnCallingThread = false);
     // What a deletion came to, on the GUI thread: none when the profile is
-    // gone, else the error's text. A ProfileDataDeletionError's when its
-    // history could not be deleted (nothing else is removed then), the row
-    // deletion's when its data, file and keys are gone but the row stayed.
+    // gone, else ProfileDataDeletionError's text (nothing was removed).
     using DeletionFinished = std::function<void(const std::optional<QString>& error)>;
-    // Starts deleting the profile and returns at once: its history on the
-    // database queue, then its learn file, keys and row. False when refused
+    // Starts deleting the profile and returns at once: its history and row,
+    // then its learn file and keys, on the database queue. False when refused
     // ("default", the active profile, one being deleted already, fewer than
     // two profiles left that are not being deleted).
     bool deleteProfile(const QString& id, DeletionFinished finished = {});
@@ -94,7 +95,9 @@ private:
     void reloadProfiles();
     // The deletion itself, once the sessions still being saved are in.
     void startDeletion(const QString& slot, const QString& id, const DeletionFinished& finished);
-    void finishDeletion(const QString& id, qsizetype sessions, const DeletionFinished& finished);
+    // What is left of a profile once its history and row are gone: its learn
+    // file and keys. Any thread.
+    static void removeLeftovers(ProfileCoordinator& coordinator, UserDefaults& defaults, const QString& id);
     void setBeingDeleted(const QString& id, bool deleting);
 
     ProfileCoordinator& coordinator_;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "customtext/CustomTextStore.h"
+
 #include <QtGlobal>
 #include <limits>
 
@@ -17,8 +19,9 @@ struct ArchiveLimits {
     // Kept free beyond the database's own size, on both sides.
     qint64 spareBytes = 64LL * 1024 * 1024;
     qint64 learnFile = 5'000'000;
-    // Large enough for a library whose deletion records were never purged.
-    qint64 customTextIndex = 16'777'216;
+    // The library's index as large as the library writes it (its cap, which
+    // its reader shares): every library backs up.
+    qint64 customTextIndex = CustomTextStore::indexCap.bytes();
     // A text received from the cloud may reach this size.
     qint64 customTextFile = 6'242'880;
 };

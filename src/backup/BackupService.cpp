@@ -8,8 +8,8 @@
 #include "platform/LocalizedFormat.h"
 #include "platform/Log.h"
 #include "platform/Observable.h"
-#include "platform/UserDefaults.h"
 #include "settings/AppSettings.h"
+#include "settings/SettingDeclarations.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -76,8 +76,6 @@ const char* kindWord(BackupService::BackupKind kind)
 
 }  // namespace
 
-const QString BackupService::kBookmarkKey = QStringLiteral("backupFolderBookmark");
-
 QString BackupService::BackupError::errorDescription() const
 {
     return localized(QStringLiteral("backup.error.folderInsideAppContainer"),
@@ -87,9 +85,8 @@ QString BackupService::BackupError::errorDescription() const
 BackupService& BackupService::shared()
 {
     static auto* service =
-        new BackupService(UserDefaults::standard(), Clock::system(), DatabaseManager::databaseFolder(),
-                          ExportArchiveService::standard(), FileOps::real(), nullptr,
-                          AppActivation::application());
+        new BackupService(Setting::standardStore(), Clock::system(), DatabaseManager::databaseFolder(),
+                          ExportArchiveService::standard(), FileOps::real(), nullptr, AppActivation::application());
     return *service;
 }
 
@@ -103,7 +100,7 @@ BackupService::BackupService(UserDefaults& defaults, const Clock& clock, const Q
     // The remembered folder is a plain path: it resolves when it is still a
     // folder; otherwise local backups are off for this launch and the key
     // stays for the next one.
-    if (const auto stored = defaults_.data(kBookmarkKey)) {
+    if (const auto stored = Setting::value(Setting::backupFolder, defaults_)) {
         const QString path = QString::fromUtf8(*stored);
         const QFileInfo info(path);
         if (!path.isEmpty() && info.isAbsolute() && info.isDir()) {
@@ -140,7 +137,7 @@ void BackupService::selectBackupFolder(const QString& path)
     const QFileInfo info(absolute);
     if (!info.isDir())
         throw FileError::fromErrno(FileError::Operation::read, absolute, info.exists() ? ENOTDIR : ENOENT);
-    defaults_.set(kBookmarkKey, absolute.toUtf8());
+    Setting::set(Setting::backupFolder, absolute.toUtf8(), defaults_);
     setBackupFolder(absolute);
     qCInfo(lcBackupService).noquote() << QStringLiteral("Backup folder set: %1").arg(info.fileName());
     // Decided now: the run under way sets the date for the folder it writes

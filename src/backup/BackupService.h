@@ -53,7 +53,6 @@ public:
     // the next try, so a failing export is not repeated on every focus change.
     static constexpr double kRetryAfterFailure = 3'600;
     static constexpr int kKeptBackups = 4;
-    static const QString kBookmarkKey;  // "backupFolderBookmark"
 
     // Made on first use over the standard defaults, the system clock, the
     // database folder, the standard export, the real file operations, the

@@ -8,7 +8,7 @@
 #include "platform/Localized.h"
 #include "platform/LocalizedFormat.h"
 #include "platform/RevealFile.h"
-#include "platform/UserDefaults.h"
+#include "settings/SettingDeclarations.h"
 #include "sync/CustomTextSyncService.h"
 
 #include <QCoreApplication>
@@ -79,7 +79,7 @@ CustomTextSyncService& BackupTabController::textSync() const
 
 UserDefaults& BackupTabController::defaults() const
 {
-    return dependencies_.defaults ? *dependencies_.defaults : UserDefaults::standard();
+    return dependencies_.defaults ? *dependencies_.defaults : Setting::standardStore();
 }
 
 void BackupTabController::setPendingRestoreURL(const std::optional<QString>& path)
@@ -247,7 +247,7 @@ void BackupTabController::restoreArchive(const QString& package)
 
 void BackupTabController::clearBackupFolder()
 {
-    defaults().remove(BackupService::kBookmarkKey);
+    Setting::remove(Setting::backupFolder.key, defaults());
     backup().setBackupFolder(std::nullopt);
 }
 

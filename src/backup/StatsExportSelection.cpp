@@ -1,6 +1,6 @@
 #include "backup/StatsExportSelection.h"
 
-#include "platform/UserDefaults.h"
+#include "settings/SettingDeclarations.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -63,15 +63,13 @@ std::optional<StatsExportSelection> StatsExportSelection::decode(const QByteArra
 
 std::optional<StatsExportSelection> StatsExportSelection::load(const UserDefaults& defaults)
 {
-    const std::optional<QVariant> stored = defaults.object(kDefaultsKey);
-    if (!stored || stored->typeId() != QMetaType::QByteArray)
-        return std::nullopt;
-    return decode(stored->toByteArray());
+    const std::optional<QByteArray> stored = Setting::value(Setting::statsExportLastSelection, defaults);
+    return stored ? decode(*stored) : std::nullopt;
 }
 
 void StatsExportSelection::save(const StatsExportSelection& selection, UserDefaults& defaults)
 {
-    defaults.set(kDefaultsKey, selection.encode());
+    Setting::set(Setting::statsExportLastSelection, selection.encode(), defaults);
 }
 
 }  // namespace tavlo

@@ -20,8 +20,6 @@ struct StatsExportSelection {
     QString period;
     QString format;
 
-    static inline const QString kDefaultsKey = QStringLiteral("statsExport.lastSelection");
-
     // Compact JSON; absent members left out.
     QByteArray encode() const;
     // None unless `bytes` is an object whose mode, period and format are

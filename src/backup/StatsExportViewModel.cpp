@@ -10,8 +10,8 @@
 #include "platform/FileDialogs.h"
 #include "platform/LocalizedFormat.h"
 #include "platform/RevealFile.h"
-#include "platform/UserDefaults.h"
 #include "settings/LocalizedText.h"
+#include "settings/SettingDeclarations.h"
 #include "stats/SessionFormatters.h"
 #include "stats/models/ChartScopeFilter.h"
 
@@ -82,7 +82,7 @@ StatsExportViewModel::~StatsExportViewModel() = default;
 
 void StatsExportViewModel::chooseInitialSelection()
 {
-    UserDefaults& defaults = services_.defaults ? *services_.defaults : UserDefaults::standard();
+    UserDefaults& defaults = services_.defaults ? *services_.defaults : Setting::standardStore();
     if (const std::optional<StatsExportSelection> remembered = StatsExportSelection::load(defaults)) {
         language_ = remembered->language;
         layoutId_ = remembered->layoutId;
@@ -500,7 +500,7 @@ void StatsExportViewModel::finishExport(bool succeeded, const QString& path)
         selection.contentId = contentId_;
         selection.period = period_.rawValue();
         selection.format = format_.rawValue();
-        StatsExportSelection::save(selection, services_.defaults ? *services_.defaults : UserDefaults::standard());
+        StatsExportSelection::save(selection, services_.defaults ? *services_.defaults : Setting::standardStore());
         RevealFile::reveal(path);
         if (onClose_)
             onClose_();

@@ -27,7 +27,7 @@ class UserDefaults;
 // app's own.
 struct StatsExportServices {
     FileDialogs* dialogs = nullptr;      // FileDialogs::installed()
-    UserDefaults* defaults = nullptr;    // UserDefaults::standard()
+    UserDefaults* defaults = nullptr;    // Setting::standardStore()
     const Clock* clock = nullptr;        // Clock::system()
     const JobRunner* runner = nullptr;  // JobRunner::shared()
 };

@@ -192,8 +192,31 @@ void CustomText::stampWhole(const cloud::VersionStamp& stamp)
     updatedAt = latestChange();
 }
 
+CustomText CustomText::asDeletion(const QDateTime& at) const
+{
+    CustomText deletion;
+    deletion.id = id;
+    deletion.name = name;
+    deletion.needsContentUpload = needsContentUpload;
+    deletion.needsPositionUpload = false;
+    deletion.deletedAt = at;
+    deletion.createdAt = at;
+    deletion.stampWhole({at.toMSecsSinceEpoch(), {}});
+    return deletion;
+}
+
 QJsonObject CustomText::toJson() const
 {
+    if (deletedAt) {
+        QJsonObject object{
+            {kId, id},
+            {kName, name},
+            {kDeletedAt, encodeDate(*deletedAt, kDeletedAt)},
+        };
+        if (needsContentUpload)
+            object.insert(kNeedsContentUpload, true);
+        return object;
+    }
     QJsonObject object{
         {kId, id},
         {kName, name},
@@ -238,7 +261,8 @@ CustomText CustomText::fromJson(const QJsonObject& object, const Clock& clock, c
 {
     CustomText t;
     t.id = requiredString(object, kId, path);
-    t.name = requiredString(object, kName, path);
+    t.deletedAt = optionalDate(object, kDeletedAt, path);
+    t.name = t.deletedAt ? optionalString(object, kName, path).value_or(QString()) : requiredString(object, kName, path);
     t.languageCode = optionalString(object, kLanguageCode, path);
     t.createdAt = optionalDate(object, kCreatedAt, path).value_or(clock.nowDate());
     t.updatedAt = optionalDate(object, kUpdatedAt, path).value_or(clock.nowDate());
@@ -253,12 +277,12 @@ CustomText CustomText::fromJson(const QJsonObject& object, const Clock& clock, c
         t.cleanup = CustomTextCleanupOptions::fromJson(json::toObject(*v, at), at);
     }
     t.lastUsedAt = optionalDate(object, kLastUsedAt, path);
-    t.deletedAt = optionalDate(object, kDeletedAt, path);
     t.profileId = optionalString(object, kProfileId, path).value_or(kDefaultProfileId);
     t.isSample = json::boolField(object, kIsSample, path, false);
     t.cursorUpdatedAt = optionalDate(object, kCursorUpdatedAt, path);
-    t.needsContentUpload = json::boolField(object, kNeedsContentUpload, path, true);
-    t.needsPositionUpload = json::boolField(object, kNeedsPositionUpload, path, true);
+    // A deletion's flag is written only while it is set.
+    t.needsContentUpload = json::boolField(object, kNeedsContentUpload, path, !t.deletedAt);
+    t.needsPositionUpload = json::boolField(object, kNeedsPositionUpload, path, !t.deletedAt);
     t.userModified = json::boolField(object, kUserModified, path, false);
     // An entry written before the stamps: both parts changed at updatedAt.
     const cloud::VersionStamp updated{t.updatedAt.toMSecsSinceEpoch(), {}};
@@ -274,7 +298,7 @@ CustomText CustomText::fromJson(const QJsonObject& object, const Clock& clock, c
     t.cursorBy = optionalString(object, kCursorBy, path).value_or(QString());
     if (!cloud::isStampDevice(t.cursorBy))
         fail(json::join(path, kCursorBy), "A device outside the ids the app makes");
-    return t;
+    return t.deletedAt ? t.asDeletion(*t.deletedAt) : t;
 }
 
 }  // namespace tavlo

@@ -48,8 +48,9 @@ struct CustomTextCleanupOptions {
 };
 
 // One entry of the custom text library's index: everything kept about one
-// text but the text itself. A tombstone (deletedAt present) is still a full
-// entry.
+// text but the text itself. A deletion (deletedAt present) is kept for good,
+// so stale content never brings the text back, and keeps only its id, its
+// date, the name it had here and whether it still goes up (asDeletion).
 struct CustomText {
     QString id;  // "custom_" + UUID; also names the text's files
     QString name;
@@ -88,6 +89,10 @@ struct CustomText {
     static constexpr qsizetype kMaxWordsBasis = 16;
 
     bool isDeleted() const { return deletedAt.has_value(); }
+    // What a deletion keeps of this entry at `at`: the id, the name, the
+    // upload flag and the date, which stamps it whole (createdAt, updatedAt
+    // and both stamps); every other field at its default.
+    CustomText asDeletion(const QDateTime& at) const;
     // The later stamp of the name and the words, as a date.
     QDateTime latestChange() const;
     // Both stamps at `stamp` (a new text, or one the app ships), updatedAt
@@ -103,13 +108,17 @@ struct CustomText {
     // on every device.
     static QString deterministicId(const QString& seed);
 
-    // Dates as whole-second UTC ISO 8601. The optional keys are left out when
-    // absent. Throws json::EncodeError for an invalid date.
+    // Dates as UTC ISO 8601. The optional keys are left out when absent; a
+    // deletion writes only what it keeps: "id", "name", "deletedAt", and
+    // "needsContentUpload" while set. Throws json::EncodeError for an
+    // invalid date.
     QJsonObject toJson() const;
-    // "id" and "name" must be strings; any other key may be missing or null
-    // (its default; the two dates take the clock's "now", read separately).
-    // Throws json::DecodeError for a missing required key or a value of the
-    // wrong kind, including a date without a zone.
+    // "id" and "name" must be strings (a deletion's name may be missing);
+    // any other key may be missing or null (its default; the two dates take
+    // the clock's "now", read separately; a deletion's upload flags, off).
+    // A deletion reads as asDeletion, whatever else an older index wrote
+    // beside it. Throws json::DecodeError for a missing required key or a
+    // value of the wrong kind, including a date without a zone.
     static CustomText fromJson(const QJsonObject& object, const Clock& clock, const QString& path = {});
 
     friend bool operator==(const CustomText&, const CustomText&) = default;

@@ -2,7 +2,9 @@
 
 #include "customtext/CustomTextStore.h"
 #include "model/SessionLimits.h"
+#include "model/Unicode.h"
 
+#include <QTextBoundaryFinder>
 #include <algorithm>
 
 namespace tavlo::CustomTextBounds {
@@ -21,6 +23,28 @@ qint64 countWords(QStringView cleaned)
         inWord = !space;
     }
     return words;
+}
+
+QString cutName(const QString& name, qsizetype characters, qsizetype units)
+{
+    if (characters <= 0 || units <= 0)
+        return {};
+    qsizetype end = std::min(name.size(), units);
+    if (end < name.size()) {
+        // Whether the cut falls between two characters is told by the code
+        // point after it; the rest of a long name is never read.
+        const qsizetype look = std::min(name.size(), end + 2);
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, name.constData(), look);
+        finder.setPosition(end);
+        if (!finder.isAtBoundary()) {
+            const qsizetype previous = finder.toPreviousBoundary();
+            if (previous > 0)
+                end = previous;
+            else if (name.at(end - 1).isHighSurrogate() && name.at(end).isLowSurrogate())
+                --end;
+        }
+    }
+    return text::graphemePrefix(end < name.size() ? name.left(end) : name, characters);
 }
 
 namespace {
@@ -55,6 +79,10 @@ bool clampValue(T& value, T low, T high)
 bool bound(CustomText& entry, std::optional<qint64> words)
 {
     bool changed = false;
+    if (QString name = storedName(entry.name); name.size() != entry.name.size()) {
+        entry.name = std::move(name);
+        changed = true;
+    }
     if (words) {
         changed |= entry.wordCount != *words;
         entry.wordCount = std::clamp<qint64>(*words, 0, kMaxWords);
@@ -71,6 +99,9 @@ bool bound(CustomText& entry, std::optional<qint64> words)
     changed |= clampDate(entry.lastUsedAt);
     changed |= clampDate(entry.deletedAt);
     changed |= clampDate(entry.cursorUpdatedAt);
+    // A deletion's date stamps it whole.
+    if (changed && entry.deletedAt)
+        entry = entry.asDeletion(*entry.deletedAt);
     return changed;
 }
 

@@ -301,7 +301,7 @@ CustomText CustomTextStore::commitImport(const PreparedImport& prepared,
     writeTextFile(text.id, TextFile::cleaned, prepared.cleaned);
 
     storeCleanedText(text.id, prepared.cleaned);
-    entries_.append(text);
+    appendEntry(text);
     sortEntries();
     saveIndex();
     DiagnosticRecorder::record(

@@ -127,8 +127,10 @@ QString CustomTextSaving::saveDraft(const QString& id, const DraftText& draft, W
         const bool positionKept = entry->cursorIndex > 0;
         const Read words = store_.textWords(id).read();
         const QString target = *path;
+        // What the user typed: stored whatever the pool is doing, by the quit
+        // itself when no worker took it.
         jobs_.start(
-            save, {.writes = {file}, .runner = runner},
+            save, {.writes = {file}, .runner = runner, .runsToEnd = true},
             [input, options, target, rule, guessLanguage, positionKept, stop] {
                 Work work;
                 if (stop.requested()) {
@@ -214,7 +216,7 @@ QString CustomTextSaving::reclean(const QString& id, const CustomTextCleanupOpti
         const Read words = store_.textWords(id).read();
         const QString target = *path;
         jobs_.start(
-            save, {.writes = {file}, .runner = runner},
+            save, {.writes = {file}, .runner = runner, .runsToEnd = true},
             [raw = *rawPath, target, options, positionKept, stored] {
                 Work work;
                 const std::optional<QString> text = CustomTextStore::readTextFile(raw);

@@ -23,8 +23,9 @@ namespace tavlo {
 // waits until the text's file is settled (`writes(id)`), then takes the
 // store's text of then and writes. What a write hands back is taken into the
 // store (the position carried over, cache, counts, upload) on the GUI
-// thread. A read that must see the writes asked before it waits for the
-// same source. GUI thread.
+// thread. A write, once asked, runs to its end (`runsToEnd`): the quit makes
+// one no worker took and takes it in. A read that must see the writes asked
+// before it waits for the same source. GUI thread.
 class CustomTextSaving final : public QObject {
     Q_OBJECT
 public:

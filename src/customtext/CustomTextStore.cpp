@@ -171,8 +171,8 @@ void logBounded(qsizetype bounded)
 {
     if (bounded > 0) {
         qCWarning(lcCustomTextStore).noquote()
-            << QStringLiteral("index.json: %1 entries held a word count other than their words' (or a position, size "
-                              "or date past what the library writes); read as counted")
+            << QStringLiteral("index.json: %1 entries held a word count other than their words' (or a position, "
+                              "name, size or date past what the library writes); read as counted")
                    .arg(bounded);
     }
 }
@@ -534,6 +534,7 @@ void CustomTextStore::sortEntries()
             return a.order < b.order;
         return a.createdAt < b.createdAt;
     });
+    entriesMoved();
     Q_EMIT entriesChanged();
 }
 
@@ -558,11 +559,10 @@ QList<CustomText> CustomTextStore::practiceSources() const
 
 std::optional<CustomText> CustomTextStore::entry(const QString& id) const
 {
-    for (const CustomText& text : entries_) {
-        if (text.id == id && !text.isDeleted() && text.profileId == activeProfileId_)
-            return uncounted_.contains(id) ? countedNow(text) : text;
-    }
-    return std::nullopt;
+    const CustomText* text = findAnyEntry(id);
+    if (!text || text->isDeleted() || text->profileId != activeProfileId_)
+        return std::nullopt;
+    return uncounted_.contains(id) ? countedNow(*text) : *text;
 }
 
 CustomText CustomTextStore::countedNow(const CustomText& text) const
@@ -641,11 +641,11 @@ void CustomTextStore::landCounts(const QList<Counted>& counts)
 
 std::optional<QString> CustomTextStore::textName(const QString& id) const
 {
-    for (const CustomText& text : entries_) {
-        if (text.id == id)
-            return text.name;
-    }
-    return std::nullopt;
+    // A deletion of a text never held here knows no name of it.
+    const CustomText* text = findAnyEntry(id);
+    if (!text || (text->isDeleted() && text->name.isEmpty()))
+        return std::nullopt;
+    return text->name;
 }
 
 std::optional<qint64> CustomTextStore::entryWordCount(const QString& id) const

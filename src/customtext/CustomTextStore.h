@@ -44,14 +44,14 @@ public:
     static constexpr qsizetype kMaxVisibleTexts = 50;
     static constexpr qint64 kMaxLibraryBytes = 52'428'800;
     static constexpr qint64 kMinimumWords = 50;
-    static constexpr qsizetype kMaxNameCharacters = 120;
     // Text files larger than this are not read.
     static constexpr qint64 kMaxTextFileBytes = 16 * 1024 * 1024;
     // EPUB books larger than this are not read.
     static constexpr qint64 kMaxEpubBytes = 62'914'560;
-    // Far beyond any real library (a record is well under a kilobyte); a
-    // larger index is treated as unusable, so none larger is written. The
-    // reader and the writers take the cap from indexCap.
+    // Far beyond any real library (a text's record is well under a kilobyte,
+    // a deletion's under two hundred bytes); a larger index is treated as
+    // unusable, so none larger is written. The reader, the writers and the
+    // archive's limits take the cap from indexCap.
     static constexpr qint64 kMaxIndexBytes = 64 * 1024 * 1024;
     static inline FileCap indexCap{kMaxIndexBytes};
 
@@ -225,7 +225,8 @@ public:
     QList<CustomText> practiceSources() const;
     // A visible text by id.
     std::optional<CustomText> entry(const QString& id) const;
-    // The name of any text by id, deleted or of another profile.
+    // The name of any text by id, deleted or of another profile; none for a
+    // deletion of a text never held here that came without a name.
     std::optional<QString> textName(const QString& id) const;
     std::optional<qint64> entryWordCount(const QString& id) const override;
 
@@ -306,16 +307,17 @@ public:
     void deleteText(const QString& id);
 
     // Drops ".txt", ".md" and ".rtf", trims, falls back to the default name,
-    // keeps kMaxNameCharacters characters, then appends " 2", " 3", … until
-    // no name in use (compared in NFC) equals it.
+    // keeps what CustomTextBounds::givenName keeps, then appends " 2", " 3",
+    // … until no name in use (compared in NFC) equals it.
     static QString uniqueName(const QString& proposed, const QStringList& namesInUse);
     static QString defaultName();
     // The name a pasted text is proposed under.
     static QString pastedName();
 
-    // Field updates: find the id among all entries (any profile, tombstones
+    // Field updates: find the id among all entries (any profile, deletions
     // too); an unknown id changes and writes nothing. `touch` sets updatedAt,
-    // `userChange` sets userModified; each ends with saveIndex.
+    // `userChange` sets userModified; a deletion keeps only what a deletion
+    // keeps (CustomText::asDeletion). Each ends with saveIndex.
     void setName(const QString& id, bool touch, bool userChange, const QString& name);
     void updateCounts(const QString& id, bool touch, bool userChange, qint64 wordCount,
                       const std::optional<QString>& languageCode);
@@ -417,9 +419,9 @@ public:
     // a part of the library's own won over the version that came.
     void applyRemoteContent(const CustomText& entry, const std::optional<QString>& cleanedText,
                             bool sendBack = false);
-    // Marks a live text deleted at `deletedAt` (updatedAt stays) and removes
-    // its files; a tombstone stays as it is; an unknown id gets a tombstone
-    // of the profile "default" named `name` or the fallback name.
+    // Marks a live text deleted at `deletedAt` (CustomText::asDeletion) and
+    // removes its files; a deletion stays as it is; an unknown id gets a
+    // deletion named `name` (within storedName), or nothing.
     void applyRemoteDeletion(const QString& id, const QDateTime& deletedAt,
                              const std::optional<QString>& name = std::nullopt);
     // Takes the position of a live text, the cursor limited to 0 … wordCount;
@@ -493,7 +495,15 @@ private:
     // any was kept.
     bool keepChangesMadeWhileHeld(QList<CustomText>& reloaded);
     static qint64 nextOrder(const QList<CustomText>& visible);
+    // The first entry with the id, of any profile, deletions included: by
+    // the ids' places, so a page of n changes costs n lookups, not n scans.
     CustomText* findAnyEntry(const QString& id);
+    const CustomText* findAnyEntry(const QString& id) const;
+    void appendEntry(CustomText text);
+    // entries_ was reordered in place: the places are made again at the
+    // next lookup (a list replaced, cut or grown elsewhere is told by its
+    // size and storage).
+    void entriesMoved() { placesCurrent_ = false; }
     bool updateEntry(const QString& id, bool touch, bool userChange, const std::function<void(CustomText&)>& change);
     // Stamps the name or the words of `text` as changed now.
     void stampName(CustomText& text) const;
@@ -521,6 +531,12 @@ private:
     CustomTextSyncHooks& hooks_;
     QString directory_;
     QList<CustomText> entries_;
+    // Where each id's first entry is in entries_, while placesCurrent_ and
+    // entries_ is the list they were taken from (its size and storage).
+    mutable QHash<QString, qsizetype> places_;
+    mutable bool placesCurrent_ = false;
+    mutable qsizetype placesSize_ = 0;
+    mutable const CustomText* placesData_ = nullptr;
     bool isLoaded_ = false;
     QString activeProfileId_;
     QHash<QString, QString> cleanedCache_;

@@ -4,7 +4,6 @@
 #include "customtext/CustomTextStore.h"
 
 #include "customtext/CustomTextBounds.h"
-#include "platform/Localized.h"
 
 #include <algorithm>
 #include <utility>
@@ -33,8 +32,8 @@ QStringList CustomTextStore::pendingPositionUploadIds() const
 
 std::optional<CustomText> CustomTextStore::entryIncludingDeleted(const QString& id) const
 {
-    const auto it = std::find_if(entries_.begin(), entries_.end(), [&](const CustomText& t) { return t.id == id; });
-    return it == entries_.end() ? std::nullopt : std::optional<CustomText>(*it);
+    const CustomText* text = findAnyEntry(id);
+    return text ? std::optional<CustomText>(*text) : std::nullopt;
 }
 
 void CustomTextStore::markContentUploaded(const QString& id, const cloud::VersionStamp& nameStamp,
@@ -140,7 +139,7 @@ void CustomTextStore::applyRemoteContent(const CustomText& entry, const std::opt
     } else {
         copy.cursorIndex = std::min(copy.wordCount, copy.cursorIndex);
         copy.needsPositionUpload = false;
-        entries_.append(copy);
+        appendEntry(copy);
     }
     CustomTextBounds::bound(*findAnyEntry(copy.id), copy.wordCount);
     if (cleanedText)
@@ -164,9 +163,8 @@ void CustomTextStore::applyRemoteDeletion(const QString& id, const QDateTime& de
     if (CustomText* text = findAnyEntry(id)) {
         if (text->isDeleted())
             return;
-        text->deletedAt = deletedAt;
+        *text = text->asDeletion(deletedAt);
         text->needsContentUpload = false;
-        text->needsPositionUpload = false;
         if (remoteChangesDepth_ > 0) {
             remoteChangesMade_ = true;
             remoteDeletedFiles_.append(id);
@@ -179,17 +177,11 @@ void CustomTextStore::applyRemoteDeletion(const QString& id, const QDateTime& de
         return;
     }
     // Keeps stale content of a text never seen here from bringing it back.
-    CustomText tombstone;
-    tombstone.id = id;
-    tombstone.name = name.value_or(
-        localized(QStringLiteral("wordset.customFallback"), QStringLiteral("Custom Text (unavailable)")));
-    tombstone.createdAt = clock_.nowDate();
-    tombstone.updatedAt = tombstone.createdAt;
-    tombstone.deletedAt = deletedAt;
-    tombstone.profileId = QStringLiteral("default");
-    tombstone.needsContentUpload = false;
-    tombstone.needsPositionUpload = false;
-    entries_.append(tombstone);
+    CustomText deletion;
+    deletion.id = id;
+    deletion.name = CustomTextBounds::storedName(name.value_or(QString()));
+    deletion.needsContentUpload = false;
+    appendEntry(deletion.asDeletion(deletedAt));
     if (remoteChangesDepth_ > 0) {
         remoteChangesMade_ = true;
         return;

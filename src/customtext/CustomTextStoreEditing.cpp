@@ -2,6 +2,7 @@
 // and deleting texts, and the field updates they and the reading-position
 // operations share.
 
+#include "customtext/CustomTextBounds.h"
 #include "customtext/CustomTextCleaner.h"
 #include "customtext/CustomTextReader.h"
 #include "customtext/CustomTextStore.h"
@@ -39,7 +40,7 @@ QString CustomTextStore::uniqueName(const QString& proposed, const QStringList& 
     base = base.trimmed();
     if (base.isEmpty())
         base = defaultName();
-    base = text::graphemePrefix(base, kMaxNameCharacters);
+    base = CustomTextBounds::givenName(base);
 
     QSet<QString> taken;
     for (const QString& name : namesInUse)
@@ -72,10 +73,37 @@ qint64 CustomTextStore::nextOrder(const QList<CustomText>& visible)
     return last->order + 1;
 }
 
+const CustomText* CustomTextStore::findAnyEntry(const QString& id) const
+{
+    if (!placesCurrent_ || placesSize_ != entries_.size() || placesData_ != entries_.constData()) {
+        places_.clear();
+        places_.reserve(entries_.size());
+        for (qsizetype i = entries_.size() - 1; i >= 0; --i)
+            places_.insert(entries_[i].id, i);
+        placesCurrent_ = true;
+        placesSize_ = entries_.size();
+        placesData_ = entries_.constData();
+    }
+    const auto place = places_.constFind(id);
+    return place == places_.cend() ? nullptr : &entries_[*place];
+}
+
 CustomText* CustomTextStore::findAnyEntry(const QString& id)
 {
-    const auto it = std::find_if(entries_.begin(), entries_.end(), [&](const CustomText& t) { return t.id == id; });
-    return it == entries_.end() ? nullptr : &*it;
+    const CustomText* text = std::as_const(*this).findAnyEntry(id);
+    return text ? &entries_[text - entries_.constData()] : nullptr;
+}
+
+void CustomTextStore::appendEntry(CustomText text)
+{
+    const bool current = placesCurrent_ && placesSize_ == entries_.size() && placesData_ == entries_.constData();
+    if (current && !places_.contains(text.id))
+        places_.insert(text.id, entries_.size());
+    entries_.append(std::move(text));
+    if (current) {
+        placesSize_ = entries_.size();
+        placesData_ = entries_.constData();
+    }
 }
 
 cloud::VersionStamp CustomTextStore::newStamp() const
@@ -126,10 +154,15 @@ bool CustomTextStore::updateEntry(const QString& id, bool touch, bool userChange
     change(*text);
     // A change of no part of its own (a position's, marked as a change of
     // the text) moves the entry's own fields.
-    if (touch && text->updatedAt == before && !text->isDeleted())
-        stampName(*text);
-    if (userChange)
-        text->userModified = true;
+    if (text->isDeleted()) {
+        // A deletion keeps what it keeps, whatever touched it.
+        *text = text->asDeletion(*text->deletedAt);
+    } else {
+        if (touch && text->updatedAt == before)
+            stampName(*text);
+        if (userChange)
+            text->userModified = true;
+    }
     Q_EMIT entriesChanged();
     saveIndex();
     return true;
@@ -166,7 +199,7 @@ void CustomTextStore::dropTextFiles(const QString& id)
 void CustomTextStore::setName(const QString& id, bool touch, bool userChange, const QString& name)
 {
     updateEntry(id, touch, userChange, [&](CustomText& text) {
-        text.name = name;
+        text.name = CustomTextBounds::storedName(name);
         if (touch)
             stampName(text);
         text.needsContentUpload = true;
@@ -213,8 +246,6 @@ void CustomTextStore::markDeleted(const QString& id, bool touch, bool userChange
 {
     updateEntry(id, touch, userChange, [&](CustomText& text) {
         text.deletedAt = QDateTime::fromMSecsSinceEpoch(newStamp().at, Qt::UTC);
-        if (touch)
-            text.updatedAt = *text.deletedAt;
         text.needsContentUpload = true;
     });
 }
@@ -238,7 +269,7 @@ CustomText CustomTextStore::createEmptyText()
     writeTextFile(text.id, TextFile::cleaned, QString());
 
     cleanedCache_.insert(text.id, QString());
-    entries_.append(text);
+    appendEntry(text);
     sortEntries();
     saveIndex();
     requestSync(&CustomTextSyncHooks::queueContentUpload, text.id);

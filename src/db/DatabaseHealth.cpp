@@ -2,7 +2,7 @@
 
 #include "db/DatabaseManager.h"
 #include "platform/Observable.h"
-#include "platform/UserDefaults.h"
+#include "settings/SettingDeclarations.h"
 
 namespace tavlo {
 
@@ -13,7 +13,7 @@ DatabaseHealth::DatabaseHealth(UserDefaults& defaults, QObject* parent)
 
 DatabaseHealth& DatabaseHealth::shared()
 {
-    static auto* instance = new DatabaseHealth(UserDefaults::standard());
+    static auto* instance = new DatabaseHealth(Setting::standardStore());
     return *instance;
 }
 
@@ -24,7 +24,7 @@ void DatabaseHealth::setPendingIncident(const std::optional<Incident>& incident)
 
 void DatabaseHealth::acknowledge()
 {
-    defaults_.setBool(DatabaseManager::kIncidentAcknowledgedKey, true);
+    Setting::set(Setting::lastIncidentAcknowledged, true, defaults_);
     setPendingIncident(std::nullopt);
 }
 

@@ -9,7 +9,7 @@
 #include "platform/Localized.h"
 #include "platform/LocalizedFormat.h"
 #include "platform/PrivateFolder.h"
-#include "platform/UserDefaults.h"
+#include "settings/SettingDeclarations.h"
 
 #include <QDir>
 #include <QFile>
@@ -120,7 +120,7 @@ DatabaseManager::DatabaseManager(Dependencies d)
     : folder_(d.folder.isEmpty() ? databaseFolder() : d.folder),
       databasePath_(folder_ + QLatin1Char('/') + kDatabaseFileName),
       temporaryFolder_(d.temporaryFolder),
-      defaults_(d.defaults ? d.defaults : &UserDefaults::standard()),
+      defaults_(d.defaults ? d.defaults : &Setting::standardStore()),
       clock_(d.clock ? d.clock : &Clock::system()),
       executor_(std::move(d.executor)),
       opener_(std::move(d.opener)),
@@ -426,7 +426,7 @@ void DatabaseManager::amendOpeningIncident(const QString& note)
         return;
     }
     openingIncidentReason_ = *openingIncidentReason_ + QLatin1Char('\n') + note;
-    defaults_->setString(kIncidentReasonKey, *openingIncidentReason_);
+    Setting::set(Setting::lastIncidentReason, *openingIncidentReason_, *defaults_);
 }
 
 void DatabaseManager::writePreMigrationSnapshot(const Migrator& migrator)

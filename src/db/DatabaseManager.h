@@ -52,7 +52,7 @@ public:
     struct Dependencies {
         QString folder;                    // empty: databaseFolder()
         QString temporaryFolder;           // empty: AppPaths::privateTempDir()
-        UserDefaults* defaults = nullptr;  // empty: UserDefaults::standard()
+        UserDefaults* defaults = nullptr;  // empty: Setting::standardStore()
         const Clock* clock = nullptr;      // empty: Clock::system()
         Executor executor;                 // background work; empty: the database queue
         Opener opener;                     // empty members: DatabasePool / InMemoryDatabase
@@ -63,11 +63,6 @@ public:
     static constexpr qint64 kColdCheckSizeLimit = 50'000'000;
     static constexpr double kWeeklyCheckInterval = 604'800;
     static const QString kDatabaseFileName;  // "tavlo.db"
-    static const QString kIncidentDateKey;
-    static const QString kIncidentReasonKey;
-    static const QString kIncidentPathKey;
-    static const QString kIncidentAcknowledgedKey;
-    static const QString kLastFullCheckKey;
 
     // Created on first use (a concurrent first use waits), never released.
     static DatabaseManager& shared();

@@ -1,14 +1,13 @@
 // Health checks, quarantine, pruning, incidents, orphan recovery and the
 // weekly integrity check of the database manager.
-#include "diagnostics/DiagnosticRecorder.h"
 #include "db/DatabaseError.h"
 #include "db/DatabaseLog.h"
 #include "db/DatabaseManager.h"
+#include "diagnostics/DiagnosticRecorder.h"
 #include "platform/Background.h"
 #include "platform/Clock.h"
 #include "platform/Localized.h"
 #include "platform/LocalizedFormat.h"
-#include "platform/UserDefaults.h"
 #include "settings/SettingDeclarations.h"
 
 #include <QDir>
@@ -22,12 +21,6 @@
 #include <limits>
 
 namespace tavlo {
-
-const QString DatabaseManager::kIncidentDateKey = QStringLiteral("tavlo.db.lastIncidentDate");
-const QString DatabaseManager::kIncidentReasonKey = QStringLiteral("tavlo.db.lastIncidentReason");
-const QString DatabaseManager::kIncidentPathKey = QStringLiteral("tavlo.db.lastIncidentPath");
-const QString DatabaseManager::kIncidentAcknowledgedKey = QStringLiteral("tavlo.db.lastIncidentAcknowledged");
-const QString DatabaseManager::kLastFullCheckKey = QStringLiteral("tavlo.db.lastFullCheckAt");
 
 namespace {
 
@@ -246,10 +239,10 @@ void DatabaseManager::pruneRestoreSafetyCopies(const QString& folder, int keep)
 
 void DatabaseManager::persistIncident(const QString& reason, const QString& path)
 {
-    defaults_->setDate(kIncidentDateKey, clock_->nowDate());
-    defaults_->setString(kIncidentReasonKey, reason);
-    defaults_->setString(kIncidentPathKey, path);
-    defaults_->setBool(kIncidentAcknowledgedKey, false);
+    Setting::set(Setting::lastIncidentDate, clock_->nowDate(), *defaults_);
+    Setting::set(Setting::lastIncidentReason, reason, *defaults_);
+    Setting::set(Setting::lastIncidentPath, path, *defaults_);
+    Setting::set(Setting::lastIncidentAcknowledged, false, *defaults_);
     DiagnosticRecorder::record(QStringLiteral("db"), QStringLiteral("incident"), {{QStringLiteral("reason"), reason}});
 }
 
@@ -397,7 +390,7 @@ void DatabaseManager::scheduleWeeklyIntegrityCheck()
             return std::nullopt;
         }
         if (rows == QStringList{QStringLiteral("ok")}) {
-            defaults->setDate(kLastFullCheckKey, now);
+            Setting::set(Setting::lastFullIntegrityCheckAt, now, *defaults);
             qCInfo(lcDatabaseManager).noquote() << "Full integrity_check passed";
             DiagnosticRecorder::record(QStringLiteral("db"), QStringLiteral("integrity"),
                                        {{QStringLiteral("result"), QStringLiteral("passed")}});

@@ -10,7 +10,7 @@
 #include "model/SessionSummary.h"
 #include "platform/Background.h"
 #include "platform/Source.h"
-#include "platform/UserDefaults.h"
+#include "settings/SettingDeclarations.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -280,9 +280,10 @@ public:
     // that runs later than it was asked for passes the profile it was asked
     // under, as a background save does. Never throws.
     void deleteSession(const QUuid& id, const std::optional<QString>& profileId = std::nullopt);
-    // Deletes every session and day of `profileId` (any profile) and
-    // returns the deleted ids. Throws the database error when the
-    // transaction failed: then nothing was deleted.
+    // Deletes every session and day of `profileId` (any profile), then its
+    // profiles row, in one transaction, and returns the deleted ids. Throws
+    // the database error when the transaction failed: then nothing was
+    // deleted.
     QList<QUuid> deleteProfileData(const QString& profileId);
     // Inside the caller's write transaction: the profiles row the sessions
     // refer to, created when missing.
@@ -358,7 +359,6 @@ public:
 
     // ---- One-time import of the session files kept beside the database
 
-    static inline const QString kLegacyImportCompleteKey = QStringLiteral("dbMigrationComplete");
     static constexpr int kLegacyImportChunkSize = 500;
     static constexpr qint64 kLegacyImportLargestFile = 1'999'999;
 
@@ -366,7 +366,7 @@ public:
     // importLegacySessionFiles on `runner` (empty: the shared pool) and
     // returns at once. The store waits for an import it started when it is
     // destroyed.
-    void migrateLegacySessionsIfNeeded(UserDefaults& defaults = UserDefaults::standard(), WorkRunner runner = {});
+    void migrateLegacySessionsIfNeeded(UserDefaults& defaults = Setting::standardStore(), WorkRunner runner = {});
     // The import, on the calling thread: the earlier product's files are
     // moved in first, then every session file of the sessions folder that
     // decodes is stored for this store's profile and the files go to the

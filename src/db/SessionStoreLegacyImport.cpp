@@ -117,7 +117,7 @@ void SessionStore::migrateLegacySessionsIfNeeded(UserDefaults& defaults, WorkRun
         },
         [&defaults](bool complete) {
             if (complete)
-                defaults.setBool(kLegacyImportCompleteKey, true);
+                Setting::set(Setting::legacySessionImportComplete, true, defaults);
         });
 }
 

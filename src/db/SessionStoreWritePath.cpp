@@ -151,6 +151,9 @@ QList<QUuid> SessionStore::deleteProfileData(const QString& profileId)
             }
             db.execute(QStringLiteral("DELETE FROM sessions WHERE profileId = ?"), {profileId});
             db.execute(QStringLiteral("DELETE FROM dailyStats WHERE profileId = ?"), {profileId});
+            // With its history, never without: the profile is listed with all
+            // of it or gone, whenever the process ends.
+            db.execute(QStringLiteral("DELETE FROM profiles WHERE id = ?"), {profileId});
         });
     } catch (const std::exception& e) {
         qCWarning(lcSessionStoreWrite).noquote() << "deleteProfileData failed:" << privatePayload(errorDescription(e));

@@ -8,7 +8,6 @@
 #include "engine/SessionLifecycleController.h"
 #include "engine/TypingSessionViewModel.h"
 #include "learn/LearnEngine.h"
-#include "platform/UserDefaults.h"
 #include "settings/SettingDeclarations.h"
 #include "stats/models/ProfileViewModel.h"
 
@@ -302,7 +301,7 @@ void OverlayRouter::confirmDeleteShownResult()
     if (!answer.confirmed || !coordinator_)
         return;
     if (answer.suppress)
-        coordinator->defaults().setBool(kSkipDeleteConfirmationKey, true);
+        Setting::set(Setting::skipDeleteResultConfirmation, true, coordinator->defaults());
     deleteShownResult();
 }
 

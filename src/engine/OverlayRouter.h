@@ -32,9 +32,6 @@ bool isInputBlockingScreen(ContentScreen screen);
 // GUI thread.
 class OverlayRouter {
 public:
-    // Application-wide: delete the shown result without asking.
-    static inline const QString kSkipDeleteConfirmationKey = QStringLiteral("skipDeleteResultConfirmation");
-
     explicit OverlayRouter(SessionCoordinator* coordinator);
 
     ContentScreen currentScreen() const;

@@ -1,11 +1,8 @@
 #include "engine/ReviewPromptService.h"
-#include "model/ProfileId.h"
 
 #include "diagnostics/DiagnosticLogger.h"
 #include "platform/BundleInfo.h"
 #include "platform/Clock.h"
-#include "platform/UserDefaults.h"
-#include "settings/AppSettings.h"
 #include "settings/SettingDeclarations.h"
 
 #include <QCoreApplication>
@@ -19,7 +16,7 @@ constexpr double kSecondsPerDay = 86'400.0;
 }  // namespace
 
 ReviewPromptService::ReviewPromptService(ReviewPromptServices services)
-    : defaults_(services.defaults ? *services.defaults : UserDefaults::standard()),
+    : defaults_(services.defaults ? *services.defaults : Setting::standardStore()),
       logger_(services.logger ? *services.logger : DiagnosticLogger::shared()),
       clock_(services.clock ? *services.clock : Clock::system()),
       shortVersion_(services.shortVersion ? std::move(services.shortVersion)
@@ -48,16 +45,6 @@ QString ReviewPromptService::caseName(Peak peak)
     return {};
 }
 
-QString ReviewPromptService::profileKey(const QString& key, const QString& profileId)
-{
-    return key + QStringLiteral(".profile.") + profileId;
-}
-
-QString ReviewPromptService::profileId() const
-{
-    return AppSettings::activeProfileId(defaults_);
-}
-
 // One more of a count, held within its declaration.
 qint64 ReviewPromptService::oneMore(const IntegerSetting& count) const
 {
@@ -72,25 +59,25 @@ double ReviewPromptService::daysSince(const QDateTime& date) const
 void ReviewPromptService::recordFirstLaunch()
 {
     if (!Setting::value(Setting::reviewFirstLaunchAt, defaults_, clock_))
-        defaults_.setDate(kFirstLaunchAtKey, clock_.nowDate());
+        Setting::set(Setting::reviewFirstLaunchAt, clock_.nowDate(), defaults_);
 }
 
 void ReviewPromptService::recordFinishedSession(bool wasPoor, qint64 wpm, std::optional<Peak> peak)
 {
-    const QString id = profileId();
     const double now = clock_.now();
     if (const std::optional<QDateTime> last = Setting::value(Setting::reviewLastSessionAt, defaults_, clock_))
         hoursSincePreviousSession_ = (now - double(last->toMSecsSinceEpoch()) / 1000.0) / 3600.0;
     else
         hoursSincePreviousSession_ = std::numeric_limits<double>::max();
-    defaults_.setDate(profileKey(kLastSessionAtKey, id), clock_.nowDate());
-    defaults_.setInteger(profileKey(kLifetimeFinishedSessionsKey, id), oneMore(Setting::reviewLifetimeFinishedSessions));
-    defaults_.setInteger(kBestWpmEverSeenKey,
-                         std::clamp(std::max(Setting::value(Setting::reviewBestWpmEverSeen, defaults_), wpm), qint64(0),
-                                    Setting::reviewBestWpmEverSeen.maximum));
+    Setting::set(Setting::reviewLastSessionAt, clock_.nowDate(), defaults_);
+    Setting::set(Setting::reviewLifetimeFinishedSessions, oneMore(Setting::reviewLifetimeFinishedSessions), defaults_);
+    Setting::set(Setting::reviewBestWpmEverSeen,
+                 std::clamp(std::max(Setting::value(Setting::reviewBestWpmEverSeen, defaults_), wpm), qint64(0),
+                            Setting::reviewBestWpmEverSeen.maximum),
+                 defaults_);
     // A poor session breaks the run but still counts as finished.
-    defaults_.setInteger(profileKey(kConsecutiveDecentSessionsKey, id),
-                         wasPoor ? 0 : oneMore(Setting::reviewConsecutiveDecentSessions));
+    Setting::set(Setting::reviewConsecutiveDecentSessions,
+                 wasPoor ? 0 : oneMore(Setting::reviewConsecutiveDecentSessions), defaults_);
 
     pendingPeak_ = peak;
     if (peak)
@@ -104,7 +91,7 @@ bool ReviewPromptService::isEligible(Peak peak)
         return false;
     const std::optional<QDateTime> firstLaunch = Setting::value(Setting::reviewFirstLaunchAt, defaults_, clock_);
     if (!firstLaunch) {
-        defaults_.setDate(kFirstLaunchAtKey, clock_.nowDate());
+        Setting::set(Setting::reviewFirstLaunchAt, clock_.nowDate(), defaults_);
         return false;
     }
     if (daysSince(*firstLaunch) < 2.0)
@@ -130,9 +117,9 @@ void ReviewPromptService::requestReviewIfEligible()
     const Peak peak = *std::exchange(pendingPeak_, std::nullopt);
     if (!isEligible(peak))
         return;
-    defaults_.setDate(kLastPromptAtKey, clock_.nowDate());
-    defaults_.setString(kLastPromptVersionKey, shortVersion_());
-    defaults_.setInteger(kPromptCallCountKey, oneMore(Setting::reviewPromptCallCount));
+    Setting::set(Setting::reviewLastPromptAt, clock_.nowDate(), defaults_);
+    Setting::set(Setting::reviewLastPromptVersion, shortVersion_(), defaults_);
+    Setting::set(Setting::reviewPromptCallCount, oneMore(Setting::reviewPromptCallCount), defaults_);
     logger_.log(QStringLiteral("[REVIEW] firing requestReview (peak=") + caseName(peak) + QLatin1Char(')'));
     // The bookkeeping is complete before the request starts.
     if (Action action = reviewAction_)
@@ -141,8 +128,9 @@ void ReviewPromptService::requestReviewIfEligible()
 
 void ReviewPromptService::removeProfileKeys(const QString& profileId)
 {
-    for (const QString& key : {kLastSessionAtKey, kLifetimeFinishedSessionsKey, kConsecutiveDecentSessionsKey})
-        defaults_.remove(profileKey(key, profileId));
+    for (const SettingKey& key : {Setting::reviewLastSessionAt.key, Setting::reviewLifetimeFinishedSessions.key,
+                                  Setting::reviewConsecutiveDecentSessions.key})
+        Setting::remove(key, defaults_, profileId);
 }
 
 }  // namespace tavlo

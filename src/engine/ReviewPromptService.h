@@ -14,7 +14,7 @@ class UserDefaults;
 
 // What the review prompt is built with; each missing one is the app's own.
 struct ReviewPromptServices {
-    UserDefaults* defaults = nullptr;    // UserDefaults::standard()
+    UserDefaults* defaults = nullptr;    // Setting::standardStore()
     DiagnosticLogger* logger = nullptr;  // DiagnosticLogger::shared()
     const Clock* clock = nullptr;        // Clock::system()
     // The version a request is remembered for; BundleInfo::shortVersion().
@@ -37,17 +37,6 @@ public:
     // The high points, in case order.
     enum class Peak { practiceHigh = 1, learnUnlock = 2, practicePB = 3, learnGraduation = 4 };
     static QString caseName(Peak peak);
-
-    // The per-profile counters, stored under the key, ".profile." and the id.
-    static inline const QString kLastSessionAtKey = QStringLiteral("review.lastSessionAt");
-    static inline const QString kLifetimeFinishedSessionsKey = QStringLiteral("review.lifetimeFinishedSessions");
-    static inline const QString kConsecutiveDecentSessionsKey = QStringLiteral("review.consecutiveDecentSessions");
-    // Application-wide.
-    static inline const QString kFirstLaunchAtKey = QStringLiteral("review.firstLaunchAt");
-    static inline const QString kBestWpmEverSeenKey = QStringLiteral("review.bestWpmEverSeen");
-    static inline const QString kLastPromptAtKey = QStringLiteral("review.lastPromptAt");
-    static inline const QString kPromptCallCountKey = QStringLiteral("review.promptCallCount");
-    static inline const QString kLastPromptVersionKey = QStringLiteral("review.lastPromptVersion");
 
     using Action = std::function<void()>;
 
@@ -87,10 +76,7 @@ public:
     // values stay.
     void removeProfileKeys(const QString& profileId);
 
-    static QString profileKey(const QString& key, const QString& profileId);
-
 private:
-    QString profileId() const;
     qint64 oneMore(const IntegerSetting& count) const;
     double daysSince(const QDateTime& date) const;
 

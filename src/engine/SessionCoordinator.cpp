@@ -1,37 +1,37 @@
 #include "engine/SessionCoordinator.h"
 
+#include "appmodel/ProfileService.h"
 #include "customtext/CustomTextReader.h"
 #include "customtext/CustomTextStore.h"
 #include "db/SessionStore.h"
 #include "db/StatisticsStore.h"
 #include "diagnostics/DiagnosticLogger.h"
 #include "engine/ConfirmDeleteAlert.h"
+#include "engine/KeyEventBinder.h"
+#include "engine/KeyEventService.h"
+#include "engine/MouseIdleController.h"
 #include "engine/OverlayRouter.h"
 #include "engine/ResultsViewModel.h"
 #include "engine/ReviewPromptService.h"
 #include "engine/SessionLifecycleController.h"
 #include "keyboard/CharacterResolver.h"
-#include "engine/KeyEventBinder.h"
-#include "engine/KeyEventService.h"
 #include "keyboard/KeyboardLayoutProvider.h"
 #include "keyboard/KeyboardViewModel.h"
 #include "keyboard/LogicalKeyboardLayout.h"
-#include "engine/MouseIdleController.h"
 #include "learn/LearnEngine.h"
 #include "platform/AppActivation.h"
 #include "platform/Background.h"
+#include "platform/JobRunner.h"
 #include "platform/Observable.h"
 #include "platform/PointerVisibility.h"
 #include "platform/Random.h"
 #include "platform/ReleaseOffGui.h"
 #include "platform/Scheduler.h"
-#include "platform/JobRunner.h"
-#include "platform/UserDefaults.h"
 #include "settings/AppSettings.h"
+#include "settings/SettingDeclarations.h"
 #include "settings/ThemeManager.h"
 #include "sound/TimerSoundService.h"
 #include "stats/models/ProfileViewModel.h"
-#include "appmodel/ProfileService.h"
 #include "sync/CloudSyncService.h"
 #include "sync/CustomTextSyncService.h"
 #include "text/WordListProvider.h"
@@ -66,7 +66,7 @@ SessionCoordinator::SessionCoordinator(AppViewModelServices appServices, Service
         services_.activation = &AppActivation::application();
     if (!services_.pointer)
         services_.pointer = &PointerVisibility::application();
-    defaults_ = services_.defaults ? services_.defaults : &UserDefaults::standard();
+    defaults_ = services_.defaults ? services_.defaults : &Setting::standardStore();
     customTexts_ = services_.customTexts ? services_.customTexts : &CustomTextStore::shared();
     customTextSync_ = services_.customTextSync ? services_.customTextSync : &CustomTextSyncService::shared();
     random_ = services_.random ? services_.random : &Random::system();

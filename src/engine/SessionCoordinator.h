@@ -70,7 +70,7 @@ class WordListProvider;
 
 // What the coordinator is built with; each missing one is the app's own.
 struct SessionCoordinatorServices {
-    UserDefaults* defaults = nullptr;            // UserDefaults::standard()
+    UserDefaults* defaults = nullptr;            // Setting::standardStore()
     Scheduler* scheduler = nullptr;              // Scheduler::gui()
     AppActivation* activation = nullptr;         // AppActivation::application()
     PointerVisibility* pointer = nullptr;        // PointerVisibility::application()

@@ -10,7 +10,7 @@
 #include "learn/LearnEngine.h"
 #include "model/Curriculum.h"
 #include "settings/AppSettings.h"
-#include "settings/ProfileSettings.h"
+#include "settings/SettingDeclarations.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -29,7 +29,7 @@ QString onOff(bool on)
 // have written.
 QString storedOrDefault(const TextSetting& setting, UserDefaults& defaults)
 {
-    return ProfileSettings::stored(setting, defaults).value_or(QStringLiteral("(default)"));
+    return Setting::stored(setting, defaults).value_or(QStringLiteral("(default)"));
 }
 
 // printf's own rounding of the exact binary value, whatever the locale of
@@ -91,7 +91,8 @@ DiagnosticSnapshot SessionCoordinator::diagnosticSnapshot(const DiagnosticSnapsh
 
     snapshot.profileAndSettings = DiagnosticSnapshot::Rows{
         {QStringLiteral("Profile"), AppSettings::activeProfileId(defaults)},
-        {QStringLiteral("Mode"), app.mode() == AppMode::practice ? QStringLiteral("practice") : QStringLiteral("learn")},
+        {QStringLiteral("Mode"),
+         app.mode() == AppMode::practice ? QStringLiteral("practice") : QStringLiteral("learn")},
         {QStringLiteral("Language"), app.language().rawValue()},
         {QStringLiteral("Layout"), app.selectedLogicalLayoutId()},
         {QStringLiteral("Keyboard type"), physical},
@@ -107,11 +108,12 @@ DiagnosticSnapshot SessionCoordinator::diagnosticSnapshot(const DiagnosticSnapsh
         // The fixed names, whatever the interface language.
         {QStringLiteral("Font"), app.selectedFont().rawValue()},
         {QStringLiteral("Font size"), QString::number(typingarea::fontSize(app.fontStep(), app.maxFontSize()))},
-        {QStringLiteral("Speed unit"), app.speedUnit() == SpeedUnit::cpm ? QStringLiteral("CPM") : QStringLiteral("WPM")},
+        {QStringLiteral("Speed unit"),
+         app.speedUnit() == SpeedUnit::cpm ? QStringLiteral("CPM") : QStringLiteral("WPM")},
         {QStringLiteral("Theme"), storedOrDefault(Setting::selectedTheme, defaults)},
-        {QStringLiteral("Sound"), onOff(ProfileSettings::value(Setting::soundEnabled, defaults))},
+        {QStringLiteral("Sound"), onOff(Setting::value(Setting::soundEnabled, defaults))},
         {QStringLiteral("Sound pack"), storedOrDefault(Setting::soundPackId, defaults)},
-        {QStringLiteral("Sound volume"), cFormat("%.2f", ProfileSettings::value(Setting::soundVolume, defaults))},
+        {QStringLiteral("Sound volume"), cFormat("%.2f", Setting::value(Setting::soundVolume, defaults))},
         {QStringLiteral("Tick sound"), storedOrDefault(Setting::timerTickSoundId, defaults)},
     };
 

@@ -24,6 +24,14 @@ QFont labelFont(bool compact)
     return compact ? UiFont::monospaced(12, QFont::Medium) : UiFont::controlLabel();
 }
 
+QString withinLabelUnits(const QString& label)
+{
+    if (label.size() <= DropdownButton::kMaxLabelUnits)
+        return label;
+    const qsizetype end = DropdownButton::kMaxLabelUnits;
+    return label.left(label.at(end - 1).isHighSurrogate() ? end - 1 : end);
+}
+
 }  // namespace
 
 // The face's measures in the normal and the compact form.
@@ -47,7 +55,7 @@ DropdownButton::DropdownButton(QString icon, QString label, ArrowEdge edge, bool
                                std::optional<qreal> labelMaxWidth, PanelFactory panel, QWidget* parent)
     : KitControl(parent),
       icon_(std::move(icon)),
-      label_(std::move(label)),
+      label_(withinLabelUnits(label)),
       edge_(edge),
       compact_(compact),
       labelMaxWidth_(labelMaxWidth),
@@ -80,9 +88,10 @@ void DropdownButton::setIcon(const QString& icon)
 
 void DropdownButton::setLabel(const QString& label)
 {
-    if (label == label_)
+    QString kept = withinLabelUnits(label);
+    if (kept == label_)
         return;
-    label_ = label;
+    label_ = std::move(kept);
     setToolTip(labelMaxWidth_ ? label_ : QString());
     updateGeometry();
     adjustSize();

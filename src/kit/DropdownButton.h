@@ -26,11 +26,17 @@ class DropdownButton final : public KitControl {
 public:
     using PanelFactory = std::function<QWidget*(std::function<void()> close)>;
 
+    // The most of a label kept, measured and drawn (UTF-16 code units, cut
+    // between code points): wider than any screen in any font, so a label
+    // of any length costs no more than one this long.
+    static constexpr qsizetype kMaxLabelUnits = 1024;
+
     DropdownButton(QString icon, QString label, ArrowEdge edge, bool compact, std::optional<qreal> labelMaxWidth,
                    PanelFactory panel, QWidget* parent = nullptr);
 
     QString icon() const { return icon_; }
     void setIcon(const QString& icon);
+    // Its first kMaxLabelUnits code units.
     QString label() const { return label_; }
     void setLabel(const QString& label);
     std::optional<qreal> labelMaxWidth() const { return labelMaxWidth_; }

@@ -10,9 +10,8 @@
 #include "platform/LocalizedFormat.h"
 #include "platform/Observable.h"
 #include "platform/SerialQueue.h"
-#include "platform/UserDefaults.h"
 #include "settings/AppSettings.h"
-#include "settings/ProfileSettings.h"
+#include "settings/SettingDeclarations.h"
 
 #include <algorithm>
 #include <mutex>
@@ -30,7 +29,7 @@ SerialQueue& defaultsQueue()
 LearnEngine::LearnEngine(Services services, QObject* parent)
     : QObject(parent),
       services_(services),
-      defaults_(services.defaults ? *services.defaults : UserDefaults::standard()),
+      defaults_(services.defaults ? *services.defaults : Setting::standardStore()),
       clock_(services.clock ? *services.clock : Clock::system())
 {
     progress_ = LearnProgress::load(AppSettings::activeProfileId(defaults_));
@@ -40,8 +39,8 @@ LearnEngine::LearnEngine(Services services, QObject* parent)
     refreshGroupIndex();
     // The stage choice is only read; the final-test flag goes through its
     // setter and so is written back.
-    userSelectedRegularStage_ = ProfileSettings::value(Setting::learnUserSelectedRegularStage, defaults_);
-    setIsGraduationTestActive(ProfileSettings::value(Setting::learnGraduationTestActive, defaults_));
+    userSelectedRegularStage_ = Setting::value(Setting::learnUserSelectedRegularStage, defaults_);
+    setIsGraduationTestActive(Setting::value(Setting::learnGraduationTestActive, defaults_));
     backfillBestStars();
     recomputeUnlockedLetters();
 }
@@ -172,21 +171,21 @@ void LearnEngine::setSessionDelta(const LearnSessionDelta& delta)
 
 void LearnEngine::persistUserSelectedRegularStage()
 {
-    persistFlag(ProfileSettingKey::learnUserSelectedRegularStage, userSelectedRegularStage_);
+    persistFlag(Setting::learnUserSelectedRegularStage, userSelectedRegularStage_);
 }
 
 void LearnEngine::persistGraduationTestActive()
 {
-    persistFlag(ProfileSettingKey::learnGraduationTestActive, isGraduationTestActive_);
+    persistFlag(Setting::learnGraduationTestActive, isGraduationTestActive_);
 }
 
-void LearnEngine::persistFlag(ProfileSettingKey key, bool value)
+void LearnEngine::persistFlag(const FlagSetting& setting, bool value)
 {
     // The profile is taken now, with the value: a write still queued when
     // the profile switches must land under the profile it was made for.
     const QString profileId = AppSettings::activeProfileId(defaults_);
     UserDefaults* store = &defaults_;
-    defaultsQueue().async([store, key, value, profileId] { ProfileSettings::set(value, key, profileId, *store); });
+    defaultsQueue().async([store, &setting, value, profileId] { Setting::set(setting, value, *store, profileId); });
 }
 
 // ---------------------------------------------------------------- the track
@@ -277,8 +276,8 @@ void LearnEngine::applyProfile(const LearnProgress& progress, const QString& lan
     backfillBestStars();
     recomputeUnlockedLetters();
     // Both through their setters, so both are written for the new profile.
-    setUserSelectedRegularStage(ProfileSettings::value(Setting::learnUserSelectedRegularStage, defaults_));
-    setIsGraduationTestActive(ProfileSettings::value(Setting::learnGraduationTestActive, defaults_));
+    setUserSelectedRegularStage(Setting::value(Setting::learnUserSelectedRegularStage, defaults_));
+    setIsGraduationTestActive(Setting::value(Setting::learnGraduationTestActive, defaults_));
     clearDrillStateForSwitch();
 }
 

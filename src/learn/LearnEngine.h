@@ -13,7 +13,7 @@
 #include "model/SessionResult.h"
 #include "platform/Jobs.h"
 #include "platform/Random.h"
-#include "settings/ProfileSettingKey.h"
+#include "platform/Setting.h"
 
 #include <QObject>
 #include <QSet>
@@ -31,7 +31,7 @@ class WordListProvider;
 
 // What the engine is built with; each missing one is the app's own.
 struct LearnEngineServices {
-    UserDefaults* defaults = nullptr;   // UserDefaults::standard(): the flags and the active profile
+    UserDefaults* defaults = nullptr;   // Setting::standardStore(): the flags and the active profile
     const Clock* clock = nullptr;       // Clock::system(): session start and keystroke times
     DiagnosticLogger* logger = nullptr; // DiagnosticLogger::shared(): the live log
 };
@@ -397,7 +397,7 @@ private:
     // What every switch of track or profile ends with: no practice drill
     // letters, and the generator's switch reset.
     void clearDrillStateForSwitch();
-    void persistFlag(ProfileSettingKey key, bool value);
+    void persistFlag(const FlagSetting& setting, bool value);
     bool isTargetKeyAt(qint64 stage, const QString& character) const;
 
     Services services_;

@@ -2,7 +2,6 @@
 
 #include "model/RawDeflate.h"
 #include "platform/Log.h"
-#include "platform/UserDefaults.h"
 
 #include <algorithm>
 #include <climits>
@@ -90,16 +89,15 @@ const char* CipherError::what() const noexcept
 
 Key resolveKey(const UserDefaults& defaults)
 {
-    if (defaults.contains(kKeySetting)) {
-        const std::optional<QString> text = defaults.string(kKeySetting);
-        if (text && isHexKeyText(*text)) {
-            const QByteArray raw = QByteArray::fromHex(text->toLatin1());
-            Key key{};
-            std::copy(raw.begin(), raw.end(), key.begin());
-            return key;
-        }
-        qCWarning(lcBundleCrypto).noquote()
-            << "ignoring the setting" << kKeySetting << "(not 64 hex digits); using the built key";
+    if (const std::optional<QString> text = Setting::stored(Setting::sealingKey, defaults)) {
+        const QByteArray raw = QByteArray::fromHex(text->toLatin1());
+        Key key{};
+        std::copy(raw.begin(), raw.end(), key.begin());
+        return key;
+    }
+    if (Setting::isStored(Setting::sealingKey.key, defaults)) {
+        qCWarning(lcBundleCrypto).noquote() << "ignoring the setting" << Setting::sealingKey.key.shownName()
+                                            << "(not 64 hex digits); using the built key";
     }
     return builtKey();
 }
@@ -107,7 +105,7 @@ Key resolveKey(const UserDefaults& defaults)
 const Key& key()
 {
     // Thread-safe one-time initialisation.
-    static const Key resolved = resolveKey(UserDefaults::standard());
+    static const Key resolved = resolveKey(Setting::standardStore());
     return resolved;
 }
 
@@ -231,3 +229,7 @@ std::optional<QByteArray> openResource(const QString& path, const QByteArray& se
 }
 
 }  // namespace tavlo::BundleCrypto
+
+namespace tavlo::Setting {
+const TextSetting sealingKey{{"sealingKey"}, "", BundleCrypto::isHexKeyText, 64, true, true};
+}  // namespace tavlo::Setting

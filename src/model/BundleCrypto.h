@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Setting.h"
+
 #include <QByteArray>
 #include <QString>
 #include <array>
@@ -51,11 +53,6 @@ constexpr qsizetype kBoxOverhead = kNonceSize + kTagSize;
 constexpr qsizetype kOpenLimit = 10'000'000;
 constexpr qsizetype kExpansionLimit = 32;
 
-// The app-wide setting that replaces the built key for what the app seals
-// and opens at run time (never for resources shipped in the binary): exactly
-// 64 hex digits.
-inline const QString kKeySetting = QStringLiteral("sealingKey");
-
 // Box, decrypt, decompress with kOpenLimit. Throws CipherError or
 // CryptoError (decompressionFailed); never returns partial data.
 QByteArray open(const QByteArray& sealed);
@@ -74,10 +71,10 @@ QByteArray compress(const QByteArray& data);
 QByteArray sealBox(const QByteArray& plaintext, const Key& key);
 QByteArray openBox(const QByteArray& box, const Key& key);
 
-// The process key: resolveKey(UserDefaults::standard()) on first use.
+// The process key: resolveKey(Setting::standardStore()) on first use.
 const Key& key();
-// The built key, unless `defaults` holds a valid kKeySetting; any other value
-// there is ignored with a warning that does not show it.
+// The built key, unless `defaults` holds a valid Setting::sealingKey; any
+// other value there is ignored with a warning that does not show it.
 Key resolveKey(const UserDefaults& defaults);
 
 // open() in the shape the resource locator takes: none plus a short reason
@@ -87,3 +84,10 @@ Key resolveKey(const UserDefaults& defaults);
 std::optional<QByteArray> openResource(const QString& path, const QByteArray& sealed, QString* error);
 
 }  // namespace tavlo::BundleCrypto
+
+namespace tavlo::Setting {
+// The app-wide setting that replaces the built key for what the app seals
+// and opens at run time (never for resources shipped in the binary): exactly
+// 64 hex digits; never logged.
+extern const TextSetting sealingKey;
+}  // namespace tavlo::Setting

@@ -17,6 +17,7 @@ inline constexpr qsizetype kMaxProfileIdBytes = 200;
 bool isValidProfileId(const QString& id);
 
 // The profile every install starts with.
-inline const QString kDefaultProfileId = QStringLiteral("default");
+inline constexpr char kDefaultProfileIdText[] = "default";
+inline const QString kDefaultProfileId = QString::fromLatin1(kDefaultProfileIdText);
 
 }  // namespace tavlo

@@ -3,7 +3,7 @@
 #include "appmodel/AppViewModel.h"
 #include "keyboard/KeyboardLayoutProvider.h"
 #include "platform/Observable.h"
-#include "platform/UserDefaults.h"
+#include "settings/SettingDeclarations.h"
 
 namespace tavlo {
 namespace {
@@ -117,7 +117,7 @@ void OnboardingFlowState::apply(AppViewModel& model, AppMode mode) const
     model.setSpeedUnit(speedMetric_);
     model.setHasSeenFirstLaunchOnboarding(true);
     model.setHasAppliedFirstLaunchDefaults(true);
-    model.defaults().setBool(QStringLiteral("hasSeenBackupOnboarding"), true);
+    Setting::set(Setting::hasSeenBackupOnboarding, true, model.defaults());
     model.setMode(mode);
 }
 

@@ -329,7 +329,10 @@ void land(JobsCore& core, const std::shared_ptr<Job>& job, const std::shared_ptr
         finish(core, job);
         return;
     }
-    if (!allCurrent(job->reads)) {
+    // A change the user asked for is made once, and its owner hears of it
+    // whatever moved meanwhile: its reads only ordered it after the writes
+    // before it.
+    if (!job->spec.runsToEnd && !allCurrent(job->reads)) {
         if (job->spec.whenStale == WhenStale::rerun) {
             if (job->runs < kMostRuns) {
                 schedule(&core, job);
@@ -465,10 +468,19 @@ void schedule(JobsCore* core, const std::shared_ptr<Job>& job)
     dispatch(core, job);
 }
 
-void cancelAllOf(JobsCore& core)
+// Cancels every job of the owner, or (`keepChanges`) every one but the
+// changes the user asked for; returns how many.
+int cancelAllOf(JobsCore& core, bool keepChanges = false)
 {
-    const QList<std::shared_ptr<Job>> jobs = core.bySlot.values();
-    core.bySlot.clear();
+    QList<std::shared_ptr<Job>> jobs;
+    for (auto it = core.bySlot.begin(); it != core.bySlot.end();) {
+        if (keepChanges && (*it)->spec.runsToEnd && !(*it)->step) {
+            ++it;
+            continue;
+        }
+        jobs.append(*it);
+        it = core.bySlot.erase(it);
+    }
     // All are over before any write ends: a step of this owner waiting for
     // one must not run while the owner goes.
     for (const std::shared_ptr<Job>& job : jobs) {
@@ -482,6 +494,7 @@ void cancelAllOf(JobsCore& core)
         if (!job->orphan)
             letGo(job);
     }
+    return int(jobs.size());
 }
 
 // The quit's wait: each job that ends by `deadline` is taken in at once,
@@ -719,15 +732,25 @@ bool Jobs::finishAllForQuit(int boundMilliseconds)
             break;
     }
 
+    // Past the bound the rest is cancelled, the changes the user asked for
+    // last: one the cancels free (it waited for their writes) is made here
+    // and taken in while its owner lives.
     int cancelled = 0;
-    const std::vector<JobsCore*> left = living();
-    for (JobsCore* core : left) {
-        if (!isLiving(core))
-            continue;
-        cancelled += int(core->bySlot.size());
-        cancelAllOf(*core);
+    for (JobsCore* core : living()) {
+        if (isLiving(core))
+            cancelled += cancelAllOf(*core, true);
     }
-    // What the cancels let go may free a change the user asked for.
+    for (;;) {
+        takeInUntil(deadline);
+        if (!runUntakenChangesHere())
+            break;
+    }
+    // Those still inside a worker, or waiting for one, go on without an
+    // owner to hear of them.
+    for (JobsCore* core : living()) {
+        if (isLiving(core))
+            cancelled += cancelAllOf(*core);
+    }
     while (runUntakenChangesHere())
         takeInUntil(deadline);
     if (cancelled > 0)

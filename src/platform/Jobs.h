@@ -51,8 +51,11 @@ struct JobSpec {
     // The work is a change the user asked for (a session's save, a
     // deletion): once started it runs whatever becomes of its slot or owner,
     // also when it still waits for settled sources (it starts once they
-    // settle), and its work is never asked to stop; only its result is
-    // dropped. The quit makes it on its own thread when no worker took it.
+    // settle), and its work is never asked to stop. Its result lands however
+    // its reads moved (never dropped as stale nor run again); only its slot
+    // starting again, its owner going or the process ending first drop it,
+    // so what must outlast those is made in the work, never in `done`. The
+    // quit makes it on its own thread when no worker took it, and takes it in.
     bool runsToEnd = false;
 };
 
@@ -98,11 +101,11 @@ decltype(auto) invokeWork(Work& work, const JobStop& stop)
 // - only a change moves a source: a job whose work never ran, or whose
 //   `done` alone writes and did not land, outdates nothing;
 // - a change the user asked for (`runsToEnd`) is made once started,
-//   whatever becomes of its slot or owner;
+//   whatever becomes of its slot or owner, and lands however its reads moved;
 // - the quit (finishAllForQuit) first runs every owner's quit step, then
 //   takes in each job that ends within the bound (and the writes of
-//   cancelled ones whose work returned), makes the changes the user asked
-//   for that no worker took, and cancels the rest.
+//   cancelled ones whose work returned), makes and takes in the changes the
+//   user asked for that no worker took, and cancels the rest.
 //
 // The work runs on the runner (the shared pool by default; tests hold the
 // jobs). It may take a `const JobStop&` to end early once cancelled. A work
@@ -169,7 +172,9 @@ public:
     // ends within `boundMilliseconds` and is taken in at once (its `done`
     // runs here, since the event loop that would deliver it has stopped) or
     // is cancelled. A change the user asked for (`runsToEnd`) that no worker
-    // has taken runs here. True when none had to be cancelled. GUI thread.
+    // has taken runs here and is taken in, also one the cancels past the
+    // bound free; only one still inside a worker then is dropped. True when
+    // none had to be cancelled. GUI thread.
     static bool finishAllForQuit(int boundMilliseconds);
 
 private:

@@ -1,17 +1,10 @@
 #include "settings/AppSettings.h"
 
-#include "model/ProfileId.h"
 #include "platform/Clock.h"
-#include "platform/UserDefaults.h"
 #include "settings/SettingDeclarations.h"
 
 namespace tavlo {
 namespace {
-
-QString keyOf(const SettingKey& key)
-{
-    return QString::fromLatin1(key.name);
-}
 
 struct BehaviorCase {
     StatsOpenBehavior behavior;
@@ -61,7 +54,7 @@ QString StatsOpenBehaviors::label(StatsOpenBehavior behavior)
 
 UserDefaults& AppSettings::standardStore()
 {
-    return UserDefaults::standard();
+    return Setting::standardStore();
 }
 
 QString AppSettings::activeProfileId(UserDefaults& store)
@@ -71,19 +64,17 @@ QString AppSettings::activeProfileId(UserDefaults& store)
 
 void AppSettings::setActiveProfileId(const QString& id, UserDefaults& store)
 {
-    if (isValidProfileId(id))
-        store.setString(keyOf(Setting::activeProfileId.key), id);
+    Setting::set(Setting::activeProfileId, id, store);
 }
 
 StatsOpenBehavior AppSettings::statsOpenBehavior(UserDefaults& store)
 {
-    return StatsOpenBehaviors::fromRawValue(Setting::value(Setting::statsOpenBehavior, store))
-        .value_or(StatsOpenBehavior::currentMode);
+    return Setting::named<StatsOpenBehavior>(Setting::statsOpenBehavior, store, StatsOpenBehaviors::fromRawValue);
 }
 
 void AppSettings::setStatsOpenBehavior(StatsOpenBehavior behavior, UserDefaults& store)
 {
-    store.setString(keyOf(Setting::statsOpenBehavior.key), StatsOpenBehaviors::rawValue(behavior));
+    Setting::set(Setting::statsOpenBehavior, StatsOpenBehaviors::rawValue(behavior), store);
 }
 
 std::optional<QDateTime> AppSettings::lastLocalBackupAt(UserDefaults& store, const Clock& clock)
@@ -94,9 +85,9 @@ std::optional<QDateTime> AppSettings::lastLocalBackupAt(UserDefaults& store, con
 void AppSettings::setLastLocalBackupAt(const std::optional<QDateTime>& date, UserDefaults& store)
 {
     if (date && date->isValid())
-        store.setDate(keyOf(Setting::lastLocalBackupAt.key), *date);
+        Setting::set(Setting::lastLocalBackupAt, *date, store);
     else
-        store.remove(keyOf(Setting::lastLocalBackupAt.key));
+        Setting::remove(Setting::lastLocalBackupAt.key, store);
 }
 
 bool AppSettings::reduceTransparency(UserDefaults& store)
@@ -107,7 +98,7 @@ bool AppSettings::reduceTransparency(UserDefaults& store)
 void AppSettings::setReduceTransparency(bool on, UserDefaults& store)
 {
     const bool before = reduceTransparency(store);
-    store.setBool(keyOf(Setting::reduceTransparency.key), on);
+    Setting::set(Setting::reduceTransparency, on, store);
     if (before != on)
         Q_EMIT AppSettingsNotifier::shared().reduceTransparencyChanged(on);
 }

@@ -3,7 +3,6 @@
 
 #include "platform/Observable.h"
 #include "platform/SystemLocale.h"
-#include "platform/UserDefaults.h"
 #include "settings/MenuTitleTable.h"
 
 #include <QCoreApplication>
@@ -12,11 +11,6 @@
 
 namespace tavlo {
 namespace {
-
-const QString kAppLanguage = QStringLiteral("AppLanguage");
-const QString kUserSelectedLanguage = QStringLiteral("UserSelectedLanguage");
-const QString kAppleLanguages = QStringLiteral("AppleLanguages");
-const QString kOriginalSystemLanguages = QStringLiteral("OriginalSystemLanguages");
 
 struct LanguageName {
     const char* code;
@@ -65,7 +59,7 @@ LocalizationManager::~LocalizationManager()
 LocalizationManager& LocalizationManager::shared()
 {
     // Kept until the process ends.
-    static LocalizationManager* manager = new LocalizationManager(UserDefaults::standard());
+    static LocalizationManager* manager = new LocalizationManager(Setting::standardStore());
     return *manager;
 }
 
@@ -96,12 +90,12 @@ void LocalizationManager::setAppLanguage(const std::optional<QString>& code)
 {
     if (code && supportedCodes().contains(*code)) {
         applyAppLanguage(*code);
-        defaults_.setString(kUserSelectedLanguage, *code);
+        Setting::set(Setting::userSelectedLanguage, *code, defaults_);
     } else {
         applySystemLanguage();
-        defaults_.remove(kUserSelectedLanguage);
+        Setting::remove(Setting::userSelectedLanguage.key, defaults_);
     }
-    defaults_.flush();
+    Setting::flush(defaults_);
     installQtTranslator();
     ++updateCounter_;
     Q_EMIT updateCounterChanged();
@@ -119,15 +113,17 @@ std::optional<QString> LocalizationManager::selectedAppLanguage() const
 
 std::optional<QString> LocalizationManager::storedSelection() const
 {
-    if (!defaults_.contains(kUserSelectedLanguage))
+    if (!Setting::isStored(Setting::userSelectedLanguage.key, defaults_))
         return std::nullopt;
-    return Setting::stored(Setting::appLanguage, defaults_);
+    // The code in force may be a system language the interface has no
+    // table for; a choice is always one of ours.
+    const std::optional<QString> code = Setting::stored(Setting::appLanguage, defaults_);
+    return code && supportedCodes().contains(*code) ? code : std::nullopt;
 }
 
 void LocalizationManager::restoreSavedLanguage()
 {
-    const std::optional<QVariant> selected = defaults_.object(kUserSelectedLanguage);
-    if (selected && selected->typeId() == QMetaType::QString) {
+    if (Setting::stored(Setting::userSelectedLanguage, defaults_)) {
         if (std::optional<QString> code = storedSelection()) {
             applyAppLanguage(*code);
             return;
@@ -140,8 +136,8 @@ void LocalizationManager::applyAppLanguage(const QString& code)
 {
     explicitInForce_ = true;
     setIfChanged(this, currentLocale_, QLocale(code), &LocalizationManager::currentLocaleChanged);
-    defaults_.setString(kAppLanguage, code);
-    defaults_.set(kAppleLanguages, QStringList{code});
+    Setting::set(Setting::appLanguage, code, defaults_);
+    Setting::set(Setting::appleLanguages, QStringList{code}, defaults_);
     LangState::install(code, currentLocale_);
 }
 
@@ -149,11 +145,11 @@ void LocalizationManager::applySystemLanguage()
 {
     explicitInForce_ = false;
     const QStringList languages = savedSystemLanguages();
-    QString code = QStringLiteral("en");
+    QString code = QString::fromUtf8(Setting::appLanguage.defaultValue);
     if (!languages.isEmpty())
         code = languageCodeOfTag(languages.first());
-    defaults_.setString(kAppLanguage, code);
-    defaults_.set(kAppleLanguages, languages);
+    Setting::set(Setting::appLanguage, code, defaults_);
+    Setting::set(Setting::appleLanguages, languages, defaults_);
     const QLocale locale(languages.isEmpty() ? code : languages.first());
     setIfChanged(this, currentLocale_, locale, &LocalizationManager::currentLocaleChanged);
     LangState::install(code, locale);
@@ -167,7 +163,7 @@ QStringList LocalizationManager::savedSystemLanguages()
 {
     if (!systemLanguages_) {
         systemLanguages_ = SystemLocale::preferredLanguages();
-        defaults_.set(kOriginalSystemLanguages, *systemLanguages_);
+        Setting::set(Setting::originalSystemLanguages, *systemLanguages_, defaults_);
     }
     return *systemLanguages_;
 }
@@ -178,10 +174,8 @@ void LocalizationManager::installQtTranslator()
 {
     if (!QCoreApplication::instance())
         return;
-    QString first;
-    if (const std::optional<QVariantList> list = defaults_.array(kAppleLanguages);
-        list && !list->isEmpty() && list->first().typeId() == QMetaType::QString)
-        first = list->first().toString();
+    const QStringList languages = Setting::value(Setting::appleLanguages, defaults_);
+    const QString first = languages.isEmpty() ? QString() : languages.first();
 
     if (qtTranslator_) {
         QCoreApplication::removeTranslator(qtTranslator_);

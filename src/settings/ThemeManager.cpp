@@ -1,7 +1,6 @@
 #include "settings/ThemeManager.h"
 
-#include "platform/UserDefaults.h"
-#include "settings/ProfileSettings.h"
+#include "settings/SettingDeclarations.h"
 
 namespace tavlo {
 namespace {
@@ -17,9 +16,15 @@ constexpr LegacyTheme kLegacyThemes[] = {
     {"Solarized Dark (High Contrast)", ThemeId::solarized},
 };
 
+ThemeId defaultTheme()
+{
+    return *ThemeManager::themeNamed(QString::fromUtf8(Setting::selectedTheme.defaultValue));
+}
+
 }  // namespace
 
-ThemeManager::ThemeManager(UserDefaults& defaults, QObject* parent) : QObject(parent), defaults_(defaults)
+ThemeManager::ThemeManager(UserDefaults& defaults, QObject* parent)
+    : QObject(parent), defaults_(defaults), committed_(defaultTheme())
 {
     if (const std::optional<ThemeId> theme = storedTheme())
         setCommittedThemeId(*theme);
@@ -28,7 +33,7 @@ ThemeManager::ThemeManager(UserDefaults& defaults, QObject* parent) : QObject(pa
 ThemeManager& ThemeManager::shared()
 {
     // Kept until the process ends: views may draw during teardown.
-    static ThemeManager* manager = new ThemeManager(UserDefaults::standard());
+    static ThemeManager* manager = new ThemeManager(Setting::standardStore());
     return *manager;
 }
 
@@ -43,13 +48,13 @@ std::optional<ThemeId> ThemeManager::themeNamed(const QString& stored)
 
 std::optional<ThemeId> ThemeManager::storedTheme() const
 {
-    const std::optional<QString> stored = ProfileSettings::stored(Setting::selectedTheme, defaults_);
+    const std::optional<QString> stored = Setting::stored(Setting::selectedTheme, defaults_);
     return stored ? themeNamed(*stored) : std::nullopt;
 }
 
 void ThemeManager::setCommittedThemeId(ThemeId theme)
 {
-    ProfileSettings::set(theme.rawValue(), ProfileSettingKey::selectedTheme, defaults_);
+    Setting::set(Setting::selectedTheme, theme.rawValue(), defaults_);
     if (theme == committed_)
         return;
     const ThemeId before = effectiveThemeId();
@@ -70,7 +75,7 @@ void ThemeManager::setPreviewThemeId(std::optional<ThemeId> theme)
 
 void ThemeManager::reloadForActiveProfile()
 {
-    const ThemeId theme = storedTheme().value_or(ThemeId::dracula);
+    const ThemeId theme = storedTheme().value_or(defaultTheme());
     if (theme != committed_)
         setCommittedThemeId(theme);
 }

@@ -11,14 +11,14 @@ namespace tavlo {
 class UserDefaults;
 
 // The theme in force. The committed theme is the active profile's choice,
-// stored as its raw value under the per-profile setting "selectedTheme"; a
+// stored as its raw value (Setting::selectedTheme); a
 // preview overrides it while the user hovers a choice and is never stored.
 // Views draw with effectiveThemeId().colors(). Lives on the GUI thread.
 class ThemeManager : public QObject {
     Q_OBJECT
 public:
     // Restores the active profile's stored choice. Nothing stored, or a
-    // string that names no theme, leaves dracula and writes nothing; a
+    // string that names no theme, leaves the default and writes nothing; a
     // legacy name is mapped and stored under its new name.
     explicit ThemeManager(UserDefaults& defaults, QObject* parent = nullptr);
 
@@ -41,8 +41,8 @@ public:
     // The preview when set, else the committed theme.
     ThemeId effectiveThemeId() const { return preview_.value_or(committed_); }
 
-    // After the active profile changed: takes its stored choice (dracula when
-    // none or unknown). An equal theme writes nothing, even when the stored
+    // After the active profile changed: takes its stored choice (the default
+    // when none or unknown). An equal theme writes nothing, even when the stored
     // string was a legacy name.
     void reloadForActiveProfile();
 
@@ -58,7 +58,7 @@ private:
     void announceEffectiveChange(ThemeId before);
 
     UserDefaults& defaults_;
-    ThemeId committed_ = ThemeId::dracula;
+    ThemeId committed_;
     std::optional<ThemeId> preview_;
 };
 

@@ -1,9 +1,6 @@
 #include "sound/SoundPackGainCache.h"
 
-#include "platform/UserDefaults.h"
 #include "settings/SettingDeclarations.h"
-
-#include <QVariantMap>
 
 namespace tavlo {
 
@@ -11,7 +8,7 @@ SoundPackGainCache::SoundPackGainCache(UserDefaults& defaults) : defaults_(defau
 
 SoundPackGainCache& SoundPackGainCache::shared()
 {
-    static SoundPackGainCache* const cache = new SoundPackGainCache(UserDefaults::standard());
+    static SoundPackGainCache* const cache = new SoundPackGainCache(Setting::standardStore());
     return *cache;
 }
 
@@ -34,10 +31,10 @@ void SoundPackGainCache::store(const QString& packId, float gain)
         gains_.insert(packId, gain);
         copy = gains_;
     }
-    QVariantMap stored;
+    QHash<QString, double> stored;
     for (auto it = copy.cbegin(); it != copy.cend(); ++it)
         stored.insert(it.key(), static_cast<double>(it.value()));
-    defaults_.set(kDefaultsKey, stored);
+    Setting::set(Setting::soundPackGainCache, stored, defaults_);
 }
 
 void SoundPackGainCache::loadIfNeededLocked()

@@ -11,13 +11,11 @@ class UserDefaults;
 
 // The loudness gain of each pack, measured once per identifier and kept for
 // good (never invalidated: a pack regenerated under the same identifier
-// must keep its level). Stored whole under "soundPackGainCache" as a
+// must keep its level). Stored whole (Setting::soundPackGainCache) as a
 // dictionary of doubles. One lock, held only for a lookup, a store or a
 // copy, never while defaults are written. Thread-safe.
 class SoundPackGainCache {
 public:
-    static inline const QString kDefaultsKey = QStringLiteral("soundPackGainCache");
-
     explicit SoundPackGainCache(UserDefaults& defaults);
 
     // The process cache over the standard user defaults; never destroyed.

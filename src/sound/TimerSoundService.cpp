@@ -3,12 +3,11 @@
 #include "platform/Log.h"
 #include "platform/Observable.h"
 #include "platform/ResourceLocator.h"
-#include "platform/UserDefaults.h"
 #include "platform/audio/AudioDecoder.h"
 #include "platform/audio/AudioEngine.h"
 #include "platform/audio/AudioPlayerNode.h"
 #include "settings/LocalizedText.h"
-#include "settings/ProfileSettings.h"
+#include "settings/SettingDeclarations.h"
 
 #include <QPointer>
 
@@ -18,8 +17,6 @@ namespace tavlo {
 namespace {
 
 const QString kNone = QStringLiteral("none");
-const QString kDefaultId = QStringLiteral("clock_tick");
-constexpr float kDefaultVolume = 0.3f;
 
 struct OptionEntry {
     const char* id;
@@ -32,6 +29,11 @@ const OptionEntry kOptions[] = {
     {"clock_2", LocalizedKey{"settings.timerSound.clock2", "Clock 2"}},
     {"clock_3", LocalizedKey{"settings.timerSound.clock3", "Clock 3"}},
 };
+
+QString defaultTickSoundId()
+{
+    return QString::fromUtf8(Setting::timerTickSoundId.defaultValue);
+}
 
 }  // namespace
 
@@ -46,9 +48,9 @@ TimerSoundService::TimerSoundService(UserDefaults& defaults, Scheduler& schedule
 {
     // An absent choice keeps its default without storing it; an unknown id
     // is replaced and the replacement stored.
-    if (const auto stored = ProfileSettings::stored(Setting::timerTickSoundId, defaults_))
-        setTickSoundId(isValidTickSoundId(*stored) ? *stored : kDefaultId);
-    if (const auto volume = ProfileSettings::stored(Setting::timerTickVolume, defaults_))
+    if (const auto stored = Setting::stored(Setting::timerTickSoundId, defaults_))
+        setTickSoundId(isValidTickSoundId(*stored) ? *stored : defaultTickSoundId());
+    if (const auto volume = Setting::stored(Setting::timerTickVolume, defaults_))
         setTickVolume(static_cast<float>(*volume));
     setupEngine();
     setIfChanged(this, engineReady_, true, &TimerSoundService::engineReadyChanged);
@@ -60,7 +62,7 @@ TimerSoundService::~TimerSoundService() = default;
 TimerSoundService& TimerSoundService::shared()
 {
     static TimerSoundService* const service =
-        new TimerSoundService(UserDefaults::standard(), Scheduler::gui(), AudioEngine::create());
+        new TimerSoundService(Setting::standardStore(), Scheduler::gui(), AudioEngine::create());
     return *service;
 }
 
@@ -81,7 +83,7 @@ bool TimerSoundService::isValidTickSoundId(const QString& id)
 void TimerSoundService::setTickSoundId(const QString& id)
 {
     const bool changed = setIfChanged(this, tickSoundId_, id, &TimerSoundService::tickSoundIdChanged);
-    ProfileSettings::set(id, ProfileSettingKey::timerTickSoundId, defaults_);
+    Setting::set(Setting::timerTickSoundId, id, defaults_);
     if (engineReady_ && changed)
         loadTickBuffer();
 }
@@ -89,14 +91,14 @@ void TimerSoundService::setTickSoundId(const QString& id)
 void TimerSoundService::setTickVolume(float volume)
 {
     setIfChanged(this, tickVolume_, volume, &TimerSoundService::tickVolumeChanged);
-    ProfileSettings::set(volume, ProfileSettingKey::timerTickVolume, defaults_);
+    Setting::set(Setting::timerTickVolume, volume, defaults_);
 }
 
 void TimerSoundService::reloadFromProfile()
 {
-    const QString stored = ProfileSettings::value(Setting::timerTickSoundId, defaults_);
-    setTickSoundId(isValidTickSoundId(stored) ? stored : kDefaultId);
-    setTickVolume(static_cast<float>(ProfileSettings::value(Setting::timerTickVolume, defaults_)));
+    const QString stored = Setting::value(Setting::timerTickSoundId, defaults_);
+    setTickSoundId(isValidTickSoundId(stored) ? stored : defaultTickSoundId());
+    setTickVolume(static_cast<float>(Setting::value(Setting::timerTickVolume, defaults_)));
 }
 
 void TimerSoundService::loadTickBuffer()

@@ -3,6 +3,7 @@
 #include "platform/Jobs.h"
 #include "platform/Scheduler.h"
 #include "platform/audio/AudioBuffer.h"
+#include "settings/SettingDeclarations.h"
 
 #include <QList>
 #include <QObject>
@@ -95,8 +96,8 @@ private:
 
     UserDefaults& defaults_;
     Scheduler& scheduler_;
-    QString tickSoundId_ = QStringLiteral("clock_tick");
-    float tickVolume_ = 0.3f;
+    QString tickSoundId_ = QString::fromUtf8(Setting::timerTickSoundId.defaultValue);
+    float tickVolume_ = static_cast<float>(Setting::timerTickVolume.defaultValue);
     std::shared_ptr<AudioEngine> engine_;
     std::unique_ptr<AudioPlayerNode> tickPlayer_;
     AudioBufferPtr tickBuffer_;

@@ -3,10 +3,9 @@
 #include "platform/Files.h"
 #include "platform/Observable.h"
 #include "platform/Random.h"
-#include "platform/UserDefaults.h"
 #include "platform/audio/AudioEngine.h"
 #include "platform/audio/AudioPlayerNode.h"
-#include "settings/ProfileSettings.h"
+#include "settings/SettingDeclarations.h"
 #include "sound/SoundPackGainCache.h"
 
 #include <QFileInfo>
@@ -15,8 +14,6 @@
 
 namespace tavlo {
 namespace {
-
-using K = ProfileSettingKey;
 
 // One press of the demonstration: its key and the random part of the gap
 // after its release.
@@ -56,10 +53,9 @@ const AudioBufferPtr* ownOrFirst(const std::optional<AudioBufferPtr>& own, const
 
 TypingSoundService::TypingSoundService(TypingSoundServices services, QObject* parent)
     : SoundPackChooser(parent),
-      defaults_(services.defaults ? *services.defaults : UserDefaults::standard()),
+      defaults_(services.defaults ? *services.defaults : Setting::standardStore()),
       scheduler_(services.scheduler ? *services.scheduler : Scheduler::gui()),
-      ownRandom_(services.random ? nullptr
-                                 : std::make_unique<SeededRandom>(QRandomGenerator::system()->generate64())),
+      ownRandom_(services.random ? nullptr : std::make_unique<SeededRandom>(QRandomGenerator::system()->generate64())),
       random_(services.random ? *services.random : *ownRandom_),
       gainCache_(services.gainCache ? *services.gainCache : SoundPackGainCache::shared()),
       engine_(services.engine ? std::move(services.engine) : AudioEngine::create()),
@@ -67,9 +63,9 @@ TypingSoundService::TypingSoundService(TypingSoundServices services, QObject* pa
 {
     if (services.runner)
         jobs_.setRunner(JobRunner::of(std::move(services.runner)));
-    if (const std::optional<bool> enabled = ProfileSettings::stored(Setting::soundEnabled, defaults_))
+    if (const std::optional<bool> enabled = Setting::stored(Setting::soundEnabled, defaults_))
         setEnabled(*enabled);
-    if (const std::optional<double> stored = ProfileSettings::stored(Setting::soundVolume, defaults_); stored && *stored > 0)
+    if (const std::optional<double> stored = Setting::stored(Setting::soundVolume, defaults_); stored && *stored > 0)
         setVolume(static_cast<float>(*stored));
     for (int i = 0; i < kPlayerCount; ++i)
         playerNodes_.push_back(std::make_unique<AudioPlayerNode>(engine_));
@@ -87,20 +83,20 @@ TypingSoundService::~TypingSoundService() = default;
 void TypingSoundService::setEnabled(bool enabled)
 {
     setIfChanged<SoundPackChooser>(this, isEnabled_, enabled, &TypingSoundService::isEnabledChanged);
-    ProfileSettings::set(enabled, K::soundEnabled, defaults_);
+    Setting::set(Setting::soundEnabled, enabled, defaults_);
 }
 
 void TypingSoundService::setVolume(float volume)
 {
     setIfChanged<SoundPackChooser>(this, volume_, volume, &TypingSoundService::volumeChanged);
     engine_->setOutputVolume(volume);
-    ProfileSettings::set(volume, K::soundVolume, defaults_);
+    Setting::set(Setting::soundVolume, volume, defaults_);
 }
 
 void TypingSoundService::assignSelectedPackId(const QString& id)
 {
     setIfChanged<SoundPackChooser>(this, selectedPackId_, id, &TypingSoundService::selectedPackIdChanged);
-    ProfileSettings::set(id, K::soundPackId, defaults_);
+    Setting::set(Setting::soundPackId, id, defaults_);
 }
 
 QList<TypingSoundService::SoundPackGroup> TypingSoundService::groupedPacks() const
@@ -130,10 +126,10 @@ void TypingSoundService::applyDiscoveredPacks(QList<SoundPackConfig> packs)
     setIfChanged<SoundPackChooser>(this, availablePacks_, std::move(packs), &TypingSoundService::availablePacksChanged);
     if (availablePacks_.isEmpty())
         return;
-    const QString stored = ProfileSettings::value(Setting::soundPackId, defaults_);
+    const QString stored = Setting::value(Setting::soundPackId, defaults_);
     const SoundPackConfig* chosen = findPack(stored);
     if (!chosen)
-        chosen = findPack(kDefaultPackId);
+        chosen = findPack(QString::fromUtf8(Setting::soundPackId.defaultValue));
     if (!chosen)
         chosen = &availablePacks_.first();
     selectPack(QString(chosen->id));
@@ -251,14 +247,14 @@ void TypingSoundService::handleConfigurationChange()
 
 void TypingSoundService::reloadForActiveProfile()
 {
-    const bool enabled = ProfileSettings::value(Setting::soundEnabled, defaults_);
+    const bool enabled = Setting::value(Setting::soundEnabled, defaults_);
     if (enabled != isEnabled_)
         setEnabled(enabled);
-    const float stored = static_cast<float>(ProfileSettings::value(Setting::soundVolume, defaults_));
-    const float volume = stored > 0 ? stored : kDefaultVolume;
+    const float stored = static_cast<float>(Setting::value(Setting::soundVolume, defaults_));
+    const float volume = stored > 0 ? stored : static_cast<float>(Setting::soundVolume.defaultValue);
     if (volume != volume_)
         setVolume(volume);
-    const QString packId = ProfileSettings::value(Setting::soundPackId, defaults_);
+    const QString packId = Setting::value(Setting::soundPackId, defaults_);
     if (packId == selectedPackId_ || !findPack(packId))
         return;
     assignSelectedPackId(packId);

@@ -2,6 +2,7 @@
 
 #include "platform/Jobs.h"
 #include "platform/Scheduler.h"
+#include "settings/SettingDeclarations.h"
 #include "sound/SoundPackChooser.h"
 #include "sound/SoundPackConfig.h"
 #include "sound/SoundPacks.h"
@@ -49,16 +50,14 @@ public:
     using SoundPackGroup = tavlo::SoundPackGroup;
 
     static constexpr int kPlayerCount = 8;
-    static constexpr float kDefaultVolume = 0.3f;
-    static inline const QString kDefaultPackId = QStringLiteral("nk-cream");
     // The platform key codes with sounds of their own.
     static constexpr quint16 kReturnKeyCode = 36;
     static constexpr quint16 kDeleteKeyCode = 51;
     static constexpr quint16 kSpaceKeyCode = 49;
 
     // Reads the stored settings, builds the graph, starts the engine and
-    // starts finding the packs; the stored pack (else "nk-cream", else the
-    // first by name) is selected when they are found.
+    // starts finding the packs; the stored pack (else the default one, else
+    // the first by name) is selected when they are found.
     explicit TypingSoundService(TypingSoundServices services = {}, QObject* parent = nullptr);
     ~TypingSoundService() override;
 
@@ -129,8 +128,8 @@ private:
     Random& random_;
     SoundPackGainCache& gainCache_;
 
-    bool isEnabled_ = true;
-    float volume_ = kDefaultVolume;
+    bool isEnabled_ = Setting::soundEnabled.defaultValue;
+    float volume_ = static_cast<float>(Setting::soundVolume.defaultValue);
     QString selectedPackId_;
     QList<SoundPackConfig> availablePacks_;
 

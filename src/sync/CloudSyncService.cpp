@@ -8,10 +8,10 @@
 #include "platform/AppActivation.h"
 #include "platform/Clock.h"
 #include "platform/Observable.h"
-#include "platform/UserDefaults.h"
 #include "platform/cloud/EngineStateStore.h"
 #include "platform/cloud/Futures.h"
 #include "platform/cloud/SyncRoutines.h"
+#include "settings/SettingDeclarations.h"
 
 #include <QPromise>
 
@@ -41,7 +41,7 @@ CloudSyncService& CloudSyncService::shared()
 
 UserDefaults& CloudSyncService::defaults()
 {
-    return dependencies_.defaults ? *dependencies_.defaults : UserDefaults::standard();
+    return dependencies_.defaults ? *dependencies_.defaults : Setting::standardStore();
 }
 
 Scheduler& CloudSyncService::scheduler()
@@ -130,7 +130,7 @@ void CloudSyncService::queuePendingChange(const QUuid& sessionId, bool save)
 QFuture<void> CloudSyncService::syncNow()
 {
     if (!syncEngine_) {
-        if (defaults().boolean(QString::fromLatin1(kEnabledKey)))
+        if (Setting::value(Setting::cloudSyncEnabled, defaults()))
             startBoot();
         return cloud::finishedFuture();
     }
@@ -197,7 +197,7 @@ void CloudSyncService::markSyncSucceeded(std::optional<quint64> errorsBefore)
 {
     const QDateTime now = clock().nowDate();
     setIfChanged(this, lastSyncDate_, now, &CloudSyncService::lastSyncDateChanged);
-    defaults().setDate(QString::fromLatin1(kLastSyncDateKey), now);
+    Setting::set(Setting::sessionLastSyncDate, now, defaults());
     // An item or zone error shown during the pass that just succeeded stays
     // visible: the success does not hide it.
     const bool errorShownMeanwhile = errorsBefore && *errorsBefore != errorsShown_;

@@ -58,7 +58,7 @@ class CloudSyncService : public QObject, public SessionSyncHooks {
 public:
     using SyncStatus = cloud::SyncStatus;
 
-    // None: the process's own (UserDefaults::standard(), Scheduler::gui(),
+    // None: the process's own (Setting::standardStore(), Scheduler::gui(),
     // AppActivation::application(), EngineStateStore::standard(), the system
     // clock), reached on first use.
     struct Dependencies {
@@ -69,11 +69,7 @@ public:
         const Clock* clock = nullptr;
     };
 
-    static constexpr char kEnabledKey[] = "iCloudSyncEnabled";
-    static constexpr char kLastSyncDateKey[] = "tavlo.cloudkit.lastSyncDate";
     static constexpr char kEngineStateKey[] = "tavlo.cloudkit.syncEngineState";
-    // The session codec version the engine's fetched state was read with.
-    static constexpr char kSessionCodecVersionKey[] = "tavlo.cloudkit.sessionCodecVersion";
     // Present in the engine state store (its folder "CloudSync" of the data
     // folder) once a restore replaced the history: the next boot fetches the
     // whole zone again.

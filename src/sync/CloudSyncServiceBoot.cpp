@@ -4,9 +4,9 @@
 #include "sync/ZoneDelegateBridge.h"
 #include "platform/Clock.h"
 #include "platform/Localized.h"
-#include "platform/UserDefaults.h"
 #include "platform/cloud/Futures.h"
 #include "platform/cloud/SyncRoutines.h"
+#include "settings/SettingDeclarations.h"
 
 #include <QPromise>
 
@@ -14,16 +14,15 @@ namespace tavlo {
 
 QFuture<void> CloudSyncService::enable()
 {
-    const QString key = QString::fromLatin1(kEnabledKey);
-    if (!defaults().boolean(key))
-        defaults().setBool(key, true);
+    if (!Setting::value(Setting::cloudSyncEnabled, defaults()))
+        Setting::set(Setting::cloudSyncEnabled, true, defaults());
     startBoot();
     return cloud::finishedFuture();
 }
 
 void CloudSyncService::disable()
 {
-    defaults().setBool(QString::fromLatin1(kEnabledKey), false);
+    Setting::set(Setting::cloudSyncEnabled, false, defaults());
     // A boot under way goes no further.
     engineSource_.changed();
     if (stateWriteTask_)
@@ -214,7 +213,7 @@ QString CloudSyncService::unavailableReason(cloud::AccountStatus status)
 
 void CloudSyncService::startAtLaunch()
 {
-    if (defaults().boolean(QString::fromLatin1(kEnabledKey))) {
+    if (Setting::value(Setting::cloudSyncEnabled, defaults())) {
         startBoot();
         return;
     }
@@ -225,7 +224,7 @@ void CloudSyncService::startAtLaunch()
             future.resultCount() > 0 ? future.result() : cloud::AccountStatus::couldNotDetermine;
         // Only while nothing else moved the service meanwhile.
         if (status == cloud::AccountStatus::available || status_ != SyncStatus::disabled()
-            || defaults().boolean(QString::fromLatin1(kEnabledKey)))
+            || Setting::value(Setting::cloudSyncEnabled, defaults()))
             return;
         setStatus(SyncStatus::unavailable(unavailableReason(status)));
     });

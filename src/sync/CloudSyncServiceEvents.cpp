@@ -6,10 +6,10 @@
 #include "db/SessionStore.h"
 #include "model/UuidText.h"
 #include "platform/Clock.h"
-#include "platform/UserDefaults.h"
 #include "platform/cloud/CloudErrorJudgement.h"
 #include "platform/cloud/EngineStateStore.h"
 #include "platform/cloud/Futures.h"
+#include "settings/SettingDeclarations.h"
 
 #include <QUuid>
 
@@ -127,7 +127,7 @@ void CloudSyncService::handleAccountChange(const cloud::AccountChange& change)
 {
     switch (change.type) {
     case cloud::AccountChange::Type::signIn:
-        if (defaults().boolean(QString::fromLatin1(kEnabledKey)))
+        if (Setting::value(Setting::cloudSyncEnabled, defaults()))
             startBoot();
         return;
     case cloud::AccountChange::Type::signOut:
@@ -244,15 +244,13 @@ void CloudSyncService::handleZoneLoss()
 
 void CloudSyncService::refetchForNewerCodec(cloud::SyncEngine& engine)
 {
-    const QString key = QString::fromLatin1(kSessionCodecVersionKey);
-    const qint64 stored = defaults().contains(key) ? defaults().integer(key) : 0;
-    if (SessionCloudCodec::kPayloadVersion <= stored)
+    if (SessionCloudCodec::kPayloadVersion <= Setting::value(Setting::sessionCodecVersion, defaults()))
         return;
     // Without the database token every zone is listed again, so the zone
     // is fetched from its start.
     engine.state().resetZoneToken(zoneID_);
     engine.state().setDatabaseToken(std::nullopt);
-    defaults().setInteger(key, SessionCloudCodec::kPayloadVersion);
+    Setting::set(Setting::sessionCodecVersion, SessionCloudCodec::kPayloadVersion, defaults());
 }
 
 void CloudSyncService::refetchAfterRestore(cloud::SyncEngine& engine)
@@ -295,18 +293,22 @@ QFuture<bool> CloudSyncService::applyFetchedChanges(const cloud::FetchedRecordZo
     auto promise = std::make_shared<QPromise<bool>>();
     promise->start();
     QFuture<bool> future = promise->future();
-    // A page of an engine gone meanwhile is dropped unanswered (its engine
-    // asks no more); written links belong to this folder's key, so a change
-    // of folder since leaves the page's sessions unlinked, for the next one.
+    // What the page wrote is announced whatever becomes of its engine; only
+    // the answer waits for it: a page of an engine gone meanwhile is left
+    // unanswered (its engine asks no more). Written links belong to this
+    // folder's key, so a change of folder since leaves the page's sessions
+    // unlinked, for the next one. A slot of its own: the first page of the
+    // next engine must not drop what this one wrote.
+    const Read fetchedBy = engineSource_.read();
     jobs_.start(
-        QStringLiteral("inbound"), JobSpec{.reads = {engineSource_}},
+        jobs_.uniqueSlot(QStringLiteral("inbound")), JobSpec{},
         [store, modifications = changes.modifications, deletions = changes.deletions, key = linkOwner()]() {
             SessionStore* s = store.data();
             if (!s)
                 return InboundBatchOutcome{false, true};
             return applyInboundBatch(*s, modifications, deletions, key);
         },
-        [this, store, promise](InboundBatchOutcome outcome) {
+        [this, store, promise, fetchedBy](InboundBatchOutcome outcome) {
             if (outcome.changed) {
                 inboundChanged_ = true;
                 inboundStore_ = store;
@@ -314,6 +316,11 @@ QFuture<bool> CloudSyncService::applyFetchedChanges(const cloud::FetchedRecordZo
             // Also kept in the history, for an engine that goes first.
             for (const QUuid& id : std::as_const(outcome.deletionsQueued))
                 queueSessionDelete(id);
+            if (!fetchedBy.isCurrent()) {
+                // No fetch of its engine ends to reload the history.
+                flushInboundReload();
+                return;
+            }
             if (!outcome.failed)
                 markSyncSucceeded();
             // False keeps the zone's token where it was: the batch comes again.

@@ -1,5 +1,6 @@
 #include "sync/CustomTextCloudCodec.h"
 
+#include "customtext/CustomTextBounds.h"
 #include "customtext/CustomTextStore.h"
 #include "model/JsonFields.h"
 #include "model/JsonRecord.h"
@@ -320,7 +321,7 @@ InboundContent decodeContent(const cloud::Record& record, const Clock& clock, bo
     const QDateTime now = clock.nowDate();
     InboundContent c;
     c.textId = *textId;
-    c.name = text::graphemeCount(*name) > kMaxNameCharacters ? text::graphemePrefix(*name, kMaxNameCharacters) : *name;
+    c.name = CustomTextBounds::storedName(*name);
     c.cleanup = recordCleanup(record);
     const std::optional<QString> language = record.stringValue(QStringLiteral("languageCode"));
     if (language && isLanguageCodeShape(*language))

@@ -30,7 +30,6 @@ inline constexpr char kZoneName[] = "TavloCustomTexts";
 inline constexpr qint64 kSchemaVersion = 1;
 // 5 MiB and 1,000,000: the largest text an asset may inflate to.
 inline constexpr qint64 kMaxAssetBytes = 6'242'880;
-inline constexpr qsizetype kMaxNameCharacters = 200;
 inline constexpr qsizetype kMaxLanguageCodeLength = 16;
 inline constexpr qsizetype kMaxStartModeLength = 32;
 
@@ -101,7 +100,7 @@ cloud::Record encodePosition(const CustomText& text, const cloud::RecordID& reco
 // A fetched "CustomText" record. Missing or mistyped optional values take
 // their defaults (createdAt: now, read once per record; updatedAt: the
 // lowest stamp); a deletion reads no asset. Negative counts read 0, a name
-// is cut to kMaxNameCharacters, a language code or start mode out of shape
+// is cut to CustomTextBounds::storedName, a language code or start mode out of shape
 // is dropped. Dates are read as they are, however far ahead: a version keeps
 // its stamp wherever it travels; but a stamp, or a date that orders versions
 // (updatedAt, deletedAt), outside the stamps the app writes

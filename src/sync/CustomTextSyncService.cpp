@@ -6,10 +6,10 @@
 #include "platform/AppActivation.h"
 #include "platform/Clock.h"
 #include "platform/Observable.h"
-#include "platform/UserDefaults.h"
 #include "platform/cloud/EngineStateStore.h"
 #include "platform/cloud/Futures.h"
 #include "platform/cloud/SyncRoutines.h"
+#include "settings/SettingDeclarations.h"
 #include "sync/CustomTextCloudCodec.h"
 #include "sync/ZoneDelegateBridge.h"
 #include "sync/CustomTextSyncLog.h"
@@ -70,7 +70,7 @@ CustomTextStore& CustomTextSyncService::store()
 
 UserDefaults& CustomTextSyncService::defaults()
 {
-    return dependencies_.defaults ? *dependencies_.defaults : UserDefaults::standard();
+    return dependencies_.defaults ? *dependencies_.defaults : Setting::standardStore();
 }
 
 Scheduler& CustomTextSyncService::scheduler()
@@ -95,7 +95,7 @@ const Clock& CustomTextSyncService::clock() const
 
 bool CustomTextSyncService::switchedOn()
 {
-    return defaults().boolean(QString::fromLatin1(kEnabledKey));
+    return Setting::value(Setting::cloudSyncEnabled, defaults());
 }
 
 void CustomTextSyncService::setContainer(std::shared_ptr<cloud::CloudContainer> container)
@@ -123,7 +123,7 @@ void CustomTextSyncService::markSynced()
 {
     const QDateTime now = clock().nowDate();
     setIfChanged(this, lastSyncDate_, now, &CustomTextSyncService::lastSyncDateChanged);
-    defaults().setDate(QString::fromLatin1(kLastSyncDateKey), now);
+    Setting::set(Setting::customTextLastSyncDate, now, defaults());
     setStatus(SyncStatus::idle(now));
 }
 

@@ -63,7 +63,7 @@ public:
     using SyncStatus = cloud::SyncStatus;
 
     // None: the process's own (CustomTextStore::shared(),
-    // UserDefaults::standard(), Scheduler::gui(), AppActivation::application(),
+    // Setting::standardStore(), Scheduler::gui(), AppActivation::application(),
     // EngineStateStore::standard(), the system clock).
     struct Dependencies {
         CustomTextStore* store = nullptr;
@@ -78,9 +78,7 @@ public:
         ForwardingCustomTextSyncHooks* libraryHooks = nullptr;
     };
 
-    static constexpr char kEnabledKey[] = "iCloudSyncEnabled";
     static constexpr char kEngineStateKey[] = "tavlo.cloudkit.customTextSyncEngineState";
-    static constexpr char kLastSyncDateKey[] = "tavlo.cloudkit.customTextLastSyncDate";
     static constexpr double kSendKickDelay = 3.0;
     static constexpr double kStateWriteDelay = 0.75;
 

@@ -2,7 +2,6 @@
 
 #include "platform/BundleInfo.h"
 #include "platform/Log.h"
-#include "platform/UserDefaults.h"
 #include "settings/SettingDeclarations.h"
 #include "whatsnew/CompareVersions.h"
 
@@ -29,7 +28,7 @@ DefaultWhatsNewCoordinator::DefaultWhatsNewCoordinator(WhatsNewServiceProtocol& 
 DefaultWhatsNewCoordinator& DefaultWhatsNewCoordinator::shared()
 {
     static auto* service = new DefaultWhatsNewService;
-    static auto* instance = new DefaultWhatsNewCoordinator(*service, UserDefaults::standard(),
+    static auto* instance = new DefaultWhatsNewCoordinator(*service, Setting::standardStore(),
                                                            BundleInfo::shortVersion(), BundleInfo::buildNumber());
     return *instance;
 }
@@ -85,8 +84,8 @@ bool DefaultWhatsNewCoordinator::shouldShowWhatsNew() const
 
 void DefaultWhatsNewCoordinator::recordLaunchedVersion()
 {
-    defaults_.setString(kLastLaunchedVersionKey, version_);
-    defaults_.setString(kLastLaunchedBuildKey, build_);
+    Setting::set(Setting::lastLaunchedVersion, version_, defaults_);
+    Setting::set(Setting::lastLaunchedBuild, build_, defaults_);
 }
 
 bool DefaultWhatsNewCoordinator::hasUsedAppBefore() const
@@ -103,7 +102,7 @@ void DefaultWhatsNewCoordinator::showAfterUpdate()
     loadReleases();
     qCInfo(lcWhatsNewCoordinator, "Showing What's New after update with %lld releases",
            static_cast<long long>(releasesToDisplay_.size()));
-    defaults_.setString(kLastSeenVersionKey, version_);
+    Setting::set(Setting::lastSeenVersion, version_, defaults_);
     presentWindow(WhatsNewOccasion::afterUpdate);
 }
 

@@ -23,11 +23,6 @@ public:
 // launch's version and build, and opens the notes on request. GUI thread.
 class DefaultWhatsNewCoordinator final : public WhatsNewCoordinatorProtocol {
 public:
-    static inline const QString kLastLaunchedVersionKey = QStringLiteral("WhatsNew.lastLaunchedVersion");
-    static inline const QString kLastLaunchedBuildKey = QStringLiteral("WhatsNew.lastLaunchedBuild");
-    static inline const QString kLastSeenVersionKey = QStringLiteral("WhatsNew.lastSeenVersion");
-    static inline const QString kOnboardingSeenKey = QStringLiteral("hasSeenFirstLaunchOnboarding");
-
     // `version` and `build` of the running app ("—" when missing).
     DefaultWhatsNewCoordinator(WhatsNewServiceProtocol& service, UserDefaults& defaults, QString version,
                                QString build, WhatsNewPresenter* presenter = nullptr);

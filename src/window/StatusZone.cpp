@@ -3,7 +3,6 @@
 #include "appmodel/AppViewModel.h"
 #include "kit/Animation.h"
 #include "kit/KitStyle.h"
-#include "platform/UserDefaults.h"
 #include "settings/SettingDeclarations.h"
 #include "window/StatusBars.h"
 #include "window/StatusPanelParts.h"
@@ -127,7 +126,7 @@ void StatusZone::deleteSession()
 {
     if (!settings_ || !settings_->showResults())
         return;
-    const bool skip = Setting::value(Setting::skipDeleteResultConfirmation, UserDefaults::standard());
+    const bool skip = Setting::value(Setting::skipDeleteResultConfirmation, Setting::standardStore());
     const auto& action = skip ? actions_.deleteShownResult : actions_.confirmDeleteShownResult;
     if (action)
         action();

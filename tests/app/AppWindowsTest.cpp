@@ -166,7 +166,7 @@ struct IncidentAlert : ::testing::Test {
     {
         return alert.box() ? alert.box()->findChild<QPushButton*>(QString::fromLatin1(name)) : nullptr;
     }
-    bool acknowledged() const { return defaults.boolean(DatabaseManager::kIncidentAcknowledgedKey); }
+    bool acknowledged() const { return defaults.boolean(QStringLiteral("tavlo.db.lastIncidentAcknowledged")); }
 };
 
 }  // namespace
@@ -190,7 +190,7 @@ TEST_F(IncidentAlert, OffersTheRevealOnlyWithAKeptCopyAndEveryWayOutAcknowledges
     EXPECT_TRUE(acknowledged());
 
     // Set again later (a failed weekly check): the alert comes back.
-    defaults.setBool(DatabaseManager::kIncidentAcknowledgedKey, false);
+    defaults.setBool(QStringLiteral("tavlo.db.lastIncidentAcknowledged"), false);
     health.setPendingIncident(incident(QStringLiteral("/data/tavlo.db.corrupt-1")));
     ASSERT_NE(button(alert, "reveal"), nullptr);
     EXPECT_TRUE(alert.box()->informativeText().startsWith(QStringLiteral("The corrupted copy has been preserved")));
@@ -201,7 +201,7 @@ TEST_F(IncidentAlert, OffersTheRevealOnlyWithAKeptCopyAndEveryWayOutAcknowledges
     EXPECT_TRUE(acknowledged());
 
     // Escape counts as a way out.
-    defaults.setBool(DatabaseManager::kIncidentAcknowledgedKey, false);
+    defaults.setBool(QStringLiteral("tavlo.db.lastIncidentAcknowledged"), false);
     health.setPendingIncident(incident({}));
     ASSERT_NE(alert.box(), nullptr);
     alert.box()->reject();

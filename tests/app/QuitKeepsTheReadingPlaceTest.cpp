@@ -4,7 +4,7 @@
 #include "AppTestSupport.h"
 #include "engine/LifecycleFixture.h"
 
-#include "settings/ProfileSettings.h"
+#include "settings/SettingDeclarations.h"
 
 #include <QCoreApplication>
 #include <QThreadPool>
@@ -26,10 +26,10 @@ protected:
             words.append(QStringLiteral("w%1").arg(i));
         const QString id = addText(1, words, 50, QStringLiteral("resume"));
         store().loadIfNeeded();
-        ProfileSettings::set(true, ProfileSettingKey::hasAppliedFirstLaunchDefaults, defaults);
-        ProfileSettings::set(QStringLiteral("en"), ProfileSettingKey::language, defaults);
-        ProfileSettings::set(QStringLiteral("qwerty_en"), ProfileSettingKey::selectedLogicalLayoutId, defaults);
-        ProfileSettings::set(QStringLiteral("practice"), ProfileSettingKey::mode, defaults);
+        Setting::set(Setting::hasAppliedFirstLaunchDefaults, true, defaults);
+        Setting::set(Setting::language, QStringLiteral("en"), defaults);
+        Setting::set(Setting::selectedLogicalLayoutId, QStringLiteral("qwerty_en"), defaults);
+        Setting::set(Setting::mode, QStringLiteral("practice"), defaults);
         makeLifecycle(false);
         app().setSelectedWordSetId(id);
         coordinator->applyLayout();

@@ -68,7 +68,7 @@ TEST(QuitStopsIntegrityCheck, QuittingStopsACheckRunningOnTheDatabaseQueue)
     // The quit waited for the database queue; the check ended near where it was.
     const int read = probe.calls();
     EXPECT_LT(read, kRows / 2);
-    EXPECT_FALSE(defaults.contains(DatabaseManager::kLastFullCheckKey));
+    EXPECT_FALSE(defaults.contains(QStringLiteral("tavlo.db.lastFullCheckAt")));
     DatabaseQueue::pool().waitForDone();
     EXPECT_EQ(probe.calls(), read);
 }

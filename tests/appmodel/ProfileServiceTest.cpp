@@ -64,6 +64,7 @@ public:
     bool letterStats = true;
     ProfileDataDeletion deletion;
     Source historySource;
+    std::function<void(const QString& id)> deleteRow;
 
     QString historyProfileId() const override { return history; }
     Source historyWrites() const override { return historySource; }
@@ -119,6 +120,14 @@ public:
     ProfileDataDeletion deleteProfileData(const QString& id) override
     {
         record("deleteProfileData(" + id + ")" + (isGuiThread() ? "" : " off the GUI thread"));
+        // The row goes in the history's transaction: it fails with it.
+        if (!deletion.failed && deleteRow) {
+            try {
+                deleteRow(id);
+            } catch (const std::exception&) {
+                return {.sessionIds = {}, .failed = true};
+            }
+        }
         return deletion;
     }
     void queueCloudSessionDelete(const QUuid& sessionId) override
@@ -153,6 +162,10 @@ struct ServiceFixture {
         ProfileStore store = this->store();
         store.insert(makeProfile(QStringLiteral("a"), 1, clock.nowDate(), QStringLiteral("Anna")));
         store.insert(makeProfile(QStringLiteral("b"), 2, clock.nowDate(), QStringLiteral("Ben")));
+        coordinator.deleteRow = [this](const QString& id) {
+            database->write(
+                [&id](Connection& c) { c.execute(QStringLiteral("DELETE FROM profiles WHERE id = ?"), {id}); });
+        };
         service = std::make_unique<ProfileService>(coordinator, std::move(store), settings, themes, scheduler);
         QObject::connect(service.get(), &ProfileService::profilesChanged, [this] { coordinator.record("[profiles]"); });
     }
@@ -498,10 +511,9 @@ TEST(ProfileService, DeletingAnInactiveProfileRemovesItsDataFileKeysAndRow)
     ASSERT_TRUE(outcome);
     EXPECT_EQ(*outcome, std::nullopt) << "finished without an error";
     EXPECT_EQ(f.coordinator.calls(),
-              (QStringList{"deleteProfileData(a) off the GUI thread",
+              (QStringList{"deleteProfileData(a) off the GUI thread", "removeReviewPromptProfileKeys(a)",
                            "queueCloudSessionDelete(11111111-2222-3333-4444-555555555555)",
-                           "queueCloudSessionDelete(66666666-7777-8888-9999-aaaaaaaaaaaa)",
-                           "removeReviewPromptProfileKeys(a)", "[profiles]"}));
+                           "queueCloudSessionDelete(66666666-7777-8888-9999-aaaaaaaaaaaa)", "[profiles]"}));
     EXPECT_FALSE(QFile::exists(file));
     for (const QString& key : removed)
         EXPECT_FALSE(f.defaults.contains(key)) << key.toStdString();
@@ -537,8 +549,8 @@ TEST(ProfileService, DeletionFailures)
         EXPECT_TRUE(f.store().exists(QStringLiteral("a")));
         EXPECT_TRUE(f.service->profilesBeingDeleted().isEmpty()) << "it can be tried again";
     }
-    // The row could not be deleted: the error reaches the caller after the
-    // rest is gone.
+    // The row could not be deleted: neither was the history, in the same
+    // transaction, and nothing else goes either.
     {
         ServiceFixture f;
         f.defaults.setString(QStringLiteral("profile.a.mode"), QStringLiteral("learn"));
@@ -549,11 +561,9 @@ TEST(ProfileService, DeletionFailures)
         std::optional<QString> error;
         EXPECT_TRUE(f.service->deleteProfile(QStringLiteral("a"), [&](const auto& e) { error = e; }));
         f.finishDeletions();
-        ASSERT_TRUE(error);
-        EXPECT_TRUE(error->contains(QStringLiteral("kept"))) << error->toStdString();
-        EXPECT_FALSE(f.defaults.contains(QStringLiteral("profile.a.mode")));
-        EXPECT_EQ(f.coordinator.calls(), (QStringList{"deleteProfileData(a) off the GUI thread",
-                                                      "removeReviewPromptProfileKeys(a)", "[profiles]"}));
+        EXPECT_EQ(error, QStringLiteral("the profile's history could not be deleted"));
+        EXPECT_TRUE(f.defaults.contains(QStringLiteral("profile.a.mode")));
+        EXPECT_EQ(f.coordinator.calls(), QStringList{"deleteProfileData(a) off the GUI thread"});
         EXPECT_TRUE(f.store().exists(QStringLiteral("a")));
     }
 }
@@ -630,9 +640,8 @@ TEST(ProfileDeleteOffGui, TheHistoryGoesOnTheDatabaseQueueAndTheProfileAfterIt)
 
     f.finishDeletions();
     EXPECT_EQ(f.coordinator.calls(),
-              (QStringList{"deleteProfileData(a) off the GUI thread",
-                           "queueCloudSessionDelete(11111111-2222-3333-4444-555555555555)",
-                           "removeReviewPromptProfileKeys(a)", "[profiles]"}));
+              (QStringList{"deleteProfileData(a) off the GUI thread", "removeReviewPromptProfileKeys(a)",
+                           "queueCloudSessionDelete(11111111-2222-3333-4444-555555555555)", "[profiles]"}));
     EXPECT_EQ(f.profileIds(), (QStringList{"default", "b"}));
     EXPECT_FALSE(f.defaults.contains(QStringLiteral("profile.a.mode")));
 }

@@ -94,7 +94,7 @@ TEST(ArchiveExport, PackageHoldsTheDatabaseLearnFilesAndKeptTexts)
     ASSERT_EQ(kept.size(), 3);
     EXPECT_EQ(kept[0], live[0]);
     EXPECT_EQ(kept[1], live[1]);
-    EXPECT_EQ(kept[2], live[2]);
+    EXPECT_EQ(kept[2], live[2].asDeletion(*live[2].deletedAt));
 
     const QByteArray manifestBytes = test::readBytes(package + QStringLiteral("/manifest.json"));
     const QJsonObject manifest = QJsonDocument::fromJson(manifestBytes).object();

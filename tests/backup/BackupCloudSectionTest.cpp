@@ -153,7 +153,7 @@ struct CloudSectionFixture {
         held.erase(held.begin());
         QCoreApplication::processEvents();
     }
-    void setOn(bool on) { defaults.setBool(QString::fromLatin1(CloudSyncService::kEnabledKey), on); }
+    void setOn(bool on) { defaults.setBool(QStringLiteral("iCloudSyncEnabled"), on); }
     bool shown(QWidget* widget) const { return widget->isVisibleTo(section.get()); }
     // A new folder under the home.
     QString makeFolder(const QString& relative) const

@@ -74,7 +74,7 @@ struct LocalSectionFixture {
         exporter = std::make_unique<ExportArchiveService>([db = pool] { return db; }, [d = data] { return d; }, ops,
                                                           clock);
         if (folderSet)
-            defaults.set(BackupService::kBookmarkKey, backups.toUtf8());
+            defaults.set(QStringLiteral("backupFolderBookmark"), backups.toUtf8());
         if (lastBackupAgo)
             AppSettings::setLastLocalBackupAt(
                 QDateTime::fromSecsSinceEpoch(qint64(clock.now() - *lastBackupAgo), Qt::UTC), defaults);
@@ -223,7 +223,7 @@ TEST(BackupLocalSection, DisableOnlyAsksTheTab)
     f.section->disableButton()->click();
     EXPECT_EQ(asked.count(), 1);
     EXPECT_EQ(f.service->backupFolder(), f.backups);
-    EXPECT_TRUE(f.defaults.contains(BackupService::kBookmarkKey));
+    EXPECT_TRUE(f.defaults.contains(QStringLiteral("backupFolderBookmark")));
     EXPECT_TRUE(f.section->isConfigured());
 }
 

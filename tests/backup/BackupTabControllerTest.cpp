@@ -290,11 +290,11 @@ TEST(BackupTabController, ClearingTheFolderForgetsItButKeepsThePackages)
     QDir().mkpath(folder);
     f.backup->selectBackupFolder(folder);
     f.settle();
-    ASSERT_TRUE(f.defaults.contains(BackupService::kBookmarkKey));
+    ASSERT_TRUE(f.defaults.contains(QStringLiteral("backupFolderBookmark")));
     const QStringList packages = QDir(folder + QStringLiteral("/Tavlo")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     ASSERT_EQ(packages.size(), 1);
     f.controller->clearBackupFolder();
-    EXPECT_FALSE(f.defaults.contains(BackupService::kBookmarkKey));
+    EXPECT_FALSE(f.defaults.contains(QStringLiteral("backupFolderBookmark")));
     EXPECT_FALSE(f.backup->backupFolder());
     EXPECT_EQ(QDir(folder + QStringLiteral("/Tavlo")).entryList(QDir::Dirs | QDir::NoDotAndDotDot), packages);
 }

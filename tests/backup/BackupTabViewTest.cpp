@@ -43,7 +43,7 @@ struct TabViewFixture {
     {
         exporter = std::make_unique<ExportArchiveService>([db = live.pool] { return db; },
                                                           [d = live.data] { return d; }, live.ops, live.clock);
-        defaults.set(BackupService::kBookmarkKey, live.out.toUtf8());
+        defaults.set(QStringLiteral("backupFolderBookmark"), live.out.toUtf8());
         backup = std::make_unique<BackupService>(defaults, live.clock, live.data, *exporter, live.ops, nullptr,
                                                  activation);
         sessions = std::make_unique<CloudSyncService>(CloudSyncService::Dependencies{&defaults});
@@ -171,11 +171,11 @@ TEST(BackupTabView, OneBoxAtATimeAndWhatTheButtonsDo)
     f.tab->localSection()->disableButton()->click();
     EXPECT_EQ(f.tab->alerts()->shown(), Alert::disableLocal);
     f.press(QStringLiteral("cancel"));
-    EXPECT_TRUE(f.defaults.contains(BackupService::kBookmarkKey));
+    EXPECT_TRUE(f.defaults.contains(QStringLiteral("backupFolderBookmark")));
     EXPECT_TRUE(f.tab->localSection()->isConfigured());
     f.tab->localSection()->disableButton()->click();
     f.press(QStringLiteral("disable"));
-    EXPECT_FALSE(f.defaults.contains(BackupService::kBookmarkKey));
+    EXPECT_FALSE(f.defaults.contains(QStringLiteral("backupFolderBookmark")));
     EXPECT_FALSE(f.tab->localSection()->isConfigured());
     EXPECT_FALSE(f.controller->pendingClearFolder());
 

@@ -262,7 +262,9 @@ TEST(CustomTextMerge, WonTextsWhoseFilesDoNotLandKeepTheLiveEntryOrAreDropped)
     EXPECT_TRUE(log.contains(category, QStringLiteral("Skipping archived custom text %1.txt: Incompatible archive: %1.txt "
                                                       "is not a regular file")
                                            .arg(test::textId(5))));
-    EXPECT_EQ(f.liveEntries(), (QList<CustomText>{liveOne(), flagged(tombstone), flagged(mergeEntry(6, 1))}));
+    // A deletion keeps no place in the list and no position: it sorts first.
+    EXPECT_EQ(f.liveEntries(), (QList<CustomText>{flagged(tombstone.asDeletion(*tombstone.deletedAt), true, false),
+                                                  liveOne(), flagged(mergeEntry(6, 1))}));
     EXPECT_EQ(f.liveText(1, ".txt"), "live one");
     EXPECT_EQ(f.liveText(6, ".txt"), "fine");
     EXPECT_FALSE(QFileInfo::exists(f.live + QLatin1Char('/') + test::textId(5) + QStringLiteral(".txt")));

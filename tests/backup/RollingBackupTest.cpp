@@ -133,7 +133,7 @@ TEST(RollingBackup, StartUpReadsTheStoredFolderAndDate)
         SCOPED_TRACE("a stored folder and date");
         const QDateTime last = QDateTime::fromSecsSinceEpoch(1'699'000'000, Qt::UTC);
         BackupFixture f([&last](BackupFixture& g) {
-            g.defaults.set(BackupService::kBookmarkKey, g.backups.toUtf8());
+            g.defaults.set(QStringLiteral("backupFolderBookmark"), g.backups.toUtf8());
             AppSettings::setLastLocalBackupAt(last, g.defaults);
         });
         EXPECT_EQ(f.service->backupFolder(), f.backups);
@@ -144,12 +144,12 @@ TEST(RollingBackup, StartUpReadsTheStoredFolderAndDate)
         SCOPED_TRACE("a stored folder that is gone, a date stored as text");
         test::LogCapture log;
         BackupFixture f([](BackupFixture& g) {
-            g.defaults.set(BackupService::kBookmarkKey, QByteArray("/nowhere/at/all"));
+            g.defaults.set(QStringLiteral("backupFolderBookmark"), QByteArray("/nowhere/at/all"));
             g.defaults.setString(QStringLiteral("lastLocalBackupAt"), QStringLiteral("2023-11-01T00:00:00Z"));
         });
         EXPECT_FALSE(f.service->backupFolder());
         EXPECT_FALSE(f.service->lastBackupDate());
-        EXPECT_EQ(f.defaults.data(BackupService::kBookmarkKey), QByteArray("/nowhere/at/all"));
+        EXPECT_EQ(f.defaults.data(QStringLiteral("backupFolderBookmark")), QByteArray("/nowhere/at/all"));
         bool logged = false;
         for (const auto& line : log.lines(QStringLiteral("com.tavlo.BackupService")))
             logged |= line.message.startsWith(QStringLiteral("Failed to resolve backup folder bookmark: "));
@@ -173,7 +173,7 @@ TEST(RollingBackup, DueAfterExactlyAWeek)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         BackupFixture f([&c](BackupFixture& g) {
-            g.defaults.set(BackupService::kBookmarkKey, g.backups.toUtf8());
+            g.defaults.set(QStringLiteral("backupFolderBookmark"), g.backups.toUtf8());
             if (c.secondsAgo) {
                 AppSettings::setLastLocalBackupAt(
                     QDateTime::fromMSecsSinceEpoch(qint64((g.clock.now() - *c.secondsAgo) * 1000), Qt::UTC), g.defaults);
@@ -203,7 +203,7 @@ TEST(SettingsWithinRangeBackup, ABackupDatedYearsAheadPutsOffNoBackup)
         SCOPED_TRACE(c.what);
         test::LogCapture log;
         BackupFixture f([&c](BackupFixture& g) {
-            g.defaults.set(BackupService::kBookmarkKey, g.backups.toUtf8());
+            g.defaults.set(QStringLiteral("backupFolderBookmark"), g.backups.toUtf8());
             AppSettings::setLastLocalBackupAt(
                 QDateTime::fromMSecsSinceEpoch(qint64((g.clock.now() + c.secondsAhead) * 1000), Qt::UTC), g.defaults);
         });
@@ -218,7 +218,8 @@ TEST(SettingsWithinRangeBackup, ABackupDatedYearsAheadPutsOffNoBackup)
 
 TEST(RollingBackup, DeactivationRunsOnlyWhenDue)
 {
-    BackupFixture f([](BackupFixture& g) { g.defaults.set(BackupService::kBookmarkKey, g.backups.toUtf8()); });
+    BackupFixture f(
+        [](BackupFixture& g) { g.defaults.set(QStringLiteral("backupFolderBookmark"), g.backups.toUtf8()); });
     test::LogCapture log;
     f.deactivate();
     EXPECT_EQ(f.packages(f.backups), QStringList{f.runPackage()});
@@ -239,7 +240,7 @@ TEST(RollingBackup, ChoosingAFolder)
         EXPECT_EQ(f.dialogs.texts.title, QStringLiteral("Choose a backup folder"));
         EXPECT_EQ(f.dialogs.texts.acceptLabel, QStringLiteral("Choose"));
         EXPECT_EQ(f.service->backupFolder(), f.backups);
-        EXPECT_EQ(f.defaults.data(BackupService::kBookmarkKey), f.backups.toUtf8());
+        EXPECT_EQ(f.defaults.data(QStringLiteral("backupFolderBookmark")), f.backups.toUtf8());
         EXPECT_EQ(f.packages(f.backups), QStringList{f.runPackage()});
         EXPECT_EQ(f.service->lastBackupDate(), f.clock.nowDate());
     }
@@ -260,7 +261,7 @@ TEST(RollingBackup, ChoosingAFolder)
         f.settle();
         EXPECT_EQ(f.dialogs.shown, 1);
         EXPECT_FALSE(f.service->backupFolder());
-        EXPECT_FALSE(f.defaults.data(BackupService::kBookmarkKey));
+        EXPECT_FALSE(f.defaults.data(QStringLiteral("backupFolderBookmark")));
     }
 }
 
@@ -296,7 +297,7 @@ TEST(RollingBackup, FoldersInOrAroundTheDataFolderAreRefused)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         BackupFixture f([](BackupFixture& g) {
-            g.defaults.set(BackupService::kBookmarkKey, g.backups.toUtf8());
+            g.defaults.set(QStringLiteral("backupFolderBookmark"), g.backups.toUtf8());
             AppSettings::setLastLocalBackupAt(g.clock.nowDate(), g.defaults);
         });
         const QString folder = c.folder(f);
@@ -304,7 +305,7 @@ TEST(RollingBackup, FoldersInOrAroundTheDataFolderAreRefused)
         if (c.refused) {
             EXPECT_EQ(f.service->lastBackupError(), kRefused);
             EXPECT_EQ(f.service->backupFolder(), f.backups);
-            EXPECT_EQ(f.defaults.data(BackupService::kBookmarkKey), f.backups.toUtf8());
+            EXPECT_EQ(f.defaults.data(QStringLiteral("backupFolderBookmark")), f.backups.toUtf8());
             EXPECT_THROW(f.service->selectBackupFolder(folder), BackupService::BackupError);
         } else {
             EXPECT_FALSE(f.service->lastBackupError());
@@ -317,7 +318,8 @@ TEST(RollingBackup, PruningKeepsTheFourNewestByDate)
 {
     for (int before : {5, 3}) {
         SCOPED_TRACE(before);
-        BackupFixture f([](BackupFixture& g) { g.defaults.set(BackupService::kBookmarkKey, g.backups.toUtf8()); });
+        BackupFixture f(
+            [](BackupFixture& g) { g.defaults.set(QStringLiteral("backupFolderBookmark"), g.backups.toUtf8()); });
         const QString target = f.backups + "/Tavlo";
         const QDateTime now = QDateTime::currentDateTimeUtc();
         // Names sort the other way round from their dates.
@@ -352,7 +354,8 @@ TEST(RollingBackup, FailuresKeepTheDateAndShowTheirText)
 {
     {
         SCOPED_TRACE("a failing export, then a success");
-        BackupFixture f([](BackupFixture& g) { g.defaults.set(BackupService::kBookmarkKey, g.backups.toUtf8()); });
+        BackupFixture f(
+            [](BackupFixture& g) { g.defaults.set(QStringLiteral("backupFolderBookmark"), g.backups.toUtf8()); });
         f.ops.failOn(FileOps::Op::writeFile, "manifest.json");
         f.service->backUpNow();
         f.settle();
@@ -366,7 +369,8 @@ TEST(RollingBackup, FailuresKeepTheDateAndShowTheirText)
     }
     {
         SCOPED_TRACE("the chosen folder removed after the choice");
-        BackupFixture f([](BackupFixture& g) { g.defaults.set(BackupService::kBookmarkKey, g.backups.toUtf8()); });
+        BackupFixture f(
+            [](BackupFixture& g) { g.defaults.set(QStringLiteral("backupFolderBookmark"), g.backups.toUtf8()); });
         QDir(f.backups).removeRecursively();
         f.service->backUpNow();
         f.settle();
@@ -376,7 +380,8 @@ TEST(RollingBackup, FailuresKeepTheDateAndShowTheirText)
     }
     {
         SCOPED_TRACE("a failed scheduled run waits an hour before deactivation retries");
-        BackupFixture f([](BackupFixture& g) { g.defaults.set(BackupService::kBookmarkKey, g.backups.toUtf8()); });
+        BackupFixture f(
+            [](BackupFixture& g) { g.defaults.set(QStringLiteral("backupFolderBookmark"), g.backups.toUtf8()); });
         f.ops.failOn(FileOps::Op::writeFile, "manifest.json", 0);
         f.deactivate();
         EXPECT_EQ(f.ops.failures(), 1);
@@ -402,14 +407,15 @@ TEST(RollingBackup, FailuresKeepTheDateAndShowTheirText)
 
 TEST(RollingBackup, RunsDoNotOverlapAndFinishIntoTheirFolder)
 {
-    BackupFixture f([](BackupFixture& g) { g.defaults.set(BackupService::kBookmarkKey, g.backups.toUtf8()); });
+    BackupFixture f(
+        [](BackupFixture& g) { g.defaults.set(QStringLiteral("backupFolderBookmark"), g.backups.toUtf8()); });
     f.service->backUpNow();
     ASSERT_TRUE(f.service->isWorking());
     bool secondDone = false;
     f.service->backUpNow([&secondDone] { secondDone = true; });
     EXPECT_TRUE(secondDone);
     // Forgotten while the run works: it still lands in the old folder.
-    f.defaults.remove(BackupService::kBookmarkKey);
+    f.defaults.remove(QStringLiteral("backupFolderBookmark"));
     f.service->setBackupFolder(std::nullopt);
     f.settle();
     EXPECT_EQ(f.packages(f.backups), QStringList{f.runPackage()});
@@ -421,7 +427,8 @@ TEST(RollingBackup, RunsDoNotOverlapAndFinishIntoTheirFolder)
 // back up again at once.
 TEST(RollingBackup, ARunEndingAsTheAppQuitsKeepsItsDate)
 {
-    BackupFixture f([](BackupFixture& g) { g.defaults.set(BackupService::kBookmarkKey, g.backups.toUtf8()); });
+    BackupFixture f(
+        [](BackupFixture& g) { g.defaults.set(QStringLiteral("backupFolderBookmark"), g.backups.toUtf8()); });
     f.service->backUpNow();
     ASSERT_TRUE(f.service->isWorking());
     EXPECT_TRUE(Jobs::finishAllForQuit(60'000));
@@ -497,7 +504,7 @@ TEST(RollingBackupFolderChosenMidRun, TheNewFolderGetsItsCopyAfterTheRun)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         BackupFixture f([&c](BackupFixture& g) {
-            g.defaults.set(BackupService::kBookmarkKey, g.backups.toUtf8());
+            g.defaults.set(QStringLiteral("backupFolderBookmark"), g.backups.toUtf8());
             if (c.arrange)
                 c.arrange(g);
         });

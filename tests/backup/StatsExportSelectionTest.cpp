@@ -119,7 +119,7 @@ TEST(StatsExportSelection, InitialChoiceFromTheRememberedSelectionOrTheInputs)
         SCOPED_TRACE(c.name);
         SelectionFixture f;
         if (c.stored)
-            f.defaults.set(StatsExportSelection::kDefaultsKey, *c.stored);
+            f.defaults.set(QStringLiteral("statsExport.lastSelection"), *c.stored);
         f.model.setMode(c.mode);
         const auto vm = f.make(selectionInputs());
         EXPECT_EQ(vm->language(), c.language);

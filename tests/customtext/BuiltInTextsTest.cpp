@@ -205,7 +205,7 @@ TEST_F(BuiltInTexts, ADeletedDocumentStaysDeleted)
     writeIndex({deleted});
     for (const char* code : {"en", "es", "en", "de", "en"})
         switchTo(QString::fromLatin1(code));
-    EXPECT_EQ(store().entryIncludingDeleted(enVerbs()), deleted);
+    EXPECT_EQ(store().entryIncludingDeleted(enVerbs()), deleted.asDeletion(*deleted.deletedAt));
     EXPECT_EQ(visibleIds(), QStringList({kEssayEs, enPhrases()}));
 }
 

@@ -202,11 +202,11 @@ TEST_F(CustomTextCloudHooks, InboundDeletionOfALiveText)
     const QDateTime deletedAt = at(kStart + 300);
     clock.advance(600);
     store().applyRemoteDeletion(idFor(1), deletedAt, QStringLiteral("ignored name"));
-    CustomText expected = text;
-    expected.deletedAt = deletedAt;
+    // What a deletion keeps: the name it had here.
+    CustomText expected = text.asDeletion(deletedAt);
     expected.needsContentUpload = false;
-    expected.needsPositionUpload = false;
     EXPECT_EQ(store().entryIncludingDeleted(idFor(1)), expected);
+    EXPECT_EQ(store().textName(idFor(1)), text.name);
     EXPECT_TRUE(filesStartingWith(idFor(1)).isEmpty());
     EXPECT_EQ(store().cleanedText(idFor(1)), std::nullopt);  // the cache went too
     EXPECT_TRUE(store().visibleEntries().isEmpty());
@@ -225,15 +225,13 @@ TEST_F(CustomTextCloudHooks, InboundDeletionOfAnUnknownTextLeavesATombstone)
     store().applyRemoteDeletion(idFor(1), deletedAt);
     store().applyRemoteDeletion(idFor(2), deletedAt, QStringLiteral("Notes"));
 
-    CustomText expected;
-    expected.id = idFor(1);
-    expected.name = QStringLiteral("Custom Text (unavailable)");
-    expected.createdAt = clock.nowDate();
-    expected.updatedAt = clock.nowDate();
-    expected.deletedAt = deletedAt;
+    // A deletion of the id alone: it knows no name of the text.
+    CustomText unknown;
+    unknown.id = idFor(1);
+    CustomText expected = unknown.asDeletion(deletedAt);
     expected.needsContentUpload = false;
-    expected.needsPositionUpload = false;
     EXPECT_EQ(store().entryIncludingDeleted(idFor(1)), expected);
+    EXPECT_EQ(store().textName(idFor(1)), std::nullopt);
     EXPECT_EQ(store().entryIncludingDeleted(idFor(2))->name, QStringLiteral("Notes"));
     EXPECT_EQ(store().entryIncludingDeleted(idFor(2))->profileId, QStringLiteral("default"));
     EXPECT_TRUE(store().visibleEntries().isEmpty());
@@ -288,9 +286,10 @@ TEST_F(CustomTextCloudHooks, InboundPositionIsClampedAndTakenWhole)
 
 TEST_F(CustomTextCloudHooks, InboundPositionForUnknownOrDeletedTextsIsIgnored)
 {
-    CustomText deleted = makeText(1);
-    deleted.deletedAt = clock.nowDate();
-    writeIndex({deleted}, QJsonDocument::Compact);
+    CustomText written = makeText(1);
+    written.deletedAt = clock.nowDate();
+    writeIndex({written}, QJsonDocument::Compact);
+    const CustomText deleted = written.asDeletion(*written.deletedAt);
     const QByteArray before = indexBytes();
     for (const QString& id : {idFor(1), idFor(9)}) {
         CustomTextCloudCodec::InboundPosition position;

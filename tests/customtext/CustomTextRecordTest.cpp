@@ -117,11 +117,16 @@ TEST(CustomTextRecord, WritingLeavesAbsentOptionalsOutAndReadsBackEqual)
 
     text.languageCode = QStringLiteral("de");
     text.startModeRaw = QStringLiteral("random");
-    text.deletedAt = clock.nowDate();
     text.cleanup.maxWords = 0;
+    EXPECT_EQ(CustomText::fromJson(text.toJson(), clock), text);
+
+    // A deletion writes and reads back what a deletion keeps.
+    text.deletedAt = clock.nowDate();
+    text.needsContentUpload = true;
     written = text.toJson();
+    EXPECT_EQ(written.keys(), (QStringList{"deletedAt", "id", "name", "needsContentUpload"}));
     EXPECT_EQ(written.value(QStringLiteral("deletedAt")).toString(), QStringLiteral("2023-11-14T22:21:40Z"));
-    EXPECT_EQ(CustomText::fromJson(written, clock), text);
+    EXPECT_EQ(CustomText::fromJson(written, clock), text.asDeletion(*text.deletedAt));
 }
 
 TEST(CustomTextRecord, StartModeResolvesByExactRawValueElseByRememberPosition)

@@ -144,14 +144,17 @@ TEST_F(CustomTextStoreTest, GoldenIndexHasSortedKeysMillisecondDatesAndNoAbsentO
     full.cursorIndex = 7;
     full.byteSize = 4096;
     full.lastUsedAt = clock.nowDate().addSecs(60);
-    full.deletedAt = clock.nowDate().addSecs(120);
     full.cursorUpdatedAt = clock.nowDate().addSecs(30);
     full.cleanup.removeHeadings = true;
     full.cleanup.maxWords = 500;
     full.profileId = QStringLiteral("kid");
     full.isSample = true;
     full.userModified = true;
-    writeIndex({full, plain}, QJsonDocument::Compact);
+    // A deletion keeps its id, date and name, and its flag while it is set.
+    CustomText gone = makeText(3, 2, 10);
+    gone.deletedAt = clock.nowDate().addSecs(120);
+    gone.needsContentUpload = true;
+    writeIndex({full, plain, gone}, QJsonDocument::Compact);
 
     // The rename's updatedAt has a fraction in memory; it comes after every
     // date the library holds (the deletion's, two minutes on).

@@ -2,6 +2,7 @@
 // written: the largest index the store writes is read back, and a change
 // that would pass the cap leaves the index on disk as it was.
 #include "StoreFixture.h"
+#include "model/JsonFields.h"
 #include "support/LogCapture.h"
 #include "support/SmallFileCap.h"
 
@@ -21,26 +22,41 @@ TEST_F(FilesReadBack, LibraryIndexUpToTheReadCap)
 {
     const SmallFileCap small(CustomTextStore::indexCap);
     const qint64 cap = CustomTextStore::indexCap.bytes();
-    // A text from another computer whose name fills the index to the byte,
-    // as the store keeps it.
+    // Texts from another computer that fill the index to the byte, as the
+    // store keeps them: the last one's name takes the room left (flags of
+    // eight bytes, then single letters; a name holds far fewer bytes than an
+    // entry).
     const QString words = QStringLiteral("a few words of the text");
-    CustomText text = makeText(1, 0, 6);
-    text.userModified = true;
-    text.name += QString(cap - CustomTextStore::encodeIndex({text}).size(),
-                         QLatin1Char('n'));
-    store().applyRemoteContent(text, words);
+    QList<CustomText> texts;
+    for (int n = 1;; ++n) {
+        CustomText text = makeText(n, 0, 6);
+        text.userModified = true;
+        texts.append(text);
+        try {
+            CustomTextStore::encodeIndex(texts);
+        } catch (const json::EncodeError&) {
+            texts.removeLast();
+            break;
+        }
+    }
+    const qint64 room = cap - CustomTextStore::encodeIndex(texts).size();
+    texts.last().name += QStringLiteral("🇫🇷").repeated(room / 8) + QString(room % 8, QLatin1Char('n'));
+    store().beginRemoteChanges();
+    for (const CustomText& text : std::as_const(texts))
+        store().applyRemoteContent(text, words);
+    store().endRemoteChanges();
     EXPECT_EQ(indexBytes().size(), cap);
     destroyStore();
     store().loadIfNeeded();
-    EXPECT_EQ(store().entries(), QList<CustomText>{text}) << "read back";
+    EXPECT_EQ(store().entries(), texts) << "read back";
 
     // Renamed there by one character more.
     const QByteArray before = indexBytes();
-    CustomText longer = text;
+    CustomText longer = texts.last();
     longer.name += QLatin1Char('n');
     LogCapture logs;
     store().applyRemoteContent(longer, words);
-    EXPECT_EQ(store().entries().constFirst().name, longer.name) << "kept in memory";
+    EXPECT_EQ(store().entryIncludingDeleted(longer.id)->name, longer.name) << "kept in memory";
     EXPECT_TRUE(indexBytes() == before) << "the index on disk stays as it was";
     EXPECT_TRUE(logs.contains(QStringLiteral("com.tavlo.CustomTextStore"),
                               QStringLiteral("index.json save failed: %1 bytes, more than an index is read with")

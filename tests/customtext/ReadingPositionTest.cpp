@@ -52,7 +52,7 @@ TEST_F(ReadingPosition, SetCursorClampsToTheWordCount)
     }
 }
 
-TEST_F(ReadingPosition, TombstonesAndOtherProfilesAreUpdatedToo)
+TEST_F(ReadingPosition, OtherProfilesAreUpdatedTooADeletionKeepsNoPosition)
 {
     CustomText deleted = makeText(1, 0, 100);
     deleted.deletedAt = clock.nowDate();
@@ -64,10 +64,10 @@ TEST_F(ReadingPosition, TombstonesAndOtherProfilesAreUpdatedToo)
         store().resetCursor(id, false, true);
         store().setCursor(id, 12, false, true);
     }
-    for (const CustomText& text : store().entries()) {
-        EXPECT_EQ(text.cursorIndex, 12);
-        EXPECT_TRUE(text.needsPositionUpload);
-    }
+    const CustomText kept = *store().entryIncludingDeleted(idFor(2));
+    EXPECT_EQ(kept.cursorIndex, 12);
+    EXPECT_TRUE(kept.needsPositionUpload);
+    EXPECT_EQ(store().entryIncludingDeleted(idFor(1)), deleted.asDeletion(*deleted.deletedAt));
 }
 
 TEST_F(ReadingPosition, StartModeWritesBothFieldsAndKeepsThePosition)

@@ -119,7 +119,7 @@ TEST_F(WordCountCounted, AnIndexThatStatesOtherCountsIsReadAsCounted)
         expectEveryReaderSeesTheWords();
         EXPECT_TRUE(log.contains(QStringLiteral("com.tavlo.CustomTextStore"),
                                  QStringLiteral("index.json: 5 entries held a word count other than their words' (or a "
-                                                "position, size or date past what the library writes); read as counted")));
+                                                "position, name, size or date past what the library writes); read as counted")));
 
         // What the library writes next holds the counts, and reads back
         // without a word.
@@ -217,7 +217,7 @@ TEST_F(WordCountCounted, TheLaunchLoadCountsWordsOnThePool)
     EXPECT_EQ(offered, (QStringList{idFor(1), idFor(3), idFor(4), idFor(5)}));
     EXPECT_TRUE(log.contains(QStringLiteral("com.tavlo.CustomTextStore"),
                              QStringLiteral("index.json: 5 entries held a word count other than their words' (or a "
-                                            "position, size or date past what the library writes); read as counted")));
+                                            "position, name, size or date past what the library writes); read as counted")));
 
     // The store goes while its count waits.
     destroyStore();

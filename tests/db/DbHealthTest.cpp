@@ -186,7 +186,7 @@ TEST(DbHealth, IncidentIsLoadedAcknowledgedThenAbsentUntilTheNextOne)
     f.health.acknowledge();
     EXPECT_EQ(changes, 2);
     EXPECT_FALSE(f.health.pendingIncident());
-    EXPECT_TRUE(f.defaults.boolean(DatabaseManager::kIncidentAcknowledgedKey));
+    EXPECT_TRUE(f.defaults.boolean(QStringLiteral("tavlo.db.lastIncidentAcknowledged")));
     EXPECT_FALSE(manager.loadUnacknowledgedIncident());
 
     f.clock.advance(60);
@@ -197,12 +197,12 @@ TEST(DbHealth, IncidentIsLoadedAcknowledgedThenAbsentUntilTheNextOne)
     EXPECT_EQ(next->occurredAt, f.clock.nowDate());
 
     // Each of the three needs its own type.
-    f.defaults.setString(DatabaseManager::kIncidentDateKey, QStringLiteral("2024-01-01"));
+    f.defaults.setString(QStringLiteral("tavlo.db.lastIncidentDate"), QStringLiteral("2024-01-01"));
     EXPECT_FALSE(manager.loadUnacknowledgedIncident());
-    f.defaults.setDate(DatabaseManager::kIncidentDateKey, f.clock.nowDate());
-    f.defaults.setInteger(DatabaseManager::kIncidentPathKey, 5);
+    f.defaults.setDate(QStringLiteral("tavlo.db.lastIncidentDate"), f.clock.nowDate());
+    f.defaults.setInteger(QStringLiteral("tavlo.db.lastIncidentPath"), 5);
     EXPECT_FALSE(manager.loadUnacknowledgedIncident());
-    f.defaults.remove(DatabaseManager::kIncidentPathKey);
+    f.defaults.remove(QStringLiteral("tavlo.db.lastIncidentPath"));
     EXPECT_FALSE(manager.loadUnacknowledgedIncident());
 }
 
@@ -214,9 +214,9 @@ TEST(DbHealth, WeeklyCheckRunsOnlyWhenSevenDaysHavePassed)
     const auto runs = [&](std::optional<QDateTime> last) {
         f.diagnostics.clear();
         if (last)
-            f.defaults.setDate(DatabaseManager::kLastFullCheckKey, *last);
+            f.defaults.setDate(QStringLiteral("tavlo.db.lastFullCheckAt"), *last);
         else
-            f.defaults.remove(DatabaseManager::kLastFullCheckKey);
+            f.defaults.remove(QStringLiteral("tavlo.db.lastFullCheckAt"));
         manager.scheduleWeeklyIntegrityCheck();
         return f.dbEvents(QStringLiteral("integrity")) == 1;
     };
@@ -224,7 +224,7 @@ TEST(DbHealth, WeeklyCheckRunsOnlyWhenSevenDaysHavePassed)
     EXPECT_FALSE(runs(now.addMSecs(-604'799'999)));
     EXPECT_FALSE(runs(now.addSecs(3600)));  // a future date postpones it
     EXPECT_TRUE(runs(now.addSecs(-7 * 86400)));
-    EXPECT_EQ(f.defaults.date(DatabaseManager::kLastFullCheckKey), now);
+    EXPECT_EQ(f.defaults.date(QStringLiteral("tavlo.db.lastFullCheckAt")), now);
     EXPECT_EQ(f.diagnostics.events(QStringLiteral("db")).last().fields.value(QStringLiteral("result")),
               QStringLiteral("passed"));
     EXPECT_TRUE(runs(std::nullopt));
@@ -238,10 +238,10 @@ TEST(SettingsWithinRangeDbHealth, ACheckDatedYearsAheadPutsOffNoCheck)
     DatabaseManager manager(f.dependencies());
     LogCapture log;
     const QDateTime now = f.clock.nowDate();
-    f.defaults.setDate(DatabaseManager::kLastFullCheckKey, now.addYears(5));
+    f.defaults.setDate(QStringLiteral("tavlo.db.lastFullCheckAt"), now.addYears(5));
     manager.scheduleWeeklyIntegrityCheck();
     EXPECT_EQ(f.dbEvents(QStringLiteral("integrity")), 1);
-    EXPECT_EQ(f.defaults.date(DatabaseManager::kLastFullCheckKey), now);
+    EXPECT_EQ(f.defaults.date(QStringLiteral("tavlo.db.lastFullCheckAt")), now);
     EXPECT_EQ(log.lines(QStringLiteral("com.tavlo.Settings")).size(), 1);
 }
 
@@ -262,7 +262,7 @@ TEST(DbHealth, WeeklyCheckIssuesBecomeAnInMemoryIncident)
     background.tasks.clear();  // the compaction would rebuild the index
 
     const QDateTime lastPass = f.clock.nowDate().addDays(-30);
-    f.defaults.setDate(DatabaseManager::kLastFullCheckKey, lastPass);
+    f.defaults.setDate(QStringLiteral("tavlo.db.lastFullCheckAt"), lastPass);
     f.diagnostics.clear();
     manager.scheduleWeeklyIntegrityCheck();
     background.runAll();
@@ -273,8 +273,8 @@ TEST(DbHealth, WeeklyCheckIssuesBecomeAnInMemoryIncident)
               QStringLiteral("integrity_check: row 1 missing from index i; row 2 missing from index i"));
     EXPECT_EQ(f.health.pendingIncident()->quarantinedPath, QString());
     EXPECT_EQ(f.health.pendingIncident()->occurredAt, f.clock.nowDate());
-    EXPECT_EQ(f.defaults.date(DatabaseManager::kLastFullCheckKey), lastPass);
-    EXPECT_FALSE(f.defaults.contains(DatabaseManager::kIncidentReasonKey));
+    EXPECT_EQ(f.defaults.date(QStringLiteral("tavlo.db.lastFullCheckAt")), lastPass);
+    EXPECT_FALSE(f.defaults.contains(QStringLiteral("tavlo.db.lastIncidentReason")));
     EXPECT_EQ(f.diagnostics.events(QStringLiteral("db")).last().fields.value(QStringLiteral("result")),
               QStringLiteral("issues"));
 

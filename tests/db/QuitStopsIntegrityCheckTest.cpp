@@ -43,7 +43,7 @@ TEST(QuitStopsIntegrityCheck, AStopEndsTheCheckWhereItIsAndALaterLaunchRunsItAga
             EXPECT_GE(probe.calls(), k.stopAtRow);
             EXPECT_LT(probe.calls(), k.stopAtRow + 1000);
             // Neither a pass nor an incident.
-            EXPECT_FALSE(f.defaults.contains(DatabaseManager::kLastFullCheckKey));
+            EXPECT_FALSE(f.defaults.contains(QStringLiteral("tavlo.db.lastFullCheckAt")));
             EXPECT_FALSE(f.health.pendingIncident());
             EXPECT_EQ(f.dbEvents(QStringLiteral("integrity")), 0);
 
@@ -61,7 +61,7 @@ TEST(QuitStopsIntegrityCheck, AStopEndsTheCheckWhereItIsAndALaterLaunchRunsItAga
         later.scheduleWeeklyIntegrityCheck();
         background.runAll();
         EXPECT_EQ(probe.calls(), kRows);
-        EXPECT_EQ(f.defaults.date(DatabaseManager::kLastFullCheckKey), f.clock.nowDate());
+        EXPECT_EQ(f.defaults.date(QStringLiteral("tavlo.db.lastFullCheckAt")), f.clock.nowDate());
         EXPECT_EQ(f.dbEvents(QStringLiteral("integrity")), 1);
     }
 }

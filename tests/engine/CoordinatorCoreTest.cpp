@@ -7,7 +7,7 @@
 #include "keyboard/KeyboardViewModel.h"
 #include "settings/AppSettings.h"
 #include "settings/LocalizationManager.h"
-#include "settings/ProfileSettings.h"
+#include "settings/SettingDeclarations.h"
 #include "text/WordListProvider.h"
 
 #include <QSignalSpy>
@@ -33,9 +33,9 @@ TEST_F(CoordinatorCore, TheInitializerTakesTheActiveProfileAndOpensNoDatabase)
 {
     AppSettings::setActiveProfileId(QStringLiteral("p2"), defaults);
     const QString p2 = QStringLiteral("p2");
-    ProfileSettings::set(true, ProfileSettingKey::hasAppliedFirstLaunchDefaults, p2, defaults);
-    ProfileSettings::set(QStringLiteral("de"), ProfileSettingKey::language, p2, defaults);
-    ProfileSettings::set(QStringLiteral("de_200"), ProfileSettingKey::selectedWordSetId, p2, defaults);
+    Setting::set(Setting::hasAppliedFirstLaunchDefaults, true, defaults, p2);
+    Setting::set(Setting::language, QStringLiteral("de"), defaults, p2);
+    Setting::set(Setting::selectedWordSetId, QStringLiteral("de_200"), defaults, p2);
 
     make();
     EXPECT_EQ(coordinator->sessionStore().profileId(), p2);
@@ -60,10 +60,10 @@ TEST_F(CoordinatorCore, TheWordListProviderLoadsTheLanguagesLearnSetOnlyInLearnM
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
-        ProfileSettings::set(true, ProfileSettingKey::hasAppliedFirstLaunchDefaults, defaults);
-        ProfileSettings::set(QStringLiteral("de"), ProfileSettingKey::language, defaults);
-        ProfileSettings::set(QStringLiteral("de_200"), ProfileSettingKey::selectedWordSetId, defaults);
-        ProfileSettings::set(QString::fromLatin1(c.mode), ProfileSettingKey::mode, defaults);
+        Setting::set(Setting::hasAppliedFirstLaunchDefaults, true, defaults);
+        Setting::set(Setting::language, QStringLiteral("de"), defaults);
+        Setting::set(Setting::selectedWordSetId, QStringLiteral("de_200"), defaults);
+        Setting::set(Setting::mode, QString::fromLatin1(c.mode), defaults);
         make();
         EXPECT_EQ(loadedSetIds(coordinator->wordListProvider()), c.loaded);
     }
@@ -256,8 +256,8 @@ TEST_F(CoordinatorCore, AFreshTextComesWithoutReaderOrDeadKeyAndLightsItsFirstKe
 
 TEST_F(CoordinatorCore, AnUnknownLayoutTypesWithTheBuiltInOneThroughANewResolver)
 {
-    ProfileSettings::set(true, ProfileSettingKey::hasAppliedFirstLaunchDefaults, defaults);
-    ProfileSettings::set(QStringLiteral("qwertz_de"), ProfileSettingKey::selectedLogicalLayoutId, defaults);
+    Setting::set(Setting::hasAppliedFirstLaunchDefaults, true, defaults);
+    Setting::set(Setting::selectedLogicalLayoutId, QStringLiteral("qwertz_de"), defaults);
     make();
     runSessionOn(QStringLiteral("y "));
     coordinator->applyLayout();

@@ -29,7 +29,7 @@ namespace tavlo::test {
 // is set up unless a test says so.
 class CoordinatorFixture : public StoreFixture {
 protected:
-    CoordinatorFixture() { defaults.setBool(SessionStore::kLegacyImportCompleteKey, true); }
+    CoordinatorFixture() { defaults.setBool(QStringLiteral("dbMigrationComplete"), true); }
     ~CoordinatorFixture() override
     {
         coordinator.reset();

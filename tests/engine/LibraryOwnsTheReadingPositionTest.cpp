@@ -8,10 +8,10 @@
 #include "customtext/CustomTextEditorModel.h"
 #include "db/DatabaseValue.h"
 #include "db/StatisticsStore.h"
-#include "model/BundleCrypto.h"
 #include "engine/OverlayRouter.h"
+#include "model/BundleCrypto.h"
 #include "platform/JobRunner.h"
-#include "settings/ProfileSettings.h"
+#include "settings/SettingDeclarations.h"
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -43,10 +43,10 @@ protected:
     // own source.
     void practise(const QString& id)
     {
-        ProfileSettings::set(true, ProfileSettingKey::hasAppliedFirstLaunchDefaults, defaults);
-        ProfileSettings::set(QStringLiteral("en"), ProfileSettingKey::language, defaults);
-        ProfileSettings::set(QStringLiteral("qwerty_en"), ProfileSettingKey::selectedLogicalLayoutId, defaults);
-        ProfileSettings::set(QStringLiteral("practice"), ProfileSettingKey::mode, defaults);
+        Setting::set(Setting::hasAppliedFirstLaunchDefaults, true, defaults);
+        Setting::set(Setting::language, QStringLiteral("en"), defaults);
+        Setting::set(Setting::selectedLogicalLayoutId, QStringLiteral("qwerty_en"), defaults);
+        Setting::set(Setting::mode, QStringLiteral("practice"), defaults);
         makeLifecycle(false);
         app().setSelectedWordSetId(id);
         app().setSelectedDuration(0);

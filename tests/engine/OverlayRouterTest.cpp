@@ -287,7 +287,7 @@ TEST_F(DeleteResult, CommandDeleteAsksOnTheResultsOnly)
     EXPECT_TRUE(router().handleDeleteOnResults());
     EXPECT_EQ(alert->asked, 1);
     EXPECT_TRUE(app().showResults());
-    EXPECT_FALSE(defaults.boolean(tavlo::OverlayRouter::kSkipDeleteConfirmationKey)) << "Cancel stores nothing";
+    EXPECT_FALSE(defaults.boolean(QStringLiteral("skipDeleteResultConfirmation"))) << "Cancel stores nothing";
     tasks.completeAll();
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM sessions")), 1);
 
@@ -296,7 +296,7 @@ TEST_F(DeleteResult, CommandDeleteAsksOnTheResultsOnly)
     EXPECT_TRUE(router().handleDeleteOnResults());
     EXPECT_FALSE(app().showResults());
     EXPECT_NE(engine().loadGeneration(), loads);
-    EXPECT_TRUE(defaults.boolean(tavlo::OverlayRouter::kSkipDeleteConfirmationKey));
+    EXPECT_TRUE(defaults.boolean(QStringLiteral("skipDeleteResultConfirmation")));
     tasks.completeAll();
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM sessions")), 0);
 
@@ -311,7 +311,7 @@ TEST_F(DeleteResult, CommandDeleteAsksOnTheResultsOnly)
 
 TEST_F(DeleteResult, ADeleteRightAfterTheFinishWaitsForTheSave)
 {
-    defaults.setBool(tavlo::OverlayRouter::kSkipDeleteConfirmationKey, true);
+    defaults.setBool(QStringLiteral("skipDeleteResultConfirmation"), true);
     app().setMode(AppMode::practice);
     finishPractice(15, 12);
     ASSERT_EQ(lifecycle().pendingSaves().size(), 1);
@@ -331,7 +331,7 @@ TEST_F(DeleteResult, ADeleteRightAfterTheFinishWaitsForTheSave)
 // the result was shown under.
 TEST_F(DeleteAfterProfileSwitch, TheDeleteKeepsTheProfileItWasAskedUnder)
 {
-    defaults.setBool(tavlo::OverlayRouter::kSkipDeleteConfirmationKey, true);
+    defaults.setBool(QStringLiteral("skipDeleteResultConfirmation"), true);
     app().setMode(AppMode::practice);
     finishPractice(15, 12);
     ASSERT_EQ(lifecycle().pendingSaves().size(), 1);

@@ -8,7 +8,7 @@
 #include "customtext/CustomTextSaving.h"
 #include "engine/SessionLifecycleController.h"
 #include "platform/JobRunner.h"
-#include "settings/ProfileSettings.h"
+#include "settings/SettingDeclarations.h"
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -52,10 +52,10 @@ public:
     // The main window practising `id`, its text shown.
     void practise(const QString& id)
     {
-        ProfileSettings::set(true, ProfileSettingKey::hasAppliedFirstLaunchDefaults, defaults);
-        ProfileSettings::set(QStringLiteral("en"), ProfileSettingKey::language, defaults);
-        ProfileSettings::set(QStringLiteral("qwerty_en"), ProfileSettingKey::selectedLogicalLayoutId, defaults);
-        ProfileSettings::set(QStringLiteral("practice"), ProfileSettingKey::mode, defaults);
+        Setting::set(Setting::hasAppliedFirstLaunchDefaults, true, defaults);
+        Setting::set(Setting::language, QStringLiteral("en"), defaults);
+        Setting::set(Setting::selectedLogicalLayoutId, QStringLiteral("qwerty_en"), defaults);
+        Setting::set(Setting::mode, QStringLiteral("practice"), defaults);
         make();
         app().setSelectedWordSetId(id);
         coordinator->applyLayout();

@@ -5,8 +5,9 @@
 #include "keyboard/CharacterResolver.h"
 #include "keyboard/KeyboardLayoutProvider.h"
 #include "settings/AppSettings.h"
-#include "settings/ProfileSettings.h"
+#include "settings/SettingDeclarations.h"
 #include "stats/models/ProfileViewModel.h"
+#include "support/StoredSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -190,9 +191,9 @@ TEST_F(SettingsSnapshot, RowsShowTheStoredStateInTheirOrder)
     EXPECT_FALSE(fresh.database || fresh.cloud);
 
     // Stored values, a played stage and a layout of 60 symbols.
-    ProfileSettings::set(true, ProfileSettingKey::soundEnabled, defaults);
-    ProfileSettings::set(0.375, ProfileSettingKey::soundVolume, defaults);
-    ProfileSettings::set(QStringLiteral("Nord"), ProfileSettingKey::selectedTheme, defaults);
+    Setting::set(Setting::soundEnabled, true, defaults);
+    Setting::set(Setting::soundVolume, 0.375, defaults);
+    Setting::set(Setting::selectedTheme, QStringLiteral("Nord"), defaults);
     LanguageLearnProgress track = learn().currentLanguageProgress();
     track.bestStars.insert(Curriculum::phaseId(0), 3.5);
     track.bestWpm.insert(Curriculum::phaseId(0), 31);
@@ -226,11 +227,10 @@ class SettingsWithinRangeSnapshot : public SetupFixture {};
 TEST_F(SettingsWithinRangeSnapshot, ValuesOutsideTheirDeclarationShowAsTheDefault)
 {
     makeForSetup();
-    ProfileSettings::set(1e300, ProfileSettingKey::soundVolume, defaults);
-    ProfileSettings::set(QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC), ProfileSettingKey::soundEnabled,
-                         defaults);
-    ProfileSettings::set(QString(100'000, QLatin1Char('x')), ProfileSettingKey::selectedTheme, defaults);
-    ProfileSettings::set(QString(100'000, QLatin1Char('y')), ProfileSettingKey::soundPackId, defaults);
+    test::storeRaw(Setting::soundVolume, 1e300, defaults);
+    test::storeRaw(Setting::soundEnabled, QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC), defaults);
+    test::storeRaw(Setting::selectedTheme, QString(100'000, QLatin1Char('x')), defaults);
+    test::storeRaw(Setting::soundPackId, QString(100'000, QLatin1Char('y')), defaults);
     const DiagnosticSnapshot snapshot = coordinator->diagnosticSnapshot();
     QHash<QString, QString> shown;
     for (const auto& [name, value] : snapshot.profileAndSettings.value())
@@ -256,8 +256,8 @@ TEST_F(ProfileSwitchSide, ASwitchRunsTheCoordinatorsStepsForReal)
     tasks.completeAll();
     ProfileService& profiles = *coordinator->profileService();
     const Profile second = profiles.createProfile(QStringLiteral("Second"));
-    ProfileSettings::set(true, ProfileSettingKey::hasAppliedFirstLaunchDefaults, second.id, defaults);
-    ProfileSettings::set(QStringLiteral("dvorak_en"), ProfileSettingKey::selectedLogicalLayoutId, second.id, defaults);
+    Setting::set(Setting::hasAppliedFirstLaunchDefaults, true, defaults, second.id);
+    Setting::set(Setting::selectedLogicalLayoutId, QStringLiteral("dvorak_en"), defaults, second.id);
     ASSERT_TRUE(coordinator->profileViewModel().isLoaded());
     const qint64 token = coordinator->sessionStore().reloadToken();
     const size_t readsBefore = learnReads.size();

@@ -344,7 +344,7 @@ TEST_F(DeleteResultComposition, CtrlBackspaceOnTheResultsAsksAndThenDeletesTheRo
     settle();
     EXPECT_EQ(rows(), 1);
 
-    defaults.setBool(tavlo::OverlayRouter::kSkipDeleteConfirmationKey, true);
+    defaults.setBool(QStringLiteral("skipDeleteResultConfirmation"), true);
     keys.tap(kDelete, Qt::ControlModifier);
     EXPECT_FALSE(app.showResults());
     settle();

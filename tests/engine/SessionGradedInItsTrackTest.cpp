@@ -5,12 +5,12 @@
 #include "RouterFixture.h"
 #include "SetupFixture.h"
 
+#include "appmodel/ProfileService.h"
 #include "engine/KeyEventBinder.h"
 #include "engine/KeyEventService.h"
 #include "model/Language.h"
 #include "platform/Jobs.h"
-#include "appmodel/ProfileService.h"
-#include "settings/ProfileSettings.h"
+#include "settings/SettingDeclarations.h"
 
 #include <gtest/gtest.h>
 
@@ -202,8 +202,8 @@ TEST_F(SessionGradedInItsTrackAcrossAProfileSwitch, TheNewProfileBringsItsOwnTra
     makeSettled(AppMode::learn);
     ProfileService& profiles = *coordinator->profileService();
     const Profile second = profiles.createProfile(QStringLiteral("Second"));
-    ProfileSettings::set(true, ProfileSettingKey::hasAppliedFirstLaunchDefaults, second.id, defaults);
-    ProfileSettings::set(QStringLiteral("dvorak_en"), ProfileSettingKey::selectedLogicalLayoutId, second.id, defaults);
+    Setting::set(Setting::hasAppliedFirstLaunchDefaults, true, defaults, second.id);
+    Setting::set(Setting::selectedLogicalLayoutId, QStringLiteral("dvorak_en"), defaults, second.id);
     const QString englishTrack = learn().trackKey();
 
     lifecycle().startFromKeyboard();

@@ -4,7 +4,7 @@
 // number) starts the default 60-second session, which ends on its clock.
 #include "LifecycleFixture.h"
 
-#include "settings/ProfileSettings.h"
+#include "settings/SettingDeclarations.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +50,7 @@ TEST_F(SettingsWithinRangeSession, ADurationNoTypistChoseStartsTheDefaultSession
         EXPECT_FALSE(engine().isRunning()) << "the session's clock never ends";
         EXPECT_FALSE(app().isSessionActive());
         // The default is what the next launch reads.
-        EXPECT_EQ(ProfileSettings::integer(ProfileSettingKey::selectedDuration, defaults), 60);
+        EXPECT_EQ(defaults.integer(Setting::storedKey(Setting::selectedDuration.key, defaults)), 60);
     }
 }
 

@@ -2,7 +2,7 @@
 #include "diagnostics/DiagnosticRecorder.h"
 #include "engine/KeyEventService.h"
 #include "learn/LearnEngine.h"
-#include "settings/ProfileSettings.h"
+#include "settings/SettingDeclarations.h"
 #include "support/LogCapture.h"
 #include "text/WordListProvider.h"
 
@@ -59,10 +59,10 @@ class TextSource : public CoordinatorFixture {
 protected:
     void makeWith(const QString& language, const QString& layoutId, const QString& wordSetId)
     {
-        ProfileSettings::set(true, ProfileSettingKey::hasAppliedFirstLaunchDefaults, defaults);
-        ProfileSettings::set(language, ProfileSettingKey::language, defaults);
-        ProfileSettings::set(layoutId, ProfileSettingKey::selectedLogicalLayoutId, defaults);
-        ProfileSettings::set(wordSetId, ProfileSettingKey::selectedWordSetId, defaults);
+        Setting::set(Setting::hasAppliedFirstLaunchDefaults, true, defaults);
+        Setting::set(Setting::language, language, defaults);
+        Setting::set(Setting::selectedLogicalLayoutId, layoutId, defaults);
+        Setting::set(Setting::selectedWordSetId, wordSetId, defaults);
         make();
         coordinator->wordListProvider().setAllWordSets({
             wordSet(QStringLiteral("en"), QStringLiteral("200"), wordsOf(kEnglishWords)),
@@ -89,11 +89,11 @@ protected:
     // Learn mode in English on the real sets ("en_1k" for practice too).
     void makeLearn()
     {
-        ProfileSettings::set(true, ProfileSettingKey::hasAppliedFirstLaunchDefaults, defaults);
-        ProfileSettings::set(QStringLiteral("en"), ProfileSettingKey::language, defaults);
-        ProfileSettings::set(QStringLiteral("qwerty_en"), ProfileSettingKey::selectedLogicalLayoutId, defaults);
-        ProfileSettings::set(QStringLiteral("en_1k"), ProfileSettingKey::selectedWordSetId, defaults);
-        ProfileSettings::set(QStringLiteral("learn"), ProfileSettingKey::mode, defaults);
+        Setting::set(Setting::hasAppliedFirstLaunchDefaults, true, defaults);
+        Setting::set(Setting::language, QStringLiteral("en"), defaults);
+        Setting::set(Setting::selectedLogicalLayoutId, QStringLiteral("qwerty_en"), defaults);
+        Setting::set(Setting::selectedWordSetId, QStringLiteral("en_1k"), defaults);
+        Setting::set(Setting::mode, QStringLiteral("learn"), defaults);
         make();
         coordinator->applyLayout();
     }
@@ -337,7 +337,7 @@ TEST_F(TextSource, ACustomTextIsReadInTypeableChunksUntilItRunsOut)
 
 TEST_F(TextSource, WithoutAResolverACustomChunkIsKeptAsItIsAndNotRecorded)
 {
-    ProfileSettings::set(true, ProfileSettingKey::hasAppliedFirstLaunchDefaults, defaults);
+    Setting::set(Setting::hasAppliedFirstLaunchDefaults, true, defaults);
     make();
     RecordingDiagnosticSink events;
     app().setSelectedWordSetId(addText(1, {QStringLiteral("łapa"), QStringLiteral("λόγος")}));

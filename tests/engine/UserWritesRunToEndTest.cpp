@@ -8,7 +8,7 @@
 #include "appmodel/ProfileService.h"
 #include "db/StatisticsStore.h"
 #include "platform/Jobs.h"
-#include "settings/ProfileSettings.h"
+#include "settings/SettingDeclarations.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
@@ -92,7 +92,7 @@ TEST_F(UserWritesRunToEnd, AFinishedSessionIsStoredWhateverComesRightAfter)
 // tombstone that tells the other computers, never left behind.
 TEST_F(UserWritesRunToEnd, AResultDeletedRightAfterTheFinishStaysDeleted)
 {
-    defaults.setBool(tavlo::OverlayRouter::kSkipDeleteConfirmationKey, true);
+    defaults.setBool(QStringLiteral("skipDeleteResultConfirmation"), true);
     struct Case {
         const char* what;
         Then then;
@@ -150,7 +150,7 @@ TEST_F(UserWritesRunToEndAcrossProfiles, AProfileDeletedWhileItsLastSessionIsSav
     std::vector<std::function<void()>> deletions;
     profiles.setDeletionRunner([&deletions](std::function<void()> work) { deletions.push_back(std::move(work)); });
     const Profile second = profiles.createProfile(QStringLiteral("Second"));
-    ProfileSettings::set(true, ProfileSettingKey::hasAppliedFirstLaunchDefaults, second.id, defaults);
+    Setting::set(Setting::hasAppliedFirstLaunchDefaults, true, defaults, second.id);
     profiles.switchProfile(second.id, true);
     runLearnReads();
     tasks.completeAll();

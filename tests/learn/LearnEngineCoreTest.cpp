@@ -29,8 +29,8 @@ TEST_F(LearnEngineCore, AFreshInstallStartsOnEnglishWithGroupZeroAndOneEmptyTrac
     EXPECT_EQ(engine->progress().languageProgress, (QMap<QString, LanguageLearnProgress>{{kEnTrack, {}}}));
     EXPECT_EQ(engine->currentStageTitle(), "Stage 1");
     // Only the final-test flag is written back at creation.
-    EXPECT_EQ(storedFlag(ProfileSettingKey::learnGraduationTestActive), QVariant(false));
-    EXPECT_FALSE(storedFlag(ProfileSettingKey::learnUserSelectedRegularStage));
+    EXPECT_EQ(storedFlag(Setting::learnGraduationTestActive.key), QVariant(false));
+    EXPECT_FALSE(storedFlag(Setting::learnUserSelectedRegularStage.key));
 }
 
 TEST_F(LearnEngineCore, TheBackfillGivesStarsFromBestAccuracyAndNeverChangesAnEntry)
@@ -80,8 +80,8 @@ TEST_F(LearnEngineCore, ApplyProfileTakesTheNewProfilesFlagsAndWritesThemAgainUn
 {
     make();
     AppSettings::setActiveProfileId(QStringLiteral("p2"), defaults);
-    for (const auto key : {ProfileSettingKey::learnUserSelectedRegularStage, ProfileSettingKey::learnGraduationTestActive})
-        ProfileSettings::set(true, key, QStringLiteral("p2"), defaults);
+    for (const auto key : {Setting::learnUserSelectedRegularStage.key, Setting::learnGraduationTestActive.key})
+        defaults.set(*Setting::storedKey(key, QStringLiteral("p2")), true);
     LearnProgress incoming = LearnProgress::defaultProgress(QStringLiteral("p2"));
     incoming.languageProgress[QStringLiteral("de|qwertz_de")].currentGroupIndex = 1;
     engine->setPracticeEMAOverride(kEnTrack, QStringLiteral("e"), mastery(3, 90));
@@ -89,14 +89,13 @@ TEST_F(LearnEngineCore, ApplyProfileTakesTheNewProfilesFlagsAndWritesThemAgainUn
         QueueHold hold(learnDefaultsQueue());
         engine->applyProfile(incoming, QStringLiteral("de"), QStringLiteral("qwertz_de"));
         // Gone before the queued writes run: they put them back.
-        for (const auto key :
-             {ProfileSettingKey::learnUserSelectedRegularStage, ProfileSettingKey::learnGraduationTestActive})
-            defaults.remove(ProfileSettings::storedKey(key, QStringLiteral("p2")));
+        for (const auto key : {Setting::learnUserSelectedRegularStage.key, Setting::learnGraduationTestActive.key})
+            defaults.remove(*Setting::storedKey(key, QStringLiteral("p2")));
     }
     EXPECT_TRUE(engine->userSelectedRegularStage());
     EXPECT_TRUE(engine->isGraduationTestActive());
-    EXPECT_EQ(storedFlag(ProfileSettingKey::learnUserSelectedRegularStage, "p2"), QVariant(true));
-    EXPECT_EQ(storedFlag(ProfileSettingKey::learnGraduationTestActive, "p2"), QVariant(true));
+    EXPECT_EQ(storedFlag(Setting::learnUserSelectedRegularStage.key, "p2"), QVariant(true));
+    EXPECT_EQ(storedFlag(Setting::learnGraduationTestActive.key, "p2"), QVariant(true));
     EXPECT_EQ(engine->progress().activeProfileId, "p2");
     EXPECT_EQ(engine->unlockedLetters(), Curriculum::unlockedLetters(1, QStringLiteral("de")));
     // The pending practice records stay pending.
@@ -111,24 +110,24 @@ TEST_F(LearnEngineCore, AFlagWriteLandsUnderTheProfileActiveWhenItWasMade)
         engine->setUserSelectedRegularStage(true);
         AppSettings::setActiveProfileId(QStringLiteral("other"), defaults);
     }
-    EXPECT_EQ(storedFlag(ProfileSettingKey::learnUserSelectedRegularStage, "default"), QVariant(true));
-    EXPECT_FALSE(storedFlag(ProfileSettingKey::learnUserSelectedRegularStage, "other"));
+    EXPECT_EQ(storedFlag(Setting::learnUserSelectedRegularStage.key, "default"), QVariant(true));
+    EXPECT_FALSE(storedFlag(Setting::learnUserSelectedRegularStage.key, "other"));
 }
 
 TEST_F(LearnEngineCore, AFlagWrittenWithItsValueNotifiesNothingButIsStored)
 {
     make();
-    ASSERT_TRUE(storedFlag(ProfileSettingKey::learnGraduationTestActive));
-    defaults.remove(ProfileSettings::storedKey(ProfileSettingKey::learnGraduationTestActive, "default"));
+    ASSERT_TRUE(storedFlag(Setting::learnGraduationTestActive.key));
+    defaults.remove(*Setting::storedKey(Setting::learnGraduationTestActive.key, "default"));
     ChangeLog changes(*engine);
     engine->setIsGraduationTestActive(false);
     EXPECT_EQ(changes.take(), QStringList());
-    EXPECT_EQ(storedFlag(ProfileSettingKey::learnGraduationTestActive), QVariant(false));
+    EXPECT_EQ(storedFlag(Setting::learnGraduationTestActive.key), QVariant(false));
     // Two writes land in the order made.
     engine->setIsGraduationTestActive(true);
     engine->setIsGraduationTestActive(false);
     EXPECT_EQ(changes.take(), (QStringList{"isGraduationTestActive", "isGraduationTestActive"}));
-    EXPECT_EQ(storedFlag(ProfileSettingKey::learnGraduationTestActive), QVariant(false));
+    EXPECT_EQ(storedFlag(Setting::learnGraduationTestActive.key), QVariant(false));
 }
 
 TEST_F(LearnEngineCore, WritingAPropertysOwnValueNotifiesOnlyForTheAlwaysNotifyingOnes)

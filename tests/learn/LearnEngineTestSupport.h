@@ -9,7 +9,7 @@
 #include "platform/Scheduler.h"
 #include "platform/SerialQueue.h"
 #include "platform/UserDefaults.h"
-#include "settings/ProfileSettings.h"
+#include "settings/SettingDeclarations.h"
 #include "support/ChangeLog.h"
 #include "text/WordListProvider.h"
 
@@ -186,10 +186,10 @@ protected:
 
     LanguageLearnProgress track() const { return engine->currentLanguageProgress(); }
 
-    std::optional<QVariant> storedFlag(ProfileSettingKey key, const QString& profile = QStringLiteral("default"))
+    std::optional<QVariant> storedFlag(const SettingKey& key, const QString& profile = QStringLiteral("default"))
     {
         learnDefaultsQueue().drain();
-        return defaults.object(ProfileSettings::storedKey(key, profile));
+        return defaults.object(*Setting::storedKey(key, profile));
     }
 
     UserDefaults defaults;

@@ -91,7 +91,7 @@ TEST_F(LearnFinalTest, AnAttemptIsRecordedUnderItsStageAndSaved)
     EXPECT_EQ(t.bestStars.value("final_test"), 3.5);
     EXPECT_EQ(engine->lastEvaluatedGroupIndex(), 16);
     EXPECT_FALSE(engine->isGraduationTestActive());
-    EXPECT_EQ(storedFlag(ProfileSettingKey::learnGraduationTestActive), QVariant(false));
+    EXPECT_EQ(storedFlag(Setting::learnGraduationTestActive.key), QVariant(false));
     // Left as the start made them: the snapshot, the unlock texts.
     EXPECT_TRUE(engine->progressSnapshot());
     EXPECT_FALSE(engine->unlockMessage());
@@ -187,8 +187,8 @@ TEST_F(LearnFinalTest, StartingClearsAPassedResultAndOpensASession)
     EXPECT_FALSE(engine->lastFinalTestResult());
     EXPECT_TRUE(engine->isGraduationTestActive());
     EXPECT_FALSE(engine->userSelectedRegularStage());
-    EXPECT_EQ(storedFlag(ProfileSettingKey::learnGraduationTestActive), QVariant(true));
-    EXPECT_EQ(storedFlag(ProfileSettingKey::learnUserSelectedRegularStage), QVariant(false));
+    EXPECT_EQ(storedFlag(Setting::learnGraduationTestActive.key), QVariant(true));
+    EXPECT_EQ(storedFlag(Setting::learnUserSelectedRegularStage.key), QVariant(false));
     EXPECT_TRUE(engine->progressSnapshot());
     EXPECT_TRUE(log.contains(kFinalTestCategory, "=== Final graduation test started"));
 }

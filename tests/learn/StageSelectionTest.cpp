@@ -41,9 +41,9 @@ TEST_F(StageSelect, OnlyAnOpenedRegularStageCanBeChosen)
         SCOPED_TRACE(c.stage);
         // Each row starts without the flags an earlier row wrote.
         learnDefaultsQueue().drain();
-        for (ProfileSettingKey key :
-             {ProfileSettingKey::learnUserSelectedRegularStage, ProfileSettingKey::learnGraduationTestActive})
-            defaults.remove(ProfileSettings::storedKey(key, "default"));
+        for (const SettingKey& key :
+             {Setting::learnUserSelectedRegularStage.key, Setting::learnGraduationTestActive.key})
+            defaults.remove(*Setting::storedKey(key, "default"));
         makeFresh();
         onTrack(4, 6);
         fillWordCaches(*engine);
@@ -64,7 +64,7 @@ TEST_F(StageSelect, OnlyAnOpenedRegularStageCanBeChosen)
             EXPECT_EQ(engine->unlockedLetters(), lettersBefore);
             EXPECT_FALSE(engine->userSelectedRegularStage());
             EXPECT_TRUE(engine->isGraduationTestActive());
-            EXPECT_FALSE(storedFlag(ProfileSettingKey::learnUserSelectedRegularStage));
+            EXPECT_FALSE(storedFlag(Setting::learnUserSelectedRegularStage.key));
             EXPECT_EQ(engine->generator().cachedWords(), wordsBefore);
             EXPECT_EQ(scheduler.pendingCount(), 0u);
             EXPECT_TRUE(events.events().isEmpty());
@@ -79,8 +79,8 @@ TEST_F(StageSelect, OnlyAnOpenedRegularStageCanBeChosen)
         EXPECT_EQ(engine->unlockedLetters(), Curriculum::unlockedLetters(c.stage, "en"));
         EXPECT_TRUE(engine->userSelectedRegularStage());
         EXPECT_FALSE(engine->isGraduationTestActive());
-        EXPECT_EQ(storedFlag(ProfileSettingKey::learnUserSelectedRegularStage), QVariant(true));
-        EXPECT_EQ(storedFlag(ProfileSettingKey::learnGraduationTestActive), QVariant(false));
+        EXPECT_EQ(storedFlag(Setting::learnUserSelectedRegularStage.key), QVariant(true));
+        EXPECT_EQ(storedFlag(Setting::learnGraduationTestActive.key), QVariant(false));
         EXPECT_EQ(savedAfterDebounce().currentGroupIndex, c.stage);
         EXPECT_TRUE(log.contains(kStageSelectionCategory, QStringLiteral("Jumped to group %1 (highest=6)").arg(c.stage)));
         EXPECT_EQ(liveLines,
@@ -116,7 +116,7 @@ TEST_F(StageSelect, ChoosingTheCurrentStageStillCountsAsAChoice)
     EXPECT_EQ(track().currentGroupIndex, 4);
     EXPECT_TRUE(engine->userSelectedRegularStage());
     EXPECT_FALSE(engine->isGraduationTestActive());
-    EXPECT_EQ(storedFlag(ProfileSettingKey::learnUserSelectedRegularStage), QVariant(true));
+    EXPECT_EQ(storedFlag(Setting::learnUserSelectedRegularStage.key), QVariant(true));
     // The letters of the same stage: no change to announce.
     EXPECT_FALSE(changes.take().contains("unlockedLetters"));
     EXPECT_TRUE(generator.cachedWords().isEmpty());

@@ -131,7 +131,7 @@ TEST(BundleCrypto, KeyComesFromTheSettingOnlyWhenItHolds64HexDigits)
     const QString hex = QStringLiteral("00112233445566778899aabbccddeeffFFEEDDCCBBAA99887766554433221100");
     UserDefaults none;
     UserDefaults valid;
-    valid.setString(kKeySetting, hex);
+    valid.setString(QStringLiteral("sealingKey"), hex);
     const Key fromSetting = resolveKey(valid);
     EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(fromSetting.data()), 32), QByteArray::fromHex(hex.toLatin1()));
 
@@ -143,7 +143,7 @@ TEST(BundleCrypto, KeyComesFromTheSettingOnlyWhenItHolds64HexDigits)
                                 QVariant(hex.left(63) + QLatin1Char('g')), QVariant(hex + QLatin1Char('0')),
                                 QVariant(qint64(42))}) {
         UserDefaults defaults;
-        defaults.set(kKeySetting, bad);
+        defaults.set(QStringLiteral("sealingKey"), bad);
         test::LogCapture log;
         EXPECT_EQ(resolveKey(defaults), built) << bad.toString().toStdString();
         const auto lines = log.lines(QStringLiteral("com.tavlo.BundleCrypto"));
@@ -156,11 +156,11 @@ TEST(BundleCrypto, KeyComesFromTheSettingOnlyWhenItHolds64HexDigits)
 TEST(BundleCrypto, ProcessKeyIsTheSettingWhenPresentAtFirstUse)
 {
     const QString hex(64, QLatin1Char('a'));
-    UserDefaults::standard().setString(kKeySetting, hex);
+    UserDefaults::standard().setString(QStringLiteral("sealingKey"), hex);
     Key expected;
     expected.fill(0xaa);
     EXPECT_EQ(key(), expected);
-    UserDefaults::standard().remove(kKeySetting);
+    UserDefaults::standard().remove(QStringLiteral("sealingKey"));
     EXPECT_EQ(key(), expected);  // resolved once per process
     EXPECT_EQ(open(seal(kJson)), kJson);
 }
@@ -226,7 +226,7 @@ TEST_F(SealedResourceTest, TheAppInstallsTheOpener)
 TEST(ShippedResourceKey, ShippedResourcesOpenWithTheBuiltKeyWhateverTheSetting)
 {
     const QString setting(64, QLatin1Char('a'));
-    UserDefaults::standard().setString(kKeySetting, setting);
+    UserDefaults::standard().setString(QStringLiteral("sealingKey"), setting);
     const Key built = resolveKey(UserDefaults());
     ASSERT_NE(key(), built);
 

@@ -35,7 +35,7 @@
 namespace tavlo {
 namespace {
 
-const QString kBackupEnabledKey = QString::fromLatin1(CloudSyncService::kEnabledKey);
+const QString kBackupEnabledKey = QStringLiteral("iCloudSyncEnabled");
 
 // The session sync with each enable held until the test finishes it; the key
 // is written at the start, as the real service writes it.
@@ -154,7 +154,7 @@ struct BackupPageFixture {
                 syncFolderChoices << path;
                 if (syncRefusal)
                     return syncRefusal;
-                defaults.setString(QString::fromLatin1(cloud::FolderCloudContainer::kFolderKey), path);
+                defaults.setString(QStringLiteral("cloudSyncFolder"), path);
                 return std::nullopt;
             };
         }
@@ -426,7 +426,7 @@ TEST(OnboardingBackupScreen, TheFolderSwitchOpensOneDialogAndShowsOnlyWhatTheSer
     EXPECT_EQ(f.backup.backupFolder(), std::optional<QString>(f.backups));
 
     QTest::mouseClick(f.page->folderToggle(), Qt::LeftButton);
-    EXPECT_FALSE(f.defaults.contains(BackupService::kBookmarkKey));
+    EXPECT_FALSE(f.defaults.contains(QStringLiteral("backupFolderBookmark")));
     EXPECT_FALSE(f.backup.backupFolder());
     EXPECT_FALSE(f.page->pathRow()->isVisible());
     EXPECT_FALSE(f.page->folderToggle()->isChecked());

@@ -5,17 +5,19 @@
 // lets it go. A small reference follows along and is checked at each
 // landing and whenever the world is settled:
 // - a result lands only for the newest request of its slot, while its owner
-//   lives, at most once, and what it read of a settled source is current;
+//   lives, at most once, and what it read of a settled source is current
+//   (a change the user asked for lands however its reads moved);
 // - the newest request of every slot lands, or something real overtook it
-//   (a change, a write begun or landed), or it threw, or gave up after its
-//   reruns;
+//   (a change, a write begun or landed; never for a change the user asked
+//   for), or it threw, or gave up after its reruns;
 // - a write is applied at most once, and one that is neither cancelled nor
 //   overtaken is applied; a change the user asked for is made even when its
 //   owner went or its slot started again, also while it waited for earlier
 //   writes;
-// - the quit takes in what ended, makes every change the user asked for
-//   that no worker took, lets go of every write whose work has returned,
-//   and lands nothing afterwards.
+// - the quit takes in what ended, makes and takes in every change the user
+//   asked for that no worker took (also one the cancels past the bound
+//   free), lets go of every write whose work has returned, and lands
+//   nothing afterwards.
 //
 // A failing seed prints its steps. TAVLO_JOBS_SEED=<n> runs one seed
 // (TAVLO_JOBS_TRACE=1 prints its steps as they run);
@@ -460,7 +462,7 @@ void World::landed(int id, const Outcome& outcome)
         fail(QStringLiteral("a result landed for a request that is not its slot's newest: #%1").arg(id));
     if (++r.landed > 1)
         fail(QStringLiteral("#%1 landed twice").arg(id));
-    for (size_t i = 0; i < r.reads.size(); ++i) {
+    for (size_t i = 0; i < r.reads.size() && !r.runsToEnd; ++i) {
         SourceState& source = *sources_[size_t(r.reads[i])];
         if (r.reads[i] != r.writes && source.source.isSettled() && outcome.values[i] != source.value.load())
             fail(QStringLiteral("#%1 landed what it read of s%2 (%3), which is now %4")
@@ -583,6 +585,12 @@ void World::drawStep()
             r.reads = {r.writes};
             r.afterWrites = true;
         }
+        // A change the user asked for that also reads what others write.
+        if (r.runsToEnd && rng_.percent(40)) {
+            const int other = rng_.below(sourceCount);
+            if (other != r.writes)
+                r.reads.push_back(other);
+        }
         r.throws = rng_.percent(5);
         if (rng_.percent(25))
             r.chain = rng_.percent(50) ? r.writes : rng_.below(sourceCount);
@@ -690,7 +698,7 @@ void World::checkSettled(const QString& when)
                 continue;
             if (r.rerun && int(r.dispatches.size()) >= kMostRuns)
                 continue;
-            if (!r.dispatches.empty() && overtakenSince(r, r.dispatches.back()))
+            if (!r.runsToEnd && !r.dispatches.empty() && overtakenSince(r, r.dispatches.back()))
                 continue;
             fail(QStringLiteral("%1: the newest request of o%2 \"%3\" never landed, and nothing overtook it: %4")
                      .arg(when, QString::number(o->id), slot, r.describe()));
@@ -765,6 +773,19 @@ void World::quit()
         });
         if (!inAWorker && !waits)
             fail(QStringLiteral("the quit lost the change #%1 the user asked for").arg(r.id));
+    }
+    // And takes it in, while its owner lives and its slot held it.
+    for (const Request& r : requests_) {
+        if (!r.runsToEnd || r.throws || r.overtaken || r.landed > 0 || !owner(r.owner))
+            continue;
+        const bool inAWorker = std::any_of(runs_.begin(), runs_.end(), [&r](const auto& run) {
+            return run->request == r.id && run->state == HeldRun::State::running;
+        });
+        const bool waits = r.afterWrites && std::any_of(r.reads.begin(), r.reads.end(), [&held](int s) {
+            return held.count(s) > 0;
+        });
+        if (!inAWorker && !waits)
+            fail(QStringLiteral("the quit made the change #%1 the user asked for but did not take it in").arg(r.id));
     }
     // Each quit step's save is taken in, unless a write that never returns
     // held its source.

@@ -242,6 +242,58 @@ TEST(OneWayJobs, TheQuitMakesAChangeTheUserAskedForThatNoWorkerTook)
     EXPECT_EQ(landed, 1);
 }
 
+// A change the user asked for is made once and its owner hears of it, also
+// when what it read moved while it ran (a session saved beside a deletion),
+// and whether it asks to run again or not.
+TEST(OneWayJobs, AChangeTheUserAskedForLandsHoweverItsReadsMoved)
+{
+    for (const WhenStale whenStale : {WhenStale::drop, WhenStale::rerun}) {
+        SCOPED_TRACE(whenStale == WhenStale::drop ? "drop" : "rerun");
+        HeldJobs held;
+        Source history;
+        Source library;
+        int made = 0;
+        std::vector<int> landed;
+        Jobs owner(held.runner());
+        owner.start(QStringLiteral("deletion"),
+                    {.reads = {history}, .whenStale = whenStale, .writes = {library}, .runsToEnd = true},
+                    [&made] { return ++made; }, [&landed](int value) { landed.push_back(value); });
+        held.run(0);
+        history.changed();
+        HeldJobs::deliver();
+        EXPECT_EQ(held.jobs.size(), 1u) << "handed over again";
+        EXPECT_EQ(made, 1);
+        EXPECT_EQ(landed, std::vector<int>{1});
+        EXPECT_TRUE(library.isSettled());
+    }
+}
+
+// Past the quit's bound, a change the user asked for that waited for a write
+// no worker took (cancelled then) is made and taken in, not left to go on
+// without its owner.
+TEST(OneWayJobs, TheQuitTakesInAChangeItsCancelsFree)
+{
+    HeldJobs held;
+    Source text;
+    int made = 0;
+    int landed = 0;
+    Jobs owner(held.runner());
+    owner.start(QStringLiteral("rebuild"), {.writes = {text}}, [] { return 0; }, [](int) {});
+    owner.start(QStringLiteral("save"), {.reads = {text}, .afterWrites = true, .writes = {text}, .runsToEnd = true},
+                [&made] { return ++made; }, [&landed](int) { ++landed; });
+    ASSERT_EQ(held.jobs.size(), 1u) << "the save waits for the rebuild";
+    EXPECT_FALSE(Jobs::finishAllForQuit(0)) << "the rebuild is cancelled";
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(landed, 1);
+    EXPECT_TRUE(owner.isIdle());
+    EXPECT_TRUE(text.isSettled());
+    held.complete(0);
+    EXPECT_EQ(held.jobs.size(), 2u);
+    held.complete(1);
+    EXPECT_EQ(made, 1) << "made twice";
+    EXPECT_EQ(landed, 1);
+}
+
 // What a work holds (a store, an engine) and what it returns are let go on
 // the GUI thread, where they live, also when the owner went while the work
 // ran or before a worker took it.

@@ -1,14 +1,12 @@
 #include "platform/UserDefaults.h"
 #include "settings/AppSettings.h"
-#include "settings/ProfileSettings.h"
+#include "settings/SettingDeclarations.h"
 
 #include <gtest/gtest.h>
-#include <limits>
 
 using namespace tavlo;
 
 namespace {
-using K = ProfileSettingKey;
 const QString kUuid = QStringLiteral("3f2504e0-4f89-41d3-9a0c-0305e82c3301");
 }  // namespace
 
@@ -47,32 +45,39 @@ TEST(AppSettings, ActiveProfileIdIsValidatedOnReadAndWrite)
     EXPECT_EQ(store.string(QStringLiteral("activeProfileId")), kUuid);
 }
 
+// The stored keys are those earlier versions wrote: a settings file reads
+// the same after the update.
 TEST(ProfileSettings, KeysAreScopedToTheActiveProfile)
 {
     UserDefaults store;
-    ProfileSettings::set(QStringLiteral("learn"), K::mode, store);
+    Setting::set(Setting::mode, QStringLiteral("learn"), store);
     EXPECT_EQ(store.string(QStringLiteral("profile.default.mode")), QStringLiteral("learn"));
 
     AppSettings::setActiveProfileId(kUuid, store);
-    EXPECT_EQ(ProfileSettings::string(K::mode, store), std::nullopt);
-    ProfileSettings::set(QStringLiteral("practice"), K::mode, store);
+    EXPECT_EQ(Setting::stored(Setting::mode, store), std::nullopt);
+    Setting::set(Setting::mode, QStringLiteral("practice"), store);
     EXPECT_EQ(store.string(QStringLiteral("profile.") + kUuid + QStringLiteral(".mode")), QStringLiteral("practice"));
-    EXPECT_EQ(ProfileSettings::string(K::mode, store), QStringLiteral("practice"));
+    EXPECT_EQ(Setting::stored(Setting::mode, store), QStringLiteral("practice"));
+
+    // The review counters: the key, ".profile." and the id.
+    Setting::set(Setting::reviewLifetimeFinishedSessions, 4, store);
+    EXPECT_EQ(store.integer(QStringLiteral("review.lifetimeFinishedSessions.profile.") + kUuid), 4);
 
     // The shared setting: bare name, same value for every profile.
-    ProfileSettings::set(true, K::hasSeenFirstLaunchOnboarding, store);
+    Setting::set(Setting::hasSeenFirstLaunchOnboarding, true, store);
     AppSettings::setActiveProfileId(QStringLiteral("default"), store);
-    EXPECT_TRUE(ProfileSettings::boolean(K::hasSeenFirstLaunchOnboarding, store));
+    EXPECT_TRUE(Setting::value(Setting::hasSeenFirstLaunchOnboarding, store));
     EXPECT_TRUE(store.boolean(QStringLiteral("hasSeenFirstLaunchOnboarding")));
     for (const QString& key : store.keys())
-        EXPECT_FALSE(key.startsWith(QStringLiteral("profile.")) && key.endsWith(QStringLiteral(".hasSeenFirstLaunchOnboarding")))
+        EXPECT_FALSE(key.startsWith(QStringLiteral("profile."))
+                     && key.endsWith(QStringLiteral(".hasSeenFirstLaunchOnboarding")))
             << key.toStdString();
 
     // An explicit profile, for writers that must not follow a switch.
-    ProfileSettings::set(true, K::learnGraduationTestActive, QStringLiteral("other"), store);
-    ProfileSettings::set(true, K::learnGraduationTestActive, QStringLiteral("Bad Id"), store);
+    EXPECT_TRUE(Setting::set(Setting::learnGraduationTestActive, true, store, QStringLiteral("other")));
+    EXPECT_FALSE(Setting::set(Setting::learnGraduationTestActive, true, store, QStringLiteral("Bad Id")));
     EXPECT_TRUE(store.boolean(QStringLiteral("profile.other.learnGraduationTestActive")));
-    EXPECT_FALSE(ProfileSettings::object(K::learnGraduationTestActive, store));
+    EXPECT_FALSE(Setting::isStored(Setting::learnGraduationTestActive.key, store));
     EXPECT_EQ(store.keys().filter(QStringLiteral("Bad Id")), QStringList());
 }
 
@@ -80,57 +85,72 @@ TEST(ProfileSettings, DefaultProfileFallsBackToUnscopedKeys)
 {
     UserDefaults store;
     store.setString(QStringLiteral("mode"), QStringLiteral("learn"));
-    store.setBool(QStringLiteral("hasSeenFirstLaunchOnboarding"), false);
-    EXPECT_EQ(ProfileSettings::string(K::mode, store), QStringLiteral("learn"));
-    EXPECT_EQ(ProfileSettings::object(K::mode, store), QVariant(QStringLiteral("learn")));
+    store.setInteger(QStringLiteral("review.lifetimeFinishedSessions"), 9);
+    EXPECT_EQ(Setting::stored(Setting::mode, store), QStringLiteral("learn"));
+    EXPECT_TRUE(Setting::isStoredUnscoped(Setting::mode.key, store));
+    EXPECT_EQ(Setting::value(Setting::reviewLifetimeFinishedSessions, store), 9);
 
-    ProfileSettings::set(QStringLiteral("practice"), K::mode, store);
-    EXPECT_EQ(ProfileSettings::string(K::mode, store), QStringLiteral("practice"));
+    Setting::set(Setting::mode, QStringLiteral("practice"), store);
+    EXPECT_EQ(Setting::stored(Setting::mode, store), QStringLiteral("practice"));
     EXPECT_EQ(store.string(QStringLiteral("mode")), QStringLiteral("learn"));  // never written
-    ProfileSettings::set(QVariant(), K::mode, store);
+    Setting::remove(Setting::mode.key, store);
     EXPECT_FALSE(store.contains(QStringLiteral("profile.default.mode")));
-    EXPECT_EQ(ProfileSettings::string(K::mode, store), QStringLiteral("learn"));
+    EXPECT_EQ(Setting::stored(Setting::mode, store), QStringLiteral("learn"));
 
     AppSettings::setActiveProfileId(QStringLiteral("other"), store);
-    EXPECT_EQ(ProfileSettings::string(K::mode, store), std::nullopt);
-    EXPECT_EQ(ProfileSettings::object(K::mode, store), std::nullopt);
+    EXPECT_EQ(Setting::stored(Setting::mode, store), std::nullopt);
+    EXPECT_FALSE(Setting::isStored(Setting::mode.key, store));
+    EXPECT_EQ(Setting::value(Setting::reviewLifetimeFinishedSessions, store), 0);
 }
 
-TEST(ProfileSettings, TypedReadersOfMissingAndStoredValues)
+TEST(ProfileSettings, WritesKeepTheDeclaredTypeAndAStoredZeroIsPresent)
 {
     UserDefaults store;
-    EXPECT_EQ(ProfileSettings::integer(K::selectedDuration, store), 0);
-    EXPECT_FALSE(ProfileSettings::boolean(K::showKeyboard, store));
-    EXPECT_EQ(ProfileSettings::object(K::selectedDuration, store), std::nullopt);
-    EXPECT_EQ(ProfileSettings::object(K::showKeyboard, store), std::nullopt);
-    EXPECT_EQ(ProfileSettings::floatValue(K::soundVolume, store), 0.0f);
+    EXPECT_FALSE(Setting::isStored(Setting::selectedDuration.key, store));
+    EXPECT_FALSE(Setting::isStored(Setting::showKeyboard.key, store));
 
-    // A stored false or zero is present.
-    ProfileSettings::set(false, K::showKeyboard, store);
-    ProfileSettings::set(0, K::selectedDuration, store);
-    EXPECT_TRUE(ProfileSettings::object(K::showKeyboard, store));
-    EXPECT_TRUE(ProfileSettings::object(K::selectedDuration, store));
+    Setting::set(Setting::showKeyboard, false, store);
+    Setting::set(Setting::selectedDuration, 0, store);
+    EXPECT_TRUE(Setting::isStored(Setting::showKeyboard.key, store));
+    EXPECT_EQ(Setting::stored(Setting::selectedDuration, store), 0);
 
     // Floats are stored as doubles and read back unchanged.
-    ProfileSettings::set(0.3f, K::soundVolume, store);
+    Setting::set(Setting::soundVolume, 0.3f, store);
     EXPECT_EQ(store.object(QStringLiteral("profile.default.soundVolume"))->typeId(), QMetaType::Double);
-    EXPECT_EQ(ProfileSettings::floatValue(K::soundVolume, store), 0.3f);
-    ProfileSettings::set(45, K::selectedDuration, store);
-    EXPECT_EQ(ProfileSettings::integer(K::selectedDuration, store), 45);
-    EXPECT_EQ(ProfileSettings::doubleValue(K::selectedDuration, store), 45.0);
+    EXPECT_EQ(static_cast<float>(Setting::value(Setting::soundVolume, store)), 0.3f);
+    Setting::set(Setting::selectedDuration, 45, store);
+    EXPECT_EQ(store.object(QStringLiteral("profile.default.selectedDuration"))->typeId(), QMetaType::LongLong);
+    Setting::set(Setting::appleLanguages, {QStringLiteral("de-DE"), QStringLiteral("en-US")}, store);
+    EXPECT_EQ(store.array(QStringLiteral("AppleLanguages")),
+              (QVariantList{QStringLiteral("de-DE"), QStringLiteral("en-US")}));
+    Setting::set(Setting::backupFolder, QByteArray("/home/a/Backups"), store);
+    EXPECT_EQ(store.data(QStringLiteral("backupFolderBookmark")), QByteArray("/home/a/Backups"));
 }
 
-TEST(ProfileSettings, AFloatSettingBeyondFloatRangeReadsAsTheNearestFloat)
+// A deleted profile takes every setting kept for it, and only those.
+TEST(ProfileSettings, AForgottenProfileLeavesNothingOfItsOwn)
 {
     UserDefaults store;
-    const QString key = ProfileSettings::storedKey(ProfileSettingKey::soundVolume, QStringLiteral("default"));
-    for (const auto& [stored, read] : {std::pair{1e300, std::numeric_limits<float>::max()},
-                                       std::pair{-1e300, -std::numeric_limits<float>::max()},
-                                       std::pair{0.25, 0.25f}}) {
-        SCOPED_TRACE(stored);
-        store.setDouble(key, stored);
-        EXPECT_EQ(ProfileSettings::floatValue(ProfileSettingKey::soundVolume, store), read);
+    for (const AnySetting& any : Setting::all()) {
+        for (const QString& profile : {QStringLiteral("gone"), QStringLiteral("kept")})
+            store.setString(*Setting::storedKey(Setting::keyOf(any), profile), QStringLiteral("x"));
     }
+    const QStringList before = store.keys();
+    Setting::forgetProfile(QStringLiteral("gone"), store);
+    QStringList left;
+    for (const QString& key : before)
+        if (!store.contains(key))
+            left.append(key);
+    QStringList expected;
+    for (const AnySetting& any : Setting::all())
+        if (const SettingKey key = Setting::keyOf(any); key.isPerProfile())
+            expected.append(*Setting::storedKey(key, QStringLiteral("gone")));
+    left.sort();
+    expected.sort();
+    EXPECT_EQ(left, expected);
+    EXPECT_EQ(expected.size(), 34) << "31 of the profile's own settings, 3 of the review's";
+    EXPECT_TRUE(store.contains(QStringLiteral("profile.kept.mode")));
+    EXPECT_TRUE(store.contains(QStringLiteral("review.lastSessionAt.profile.kept")));
 }
 
 TEST(AppSettings, StatsOpenBehaviorAndLastBackup)

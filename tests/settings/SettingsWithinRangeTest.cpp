@@ -6,7 +6,6 @@
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "settings/AppSettings.h"
-#include "settings/ProfileSettings.h"
 #include "settings/SettingDeclarations.h"
 #include "support/LogCapture.h"
 
@@ -14,8 +13,10 @@
 #include <QSet>
 #include <QVariantList>
 #include <QVariantMap>
-#include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <gtest/gtest.h>
 #include <limits>
 
 namespace tavlo {
@@ -27,8 +28,8 @@ const ManualClock kClock{1'750'000'000};
 // What one declaration must read, and what it must refuse.
 struct Expectations {
     QVariant defaultValue;
-    QList<QVariant> within;   // read as stored
-    QList<QVariant> outside;  // read as the default, or clamped
+    QList<QVariant> within;     // read as stored
+    QList<QVariant> outside;    // read as the default, or clamped
     QList<QVariant> clampedTo;  // per outside value when the setting clamps
 };
 
@@ -46,8 +47,13 @@ Expectations expectationsOf(const AnySetting& any)
         const IntegerSetting& s = **integer;
         e.defaultValue = s.defaultValue;
         e.within = {s.minimum, s.maximum, QString::number(s.maximum)};
-        e.outside = {s.maximum + 1, s.minimum - 1, qint64(2'147'483'708), std::numeric_limits<qint64>::max(),
-                     QStringLiteral("sixty"), date, list};
+        e.outside = {s.maximum + 1,
+                     s.minimum - 1,
+                     qint64(2'147'483'708),
+                     std::numeric_limits<qint64>::max(),
+                     QStringLiteral("sixty"),
+                     date,
+                     list};
         if (s.maximum >= 2'147'483'708)
             e.outside.removeAt(2);
         if (s.maximum == std::numeric_limits<qint64>::max())
@@ -67,8 +73,15 @@ Expectations expectationsOf(const AnySetting& any)
     } else if (const auto* const* text = std::get_if<const TextSetting*>(&any)) {
         const TextSetting& s = **text;
         e.defaultValue = QString::fromUtf8(s.defaultValue);
-        e.within = {e.defaultValue};
-        e.outside = {outsideText(s.maxLength + 1), outsideText(10'000'000), date, list};
+        // A default no stored text may hold stands for the absence (the
+        // sealing key's: the built key).
+        if (!s.accepts || s.accepts(QString::fromUtf8(s.defaultValue)))
+            e.within = {e.defaultValue};
+        e.outside = {outsideText(s.maxLength + 1), date, list};
+        // A huge text is refused as a long one is: one setting of each way
+        // of reading a text is enough (each such read takes seconds).
+        if (&s == &Setting::mode || &s == &Setting::appLanguage)
+            e.outside.append(outsideText(10'000'000));
         if (s.onlyText)
             e.outside.append(qint64(5));
         if (s.accepts)
@@ -87,6 +100,17 @@ Expectations expectationsOf(const AnySetting& any)
         } else {
             e.within.append(now.addYears(5));
         }
+    } else if (const auto* const* texts = std::get_if<const TextListSetting*>(&any)) {
+        const TextListSetting& s = **texts;
+        e.defaultValue = QVariantList();
+        e.within = {QVariantList{QStringLiteral("de-DE"), outsideText(s.maxLength)},
+                    QVariantList(s.maxCount, QStringLiteral("en")), QVariantList()};
+        e.outside = {QVariantList{QStringLiteral("de-DE"), qint64(5)}, QVariantList{outsideText(s.maxLength + 1)},
+                     QVariantList(s.maxCount + 1, QStringLiteral("en")), QStringLiteral("de-DE"), date};
+    } else if (const auto* const* data = std::get_if<const DataSetting*>(&any)) {
+        const DataSetting& s = **data;
+        e.within = {QByteArray("/home/a"), QByteArray(s.maxBytes, 'x')};
+        e.outside = {QByteArray(s.maxBytes + 1, 'x'), QStringLiteral("/home/a"), qint64(5), list};
     } else {
         const NumberMapSetting& s = *std::get<const NumberMapSetting*>(any);
         e.defaultValue = QVariantMap();
@@ -113,8 +137,10 @@ QVariant asVariant(const T& value)
         for (auto it = value.cbegin(); it != value.cend(); ++it)
             map.insert(it.key(), it.value());
         return map;
-    } else if constexpr (std::is_same_v<T, std::optional<QDateTime>>) {
+    } else if constexpr (std::is_same_v<T, std::optional<QDateTime>> || std::is_same_v<T, std::optional<QByteArray>>) {
         return value ? QVariant(*value) : QVariant();
+    } else if constexpr (std::is_same_v<T, QStringList>) {
+        return QVariantList(value.cbegin(), value.cend());
     } else {
         return QVariant(value);
     }
@@ -139,6 +165,10 @@ bool same(const QVariant& read, const QVariant& expected)
 {
     if (read.typeId() == QMetaType::QString)
         return read.toString() == expected.toString();
+    if (read.typeId() == QMetaType::QByteArray)
+        return expected.typeId() == QMetaType::QByteArray && read.toByteArray() == expected.toByteArray();
+    if (read.typeId() == QMetaType::QVariantList)
+        return expected.typeId() == QMetaType::QVariantList && read.toStringList() == expected.toStringList();
     if (read.typeId() == QMetaType::Bool)
         return expected.typeId() == QMetaType::Bool && read.toBool() == expected.toBool();
     if (!read.isValid() || read.typeId() == QMetaType::QDateTime)
@@ -164,21 +194,18 @@ void store(const AnySetting& any, const QVariant& value, UserDefaults& defaults)
 
 TEST(SettingsWithinRange, EverySettingHasOneDeclaration)
 {
-    const auto& all = Setting::all();
-    ASSERT_GT(all.size(), kAllProfileSettingKeys.size());
     QSet<QString> storedKeys;
-    for (size_t i = 0; i < all.size(); ++i) {
-        const SettingKey key = keyOf(all[i]);
-        if (i < kAllProfileSettingKeys.size()) {
-            EXPECT_EQ(key.scope, SettingKey::Scope::profile);
-            EXPECT_EQ(key.shownName(), rawValue(kAllProfileSettingKeys[i]));
-        } else {
-            EXPECT_NE(key.scope, SettingKey::Scope::profile) << "the app's settings follow the profile's";
-        }
-        UserDefaults defaults;
-        const QString stored = Setting::storedKey(key, defaults);
-        EXPECT_FALSE(storedKeys.contains(stored)) << stored.toStdString() << " is declared twice";
-        storedKeys.insert(stored);
+    bool appSettingSeen = false;
+    for (const AnySetting& setting : Setting::all()) {
+        const SettingKey key = keyOf(setting);
+        if (key.scope == SettingKey::Scope::profile)
+            EXPECT_FALSE(appSettingSeen) << "the app's settings follow the profile's: "
+                                         << key.shownName().toStdString();
+        else
+            appSettingSeen = true;
+        EXPECT_EQ(key.isPerProfile(), key.profile == &Setting::activeProfileId) << key.shownName().toStdString();
+        EXPECT_FALSE(storedKeys.contains(key.shownName())) << key.shownName().toStdString() << " is declared twice";
+        storedKeys.insert(key.shownName());
     }
 }
 
@@ -199,15 +226,107 @@ TEST(SettingsWithinRange, EachSettingReadsWithinItsDeclaration)
 
         for (qsizetype i = 0; i < e.outside.size(); ++i) {
             const QVariant& value = e.outside[i];
-            SCOPED_TRACE(QStringLiteral("%1 %2").arg(QString::fromLatin1(value.typeName()), value.toString().left(40))
+            SCOPED_TRACE(QStringLiteral("%1 %2")
+                             .arg(QString::fromLatin1(value.typeName()), value.toString().left(40))
                              .toStdString());
             store(setting, value, defaults);
             log.clear();
-            const QVariant expected = i < e.clampedTo.size() && e.clampedTo[i].isValid() ? e.clampedTo[i]
-                                                                                          : e.defaultValue;
+            const QVariant expected =
+                i < e.clampedTo.size() && e.clampedTo[i].isValid() ? e.clampedTo[i] : e.defaultValue;
             EXPECT_TRUE(same(read(setting, defaults), expected))
                 << read(setting, defaults).toString().left(40).toStdString();
             EXPECT_EQ(log.lines(kCategory).size(), 1) << "one log line per refused value";
+            if (const auto* const* text = std::get_if<const TextSetting*>(&setting); text && (*text)->secret) {
+                for (const auto& line : log.lines(kCategory))
+                    EXPECT_FALSE(value.toString().size() > 8 && line.message.contains(value.toString().left(8)))
+                        << "a secret is never logged";
+            }
+        }
+    }
+}
+
+// What a writer hands a setting outside its declaration is not written:
+// the value before stays (a step of a scale is written as its nearest
+// end, a dictionary's entry outside goes alone), with one log line. So the
+// app never writes a settings file its own reader would refuse.
+TEST(SettingsWithinRange, EachSettingWritesOnlyWithinItsDeclaration)
+{
+    const QDateTime date = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
+    for (const AnySetting& any : Setting::all()) {
+        SCOPED_TRACE(keyOf(any).shownName().toStdString());
+        UserDefaults defaults;
+        test::LogCapture log;
+        const QString key = Setting::storedKey(keyOf(any), defaults);
+        // A write within, then the refused ones: each leaves that value
+        // (or writes the nearest end of a scale).
+        struct Refused {
+            std::function<bool()> write;
+            std::optional<qint64> clampedTo;
+        };
+        std::vector<Refused> refused;
+        std::visit(
+            [&](const auto* setting) {
+                using T = std::decay_t<decltype(*setting)>;
+                const T& s = *setting;
+                if constexpr (std::is_same_v<T, IntegerSetting>) {
+                    ASSERT_TRUE(Setting::set(s, s.maximum, defaults));
+                    for (const qint64 v : {s.maximum + 1, s.minimum - 1})
+                        refused.push_back(
+                            {[&s, &defaults, v] { return Setting::set(s, v, defaults); },
+                             s.clamps ? std::optional(std::clamp(v, s.minimum, s.maximum)) : std::nullopt});
+                } else if constexpr (std::is_same_v<T, RealSetting>) {
+                    ASSERT_TRUE(Setting::set(s, s.maximum, defaults));
+                    for (const double v : {s.maximum * 2 + 1, s.minimum - 1, std::nan("")})
+                        refused.push_back({[&s, &defaults, v] { return Setting::set(s, v, defaults); }, std::nullopt});
+                } else if constexpr (std::is_same_v<T, FlagSetting>) {
+                    ASSERT_TRUE(Setting::set(s, !s.defaultValue, defaults));
+                } else if constexpr (std::is_same_v<T, TextSetting>) {
+                    const QString within = s.accepts ? QString::fromUtf8(s.defaultValue) : QString(s.maxLength, u'x');
+                    if (!s.accepts || s.accepts(within)) {
+                        ASSERT_TRUE(Setting::set(s, within, defaults));
+                    }
+                    refused.push_back(
+                        {[&s, &defaults] { return Setting::set(s, QString(s.maxLength + 1, u'x'), defaults); },
+                         std::nullopt});
+                    if (s.accepts)
+                        refused.push_back(
+                            {[&s, &defaults] { return Setting::set(s, QStringLiteral("No name of its"), defaults); },
+                             std::nullopt});
+                } else if constexpr (std::is_same_v<T, DateSetting>) {
+                    ASSERT_TRUE(Setting::set(s, date, defaults));
+                    refused.push_back(
+                        {[&s, &defaults] { return Setting::set(s, QDateTime(), defaults); }, std::nullopt});
+                } else if constexpr (std::is_same_v<T, TextListSetting>) {
+                    ASSERT_TRUE(Setting::set(s, {QStringLiteral("de-DE")}, defaults));
+                    refused.push_back({[&s, &defaults] {
+                                           return Setting::set(s, QStringList(s.maxCount + 1, QStringLiteral("en")),
+                                                               defaults);
+                                       },
+                                       std::nullopt});
+                    refused.push_back(
+                        {[&s, &defaults] { return Setting::set(s, {QString(s.maxLength + 1, u'x')}, defaults); },
+                         std::nullopt});
+                } else if constexpr (std::is_same_v<T, DataSetting>) {
+                    ASSERT_TRUE(Setting::set(s, QByteArray(s.maxBytes, 'x'), defaults));
+                    refused.push_back(
+                        {[&s, &defaults] { return Setting::set(s, QByteArray(s.maxBytes + 1, 'x'), defaults); },
+                         std::nullopt});
+                } else {
+                    ASSERT_TRUE(Setting::set(s, {{QStringLiteral("a"), s.maximum}}, defaults));
+                    // The entry outside goes; the one within is written.
+                    EXPECT_TRUE(Setting::set(
+                        s, {{QStringLiteral("a"), s.minimum}, {QStringLiteral("b"), s.maximum * 2}}, defaults));
+                    EXPECT_EQ(defaults.object(key), QVariant(QVariantMap{{QStringLiteral("a"), s.minimum}}));
+                    EXPECT_EQ(log.lines(kCategory).size(), 1);
+                }
+            },
+            any);
+        const std::optional<QVariant> before = defaults.object(key);
+        for (const Refused& r : refused) {
+            log.clear();
+            EXPECT_EQ(r.write(), r.clampedTo.has_value());
+            EXPECT_EQ(defaults.object(key), r.clampedTo ? std::optional(QVariant::fromValue(*r.clampedTo)) : before);
+            EXPECT_EQ(log.lines(kCategory).size(), 1);
         }
     }
 }
@@ -219,10 +338,10 @@ TEST(SettingsWithinRange, AnEarlierVersionsBareKeyIsJudgedToo)
     UserDefaults store;
     test::LogCapture log;
     store.setInteger(QStringLiteral("selectedDuration"), 100'000);
-    EXPECT_EQ(ProfileSettings::value(Setting::selectedDuration, store), 60);
+    EXPECT_EQ(Setting::value(Setting::selectedDuration, store), 60);
     EXPECT_EQ(log.lines(kCategory).size(), 1);
     store.setInteger(QStringLiteral("selectedDuration"), 120);
-    EXPECT_EQ(ProfileSettings::value(Setting::selectedDuration, store), 120);
+    EXPECT_EQ(Setting::value(Setting::selectedDuration, store), 120);
 }
 
 // A value read at every access (the active profile, read by every other
@@ -234,7 +353,7 @@ TEST(SettingsWithinRange, ARefusedValueIsToldOnce)
     defaults.setString(QStringLiteral("activeProfileId"), QStringLiteral("Not A Profile"));
     for (int i = 0; i < 100; ++i) {
         EXPECT_EQ(AppSettings::activeProfileId(defaults), QStringLiteral("default"));
-        ProfileSettings::value(Setting::selectedDuration, defaults);
+        Setting::value(Setting::selectedDuration, defaults);
     }
     EXPECT_EQ(log.lines(kCategory).size(), 1);
     defaults.setString(QStringLiteral("activeProfileId"), QStringLiteral("Another one"));
@@ -243,8 +362,8 @@ TEST(SettingsWithinRange, ARefusedValueIsToldOnce)
 
     // A profile's setting read within its values while a refusal is
     // remembered (which once waited on itself for good).
-    ProfileSettings::set(qint64(120), ProfileSettingKey::selectedDuration, defaults);
-    EXPECT_EQ(ProfileSettings::value(Setting::selectedDuration, defaults), 120);
+    Setting::set(Setting::selectedDuration, qint64(120), defaults);
+    EXPECT_EQ(Setting::value(Setting::selectedDuration, defaults), 120);
     // Read within its values, a value refused later is told again.
     defaults.setString(QStringLiteral("activeProfileId"), QStringLiteral("default"));
     AppSettings::activeProfileId(defaults);

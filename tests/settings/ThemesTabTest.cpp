@@ -1,7 +1,7 @@
-#include "settings/ProfileSettings.h"
+#include "SettingsWindowTestSupport.h"
+#include "settings/SettingDeclarations.h"
 #include "settings/ThemeListing.h"
 #include "settings/views/ThemeSettingsTab.h"
-#include "SettingsWindowTestSupport.h"
 
 #include <QAccessible>
 #include <QTest>
@@ -108,7 +108,7 @@ TEST_F(ThemesTabTest, AClickCommitsTheThemeForTheActiveProfileOnly)
     QTest::mouseClick(nord, Qt::LeftButton, {}, QPoint(nord->width() - 2, 1));
     EXPECT_EQ(themes.committedThemeId(), ThemeId::nord);
     EXPECT_EQ(markedRows(tab), QStringList{QStringLiteral("Nord")});
-    EXPECT_EQ(ProfileSettings::string(ProfileSettingKey::selectedTheme, defaults), QStringLiteral("Nord"));
+    EXPECT_EQ(defaults.string(Setting::storedKey(Setting::selectedTheme.key, defaults)), QStringLiteral("Nord"));
     QStringList stored = defaults.keys().filter(QStringLiteral("selectedTheme"));
     EXPECT_EQ(stored, QStringList{QStringLiteral("profile.default.selectedTheme")});
 }

@@ -267,7 +267,7 @@ TEST_F(SoundPack, GainIsMeasuredOnceStoredAndReused)
     const DecodedBuffers first = decodePack(config, path("p"), cache);
     EXPECT_NEAR(peakOf(first.downGeneric[0]), 0.4f, 1e-3);
     EXPECT_NEAR(peakOf(first.upGeneric[0]), 0.8f, 1e-3);
-    const auto stored = defaults.dictionary(SoundPackGainCache::kDefaultsKey);
+    const auto stored = defaults.dictionary(QStringLiteral("soundPackGainCache"));
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->value("p").typeId(), QMetaType::Double);
     EXPECT_NEAR(stored->value("p").toDouble(), 2.0, 1e-3);
@@ -292,7 +292,7 @@ TEST_F(SoundPack, NearlySilentPackIsLeftAsItIs)
     ASSERT_EQ(sounds.downGeneric.size(), 1u);
     EXPECT_NEAR(peakOf(sounds.downGeneric[0]), 0.0009f, 1e-4);
     EXPECT_FALSE(cache.gain("p"));
-    EXPECT_FALSE(defaults.contains(SoundPackGainCache::kDefaultsKey));
+    EXPECT_FALSE(defaults.contains(QStringLiteral("soundPackGainCache")));
 }
 
 TEST_F(SoundPack, StoredCacheIsTakenOnlyWhenEveryValueIsANumber)
@@ -312,7 +312,7 @@ TEST_F(SoundPack, StoredCacheIsTakenOnlyWhenEveryValueIsANumber)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         UserDefaults defaults;
-        ASSERT_TRUE(defaults.set(SoundPackGainCache::kDefaultsKey, c.stored));
+        ASSERT_TRUE(defaults.set(QStringLiteral("soundPackGainCache"), c.stored));
         SoundPackGainCache cache(defaults);
         EXPECT_EQ(cache.gain("a"), c.gainOfA);
     }
@@ -332,7 +332,7 @@ TEST_F(SettingsWithinRangeGain, AGainNoPackNeedsIsMeasuredAgain)
     for (const double stored : {1e30, 5'000.0, 0.0, -4.0}) {
         SCOPED_TRACE(stored);
         UserDefaults defaults;
-        ASSERT_TRUE(defaults.set(SoundPackGainCache::kDefaultsKey, QVariantMap{{"p", stored}, {"q", 2.0}}));
+        ASSERT_TRUE(defaults.set(QStringLiteral("soundPackGainCache"), QVariantMap{{"p", stored}, {"q", 2.0}}));
         SoundPackGainCache cache(defaults);
         test::LogCapture log;
         const DecodedBuffers sounds = decodePack(config, path("p"), cache);

@@ -1,10 +1,10 @@
+#include "sound/TimerSoundService.h"
 #include "platform/ResourceLocator.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
 #include "platform/audio/AudioEngine.h"
 #include "platform/audio/AudioPlayerNode.h"
-#include "settings/ProfileSettings.h"
-#include "sound/TimerSoundService.h"
+#include "settings/SettingDeclarations.h"
 #include "support/AudioTestSupport.h"
 #include "support/LogCapture.h"
 
@@ -21,7 +21,6 @@ using namespace tavlo;
 
 namespace {
 
-using K = ProfileSettingKey;
 constexpr double kStep = TimerSoundService::kFadeStepSeconds;
 
 // The prewarm's job has run and landed.
@@ -45,7 +44,7 @@ struct TimerSound : ::testing::Test {
         service = std::make_unique<TimerSoundService>(defaults, scheduler, engine);
         return *service;
     }
-    std::optional<QVariant> stored(K key) { return ProfileSettings::object(key, defaults); }
+    std::optional<QVariant> stored(const SettingKey& key) { return defaults.object(Setting::storedKey(key, defaults)); }
 
     // The engine volume after each of `steps` fade steps.
     std::vector<float> volumesOverSteps(int steps)
@@ -96,17 +95,17 @@ TEST_F(TimerSound, StoredChoiceIsReadAtCreationAndOnProfileReload)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        defaults.remove(ProfileSettings::storedKey(K::timerTickSoundId, "default"));
-        defaults.remove(ProfileSettings::storedKey(K::timerTickVolume, "default"));
+        defaults.remove(*Setting::storedKey(Setting::timerTickSoundId.key, "default"));
+        defaults.remove(*Setting::storedKey(Setting::timerTickVolume.key, "default"));
         if (c.id)
-            ProfileSettings::set(*c.id, K::timerTickSoundId, defaults);
+            defaults.set(Setting::storedKey(Setting::timerTickSoundId.key, defaults), *c.id);
         if (c.volume)
-            ProfileSettings::set(*c.volume, K::timerTickVolume, defaults);
+            defaults.set(Setting::storedKey(Setting::timerTickVolume.key, defaults), *c.volume);
         make();
         EXPECT_EQ(service->tickSoundId(), c.tickSoundId);
         EXPECT_EQ(service->tickVolume(), c.tickVolume);
-        EXPECT_EQ(stored(K::timerTickSoundId), c.storedId);
-        EXPECT_EQ(stored(K::timerTickVolume), c.storedVolume);
+        EXPECT_EQ(stored(Setting::timerTickSoundId.key), c.storedId);
+        EXPECT_EQ(stored(Setting::timerTickVolume.key), c.storedVolume);
         EXPECT_TRUE(service->engineReady());
         EXPECT_TRUE(service->hasTickBuffer());
     }
@@ -117,8 +116,8 @@ TEST_F(TimerSound, StoredChoiceIsReadAtCreationAndOnProfileReload)
     QSignalSpy bufferChanged(service.get(), &TimerSoundService::tickBufferChanged);
     service->reloadFromProfile();
     EXPECT_EQ(service->tickSoundId(), QStringLiteral("clock_tick"));
-    EXPECT_EQ(stored(K::timerTickSoundId), QVariant("clock_tick"));
-    EXPECT_EQ(stored(K::timerTickVolume), QVariant(0.3f));
+    EXPECT_EQ(stored(Setting::timerTickSoundId.key), QVariant("clock_tick"));
+    EXPECT_EQ(stored(Setting::timerTickVolume.key), QVariant(0.3f));
     EXPECT_EQ(idChanged.count(), 1);
     EXPECT_EQ(bufferChanged.count(), 1) << "a changed id loads its tick";
 }
@@ -133,8 +132,8 @@ TEST_F(TimerSound, EveryAssignmentIsStoredAndOnlyAChangedIdReloadsTheTick)
 
     service->setTickSoundId(QStringLiteral("clock_tick"));
     service->setTickVolume(0.3f);
-    EXPECT_EQ(stored(K::timerTickSoundId), QVariant("clock_tick")) << "stored although unchanged";
-    EXPECT_EQ(stored(K::timerTickVolume), QVariant(0.3f));
+    EXPECT_EQ(stored(Setting::timerTickSoundId.key), QVariant("clock_tick")) << "stored although unchanged";
+    EXPECT_EQ(stored(Setting::timerTickVolume.key), QVariant(0.3f));
     EXPECT_EQ(idChanged.count() + volumeChanged.count(), 0);
     EXPECT_EQ(service->tickBuffer(), first);
 

@@ -1,15 +1,15 @@
+#include "sound/TypingSoundService.h"
+#include "SoundPackFixture.h"
 #include "platform/Random.h"
 #include "platform/ResourceLocator.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
 #include "platform/audio/AudioEngine.h"
 #include "platform/audio/AudioPlayerNode.h"
-#include "settings/ProfileSettings.h"
+#include "settings/SettingDeclarations.h"
 #include "sound/SoundPackGainCache.h"
-#include "sound/TypingSoundService.h"
 #include "support/AudioTestSupport.h"
 #include "support/LogCapture.h"
-#include "SoundPackFixture.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -21,7 +21,6 @@ using namespace tavlo;
 
 namespace {
 
-using K = ProfileSettingKey;
 constexpr quint16 kLetter = 0;
 constexpr quint16 kReturn = TypingSoundService::kReturnKeyCode;
 constexpr quint16 kDelete = TypingSoundService::kDeleteKeyCode;
@@ -133,9 +132,9 @@ struct TypingSound : ::testing::Test {
         }
         return levels;
     }
-    std::optional<QVariant> stored(K key, const QString& profile = QStringLiteral("default"))
+    std::optional<QVariant> stored(const SettingKey& key, const QString& profile = QStringLiteral("default"))
     {
-        return defaults.object(ProfileSettings::storedKey(key, profile));
+        return defaults.object(*Setting::storedKey(key, profile));
     }
     bool anyNodePlaying() const
     {
@@ -175,13 +174,14 @@ TEST_F(TypingSound, StartsFromTheStoredSettingsOrTheirDefaults)
         QDir(packs).removeRecursively();
         for (const auto& pack : c.packs)
             addPacks({pack});
-        for (K key : {K::soundEnabled, K::soundVolume, K::soundPackId})
-            defaults.remove(ProfileSettings::storedKey(key, "default"));
-        const std::pair<K, std::optional<QVariant>> given[] = {
-            {K::soundEnabled, c.enabled}, {K::soundVolume, c.volume}, {K::soundPackId, c.packId}};
+        for (const SettingKey& key : {Setting::soundEnabled.key, Setting::soundVolume.key, Setting::soundPackId.key})
+            defaults.remove(*Setting::storedKey(key, "default"));
+        const std::pair<SettingKey, std::optional<QVariant>> given[] = {{Setting::soundEnabled.key, c.enabled},
+                                                                        {Setting::soundVolume.key, c.volume},
+                                                                        {Setting::soundPackId.key, c.packId}};
         for (const auto& [key, value] : given) {
             if (value)
-                ProfileSettings::set(*value, key, defaults);
+                defaults.set(Setting::storedKey(key, defaults), *value);
         }
 
         make();
@@ -195,9 +195,9 @@ TEST_F(TypingSound, StartsFromTheStoredSettingsOrTheirDefaults)
         EXPECT_FLOAT_EQ(service->volume(), c.volumeAfter);
         EXPECT_FLOAT_EQ(engine->outputVolume(), c.volumeAfter);
         EXPECT_EQ(service->selectedPackId(), c.selected);
-        EXPECT_EQ(stored(K::soundPackId), QVariant(c.selected));
-        EXPECT_EQ(stored(K::soundEnabled), c.enabledAfter);
-        EXPECT_EQ(stored(K::soundVolume), c.volumeStored);
+        EXPECT_EQ(stored(Setting::soundPackId.key), QVariant(c.selected));
+        EXPECT_EQ(stored(Setting::soundEnabled.key), c.enabledAfter);
+        EXPECT_EQ(stored(Setting::soundVolume.key), c.volumeStored);
     }
 }
 
@@ -206,9 +206,9 @@ TEST_F(TypingSound, ProfileSwitchAssignsOnlyWhatDiffers)
     addPacks({kCream, kOther});
     started();
     defaults.setString(QStringLiteral("activeProfileId"), QStringLiteral("p2"));
-    ProfileSettings::set(false, K::soundEnabled, QStringLiteral("p2"), defaults);
-    ProfileSettings::set(0.0, K::soundVolume, QStringLiteral("p2"), defaults);
-    ProfileSettings::set(QStringLiteral("gone"), K::soundPackId, QStringLiteral("p2"), defaults);
+    Setting::set(Setting::soundEnabled, false, defaults, QStringLiteral("p2"));
+    Setting::set(Setting::soundVolume, 0.0, defaults, QStringLiteral("p2"));
+    Setting::set(Setting::soundPackId, QStringLiteral("gone"), defaults, QStringLiteral("p2"));
     QSignalSpy enabledChanged(service.get(), &TypingSoundService::isEnabledChanged);
     QSignalSpy volumeChanged(service.get(), &TypingSoundService::volumeChanged);
 
@@ -218,12 +218,12 @@ TEST_F(TypingSound, ProfileSwitchAssignsOnlyWhatDiffers)
     EXPECT_EQ(enabledChanged.count(), 1);
     EXPECT_FLOAT_EQ(service->volume(), 0.3f);
     EXPECT_EQ(volumeChanged.count(), 0);
-    EXPECT_EQ(stored(K::soundVolume, "p2"), QVariant(0.0)) << "an equal value is not assigned, so not stored";
+    EXPECT_EQ(stored(Setting::soundVolume.key, "p2"), QVariant(0.0)) << "an equal value is not assigned, so not stored";
     EXPECT_EQ(service->selectedPackId(), QStringLiteral("nk-cream")) << "an unlisted pack keeps the current one";
-    EXPECT_EQ(stored(K::soundPackId, "p2"), QVariant("gone"));
+    EXPECT_EQ(stored(Setting::soundPackId.key, "p2"), QVariant("gone"));
 
-    ProfileSettings::set(true, K::soundEnabled, QStringLiteral("p2"), defaults);
-    ProfileSettings::set(QStringLiteral("other"), K::soundPackId, QStringLiteral("p2"), defaults);
+    Setting::set(Setting::soundEnabled, true, defaults, QStringLiteral("p2"));
+    Setting::set(Setting::soundPackId, QStringLiteral("other"), defaults, QStringLiteral("p2"));
     service->reloadForActiveProfile();
     settle();
     EXPECT_EQ(service->selectedPackId(), QStringLiteral("other"));
@@ -328,19 +328,19 @@ TEST_F(TypingSound, SelectingRejectsInvalidIdentifiersAndStoresUnlistedOnes)
     EXPECT_TRUE(log.contains(QStringLiteral("com.tavlo.TypingSoundService"),
                              QStringLiteral("Rejected invalid pack ID: ../evil")));
     EXPECT_EQ(service->selectedPackId(), QStringLiteral("nk-cream"));
-    EXPECT_EQ(stored(K::soundPackId), QVariant("nk-cream"));
+    EXPECT_EQ(stored(Setting::soundPackId.key), QVariant("nk-cream"));
 
     service->selectPack(QStringLiteral("unlisted"));
     EXPECT_TRUE(jobs.empty()) << "nothing to load";
     EXPECT_EQ(service->selectedPackId(), QStringLiteral("unlisted"));
-    EXPECT_EQ(stored(K::soundPackId), QVariant("unlisted"));
+    EXPECT_EQ(stored(Setting::soundPackId.key), QVariant("unlisted"));
     EXPECT_EQ(play({{'d', kSpace}}), std::vector<float>{0.4f}) << "the previous sounds go on";
 }
 
 TEST_F(TypingSound, PreviewTurnsClicksOnForTheDemonstrationOnly)
 {
     addPacks({kCream, kOther});
-    ProfileSettings::set(false, K::soundEnabled, defaults);
+    Setting::set(Setting::soundEnabled, false, defaults);
     started();
     const DecodedBuffers before = service->currentBuffers();
     QSignalSpy enabledChanged(service.get(), &TypingSoundService::isEnabledChanged);
@@ -350,7 +350,7 @@ TEST_F(TypingSound, PreviewTurnsClicksOnForTheDemonstrationOnly)
     settle();
     EXPECT_TRUE(service->isEnabled());
     EXPECT_EQ(enabledChanged.count(), 1);
-    EXPECT_EQ(stored(K::soundEnabled), QVariant(false)) << "a quit now must leave clicks off";
+    EXPECT_EQ(stored(Setting::soundEnabled.key), QVariant(false)) << "a quit now must leave clicks off";
     EXPECT_NEAR(heard(), 0.7f, 1e-3) << "the first press plays at once";
 
     // Sixteen presses, 250 ms, three Deletes: 2.055 s with the shortest draws.
@@ -359,7 +359,7 @@ TEST_F(TypingSound, PreviewTurnsClicksOnForTheDemonstrationOnly)
     scheduler.advance(0.01);
     EXPECT_EQ(service->previewingPackId(), std::nullopt);
     EXPECT_FALSE(service->isEnabled());
-    EXPECT_EQ(stored(K::soundEnabled), QVariant(false));
+    EXPECT_EQ(stored(Setting::soundEnabled.key), QVariant(false));
     EXPECT_EQ(service->currentBuffers(), before);
     EXPECT_EQ(service->currentPlayerIndex(), 38 % 8) << "19 presses and 19 releases";
     ASSERT_EQ(random.draws.size(), 38);
@@ -374,7 +374,7 @@ TEST_F(TypingSound, PreviewTurnsClicksOnForTheDemonstrationOnly)
 TEST_F(TypingSound, ARowOfPreviewsRestoresWhatCameBeforeTheFirst)
 {
     addPacks({kCream, kOther, kSingle});
-    ProfileSettings::set(false, K::soundEnabled, defaults);
+    Setting::set(Setting::soundEnabled, false, defaults);
     started();
     const DecodedBuffers before = service->currentBuffers();
 
@@ -389,7 +389,7 @@ TEST_F(TypingSound, ARowOfPreviewsRestoresWhatCameBeforeTheFirst)
     EXPECT_EQ(service->previewingPackId(), std::nullopt);
     EXPECT_EQ(service->currentBuffers(), before);
     EXPECT_FALSE(service->isEnabled());
-    EXPECT_EQ(stored(K::soundEnabled), QVariant(false));
+    EXPECT_EQ(stored(Setting::soundEnabled.key), QVariant(false));
 
     // A request that ends silently still ends the demonstration it cut short.
     service->previewPack(QStringLiteral("other"));
@@ -447,7 +447,7 @@ TEST_F(TypingSound, WithoutPacksEveryKeyIsSilent)
         EXPECT_TRUE(service->availablePacks().isEmpty());
         EXPECT_TRUE(service->groupedPacks().isEmpty());
         EXPECT_EQ(service->selectedPackId(), QString());
-        EXPECT_FALSE(stored(K::soundPackId));
+        EXPECT_FALSE(stored(Setting::soundPackId.key));
         EXPECT_EQ(play({{'d', kLetter}, {'d', kSpace}, {'u', kLetter}}), (std::vector<float>{0, 0, 0}));
         service->previewPack(QStringLiteral("nk-cream"));
         EXPECT_EQ(service->previewingPackId(), std::nullopt);

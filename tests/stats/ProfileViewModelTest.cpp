@@ -158,34 +158,6 @@ TEST(ProfileViewModel, OnlyTheNewestRefreshApplies)
     }
 }
 
-TEST(ProfileViewModel, AChangeOfTheListDropsARefreshWhole)
-{
-    const std::function<void(ProfileViewModel&)> changes[] = {
-        [](ProfileViewModel& m) { m.allHistory().applyModeFilter(SessionModeFilter::practice); },
-        [](ProfileViewModel& m) { m.setSelectedTab(ProfileTab::allHistory); },
-    };
-    for (const auto& change : changes) {
-        WindowFixture f;
-        saveMixedHistory(f, 6);
-        f.s.seal();
-        f.model->setSelectedTab(ProfileTab::practiceStats);
-        f.load();
-        f.save(practiceAt(berlinTime(2025, 5, 20, 9), 70));
-        f.save(learnAt(berlinTime(2025, 5, 20, 10), 2, 30));
-        f.s.store->setStatsDirty(true);
-        const size_t refresh = *f.refresh(AppMode::learn);
-        change(*f.model);
-        f.tasks.complete(refresh);
-        EXPECT_TRUE(f.log.lines().last().startsWith(QStringLiteral("[STATS] refreshContext.fetch done")));
-        f.tasks.completeAll();
-        EXPECT_EQ(f.model->allHistory().totalSessionCount(), 6);
-        EXPECT_EQ(f.model->practice().practiceSessions().size(), 4);
-        EXPECT_EQ(f.model->learn().learnSessions().size(), 2);
-        EXPECT_EQ(f.model->learn().totalLearnSessions(), 2);
-        EXPECT_TRUE(f.s.store->isStatsDirty());
-    }
-}
-
 TEST(ProfileViewModel, AnAppliedRefreshClearsTheFiltersAndKeepsTheDay)
 {
     WindowFixture f;

@@ -97,7 +97,7 @@ TEST(AccountWrittenTwice, TwoComputersThatEachStartedTheFolderSettleIntoOneAccou
 
     for (FolderHome* home : {&a, &b}) {
         SCOPED_TRACE(home == &a ? "A" : "B");
-        EXPECT_TRUE(home->defaults.boolean(QString::fromLatin1(CloudSyncService::kEnabledKey)));
+        EXPECT_TRUE(home->defaults.boolean(QStringLiteral("iCloudSyncEnabled")));
         EXPECT_NE(home->sessions->status().kind(), cloud::SyncStatus::Case::disabled);
         EXPECT_NE(home->texts->status().kind(), cloud::SyncStatus::Case::disabled);
         EXPECT_EQ(home->sessionIds(), (QSet<QUuid>{fromA.id, fromB.id}));

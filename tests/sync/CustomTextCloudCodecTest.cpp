@@ -3,6 +3,7 @@
 // JSON form of the inbound values, and the asset folder's pruning.
 #include "sync/CustomTextCloudCodec.h"
 
+#include "customtext/CustomTextBounds.h"
 #include "model/PayloadCompression.h"
 #include "model/Unicode.h"
 #include "platform/AppPaths.h"
@@ -753,7 +754,8 @@ TEST(CustomTextCloudCodec, MangledRecordsDecodeOrRefuse)
             } else {
                 const InboundContent c = decodeContent(record, h.clock);
                 EXPECT_GE(c.wordCount, 0);
-                EXPECT_LE(text::graphemeCount(c.name), kMaxNameCharacters);
+                EXPECT_LE(text::graphemeCount(c.name), CustomTextBounds::kMaxStoredNameCharacters);
+                EXPECT_LE(c.name.size(), CustomTextBounds::kMaxStoredNameUnits);
                 EXPECT_GE(c.nameStamp.at, cloud::kLowestStamp);
                 EXPECT_GE(c.wordsStamp.at, cloud::kLowestStamp);
                 EXPECT_LE(c.wordsBasis.size(), CustomText::kMaxWordsBasis);

@@ -128,7 +128,7 @@ struct FolderComputer {
     QSet<QUuid> sessionIds() { return storedSessionIds(*database); }
     // Sessions whose cloud link is their own record name.
     qint64 linkedCount() { return linkedSessionCount(*database); }
-    bool enabledKey() const { return defaults.boolean(QString::fromLatin1(CloudSyncService::kEnabledKey)); }
+    bool enabledKey() const { return defaults.boolean(QStringLiteral("iCloudSyncEnabled")); }
 
     QTemporaryDir data;
     QTemporaryDir sync;

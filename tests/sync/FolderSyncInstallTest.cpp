@@ -25,11 +25,11 @@ TEST(FolderCloudInstall, BothSharedServicesHoldTheSharedFolderContainer)
     EXPECT_TRUE(QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
 
     // A folder of another account switches sync off.
-    UserDefaults::standard().setBool(QString::fromLatin1(CloudSyncService::kEnabledKey), true);
+    UserDefaults::standard().setBool(QStringLiteral("iCloudSyncEnabled"), true);
     QTemporaryDir folder;
     EXPECT_EQ(cloud::FolderCloudContainer::shared()->chooseFolder(folder.path()), std::nullopt);
-    EXPECT_FALSE(UserDefaults::standard().boolean(QString::fromLatin1(CloudSyncService::kEnabledKey)));
-    UserDefaults::standard().remove(QString::fromLatin1(cloud::FolderCloudContainer::kFolderKey));
+    EXPECT_FALSE(UserDefaults::standard().boolean(QStringLiteral("iCloudSyncEnabled")));
+    UserDefaults::standard().remove(QStringLiteral("cloudSyncFolder"));
 }
 
 }  // namespace

@@ -704,7 +704,7 @@ TEST_F(RealSyncTool, TwoComputersThatEachStartedTheFolderSettleIntoOneAccount)
     join(2);
     syncUntilTheyAgree();
     for (int i : {0, 1, 2}) {
-        EXPECT_TRUE(home(i).defaults.boolean(QString::fromLatin1(CloudSyncService::kEnabledKey)))
+        EXPECT_TRUE(home(i).defaults.boolean(QStringLiteral("iCloudSyncEnabled")))
             << "computer " << char('A' + i) << " switched sync off";
         EXPECT_FALSE(textNamed(i, QStringLiteral("Tide")).isEmpty()) << "computer " << char('A' + i);
         EXPECT_EQ(home(i).sessionIds().size(), 1) << "computer " << char('A' + i);

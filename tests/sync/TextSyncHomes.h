@@ -128,13 +128,13 @@ struct TextHome {
     }
     void switchOn()
     {
-        defaults.setBool(QString::fromLatin1(CustomTextSyncService::kEnabledKey), true);
+        defaults.setBool(QStringLiteral("iCloudSyncEnabled"), true);
         service->startBoot();
         settleHomes();
     }
     void switchOff()
     {
-        defaults.setBool(QString::fromLatin1(CustomTextSyncService::kEnabledKey), false);
+        defaults.setBool(QStringLiteral("iCloudSyncEnabled"), false);
         service->disable();
         settleHomes();
     }

@@ -26,19 +26,19 @@ struct Stored {
 void storeLaunch(UserDefaults& defaults, const Stored& stored)
 {
     if (stored.onboarded)
-        defaults.setBool(DefaultWhatsNewCoordinator::kOnboardingSeenKey, *stored.onboarded);
+        defaults.setBool(QStringLiteral("hasSeenFirstLaunchOnboarding"), *stored.onboarded);
     if (stored.version)
-        defaults.setString(DefaultWhatsNewCoordinator::kLastLaunchedVersionKey, *stored.version);
+        defaults.setString(QStringLiteral("WhatsNew.lastLaunchedVersion"), *stored.version);
     if (stored.build)
-        defaults.setString(DefaultWhatsNewCoordinator::kLastLaunchedBuildKey, *stored.build);
+        defaults.setString(QStringLiteral("WhatsNew.lastLaunchedBuild"), *stored.build);
 }
 
 QString keysOf(const UserDefaults& defaults)
 {
     auto value = [&](const QString& key) { return defaults.string(key).value_or("-"); };
-    return value(DefaultWhatsNewCoordinator::kLastLaunchedVersionKey) + "/"
-           + value(DefaultWhatsNewCoordinator::kLastLaunchedBuildKey) + " seen "
-           + value(DefaultWhatsNewCoordinator::kLastSeenVersionKey);
+    return value(QStringLiteral("WhatsNew.lastLaunchedVersion")) + "/"
+           + value(QStringLiteral("WhatsNew.lastLaunchedBuild")) + " seen "
+           + value(QStringLiteral("WhatsNew.lastSeenVersion"));
 }
 
 QStringList coordinatorLines(const test::LogCapture& log)

@@ -65,10 +65,10 @@ TEST(WhatsNewFreshInstall, OnlyARunThatUpdatedSaysTavloJustUpdated)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         UserDefaults defaults;
-        defaults.setBool(DefaultWhatsNewCoordinator::kOnboardingSeenKey, c.onboarded);
+        defaults.setBool(QStringLiteral("hasSeenFirstLaunchOnboarding"), c.onboarded);
         if (c.storedVersion) {
-            defaults.setString(DefaultWhatsNewCoordinator::kLastLaunchedVersionKey, *c.storedVersion);
-            defaults.setString(DefaultWhatsNewCoordinator::kLastLaunchedBuildKey, QStringLiteral("40"));
+            defaults.setString(QStringLiteral("WhatsNew.lastLaunchedVersion"), *c.storedVersion);
+            defaults.setString(QStringLiteral("WhatsNew.lastLaunchedBuild"), QStringLiteral("40"));
         }
         DefaultWhatsNewService service;
         WhatsNewWindowPresenter presenter({});

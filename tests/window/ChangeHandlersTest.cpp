@@ -1,3 +1,4 @@
+#include "window/ChangeHandlers.h"
 #include "db/SessionStore.h"
 #include "engine/CoordinatorFixture.h"
 #include "engine/KeyEventService.h"
@@ -6,12 +7,11 @@
 #include "keyboard/LogicalKeyboardLayout.h"
 #include "learn/LearnEngine.h"
 #include "platform/Files.h"
-#include "platform/ResourceLocator.h"
 #include "platform/JobRunner.h"
-#include "settings/ProfileSettings.h"
+#include "platform/ResourceLocator.h"
+#include "settings/SettingDeclarations.h"
 #include "text/LearnTextTestSupport.h"
 #include "text/WordListProvider.h"
-#include "window/ChangeHandlers.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -216,11 +216,11 @@ TEST_F(ChangeHandlersFixture, TheCursorLightsTheNextCharacterAndTheEndClearsIt)
 TEST_F(ChangeHandlersFixture, ALanguagePickReachesTheCoordinatorInOneFlush)
 {
     coordinator.reset();
-    ProfileSettings::set(true, ProfileSettingKey::hasAppliedFirstLaunchDefaults, defaults);
-    ProfileSettings::set(QString("practice"), ProfileSettingKey::mode, defaults);
-    ProfileSettings::set(QString("en"), ProfileSettingKey::language, defaults);
-    ProfileSettings::set(QString("qwerty_en"), ProfileSettingKey::selectedLogicalLayoutId, defaults);
-    ProfileSettings::set(QString("en_200"), ProfileSettingKey::selectedWordSetId, defaults);
+    Setting::set(Setting::hasAppliedFirstLaunchDefaults, true, defaults);
+    Setting::set(Setting::mode, QString("practice"), defaults);
+    Setting::set(Setting::language, QString("en"), defaults);
+    Setting::set(Setting::selectedLogicalLayoutId, QString("qwerty_en"), defaults);
+    Setting::set(Setting::selectedWordSetId, QString("en_200"), defaults);
     // The learn track's history and the statistics are never read here.
     static const JobRunner dropped{[](TaskPriority, std::function<void()>) {}};
     make([](SessionCoordinatorServices& s) {

@@ -15,7 +15,7 @@
 #include "learn/views/LessonSelectorFace.h"
 #include "learn/views/StageRowButton.h"
 #include "model/Curriculum.h"
-#include "settings/ProfileSettings.h"
+#include "settings/SettingDeclarations.h"
 #include "stats/SessionFormatters.h"
 #include "window/ContentDropdown.h"
 #include "window/LayoutDropdown.h"
@@ -404,7 +404,7 @@ TEST(ModeDropdown, APickWritesTheModeBeforeClosingEvenTheModeInForce)
     EXPECT_FALSE(dropdown.button()->isOpen());
     EXPECT_EQ(settingEvents(sink, "mode"), (QStringList{"learn", "learn"}));
     EXPECT_EQ(atClose, (QStringList{"learn", "learn,learn"}));
-    EXPECT_EQ(ProfileSettings::string(ProfileSettingKey::mode, fakes.defaults), QStringLiteral("learn"));
+    EXPECT_EQ(fakes.defaults.string(Setting::storedKey(Setting::mode.key, fakes.defaults)), QStringLiteral("learn"));
 }
 
 // ---- time selector
@@ -465,9 +465,9 @@ TEST(TimeSelector, ClicksAlwaysWriteAndInfinityGivesWayToTheLastTimedDuration)
     };
 
     // The selected one again: a second save and a second event.
-    ProfileSettings::set(QVariant(qint64(999)), ProfileSettingKey::selectedDuration, fakes.defaults);
+    Setting::set(Setting::selectedDuration, 999, fakes.defaults);
     click(button(30));
-    EXPECT_EQ(ProfileSettings::integer(ProfileSettingKey::selectedDuration, fakes.defaults), 30);
+    EXPECT_EQ(fakes.defaults.integer(Setting::storedKey(Setting::selectedDuration.key, fakes.defaults)), 30);
     click(button(30));
     EXPECT_EQ(settingEvents(sink, "duration"), (QStringList{"30", "30"}));
     settle();
@@ -475,7 +475,7 @@ TEST(TimeSelector, ClicksAlwaysWriteAndInfinityGivesWayToTheLastTimedDuration)
     click(button(0));
     settle();
     EXPECT_EQ(fakes.settings->selectedDuration(), 0);
-    EXPECT_EQ(ProfileSettings::integer(ProfileSettingKey::lastTimedDuration, fakes.defaults), 30);
+    EXPECT_EQ(fakes.defaults.integer(Setting::storedKey(Setting::lastTimedDuration.key, fakes.defaults)), 30);
     fakes.settings->setSelectedWordSetId(QStringLiteral("en_200"));
     settle();
     EXPECT_EQ(fakes.settings->selectedDuration(), 30);

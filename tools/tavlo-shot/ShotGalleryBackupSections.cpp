@@ -17,6 +17,7 @@
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "settings/AppSettings.h"
+#include "settings/SettingDeclarations.h"
 #include "settings/views/SettingsWindowController.h"
 #include "sync/CloudSyncService.h"
 
@@ -60,13 +61,13 @@ QWidget* backupSectionsPage(const QString& cloudState, const QString& localState
     QDir().mkpath(data);
     QDir().mkpath(backups);
     if (localState != QLatin1String("none")) {
-        defaults.set(BackupService::kBookmarkKey, backups.toUtf8());
+        Setting::set(Setting::backupFolder, backups.toUtf8(), defaults);
         AppSettings::setLastLocalBackupAt(QDateTime::fromSecsSinceEpoch(qint64(kBackupShotNow) - 3 * 86'400, Qt::UTC),
                                           defaults);
     }
     static BackupService backup(defaults, clock, data, exporter, FileOps::real(), &dialogs, activation);
 
-    defaults.setBool(QString::fromLatin1(CloudSyncService::kEnabledKey), true);
+    Setting::set(Setting::cloudSyncEnabled, true, defaults);
     if (cloudState == QLatin1String("idle")) {
         sessions.setUnsyncedCount(2);
         sessions.setStatus(cloud::SyncStatus::idle(QDateTime::fromSecsSinceEpoch(qint64(kBackupShotNow) - 7200, Qt::UTC)));

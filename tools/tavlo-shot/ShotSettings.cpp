@@ -17,6 +17,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/cloud/FolderCloudContainer.h"
 #include "settings/LocalizationManager.h"
+#include "settings/SettingDeclarations.h"
 #include "settings/SettingsTabState.h"
 #include "settings/ThemeManager.h"
 #include "settings/views/SettingsWindowController.h"
@@ -37,8 +38,8 @@ void fakeBackupStates()
     QDir().mkpath(folder);
     const QString syncFolder = home.filePath(QStringLiteral("Syncthing/Shared with the laptop/Tavlo sync"));
     QDir().mkpath(syncFolder);
-    UserDefaults::standard().setString(QString::fromLatin1(cloud::FolderCloudContainer::kFolderKey), syncFolder);
-    UserDefaults::standard().setBool(QString::fromLatin1(CloudSyncService::kEnabledKey), true);
+    Setting::set(Setting::cloudSyncFolder, syncFolder, UserDefaults::standard());
+    Setting::set(Setting::cloudSyncEnabled, true, UserDefaults::standard());
     CloudSyncService::shared().setErrorStatus(
         QStringLiteral("Couldn't write to the sync folder. Check that it is still there and writable."));
     BackupService& backup = BackupService::shared();

@@ -15,11 +15,10 @@
 #include "platform/Localized.h"
 #include "platform/LocalizedFormat.h"
 #include "platform/Log.h"
-#include "platform/UserDefaults.h"
-#include "settings/SettingDeclarations.h"
 #include "platform/cloud/FolderCloudContainer.h"
 #include "platform/cloud/Futures.h"
 #include "settings/LocalizationManager.h"
+#include "settings/SettingDeclarations.h"
 #include "sync/CloudSyncService.h"
 #include "sync/CustomTextSyncService.h"
 
@@ -275,7 +274,7 @@ void BackupCloudSection::redraw()
     if (status.is(Case::idle) && texts_ && texts_->status().is(Case::error))
         status = texts_->status();
     const bool storedOn = storedSwitch();
-    const QString folder = defaults_.string(QString::fromLatin1(cloud::FolderCloudContainer::kFolderKey)).value_or(QString());
+    const QString folder = Setting::value(Setting::cloudSyncFolder, defaults_);
     switch_->setChecked(storedOn);
     // Without a folder there is nothing to sync with; a switch left on
     // can still be turned off.
@@ -373,7 +372,7 @@ void BackupCloudSection::chooseSyncFolder()
     pickingFolder_ = true;
     refusalText_.reset();
     redraw();
-    const QString current = defaults_.string(QString::fromLatin1(cloud::FolderCloudContainer::kFolderKey)).value_or(QString());
+    const QString current = Setting::value(Setting::cloudSyncFolder, defaults_);
     const FileDialogTexts texts = syncFolderDialogTexts();
     // The answer is judged by what runs when it arrives, not when the dialog
     // opened: the dialog does not block the switch.

@@ -7,7 +7,7 @@
 #include "backup/views/BackupExportSection.h"
 #include "backup/views/BackupLocalFolderSection.h"
 #include "platform/Clock.h"
-#include "platform/UserDefaults.h"
+#include "settings/SettingDeclarations.h"
 #include "sync/CloudSyncService.h"
 #include "sync/CustomTextSyncService.h"
 
@@ -24,7 +24,7 @@ BackupSettingsTab::BackupSettingsTab(BackupTabController& controller, Services s
     CloudSyncService& sessions = services.sessions ? *services.sessions : CloudSyncService::shared();
     CustomTextSyncService& texts = services.texts ? *services.texts : CustomTextSyncService::shared();
     BackupService& backup = services.backup ? *services.backup : BackupService::shared();
-    UserDefaults& defaults = services.defaults ? *services.defaults : UserDefaults::standard();
+    UserDefaults& defaults = services.defaults ? *services.defaults : Setting::standardStore();
     const Clock& clock = services.clock ? *services.clock : Clock::system();
 
     controller_.resetStates();

@@ -7,9 +7,9 @@
 #include "keyboard/KeyboardLayoutProvider.h"
 #include "kit/WindowPlacement.h"
 #include "platform/Jobs.h"
-#include "platform/UserDefaults.h"
 #include "settings/LocalizationManager.h"
 #include "settings/LocalizedText.h"
+#include "settings/SettingDeclarations.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -87,8 +87,7 @@ QWindow* anchor()
 void build(StatsExportInputs inputs, std::shared_ptr<SessionStore> store, KeyboardLayoutProvider* provider)
 {
     State& s = state();
-    UserDefaults& defaults =
-        s.services.viewModel.defaults ? *s.services.viewModel.defaults : UserDefaults::standard();
+    UserDefaults& defaults = s.services.viewModel.defaults ? *s.services.viewModel.defaults : Setting::standardStore();
     const std::optional<StatsExportSelection> remembered = StatsExportSelection::load(defaults);
     const StatsExportMode mode =
         initialMode(inputs, remembered ? std::optional<QString>(remembered->mode) : std::nullopt);

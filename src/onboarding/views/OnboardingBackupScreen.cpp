@@ -17,9 +17,8 @@
 #include "platform/Localized.h"
 #include "platform/LocalizedFormat.h"
 #include "platform/Log.h"
-#include "platform/UserDefaults.h"
-#include "settings/SettingDeclarations.h"
 #include "platform/cloud/FolderCloudContainer.h"
+#include "settings/SettingDeclarations.h"
 #include "settings/ThemeManager.h"
 #include "sync/CloudSyncService.h"
 #include "sync/CustomTextSyncService.h"
@@ -53,11 +52,6 @@ constexpr int kBackupIconPixels = 22;
 constexpr int kBackupIconColumn = 28;
 constexpr int kBackupPathIndent = 40;
 constexpr int kBackupCaptionGap = 2;
-
-QString syncFolderKey()
-{
-    return QString::fromLatin1(cloud::FolderCloudContainer::kFolderKey);
-}
 
 QString syncFolderBusyText()
 {
@@ -225,7 +219,7 @@ private:
 OnboardingBackupScreen::Services OnboardingBackupScreen::sharedServices()
 {
     Services services{CloudSyncService::shared(), CustomTextSyncService::shared(), BackupService::shared(),
-                      FileDialogs::installed(), UserDefaults::standard()};
+                      FileDialogs::installed(), Setting::standardStore()};
     services.chooseSyncFolder = [folder = cloud::FolderCloudContainer::shared()](const QString& path) {
         return folder->chooseFolder(path);
     };
@@ -427,7 +421,7 @@ void OnboardingBackupScreen::setFolderEnabled(bool enabled)
         refresh();
         return;
     }
-    services_.defaults.remove(BackupService::kBookmarkKey);
+    Setting::remove(Setting::backupFolder.key, services_.defaults);
     services_.backup.setBackupFolder(std::nullopt);
     refresh();
 }
@@ -500,7 +494,7 @@ void OnboardingBackupScreen::finishFolderPick(const std::optional<QString>& path
 
 bool OnboardingBackupScreen::hasSyncFolder() const
 {
-    return !services_.defaults.string(syncFolderKey()).value_or(QString()).isEmpty();
+    return !Setting::value(Setting::cloudSyncFolder, services_.defaults).isEmpty();
 }
 
 bool OnboardingBackupScreen::wantsSyncFolder() const
@@ -520,7 +514,7 @@ void OnboardingBackupScreen::pickSyncFolder()
     syncFolderRefusal_.reset();
     refresh();
     const FileDialogTexts texts = BackupCloudSection::syncFolderDialogTexts();
-    const QString current = services_.defaults.string(syncFolderKey()).value_or(QString());
+    const QString current = Setting::value(Setting::cloudSyncFolder, services_.defaults);
     services_.dialogs->chooseFolder(window, texts, current.isEmpty() ? QDir::homePath() : current,
                                    [page = QPointer<OnboardingBackupScreen>(this)](const std::optional<QString>& path) {
                                        // The tour gone meanwhile takes the choice with it: sync

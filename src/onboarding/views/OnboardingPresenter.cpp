@@ -5,7 +5,6 @@
 #include "onboarding/OnboardingPlacement.h"
 #include "onboarding/views/OnboardingWindowController.h"
 #include "platform/Scheduler.h"
-#include "platform/UserDefaults.h"
 #include "settings/SettingDeclarations.h"
 
 #include <QAbstractEventDispatcher>

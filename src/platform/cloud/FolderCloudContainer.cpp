@@ -5,7 +5,6 @@
 #include "platform/Localized.h"
 #include "platform/Log.h"
 #include "platform/SerialQueue.h"
-#include "platform/UserDefaults.h"
 #include "platform/cloud/AssetStaging.h"
 #include "platform/cloud/DeviceIdentity.h"
 #include "platform/cloud/DeviceLedger.h"
@@ -52,13 +51,13 @@ FolderCloudContainer::~FolderCloudContainer() = default;
 
 const std::shared_ptr<FolderCloudContainer>& FolderCloudContainer::shared()
 {
-    static const auto container = std::make_shared<FolderCloudContainer>(UserDefaults::standard(), Clock::system());
+    static const auto container = std::make_shared<FolderCloudContainer>(Setting::standardStore(), Clock::system());
     return container;
 }
 
 QString FolderCloudContainer::folder() const
 {
-    return defaults_.string(QString::fromLatin1(kFolderKey)).value_or(QString());
+    return Setting::value(Setting::cloudSyncFolder, defaults_);
 }
 
 QString FolderCloudContainer::deviceIdNow()
@@ -147,7 +146,7 @@ std::optional<QString> FolderCloudContainer::chooseFolder(const QString& path)
     }
     const std::optional<QString> before = accountIdOf(folder());
     const std::optional<QString> after = accountIdOf(chosen);
-    defaults_.setString(QString::fromLatin1(kFolderKey), chosen);
+    Setting::set(Setting::cloudSyncFolder, chosen, defaults_);
     {
         std::lock_guard lock(mutex_);
         database_.reset();
@@ -166,3 +165,7 @@ void FolderCloudContainer::setAccountChangeHandler(std::function<void()> handler
 }
 
 }  // namespace tavlo::cloud
+
+namespace tavlo::Setting {
+const TextSetting cloudSyncFolder{{"cloudSyncFolder"}, "", nullptr, 4'096, true};
+}  // namespace tavlo::Setting

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Setting.h"
 #include "platform/cloud/CloudDatabase.h"
 #include "platform/cloud/FolderIo.h"
 
@@ -13,6 +14,11 @@ namespace tavlo {
 class Clock;
 class SerialQueue;
 class UserDefaults;
+
+namespace Setting {
+// The sync folder; empty when sync has none.
+extern const TextSetting cloudSyncFolder;
+}  // namespace Setting
 }  // namespace tavlo
 
 namespace tavlo::cloud {
@@ -21,8 +27,8 @@ class AssetStaging;
 class DeviceLedger;
 class FolderCloudDatabase;
 
-// The sync account is a folder the user chooses (the user default
-// "cloudSyncFolder", an absolute path): its account files name the account
+// The sync account is a folder the user chooses (Setting::cloudSyncFolder,
+// an absolute path): its account files name the account
 // (FolderAccount: one file per computer that started it, settled into one
 // by the least id), and its files are mirrored between computers by the
 // user's file-sync tool.
@@ -30,8 +36,6 @@ class FolderCloudDatabase;
 // read when the first database is made. GUI thread.
 class FolderCloudContainer final : public CloudContainer {
 public:
-    static constexpr char kFolderKey[] = "cloudSyncFolder";
-
     // `deviceId` empty: DeviceIdentity::current() when first needed.
     // `ledgerFile`: where this computer keeps what it wrote into sync folders
     // and the ids it took there (empty: "own-files.json" beside the device
@@ -45,7 +49,7 @@ public:
                          SerialQueue* workQueue = nullptr, std::shared_ptr<AssetStaging> staging = nullptr);
     ~FolderCloudContainer() override;
 
-    // Over UserDefaults::standard() and the system clock; given to both sync
+    // Over Setting::standardStore() and the system clock; given to both sync
     // services.
     static const std::shared_ptr<FolderCloudContainer>& shared();
 

@@ -419,7 +419,7 @@ void AllHistoryTabViewModel::applyStoreFigures(StoreFigures f)
     setAllChartSource(f.points);
     clearYearAggregateCache();
     precomputeYearAggregates();
-    loadYear(lastLoadedYear_.value_or(currentYear()));
+    loadYear(yearAsked());
 }
 
 }  // namespace tavlo

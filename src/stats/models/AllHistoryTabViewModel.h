@@ -143,6 +143,11 @@ public:
     // its computation returns, unless a newer year load or precomputation
     // was started meanwhile.
     void loadYear(int year);
+    // The year the window asks for (the picker's through `loadYear`, or a
+    // load's or refresh's), shown by whatever lands later: the current year
+    // before any.
+    void askYear(int year) { lastLoadedYear_ = year; }
+    int yearAsked() const { return lastLoadedYear_.value_or(currentYear()); }
     // Computes every year with points, year 0 and the current year into a
     // new cache, which replaces the old one unless it was emptied meanwhile.
     // Shows nothing; a year load under way will no longer show its result.

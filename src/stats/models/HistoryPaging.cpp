@@ -44,7 +44,7 @@ void HistoryPaging::requestFirstPage()
     store->setHasMorePages(true);
     const bool byVersion = list_.generation == Generation::raisedAtRequest;
     if (byVersion)
-        store->raiseFilterVersion();
+        store->raiseFilterVersionAsked();
     const HistoryPageQuery query = list_.query();
     const QList<ValueListRead> reads = list_.valueLists();
     const qint64 removalsSeen = store->removalsSoFar();

@@ -43,6 +43,12 @@ void PagedHistoryStore::raiseFilterVersion()
     Q_EMIT filterVersionChanged();
 }
 
+void PagedHistoryStore::raiseFilterVersionAsked()
+{
+    askedSource_.changed();
+    raiseFilterVersion();
+}
+
 void PagedHistoryStore::showFirstPage(QList<SessionSummary> rows)
 {
     setCurrentPage(0);

@@ -56,6 +56,11 @@ public:
     // load writes the list. A page read for the list counts only while it
     // is current.
     const Source& listSource() const { return listSource_; }
+    // The list as asked for: moves when a first page is asked for at the
+    // request (HistoryPaging), never with an outside load. An outside load
+    // shows its page and filters only while nothing asked the list anew
+    // since it was asked for.
+    const Source& askedSource() const { return askedSource_; }
 
     // Takes every row of the session out of `sessions`, notifying once even
     // when none was listed.
@@ -87,6 +92,8 @@ protected:
 private:
     friend class HistoryPaging;
 
+    // A first page asked for: `raiseFilterVersion`, and `askedSource` moves.
+    void raiseFilterVersionAsked();
     void setCurrentPage(qint64 page);
     void setHasMorePages(bool more);
     // Drops from `rows` every session removed since `removalsSeen` (a
@@ -104,6 +111,7 @@ private:
     bool hasMorePages_ = true;
     qint64 filterVersion_ = 0;
     Source listSource_;
+    Source askedSource_;
 
     // Bookkeeping of the paging protocol, per store: a replaced store's
     // does not follow its successor. The last row read (listed or removed

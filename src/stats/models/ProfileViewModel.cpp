@@ -238,7 +238,7 @@ void ProfileViewModel::applyStatistics(const SessionStore::SummaryStats& summary
     releaseOffGuiThread(replaced);
 }
 
-void ProfileViewModel::showWindowFirstPage(SessionFilterStore& filter, QList<SessionSummary> rows, int calendarYear)
+void ProfileViewModel::showWindowFirstPage(SessionFilterStore& filter, QList<SessionSummary> rows)
 {
     filter.showFirstPage(std::move(rows));
     // The page was read without filters; one kept (a chosen day, the first
@@ -246,10 +246,16 @@ void ProfileViewModel::showWindowFirstPage(SessionFilterStore& filter, QList<Ses
     // next page does not append filtered rows to unfiltered ones.
     if (hasListFilter(filter))
         allHistory_->reloadHistory();
+}
+
+void ProfileViewModel::showWindowYears()
+{
     allHistory_->reloadTrends();
     allHistory_->clearYearAggregateCache();
     allHistory_->precomputeYearAggregates();
-    allHistory_->loadYear(calendarYear);
+    // The year asked for last: one picked while the reads ran is newer than
+    // the one they were asked with.
+    allHistory_->loadYear(allHistory_->yearAsked());
 }
 
 void ProfileViewModel::finishWindowLoad(SessionStore* store, quint64 dirtyGeneration, bool readFailed)
@@ -271,7 +277,6 @@ struct ProfileViewModel::LoadInFlight {
     OptionalLayoutDefinition layoutDefinition;
     QString language;
     QString layoutId;
-    int calendarYear = 0;
     std::shared_ptr<QPromise<void>> promise;
     QFuture<void> future;
 };
@@ -318,7 +323,7 @@ QFuture<void> ProfileViewModel::load(SessionStore& store, const OptionalLearnPro
         running.layoutDefinition = layoutDefinition;
         running.language = language;
         running.layoutId = layoutId;
-        running.calendarYear = calendarYear;
+        allHistory_->askYear(calendarYear);
         logger_.log(QStringLiteral("[STATS] load: joining the load under way for profileId=%1").arg(profile));
         return running.future;
     }
@@ -348,7 +353,7 @@ QFuture<void> ProfileViewModel::load(SessionStore& store, const OptionalLearnPro
     load->layoutDefinition = layoutDefinition;
     load->language = language;
     load->layoutId = layoutId;
-    load->calendarYear = calendarYear;
+    allHistory_->askYear(calendarYear);
     load->promise = std::make_shared<QPromise<void>>();
     load->promise->start();
     load->future = load->promise->future();
@@ -407,7 +412,8 @@ QFuture<void> ProfileViewModel::load(SessionStore& store, const OptionalLearnPro
                 list->setAvailableLayouts({});
                 list->setAvailableLessons({});
                 list->raiseFilterVersion();
-                showWindowFirstPage(*list, std::move(bundle.initialSessions), load->calendarYear);
+                showWindowFirstPage(*list, std::move(bundle.initialSessions));
+                showWindowYears();
             }
             finishWindowLoad(guarded, generation, bundle.readFailed);
             markLoadedWhenTabsReady(load);
@@ -425,15 +431,22 @@ void ProfileViewModel::refreshContext(const OptionalLearnProgress& learnProgress
     if (selectedTab_ != ProfileTab::allHistory && mode && filter) {
         filter->setModeFilter(*mode == AppMode::learn ? SessionModeFilter::learn : SessionModeFilter::practice);
     }
-    startRefresh(language, layoutId, calendarYear);
+    allHistory_->askYear(calendarYear);
+    // A first page of the list asked from now on is newer than this refresh.
+    refreshWanted_ = RefreshContext{language, layoutId, filter ? filter->askedSource().read() : Read()};
+    startRefresh();
 }
 
-void ProfileViewModel::startRefresh(const QString& language, const QString& layoutId, int calendarYear)
+void ProfileViewModel::startRefresh()
 {
-    refreshWanted_ = RefreshContext{language, layoutId, calendarYear};
     // Read while a deletion is on its way, the deleted session could come
-    // back: the reads start once every deletion started here is in.
-    jobs_.whenSettled(kRefreshSlot, {deletions_}, [this] {
+    // back: the reads start once every deletion started here is in, and
+    // once the list's load or refresh before has landed (one that read
+    // before the newest session would otherwise land after it).
+    QList<Source> before{deletions_};
+    if (SessionFilterStore* list = filter())
+        before.append(list->listSource());
+    jobs_.whenSettled(kRefreshSlot, before, [this] {
         if (refreshWanted_)
             readForRefresh(*refreshWanted_);
     });
@@ -443,7 +456,6 @@ void ProfileViewModel::readForRefresh(const RefreshContext& wanted)
 {
     const QString language = wanted.language;
     const QString layoutId = wanted.layoutId;
-    const int calendarYear = wanted.calendarYear;
     QPointer<SessionFilterStore> filter = this->filter();
     SessionStore* store = sessionStore_;
     if (!store || !filter)
@@ -461,15 +473,13 @@ void ProfileViewModel::readForRefresh(const RefreshContext& wanted)
 
     // Every read of the refresh is the profile's of this moment.
     const std::shared_ptr<const SessionStore> reader = store->readerFor(store->profileId());
-    // It reads once the list's load or refresh before it has landed (one
-    // that read before the newest session would otherwise land after it),
-    // writes the list when it lands (no next page meanwhile), and lands only
-    // while the list and the deletions are as it read them: a later load or
-    // first page of the list, or a deletion, overtakes it.
-    JobSpec spec{.reads = {filter->listSource(), deletions_},
-                 .afterWrites = true,
-                 .writes = {filter->listSource()},
-                 .writesInDone = true};
+    // It writes the list when it lands (no next page meanwhile, and a first
+    // page asked meanwhile reads after it) and lands only while the
+    // deletions are as it read them: a deletion asks for it again. A list
+    // asked anew since the refresh was (All History opened, a mode, a sort,
+    // a day) keeps its own page and filters; the figures land all the same.
+    const Read listAsked = wanted.listAsked;
+    JobSpec spec{.reads = {deletions_}, .writes = {filter->listSource()}, .writesInDone = true};
     jobs_.start(
         kRefreshSlot, std::move(spec),
         [journal = store, reader, held = std::move(held), learnProgress, sortColumn, ascending, logger = &logger_,
@@ -571,14 +581,14 @@ void ProfileViewModel::readForRefresh(const RefreshContext& wanted)
                                  QString::number(f.firstPage.size()), QString::number(f.languages.size())));
             return f;
         },
-        [this, guarded, filter, generation, language, layoutId, calendarYear](RefreshFetch f) {
-            applyRefresh(std::move(f), guarded, filter, generation, language, layoutId, calendarYear);
+        [this, guarded, filter, generation, language, layoutId, listAsked](RefreshFetch f) {
+            applyRefresh(std::move(f), guarded, filter, generation, language, layoutId, listAsked);
         });
 }
 
 void ProfileViewModel::applyRefresh(RefreshFetch f, SessionStore* store, SessionFilterStore* list,
                                     quint64 dirtyGeneration, const QString& language, const QString& layoutId,
-                                    int calendarYear)
+                                    const Read& listAsked)
 {
     refreshWanted_.reset();
     if (!showsProfile(store, f.profile)) {
@@ -600,13 +610,16 @@ void ProfileViewModel::applyRefresh(RefreshFetch f, SessionStore* store, Session
     applyStatistics(f.summary, f.computed, f.days, f.streaks.current, f.streaks.longest, f.chartSource, language,
                     layoutId);
     learn_->reloadLearnHistory();
-    list->setModeFilter(std::nullopt);
-    list->setLanguageFilter(std::nullopt);
-    list->setLayoutFilter(std::nullopt);
-    list->setLessonFilter(std::nullopt);
-    list->setDurationFilter(std::nullopt);
-    list->setAvailableLanguages(f.languages);
-    showWindowFirstPage(*list, std::move(f.firstPage), calendarYear);
+    if (listAsked.isCurrent()) {
+        list->setModeFilter(std::nullopt);
+        list->setLanguageFilter(std::nullopt);
+        list->setLayoutFilter(std::nullopt);
+        list->setLessonFilter(std::nullopt);
+        list->setDurationFilter(std::nullopt);
+        list->setAvailableLanguages(f.languages);
+        showWindowFirstPage(*list, std::move(f.firstPage));
+    }
+    showWindowYears();
     finishWindowLoad(store, dirtyGeneration, f.readFailed);
 }
 

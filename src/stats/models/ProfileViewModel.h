@@ -48,12 +48,11 @@ using OptionalStage = std::optional<qint64>;
 // `onLearnSessionDeleted` and `sessionStore` on every assignment.
 // `learnProgress`, `layoutDefinition`, `layoutProvider` and `physicalLayout`
 // are handed on to the learn tab, which empties its stage caches each time.
-// The reads and the aggregation run in user-initiated tasks that nothing
-// cancels; a refresh applies only while the All History list's
-// `filterVersion` still holds the value it raised, so the newest refresh
-// wins and any change of that list drops one under way. The session store
-// must outlive the tasks (the app's lives for the process; quitting waits
-// for the pool).
+// The reads and the aggregation run as jobs of the model; a newer refresh
+// cancels the one before, and one overtaken by a request of the All History
+// list (a mode, a sort, a day) lands its figures and leaves the list to
+// that request. The session store must outlive the jobs (the app's lives
+// for the process; quitting waits for the pool).
 class ProfileViewModel final : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isLoaded READ isLoaded WRITE setIsLoaded NOTIFY isLoadedChanged)
@@ -170,9 +169,11 @@ public:
                        const KeyboardLayoutDefinition& layoutDefinition, const QString& language,
                        const QString& layoutId, int calendarYear);
     // Takes the context at once (a mode sets the All History mode filter
-    // while another tab is shown); with a store, reads the history again in
-    // a task and applies it unless the All History list changed meanwhile.
-    // One dropped for a deletion reads again with the progress held then.
+    // while another tab is shown, the year is the one asked for); with a
+    // store, reads the history again in a task and applies it; the list's
+    // first page and filters only while nothing asked the list anew
+    // meanwhile. One dropped for a deletion reads again with the progress
+    // held then.
     void refreshContext(const OptionalLearnProgress& learnProgress, const KeyboardLayoutDefinition& layoutDefinition,
                         const QString& language, const QString& layoutId, const std::optional<AppMode>& mode,
                         int calendarYear);
@@ -234,22 +235,25 @@ private:
     struct LoadInFlight;
 
     void setSessionStore(SessionStore* store);
-    // What a refresh applies besides what it reads.
+    // What a refresh applies besides what it reads, and the All History
+    // list as it was asked for when the refresh was.
     struct RefreshContext {
         QString language;
         QString layoutId;
-        int calendarYear = 0;
+        Read listAsked;
     };
-    // The refresh's reads and apply, once no deletion started here is under
-    // way; the reads take the context held then.
-    void startRefresh(const QString& language, const QString& layoutId, int calendarYear);
+    // The wanted refresh's reads and apply, once no deletion started here is
+    // under way; the reads take the context held then.
+    void startRefresh();
     void readForRefresh(const RefreshContext& wanted);
     void applyStatistics(const SessionStore::SummaryStats& summary, const ProfileLoader::ComputedStats& computed,
                          const SessionStore::DailyCounts& days, qint64 currentStreak, qint64 longestStreak,
                          const SessionPointList& chartSource, const QString& language, const QString& layoutId);
-    // The window's first page and the year figures, after the filters were
-    // written.
-    void showWindowFirstPage(SessionFilterStore& filter, QList<SessionSummary> rows, int calendarYear);
+    // The window's first page, after the filters were written.
+    void showWindowFirstPage(SessionFilterStore& filter, QList<SessionSummary> rows);
+    // The trends and the year figures of the figures applied, for the year
+    // asked for last.
+    void showWindowYears();
     void finishWindowLoad(SessionStore* store, quint64 dirtyGeneration, bool readFailed);
     // Whether a load's or refresh's result for `profile` may still apply:
     // the store it read is the window's and still works for that profile.
@@ -257,8 +261,10 @@ private:
     // `isLoaded`, once the practice tab's figures over the load's rows are
     // in: before, its empty face would show over a history that has rows.
     void markLoadedWhenTabsReady(const std::shared_ptr<LoadInFlight>& load);
+    // The list's part only while `listAsked` is current: nothing asked the
+    // list anew since the refresh started.
     void applyRefresh(RefreshFetch fetch, SessionStore* store, SessionFilterStore* list, quint64 dirtyGeneration,
-                      const QString& language, const QString& layoutId, int calendarYear);
+                      const QString& language, const QString& layoutId, const Read& listAsked);
     void startDeletion(Deletion deletion, SessionStore& store);
     void applyStageRebuild(const QString& language, const QString& layoutId, qint64 stage,
                            const QList<SessionStore::StageFigures>& remaining);

@@ -153,7 +153,7 @@ void ProfileViewModel::startDeletion(Deletion deletion, SessionStore& store)
     // A refresh under way may have read the row: it reads again once the
     // deletion is in.
     if (jobs_.isRunning(kRefreshSlot) && refreshWanted_)
-        startRefresh(refreshWanted_->language, refreshWanted_->layoutId, refreshWanted_->calendarYear);
+        startRefresh();
 }
 
 void ProfileViewModel::rebuildLearnStage(const QString& language, const QString& layoutId, qint64 stage)
