@@ -131,6 +131,11 @@ public:
     {
         if (isParked(lane))
             return false;
+        // A computer's queue with nothing behind its gate would only pass
+        // the gate again: it is left closed, as running it would leave it.
+        // (A pool cannot tell what waits in it, so a pool lane always runs.)
+        if (const auto queue = queues_.find(lane); queue != queues_.end() && !queue->second->hasWaitingItems())
+            return true;
         std::shared_ptr<Gate> open;
         {
             std::lock_guard lock(mutex_);
