@@ -26,7 +26,7 @@ export CCACHE_MAXSIZE ?= 20G
 # ours reads (they serve QFINDTESTDATA and QTEST_MAIN, which we do not use).
 export CCACHE_IGNOREOPTIONS := -DQT_TESTCASE_BUILDDIR=* -DQT_TESTCASE_SOURCEDIR=*
 
-.PHONY: run build test test-build simulate fuzz fuzz-build bench bench-build deps clean
+.PHONY: run build test test-build simulate fuzz fuzz-build bench bench-build deps format format-check clean
 
 deps:
 	scripts/install-deps
@@ -91,6 +91,15 @@ bench: bench-build
 		echo "== $$name"; \
 		QT_QPA_PLATFORM=offscreen TAVLO_HOME="$$home" "./$$name" $(BENCH_ARGS); \
 	done
+
+# The C++ of src/, tests/, bench/, fuzz/ and tools/ in clang-format 14's
+# format (.clang-format): make format writes it, make format-check names each
+# file that is not in it and fails (scripts/check-format).
+format: deps
+	scripts/check-format --fix
+
+format-check: deps
+	scripts/check-format
 
 clean:
 	rm -rf $(BUILD_DIR) $(TEST_BUILD_DIR) $(BENCH_BUILD_DIR) $(FUZZ_BUILD_DIR) $(SIM_BUILD_DIR)

@@ -81,7 +81,8 @@ bool writeLibrary(const QString& folder)
             text.byteSize = words.toUtf8().size();
             text.languageCode = QStringLiteral("en");
             records.append(CustomTextCloudCodec::encodeContent(text, words.toUtf8(), std::nullopt,
-                                                               cloud::RecordID{text.id, zone}, std::nullopt));
+                                                               cloud::RecordID{text.id, zone}, std::nullopt,
+                                                               *writer.assetStaging()));
         }
         const auto result = bench::waitFor(writer.modifyRecords(records, {}));
         if (!result.ok() || result.value->savedRecords.size() != records.size())

@@ -3,6 +3,7 @@
 #include "platform/AppPaths.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
+#include "platform/PrivateFolder.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -34,26 +35,9 @@ const QString kSocketName = QStringLiteral("instance.socket");
 // The lock file holds one path and its line end.
 constexpr qint64 kMaxLockBytes = 4096;
 
-// Why `path` is not a folder of this user alone (no link, owned by this
-// user, closed to everyone else), or nothing when it is.
-std::optional<QString> notPrivate(const QString& path)
-{
-    struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-        return QString::fromLocal8Bit(std::strerror(errno));
-    if (!S_ISDIR(st.st_mode))
-        return QStringLiteral("not a folder");
-    if (st.st_uid != ::geteuid())
-        return QStringLiteral("owned by another user");
-    if ((st.st_mode & 077) != 0)
-        return QStringLiteral("open to others");
-    return std::nullopt;
-}
-
 QString dataFolder()
 {
-    const QString data = AppPaths::applicationSupportDir();
-    return data.isEmpty() ? QDir::tempPath() + QStringLiteral("/Tavlo") : data;
+    return AppPaths::dataDirOrTemporary();
 }
 
 // Short and fixed in length, and one per data folder, for the folders that
@@ -65,36 +49,19 @@ QString hashedSocketName()
     return QStringLiteral("tavlo-") + QString::fromLatin1(hash.toHex().left(16));
 }
 
-// This user's own folder under the temporary one (every account can write
-// there, so another could listen on our name), made when missing; nothing
-// when it is not this user's alone.
-std::optional<QString> ownTemporaryFolder()
-{
-    const QString own = QDir::tempPath() + QStringLiteral("/tavlo-") + QString::number(::geteuid());
-    if (::mkdir(QFile::encodeName(own).constData(), 0700) != 0 && errno != EEXIST) {
-        qCWarning(lcSingleInstance).noquote() << "Cannot make" << own << ":" << std::strerror(errno);
-        return std::nullopt;
-    }
-    // Someone else may have made it first.
-    if (const std::optional<QString> why = notPrivate(own)) {
-        qCWarning(lcSingleInstance).noquote() << "Not using" << own << "for the single-instance socket:" << *why;
-        return std::nullopt;
-    }
-    return own;
-}
-
-// Where the socket may go, in order: the runtime folder and this user's own
-// temporary folder when private, then the data folder, which no other
-// account can write in.
+// Where the socket may go, in order: the runtime folder when it is this
+// user's alone, the private temporary folder, then the data folder, which
+// no other account can write in.
 QStringList socketPlaces()
 {
     QStringList places;
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && !notPrivate(runtime))
+    if (!runtime.isEmpty() && !PrivateFolder::whyNot(runtime))
         places.append(runtime + QLatin1Char('/') + hashedSocketName());
-    if (const std::optional<QString> own = ownTemporaryFolder())
+    if (const std::optional<QString> own = AppPaths::privateTempDir())
         places.append(*own + QLatin1Char('/') + hashedSocketName());
-    places.append(dataFolder() + QLatin1Char('/') + kSocketName);
+    if (const QString data = dataFolder(); !data.isEmpty())
+        places.append(data + QLatin1Char('/') + kSocketName);
     return places;
 }
 
@@ -192,17 +159,23 @@ void SingleInstance::closeFiles()
 
 QString SingleInstance::lockPath()
 {
-    return dataFolder() + QLatin1Char('/') + kLockName;
+    const QString data = dataFolder();
+    return data.isEmpty() ? QString() : data + QLatin1Char('/') + kLockName;
 }
 
 QString SingleInstance::serverName()
 {
-    return socketPlaces().constFirst();
+    const QStringList places = socketPlaces();
+    return places.isEmpty() ? QString() : places.constFirst();
 }
 
 SingleInstance::Claim SingleInstance::claim()
 {
     const QString path = lockPath();
+    if (path.isEmpty()) {
+        qCWarning(lcSingleInstance) << "No data folder to lock - not guarded";
+        return Claim::first;
+    }
     AppPaths::ensureDir(QFileInfo(path).path());
     lockFd_ = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (lockFd_ < 0) {

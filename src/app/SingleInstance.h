@@ -16,10 +16,10 @@ namespace tavlo {
 // It listens on a local socket for later launches and writes that socket's
 // path into the lock file; a later launch finds the lock held, asks the
 // copy at that path to come forward and exits. The socket goes in the
-// runtime folder, else this user's own folder under the temporary one, else
-// the data folder itself (a path past a socket address's length is reached
-// through the folder's descriptor); a copy without any still holds the
-// lock. Only a peer of this user is asked or heard. Tools that open the data
+// runtime folder when it is this user's alone, else the private temporary
+// folder (AppPaths::privateTempDir), else the data folder itself (a path
+// past a socket address's length is reached through the folder's
+// descriptor); a copy without any still holds the lock. Only a peer of this user is asked or heard. Tools that open the data
 // folder are not guarded. GUI thread.
 class SingleInstance : public QObject {
     Q_OBJECT
@@ -34,11 +34,11 @@ public:
 
     Claim claim();
 
-    // The lock's file in the current data folder.
+    // The lock's file in the current data folder; empty without one.
     static QString lockPath();
     // Where this copy would listen first for the current data folder: in
-    // the runtime folder, else this user's own folder under the temporary
-    // one (made when missing), else the data folder.
+    // the runtime folder, else the private temporary folder (made when
+    // missing), else the data folder; empty when there is none.
     static QString serverName();
 
 signals:

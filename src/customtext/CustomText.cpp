@@ -92,13 +92,21 @@ QJsonValue encodeDate(const QDateTime& date, const QString& key)
 }
 
 // A stamp the index holds, or none (missing or out of shape: an index of a
-// version before the stamps reads its updatedAt instead).
-std::optional<cloud::VersionStamp> optionalStamp(const QJsonObject& object, const QString& key)
+// version before the stamps reads its updatedAt instead). One no computer of
+// ours writes fails the entry, which is set aside.
+std::optional<cloud::VersionStamp> stampOf(const QJsonValue& value, const QString& path)
+{
+    if (!value.isString())
+        return std::nullopt;
+    if (cloud::VersionStamp::isOutOfRange(value.toString()))
+        fail(path, "A stamp outside the stamps the app writes");
+    return cloud::VersionStamp::fromString(value.toString());
+}
+
+std::optional<cloud::VersionStamp> optionalStamp(const QJsonObject& object, const QString& key, const QString& path)
 {
     const auto v = json::field(object, key);
-    if (!v || !v->isString())
-        return std::nullopt;
-    return cloud::VersionStamp::fromString(v->toString());
+    return v ? stampOf(*v, json::join(path, key)) : std::nullopt;
 }
 
 }  // namespace
@@ -254,16 +262,18 @@ CustomText CustomText::fromJson(const QJsonObject& object, const Clock& clock, c
     t.userModified = json::boolField(object, kUserModified, path, false);
     // An entry written before the stamps: both parts changed at updatedAt.
     const cloud::VersionStamp updated{t.updatedAt.toMSecsSinceEpoch(), {}};
-    t.nameStamp = optionalStamp(object, kNameStamp).value_or(updated);
-    t.wordsStamp = optionalStamp(object, kWordsStamp).value_or(updated);
+    t.nameStamp = optionalStamp(object, kNameStamp, path).value_or(updated);
+    t.wordsStamp = optionalStamp(object, kWordsStamp, path).value_or(updated);
     if (const auto basis = json::field(object, kWordsBasis); basis && basis->isArray()) {
         for (const QJsonValue& value : basis->toArray()) {
-            if (const auto stamp = cloud::VersionStamp::fromString(value.toString());
+            if (const auto stamp = stampOf(value, json::join(path, kWordsBasis));
                 stamp && t.wordsBasis.size() < kMaxWordsBasis)
                 t.wordsBasis.append(*stamp);
         }
     }
     t.cursorBy = optionalString(object, kCursorBy, path).value_or(QString());
+    if (!cloud::isStampDevice(t.cursorBy))
+        fail(json::join(path, kCursorBy), "A device outside the ids the app makes");
     return t;
 }
 

@@ -8,8 +8,10 @@
 #include <initializer_list>
 #include <utility>
 
-// compact_lang_det.h uses FILE without including its header.
+// compact_lang_det.h uses FILE without including its header: <cstdio> has a
+// block of its own before it, which sorting the includes keeps.
 #include <cstdio>
+
 #include <cld2/public/compact_lang_det.h>
 
 namespace tavlo::CustomTextCleaner {

@@ -189,7 +189,7 @@ std::optional<InboundPosition> InboundPosition::fromJson(const QJsonObject& o)
     if (!ok)
         return std::nullopt;
     std::optional<QString> by;
-    if (!json::readOptionalString(o, QStringLiteral("cursorBy"), by))
+    if (!json::readOptionalString(o, QStringLiteral("cursorBy"), by) || (by && !cloud::isStampDevice(*by)))
         return std::nullopt;
     p.cursorBy = by.value_or(QString());
     return p;

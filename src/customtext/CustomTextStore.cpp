@@ -95,7 +95,8 @@ QString CustomTextStore::defaultFolder()
     if (!support.isEmpty())
         return support + QStringLiteral("/CustomTexts");
     qCCritical(lcCustomTextStore).noquote() << "Failed to locate Application Support — falling back to temp";
-    return AppPaths::tempDir() + QStringLiteral("/Tavlo/CustomTexts");
+    const std::optional<QString> temporary = AppPaths::privateTempDir();
+    return temporary ? *temporary + QStringLiteral("/CustomTexts") : QString();
 }
 
 bool CustomTextStore::isValidTextId(const QString& id)

@@ -8,6 +8,7 @@
 #include "platform/Clock.h"
 #include "platform/Localized.h"
 #include "platform/LocalizedFormat.h"
+#include "platform/PrivateFolder.h"
 #include "platform/UserDefaults.h"
 
 #include <QDir>
@@ -83,10 +84,7 @@ DatabaseProvider DatabaseManager::provider()
 
 QString DatabaseManager::databaseFolder()
 {
-    const QString support = AppPaths::applicationSupportDir();
-    if (!support.isEmpty())
-        return support;
-    return QDir::tempPath() + QStringLiteral("/Tavlo");
+    return AppPaths::dataDirOrTemporary();
 }
 
 QString DatabaseManager::databaseURL()
@@ -94,11 +92,19 @@ QString DatabaseManager::databaseURL()
     return databaseFolder() + QLatin1Char('/') + kDatabaseFileName;
 }
 
-QString DatabaseManager::fallbackDatabasePath(const QString& temporaryFolder)
+std::optional<QString> DatabaseManager::fallbackDatabasePath(const QString& temporaryFolder)
 {
-    const QString folder = temporaryFolder.isEmpty() ? AppPaths::tempDir() : temporaryFolder;
-    return folder + QStringLiteral("/tavlo_fallback_")
-           + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".db");
+    std::optional<QString> folder = temporaryFolder;
+    if (temporaryFolder.isEmpty()) {
+        folder = AppPaths::privateTempDir();
+    } else if (const std::optional<QString> why = PrivateFolder::make(temporaryFolder)) {
+        qCWarning(lcDatabaseManager).noquote() << "Not using" << privatePayload(temporaryFolder) << ":" << *why;
+        folder.reset();
+    }
+    if (!folder)
+        return std::nullopt;
+    return *folder + QStringLiteral("/tavlo_fallback_") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()
+           + QStringLiteral(".db");
 }
 
 ConnectionConfiguration DatabaseManager::configuration()
@@ -113,7 +119,7 @@ DatabaseManager::DatabaseManager() : DatabaseManager(Dependencies{}) {}
 DatabaseManager::DatabaseManager(Dependencies d)
     : folder_(d.folder.isEmpty() ? databaseFolder() : d.folder),
       databasePath_(folder_ + QLatin1Char('/') + kDatabaseFileName),
-      temporaryFolder_(d.temporaryFolder.isEmpty() ? AppPaths::tempDir() : d.temporaryFolder),
+      temporaryFolder_(d.temporaryFolder),
       defaults_(d.defaults ? d.defaults : &UserDefaults::standard()),
       clock_(d.clock ? d.clock : &Clock::system()),
       executor_(std::move(d.executor)),
@@ -304,8 +310,10 @@ std::shared_ptr<DatabaseWriter> DatabaseManager::recoverFromFailure(const Failur
     const QString notKept = localized(QStringLiteral("alert.dbIncident.notKept"),
                                       QStringLiteral("Sessions of this run will not be kept."));
     try {
-        QDir().mkpath(temporaryFolder_);
-        auto temporary = openPool(fallbackDatabasePath(temporaryFolder_));
+        const std::optional<QString> path = fallbackDatabasePath(temporaryFolder_);
+        if (!path)
+            throw std::runtime_error("no private temporary folder");
+        auto temporary = openPool(*path);
         temporary->markAsFallback();
         amendOpeningIncident(notKept);
         return temporary;

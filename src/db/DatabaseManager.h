@@ -51,7 +51,7 @@ public:
     // What the shared instance takes from the process; tests replace parts.
     struct Dependencies {
         QString folder;                    // empty: databaseFolder()
-        QString temporaryFolder;           // empty: AppPaths::tempDir()
+        QString temporaryFolder;           // empty: AppPaths::privateTempDir()
         UserDefaults* defaults = nullptr;  // empty: UserDefaults::standard()
         const Clock* clock = nullptr;      // empty: Clock::system()
         Executor executor;                 // background work; empty: the database queue
@@ -85,11 +85,14 @@ public:
     const QString& databasePath() const { return databasePath_; }
 
     // The standard database folder and file: Application Support's "Tavlo",
-    // or the temporary folder's "Tavlo" when that cannot be resolved.
+    // or the private temporary folder when that cannot be resolved
+    // (AppPaths::dataDirOrTemporary).
     static QString databaseFolder();
     static QString databaseURL();
-    // A new temporary database path on every call.
-    static QString fallbackDatabasePath(const QString& temporaryFolder = {});
+    // A new temporary database path on every call, in `temporaryFolder` (none:
+    // AppPaths::privateTempDir()) once it is made a folder of this user
+    // alone; none when it cannot be.
+    static std::optional<QString> fallbackDatabasePath(const QString& temporaryFolder = {});
     // Every connection: foreign keys, busy timeout, "PRAGMA journal_mode = WAL".
     static ConnectionConfiguration configuration();
 

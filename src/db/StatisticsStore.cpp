@@ -52,6 +52,10 @@ void logSaveFailure(const QString& description)
 
 void writeSessionFile(const SessionResult& result, const QString& folder)
 {
+    if (folder.isEmpty()) {
+        logSaveFailure(QStringLiteral("no folder for session files"));
+        return;
+    }
     const QString stem = DatabaseUuid::toStored(result.id);
     const auto sealedPath = Files::childPath(folder, stem + kSealedExtension);
     const auto plainPath = Files::childPath(folder, stem + kPlainExtension);
@@ -95,6 +99,8 @@ void writeSessionFile(const SessionResult& result, const QString& folder)
 SessionFileFolders SessionFileFolders::of(const QString& supportFolder, const QString& temporaryFolder)
 {
     if (supportFolder.isEmpty()) {
+        if (temporaryFolder.isEmpty())
+            return {};
         const QString base = temporaryFolder + QStringLiteral("/Tavlo");
         return {base + QStringLiteral("/sessions"), base + QStringLiteral("/sessions_backup"), QString()};
     }
@@ -102,13 +108,26 @@ SessionFileFolders SessionFileFolders::of(const QString& supportFolder, const QS
             QFileInfo(supportFolder).absolutePath() + QStringLiteral("/QV7/sessions")};
 }
 
+namespace {
+
+// The private temporary folder, looked for only when there is no support
+// folder to take its place.
+QString temporaryUnless(const QString& supportFolder)
+{
+    return supportFolder.isEmpty() ? AppPaths::privateTempDir().value_or(QString()) : QString();
+}
+
+}  // namespace
+
 SessionFileFolders SessionFileFolders::standard()
 {
-    return of(AppPaths::applicationSupportDir(), AppPaths::tempDir());
+    const QString support = AppPaths::applicationSupportDir();
+    return of(support, temporaryUnless(support));
 }
 
 StatisticsStore::StatisticsStore(QObject* parent)
-    : StatisticsStore(AppPaths::applicationSupportDir(), AppPaths::tempDir(), {}, parent)
+    : StatisticsStore(AppPaths::applicationSupportDir(), temporaryUnless(AppPaths::applicationSupportDir()), {},
+                      parent)
 {
 }
 

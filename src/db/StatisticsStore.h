@@ -11,7 +11,7 @@
 namespace tavlo {
 
 // The folders of the per-session files, from the support folder (empty when
-// there is none) and the temporary folder.
+// there is none) and the private temporary folder (all empty when neither).
 struct SessionFileFolders {
     QString sessions;  // <support>/sessions, else <temporary>/Tavlo/sessions
     QString backup;    // "sessions_backup" beside it

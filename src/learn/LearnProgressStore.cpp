@@ -12,7 +12,6 @@
 #include "platform/SerialQueue.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -144,12 +143,11 @@ void cancelPendingSave()
 }
 
 // The application-support folder, created on every lookup; a failure to
-// create it shows up in the read or write that follows.
+// create it shows up in the read or write that follows. Empty when there is
+// neither it nor a private temporary folder.
 QString folder()
 {
-    QString dir = AppPaths::applicationSupportDir();
-    if (dir.isEmpty())
-        dir = QDir::tempPath() + QStringLiteral("/Tavlo");
+    const QString dir = AppPaths::dataDirOrTemporary();
     AppPaths::ensureDir(dir);
     return dir;
 }
@@ -234,7 +232,10 @@ std::optional<QString> LearnProgress::filePath(const QString& profileId)
     // become part of a file name.
     if (!isValidProfileId(profileId))
         return std::nullopt;
-    return Files::childPath(folder(), fileName(profileId));
+    const QString dir = folder();
+    if (dir.isEmpty())
+        return std::nullopt;
+    return Files::childPath(dir, fileName(profileId));
 }
 
 LanguageLearnProgress LearnProgress::trackProgress(const QString& language, const QString& layoutId) const

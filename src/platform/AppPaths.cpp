@@ -1,8 +1,13 @@
 #include "platform/AppPaths.h"
 
+#include "platform/Log.h"
+#include "platform/PrivateFolder.h"
+
 #include <QDir>
 #include <QSettings>
 #include <QStandardPaths>
+
+TAVLO_LOGGING_CATEGORY(lcAppPaths, "com.tavlo.AppPaths")
 
 namespace tavlo::AppPaths {
 
@@ -38,12 +43,45 @@ QString cacheDir()
     return base.isEmpty() ? QString() : QDir::cleanPath(base + QStringLiteral("/Tavlo"));
 }
 
-QString tempDir()
+namespace {
+
+// `path` when it is a folder of this user alone (made when missing), else
+// none with the reason logged.
+std::optional<QString> usable(const QString& path)
+{
+    if (const std::optional<QString> why = PrivateFolder::make(path)) {
+        qCWarning(lcAppPaths).noquote() << "Not using" << privatePayload(path) << "for temporary files:" << *why;
+        return std::nullopt;
+    }
+    return path;
+}
+
+}  // namespace
+
+std::optional<QString> privateTempDir()
 {
     const QString root = home();
     if (!root.isEmpty())
-        return QDir::cleanPath(root + QStringLiteral("/tmp"));
-    return QDir::tempPath();
+        return usable(QDir::cleanPath(root + QStringLiteral("/tmp")));
+    // The runtime folder is the session's own: checked, as anyone may set
+    // the variable to anything.
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) && !PrivateFolder::whyNot(runtime)) {
+        if (std::optional<QString> folder = usable(QDir::cleanPath(runtime + QStringLiteral("/Tavlo"))))
+            return folder;
+    }
+    const QString data = applicationSupportDir();
+    if (data.isEmpty()) {
+        qCWarning(lcAppPaths) << "No folder for temporary files: neither a runtime nor a data folder";
+        return std::nullopt;
+    }
+    return usable(data + QStringLiteral("/tmp"));
+}
+
+QString dataDirOrTemporary()
+{
+    const QString data = applicationSupportDir();
+    return data.isEmpty() ? privateTempDir().value_or(QString()) : data;
 }
 
 QString defaultsFile()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 namespace tavlo {
 
@@ -9,17 +10,28 @@ namespace tavlo {
 //   data    <root>/data/Tavlo     else ~/.local/share/Tavlo
 //   config  <root>/config/Tavlo   else ~/.config/Tavlo
 //   cache   <root>/cache/Tavlo    else ~/.cache/Tavlo
-//   temp    <root>/tmp            else the system temp folder
-// The environment is read on every call. Nothing here creates folders;
-// ensureDir does.
+//   temp    <root>/tmp            else $XDG_RUNTIME_DIR/Tavlo, else <data>/tmp
+// The environment is read on every call. Nothing here creates folders but
+// privateTempDir; ensureDir does.
 namespace AppPaths {
 
 QString home();  // TAVLO_HOME, or empty when unset
 QString applicationSupportDir();
 QString configDir();
 QString cacheDir();
-QString tempDir();
 QString defaultsFile();  // configDir()/defaults.json
+
+// The folder of every temporary file Tavlo writes, one only this user can
+// enter, never the temporary folder all accounts share: <root>/tmp with
+// TAVLO_HOME set; else "Tavlo" in the runtime folder when that is this
+// user's alone; else "tmp" in the data folder. Made 0700 when missing and
+// checked at every call (PrivateFolder::make); none, with a log line, when
+// no place passes.
+std::optional<QString> privateTempDir();
+// The data folder, or where none can be found, the private temporary folder
+// in its place (what is kept there is not kept for long); empty when
+// neither is there.
+QString dataDirOrTemporary();
 
 // Creates the folder (and parents); true when it exists afterwards.
 bool ensureDir(const QString& path);

@@ -6,18 +6,10 @@
 #include "model/PayloadCompression.h"
 #include "model/ProfileId.h"
 #include "model/Unicode.h"
-#include "platform/AppPaths.h"
 #include "platform/Files.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QUuid>
-
-#include <limits>
-
-#include <sys/stat.h>
 
 namespace tavlo::CustomTextCloudCodec {
 namespace {
@@ -57,17 +49,13 @@ void setOptional(cloud::Record& record, const QString& key, const std::optional<
         record.setField(key, *date);
 }
 
-cloud::Asset writeAsset(const QByteArray& bytes)
+cloud::Asset writeAsset(const QByteArray& bytes, const cloud::AssetStaging& staging)
 {
-    const QString folder = assetFolder();
-    if (!AppPaths::ensureDir(folder))
-        throw AssetWriteError(QStringLiteral("cannot create ") + folder);
-    // A fresh name for every file, so concurrent encoders never meet.
-    const QString path = folder + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     QString error;
-    if (!Files::writeAtomically(path, tavloCompressed(bytes), &error))
+    const std::optional<QString> path = staging.write(tavloCompressed(bytes), &error);
+    if (!path)
         throw AssetWriteError(error);
-    return cloud::Asset{path};
+    return cloud::Asset{*path};
 }
 
 void checkSchemaVersion(const cloud::Record& record)
@@ -86,10 +74,26 @@ std::optional<QDateTime> validDate(const cloud::Record& record, const QString& k
     return date;
 }
 
+// A stamp no computer of ours writes refuses the record: taken in, every
+// later change here would be stamped after it.
+[[noreturn]] void refuseStamp(const QString& key)
+{
+    throw CodecError::decodeFailed(key + QStringLiteral(" is outside the stamps the app writes"));
+}
+
+// A stamp's text; none when missing or of another form (a version that does
+// not stamp its parts so).
+std::optional<cloud::VersionStamp> stampText(const QString& text, const QString& key)
+{
+    if (cloud::VersionStamp::isOutOfRange(text))
+        refuseStamp(key);
+    return cloud::VersionStamp::fromString(text);
+}
+
 std::optional<cloud::VersionStamp> stampField(const cloud::Record& record, const QString& key)
 {
     const std::optional<QString> text = record.stringValue(key);
-    return text ? cloud::VersionStamp::fromString(*text) : std::nullopt;
+    return text ? stampText(*text, key) : std::nullopt;
 }
 
 QList<cloud::VersionStamp> basisField(const cloud::Record& record)
@@ -101,10 +105,33 @@ QList<cloud::VersionStamp> basisField(const cloud::Record& record)
     for (const QString& part : text->split(u' ', Qt::SkipEmptyParts)) {
         if (basis.size() == CustomText::kMaxWordsBasis)
             break;
-        if (const auto stamp = cloud::VersionStamp::fromString(part))
+        if (const auto stamp = stampText(part, QStringLiteral("wordsBasis")))
             basis.append(*stamp);
     }
     return basis;
+}
+
+// Both parts stamped at updatedAt when the record does not stamp them apart
+// (a version before the stamps). Throws CodecError for a stamp out of range.
+std::pair<cloud::VersionStamp, cloud::VersionStamp> stampsOf(const cloud::Record& record)
+{
+    const std::optional<QDateTime> updated = validDate(record, QStringLiteral("updatedAt"));
+    const qint64 updatedMs = updated ? updated->toMSecsSinceEpoch() : cloud::kLowestStamp;
+    if (!cloud::isStampTime(updatedMs))
+        refuseStamp(QStringLiteral("updatedAt"));
+    const cloud::VersionStamp whole{updatedMs, {}};
+    return {stampField(record, QStringLiteral("nameStamp")).value_or(whole),
+            stampField(record, QStringLiteral("wordsStamp")).value_or(whole)};
+}
+
+// A date that orders versions (the change, the deletion, the reading
+// position): a stamp's time.
+std::optional<QDateTime> stampDate(const cloud::Record& record, const QString& key)
+{
+    const std::optional<QDateTime> date = validDate(record, key);
+    if (date && !cloud::isStampTime(date->toMSecsSinceEpoch()))
+        refuseStamp(key);
+    return date;
 }
 
 // A name version: its stamp, then the name itself, so two names at one
@@ -220,7 +247,7 @@ QString CodecError::localizedDescription() const
 
 cloud::Record encodeContent(const CustomText& text, const std::optional<QByteArray>& cleaned,
                             const std::optional<QByteArray>& raw, const cloud::RecordID& recordID,
-                            const std::optional<QByteArray>& systemFields)
+                            const std::optional<QByteArray>& systemFields, const cloud::AssetStaging& staging)
 {
     cloud::Record record = baseRecord(QString::fromLatin1(kContentRecordType), recordID, systemFields);
     record.setField(QStringLiteral("name"), text.name);
@@ -248,9 +275,9 @@ cloud::Record encodeContent(const CustomText& text, const std::optional<QByteArr
     }
     if (!cleaned)
         throw CodecError::assetMissing(QStringLiteral("cleaned"));
-    record.setField(QStringLiteral("cleanedAsset"), writeAsset(*cleaned));
+    record.setField(QStringLiteral("cleanedAsset"), writeAsset(*cleaned, staging));
     if (raw)
-        record.setField(QStringLiteral("rawAsset"), writeAsset(*raw));
+        record.setField(QStringLiteral("rawAsset"), writeAsset(*raw, staging));
     return record;
 }
 
@@ -290,14 +317,14 @@ InboundContent decodeContent(const cloud::Record& record, const Clock& clock, bo
     if (language && isLanguageCodeShape(*language))
         c.languageCode = language;
     c.createdAt = validDate(record, QStringLiteral("createdAt")).value_or(now);
-    c.updatedAt = validDate(record, QStringLiteral("updatedAt"))
+    c.updatedAt = stampDate(record, QStringLiteral("updatedAt"))
                       .value_or(QDateTime::fromMSecsSinceEpoch(cloud::kLowestStamp, Qt::UTC));
-    std::tie(c.nameStamp, c.wordsStamp) = recordStamps(record);
+    std::tie(c.nameStamp, c.wordsStamp) = stampsOf(record);
     c.wordsBasis = basisField(record);
     c.order = record.int64Value(QStringLiteral("order")).value_or(0);
     c.wordCount = std::max<qint64>(0, record.int64Value(QStringLiteral("wordCount")).value_or(0));
     c.byteSize = std::max<qint64>(0, record.int64Value(QStringLiteral("byteSize")).value_or(0));
-    c.deletedAt = validDate(record, QStringLiteral("deletedAt"));
+    c.deletedAt = stampDate(record, QStringLiteral("deletedAt"));
     const std::optional<QString> profile = record.stringValue(QStringLiteral("profileID"));
     c.profileId = profile && isValidProfileId(*profile) ? *profile : kDefaultProfileId;
     c.isSample = record.boolValue(QStringLiteral("isSample")).value_or(false);
@@ -322,8 +349,10 @@ InboundPosition decodePosition(const cloud::Record& record, const Clock& clock)
     p.textId = *textId;
     const qint64 cursor = record.int64Value(QStringLiteral("cursorIndex")).value_or(0);
     p.cursorIndex = cursor < 1 ? 0 : cursor;
-    p.cursorUpdatedAt = validDate(record, QStringLiteral("cursorUpdatedAt"));
+    p.cursorUpdatedAt = stampDate(record, QStringLiteral("cursorUpdatedAt"));
     p.cursorBy = record.stringValue(QStringLiteral("cursorBy")).value_or(QString());
+    if (!cloud::isStampDevice(p.cursorBy))
+        refuseStamp(QStringLiteral("cursorBy"));
     p.rememberPosition = record.boolValue(QStringLiteral("rememberPosition")).value_or(true);
     const std::optional<QString> startMode = record.stringValue(QStringLiteral("startMode"));
     if (startMode && text::graphemeCount(*startMode) <= kMaxStartModeLength)
@@ -373,38 +402,11 @@ bool shouldApplyPosition(const std::optional<QDateTime>& local, const QString& l
 
 std::pair<cloud::VersionStamp, cloud::VersionStamp> recordStamps(const cloud::Record& record)
 {
-    const std::optional<QDateTime> updated = validDate(record, QStringLiteral("updatedAt"));
-    const cloud::VersionStamp whole{updated ? updated->toMSecsSinceEpoch() : cloud::kLowestStamp, {}};
-    return {stampField(record, QStringLiteral("nameStamp")).value_or(whole),
-            stampField(record, QStringLiteral("wordsStamp")).value_or(whole)};
-}
-
-QString assetFolder()
-{
-    return AppPaths::tempDir() + QLatin1Char('/') + QLatin1String(kAssetFolderName);
-}
-
-void pruneAssetFolder(const Clock& clock)
-{
-    const QDir folder(assetFolder());
-    if (!folder.exists())
-        return;
-    const qint64 cutoffMs = clock.nowDate().toMSecsSinceEpoch() - kDaySeconds * 1000;
-    // System lists broken links too.
-    const QStringList names = folder.entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
-    for (const QString& name : names) {
-        const QString path = folder.filePath(name);
-        // lstat: the link itself, never what it points at.
-        struct stat status {};
-        qint64 modifiedMs = std::numeric_limits<qint64>::min();
-        if (::lstat(QFile::encodeName(path).constData(), &status) == 0) {
-            // Files and links only: no folder, no FIFO or device.
-            if (!S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode))
-                continue;
-            modifiedMs = qint64(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1'000'000;
-        }
-        if (modifiedMs < cutoffMs)
-            QFile::remove(path);
+    try {
+        return stampsOf(record);
+    } catch (const CodecError&) {
+        const cloud::VersionStamp lowest{cloud::kLowestStamp, {}};
+        return {lowest, lowest};
     }
 }
 

@@ -3,6 +3,7 @@
 #include "customtext/CustomText.h"
 #include "customtext/CustomTextInbound.h"
 #include "platform/Clock.h"
+#include "platform/cloud/AssetStaging.h"
 #include "platform/cloud/Record.h"
 
 #include <QByteArray>
@@ -29,9 +30,6 @@ inline constexpr char kZoneName[] = "TavloCustomTexts";
 inline constexpr qint64 kSchemaVersion = 1;
 // 5 MiB and 1,000,000: the largest text an asset may inflate to.
 inline constexpr qint64 kMaxAssetBytes = 6'242'880;
-// Asset files older than this are pruned.
-inline constexpr qint64 kDaySeconds = 86'400;
-inline constexpr char kAssetFolderName[] = "TavloCloudAssets";
 inline constexpr qsizetype kMaxNameCharacters = 200;
 inline constexpr qsizetype kMaxLanguageCodeLength = 16;
 inline constexpr qsizetype kMaxStartModeLength = 32;
@@ -91,11 +89,11 @@ struct ContentMerge {
 // when they decode to this type and identity, else on a fresh one. A
 // deletion sets "deletedAt" and no asset (the bytes are not used); a live
 // text needs `cleaned` (else assetMissing("cleaned")) and writes each given
-// text as a compressed file in assetFolder(). Throws CodecError or
+// text as a compressed file in `staging`. Throws CodecError or
 // AssetWriteError.
 cloud::Record encodeContent(const CustomText& text, const std::optional<QByteArray>& cleaned,
                             const std::optional<QByteArray>& raw, const cloud::RecordID& recordID,
-                            const std::optional<QByteArray>& systemFields);
+                            const std::optional<QByteArray>& systemFields, const cloud::AssetStaging& staging);
 // The "CustomTextPosition" record of `text`; absent values are not set.
 cloud::Record encodePosition(const CustomText& text, const cloud::RecordID& recordID,
                              const std::optional<QByteArray>& systemFields);
@@ -105,13 +103,17 @@ cloud::Record encodePosition(const CustomText& text, const cloud::RecordID& reco
 // lowest stamp); a deletion reads no asset. Negative counts read 0, a name
 // is cut to kMaxNameCharacters, a language code or start mode out of shape
 // is dropped. Dates are read as they are, however far ahead: a version keeps
-// its stamp wherever it travels. A record without the stamps (a version
-// before them) has both parts stamped at its updatedAt. Throws CodecError.
+// its stamp wherever it travels; but a stamp, or a date that orders versions
+// (updatedAt, deletedAt), outside the stamps the app writes
+// (cloud::VersionStamp's kind) refuses the record. A record without the
+// stamps (a version before them) has both parts stamped at its updatedAt.
+// Throws CodecError.
 // Without `readAssets`, every field but the words: enough to tell which
 // parts of the library's copy win over it.
 InboundContent decodeContent(const cloud::Record& record, const Clock& clock = Clock::system(),
                              bool readAssets = true);
-// A fetched "CustomTextPosition" record. Throws CodecError.
+// A fetched "CustomTextPosition" record; a cursorUpdatedAt or cursorBy
+// outside the stamps the app writes refuses it. Throws CodecError.
 InboundPosition decodePosition(const cloud::Record& record, const Clock& clock = Clock::system());
 
 // A local deletion always wins (and goes up when the incoming version is
@@ -124,15 +126,9 @@ ContentMerge mergeContent(const std::optional<CustomText>& local, const InboundC
 // greater (date, device): equal dates go to the greater device.
 bool shouldApplyPosition(const std::optional<QDateTime>& local, const QString& localBy,
                          const std::optional<QDateTime>& incoming, const QString& incomingBy);
-// The stamps of a "CustomText" record as decodeContent reads them.
+// The stamps of a "CustomText" record as decodeContent reads them (both the
+// lowest where decodeContent would refuse the record).
 std::pair<cloud::VersionStamp, cloud::VersionStamp> recordStamps(const cloud::Record& record);
-
-// AppPaths::tempDir()/TavloCloudAssets.
-QString assetFolder();
-// Removes the files and links of assetFolder() last changed more than a day
-// before the clock's now (unreadable times count as long ago). Never follows
-// a link; never fails; does nothing when the folder cannot be listed.
-void pruneAssetFolder(const Clock& clock = Clock::system());
 
 // "custom_<uuid>" gives itself, "pos_<uuid>" gives "custom_<uuid>" (case
 // kept), when the result is a valid text id; anything else none.

@@ -80,7 +80,7 @@ void CustomTextSyncService::bringEngineUp()
     engine->state().add({cloud::PendingDatabaseChange::saveZone(zoneID_)});
     syncEngine_ = engine;
 
-    CustomTextCloudCodec::pruneAssetFolder(clock());
+    database->assetStaging()->prune();
     // The library is loaded before the held-back texts are replayed: on an
     // unloaded library every held text would count as new and overwrite a
     // newer local one.

@@ -108,9 +108,9 @@ QFuture<std::optional<cloud::RecordZoneChangeBatch>> CustomTextSyncService::next
         return cloud::finishedFuture(Batch());
 
     auto drops = std::make_shared<OutboundDropList>();
-    const Clock* providerClock = &clock();
+    std::shared_ptr<cloud::AssetStaging> staging = engine.database()->assetStaging();
     // Touches no service or store state: the snapshot, the files, the list.
-    cloud::RecordProvider provider = [items, drops, providerClock](const cloud::RecordID& id) -> std::optional<cloud::Record> {
+    cloud::RecordProvider provider = [items, drops, staging](const cloud::RecordID& id) -> std::optional<cloud::Record> {
         const auto found = items.constFind(id);
         if (found == items.constEnd()) {
             drops->add(id);
@@ -121,7 +121,7 @@ QFuture<std::optional<cloud::RecordZoneChangeBatch>> CustomTextSyncService::next
             return CustomTextCloudCodec::encodePosition(item.entry, id, item.baseSystemFields);
         // Left running for weeks, the app would otherwise keep every asset
         // it ever sent.
-        std::call_once(drops->pruned, [providerClock] { CustomTextCloudCodec::pruneAssetFolder(*providerClock); });
+        std::call_once(drops->pruned, [&staging] { staging->prune(); });
         std::optional<QByteArray> cleaned;
         std::optional<QByteArray> raw;
         if (!item.entry.isDeleted()) {
@@ -137,7 +137,7 @@ QFuture<std::optional<cloud::RecordZoneChangeBatch>> CustomTextSyncService::next
         }
         QString failure;
         try {
-            return CustomTextCloudCodec::encodeContent(item.entry, cleaned, raw, id, item.baseSystemFields);
+            return CustomTextCloudCodec::encodeContent(item.entry, cleaned, raw, id, item.baseSystemFields, *staging);
         } catch (const CustomTextCloudCodec::CodecError& error) {
             failure = error.localizedDescription();
         } catch (const std::exception& error) {

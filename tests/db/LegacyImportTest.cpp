@@ -367,7 +367,7 @@ TEST(LegacyImport, Qv7FilesMovedInAtTheSameLaunchAreImported)
     putFile(qv7, QStringLiteral("old.qv7"), sealedSession(old));
     // The statistics store's own move has not run yet when the import lists.
     DeferredExecutor statisticsJobs;
-    StatisticsStore statistics(h.support, AppPaths::tempDir(), statisticsJobs.executor());
+    StatisticsStore statistics(h.support, QString(), statisticsJobs.executor());
 
     h.import(*s.store);
     statisticsJobs.runAll();

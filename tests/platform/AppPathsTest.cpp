@@ -15,7 +15,7 @@ TEST(AppPaths, TavloHomeMovesEveryPath)
     EXPECT_EQ(AppPaths::home(), home.path());
     EXPECT_EQ(AppPaths::applicationSupportDir(), root + QStringLiteral("/data/Tavlo"));
     EXPECT_EQ(AppPaths::configDir(), root + QStringLiteral("/config/Tavlo"));
-    EXPECT_EQ(AppPaths::tempDir(), root + QStringLiteral("/tmp"));
+    EXPECT_EQ(AppPaths::privateTempDir(), root + QStringLiteral("/tmp"));
     EXPECT_EQ(AppPaths::cacheDir(), root + QStringLiteral("/cache/Tavlo"));
     EXPECT_EQ(AppPaths::defaultsFile(), root + QStringLiteral("/config/Tavlo/defaults.json"));
     EXPECT_TRUE(AppPaths::ensureDir(AppPaths::applicationSupportDir()));
@@ -28,14 +28,12 @@ TEST(AppPaths, WithoutTavloHomeTheStandardFoldersAreUsed)
     qunsetenv("TAVLO_HOME");
     const QString data = AppPaths::applicationSupportDir();
     const QString config = AppPaths::configDir();
-    const QString temp = AppPaths::tempDir();
     const QString cache = AppPaths::cacheDir();
     qputenv("TAVLO_HOME", saved);
     EXPECT_EQ(data, QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
                         + QStringLiteral("/Tavlo"));
     EXPECT_EQ(config, QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
                           + QStringLiteral("/Tavlo"));
-    EXPECT_EQ(temp, QDir::tempPath());
     EXPECT_EQ(cache, QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
                          + QStringLiteral("/Tavlo"));
 }

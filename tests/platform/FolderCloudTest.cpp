@@ -5,6 +5,7 @@
 
 #include "platform/AppPaths.h"
 #include "platform/UserDefaults.h"
+#include "platform/cloud/AssetStaging.h"
 #include "platform/cloud/DeviceIdentity.h"
 #include "platform/cloud/FolderCloudContainer.h"
 #include "platform/cloud/FolderCloudDatabase.h"
@@ -545,7 +546,7 @@ TEST_F(FolderCloud, ASegmentOwingMoreThanATokenHoldsWaitsWhole)
     }
     auto reader = device(kFolderDeviceC);
     reader->setMaxOwed(2);
-    const QDir copies(AppPaths::tempDir() + "/CloudAssets");
+    const QDir copies(*reader->assetStaging()->folder());
     const qsizetype copiesBefore = copies.entryList(QDir::Files).size();
     std::optional<QByteArray> token;
     EXPECT_EQ(fetchedNames(*reader, &token), QStringList{"b1=1"});
@@ -715,15 +716,15 @@ TEST(FolderCloudDeviceIdentity, TheIdChangesWithTheMachine)
     const QString identity = home.file("CloudSync/device.json");
     const QString machine = home.file("machine-id");
     ASSERT_TRUE(writeFolderFile(machine, "aaaa\n"));
-    const QString first = cloud::DeviceIdentity::load(identity, machine);
+    const QString first = cloud::DeviceIdentity::load(identity, {machine});
     EXPECT_TRUE(cloud::FolderLayout::isDeviceId(first));
-    EXPECT_EQ(cloud::DeviceIdentity::load(identity, machine), first);
+    EXPECT_EQ(cloud::DeviceIdentity::load(identity, {machine}), first);
     ASSERT_TRUE(writeFolderFile(machine, "bbbb\n"));
-    const QString moved = cloud::DeviceIdentity::load(identity, machine);
+    const QString moved = cloud::DeviceIdentity::load(identity, {machine});
     EXPECT_NE(moved, first);
-    EXPECT_EQ(cloud::DeviceIdentity::load(identity, machine), moved);
+    EXPECT_EQ(cloud::DeviceIdentity::load(identity, {machine}), moved);
     ASSERT_TRUE(writeFolderFile(identity, "not json"));
-    EXPECT_NE(cloud::DeviceIdentity::load(identity, machine), moved);
+    EXPECT_NE(cloud::DeviceIdentity::load(identity, {machine}), moved);
 }
 
 }  // namespace

@@ -70,11 +70,14 @@ QStringList freshlyRead(const QString& root, ManualClock& clock)
     return everythingRead(reader);
 }
 
+// The folder's warnings, and those of the check of its own files.
 int warningsWith(const LogCapture& log, const QString& text)
 {
     int count = 0;
-    for (const LogCapture::Line& line : log.lines(kReadableLog))
-        count += line.type == QtWarningMsg && line.message.contains(text);
+    for (const QString& category : {kReadableLog, QStringLiteral("com.tavlo.OwnFileCheck")}) {
+        for (const LogCapture::Line& line : log.lines(category))
+            count += line.type == QtWarningMsg && line.message.contains(text);
+    }
     return count;
 }
 

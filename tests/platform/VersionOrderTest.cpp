@@ -2,6 +2,7 @@
 // set giving one winner, and the stamps of changes made here.
 #include "platform/cloud/VersionOrder.h"
 
+#include <QDateTime>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -89,13 +90,20 @@ TEST(VersionOrder, AChangeIsStampedAfterEveryStampSeen)
         {"a version from a clock a day ahead was seen", 1'000, 1'000 + 86'400'000, 1'000 + 86'400'001},
         {"the clock stands on the greatest stamp", 1'000, 1'000, 1'001},
         {"nothing seen yet", 1'000, kLowestStamp, 1'000},
-        {"the greatest stamp there is", 1'000, std::numeric_limits<qint64>::max(),
-         std::numeric_limits<qint64>::max()},
+        {"a clock past the year 9999 counts as the start of it", kLatestStamp + 5, 1'000, kLatestClockStamp},
+        {"a version at the latest a clock gives leaves room", 1'000, kLatestClockStamp, kLatestClockStamp + 1},
+        {"the last stamp there is stays the last", 1'000, kLatestStamp, kLatestStamp},
+        {"a greater one never passes through", 1'000, std::numeric_limits<qint64>::max(), kLatestStamp},
     };
     for (const StampCase& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(nextStamp(c.now, c.greatestSeen), c.expected);
+        EXPECT_TRUE(isStampTime(nextStamp(c.now, c.greatestSeen)));
     }
+    // Every change after a stamp a clock can give is later than it: a year
+    // of milliseconds of them, within the dates the app writes.
+    EXPECT_GT(kLatestStamp - kLatestClockStamp, 364LL * 24 * 3600 * 1000);
+    EXPECT_TRUE(QDateTime::fromMSecsSinceEpoch(kLatestStamp, Qt::UTC).toString(Qt::ISODateWithMs).startsWith(u"9999-"));
 }
 
 TEST(VersionOrder, AStampReadsBackAsWrittenAndNothingElseReads)
@@ -103,9 +111,34 @@ TEST(VersionOrder, AStampReadsBackAsWrittenAndNothingElseReads)
     const VersionStamp stamp{1'700'000'000'123, QStringLiteral("1A1A1A1A-0000-4000-8000-0000000000D1")};
     EXPECT_EQ(VersionStamp::fromString(stamp.toString()), stamp);
     EXPECT_EQ(VersionStamp::fromString(u"0@"), (VersionStamp{0, {}}));
-    for (const char* bad : {"", "@A", "-1@A", "12", "x@A", "1.5@A"}) {
-        SCOPED_TRACE(bad);
-        EXPECT_EQ(VersionStamp::fromString(QString::fromLatin1(bad)), std::nullopt);
+    const VersionStamp last{kLatestStamp, QStringLiteral("device-B")};
+    EXPECT_EQ(VersionStamp::fromString(last.toString()), last);
+    // Not of the form: read as no stamp. Of the form, past the stamps the
+    // app writes: refused as such, so a door sets its version aside.
+    const struct {
+        QString text;
+        bool outOfRange;
+    } cases[] = {
+        {QString(), false},
+        {QStringLiteral("@A"), false},
+        {QStringLiteral("-1@A"), false},
+        {QStringLiteral("12"), false},
+        {QStringLiteral("x@A"), false},
+        {QStringLiteral("1.5@A"), false},
+        {QStringLiteral("+5@A"), false},
+        {QString::number(kLatestStamp + 1) + QStringLiteral("@A"), true},
+        {QString::number(std::numeric_limits<qint64>::max()) + QStringLiteral("@A"), true},
+        {QStringLiteral("99999999999999999999@A"), true},
+        {QStringLiteral("5@") + QString(37, u'a'), true},
+        {QStringLiteral("5@") + QString(1'500'000, u'a'), true},
+        {QStringLiteral("5@a b"), true},
+        {QStringLiteral("5@a@b"), true},
+        {QStringLiteral("5@\u00e9"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.left(40).toStdString());
+        EXPECT_EQ(VersionStamp::fromString(c.text), std::nullopt);
+        EXPECT_EQ(VersionStamp::isOutOfRange(c.text), c.outOfRange);
     }
 }
 

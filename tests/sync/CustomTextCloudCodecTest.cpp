@@ -83,12 +83,24 @@ QString codecFailure(const std::function<void()>& call)
     return {};
 }
 
+// The records' texts wait in the standard place, under the case's home.
+const cloud::AssetStaging& staging()
+{
+    static ManualClock clock{double(utc(2025, 6, 1).toSecsSinceEpoch())};
+    static const cloud::AssetStaging standard(clock);
+    return standard;
+}
+
+QString temporaryFolder()
+{
+    return AppPaths::privateTempDir().value_or(QString());
+}
+
 // An asset file holding `bytes` as they are, under the test's home.
 cloud::Asset fileAsset(const QByteArray& bytes)
 {
     static int counter = 0;
-    const QString path = AppPaths::tempDir() + QStringLiteral("/inbound-%1").arg(++counter);
-    QDir().mkpath(AppPaths::tempDir());
+    const QString path = temporaryFolder() + QStringLiteral("/inbound-%1").arg(++counter);
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
@@ -101,16 +113,15 @@ TEST(CustomTextCloudCodec, LiveTextRecordAndRoundTrip)
 {
     CodecHome h;
     const CustomText text = liveText();
-    const cloud::Record record = encodeContent(text, kCleaned, kRaw, textRecordId(), std::nullopt);
+    const cloud::Record record = encodeContent(text, kCleaned, kRaw, textRecordId(), std::nullopt, staging());
     EXPECT_EQ(record.recordType, "CustomText");
     EXPECT_EQ(record.keys(), (QStringList{"name", "languageCode", "createdAt", "updatedAt", "order", "wordCount",
                                           "byteSize", "cleanup", "schemaVersion", "profileID", "isSample",
                                           "nameStamp", "wordsStamp", "wordsBasis", "cleanedAsset", "rawAsset"}));
     const cloud::Asset cleanedAsset = *record.assetValue("cleanedAsset");
-    EXPECT_TRUE(cleanedAsset.localPath.startsWith(assetFolder() + "/"));
-    const QString fileName = QFileInfo(cleanedAsset.localPath).fileName();
-    EXPECT_EQ(fileName, fileName.toUpper());
-    EXPECT_FALSE(fileName.contains(u'.'));
+    EXPECT_TRUE(cleanedAsset.localPath.startsWith(*staging().folder() + "/"));
+    EXPECT_EQ(QFileInfo(cleanedAsset.localPath).permissions(),
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
     QFile stored(cleanedAsset.localPath);
     ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
     EXPECT_TRUE(stored.readAll().startsWith("\x1f\x9d")) << "the text is stored compressed";
@@ -175,7 +186,7 @@ TEST(CustomTextCloudCodec, EdgeCases)
             CustomText t = liveText();
             if (change)
                 change(t);
-            return encodeContent(t, kCleaned, raw, textRecordId(), std::nullopt);
+            return encodeContent(t, kCleaned, raw, textRecordId(), std::nullopt, staging());
         };
     };
     auto edited = [live](std::function<void(cloud::Record&)> edit) {
@@ -225,7 +236,7 @@ TEST(CustomTextCloudCodec, EdgeCases)
          [] {
              CustomText t = liveText();
              t.deletedAt = utc(2025, 2, 1);
-             const cloud::Record r = encodeContent(t, kCleaned, kRaw, textRecordId(), std::nullopt);
+             const cloud::Record r = encodeContent(t, kCleaned, kRaw, textRecordId(), std::nullopt, staging());
              EXPECT_FALSE(r.hasField("cleanedAsset"));
              EXPECT_FALSE(r.hasField("rawAsset"));
              EXPECT_EQ(r.keys().last(), "deletedAt");
@@ -255,10 +266,10 @@ TEST(CustomTextCloudCodec, EdgeCases)
          edited([](cloud::Record& r) { r.setField("rawAsset", fileAsset(tavloCompressed(kRaw).left(40))); }),
          state, {}, "Failed to decode cloud record: asset rawAsset failed to decompress"},
         {"a content record named pos_",
-         [] { return encodeContent(liveText(), kCleaned, {}, textRecordId("pos_" + kTextUuid), std::nullopt); },
+         [] { return encodeContent(liveText(), kCleaned, {}, textRecordId("pos_" + kTextUuid), std::nullopt, staging()); },
          state, {}, "Failed to decode cloud record: bad content recordName pos_" + kTextUuid},
         {"a content record with a bad id",
-         [] { return encodeContent(liveText(), kCleaned, {}, textRecordId("custom_nope"), std::nullopt); }, state,
+         [] { return encodeContent(liveText(), kCleaned, {}, textRecordId("custom_nope"), std::nullopt, staging()); }, state,
          {}, "Failed to decode cloud record: bad content recordName custom_nope"},
         {"no name", edited([](cloud::Record& r) { r.setField("name", qint64(3)); }), state, {},
          "Failed to decode cloud record: missing name"},
@@ -271,7 +282,7 @@ TEST(CustomTextCloudCodec, EdgeCases)
          "Record schemaVersion 2 is newer than this app supports"},
         {"schema before the name",
          [] {
-             cloud::Record r = encodeContent(liveText(), kCleaned, {}, textRecordId("bad"), std::nullopt);
+             cloud::Record r = encodeContent(liveText(), kCleaned, {}, textRecordId("bad"), std::nullopt, staging());
              r.setField("schemaVersion", 3.0);
              return r;
          },
@@ -316,7 +327,7 @@ TEST(CustomTextCloudCodec, EdgeCases)
     }
 
     // Encoding a live text without its cleaned bytes.
-    EXPECT_EQ(codecFailure([] { encodeContent(liveText(), std::nullopt, kRaw, textRecordId(), std::nullopt); }),
+    EXPECT_EQ(codecFailure([] { encodeContent(liveText(), std::nullopt, kRaw, textRecordId(), std::nullopt, staging()); }),
               "Cloud record has no usable asset for cleaned");
 }
 
@@ -325,7 +336,7 @@ TEST(CustomTextCloudCodec, AssetSizeBoundsAndUnreadableFiles)
     CodecHome h;
     // Random bytes do not shrink, so the file holds them plain.
     const QByteArray atCap = test::randomBytes(kMaxAssetBytes, 3);
-    cloud::Record record = encodeContent(liveText(), atCap, std::nullopt, textRecordId(), std::nullopt);
+    cloud::Record record = encodeContent(liveText(), atCap, std::nullopt, textRecordId(), std::nullopt, staging());
     EXPECT_EQ(decodeContent(record, h.clock).cleaned->size(), kMaxAssetBytes);
 
     const QString exceeds = QStringLiteral("Failed to decode cloud record: asset cleanedAsset exceeds 6242880 bytes");
@@ -342,12 +353,12 @@ TEST(CustomTextCloudCodec, AssetSizeBoundsAndUnreadableFiles)
     EXPECT_EQ(decodeContent(record, h.clock).cleaned->size(), kMaxAssetBytes);
 
     // A FIFO would block a read; a folder is no file either.
-    const QString fifo = AppPaths::tempDir() + "/fifo";
+    const QString fifo = temporaryFolder() + "/fifo";
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     record.setField("cleanedAsset", cloud::Asset{fifo});
     EXPECT_EQ(codecFailure([&] { decodeContent(record, h.clock); }),
               "Cloud record has no usable asset for cleanedAsset");
-    record.setField("cleanedAsset", cloud::Asset{AppPaths::tempDir()});
+    record.setField("cleanedAsset", cloud::Asset{temporaryFolder()});
     EXPECT_EQ(codecFailure([&] { decodeContent(record, h.clock); }),
               "Cloud record has no usable asset for cleanedAsset");
     // An optional asset that cannot be used is simply absent.
@@ -416,7 +427,7 @@ TEST(CustomTextCloudCodec, OutsideValuesAreBounded)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        cloud::Record record = encodeContent(liveText(), kCleaned, std::nullopt, textRecordId(), std::nullopt);
+        cloud::Record record = encodeContent(liveText(), kCleaned, std::nullopt, textRecordId(), std::nullopt, staging());
         c.edit(record);
         EXPECT_TRUE(c.holds(decodeContent(record, h.clock)));
     }
@@ -437,14 +448,13 @@ TEST(CustomTextCloudCodec, AnAssetThatCannotBeWrittenFailsTheRecord)
 {
     CodecHome h;
     // A file where the folder should be.
-    QDir().mkpath(AppPaths::tempDir());
-    QFile blocker(assetFolder());
+    QFile blocker(temporaryFolder() + "/CloudAssets");
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    EXPECT_THROW(encodeContent(liveText(), kCleaned, kRaw, textRecordId(), std::nullopt), AssetWriteError);
+    EXPECT_THROW(encodeContent(liveText(), kCleaned, kRaw, textRecordId(), std::nullopt, staging()), AssetWriteError);
     CustomText deleted = liveText();
     deleted.deletedAt = utc(2025, 2, 1);
-    EXPECT_NO_THROW(encodeContent(deleted, kCleaned, kRaw, textRecordId(), std::nullopt)) << "a deletion writes no file";
+    EXPECT_NO_THROW(encodeContent(deleted, kCleaned, kRaw, textRecordId(), std::nullopt, staging())) << "a deletion writes no file";
 }
 
 TEST(CustomTextCloudCodec, BaseRecordFromSystemFields)
@@ -454,7 +464,7 @@ TEST(CustomTextCloudCodec, BaseRecordFromSystemFields)
     saved.changeTag = QStringLiteral("tag-7");
     saved.creationDate = utc(2025, 1, 1);
     const cloud::Record onBase =
-        encodeContent(liveText(), kCleaned, std::nullopt, textRecordId(), saved.encodeSystemFields());
+        encodeContent(liveText(), kCleaned, std::nullopt, textRecordId(), saved.encodeSystemFields(), staging());
     EXPECT_EQ(onBase.changeTag, "tag-7");
     EXPECT_EQ(onBase.creationDate, utc(2025, 1, 1));
 
@@ -464,7 +474,7 @@ TEST(CustomTextCloudCodec, BaseRecordFromSystemFields)
     otherId.id.recordName = "custom_0E2E0000-0000-4000-8000-000000000000";
     for (const QByteArray& bytes :
          {otherType.encodeSystemFields(), otherId.encodeSystemFields(), QByteArray("\xff\x00 no cbor", 9)}) {
-        const cloud::Record fresh = encodeContent(liveText(), kCleaned, std::nullopt, textRecordId(), bytes);
+        const cloud::Record fresh = encodeContent(liveText(), kCleaned, std::nullopt, textRecordId(), bytes, staging());
         EXPECT_TRUE(fresh.changeTag.isEmpty());
         EXPECT_EQ(fresh.id, textRecordId());
         EXPECT_EQ(fresh.recordType, "CustomText");
@@ -729,7 +739,7 @@ TEST(CustomTextCloudCodec, MangledRecordsDecodeOrRefuse)
         const bool isPosition = round % 3 == 0;
         cloud::Record record =
             isPosition ? encodePosition(liveText(), textRecordId("pos_" + kTextUuid), std::nullopt)
-                       : encodeContent(liveText(), kCleaned, kRaw, textRecordId(), std::nullopt);
+                       : encodeContent(liveText(), kCleaned, kRaw, textRecordId(), std::nullopt, staging());
         for (const QString& key : isPosition ? positionKeys : contentKeys) {
             if (random.bounded(3) == 0)
                 record.setField(key, anyValue(round));
@@ -754,45 +764,6 @@ TEST(CustomTextCloudCodec, MangledRecordsDecodeOrRefuse)
     }
     EXPECT_GT(decoded, 0);
     EXPECT_GT(refused, 0);
-}
-
-TEST(CustomTextCloudCodec, PruningRemovesDayOldFilesOnly)
-{
-    CodecHome h;
-    pruneAssetFolder(h.clock);  // no folder: nothing happens
-    EXPECT_FALSE(QDir(assetFolder()).exists());
-
-    ASSERT_TRUE(QDir().mkpath(assetFolder()));
-    auto fileAged = [&](const QString& name, double hours) {
-        const QString path = assetFolder() + "/" + name;
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("x");
-        file.flush();  // a write at close would touch the time again
-        EXPECT_TRUE(file.setFileTime(h.now().addSecs(qint64(-hours * 3600)), QFileDevice::FileModificationTime));
-        return path;
-    };
-    const QString old = fileAged("OLD", 25);
-    const QString recent = fileAged("RECENT", 23);
-    // A new link to an old file outside: judged by its own time, so it
-    // stays, and its target is never touched.
-    const QString outside = AppPaths::tempDir() + "/keep-me";
-    {
-        QFile target(outside);
-        ASSERT_TRUE(target.open(QIODevice::WriteOnly));
-        target.write("keep");
-        target.flush();
-        ASSERT_TRUE(target.setFileTime(h.now().addDays(-10), QFileDevice::FileModificationTime));
-    }
-    ASSERT_TRUE(QFile::link(outside, assetFolder() + "/LINK"));
-    ASSERT_TRUE(QDir().mkpath(assetFolder() + "/folder"));
-
-    pruneAssetFolder(h.clock);
-    EXPECT_FALSE(QFileInfo::exists(old));
-    EXPECT_TRUE(QFileInfo::exists(recent));
-    EXPECT_TRUE(QFileInfo::exists(outside));
-    EXPECT_TRUE(QFileInfo(assetFolder() + "/LINK").isSymLink());
-    EXPECT_TRUE(QFileInfo(assetFolder() + "/folder").isDir());
 }
 
 }  // namespace tavlo::CustomTextCloudCodec

@@ -21,6 +21,7 @@
 #include "model/UuidText.h"
 #include "platform/FolderCopies.h"
 #include "platform/SerialQueue.h"
+#include "platform/cloud/AssetStaging.h"
 #include "platform/cloud/FolderCloudContainer.h"
 #include "platform/cloud/FolderCloudDatabase.h"
 #include "sync/CustomTextCloudCodec.h"
@@ -86,7 +87,8 @@ struct FolderHome {
         // Its own files' ledger in its data folder: an id it takes stays
         // across a relaunch.
         container = std::make_shared<cloud::FolderCloudContainer>(
-            defaults, clock, deviceId, io, data.filePath(QStringLiteral("CloudSync/own-files.json")), folderQueue());
+            defaults, clock, deviceId, io, data.filePath(QStringLiteral("CloudSync/own-files.json")), folderQueue(),
+            staging);
         sessions->setContainer(container);
         texts->setContainer(container);
         // What installFolderSync hands the shared container.
@@ -243,6 +245,12 @@ struct FolderHome {
     const QString queues;
     QTemporaryDir data;
     QTemporaryDir copy;
+    // Where its texts wait on their way, its own as each computer has: kept
+    // across a relaunch and pruned by its clock, and outside its data folder,
+    // which a test copies and puts back (a copy loses the folder's mode).
+    QTemporaryDir temporary;
+    const std::shared_ptr<cloud::AssetStaging> staging =
+        std::make_shared<cloud::AssetStaging>(clock, temporary.filePath(QStringLiteral("CloudAssets")));
     AppActivation activation;
     UserDefaults defaults;
     DatabaseHealth health{defaults};

@@ -122,7 +122,7 @@ TEST(FolderCompactionOrder, NoTextIsFlaggedWhateverOrderACompactionArrivesIn)
         const cloud::ZoneID zone = a.texts->zoneID();
         const auto record = [&](const CustomText& text) {
             return CustomTextCloudCodec::encodeContent(text, words, std::nullopt, cloud::RecordID{text.id, zone},
-                                                       std::nullopt);
+                                                       std::nullopt, *a.staging);
         };
         const QList<cloud::Record> first = earlier.send({record(renamed), record(edited), record(untouched)});
         ASSERT_EQ(first.size(), 3);

@@ -10,6 +10,8 @@
 namespace tavlo::test {
 namespace {
 
+using cloud::SyncStatus;
+
 const QString kFullDisk = QStringLiteral("4d4d4d4d-0000-4000-8000-0000000000f1");
 const QString kOtherSide = QStringLiteral("4e4e4e4e-0000-4000-8000-0000000000f2");
 

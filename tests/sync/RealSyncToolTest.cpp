@@ -678,5 +678,38 @@ TEST_F(RealSyncTool, ACrossingRenameAndEditBothSurvive)
     }
 }
 
+// Two computers cut off from each other each set the folder up as the first:
+// the tool keeps one account.json and a conflict copy of the other. They
+// settle into one account with sync on, each holding what the other made,
+// and a third computer joins them.
+TEST_F(RealSyncTool, TwoComputersThatEachStartedTheFolderSettleIntoOneAccount)
+{
+    tool(0).pauseAll();
+    tool(1).pauseAll();
+    waitFor("A and B cut off", [&] { return tool(0).connectedPeers() == 0 && tool(1).connectedPeers() == 0; });
+    join(0);
+    join(1);
+    home(0).changeLibrary([](CustomTextStore& library) {
+        library.commitImport(
+            CustomTextStore::prepareTextImport(QStringLiteral("Tide"), wordsOf(QStringLiteral("tide"), 80)));
+    });
+    home(1).typeSession();
+    home(0).syncNow();
+    home(1).syncNow();
+
+    tool(0).resumeAll();
+    tool(1).resumeAll();
+    waitFor("A and B back", [&] { return tool(0).connectedPeers() == 2 && tool(1).connectedPeers() == 2; });
+    syncUntilTheyAgree({0, 1});
+    join(2);
+    syncUntilTheyAgree();
+    for (int i : {0, 1, 2}) {
+        EXPECT_TRUE(home(i).defaults.boolean(QString::fromLatin1(CloudSyncService::kEnabledKey)))
+            << "computer " << char('A' + i) << " switched sync off";
+        EXPECT_FALSE(textNamed(i, QStringLiteral("Tide")).isEmpty()) << "computer " << char('A' + i);
+        EXPECT_EQ(home(i).sessionIds().size(), 1) << "computer " << char('A' + i);
+    }
+}
+
 }  // namespace
 }  // namespace tavlo::test

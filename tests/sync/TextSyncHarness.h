@@ -131,7 +131,7 @@ struct TextSyncHarness {
         version.nameStamp = made;
         version.wordsStamp = made;
         return CustomTextCloudCodec::encodeContent(version, cleaned, raw, cloud::RecordID{text.id, textZone()},
-                                                   std::nullopt);
+                                                   std::nullopt, remoteStaging);
     }
     cloud::Record positionRecord(const CustomText& text) const
     {
@@ -184,6 +184,8 @@ struct TextSyncHarness {
     TempHome home;
     ManualClock clock;
     cloud::InMemoryCloud cloud{clock};
+    // Where B's texts wait on their way up.
+    cloud::AssetStaging remoteStaging{clock, home.file(QStringLiteral("tmp/B-staging"))};
     RecordingDiagnosticSink diagnostics;
     LogCapture log;
     TextSyncDevice device;

@@ -4,6 +4,7 @@
 #include "TextSyncHarness.h"
 
 #include "customtext/ForwardingCustomTextSyncHooks.h"
+#include "platform/cloud/AssetStaging.h"
 #include "platform/cloud/SyncEngine.h"
 #include "sync/CustomTextCloudCodec.h"
 
@@ -512,8 +513,9 @@ TEST(TextSyncOutbound, AnAssetFolderThatCannotBeWrittenDropsOnlyTheContentSave)
     ASSERT_TRUE(h.stored(CustomTextCloudCodec::positionRecordName(text.id)));
 
     // A file where the asset folder should be.
-    ASSERT_TRUE(QDir(CustomTextCloudCodec::assetFolder()).removeRecursively());
-    QFile blocker(CustomTextCloudCodec::assetFolder());
+    const QString staging = *h.service().container()->privateDatabase()->assetStaging()->folder();
+    ASSERT_TRUE(QDir(staging).removeRecursively());
+    QFile blocker(staging);
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     h.store().rename(text.id, QStringLiteral("Renamed"));

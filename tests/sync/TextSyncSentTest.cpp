@@ -4,6 +4,7 @@
 #include "TextSyncHarness.h"
 
 #include "platform/AppPaths.h"
+#include "platform/cloud/AssetStaging.h"
 #include "support/QtPrinters.h"
 
 #include <QDir>
@@ -210,14 +211,21 @@ TEST(TextSyncSent, AContentConflictIsSettledByTheDates)
                 server.setField(QString::fromLatin1(key), std::nullopt);
         }
         h.putRemote(server);
+        const std::optional<QByteArray> serverWords = h.cloud.assetData(server.id, QStringLiteral("cleanedAsset"));
         h.applied = 0;
 
         h.service().queueContentUpload(uploaded.id);
         h.send();
         const CustomText after = h.entry(uploaded.id);
         EXPECT_TRUE(h.hasBase(uploaded.id));
-        // The server copy's text files, handed over with the conflict, are gone.
-        EXPECT_EQ(QDir(AppPaths::tempDir() + QStringLiteral("/CloudAssets")).entryList(QDir::Files), QStringList());
+        // The server copy's text files, handed over with the conflict, are
+        // gone; what this computer staged for its sends waits beside them.
+        const QDir staging(*h.service().container()->privateDatabase()->assetStaging()->folder());
+        for (const QString& name : staging.entryList(QDir::Files)) {
+            QFile file(staging.filePath(name));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_NE(file.readAll(), serverWords) << qPrintable(name);
+        }
         EXPECT_TRUE(h.service().status().is(cloud::SyncStatus::Case::idle));
         EXPECT_EQ(h.applied, c.settled == Settled::givenUp ? 1 : 0);
         switch (c.settled) {

@@ -13,6 +13,8 @@
 namespace tavlo::test {
 namespace {
 
+using cloud::SyncStatus;
+
 const QString kWriter = QStringLiteral("6a6a6a6a-0000-4000-8000-0000000000f1");
 const QString kBystander = QStringLiteral("6b6b6b6b-0000-4000-8000-0000000000f2");
 const QString kRemover = QStringLiteral("6c6c6c6c-0000-4000-8000-0000000000f3");

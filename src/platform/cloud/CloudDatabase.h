@@ -8,10 +8,13 @@
 #include <QFuture>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <optional>
 
 namespace tavlo::cloud {
+
+class AssetStaging;
 
 // The outcome of an asynchronous call: a value, or the error that ended the
 // operation. Failures travel here; no exception crosses a future.
@@ -30,6 +33,9 @@ enum class AccountStatus { couldNotDetermine, available, restricted, noAccount, 
 struct AccountInfo {
     AccountStatus status = AccountStatus::couldNotDetermine;
     QString accountId;  // set only when available
+    // Other ids the same account was started under (two computers that each
+    // started it): a change from one of them to accountId is no switch.
+    QStringList aliases = {};
 };
 
 // How much one modifyRecords call may carry; beyond it the whole call fails
@@ -117,7 +123,7 @@ struct ModifyRecordsResult {
 // or "_" (else invalidArguments); a record over 1 MiB (estimatedSize) or an
 // asset file over 8 MiB fails with limitExceeded; a save into a zone never
 // saved fails with zoneNotFound. Fetched assets are temporary copies the
-// caller owns.
+// caller owns, in assetStaging().
 class CloudDatabase {
 public:
     virtual ~CloudDatabase() = default;
@@ -133,6 +139,9 @@ public:
     virtual QFuture<CloudResult<ModifyRecordsResult>> modifyRecords(const QList<Record>& saves,
                                                                     const QList<RecordID>& deletes) = 0;
     virtual BatchLimits limits() const = 0;
+    // Where the assets of records on their way wait: the copies this
+    // database hands over, and what its callers write for a send.
+    virtual std::shared_ptr<AssetStaging> assetStaging() const = 0;
 
     // Per-record limits of every backend.
     static constexpr qint64 kMaxRecordSize = 1024 * 1024;

@@ -6,8 +6,10 @@
 #include "platform/Log.h"
 #include "platform/SerialQueue.h"
 #include "platform/UserDefaults.h"
+#include "platform/cloud/AssetStaging.h"
 #include "platform/cloud/DeviceIdentity.h"
 #include "platform/cloud/DeviceLedger.h"
+#include "platform/cloud/FolderAccount.h"
 #include "platform/cloud/FolderCloudDatabase.h"
 #include "platform/cloud/FolderLayout.h"
 
@@ -37,9 +39,12 @@ QString resolved(const QString& path)
 }  // namespace
 
 FolderCloudContainer::FolderCloudContainer(UserDefaults& defaults, const Clock& clock, QString deviceId,
-                                           std::shared_ptr<FolderIo> io, QString ledgerFile, SerialQueue* workQueue)
+                                           std::shared_ptr<FolderIo> io, QString ledgerFile, SerialQueue* workQueue,
+                                           std::shared_ptr<AssetStaging> staging)
     : defaults_(defaults), clock_(clock), deviceId_(std::move(deviceId)), io_(std::move(io)),
-      ledgerFile_(std::move(ledgerFile)), workQueue_(workQueue), ownDeviceId_(deviceId_.isEmpty())
+      ledgerFile_(std::move(ledgerFile)), workQueue_(workQueue),
+      staging_(staging ? std::move(staging) : std::make_shared<AssetStaging>(clock)),
+      ownDeviceId_(deviceId_.isEmpty())
 {
 }
 
@@ -86,7 +91,8 @@ std::shared_ptr<CloudDatabase> FolderCloudContainer::privateDatabase()
     std::shared_ptr<DeviceLedger> ledger = ledgerNow();
     std::lock_guard lock(mutex_);
     if (!database_ || database_->root() != path)
-        database_ = std::make_shared<FolderCloudDatabase>(path, device, clock_, io_, std::move(ledger), workQueue_);
+        database_ =
+            std::make_shared<FolderCloudDatabase>(path, device, clock_, io_, std::move(ledger), workQueue_, staging_);
     return database_;
 }
 
@@ -116,8 +122,8 @@ std::optional<QString> FolderCloudContainer::accountIdOf(const QString& folder) 
 {
     if (folder.isEmpty())
         return std::nullopt;
-    const FolderIo::Read read = io_->read(FolderLayout::accountFile(folder), FolderLayout::kMaxSmallFileBytes);
-    return read.ok() ? FolderLayout::parseAccountFile(read.bytes) : std::nullopt;
+    const FolderAccount::Found found = FolderAccount::read(*io_, folder);
+    return found.state == FolderAccount::Found::State::found ? std::optional(found.id) : std::nullopt;
 }
 
 std::optional<QString> FolderCloudContainer::chooseFolder(const QString& path)
@@ -128,12 +134,11 @@ std::optional<QString> FolderCloudContainer::chooseFolder(const QString& path)
     if (isInside(chosen, resolved(AppPaths::applicationSupportDir())))
         return localized("backup.cloud.folder.insideData",
                          "Choose a folder outside Tavlo's own data folder: its files don't belong in sync.");
-    const bool hasAccount = io_->lstat(FolderLayout::accountFile(chosen)).kind != FolderIo::Kind::missing;
+    const bool hasAccount = FolderAccount::holdsAccount(*io_, chosen);
     const bool hasZones = io_->lstat(FolderLayout::zonesFolder(chosen)).kind != FolderIo::Kind::missing;
     if (!hasAccount && !hasZones) {
         const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        if (const int error =
-                io_->writeAtomically(chosen, FolderLayout::accountFile(chosen), FolderLayout::accountFileBytes(id))) {
+        if (const int error = FolderAccount::start(*io_, chosen, id)) {
             qCWarning(lcFolderCloudContainer) << "Cannot start an account in the chosen folder:"
                                               << QString::fromLocal8Bit(strerror(error));
             return localized("backup.cloud.folder.unwritable", "Tavlo can't write to the chosen folder.");

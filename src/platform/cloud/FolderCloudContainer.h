@@ -17,12 +17,15 @@ class UserDefaults;
 
 namespace tavlo::cloud {
 
+class AssetStaging;
 class DeviceLedger;
 class FolderCloudDatabase;
 
 // The sync account is a folder the user chooses (the user default
-// "cloudSyncFolder", an absolute path): its account.json names the account,
-// and its files are mirrored between computers by the user's file-sync tool.
+// "cloudSyncFolder", an absolute path): its account files name the account
+// (FolderAccount: one file per computer that started it, settled into one
+// by the least id), and its files are mirrored between computers by the
+// user's file-sync tool.
 // No folder set is noAccount. Constructing reads no file; the device id is
 // read when the first database is made. GUI thread.
 class FolderCloudContainer final : public CloudContainer {
@@ -35,9 +38,11 @@ public:
     // id's file when the id is this computer's own, else in memory). The
     // clock and defaults must outlive the container. `workQueue`: where
     // its databases' file work runs (none: FolderCloudDatabase::queue()).
+    // `staging`: where assets on their way wait, for every database it makes
+    // (none: the standard place, over `clock`).
     FolderCloudContainer(UserDefaults& defaults, const Clock& clock, QString deviceId = {},
                          std::shared_ptr<FolderIo> io = FolderIo::standard(), QString ledgerFile = {},
-                         SerialQueue* workQueue = nullptr);
+                         SerialQueue* workQueue = nullptr, std::shared_ptr<AssetStaging> staging = nullptr);
     ~FolderCloudContainer() override;
 
     // Over UserDefaults::standard() and the system clock; given to both sync
@@ -50,7 +55,7 @@ public:
 
     QString folder() const;
     // Makes `path` the sync folder: none, or the reason it was refused (to
-    // show). A folder with neither account.json nor zones/ becomes a new
+    // show). A folder with neither an account file nor zones/ becomes a new
     // account; when the account differs from the previous folder's, or is
     // not known yet, the account-change handler runs.
     std::optional<QString> chooseFolder(const QString& path);
@@ -70,6 +75,7 @@ private:
     std::shared_ptr<FolderIo> io_;
     QString ledgerFile_;
     SerialQueue* workQueue_ = nullptr;
+    const std::shared_ptr<AssetStaging> staging_;
     const bool ownDeviceId_;
     std::shared_ptr<DeviceLedger> ledger_;
     std::function<void()> accountChanged_;

@@ -1,13 +1,15 @@
 #include "platform/cloud/FolderCloudDatabase.h"
 
-#include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/LocalizedFormat.h"
 #include "platform/Log.h"
 #include "platform/SerialQueue.h"
+#include "platform/cloud/AssetStaging.h"
 #include "platform/cloud/DeviceLedger.h"
+#include "platform/cloud/FolderAccount.h"
 #include "platform/cloud/FolderLayout.h"
+#include "platform/cloud/OwnFileCheck.h"
 #include "platform/cloud/VersionOrder.h"
 #include "platform/cloud/VersionedCbor.h"
 
@@ -22,7 +24,6 @@
 #include <QMap>
 #include <QPromise>
 #include <QSet>
-#include <QTemporaryFile>
 #include <QUuid>
 #include <atomic>
 #include <cerrno>
@@ -586,6 +587,7 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
     const std::shared_ptr<DeviceLedger> ledger;
     // Set once, before any work.
     SerialQueue* workQueue = nullptr;
+    std::shared_ptr<AssetStaging> staging;
     // The id this database writes under: the given one, or the one this
     // computer took for the account when its files could not be continued.
     QString device;
@@ -595,6 +597,8 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
     mutable std::mutex shownDeviceMutex;
     QString shownDevice;
     QHash<QString, ZoneIndex> zones;  // touched only on the queue
+    // Whether this computer's files are the ones it wrote (OwnFileCheck).
+    mutable OwnFileCheck ownFileCheck;
     // Zones this database has found, or been given a token of: one it makes
     // again after its folder went is a new generation.
     QSet<QString> knownZones;
@@ -656,23 +660,22 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
             info.status = AccountStatus::temporarilyUnavailable;
             return info;
         }
-        const QString file = FolderLayout::accountFile(root);
-        const FolderIo::Stat stat = io->lstat(file);
-        if (stat.kind == FolderIo::Kind::missing && !stat.error) {
+        // --- The account files (FolderAccount): two computers that each
+        // started the account are one account, by the least id.
+        const FolderAccount::Found found = FolderAccount::read(*io, root);
+        if (found.state == FolderAccount::Found::State::none) {
             // Its files may still be on their way.
             info.status = AccountStatus::temporarilyUnavailable;
             return info;
         }
-        const FolderIo::Read read = io->read(file, FolderLayout::kMaxSmallFileBytes);
-        const auto id = read.ok() ? FolderLayout::parseAccountFile(read.bytes) : std::nullopt;
-        if (!id) {
-            qCWarning(lcFolderCloud) << "account.json cannot be used:" << (read.ok() ? QStringLiteral("malformed")
-                                                                                      : errnoText(read.error));
+        if (found.state == FolderAccount::Found::State::unreadable) {
+            qCWarning(lcFolderCloud) << "account.json cannot be used";
             info.status = AccountStatus::couldNotDetermine;
             return info;
         }
         info.status = AccountStatus::available;
-        info.accountId = *id;
+        info.accountId = found.id;
+        info.aliases = found.aliases;
         return info;
     }
 
@@ -713,6 +716,7 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
         if (info.status != AccountStatus::available)
             return CloudError::make(CloudError::networkUnavailable);
         if (info.accountId != account) {
+            ledger->settle(info.accountId, info.aliases);
             account = info.accountId;
             writeUnder(ledger->deviceFor(account, givenDevice));
         }
@@ -1176,18 +1180,12 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
                 *damaged = true;
             return std::nullopt;
         }
-        const QString folder = AppPaths::tempDir() + QStringLiteral("/CloudAssets");
-        if (!AppPaths::ensureDir(folder))
+        std::optional<QString> copy = staging->write(read.bytes);
+        if (!copy)
             return std::nullopt;
-        QTemporaryFile file(folder + QStringLiteral("/asset-XXXXXX"));
-        file.setAutoRemove(false);
-        if (!file.open() || file.write(read.bytes) != read.bytes.size() || !file.flush()) {
-            file.remove();
-            return std::nullopt;
-        }
         ++counters.assetFilesCopied;
         counters.assetBytesCopied += read.bytes.size();
-        return file.fileName();
+        return copy;
     }
 
     static void removeAssetFiles(const Record& record)
@@ -1429,8 +1427,10 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
         QMap<QString, QMap<QString, qint64>> known;
         QMap<QString, QString> knownGenerations;
         QSet<QString> knownOwing;
+        qint64 knownSentAgain = 0;  // OwnFileCheck
         if (token) {
             const auto map = versionedCborMap(*token, kMaxTokenBytes, kTokenVersion);
+            knownSentAgain = map ? map->value(QStringLiteral("sentAgain")).toInteger(0) : 0;
             const QCborValue zonesValue = map ? map->value(QStringLiteral("zones")) : QCborValue();
             const QCborValue generationsValue = map ? map->value(QStringLiteral("generations")) : QCborValue();
             for (const QCborValue& zone : map ? map->value(QStringLiteral("owing")).toArray() : QCborArray())
@@ -1460,6 +1460,13 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
                 present.append(name);
         }
         std::sort(present.begin(), present.end());
+        // --- OwnFileCheck: once this computer gave up an id another wrote
+        // under too, each token is told once that every zone's data was
+        // reset, so that what it holds is all sent again.
+        for (const QString& name : std::as_const(present))
+            giveUpSharedIds(name);
+        const qint64 sentAgain = account.isEmpty() ? 0 : ledger->sentAgain(account);
+        const bool sendAgain = token && sentAgain > knownSentAgain;
         DatabaseChanges changes;
         QCborMap current;
         QCborMap generations;
@@ -1492,9 +1499,9 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
                 before != known.cend() && std::any_of(lost.keyValueBegin(), lost.keyValueEnd(), [&](const auto& own) {
                     return !before->contains(own.first) || before->value(own.first) > own.second;
                 });
-            if (restarted || ownLost)
+            if (restarted || ownLost || sendAgain)
                 changes.deletedZones.append({ZoneID{name}, ZoneDeletionReason::encryptedDataReset});
-            const bool news = !token || before == known.cend() || *before != seqs || restarted || ownLost;
+            const bool news = !token || before == known.cend() || *before != seqs || restarted || ownLost || sendAgain;
             // What a zone's page leaves owed is known here only once a page of
             // it was given, and is forgotten at a quit: the token made before
             // that page cannot say it. So a zone this database has not given a
@@ -1523,6 +1530,8 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
         map.insert(QStringLiteral("generations"), generations);
         if (!owingNow.isEmpty())
             map.insert(QStringLiteral("owing"), owingNow);
+        if (sentAgain > 0)
+            map.insert(QStringLiteral("sentAgain"), sentAgain);
         changes.token = map.toCborValue().toCbor();
         return CloudResult<DatabaseChanges>::success(changes);
     }
@@ -2122,6 +2131,41 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
             ledger->noteWritten(account, zone.zoneName, *index.generation, device, seq);
     }
 
+    // --- OwnFileCheck: a file of this device's is noted before it is
+    // written (`bytes`), and forgotten when its write failed (none).
+    void noteOwnFile(const ZoneID& zone, const ZoneIndex& index, const QString& name, const QByteArray* bytes) const
+    {
+        if (!index.generation)
+            return;
+        if (bytes)
+            ledger->noteFile(account, zone.zoneName, *index.generation, device, name, OwnFileCheck::digest(*bytes));
+        else
+            ledger->forgetFiles(account, zone.zoneName, *index.generation, device, {name});
+    }
+
+    // --- OwnFileCheck: this computer's ids under which another computer
+    // wrote in the zone are given up; when it writes under one, it goes on
+    // under a new id. Every zone's index is then read again, without what
+    // it held of their files that are gone. True when any was.
+    bool giveUpSharedIds(const QString& zoneName)
+    {
+        const auto index = zones.constFind(zoneName);
+        if (index == zones.cend() || !index->generation || account.isEmpty())
+            return false;
+        const QStringList given = ownFileCheck.givenUp(*io, *ledger, account, zoneName, *index->generation,
+                                                       *FolderLayout::zoneFolder(root, zoneName), device);
+        if (given.isEmpty())
+            return false;
+        if (given.contains(device))
+            writeUnder(ledger->takeNewDevice(account));
+        const QStringList read = zones.keys();
+        zones.clear();
+        pagedOn.clear();
+        for (const QString& name : read)
+            refresh(ZoneID{name});
+        return true;
+    }
+
     // Writes the assets nothing holds yet; 0 or errno.
     int writeAssets(const QString& deviceFolder, const QHash<QString, QByteArray>& assets) const
     {
@@ -2210,7 +2254,9 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
         const qint64 now = nowMs();
         pagedOn.clear();
         for (const ZoneID& zone : zoneOrder) {
-            const bool exists = refresh(zone);
+            bool exists = refresh(zone);
+            if (exists && giveUpSharedIds(zone.zoneName))  // OwnFileCheck
+                exists = refresh(zone);
             ZoneIndex* index = exists ? ownFilesContinued(zone, zones[zone.zoneName]) : nullptr;
             // Known first, so that each line is measured as it is written.
             const qint64 seq = index ? nextSeq(*index, *FolderLayout::deviceFolder(*zoneFolderOf(zone), device)) : 0;
@@ -2393,8 +2439,11 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
             if (!error)
                 error = writeAssets(deviceFolder, assets);
             if (!error) {
+                noteOwnFile(zone, *index, FolderLayout::segmentFileName(seq, false), &segment);  // OwnFileCheck
                 error = io->writeAtomically(
                     root, deviceFolder + QLatin1Char('/') + FolderLayout::segmentFileName(seq, false), segment);
+                if (error)
+                    noteOwnFile(zone, *index, FolderLayout::segmentFileName(seq, false), nullptr);
             }
             if (error) {
                 qCWarning(lcFolderCloud) << "Cannot write to the sync folder:" << writeErrorText(error);
@@ -2503,8 +2552,10 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
                                                      : writeErrorText(seq > FolderLayout::kMaxSeq ? EOVERFLOW : EFBIG));
             return;
         }
+        noteOwnFile(zone, index, FolderLayout::segmentFileName(seq, true), &snapshot);  // OwnFileCheck
         if (const int error = io->writeAtomically(
                 root, deviceFolder + QLatin1Char('/') + FolderLayout::segmentFileName(seq, true), snapshot)) {
+            noteOwnFile(zone, index, FolderLayout::segmentFileName(seq, true), nullptr);
             qCWarning(lcFolderCloud) << "Cannot write a snapshot:" << writeErrorText(error);
             return;
         }
@@ -2518,14 +2569,19 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
         // it does not.
         const DeviceFiles files = listDevice(deviceFolder);
         const qint64 newestPlain = seq - 1;
+        QStringList removed;
         for (auto it = files.plain.cbegin(); it != files.plain.cend(); ++it) {
             if (it.key() < newestPlain)
-                io->remove(root, deviceFolder + QLatin1Char('/') + FolderLayout::segmentFileName(it.key(), false));
+                removed.append(FolderLayout::segmentFileName(it.key(), false));
         }
         for (auto it = files.snapshots.cbegin(); it != files.snapshots.cend(); ++it) {
             if (it.key() < seq)
-                io->remove(root, deviceFolder + QLatin1Char('/') + FolderLayout::segmentFileName(it.key(), true));
+                removed.append(FolderLayout::segmentFileName(it.key(), true));
         }
+        for (const QString& name : std::as_const(removed))
+            io->remove(root, deviceFolder + QLatin1Char('/') + name);
+        if (index.generation)  // OwnFileCheck
+            ledger->forgetFiles(account, zone.zoneName, *index.generation, device, removed);
         const QString assets = FolderLayout::assetsFolder(deviceFolder);
         for (const QString& name : io->list(assets).names) {
             if (FolderLayout::isSha256Hex(name) && !referenced.contains(name))
@@ -2538,10 +2594,11 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
 
 FolderCloudDatabase::FolderCloudDatabase(QString root, QString deviceId, const Clock& clock,
                                          std::shared_ptr<FolderIo> io, std::shared_ptr<DeviceLedger> ledger,
-                                         SerialQueue* workQueue)
+                                         SerialQueue* workQueue, std::shared_ptr<AssetStaging> staging)
     : state_(std::make_shared<State>(std::move(root), std::move(deviceId), clock, std::move(io), std::move(ledger)))
 {
     state_->workQueue = workQueue ? workQueue : &queue();
+    state_->staging = staging ? std::move(staging) : std::make_shared<AssetStaging>(clock);
 }
 
 FolderCloudDatabase::~FolderCloudDatabase() = default;
@@ -2562,6 +2619,8 @@ QString FolderCloudDatabase::deviceId() const
 const QString& FolderCloudDatabase::root() const { return state_->root; }
 
 BatchLimits FolderCloudDatabase::limits() const { return BatchLimits{}; }
+
+std::shared_ptr<AssetStaging> FolderCloudDatabase::assetStaging() const { return state_->staging; }
 
 FolderCloudDatabase::ReadWork FolderCloudDatabase::readWork() const
 {

@@ -61,9 +61,12 @@ class FolderCloudDatabase final : public CloudDatabase {
 public:
     // `ledger`: where this computer keeps what it wrote into the folder and
     // the id it took there (none: in memory, for this database only).
+    // `staging`: where fetched assets are copied (none: one of its own in the
+    // standard place, over `clock`).
     FolderCloudDatabase(QString root, QString deviceId, const Clock& clock,
                         std::shared_ptr<FolderIo> io = FolderIo::standard(),
-                        std::shared_ptr<DeviceLedger> ledger = nullptr, SerialQueue* workQueue = nullptr);
+                        std::shared_ptr<DeviceLedger> ledger = nullptr, SerialQueue* workQueue = nullptr,
+                        std::shared_ptr<AssetStaging> staging = nullptr);
     ~FolderCloudDatabase() override;
 
     // The id it writes under now: the given one until this computer's files
@@ -77,6 +80,7 @@ public:
     QFuture<CloudResult<ModifyRecordsResult>> modifyRecords(const QList<Record>& saves,
                                                             const QList<RecordID>& deletes) override;
     BatchLimits limits() const override;
+    std::shared_ptr<AssetStaging> assetStaging() const override;
 
     const QString& root() const;
 

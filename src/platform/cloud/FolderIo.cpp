@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -111,45 +112,12 @@ public:
         QByteArray name;
         if (const int error = folder.openParent(root, path, name))
             return error;
-        QByteArray temporary;
-        int fd = -1;
-        for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-            temporary = ".tavlo-write-" + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
-            fd = ::openat(folder.fd, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-            if (fd < 0 && errno != EEXIST)
-                return errno;
-        }
-        if (fd < 0)
-            return EEXIST;
-        int error = 0;
-        qint64 written = 0;
-        while (written < bytes.size()) {
-            const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                error = errno;
-                break;
-            }
-            written += n;
-        }
-        if (!error && flush_ && ::fsync(fd) != 0)
-            error = errno;
-        if (!error && ::fchmod(fd, 0644) != 0)
-            error = errno;
-        const int closed = closeReporting(fd);
-        if (!error)
-            error = closed;
-        if (!error && ::renameat(folder.fd, temporary.constData(), folder.fd, name.constData()) != 0)
-            error = errno;
-        if (error) {
-            ::unlinkat(folder.fd, temporary.constData(), 0);
-            return error;
-        }
-        // The rename is durable once the folder is.
-        if (flush_)
+        const std::optional<int> unnamed = writeUnnamed(folder.fd, name, bytes);
+        const int error = unnamed ? *unnamed : writeNamed(folder.fd, name, bytes);
+        // The new name is durable once the folder is.
+        if (!error && flush_)
             ::fsync(folder.fd);
-        return 0;
+        return error;
     }
 
     int makeDirectories(const QString& root, const QString& path) override
@@ -175,6 +143,94 @@ public:
     explicit PosixFolderIo(bool flush) : flush_(flush) {}
 
 private:
+    static QByteArray temporaryName()
+    {
+        return ".tavlo-write-" + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+    }
+
+    // Writes `bytes` to `fd`, flushed, readable by all.
+    int fill(int fd, const QByteArray& bytes) const
+    {
+        int error = 0;
+        qint64 written = 0;
+        while (written < bytes.size()) {
+            const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                error = errno;
+                break;
+            }
+            written += n;
+        }
+        if (!error && flush_ && ::fsync(fd) != 0)
+            error = errno;
+        if (!error && ::fchmod(fd, 0644) != 0)
+            error = errno;
+        return error;
+    }
+
+    // The file is written with no name (O_TMPFILE) and linked in only once
+    // whole, so a file-sync tool watching the folder never sees a file being
+    // written, which it would carry to other computers. A file already there
+    // is replaced by a rename, which needs a name: the whole file is linked
+    // under a temporary one for that moment alone. None where the file
+    // system has no such files (or no /proc to link them through).
+    std::optional<int> writeUnnamed(int folder, const QByteArray& name, const QByteArray& bytes) const
+    {
+        const int fd = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return std::nullopt;
+        int error = fill(fd, bytes);
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+        if (!error && ::linkat(AT_FDCWD, self.constData(), folder, name.constData(), AT_SYMLINK_FOLLOW) != 0)
+            error = errno;
+        if (error == EEXIST) {
+            QByteArray temporary;
+            int linked = -1;
+            for (int attempt = 0; attempt < 100 && linked != 0; ++attempt) {
+                temporary = temporaryName();
+                linked = ::linkat(AT_FDCWD, self.constData(), folder, temporary.constData(), AT_SYMLINK_FOLLOW);
+                if (linked != 0 && errno != EEXIST)
+                    break;
+            }
+            error = linked == 0 ? 0 : errno;
+            if (!error && ::renameat(folder, temporary.constData(), folder, name.constData()) != 0) {
+                error = errno;
+                ::unlinkat(folder, temporary.constData(), 0);
+            }
+        }
+        const int closed = closeReporting(fd);
+        // No /proc to link through: written again the usual way.
+        if (error == ENOENT)
+            return std::nullopt;
+        return error ? error : closed;
+    }
+
+    // A temporary file beside the target, renamed over it.
+    int writeNamed(int folder, const QByteArray& name, const QByteArray& bytes) const
+    {
+        QByteArray temporary;
+        int fd = -1;
+        for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+            temporary = temporaryName();
+            fd = ::openat(folder, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd < 0 && errno != EEXIST)
+                return errno;
+        }
+        if (fd < 0)
+            return EEXIST;
+        int error = fill(fd, bytes);
+        const int closed = closeReporting(fd);
+        if (!error)
+            error = closed;
+        if (!error && ::renameat(folder, temporary.constData(), folder, name.constData()) != 0)
+            error = errno;
+        if (error)
+            ::unlinkat(folder, temporary.constData(), 0);
+        return error;
+    }
+
     // A folder below the root, open for the calls made within it.
     struct Folder {
         int fd = -1;

@@ -58,8 +58,12 @@ public:
     // The whole file when it is a regular file of at most `maxBytes`.
     virtual Read read(const QString& path, qint64 maxBytes) = 0;
     // `path` is `root` followed by "/" and the names below it.
-    // A temporary file beside `path`, flushed to disk, renamed into place.
-    // 0 or errno.
+    // The file whole under its name, flushed to disk, and under no other
+    // name in the folder while it is written (a file-sync tool watching it
+    // would carry that): written unnamed and linked in, a file already there
+    // replaced by a rename of the whole file linked under a temporary name
+    // for that moment; where the file system has no unnamed files, a
+    // temporary file beside `path` renamed into place. 0 or errno.
     virtual int writeAtomically(const QString& root, const QString& path, const QByteArray& bytes) = 0;
     // The folder and its missing parents below the root. 0 or errno.
     virtual int makeDirectories(const QString& root, const QString& path) = 0;

@@ -75,6 +75,8 @@ bool isSha256Hex(const QString& name)
 
 QString accountFile(const QString& root) { return root + QStringLiteral("/account.json"); }
 
+QString accountsFolder(const QString& root) { return root + QStringLiteral("/accounts"); }
+
 QString zonesFolder(const QString& root) { return root + QStringLiteral("/zones"); }
 
 std::optional<QString> zoneFolder(const QString& root, const QString& zoneName)

@@ -7,6 +7,7 @@
 // Where the folder cloud keeps each thing under the chosen root, and the
 // checks every name passes before it becomes part of a path:
 //   account.json                                   {"accountId":"<UUID>","format":1}
+//   accounts/<UUID>.json                           the same, one per computer that started it
 //   zones/<zone>/zone.json                         {"format":1,"zone":"<name>"}\n
 //                                                  (a zone made again: ...,"generation":"<UUID>"}\n)
 //   zones/<zone>/devices/<deviceId>/<seq>.jsonl    one immutable segment per write
@@ -30,6 +31,7 @@ bool isDeviceId(const QString& name);
 bool isSha256Hex(const QString& name);
 
 QString accountFile(const QString& root);
+QString accountsFolder(const QString& root);
 QString zonesFolder(const QString& root);
 std::optional<QString> zoneFolder(const QString& root, const QString& zoneName);
 QString zoneFile(const QString& zoneFolder);

@@ -1,12 +1,11 @@
 #include "platform/cloud/InMemoryCloud.h"
 
-#include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
+#include "platform/cloud/AssetStaging.h"
 
 #include <QObject>
 #include <QPromise>
-#include <QTemporaryFile>
 #include <QUuid>
 #include <algorithm>
 #include <array>
@@ -58,7 +57,7 @@ struct InMemoryCloud::Store : std::enable_shared_from_this<InMemoryCloud::Store>
         qint64 seq;
     };
 
-    explicit Store(const Clock& c) : clock(c), context(new QObject) {}
+    explicit Store(const Clock& c) : clock(c), staging(std::make_shared<AssetStaging>(c)), context(new QObject) {}
     ~Store()
     {
         // The last reference may go inside a completion running on the
@@ -67,6 +66,8 @@ struct InMemoryCloud::Store : std::enable_shared_from_this<InMemoryCloud::Store>
     }
 
     const Clock& clock;
+    // Where every device's fetched copies go.
+    const std::shared_ptr<AssetStaging> staging;
     QObject* context;
     mutable std::recursive_mutex mutex;  // recursive: an item-failure predicate may inspect the store
 
@@ -175,12 +176,12 @@ struct InMemoryCloud::Store : std::enable_shared_from_this<InMemoryCloud::Store>
         Record record = stored.record;
         if (stored.assets.isEmpty())
             return record;
-        const QString folder = AppPaths::tempDir() + QStringLiteral("/CloudAssets");
-        if (!AppPaths::ensureDir(folder))
+        const std::optional<QString> folder = staging->folder();
+        if (!folder)
             return std::nullopt;
         for (auto it = stored.assets.cbegin(); it != stored.assets.cend(); ++it) {
             if (fetched && dropAssets) {
-                record.setField(it.key(), Asset{folder + QStringLiteral("/missing-")
+                record.setField(it.key(), Asset{*folder + QStringLiteral("/missing-")
                                                 + QUuid::createUuid().toString(QUuid::WithoutBraces)});
                 continue;
             }
@@ -191,13 +192,10 @@ struct InMemoryCloud::Store : std::enable_shared_from_this<InMemoryCloud::Store>
                 for (char& byte : bytes)
                     byte = static_cast<char>(byte ^ 0x5a);
             }
-            QTemporaryFile file(folder + QStringLiteral("/asset-XXXXXX"));
-            file.setAutoRemove(false);
-            if (!file.open() || file.write(bytes) != bytes.size() || !file.flush()) {
-                file.remove();
+            const std::optional<QString> copy = staging->write(bytes);
+            if (!copy)
                 return std::nullopt;
-            }
-            record.setField(it.key(), Asset{file.fileName()});
+            record.setField(it.key(), Asset{*copy});
         }
         return record;
     }
@@ -355,6 +353,7 @@ public:
     }
 
     QString deviceId() const override { return deviceId_; }
+    std::shared_ptr<AssetStaging> assetStaging() const override { return store_->staging; }
 
     QFuture<CloudResult<AccountInfo>> account() override
     {

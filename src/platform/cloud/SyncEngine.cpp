@@ -282,7 +282,9 @@ void SyncEngine::accountStep(const OperationPtr& operation, std::function<void()
                                      [next](bool) { next(); });
                              return;
                          }
-                         if (!kept.isEmpty() && kept != current) {
+                         // Another id is another folder, unless it is one the account was
+                         // also started under (two computers each started it).
+                         if (!kept.isEmpty() && kept != current && !info.aliases.contains(kept)) {
                              qCInfo(lcSyncEngine) << "Account switched";
                              state_.clearTokens();
                              state_.clearOwnChanges();
@@ -291,7 +293,8 @@ void SyncEngine::accountStep(const OperationPtr& operation, std::function<void()
                                      [next](bool) { next(); });
                              return;
                          }
-                         // A fresh engine adopts the account it finds, silently.
+                         // A fresh engine adopts the account it finds, silently, and so
+                         // does one whose account settled into another of its ids.
                          state_.setAccount(current, false);
                          next();
                          return;

@@ -5,6 +5,28 @@
 
 namespace tavlo::cloud {
 
+namespace {
+
+bool allAsciiDigits(QStringView text)
+{
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+}  // namespace
+
+bool isStampTime(qint64 ms)
+{
+    return ms >= kLowestStamp && ms <= kLatestStamp;
+}
+
+bool isStampDevice(QStringView device)
+{
+    return device.size() <= kMaxStampDeviceLength && std::all_of(device.begin(), device.end(), [](QChar c) {
+               const char16_t u = c.unicode();
+               return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || u == u'-';
+           });
+}
+
 QString VersionStamp::toString() const
 {
     return QString::number(at) + u'@' + device;
@@ -13,13 +35,20 @@ QString VersionStamp::toString() const
 std::optional<VersionStamp> VersionStamp::fromString(QStringView text)
 {
     const qsizetype at = text.indexOf(u'@');
-    if (at <= 0)
+    if (at <= 0 || !allAsciiDigits(text.left(at)))
         return std::nullopt;
     bool ok = false;
     const qint64 ms = text.left(at).toLongLong(&ok);
-    if (!ok || ms < 0)
+    VersionStamp stamp{ms, text.mid(at + 1).toString()};
+    if (!ok || !stamp.isValid())
         return std::nullopt;
-    return VersionStamp{ms, text.mid(at + 1).toString()};
+    return stamp;
+}
+
+bool VersionStamp::isOutOfRange(QStringView text)
+{
+    const qsizetype at = text.indexOf(u'@');
+    return at > 0 && allAsciiDigits(text.left(at)) && !fromString(text);
 }
 
 bool winsOver(const Version& a, const Version& b)
@@ -43,8 +72,8 @@ std::optional<qsizetype> winner(const QList<Version>& versions)
 
 qint64 nextStamp(qint64 nowMs, qint64 greatestSeen)
 {
-    const qint64 after = greatestSeen < std::numeric_limits<qint64>::max() ? greatestSeen + 1 : greatestSeen;
-    return std::max(nowMs, after);
+    const qint64 after = std::min(greatestSeen, kLatestStamp - 1) + 1;
+    return std::max(std::min(nowMs, kLatestClockStamp), after);
 }
 
 }  // namespace tavlo::cloud

@@ -18,15 +18,39 @@
 // This computer's own copy is one more version among them. Any thread.
 namespace tavlo::cloud {
 
+// The stamps a version may carry, checked wherever one comes in (a record,
+// the library's index, a held text): times from the epoch to the end of the
+// year 9999, which every date the app writes can hold, and devices of the form
+// the app's ids have. A clock counts up to the start of 9999 at most, so a
+// change made after any stamp a clock gives has a year of milliseconds of
+// room, each later change one more; none is ever stamped past kLatestStamp.
+inline constexpr qint64 kLatestStamp = 253'402'300'799'999;       // 9999-12-31T23:59:59.999Z
+inline constexpr qint64 kLatestClockStamp = 253'370'764'800'000;  // 9999-01-01T00:00:00.000Z
+// A device id as the app makes it (a UUID's 36 characters) and as the test
+// backend names its devices: at most 36 ASCII letters, digits and "-".
+inline constexpr qsizetype kMaxStampDeviceLength = 36;
+
+bool isStampTime(qint64 ms);
+// Empty (a version no device stamped: what the app ships, or one written
+// before the stamps) or of the form above.
+bool isStampDevice(QStringView device);
+
 // When, and by whom, a version was made. A version keeps its stamp wherever
 // it travels; a change made here is stamped after every stamp seen here.
 struct VersionStamp {
     qint64 at = 0;   // milliseconds since the epoch, never below what was seen
-    QString device;  // breaks equal stamps; any text that is the same everywhere
+    QString device;  // breaks equal stamps; the same text everywhere
 
-    // "<at>@<device>"; fromString takes only that form.
+    // Within the kind above.
+    bool isValid() const { return isStampTime(at) && isStampDevice(device); }
+
+    // "<at>@<device>"; fromString takes only that form, of a valid stamp.
     QString toString() const;
     static std::optional<VersionStamp> fromString(QStringView text);
+    // A text of the stamp's form ("<digits>@...") whose time or device is
+    // outside the kind: a version no computer of ours made, which a door
+    // refuses rather than reading it as a version without stamps.
+    static bool isOutOfRange(QStringView text);
 
     friend bool operator==(const VersionStamp&, const VersionStamp&) = default;
     friend std::strong_ordering operator<=>(const VersionStamp& a, const VersionStamp& b)
@@ -57,9 +81,10 @@ bool winsOver(const Version& a, const Version& b);
 // none for an empty list.
 std::optional<qsizetype> winner(const QList<Version>& versions);
 
-// The stamp of a change made now: the later of this computer's clock and
-// just after the greatest stamp it has seen, so a change is later than every
-// version it could have been made on, even one from a clock far ahead.
+// The stamp of a change made now: the later of this computer's clock (up to
+// kLatestClockStamp) and just after the greatest stamp it has seen, so a
+// change is later than every version it could have been made on, even one
+// from a clock far ahead. Never past kLatestStamp, which it keeps once seen.
 qint64 nextStamp(qint64 nowMs, qint64 greatestSeen);
 
 }  // namespace tavlo::cloud
