@@ -45,4 +45,15 @@ struct CloudBatchCounts {
     friend bool operator==(const CloudBatchCounts&, const CloudBatchCounts&) = default;
 };
 
+// The history against what the sync folder holds: sessions the folder
+// lacks (their links dropped), to send; sessions deleted here that the
+// folder holds live, whose deletion is queued again; sessions the folder
+// holds deleted that are still here.
+struct FolderComparison {
+    QList<QUuid> toSend = {};
+    QList<QUuid> toDelete = {};
+    QList<QUuid> deletedThere = {};
+    friend bool operator==(const FolderComparison&, const FolderComparison&) = default;
+};
+
 }  // namespace tavlo

@@ -327,6 +327,14 @@ public:
     CloudBatchCounts applyCloudBatch(const QList<FetchedSessionUpsert>& upserts,
                                      const QList<FetchedSessionDeletion>& deletions,
                                      const std::optional<QString>& linkKey = std::nullopt);
+    // Compares the history with what the sync folder holds (record names of
+    // live and of deleted sessions), in one write: a session the folder
+    // lacks is unlinked and given to send, one it holds live is linked
+    // while the links belong to `linkKey`, and a tombstone whose session the
+    // folder holds live gets its deletion queued again. Throws the database
+    // error.
+    FolderComparison compareWithFolder(const QSet<QString>& live, const QSet<QString>& deleted,
+                                       const std::optional<QString>& linkKey = std::nullopt);
     // Own read. None when the id has no row; throws what decoding the row throws.
     std::optional<OutboundSession> fetchFullForOutbound(const QUuid& id) const;
     // Own reads of the sessions without a cloud record: the newest

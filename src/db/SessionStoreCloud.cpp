@@ -8,6 +8,7 @@
 #include "db/Row.h"
 #include "db/SessionStoreLog.h"
 #include "model/ProfileId.h"
+#include "model/UuidText.h"
 #include "platform/Clock.h"
 
 #include <vector>
@@ -275,6 +276,62 @@ std::optional<OutboundSession> SessionStore::fetchFullForOutbound(const QUuid& i
         return OutboundSession{decodeSessionResult(*row),
                                row->optionalText(QStringLiteral("profileId")).value_or(QStringLiteral("default"))};
     });
+}
+
+FolderComparison SessionStore::compareWithFolder(const QSet<QString>& live, const QSet<QString>& deleted,
+                                                 const std::optional<QString>& linkKey)
+{
+    FolderComparison comparison;
+    const double syncedAt = clock_->now();
+    // Read first: most comparisons change nothing and take no write.
+    bool changes = false;
+    const auto compare = [&](Connection& db, bool apply) {
+        comparison = {};
+        const bool link = linksBelongTo(linkKey, db);
+        QList<QUuid> unlink;
+        QList<std::pair<QUuid, QString>> adopt;
+        for (const Row& row : db.fetchAll(QStringLiteral("SELECT id, cloudkit_record_id FROM sessions"))) {
+            const std::optional<QUuid> id = DatabaseUuid::fromText(row.optionalText(QStringLiteral("id")).value_or(QString()));
+            if (!id)
+                continue;
+            const QString name = DatabaseUuid::toStored(*id);
+            const bool linked = row.optionalText(QStringLiteral("cloudkit_record_id")).has_value();
+            if (deleted.contains(name)) {
+                comparison.deletedThere.append(*id);
+            } else if (!live.contains(name)) {
+                if (linked)
+                    unlink.append(*id);
+                comparison.toSend.append(*id);
+            } else if (!linked && link) {
+                adopt.append({*id, name});
+            }
+        }
+        for (const QUuid& id : sessionIdsOf(db.fetchTexts(QStringLiteral("SELECT id FROM session_tombstones")))) {
+            const QString name = DatabaseUuid::toStored(id);
+            if (live.contains(name) && !deleted.contains(name))
+                comparison.toDelete.append(id);
+        }
+        changes = !unlink.isEmpty() || !adopt.isEmpty() || !comparison.toDelete.isEmpty();
+        if (!apply)
+            return;
+        for (const QUuid& id : std::as_const(unlink))
+            db.execute(QStringLiteral("UPDATE sessions SET cloudkit_record_id = NULL, synced_at = NULL WHERE id = ?"),
+                       {id});
+        for (const auto& [id, name] : std::as_const(adopt))
+            db.execute(kLinkSession, {name, syncedAt, id});
+        for (const QUuid& id : std::as_const(comparison.toDelete))
+            queuePendingCloudDeletion(id, now(), db);
+    };
+    dbProvider_()->read([&](Connection& db) { compare(db, false); });
+    if (changes)
+        dbProvider_()->write([&](Connection& db) { compare(db, true); });
+    if (!comparison.toSend.isEmpty() || !comparison.toDelete.isEmpty()) {
+        qCInfo(lcSessionStore).noquote()
+            << QStringLiteral("The sync folder lacks %1 session(s) and %2 deletion(s) of this history")
+                   .arg(comparison.toSend.size())
+                   .arg(comparison.toDelete.size());
+    }
+    return comparison;
 }
 
 QList<QUuid> SessionStore::unsyncedSessionIds() const

@@ -224,6 +224,9 @@ private:
     void handleZoneLoss();
     // Runs the reload of a fetch whose batches changed the history, once.
     void flushInboundReload();
+    // After a fetch: what the folder holds against the history; what it
+    // lacks is queued to send, whatever the links said.
+    void compareWithFolder(const std::shared_ptr<cloud::SyncEngine>& engine);
     // The key kept for the links: the stored one, else a new one.
     const QString& linkKey();
     std::optional<QString> storedLinkKey();

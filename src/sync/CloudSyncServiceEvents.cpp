@@ -116,6 +116,7 @@ QFuture<bool> CloudSyncService::handleEvent(const cloud::Event& event, cloud::Sy
         }
     } else if (std::holds_alternative<cloud::DidFetchChanges>(event)) {
         flushInboundReload();
+        compareWithFolder(current);
     } else if (std::holds_alternative<cloud::WillSendChanges>(event)) {
         errorsAtSendStart_ = errorsShown_;
     }

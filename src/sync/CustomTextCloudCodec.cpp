@@ -10,6 +10,7 @@
 
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QTextBoundaryFinder>
 
 namespace tavlo::CustomTextCloudCodec {
 namespace {
@@ -134,25 +135,33 @@ std::optional<QDateTime> stampDate(const cloud::Record& record, const QString& k
     return date;
 }
 
-// A name version: its stamp, then the name itself, so two names at one
-// stamp (a kept text named on two computers) end the same everywhere.
-bool nameWins(const cloud::VersionStamp& stamp, const QString& name, const cloud::VersionStamp& otherStamp,
-              const QString& otherName)
+// A text's name and its words are versions of their own, ordered apart. Two
+// names at one stamp (a kept text named on two computers) go to the greater
+// name; two word versions at one stamp to the greater size, so they end the
+// same everywhere.
+cloud::Version nameVersion(const cloud::VersionStamp& stamp, const QString& name)
 {
-    if (stamp != otherStamp)
-        return stamp > otherStamp;
-    return QString::compare(name, otherName, Qt::CaseSensitive) > 0;
+    return cloud::Version{stamp, false, name.toUtf8()};
+}
+cloud::Version wordsVersion(const cloud::VersionStamp& stamp, qint64 byteSize, qint64 wordCount)
+{
+    return cloud::Version{stamp, false, QByteArray::number(byteSize) + ':' + QByteArray::number(wordCount)};
+}
+cloud::Version nameOf(const CustomText& text) { return nameVersion(text.nameStamp, text.name); }
+cloud::Version nameOf(const InboundContent& text) { return nameVersion(text.nameStamp, text.name); }
+cloud::Version wordsOf(const CustomText& text) { return wordsVersion(text.wordsStamp, text.byteSize, text.wordCount); }
+cloud::Version wordsOf(const InboundContent& text)
+{
+    return wordsVersion(text.wordsStamp, text.byteSize, text.wordCount);
 }
 
-// Words at `loser` lose to words made on `basis`: kept unless the winner was
-// made on them (or on words after them that it no longer lists), or they
-// are what the app ships. A winner that lists nothing was imported whole or
-// written before the stamps: it was made on everything before it.
+// A text as a whole: live or deleted, which alone decides between two
+// versions when either is a deletion.
+cloud::Version wholeVersion(const CustomText& text) { return cloud::Version{{}, text.isDeleted(), {}}; }
+
 bool madeBeside(const cloud::VersionStamp& loser, const QList<cloud::VersionStamp>& basis)
 {
-    if (loser.at <= cloud::kLowestStamp || basis.isEmpty() || basis.contains(loser))
-        return false;
-    return !(basis.size() >= CustomText::kMaxWordsBasis && loser < basis.last());
+    return cloud::madeBeside(loser, basis, CustomText::kMaxWordsBasis);
 }
 
 CustomTextCleanupOptions recordCleanup(const cloud::Record& record)
@@ -363,13 +372,12 @@ InboundPosition decodePosition(const cloud::Record& record, const Clock& clock)
 
 ContentMerge mergeContent(const std::optional<CustomText>& local, const InboundContent& incoming)
 {
+    if (incoming.isDeletion())
+        return mergeDeletion(local);
     ContentMerge merge;
     if (local && local->isDeleted()) {
-        merge.sendBack = !incoming.isDeletion();
-        return merge;
-    }
-    if (incoming.isDeletion()) {
-        merge.deletes = true;
+        // The incoming version is live: this computer's deletion goes up.
+        merge.sendBack = cloud::winsOver(wholeVersion(*local), cloud::Version{});
         return merge;
     }
     if (!local) {
@@ -377,16 +385,48 @@ ContentMerge mergeContent(const std::optional<CustomText>& local, const InboundC
         merge.takeWords = true;
         return merge;
     }
-    merge.takeName = nameWins(incoming.nameStamp, incoming.name, local->nameStamp, local->name);
-    const bool localNameWins = nameWins(local->nameStamp, local->name, incoming.nameStamp, incoming.name);
-    merge.takeWords = incoming.wordsStamp > local->wordsStamp;
-    const bool localWordsWin = local->wordsStamp > incoming.wordsStamp;
+    merge.takeName = cloud::winsOver(nameOf(incoming), nameOf(*local));
+    const bool localNameWins = cloud::winsOver(nameOf(*local), nameOf(incoming));
+    merge.takeWords = cloud::winsOver(wordsOf(incoming), wordsOf(*local));
+    const bool localWordsWin = cloud::winsOver(wordsOf(*local), wordsOf(incoming));
     merge.sendBack = localNameWins || localWordsWin;
     if (merge.takeWords && madeBeside(local->wordsStamp, incoming.wordsBasis))
         merge.kept = ContentMerge::Kept::localWords;
     else if (localWordsWin && madeBeside(incoming.wordsStamp, local->wordsBasis))
         merge.kept = ContentMerge::Kept::incomingWords;
     return merge;
+}
+
+ContentMerge mergeDeletion(const std::optional<CustomText>& local)
+{
+    ContentMerge merge;
+    merge.deletes = !local || cloud::winsOver(cloud::Version{{}, true, {}}, wholeVersion(*local));
+    return merge;
+}
+
+bool folderLacks(const CustomText& local, const QList<InboundContent>& held)
+{
+    if (held.isEmpty())
+        return true;
+    bool nameWinsOverAll = true;
+    bool wordsWinOverAll = true;
+    for (const InboundContent& version : held) {
+        if (version.isDeletion())
+            return false;
+        nameWinsOverAll = nameWinsOverAll && cloud::winsOver(nameOf(local), nameOf(version));
+        wordsWinOverAll = wordsWinOverAll && cloud::winsOver(wordsOf(local), wordsOf(version));
+    }
+    return nameWinsOverAll || wordsWinOverAll;
+}
+
+bool folderLacksPosition(const CustomText& local, const QList<InboundPosition>& held)
+{
+    if (!local.cursorUpdatedAt)
+        return false;
+    return std::all_of(held.cbegin(), held.cend(), [&local](const InboundPosition& position) {
+        return shouldApplyPosition(position.cursorUpdatedAt, position.cursorBy, local.cursorUpdatedAt,
+                                   local.cursorBy);
+    });
 }
 
 bool shouldApplyPosition(const std::optional<QDateTime>& local, const QString& localBy,
@@ -396,8 +436,8 @@ bool shouldApplyPosition(const std::optional<QDateTime>& local, const QString& l
         return false;
     if (!local)
         return true;
-    return cloud::VersionStamp{incoming->toMSecsSinceEpoch(), incomingBy}
-        > cloud::VersionStamp{local->toMSecsSinceEpoch(), localBy};
+    return cloud::winsOver(cloud::Version{{incoming->toMSecsSinceEpoch(), incomingBy}, false, {}},
+                           cloud::Version{{local->toMSecsSinceEpoch(), localBy}, false, {}});
 }
 
 std::pair<cloud::VersionStamp, cloud::VersionStamp> recordStamps(const cloud::Record& record)
@@ -408,6 +448,33 @@ std::pair<cloud::VersionStamp, cloud::VersionStamp> recordStamps(const cloud::Re
         const cloud::VersionStamp lowest{cloud::kLowestStamp, {}};
         return {lowest, lowest};
     }
+}
+
+QString keptName(const QByteArray& cleaned, const cloud::VersionStamp& wordsStamp)
+{
+    constexpr qsizetype kOpening = 32;
+    const QString text = QString::fromUtf8(cleaned.left(4 * 1024)).simplified();
+    QString opening;
+    for (const QString& word : text.split(u' ', Qt::SkipEmptyParts)) {
+        if (!opening.isEmpty() && opening.size() + 1 + word.size() > kOpening)
+            break;
+        opening += (opening.isEmpty() ? QString() : QStringLiteral(" ")) + word;
+        if (opening.size() >= kOpening)
+            break;
+    }
+    // A first word longer than the opening is cut where a character ends.
+    if (opening.size() > kOpening) {
+        QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, opening);
+        graphemes.setPosition(kOpening);
+        if (!graphemes.isAtBoundary())
+            graphemes.toPreviousBoundary();
+        opening = opening.left(graphemes.position());
+    }
+    if (opening.size() < text.size())
+        opening += QStringLiteral("…");
+    const QString when =
+        QDateTime::fromMSecsSinceEpoch(wordsStamp.at, Qt::UTC).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return QStringLiteral("%1 (other version %2)").arg(opening.isEmpty() ? QStringLiteral("…") : opening, when);
 }
 
 std::optional<QString> textIdFromRecordName(const QString& recordName)

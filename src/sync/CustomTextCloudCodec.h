@@ -116,19 +116,37 @@ InboundContent decodeContent(const cloud::Record& record, const Clock& clock = C
 // outside the stamps the app writes refuses it. Throws CodecError.
 InboundPosition decodePosition(const cloud::Record& record, const Clock& clock = Clock::system());
 
-// A local deletion always wins (and goes up when the incoming version is
-// live); an incoming deletion ends a live text; otherwise each part goes to
-// the greater stamp (equal stamps of different names to the greater name,
-// so a tie ends the same everywhere). Words that lose are kept when the
-// winner was not made on them, unless they are what the app ships.
+// By the one order (platform/cloud/VersionOrder.h): a deletion wins over
+// every live version, for good (a local one goes up when the incoming
+// version is live); otherwise each part goes to the greater stamp (equal
+// stamps to the greater content, so a tie ends the same everywhere). Words
+// that lose are kept when the winner was not made on them, unless they are
+// what the app ships.
 ContentMerge mergeContent(const std::optional<CustomText>& local, const InboundContent& incoming);
+// What an incoming deletion does to the library's copy (none: a text it
+// never held, which it then keeps deleted).
+ContentMerge mergeDeletion(const std::optional<CustomText>& local);
 // Never without an incoming date; always without a local one; else the
 // greater (date, device): equal dates go to the greater device.
 bool shouldApplyPosition(const std::optional<QDateTime>& local, const QString& localBy,
                          const std::optional<QDateTime>& incoming, const QString& incomingBy);
+// Whether the folder lacks what the library holds of a text, given every
+// version of it the folder holds (their fields alone): a name or words
+// that win over all of them, or none held. A deletion is the caller's: the
+// folder lacks one it holds no removal or tombstone of.
+bool folderLacks(const CustomText& local, const QList<InboundContent>& held);
+// The same of its reading position: one that wins over every position held.
+bool folderLacksPosition(const CustomText& local, const QList<InboundPosition>& held);
 // The stamps of a "CustomText" record as decodeContent reads them (both the
 // lowest where decodeContent would refuse the record).
 std::pair<cloud::VersionStamp, cloud::VersionStamp> recordStamps(const cloud::Record& record);
+
+// The name of the text that keeps words which lost to words made beside
+// them, from those words alone, so every computer that keeps them names
+// them alike: their opening, then when they were made, in UTC and not in
+// the interface language (as a file-sync tool names a conflict copy alike
+// everywhere). Copies of a three-way crossing differ in one or the other.
+QString keptName(const QByteArray& cleaned, const cloud::VersionStamp& wordsStamp);
 
 // "custom_<uuid>" gives itself, "pos_<uuid>" gives "custom_<uuid>" (case
 // kept), when the result is a valid text id; anything else none.

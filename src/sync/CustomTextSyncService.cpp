@@ -215,15 +215,13 @@ void CustomTextSyncService::queueContentUpload(const QString& textId)
 {
     if (!CustomTextStore::isValidTextId(textId))
         return;
-    // A deletion that already goes up as a removal of the record stays one:
-    // its save was refused once and would be again, and the two replace
-    // each other in the queue.
-    if (syncEngine_
-        && syncEngine_->state().isPending(
-            cloud::PendingRecordZoneChange::deleteRecord(cloud::RecordID{textId, zoneID_}))) {
-        const std::optional<CustomText> local = store().entryIncludingDeleted(textId);
-        if (local && local->isDeleted())
-            return;
+    // A deletion goes up as the removal of its record, which wins for good.
+    const std::optional<CustomText> local = store().entryIncludingDeleted(textId);
+    if (syncEngine_ && local && local->isDeleted()) {
+        syncEngine_->state().add(
+            {cloud::PendingRecordZoneChange::deleteRecord(cloud::RecordID{textId, zoneID_})});
+        scheduleSendKick(kSendKickDelay);
+        return;
     }
     queueRecordSave(textId);
 }

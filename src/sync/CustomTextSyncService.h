@@ -360,9 +360,6 @@ private:
     // Answers the page's engine: true when every text was written.
     void answerPage(const std::shared_ptr<InboundRun>& run, bool written, bool changed);
     void resolveConflict(const cloud::FailedRecordSave& failure);
-    // A refused save of a text deleted here goes up as a removal; false when
-    // the save was no deletion.
-    bool sendDeletionAsRemoval(const cloud::FailedRecordSave& failure);
     // The server's copy of a text a save was refused for, decoded already:
     // merged into the library as a fetched one is, so what it wins is taken
     // and what the library's copy wins goes up on it.
@@ -371,6 +368,9 @@ private:
     // flagged, the zone save pending; with queueTexts every flagged text
     // queued too.
     void refillZone(bool queueTexts);
+    // After a fetch: the library against every version the folder holds;
+    // what the folder lacks is flagged and queued, whatever was sent before.
+    void compareWithFolder();
 
     Dependencies dependencies_;
     ForwardingCustomTextSyncHooks* libraryHooks_ = nullptr;

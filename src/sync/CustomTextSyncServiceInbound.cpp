@@ -89,6 +89,8 @@ QFuture<bool> CustomTextSyncService::handleEvent(const cloud::Event& event, clou
         handleFailedZoneSaves(*sentZones);
     } else if (const auto* sentRecords = std::get_if<cloud::SentRecordZoneChanges>(&event)) {
         handleSentRecordZoneChanges(*sentRecords);
+    } else if (std::holds_alternative<cloud::DidFetchChanges>(event)) {
+        compareWithFolder();
     }
     return cloud::finishedFuture(true);
 }
@@ -322,9 +324,8 @@ void CustomTextSyncService::finishInbound(const std::shared_ptr<InboundRun>& run
 
     const QString sidecars = pendingSidecarFolder();
     for (const InboundDeletion& deletion : run->deletions) {
-        // A deletion beats a live text without a date comparison.
         const std::optional<CustomText> local = library.entryIncludingDeleted(deletion.textId);
-        if (local && local->isDeleted())
+        if (!CustomTextCloudCodec::mergeDeletion(local).deletes)
             continue;
         pendingInboundContent_.remove(deletion.textId);
         pendingInboundBases_.remove(deletion.textId);
@@ -548,10 +549,7 @@ CustomTextCloudCodec::InboundContent CustomTextSyncService::keptVersion(
     CustomTextCloudCodec::InboundContent kept = loser;
     kept.textId = CustomText::deterministicId(QStringLiteral("tavlo.kept.") + loser.textId + u'.'
                                               + loser.wordsStamp.toString());
-    // Not in the interface language: computers set to other languages keep
-    // the same copy and must name it alike, as a file-sync tool's conflict
-    // copy is named the same everywhere.
-    kept.name = QStringLiteral("%1 (other version)").arg(loser.name).left(CustomTextStore::kMaxNameCharacters);
+    kept.name = CustomTextCloudCodec::keptName(loser.cleaned.value_or(QByteArray()), loser.wordsStamp);
     // Named when its words were: two computers that keep it name it alike,
     // and a name given to it later wins over both.
     kept.nameStamp = loser.wordsStamp;

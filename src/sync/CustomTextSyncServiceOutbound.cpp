@@ -61,6 +61,21 @@ QFuture<std::optional<cloud::RecordZoneChangeBatch>> CustomTextSyncService::next
     const cloud::SendChangesContext& context, cloud::SyncEngine& engine)
 {
     using Batch = std::optional<cloud::RecordZoneChangeBatch>;
+    CustomTextStore& library = store();
+    library.loadIfNeeded();
+    // A deletion goes up as the removal of its record, which wins over
+    // every version of it for good; a save of it would be one version more.
+    QList<cloud::PendingRecordZoneChange> removalsOfDeleted;
+    for (const cloud::PendingRecordZoneChange& change : engine.state().pendingRecordZoneChanges()) {
+        if (!change.isSave() || change.id.recordName.startsWith(QLatin1String("pos_")))
+            continue;
+        const std::optional<QString> textId = CustomTextCloudCodec::textIdFromRecordName(change.id.recordName);
+        const std::optional<CustomText> entry = textId ? library.entryIncludingDeleted(*textId) : std::nullopt;
+        if (entry && entry->isDeleted())
+            removalsOfDeleted.append(cloud::PendingRecordZoneChange::deleteRecord(change.id));
+    }
+    if (!removalsOfDeleted.isEmpty())
+        engine.state().add(removalsOfDeleted);
     QList<cloud::PendingRecordZoneChange> kept;
     // What each change was when read here: one changed again while the
     // batch is packed (a text deleted meanwhile) is not the one dropped.
@@ -74,8 +89,6 @@ QFuture<std::optional<cloud::RecordZoneChangeBatch>> CustomTextSyncService::next
     if (kept.isEmpty())
         return cloud::finishedFuture(Batch());
 
-    CustomTextStore& library = store();
-    library.loadIfNeeded();
     QHash<cloud::RecordID, OutboundItem> items;
     QList<cloud::PendingRecordZoneChange> removals;
     for (const cloud::PendingRecordZoneChange& change : kept) {
@@ -223,7 +236,9 @@ void CustomTextSyncService::applyDeferredContent(const QString& textId)
         if (heldBase)
             recordBases_.insert(cloud::RecordID{textId, zoneID_}, *heldBase);
     };
-    if (held->isDeletion()) {
+    const std::optional<CustomText> local = library.entryIncludingDeleted(textId);
+    const CustomTextCloudCodec::ContentMerge merge = CustomTextCloudCodec::mergeContent(local, *held);
+    if (merge.deletes) {
         takeInBase();
         library.applyRemoteDeletion(textId, *held->deletedAt, held->name);
         removePendingSidecar(textId, folder);
@@ -231,8 +246,6 @@ void CustomTextSyncService::applyDeferredContent(const QString& textId)
             onInboundChangesApplied();
         return;
     }
-    const std::optional<CustomText> local = library.entryIncludingDeleted(textId);
-    const CustomTextCloudCodec::ContentMerge merge = CustomTextCloudCodec::mergeContent(local, *held);
     // Writes a text's two files; false (logged) when either failed.
     const auto writeFiles = [&library](const CustomTextCloudCodec::InboundContent& content) {
         const std::optional<QString> cleanedPath =

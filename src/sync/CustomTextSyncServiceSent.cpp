@@ -71,39 +71,27 @@ void CustomTextSyncService::handleSentRecordZoneChanges(const cloud::SentRecordZ
                 refilled = true;
                 refillZone(true);
             }
-        } else if ((error.is(cloud::CloudError::zoneBusy) || error.is(cloud::CloudError::unknownItem)
-                    || error.is(cloud::CloudError::serverRecordChanged))
-                   && sendDeletionAsRemoval(failure)) {
-            // Whatever version it met (a changed one, one not whole in this
-            // copy of the folder, a base gone), a deletion wins.
         } else if (error.is(cloud::CloudError::serverRecordChanged)) {
             resolveConflict(failure);
         }
     }
+    // A deletion goes up as a removal: its failure is shown as a save's is;
+    // the entry keeps its flag, so the next send takes it again.
+    for (const cloud::FailedRecordDelete& failure : event.failedRecordDeletes) {
+        const cloud::CloudError& error = failure.error;
+        qCWarning(lcCustomTextSync).noquote() << QStringLiteral("Text deletion failed for %1: %2")
+                                                     .arg(hashedPayload(failure.id.recordName),
+                                                          privatePayload(error.description));
+        if (cloud::isNonRecoverableError(error)) {
+            if (!message)
+                message = cloud::userMessage(error);
+        } else if (error.is(cloud::CloudError::zoneNotFound) && !refilled) {
+            refilled = true;
+            refillZone(true);
+        }
+    }
     if (message)
         surfaceSyncError(*message);
-}
-
-bool CustomTextSyncService::sendDeletionAsRemoval(const cloud::FailedRecordSave& failure)
-{
-    // A deletion here wins over whatever the folder holds, even a copy this
-    // computer cannot read or that has not arrived whole: it goes up as a
-    // removal of the record, which supersedes every copy the folder holds
-    // and never meets a changed one.
-    const QString& failedName = failure.record.id.recordName;
-    if (isPositionRecordName(failedName))
-        return false;
-    const std::optional<QString> textId = CustomTextCloudCodec::textIdFromRecordName(failedName);
-    const std::optional<CustomText> local = textId ? store().entryIncludingDeleted(*textId) : std::nullopt;
-    if (!local || !local->isDeleted())
-        return false;
-    if (failure.error.serverRecord && failure.error.serverRecord->id == failure.record.id)
-        rememberRecordBase(*failure.error.serverRecord);
-    if (syncEngine_) {
-        syncEngine_->state().add({cloud::PendingRecordZoneChange::deleteRecord(failure.record.id)});
-        scheduleSendKick(kSendKickDelay);
-    }
-    return true;
 }
 
 void CustomTextSyncService::resolveConflict(const cloud::FailedRecordSave& failure)
@@ -137,16 +125,20 @@ void CustomTextSyncService::resolveConflict(const cloud::FailedRecordSave& failu
         return;
     }
 
-    const std::optional<QDateTime> serverDeletedAt =
-        CustomTextCloudCodec::recordDate(*server, QStringLiteral("deletedAt"));
-    if (serverDeletedAt) {
-        // A deletion elsewhere wins over any live copy here, as on the
-        // inbound side.
+    std::optional<CustomTextCloudCodec::InboundContent> fields;
+    try {
+        fields = CustomTextCloudCodec::decodeContent(*server, clock(), false);
+    } catch (const std::exception&) {
+        queueContentUpload(*textId);
+        return;
+    }
+    if (CustomTextCloudCodec::mergeContent(local, *fields).deletes) {
+        const QDateTime serverDeletedAt = *fields->deletedAt;
         pendingInboundContent_.remove(*textId);
         pendingInboundBases_.remove(*textId);
         pendingInboundPosition_.remove(*textId);
         removePendingSidecar(*textId, pendingSidecarFolder());
-        library.applyRemoteDeletion(*textId, *serverDeletedAt, server->stringValue(QStringLiteral("name")));
+        library.applyRemoteDeletion(*textId, serverDeletedAt, server->stringValue(QStringLiteral("name")));
         if (isTextInActiveSession && isTextInActiveSession(*textId))
             deferHeal(*textId);
         else if (healDeletedSelection)
@@ -156,17 +148,11 @@ void CustomTextSyncService::resolveConflict(const cloud::FailedRecordSave& failu
     // Two live copies. What this computer's copy wins goes up again, on the
     // server's copy, judged from the record's fields alone (its words may be
     // unreadable here, or held for the editor below); nothing won: given up.
-    try {
-        const CustomTextCloudCodec::ContentMerge merge =
-            CustomTextCloudCodec::mergeContent(local, CustomTextCloudCodec::decodeContent(*server, clock(), false));
-        if (merge.sendBack) {
-            library.markForContentUpload(*textId);
-            queueContentUpload(*textId);
-        } else {
-            library.markContentUploaded(*textId, local->nameStamp, local->wordsStamp, false);
-        }
-    } catch (const std::exception&) {
+    if (CustomTextCloudCodec::mergeContent(local, *fields).sendBack) {
+        library.markForContentUpload(*textId);
         queueContentUpload(*textId);
+    } else {
+        library.markContentUploaded(*textId, local->nameStamp, local->wordsStamp, false);
     }
     // What the server's copy wins is taken in as a fetched copy's would be,
     // and words made beside each other are kept.

@@ -32,6 +32,9 @@ public:
 struct CloudBackendFactory {
     std::string name;
     std::function<std::unique_ptr<CloudBackendUnderTest>()> make;
+    // The backend keeps every version and never refuses a save for its
+    // change tag (the sync folder); else a save is conditional on the tag.
+    bool keepsVersions = false;
 };
 
 inline void PrintTo(const CloudBackendFactory& factory, std::ostream* out) { *out << factory.name; }

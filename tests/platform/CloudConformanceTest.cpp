@@ -100,6 +100,8 @@ void removeFetchedAssets(const cloud::ZoneChanges& page)
 
 TEST_P(CloudConformance, SavesAreConditionalOnTheChangeTag)
 {
+    if (GetParam().keepsVersions)
+        GTEST_SKIP() << "this backend keeps every version: EverySaveGoesInAndTheNewestWins";
     saveZone(*a);
     Record fresh = conformanceRecord(QStringLiteral("S1"));
     const Record first = saveOne(*a, fresh);
@@ -140,6 +142,40 @@ TEST_P(CloudConformance, SavesAreConditionalOnTheChangeTag)
     EXPECT_EQ(deleted.deletedRecordIDs.size(), 2);
     EXPECT_TRUE(deleted.failedDeletes.isEmpty());
     EXPECT_TRUE(failedSave(*a, second).is(CloudError::unknownItem));
+}
+
+// A backend that keeps every version takes each save whatever tag it
+// carries, stamped after every version it holds of the record: the newest
+// wins, and a deletion wins over every save.
+TEST_P(CloudConformance, EverySaveGoesInAndTheNewestWins)
+{
+    if (!GetParam().keepsVersions)
+        GTEST_SKIP() << "this backend's saves are conditional: SavesAreConditionalOnTheChangeTag";
+    saveZone(*a);
+    const Record first = saveOne(*a, conformanceRecord(QStringLiteral("S1")));
+    EXPECT_FALSE(first.changeTag.isEmpty());
+    EXPECT_EQ(first.lastModifiedBy, a->deviceId());
+
+    // Without a tag, and on a tag another save has replaced: both go in.
+    Record untagged = conformanceRecord(QStringLiteral("S1"));
+    untagged.setField(QStringLiteral("wpm"), qint64(70));
+    const Record second = saveOne(*b, untagged);
+    EXPECT_NE(second.changeTag, first.changeTag);
+    EXPECT_EQ(second.creationDate, first.creationDate);
+    EXPECT_GT(second.modificationDate, first.modificationDate);
+    Record stale = first;
+    stale.setField(QStringLiteral("wpm"), qint64(80));
+    const Record third = saveOne(*a, stale);
+    EXPECT_GT(third.modificationDate, second.modificationDate);
+
+    // The deletion wins over the save made on a tag it replaced.
+    const auto deleted = modify(*a, {}, {third.id, RecordID{QStringLiteral("never"), kConformanceZone}});
+    EXPECT_EQ(deleted.deletedRecordIDs.size(), 2);
+    saveOne(*b, second);
+    const auto fetched = await(b->fetchZoneChanges(kConformanceZone, std::nullopt, 400));
+    ASSERT_TRUE(fetched.ok());
+    EXPECT_TRUE(fetched.value->modifications.isEmpty());
+    ASSERT_EQ(fetched.value->deletions.size(), 2);
 }
 
 TEST_P(CloudConformance, NamesAndTypesOutsideTheRulesAreInvalidArguments)

@@ -128,7 +128,7 @@ TEST(DeviceLedger, EachValueReadBackIsCheckedAndAFileThatCannotBeReadCountsAsEmp
 
 // Files of this computer's that a reader starting afresh no longer reads to
 // the end: each caller's token is told once that the zone's data was reset.
-TEST(OwnFolderLost, TheZoneIsToldResetOncePerTokenAndTheNextSaveGoesUnderANewId)
+TEST(OwnFolderLost, TheZoneIsToldResetOncePerTokenAndTheNextSaveGoesPastWhatWasLost)
 {
     HandWrittenFolder folder;
     const auto ledger = std::make_shared<DeviceLedger>();
@@ -166,12 +166,18 @@ TEST(OwnFolderLost, TheZoneIsToldResetOncePerTokenAndTheNextSaveGoesUnderANewId)
         EXPECT_TRUE(again.value->deletedZones.isEmpty()) << "told more than once";
     }
 
+    // The next save goes past every seq written before, so a reader that read
+    // the lost files takes it and one that never did is not waiting for them.
     cloud::Record later(cloud::RecordID{"later", kHandWrittenZone}, "Session");
     ASSERT_EQ(await(writer.modifyRecords({later}, {})).value->savedRecords.size(), 1);
-    EXPECT_NE(writer.deviceId(), kLedgerDevice);
-    EXPECT_EQ(ledger->deviceFor(QStringLiteral("5e5e5e5e-0000-4000-8000-0000000000f1"), kLedgerDevice),
-              writer.deviceId());
-    EXPECT_TRUE(QFileInfo::exists(folder.deviceFolder(writer.deviceId()) + "/1.jsonl"));
+    EXPECT_FALSE(QFileInfo::exists(folder.deviceFolder(writer.deviceId()) + "/1.jsonl"));
+    EXPECT_TRUE(QFileInfo::exists(folder.deviceFolder(writer.deviceId()) + "/4.jsonl"));
+    cloud::FolderCloudDatabase reader(folder.root.path(), kLedgerReader, folder.clock, UnflushedFolderIo::make());
+    ASSERT_TRUE(await(reader.saveZones({kHandWrittenZone})).ok());
+    const auto read = await(reader.fetchZoneChanges(kHandWrittenZone, std::nullopt, 100));
+    ASSERT_TRUE(read.ok());
+    ASSERT_EQ(read.value->modifications.size(), 1);
+    EXPECT_EQ(read.value->modifications[0].id.recordName, "later");
 }
 
 }  // namespace

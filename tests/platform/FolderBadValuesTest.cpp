@@ -1,7 +1,8 @@
 // Values in a neighbour's line that no writer could have written: a claim to
 // have seen more of a device than it ever wrote, a time outside the calendar,
-// a field that cannot be read. The line is refused or waited for; what other
-// computers wrote is still given to every reader.
+// a field that cannot be read. The claim decides nothing, a bad value
+// refuses its line; what other computers wrote is still given to every
+// reader.
 #include "platform/HandWrittenFolder.h"
 
 #include "support/LogCapture.h"
@@ -34,59 +35,42 @@ QStringList folderWarnings(const LogCapture& log)
 }
 
 // B saves x and edits it after a neighbour's line of x claims to have seen
-// far more of B than B ever wrote. A reader that had x before and one that
-// joins afterwards are both given B's edit.
+// far more of B than B ever wrote. What a writer claims to have seen decides
+// nothing: a reader that had x before and one that joins afterwards both
+// end with B's edit, the neighbour's older line holds nothing back, and no
+// claim is worth a warning.
 TEST(FolderBadValuesRefused, AClaimToHaveSeenWhatNoDeviceWroteNeverHidesAnotherComputersEdit)
 {
-    const struct {
-        const char* name;
-        QByteArray claim;
-        bool refused;  // else the neighbour's segment waits for B's files to get that far
-    } cases[] = {
-        // All B could ever write: those files never come, and waiting for
-        // them would hold back the neighbour's later lines for good.
-        {"the highest seq a file can be named", "999999999999999", true},
-        {"more than B wrote, in reach", "1000", false},
-        {"more digits than a seq name holds", "1000000000000000", true},
-        {"the highest 64-bit integer", "9223372036854775807", true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+    for (const char* claim : {"999999999999999", "1000", "1000000000000000", "9223372036854775807"}) {
+        SCOPED_TRACE(claim);
         HandWrittenFolder folder;
         auto writer = folder.database(kBadWriter);
         auto reader = folder.database(kBadReader);
         ASSERT_EQ(folder.modify(*writer, {HandWrittenFolder::record("x", 1)}).savedRecords.size(), 1);
         const auto before = folder.fetchAll(*reader);
-        ASSERT_EQ(before.changes, QStringList{"x=1"});
+        ASSERT_EQ(before.currentValues(), QStringList{"x=1"});
 
         folder.writeSegment(kBadNeighbour, 1,
-                            {saveLine("x", 99, seenOf(kBadWriter, c.claim)), saveLine("neighbours-own", 5)});
+                            {saveLine("x", 99, seenOf(kBadWriter, claim)), saveLine("neighbours-own", 5)});
         // B edits what its fetch gives it.
         std::optional<Record> x = folder.fetchRecord(*writer, "x");
         ASSERT_TRUE(x);
         x->setField("n", qint64(2));
         ASSERT_EQ(folder.modify(*writer, {*x}).savedRecords.size(), 1);
 
-        QStringList expected = c.refused ? QStringList{"neighbours-own=5", "x=2"} : QStringList{"x=2"};
+        const QStringList expected{"neighbours-own=5", "x=2"};
         LogCapture log;
-        QStringList joined = folder.fetchAll(*folder.database(kBadJoiner)).changes;
-        joined.sort();
-        EXPECT_EQ(joined, expected) << "a computer joining now";
-        const QStringList warnings = folderWarnings(log);
-        EXPECT_EQ(warnings.size(), c.refused ? 1 : 0) << warnings.join(u'|').toStdString();
-        if (c.refused && !warnings.isEmpty()) {
-            EXPECT_TRUE(warnings[0].contains("seq no device can reach")) << warnings[0].toStdString();
-        }
-        QStringList later = folder.fetchAll(*reader, before.token).changes;
-        later.sort();
-        EXPECT_EQ(later, expected) << "the computer that had x before";
+        EXPECT_EQ(folder.fetchAll(*folder.database(kBadJoiner)).currentValues(), expected) << "a computer joining now";
+        EXPECT_EQ(folderWarnings(log), QStringList());
+        EXPECT_EQ(folder.fetchAll(*reader, before.token).currentValues(), expected)
+            << "the computer that had x before";
     }
 }
 
 // A faster computer's line names a segment of B this copy has not been
-// given yet: it is taken once that segment is here, never lost, and what it
-// superseded is not given as news.
-TEST(FolderBadValuesRefused, ALineNamingWhatHasNotArrivedYetIsTakenOnceItHas)
+// given yet: nothing waits for it, and every reader ends with the newest
+// version whichever file arrives first.
+TEST(FolderBadValuesRefused, ALineNamingWhatHasNotArrivedYetIsTakenAtOnce)
 {
     HandWrittenFolder folder;
     auto writer = folder.database(kBadWriter);
@@ -109,10 +93,10 @@ TEST(FolderBadValuesRefused, ALineNamingWhatHasNotArrivedYetIsTakenOnceItHas)
 
     auto reader = folder.database(kBadReader);
     auto first = folder.fetchAll(*reader);
-    EXPECT_EQ(first.changes, QStringList{"x=1"});
+    EXPECT_EQ(first.currentValues(), QStringList{"x=3"});
     HandWrittenFolder::writeFile(second, secondBytes);
-    EXPECT_EQ(folder.fetchAll(*reader, first.token).changes, QStringList{"x=3"});
-    EXPECT_EQ(folder.fetchAll(*folder.database(kBadJoiner)).changes, QStringList{"x=3"});
+    EXPECT_EQ(folder.fetchAll(*reader, first.token).currentValues(), QStringList{"x=3"});
+    EXPECT_EQ(folder.fetchAll(*folder.database(kBadJoiner)).currentValues(), QStringList{"x=3"});
 }
 
 // Times are milliseconds of years 1 to 9999, as a date field keeps them. A
@@ -152,9 +136,12 @@ TEST(FolderBadValuesRefused, TimesOutsideTheCalendarAreRefusedAndEditsAtItsEdgeS
         Record x = folder.fetchRecord(*reader, "x").value_or(HandWrittenFolder::record("x", 0));
         x.setField("n", qint64(70));
         ASSERT_EQ(folder.modify(*reader, {x}).savedRecords.size(), 1);
-        fetched = folder.fetchAll(*folder.database(kBadJoiner)).changes;
+        // Nothing is later than the last moment of 9999: an edit of a version
+        // stamped there ties with it, and the greater device wins the tie.
+        const bool editWins = c.modifiedAt != kLastOf9999 || QString(kBadReader) > QString(kBadNeighbour);
+        fetched = folder.fetchAll(*folder.database(kBadJoiner)).currentValues();
         fetched.sort();
-        EXPECT_EQ(fetched, QStringList({"x=70", "y=8"}));
+        EXPECT_EQ(fetched, QStringList({editWins ? "x=70" : "x=7", "y=8"}));
         // And deletes it again.
         ASSERT_EQ(folder.modify(*reader, {}, {x.id}).deletedRecordIDs.size(), 1);
         fetched = folder.fetchAll(*folder.database(kBadJoiner)).changes;

@@ -85,8 +85,8 @@ private:
 };
 
 INSTANTIATE_TEST_SUITE_P(FolderCloud, CloudConformance,
-                         ::testing::Values(CloudBackendFactory{"Folder",
-                                                               [] { return std::make_unique<FolderBackend>(); }}),
+                         ::testing::Values(CloudBackendFactory{
+                             "Folder", [] { return std::make_unique<FolderBackend>(); }, true}),
                          cloudBackendName);
 
 // Fails the writes of chosen files with an errno; passes the rest on.
@@ -316,7 +316,9 @@ TEST_F(FolderCloud, SymbolicLinksAreNeverRead)
     EXPECT_EQ(fetchedNames(*b), QStringList());
 }
 
-TEST_F(FolderCloud, MissingOrHalfDeliveredSegmentsAreWaitedFor)
+// A file-sync tool delivers a device's files in any order: each is taken
+// once it is whole, and one missing or half there holds back nothing after it.
+TEST_F(FolderCloud, MissingOrHalfDeliveredSegmentsHoldNothingBack)
 {
     for (int i = 1; i <= 5; ++i)
         modify(*a, {folderRecord(QStringLiteral("r%1").arg(i), i)});
@@ -328,17 +330,17 @@ TEST_F(FolderCloud, MissingOrHalfDeliveredSegmentsAreWaitedFor)
 
     auto reader = device(kFolderDeviceC);
     std::optional<QByteArray> token;
-    EXPECT_EQ(fetchedNames(*reader, &token), (QStringList{"r1=1", "r2=2"}));
+    EXPECT_EQ(fetchedNames(*reader, &token), (QStringList{"r1=1", "r2=2", "r5=5"}));
     ASSERT_TRUE(writeFolderFile(segment(kFolderDeviceA, 3), three));
     EXPECT_EQ(fetchedNames(*reader, &token, token), QStringList{"r3=3"});
     ASSERT_TRUE(writeFolderFile(segment(kFolderDeviceA, 4), four));
-    EXPECT_EQ(fetchedNames(*reader, &token, token), (QStringList{"r4=4", "r5=5"}));
+    EXPECT_EQ(fetchedNames(*reader, &token, token), (QStringList{"r4=4"}));
 }
 
 // A file-sync tool delivers a line torn or garbled, or an asset late, short,
 // as its temporary file first, or with other bytes: that record alone waits,
 // quietly, until it arrives whole; the device's later files and the other
-// records of its file arrive at once, and nothing comes twice.
+// records of its file arrive at once, and nothing comes a third time.
 TEST_F(FolderCloud, ALineOrAssetNotYetWholeExcusesOnlyItsOwnRecordUntilItIs)
 {
     enum class Part { firstLine, asset };
@@ -407,8 +409,13 @@ TEST_F(FolderCloud, ALineOrAssetNotYetWholeExcusesOnlyItsOwnRecordUntilItIs)
         // Asked again, still not whole: nothing, and no error.
         EXPECT_EQ(fetchedNames(*reader, &token, token), QStringList());
 
+        // A file with a damaged line cannot tell which record the line was:
+        // once whole, its records come again with it, and nothing else does.
         put(path, whole);
-        EXPECT_EQ(fetchedNames(*reader, &token, token), QStringList{prefix + "travelling=2"});
+        QStringList whenWhole = fetchedNames(*reader, &token, token);
+        whenWhole.sort();
+        EXPECT_EQ(whenWhole, c.part == Part::asset ? QStringList{prefix + "travelling=2"}
+                                                   : QStringList({prefix + "beside=3", prefix + "travelling=2"}));
         EXPECT_EQ(fetchedNames(*reader, &token, token), QStringList());
     }
 }
@@ -460,48 +467,10 @@ TEST_F(FolderCloud, AnOwedRecordIsGivenAfterARelaunchOrReplacedByWhatCameAfter)
     EXPECT_EQ(fetchedNames(*thirdReader, &third, third), QStringList());
 }
 
-// A save that crossed a version whose asset has not arrived whole here is
-// not refused as changed with nothing to judge it against: it waits, and
-// once the version is whole it meets it.
-TEST_F(FolderCloud, ASaveCrossingAVersionNotYetWholeHereWaitsForIt)
-{
-    QTemporaryDir sources;
-    const QString source = sources.filePath("asset.bin");
-    ASSERT_TRUE(writeFolderFile(source, "first words"));
-    Record record = folderRecord("crossed", 1);
-    record.setField("file", cloud::Asset{source});
-    const Record first = modify(*a, {record}).savedRecords.value(0);
-    Record fromB = first;
-    ASSERT_TRUE(writeFolderFile(source, "second words"));
-    Record second = first;
-    second.setField("n", qint64(2));
-    second.setField("file", cloud::Asset{source});
-    modify(*a, {second});
-    const QString asset = deviceFolder(kFolderDeviceA) + "/assets/"
-                          + QCryptographicHash::hash("second words", QCryptographicHash::Sha256).toHex();
-    const QByteArray bytes = readFolderFile(asset);
-    ASSERT_TRUE(QFile::remove(asset));
-
-    fromB.setField("n", qint64(3));
-    fromB.setField("file", std::nullopt);
-    auto sent = modify(*b, {fromB});
-    ASSERT_EQ(sent.failedSaves.size(), 1);
-    EXPECT_TRUE(sent.failedSaves[0].error.is(CloudError::zoneBusy)) << sent.failedSaves[0].error.code;
-    EXPECT_TRUE(sent.failedSaves[0].error.isTransient());
-
-    ASSERT_TRUE(writeFolderFile(asset, bytes));
-    sent = modify(*b, {fromB});
-    ASSERT_EQ(sent.failedSaves.size(), 1);
-    const cloud::CloudError& changed = sent.failedSaves[0].error;
-    ASSERT_TRUE(changed.is(CloudError::serverRecordChanged)) << changed.code;
-    ASSERT_TRUE(changed.serverRecord);
-    EXPECT_EQ(changed.serverRecord->int64Value("n"), 2);
-}
-
 // A segment read before and gone from the copy by the next page (a
-// compaction's removal carried before its snapshot) holds back its own
-// device's files only, with no error, until it is there again.
-TEST_F(FolderCloud, ASegmentGoneAfterItWasReadHoldsBackOnlyItsDevice)
+// compaction's removal carried before its snapshot) holds back nothing,
+// with no error: what it holds is given once it is there again.
+TEST_F(FolderCloud, ASegmentGoneAfterItWasReadHoldsBackNothing)
 {
     for (int i = 1; i <= 3; ++i)
         modify(*a, {folderRecord(QStringLiteral("a%1").arg(i), i)});
@@ -514,9 +483,9 @@ TEST_F(FolderCloud, ASegmentGoneAfterItWasReadHoldsBackOnlyItsDevice)
     const QByteArray two = readFolderFile(segment(kFolderDeviceA, 2));
     ASSERT_TRUE(QFile::remove(segment(kFolderDeviceA, 2)));
 
-    EXPECT_EQ(fetchedNames(*reader, &token, token), QStringList{"b1=1"});
+    EXPECT_EQ(fetchedNames(*reader, &token, token), (QStringList{"a3=3", "b1=1"}));
     ASSERT_TRUE(writeFolderFile(segment(kFolderDeviceA, 2), two));
-    EXPECT_EQ(fetchedNames(*reader, &token, token), (QStringList{"a2=2", "a3=3"}));
+    EXPECT_EQ(fetchedNames(*reader, &token, token), (QStringList{"a2=2"}));
 }
 
 // A segment that would leave a reader owing more than its token holds waits
@@ -645,7 +614,7 @@ TEST_F(FolderCloud, CompactionReplacesOwnSegmentsWithASnapshot)
     counter.setField("n", qint64(252));
     modify(*a, {counter});  // the 257th
     EXPECT_EQ(QDir(deviceFolder(kFolderDeviceA)).entryList({"*.jsonl"}, QDir::Files),
-              (QStringList{"257.jsonl", "258.snapshot.jsonl"}));
+              (QStringList{"258.snapshot.jsonl"}));
     EXPECT_EQ(QDir(deviceFolder(kFolderDeviceA) + "/assets").entryList(QDir::Files).size(), 1);
     EXPECT_EQ(folderFiles(deviceFolder(kFolderDeviceB)), bFiles);
 
@@ -781,9 +750,9 @@ TEST(FolderCloudContainer, ChoosingAFolderMakesOrJoinsItsAccount)
     EXPECT_EQ(await(container.accountStatus()).value, AccountStatus::temporarilyUnavailable);
 }
 
-// Files of a version before "seen": of two entries of a name, the later
-// alone is delivered, as it always was, and a save based on it is taken.
-TEST_F(FolderCloud, LinesWithoutWhatTheirWriterSawKeepTheLaterEntryAlone)
+// Files of a version before "seen": each device's entry of a name is
+// given, the later last, and a save based on either is taken and wins.
+TEST_F(FolderCloud, LinesWithoutWhatTheirWriterSawEndWithTheLaterEntry)
 {
     const auto line = [](const QByteArray& tag, qint64 modifiedAt, qint64 n) {
         return "{\"op\":\"save\",\"name\":\"x\",\"type\":\"Session\",\"tag\":\"" + tag
@@ -793,21 +762,23 @@ TEST_F(FolderCloud, LinesWithoutWhatTheirWriterSawKeepTheLaterEntryAlone)
     ASSERT_TRUE(writeFolderFile(segment(kFolderDeviceC, 1), line("c1", 2000, 2)));
     ASSERT_TRUE(writeFolderFile(segment(kFolderDeviceB, 1), line("b1", 1000, 1)));
     std::optional<QByteArray> token;
-    EXPECT_EQ(fetchedNames(*a, &token), QStringList{"x=2"});
+    EXPECT_EQ(fetchedNames(*a, &token), (QStringList{"x=1", "x=2"}));
 
     auto fetched = await(a->fetchZoneChanges(kFolderZone, std::nullopt, 400));
     ASSERT_TRUE(fetched.ok());
     Record edited = fetched.value->modifications.value(0);
     edited.setField("n", qint64(3));
     EXPECT_EQ(modify(*a, {edited}).savedRecords.size(), 1);
-    EXPECT_EQ(fetchedNames(*device(QStringLiteral("0d0d0d0d-0000-4000-8000-00000000000d"))), QStringList{"x=3"});
+    EXPECT_EQ(fetchedNames(*device(QStringLiteral("0d0d0d0d-0000-4000-8000-00000000000d"))),
+              (QStringList{"x=1", "x=2", "x=3"}));
 }
 
 // A file-sync tool carries the removals of a compaction before the snapshot
-// that stands for the removed segments: the reader waits, as for a gap.
+// that stands for the removed segments: the reader lacks their versions
+// until it lands, no zone reads as gone, and nothing arrives twice.
 class FolderHalfCompaction : public FolderCloud {};
 
-TEST_F(FolderHalfCompaction, RemovedSegmentsWithoutTheirSnapshotAreWaitedFor)
+TEST_F(FolderHalfCompaction, RemovedSegmentsWithoutTheirSnapshotGiveNothingTwice)
 {
     Record counter = modify(*a, {folderRecord("counter", 0)}).savedRecords.value(0);
     for (int i = 1; i <= FolderCloudDatabase::kCompactAfterSegments - 1; ++i) {

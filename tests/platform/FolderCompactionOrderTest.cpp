@@ -1,9 +1,9 @@
-// A compaction leaves three things for a file-sync tool to carry to another
-// computer's copy of the folder: the removals of the writer's older files,
-// the new segment it keeps and its snapshot. They arrive in any order, and
-// the reader may be relaunched between two of them; it waits for what has not
-// arrived, never takes the zone for one started again, and ends with what a
-// computer joining afterwards sees.
+// A compaction leaves two things for a file-sync tool to carry to another
+// computer's copy of the folder: the removals of the writer's older files
+// and its snapshot. They arrive in any order, and the reader may be
+// relaunched between them; it never takes the zone for one started again,
+// is given nothing twice, and ends with what a computer joining afterwards
+// sees.
 #include "platform/Clock.h"
 #include "platform/FolderCopies.h"
 #include "platform/cloud/FolderCloudDatabase.h"
@@ -88,8 +88,8 @@ protected:
         write(*writer, {}, {RecordID{QStringLiteral("deleted"), kOrderZone}});
         counter = write(*writer, {orderRecord(QStringLiteral("counter"), 0)}).value(0);
         // A compaction is written once a device holds more than n segments
-        // (a snapshot counting as one).
-        const int writes = compactionsBefore == 0 ? n : (n + 1) + (n - 1);
+        // since its last snapshot.
+        const int writes = compactionsBefore == 0 ? n : (n + 1) + n;
         for (int written = 3; written < writes; ++written)
             countOn();
         if (compactionsBefore > 0) {
@@ -138,7 +138,8 @@ protected:
         carryDevice(writerCopy.path(), before.path(), kOrderWriter);
         countOn({orderRecord(QStringLiteral("late"), 1)});
         const DeviceDelivery compaction = pendingDelivery(writerCopy.path(), before.path(), kOrderWriter);
-        ASSERT_EQ(compaction.segments.size(), 1);
+        // The write that compacts is restated in the snapshot at once.
+        ASSERT_TRUE(compaction.segments.isEmpty());
         ASSERT_EQ(compaction.snapshots.size(), 1);
         ASSERT_FALSE(compaction.removals.isEmpty());
         ASSERT_TRUE(compaction.others.isEmpty());
@@ -189,13 +190,13 @@ protected:
     qint64 counted = 0;
 };
 
-TEST_F(FolderCompactionOrder, EveryOrderOfAFirstCompactionIsWaitedForAndConverges)
+TEST_F(FolderCompactionOrder, EveryOrderOfAFirstCompactionConverges)
 {
     expectEveryOrderConverges(0);
 }
 
 // The removals then take an older snapshot and the segment the first one kept.
-TEST_F(FolderCompactionOrder, EveryOrderOfALaterCompactionIsWaitedForAndConverges)
+TEST_F(FolderCompactionOrder, EveryOrderOfALaterCompactionConverges)
 {
     expectEveryOrderConverges(1);
 }

@@ -91,16 +91,16 @@ TEST(FolderCostLinear, ARecordWrittenWhilePagingComesWithTheFetchAfterTheLastPag
 {
     HandWrittenFolder folder;
     for (int i = 0; i < 3; ++i)
-        folder.writeSegment(costDevice(i), 1, {saveLine("x", i)});
+        folder.writeSegment(costDevice(i), 1, {saveLine(QStringLiteral("x%1").arg(i), i)});
     auto reader = folder.database(kCostReader);
-    const auto first = await(reader->fetchZoneChanges(kHandWrittenZone, std::nullopt, 400));
+    const auto first = await(reader->fetchZoneChanges(kHandWrittenZone, std::nullopt, 1));
     ASSERT_TRUE(first.ok());
     ASSERT_TRUE(first.value->moreComing);
     folder.writeSegment(costDevice(3), 1, {saveLine("meanwhile", 9)});
     folder.writeSegment(costDevice(0), 2, {saveLine("y", 1)});
 
     const auto rest = folder.fetchAll(*reader, first.value->token);
-    EXPECT_EQ(rest.changes, QStringList({"x=1", "x=2"}));
+    EXPECT_EQ(rest.changes, QStringList({"x1=1", "x2=2"}));
     QStringList after = folder.fetchAll(*reader, rest.token).changes;
     after.sort();
     EXPECT_EQ(after, QStringList({"meanwhile=9", "y=1"}));

@@ -152,8 +152,8 @@ TEST(FolderDeletionsKept, ADeletionOutlivesEveryFileThatHoldsWhatItReplaced)
          },
          {"-x"}},
         // The other device saved "x" again before the deletion reached it, and
-        // compacted: it holds only that save, which the deletion never
-        // replaced. A reader takes both and its rules settle them.
+        // compacted: it holds only that save. The deletion wins over it by
+        // the order, and is what every reader is given.
         {"the other device's save crossed the deletion, and it compacted",
          [&x](DeletionFolder& f) {
              f.write(*f.holder, {keptRecord("x", 1)});
@@ -163,7 +163,7 @@ TEST(FolderDeletionsKept, ADeletionOutlivesEveryFileThatHoldsWhatItReplaced)
                                           saveLine(QStringLiteral("x"), 2) + "\n{\"end\":1}\n");
              f.writeUntilCompacted(*f.holder, QStringLiteral("holder-filler"));
          },
-         {"-x", "x=2"}},
+         {"-x"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,6 +1,6 @@
 // A segment that names one record twice (a save and a delete of it in one
-// call, or another version's writer): the later line is what the segment
-// says of the record, given once.
+// call, or another version's writer): the order settles the two lines as it
+// settles any two versions, whatever their place in the file.
 #include "platform/HandWrittenFolder.h"
 
 namespace tavlo::test {
@@ -10,7 +10,7 @@ const QString kTwiceReader = QStringLiteral("0a0a0a0a-0000-4000-8000-0000000000a
 const QString kTwiceWriter = QStringLiteral("0b0b0b0b-0000-4000-8000-0000000000a3");
 const QString kTwiceJoiner = QStringLiteral("0d0d0d0d-0000-4000-8000-0000000000a4");
 
-TEST(FolderOneNameOnce, TheLaterOfTwoLinesOfARecordIsGivenOnce)
+TEST(FolderOneNameOnce, TwoLinesOfARecordInOneFileAreSettledByTheOrder)
 {
     const QByteArray seenFirst = "{}";
     const struct {
@@ -18,9 +18,13 @@ TEST(FolderOneNameOnce, TheLaterOfTwoLinesOfARecordIsGivenOnce)
         QList<QByteArray> lines;
         QString expected;
     } cases[] = {
-        {"save, then save", {saveLine("x", 2, seenFirst), saveLine("x", 3, seenFirst)}, "x=3"},
+        {"save, then a later save", {saveLine("x", 2, seenFirst, 1, 2), saveLine("x", 3, seenFirst, 1, 3)}, "x=3"},
+        {"a later save, then an earlier one", {saveLine("x", 3, seenFirst, 1, 3), saveLine("x", 2, seenFirst, 1, 2)},
+         "x=3"},
         {"save, then delete", {saveLine("x", 2, seenFirst), deleteLine("x", seenFirst, 2)}, "-x"},
-        {"delete, then save", {deleteLine("x", seenFirst), saveLine("x", 3, seenFirst, 1, 2)}, "x=3"},
+        {"delete, then a later save: the deletion wins for good",
+         {deleteLine("x", seenFirst), saveLine("x", 3, seenFirst, 1, 2)},
+         "-x"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -28,15 +32,16 @@ TEST(FolderOneNameOnce, TheLaterOfTwoLinesOfARecordIsGivenOnce)
         folder.writeSegment(kTwiceWriter, 1, {saveLine("x", 1), saveLine("other", 1)});
         auto reader = folder.database(kTwiceReader);
         const auto before = folder.fetchAll(*reader);
-        ASSERT_EQ(before.changes, QStringList({"x=1", "other=1"}));
+        ASSERT_EQ(before.currentValues(), QStringList({"other=1", "x=1"}));
 
         folder.writeSegment(kTwiceWriter, 2, c.lines);
-        EXPECT_EQ(folder.fetchAll(*reader, before.token).changes, QStringList{c.expected})
+        EXPECT_EQ(folder.fetchAll(*reader, before.token).currentValues(), QStringList{c.expected})
             << "the computer that had x before";
-        EXPECT_EQ(folder.fetchAll(*folder.database(kTwiceJoiner)).changes, QStringList({"other=1", c.expected}))
+        EXPECT_EQ(folder.fetchAll(*folder.database(kTwiceJoiner)).currentValues(),
+                  QStringList({"other=1", c.expected}))
             << "a computer joining now";
         // One record to a page gives the same.
-        EXPECT_EQ(folder.fetchAll(*folder.database(kTwiceJoiner), std::nullopt, 1).changes,
+        EXPECT_EQ(folder.fetchAll(*folder.database(kTwiceJoiner), std::nullopt, 1).currentValues(),
                   QStringList({"other=1", c.expected}));
     }
 }
@@ -58,14 +63,13 @@ TEST(FolderOneNameOnce, ASaveAndADeleteOfOneRecordInOneCallLeaveItDeleted)
     ASSERT_EQ(both.savedRecords.size(), 1);
     ASSERT_EQ(both.deletedRecordIDs.size(), 1);
 
-    EXPECT_EQ(folder.fetchAll(*reader, before.token).changes, QStringList{"-x"});
-    EXPECT_EQ(folder.fetchAll(*folder.database(kTwiceJoiner)).changes, QStringList{"-x"});
-    // The writer's own view: the edit it was told of is no live base.
+    EXPECT_EQ(folder.fetchAll(*reader, before.token).currentValues(), QStringList{"-x"});
+    EXPECT_EQ(folder.fetchAll(*folder.database(kTwiceJoiner)).currentValues(), QStringList{"-x"});
+    // A save on the edit it was told of goes in, and the deletion still wins.
     const auto onSaved = await(writer->modifyRecords({both.savedRecords.value(0)}, {}));
     ASSERT_TRUE(onSaved.ok());
-    ASSERT_EQ(onSaved.value->failedSaves.size(), 1);
-    EXPECT_TRUE(onSaved.value->failedSaves[0].error.is(cloud::CloudError::unknownItem))
-        << onSaved.value->failedSaves[0].error.code;
+    EXPECT_EQ(onSaved.value->savedRecords.size(), 1);
+    EXPECT_EQ(folder.fetchAll(*folder.database(kTwiceJoiner)).currentValues(), QStringList{"-x"});
 }
 
 }  // namespace

@@ -203,58 +203,6 @@ TEST(FolderWritesReadable, ASaveMadeWhileTheClockIsOutsideTheCalendarIsOneReader
     }
 }
 
-// Two devices edited one record apart, each line naming many devices it had
-// taken in: a deletion of it supersedes both heads, so its line names them
-// all, more than a reader takes in one line.
-TEST(FolderWritesReadable, ADeletionWhoseLineWouldBeOverTheReadersLimitFailsAndTheRecordStaysForEveryone)
-{
-    ReadableFolder folder;
-    QTemporaryDir apart;
-    ASSERT_TRUE(putFolderFile(apart.path() + "/account.json", cloud::FolderLayout::accountFileBytes(kReadableAccount)));
-    ASSERT_EQ(await(folder.open(kReadableFirst)->modifyRecords({readableRecord("crossed", "one")}, {}))
-                  .value->savedRecords.size(),
-              1);
-    ASSERT_EQ(await(folder.open(kReadableSecond, apart.path())->modifyRecords({readableRecord("crossed", "two")}, {}))
-                  .value->savedRecords.size(),
-              1);
-    carryDevice(apart.path(), folder.root(), kReadableSecond);
-
-    // Each line under the limit on its own, both together over it. The
-    // devices they name wrote nothing yet, so no reader waits for them.
-    const qint64 perLine = FolderCloudDatabase::kMaxLineBytes * 9 / 16;
-    uint named = 0;
-    for (const QString& device : {kReadableFirst, kReadableSecond}) {
-        QByteArray seen = "\"seen\":{";
-        for (int i = 0; seen.size() < perLine; ++i) {
-            const QUuid other(++named, 0, 0x4000, 0x80, 0, 0, 0, 0, 0, 0, 0);
-            seen += (i ? ",\"" : "\"") + other.toByteArray(QUuid::WithoutBraces) + "\":0";
-        }
-        const QString path = folder.deviceFolder(device) + "/1.jsonl";
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        QByteArray bytes = file.readAll();
-        file.close();
-        ASSERT_TRUE(bytes.contains("\"seen\":{}"));
-        bytes.replace("\"seen\":{}", seen + '}');
-        ASSERT_TRUE(putFolderFile(path, bytes));
-    }
-
-    auto deleter = folder.open(kReadableWriter);
-    LogCapture log;
-    const auto deleted = await(deleter->modifyRecords({}, {RecordID{"crossed", kReadableZone}}));
-    ASSERT_TRUE(deleted.ok());
-    EXPECT_TRUE(deleted.value->deletedRecordIDs.isEmpty()) << "a deletion reported done that no reader takes";
-    ASSERT_EQ(deleted.value->failedDeletes.size(), 1);
-    EXPECT_TRUE(deleted.value->failedDeletes[0].error.is(CloudError::limitExceeded));
-    EXPECT_EQ(warningsWith(log, "Refused a deletion"), 1);
-    EXPECT_FALSE(QFileInfo::exists(folder.deviceFolder(kReadableWriter) + "/1.jsonl"));
-
-    // Nothing of it was written: the deleting computer after a relaunch
-    // reads the record as every other reader does.
-    auto relaunched = folder.open(kReadableWriter);
-    EXPECT_EQ(everythingRead(*relaunched), (QStringList{"crossed", "crossed"}));
-}
-
 // The writer's limit is the reader's: the longest save the writer takes is
 // one a reader takes, and a character more is refused.
 TEST(FolderWritesReadable, TheLongestSaveTakenIsReadAndOneCharacterMoreIsRefused)

@@ -8,6 +8,7 @@
 #include "platform/FolderCopies.h"
 #include "platform/cloud/FolderCloudDatabase.h"
 #include "platform/cloud/FolderLayout.h"
+#include "platform/cloud/VersionOrder.h"
 #include "support/AwaitFuture.h"
 
 #include <QDir>
@@ -78,6 +79,10 @@ struct HandWrittenFolder {
 
     struct Fetched {
         QStringList changes;  // "name=n" or "-name", in the order given
+        // What a reader ends with of each record given: its deletion, else
+        // the version of the order's greatest stamp ("name=n" or "-name").
+        QMap<QString, QString> current;
+        QStringList currentValues() const { return current.values(); }
         std::optional<QByteArray> token;
         int pages = 0;
         bool ok = true;
@@ -87,6 +92,7 @@ struct HandWrittenFolder {
     {
         Fetched fetched;
         fetched.token = std::move(token);
+        QHash<QString, std::optional<cloud::Version>> stamps;
         for (int page = 0; page < 10'000; ++page) {
             const auto result = await(db.fetchZoneChanges(kHandWrittenZone, fetched.token, pageSize));
             if (!result.ok()) {
@@ -96,11 +102,23 @@ struct HandWrittenFolder {
             }
             ++fetched.pages;
             for (const cloud::Record& record : result.value->modifications) {
-                fetched.changes.append(record.id.recordName + QLatin1Char('=')
-                                       + QString::number(record.int64Value(QStringLiteral("n")).value_or(-1)));
+                const QString text = record.id.recordName + QLatin1Char('=')
+                                     + QString::number(record.int64Value(QStringLiteral("n")).value_or(-1));
+                fetched.changes.append(text);
+                const cloud::Version version{{record.modificationDate.toMSecsSinceEpoch(), record.lastModifiedBy},
+                                             false,
+                                             {}};
+                auto& best = stamps[record.id.recordName];
+                if (!fetched.current.value(record.id.recordName).startsWith(u'-')
+                    && (!best || cloud::winsOver(version, *best))) {
+                    best = version;
+                    fetched.current.insert(record.id.recordName, text);
+                }
             }
-            for (const auto& deletion : result.value->deletions)
+            for (const auto& deletion : result.value->deletions) {
                 fetched.changes.append(QLatin1Char('-') + deletion.id.recordName);
+                fetched.current.insert(deletion.id.recordName, QLatin1Char('-') + deletion.id.recordName);
+            }
             fetched.token = result.value->token;
             if (!result.value->moreComing)
                 break;

@@ -11,8 +11,12 @@
 namespace tavlo::cloud {
 namespace {
 
-Version live(qint64 at, const char* device) { return {{at, QString::fromLatin1(device)}, false}; }
-Version gone(qint64 at, const char* device) { return {{at, QString::fromLatin1(device)}, true}; }
+Version live(qint64 at, const char* device) { return {{at, QString::fromLatin1(device)}, false, {}}; }
+Version gone(qint64 at, const char* device) { return {{at, QString::fromLatin1(device)}, true, {}}; }
+Version holding(qint64 at, const char* device, const char* content)
+{
+    return {{at, QString::fromLatin1(device)}, false, QByteArray(content)};
+}
 
 struct PairCase {
     const char* what;
@@ -34,6 +38,10 @@ TEST(VersionOrder, EachPairHasOneWinnerOrIsOneVersion)
         {"one version against itself: neither", live(100, "A"), live(100, "A"), false, false},
         {"a deletion against itself: neither", gone(100, "A"), gone(100, "A"), false, false},
         {"the lowest stamp loses to any change", live(kLowestStamp + 1, ""), live(kLowestStamp, ""), true, false},
+        {"one stamp, two contents: the greater content", holding(100, "A", "wh"), holding(100, "A", "wb"), true,
+         false},
+        {"content breaks ties of stamp and device only", holding(101, "A", "a"), holding(100, "A", "z"), true,
+         false},
     };
     for (const PairCase& c : cases) {
         SCOPED_TRACE(c.what);

@@ -101,7 +101,7 @@ TEST(BadLineHoldsNothingBack, ATextRenamedOverANeighboursBadLineReachesEveryComp
              line.insert(QStringLiteral("seen"), QJsonObject{{kBadLineB, kHighestSeq}});
              return line;
          },
-         false},
+         true},
         {"a line of a version before \"seen\", at the last moment of 9999, from a neighbour sorting after B",
          kNeighbourAfter,
          [](QJsonObject line, const QString&) {

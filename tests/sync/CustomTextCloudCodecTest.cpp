@@ -504,6 +504,8 @@ TEST(CustomTextCloudCodec, ConflictRulesAndRecordNames)
 
     InboundContent same;
     same.name = local.name;
+    same.byteSize = local.byteSize;
+    same.wordCount = local.wordCount;
     same.nameStamp = mid;
     same.wordsStamp = mid;
     same.wordsBasis = {early};

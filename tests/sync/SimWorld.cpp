@@ -12,6 +12,7 @@
 #include "platform/TaskRunner.h"
 #include "platform/cloud/FolderLayout.h"
 
+#include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -778,6 +779,29 @@ void World::afterStep()
         std::printf("    %s [%s/%s] sessions %s; texts %s\n", qPrintable(h->letter),
                     qPrintable(statusText(h->app->sessions->status())), qPrintable(statusText(h->app->texts->status())),
                     qPrintable(sessions.join(u' ')), qPrintable(texts.join(u' ')));
+        // Its copy of the folder: each file with its first line's session or
+        // text labels.
+        QStringList files;
+        QDirIterator it(h->root, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = QDir(h->root).relativeFilePath(it.next());
+            if (!path.endsWith(QStringLiteral(".jsonl")) && !path.endsWith(QStringLiteral("zone.json")))
+                continue;
+            QFile file(h->root + u'/' + path);
+            QString labels;
+            if (file.open(QIODevice::ReadOnly)) {
+                const QByteArray bytes = file.readAll();
+                if (path.endsWith(QStringLiteral("zone.json")))
+                    labels = QString::fromUtf8(bytes.mid(bytes.indexOf("generation"), 20));
+                for (int label = 1; label <= sessions_; ++label) {
+                    if (bytes.contains(DatabaseUuid::toStored(sessionId(label)).toLatin1()))
+                        labels += QStringLiteral(" s%1").arg(label);
+                }
+            }
+            files.append(withLetters(path) + QStringLiteral("[") + labels.trimmed() + QStringLiteral("]"));
+        }
+        files.sort();
+        std::printf("      copy: %s\n", qPrintable(files.join(u' ')));
     }
     std::printf("    files: %s\n", qPrintable(withLetters(carrier_->livePaths().join(u' '))));
     std::fflush(stdout);

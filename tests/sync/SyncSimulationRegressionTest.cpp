@@ -1,9 +1,7 @@
 // The faults the sync simulation found, each as the short list of steps it
 // was reduced to (the format of SimWorld: a header, then one step a line;
 // `make simulate` prints a failing seed's steps in it, and
-// DISABLED_SimulateSeeds.Reduce shortens them). A case named DISABLED_
-// waits for the fix of the fault it names (run one now with
-// --gtest_also_run_disabled_tests).
+// DISABLED_SimulateSeeds.Reduce shortens them).
 #include "SimWorld.h"
 
 #include <gtest/gtest.h>
@@ -97,8 +95,7 @@ A types session s4
 )");
 }
 
-// Further faults the simulation found; one named DISABLED_ is not mended
-// yet.
+// Further faults the simulation found.
 
 // Seeds 11, 16, 26: a full disk while a change is sent. The engine
 // dropped a change whose save failed for want of room, so once there was
@@ -301,7 +298,7 @@ C deletes text t12
 // save of the edit is refused as meeting a version not whole here, every
 // send, for good. A, B and D end with D's name over C's older words, C
 // with its edit flagged to send, every computer saying "synced".
-TEST(SyncSimulationRegression, DISABLED_New_AnEditCrossingARenameWhoseCopyArrivedDamagedReachesEveryComputer)
+TEST(SyncSimulationRegression, AnEditCrossingARenameWhoseCopyArrivedDamagedReachesEveryComputer)
 {
     expectStepsPass(R"(homes 3; compact after 3
 time passes 60s
@@ -326,7 +323,7 @@ carry D→C zones/TavloCustomTexts/devices/<D>/assets/b775f4cc5b91949667f522bb88
 // Seed 61, 9 steps: A imports a text and loses the texts zone in its copy,
 // then B loses it in its own and relaunches. B and C end with the text
 // gone, A with it live, every computer saying "synced".
-TEST(SyncSimulationRegression, DISABLED_New_ATextImportedAsTheZoneIsRemovedTwiceReachesEveryComputer)
+TEST(SyncSimulationRegression, ATextImportedAsTheZoneIsRemovedTwiceReachesEveryComputer)
 {
     expectStepsPass(R"(homes 2; compact after 2
 C joins
@@ -501,7 +498,7 @@ B imports text t5 (v14)
 // the file. B and D hold the session, C never gets it, all saying
 // "synced": nothing in the folder holds it any more, and the computers
 // holding it never write it again.
-TEST(SyncSimulationRegression, DISABLED_New_ASessionOfARetiredComputerReachesEveryComputerThatHoldsItsHistory)
+TEST(SyncSimulationRegression, ASessionOfARetiredComputerReachesEveryComputerThatHoldsItsHistory)
 {
     expectStepsPass(R"(homes 3; compact after 2
 A types session s2
@@ -520,7 +517,7 @@ A is retired; its folder removed in C's copy
 // and C starts from a copy of A's data folder; B types a session while A,
 // its sync off, takes in the folder's files. B and C hold the session, A
 // never gets it once sync is on again, all saying "synced".
-TEST(SyncSimulationRegression, DISABLED_New_ASessionTypedAfterTheZoneIsMadeAgainReachesAComputerWhoseSyncWasOff)
+TEST(SyncSimulationRegression, ASessionTypedAfterTheZoneIsMadeAgainReachesAComputerWhoseSyncWasOff)
 {
     expectStepsPass(R"(homes 2; compact after 2
 B types session s3
@@ -675,6 +672,53 @@ time passes 3s
 run everything
 time passes 1s
 carry B→A zones/TavloCustomTexts/devices/<B>/3.jsonl
+)");
+}
+
+// Seed 9005: B's second file of sessions reaches C, B is retired, and C's
+// copy gets that file back from a backup with the first one gone. A's
+// index had read the first file and kept the session; C's, built afresh,
+// stopped at the gap: "session s3 is on A but not on C", all "synced".
+TEST(SyncSimulationRegression, ASessionWhoseFileCameBackWithoutTheOneBeforeReachesEveryComputer)
+{
+    expectStepsPass(R"(homes 3; compact after 5
+B types session s1
+settle
+A goes offline
+C switches sync off
+B switches sync off
+B types session s3
+B switches sync on
+run everything
+carry B→C zones/TavloSessions/devices/<B>/2.jsonl
+B is retired; its folder removed in C's copy
+C's copy of zones/TavloSessions/devices/<B>/2.jsonl is put back to an older copy
+C quits and relaunches
+settle
+)");
+}
+
+// A rename and an edit of one text while B's texts zone is lost in its
+// copy and a fourth computer joins from the files carried so far: D ended
+// with "t1 v6 | wb" while A, B and C held "t1 v6 | wh".
+TEST(SyncSimulationRegression, ARenameAndAnEditAfterTheZoneIsLostReachAComputerThatJoinedMeanwhile)
+{
+    expectStepsPass(R"(homes 3; compact after 6
+C exports archive r1
+B imports text t1 (v1)
+time passes 3s
+run everything
+B is killed before its settings are written
+B syncs now
+B renames text t1 (v6)
+A restores archive r1
+D joins
+B edits text t1 (v7)
+time passes 60s
+zone texts removed in B's copy
+run everything
+carry B→D zones/TavloCustomTexts/zone.json
+D quits and relaunches
 )");
 }
 

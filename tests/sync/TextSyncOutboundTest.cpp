@@ -353,7 +353,7 @@ TEST(TextSyncOutbound, TheBootQueuesEveryFlaggedTextAndSendsItsRecords)
     ASSERT_TRUE(h.service().status().is(cloud::SyncStatus::Case::idle));
 
     const auto stored = [&](const QString& name) { return h.cloud.record(cloud::RecordID{name, h.service().zoneID()}); };
-    for (const CustomText& text : {live, gone, work}) {
+    for (const CustomText& text : {live, work}) {
         SCOPED_TRACE(text.name.toStdString());
         ASSERT_TRUE(stored(text.id));
         EXPECT_EQ(stored(text.id)->recordType, QStringLiteral("CustomText"));
@@ -361,9 +361,9 @@ TEST(TextSyncOutbound, TheBootQueuesEveryFlaggedTextAndSendsItsRecords)
     EXPECT_TRUE(stored(CustomTextCloudCodec::positionRecordName(live.id)));
     EXPECT_TRUE(stored(CustomTextCloudCodec::positionRecordName(work.id)));
     EXPECT_FALSE(stored(CustomTextCloudCodec::positionRecordName(gone.id)));
-    // The tombstone carries its deletion and no text.
-    EXPECT_TRUE(stored(gone.id)->hasField(QStringLiteral("deletedAt")));
-    EXPECT_FALSE(h.cloud.assetData(cloud::RecordID{gone.id, h.service().zoneID()}, QStringLiteral("cleanedAsset")));
+    // The deletion went up as the record's removal, and is done.
+    EXPECT_FALSE(stored(gone.id));
+    EXPECT_FALSE(h.store().pendingContentUploadIds().contains(gone.id));
     EXPECT_TRUE(h.cloud.assetData(cloud::RecordID{live.id, h.service().zoneID()}, QStringLiteral("cleanedAsset")));
     EXPECT_TRUE(outboundPendingNames(h.service()).isEmpty());
 }

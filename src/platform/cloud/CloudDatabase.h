@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QFuture>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -91,6 +92,17 @@ struct ZoneChanges {
     QList<RecordID> sendAgain;
 };
 
+// What a zone holds now, whatever any token was given: the names whose
+// record is live and those whose record is deleted, and, when asked for,
+// every version a reader would be given of the live ones (their fields;
+// asset fields name no file). A computer compares what it holds with this,
+// not with marks of its own, to send what the zone lacks.
+struct ZoneHoldings {
+    QSet<QString> live;
+    QSet<QString> deleted;
+    QList<Record> versions;
+};
+
 struct FailedRecordSave {
     Record record;
     CloudError error;
@@ -138,6 +150,7 @@ public:
                                                                int maxRecords) = 0;
     virtual QFuture<CloudResult<ModifyRecordsResult>> modifyRecords(const QList<Record>& saves,
                                                                     const QList<RecordID>& deletes) = 0;
+    virtual QFuture<CloudResult<ZoneHoldings>> fetchHoldings(const ZoneID& zone, bool withVersions) = 0;
     virtual BatchLimits limits() const = 0;
     // Where the assets of records on their way wait: the copies this
     // database hands over, and what its callers write for a send.

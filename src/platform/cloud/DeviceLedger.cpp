@@ -125,6 +125,21 @@ QJsonObject checkedAccounts(const QJsonObject& root)
                 zones.insert(zone.key(), *checked);
         }
         kept.insert(QStringLiteral("zones"), zones);
+        QJsonObject highest;
+        const QJsonObject storedHighest = account.value(QStringLiteral("highest")).toObject();
+        for (auto zone = storedHighest.begin();
+             zone != storedHighest.end() && highest.size() < DeviceLedger::kMaxEntries; ++zone) {
+            QJsonObject seqs;
+            const QJsonObject devices = zone.value().toObject();
+            for (auto d = devices.begin(); d != devices.end() && seqs.size() < DeviceLedger::kMaxEntries; ++d) {
+                if (FolderLayout::isDeviceId(d.key()) && seqValue(d.value()))
+                    seqs.insert(d.key(), d.value());
+            }
+            if (FolderLayout::isZoneName(zone.key()))
+                highest.insert(zone.key(), seqs);
+        }
+        if (!highest.isEmpty())
+            kept.insert(QStringLiteral("highest"), highest);
         accounts.insert(it.key(), kept);
     }
     return accounts;
@@ -259,6 +274,41 @@ void DeviceLedger::noteWritten(const QString& account, const QString& zone, cons
         devices.insert(device, seq);
         entry.insert(QStringLiteral("written"), devices);
     });
+    // Across generations, the highest seq each id ever wrote in the zone:
+    // files of a generation before can still stand in a copy of the folder,
+    // and a seq used twice would be taken for one a reader was given.
+    QJsonObject& all = accounts();
+    if (!all.contains(account))
+        return;
+    QJsonObject entry = all.value(account).toObject();
+    QJsonObject highest = entry.value(QStringLiteral("highest")).toObject();
+    QJsonObject seqs = highest.value(zone).toObject();
+    if (seqs.value(device).toInteger() >= seq)
+        return;
+    if (!seqs.contains(device) && seqs.size() >= kMaxEntries)
+        seqs.erase(seqs.begin());
+    seqs.insert(device, seq);
+    if (!highest.contains(zone) && highest.size() >= kMaxEntries)
+        highest.erase(highest.begin());
+    highest.insert(zone, seqs);
+    entry.insert(QStringLiteral("highest"), highest);
+    all.insert(account, entry);
+    save();
+}
+
+QMap<QString, qint64> DeviceLedger::highestWritten(const QString& account, const QString& zone)
+{
+    QMap<QString, qint64> seqs;
+    const QJsonObject entry = accounts().value(account).toObject();
+    const QJsonObject highest = entry.value(QStringLiteral("highest")).toObject().value(zone).toObject();
+    for (auto it = highest.begin(); it != highest.end(); ++it)
+        seqs.insert(it.key(), it.value().toInteger());
+    // A ledger of a version before this kept the current generation's only.
+    const QJsonObject written =
+        entry.value(QStringLiteral("zones")).toObject().value(zone).toObject().value(QStringLiteral("written")).toObject();
+    for (auto it = written.begin(); it != written.end(); ++it)
+        seqs.insert(it.key(), std::max(seqs.value(it.key()), it.value().toInteger()));
+    return seqs;
 }
 
 QHash<QString, QString> DeviceLedger::ownFiles(const QString& account, const QString& zone, const QString& generation,

@@ -28,7 +28,8 @@ namespace tavlo::cloud {
 //
 // One JSON file, {"format":1,"owner":<id>,"accounts":{<account>:{"deviceId":<id>,
 // "sentAgain":<n>,"zones":{<zone>:{"generation":<g>,"written":{<id>:<seq>},
-// "files":{<id>:{<file name>:<digest>}}}}}}}, read once and written
+// "files":{<id>:{<file name>:<digest>}}}},"highest":{<zone>:{<id>:<seq>}}}}},
+// read once and written
 // atomically after each change; a file that cannot be used counts as empty,
 // a value that cannot is left out. An empty path keeps it in memory. Used on
 // the folder's queue.
@@ -52,6 +53,9 @@ public:
     QMap<QString, qint64> written(const QString& account, const QString& zone, const QString& generation);
     void noteWritten(const QString& account, const QString& zone, const QString& generation, const QString& device,
                      qint64 seq);
+    // The highest seq each of this computer's ids ever wrote in the zone,
+    // whatever its generation: where its next file starts above.
+    QMap<QString, qint64> highestWritten(const QString& account, const QString& zone);
 
     // The files this computer wrote under `device` in the zone's
     // `generation`, by name, with their digests (OwnFileCheck::digest).

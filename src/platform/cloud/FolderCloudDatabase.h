@@ -2,6 +2,7 @@
 
 #include "platform/cloud/CloudDatabase.h"
 #include "platform/cloud/FolderIo.h"
+#include "platform/cloud/FolderLine.h"
 
 #include <memory>
 
@@ -17,42 +18,24 @@ class DeviceLedger;
 // The private database of the account a folder holds, as one device sees it.
 // The folder is mirrored between computers by a file-sync tool of the user's,
 // so no file is ever written by two devices (FolderLayout): each device
-// appends immutable segments of its own, one per modifyRecords call, and
-// every device reads everyone's.
+// appends immutable files of its own, one per modifyRecords call, and every
+// device reads everyone's.
 //
-// Every entry names what its writer had taken in ("seen": the highest
-// origSeq per other device; origSeq being the seq of the segment that first
-// held the entry): a save its base and what the base had seen, a deletion
-// everything of the name its copy held. An entry no other supersedes (by
-// "seen", or a later one of its own device) is a head. Two computers that
-// change one record before each other's files arrive leave two heads; a
-// fetch delivers every head, never two of one name in one page, so the
-// receiver's own rules settle the crossing. A save must name a live head as
-// its base, else the record changed. Lines written before "seen" existed
-// supersede every entry of a lower (modifiedAt, deviceId, origSeq), as they
-// always did, but an entry written after them. The index of heads is built
-// once per database and refreshed at the start of every call but the fetch of
-// the next page of a page that said more is coming; a missing seq or a
-// segment without its end line is waited for, never skipped, and so is a
-// device whose files fall below what was read; a device with no files here
-// (its folder removed with a retired computer) never is. A file that ends
-// with its end line is all there: a line of it that did not arrive whole,
-// and a record whose asset has not (on its way, short, damaged), are owed to
-// the reader by its token and given once they arrive whole, holding back
-// nothing else. A zone token is the seq read per device and the zone's
-// generation; a page ends on a segment boundary. Only zone.json tells of a
-// zone started again (a generation other than the one read), never files
-// missing from a copy. A device with more than kCompactAfterSegments segments
-// in a zone writes a snapshot of its own heads, deletions included for good,
-// and removes its older files but the newest segment.
-//
-// A device never writes a file that readers would not reach: when its own
-// files in a zone cannot be continued (a gap below its newest, its folder
-// gone or its files ending below what it wrote there, a file numbered as
-// high as readers take), it takes a new id for the account, kept in the
-// DeviceLedger, and starts at 1. When its files no longer hold what it wrote
-// there, a fetch of the database changes tells the zone as deleted, once per
-// token, so that its services send everything again.
+// The folder keeps versions; the one order picks among them. Every line of
+// every whole file is a version of one record (FolderLine), held while a
+// file states it (FolderIndex): files are taken in any order, and nothing
+// waits for a file that may never come. A record's current value is
+// VersionOrder's winner over the versions held; a reader is given, whenever
+// a version of a record is news to its token, what RecordVersions gives of
+// it now (FolderPages): a deletion alone, else every device's newest
+// version, so a text's name and words are settled apart by the caller. A
+// version whose asset has not arrived whole is owed to the reader until it
+// has, holding back nothing else. Every save and deletion goes in, stamped
+// after every version of its record held here (FolderWriter); none is
+// refused for what this copy holds or lacks. A device compacts its files
+// into snapshots that restate its newest version of each record, deletions
+// for good. Only zone.json tells of a zone started again (a generation
+// other than a token's).
 //
 // All file work runs on SerialQueue::named("com.tavlo.cloud.folder") (or the
 // queue given: a test's computers each their own); the futures complete
@@ -79,6 +62,7 @@ public:
                                                        int maxRecords) override;
     QFuture<CloudResult<ModifyRecordsResult>> modifyRecords(const QList<Record>& saves,
                                                             const QList<RecordID>& deletes) override;
+    QFuture<CloudResult<ZoneHoldings>> fetchHoldings(const ZoneID& zone, bool withVersions) override;
     BatchLimits limits() const override;
     std::shared_ptr<AssetStaging> assetStaging() const override;
 
@@ -111,6 +95,7 @@ public:
     static constexpr qint64 kMaxLineBytes = 4 * 1024 * 1024;
     // A snapshot holds every record a device wins; far above any real one.
     static constexpr qint64 kMaxSegmentBytes = 512LL * 1024 * 1024;
+    static_assert(kMaxLineBytes == FolderLine::kMaxLineBytes);
     // What one page copies of assets at most: what one send may carry.
     static constexpr qint64 kMaxAssetBytesInAPage = BatchLimits{}.maxAssetBytes;
     // What a database made from now on starts with in place of

@@ -24,7 +24,7 @@ namespace tavlo::cloud {
 // it is made, so a held call changes nothing until released.
 class InMemoryCloud {
 public:
-    enum class Operation { account, saveZones, fetchDatabaseChanges, fetchZoneChanges, modifyRecords };
+    enum class Operation { account, saveZones, fetchDatabaseChanges, fetchZoneChanges, modifyRecords, fetchHoldings };
     enum class ItemOp { save, remove };
 
     // One call as it was made.

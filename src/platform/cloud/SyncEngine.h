@@ -134,6 +134,9 @@ private:
     // Hands the event to the delegate and, once its handler has finished,
     // calls `next` with its answer. `cleanup` runs once the handler is done
     // (or at once when the event is not delivered), whatever happens next.
+    static QList<FetchedRecordZoneChanges> splitByName(FetchedRecordZoneChanges event);
+    void deliverRounds(const OperationPtr& operation, qsizetype index, QList<FetchedRecordZoneChanges> rounds,
+                       std::function<void()> advance);
     void deliver(const OperationPtr& operation, Event event, std::function<void(bool)> next,
                  std::function<void()> cleanup = {});
     void onStateChanged();

@@ -55,7 +55,9 @@ bool winsOver(const Version& a, const Version& b)
 {
     if (a.deleted != b.deleted)
         return a.deleted;
-    return a.stamp > b.stamp;
+    if (a.stamp != b.stamp)
+        return a.stamp > b.stamp;
+    return a.content > b.content;
 }
 
 std::optional<qsizetype> winner(const QList<Version>& versions)
@@ -68,6 +70,14 @@ std::optional<qsizetype> winner(const QList<Version>& versions)
             best = i;
     }
     return best;
+}
+
+bool madeBeside(const VersionStamp& loser, const QList<VersionStamp>& basis, qsizetype kept)
+{
+    if (loser.at <= kLowestStamp || basis.isEmpty() || basis.contains(loser))
+        return false;
+    // A full basis no longer lists all it was made on.
+    return !(basis.size() >= kept && loser < basis.last());
 }
 
 qint64 nextStamp(qint64 nowMs, qint64 greatestSeen)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringView>
@@ -14,6 +15,8 @@
 //   A deletion wins, and is kept for good.
 //   Otherwise the greatest (stamp, device): a stamp is a hybrid logical
 //   clock in milliseconds, and equal stamps go to the greater device id.
+//   Two versions at one (stamp, device) go to the greater content key, a
+//   digest of what they hold that every computer computes alike.
 //
 // This computer's own copy is one more version among them. Any thread.
 namespace tavlo::cloud {
@@ -70,6 +73,7 @@ inline constexpr qint64 kLowestStamp = 0;
 struct Version {
     VersionStamp stamp;
     bool deleted = false;
+    QByteArray content;  // settles equal stamps; equal keys hold the same
 
     friend bool operator==(const Version&, const Version&) = default;
 };
@@ -80,6 +84,14 @@ bool winsOver(const Version& a, const Version& b);
 // The index of the winner among `versions` (the first of equal winners);
 // none for an empty list.
 std::optional<qsizetype> winner(const QList<Version>& versions);
+
+// Whether content at `loser`, losing to content made on `basis` (the
+// stamps of the versions it was made on, at most `kept` of them), was made
+// beside it: neither was made on the other. Then the loser
+// is kept apart, as a file-sync tool keeps a conflict copy. Content at the
+// lowest stamp (what the app ships) never is; a basis that lists nothing
+// was made on everything before it.
+bool madeBeside(const VersionStamp& loser, const QList<VersionStamp>& basis, qsizetype kept);
 
 // The stamp of a change made now: the later of this computer's clock (up to
 // kLatestClockStamp) and just after the greatest stamp it has seen, so a

@@ -1,0 +1,83 @@
+// What the folder holds against the library: sent is what the folder lacks.
+#include "sync/CustomTextSyncService.h"
+#include "sync/CustomTextSyncLog.h"
+#include "customtext/CustomTextStore.h"
+#include "platform/cloud/Futures.h"
+
+namespace tavlo {
+
+void CustomTextSyncService::compareWithFolder()
+{
+    const std::shared_ptr<cloud::SyncEngine> engine = syncEngine_;
+    if (!engine)
+        return;
+    cloud::whenFinished(
+        engine->database()->fetchHoldings(zoneID_, true), this,
+        [this, engine](const QFuture<cloud::CloudResult<cloud::ZoneHoldings>>& future) {
+            if (engine != syncEngine_ || future.resultCount() == 0 || !future.result().ok())
+                return;
+            const cloud::ZoneHoldings holdings = *future.result().value;
+            QHash<QString, QList<CustomTextCloudCodec::InboundContent>> contents;
+            QHash<QString, QList<CustomTextCloudCodec::InboundPosition>> positions;
+            for (const cloud::Record& record : holdings.versions) {
+                try {
+                    if (const auto textId = CustomTextCloudCodec::textIdFromRecordName(record.id.recordName)) {
+                        if (record.id.recordName.startsWith(QLatin1String("pos_")))
+                            positions[*textId].append(CustomTextCloudCodec::decodePosition(record, clock()));
+                        else
+                            contents[*textId].append(CustomTextCloudCodec::decodeContent(record, clock(), false));
+                    }
+                } catch (const std::exception&) {
+                    // A version no reader here takes holds nothing this
+                    // computer could compare with.
+                }
+            }
+            CustomTextStore& library = store();
+            library.loadIfNeeded();
+            QList<cloud::PendingRecordZoneChange> removals;
+            QStringList lacking;
+            QStringList positionsLacking;
+            for (const CustomText& text : library.entries()) {
+                const QString& id = text.id;
+                const bool heldDeleted =
+                    holdings.deleted.contains(id)
+                    || std::any_of(contents.value(id).cbegin(), contents.value(id).cend(),
+                                   [](const CustomTextCloudCodec::InboundContent& c) { return c.isDeletion(); });
+                if (text.isDeleted()) {
+                    if (!heldDeleted)
+                        removals.append(cloud::PendingRecordZoneChange::deleteRecord(cloud::RecordID{id, zoneID_}));
+                    continue;
+                }
+                // What the app ships and no one changed is on every computer.
+                if (text.nameStamp.at <= cloud::kLowestStamp && text.wordsStamp.at <= cloud::kLowestStamp
+                    && !contents.contains(id))
+                    continue;
+                if (!heldDeleted && CustomTextCloudCodec::folderLacks(text, contents.value(id)))
+                    lacking.append(id);
+                if (CustomTextCloudCodec::folderLacksPosition(text, positions.value(id)))
+                    positionsLacking.append(id);
+            }
+            if (!removals.isEmpty() || !lacking.isEmpty() || !positionsLacking.isEmpty()) {
+                qCInfo(lcCustomTextSync).noquote()
+                    << QStringLiteral("The sync folder lacks %1 text(s), %2 reading position(s) and %3 deletion(s) "
+                                      "of this library")
+                           .arg(lacking.size())
+                           .arg(positionsLacking.size())
+                           .arg(removals.size());
+            }
+            for (const QString& id : std::as_const(lacking)) {
+                library.markForContentUpload(id);
+                queueContentUpload(id);
+            }
+            for (const QString& id : std::as_const(positionsLacking)) {
+                library.markForPositionUpload(id);
+                queuePositionUpload(id);
+            }
+            if (!removals.isEmpty()) {
+                engine->state().add(removals);
+                scheduleSendKick(kSendKickDelay);
+            }
+        });
+}
+
+}  // namespace tavlo
