@@ -12,10 +12,14 @@ void CloudSyncService::compareWithFolder(const std::shared_ptr<cloud::SyncEngine
     QPointer<SessionStore> store = sessionStoreRef_;
     if (!engine || !store || engine != syncEngine_)
         return;
+    // The continuation holds the engine weakly: the database that keeps the
+    // future must not keep its own engine alive.
+    const std::weak_ptr<cloud::SyncEngine> weakEngine = engine;
     cloud::whenFinished(
         engine->database()->fetchHoldings(zoneID_, false), this,
-        [this, engine, store](const QFuture<cloud::CloudResult<cloud::ZoneHoldings>>& future) {
-            if (engine != syncEngine_ || future.resultCount() == 0 || !future.result().ok())
+        [this, weakEngine, store](const QFuture<cloud::CloudResult<cloud::ZoneHoldings>>& future) {
+            const std::shared_ptr<cloud::SyncEngine> engine = weakEngine.lock();
+            if (!engine || engine != syncEngine_ || future.resultCount() == 0 || !future.result().ok())
                 return;
             const cloud::ZoneHoldings holdings = *future.result().value;
             // The newest comparison lands: one overtaken by another fetch's
@@ -44,8 +48,9 @@ void CloudSyncService::compareWithFolder(const std::shared_ptr<cloud::SyncEngine
                         return std::nullopt;
                     }
                 },
-                [this, engine, store](std::optional<FolderComparison> comparison) {
-                    if (!comparison || engine != syncEngine_)
+                [this, weakEngine, store](std::optional<FolderComparison> comparison) {
+                    const std::shared_ptr<cloud::SyncEngine> engine = weakEngine.lock();
+                    if (!comparison || !engine || engine != syncEngine_)
                         return;
                     QList<cloud::PendingRecordZoneChange> changes;
                     for (const QUuid& id : std::as_const(comparison->toSend)) {

@@ -11,10 +11,14 @@ void CustomTextSyncService::compareWithFolder()
     const std::shared_ptr<cloud::SyncEngine> engine = syncEngine_;
     if (!engine)
         return;
+    // Held weakly: the database that keeps the future must not keep its
+    // own engine alive.
+    const std::weak_ptr<cloud::SyncEngine> weakEngine = engine;
     cloud::whenFinished(
         engine->database()->fetchHoldings(zoneID_, true), this,
-        [this, engine](const QFuture<cloud::CloudResult<cloud::ZoneHoldings>>& future) {
-            if (engine != syncEngine_ || future.resultCount() == 0 || !future.result().ok())
+        [this, weakEngine](const QFuture<cloud::CloudResult<cloud::ZoneHoldings>>& future) {
+            const std::shared_ptr<cloud::SyncEngine> engine = weakEngine.lock();
+            if (!engine || engine != syncEngine_ || future.resultCount() == 0 || !future.result().ok())
                 return;
             const cloud::ZoneHoldings holdings = *future.result().value;
             QHash<QString, QList<CustomTextCloudCodec::InboundContent>> contents;
@@ -52,9 +56,12 @@ void CustomTextSyncService::compareWithFolder()
                 if (text.nameStamp.at <= cloud::kLowestStamp && text.wordsStamp.at <= cloud::kLowestStamp
                     && !contents.contains(id))
                     continue;
-                if (!heldDeleted && CustomTextCloudCodec::folderLacks(text, contents.value(id)))
+                // Held by files still on their way: nothing to compare with yet.
+                if (!heldDeleted && !holdings.onTheirWay.contains(id)
+                    && CustomTextCloudCodec::folderLacks(text, contents.value(id)))
                     lacking.append(id);
-                if (CustomTextCloudCodec::folderLacksPosition(text, positions.value(id)))
+                if (!holdings.onTheirWay.contains(CustomTextCloudCodec::positionRecordName(id))
+                    && CustomTextCloudCodec::folderLacksPosition(text, positions.value(id)))
                     positionsLacking.append(id);
             }
             if (!removals.isEmpty() || !lacking.isEmpty() || !positionsLacking.isEmpty()) {

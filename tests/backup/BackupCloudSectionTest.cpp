@@ -3,6 +3,7 @@
 // and buttons make, with completions held until the test releases them. The
 // sync-folder row runs a real folder container in the test's home, behind a
 // folder dialog the test answers when it likes.
+#include "support/ForwardingFolderIo.h"
 #include "backup/views/BackupCloudSection.h"
 #include "backup/views/BackupPathLabel.h"
 #include "backup/views/BackupSymbolLabel.h"
@@ -73,27 +74,17 @@ public:
 
 // The real file operations, except that writes into `readOnly` fail as on a
 // read-only disk (the tests run as root, where permissions stop nothing).
-class ReadOnlyFolderIo final : public cloud::FolderIo {
+class ReadOnlyFolderIo final : public test::ForwardingFolderIo {
 public:
+    ReadOnlyFolderIo() : ForwardingFolderIo(cloud::FolderIo::standard()) {}
     QString readOnly;
 
-    Listing list(const QString& folder) override { return real_->list(folder); }
-    Stat lstat(const QString& path) override { return real_->lstat(path); }
-    Read read(const QString& path, qint64 maxBytes) override { return real_->read(path, maxBytes); }
     int writeAtomically(const QString& root, const QString& path, const QByteArray& bytes) override
     {
         if (!readOnly.isEmpty() && path.startsWith(readOnly + QLatin1Char('/')))
             return EROFS;
-        return real_->writeAtomically(root, path, bytes);
+        return inner_->writeAtomically(root, path, bytes);
     }
-    int makeDirectories(const QString& root, const QString& path) override
-    {
-        return real_->makeDirectories(root, path);
-    }
-    int remove(const QString& root, const QString& path) override { return real_->remove(root, path); }
-
-private:
-    std::shared_ptr<cloud::FolderIo> real_ = cloud::FolderIo::standard();
 };
 
 struct CloudSectionFixture {

@@ -1,5 +1,6 @@
 // The folder cloud: the conformance rules on a temporary folder shared by two
 // devices, and what file-sync tools and the disk do to it.
+#include "support/ForwardingFolderIo.h"
 #include "CloudConformance.h"
 #include "SyncEngineTestSupport.h"
 
@@ -90,29 +91,19 @@ INSTANTIATE_TEST_SUITE_P(FolderCloud, CloudConformance,
                          cloudBackendName);
 
 // Fails the writes of chosen files with an errno; passes the rest on.
-class FaultyFolderIo final : public cloud::FolderIo {
+class FaultyFolderIo final : public ForwardingFolderIo {
 public:
+    FaultyFolderIo() : ForwardingFolderIo(cloud::FolderIo::standard()) {}
     std::function<int(const QString&)> writeFault;
 
-    Listing list(const QString& folder) override { return real_->list(folder); }
-    Stat lstat(const QString& path) override { return real_->lstat(path); }
-    Read read(const QString& path, qint64 maxBytes) override { return real_->read(path, maxBytes); }
     int writeAtomically(const QString& root, const QString& path, const QByteArray& bytes) override
     {
         if (writeFault) {
             if (const int error = writeFault(path))
                 return error;
         }
-        return real_->writeAtomically(root, path, bytes);
+        return inner_->writeAtomically(root, path, bytes);
     }
-    int makeDirectories(const QString& root, const QString& path) override
-    {
-        return real_->makeDirectories(root, path);
-    }
-    int remove(const QString& root, const QString& path) override { return real_->remove(root, path); }
-
-private:
-    std::shared_ptr<cloud::FolderIo> real_ = cloud::FolderIo::standard();
 };
 
 Record folderRecord(const QString& name, qint64 n = 1)

@@ -2,6 +2,7 @@
 // is new since the last one, merging older snapshots only now and then, so
 // each version is rewritten a few times rather than at every compaction;
 // and a deletion, kept for good, stays one short line.
+#include "support/ForwardingFolderIo.h"
 #include "platform/Clock.h"
 #include "platform/FolderCopies.h"
 #include "platform/cloud/FolderCloudDatabase.h"
@@ -24,11 +25,8 @@ const QString kSnapshotsReader = QStringLiteral("0b0b0b0b-0000-4000-8000-0000000
 const ZoneID kSnapshotsZone{QStringLiteral("TavloSessions")};
 
 // Counts the bytes written into snapshots.
-class SnapshotBytes final : public cloud::FolderIo {
+class SnapshotBytes final : public ForwardingFolderIo {
 public:
-    Listing list(const QString& folder) override { return inner_->list(folder); }
-    Stat lstat(const QString& path) override { return inner_->lstat(path); }
-    Read read(const QString& path, qint64 maxBytes) override { return inner_->read(path, maxBytes); }
     int writeAtomically(const QString& root, const QString& path, const QByteArray& bytes) override
     {
         if (path.endsWith(QStringLiteral(".snapshot.jsonl"))) {
@@ -37,17 +35,9 @@ public:
         }
         return inner_->writeAtomically(root, path, bytes);
     }
-    int makeDirectories(const QString& root, const QString& path) override
-    {
-        return inner_->makeDirectories(root, path);
-    }
-    int remove(const QString& root, const QString& path) override { return inner_->remove(root, path); }
 
     qint64 snapshotBytes = 0;
     int snapshots = 0;
-
-private:
-    std::shared_ptr<cloud::FolderIo> inner_ = cloud::FolderIo::unflushed();
 };
 
 Record snapshotRecord(int i)

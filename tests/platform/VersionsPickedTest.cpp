@@ -138,6 +138,8 @@ TEST(VersionsPicked, AReaderBuiltStepByStepEndsAsOneBuiltFromTheFilesAlone)
             writers.back()->setCompactAfterSegments(3);
             ASSERT_TRUE(test::await(writers.back()->saveZones({zone})).ok());
         }
+        // The reader's copy starts with the account and the zone, no file of a device.
+        test::copyWhole(writerCopy.path(), readerCopy.path());
         auto stepwise =
             std::make_shared<FolderCloudDatabase>(readerCopy.path(), QStringLiteral("0d0d0d0d-0000-4000-8000-0000000000d5"),
                                                   clock, test::UnflushedFolderIo::make());
@@ -179,7 +181,8 @@ TEST(VersionsPicked, AReaderBuiltStepByStepEndsAsOneBuiltFromTheFilesAlone)
         QStringList live = holdings.value->live.values();
         live.sort();
         QStringList given;
-        for (auto it = freshView.current().cbegin(); it != freshView.current().cend(); ++it) {
+        const auto current = freshView.current();
+        for (auto it = current.cbegin(); it != current.cend(); ++it) {
             if (it.value() != QLatin1String("deleted"))
                 given.append(it.key());
         }

@@ -1,6 +1,7 @@
 // A deletion made while the change before it is still on its way (its send
 // being packed, its upload in flight) or before another sync folder is
 // chosen: every computer ends without the deleted session or text.
+#include "support/ForwardingFolderIo.h"
 #include "FolderHomes.h"
 
 #include "db/ForwardingWriter.h"
@@ -33,11 +34,8 @@ void turnWhileHeld(bool drainFolder)
 
 // The plain calls of a copy, the next write held on the folder's thread
 // once armed, until the test lets it go.
-class HeldFolderIo final : public cloud::FolderIo {
+class HeldFolderIo final : public ForwardingFolderIo {
 public:
-    Listing list(const QString& folder) override { return inner_->list(folder); }
-    Stat lstat(const QString& path) override { return inner_->lstat(path); }
-    Read read(const QString& path, qint64 maxBytes) override { return inner_->read(path, maxBytes); }
     int writeAtomically(const QString& root, const QString& path, const QByteArray& bytes) override
     {
         if (armed.exchange(false)) {
@@ -46,18 +44,10 @@ public:
         }
         return inner_->writeAtomically(root, path, bytes);
     }
-    int makeDirectories(const QString& root, const QString& path) override
-    {
-        return inner_->makeDirectories(root, path);
-    }
-    int remove(const QString& root, const QString& path) override { return inner_->remove(root, path); }
 
     std::atomic<bool> armed{false};
     TestGate held;
     TestGate released;
-
-private:
-    std::shared_ptr<cloud::FolderIo> inner_ = cloud::FolderIo::unflushed();
 };
 
 // A's and B's copies of one folder; B's folder writes go through `io`.

@@ -69,22 +69,15 @@ TEST(FolderCompactionOrder, TheHistoryStaysLinkedWhateverOrderACompactionArrives
         b.join();
         ASSERT_EQ(b.linkedCount(), kCompactingSmallWorld);
         QSet<QUuid> typedOnB;
-        bool snapshotHere = false;
-        bool oldFilesGone = false;
         for (const CompactionPart part : c.order) {
             SCOPED_TRACE(std::string("after the ") + compactionPartName(part));
             carryPaths(a.folder(), b.folder(), pathsOf(compaction, part));
             if (c.relaunched)
                 b.relaunch();
             b.syncNow();
-            // While the old files are gone and the snapshot is not here, the
-            // folder lacks A's sessions and B unlinks them; once it is here,
-            // they are linked again, and the history is never sent again.
-            snapshotHere = snapshotHere || part == P::snapshot;
-            oldFilesGone = oldFilesGone || part == P::removals;
-            if (snapshotHere || !oldFilesGone) {
-                EXPECT_EQ(b.linkedCount(), b.sessionIds().size());
-            }
+            // No session unlinked, nor the history sent once more: files a
+            // compaction removed hold their records until its snapshot comes.
+            EXPECT_EQ(b.linkedCount(), b.sessionIds().size());
             EXPECT_EQ(b.largestInitialUpload, 0) << "the whole history went up again";
             if (typedOnB.isEmpty())
                 typedOnB.insert(b.typeSession().id);

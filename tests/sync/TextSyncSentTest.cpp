@@ -44,6 +44,10 @@ struct SentFixture : BootedTextSync {
     {
         return engine().state().isPending(cloud::PendingRecordZoneChange::saveRecord(recordId(name)));
     }
+    bool pendingRemoval(const QString& name)
+    {
+        return engine().state().isPending(cloud::PendingRecordZoneChange::deleteRecord(recordId(name)));
+    }
     qsizetype pendingZoneSaves() { return engine().state().pendingDatabaseChanges().size(); }
     bool hasBase(const QString& name) const { return device.service->recordBases().contains(recordId(name)); }
     void send()
@@ -572,7 +576,7 @@ TEST(TextSyncSent, AZoneLostWhileASendIsInFlightIsFilledAgainWithEveryText)
     EXPECT_TRUE(h.service().recordBases().isEmpty());
     EXPECT_TRUE(h.pendingSave(edited.id));
     EXPECT_TRUE(h.pendingSave(untouched.id));
-    EXPECT_TRUE(h.pendingSave(gone.id));
+    EXPECT_TRUE(h.pendingRemoval(gone.id)) << "a deletion goes up as the record's removal";
     EXPECT_TRUE(h.pendingSave(CustomTextCloudCodec::positionRecordName(untouched.id)));
     EXPECT_GT(sentLogLines(h.log, QStringLiteral("Text save failed for ")), 0);
 
@@ -580,10 +584,12 @@ TEST(TextSyncSent, AZoneLostWhileASendIsInFlightIsFilledAgainWithEveryText)
     h.send();
     EXPECT_FALSE(h.service().status().is(cloud::SyncStatus::Case::error));
     EXPECT_TRUE(h.cloud.hasZone(TextSyncHarness::textZone()));
-    h.expectAllInCloud({edited, untouched, gone});
+    h.expectAllInCloud({edited, untouched});
     EXPECT_EQ(h.cloud.record(h.recordId(edited.id))->stringValue(QStringLiteral("name")),
               QStringLiteral("Edited again"));
-    EXPECT_TRUE(h.cloud.record(h.recordId(gone.id))->hasField(QStringLiteral("deletedAt")));
+    EXPECT_FALSE(h.cloud.record(h.recordId(gone.id)));
+    EXPECT_FALSE(h.pendingRemoval(gone.id));
+    EXPECT_FALSE(h.entry(gone.id).needsContentUpload);
 }
 
 TEST(TextSyncSent, AFetchedZoneDeletionOrAUserDeletedZoneFlagsEveryTextForTheNextBoot)

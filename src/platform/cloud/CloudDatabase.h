@@ -101,6 +101,10 @@ struct ZoneHoldings {
     QSet<QString> live;
     QSet<QString> deleted;
     QList<Record> versions;
+    // Live names held only by files that went while what restates them is
+    // still on its way (a compaction's removals before its snapshot): held,
+    // with no version to show for now.
+    QSet<QString> onTheirWay;
 };
 
 struct FailedRecordSave {

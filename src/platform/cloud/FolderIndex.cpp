@@ -59,7 +59,13 @@ qint64 FolderIndex::highestSeq(const QString& device) const
 
 void FolderIndex::addFile(const QString& device, FolderFiles::FileKey key, const FolderFiles::Read& read)
 {
-    File& file = devices_[device].files[key];
+    Device& owner = devices_[device];
+    // Its snapshot, or any later file: the device has moved on past them.
+    if (owner.onTheirWayUpTo > 0 && (key.seq > owner.onTheirWayUpTo || (key.snapshot && key.seq == owner.onTheirWayUpTo))) {
+        owner.onTheirWay.clear();
+        owner.onTheirWayUpTo = 0;
+    }
+    File& file = owner.files[key];
     file.version = read.version;
     file.damaged = read.damaged;
     for (const FolderLine::Parsed& line : read.lines) {
@@ -127,6 +133,25 @@ void FolderIndex::dropFile(const QString& device, FolderFiles::FileKey key)
     deviceIt->second.files.erase(fileIt);
 }
 
+void FolderIndex::noteOnTheirWay(Device& owner, const QString& device, FolderFiles::FileKey key) const
+{
+    const auto file = owner.files.constFind(key);
+    if (file == owner.files.cend())
+        return;
+    for (const auto& [nameText, content] : file->keys) {
+        const Name* held = name(nameText);
+        if (!held)
+            continue;
+        for (const Held& h : held->versions) {
+            if (h.version.stamp.device == device && h.version.content == content && h.files.contains(key)) {
+                owner.onTheirWay.insert(nameText, h.version.deleted);
+                break;
+            }
+        }
+    }
+    owner.onTheirWayUpTo = std::max(owner.onTheirWayUpTo, key.seq);
+}
+
 void FolderIndex::dropDevice(const QString& device)
 {
     const auto found = devices_.find(device);
@@ -185,8 +210,10 @@ void FolderIndex::refresh(FolderIo& io, const QString& zoneFolder, std::atomic<q
         Device& known = devices_[device];
         const QList<FolderFiles::FileKey> before = known.files.keys();
         for (const FolderFiles::FileKey& key : before) {
-            if (!files.files.contains(key))
+            if (!files.files.contains(key)) {
+                noteOnTheirWay(known, device, key);
                 dropFile(device, key);
+            }
         }
         for (auto it = files.files.cbegin(); it != files.files.cend(); ++it) {
             const auto held = known.files.constFind(it.key());

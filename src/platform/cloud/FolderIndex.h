@@ -40,6 +40,11 @@ public:
     };
     struct Device {
         QMap<FolderFiles::FileKey, File> files;
+        // What files of a device still here held before they went, until its
+        // snapshot of them or a later file arrives: a compaction's removals
+        // may come before its snapshot. Name to whether it was a deletion.
+        QHash<QString, bool> onTheirWay;
+        qint64 onTheirWayUpTo = 0;
     };
 
     // Reads what changed in the zone's device folders since the last call:
@@ -70,6 +75,7 @@ private:
     void dropFile(const QString& device, FolderFiles::FileKey key);
     void addFile(const QString& device, FolderFiles::FileKey key, const FolderFiles::Read& read);
     void dropDevice(const QString& device);
+    void noteOnTheirWay(Device& owner, const QString& device, FolderFiles::FileKey key) const;
 
     QHash<QString, Name> names_;
     std::map<QString, Device> devices_;  // ordered by device id

@@ -505,6 +505,22 @@ ZoneHoldings holdings(const Input& in, bool withVersions)
                 held.versions.append(std::move(*record));
         }
     }
+    // This computer's own files that went are lost, not on their way: its
+    // ledger knows what it wrote, and it writes them again.
+    for (const auto& [device, state] : in.index.devices()) {
+        if (device == in.ownDevice)
+            continue;
+        for (auto it = state.onTheirWay.cbegin(); it != state.onTheirWay.cend(); ++it) {
+            if (held.live.contains(it.key()) || held.deleted.contains(it.key()))
+                continue;
+            if (it.value()) {
+                held.deleted.insert(it.key());
+            } else {
+                held.live.insert(it.key());
+                held.onTheirWay.insert(it.key());
+            }
+        }
+    }
     return held;
 }
 
