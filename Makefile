@@ -52,14 +52,20 @@ test: test-build fuzz-build
 # The seeded simulation of computers syncing through one folder
 # (tests/sync/SimWorld.h), over as many seeds as asked: SEEDS seeds from
 # FIRST_SEED, STEPS steps each, JOBS at once. It prints a progress line and
-# each failing seed with its steps, and fails when any seed does.
+# each failing seed with its steps, and fails when any seed does. It runs an
+# optimised build of its own, without sanitizers and with every assertion
+# kept (no NDEBUG, Q_ASSERT forced on); the fixed seeds of make test run in
+# the sanitizer build.
+SIM_BUILD_DIR ?= build-sim
 SEEDS ?= 200
 FIRST_SEED ?= 1
 STEPS ?= 150
 simulate: deps
-	cmake -S . -B $(TEST_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVLO_SANITIZE=ON -DTAVLO_UNITY=$(UNITY)
-	cmake --build $(TEST_BUILD_DIR) -j $(JOBS) --target tavlo_tests_sync
-	scripts/simulate-sync $(TEST_BUILD_DIR)/tests/sync/tavlo_tests_sync $(FIRST_SEED) $(SEEDS) $(STEPS) $(JOBS)
+	cmake -S . -B $(SIM_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		"-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -UNDEBUG -DQT_FORCE_ASSERTS" \
+		-DTAVLO_SANITIZE=OFF -DTAVLO_BUILD_BENCH=OFF -DTAVLO_UNITY=$(UNITY)
+	cmake --build $(SIM_BUILD_DIR) -j $(JOBS) --target tavlo_tests_sync
+	scripts/simulate-sync $(SIM_BUILD_DIR)/tests/sync/tavlo_tests_sync $(FIRST_SEED) $(SEEDS) $(STEPS) $(JOBS)
 
 # The readers of outside input under libFuzzer (clang), in a build of their own.
 fuzz-build: deps
@@ -96,4 +102,4 @@ format-check: deps
 	scripts/check-format
 
 clean:
-	rm -rf $(BUILD_DIR) $(TEST_BUILD_DIR) $(BENCH_BUILD_DIR) $(FUZZ_BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(TEST_BUILD_DIR) $(BENCH_BUILD_DIR) $(FUZZ_BUILD_DIR) $(SIM_BUILD_DIR)

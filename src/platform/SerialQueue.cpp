@@ -55,6 +55,12 @@ void SerialQueue::async(std::function<void()> work)
     wake_.notify_one();
 }
 
+bool SerialQueue::hasWaitingItems()
+{
+    std::lock_guard lock(mutex_);
+    return !items_.empty();
+}
+
 void SerialQueue::sync(const std::function<void()>& work)
 {
     if (isCurrent()) {

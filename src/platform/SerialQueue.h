@@ -46,6 +46,8 @@ public:
     // Waits until everything queued before this call has run.
     void drain() { sync([] {}); }
     bool isCurrent() const;
+    // Whether an item waits that has not started yet.
+    bool hasWaitingItems();
 
     // After `seconds` on `scheduler`, enqueues the work here. The returned
     // handle's cancel() also stops an item that is due but has not started.

@@ -168,6 +168,11 @@ QFuture<void> CustomTextSyncService::sendPendingChanges()
     if (!syncEngine_)
         return cloud::finishedFuture();
     queueWhatTheFolderLacks();
+    // This send carries what was just queued. The kick the queueing armed
+    // would send it again in three seconds, and again for as long as a text
+    // cannot go up; it waits for the next change or Sync Now instead.
+    if (sendKickTask_)
+        sendKickTask_->cancel();
     return finishExchange(cloud::sendAllChanges(*syncEngine_), [](const cloud::CloudError& error) {
         // The status stays: the next kick or pass retries.
         qCWarning(lcCustomTextSync).noquote()

@@ -1,6 +1,7 @@
 // The disk holding this computer's copy of the sync folder fills while
 // sessions and texts change here. Settings says so; once there is room again,
 // Sync Now sends everything that waited, and the other computer gets it.
+// Meanwhile the app does not keep trying on its own.
 #include "FolderHomes.h"
 #include "RoomlessIo.h"
 
@@ -95,6 +96,61 @@ TEST(FullDiskSyncNow, WhatChangedWhileTheDiskWasFullIsSentOnceThereIsRoom)
         EXPECT_EQ(b.sessionIds(), sessionsExpected);
         EXPECT_EQ(b.liveTexts(), textsExpected);
     }
+}
+
+// The copy's writes and new folders, counted, with no room while `full`.
+class CountedRoomlessIo final : public cloud::FolderIo {
+public:
+    Listing list(const QString& folder) override { return inner_.list(folder); }
+    Stat lstat(const QString& path) override { return inner_.lstat(path); }
+    Read read(const QString& path, qint64 maxBytes) override { return inner_.read(path, maxBytes); }
+    int writeAtomically(const QString& root, const QString& path, const QByteArray& bytes) override
+    {
+        ++writes;
+        return inner_.writeAtomically(root, path, bytes);
+    }
+    int makeDirectories(const QString& root, const QString& path) override
+    {
+        ++writes;
+        return inner_.makeDirectories(root, path);
+    }
+    int remove(const QString& root, const QString& path) override { return inner_.remove(root, path); }
+
+    std::atomic<bool>& full = inner_.full;
+    std::atomic<int> writes{0};
+
+private:
+    RoomlessIo inner_;
+};
+
+// A text that cannot go up waits for the next change or Sync Now; it is not
+// packed and written again every few seconds while the disk stays full (each
+// try leaves compressed copies of the text behind for a day).
+TEST(FullDiskSends, ATextThatCannotGoUpWaitsForTheNextChangeInsteadOfBeingTriedEveryFewSeconds)
+{
+    ManualClock clock{1'700'000'000.0};
+    auto io = std::make_shared<CountedRoomlessIo>();
+    FolderHome a(clock, kFullDisk, io);
+    a.chooseFolder();
+    a.switchOn();
+    io->full = true;
+    QString id;
+    a.changeLibrary([&id](CustomTextStore& library) { id = importText(library, QStringLiteral("Waiting")); });
+    ASSERT_EQ(a.library->pendingContentUploadIds(), QStringList{id});
+    const int tried = io->writes;
+    ASSERT_GT(tried, 0) << "the import was never sent";
+
+    // A minute, the background work done between the seconds as in the app.
+    for (int second = 0; second < 60; ++second) {
+        a.scheduler->advance(1);
+        a.settle();
+    }
+    EXPECT_EQ(io->writes - tried, 0) << "the waiting text was written again by itself";
+
+    // Room again: the next change takes it along.
+    io->full = false;
+    a.changeLibrary([&id](CustomTextStore& library) { library.rename(id, QStringLiteral("Sent")); });
+    EXPECT_EQ(a.library->pendingContentUploadIds(), QStringList());
 }
 
 }  // namespace

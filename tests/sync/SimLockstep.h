@@ -88,11 +88,14 @@ public:
     {
         {
             std::lock_guard lock(mutex_);
-            for (auto& [lane, gate] : gates_)
+            for (auto& [lane, gate] : gates_) {
                 gate->released = true;
-            for (auto& [lane, park] : parks_)
+                gate->go.notify_one();
+            }
+            for (auto& [lane, park] : parks_) {
                 park->released = true;
-            changed_.notify_all();
+                park->go.notify_one();
+            }
         }
         drainFreely();
         for (const auto& [lane, queue] : queues_)
@@ -131,6 +134,11 @@ public:
     {
         if (isParked(lane))
             return false;
+        // A computer's queue with nothing behind its gate would only pass
+        // the gate again: it is left closed, as running it would leave it.
+        // (A pool cannot tell what waits in it, so a pool lane always runs.)
+        if (const auto queue = queues_.find(lane); queue != queues_.end() && !queue->second->hasWaitingItems())
+            return true;
         std::shared_ptr<Gate> open;
         {
             std::lock_guard lock(mutex_);
@@ -140,7 +148,7 @@ public:
         {
             std::lock_guard lock(mutex_);
             open->released = true;
-            changed_.notify_all();
+            open->go.notify_one();
         }
         return waitForLane(lane);
     }
@@ -165,8 +173,8 @@ public:
             if (it == parks_.end())
                 return true;
             it->second->released = true;
+            it->second->go.notify_one();
             parks_.erase(it);
-            changed_.notify_all();
         }
         return waitForLane(lane);
     }
@@ -186,8 +194,8 @@ public:
         auto park = std::make_shared<Park>();
         park->what = what;
         parks_[*lane] = park;
-        changed_.notify_all();
-        changed_.wait(lock, [&] { return park->released; });
+        toGui_.notify_all();
+        park->go.wait(lock, [&] { return park->released; });
     }
     // Whether the calling thread is one of the lanes.
     bool onLane() const
@@ -213,13 +221,17 @@ public:
     }
 
 private:
+    // Each waiting thread has a condition of its own, so a hand-off wakes
+    // the one thread it is for, not every lane's.
     struct Gate {
         bool reached = false;
         bool released = false;
+        std::condition_variable go;
     };
     struct Park {
         std::string what;
         bool released = false;
+        std::condition_variable go;
     };
 
     // Every lane's work, all threads at once, until nothing is queued: only
@@ -245,8 +257,8 @@ private:
             std::unique_lock lock(mutex_);
             threads_[lane] = std::this_thread::get_id();
             gate->reached = true;
-            changed_.notify_all();
-            changed_.wait(lock, [&] { return gate->released; });
+            toGui_.notify_all();
+            gate->go.wait(lock, [&] { return gate->released; });
         };
         {
             std::lock_guard lock(mutex_);
@@ -266,7 +278,7 @@ private:
         }
         if (waitForIt) {
             std::unique_lock lock(mutex_);
-            changed_.wait(lock, [&] { return gate->reached; });
+            toGui_.wait(lock, [&] { return gate->reached; });
         }
     }
 
@@ -274,14 +286,15 @@ private:
     {
         std::unique_lock lock(mutex_);
         const std::shared_ptr<Gate> gate = gates_.at(lane);
-        const bool done = changed_.wait_for(lock, kStuckAfter, [&] { return gate->reached || parks_.count(lane); });
+        const bool done = toGui_.wait_for(lock, kStuckAfter, [&] { return gate->reached || parks_.count(lane); });
         if (!done)
             throw LaneStuck("the " + laneName(lane) + " lane neither finished nor parked");
         return gate->reached;
     }
 
     mutable std::mutex mutex_;
-    std::condition_variable changed_;
+    // The GUI thread's wait for a lane to reach its gate or park.
+    std::condition_variable toGui_;
     std::map<Lane, std::shared_ptr<Gate>> gates_;
     std::map<Lane, std::shared_ptr<Park>> parks_;
     std::map<Lane, std::thread::id> threads_;

@@ -19,6 +19,7 @@
 
 #include "customtext/CustomTextEditorModel.h"
 #include "support/SeededRng.h"
+#include "support/TempHome.h"
 
 #include <QString>
 #include <QStringList>
@@ -230,6 +231,10 @@ private:
 
     Options options_;
     Rng rng_;
+    // The seed's own TAVLO_HOME: what its computers put in the temporary
+    // folder (texts on their way to the sync folder) goes with the seed,
+    // not on to the next seed of the process.
+    TempHome home_;
     QTemporaryDir root_;
     std::unique_ptr<Lockstep> lockstep_;
     std::unique_ptr<Carrier> carrier_;
