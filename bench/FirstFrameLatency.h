@@ -5,8 +5,8 @@
 #include "platform/audio/AudioMixer.h"
 #include "platform/audio/SdlAudioDevice.h"
 
-#include <benchmark/benchmark.h>
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>

@@ -14,14 +14,14 @@ namespace tavlo::bench {
 inline QString largeText()
 {
     static const QString text = [] {
-        const QString paragraph = QStringLiteral(
-            "\u201CIt was the best of times,\u201D she said \u2014 and the \uFB01re burned "
-            "on\u2026\r\n"
-            "  The old\u00A0keeper climbed the stairs, trimmed the wick and watched the "
-            "ships\u00AD pass.\r\n"
-            "\u00C9t\u00E9 \u00E0 Paris: caf\u00E9, na\u00EFve, "
-            "\u0434\u043E\u0431\u0440\u044B\u0439 \u0434\u0435\u043D\u044C.\t Done.\r\n"
-            "\r\n");
+        const QString paragraph =
+            QStringLiteral("\u201CIt was the best of times,\u201D she said \u2014 and the \uFB01re burned "
+                           "on\u2026\r\n"
+                           "  The old\u00A0keeper climbed the stairs, trimmed the wick and watched the "
+                           "ships\u00AD pass.\r\n"
+                           "\u00C9t\u00E9 \u00E0 Paris: caf\u00E9, na\u00EFve, "
+                           "\u0434\u043E\u0431\u0440\u044B\u0439 \u0434\u0435\u043D\u044C.\t Done.\r\n"
+                           "\r\n");
         QString out;
         while (out.toUtf8().size() + paragraph.toUtf8().size() <= CustomTextStore::kMaxTextBytes)
             out += paragraph.repeated(256);

@@ -10,10 +10,9 @@ namespace tavlo::bench {
 inline QString wordText(qsizetype length)
 {
     static const QStringList words = {
-        QStringLiteral("the"),    QStringLiteral("quick"),    QStringLiteral("brown"),
-        QStringLiteral("fox"),    QStringLiteral("jumps"),    QStringLiteral("over"),
-        QStringLiteral("lazy"),   QStringLiteral("keyboard"), QStringLiteral("typing"),
-        QStringLiteral("rhythm"), QStringLiteral("practice"), QStringLiteral("a"),
+        QStringLiteral("the"),    QStringLiteral("quick"),  QStringLiteral("brown"),    QStringLiteral("fox"),
+        QStringLiteral("jumps"),  QStringLiteral("over"),   QStringLiteral("lazy"),     QStringLiteral("keyboard"),
+        QStringLiteral("typing"), QStringLiteral("rhythm"), QStringLiteral("practice"), QStringLiteral("a"),
     };
     QString text;
     text.reserve(length + 16);

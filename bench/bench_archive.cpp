@@ -92,8 +92,7 @@ void BM_ArchiveExport(benchmark::State& state)
             while (!done.load()) {
                 const auto start = std::chrono::steady_clock::now();
                 env->pool->write([](Connection& c) { c.execute(QStringLiteral("PRAGMA user_version = 1")); });
-                const double waited =
-                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
                 longestWait = std::max(longestWait, waited);
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             }

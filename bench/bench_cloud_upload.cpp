@@ -92,7 +92,8 @@ struct Computer {
     // The history in data/tavlo.db, opened as the app opens it.
     void openHistory()
     {
-        pool = std::make_shared<DatabasePool>(data.filePath(QStringLiteral("tavlo.db")), DatabaseManager::configuration());
+        pool =
+            std::make_shared<DatabasePool>(data.filePath(QStringLiteral("tavlo.db")), DatabaseManager::configuration());
         DatabaseManager::makeMigrator(Clock::system()).migrate(*pool);
         SessionStore::Dependencies s;
         s.dbProvider = [p = pool]() -> std::shared_ptr<DatabaseWriter> { return p; };
@@ -105,9 +106,8 @@ struct Computer {
 
     qint64 sessionCount() const
     {
-        return pool->read([](Connection& c) {
-            return c.fetchValue(QStringLiteral("SELECT COUNT(*) FROM sessions"))->toInteger();
-        });
+        return pool->read(
+            [](Connection& c) { return c.fetchValue(QStringLiteral("SELECT COUNT(*) FROM sessions"))->toInteger(); });
     }
 
     QTemporaryDir data{bench::benchFolderTemplate(QStringLiteral("tavlo-cloud-bench"))};
@@ -215,7 +215,8 @@ void BM_SecondComputerFirstFetch(benchmark::State& state)
         computer.openHistory();
         GuiGapMonitor gaps;
         computer.service->enable();
-        const auto seconds = runUntil([&] { return isIdle(*computer.service) && computer.sessionCount() == kAllSessions; });
+        const auto seconds =
+            runUntil([&] { return isIdle(*computer.service) && computer.sessionCount() == kAllSessions; });
         if (!seconds) {
             state.SkipWithError("the fetch did not finish");
             return;

@@ -53,8 +53,8 @@ static void BM_EpubExtract(benchmark::State& state)
         book.title = "Generated";
         const QByteArray paragraph = "<p>" + largeText().left(550).toUtf8() + "</p>\n";
         for (int i = 0; i < 200; ++i)
-            book.chapters.append({"c" + QByteArray::number(i) + ".xhtml",
-                                  test::EpubBook::page(paragraph.repeated(40))});
+            book.chapters.append(
+                {"c" + QByteArray::number(i) + ".xhtml", test::EpubBook::page(paragraph.repeated(40))});
         const qsizetype pictures = (30 * 1024 * 1024 - book.archive().size()) / (1 << 20) + 1;
         for (int i = 0; i < pictures; ++i)
             book.extraEntries.append(

@@ -37,7 +37,7 @@ const DiagFields& sessionStart()
         {QStringLiteral("source"), QStringLiteral("keyboard")}, {QStringLiteral("mode"), QStringLiteral("practice")},
         {QStringLiteral("lang"), QStringLiteral("en")},         {QStringLiteral("layout"), QStringLiteral("qwerty_en")},
         {QStringLiteral("ansiIso"), QStringLiteral("ansi")},    {QStringLiteral("duration"), QStringLiteral("30")},
-        {QStringLiteral("content"), QStringLiteral("en_200")}, {QStringLiteral("punct"), QStringLiteral("0")},
+        {QStringLiteral("content"), QStringLiteral("en_200")},  {QStringLiteral("punct"), QStringLiteral("0")},
         {QStringLiteral("num"), QStringLiteral("0")},           {QStringLiteral("caps"), QStringLiteral("1")},
         {QStringLiteral("build"), QStringLiteral("27")},
     };

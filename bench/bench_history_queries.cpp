@@ -103,8 +103,7 @@ void timeReadWithAllThreads(benchmark::State& state, F&& fn)
     const double before = processCpuMs();
     for (auto _ : state)
         benchmark::DoNotOptimize(fn());
-    state.counters["cpu_all_ms"] =
-        benchmark::Counter((processCpuMs() - before) / double(state.iterations()));
+    state.counters["cpu_all_ms"] = benchmark::Counter((processCpuMs() - before) / double(state.iterations()));
 }
 
 template <typename F>
@@ -130,17 +129,15 @@ void BM_FilteredPage(benchmark::State& state)
                        .toStdString());
     timeRead(state, [&] {
         const auto page = inRead([&](Connection& c) {
-            return env().store->fetchFilteredSessions(c, mode, std::nullopt, std::nullopt, std::nullopt,
-                                                        std::nullopt, std::nullopt, false, column, 25, offset);
+            return env().store->fetchFilteredSessions(c, mode, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                                      std::nullopt, false, column, 25, offset);
         });
         if (page.size() != 25)
             state.SkipWithError("short page");
         return page.size();
     });
 }
-BENCHMARK(BM_FilteredPage)
-    ->ArgsProduct({{0, 1, 2, 3, 4}, {0, 10'000}, {0, 1}})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilteredPage)->ArgsProduct({{0, 1, 2, 3, 4}, {0, 10'000}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 // A learn stage's page: its rows are picked by the stage the course reads
 // (index and phase id) in the learn track's index.
@@ -150,9 +147,11 @@ void BM_LearnStagePage(benchmark::State& state)
     state.SetLabel(QStringLiteral("stage %1").arg(stage).toStdString());
     timeRead(state, [&] {
         return inRead([&](Connection& c) {
-            return env().store->fetchFilteredSessions(c, SessionModeFilter::learn, std::nullopt, std::nullopt, stage,
-                                                        std::nullopt, std::nullopt, false, SortColumn::date, 25, 0);
-        }).size();
+                   return env().store->fetchFilteredSessions(c, SessionModeFilter::learn, std::nullopt, std::nullopt,
+                                                             stage, std::nullopt, std::nullopt, false, SortColumn::date,
+                                                             25, 0);
+               })
+            .size();
     });
 }
 BENCHMARK(BM_LearnStagePage)->Arg(5)->Arg(16)->Unit(benchmark::kMillisecond);
@@ -222,8 +221,8 @@ QList<MapSplitRow> statsRowsDecoding(int maps)
                                          "       wordSetId, language, layoutId, learnGroupIndex, incorrectChars,\n")
                               + mapColumns
                               + QStringLiteral("\nFROM sessions WHERE profileId = ? AND wpm > 0\n"
-                                         "AND COALESCE(cancelled, 0) = 0\n"
-                                         "ORDER BY date DESC\nLIMIT ?"),
+                                               "AND COALESCE(cancelled, 0) = 0\n"
+                                               "ORDER BY date DESC\nLIMIT ?"),
                           {QString::fromLatin1(bench::kMainProfile), env().store->statsRowLimit()});
     });
     return ParallelRows::decode<MapSplitRow>(rows, [maps](const Row& row) {
@@ -295,9 +294,8 @@ BENCHMARK(BM_TotalTimeOnDay)->Unit(benchmark::kMillisecond);
 
 void BM_SessionCountOnDay(benchmark::State& state)
 {
-    timeRead(state, [&] {
-        return inRead([](Connection& c) { return env().store->sessionCountOnDay(c, env().today); });
-    });
+    timeRead(state,
+             [&] { return inRead([](Connection& c) { return env().store->sessionCountOnDay(c, env().today); }); });
 }
 BENCHMARK(BM_SessionCountOnDay)->Unit(benchmark::kMillisecond);
 
@@ -314,9 +312,10 @@ void BM_PracticeBest(benchmark::State& state)
     const QString excluded = QStringLiteral("00000000-0000-4000-8000-000000000000");
     timeRead(state, [&] {
         return inRead([&](Connection& c) {
-            return env().store->fetchPracticeBest(c, QStringLiteral("en"), 60, QStringLiteral("qwerty_en"),
-                                                    QStringLiteral("en_1k"), excluded, env().today);
-        }).wpm;
+                   return env().store->fetchPracticeBest(c, QStringLiteral("en"), 60, QStringLiteral("qwerty_en"),
+                                                         QStringLiteral("en_1k"), excluded, env().today);
+               })
+            .wpm;
     });
 }
 BENCHMARK(BM_PracticeBest)->Unit(benchmark::kMillisecond);
@@ -325,9 +324,10 @@ void BM_LearnStageBest(benchmark::State& state)
 {
     timeRead(state, [&] {
         return inRead([](Connection& c) {
-            return env().store->fetchLearnStageBest(c, QStringLiteral("en"), QStringLiteral("qwerty_en"), 5,
-                                                      env().today);
-        }).has_value();
+                   return env().store->fetchLearnStageBest(c, QStringLiteral("en"), QStringLiteral("qwerty_en"), 5,
+                                                           env().today);
+               })
+            .has_value();
     });
 }
 BENCHMARK(BM_LearnStageBest)->Unit(benchmark::kMillisecond);
@@ -335,7 +335,8 @@ BENCHMARK(BM_LearnStageBest)->Unit(benchmark::kMillisecond);
 // The statistics window's figures.
 void BM_SummaryStats(benchmark::State& state)
 {
-    timeRead(state, [&] { return inRead([](Connection& c) { return env().store->fetchSummaryStats(c); }).totalSessions; });
+    timeRead(state,
+             [&] { return inRead([](Connection& c) { return env().store->fetchSummaryStats(c); }).totalSessions; });
 }
 BENCHMARK(BM_SummaryStats)->Unit(benchmark::kMillisecond);
 
@@ -411,7 +412,8 @@ qsizetype trackStageResultCount()
 void BM_LearnRebuildReads(benchmark::State& state)
 {
     timeReadWithAllThreads(state, [&] {
-        const qsizetype n = readLearnTrackFold(*env().store, QStringLiteral("en"), QStringLiteral("qwerty_en")).sessions;
+        const qsizetype n =
+            readLearnTrackFold(*env().store, QStringLiteral("en"), QStringLiteral("qwerty_en")).sessions;
         return n + trackStageResultCount();
     });
 }
@@ -422,7 +424,8 @@ BENCHMARK(BM_LearnRebuildReads)->Unit(benchmark::kMillisecond);
 void BM_LearnRebuildReadsAsEntries(benchmark::State& state)
 {
     timeReadWithAllThreads(state, [&] {
-        const qsizetype n = env().store->fetchLearnRebuildRows(QStringLiteral("en"), QStringLiteral("qwerty_en")).size();
+        const qsizetype n =
+            env().store->fetchLearnRebuildRows(QStringLiteral("en"), QStringLiteral("qwerty_en")).size();
         return n + trackStageResultCount();
     });
 }

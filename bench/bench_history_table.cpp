@@ -20,8 +20,8 @@ using namespace tavlo;
 namespace {
 
 const QList<SessionColumn> kBenchColumns = {
-    SessionColumn::date,     SessionColumn::mode,  SessionColumn::session,     SessionColumn::drill,
-    SessionColumn::language, SessionColumn::stars, SessionColumn::speed,       SessionColumn::accuracy,
+    SessionColumn::date,     SessionColumn::mode,        SessionColumn::session,  SessionColumn::drill,
+    SessionColumn::language, SessionColumn::stars,       SessionColumn::speed,    SessionColumn::accuracy,
     SessionColumn::typos,    SessionColumn::consistency, SessionColumn::topTypos, SessionColumn::chevron};
 
 QList<SessionSummary> benchRows(int count)

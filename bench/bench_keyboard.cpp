@@ -70,8 +70,7 @@ LogicalKeyboardLayout fourLevelLayout()
 
 void BM_BuildResolver(benchmark::State& state)
 {
-    const LogicalKeyboardLayout layout =
-        state.range(0) ? fourLevelLayout() : LogicalKeyboardLayout::builtIn();
+    const LogicalKeyboardLayout layout = state.range(0) ? fourLevelLayout() : LogicalKeyboardLayout::builtIn();
     qsizetype entries = 0;
     for (auto _ : state) {
         const CharacterResolver resolver(layout);
@@ -93,8 +92,8 @@ void BM_Keystroke(benchmark::State& state)
     ManualScheduler scheduler(clock);
     KeyboardViewModel model(scheduler);
     const CharacterResolver resolver(fourLevelLayout());
-    const QStringList text = text::graphemes(QString::fromUtf8(
-        "The quick Brown fox jumps over the lazy Dog, \u00E0 la fa\u00E7on ~ ^ \u00A1Vamos! 42 "));
+    const QStringList text = text::graphemes(
+        QString::fromUtf8("The quick Brown fox jumps over the lazy Dog, \u00E0 la fa\u00E7on ~ ^ \u00A1Vamos! 42 "));
     QList<quint16> keys;
     for (const QString& c : text)
         keys.append(resolver.reverseEntry(c) ? resolver.reverseEntry(c)->keyCode : quint16(0));

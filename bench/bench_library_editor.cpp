@@ -13,8 +13,8 @@
 #include "customtext/views/CustomTextEditorView.h"
 #include "customtext/views/PlainTextEditor.h"
 #include "platform/Background.h"
-#include "platform/Scheduler.h"
 #include "platform/JobRunner.h"
+#include "platform/Scheduler.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

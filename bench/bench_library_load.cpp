@@ -24,8 +24,8 @@ namespace {
 // `words` words of three to nine letters, as prose is.
 QByteArray wordsOf(qint64 words, int seed)
 {
-    static const char* const kWords[] = {"lighthouse", "keeper", "the", "of", "harbour", "evening",
-                                         "and", "quietly", "storm", "window", "across", "salt"};
+    static const char* const kWords[] = {"lighthouse", "keeper",  "the",   "of",     "harbour", "evening",
+                                         "and",        "quietly", "storm", "window", "across",  "salt"};
     QByteArray bytes;
     bytes.reserve(words * 7);
     for (qint64 i = 0; i < words; ++i) {

@@ -54,10 +54,7 @@ struct Rig {
         chart->render(&image);
     }
 
-    double xOf(qsizetype i) const
-    {
-        return chart->chartGeometry().x(static_cast<double>(i));
-    }
+    double xOf(qsizetype i) const { return chart->chartGeometry().x(static_cast<double>(i)); }
 };
 
 void BM_ColdChart(benchmark::State& state)

@@ -32,7 +32,8 @@ struct StoreOnFile {
                   ? QDir::tempPath() + QStringLiteral("/tavlo-bench-XXXXXX")
                   : qEnvironmentVariable("TAVLO_BENCH_DIR") + QStringLiteral("/tavlo-bench-XXXXXX"))
     {
-        pool = std::make_shared<DatabasePool>(dir.filePath(QStringLiteral("tavlo.db")), DatabaseManager::configuration());
+        pool =
+            std::make_shared<DatabasePool>(dir.filePath(QStringLiteral("tavlo.db")), DatabaseManager::configuration());
         DatabaseManager::makeMigrator(Clock::system()).migrate(*pool);
         SessionStore::Dependencies d;
         d.dbProvider = [p = pool] { return p; };
@@ -75,9 +76,8 @@ void BM_CommitOnly(benchmark::State& state)
 {
     StoreOnFile s;
     for (auto _ : state) {
-        s.pool->write([](Connection& c) {
-            SessionStore::recordTombstone(QUuid::createUuid(), Clock::system().now(), c);
-        });
+        s.pool->write(
+            [](Connection& c) { SessionStore::recordTombstone(QUuid::createUuid(), Clock::system().now(), c); });
     }
 }
 BENCHMARK(BM_CommitOnly)->Unit(benchmark::kMillisecond)->UseRealTime();

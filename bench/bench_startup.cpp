@@ -105,14 +105,25 @@ public:
             static const bool traceAll = qEnvironmentVariableIntValue("TAVLO_BENCH_TRACE") > 1;
             if (traceAll && countingFrames && object->isWidgetType()) {
                 switch (event->type()) {
-                case QEvent::Resize: case QEvent::Move: case QEvent::Show: case QEvent::Hide: case QEvent::FontChange:
-                case QEvent::ApplicationFontChange: case QEvent::StyleChange: case QEvent::PaletteChange:
-                case QEvent::ApplicationPaletteChange: case QEvent::LayoutRequest: case QEvent::ThemeChange:
-                case QEvent::UpdateRequest: case QEvent::LanguageChange: case QEvent::Polish:
+                case QEvent::Resize:
+                case QEvent::Move:
+                case QEvent::Show:
+                case QEvent::Hide:
+                case QEvent::FontChange:
+                case QEvent::ApplicationFontChange:
+                case QEvent::StyleChange:
+                case QEvent::PaletteChange:
+                case QEvent::ApplicationPaletteChange:
+                case QEvent::LayoutRequest:
+                case QEvent::ThemeChange:
+                case QEvent::UpdateRequest:
+                case QEvent::LanguageChange:
+                case QEvent::Polish:
                     std::fprintf(stderr, "\n  %lld ms event %d to %s", static_cast<long long>(sinceMain->elapsed()),
                                  int(event->type()), object->metaObject()->className());
                     break;
-                default: break;
+                default:
+                    break;
                 }
             }
             return false;
@@ -185,8 +196,7 @@ private:
 // A key as the window system delivers it: to the main window's QWindow,
 // with the native code of the key, so it runs the app's own key path
 // (monitor, lighting, click, the engine).
-void sendNativeKey(tavlo::AppComposition& composition, std::optional<quint16> keyCode, int qtKey,
-                   const QString& text)
+void sendNativeKey(tavlo::AppComposition& composition, std::optional<quint16> keyCode, int qtKey, const QString& text)
 {
     const std::optional<quint32> evdev = keyCode ? tavlo::NativeKeyMap::evdevForKeyCode(*keyCode) : std::nullopt;
     const quint32 scanCode = evdev ? *evdev + 8 : 0;
@@ -204,8 +214,8 @@ void typeKey(tavlo::AppComposition& composition, const QString& character)
     const tavlo::KeyboardLayoutDefinition& layout =
         composition.app().sessionCoordinator()->keyboardViewModel().layout();
     const QSet<quint16> codes = character == u" " ? QSet<quint16>{kSpaceKeyCode} : layout.keyCodes({character});
-    sendNativeKey(composition, codes.isEmpty() ? std::nullopt : std::optional<quint16>(*codes.begin()),
-                  Qt::Key_unknown, character);
+    sendNativeKey(composition, codes.isEmpty() ? std::nullopt : std::optional<quint16>(*codes.begin()), Qt::Key_unknown,
+                  character);
 }
 
 // Runs the event loop as exec() does, asleep while nothing is to be done,

@@ -499,17 +499,16 @@ void BM_TrendsYearReload(benchmark::State& state)
         QCoreApplication::sendPostedEvents();
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < 100; ++i) {
-            sink += static_cast<double>(trends.activeDays() + trends.avgActiveDays()) + trends.totalTime() +
-                    trends.prevTotalTime() + trends.avgTimePerDay() + trends.prevAvgTimePerDay() +
-                    trends.avgTimePerDayDelta().value_or(0) + static_cast<double>(trends.scoreDelta().value_or(0)) +
-                    static_cast<double>(trends.rankLetter().value_or(QString()).size());
+            sink += static_cast<double>(trends.activeDays() + trends.avgActiveDays()) + trends.totalTime()
+                    + trends.prevTotalTime() + trends.avgTimePerDay() + trends.prevAvgTimePerDay()
+                    + trends.avgTimePerDayDelta().value_or(0) + static_cast<double>(trends.scoreDelta().value_or(0))
+                    + static_cast<double>(trends.rankLetter().value_or(QString()).size());
         }
         readSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     benchmark::DoNotOptimize(sink);
     // The share of the 100 reads in each iteration.
-    state.counters["reads_ms"] =
-        benchmark::Counter(readSeconds * 1000.0, benchmark::Counter::kAvgIterations);
+    state.counters["reads_ms"] = benchmark::Counter(readSeconds * 1000.0, benchmark::Counter::kAvgIterations);
     state.counters["sessions"] = static_cast<double>(trends.sessions().size());
     state.counters["previous"] = static_cast<double>(trends.prevSessions().size());
     reportPeak(state);
@@ -520,7 +519,6 @@ BENCHMARK(BM_TrendsYearReload)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    return bench::runFixtureBenchmarks(argc, argv, "bench_stats", kFixtureSessions, [](const QString& folder) {
-        g_fixtureFolder = folder;
-    });
+    return bench::runFixtureBenchmarks(argc, argv, "bench_stats", kFixtureSessions,
+                                       [](const QString& folder) { g_fixtureFolder = folder; });
 }

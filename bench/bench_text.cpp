@@ -78,9 +78,9 @@ static void BM_DrillChunk(benchmark::State& state)
     LearnTextGenerator generator(learn);
     const LearnGenerationContext context = stageNineContext(learn);
     const QStringList groupLetters = Curriculum::groupLetters(kStage, learn.currentLanguage());
-    const QStringList pool = LearnTextGenerator::buildWordPool(
-        *provider, learn.currentLanguage(), kStage, learn.unlockedLetters(),
-        QSet<QString>(groupLetters.begin(), groupLetters.end()));
+    const QStringList pool =
+        LearnTextGenerator::buildWordPool(*provider, learn.currentLanguage(), kStage, learn.unlockedLetters(),
+                                          QSet<QString>(groupLetters.begin(), groupLetters.end()));
     generator.generateDrillText(pool, LearnTextGenerator::kWordsPerChunk, context);
     for (auto _ : state) {
         const QString chunk = generator.generateDrillText(pool, LearnTextGenerator::kWordsPerChunk, context);

@@ -96,7 +96,8 @@ void BM_CustomTextPiece(benchmark::State& state)
 {
     Rig rig(QStringLiteral("en"), QStringLiteral("qwerty_en"), QStringLiteral("en_1k"));
     const QString cleaned = CustomTextCleaner::clean(bench::largeText(), {});
-    const CustomText text = rig.texts.commitImport(CustomTextStore::prepareTextImport(QStringLiteral("Large"), cleaned));
+    const CustomText text =
+        rig.texts.commitImport(CustomTextStore::prepareTextImport(QStringLiteral("Large"), cleaned));
     rig.coordinator->appViewModel()->setSelectedWordSetId(text.id);
     auto generator = rig.coordinator->makeTextGenerator();
     qint64 characters = 0;

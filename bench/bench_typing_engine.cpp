@@ -53,8 +53,8 @@ void BM_TypeThroughText(benchmark::State& state)
         clock.advance(0.09);
         // One keystroke in 20 is wrong, so the error maps are exercised too.
         const bool miss = ++keystroke % 20 == 0;
-        benchmark::DoNotOptimize(engine.typeCharacter(
-            miss ? wrong : engine.characters().at(engine.currentIndex()).character));
+        benchmark::DoNotOptimize(
+            engine.typeCharacter(miss ? wrong : engine.characters().at(engine.currentIndex()).character));
     }
     state.SetItemsProcessed(state.iterations());
     state.counters["textLength"] = static_cast<double>(engine.characters().size());

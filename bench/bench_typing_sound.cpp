@@ -15,8 +15,8 @@
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
-#include <benchmark/benchmark.h>
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <cstdlib>
 
 using namespace tavlo;
@@ -37,9 +37,9 @@ struct LoadedService {
 
     explicit LoadedService(AudioMixer& mixer)
     {
-        service = std::make_unique<TypingSoundService>(TypingSoundServices{
-            &defaults, &scheduler, AudioEngine::create(mixer), nullptr, &cache,
-            [](std::function<void()> job) { job(); }});
+        service = std::make_unique<TypingSoundService>(TypingSoundServices{&defaults, &scheduler,
+                                                                           AudioEngine::create(mixer), nullptr, &cache,
+                                                                           [](std::function<void()> job) { job(); }});
         for (int i = 0; i < 4; ++i)
             QCoreApplication::sendPostedEvents();
     }
@@ -83,8 +83,7 @@ void BM_KeyDownToFirstFrame(benchmark::State& state)
     const auto first = std::find_if(samples.begin(), samples.end(), [](float s) { return s != 0.0f; });
     const qsizetype onset = (first - samples.begin()) / space.channelCount();
     bench::measureFirstFrameLatency(
-        state, mixer, sdl, onset, [&] { loaded.service->stopPreview(); },
-        [&] { loaded.service->playKeyDown(kSpace); });
+        state, mixer, sdl, onset, [&] { loaded.service->stopPreview(); }, [&] { loaded.service->playKeyDown(kSpace); });
     loaded.service->engine().stop();
     mixer.closeDevice();
 }

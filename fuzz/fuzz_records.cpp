@@ -67,7 +67,6 @@
 #include "sync/SessionCloudCodec.h"
 
 #include <QCoreApplication>
-#include <QThreadPool>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -76,6 +75,7 @@
 #include <QLocale>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTimeZone>
 #include <cstddef>
 #include <cstdint>
@@ -359,8 +359,7 @@ void readEverything(World& w)
         || !(practice.avgAccuracy >= 0 && practice.avgAccuracy <= SessionLimits::kPercent))
         __builtin_trap();  // a practice figure no typist reaches
     // The keyboard heat maps: a percent per key, and counts that saturate.
-    for (const QMap<QString, double>* percents :
-         {&practice.accuracyByLetter, &computed.learnAccuracyByLetter}) {
+    for (const QMap<QString, double>* percents : {&practice.accuracyByLetter, &computed.learnAccuracyByLetter}) {
         for (const double value : *percents) {
             if (!(value >= 0 && value <= SessionLimits::kPercent))
                 __builtin_trap();

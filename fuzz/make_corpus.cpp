@@ -36,8 +36,9 @@ const QByteArray kProse = "The keeper climbed the narrow stairs, trimmed the wic
 QList<std::pair<QString, QByteArray>> xhtmlSeeds()
 {
     return {
-        {"blocks.xhtml", EpubBook::page("<h1>One</h1><p>" + kProse + "</p><div>a<br/>b</div><ul><li>x</li></ul>"
-                                        "<script>var a = 1;</script><svg><text>s</text></svg><hr/>")},
+        {"blocks.xhtml", EpubBook::page("<h1>One</h1><p>" + kProse
+                                        + "</p><div>a<br/>b</div><ul><li>x</li></ul>"
+                                          "<script>var a = 1;</script><svg><text>s</text></svg><hr/>")},
         {"entities.xhtml", EpubBook::page("<p>&nbsp;&mdash;&#8217;&#x1F600;&#60;br/&#62;&#xD800;&#1114112;</p>")},
         {"external-dtd.xhtml", "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.1//EN\" "
                                "\"http://www.w3.org/TR/xhtml11/DTD/xhtml11.dtd\"><html><p>a&trade;b</p></html>"},
@@ -64,7 +65,8 @@ QList<std::pair<QString, QByteArray>> epubSeeds()
     QList<std::pair<QString, QByteArray>> seeds;
     EpubBook book;
     book.title = "Seed";
-    book.chapters = {{"one.xhtml", xhtmlSeeds()[0].second}, {"two.xhtml", xhtmlSeeds()[1].second},
+    book.chapters = {{"one.xhtml", xhtmlSeeds()[0].second},
+                     {"two.xhtml", xhtmlSeeds()[1].second},
                      {"three.html", xhtmlSeeds()[4].second, "text/html"}};
     seeds.append({"book.epub", book.archive()});
 
@@ -240,17 +242,23 @@ QList<std::pair<QString, QByteArray>> recordSeeds()
     // Rows of an archive's history with columns the app never writes.
     seeds.append({"archive-columns.records",
                   chunk('a', sessionJson(learn)) + chunk('c', QByteArray("\x06\x02n/a"))
-                      + chunk('c', QByteArray("\x03\x05" "9223372036854775807"))
+                      + chunk('c', QByteArray("\x03\x05"
+                                              "9223372036854775807"))
                       + chunk('c', QByteArray("\x17\x03{\"e\":-5,\"") + QByteArray(200, 'k') + "\":3}")
                       + chunk('c', QByteArray("\x18\x03{\"e\":1e308}")) + chunk('a', sessionJson(practice))});
     // Text records with values past their shapes.
-    seeds.append({"text.records",
-                  chunk('t', "{\"name\":\"" + QByteArray(300, 'n') + "\",\"wordCount\":-5,\"byteSize\":1e308,"
-                             "\"languageCode\":\"" + QByteArray(40, 'x') + "\",\"updatedAt\":{\"date\":9e15},"
-                             "\"cleanedAsset\":{\"asset\":\"The keeper climbed the stairs.\"},\"schemaVersion\":1}")
-                      + chunk('p', "{\"recordName\":\"pos_5B2C7E3A-1F0D-4C8E-9A6B-2D3E4F5A6B7C\","
-                                   "\"cursorIndex\":9223372036854775807,\"cursorUpdatedAt\":{\"date\":-62135596800000},"
-                                   "\"startMode\":\"" + QByteArray(64, 's') + "\"}")});
+    seeds.append(
+        {"text.records",
+         chunk('t', "{\"name\":\"" + QByteArray(300, 'n')
+                        + "\",\"wordCount\":-5,\"byteSize\":1e308,"
+                          "\"languageCode\":\""
+                        + QByteArray(40, 'x')
+                        + "\",\"updatedAt\":{\"date\":9e15},"
+                          "\"cleanedAsset\":{\"asset\":\"The keeper climbed the stairs.\"},\"schemaVersion\":1}")
+             + chunk('p', "{\"recordName\":\"pos_5B2C7E3A-1F0D-4C8E-9A6B-2D3E4F5A6B7C\","
+                          "\"cursorIndex\":9223372036854775807,\"cursorUpdatedAt\":{\"date\":-62135596800000},"
+                          "\"startMode\":\""
+                              + QByteArray(64, 's') + "\"}")});
     // The files a user or another computer hands over, with the values
     // the app once took as stated.
     QHash<QString, QVariant> settings;
@@ -265,10 +273,9 @@ QList<std::pair<QString, QByteArray>> recordSeeds()
 
     // Four texts (their ids as fuzz_records names them) whose index states
     // other counts and positions than their words.
-    const char* const ids[] = {"custom_5B2C7E3A-1F0D-4C8E-9A6B-2D3E4F5A6B7C",
-                               "custom_00000000-0000-4000-8000-000000000001",
-                               "custom_00000000-0000-4000-8000-000000000002",
-                               "custom_00000000-0000-4000-8000-000000000003"};
+    const char* const ids[] = {
+        "custom_5B2C7E3A-1F0D-4C8E-9A6B-2D3E4F5A6B7C", "custom_00000000-0000-4000-8000-000000000001",
+        "custom_00000000-0000-4000-8000-000000000002", "custom_00000000-0000-4000-8000-000000000003"};
     const qint64 stated[][3] = {{0, 0, 60}, {60, 0, 3}, {qint64(1) << 62, qint64(1) << 62, 80}, {-5, -9, 70}};
     QJsonArray index;
     QByteArray files;

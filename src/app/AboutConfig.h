@@ -11,13 +11,13 @@ namespace tavlo {
 // configuration, its two credit lines looked up once, in the interface
 // language in force when it is built.
 struct AboutConfig {
-    QString appName;                  // BundleInfo::appName()
-    QString author;                   // "By <author>"
-    QString madeInLabel;              // "Made in <flag>"; empty: hidden
-    std::optional<QUrl> websiteURL;   // none: no web-page button
-    QString supportEmail;             // empty: no e-mail button
-    std::optional<QUrl> privacyURL;   // none: no privacy link
-    std::optional<QUrl> termsURL;     // none: no terms link
+    QString appName;                 // BundleInfo::appName()
+    QString author;                  // "By <author>"
+    QString madeInLabel;             // "Made in <flag>"; empty: hidden
+    std::optional<QUrl> websiteURL;  // none: no web-page button
+    QString supportEmail;            // empty: no e-mail button
+    std::optional<QUrl> privacyURL;  // none: no privacy link
+    std::optional<QUrl> termsURL;    // none: no terms link
 
     AboutConfig();
 

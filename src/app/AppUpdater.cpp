@@ -71,17 +71,18 @@ UpdateFeedParse parseUpdateFeed(const QByteArray& xml)
             } else if (item && name == QLatin1String("title")) {
                 item->title = reader.readElementText(QXmlStreamReader::SkipChildElements).trimmed();
             } else if (item && name == QLatin1String("link")) {
-                item->link = QUrl(reader.readElementText(QXmlStreamReader::SkipChildElements).trimmed(),
-                                  QUrl::StrictMode);
+                item->link =
+                    QUrl(reader.readElementText(QXmlStreamReader::SkipChildElements).trimmed(), QUrl::StrictMode);
             } else if (item && name == QLatin1String("build")) {
                 bool ok = false;
-                const qint64 build = reader.readElementText(QXmlStreamReader::SkipChildElements).trimmed().toLongLong(&ok);
+                const qint64 build =
+                    reader.readElementText(QXmlStreamReader::SkipChildElements).trimmed().toLongLong(&ok);
                 item->build = ok && build >= 0 ? build : -1;
             }
         } else if (reader.isEndElement() && reader.name() == QLatin1String("item") && item) {
             // A release page we would open must be https.
-            if (!item->title.isEmpty() && isSecure(item->link) && item->build >= 0 &&
-                (!parse.newest || item->build > parse.newest->build))
+            if (!item->title.isEmpty() && isSecure(item->link) && item->build >= 0
+                && (!parse.newest || item->build > parse.newest->build))
                 parse.newest = *item;
             item.reset();
         }
@@ -95,8 +96,7 @@ UpdateFeedParse parseUpdateFeed(const QByteArray& xml)
     return parse;
 }
 
-AppUpdater::AppUpdater(Dependencies dependencies, QObject* parent)
-    : QObject(parent), deps_(std::move(dependencies))
+AppUpdater::AppUpdater(Dependencies dependencies, QObject* parent) : QObject(parent), deps_(std::move(dependencies))
 {
     if (!deps_.defaults)
         deps_.defaults = &Setting::standardStore();

@@ -18,10 +18,10 @@ class UserDefaults;
 struct UpdateCheckResult {
     enum class Kind { noFeed, available, upToDate, failed };
     Kind kind = Kind::noFeed;
-    QString title;    // available: the release's title ("2.2")
-    QUrl link;        // available: its https release page
-    qint64 build = 0; // available: its build number
-    QString reason;   // failed: why
+    QString title;     // available: the release's title ("2.2")
+    QUrl link;         // available: its https release page
+    qint64 build = 0;  // available: its build number
+    QString reason;    // failed: why
 
     // "Tavlo 2.2 is available.", "Tavlo is up to date.", …
     QString message() const;
@@ -56,14 +56,13 @@ struct UpdateFeedResponse {
     QString error;
     bool tooLarge = false;
 };
-using UpdateFeedFetch =
-    std::function<void(const QUrl& url, std::function<void(const UpdateFeedResponse&)> done)>;
+using UpdateFeedFetch = std::function<void(const QUrl& url, std::function<void(const UpdateFeedResponse&)> done)>;
 
 // What the updater is built with; each missing one is the app's own.
 struct AppUpdaterDependencies {
-    UserDefaults* defaults = nullptr;       // Setting::standardStore()
-    UpdateFeedFetch fetch{};                // AppUpdater::fetchOverNetwork
-    std::function<qint64()> currentBuild{}; // currentAppBuildNumber (model/SharedValues.h)
+    UserDefaults* defaults = nullptr;        // Setting::standardStore()
+    UpdateFeedFetch fetch{};                 // AppUpdater::fetchOverNetwork
+    std::function<qint64()> currentBuild{};  // currentAppBuildNumber (model/SharedValues.h)
 };
 
 // Checks for a newer release, only when asked (Check for Updates…). On this

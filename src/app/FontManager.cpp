@@ -98,9 +98,8 @@ int registerBundledFonts(const Registration& registration)
         }
         if (registration(path) < 0) {
             // The font database gives no reason for a refusal.
-            qCCritical(lcFontManager).noquote()
-                << QStringLiteral("Failed to register font %1: %2")
-                       .arg(file.fileName(), privatePayload(QStringLiteral("unknown")));
+            qCCritical(lcFontManager).noquote() << QStringLiteral("Failed to register font %1: %2")
+                                                       .arg(file.fileName(), privatePayload(QStringLiteral("unknown")));
             continue;
         }
         registeredPaths().insert(path);
@@ -114,32 +113,33 @@ QString warmUpCharacters()
     return QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.,!?;:()\"'-\u00BF\u00A1");
 }
 
-void prewarmGlyphs(Jobs& owner, double pixelSize, std::optional<JobRunner> runner,
-                   std::function<void(int drawn)> drawn)
+void prewarmGlyphs(Jobs& owner, double pixelSize, std::optional<JobRunner> runner, std::function<void(int drawn)> drawn)
 {
     const int size = qMax(1, qRound(pixelSize));
     // Utility work: behind whatever else waits in the pool.
-    owner.start(QStringLiteral("prewarm glyphs"), {.priority = TaskPriority::utility, .runner = std::move(runner)},
-                [size, drawn = std::move(drawn)] {
-        const QString text = warmUpCharacters();
-        int count = 0;
-        int emphasised = 0;
-        for (TypingFont font : TypingFont::allCases()) {
-            if (font == TypingFont::systemMono)
-                continue;
-            draw(faceOrFixed(font.regularFaceName(), size), text);
-            ++count;
-            // The first four fonts have an emphasis face; OpenDyslexic, the
-            // fifth, has none.
-            if (emphasised < 4) {
-                draw(faceOrFixed(font.boldFaceName(), size), text);
+    owner.start(
+        QStringLiteral("prewarm glyphs"), {.priority = TaskPriority::utility, .runner = std::move(runner)},
+        [size, drawn = std::move(drawn)] {
+            const QString text = warmUpCharacters();
+            int count = 0;
+            int emphasised = 0;
+            for (TypingFont font : TypingFont::allCases()) {
+                if (font == TypingFont::systemMono)
+                    continue;
+                draw(faceOrFixed(font.regularFaceName(), size), text);
                 ++count;
-                ++emphasised;
+                // The first four fonts have an emphasis face; OpenDyslexic, the
+                // fifth, has none.
+                if (emphasised < 4) {
+                    draw(faceOrFixed(font.boldFaceName(), size), text);
+                    ++count;
+                    ++emphasised;
+                }
             }
-        }
-        if (drawn)
-            drawn(count);
-    }, [] {});
+            if (drawn)
+                drawn(count);
+        },
+        [] {});
 }
 
 }  // namespace tavlo::FontManager

@@ -42,8 +42,8 @@ ViewMenuState viewMenu(const AppViewModel* model)
     s.keyboard = toggleItem(has && model->showKeyboard(), "menu.view.hideKeyboard", "menu.view.showKeyboard", has);
     s.keyColorHints = toggleItem(has && model->showKeyboardHints(), "menu.view.hideKeyColorHints",
                                  "menu.view.showKeyColorHints", has);
-    s.handOverlay = toggleItem(has && model->showFingerHints(), "menu.view.hideHandOverlay",
-                               "menu.view.showHandOverlay", has);
+    s.handOverlay =
+        toggleItem(has && model->showFingerHints(), "menu.view.hideHandOverlay", "menu.view.showHandOverlay", has);
     s.speedUnit = {tableTitle("menu.view.speedUnit"), has, false};
     s.speedUnits = {
         {SpeedUnit::wpm, {tableTitle("menu.view.speedUnit.wpm"), true, has && model->speedUnit() == SpeedUnit::wpm}},
@@ -66,9 +66,8 @@ ViewMenuState viewMenu(const AppViewModel* model)
 std::vector<Profile> deletableProfiles(const std::vector<Profile>& profiles, const QString& activeId)
 {
     std::vector<Profile> out;
-    std::copy_if(profiles.begin(), profiles.end(), std::back_inserter(out), [&](const Profile& p) {
-        return p.id != kDefaultProfileId && p.id != activeId;
-    });
+    std::copy_if(profiles.begin(), profiles.end(), std::back_inserter(out),
+                 [&](const Profile& p) { return p.id != kDefaultProfileId && p.id != activeId; });
     return out;
 }
 

@@ -13,9 +13,8 @@ QList<int> emptyTopLevelMenus(const QList<TopLevelMenu>& menus)
         const TopLevelMenu& menu = menus.at(i);
         if (!menu.hasSubmenu)
             continue;
-        const bool offersSomething = std::any_of(menu.entries.begin(), menu.entries.end(), [](const MenuEntry& e) {
-            return e.isVisible && !e.isSeparator;
-        });
+        const bool offersSomething = std::any_of(menu.entries.begin(), menu.entries.end(),
+                                                 [](const MenuEntry& e) { return e.isVisible && !e.isSeparator; });
         if (!offersSomething)
             empty << i;
     }

@@ -32,8 +32,8 @@ bool isPlacementCandidate(const QWindow& window)
 const QStringList& auxiliaryWindowIdentifiers()
 {
     static const QStringList identifiers{
-        QStringLiteral("TavloSettingsWindow"),     QStringLiteral("TavloThirdPartyComponentsWindow"),
-        QStringLiteral("WhatsNewWindow"),          QStringLiteral("TavloCustomTextsWindow"),
+        QStringLiteral("TavloSettingsWindow"),    QStringLiteral("TavloThirdPartyComponentsWindow"),
+        QStringLiteral("WhatsNewWindow"),         QStringLiteral("TavloCustomTextsWindow"),
         QStringLiteral("TavloStatsExportWindow"),
     };
     return identifiers;

@@ -228,8 +228,8 @@ bool SingleInstance::listenAt(const QString& path)
         socketFolderFd_ = folderFd;
         return true;
     }
-    qCWarning(lcSingleInstance).noquote() << "Cannot listen for other launches at" << path << ":"
-                                          << server_->errorString();
+    qCWarning(lcSingleInstance).noquote()
+        << "Cannot listen for other launches at" << path << ":" << server_->errorString();
     if (folderFd >= 0)
         ::close(folderFd);
     return false;

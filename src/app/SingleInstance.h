@@ -19,8 +19,8 @@ namespace tavlo {
 // runtime folder when it is this user's alone, else the private temporary
 // folder (AppPaths::privateTempDir), else the data folder itself (a path
 // past a socket address's length is reached through the folder's
-// descriptor); a copy without any still holds the lock. Only a peer of this user is asked or heard. Tools that open the data
-// folder are not guarded. GUI thread.
+// descriptor); a copy without any still holds the lock. Only a peer of this user is asked or heard. Tools that open the
+// data folder are not guarded. GUI thread.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:

@@ -34,20 +34,19 @@ SupportMailContext SupportMailContext::current()
 
 QString supportVersionLine(const QVariantMap& bundleInfo)
 {
-    return BundleInfo::appName(bundleInfo) + QLatin1Char(' ') + BundleInfo::shortVersion(bundleInfo) +
-           QStringLiteral(" (") + BundleInfo::buildNumber(bundleInfo) + QLatin1Char(')');
+    return BundleInfo::appName(bundleInfo) + QLatin1Char(' ') + BundleInfo::shortVersion(bundleInfo)
+           + QStringLiteral(" (") + BundleInfo::buildNumber(bundleInfo) + QLatin1Char(')');
 }
 
-std::optional<QUrl> supportMailURL(const QString& subject, const QString& extraText,
-                                   const SupportMailContext& context)
+std::optional<QUrl> supportMailURL(const QString& subject, const QString& extraText, const SupportMailContext& context)
 {
     const QString versionLine = supportVersionLine(context.bundleInfo);
     const QString subjectLine = versionLine + QStringLiteral(" — ") + subject;
-    const QString footer = QStringLiteral("---\nBuild: ") + versionLine + QStringLiteral("\nOS: ") +
-                           context.osVersion + QStringLiteral(" (") + context.architecture + QLatin1Char(')');
+    const QString footer = QStringLiteral("---\nBuild: ") + versionLine + QStringLiteral("\nOS: ") + context.osVersion
+                           + QStringLiteral(" (") + context.architecture + QLatin1Char(')');
     const QString body = extraText + QStringLiteral("\n\n") + footer;
-    const QString link = QStringLiteral("mailto:") + context.address + QStringLiteral("?subject=") +
-                         encoded(subjectLine) + QStringLiteral("&body=") + encoded(body);
+    const QString link = QStringLiteral("mailto:") + context.address + QStringLiteral("?subject=")
+                         + encoded(subjectLine) + QStringLiteral("&body=") + encoded(body);
     const QUrl url(link, QUrl::StrictMode);
     if (!url.isValid())
         return std::nullopt;

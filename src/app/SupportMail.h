@@ -11,10 +11,10 @@ class DiagnosticLogger;
 
 // What a support mail is addressed and signed with.
 struct SupportMailContext {
-    QString address;          // AppConfig::supportEmail; empty: no recipient
-    QVariantMap bundleInfo;   // BundleInfo::main()
-    QString osVersion;        // QSysInfo::prettyProductName()
-    QString architecture;     // QSysInfo::buildCpuArchitecture()
+    QString address;         // AppConfig::supportEmail; empty: no recipient
+    QVariantMap bundleInfo;  // BundleInfo::main()
+    QString osVersion;       // QSysInfo::prettyProductName()
+    QString architecture;    // QSysInfo::buildCpuArchitecture()
 
     static SupportMailContext current();
 };

@@ -7,9 +7,6 @@
 #include "app/TavloAppDelegate.h"
 #include "appmodel/AppViewModel.h"
 #include "backup/BackupService.h"
-#include "settings/SettingDeclarations.h"
-#include "sync/FolderSyncInstall.h"
-#include "sync/CloudSyncService.h"
 #include "db/DatabaseLaunch.h"
 #include "db/DatabaseManager.h"
 #include "db/DatabaseQueue.h"
@@ -21,13 +18,16 @@
 #include "platform/AppActivation.h"
 #include "platform/Background.h"
 #include "platform/FreedMemory.h"
+#include "platform/Jobs.h"
 #include "platform/Log.h"
 #include "platform/ResourceLocator.h"
-#include "platform/Jobs.h"
 #include "platform/SerialQueue.h"
 #include "platform/audio/AudioMixer.h"
 #include "settings/LocalizationManager.h"
+#include "settings/SettingDeclarations.h"
+#include "sync/CloudSyncService.h"
 #include "sync/CustomTextSyncService.h"
+#include "sync/FolderSyncInstall.h"
 #include "whatsnew/DefaultWhatsNewCoordinator.h"
 
 #include <QCoreApplication>
@@ -35,11 +35,11 @@
 #include <QSocketNotifier>
 #include <QThreadPool>
 #include <algorithm>
-#include <utility>
 #include <csignal>
 #include <cstdlib>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 
 TAVLO_LOGGING_CATEGORY(lcTavloApp, "com.tavlo.TavloApp")
 
@@ -55,8 +55,7 @@ void onSignal(int)
 }
 }  // namespace
 
-TavloApp::TavloApp(TavloAppServices services, QObject* parent)
-    : QObject(parent), services_(std::move(services))
+TavloApp::TavloApp(TavloAppServices services, QObject* parent) : QObject(parent), services_(std::move(services))
 {
     gInstance = this;
     auto& s = services_;
@@ -84,16 +83,16 @@ TavloApp::TavloApp(TavloAppServices services, QObject* parent)
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &TavloApp::shutDown);
     // 2. The composition root: everything its graph builds exists before
     // any window.
-    sessionCoordinator_ = s.makeCoordinator
-                              ? s.makeCoordinator(this)
-                              : new SessionCoordinator(s.appViewModel, s.coordinator, this);
+    sessionCoordinator_ =
+        s.makeCoordinator ? s.makeCoordinator(this) : new SessionCoordinator(s.appViewModel, s.coordinator, this);
     // A session's end (its save, its figures, the results' charts) frees
     // memory the allocator keeps resident too: handed back once the results
     // have shown a while, once for results shown again before then.
     if (AppViewModel* screens = s.screens ? s.screens : appViewModel()) {
         connect(screens, &AppViewModel::showResultsChanged, this, [this, screens] {
             if (screens->showResults())
-                resultsMemoryRelease_->schedule(kReleaseAfterResultsDelaySeconds, [this] { releaseFreedMemoryOnPool(); });
+                resultsMemoryRelease_->schedule(kReleaseAfterResultsDelaySeconds,
+                                                [this] { releaseFreedMemoryOnPool(); });
         });
     }
     // 3. Created by main before this, so the coordinator's texts are in the
@@ -125,9 +124,8 @@ TavloApp::TavloApp(TavloAppServices services, QObject* parent)
 
     // The start-up's pool jobs leave their freed memory in the allocator's
     // per-thread arenas, where it stays resident until handed back.
-    addMainWindowReadyStep([this] {
-        memoryRelease_->schedule(kReleaseFreedMemoryDelaySeconds, [this] { releaseFreedMemoryOnPool(); });
-    });
+    addMainWindowReadyStep(
+        [this] { memoryRelease_->schedule(kReleaseFreedMemoryDelaySeconds, [this] { releaseFreedMemoryOnPool(); }); });
 
     // Many desktops keep Ctrl+Alt+Super shortcuts for themselves, so the hot
     // key may never arrive; the option always does. Its window opens over
@@ -214,10 +212,7 @@ void TavloApp::runStartupTasks()
         DatabaseLaunch::presentHealthWhenOpen(jobs_);
     // A task of its own.
     QMetaObject::invokeMethod(
-        this,
-        [this] {
-            services_.backupIfDue ? services_.backupIfDue() : BackupService::shared().backupIfDue();
-        },
+        this, [this] { services_.backupIfDue ? services_.backupIfDue() : BackupService::shared().backupIfDue(); },
         Qt::QueuedConnection);
     whatsNewCheck_->schedule(kWhatsNewDelaySeconds, [this] {
         services_.checkWhatsNew ? services_.checkWhatsNew()
@@ -274,8 +269,7 @@ void installQuitOnSignals()
         return;
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, gSignalFds) != 0)
         return;
-    auto* notifier = new QSocketNotifier(gSignalFds[1], QSocketNotifier::Read,
-                                         QCoreApplication::instance());
+    auto* notifier = new QSocketNotifier(gSignalFds[1], QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
         char byte;
         [[maybe_unused]] auto n = ::read(gSignalFds[1], &byte, 1);

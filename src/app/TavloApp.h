@@ -22,23 +22,23 @@ struct TavloAppServices {
     AppViewModelServices appViewModel{};
     // placementAnchor defaults to the app's.
     SessionCoordinatorServices coordinator{};
-    Scheduler* scheduler = nullptr;          // Scheduler::gui()
-    AppViewModel* screens = nullptr;         // the coordinator's appViewModel()
-    AppActivation* activation = nullptr;     // AppActivation::application()
+    Scheduler* scheduler = nullptr;       // Scheduler::gui()
+    AppViewModel* screens = nullptr;      // the coordinator's appViewModel()
+    AppActivation* activation = nullptr;  // AppActivation::application()
 
     // Start-up steps.
     std::function<void()> installFolderSync{};  // installFolderSync()
     std::function<SessionCoordinator*(QObject* parent)> makeCoordinator{};
-    std::function<void()> recordLaunch{};    // DiagnosticRecorder::shared().recordLaunch()
-    std::function<void()> makeUpdater{};     // AppUpdater::shared()
-    std::function<void()> registerFonts{};   // FontManager::registerBundledFonts()
-    std::function<void()> prewarmGlyphs{};   // FontManager::prewarmGlyphs(28)
-    std::function<void()> installHotKey{};   // installDiagnosticsHotKey()
-    std::function<void()> openDatabase{};    // DatabaseLaunch::openInBackground()
+    std::function<void()> recordLaunch{};   // DiagnosticRecorder::shared().recordLaunch()
+    std::function<void()> makeUpdater{};    // AppUpdater::shared()
+    std::function<void()> registerFonts{};  // FontManager::registerBundledFonts()
+    std::function<void()> prewarmGlyphs{};  // FontManager::prewarmGlyphs(28)
+    std::function<void()> installHotKey{};  // installDiagnosticsHotKey()
+    std::function<void()> openDatabase{};   // DatabaseLaunch::openInBackground()
     // Main-window start-up tasks.
     std::function<void(Jobs& owner)> presentHealth{};  // DatabaseLaunch::presentHealthWhenOpen
-    std::function<void()> backupIfDue{};     // BackupService::shared().backupIfDue()
-    std::function<void()> checkWhatsNew{};   // DefaultWhatsNewCoordinator::shared().checkForUpdateOnLaunch()
+    std::function<void()> backupIfDue{};               // BackupService::shared().backupIfDue()
+    std::function<void()> checkWhatsNew{};             // DefaultWhatsNewCoordinator::shared().checkForUpdateOnLaunch()
     // Once per launch, on the global pool.
     std::function<void()> releaseFreedMemory{};  // releaseFreedMemory()
     // Quit step, before the database queue is waited for.

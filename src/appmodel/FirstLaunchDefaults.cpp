@@ -67,10 +67,11 @@ const QHash<QString, QString>& regionLanguages()
 const QSet<QString>& isoRegions()
 {
     static const QSet<QString> regions = [] {
-        const QStringList list = QStringLiteral(
-            "GB IE FR DE IT ES PT NL BE LU AT CH LI MC SM VA MT CY SE NO DK FI IS PL CZ SK HU RO "
-            "BG GR TR EE LV LT SI HR RS BA MK AL ME XK MD UA RU BY KZ AM AZ GE UZ KG TJ TM IL EG "
-            "MA TN DZ").split(QLatin1Char(' '));
+        const QStringList list =
+            QStringLiteral("GB IE FR DE IT ES PT NL BE LU AT CH LI MC SM VA MT CY SE NO DK FI IS PL CZ SK HU RO "
+                           "BG GR TR EE LV LT SI HR RS BA MK AL ME XK MD UA RU BY KZ AM AZ GE UZ KG TJ TM IL EG "
+                           "MA TN DZ")
+                .split(QLatin1Char(' '));
         return QSet<QString>(list.begin(), list.end());
     }();
     return regions;
@@ -86,14 +87,12 @@ FirstLaunchDefaults resolveFirstLaunchDefaults(const QStringList& preferredLangu
                                                const std::optional<QString>& inputSourceLayoutId)
 {
     FirstLaunchDefaults result;
-    const std::optional<QString> region =
-        regionCode ? std::optional<QString>(regionCode->toUpper()) : std::nullopt;
+    const std::optional<QString> region = regionCode ? std::optional<QString>(regionCode->toUpper()) : std::nullopt;
 
     if (detectedPhysicalLayout)
         result.physicalLayout = *detectedPhysicalLayout;
     else
-        result.physicalLayout =
-            region && isoRegions().contains(*region) ? PhysicalLayout::iso : PhysicalLayout::ansi;
+        result.physicalLayout = region && isoRegions().contains(*region) ? PhysicalLayout::iso : PhysicalLayout::ansi;
 
     std::optional<QString> language;
     if (inputSourceLanguage && supportedLanguageCodes.contains(*inputSourceLanguage)) {

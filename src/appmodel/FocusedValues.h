@@ -30,12 +30,36 @@ struct FocusedValues {
     QPointer<QObject> learnEngineObject;
     QPointer<QObject> resultsViewModelObject;
 
-    template <typename T = SessionStore> T* sessionStore() const { return qobject_cast<T*>(sessionStoreObject.data()); }
-    template <typename T = StatisticsStore> T* statisticsStore() const { return qobject_cast<T*>(statisticsStoreObject.data()); }
-    template <typename T = ProfileService> T* profileService() const { return qobject_cast<T*>(profileServiceObject.data()); }
-    template <typename T = SessionCoordinator> T* sessionCoordinator() const { return qobject_cast<T*>(sessionCoordinatorObject.data()); }
-    template <typename T = LearnEngine> T* learnEngine() const { return qobject_cast<T*>(learnEngineObject.data()); }
-    template <typename T = ResultsViewModel> T* resultsViewModel() const { return qobject_cast<T*>(resultsViewModelObject.data()); }
+    template <typename T = SessionStore>
+    T* sessionStore() const
+    {
+        return qobject_cast<T*>(sessionStoreObject.data());
+    }
+    template <typename T = StatisticsStore>
+    T* statisticsStore() const
+    {
+        return qobject_cast<T*>(statisticsStoreObject.data());
+    }
+    template <typename T = ProfileService>
+    T* profileService() const
+    {
+        return qobject_cast<T*>(profileServiceObject.data());
+    }
+    template <typename T = SessionCoordinator>
+    T* sessionCoordinator() const
+    {
+        return qobject_cast<T*>(sessionCoordinatorObject.data());
+    }
+    template <typename T = LearnEngine>
+    T* learnEngine() const
+    {
+        return qobject_cast<T*>(learnEngineObject.data());
+    }
+    template <typename T = ResultsViewModel>
+    T* resultsViewModel() const
+    {
+        return qobject_cast<T*>(resultsViewModelObject.data());
+    }
 
     // Publishes `values` for `window` until the window is destroyed or
     // another set replaces it. GUI thread.

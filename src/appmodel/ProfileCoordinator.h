@@ -46,8 +46,7 @@ public:
     // Reads a profile's learn progress file. Runs on the profile-load queue,
     // or on the GUI thread when a switch asks for a synchronous load.
     virtual LearnProgress loadLearnProgress(const QString& id) = 0;
-    virtual void applyLearnProfile(const LearnProgress& progress, const QString& language,
-                                   const QString& layoutId) = 0;
+    virtual void applyLearnProfile(const LearnProgress& progress, const QString& language, const QString& layoutId) = 0;
     // Whether the learn engine's current track has per-letter statistics.
     virtual bool currentTrackHasLetterStats() const = 0;
     // Queues the learn synchronisation on the database queue and returns.

@@ -161,7 +161,9 @@ bool ProfileService::beginSwitch(const QString& id, bool loadOnCallingThread)
         kSwitchSlot,
         {.runner = JobRunner::of([](std::function<void()> work) { profileLoadQueue().async(std::move(work)); })},
         [coordinator, id] { return loadAfterQueuedSaves(*coordinator, id); },
-        [this, id, language, layoutId](const LearnProgress& progress) { finishSwitch(id, progress, language, layoutId); });
+        [this, id, language, layoutId](const LearnProgress& progress) {
+            finishSwitch(id, progress, language, layoutId);
+        });
     return true;
 }
 
@@ -208,8 +210,8 @@ bool ProfileService::deleteProfile(const QString& id, DeletionFinished finished)
     } catch (const std::exception&) {
         // Counts as no profiles.
     }
-    const auto staying = std::count_if(all.begin(), all.end(),
-                                       [this](const Profile& p) { return !deleting_.contains(p.id); });
+    const auto staying =
+        std::count_if(all.begin(), all.end(), [this](const Profile& p) { return !deleting_.contains(p.id); });
     if (staying < 2)
         return false;
 
@@ -220,9 +222,8 @@ bool ProfileService::deleteProfile(const QString& id, DeletionFinished finished)
     // into a profile already gone. Waited for, not read: a save of the
     // active profile while it runs must not drop its result.
     const QString slot = QStringLiteral("delete ") + id;
-    jobs_.whenSettled(slot, {coordinator_.historyWrites()}, [this, slot, id, finished = std::move(finished)] {
-        startDeletion(slot, id, finished);
-    });
+    jobs_.whenSettled(slot, {coordinator_.historyWrites()},
+                      [this, slot, id, finished = std::move(finished)] { startDeletion(slot, id, finished); });
     return true;
 }
 
@@ -236,7 +237,8 @@ void ProfileService::startDeletion(const QString& slot, const QString& id, const
     // DELETE CASCADE, so it stays when they could not be deleted), then the
     // learn file and the keys.
     jobs_.start(
-        slot, {.runner = deletionRunner_ ? *deletionRunner_ : JobRunner::onPool(DatabaseQueue::pool()), .runsToEnd = true},
+        slot,
+        {.runner = deletionRunner_ ? *deletionRunner_ : JobRunner::onPool(DatabaseQueue::pool()), .runsToEnd = true},
         [coordinator, defaults, id] {
             ProfileCoordinator::ProfileDataDeletion data;
             try {

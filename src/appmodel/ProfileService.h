@@ -43,8 +43,8 @@ public:
     // `settings` is the app's settings model; its defaults() hold the
     // application and per-profile keys. The scheduler times the lift of the
     // coordinator's switching flag, and its clock stamps the profiles.
-    ProfileService(ProfileCoordinator& coordinator, ProfileStore store, AppViewModel& settings,
-                   ThemeManager& themes, Scheduler& scheduler = Scheduler::gui(), QObject* parent = nullptr);
+    ProfileService(ProfileCoordinator& coordinator, ProfileStore store, AppViewModel& settings, ThemeManager& themes,
+                   Scheduler& scheduler = Scheduler::gui(), QObject* parent = nullptr);
     // Waits for a learn-progress load it started, and for the deletions it
     // started.
     ~ProfileService() override;

@@ -65,9 +65,7 @@ void ProfileStore::rename(const QString& displayName, const QString& id) const
 
 void ProfileStore::remove(const QString& id) const
 {
-    database()->write([&id](Connection& c) {
-        c.execute(QStringLiteral("DELETE FROM profiles WHERE id = ?"), {id});
-    });
+    database()->write([&id](Connection& c) { c.execute(QStringLiteral("DELETE FROM profiles WHERE id = ?"), {id}); });
 }
 
 Profile ProfileStore::ensureDefaultProfile() const

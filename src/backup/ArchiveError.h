@@ -11,12 +11,12 @@ namespace tavlo {
 class ExportError : public std::runtime_error {
 public:
     enum class Kind {
-        incompatibleArchive,       // carries a reason, already localized
+        incompatibleArchive,  // carries a reason, already localized
         invalidArchiveExtension,
         missingDatabaseInArchive,
-        exceedsRestoreLimit,       // the export's own check; carries a reason
-        damagedArchive,            // the package's database fails its check
-        notEnoughSpace,            // carries the bytes needed and free, formatted
+        exceedsRestoreLimit,  // the export's own check; carries a reason
+        damagedArchive,       // the package's database fails its check
+        notEnoughSpace,       // carries the bytes needed and free, formatted
     };
 
     static ExportError incompatibleArchive(const QString& reason) { return {Kind::incompatibleArchive, reason}; }

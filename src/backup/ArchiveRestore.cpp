@@ -15,10 +15,10 @@
 #include "sync/CloudSyncService.h"
 
 #include <QDir>
-#include <sqlite3.h>
 #include <QFileInfo>
 #include <algorithm>
 #include <limits>
+#include <sqlite3.h>
 
 TAVLO_DECLARE_LOGGING_CATEGORY(lcExportArchiveService)
 
@@ -47,8 +47,9 @@ ExportError incompatible(const QString& reason)
 
 QString relaunchReason()
 {
-    return localized(QStringLiteral("db.error.replacedByRestore"),
-                     QStringLiteral("The history database was replaced by a restore. Quit and reopen Tavlo to use it."));
+    return localized(
+        QStringLiteral("db.error.replacedByRestore"),
+        QStringLiteral("The history database was replaced by a restore. Quit and reopen Tavlo to use it."));
 }
 
 // Learn-progress file names of a folder, hidden ones left out; with
@@ -154,7 +155,9 @@ ExportArchiveService::Manifest ExportArchiveService::checkPackage(const QString&
         const qint64 size = fileOps_.entryInfo(database).size;
         if (size != *manifest.databaseBytes) {
             qCWarning(lcExportArchiveService).noquote()
-                << QStringLiteral("Archive database is %1 bytes; its manifest declares %2").arg(size).arg(*manifest.databaseBytes);
+                << QStringLiteral("Archive database is %1 bytes; its manifest declares %2")
+                       .arg(size)
+                       .arg(*manifest.databaseBytes);
             throw ExportError::damagedArchive();
         }
     }
@@ -249,8 +252,10 @@ qsizetype ExportArchiveService::leaveOutSessionsPastLimits(const QString& staged
     // The archive's history may come from any version and any computer: a
     // session with a value past a typist's limits stays out of this one, as
     // it would at a fetch. The package itself is left as it is.
-    const SessionStore::LeftOutSessions leftOut = DatabasePool(staged, ConnectionConfiguration{}, 1).write(
-        [](Connection& c) { return SessionStore::leaveOutSessionsPastLimits(c); });
+    const SessionStore::LeftOutSessions leftOut =
+        DatabasePool(staged, ConnectionConfiguration{}, 1).write([](Connection& c) {
+            return SessionStore::leaveOutSessionsPastLimits(c);
+        });
     if (leftOut.count > 0) {
         qCWarning(lcExportArchiveService).noquote()
             << QStringLiteral("Left out %1 archived session(s) with a value past its limit; the first: %2")
@@ -509,9 +514,8 @@ ExportArchiveService::RestoreOutcome ExportArchiveService::restore(const QString
     }
 
     pruneSafetyCopies(dataFolder, 2);
-    qCInfo(lcExportArchiveService).noquote()
-        << QStringLiteral("Restored archive from %1. Old DB preserved as %2")
-               .arg(QFileInfo(package).fileName(), outcome.safetyCopy);
+    qCInfo(lcExportArchiveService).noquote() << QStringLiteral("Restored archive from %1. Old DB preserved as %2")
+                                                    .arg(QFileInfo(package).fileName(), outcome.safetyCopy);
     return outcome;
 }
 

@@ -93,8 +93,13 @@ BackupService& BackupService::shared()
 BackupService::BackupService(UserDefaults& defaults, const Clock& clock, const QString& dataFolder,
                              ExportArchiveService& exporter, FileOps& fileOps, FileDialogs* dialogs,
                              AppActivation& activation, QObject* parent)
-    : QObject(parent), defaults_(defaults), clock_(clock), dataFolder_(dataFolder), exporter_(exporter),
-      fileOps_(fileOps), dialogs_(dialogs)
+    : QObject(parent),
+      defaults_(defaults),
+      clock_(clock),
+      dataFolder_(dataFolder),
+      exporter_(exporter),
+      fileOps_(fileOps),
+      dialogs_(dialogs)
 {
     lastBackupDate_ = AppSettings::lastLocalBackupAt(defaults_, clock_);
     // The remembered folder is a plain path: it resolves when it is still a
@@ -106,7 +111,8 @@ BackupService::BackupService(UserDefaults& defaults, const Clock& clock, const Q
         if (!path.isEmpty() && info.isAbsolute() && info.isDir()) {
             backupFolder_ = path;
         } else {
-            const FileError error = FileError::fromErrno(FileError::Operation::read, path, info.exists() ? ENOTDIR : ENOENT);
+            const FileError error =
+                FileError::fromErrno(FileError::Operation::read, path, info.exists() ? ENOTDIR : ENOENT);
             qCCritical(lcBackupService).noquote()
                 << "Failed to resolve backup folder bookmark:" << privatePayload(error.errorDescription());
         }
@@ -145,7 +151,8 @@ void BackupService::selectBackupFolder(const QString& path)
     // week for its first copy.
     if (isWorking_ && isDue() && runFolder_ != backupFolder_)
         dueAfterRun_ = true;
-    QMetaObject::invokeMethod(this, [this] { backupIfDue(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { backupIfDue(); }, Qt::QueuedConnection);
 }
 
 void BackupService::setBackupFolder(const std::optional<QString>& folder)
@@ -291,7 +298,8 @@ void BackupService::finishRun(BackupKind kind, const std::optional<QString>& exp
         setLastBackupError(std::nullopt);
         if (kind == BackupKind::scheduled)
             lastScheduledFailureAt_.reset();
-        qCInfo(lcBackupService).noquote() << QStringLiteral("Rolling backup complete (%1)").arg(QLatin1String(kindWord(kind)));
+        qCInfo(lcBackupService).noquote()
+            << QStringLiteral("Rolling backup complete (%1)").arg(QLatin1String(kindWord(kind)));
     }
     const std::optional<QString> written = std::exchange(runFolder_, std::nullopt);
     setIsWorking(false);

@@ -61,9 +61,8 @@ public:
     static BackupService& shared();
 
     // Reads the stored folder and last date, and starts watching `activation`.
-    BackupService(UserDefaults& defaults, const Clock& clock, const QString& dataFolder,
-                  ExportArchiveService& exporter, FileOps& fileOps, FileDialogs* dialogs,
-                  AppActivation& activation, QObject* parent = nullptr);
+    BackupService(UserDefaults& defaults, const Clock& clock, const QString& dataFolder, ExportArchiveService& exporter,
+                  FileOps& fileOps, FileDialogs* dialogs, AppActivation& activation, QObject* parent = nullptr);
     ~BackupService() override;
 
     // The chosen folder (absolute); none: local backups are off.

@@ -142,39 +142,40 @@ void BackupTabController::exportArchive()
         localized(QStringLiteral("settings.backup.export.savePanelTitle"), QStringLiteral("Export Tavlo Archive")),
         QString(), localized(QStringLiteral("common.save"), QStringLiteral("Save"))};
     QPointer<BackupTabController> self(this);
-    shown->chooseSaveLocation(dialogParent_.data(), texts, suggestedExportName(), {}, [self](const std::optional<QString>& path) {
-        if (!self || !path || path->isEmpty())
-            return;
-        const QString destination = withArchiveExtension(*path);
-        ExportArchiveService* service = &self->exporter();
-        self->jobs_.start(
-            self->jobs_.uniqueSlot(QStringLiteral("export")), {.runsToEnd = true},
-            [service, destination]() -> std::optional<QString> {
-                try {
-                    service->exportArchive(destination);
-                    return std::nullopt;
-                } catch (...) {
-                    return failureText(std::current_exception());
-                }
-            },
-            [self, destination](const std::optional<QString>& failure) {
-                if (!failure) {
-                    if (self->lastExport_ != destination) {
-                        self->lastExport_ = destination;
-                        Q_EMIT self->lastExportChanged();
+    shown->chooseSaveLocation(
+        dialogParent_.data(), texts, suggestedExportName(), {}, [self](const std::optional<QString>& path) {
+            if (!self || !path || path->isEmpty())
+                return;
+            const QString destination = withArchiveExtension(*path);
+            ExportArchiveService* service = &self->exporter();
+            self->jobs_.start(
+                self->jobs_.uniqueSlot(QStringLiteral("export")), {.runsToEnd = true},
+                [service, destination]() -> std::optional<QString> {
+                    try {
+                        service->exportArchive(destination);
+                        return std::nullopt;
+                    } catch (...) {
+                        return failureText(std::current_exception());
                     }
-                    RevealFile::reveal(destination);
-                    return;
-                }
-                const QString reason = failure->isEmpty()
-                    ? localized(QStringLiteral("settings.backup.export.exportFailedFallback"),
-                                QStringLiteral("the file couldn't be saved"))
-                    : *failure;
-                Q_EMIT self->outcomeArriving();
-                self->setImportError(localizedFormat(QStringLiteral("settings.backup.export.exportFailed"),
-                                                     QStringLiteral("Couldn't export the archive: %@"), {reason}));
-            });
-    });
+                },
+                [self, destination](const std::optional<QString>& failure) {
+                    if (!failure) {
+                        if (self->lastExport_ != destination) {
+                            self->lastExport_ = destination;
+                            Q_EMIT self->lastExportChanged();
+                        }
+                        RevealFile::reveal(destination);
+                        return;
+                    }
+                    const QString reason =
+                        failure->isEmpty() ? localized(QStringLiteral("settings.backup.export.exportFailedFallback"),
+                                                       QStringLiteral("the file couldn't be saved"))
+                                           : *failure;
+                    Q_EMIT self->outcomeArriving();
+                    self->setImportError(localizedFormat(QStringLiteral("settings.backup.export.exportFailed"),
+                                                         QStringLiteral("Couldn't export the archive: %@"), {reason}));
+                });
+        });
 }
 
 void BackupTabController::pickArchiveForRestore()
@@ -234,11 +235,11 @@ void BackupTabController::restoreArchive(const QString& package)
             library.releaseSaves();
             CustomTextSyncService* sync = &self->textSync();
             for (const QString& id : library.pendingContentUploadIds())
-                QMetaObject::invokeMethod(self.data(), [sync, id] { sync->queueContentUpload(id); },
-                                          Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    self.data(), [sync, id] { sync->queueContentUpload(id); }, Qt::QueuedConnection);
             for (const QString& id : library.pendingPositionUploadIds())
-                QMetaObject::invokeMethod(self.data(), [sync, id] { sync->queuePositionUpload(id); },
-                                          Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    self.data(), [sync, id] { sync->queuePositionUpload(id); }, Qt::QueuedConnection);
             self->notRestored_ = std::get<ExportArchiveService::RestoreOutcome>(result).notRestored;
             Q_EMIT self->outcomeArriving();
             self->setShowRelaunchAlert(true);

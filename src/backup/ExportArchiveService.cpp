@@ -18,8 +18,8 @@
 #include <QSet>
 #include <QUuid>
 #include <cerrno>
-#include <signal.h>
 #include <limits>
+#include <signal.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -142,16 +142,18 @@ ExportArchiveService::Manifest ExportArchiveService::Manifest::fromJson(const QB
 
 ExportArchiveService::ExportArchiveService(DatabaseProvider dbPoolProvider, FolderProvider workingDirectory,
                                            FileOps& fileOps, const Clock& clock, ArchiveLimits limits)
-    : dbPoolProvider_(std::move(dbPoolProvider)), workingDirectory_(std::move(workingDirectory)),
-      fileOps_(fileOps), clock_(clock), limits_(limits)
+    : dbPoolProvider_(std::move(dbPoolProvider)),
+      workingDirectory_(std::move(workingDirectory)),
+      fileOps_(fileOps),
+      clock_(clock),
+      limits_(limits)
 {
 }
 
 ExportArchiveService& ExportArchiveService::standard()
 {
-    static auto* service = new ExportArchiveService(DatabaseManager::provider(), [] {
-        return DatabaseManager::databaseFolder();
-    });
+    static auto* service =
+        new ExportArchiveService(DatabaseManager::provider(), [] { return DatabaseManager::databaseFolder(); });
     return *service;
 }
 
@@ -208,8 +210,8 @@ void ExportArchiveService::exportArchive(const QString& destination) const
                     fileOps_.move(previous, finalPath);
                 } catch (const std::exception& error) {
                     qCCritical(lcExportArchiveService).noquote()
-                        << "The previous package could not be put back; it is kept in"
-                        << privatePayload(staging) << privatePayload(archiveErrorDescription(error));
+                        << "The previous package could not be put back; it is kept in" << privatePayload(staging)
+                        << privatePayload(archiveErrorDescription(error));
                     throw;
                 }
             }
@@ -297,11 +299,12 @@ void ExportArchiveService::removeRecordedStaging() const
             try {
                 fileOps_.removeTree(staging);
             } catch (const FileError& error) {
-                qCWarning(lcExportArchiveService).noquote()
-                    << "A leftover staging folder could not be removed:" << privatePayload(archiveErrorDescription(error));
+                qCWarning(lcExportArchiveService).noquote() << "A leftover staging folder could not be removed:"
+                                                            << privatePayload(archiveErrorDescription(error));
                 continue;
             }
-            qCWarning(lcExportArchiveService).noquote() << "Removed the staging folder of an export that was interrupted";
+            qCWarning(lcExportArchiveService).noquote()
+                << "Removed the staging folder of an export that was interrupted";
         }
         recordStaging(staging, false);
     }
@@ -354,7 +357,8 @@ void ExportArchiveService::putBackInterruptedPackage(const QString& staging, con
             } catch (const FileError&) {
             }
         }
-        qCWarning(lcExportArchiveService).noquote() << "Put back a package an interrupted export had set aside:" << name;
+        qCWarning(lcExportArchiveService).noquote()
+            << "Put back a package an interrupted export had set aside:" << name;
         return;
     }
 }
@@ -362,8 +366,8 @@ void ExportArchiveService::putBackInterruptedPackage(const QString& staging, con
 void ExportArchiveService::requireSpace(const QString& folder, qint64 bytes) const
 {
     const qint64 needed = bytes > std::numeric_limits<qint64>::max() - limits_.spareBytes
-        ? std::numeric_limits<qint64>::max()
-        : bytes + limits_.spareBytes;
+                              ? std::numeric_limits<qint64>::max()
+                              : bytes + limits_.spareBytes;
     const qint64 available = fileOps_.availableBytes(folder);
     if (available < needed)
         throw ExportError::notEnoughSpace(needed, available);
@@ -397,7 +401,8 @@ qint64 ExportArchiveService::writePackage(const QString& package, const QString&
         throw DatabaseError(SQLITE_CANTOPEN, SQLITE_CANTOPEN, QStringLiteral("The history database is not open"));
     Manifest manifest;
     manifest.format = QLatin1String(kFormat);
-    manifest.appVersion = BundleInfo::text(BundleInfo::main(), "CFBundleShortVersionString").value_or(QStringLiteral("?"));
+    manifest.appVersion =
+        BundleInfo::text(BundleInfo::main(), "CFBundleShortVersionString").value_or(QStringLiteral("?"));
     manifest.exportedAt = clock_.nowDate();
     manifest.sessionCount = database->read([](Connection& c) {
         const auto value = c.fetchValue(QStringLiteral("SELECT COUNT(*) FROM sessions"));
@@ -431,8 +436,7 @@ void ExportArchiveService::copyDatabase(const QString& path) const
                                 .arg(mode ? mode->toText() : QStringLiteral("(none)")));
 }
 
-void ExportArchiveService::copyLearnFiles(const QString& dataFolder, const QString& package,
-                                          QStringList& copied) const
+void ExportArchiveService::copyLearnFiles(const QString& dataFolder, const QString& package, QStringList& copied) const
 {
     QStringList names;
     try {
@@ -451,9 +455,8 @@ void ExportArchiveService::copyLearnFiles(const QString& dataFolder, const QStri
             copied.append(name);
         } catch (const std::exception& error) {
             // A missing learn file costs less than no backup at all.
-            qCWarning(lcExportArchiveService).noquote()
-                << "Learn progress file left out of the archive:" << name
-                << privatePayload(archiveErrorDescription(error));
+            qCWarning(lcExportArchiveService).noquote() << "Learn progress file left out of the archive:" << name
+                                                        << privatePayload(archiveErrorDescription(error));
         }
     }
 }
@@ -511,8 +514,8 @@ qint64 ExportArchiveService::copyCustomTexts(const QString& dataFolder, const QS
     return count;
 }
 
-void ExportArchiveService::checkRestoreLimits(const QString& package, const QStringList& learnFiles,
-                                              bool entryByEntry, const QStringList& textFiles) const
+void ExportArchiveService::checkRestoreLimits(const QString& package, const QStringList& learnFiles, bool entryByEntry,
+                                              const QStringList& textFiles) const
 {
     auto check = [&package](const QString& item, qint64 limit) {
         try {

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <dirent.h>
@@ -11,7 +12,6 @@
 #include <filesystem>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <algorithm>
 #include <unistd.h>
 
 namespace tavlo {
@@ -118,8 +118,7 @@ void FileOps::copyTree(const QString& from, const QString& to)
     check(Op::copyTree, from, to);
     std::error_code ec;
     std::filesystem::copy(fsPath(from), fsPath(to),
-                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks,
-                          ec);
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks, ec);
     if (ec)
         throw FileError::fromErrno(FileError::Operation::copy, from, ec.value());
 }

@@ -53,13 +53,27 @@ QByteArray jsonString(const QString& text)
     out += u'"';
     for (const QChar c : text) {
         switch (c.unicode()) {
-        case '"': out += QLatin1String("\\\""); break;
-        case '\\': out += QLatin1String("\\\\"); break;
-        case '\b': out += QLatin1String("\\b"); break;
-        case '\f': out += QLatin1String("\\f"); break;
-        case '\n': out += QLatin1String("\\n"); break;
-        case '\r': out += QLatin1String("\\r"); break;
-        case '\t': out += QLatin1String("\\t"); break;
+        case '"':
+            out += QLatin1String("\\\"");
+            break;
+        case '\\':
+            out += QLatin1String("\\\\");
+            break;
+        case '\b':
+            out += QLatin1String("\\b");
+            break;
+        case '\f':
+            out += QLatin1String("\\f");
+            break;
+        case '\n':
+            out += QLatin1String("\\n");
+            break;
+        case '\r':
+            out += QLatin1String("\\r");
+            break;
+        case '\t':
+            out += QLatin1String("\\t");
+            break;
         default:
             if (c.unicode() < 0x20) {
                 out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
@@ -290,9 +304,8 @@ QString timestamp(const QDateTime& date)
 
 namespace {
 
-const char kCsvHeader[] =
-    "date,wordSet,language,layout,wpm,rawWpm,cpm,accuracy,consistency,typos,durationSeconds,"
-    "targetDurationSeconds,stars,key,keyTyped,keyErrors,keyAccuracy,keyAvgMs\n";
+const char kCsvHeader[] = "date,wordSet,language,layout,wpm,rawWpm,cpm,accuracy,consistency,typos,durationSeconds,"
+                          "targetDurationSeconds,stars,key,keyTyped,keyErrors,keyAccuracy,keyAvgMs\n";
 
 // The sorted sets of a layout, made on first use; null without a map.
 const SortedModifierSets* cachedSets(QHash<QString, SortedModifierSets>& cache, const LayoutModifierMaps& maps,
@@ -417,8 +430,8 @@ QByteArray keyObject(const KeyRow& row, int indent)
 
 }  // namespace
 
-JsonWriter::JsonWriter(QIODevice& device, const StatsExportScope& scope, qint64 build,
-                       const LayoutModifierMaps& maps, const QDateTime& now)
+JsonWriter::JsonWriter(QIODevice& device, const StatsExportScope& scope, qint64 build, const LayoutModifierMaps& maps,
+                       const QDateTime& now)
     : device_(device), scope_(scope), build_(build), maps_(maps), now_(now)
 {
 }

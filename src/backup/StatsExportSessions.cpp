@@ -34,29 +34,35 @@ bool write(SessionStore& store, const Job& job)
             StatsExportBuilder::CsvWriter writer(file, job.maps);
             written = writer.writeHeader();
             if (written) {
-                store.forEachSession(job.scope.sessionIds, [&](QList<SessionResult>&& chunk) {
-                    for (const SessionResult& session : chunk) {
-                        if (!writer.writeSession(session)) {
-                            written = false;
-                            return false;
+                store.forEachSession(
+                    job.scope.sessionIds,
+                    [&](QList<SessionResult>&& chunk) {
+                        for (const SessionResult& session : chunk) {
+                            if (!writer.writeSession(session)) {
+                                written = false;
+                                return false;
+                            }
                         }
-                    }
-                    return true;
-                }, job.profileId);
+                        return true;
+                    },
+                    job.profileId);
             }
         } else {
             StatsExportBuilder::JsonWriter writer(file, job.scope, job.build, job.maps, job.now);
             written = writer.begin();
             if (written) {
-                store.forEachSession(job.scope.sessionIds, [&](QList<SessionResult>&& chunk) {
-                    for (const SessionResult& session : chunk) {
-                        if (!writer.writeSession(session)) {
-                            written = false;
-                            return false;
+                store.forEachSession(
+                    job.scope.sessionIds,
+                    [&](QList<SessionResult>&& chunk) {
+                        for (const SessionResult& session : chunk) {
+                            if (!writer.writeSession(session)) {
+                                written = false;
+                                return false;
+                            }
                         }
-                    }
-                    return true;
-                }, job.profileId);
+                        return true;
+                    },
+                    job.profileId);
             }
             written = written && writer.finish();
         }

@@ -46,12 +46,12 @@ struct StatsExportScope {
     StatsExportMode mode = StatsExportMode::practice;
     std::optional<QString> language;
     std::optional<QString> layoutId;
-    std::optional<QString> wordSetId;   // practice exports only
-    std::optional<qint64> stageIndex;   // learn exports only; zero-based
-    QString periodKey;                  // a ChartScopePeriod raw value
+    std::optional<QString> wordSetId;  // practice exports only
+    std::optional<qint64> stageIndex;  // learn exports only; zero-based
+    QString periodKey;                 // a ChartScopePeriod raw value
     std::optional<QDateTime> from;
     std::optional<QDateTime> to;
-    QList<QUuid> sessionIds;            // in export order
+    QList<QUuid> sessionIds;  // in export order
     friend bool operator==(const StatsExportScope&, const StatsExportScope&) = default;
 };
 

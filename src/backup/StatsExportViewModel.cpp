@@ -28,8 +28,8 @@ namespace {
 int variantRank(const QString& variant)
 {
     static const QHash<QString, int> ranks = {
-        {QStringLiteral("200"), 0},    {QStringLiteral("1k"), 1},     {QStringLiteral("5k"), 2},
-        {QStringLiteral("10k"), 3},    {QStringLiteral("50k"), 4},    {QStringLiteral("quotes"), 5},
+        {QStringLiteral("200"), 0},         {QStringLiteral("1k"), 1},         {QStringLiteral("5k"), 2},
+        {QStringLiteral("10k"), 3},         {QStringLiteral("50k"), 4},        {QStringLiteral("quotes"), 5},
         {QStringLiteral("book_quotes"), 6}, {QStringLiteral("misspelled"), 7},
     };
     return ranks.value(variant, 99);
@@ -224,8 +224,8 @@ void StatsExportViewModel::validateLayoutAndContent()
 void StatsExportViewModel::validateLanguage()
 {
     const QList<SessionStore::StatsSession>& sessions = modeSessions();
-    if (language_ && std::none_of(sessions.begin(), sessions.end(),
-                                  [&](const auto& s) { return s.language == *language_; }))
+    if (language_
+        && std::none_of(sessions.begin(), sessions.end(), [&](const auto& s) { return s.language == *language_; }))
         assignLanguage(std::nullopt);
     validateLayoutAndContent();
 }
@@ -507,9 +507,8 @@ void StatsExportViewModel::finishExport(bool succeeded, const QString& path)
         setIsExporting(false);
         return;
     }
-    setErrorMessage(
-        localizedText(QStringLiteral("statsExport.failed"),
-                      QStringLiteral("Couldn't export the file. Please try a different location.")));
+    setErrorMessage(localizedText(QStringLiteral("statsExport.failed"),
+                                  QStringLiteral("Couldn't export the file. Please try a different location.")));
     Q_EMIT exportFailed();
     setIsExporting(false);
 }

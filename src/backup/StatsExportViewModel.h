@@ -26,9 +26,9 @@ class UserDefaults;
 // What the statistics export works with; tests replace each. Nulls are the
 // app's own.
 struct StatsExportServices {
-    FileDialogs* dialogs = nullptr;      // FileDialogs::installed()
-    UserDefaults* defaults = nullptr;    // Setting::standardStore()
-    const Clock* clock = nullptr;        // Clock::system()
+    FileDialogs* dialogs = nullptr;     // FileDialogs::installed()
+    UserDefaults* defaults = nullptr;   // Setting::standardStore()
+    const Clock* clock = nullptr;       // Clock::system()
     const JobRunner* runner = nullptr;  // JobRunner::shared()
 };
 
@@ -73,8 +73,8 @@ public:
     // `model` and `layoutProvider` must outlive this object or be deleted
     // with it; the store is shared so a write in flight keeps it.
     StatsExportViewModel(StatsExportModel* model, StatsExportInputs inputs, std::shared_ptr<SessionStore> sessionStore,
-                         KeyboardLayoutProvider* layoutProvider, std::function<void()> onClose,
-                         Services services = {}, QObject* parent = nullptr);
+                         KeyboardLayoutProvider* layoutProvider, std::function<void()> onClose, Services services = {},
+                         QObject* parent = nullptr);
     ~StatsExportViewModel() override;
 
     StatsExportModel* model() const { return model_; }

@@ -33,8 +33,8 @@ const QList<Document>& documents(const QString& languageCode)
               QStringLiteral("English Travel Phrasebook"), M::resume},
              {QStringLiteral("python-workbook"), QStringLiteral("python_syntax_workbook"),
               QStringLiteral("Python Syntax Workbook"), M::resume},
-             {QStringLiteral("gospel-of-john"), QStringLiteral("gospel_of_john"),
-              QStringLiteral("The Gospel of John"), M::resume},
+             {QStringLiteral("gospel-of-john"), QStringLiteral("gospel_of_john"), QStringLiteral("The Gospel of John"),
+              M::resume},
              {QStringLiteral("founding-documents"), QStringLiteral("americas_founding_documents"),
               QStringLiteral("America's Founding Documents"), M::resume},
          }},
@@ -48,8 +48,8 @@ const QList<Document>& documents(const QString& languageCode)
               QStringLiteral("Python-Syntax-Übungsbuch"), M::resume},
              {QStringLiteral("gospel-john-de"), QStringLiteral("de_gospel_of_john"),
               QStringLiteral("Das Evangelium nach Johannes"), M::resume},
-             {QStringLiteral("grimm-maerchen"), QStringLiteral("de_grimms_maerchen"),
-              QStringLiteral("Grimms Märchen"), M::resume},
+             {QStringLiteral("grimm-maerchen"), QStringLiteral("de_grimms_maerchen"), QStringLiteral("Grimms Märchen"),
+              M::resume},
          }},
         {QStringLiteral("ru"),
          {
@@ -74,8 +74,8 @@ const QList<Document>& documents(const QString& languageCode)
               QStringLiteral("Практикум із Python"), M::resume},
              {QStringLiteral("gospel-john-ua"), QStringLiteral("ua_gospel_of_john"),
               QStringLiteral("Євангеліє від Івана"), M::resume},
-             {QStringLiteral("franko-tales"), QStringLiteral("ua_franko_tales"),
-              QStringLiteral("Казки Івана Франка"), M::resume},
+             {QStringLiteral("franko-tales"), QStringLiteral("ua_franko_tales"), QStringLiteral("Казки Івана Франка"),
+              M::resume},
          }},
     };
     static const QList<Document> none;

@@ -176,7 +176,7 @@ QString CustomText::deterministicId(const QString& seed)
     const QByteArray digest = QCryptographicHash::hash(seed.toUtf8(), QCryptographicHash::Sha256);
     const QString hex = QString::fromLatin1(digest.left(16).toHex()).toUpper();
     return QStringLiteral("custom_") + hex.mid(0, 8) + QLatin1Char('-') + hex.mid(8, 4) + QLatin1Char('-')
-        + hex.mid(12, 4) + QLatin1Char('-') + hex.mid(16, 4) + QLatin1Char('-') + hex.mid(20, 12);
+           + hex.mid(12, 4) + QLatin1Char('-') + hex.mid(16, 4) + QLatin1Char('-') + hex.mid(20, 12);
 }
 
 QDateTime CustomText::latestChange() const
@@ -262,7 +262,8 @@ CustomText CustomText::fromJson(const QJsonObject& object, const Clock& clock, c
     CustomText t;
     t.id = requiredString(object, kId, path);
     t.deletedAt = optionalDate(object, kDeletedAt, path);
-    t.name = t.deletedAt ? optionalString(object, kName, path).value_or(QString()) : requiredString(object, kName, path);
+    t.name =
+        t.deletedAt ? optionalString(object, kName, path).value_or(QString()) : requiredString(object, kName, path);
     t.languageCode = optionalString(object, kLanguageCode, path);
     t.createdAt = optionalDate(object, kCreatedAt, path).value_or(clock.nowDate());
     t.updatedAt = optionalDate(object, kUpdatedAt, path).value_or(clock.nowDate());

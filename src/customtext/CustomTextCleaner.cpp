@@ -44,15 +44,15 @@ QHash<QString, QString> typographyMap()
 {
     QHash<QString, QString> map;
     addRows(map, {
-        {"\u2018\u2019\u201A\u02BC", "'"},
-        {"\u201C\u201D\u201E\u00AB\u00BB", "\""},
-        {"\u2014\u2013\u2015", "-"},
-        {"\u2026", "..."},
-        {"\u00A0\u202F\u2009\u2007\u2002\u2003\u2004\u2005\u2006\u2008\u200A\u205F", " "},
-        {"\u2032", "'"},
-        {"\u2033", "\""},
-        {"\u2022\u25E6\u25AA\u2023\u25CF", " "},
-    });
+                     {"\u2018\u2019\u201A\u02BC", "'"},
+                     {"\u201C\u201D\u201E\u00AB\u00BB", "\""},
+                     {"\u2014\u2013\u2015", "-"},
+                     {"\u2026", "..."},
+                     {"\u00A0\u202F\u2009\u2007\u2002\u2003\u2004\u2005\u2006\u2008\u200A\u205F", " "},
+                     {"\u2032", "'"},
+                     {"\u2033", "\""},
+                     {"\u2022\u25E6\u25AA\u2023\u25CF", " "},
+                 });
     return map;
 }
 
@@ -60,9 +60,14 @@ QHash<QString, QString> ligatureMap()
 {
     QHash<QString, QString> map;
     addRows(map, {
-        {"\uFB00", "ff"}, {"\uFB01", "fi"}, {"\uFB02", "fl"}, {"\uFB03", "ffi"},
-        {"\uFB04", "ffl"}, {"\uFB05", "st"}, {"\uFB06", "st"},
-    });
+                     {"\uFB00", "ff"},
+                     {"\uFB01", "fi"},
+                     {"\uFB02", "fl"},
+                     {"\uFB03", "ffi"},
+                     {"\uFB04", "ffl"},
+                     {"\uFB05", "st"},
+                     {"\uFB06", "st"},
+                 });
     return map;
 }
 
@@ -228,9 +233,9 @@ bool isHeadingLine(const QString& line)
     if (s.isEmpty() || text::graphemeCount(s) > kHeadingMaxCharacters)
         return false;
     const QStringList characters = text::graphemes(s);
-    static const QStringList finalPunctuation{
-        QStringLiteral("."), QStringLiteral("?"), QStringLiteral("!"), QStringLiteral(","),
-        QStringLiteral(";"), QStringLiteral(":"), QStringLiteral("\u2026")};
+    static const QStringList finalPunctuation{QStringLiteral("."),     QStringLiteral("?"), QStringLiteral("!"),
+                                              QStringLiteral(","),     QStringLiteral(";"), QStringLiteral(":"),
+                                              QStringLiteral("\u2026")};
     if (finalPunctuation.contains(characters.last()))
         return false;
     if (chapterWord.match(s).hasMatch() || romanNumeral.match(s).hasMatch() || number.match(s).hasMatch())
@@ -276,15 +281,15 @@ const QHash<QString, QString>& transliterationMap()
     static const QHash<QString, QString> map = [] {
         QHash<QString, QString> m;
         addRows(m, {
-            {"áàâäåãąāăǎ", "a"}, {"éèêëẽęēėě", "e"}, {"íìîïĩįīıǐ", "i"}, {"óòôöøõōǫőǒ", "o"},
-            {"úùûüŭũūůűǔ", "u"}, {"ýÿỹŷ", "y"},       {"ñńň", "n"},       {"çĉčć", "c"},
-            {"řŕ", "r"},         {"ďđ", "d"},         {"ťțţ", "t"},       {"ĝğ", "g"},
-            {"ĥ", "h"},          {"ĵ", "j"},          {"śŝšșş", "s"},     {"żźž", "z"},
-            {"łľĺ", "l"},        {"ẅŵ", "w"},         {"æ", "ae"},        {"œ", "oe"},
-            {"ß", "ss"},         {"ё", "е"},          {"ά", "α"},         {"έ", "ε"},
-            {"ί", "ι"},          {"ό", "ο"},          {"ύ", "υ"},         {"ή", "η"},
-            {"ώ", "ω"},
-        });
+                       {"áàâäåãąāăǎ", "a"}, {"éèêëẽęēėě", "e"}, {"íìîïĩįīıǐ", "i"}, {"óòôöøõōǫőǒ", "o"},
+                       {"úùûüŭũūůűǔ", "u"}, {"ýÿỹŷ", "y"},      {"ñńň", "n"},       {"çĉčć", "c"},
+                       {"řŕ", "r"},         {"ďđ", "d"},        {"ťțţ", "t"},       {"ĝğ", "g"},
+                       {"ĥ", "h"},          {"ĵ", "j"},         {"śŝšșş", "s"},     {"żźž", "z"},
+                       {"łľĺ", "l"},        {"ẅŵ", "w"},        {"æ", "ae"},        {"œ", "oe"},
+                       {"ß", "ss"},         {"ё", "е"},         {"ά", "α"},         {"έ", "ε"},
+                       {"ί", "ι"},          {"ό", "ο"},         {"ύ", "υ"},         {"ή", "η"},
+                       {"ώ", "ω"},
+                   });
         return m;
     }();
     return map;

@@ -15,12 +15,13 @@ CardInfoContent CardInfoContent::customTextCleanupInfo()
     card.title = localized(QStringLiteral("customtext.info.cleanup.title"), QStringLiteral("Cleanup"));
     card.description = localized(
         QStringLiteral("customtext.info.cleanup.description"),
-        QStringLiteral("Every imported text is prepared for typing automatically:\n\n"
-                       "\u2022  curly quotes and long dashes become plain ones\n"
-                       "\u2022  hidden junk characters are removed\n"
-                       "\u2022  special letters are simplified when your keyboard can\u2019t type them (á → a, ß → ss)\n\n"
-                       "Words your layout still can\u2019t type — like English words in a Russian book — are skipped "
-                       "while typing."));
+        QStringLiteral(
+            "Every imported text is prepared for typing automatically:\n\n"
+            "\u2022  curly quotes and long dashes become plain ones\n"
+            "\u2022  hidden junk characters are removed\n"
+            "\u2022  special letters are simplified when your keyboard can\u2019t type them (á → a, ß → ss)\n\n"
+            "Words your layout still can\u2019t type — like English words in a Russian book — are skipped "
+            "while typing."));
     card.variants = {{localized(QStringLiteral("customtext.inspector.removeHeadings"),
                                 QStringLiteral("Remove headings & page numbers")),
                       variantColor,

@@ -3,9 +3,9 @@
 #include "customtext/CustomTextActions.h"
 #include "customtext/CustomTextCleaner.h"
 #include "customtext/CustomTextSaving.h"
-#include "platform/ReleaseOffGui.h"
 #include "platform/Log.h"
 #include "platform/Observable.h"
+#include "platform/ReleaseOffGui.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -345,8 +345,8 @@ void CustomTextEditorModel::startSave(const QString& id, bool delayed)
                 CustomTextActions::textDeleted(id);
             if (!self)
                 return;
-            const bool stored = result.outcome == Outcome::written || result.outcome == Outcome::unchanged ||
-                                result.outcome == Outcome::gone;
+            const bool stored = result.outcome == Outcome::written || result.outcome == Outcome::unchanged
+                                || result.outcome == Outcome::gone;
             self->saveEnded(start->save, version, stored);
         });
     if (start->ended)
@@ -393,7 +393,8 @@ void CustomTextEditorModel::revertToOriginal(RevertDone done)
                 return;
             if (failure) {
                 if (const auto* error = std::get_if<CustomTextStore::FileError>(&*failure))
-                    qCCritical(lcCustomTextEditor) << "rebuilding the text failed:" << privatePayload(error->description);
+                    qCCritical(lcCustomTextEditor)
+                        << "rebuilding the text failed:" << privatePayload(error->description);
             }
             // A load the rebuild started (followEntries) is started again.
             self->load();

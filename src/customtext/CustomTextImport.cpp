@@ -2,14 +2,14 @@
 // cleans and checks a text off the GUI thread, and the commit that adds it
 // to the library.
 
-#include "diagnostics/DiagnosticRecorder.h"
 #include "customtext/CustomTextCleaner.h"
 #include "customtext/CustomTextStore.h"
 #include "customtext/EPUBImporter.h"
 #include "customtext/RtfTextExtractor.h"
+#include "diagnostics/DiagnosticRecorder.h"
+#include "model/Unicode.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
-#include "model/Unicode.h"
 
 #include <QFileInfo>
 #include <QStringDecoder>
@@ -23,8 +23,8 @@ namespace tavlo {
 
 namespace {
 
-using Preparation = std::variant<CustomTextStore::PreparedImport, CustomTextStore::ImportError,
-                                 CustomTextStore::FileError>;
+using Preparation =
+    std::variant<CustomTextStore::PreparedImport, CustomTextStore::ImportError, CustomTextStore::FileError>;
 
 bool hasNul(const QString& text)
 {
@@ -33,8 +33,7 @@ bool hasNul(const QString& text)
 
 bool hasC1Control(const QString& text)
 {
-    return std::any_of(text.begin(), text.end(),
-                       [](QChar c) { return c.unicode() >= 0x80 && c.unicode() <= 0x9F; });
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x80 && c.unicode() <= 0x9F; });
 }
 
 // The whole of `data` in one encoding, or none when the decoder reports an
@@ -111,15 +110,13 @@ std::optional<QString> decodeDetected(const QByteArray& data)
     uchardet_t detector = uchardet_new();
     if (!detector)
         return std::nullopt;
-    const bool fed =
-        uchardet_handle_data(detector, data.constData(), static_cast<size_t>(data.size())) == 0;
+    const bool fed = uchardet_handle_data(detector, data.constData(), static_cast<size_t>(data.size())) == 0;
     uchardet_data_end(detector);
     const QByteArray charset(uchardet_get_charset(detector));
     uchardet_delete(detector);
     if (!fed || charset.isEmpty())
         return std::nullopt;
-    auto text =
-        decodeWhole(data, QStringDecoder(charset.constData(), QStringDecoder::Flag::Stateless));
+    auto text = decodeWhole(data, QStringDecoder(charset.constData(), QStringDecoder::Flag::Stateless));
     if (!text || hasC1Control(*text))
         return std::nullopt;
     return text;
@@ -147,8 +144,7 @@ std::optional<QString> CustomTextStore::decodePlainText(const QByteArray& data)
     return decodeDetected(data);
 }
 
-CustomTextStore::PreparedImport CustomTextStore::prepareTextImport(const QString& name,
-                                                                   const QString& text,
+CustomTextStore::PreparedImport CustomTextStore::prepareTextImport(const QString& name, const QString& text,
                                                                    std::optional<qint64> byteCount)
 {
     const qint64 bytes = byteCount.value_or(text.toUtf8().size());
@@ -166,8 +162,7 @@ CustomTextStore::PreparedImport CustomTextStore::prepareTextImport(const QString
     return prepared;
 }
 
-CustomTextStore::PreparedImport CustomTextStore::prepareDataImport(const QString& name,
-                                                                   const QByteArray& data,
+CustomTextStore::PreparedImport CustomTextStore::prepareDataImport(const QString& name, const QByteArray& data,
                                                                    const QString& fileExtension)
 {
     if (fileExtension == u"epub") {
@@ -185,8 +180,7 @@ CustomTextStore::PreparedImport CustomTextStore::prepareDataImport(const QString
     }
     if (data.size() > kMaxTextBytes)
         throw ImportError::tooLarge();
-    const auto text =
-        fileExtension == u"rtf" ? RtfTextExtractor::extract(data) : decodePlainText(data);
+    const auto text = fileExtension == u"rtf" ? RtfTextExtractor::extract(data) : decodePlainText(data);
     if (!text)
         throw ImportError::unreadableEncoding();
     return prepareTextImport(name, *text, data.size());
@@ -220,14 +214,12 @@ void CustomTextStore::importFile(const QString& path, ImportCompletion completio
     runImport([path] { return prepareFileImport(path); }, std::move(completion));
 }
 
-void CustomTextStore::importText(const QString& name, const QString& text,
-                                 ImportCompletion completion)
+void CustomTextStore::importText(const QString& name, const QString& text, ImportCompletion completion)
 {
     runImport([name, text] { return prepareTextImport(name, text); }, std::move(completion));
 }
 
-void CustomTextStore::runImport(std::function<PreparedImport()> prepare,
-                                ImportCompletion completion)
+void CustomTextStore::runImport(std::function<PreparedImport()> prepare, ImportCompletion completion)
 {
     jobs_.start(
         jobs_.uniqueSlot(QStringLiteral("import")), {.priority = TaskPriority::interactive},
@@ -261,15 +253,13 @@ void CustomTextStore::runImport(std::function<PreparedImport()> prepare,
                 result = std::get<FileError>(preparation);
             }
             if (const auto* error = std::get_if<FileError>(&result))
-                qCWarning(lcCustomTextStore).noquote()
-                    << "Import failed:" << privatePayload(error->description);
+                qCWarning(lcCustomTextStore).noquote() << "Import failed:" << privatePayload(error->description);
             completion(result);
         });
 }
 
-CustomText CustomTextStore::commitImport(const PreparedImport& prepared,
-                                         const std::optional<QString>& fixedId, bool isSample,
-                                         bool markForUpload)
+CustomText CustomTextStore::commitImport(const PreparedImport& prepared, const std::optional<QString>& fixedId,
+                                         bool isSample, bool markForUpload)
 {
     loadIfNeeded();
     const QList<CustomText> visible = visibleEntries();
@@ -282,8 +272,8 @@ CustomText CustomTextStore::commitImport(const PreparedImport& prepared,
         throw ImportError::libraryFull();
 
     CustomText text;
-    text.id = fixedId.value_or(QStringLiteral("custom_") +
-                               QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+    text.id =
+        fixedId.value_or(QStringLiteral("custom_") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
     text.name = uniqueName(prepared.name, visibleNames());
     text.languageCode = prepared.languageCode;
     text.createdAt = clock_.nowDate();
@@ -304,11 +294,10 @@ CustomText CustomTextStore::commitImport(const PreparedImport& prepared,
     appendEntry(text);
     sortEntries();
     saveIndex();
-    DiagnosticRecorder::record(
-        QStringLiteral("session"), QStringLiteral("customTextImport"),
-        {{QStringLiteral("words"), QString::number(prepared.words)},
-         {QStringLiteral("bytes"), QString::number(prepared.byteSize)},
-         {QStringLiteral("lang"), prepared.languageCode.value_or(QStringLiteral("?"))}});
+    DiagnosticRecorder::record(QStringLiteral("session"), QStringLiteral("customTextImport"),
+                               {{QStringLiteral("words"), QString::number(prepared.words)},
+                                {QStringLiteral("bytes"), QString::number(prepared.byteSize)},
+                                {QStringLiteral("lang"), prepared.languageCode.value_or(QStringLiteral("?"))}});
     if (markForUpload) {
         requestSync(&CustomTextSyncHooks::queueContentUpload, text.id);
         requestSync(&CustomTextSyncHooks::queuePositionUpload, text.id);

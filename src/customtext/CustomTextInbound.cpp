@@ -142,20 +142,20 @@ QJsonObject InboundContent::toJson() const
 std::optional<InboundContent> InboundContent::fromJson(const QJsonObject& o)
 {
     InboundContent c;
-    const bool ok = json::readString(o, QStringLiteral("textId"), c.textId) &&
-                    json::readString(o, QStringLiteral("name"), c.name) &&
-                    json::readOptionalString(o, QStringLiteral("languageCode"), c.languageCode) &&
-                    json::readDate(o, QStringLiteral("createdAt"), kInboundDateForm, c.createdAt) &&
-                    json::readDate(o, QStringLiteral("updatedAt"), kInboundDateForm, c.updatedAt) &&
-                    json::readInteger(o, QStringLiteral("order"), c.order) &&
-                    json::readInteger(o, QStringLiteral("wordCount"), c.wordCount) &&
-                    json::readInteger(o, QStringLiteral("byteSize"), c.byteSize) &&
-                    readCleanup(o, QStringLiteral("cleanup"), c.cleanup) &&
-                    json::readOptionalDate(o, QStringLiteral("deletedAt"), kInboundDateForm, c.deletedAt) &&
-                    json::readString(o, QStringLiteral("profileId"), c.profileId) &&
-                    readBool(o, QStringLiteral("isSample"), c.isSample) &&
-                    readOptionalBytes(o, QStringLiteral("cleaned"), c.cleaned) &&
-                    readOptionalBytes(o, QStringLiteral("raw"), c.raw) && readStamps(o, c);
+    const bool ok = json::readString(o, QStringLiteral("textId"), c.textId)
+                    && json::readString(o, QStringLiteral("name"), c.name)
+                    && json::readOptionalString(o, QStringLiteral("languageCode"), c.languageCode)
+                    && json::readDate(o, QStringLiteral("createdAt"), kInboundDateForm, c.createdAt)
+                    && json::readDate(o, QStringLiteral("updatedAt"), kInboundDateForm, c.updatedAt)
+                    && json::readInteger(o, QStringLiteral("order"), c.order)
+                    && json::readInteger(o, QStringLiteral("wordCount"), c.wordCount)
+                    && json::readInteger(o, QStringLiteral("byteSize"), c.byteSize)
+                    && readCleanup(o, QStringLiteral("cleanup"), c.cleanup)
+                    && json::readOptionalDate(o, QStringLiteral("deletedAt"), kInboundDateForm, c.deletedAt)
+                    && json::readString(o, QStringLiteral("profileId"), c.profileId)
+                    && readBool(o, QStringLiteral("isSample"), c.isSample)
+                    && readOptionalBytes(o, QStringLiteral("cleaned"), c.cleaned)
+                    && readOptionalBytes(o, QStringLiteral("raw"), c.raw) && readStamps(o, c);
     if (!ok)
         return std::nullopt;
     return c;
@@ -179,13 +179,12 @@ QJsonObject InboundPosition::toJson() const
 std::optional<InboundPosition> InboundPosition::fromJson(const QJsonObject& o)
 {
     InboundPosition p;
-    const bool ok =
-        json::readString(o, QStringLiteral("textId"), p.textId) &&
-        json::readInteger(o, QStringLiteral("cursorIndex"), p.cursorIndex) &&
-        json::readOptionalDate(o, QStringLiteral("cursorUpdatedAt"), kInboundDateForm, p.cursorUpdatedAt) &&
-        readBool(o, QStringLiteral("rememberPosition"), p.rememberPosition) &&
-        json::readOptionalString(o, QStringLiteral("startModeRaw"), p.startModeRaw) &&
-        json::readOptionalDate(o, QStringLiteral("lastUsedAt"), kInboundDateForm, p.lastUsedAt);
+    const bool ok = json::readString(o, QStringLiteral("textId"), p.textId)
+                    && json::readInteger(o, QStringLiteral("cursorIndex"), p.cursorIndex)
+                    && json::readOptionalDate(o, QStringLiteral("cursorUpdatedAt"), kInboundDateForm, p.cursorUpdatedAt)
+                    && readBool(o, QStringLiteral("rememberPosition"), p.rememberPosition)
+                    && json::readOptionalString(o, QStringLiteral("startModeRaw"), p.startModeRaw)
+                    && json::readOptionalDate(o, QStringLiteral("lastUsedAt"), kInboundDateForm, p.lastUsedAt);
     if (!ok)
         return std::nullopt;
     std::optional<QString> by;

@@ -34,7 +34,8 @@ QList<LanguageMenuItem> languageMenuItems(const QString& shown)
     if (!shown.isEmpty())
         return languages;
     QList<LanguageMenuItem> items{
-        {localized(QStringLiteral("customtext.inspector.languageUnknown"), QStringLiteral("Unknown")), QString(), QString()}};
+        {localized(QStringLiteral("customtext.inspector.languageUnknown"), QStringLiteral("Unknown")), QString(),
+         QString()}};
     return items + languages;
 }
 
@@ -50,8 +51,8 @@ QStringList skippedWarningTexts(const std::optional<CustomTextActions::Untypeabl
         QStringList quoted;
         for (const QString& example : report->examples)
             quoted << QStringLiteral("\u201C") + example + QStringLiteral("\u201D");
-        lines << localizedFormat(QStringLiteral("customtext.inspector.skippedExamples"), QStringLiteral("For example: %@…"),
-                                 {quoted.join(QStringLiteral(", "))});
+        lines << localizedFormat(QStringLiteral("customtext.inspector.skippedExamples"),
+                                 QStringLiteral("For example: %@…"), {quoted.join(QStringLiteral(", "))});
     }
     return lines;
 }

@@ -37,10 +37,10 @@ std::optional<QString> preparedSelection(const QList<CustomText>& texts, const s
 // else moves it to a member. Both are stored before either notifies.
 class CustomTextManagerState final : public QObject {
     Q_OBJECT
-    Q_PROPERTY(std::optional<QString> selectedTextId READ selectedTextId WRITE setSelectedTextId NOTIFY
-                   selectedTextIdChanged)
-    Q_PROPERTY(QSet<QString> selectedTextIds READ selectedTextIds WRITE setSelectedTextIds NOTIFY
-                   selectedTextIdsChanged)
+    Q_PROPERTY(
+        std::optional<QString> selectedTextId READ selectedTextId WRITE setSelectedTextId NOTIFY selectedTextIdChanged)
+    Q_PROPERTY(
+        QSet<QString> selectedTextIds READ selectedTextIds WRITE setSelectedTextIds NOTIFY selectedTextIdsChanged)
     Q_PROPERTY(QString searchQuery READ searchQuery WRITE setSearchQuery NOTIFY searchQueryChanged)
     Q_PROPERTY(std::optional<QSet<QString>> searchMatchIds READ searchMatchIds NOTIFY searchMatchIdsChanged)
 

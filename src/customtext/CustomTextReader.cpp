@@ -53,9 +53,9 @@ bool isTypeable(const QString& character, const ReverseMap& reverseMap)
     if (reverseMap.contains(character))
         return true;
     const QSet<QString>* equivalents = CharacterResolver::equivalenceSet(character);
-    return equivalents &&
-           std::any_of(equivalents->begin(), equivalents->end(),
-                       [&](const QString& member) { return reverseMap.contains(member); });
+    return equivalents && std::any_of(equivalents->begin(), equivalents->end(), [&](const QString& member) {
+               return reverseMap.contains(member);
+           });
 }
 
 bool allTypeable(const QString& word, const ReverseMap& reverseMap)
@@ -122,16 +122,15 @@ std::optional<qsizetype> nearestRun(const QStringList& tokens, const QStringList
 }  // namespace
 
 CustomTextReader::CustomTextReader(Private, QString textId, QStringList tokens, Start start, Read words)
-    : textId_(std::move(textId))
-    , tokens_(std::move(tokens))
-    , start_(start)
-    , words_(std::move(words))
-    , cursor_(start.cursor)
+    : textId_(std::move(textId)),
+      tokens_(std::move(tokens)),
+      start_(start),
+      words_(std::move(words)),
+      cursor_(start.cursor)
 {
 }
 
-std::shared_ptr<CustomTextReader> CustomTextReader::make(CustomTextStore& store,
-                                                         const QString& textId, Random& random)
+std::shared_ptr<CustomTextReader> CustomTextReader::make(CustomTextStore& store, const QString& textId, Random& random)
 {
     store.loadIfNeeded();
     const auto entry = store.entry(textId);
@@ -309,8 +308,7 @@ QString CustomTextReader::removeUntypeableWords(const QString& text, const Rever
     return kept.join(QLatin1Char(' '));
 }
 
-CustomTextReader::UntypeableWords CustomTextReader::untypeableWords(const QString& text,
-                                                                    const ReverseMap& reverseMap,
+CustomTextReader::UntypeableWords CustomTextReader::untypeableWords(const QString& text, const ReverseMap& reverseMap,
                                                                     qsizetype limit)
 {
     UntypeableWords result;

@@ -29,9 +29,9 @@ class CustomTextReader {
 public:
     // Where a reader started, as the reading position rule needs it.
     struct Start {
-        qint64 cursor = 0;                 // token index of the first chunk
-        bool isResuming = false;           // it came from the stored position
-        bool restartsFinishedText = false; // the stored position was at or past the end
+        qint64 cursor = 0;                  // token index of the first chunk
+        bool isResuming = false;            // it came from the stored position
+        bool restartsFinishedText = false;  // the stored position was at or past the end
     };
 
     // What a session typed, for the reading position rule.
@@ -42,8 +42,8 @@ public:
     };
 
     struct UntypeableWords {
-        qint64 count = 0;     // every untypeable word, repeats included
-        QStringList examples; // first spellings, punctuation trimmed
+        qint64 count = 0;      // every untypeable word, repeats included
+        QStringList examples;  // first spellings, punctuation trimmed
     };
 
     // Loads the library if needed; none when the text is not visible or its
@@ -81,8 +81,8 @@ public:
     // stored one is further; after a restart at the end, to the words typed
     // (at most wordCount), and only once a word, 10 characters and 5 correct
     // ones were typed.
-    static std::optional<qint64> nextStoredPosition(const Start& start, const Typed& typed,
-                                                    qint64 storedPosition, qint64 wordCount);
+    static std::optional<qint64> nextStoredPosition(const Start& start, const Typed& typed, qint64 storedPosition,
+                                                    qint64 wordCount);
 
     // Where a reading position in `before` lies in `after`, the same text
     // once its words changed: on the word it was on, found with the words
@@ -93,8 +93,7 @@ public:
 
     // Whole paragraphs in random order; every paragraph but the last ends
     // with the marker afterwards.
-    static QStringList shuffleParagraphs(const QStringList& tokens,
-                                         Random& random = Random::system());
+    static QStringList shuffleParagraphs(const QStringList& tokens, Random& random = Random::system());
 
     // What a layout types: a resolver's reverse map.
     using ReverseMap = QHash<QString, CharacterResolver::ReverseInfo>;
@@ -108,8 +107,7 @@ public:
     // lost when none was kept.
     static QString removeUntypeableWords(const QString& text, const ReverseMap& reverseMap);
     // Counts untypeable words and collects up to `limit` examples.
-    static UntypeableWords untypeableWords(const QString& text, const ReverseMap& reverseMap,
-                                           qsizetype limit);
+    static UntypeableWords untypeableWords(const QString& text, const ReverseMap& reverseMap, qsizetype limit);
 
 private:
     struct Private {};

@@ -24,7 +24,7 @@ std::optional<CustomText> liveEntry(const CustomTextStore& store, const QString&
 // from the one to the other; only while a position is kept (splitting a big
 // text costs) and `replaced` is known.
 std::optional<CustomTextStore::WordsChange> wordsChange(bool positionKept, const std::optional<QString>& replaced,
-                                                         const QString& now)
+                                                        const QString& now)
 {
     if (!positionKept || !replaced)
         return std::nullopt;

@@ -3,7 +3,6 @@
 #include "customtext/CustomTextCleaner.h"
 #include "customtext/CustomTextStore.h"
 
-
 namespace tavlo {
 
 QSet<QString> CustomTextStore::searchItems(const QString& query, const QList<SearchItem>& items,
@@ -22,9 +21,8 @@ QSet<QString> CustomTextStore::searchItems(const QString& query, const QList<Sea
             continue;
         // A query may run on across a paragraph end, where the marker sits
         // between the last word and the space.
-        if (text->contains(query, Qt::CaseInsensitive) ||
-            text->remove(QChar(CustomTextCleaner::paragraphMarker))
-                .contains(query, Qt::CaseInsensitive))
+        if (text->contains(query, Qt::CaseInsensitive)
+            || text->remove(QChar(CustomTextCleaner::paragraphMarker)).contains(query, Qt::CaseInsensitive))
             found.insert(item.id);
     }
     return found;

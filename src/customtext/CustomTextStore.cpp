@@ -3,7 +3,6 @@
 #include "customtext/CustomTextBounds.h"
 #include "customtext/CustomTextCleaner.h"
 #include "customtext/ForwardingCustomTextSyncHooks.h"
-#include "platform/ReleaseOffGui.h"
 #include "model/JsonFields.h"
 #include "model/Unicode.h"
 #include "platform/AppPaths.h"
@@ -11,6 +10,7 @@
 #include "platform/LocalizedFormat.h"
 #include "platform/Log.h"
 #include "platform/Observable.h"
+#include "platform/ReleaseOffGui.h"
 #include "settings/AppSettings.h"
 
 #include <QFile>
@@ -38,8 +38,7 @@ QString CustomTextStore::ImportError::message() const
     switch (kind) {
     case Kind::tooLarge:
         return localizedFormat(QStringLiteral("customtext.import.error.tooLarge"),
-                               QStringLiteral("This text is larger than the %lld MB limit."),
-                               {limit / (1024 * 1024)});
+                               QStringLiteral("This text is larger than the %lld MB limit."), {limit / (1024 * 1024)});
     case Kind::libraryFull:
         return localized(QStringLiteral("customtext.import.error.libraryFull"),
                          QStringLiteral("Your text library is full. Delete a text you no longer need and try again."));
@@ -71,7 +70,10 @@ QString CustomTextStore::ImportError::genericMessage()
 }
 
 CustomTextStore::CustomTextStore(const QString& folder, Clock& clock, CustomTextSyncHooks& hooks, QObject* parent)
-    : QObject(parent), clock_(clock), hooks_(hooks), directory_(folder),
+    : QObject(parent),
+      clock_(clock),
+      hooks_(hooks),
+      directory_(folder),
       activeProfileId_(AppSettings::activeProfileId())
 {
     // A folder that cannot be made shows up in the first write into it.
@@ -140,8 +142,8 @@ std::optional<QString> CustomTextStore::textFilePath(const QString& id, TextFile
 {
     if (!isValidTextId(id))
         return std::nullopt;
-    return Files::childPath(directory_, id + (file == TextFile::cleaned ? QStringLiteral(".txt")
-                                                                        : QStringLiteral(".raw.txt")));
+    return Files::childPath(directory_,
+                            id + (file == TextFile::cleaned ? QStringLiteral(".txt") : QStringLiteral(".raw.txt")));
 }
 
 namespace {
@@ -194,7 +196,7 @@ CustomTextStore::IndexRead CustomTextStore::readIndex(const QString& path, const
     const QJsonDocument document = QJsonDocument::fromJson(*bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isArray()) {
         read.problem = parseError.error != QJsonParseError::NoError ? parseError.errorString()
-                                                                     : QStringLiteral("not a JSON array");
+                                                                    : QStringLiteral("not a JSON array");
         qCCritical(lcCustomTextStore).noquote() << "index.json decode failed: " + read.problem;
         return read;
     }
@@ -379,8 +381,8 @@ bool CustomTextStore::keepChangesMadeWhileHeld(QList<CustomText>& reloaded)
         if (contentChanged) {
             // A deletion beats a live text; otherwise the later content, the
             // one made here on equal dates.
-            const bool taken = now.isDeleted() ? !file.isDeleted()
-                                               : !file.isDeleted() && file.updatedAt <= now.updatedAt;
+            const bool taken =
+                now.isDeleted() ? !file.isDeleted() : !file.isDeleted() && file.updatedAt <= now.updatedAt;
             // The restore put its own text's files in place: the change wins
             // only when its words are at hand to write back.
             const bool filesReplaced = !now.isDeleted() && before && !sameContent(*before, file);
@@ -429,8 +431,8 @@ bool CustomTextStore::setAsideIndex(const QString& path, const IndexRead& read, 
     if (read.state == IndexRead::State::damaged && QFileInfo::exists(path)) {
         const QString aside = Files::freeAsidePath(path, QStringLiteral("damaged"), clock.nowDate());
         if (QFile::rename(path, aside)) {
-            qCWarning(lcCustomTextStore).noquote() << "index.json was unusable (" + read.problem
-                    + "); set aside as" << privatePayload(aside);
+            qCWarning(lcCustomTextStore).noquote()
+                << "index.json was unusable (" + read.problem + "); set aside as" << privatePayload(aside);
         } else {
             safe = false;
             qCCritical(lcCustomTextStore).noquote()
@@ -441,9 +443,9 @@ bool CustomTextStore::setAsideIndex(const QString& path, const IndexRead& read, 
         const QString aside = Files::freeAsidePath(path, QStringLiteral("rejected"), clock.nowDate());
         QString error;
         if (Files::writeAtomically(aside, QJsonDocument(read.rejected).toJson(QJsonDocument::Indented), &error)) {
-            qCWarning(lcCustomTextStore).noquote() << QStringLiteral("index.json: %1 unreadable entries kept in")
-                                                              .arg(read.rejected.size())
-                                                   << privatePayload(aside);
+            qCWarning(lcCustomTextStore).noquote()
+                << QStringLiteral("index.json: %1 unreadable entries kept in").arg(read.rejected.size())
+                << privatePayload(aside);
         } else {
             safe = false;
             qCCritical(lcCustomTextStore).noquote()
@@ -509,8 +511,7 @@ void CustomTextStore::saveIndex()
         return;
     }
     if (saveBlocked_) {
-        qCCritical(lcCustomTextStore).noquote()
-            << "index.json save refused: an unusable index could not be set aside";
+        qCCritical(lcCustomTextStore).noquote() << "index.json save refused: an unusable index could not be set aside";
         return;
     }
     QByteArray bytes;

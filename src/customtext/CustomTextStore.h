@@ -337,8 +337,7 @@ public:
     // read: over kMaxEpubBytes for ".epub", over kMaxTextBytes for any other.
     static PreparedImport prepareFileImport(const QString& path);
     // By extension (lower case): "epub", "rtf", anything else plain text.
-    static PreparedImport prepareDataImport(const QString& name, const QByteArray& data,
-                                            const QString& fileExtension);
+    static PreparedImport prepareDataImport(const QString& name, const QByteArray& data, const QString& fileExtension);
     // Strict UTF-8, then a byte order mark, then UTF-16 recognised by its
     // zero bytes, then the encoding detector; none when nothing decodes to
     // text without NUL (or, when detected, C1 controls).
@@ -397,8 +396,8 @@ public:
     // absent), rememberPosition and lastUsedAt still equal the uploaded
     // values (pass true for a record without rememberPosition). The cursor
     // and start mode are not compared: changing either moves cursorUpdatedAt.
-    void markPositionUploaded(const QString& id, const std::optional<QDateTime>& cursorUpdatedAt,
-                              bool rememberPosition, const std::optional<QDateTime>& lastUsedAt);
+    void markPositionUploaded(const QString& id, const std::optional<QDateTime>& cursorUpdatedAt, bool rememberPosition,
+                              const std::optional<QDateTime>& lastUsedAt);
     // Sets needsContentUpload of the text (the folder lacks what the library
     // holds of it), then saves; inside remote changes, with them.
     void markForContentUpload(const QString& id);
@@ -417,8 +416,7 @@ public:
     // when the store still holds the old ones, else cut to the new word
     // count). What came from the cloud is not sent back, unless `sendBack`:
     // a part of the library's own won over the version that came.
-    void applyRemoteContent(const CustomText& entry, const std::optional<QString>& cleanedText,
-                            bool sendBack = false);
+    void applyRemoteContent(const CustomText& entry, const std::optional<QString>& cleanedText, bool sendBack = false);
     // Marks a live text deleted at `deletedAt` (CustomText::asDeletion) and
     // removes its files; a deletion stays as it is; an unknown id gets a
     // deletion named `name` (within storedName), or nothing.

@@ -22,7 +22,7 @@ const cloud::VersionStamp kShipped{cloud::kLowestStamp, {}};
 bool isUntouched(const CustomText& text)
 {
     return !text.userModified && text.cursorIndex == 0 && !text.lastUsedAt && !text.needsContentUpload
-        && !text.needsPositionUpload;
+           && !text.needsPositionUpload;
 }
 
 using LoadedDocument = std::pair<BuiltInTextLibrary::Document, CustomTextStore::PreparedImport>;
@@ -33,8 +33,8 @@ QList<LoadedDocument> loadDocuments(const QList<BuiltInTextLibrary::Document>& d
 {
     QList<LoadedDocument> loaded;
     for (const BuiltInTextLibrary::Document& document : documents) {
-        const auto bytes = ResourceLocator::shared().load(QStringLiteral("Texts"), document.fileBase,
-                                                          QStringLiteral("txt"));
+        const auto bytes =
+            ResourceLocator::shared().load(QStringLiteral("Texts"), document.fileBase, QStringLiteral("txt"));
         if (!bytes)
             continue;
         const auto text = text::decodeUtf8Strict(*bytes);

@@ -6,11 +6,11 @@
 #include "customtext/CustomTextCleaner.h"
 #include "customtext/CustomTextReader.h"
 #include "customtext/CustomTextStore.h"
-#include "platform/ReleaseOffGui.h"
 #include "model/Unicode.h"
 #include "platform/Files.h"
 #include "platform/Localized.h"
 #include "platform/Log.h"
+#include "platform/ReleaseOffGui.h"
 
 #include <QFile>
 #include <QHash>
@@ -348,7 +348,8 @@ void CustomTextStore::carryPositionOver(const QString& id, const QString& text, 
         // tells the old ones.
         std::optional<QStringList> before = heldTokens(id);
         if (!before) {
-            qCInfo(lcCustomTextStore) << "the old words of a changed text are not held; its position is cut to the new count";
+            qCInfo(lcCustomTextStore)
+                << "the old words of a changed text are not held; its position is cut to the new count";
             return;
         }
         words = WordsChange{std::move(*before), CustomTextCleaner::tokenize(text)};

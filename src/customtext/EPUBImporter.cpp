@@ -48,8 +48,8 @@ std::optional<QString> ContainerParser::opfPath(const QByteArray& containerXml)
         if (token != QXmlStreamReader::StartElement || reader.qualifiedName() != u"rootfile")
             continue;
         const QXmlStreamAttributes attributes = reader.attributes();
-        if (attributes.hasAttribute(QLatin1String("media-type")) &&
-            attributes.value(QLatin1String("media-type")) != kPackageMediaType)
+        if (attributes.hasAttribute(QLatin1String("media-type"))
+            && attributes.value(QLatin1String("media-type")) != kPackageMediaType)
             continue;
         path = attributes.value(QLatin1String("full-path")).toString();
     }
@@ -80,8 +80,8 @@ OPFParser::Package OPFParser::parse(const QByteArray& opf)
         case QXmlStreamReader::StartElement: {
             const QStringView name = reader.name();
             const QXmlStreamAttributes attributes = reader.attributes();
-            if (name == u"item" && attributes.hasAttribute(QLatin1String("id")) &&
-                attributes.hasAttribute(QLatin1String("href"))) {
+            if (name == u"item" && attributes.hasAttribute(QLatin1String("id"))
+                && attributes.hasAttribute(QLatin1String("href"))) {
                 manifest.insert(attributes.value(QLatin1String("id")).toString(),
                                 {attributes.value(QLatin1String("href")).toString(),
                                  attributes.value(QLatin1String("media-type")).toString()});
@@ -138,14 +138,13 @@ QString EPUBImporter::resolvePath(const QString& href, const QString& baseDirect
     return pieces.join(QLatin1Char('/'));
 }
 
-std::variant<EPUBImporter::Book, EPUBImporter::EPUBError>
-EPUBImporter::extractText(const QByteArray& data)
+std::variant<EPUBImporter::Book, EPUBImporter::EPUBError> EPUBImporter::extractText(const QByteArray& data)
 {
     return extractText(data, Budget{});
 }
 
-std::variant<EPUBImporter::Book, EPUBImporter::EPUBError>
-EPUBImporter::extractText(const QByteArray& data, const Budget& budget)
+std::variant<EPUBImporter::Book, EPUBImporter::EPUBError> EPUBImporter::extractText(const QByteArray& data,
+                                                                                    const Budget& budget)
 {
     if (data.size() > kMaxFileBytes)
         return EPUBError::unreadable;
@@ -191,10 +190,8 @@ EPUBImporter::extractText(const QByteArray& data, const Budget& budget)
             continue;
         QString chapter;
         if (const auto source = text::decodeUtf8Strict(*bytes)) {
-            const QString decoded =
-                XHTMLTextExtractor::decodeEntities(*source, XHTMLTextExtractor::XmlSpecials::keep);
-            if (auto strict =
-                    XHTMLTextExtractor::strictParse(decoded.toUtf8(), kMaxTextBytes - textBytes))
+            const QString decoded = XHTMLTextExtractor::decodeEntities(*source, XHTMLTextExtractor::XmlSpecials::keep);
+            if (auto strict = XHTMLTextExtractor::strictParse(decoded.toUtf8(), kMaxTextBytes - textBytes))
                 chapter = std::move(*strict);
             else
                 chapter = XHTMLTextExtractor::regexStrip(*source);

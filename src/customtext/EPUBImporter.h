@@ -19,8 +19,8 @@ std::optional<QString> opfPath(const QByteArray& containerXml);
 // The package document: title and reading order.
 namespace OPFParser {
 struct Package {
-    std::optional<QString> title; // the first title that is not blank
-    QStringList hrefs;            // content documents in spine order
+    std::optional<QString> title;  // the first title that is not blank
+    QStringList hrefs;             // content documents in spine order
 };
 // Spine items that are not linear, have no manifest item or are not
 // XHTML, "text/html" or untyped are left out. What was read before an XML
@@ -44,13 +44,13 @@ public:
     static constexpr qsizetype kMaxSpineDocuments = 10'000;
 
     enum class EPUBError {
-        protectedContent, // the content documents are encrypted (DRM)
-        unreadable,       // not an EPUB this reader can read, or no text
+        protectedContent,  // the content documents are encrypted (DRM)
+        unreadable,        // not an EPUB this reader can read, or no text
     };
 
     struct Book {
         std::optional<QString> title;
-        QString text; // trimmed chapters joined by blank lines; never empty
+        QString text;  // trimmed chapters joined by blank lines; never empty
     };
 
     // The work one extraction may do; tests prove the caps with small ones.

@@ -48,8 +48,7 @@ void ForwardingCustomTextSyncHooks::applyDeferredPosition(const QString& textId)
     forward(&CustomTextSyncHooks::applyDeferredPosition, textId);
 }
 
-void ForwardingCustomTextSyncHooks::forward(void (CustomTextSyncHooks::*request)(const QString&),
-                                            const QString& textId)
+void ForwardingCustomTextSyncHooks::forward(void (CustomTextSyncHooks::*request)(const QString&), const QString& textId)
 {
     // Held through the call, so a removal waits for it to end.
     std::lock_guard lock(mutex_);

@@ -59,7 +59,8 @@ QString wordsCaption(const CustomText& text, const QLocale& locale)
 {
     const QString count = locale.toString(text.wordCount);
     if (text.wordCount < CustomTextStore::kMinimumWords)
-        return localizedFormat(QStringLiteral("customtext.row.wordsDraft"), QStringLiteral("%@ words — needs %lld to type"),
+        return localizedFormat(QStringLiteral("customtext.row.wordsDraft"),
+                               QStringLiteral("%@ words — needs %lld to type"),
                                {count, CustomTextStore::kMinimumWords});
     if (text.cursorIndex <= 0)
         return localizedFormat(QStringLiteral("customtext.row.words"), QStringLiteral("%@ words"), {count});

@@ -27,8 +27,8 @@ quint16 read16(const QByteArray& data, qint64 at)
 quint32 read32(const QByteArray& data, qint64 at)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(data.constData()) + at;
-    return static_cast<quint32>(p[0]) | (static_cast<quint32>(p[1]) << 8) |
-           (static_cast<quint32>(p[2]) << 16) | (static_cast<quint32>(p[3]) << 24);
+    return static_cast<quint32>(p[0]) | (static_cast<quint32>(p[1]) << 8) | (static_cast<quint32>(p[2]) << 16)
+           | (static_cast<quint32>(p[3]) << 24);
 }
 
 // Whether [at, at + length) lies within the data; all in 64 bits.
@@ -78,8 +78,8 @@ std::optional<MiniZip> MiniZip::open(QByteArray data)
             return std::nullopt;
         const auto name = text::decodeUtf8Strict(bytes.mid(at + kDirectoryRecordBytes, nameLength));
         if (name) {
-            zip.entries_.insert(*name, Entry{read16(bytes, at + 10), compressedSize,
-                                             uncompressedSize, read32(bytes, at + 42)});
+            zip.entries_.insert(
+                *name, Entry{read16(bytes, at + 10), compressedSize, uncompressedSize, read32(bytes, at + 42)});
         }
         at += kDirectoryRecordBytes + nameLength + extraLength + commentLength;
     }
@@ -94,12 +94,11 @@ std::optional<QByteArray> MiniZip::read(const QString& name)
     const Entry& entry = *it;
     if (entry.uncompressedSize > kMaxEntryBytes)
         return std::nullopt;
-    if (!within(data_, entry.localHeaderOffset, kLocalHeaderBytes) ||
-        read32(data_, entry.localHeaderOffset) != kLocalSignature)
+    if (!within(data_, entry.localHeaderOffset, kLocalHeaderBytes)
+        || read32(data_, entry.localHeaderOffset) != kLocalSignature)
         return std::nullopt;
-    const qint64 start = entry.localHeaderOffset + kLocalHeaderBytes +
-                         read16(data_, entry.localHeaderOffset + 26) +
-                         read16(data_, entry.localHeaderOffset + 28);
+    const qint64 start = entry.localHeaderOffset + kLocalHeaderBytes + read16(data_, entry.localHeaderOffset + 26)
+                         + read16(data_, entry.localHeaderOffset + 28);
     if (!within(data_, start, entry.compressedSize))
         return std::nullopt;
     const QByteArrayView compressed(data_.constData() + start, entry.compressedSize);
@@ -118,8 +117,7 @@ std::optional<QByteArray> MiniZip::read(const QString& name)
         auto inflated = rawdeflate::inflateInto(compressed, entry.uncompressedSize);
         // A stream that stops short, runs on past the announced size or is
         // corrupt counts as a missing entry.
-        if (inflated.status != rawdeflate::InflateStatus::ended ||
-            inflated.output.size() != entry.uncompressedSize)
+        if (inflated.status != rawdeflate::InflateStatus::ended || inflated.output.size() != entry.uncompressedSize)
             return std::nullopt;
         return std::move(inflated.output);
     }

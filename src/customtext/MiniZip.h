@@ -44,10 +44,7 @@ public:
     const QHash<QString, Entry>& entries() const { return entries_; }
 
 private:
-    explicit MiniZip(QByteArray data)
-        : data_(std::move(data))
-    {
-    }
+    explicit MiniZip(QByteArray data) : data_(std::move(data)) {}
 
     QByteArray data_;
     QHash<QString, Entry> entries_;

@@ -71,16 +71,12 @@ QStringDecoder decoderForCodePage(qint64 page)
 
 struct Group {
     bool skipped = false;
-    qint64 fallbackLength = 1; // \ucN: characters after \uN that stand in for it
+    qint64 fallbackLength = 1;  // \ucN: characters after \uN that stand in for it
 };
 
 class Parser {
 public:
-    explicit Parser(const QByteArray& data)
-        : data_(data)
-        , decoder_(decoderForCodePage(kDefaultCodePage))
-    {
-    }
+    explicit Parser(const QByteArray& data) : data_(data), decoder_(decoderForCodePage(kDefaultCodePage)) {}
 
     std::optional<QString> run()
     {
@@ -106,7 +102,7 @@ public:
                 if (!control())
                     return std::nullopt;
             } else if (c == '\r' || c == '\n') {
-                ++pos_; // line ends in the file are not text
+                ++pos_;  // line ends in the file are not text
             } else {
                 ++pos_;
                 if (!swallowFallback())

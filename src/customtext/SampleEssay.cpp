@@ -73,8 +73,8 @@ QString body(const QString& languageCode)
         return *it;
     if (!titles().contains(languageCode))
         return {};
-    const auto bytes = Files::readCapped(QStringLiteral(":/SampleEssays/") + languageCode + QStringLiteral(".txt"),
-                                         kMaxBodyBytes);
+    const auto bytes =
+        Files::readCapped(QStringLiteral(":/SampleEssays/") + languageCode + QStringLiteral(".txt"), kMaxBodyBytes);
     const QString text = bytes ? text::decodeUtf8Strict(*bytes).value_or(QString()) : QString();
     bodies.insert(languageCode, text);
     return text;
@@ -112,7 +112,7 @@ QString textId(const QString& languageCode, const QString& profileId)
 {
     if (profileId == kDefaultProfileId)
         return QStringLiteral("custom_5A3F2C88-7E1D-4B7A-9A44-2F6D0E8C90")
-            + QStringLiteral("%1").arg(index(languageCode), 2, 16, QLatin1Char('0')).toUpper();
+               + QStringLiteral("%1").arg(index(languageCode), 2, 16, QLatin1Char('0')).toUpper();
     return CustomText::deterministicId(QStringLiteral("tavlo.sample.") + languageCode + QLatin1Char('.') + profileId);
 }
 

@@ -79,8 +79,8 @@ void SidebarActions::cancelRename()
 QList<CustomText> SidebarActions::peerTexts(const QString& id) const
 {
     const QList<CustomText> visible = store_.visibleEntries();
-    const std::optional<QList<LanguageGroup>> groups = tavlo::groupedTexts(
-        tavlo::filteredTexts(visible, state_.searchMatchIds()));
+    const std::optional<QList<LanguageGroup>> groups =
+        tavlo::groupedTexts(tavlo::filteredTexts(visible, state_.searchMatchIds()));
     if (groups) {
         const std::optional<CustomText> text = visibleText(id);
         const QString key = text ? text->languageCode.value_or(QString()) : QString();
@@ -149,9 +149,9 @@ void SidebarActions::announceMove(const QString& id)
     const qsizetype i = indexOfId(peers, id);
     if (i < 0)
         return;
-    const QString message = localizedFormat(QStringLiteral("customtext.sidebar.a11y.moved"),
-                                            QStringLiteral("Moved “%@” to position %lld of %lld"),
-                                            {peers[i].name, i + 1, peers.size()});
+    const QString message =
+        localizedFormat(QStringLiteral("customtext.sidebar.a11y.moved"),
+                        QStringLiteral("Moved “%@” to position %lld of %lld"), {peers[i].name, i + 1, peers.size()});
     // A turn later, once the list shows the new order.
     QMetaObject::invokeMethod(
         this,
@@ -194,8 +194,8 @@ void SidebarActions::moveInGroup(const QString& sectionId, const QList<int>& off
     const std::optional<QList<LanguageGroup>> groups = groupedTexts();
     if (!groups)
         return;
-    const bool found = std::any_of(groups->begin(), groups->end(),
-                                   [&](const LanguageGroup& group) { return group.id == sectionId; });
+    const bool found =
+        std::any_of(groups->begin(), groups->end(), [&](const LanguageGroup& group) { return group.id == sectionId; });
     if (!found)
         return;
     // Every section's texts together, in section order: the store's order

@@ -14,40 +14,31 @@ namespace {
 const QSet<QString>& blockElements()
 {
     static const QSet<QString> names{
-        QStringLiteral("p"),       QStringLiteral("div"),        QStringLiteral("br"),
-        QStringLiteral("h1"),      QStringLiteral("h2"),         QStringLiteral("h3"),
-        QStringLiteral("h4"),      QStringLiteral("h5"),         QStringLiteral("h6"),
-        QStringLiteral("li"),      QStringLiteral("blockquote"), QStringLiteral("tr"),
-        QStringLiteral("section"), QStringLiteral("article"),    QStringLiteral("figcaption"),
-        QStringLiteral("hr"),
+        QStringLiteral("p"),       QStringLiteral("div"),     QStringLiteral("br"),         QStringLiteral("h1"),
+        QStringLiteral("h2"),      QStringLiteral("h3"),      QStringLiteral("h4"),         QStringLiteral("h5"),
+        QStringLiteral("h6"),      QStringLiteral("li"),      QStringLiteral("blockquote"), QStringLiteral("tr"),
+        QStringLiteral("section"), QStringLiteral("article"), QStringLiteral("figcaption"), QStringLiteral("hr"),
     };
     return names;
 }
 
 const QSet<QString>& skippedElements()
 {
-    static const QSet<QString> names{QStringLiteral("head"), QStringLiteral("script"),
-                                     QStringLiteral("style"), QStringLiteral("svg")};
+    static const QSet<QString> names{QStringLiteral("head"), QStringLiteral("script"), QStringLiteral("style"),
+                                     QStringLiteral("svg")};
     return names;
 }
 
 const QList<std::pair<QString, QString>>& namedEntities()
 {
     static const QList<std::pair<QString, QString>> table{
-        {QStringLiteral("&nbsp;"), QStringLiteral("\u00A0")},
-        {QStringLiteral("&mdash;"), QStringLiteral("\u2014")},
-        {QStringLiteral("&ndash;"), QStringLiteral("\u2013")},
-        {QStringLiteral("&ldquo;"), QStringLiteral("\u201C")},
-        {QStringLiteral("&rdquo;"), QStringLiteral("\u201D")},
-        {QStringLiteral("&lsquo;"), QStringLiteral("\u2018")},
-        {QStringLiteral("&rsquo;"), QStringLiteral("\u2019")},
-        {QStringLiteral("&hellip;"), QStringLiteral("\u2026")},
-        {QStringLiteral("&shy;"), QStringLiteral("\u00AD")},
-        {QStringLiteral("&copy;"), QStringLiteral("\u00A9")},
-        {QStringLiteral("&laquo;"), QStringLiteral("\u00AB")},
-        {QStringLiteral("&raquo;"), QStringLiteral("\u00BB")},
-        {QStringLiteral("&eacute;"), QStringLiteral("\u00E9")},
-        {QStringLiteral("&egrave;"), QStringLiteral("\u00E8")},
+        {QStringLiteral("&nbsp;"), QStringLiteral("\u00A0")},   {QStringLiteral("&mdash;"), QStringLiteral("\u2014")},
+        {QStringLiteral("&ndash;"), QStringLiteral("\u2013")},  {QStringLiteral("&ldquo;"), QStringLiteral("\u201C")},
+        {QStringLiteral("&rdquo;"), QStringLiteral("\u201D")},  {QStringLiteral("&lsquo;"), QStringLiteral("\u2018")},
+        {QStringLiteral("&rsquo;"), QStringLiteral("\u2019")},  {QStringLiteral("&hellip;"), QStringLiteral("\u2026")},
+        {QStringLiteral("&shy;"), QStringLiteral("\u00AD")},    {QStringLiteral("&copy;"), QStringLiteral("\u00A9")},
+        {QStringLiteral("&laquo;"), QStringLiteral("\u00AB")},  {QStringLiteral("&raquo;"), QStringLiteral("\u00BB")},
+        {QStringLiteral("&eacute;"), QStringLiteral("\u00E9")}, {QStringLiteral("&egrave;"), QStringLiteral("\u00E8")},
     };
     return table;
 }

@@ -19,8 +19,8 @@ public:
     // collecting once the text, leading whitespace aside, is longer than
     // `budget` UTF-16 units (ending on a character trimming keeps), so the
     // caller's limit on its UTF-8 size bounds the result.
-    static std::optional<QString>
-    strictParse(const QByteArray& xhtml, qsizetype budget = std::numeric_limits<qsizetype>::max());
+    static std::optional<QString> strictParse(const QByteArray& xhtml,
+                                              qsizetype budget = std::numeric_limits<qsizetype>::max());
 
     // Drops head, script and style with their content, turns the common
     // block tags into blank lines and every other tag into a space, then
@@ -32,7 +32,7 @@ public:
     // characters XML itself escapes (& < > " ').
     enum class XmlSpecials {
         decode,
-        keep, // left for the XML parser, so the document stays well-formed
+        keep,  // left for the XML parser, so the document stays well-formed
     };
 
     // The fourteen named entities of the table, then decimal and

@@ -14,8 +14,8 @@ namespace {
 {
     const int code = e.getErrorCode();
     const int extended = e.getExtendedErrorCode();
-    throw DatabaseError(code >= 0 ? (code & 0xff) : code, extended >= 0 ? extended : code,
-                        QString::fromUtf8(e.what()), sql);
+    throw DatabaseError(code >= 0 ? (code & 0xff) : code, extended >= 0 ? extended : code, QString::fromUtf8(e.what()),
+                        sql);
 }
 
 void bindAll(SQLite::Statement& statement, const StatementArguments& arguments)
@@ -82,8 +82,7 @@ void learnStageFunction(sqlite3_context* context, int, sqlite3_value** values)
 
 }  // namespace
 
-Connection::Connection(const QString& path, Mode mode, const ConnectionConfiguration& configuration)
-    : path_(path)
+Connection::Connection(const QString& path, Mode mode, const ConnectionConfiguration& configuration) : path_(path)
 {
     int flags = mode == Mode::readWrite ? (SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE) : SQLite::OPEN_READONLY;
     std::string name = path.toStdString();
@@ -99,8 +98,7 @@ Connection::Connection(const QString& path, Mode mode, const ConnectionConfigura
     configure(configuration);
 }
 
-Connection::Connection(std::unique_ptr<SQLite::Database> db, QString path,
-                       const ConnectionConfiguration& configuration)
+Connection::Connection(std::unique_ptr<SQLite::Database> db, QString path, const ConnectionConfiguration& configuration)
     : db_(std::move(db)), path_(std::move(path))
 {
     configure(configuration);
@@ -114,8 +112,7 @@ std::unique_ptr<Connection> Connection::inMemory(const ConnectionConfiguration& 
     } catch (const SQLite::Exception& e) {
         rethrow(e, {});
     }
-    return std::unique_ptr<Connection>(
-        new Connection(std::move(db), QStringLiteral(":memory:"), configuration));
+    return std::unique_ptr<Connection>(new Connection(std::move(db), QStringLiteral(":memory:"), configuration));
 }
 
 Connection::~Connection() = default;
@@ -128,9 +125,9 @@ void Connection::configure(const ConnectionConfiguration& configuration)
         rethrow(e, {});
     }
     execute(QStringLiteral("PRAGMA foreign_keys = ON"));
-    if (const int rc = sqlite3_create_function_v2(db_->getHandle(), "tavlo_learn_stage", 2,
-                                                  SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, learnStageFunction,
-                                                  nullptr, nullptr, nullptr);
+    if (const int rc =
+            sqlite3_create_function_v2(db_->getHandle(), "tavlo_learn_stage", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                                       nullptr, learnStageFunction, nullptr, nullptr, nullptr);
         rc != SQLITE_OK)
         throw DatabaseError(rc, rc, QString::fromUtf8(sqlite3_errstr(rc)));
     if (configuration.prepare)
@@ -154,8 +151,7 @@ void Connection::execute(const QString& sql, const StatementArguments& arguments
 }
 
 template <typename Each>
-void Connection::query(const QString& sql, const StatementArguments& arguments, bool firstOnly,
-                       Each each)
+void Connection::query(const QString& sql, const StatementArguments& arguments, bool firstOnly, Each each)
 {
     try {
         SQLite::Statement statement(*db_, sql.toStdString());
@@ -242,18 +238,15 @@ std::optional<Row> Connection::fetchOne(const QString& sql, const StatementArgum
 QStringList Connection::fetchTexts(const QString& sql, const StatementArguments& arguments)
 {
     QStringList texts;
-    query(sql, arguments, false, [&](Row&& row) {
-        texts.append(row.columnCount() > 0 ? row.at(0).toText() : QString());
-    });
+    query(sql, arguments, false,
+          [&](Row&& row) { texts.append(row.columnCount() > 0 ? row.at(0).toText() : QString()); });
     return texts;
 }
 
 std::optional<SqlValue> Connection::fetchValue(const QString& sql, const StatementArguments& arguments)
 {
     std::optional<SqlValue> result;
-    query(sql, arguments, true, [&](Row&& row) {
-        result = row.columnCount() > 0 ? row.at(0) : SqlValue();
-    });
+    query(sql, arguments, true, [&](Row&& row) { result = row.columnCount() > 0 ? row.at(0) : SqlValue(); });
     return result;
 }
 

@@ -14,7 +14,7 @@
 namespace SQLite {
 class Database;
 class Statement;
-}
+}  // namespace SQLite
 
 namespace tavlo {
 
@@ -84,8 +84,7 @@ public:
     SQLite::Database& database() { return *db_; }
 
 private:
-    Connection(std::unique_ptr<SQLite::Database> db, QString path,
-               const ConnectionConfiguration& configuration);
+    Connection(std::unique_ptr<SQLite::Database> db, QString path, const ConnectionConfiguration& configuration);
     void configure(const ConnectionConfiguration& configuration);
     template <typename Each>
     void query(const QString& sql, const StatementArguments& arguments, bool firstOnly, Each each);

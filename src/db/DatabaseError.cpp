@@ -2,8 +2,7 @@
 
 namespace tavlo {
 
-DatabaseError::DatabaseError(int resultCode, int extendedResultCode, const QString& message,
-                             const QString& sql)
+DatabaseError::DatabaseError(int resultCode, int extendedResultCode, const QString& message, const QString& sql)
     : std::runtime_error(message.toStdString()),
       resultCode_(resultCode),
       extendedResultCode_(extendedResultCode),

@@ -12,8 +12,7 @@ namespace tavlo {
 // statement that failed (empty when none was running).
 class DatabaseError : public std::runtime_error {
 public:
-    DatabaseError(int resultCode, int extendedResultCode, const QString& message,
-                  const QString& sql = {});
+    DatabaseError(int resultCode, int extendedResultCode, const QString& message, const QString& sql = {});
 
     int resultCode() const noexcept { return resultCode_; }
     int extendedResultCode() const noexcept { return extendedResultCode_; }

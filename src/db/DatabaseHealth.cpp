@@ -6,10 +6,7 @@
 
 namespace tavlo {
 
-DatabaseHealth::DatabaseHealth(UserDefaults& defaults, QObject* parent)
-    : QObject(parent), defaults_(defaults)
-{
-}
+DatabaseHealth::DatabaseHealth(UserDefaults& defaults, QObject* parent) : QObject(parent), defaults_(defaults) {}
 
 DatabaseHealth& DatabaseHealth::shared()
 {

@@ -22,8 +22,7 @@ void presentHealthWhenOpen(Jobs& owner)
 void whenOpen(Jobs& owner, const QString& slot, std::function<void()> then)
 {
     owner.start(
-        slot, {.runner = JobRunner::onPool(DatabaseQueue::pool())}, [] { DatabaseManager::shared(); },
-        std::move(then));
+        slot, {.runner = JobRunner::onPool(DatabaseQueue::pool())}, [] { DatabaseManager::shared(); }, std::move(then));
 }
 
 }  // namespace tavlo::DatabaseLaunch

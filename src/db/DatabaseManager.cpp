@@ -278,8 +278,8 @@ std::shared_ptr<DatabaseWriter> DatabaseManager::recoverFromFailure(const Failur
     if (!failure.damaged) {
         // The file may well be healthy: moving it aside would hide the whole
         // history behind a passing fault. It stays for the next launch.
-        qCWarning(lcDatabaseManager).noquote() << "Database open failed; keeping the file in place:"
-                                               << privatePayload(failure.reason);
+        qCWarning(lcDatabaseManager).noquote()
+            << "Database open failed; keeping the file in place:" << privatePayload(failure.reason);
         persistIncident(failure.reason, QString());
         openingIncidentReason_ = failure.reason;
     } else {
@@ -307,8 +307,8 @@ std::shared_ptr<DatabaseWriter> DatabaseManager::recoverFromFailure(const Failur
         }
     }
 
-    const QString notKept = localized(QStringLiteral("alert.dbIncident.notKept"),
-                                      QStringLiteral("Sessions of this run will not be kept."));
+    const QString notKept =
+        localized(QStringLiteral("alert.dbIncident.notKept"), QStringLiteral("Sessions of this run will not be kept."));
     try {
         const std::optional<QString> path = fallbackDatabasePath(temporaryFolder_);
         if (!path)
@@ -318,11 +318,12 @@ std::shared_ptr<DatabaseWriter> DatabaseManager::recoverFromFailure(const Failur
         amendOpeningIncident(notKept);
         return temporary;
     } catch (const std::exception& e) {
-        qCCritical(lcDatabaseManager).noquote() << "Temporary database open failed:" << privatePayload(errorDescription(e));
+        qCCritical(lcDatabaseManager).noquote()
+            << "Temporary database open failed:" << privatePayload(errorDescription(e));
     }
 
-    qCCritical(lcDatabaseManager).noquote()
-        << "All on-disk database opens failed — falling back to an in-memory database; data this session will not persist";
+    qCCritical(lcDatabaseManager).noquote() << "All on-disk database opens failed — falling back to an in-memory "
+                                               "database; data this session will not persist";
     // There is no fallback beyond memory: if even that fails, the error
     // reaches whoever first touched the manager.
     auto memory = opener_.openInMemory();
@@ -374,8 +375,9 @@ namespace {
 QSet<QString> schemaOf(Connection& c)
 {
     QSet<QString> items;
-    const std::vector<Row> entries = c.fetchAll(QStringLiteral(
-        "SELECT type, name FROM sqlite_master WHERE type IN ('table', 'index') AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"));
+    const std::vector<Row> entries =
+        c.fetchAll(QStringLiteral("SELECT type, name FROM sqlite_master WHERE type IN ('table', 'index') AND name NOT "
+                                  "LIKE 'sqlite\\_%' ESCAPE '\\'"));
     for (const Row& entry : entries) {
         const QString type = entry.text(QStringLiteral("type"));
         const QString name = entry.text(QStringLiteral("name"));
@@ -451,7 +453,8 @@ void DatabaseManager::writePreMigrationSnapshot(const Migrator& migrator)
         qCInfo(lcDatabaseManager).noquote() << "Pre-migration snapshot written:" << name;
         prunePreMigrationSnapshots(folder, 2);
     } catch (const std::exception& e) {
-        qCWarning(lcDatabaseManager).noquote() << "Pre-migration snapshot skipped:" << privatePayload(errorDescription(e));
+        qCWarning(lcDatabaseManager).noquote()
+            << "Pre-migration snapshot skipped:" << privatePayload(errorDescription(e));
         // A half-written copy would count as the newest snapshot and push a
         // good one out at the next pruning.
         if (started) {

@@ -163,8 +163,7 @@ private:
     // Moves a database and its companions from one base path to another,
     // companions first and the main file last; a failed move puts back what
     // already moved. True when the main file moved.
-    bool moveDatabaseFiles(const QString& from, const QString& to, const QString& movedLog,
-                           const QString& failedLog);
+    bool moveDatabaseFiles(const QString& from, const QString& to, const QString& movedLog, const QString& failedLog);
     bool moveFile(const QString& from, const QString& to, QString* error) const;
     bool runMigrations();
     // Adds a note to the incident persisted during this opening, or persists

@@ -11,14 +11,14 @@
 #include "settings/SettingDeclarations.h"
 
 #include <QDir>
-#include <SQLiteCpp/Database.h>
-#include <sqlite3.h>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <SQLiteCpp/Database.h>
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <sqlite3.h>
 
 namespace tavlo {
 
@@ -109,8 +109,8 @@ bool isReadableDate(const SqlValue& value)
     }
 }
 
-const QString kStatementProbe = QStringLiteral(
-    "SELECT id, date, wpm, accuracy, consistency, duration,\n       targetDuration, language, layoutId, wordSetId\nFROM sessions LIMIT 1");
+const QString kStatementProbe = QStringLiteral("SELECT id, date, wpm, accuracy, consistency, duration,\n       "
+                                               "targetDuration, language, layoutId, wordSetId\nFROM sessions LIMIT 1");
 
 }  // namespace
 
@@ -135,7 +135,7 @@ DatabaseManager::QuickCheckResult DatabaseManager::probeColumnTypes(Connection& 
 
     // Looser than reading a session back: only a missing or NULL value fails,
     // and a date that is not a date; the rest converts as SQLite converts.
-    static const char* const columns[] = {"id", "date", "wpm", "accuracy", "consistency",
+    static const char* const columns[] = {"id",       "date",           "wpm",      "accuracy", "consistency",
                                           "duration", "targetDuration", "language", "layoutId", "wordSetId"};
     try {
         for (const char* column : columns) {
@@ -146,9 +146,10 @@ DatabaseManager::QuickCheckResult DatabaseManager::probeColumnTypes(Connection& 
             if (value->isNull())
                 throw RowDecodingError(name, QStringLiteral("NULL value"));
             if (name == QLatin1String("date") && !isReadableDate(*value)) {
-                throw RowDecodingError(name, value->type() == SqlValue::Type::text
-                                                 ? QStringLiteral("not a date: %1").arg(value->textValue())
-                                                 : QStringLiteral("cannot read %1 as date").arg(SqlValue::typeName(value->type())));
+                throw RowDecodingError(
+                    name, value->type() == SqlValue::Type::text
+                              ? QStringLiteral("not a date: %1").arg(value->textValue())
+                              : QStringLiteral("cannot read %1 as date").arg(SqlValue::typeName(value->type())));
             }
         }
     } catch (const RowDecodingError& e) {
@@ -161,7 +162,8 @@ QString DatabaseManager::quarantine(const QString& databasePath)
 {
     const QString stamp = snapshotTimestamp();
     const QFileInfo info(databasePath);
-    const QString target = info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".db.corrupt-") + stamp;
+    const QString target =
+        info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".db.corrupt-") + stamp;
     moveDatabaseFiles(databasePath, target, QStringLiteral("Quarantined %1 -> %2"),
                       QStringLiteral("Failed to quarantine %1:"));
     pruneQuarantinedCopies(info.path(), 2, QFileInfo(target).fileName());
@@ -211,7 +213,8 @@ bool DatabaseManager::moveDatabaseFiles(const QString& from, const QString& to, 
         QString error;
         if (!moveFile(to + suffix, from + suffix, &error))
             qCCritical(lcDatabaseManager).noquote()
-                << QStringLiteral("Could not put %1 back:").arg(QFileInfo(to + suffix).fileName()) << privatePayload(error);
+                << QStringLiteral("Could not put %1 back:").arg(QFileInfo(to + suffix).fileName())
+                << privatePayload(error);
     }
     return false;
 }
@@ -228,8 +231,9 @@ void DatabaseManager::prunePreMigrationSnapshots(const QString& folder, int keep
 {
     // A copy that is not a database (a snapshot cut short) never outranks
     // one that is, however new it is.
-    pruneByKey(keptCopies(folder, kDatabaseFileName + QStringLiteral(".pre-migration-")), keep,
-               [](const QFileInfo& info) { return std::pair(hasDatabaseHeader(info.filePath()), modificationKey(info)); });
+    pruneByKey(
+        keptCopies(folder, kDatabaseFileName + QStringLiteral(".pre-migration-")), keep,
+        [](const QFileInfo& info) { return std::pair(hasDatabaseHeader(info.filePath()), modificationKey(info)); });
 }
 
 void DatabaseManager::pruneRestoreSafetyCopies(const QString& folder, int keep)
@@ -273,9 +277,10 @@ void DatabaseManager::recoverOrphanedDatabase(const QString& databasePath)
     qCCritical(lcDatabaseManager).noquote()
         << QStringLiteral("Recovered orphaned database from %1 — a restore was likely interrupted before completing")
                .arg(newest->fileName());
-    persistIncident(localized(QStringLiteral("alert.dbIncident.restoreInterrupted"),
-                              QStringLiteral("A backup restore didn't finish — your previous data was recovered automatically.")),
-                    QFileInfo(databasePath).absolutePath());
+    persistIncident(
+        localized(QStringLiteral("alert.dbIncident.restoreInterrupted"),
+                  QStringLiteral("A backup restore didn't finish — your previous data was recovered automatically.")),
+        QFileInfo(databasePath).absolutePath());
 }
 
 void DatabaseManager::reuniteSeparatedCompanions(const QString& databasePath)
@@ -285,10 +290,11 @@ void DatabaseManager::reuniteSeparatedCompanions(const QString& databasePath)
     const auto reunite = [this](const QString& from, const QString& to) {
         QString error;
         if (moveFile(from, to, &error))
-            qCWarning(lcDatabaseManager).noquote() << "Reunited" << QFileInfo(from).fileName() << "->" << QFileInfo(to).fileName();
+            qCWarning(lcDatabaseManager).noquote()
+                << "Reunited" << QFileInfo(from).fileName() << "->" << QFileInfo(to).fileName();
         else
-            qCCritical(lcDatabaseManager).noquote() << QStringLiteral("Could not move %1:").arg(QFileInfo(from).fileName())
-                                                    << privatePayload(error);
+            qCCritical(lcDatabaseManager).noquote()
+                << QStringLiteral("Could not move %1:").arg(QFileInfo(from).fileName()) << privatePayload(error);
     };
 
     if (database.exists()) {
@@ -297,8 +303,8 @@ void DatabaseManager::reuniteSeparatedCompanions(const QString& databasePath)
         for (const char* suffix : {"-wal", "-shm"}) {
             if (QFileInfo::exists(databasePath + QLatin1String(suffix)))
                 continue;
-            const QStringList names =
-                folder.entryList({database.fileName() + QStringLiteral(".corrupt-*") + QLatin1String(suffix)}, QDir::Files);
+            const QStringList names = folder.entryList(
+                {database.fileName() + QStringLiteral(".corrupt-*") + QLatin1String(suffix)}, QDir::Files);
             for (const QString& name : names) {
                 const QString path = folder.filePath(name);
                 if (!QFileInfo::exists(path.chopped(4))) {
@@ -340,9 +346,9 @@ int stopRequested(void* flag)
 
 void publishIntegrityIssues(DatabaseHealth& health, const QDateTime& date, const QStringList& rows)
 {
-    const QString reason = localizedFormat(QStringLiteral("alert.dbIncident.reason.integrityCheck"),
-                                           QStringLiteral("integrity_check: %@"),
-                                           {rows.mid(0, 3).join(QStringLiteral("; "))});
+    const QString reason =
+        localizedFormat(QStringLiteral("alert.dbIncident.reason.integrityCheck"), QStringLiteral("integrity_check: %@"),
+                        {rows.mid(0, 3).join(QStringLiteral("; "))});
     health.setPendingIncident(DatabaseHealth::Incident{date, reason, QString()});
 }
 
@@ -396,8 +402,8 @@ void DatabaseManager::scheduleWeeklyIntegrityCheck()
                                        {{QStringLiteral("result"), QStringLiteral("passed")}});
             return std::nullopt;
         }
-        qCWarning(lcDatabaseManager).noquote() << "Full integrity_check reported issues:"
-                                               << privatePayload(rows.join(QStringLiteral("; ")));
+        qCWarning(lcDatabaseManager).noquote()
+            << "Full integrity_check reported issues:" << privatePayload(rows.join(QStringLiteral("; ")));
         DiagnosticRecorder::record(QStringLiteral("db"), QStringLiteral("integrity"),
                                    {{QStringLiteral("result"), QStringLiteral("issues")}});
         return rows;

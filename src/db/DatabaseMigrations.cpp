@@ -19,8 +19,7 @@ struct Column {
 
 QString quoted(const QString& identifier)
 {
-    return QLatin1Char('"') + QString(identifier).replace(QLatin1Char('"'), QStringLiteral("\"\""))
-           + QLatin1Char('"');
+    return QLatin1Char('"') + QString(identifier).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
 }
 
 QString columnDefinition(const Column& column)
@@ -94,14 +93,10 @@ const std::vector<Column> kSessionsV1 = {
     {"profileId", "TEXT", "NOT NULL DEFAULT 'default'", true},
 };
 const std::vector<Column> kSessionsV3 = {
-    {"correctByCharacter", "BLOB", ""},
-    {"avgTimeByCharacter", "BLOB", ""},
-    {"bigramCorrect", "BLOB", ""},
-    {"bigramTotal", "BLOB", ""},
-    {"bigramAvgMs", "BLOB", ""},
-    {"weakLettersAtStart", "BLOB", ""},
-    {"drilledLetters", "BLOB", ""},
-    {"cancelled", "BOOLEAN", "NOT NULL DEFAULT 0"},
+    {"correctByCharacter", "BLOB", ""},   {"avgTimeByCharacter", "BLOB", ""},
+    {"bigramCorrect", "BLOB", ""},        {"bigramTotal", "BLOB", ""},
+    {"bigramAvgMs", "BLOB", ""},          {"weakLettersAtStart", "BLOB", ""},
+    {"drilledLetters", "BLOB", ""},       {"cancelled", "BOOLEAN", "NOT NULL DEFAULT 0"},
     {"charsBeforeCancel", "INTEGER", ""},
 };
 const std::vector<Column> kSessionsV5 = {
@@ -112,12 +107,8 @@ const std::vector<Column> kSessionsV6 = {
     {"errorsByCharacterHistory", "BLOB", ""},
 };
 const std::vector<Column> kSessionsV8 = {
-    {"curriculumVersion", "INTEGER", ""},
-    {"curriculumPhaseId", "TEXT", ""},
-    {"metricsVersion", "INTEGER", ""},
-    {"charCountingMode", "TEXT", ""},
-    {"backspaceCount", "INTEGER", ""},
-    {"deviceTimeZoneAtStart", "TEXT", ""},
+    {"curriculumVersion", "INTEGER", ""}, {"curriculumPhaseId", "TEXT", ""}, {"metricsVersion", "INTEGER", ""},
+    {"charCountingMode", "TEXT", ""},     {"backspaceCount", "INTEGER", ""}, {"deviceTimeZoneAtStart", "TEXT", ""},
     {"appBuildNumber", "INTEGER", ""},
 };
 
@@ -159,7 +150,8 @@ void createCompositeIndexesV2(Connection& c)
     createIndex(c, QStringLiteral("idx_sessions_profile_wpm"), s, {QStringLiteral("profileId"), QStringLiteral("wpm")});
     createIndex(c, QStringLiteral("idx_sessions_profile_wordset_wpm"), s,
                 {QStringLiteral("profileId"), QStringLiteral("wordSetId"), QStringLiteral("wpm")});
-    createIndex(c, QStringLiteral("idx_sessions_profile_date"), s, {QStringLiteral("profileId"), QStringLiteral("date")});
+    createIndex(c, QStringLiteral("idx_sessions_profile_date"), s,
+                {QStringLiteral("profileId"), QStringLiteral("date")});
 }
 
 void createTrackIndexesV4(Connection& c)
@@ -170,7 +162,8 @@ void createTrackIndexesV4(Connection& c)
     createIndex(c, QStringLiteral("idx_sessions_track"), s, track);
     createIndex(c, QStringLiteral("idx_sessions_practice_pb"), s,
                 track + QStringList{QStringLiteral("targetDuration"), QStringLiteral("wpm")});
-    createIndex(c, QStringLiteral("idx_sessions_learn_group"), s, track + QStringList{QStringLiteral("learnGroupIndex")});
+    createIndex(c, QStringLiteral("idx_sessions_learn_group"), s,
+                track + QStringList{QStringLiteral("learnGroupIndex")});
 }
 
 // Covering indexes for the queries of the results screen, which the earlier
@@ -280,30 +273,25 @@ Migrator DatabaseManager::makeMigrator(const Clock& clock)
     const Clock* clockPtr = &clock;
     Migrator migrator;
 
-    migrator.registerMigration(QStringLiteral("v1_sessions"), [](Connection& c) {
-        createTable(c, QStringLiteral("sessions"), kSessionsV1);
-    });
+    migrator.registerMigration(QStringLiteral("v1_sessions"),
+                               [](Connection& c) { createTable(c, QStringLiteral("sessions"), kSessionsV1); });
     migrator.registerMigration(QStringLiteral("v1_dailyStats"), [](Connection& c) {
         createTable(c, QStringLiteral("dailyStats"), dailyStatsColumns("NOT NULL"));
     });
     migrator.registerMigration(QStringLiteral("v2_composite_indexes"), createCompositeIndexesV2);
-    migrator.registerMigration(QStringLiteral("v3_per_char_payload"), [](Connection& c) {
-        addColumns(c, QStringLiteral("sessions"), kSessionsV3);
-    });
+    migrator.registerMigration(QStringLiteral("v3_per_char_payload"),
+                               [](Connection& c) { addColumns(c, QStringLiteral("sessions"), kSessionsV3); });
     migrator.registerMigration(QStringLiteral("v4_track_indexes"), createTrackIndexesV4);
-    migrator.registerMigration(QStringLiteral("v5_cloudkit_sync_columns"), [](Connection& c) {
-        addColumns(c, QStringLiteral("sessions"), kSessionsV5);
-    });
-    migrator.registerMigration(QStringLiteral("v6_errors_by_character_history"), [](Connection& c) {
-        addColumns(c, QStringLiteral("sessions"), kSessionsV6);
-    });
+    migrator.registerMigration(QStringLiteral("v5_cloudkit_sync_columns"),
+                               [](Connection& c) { addColumns(c, QStringLiteral("sessions"), kSessionsV5); });
+    migrator.registerMigration(QStringLiteral("v6_errors_by_character_history"),
+                               [](Connection& c) { addColumns(c, QStringLiteral("sessions"), kSessionsV6); });
     migrator.registerMigration(QStringLiteral("v7_session_tombstones"), [](Connection& c) {
         createTable(c, QStringLiteral("session_tombstones"),
                     {{"id", "TEXT", "PRIMARY KEY"}, {"deleted_at", "DOUBLE", "NOT NULL"}});
     });
-    migrator.registerMigration(QStringLiteral("v8_session_fact_stamp"), [](Connection& c) {
-        addColumns(c, QStringLiteral("sessions"), kSessionsV8);
-    });
+    migrator.registerMigration(QStringLiteral("v8_session_fact_stamp"),
+                               [](Connection& c) { addColumns(c, QStringLiteral("sessions"), kSessionsV8); });
     migrator.registerMigration(QStringLiteral("v9_profiles"), [clockPtr](Connection& c) {
         createTable(c, QStringLiteral("profiles"),
                     {{"id", "TEXT", "PRIMARY KEY"},
@@ -314,9 +302,10 @@ Migrator DatabaseManager::makeMigrator(const Clock& clock)
                      {"createdAt", "DATETIME", "NOT NULL"},
                      {"lastActiveAt", "DATETIME", ""}});
         const QDateTime now = clockPtr->nowDate();
-        c.execute(QStringLiteral("INSERT OR IGNORE INTO profiles (id, displayName, sortOrder, createdAt, lastActiveAt)\n"
-                                 "VALUES ('default', ?, 0, ?, ?)"),
-                  {Profile::defaultDisplayName(), now, now});
+        c.execute(
+            QStringLiteral("INSERT OR IGNORE INTO profiles (id, displayName, sortOrder, createdAt, lastActiveAt)\n"
+                           "VALUES ('default', ?, 0, ?, ?)"),
+            {Profile::defaultDisplayName(), now, now});
         fillProfilesFromHistory(c, now);
     });
     migrator.registerMigration(QStringLiteral("v10_profiles_fk"), [clockPtr](Connection& c) {

@@ -79,7 +79,8 @@ qint64 SqlValue::toInteger() const
     case Type::real:
         return saturatedInt64(realValue());
     case Type::text:
-        return integerPrefix(std::u16string_view(reinterpret_cast<const char16_t*>(textValue().utf16()), static_cast<std::size_t>(textValue().size())));
+        return integerPrefix(std::u16string_view(reinterpret_cast<const char16_t*>(textValue().utf16()),
+                                                 static_cast<std::size_t>(textValue().size())));
     case Type::blob:
         return integerPrefix(std::string_view(blobValue().constData(), static_cast<std::size_t>(blobValue().size())));
     }
@@ -148,8 +149,8 @@ std::optional<QDateTime> fromStoredForm(const QString& text)
         }
         return value;
     };
-    const int parts[] = {number(0, 4), number(5, 2), number(8, 2), number(11, 2), number(14, 2), number(17, 2),
-                         number(20, 3)};
+    const int parts[] = {number(0, 4),  number(5, 2),  number(8, 2), number(11, 2),
+                         number(14, 2), number(17, 2), number(20, 3)};
     for (int part : parts) {
         if (part < 0)
             return std::nullopt;
@@ -171,8 +172,8 @@ std::optional<QDateTime> fromText(const QString& text)
             return stored;
         return std::nullopt;
     }
-    static const QRegularExpression pattern(QStringLiteral(
-        "^(\\d{4})-(\\d{2})-(\\d{2})(?:[ T](\\d{2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d{1,9}))?)?)?$"));
+    static const QRegularExpression pattern(
+        QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})(?:[ T](\\d{2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d{1,9}))?)?)?$"));
     const auto match = pattern.match(text);
     if (!match.hasMatch())
         return std::nullopt;
@@ -182,8 +183,7 @@ std::optional<QDateTime> fromText(const QString& text)
     int msec = 0;
     if (match.hasCaptured(7))
         msec = (match.captured(7) + QStringLiteral("00")).left(3).toInt();
-    const QTime time(match.captured(4).toInt(), match.captured(5).toInt(),
-                     match.captured(6).toInt(), msec);
+    const QTime time(match.captured(4).toInt(), match.captured(5).toInt(), match.captured(6).toInt(), msec);
     if (!time.isValid())
         return std::nullopt;
     return QDateTime(day, time, Qt::UTC);

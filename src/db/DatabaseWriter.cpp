@@ -53,8 +53,7 @@ void DatabaseWriter::copyInto(Connection& source, Connection& destination)
         SQLite::Backup backup(destination.database(), source.database());
         rc = backup.executeStep(-1);
     } catch (const SQLite::Exception& e) {
-        throw DatabaseError(e.getErrorCode() & 0xff, e.getExtendedErrorCode(),
-                            QString::fromUtf8(e.what()));
+        throw DatabaseError(e.getErrorCode() & 0xff, e.getExtendedErrorCode(), QString::fromUtf8(e.what()));
     }
     if (rc != SQLITE_DONE)
         throw DatabaseError(rc & 0xff, rc, QString::fromUtf8(sqlite3_errstr(rc)));
@@ -102,8 +101,7 @@ void DatabaseWriter::startAsync(std::function<void()> work)
 
 // MARK: DatabasePool
 
-DatabasePool::DatabasePool(const QString& path, ConnectionConfiguration configuration,
-                           int maximumReaders)
+DatabasePool::DatabasePool(const QString& path, ConnectionConfiguration configuration, int maximumReaders)
     : path_(path), configuration_(std::move(configuration))
 {
     writer_ = std::make_unique<Connection>(path_, Connection::Mode::readWrite, configuration_);
@@ -170,9 +168,8 @@ void DatabasePool::holdReaders()
         try {
             if (!reader->connection)
                 reader->connection = std::make_unique<Connection>(path_, Connection::Mode::readOnly, configuration_);
-            inTransaction(*reader->connection, QStringLiteral("BEGIN DEFERRED"), [](Connection& c) {
-                c.fetchValue(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"));
-            });
+            inTransaction(*reader->connection, QStringLiteral("BEGIN DEFERRED"),
+                          [](Connection& c) { c.fetchValue(QStringLiteral("SELECT COUNT(*) FROM sqlite_master")); });
         } catch (...) {
             // A reader that cannot open now opens later, as before.
         }

@@ -58,7 +58,10 @@ public:
     void markAsFallback() { fallback_ = true; }
 
     template <typename F>
-    auto write(F&& fn) { return run(std::forward<F>(fn), [this](const Body& b) { gatedWrite(b, true); }); }
+    auto write(F&& fn)
+    {
+        return run(std::forward<F>(fn), [this](const Body& b) { gatedWrite(b, true); });
+    }
 
     template <typename F>
     auto writeWithoutTransaction(F&& fn)
@@ -67,7 +70,10 @@ public:
     }
 
     template <typename F>
-    auto read(F&& fn) { return run(std::forward<F>(fn), [this](const Body& b) { runRead(b); }); }
+    auto read(F&& fn)
+    {
+        return run(std::forward<F>(fn), [this](const Body& b) { runRead(b); });
+    }
 
     template <typename F, typename Done>
     void asyncRead(F fn, Done done)

@@ -2,9 +2,9 @@
 
 #include "db/Connection.h"
 
-#include <sqlite3.h>
 #include <SQLiteCpp/Database.h>
 #include <algorithm>
+#include <sqlite3.h>
 
 namespace tavlo {
 namespace {

@@ -35,8 +35,8 @@ QStringList Migrator::appliedIdentifiers(Connection& connection)
 
 bool Migrator::isRecorded(Connection& connection, const QString& identifier)
 {
-    return connection.fetchValue(QStringLiteral("SELECT 1 FROM \"%1\" WHERE identifier = ?").arg(kTableName),
-                                 {identifier})
+    return connection
+        .fetchValue(QStringLiteral("SELECT 1 FROM \"%1\" WHERE identifier = ?").arg(kTableName), {identifier})
         .has_value();
 }
 
@@ -64,8 +64,8 @@ void Migrator::migrate(DatabaseWriter& database, const QString& upToIdentifier) 
 
 void Migrator::apply(Connection& c, const QString& upTo) const
 {
-    c.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS \"%1\" (identifier TEXT NOT NULL PRIMARY KEY)")
-                  .arg(kTableName));
+    c.execute(
+        QStringLiteral("CREATE TABLE IF NOT EXISTS \"%1\" (identifier TEXT NOT NULL PRIMARY KEY)").arg(kTableName));
     const QStringList appliedList = appliedIdentifiers(c);
     const QSet<QString> applied(appliedList.begin(), appliedList.end());
 
@@ -83,10 +83,11 @@ void Migrator::apply(Connection& c, const QString& upTo) const
                     if (violation) {
                         const QString table = violation->at(0).toText();
                         const QString parent = violation->columnCount() > 2 ? violation->at(2).toText() : QString();
-                        throw DatabaseError(SQLITE_CONSTRAINT, SQLITE_CONSTRAINT_FOREIGNKEY,
-                                            QStringLiteral("FOREIGN KEY constraint violation - from %1 to %2 in migration %3")
-                                                .arg(table, parent, m.identifier),
-                                            QStringLiteral("PRAGMA foreign_key_check"));
+                        throw DatabaseError(
+                            SQLITE_CONSTRAINT, SQLITE_CONSTRAINT_FOREIGNKEY,
+                            QStringLiteral("FOREIGN KEY constraint violation - from %1 to %2 in migration %3")
+                                .arg(table, parent, m.identifier),
+                            QStringLiteral("PRAGMA foreign_key_check"));
                     }
                     c.execute(QStringLiteral("INSERT INTO \"%1\" (identifier) VALUES (?)").arg(kTableName),
                               {m.identifier});

@@ -9,8 +9,9 @@ namespace {
 
 [[noreturn]] void wrongType(const QString& name, const SqlValue& value, const char* wanted)
 {
-    throw RowDecodingError(name, QStringLiteral("cannot read %1 as %2")
-                                     .arg(SqlValue::typeName(value.type()), QString::fromLatin1(wanted)));
+    throw RowDecodingError(
+        name,
+        QStringLiteral("cannot read %1 as %2").arg(SqlValue::typeName(value.type()), QString::fromLatin1(wanted)));
 }
 
 std::optional<qint64> asInteger(const SqlValue& v)
@@ -19,8 +20,7 @@ std::optional<qint64> asInteger(const SqlValue& v)
         return v.integerValue();
     if (v.type() == SqlValue::Type::real) {
         const double d = v.realValue();
-        if (std::isfinite(d) && d == std::trunc(d) && d >= -9.2233720368547758e18
-            && d < 9.2233720368547758e18)
+        if (std::isfinite(d) && d == std::trunc(d) && d >= -9.2233720368547758e18 && d < 9.2233720368547758e18)
             return static_cast<qint64>(d);
     }
     return std::nullopt;

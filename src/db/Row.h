@@ -35,13 +35,13 @@ public:
     // The value of a column, or nullptr when the row has no such column.
     const SqlValue* value(const QString& name) const;
 
-    QString text(const QString& name) const;          // text only
-    qint64 integer(const QString& name) const;        // integer, or a real with an integral value
-    double real(const QString& name) const;           // integer or real
-    bool boolean(const QString& name) const;          // integer or real, non-zero is true
-    QDateTime date(const QString& name) const;        // DatabaseDate forms
-    QUuid uuid(const QString& name) const;            // text in the 8-4-4-4-12 form
-    QByteArray blob(const QString& name) const;       // blob, or text as UTF-8 bytes
+    QString text(const QString& name) const;     // text only
+    qint64 integer(const QString& name) const;   // integer, or a real with an integral value
+    double real(const QString& name) const;      // integer or real
+    bool boolean(const QString& name) const;     // integer or real, non-zero is true
+    QDateTime date(const QString& name) const;   // DatabaseDate forms
+    QUuid uuid(const QString& name) const;       // text in the 8-4-4-4-12 form
+    QByteArray blob(const QString& name) const;  // blob, or text as UTF-8 bytes
 
     std::optional<QString> optionalText(const QString& name) const;
     std::optional<qint64> optionalInteger(const QString& name) const;

@@ -2,10 +2,10 @@
 // services it reaches.
 #include "db/SessionStore.h"
 
-#include "db/SessionSyncHooks.h"
 #include "db/DatabaseHealth.h"
 #include "db/DatabaseManager.h"
 #include "db/SessionStoreLog.h"
+#include "db/SessionSyncHooks.h"
 #include "platform/Clock.h"
 #include "platform/Observable.h"
 

@@ -205,10 +205,8 @@ public:
     static CharacterTimes decodePayloadColumn(const Row& row, const QString& column,
                                               const CharacterTimes& defaultValue);
     static QStringList decodePayloadColumn(const Row& row, const QString& column, const QStringList& defaultValue);
-    static QList<double> decodePayloadColumn(const Row& row, const QString& column,
-                                             const QList<double>& defaultValue);
-    static QList<qint64> decodePayloadColumn(const Row& row, const QString& column,
-                                             const QList<qint64>& defaultValue);
+    static QList<double> decodePayloadColumn(const Row& row, const QString& column, const QList<double>& defaultValue);
+    static QList<qint64> decodePayloadColumn(const Row& row, const QString& column, const QList<qint64>& defaultValue);
     static QList<CharacterCounts> decodePayloadColumn(const Row& row, const QString& column,
                                                       const QList<CharacterCounts>& defaultValue);
     // A count or time map's column as its entries in key order: the same
@@ -354,8 +352,8 @@ public:
     // Inside the caller's write: the profile row a received session refers
     // to, created (named by its id, sort order 0, `batchTime`) unless
     // `handled` already names it; the id is added to `handled`.
-    static void ensureFetchedProfileRow(const QString& profileId, QSet<QString>& handled,
-                                        const QDateTime& batchTime, Connection& db);
+    static void ensureFetchedProfileRow(const QString& profileId, QSet<QString>& handled, const QDateTime& batchTime,
+                                        Connection& db);
 
     // ---- One-time import of the session files kept beside the database
 
@@ -545,9 +543,9 @@ public:
     QList<SessionSummary> fetchFilteredSessions(Connection& db, std::optional<SessionModeFilter> mode,
                                                 const std::optional<QString>& language,
                                                 const std::optional<QString>& layoutId,
-                                                const std::optional<QString>& lesson,
-                                                std::optional<qint64> duration, const std::optional<QDateTime>& day,
-                                                bool ascending, SortColumn sortColumn, qint64 limit, qint64 offset,
+                                                const std::optional<QString>& lesson, std::optional<qint64> duration,
+                                                const std::optional<QDateTime>& day, bool ascending,
+                                                SortColumn sortColumn, qint64 limit, qint64 offset,
                                                 const std::optional<PageKey>& after = std::nullopt) const;
     // The statement fetchFilteredSessions runs for `profile`, with its
     // arguments: what a query plan is checked against.
@@ -558,8 +556,7 @@ public:
     static PageStatement filteredSessionsStatement(const QString& profile, std::optional<SessionModeFilter> mode,
                                                    const std::optional<QString>& language,
                                                    const std::optional<QString>& layoutId,
-                                                   const std::optional<QString>& lesson,
-                                                   std::optional<qint64> duration,
+                                                   const std::optional<QString>& lesson, std::optional<qint64> duration,
                                                    const std::optional<QDateTime>& day, bool ascending,
                                                    SortColumn sortColumn, qint64 limit, qint64 offset,
                                                    const std::optional<PageKey>& after = std::nullopt);

@@ -185,10 +185,10 @@ CloudBatchCounts SessionStore::applyCloudBatch(const QList<FetchedSessionUpsert>
                 ids.append(deletion.id);
             const QList<QUuid> distinctIds = distinct(ids);
             forEachIdChunk(distinctIds, db, [&](const QString& placeholders, const StatementArguments& arguments) {
-                const auto rows = db.fetchAll(
-                    QStringLiteral("SELECT date, wordSetId, profileId FROM sessions WHERE id IN (") + placeholders
-                        + QLatin1Char(')'),
-                    arguments);
+                const auto rows =
+                    db.fetchAll(QStringLiteral("SELECT date, wordSetId, profileId FROM sessions WHERE id IN (")
+                                    + placeholders + QLatin1Char(')'),
+                                arguments);
                 for (const Row& row : rows) {
                     if (auto f = factsOf(row))
                         facts.push_back(std::move(*f));
@@ -232,9 +232,8 @@ CloudBatchCounts SessionStore::applyCloudBatch(const QList<FetchedSessionUpsert>
             if (tombstoned.contains(p.result.id))
                 continue;
             ensureFetchedProfileRow(p.profileId, handledProfiles, batchTime, db);
-            const auto previous =
-                db.fetchOne(QStringLiteral("SELECT date, wordSetId, profileId FROM sessions WHERE id = ?"),
-                            {p.result.id});
+            const auto previous = db.fetchOne(
+                QStringLiteral("SELECT date, wordSetId, profileId FROM sessions WHERE id = ?"), {p.result.id});
             if (previous) {
                 if (auto f = factsOf(*previous))
                     facts.push_back(std::move(*f));
@@ -249,8 +248,8 @@ CloudBatchCounts SessionStore::applyCloudBatch(const QList<FetchedSessionUpsert>
         // Each (profile, day, word set) once, after every row is in place.
         QSet<QString> recomputed;
         const auto recompute = [&](const QString& profileId, const QDateTime& date, const QString& wordSetId) {
-            const QString key = profileId + QLatin1Char('|')
-                                + dayFormatter().string(date.toLocalTime().date()) + QLatin1Char('|') + wordSetId;
+            const QString key = profileId + QLatin1Char('|') + dayFormatter().string(date.toLocalTime().date())
+                                + QLatin1Char('|') + wordSetId;
             if (recomputed.contains(key))
                 return;
             recomputed.insert(key);
@@ -291,7 +290,8 @@ FolderComparison SessionStore::compareWithFolder(const QSet<QString>& live, cons
         QList<QUuid> unlink;
         QList<std::pair<QUuid, QString>> adopt;
         for (const Row& row : db.fetchAll(QStringLiteral("SELECT id, cloudkit_record_id FROM sessions"))) {
-            const std::optional<QUuid> id = DatabaseUuid::fromText(row.optionalText(QStringLiteral("id")).value_or(QString()));
+            const std::optional<QUuid> id =
+                DatabaseUuid::fromText(row.optionalText(QStringLiteral("id")).value_or(QString()));
             if (!id)
                 continue;
             const QString name = DatabaseUuid::toStored(*id);
@@ -373,8 +373,8 @@ void SessionStore::clearCloudLinks()
     });
 }
 
-void SessionStore::ensureFetchedProfileRow(const QString& profileId, QSet<QString>& handled,
-                                           const QDateTime& batchTime, Connection& db)
+void SessionStore::ensureFetchedProfileRow(const QString& profileId, QSet<QString>& handled, const QDateTime& batchTime,
+                                           Connection& db)
 {
     if (handled.contains(profileId))
         return;

@@ -54,8 +54,8 @@ void SessionStore::updateDailyStats(const SessionResult& result, Connection& db,
                               "    avgWpm = (avgWpm * sessionCount + ?) / MAX(sessionCount + ?, 1),\n"
                               "    avgAccuracy = (avgAccuracy * sessionCount + ?) / MAX(sessionCount + ?, 1)\n"
                               "WHERE id = ?"),
-               {1, learn, 1 - learn, result.duration, result.wpm, static_cast<double>(result.wpm), 1,
-                result.accuracy, 1, key});
+               {1, learn, 1 - learn, result.duration, result.wpm, static_cast<double>(result.wpm), 1, result.accuracy,
+                1, key});
 }
 
 void SessionStore::recomputeDailyStats(const QDateTime& date, const QString& profileId, Connection& db)
@@ -91,8 +91,8 @@ void SessionStore::recomputeDailyStats(const QDateTime& date, const QString& pro
     db.execute(QStringLiteral("INSERT OR REPLACE INTO dailyStats (id, profileId, date, sessionCount, learnCount, "
                               "practiceCount, totalDuration, bestWpm, avgWpm, avgAccuracy)\n"
                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-               {key, profileId, start, count, learn, count - learn, duration, best,
-                wpmSum / static_cast<double>(count), accuracySum / static_cast<double>(count)});
+               {key, profileId, start, count, learn, count - learn, duration, best, wpmSum / static_cast<double>(count),
+                accuracySum / static_cast<double>(count)});
 }
 
 void SessionStore::rebuildDailyStats(Connection& db, const std::optional<QString>& profileId) const
@@ -100,23 +100,23 @@ void SessionStore::rebuildDailyStats(Connection& db, const std::optional<QString
     const QString profile = profileOrCurrent(profileId);
     db.execute(QStringLiteral("DELETE FROM dailyStats WHERE profileId = ?"), {profile});
     // date(date, 'localtime') follows the process's TZ, as Qt's local time does.
-    const auto days = db.fetchAll(
-        QStringLiteral("SELECT date(date, 'localtime') AS day, COUNT(*) AS cnt,\n"
-                       "       SUM(CASE WHEN wordSetId = 'learn' THEN 1 ELSE 0 END) AS learnCnt,\n"
-                       "       SUM(CASE WHEN wordSetId != 'learn' THEN 1 ELSE 0 END) AS practiceCnt,\n"
-                       "       SUM(duration) AS totalDur, MAX(wpm) AS maxWpm,\n"
-                       "       AVG(wpm) AS avgWpm, AVG(accuracy) AS avgAcc\n"
-                       "FROM sessions WHERE profileId = ? AND wpm > 0 AND COALESCE(cancelled, 0) = 0")
-            + SessionRowLimits::headline() + QStringLiteral("\nGROUP BY date(date, 'localtime')"),
-        {profile});
+    const auto days =
+        db.fetchAll(QStringLiteral("SELECT date(date, 'localtime') AS day, COUNT(*) AS cnt,\n"
+                                   "       SUM(CASE WHEN wordSetId = 'learn' THEN 1 ELSE 0 END) AS learnCnt,\n"
+                                   "       SUM(CASE WHEN wordSetId != 'learn' THEN 1 ELSE 0 END) AS practiceCnt,\n"
+                                   "       SUM(duration) AS totalDur, MAX(wpm) AS maxWpm,\n"
+                                   "       AVG(wpm) AS avgWpm, AVG(accuracy) AS avgAcc\n"
+                                   "FROM sessions WHERE profileId = ? AND wpm > 0 AND COALESCE(cancelled, 0) = 0")
+                        + SessionRowLimits::headline() + QStringLiteral("\nGROUP BY date(date, 'localtime')"),
+                    {profile});
     for (const Row& row : days) {
         StatementArguments figures;
         QString dayText;
         try {
             dayText = row.text(QStringLiteral("day"));
-            figures = {row.integer(QStringLiteral("cnt")), row.integer(QStringLiteral("learnCnt")),
+            figures = {row.integer(QStringLiteral("cnt")),         row.integer(QStringLiteral("learnCnt")),
                        row.integer(QStringLiteral("practiceCnt")), row.real(QStringLiteral("totalDur")),
-                       row.integer(QStringLiteral("maxWpm")), row.real(QStringLiteral("avgWpm")),
+                       row.integer(QStringLiteral("maxWpm")),      row.real(QStringLiteral("avgWpm")),
                        row.real(QStringLiteral("avgAcc"))};
         } catch (const RowDecodingError&) {
             continue;

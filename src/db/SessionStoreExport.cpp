@@ -45,12 +45,12 @@ SessionStore::ExportSessionPage SessionStore::fetchExportSessionPage(const std::
     const QString profile = profileId ? *profileId : transactionProfileId();
     const qint64 pageSize = std::max<qint64>(1, limit);
     const std::vector<Row> rows = dbProvider_()->read([&](Connection& db) {
-        const QString select = QStringLiteral(
-            "SELECT id, date, wordSetId, language, layoutId, learnGroupIndex,\n")
-            + learnPhaseColumn() + QStringLiteral("\n"
-            "FROM sessions WHERE profileId = ? AND wpm > 0\n"
-            "AND COALESCE(cancelled, 0) = 0")
-            + SessionRowLimits::headline() + QStringLiteral("\n");
+        const QString select = QStringLiteral("SELECT id, date, wordSetId, language, layoutId, learnGroupIndex,\n")
+                               + learnPhaseColumn()
+                               + QStringLiteral("\n"
+                                                "FROM sessions WHERE profileId = ? AND wpm > 0\n"
+                                                "AND COALESCE(cancelled, 0) = 0")
+                               + SessionRowLimits::headline() + QStringLiteral("\n");
         const QString order = QStringLiteral("ORDER BY date DESC, id DESC\nLIMIT ?");
         if (!after)
             return db.fetchAll(select + order, {profile, pageSize});
@@ -75,8 +75,7 @@ SessionStore::ExportSessionPage SessionStore::fetchExportSessionPage(const std::
     return page;
 }
 
-void SessionStore::forEachSession(const QList<QUuid>& ids,
-                                  const std::function<bool(QList<SessionResult>&&)>& chunk,
+void SessionStore::forEachSession(const QList<QUuid>& ids, const std::function<bool(QList<SessionResult>&&)>& chunk,
                                   const std::optional<QString>& profileId) const
 {
     const QString profile = profileId ? *profileId : transactionProfileId();
@@ -89,10 +88,10 @@ void SessionStore::forEachSession(const QList<QUuid>& ids,
                 arguments.reserve(idArguments.size() + 1);
                 arguments.emplace_back(profile);
                 arguments.insert(arguments.end(), idArguments.begin(), idArguments.end());
-                const std::vector<Row> rows = db.fetchAll(
-                    QStringLiteral("SELECT * FROM sessions WHERE profileId = ? AND id IN (") + placeholders
-                        + QLatin1Char(')'),
-                    arguments);
+                const std::vector<Row> rows =
+                    db.fetchAll(QStringLiteral("SELECT * FROM sessions WHERE profileId = ? AND id IN (") + placeholders
+                                    + QLatin1Char(')'),
+                                arguments);
                 for (const Row& row : rows) {
                     SessionResult result = decodeSessionResult(row);
                     byId.insert(result.id, std::move(result));

@@ -25,27 +25,33 @@
 namespace tavlo {
 namespace {
 
-const QString kSummarySelect = QStringLiteral(
-    "SELECT id, date, duration, targetDuration, wpm, rawWpm, cpm,\n"
-    "       accuracy, consistency, correctChars, incorrectChars, extraChars, missedChars,\n"
-    "       language, layoutId, wordSetId, punctuation, numbers, capitals,\n"
-    "       learnGroupIndex, errorsByCharacter, errorsByCharacterHistory,\n"
-    "       correctByCharacter, drilledLetters, profileId,\n") + learnPhaseColumn() + QStringLiteral("\n"
-    "FROM sessions WHERE profileId = ? AND wpm > 0\n"
-    "AND COALESCE(cancelled, 0) = 0") + SessionRowLimits::headline();
+const QString kSummarySelect =
+    QStringLiteral("SELECT id, date, duration, targetDuration, wpm, rawWpm, cpm,\n"
+                   "       accuracy, consistency, correctChars, incorrectChars, extraChars, missedChars,\n"
+                   "       language, layoutId, wordSetId, punctuation, numbers, capitals,\n"
+                   "       learnGroupIndex, errorsByCharacter, errorsByCharacterHistory,\n"
+                   "       correctByCharacter, drilledLetters, profileId,\n")
+    + learnPhaseColumn()
+    + QStringLiteral("\n"
+                     "FROM sessions WHERE profileId = ? AND wpm > 0\n"
+                     "AND COALESCE(cancelled, 0) = 0")
+    + SessionRowLimits::headline();
 
 // The same rows with their headline figures only: the payload columns read
 // as NULL, so a row is read from its first page (a learn row's phase id
 // aside) and no payload decodes (the per-character maps and the letters
 // derived from them are empty).
-const QString kSummaryFiguresSelect = QStringLiteral(
-    "SELECT id, date, duration, targetDuration, wpm, rawWpm, cpm,\n"
-    "       accuracy, consistency, correctChars, incorrectChars, extraChars, missedChars,\n"
-    "       language, layoutId, wordSetId, punctuation, numbers, capitals,\n"
-    "       learnGroupIndex, NULL AS errorsByCharacter, NULL AS errorsByCharacterHistory,\n"
-    "       NULL AS correctByCharacter, NULL AS drilledLetters, profileId,\n") + learnPhaseColumn() + QStringLiteral("\n"
-    "FROM sessions WHERE profileId = ? AND wpm > 0\n"
-    "AND COALESCE(cancelled, 0) = 0") + SessionRowLimits::headline();
+const QString kSummaryFiguresSelect =
+    QStringLiteral("SELECT id, date, duration, targetDuration, wpm, rawWpm, cpm,\n"
+                   "       accuracy, consistency, correctChars, incorrectChars, extraChars, missedChars,\n"
+                   "       language, layoutId, wordSetId, punctuation, numbers, capitals,\n"
+                   "       learnGroupIndex, NULL AS errorsByCharacter, NULL AS errorsByCharacterHistory,\n"
+                   "       NULL AS correctByCharacter, NULL AS drilledLetters, profileId,\n")
+    + learnPhaseColumn()
+    + QStringLiteral("\n"
+                     "FROM sessions WHERE profileId = ? AND wpm > 0\n"
+                     "AND COALESCE(cancelled, 0) = 0")
+    + SessionRowLimits::headline();
 
 const QString kWindowOrder = QStringLiteral("\nAND date >= ? AND date < ?\nORDER BY date DESC\nLIMIT ?");
 
@@ -55,15 +61,16 @@ const QString kWindowOrder = QStringLiteral("\nAND date >= ? AND date < ?\nORDER
 // Without the index named the planner takes a narrower one and sorts ties;
 // the "+x" terms keep the other indexes out of a day's page, which takes the
 // day's range of whichever index the planner finds best.
-const QString kPageColumns = QStringLiteral(
-    "SELECT id, date, duration, targetDuration, wpm, rawWpm, cpm,\n"
-    "       accuracy, consistency, correctChars, incorrectChars, extraChars, missedChars,\n"
-    "       language, layoutId, wordSetId, punctuation, numbers, capitals,\n"
-    "       learnGroupIndex, errorsByCharacter, errorsByCharacterHistory,\n"
-    "       correctByCharacter, drilledLetters, profileId,\n") + learnPhaseColumn() + QStringLiteral("\n"
-    "FROM sessions");
-const QString kPageCondition =
-    QStringLiteral(" WHERE profileId = ? AND +wpm > 0\nAND COALESCE(cancelled, 0) = 0");
+const QString kPageColumns =
+    QStringLiteral("SELECT id, date, duration, targetDuration, wpm, rawWpm, cpm,\n"
+                   "       accuracy, consistency, correctChars, incorrectChars, extraChars, missedChars,\n"
+                   "       language, layoutId, wordSetId, punctuation, numbers, capitals,\n"
+                   "       learnGroupIndex, errorsByCharacter, errorsByCharacterHistory,\n"
+                   "       correctByCharacter, drilledLetters, profileId,\n")
+    + learnPhaseColumn()
+    + QStringLiteral("\n"
+                     "FROM sessions");
+const QString kPageCondition = QStringLiteral(" WHERE profileId = ? AND +wpm > 0\nAND COALESCE(cancelled, 0) = 0");
 
 // The completed rows of the profile through one of the menu indexes (partial
 // on this condition): the profile is ?1. The index is named: left to itself,
@@ -85,8 +92,10 @@ QString distinctBySkipping(const QString& column, const QString& condition, QLat
 {
     const QString next =
         QStringLiteral("SELECT MIN(") + column + QStringLiteral(") ") + menuCompleted(index) + condition;
-    return QStringLiteral("WITH RECURSIVE seen(value) AS (SELECT (") + next + QStringLiteral(")\n"
-           "UNION ALL SELECT (") + next + QStringLiteral(" AND ") + column
+    return QStringLiteral("WITH RECURSIVE seen(value) AS (SELECT (") + next
+           + QStringLiteral(")\n"
+                            "UNION ALL SELECT (")
+           + next + QStringLiteral(" AND ") + column
            + QStringLiteral(" > seen.value) FROM seen WHERE seen.value IS NOT NULL)\n"
                             "SELECT value FROM seen WHERE value IS NOT NULL");
 }
@@ -200,14 +209,12 @@ std::optional<SessionResult> sessionById(Connection& db, const QUuid& id, const 
 
 }  // namespace
 
-QList<SessionSummary> SessionStore::fetchFilteredSessions(Connection& db, std::optional<SessionModeFilter> mode,
-                                                          const std::optional<QString>& language,
-                                                          const std::optional<QString>& layoutId,
-                                                          const std::optional<QString>& lesson,
-                                                          std::optional<qint64> duration,
-                                                          const std::optional<QDateTime>& day, bool ascending,
-                                                          SortColumn sortColumn, qint64 limit, qint64 offset,
-                                                          const std::optional<PageKey>& after) const
+QList<SessionSummary>
+SessionStore::fetchFilteredSessions(Connection& db, std::optional<SessionModeFilter> mode,
+                                    const std::optional<QString>& language, const std::optional<QString>& layoutId,
+                                    const std::optional<QString>& lesson, std::optional<qint64> duration,
+                                    const std::optional<QDateTime>& day, bool ascending, SortColumn sortColumn,
+                                    qint64 limit, qint64 offset, const std::optional<PageKey>& after) const
 {
     const PageStatement page = filteredSessionsStatement(transactionProfileId(), mode, language, layoutId, lesson,
                                                          duration, day, ascending, sortColumn, limit, offset, after);
@@ -231,11 +238,12 @@ SessionStore::PageKey SessionStore::pageKeyOf(const SessionSummary& row, SortCol
     return {SqlValue(row.date), row.id};
 }
 
-SessionStore::PageStatement SessionStore::filteredSessionsStatement(
-    const QString& profile, std::optional<SessionModeFilter> mode, const std::optional<QString>& language,
-    const std::optional<QString>& layoutId, const std::optional<QString>& lesson, std::optional<qint64> duration,
-    const std::optional<QDateTime>& day, bool ascending, SortColumn sortColumn, qint64 limit, qint64 offset,
-    const std::optional<PageKey>& after)
+SessionStore::PageStatement
+SessionStore::filteredSessionsStatement(const QString& profile, std::optional<SessionModeFilter> mode,
+                                        const std::optional<QString>& language, const std::optional<QString>& layoutId,
+                                        const std::optional<QString>& lesson, std::optional<qint64> duration,
+                                        const std::optional<QDateTime>& day, bool ascending, SortColumn sortColumn,
+                                        qint64 limit, qint64 offset, const std::optional<PageKey>& after)
 {
     // A fixed literal per column, as in the ORDER BY below.
     QString sql = kPageColumns;
@@ -334,8 +342,9 @@ QList<SessionSummary> SessionStore::fetchSummaryFigures(const QDateTime& from, c
         const QDateTime end = i == 0 ? to : from.addMSecs(length / spans * (spans - i));
         const QDateTime start = i == spans - 1 ? from : from.addMSecs(length / spans * (spans - i - 1));
         jobs.append([&, i, start, end] {
-            parts[static_cast<size_t>(i)] = db->read(
-                [&](Connection& c) { return readSummaries(c, sql, {profile, start, end, statsRowLimit_}); });
+            parts[static_cast<size_t>(i)] = db->read([&](Connection& c) {
+                return readSummaries(c, sql, {profile, start, end, statsRowLimit_});
+            });
         });
     }
     runReadChunks(std::move(jobs));
@@ -379,31 +388,33 @@ namespace {
 
 // The track's learn rows with a stage index, their figures within the
 // session limits (all three lie in the track's index).
-const QString kLearnRebuildRows = QStringLiteral(
-    "FROM sessions INDEXED BY idx_sessions_learn_track\n"
-    "WHERE profileId = ? AND wordSetId = 'learn' AND wpm > 0\n"
-    "AND language = ? AND layoutId = ?\n"
-    "AND COALESCE(cancelled, 0) = 0\n"
-    "AND learnGroupIndex IS NOT NULL")
-    + SessionRowLimits::within({SessionRowLimits::Column::wpm, SessionRowLimits::Column::accuracy,
-                                SessionRowLimits::Column::incorrectChars})
+const QString kLearnRebuildRows =
+    QStringLiteral("FROM sessions INDEXED BY idx_sessions_learn_track\n"
+                   "WHERE profileId = ? AND wordSetId = 'learn' AND wpm > 0\n"
+                   "AND language = ? AND layoutId = ?\n"
+                   "AND COALESCE(cancelled, 0) = 0\n"
+                   "AND learnGroupIndex IS NOT NULL")
+    + SessionRowLimits::within(
+        {SessionRowLimits::Column::wpm, SessionRowLimits::Column::accuracy, SessionRowLimits::Column::incorrectChars})
     + QStringLiteral("\n");
-const QString kLearnRebuildFigures = QStringLiteral(
-    "SELECT wpm, accuracy, COALESCE(incorrectChars, 0) as incorrectChars, learnGroupIndex,\n"
-    "       curriculumPhaseId");
+const QString kLearnRebuildFigures =
+    QStringLiteral("SELECT wpm, accuracy, COALESCE(incorrectChars, 0) as incorrectChars, learnGroupIndex,\n"
+                   "       curriculumPhaseId");
 // Those rows with their maps, oldest first.
-const QString kLearnRebuildSelect = kLearnRebuildFigures +
-                                    QStringLiteral(",\n"
-                                                   "       errorsByCharacter, correctByCharacter, avgTimeByCharacter,\n"
-                                                   "       bigramCorrect, bigramTotal, bigramAvgMs\n") +
-                                    kLearnRebuildRows + QStringLiteral("ORDER BY date ASC");
+const QString kLearnRebuildSelect =
+    kLearnRebuildFigures
+    + QStringLiteral(",\n"
+                     "       errorsByCharacter, correctByCharacter, avgTimeByCharacter,\n"
+                     "       bigramCorrect, bigramTotal, bigramAvgMs\n")
+    + kLearnRebuildRows + QStringLiteral("ORDER BY date ASC");
 
 // Those rows, all read before any decodes.
 std::vector<Row> learnRebuildRows(const DatabaseProvider& provider, const QString& profile, const QString& language,
                                   const QString& layoutId)
 {
-    return provider()->read(
-        [&](Connection& db) { return db.fetchAll(kLearnRebuildSelect, {profile, language, layoutId}); });
+    return provider()->read([&](Connection& db) {
+        return db.fetchAll(kLearnRebuildSelect, {profile, language, layoutId});
+    });
 }
 
 // The figures both forms of a rebuild row share.
@@ -541,8 +552,8 @@ QList<SessionStore::LearnRebuildRow> SessionStore::fetchLearnRebuildRows(const Q
     });
 }
 
-QList<SessionStore::StageFigures> SessionStore::fetchLearnStageFigures(const QString& language,
-                                                                      const QString& layoutId, qint64 stage) const
+QList<SessionStore::StageFigures> SessionStore::fetchLearnStageFigures(const QString& language, const QString& layoutId,
+                                                                       qint64 stage) const
 {
     // The figures lie in the track's index: no payload page is read.
     const QString profile = transactionProfileId();
@@ -637,7 +648,8 @@ QStringList SessionStore::distinctContentIds(Connection& db, std::optional<Sessi
     const bool learn = mode && *mode == SessionModeFilter::learn;
     const QString column = learn ? QStringLiteral("learnGroupIndex") : QStringLiteral("wordSetId");
     StatementArguments arguments{transactionProfileId()};
-    QString condition = learn ? QStringLiteral(" AND wordSetId = 'learn'") : QStringLiteral(" AND wordSetId != 'learn'");
+    QString condition =
+        learn ? QStringLiteral(" AND wordSetId = 'learn'") : QStringLiteral(" AND wordSetId != 'learn'");
     if (language) {
         condition += QStringLiteral(" AND language = ?2");
         arguments.emplace_back(*language);

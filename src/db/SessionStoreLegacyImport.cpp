@@ -1,7 +1,7 @@
 // The one-time import of the session files in the sessions folder (the
 // per-session files and those of the earlier product) into the history.
-#include "settings/SettingDeclarations.h"
 #include "db/SessionStore.h"
+#include "settings/SettingDeclarations.h"
 
 #include "db/DatabaseError.h"
 #include "db/StatisticsStore.h"
@@ -112,7 +112,7 @@ void SessionStore::migrateLegacySessionsIfNeeded(UserDefaults& defaults, WorkRun
             if (!gate->enter())
                 return false;
             const std::unique_ptr<ImportGate, void (*)(ImportGate*)> leave(gate.get(),
-                                                                            [](ImportGate* g) { g->leave(); });
+                                                                           [](ImportGate* g) { g->leave(); });
             return importLegacySessionFiles();
         },
         [&defaults](bool complete) {

@@ -22,8 +22,7 @@ const QString kBestsSelect = QStringLiteral("SELECT MAX(wpm) as bestWpm, MAX(acc
 // The figures the bests take, each within the session limits: a row an
 // older version took in with one past its limit is no best.
 using SessionRowLimits::Column;
-const QString kLearnFiguresWithin =
-    SessionRowLimits::within({Column::wpm, Column::accuracy, Column::incorrectChars});
+const QString kLearnFiguresWithin = SessionRowLimits::within({Column::wpm, Column::accuracy, Column::incorrectChars});
 
 // The fewest typos, or none when no session had a count.
 std::optional<qint64> bestTypos(const Row& row)
@@ -36,17 +35,15 @@ std::optional<qint64> bestTypos(const Row& row)
 
 }  // namespace
 
-SessionStore::PracticeBest SessionStore::fetchPracticeBest(Connection& db, const QString& language,
-                                                           qint64 targetDuration, const QString& layoutId,
-                                                           const QString& wordSetId,
-                                                           const std::optional<QString>& excluding,
-                                                           const std::optional<QDateTime>& upTo,
-                                                           const std::optional<QString>& profileId) const
+SessionStore::PracticeBest
+SessionStore::fetchPracticeBest(Connection& db, const QString& language, qint64 targetDuration, const QString& layoutId,
+                                const QString& wordSetId, const std::optional<QString>& excluding,
+                                const std::optional<QDateTime>& upTo, const std::optional<QString>& profileId) const
 {
-    QString condition = QStringLiteral(
-        "profileId = ? AND wordSetId != 'learn' AND wpm > 0\n"
-        "AND COALESCE(cancelled, 0) = 0\n"
-        "AND language = ? AND targetDuration = ? AND layoutId = ? AND wordSetId = ?")
+    QString condition =
+        QStringLiteral("profileId = ? AND wordSetId != 'learn' AND wpm > 0\n"
+                       "AND COALESCE(cancelled, 0) = 0\n"
+                       "AND language = ? AND targetDuration = ? AND layoutId = ? AND wordSetId = ?")
         + SessionRowLimits::within({Column::wpm, Column::accuracy, Column::incorrectChars, Column::correctChars});
     StatementArguments arguments{profileOrCurrent(profileId), language, targetDuration, layoutId, wordSetId};
     if (excluding) {
@@ -85,10 +82,9 @@ SessionStore::PracticeBest SessionStore::fetchPracticeBest(Connection& db, const
     return best;
 }
 
-std::optional<SessionStore::LearnStageBest> SessionStore::fetchLearnStageBest(Connection& db, const QString& language,
-                                                                              const QString& layoutId,
-                                                                              qint64 learnGroupIndex,
-                                                                              const std::optional<QDateTime>& upTo) const
+std::optional<SessionStore::LearnStageBest>
+SessionStore::fetchLearnStageBest(Connection& db, const QString& language, const QString& layoutId,
+                                  qint64 learnGroupIndex, const std::optional<QDateTime>& upTo) const
 {
     QString sql = kBestsSelect
                   + QStringLiteral("profileId = ? AND wordSetId = 'learn' AND wpm > 0\n"
@@ -111,17 +107,16 @@ std::optional<SessionStore::LearnStageBest> SessionStore::fetchLearnStageBest(Co
 }
 
 QList<SessionStore::StageResult> SessionStore::fetchStageResults(Connection& db, qint64 stageIndex,
-                                                                 const QString& language,
-                                                                 const QString& layoutId) const
+                                                                 const QString& language, const QString& layoutId) const
 {
-    const std::vector<Row> rows = db.fetchAll(
-        QStringLiteral("SELECT wpm, accuracy, COALESCE(incorrectChars, 0) as typos\n"
-                       "FROM sessions WHERE profileId = ? AND wordSetId = 'learn' AND wpm > 0\n"
-                       "AND COALESCE(cancelled, 0) = 0\n"
-                       "AND language = ? AND layoutId = ?\n"
-                       "AND tavlo_learn_stage(learnGroupIndex, curriculumPhaseId) = ?")
-            + kLearnFiguresWithin,
-        {transactionProfileId(), language, layoutId, stageIndex});
+    const std::vector<Row> rows =
+        db.fetchAll(QStringLiteral("SELECT wpm, accuracy, COALESCE(incorrectChars, 0) as typos\n"
+                                   "FROM sessions WHERE profileId = ? AND wordSetId = 'learn' AND wpm > 0\n"
+                                   "AND COALESCE(cancelled, 0) = 0\n"
+                                   "AND language = ? AND layoutId = ?\n"
+                                   "AND tavlo_learn_stage(learnGroupIndex, curriculumPhaseId) = ?")
+                        + kLearnFiguresWithin,
+                    {transactionProfileId(), language, layoutId, stageIndex});
     QList<StageResult> results;
     results.reserve(static_cast<qsizetype>(rows.size()));
     for (const Row& row : rows) {
@@ -131,9 +126,8 @@ QList<SessionStore::StageResult> SessionStore::fetchStageResults(Connection& db,
     return results;
 }
 
-QList<QList<SessionStore::StageResult>> SessionStore::fetchTrackStageResults(Connection& db,
-                                                                           const QString& language,
-                                                                           const QString& layoutId) const
+QList<QList<SessionStore::StageResult>> SessionStore::fetchTrackStageResults(Connection& db, const QString& language,
+                                                                             const QString& layoutId) const
 {
     // Seventeen reads of the track took a second at 100,000 sessions; one
     // sorts its rows by the same rule. It reads idx_sessions_learn_track
@@ -141,15 +135,15 @@ QList<QList<SessionStore::StageResult>> SessionStore::fetchTrackStageResults(Con
     // of the rows steps through their overflow pages. The bests take the
     // first of equal results, so the order is the one the rows always came
     // in (slowest first, then as stored), not the index's.
-    const std::vector<Row> rows = db.fetchAll(
-        QStringLiteral("SELECT wpm, accuracy, COALESCE(incorrectChars, 0) as typos, curriculumPhaseId,\n"
-                       "       learnGroupIndex\n"
-                       "FROM sessions INDEXED BY idx_sessions_learn_track\n"
-                       "WHERE profileId = ? AND wordSetId = 'learn' AND wpm > 0\n"
-                       "AND COALESCE(cancelled, 0) = 0\n"
-                       "AND language = ? AND layoutId = ?")
-            + kLearnFiguresWithin + QStringLiteral("\nORDER BY wpm, rowid"),
-        {transactionProfileId(), language, layoutId});
+    const std::vector<Row> rows =
+        db.fetchAll(QStringLiteral("SELECT wpm, accuracy, COALESCE(incorrectChars, 0) as typos, curriculumPhaseId,\n"
+                                   "       learnGroupIndex\n"
+                                   "FROM sessions INDEXED BY idx_sessions_learn_track\n"
+                                   "WHERE profileId = ? AND wordSetId = 'learn' AND wpm > 0\n"
+                                   "AND COALESCE(cancelled, 0) = 0\n"
+                                   "AND language = ? AND layoutId = ?")
+                        + kLearnFiguresWithin + QStringLiteral("\nORDER BY wpm, rowid"),
+                    {transactionProfileId(), language, layoutId});
     QList<QList<StageResult>> results(LearnCourse::kStageCount);
     for (const Row& row : rows) {
         const auto stage = LearnCourse::sessionStage(row.optionalInteger(QStringLiteral("learnGroupIndex")),

@@ -79,9 +79,10 @@ T decodeText(QByteArrayView text, const QByteArray& blob, const QString& column,
 template <typename T>
 T decodePayload(const Row& row, const QString& column, const T& defaultValue)
 {
-    return withInflatedBlob(row, column, [&](QByteArrayView text, const QByteArray& blob) {
-               return decodeText(text, blob, column, defaultValue);
-           })
+    return withInflatedBlob(row, column,
+                            [&](QByteArrayView text, const QByteArray& blob) {
+                                return decodeText(text, blob, column, defaultValue);
+                            })
         .value_or(defaultValue);
 }
 
@@ -90,16 +91,17 @@ T decodePayload(const Row& row, const QString& column, const T& defaultValue)
 template <typename Entries, typename Map, typename ReadEntries>
 Entries decodeEntries(const Row& row, const QString& column, ReadEntries readEntries)
 {
-    return withInflatedBlob(row, column, [&](QByteArrayView text, const QByteArray& blob) {
-               if (auto entries = readEntries(text))
-                   return std::move(*entries);
-               const Map map = decodeText(text, blob, column, Map{});
-               Entries entries;
-               entries.reserve(map.size());
-               for (auto it = map.cbegin(); it != map.cend(); ++it)
-                   entries.emplaceBack(it.key(), it.value());
-               return entries;
-           })
+    return withInflatedBlob(row, column,
+                            [&](QByteArrayView text, const QByteArray& blob) {
+                                if (auto entries = readEntries(text))
+                                    return std::move(*entries);
+                                const Map map = decodeText(text, blob, column, Map{});
+                                Entries entries;
+                                entries.reserve(map.size());
+                                for (auto it = map.cbegin(); it != map.cend(); ++it)
+                                    entries.emplaceBack(it.key(), it.value());
+                                return entries;
+                            })
         .value_or(Entries{});
 }
 
@@ -143,19 +145,48 @@ SessionStore::SessionPayload SessionStore::encodePayload(const SessionResult& r)
 void SessionStore::insertSessionRow(const SessionResult& r, const SessionPayload& p,
                                     const std::optional<QString>& profileId, Connection& db) const
 {
-    db.execute(kInsertSession,
-               {r.id, r.date, r.duration, r.targetDuration, r.wpm, r.rawWpm, r.cpm,
-                r.accuracy, r.consistency, r.correctChars, r.incorrectChars, r.extraChars, r.missedChars,
-                r.language, r.layoutId, r.wordSetId, r.punctuation, r.numbers, r.capitals,
-                r.learnGroupIndex, p.wpm, p.raw, p.error, p.errChar,
-                p.correctChar, p.avgTimeChar,
-                p.bigramCorrect, p.bigramTotal, p.bigramAvg,
-                p.weakLetters, p.drilledLetters,
-                r.cancelled, r.charsBeforeCancel,
-                p.errCharHistory,
-                r.curriculumVersion, r.curriculumPhaseId, r.metricsVersion, r.charCountingMode,
-                r.backspaceCount, r.deviceTimeZoneAtStart, r.appBuildNumber,
-                profileOrCurrent(profileId)});
+    db.execute(kInsertSession, {r.id,
+                                r.date,
+                                r.duration,
+                                r.targetDuration,
+                                r.wpm,
+                                r.rawWpm,
+                                r.cpm,
+                                r.accuracy,
+                                r.consistency,
+                                r.correctChars,
+                                r.incorrectChars,
+                                r.extraChars,
+                                r.missedChars,
+                                r.language,
+                                r.layoutId,
+                                r.wordSetId,
+                                r.punctuation,
+                                r.numbers,
+                                r.capitals,
+                                r.learnGroupIndex,
+                                p.wpm,
+                                p.raw,
+                                p.error,
+                                p.errChar,
+                                p.correctChar,
+                                p.avgTimeChar,
+                                p.bigramCorrect,
+                                p.bigramTotal,
+                                p.bigramAvg,
+                                p.weakLetters,
+                                p.drilledLetters,
+                                r.cancelled,
+                                r.charsBeforeCancel,
+                                p.errCharHistory,
+                                r.curriculumVersion,
+                                r.curriculumPhaseId,
+                                r.metricsVersion,
+                                r.charCountingMode,
+                                r.backspaceCount,
+                                r.deviceTimeZoneAtStart,
+                                r.appBuildNumber,
+                                profileOrCurrent(profileId)});
 }
 
 SessionResult SessionStore::decodeSessionResult(const Row& row)
@@ -165,8 +196,7 @@ SessionResult SessionStore::decodeSessionResult(const Row& row)
     r.wpmHistory = decodePayloadColumn(row, column("wpmHistory"), QList<double>{});
     r.rawHistory = decodePayloadColumn(row, column("rawHistory"), QList<double>{});
     r.errorHistory = decodePayloadColumn(row, column("errorHistory"), QList<qint64>{});
-    r.errorsByCharacterHistory =
-        decodePayloadColumn(row, column("errorsByCharacterHistory"), QList<CharacterCounts>{});
+    r.errorsByCharacterHistory = decodePayloadColumn(row, column("errorsByCharacterHistory"), QList<CharacterCounts>{});
     r.errorsByCharacter = decodePayloadColumn(row, column("errorsByCharacter"), CharacterCounts{});
     r.correctByCharacter = decodePayloadColumn(row, column("correctByCharacter"), CharacterCounts{});
     r.avgTimeByCharacter = decodePayloadColumn(row, column("avgTimeByCharacter"), CharacterTimes{});

@@ -96,8 +96,8 @@ std::optional<SessionStore::StatsSession> statsSession(const Row& row)
     const auto language = row.optionalText(QStringLiteral("language"));
     const auto layoutId = row.optionalText(QStringLiteral("layoutId"));
     const auto incorrectChars = row.optionalInteger(QStringLiteral("incorrectChars"));
-    if (!idValue || idValue->type() != SqlValue::Type::text || !date || !wpm || !accuracy || !consistency
-        || !duration || !targetDuration || !wordSetId || !language || !layoutId || !incorrectChars)
+    if (!idValue || idValue->type() != SqlValue::Type::text || !date || !wpm || !accuracy || !consistency || !duration
+        || !targetDuration || !wordSetId || !language || !layoutId || !incorrectChars)
         return std::nullopt;
 
     SessionStore::StatsSession s;
@@ -217,8 +217,7 @@ qint64 SessionStore::currentStreakDays(const QDateTime& referenceDate) const
                                                          "FROM sessions WHERE profileId = ?\n"
                                                          "AND COALESCE(cancelled, 0) = 0\n"
                                                          "AND wpm > 0")
-                                              + SessionRowLimits::headline()
-                                              + QStringLiteral("\nORDER BY day DESC"),
+                                              + SessionRowLimits::headline() + QStringLiteral("\nORDER BY day DESC"),
                                           {profile})) {
             if (auto text = row.optionalText(QStringLiteral("day")))
                 texts.append(std::move(*text));
@@ -245,15 +244,15 @@ SessionStore::Streaks SessionStore::computeStreaks(const DailyCounts& dailyCount
 
 SessionStore::SummaryStats SessionStore::fetchSummaryStats(Connection& db) const
 {
-    const auto row = db.fetchOne(
-        QStringLiteral("SELECT COUNT(*) as cnt,\n"
-                       "       SUM(CASE WHEN wordSetId = 'learn' THEN 1 ELSE 0 END) as learnCnt,\n"
-                       "       SUM(duration) as totalDur, MAX(wpm) as maxWpm,\n"
-                       "       AVG(wpm) as avgWpm, AVG(accuracy) as avgAcc, AVG(consistency) as avgCons\n"
-                       "FROM sessions WHERE profileId = ? AND +wpm > 0\n"
-                       "AND COALESCE(cancelled, 0) = 0")
-            + SessionRowLimits::headline(),
-        {transactionProfileId()});
+    const auto row =
+        db.fetchOne(QStringLiteral("SELECT COUNT(*) as cnt,\n"
+                                   "       SUM(CASE WHEN wordSetId = 'learn' THEN 1 ELSE 0 END) as learnCnt,\n"
+                                   "       SUM(duration) as totalDur, MAX(wpm) as maxWpm,\n"
+                                   "       AVG(wpm) as avgWpm, AVG(accuracy) as avgAcc, AVG(consistency) as avgCons\n"
+                                   "FROM sessions WHERE profileId = ? AND +wpm > 0\n"
+                                   "AND COALESCE(cancelled, 0) = 0")
+                        + SessionRowLimits::headline(),
+                    {transactionProfileId()});
     if (!row)
         return {};
     SummaryStats stats;
@@ -270,13 +269,13 @@ SessionStore::SummaryStats SessionStore::fetchSummaryStats(Connection& db) const
 
 SessionStore::LearnJourneyStats SessionStore::fetchLearnJourneyStats(Connection& db) const
 {
-    const auto row = db.fetchOne(QStringLiteral("SELECT COUNT(*) as sessions, SUM(duration) as totalTime,\n"
-                                                "       SUM(correctChars) as totalChars, MAX(wpm) as bestWpm\n"
-                                                "FROM sessions WHERE profileId = ? AND wordSetId = 'learn' AND wpm > 0\n"
-                                                "AND COALESCE(cancelled, 0) = 0")
-                                     + SessionRowLimits::headline()
-                                     + SessionRowLimits::within({SessionRowLimits::Column::correctChars}),
-                                 {transactionProfileId()});
+    const auto row = db.fetchOne(
+        QStringLiteral("SELECT COUNT(*) as sessions, SUM(duration) as totalTime,\n"
+                       "       SUM(correctChars) as totalChars, MAX(wpm) as bestWpm\n"
+                       "FROM sessions WHERE profileId = ? AND wordSetId = 'learn' AND wpm > 0\n"
+                       "AND COALESCE(cancelled, 0) = 0")
+            + SessionRowLimits::headline() + SessionRowLimits::within({SessionRowLimits::Column::correctChars}),
+        {transactionProfileId()});
     if (!row)
         return {};
     return {integerOrZero(*row, "sessions"), realOrZero(*row, "totalTime"), integerOrZero(*row, "totalChars"),
@@ -305,12 +304,12 @@ QList<SessionStore::SessionPoint> SessionStore::fetchSessionPoints() const
 {
     const QString profile = transactionProfileId();
     return dbProvider_()->read([&](Connection& db) {
-        const std::vector<Row> rows = db.fetchAll(QStringLiteral("SELECT date, wpm, accuracy, duration\n"
-                                                                 "FROM sessions WHERE profileId = ? AND +wpm > 0\n"
-                                                                 "AND COALESCE(cancelled, 0) = 0")
-                                                      + SessionRowLimits::headline()
-                                                      + QStringLiteral("\nORDER BY date DESC\nLIMIT ?"),
-                                                  {profile, statsRowLimit_});
+        const std::vector<Row> rows =
+            db.fetchAll(QStringLiteral("SELECT date, wpm, accuracy, duration\n"
+                                       "FROM sessions WHERE profileId = ? AND +wpm > 0\n"
+                                       "AND COALESCE(cancelled, 0) = 0")
+                            + SessionRowLimits::headline() + QStringLiteral("\nORDER BY date DESC\nLIMIT ?"),
+                        {profile, statsRowLimit_});
         QList<SessionPoint> points;
         points.reserve(static_cast<qsizetype>(rows.size()));
         for (const Row& row : rows) {
@@ -331,14 +330,14 @@ namespace {
 // keeps the planner off a range on wpm, which would read every completed
 // row of the profile (payloads and all) and sort them; the date indexes
 // judge the filter before a row is read.
-const QString kStatsSessionFilter = QStringLiteral(
-    "FROM sessions WHERE profileId = ? AND +wpm > 0\n"
-    "AND COALESCE(cancelled, 0) = 0") + SessionRowLimits::headline() + QStringLiteral("\n");
-const QString kStatsSessionSelect = QStringLiteral(
-    "SELECT id, date, wpm, accuracy, consistency, duration, targetDuration,\n"
-    "       wordSetId, language, layoutId, learnGroupIndex, incorrectChars,\n"
-    "       errorsByCharacter, correctByCharacter, drilledLetters,\n") + learnPhaseColumn()
-    + QStringLiteral("\n") + kStatsSessionFilter;
+const QString kStatsSessionFilter = QStringLiteral("FROM sessions WHERE profileId = ? AND +wpm > 0\n"
+                                                   "AND COALESCE(cancelled, 0) = 0")
+                                    + SessionRowLimits::headline() + QStringLiteral("\n");
+const QString kStatsSessionSelect =
+    QStringLiteral("SELECT id, date, wpm, accuracy, consistency, duration, targetDuration,\n"
+                   "       wordSetId, language, layoutId, learnGroupIndex, incorrectChars,\n"
+                   "       errorsByCharacter, correctByCharacter, drilledLetters,\n")
+    + learnPhaseColumn() + QStringLiteral("\n") + kStatsSessionFilter;
 
 // One run of the newest rows: dates below `before` (none: from the newest)
 // down to `from` (none: on until `limit` rows).
@@ -487,9 +486,8 @@ QList<SessionStore::StatsSession> SessionStore::fetchStatsSessions(const QList<Q
         forEachIdChunk(ids, db, [&](const QString& placeholders, const StatementArguments& arguments) {
             StatementArguments all{profile};
             all.insert(all.end(), arguments.begin(), arguments.end());
-            for (Row& row : db.fetchAll(kStatsSessionSelect + QStringLiteral("AND id IN (") + placeholders
-                                            + QStringLiteral(")"),
-                                        all))
+            for (Row& row : db.fetchAll(
+                     kStatsSessionSelect + QStringLiteral("AND id IN (") + placeholders + QStringLiteral(")"), all))
                 found.push_back(std::move(row));
         });
         return found;

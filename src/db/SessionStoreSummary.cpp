@@ -20,18 +20,17 @@ namespace {
 // As SUM and AVG take a value: CAST gives the real they add for every
 // stored type (an integer converted, text read as a number's prefix).
 // Named apart from the columns, so the ORDER BY means the columns.
-const QString kSummaryColumns = QStringLiteral(
-    "SELECT id, wordSetId = 'learn' AS isLearn, CAST(duration AS REAL) AS realDuration,\n"
-    "       CAST(wpm AS REAL) AS realWpm, CAST(accuracy AS REAL) AS realAccuracy,\n"
-    "       CAST(consistency AS REAL) AS realConsistency\n");
+const QString kSummaryColumns =
+    QStringLiteral("SELECT id, wordSetId = 'learn' AS isLearn, CAST(duration AS REAL) AS realDuration,\n"
+                   "       CAST(wpm AS REAL) AS realWpm, CAST(accuracy AS REAL) AS realAccuracy,\n"
+                   "       CAST(consistency AS REAL) AS realConsistency\n");
 // The rows fetchSummaryStats reads, their figures within the session
 // limits.
 const QString kSummaryFilter = QStringLiteral("FROM sessions WHERE profileId = ? AND +wpm > 0\n"
                                               "AND COALESCE(cancelled, 0) = 0")
                                + SessionRowLimits::headline() + QStringLiteral("\n");
 // The stats index's order after the profile: the order its sums take them.
-const QString kSummaryKey =
-    QStringLiteral("date, wpm, cancelled, accuracy, duration, consistency, wordSetId, id");
+const QString kSummaryKey = QStringLiteral("date, wpm, cancelled, accuracy, duration, consistency, wordSetId, id");
 // Rows a block of the summary holds when read.
 constexpr size_t kSummaryBlockRows = 4096;
 

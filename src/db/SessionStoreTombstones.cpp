@@ -24,8 +24,8 @@ QSet<QUuid> SessionStore::tombstonedIds(const QList<QUuid>& ids, Connection& db)
 {
     QSet<QUuid> found;
     forEachIdChunk(ids, db, [&](const QString& placeholders, const StatementArguments& arguments) {
-        const QString sql = QStringLiteral("SELECT id FROM session_tombstones WHERE id IN (") + placeholders
-                            + QLatin1Char(')');
+        const QString sql =
+            QStringLiteral("SELECT id FROM session_tombstones WHERE id IN (") + placeholders + QLatin1Char(')');
         for (const QUuid& id : sessionIdsOf(db.fetchTexts(sql, arguments)))
             found.insert(id);
     });

@@ -2,13 +2,13 @@
 // session, delete a profile's data.
 #include "db/SessionStore.h"
 
-#include "db/SessionSyncHooks.h"
 #include "db/Connection.h"
 #include "db/DatabaseError.h"
 #include "db/DatabaseHealth.h"
 #include "db/DatabaseWriter.h"
 #include "db/Row.h"
 #include "db/SessionStoreLog.h"
+#include "db/SessionSyncHooks.h"
 #include "model/Profile.h"
 #include "platform/Clock.h"
 #include "platform/LocalizedFormat.h"
@@ -35,8 +35,8 @@ bool SessionStore::saveSession(const SessionResult& result, const std::optional<
             const QString profile = profileOrCurrent(profileId);
             // A replaced row must leave its old day, which the incremental
             // update cannot do: both days are counted again from the table.
-            const auto previous = db.fetchOne(QStringLiteral("SELECT profileId, date FROM sessions WHERE id = ?"),
-                                              {result.id});
+            const auto previous =
+                db.fetchOne(QStringLiteral("SELECT profileId, date FROM sessions WHERE id = ?"), {result.id});
             insertSessionRow(result, payload, profile, db);
             if (!previous) {
                 updateDailyStats(result, db, profile);
@@ -106,8 +106,7 @@ void SessionStore::deleteSession(const QUuid& id, const std::optional<QString>& 
         dbProvider_()->write([&](Connection& db) {
             const QString profile = profileOrCurrent(profileId);
             const auto row = db.fetchOne(
-                QStringLiteral("SELECT date, wordSetId FROM sessions WHERE id = ? AND profileId = ?"),
-                {id, profile});
+                QStringLiteral("SELECT date, wordSetId FROM sessions WHERE id = ? AND profileId = ?"), {id, profile});
             if (!row) {
                 // Its cloud record is that profile's; only an id known nowhere
                 // here may still be deleted from the cloud.
@@ -169,20 +168,23 @@ void SessionStore::ensureProfileRow(Connection& db, const std::optional<QString>
 {
     const QString profile = profileOrCurrent(profileId);
     const QString displayName = profile == QLatin1String("default") ? Profile::defaultDisplayName() : profile;
-    db.execute(QStringLiteral("INSERT OR IGNORE INTO profiles (id, displayName, sortOrder, createdAt) VALUES (?, ?, 0, ?)"),
-               {profile, displayName, clock_->nowDate()});
+    db.execute(
+        QStringLiteral("INSERT OR IGNORE INTO profiles (id, displayName, sortOrder, createdAt) VALUES (?, ?, 0, ?)"),
+        {profile, displayName, clock_->nowDate()});
 }
 
 // The requests go to the GUI thread after the commit, from whichever thread
 // wrote; a store gone by then takes them along.
 void SessionStore::queueCloudSave(const QUuid& id)
 {
-    QMetaObject::invokeMethod(this, [this, id] { cloudSync().queueSessionSave(id); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, id] { cloudSync().queueSessionSave(id); }, Qt::QueuedConnection);
 }
 
 void SessionStore::queueCloudDelete(const QUuid& id)
 {
-    QMetaObject::invokeMethod(this, [this, id] { cloudSync().queueSessionDelete(id); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, id] { cloudSync().queueSessionDelete(id); }, Qt::QueuedConnection);
 }
 
 bool SessionStore::writesSuspended() const

@@ -33,8 +33,10 @@ SessionSummary SessionSummary::fromRow(const Row& row)
     s.learnGroupIndex = learnStageOfRow(s.wordSetId, row.optionalInteger(QStringLiteral("learnGroupIndex")), row);
     s.profileId = row.text(QStringLiteral("profileId"));
 
-    s.errorsByCharacter = SessionStore::decodePayloadColumn(row, QStringLiteral("errorsByCharacter"), CharacterCounts{});
-    s.correctByCharacter = SessionStore::decodePayloadColumn(row, QStringLiteral("correctByCharacter"), CharacterCounts{});
+    s.errorsByCharacter =
+        SessionStore::decodePayloadColumn(row, QStringLiteral("errorsByCharacter"), CharacterCounts{});
+    s.correctByCharacter =
+        SessionStore::decodePayloadColumn(row, QStringLiteral("correctByCharacter"), CharacterCounts{});
     s.drilledLetters = SessionStore::decodePayloadColumn(row, QStringLiteral("drilledLetters"), QStringList{});
 
     // The per-second history is the largest payload; one letter needs no order.

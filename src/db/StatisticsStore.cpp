@@ -126,15 +126,13 @@ SessionFileFolders SessionFileFolders::standard()
 }
 
 StatisticsStore::StatisticsStore(QObject* parent)
-    : StatisticsStore(AppPaths::applicationSupportDir(), temporaryUnless(AppPaths::applicationSupportDir()), {},
-                      parent)
+    : StatisticsStore(AppPaths::applicationSupportDir(), temporaryUnless(AppPaths::applicationSupportDir()), {}, parent)
 {
 }
 
 StatisticsStore::StatisticsStore(const QString& supportFolder, const QString& temporaryFolder, WorkRunner runner,
                                  QObject* parent)
-    : QObject(parent),
-      jobs_(JobRunner::of(runner ? std::move(runner) : onPool(sharedPool(), QueueOrder::back)))
+    : QObject(parent), jobs_(JobRunner::of(runner ? std::move(runner) : onPool(sharedPool(), QueueOrder::back)))
 {
     const SessionFileFolders folders = SessionFileFolders::of(supportFolder, temporaryFolder);
     sessionsURL_ = folders.sessions;

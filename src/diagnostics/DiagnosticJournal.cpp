@@ -75,8 +75,8 @@ void DiagnosticJournal::open(const QString& key)
     // replacing it would lose those lines.
     auto file = std::make_unique<QFile>(path);
     const auto append = QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered;
-    const bool opened = file->open(append | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-                        || file->open(append);
+    const bool opened =
+        file->open(append | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner) || file->open(append);
     bytes_ = opened ? file->size() : 0;
     // A file that reached the cap in an earlier run has its cap line already.
     capped_ = bytes_ >= kCapBytes;
@@ -130,9 +130,8 @@ void DiagnosticJournal::prune()
         return;
     // Calendar days, not 3 × 24 hours: a day of 23 or 25 hours still counts
     // as one.
-    const QDate today = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::floor(clock_.now() * 1000)),
-                                                       Qt::LocalTime)
-                            .date();
+    const QDate today =
+        QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::floor(clock_.now() * 1000)), Qt::LocalTime).date();
     const QDate cutoff = today.addDays(-3);
     if (!cutoff.isValid())
         return;

@@ -74,7 +74,8 @@ DiagnosticLogger& DiagnosticLogger::shared()
 }
 
 DiagnosticLogger::DiagnosticLogger(Dependencies dependencies)
-    : deps_(std::move(dependencies)), clock_(deps_.clock ? *deps_.clock : Clock::system()),
+    : deps_(std::move(dependencies)),
+      clock_(deps_.clock ? *deps_.clock : Clock::system()),
       guiContext_(std::make_unique<QObject>())
 {
     // The shared logger may be made by the first thread that logs; what it

@@ -67,8 +67,8 @@ public:
         // The folder the log file lies in, asked at each start; empty when
         // there is none.
         std::function<QString()> folder;
-        const Clock* clock = nullptr;             // the system clock when null
-        DiagnosticRecorder* recorder = nullptr;   // the shared recorder when null
+        const Clock* clock = nullptr;            // the system clock when null
+        DiagnosticRecorder* recorder = nullptr;  // the shared recorder when null
         // The header seeded at each start (DiagnosticSnapshot's when empty).
         std::function<QString()> systemHeader;
         // The report's snapshot (DiagnosticSnapshot::current when empty).

@@ -74,14 +74,16 @@ void DiagnosticRecorder::recordTextGeneration(const QString& lang, const QString
                      {QStringLiteral("keptWords"), QString::number(keptWords)}});
     }
     if (sampled) {
-        recordEvent(QStringLiteral("textgen"), QStringLiteral("chunk"),
-                    {{QStringLiteral("mode"), QStringLiteral("practice")},
-                     {QStringLiteral("lang"), lang},
-                     {QStringLiteral("layout"), layout},
-                     {QStringLiteral("wordSet"), wordSet},
-                     {QStringLiteral("drill"), drill ? QStringLiteral("1") : QStringLiteral("0")},
-                     {QStringLiteral("words"), QString::number(generatedWords) + QChar(0x2192) + QString::number(keptWords)},
-                     {QStringLiteral("sample"), custom ? QStringLiteral("(custom text — content withheld)") : textSample(kept)}});
+        recordEvent(
+            QStringLiteral("textgen"), QStringLiteral("chunk"),
+            {{QStringLiteral("mode"), QStringLiteral("practice")},
+             {QStringLiteral("lang"), lang},
+             {QStringLiteral("layout"), layout},
+             {QStringLiteral("wordSet"), wordSet},
+             {QStringLiteral("drill"), drill ? QStringLiteral("1") : QStringLiteral("0")},
+             {QStringLiteral("words"), QString::number(generatedWords) + QChar(0x2192) + QString::number(keptWords)},
+             {QStringLiteral("sample"),
+              custom ? QStringLiteral("(custom text — content withheld)") : textSample(kept)}});
     }
 }
 

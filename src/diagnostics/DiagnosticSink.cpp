@@ -65,7 +65,8 @@ DiagnosticRecorder::Sink DiagnosticRecorder::setSink(Sink sink)
 {
     SinkSlot& s = slot();
     std::unique_lock lock(s.mutex);
-    std::shared_ptr<Installed> previous = std::exchange(s.current, std::make_shared<Installed>(Installed{std::move(sink)}));
+    std::shared_ptr<Installed> previous =
+        std::exchange(s.current, std::make_shared<Installed>(Installed{std::move(sink)}));
     if (!previous)
         return {};
     // Whoever uninstalls a sink may destroy what it captured: no call of it

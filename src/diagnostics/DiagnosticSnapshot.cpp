@@ -69,13 +69,16 @@ QString DiagnosticSnapshot::makeSystemHeader(const HeaderSources& sources)
     const QString database = sources.databaseFolder ? databaseSize(*sources.databaseFolder) : databaseSize();
 
     QString header = kRule + QStringLiteral("\nTavlo Diagnostic Log (anonymized)\n") + kRule + QLatin1Char('\n');
-    header += headerLine("Date:", clock.nowDate().toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral(" UTC"));
-    header += headerLine("App:", QStringLiteral("Tavlo %1 (%2)").arg(bundleText(bundle, "CFBundleShortVersionString"),
-                                                                     bundleText(bundle, "CFBundleVersion")));
+    header += headerLine("Date:", clock.nowDate().toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                                      + QStringLiteral(" UTC"));
+    header += headerLine(
+        "App:", QStringLiteral("Tavlo %1 (%2)")
+                    .arg(bundleText(bundle, "CFBundleShortVersionString"), bundleText(bundle, "CFBundleVersion")));
     header += headerLine("Support:", email.isEmpty() ? QStringLiteral("(not configured)") : email);
     header += headerLine("OS:", system.osName());
     header += headerLine("CPU:", system.cpuBrand().value_or(QStringLiteral("unknown")));
-    header += headerLine("RAM:", QString::asprintf("%.1f GB", static_cast<double>(system.physicalMemoryBytes()) / kGiB));
+    header +=
+        headerLine("RAM:", QString::asprintf("%.1f GB", static_cast<double>(system.physicalMemoryBytes()) / kGiB));
     header += headerLine("Disk Free:", formatDiskFree(system.homeFreeBytes()));
     header += headerLine("DB Size:", database);
     header += headerLine("Sandbox:", system.isSandboxed() ? QStringLiteral("YES") : QStringLiteral("NO"));
@@ -117,7 +120,8 @@ QString DiagnosticSnapshot::reportText(const DiagnosticSnapshot& snapshot, const
                            {QStringLiteral("Keyboard Layout"), snapshot.layout}});
     out += kRule + QStringLiteral("\nEVENTS (today)\n") + kRule + QLatin1Char('\n');
     if (droppedCount > 0)
-        out += QStringLiteral("(note: %1 earlier event(s) today dropped from the in-memory buffer)\n").arg(droppedCount);
+        out +=
+            QStringLiteral("(note: %1 earlier event(s) today dropped from the in-memory buffer)\n").arg(droppedCount);
     if (events.isEmpty())
         out += QStringLiteral("(no events recorded today)\n");
     for (const DiagEvent& event : events)

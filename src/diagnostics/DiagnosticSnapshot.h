@@ -64,8 +64,7 @@ struct DiagnosticSnapshot {
     static QString renderSections(const QString& title, const QList<Section>& sections);
     // Header, state snapshot, today's events (with the note of dropped
     // events above 0) and the closing notice.
-    static QString reportText(const DiagnosticSnapshot& snapshot, const QList<DiagEvent>& events,
-                              qint64 droppedCount);
+    static QString reportText(const DiagnosticSnapshot& snapshot, const QList<DiagEvent>& events, qint64 droppedCount);
     // "%.1f KB" below 1024 KiB, "%.1f MB" below 1024 MiB, else "%.2f GB".
     static QString formatSize(qint64 bytes);
     // The free-space bucket of the header ("< 5 GB (LOW)" … "> 100 GB"), "?"

@@ -21,8 +21,7 @@ struct KeyEventCallbacks {
     std::function<bool()> onCmdDeletePressed = [] { return false; };
     // Expected character, typed character, whether it was correct, and the
     // character expected next (none at the end of the text).
-    std::function<void(const QString& expected, const QString& typed, bool correct,
-                       const std::optional<QString>& next)>
+    std::function<void(const QString& expected, const QString& typed, bool correct, const std::optional<QString>& next)>
         onKeystrokeRecorded = [](const QString&, const QString&, bool, const std::optional<QString>&) {};
     // True while a screen that blocks typing shows.
     std::function<bool()> isInputBlocked = [] { return false; };

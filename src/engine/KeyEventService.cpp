@@ -21,8 +21,7 @@ TAVLO_LOGGING_CATEGORY(lcKeyEvents, "com.tavlo.KeyEventService")
 
 namespace Flag = NativeKeyMap::ModifierFlag;
 
-KeyEventService::KeyEventService(AppActivation& activation, QObject* parent)
-    : QObject(parent), activation_(activation)
+KeyEventService::KeyEventService(AppActivation& activation, QObject* parent) : QObject(parent), activation_(activation)
 {
 }
 
@@ -75,11 +74,11 @@ void KeyEventService::startMonitoring(KeyboardViewModel* keyboard, TypingSession
     soundService_ = sounds;
     appViewModel_ = appViewModel;
     QPointer<KeyEventService> self(this);
-    keyMonitor_ = std::make_unique<EventMonitor>(
-        QList<QEvent::Type>{QEvent::KeyPress, QEvent::KeyRelease}, [self](QWindow* window, QEvent* event) {
-            if (self)
-                self->handleKeyEvent(window, *static_cast<QKeyEvent*>(event));
-        });
+    keyMonitor_ = std::make_unique<EventMonitor>(QList<QEvent::Type>{QEvent::KeyPress, QEvent::KeyRelease},
+                                                 [self](QWindow* window, QEvent* event) {
+                                                     if (self)
+                                                         self->handleKeyEvent(window, *static_cast<QKeyEvent*>(event));
+                                                 });
     resignObserver_ = connect(&activation_, &AppActivation::didResignActive, this, &KeyEventService::resignActive);
     // A dialog or another window that takes the focus gets the releases of
     // the keys held meanwhile (Ctrl+O, then Cancel): none may stay lit.
@@ -152,7 +151,7 @@ void KeyEventService::syncModifiers(quint64 flags)
         quint64 flag;
         quint16 keys[2];
     } kPairs[] = {
-        {Flag::shift, {56, 60}},   {Flag::command, {55, 54}}, {Flag::option, {58, 61}},
+        {Flag::shift, {56, 60}},   {Flag::command, {55, 54}},  {Flag::option, {58, 61}},
         {Flag::control, {59, 62}}, {Flag::function, {63, 63}},
     };
     const KeyCodeSet& pressed = keyboard->pressedKeyCodes();
@@ -203,10 +202,17 @@ void KeyEventService::keyDown(QWindow* window, quint16 keyCode, quint64 flags, b
     if (appViewModel_ && appViewModel_->isOnboardingActive())
         return;
     switch (inputMode()) {
-    case InputMode::blocked: blockedOrResultsKeyDown(true, keyCode, flags); return;
-    case InputMode::none: return;
-    case InputMode::results: blockedOrResultsKeyDown(false, keyCode, flags); return;
-    case InputMode::typing: typingKeyDown(keyCode, flags, isAutoRepeat); return;
+    case InputMode::blocked:
+        blockedOrResultsKeyDown(true, keyCode, flags);
+        return;
+    case InputMode::none:
+        return;
+    case InputMode::results:
+        blockedOrResultsKeyDown(false, keyCode, flags);
+        return;
+    case InputMode::typing:
+        typingKeyDown(keyCode, flags, isAutoRepeat);
+        return;
     }
 }
 
@@ -401,11 +407,23 @@ void KeyEventService::flagsChanged(QWindow* window, quint16 keyCode, quint64 fla
         else
             release(keyCode);
         return;
-    case 56: case 60: flag = Flag::shift; break;
-    case 58: case 61: flag = Flag::option; break;
-    case 59: case 62: flag = Flag::control; break;
-    case 63: flag = Flag::function; break;
-    default: return;
+    case 56:
+    case 60:
+        flag = Flag::shift;
+        break;
+    case 58:
+    case 61:
+        flag = Flag::option;
+        break;
+    case 59:
+    case 62:
+        flag = Flag::control;
+        break;
+    case 63:
+        flag = Flag::function;
+        break;
+    default:
+        return;
     }
     // The modifier's flag decides, not the single key: releasing one Shift
     // while the other is held counts as a press.

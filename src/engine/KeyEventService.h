@@ -45,10 +45,13 @@ class TypingSessionViewModel;
 // notifies only on a real change, except `callbacks` (every store).
 class KeyEventService final : public QObject {
     Q_OBJECT
-    Q_PROPERTY(std::shared_ptr<const tavlo::CharacterResolver> characterResolver READ characterResolver WRITE setCharacterResolver NOTIFY characterResolverChanged)
+    Q_PROPERTY(std::shared_ptr<const tavlo::CharacterResolver> characterResolver READ characterResolver WRITE
+                   setCharacterResolver NOTIFY characterResolverChanged)
     Q_PROPERTY(QWindow* mainWindow READ mainWindow WRITE setMainWindow NOTIFY mainWindowChanged)
-    Q_PROPERTY(std::optional<QString> pendingDeadKey READ pendingDeadKey WRITE setPendingDeadKey NOTIFY pendingDeadKeyChanged)
-    Q_PROPERTY(QSet<quint16> suppressedKeyUpCodes READ suppressedKeyUpCodes WRITE setSuppressedKeyUpCodes NOTIFY suppressedKeyUpCodesChanged)
+    Q_PROPERTY(
+        std::optional<QString> pendingDeadKey READ pendingDeadKey WRITE setPendingDeadKey NOTIFY pendingDeadKeyChanged)
+    Q_PROPERTY(QSet<quint16> suppressedKeyUpCodes READ suppressedKeyUpCodes WRITE setSuppressedKeyUpCodes NOTIFY
+                   suppressedKeyUpCodesChanged)
 
 public:
     static constexpr quint16 kReturn = 36;
@@ -84,8 +87,8 @@ public:
     // key events, the application resigning active and the focus leaving
     // the main window (both release every held key), acting on these
     // neighbours (any may be null). Until the first call no event is handled.
-    void startMonitoring(KeyboardViewModel* keyboard, TypingSessionViewModel* session,
-                         KeyClickSounds* sounds, AppViewModel* appViewModel);
+    void startMonitoring(KeyboardViewModel* keyboard, TypingSessionViewModel* session, KeyClickSounds* sounds,
+                         AppViewModel* appViewModel);
 
     // A key of the on-screen keyboard was clicked: types the key's plain
     // output (modifiers play no part) through the resolver, with the same

@@ -34,8 +34,7 @@ bool showsGraduation(const SessionCoordinator& coordinator)
     if (learn.userSelectedRegularStage() || learn.isGraduationTestActive() || !coordinator.isCourseFinished())
         return false;
     const std::optional<GraduationState>& graduation = learn.currentLanguageProgress().graduation;
-    return graduation && graduation->finalTest.passed
-           && graduation->celebratedRank < earnedRank(graduation->finalTest);
+    return graduation && graduation->finalTest.passed && graduation->celebratedRank < earnedRank(graduation->finalTest);
 }
 
 }  // namespace

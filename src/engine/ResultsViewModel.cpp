@@ -88,9 +88,9 @@ std::optional<CustomTextResultProgress> ResultsViewModel::makeCustomTextProgress
     if (!result.wordSetId.startsWith(QLatin1String("custom_")))
         return std::nullopt;
     CustomTextResultProgress progress;
-    progress.name = library.textName(result.wordSetId)
-                        .value_or(localized(QStringLiteral("wordset.customFallback"),
-                                            QStringLiteral("Custom Text (unavailable)")));
+    progress.name =
+        library.textName(result.wordSetId)
+            .value_or(localized(QStringLiteral("wordset.customFallback"), QStringLiteral("Custom Text (unavailable)")));
     const std::optional<qint64>& end = result.customTextEndCursor;
     const std::optional<qint64>& count = result.customTextWordCount;
     if (end && count && *count > 0) {

@@ -3,9 +3,9 @@
 #include "learn/LearnRecords.h"
 #include "model/SessionResult.h"
 
+#include "platform/Source.h"
 #include <QDateTime>
 #include <QMap>
-#include "platform/Source.h"
 
 #include <QObject>
 #include <QString>
@@ -66,15 +66,15 @@ struct ResultsViewModelServices {
 class ResultsViewModel final : public QObject {
     Q_OBJECT
     Q_PROPERTY(tavlo::SessionResult result READ result NOTIFY resultChanged)
-    Q_PROPERTY(std::optional<tavlo::CustomTextResultProgress> customTextProgress READ customTextProgress
-                   WRITE setCustomTextProgress NOTIFY customTextProgressChanged)
-    Q_PROPERTY(tavlo::PracticeResults practiceResults READ practiceResults WRITE setPracticeResults
-                   NOTIFY practiceResultsChanged)
+    Q_PROPERTY(std::optional<tavlo::CustomTextResultProgress> customTextProgress READ customTextProgress WRITE
+                   setCustomTextProgress NOTIFY customTextProgressChanged)
+    Q_PROPERTY(tavlo::PracticeResults practiceResults READ practiceResults WRITE setPracticeResults NOTIFY
+                   practiceResultsChanged)
     Q_PROPERTY(double todayTotalTime READ todayTotalTime WRITE setTodayTotalTime NOTIFY todayTotalTimeChanged)
     Q_PROPERTY(qint64 sessionsToday READ sessionsToday WRITE setSessionsToday NOTIFY sessionsTodayChanged)
     Q_PROPERTY(qint64 currentStreak READ currentStreak WRITE setCurrentStreak NOTIFY currentStreakChanged)
-    Q_PROPERTY(QMap<QString, double> letterAccuracies READ letterAccuracies WRITE setLetterAccuracies
-                   NOTIFY letterAccuraciesChanged)
+    Q_PROPERTY(QMap<QString, double> letterAccuracies READ letterAccuracies WRITE setLetterAccuracies NOTIFY
+                   letterAccuraciesChanged)
     Q_PROPERTY(QDateTime referenceDate READ referenceDate WRITE setReferenceDate NOTIFY referenceDateChanged)
 
 public:

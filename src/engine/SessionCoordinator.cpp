@@ -96,23 +96,22 @@ SessionCoordinator::SessionCoordinator(AppViewModelServices appServices, Service
     statisticsStore_ = std::make_shared<StatisticsStore>();
     // Starts as profile "default", reload token 0, statistics stale. Its
     // provider is asked only when the store works.
-    sessionStore_ = guiDeleted(new SessionStore(
-        SessionStore::Dependencies{
-            .dbProvider = services_.dbProvider, .cloudSync = services_.cloudSync, .readChunkRunner = {}}));
+    sessionStore_ = guiDeleted(new SessionStore(SessionStore::Dependencies{
+        .dbProvider = services_.dbProvider, .cloudSync = services_.cloudSync, .readChunkRunner = {}}));
     // The statistics window's model, with its three tabs; it reads nothing
     // before its first load.
     ProfileViewModel::Dependencies statistics;
     statistics.runner = services_.tasks;
     statistics.logger = services_.logger;
     profileViewModel_ = std::make_unique<ProfileViewModel>(statistics);
-    learnEngine_ = guiDeleted(new LearnEngine(
-        LearnEngineServices{.defaults = defaults_, .clock = &services_.scheduler->clock()}));
+    learnEngine_ =
+        guiDeleted(new LearnEngine(LearnEngineServices{.defaults = defaults_, .clock = &services_.scheduler->clock()}));
     sessionStore_->setProfileId(AppSettings::activeProfileId(*defaults_));
     appViewModel_ = std::make_unique<AppViewModel>(*defaults_, appServices);
     layoutProvider_ = std::make_unique<KeyboardLayoutProvider>(appViewModel_->selectedLogicalLayoutId());
     const QString secondWordSet = appViewModel_->mode() == AppMode::learn
-        ? appViewModel_->language().rawValue() + QLatin1String("_1k")
-        : appViewModel_->selectedWordSetId();
+                                      ? appViewModel_->language().rawValue() + QLatin1String("_1k")
+                                      : appViewModel_->selectedWordSetId();
     wordListProvider_ = guiDeleted(new WordListProvider(appViewModel_->effectiveWordSetId(), secondWordSet));
     // The library keeps the position on its word; the text shown follows.
     connect(customTexts_, &CustomTextStore::textWordsChanged, this, &SessionCoordinator::followCustomTextChange);

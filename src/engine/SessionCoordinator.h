@@ -1,9 +1,10 @@
 #pragma once
 
+#include "appmodel/AppViewModel.h"
+#include "appmodel/ProfileCoordinator.h"
 #include "customtext/CustomTextActions.h"
 #include "db/DatabaseWriter.h"
 #include "diagnostics/DiagnosticSnapshot.h"
-#include "appmodel/ProfileCoordinator.h"
 #include "engine/GraduationChoice.h"
 #include "engine/LearnIntroStep.h"
 #include "engine/ResultsViewModel.h"
@@ -15,7 +16,6 @@
 #include "model/SessionResult.h"
 #include "platform/Background.h"
 #include "platform/Jobs.h"
-#include "appmodel/AppViewModel.h"
 #include "sound/TypingSoundService.h"
 #include "stats/models/StatsVocabulary.h"
 
@@ -70,31 +70,31 @@ class WordListProvider;
 
 // What the coordinator is built with; each missing one is the app's own.
 struct SessionCoordinatorServices {
-    UserDefaults* defaults = nullptr;            // Setting::standardStore()
-    Scheduler* scheduler = nullptr;              // Scheduler::gui()
-    AppActivation* activation = nullptr;         // AppActivation::application()
-    PointerVisibility* pointer = nullptr;        // PointerVisibility::application()
+    UserDefaults* defaults = nullptr;      // Setting::standardStore()
+    Scheduler* scheduler = nullptr;        // Scheduler::gui()
+    AppActivation* activation = nullptr;   // AppActivation::application()
+    PointerVisibility* pointer = nullptr;  // PointerVisibility::application()
     // What the key input clicks with; none: the coordinator's own
     // TypingSoundService.
     KeyClickSounds* sounds = nullptr;
-    TypingSoundServices typingSounds{};          // its defaults: `defaults`
-    TimerSoundService* timerSounds = nullptr;    // TimerSoundService::shared()
-    DatabaseProvider dbProvider{};               // DatabaseManager::provider()
-    CustomTextStore* customTexts = nullptr;      // CustomTextStore::shared()
+    TypingSoundServices typingSounds{};               // its defaults: `defaults`
+    TimerSoundService* timerSounds = nullptr;         // TimerSoundService::shared()
+    DatabaseProvider dbProvider{};                    // DatabaseManager::provider()
+    CustomTextStore* customTexts = nullptr;           // CustomTextStore::shared()
     CustomTextSyncService* customTextSync = nullptr;  // CustomTextSyncService::shared()
     // Drawing of words and shuffled paragraphs; must be usable from any
     // thread in the app (Random::system()).
     Random* random = nullptr;
     // The window that stands in for the main window until one is set.
     std::function<QWindow*()> placementAnchor{};
-    const JobRunner* tasks = nullptr;            // JobRunner::shared(): a session's save and bests
+    const JobRunner* tasks = nullptr;             // JobRunner::shared(): a session's save and bests
     DiagnosticLogger* logger = nullptr;           // DiagnosticLogger::shared()
     ThemeManager* themes = nullptr;               // ThemeManager::shared()
     ReviewPromptService* reviewPrompt = nullptr;  // ReviewPromptService::shared()
     // Where the learn track's history is read; empty: the database queue at
     // user-interactive priority. Tests run it inline.
     WorkRunner learnTrackExecutor{};
-    CloudSyncService* cloudSync = nullptr;        // CloudSyncService::shared()
+    CloudSyncService* cloudSync = nullptr;  // CloudSyncService::shared()
     // Runs `then` on the GUI thread once the database's launch opening has
     // ended, as a job in `slot` of `owner`; empty: DatabaseLaunch::whenOpen.
     // Tests hold and release it.
@@ -120,9 +120,12 @@ struct SessionCoordinatorServices {
 class SessionCoordinator final : public QObject, public ProfileCoordinator {
     Q_OBJECT
     Q_PROPERTY(bool isTypingActive READ isTypingActive WRITE setIsTypingActive NOTIFY isTypingActiveChanged)
-    Q_PROPERTY(std::optional<tavlo::SessionResult> historicalResult READ historicalResult WRITE setHistoricalResult NOTIFY historicalResultChanged)
-    Q_PROPERTY(tavlo::GraduationChoice graduationChoice READ graduationChoice WRITE setGraduationChoice NOTIFY graduationChoiceChanged)
-    Q_PROPERTY(tavlo::LearnIntroStep learnIntroStep READ learnIntroStep WRITE setLearnIntroStep NOTIFY learnIntroStepChanged)
+    Q_PROPERTY(std::optional<tavlo::SessionResult> historicalResult READ historicalResult WRITE setHistoricalResult
+                   NOTIFY historicalResultChanged)
+    Q_PROPERTY(tavlo::GraduationChoice graduationChoice READ graduationChoice WRITE setGraduationChoice NOTIFY
+                   graduationChoiceChanged)
+    Q_PROPERTY(
+        tavlo::LearnIntroStep learnIntroStep READ learnIntroStep WRITE setLearnIntroStep NOTIFY learnIntroStepChanged)
     Q_PROPERTY(std::optional<tavlo::UnlockCelebration> pendingUnlock READ pendingUnlock WRITE setPendingUnlock NOTIFY
                    pendingUnlockChanged)
     Q_PROPERTY(bool isSetUp READ isSetUp NOTIFY isSetUpChanged)
@@ -428,9 +431,8 @@ public:
     // and starts again when a session was evaluated before its answer came
     // (once that session's row is stored) or runs when it comes (once that
     // session is over).
-    void loadLearnTrackFromHistory(bool rebuild, SessionStore& store, const QString& language,
-                                   const QString& layoutId, bool resyncBests, bool clearMissing,
-                                   std::function<void()> completion = {});
+    void loadLearnTrackFromHistory(bool rebuild, SessionStore& store, const QString& language, const QString& layoutId,
+                                   bool resyncBests, bool clearMissing, std::function<void()> completion = {});
     // Sessions arrived from the cloud: one rebuild at a time, and one more
     // for everything that arrived while it ran.
     void refreshAfterInboundSync();
@@ -475,8 +477,7 @@ public:
     void reloadTimerSoundFromProfile() override;
     void saveOutgoingLearnProgress() override;
     LearnProgress loadLearnProgress(const QString& id) override;
-    void applyLearnProfile(const LearnProgress& progress, const QString& language,
-                           const QString& layoutId) override;
+    void applyLearnProfile(const LearnProgress& progress, const QString& language, const QString& layoutId) override;
     bool currentTrackHasLetterStats() const override;
     void syncLearnFromDatabase(bool rebuildTrack, const QString& language, const QString& layoutId) override;
     void applySelectedLayout() override { applyLayout(); }
@@ -521,10 +522,8 @@ private:
     void loadHistoricalBests(const SessionResult& result, Read read);
     // The generator of the settings in force now.
     TextGenerator generatorForSettingsNow();
-    TextGenerator makeCustomTextGenerator(const QString& textId, const QString& languageCode,
-                                          const QString& layoutId);
-    TextGenerator makePracticeGenerator(const QString& wordSetId, const QString& languageCode,
-                                        const QString& layoutId);
+    TextGenerator makeCustomTextGenerator(const QString& textId, const QString& languageCode, const QString& layoutId);
+    TextGenerator makePracticeGenerator(const QString& wordSetId, const QString& languageCode, const QString& layoutId);
     TextGenerator makeLearnGenerator(const QString& languageCode, const QString& layoutId);
     // What the learn engine's session records as this practice text's
     // drilled letters.

@@ -36,7 +36,8 @@ std::optional<int> SessionCoordinator::customTextProgressPercent() const
         return std::nullopt;
     qint64 position = entry->cursorIndex;
     if (appViewModel_->isSessionActive() && activeCustomTextReader_ && activeCustomTextReader_->textId() == id) {
-        if (const std::optional<ReadingPlace> place = readingPlace(*activeCustomTextReader_, sessionViewModel_->wordsTyped()))
+        if (const std::optional<ReadingPlace> place =
+                readingPlace(*activeCustomTextReader_, sessionViewModel_->wordsTyped()))
             position = place->place;
     }
     return int(std::llround(double(position) / double(total) * 100.0));
@@ -52,8 +53,10 @@ QString SessionCoordinator::timerText() const
     if (appViewModel_->showResults()) {
         // The kind of the session shown, whatever the mode became since.
         return !resultsViewModel_->result().learnGroupIndex
-            ? localized(QStringLiteral("app.timer.practiceSessionComplete"), QStringLiteral("Practice Session Complete"))
-            : localized(QStringLiteral("app.timer.learningSessionComplete"), QStringLiteral("Learning Session Complete"));
+                   ? localized(QStringLiteral("app.timer.practiceSessionComplete"),
+                               QStringLiteral("Practice Session Complete"))
+                   : localized(QStringLiteral("app.timer.learningSessionComplete"),
+                               QStringLiteral("Learning Session Complete"));
     }
     if (sessionViewModel_->totalDuration() != 0)
         return QString::number(sessionViewModel_->timeRemaining());

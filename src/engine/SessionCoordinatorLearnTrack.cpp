@@ -45,13 +45,13 @@ void SessionCoordinator::loadLearnTrackFromHistory(bool rebuild, SessionStore& s
     // Read before a finished session's row is in, the history would lack it.
     afterHistoryWrites(jobs_.uniqueSlot(QStringLiteral("learn track")),
                        [this, source, language, layoutId, what, done = std::move(done)]() mutable {
-        if (!source) {
-            done(LearnHistoryOutcome::skipped);
-            return;
-        }
-        syncLearnTrackWithHistory(*learnEngine_, *source, language, layoutId, what, std::move(done),
-                                  services_.learnTrackExecutor);
-    });
+                           if (!source) {
+                               done(LearnHistoryOutcome::skipped);
+                               return;
+                           }
+                           syncLearnTrackWithHistory(*learnEngine_, *source, language, layoutId, what, std::move(done),
+                                                     services_.learnTrackExecutor);
+                       });
 }
 
 void SessionCoordinator::afterLearnSession(std::function<void()> action)

@@ -3,13 +3,13 @@
 #include "engine/SessionCoordinator.h"
 
 #include "customtext/CustomTextStore.h"
-#include "sync/CloudSyncService.h"
 #include "db/SessionStore.h"
 #include "engine/ReviewPromptService.h"
 #include "engine/SessionLifecycleController.h"
 #include "learn/LearnEngine.h"
 #include "sound/TimerSoundService.h"
 #include "stats/models/ProfileViewModel.h"
+#include "sync/CloudSyncService.h"
 
 #include <mutex>
 

@@ -13,7 +13,7 @@
 namespace tavlo {
 
 std::optional<SessionCoordinator::ReadingPlace> SessionCoordinator::readingPlace(const CustomTextReader& reader,
-                                                                                qint64 wordsTyped) const
+                                                                                 qint64 wordsTyped) const
 {
     const std::optional<CustomText> entry = customTexts_->entry(reader.textId());
     if (!entry)

@@ -70,8 +70,7 @@ void SessionCoordinator::handleProfileOpen(bool resetTab)
     DiagnosticLogger& log = logger();
     const ProfileTab tab = defaultStatsTab();
     log.log(QStringLiteral("[STATS] handleProfileOpen isLoaded=%1 dirty=%2 tab=%3 resetTab=%4")
-                .arg(flag(statistics.isLoaded()), flag(sessionStore_->isStatsDirty()), tab.rawValue(),
-                     flag(resetTab)));
+                .arg(flag(statistics.isLoaded()), flag(sessionStore_->isStatsDirty()), tab.rawValue(), flag(resetTab)));
     statistics.setLayoutProvider(layoutProvider_.get());
     statistics.setPhysicalLayout(app.physicalLayout());
     if (resetTab) {

@@ -7,7 +7,6 @@
 #include "appmodel/ProfileStore.h"
 #include "customtext/CustomTextReader.h"
 #include "customtext/CustomTextStore.h"
-#include "sync/CloudSyncService.h"
 #include "db/DatabaseLaunch.h"
 #include "db/SessionStore.h"
 #include "diagnostics/DiagnosticLogger.h"
@@ -21,6 +20,7 @@
 #include "learn/LearnEngine.h"
 #include "platform/Observable.h"
 #include "settings/AppSettings.h"
+#include "sync/CloudSyncService.h"
 #include "sync/CustomTextSyncService.h"
 #include "text/WordListProvider.h"
 
@@ -81,11 +81,11 @@ void SessionCoordinator::setup()
     {
         // Held by the job: the coordinator may go while it runs.
         const std::shared_ptr<const SessionStore> store = sessionStore_;
-        jobs_.start(QStringLiteral("prune tombstones"),
-                    {.priority = TaskPriority::utility,
-                     .runner = services_.maintenanceRunner ? JobRunner::of(services_.maintenanceRunner)
-                                                           : JobRunner::shared()},
-                    [store] { store->pruneTombstones(kTombstoneMaxAge); }, [] {});
+        jobs_.start(
+            QStringLiteral("prune tombstones"),
+            {.priority = TaskPriority::utility,
+             .runner = services_.maintenanceRunner ? JobRunner::of(services_.maintenanceRunner) : JobRunner::shared()},
+            [store] { store->pruneTombstones(kTombstoneMaxAge); }, [] {});
     }
 
     const QString layoutId = app.selectedLogicalLayoutId();

@@ -126,10 +126,9 @@ DiagnosticSnapshot SessionCoordinator::diagnosticSnapshot(const DiagnosticSnapsh
         {QStringLiteral("Highest Unlocked"), QString::number(track.highestUnlockedGroup)},
         {QStringLiteral("Graduated"),
          track.graduation && track.graduation->completed ? QStringLiteral("yes") : QStringLiteral("no")},
-        {QStringLiteral("Stage PB"), cFormat("stars %.1f / wpm %lld / acc %.1f%%",
-                                                       track.bestStars.value(phase, 0.0),
-                                                       static_cast<long long>(track.bestWpm.value(phase, 0)),
-                                                       track.bestAccuracy.value(phase, 0.0))},
+        {QStringLiteral("Stage PB"),
+         cFormat("stars %.1f / wpm %lld / acc %.1f%%", track.bestStars.value(phase, 0.0),
+                 static_cast<long long>(track.bestWpm.value(phase, 0)), track.bestAccuracy.value(phase, 0.0))},
     };
 
     DiagnosticSnapshot::Rows layout{{QStringLiteral("Layout"), app.selectedLogicalLayoutId()},

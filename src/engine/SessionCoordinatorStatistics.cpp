@@ -143,8 +143,7 @@ void SessionCoordinator::loadTodayFigures(const QDateTime& date)
     // Held by the read: the coordinator may go while it runs.
     const std::shared_ptr<const SessionStore> store = sessionStore_;
     jobs_.start(
-        QStringLiteral("day figures"),
-        {.reads = {store->history(), resultsViewModel_->shown()}, .afterWrites = true},
+        QStringLiteral("day figures"), {.reads = {store->history(), resultsViewModel_->shown()}, .afterWrites = true},
         [store, date] {
             // Each its own read: one failure zeroes that figure only.
             DayFigures figures;
@@ -210,32 +209,33 @@ void SessionCoordinator::loadHistoricalLearnBests(const SessionResult& result)
         resultsViewModel_->setPracticeResults(PracticeResults{});
         return;
     }
-    loadHistoricalBests(result, [stage = *stage](const SessionStore& store,
-                                                 const SessionResult& shown) -> std::optional<PracticeResults> {
-        const std::optional<SessionStore::LearnStageBest> best =
-            readOrDefault(store, "fetchLearnStageBest", std::optional<SessionStore::LearnStageBest>(),
-                          [&](Connection& c) {
-                              return store.fetchLearnStageBest(c, shown.language, shown.layoutId, stage, shown.date);
-                          });
-        if (!best)
-            return std::nullopt;
-        return withResult(shown, best->wpm, best->accuracy, best->typos);
-    });
+    loadHistoricalBests(
+        result,
+        [stage = *stage](const SessionStore& store, const SessionResult& shown) -> std::optional<PracticeResults> {
+            const std::optional<SessionStore::LearnStageBest> best = readOrDefault(
+                store, "fetchLearnStageBest", std::optional<SessionStore::LearnStageBest>(), [&](Connection& c) {
+                    return store.fetchLearnStageBest(c, shown.language, shown.layoutId, stage, shown.date);
+                });
+            if (!best)
+                return std::nullopt;
+            return withResult(shown, best->wpm, best->accuracy, best->typos);
+        });
 }
 
 void SessionCoordinator::loadHistoricalPracticeBests(const SessionResult& result)
 {
-    loadHistoricalBests(result, [](const SessionStore& store, const SessionResult& shown) -> std::optional<PracticeResults> {
-        const std::optional<PracticeBest> best =
-            readOrDefault(store, "fetchPracticeBest", std::optional<PracticeBest>(), [&](Connection& c) {
-                return std::optional<PracticeBest>(store.fetchPracticeBest(
-                    c, shown.language, shown.targetDuration, shown.layoutId, shown.wordSetId, std::nullopt,
-                    shown.date));
-            });
-        if (!best)
-            return std::nullopt;
-        return withResult(shown, best->wpm, best->accuracy, best->typos);
-    });
+    loadHistoricalBests(
+        result, [](const SessionStore& store, const SessionResult& shown) -> std::optional<PracticeResults> {
+            const std::optional<PracticeBest> best =
+                readOrDefault(store, "fetchPracticeBest", std::optional<PracticeBest>(), [&](Connection& c) {
+                    return std::optional<PracticeBest>(store.fetchPracticeBest(c, shown.language, shown.targetDuration,
+                                                                               shown.layoutId, shown.wordSetId,
+                                                                               std::nullopt, shown.date));
+                });
+            if (!best)
+                return std::nullopt;
+            return withResult(shown, best->wpm, best->accuracy, best->typos);
+        });
 }
 
 void SessionCoordinator::afterLearnBestsResync()

@@ -94,9 +94,9 @@ struct LearnSource {
         // One in six pieces, counted with the practice pieces.
         DiagnosticRecorder& recorder = DiagnosticRecorder::shared();
         if (recorder.shouldSample(QStringLiteral("textgen"), 6)) {
-            const QString kind = context.isGraduationTest ? QStringLiteral("finalTest")
-                : context.isAdvancedPhase                 ? QStringLiteral("advanced")
-                                                          : QStringLiteral("regular");
+            const QString kind = context.isGraduationTest  ? QStringLiteral("finalTest")
+                                 : context.isAdvancedPhase ? QStringLiteral("advanced")
+                                                           : QStringLiteral("regular");
             recorder.recordEvent(QStringLiteral("textgen"), QStringLiteral("chunk"),
                                  {{QStringLiteral("mode"), QStringLiteral("learn")},
                                   {QStringLiteral("lang"), languageCode},
@@ -143,9 +143,8 @@ SessionCoordinator::TextGenerator SessionCoordinator::generatorForSettingsNow()
     return makePracticeGenerator(wordSetId, languageCode, layoutId);
 }
 
-SessionCoordinator::TextGenerator SessionCoordinator::makeCustomTextGenerator(const QString& textId,
-                                                                              const QString& languageCode,
-                                                                              const QString& layoutId)
+SessionCoordinator::TextGenerator
+SessionCoordinator::makeCustomTextGenerator(const QString& textId, const QString& languageCode, const QString& layoutId)
 {
     // No letters are drilled in a custom text.
     setSessionDrillLetters({});
@@ -185,12 +184,8 @@ SessionCoordinator::TextGenerator SessionCoordinator::makePracticeGenerator(cons
 SessionCoordinator::TextGenerator SessionCoordinator::makeLearnGenerator(const QString& languageCode,
                                                                          const QString& layoutId)
 {
-    return LearnSource{learnEngine_,
-                       wordListProvider_,
-                       keyEventService_->characterResolver(),
-                       languageCode,
-                       layoutId,
-                       learnEngine_->generationContext(),
+    return LearnSource{learnEngine_, wordListProvider_, keyEventService_->characterResolver(),
+                       languageCode, layoutId,          learnEngine_->generationContext(),
                        random_};
 }
 

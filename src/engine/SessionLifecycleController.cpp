@@ -93,7 +93,7 @@ PracticeBestOutcome practiceBestOutcome(const SessionResult& result, const Pract
     outcome.pbWpm = std::max(best.wpm, result.wpm);
     outcome.pbAccuracy = std::max(best.accuracy, result.accuracy);
     outcome.pbTypos = best.typos == std::numeric_limits<qint64>::max() ? result.incorrectChars
-                                                                        : std::min(best.typos, result.incorrectChars);
+                                                                       : std::min(best.typos, result.incorrectChars);
     return outcome;
 }
 
@@ -248,8 +248,10 @@ void SessionLifecycleController::logSessionStart(int duration, const QString& so
     const QString mode = modeText(app->mode());
     const QString lang = app->language().rawValue();
     const QString layout = app->selectedLogicalLayoutId();
-    const QString ansiIso = app->physicalLayout() == PhysicalLayout::iso ? QStringLiteral("iso") : QStringLiteral("ansi");
-    const QString stage = finalTest ? QStringLiteral("FinalTest") : number(learn.currentLanguageProgress().currentGroupIndex);
+    const QString ansiIso =
+        app->physicalLayout() == PhysicalLayout::iso ? QStringLiteral("iso") : QStringLiteral("ansi");
+    const QString stage =
+        finalTest ? QStringLiteral("FinalTest") : number(learn.currentLanguageProgress().currentGroupIndex);
 
     QStringList characters;
     for (const TypingCharacter& c : coordinator->sessionViewModel().characters())
@@ -266,9 +268,9 @@ void SessionLifecycleController::logSessionStart(int duration, const QString& so
     log(QStringLiteral("  textLength=") + number(characters.size()) + QStringLiteral(" digest=")
         + textDigest(characters.mid(0, kDigestLength)));
 
-    const QString eventContent = !learnMode ? app->selectedWordSetId()
-        : finalTest                         ? QStringLiteral("FinalTest")
-                                            : QStringLiteral("stage_") + stage;
+    const QString eventContent = !learnMode  ? app->selectedWordSetId()
+                                 : finalTest ? QStringLiteral("FinalTest")
+                                             : QStringLiteral("stage_") + stage;
     DiagnosticRecorder::record(
         DiagCategory::session, QStringLiteral("start"),
         {{QStringLiteral("source"), source},
@@ -281,17 +283,19 @@ void SessionLifecycleController::logSessionStart(int duration, const QString& so
          {QStringLiteral("punct"), learn_text::flag(app->punctuationEnabled())},
          {QStringLiteral("num"), learn_text::flag(app->numbersEnabled())},
          {QStringLiteral("caps"), learn_text::flag(app->capitalsEnabled())},
-         {QStringLiteral("build"), BundleInfo::text(BundleInfo::main(), "CFBundleVersion").value_or(QStringLiteral("?"))}});
+         {QStringLiteral("build"),
+          BundleInfo::text(BundleInfo::main(), "CFBundleVersion").value_or(QStringLiteral("?"))}});
 
     const std::shared_ptr<const CharacterResolver>& resolver = coordinator->keyEventService().characterResolver();
     if (!resolver)
         return;
     const QStringList typeable = resolver->reverseMap().keys();
-    DiagnosticRecorder::record(DiagCategory::layout, QStringLiteral("capability"),
-                               {{QStringLiteral("layout"), layout},
-                                {QStringLiteral("ansiIso"), ansiIso},
-                                {QStringLiteral("typeable"), number(typeable.size())},
-                                {QStringLiteral("symbols"), symbolCharacters(typeable).mid(0, kSymbolLimit).join(QString())}});
+    DiagnosticRecorder::record(
+        DiagCategory::layout, QStringLiteral("capability"),
+        {{QStringLiteral("layout"), layout},
+         {QStringLiteral("ansiIso"), ansiIso},
+         {QStringLiteral("typeable"), number(typeable.size())},
+         {QStringLiteral("symbols"), symbolCharacters(typeable).mid(0, kSymbolLimit).join(QString())}});
 }
 
 QString SessionLifecycleController::textDigest(const QStringList& characters)
@@ -542,11 +546,8 @@ void SessionLifecycleController::finishCountedSession(SessionCoordinator& coordi
     exitTypingMode();
     startSave(coordinator, result, config.profileId);
 
-    FinishFacts facts{.mode = config.mode,
-                      .finalTest = finalTest,
-                      .wpm = result.wpm,
-                      .accuracy = result.accuracy,
-                      .stars = stars};
+    FinishFacts facts{
+        .mode = config.mode, .finalTest = finalTest, .wpm = result.wpm, .accuracy = result.accuracy, .stars = stars};
     if (practice) {
         updatePracticeBests(result, config.profileId);
         if (config.smartDrill) {
@@ -590,9 +591,9 @@ void SessionLifecycleController::logLearnChange(SessionCoordinator& coordinator,
     if (change.starsAfter > change.starsBefore)
         log(QStringLiteral("[LEARN] \u2B50 New best stars on stage ") + number(stage) + QStringLiteral(": ")
             + starsText(change.starsBefore) + QStringLiteral(" -> ") + starsText(change.starsAfter));
-    log(QStringLiteral("[LEARN] Stage ") + number(stage) + QStringLiteral(" PB now: stars=") + starsText(change.starsAfter)
-        + QStringLiteral(" wpm=") + number(track.bestWpm.value(phase, 0)) + QStringLiteral(" acc=")
-        + oneDecimal(track.bestAccuracy.value(phase, 0)) + QStringLiteral("%"));
+    log(QStringLiteral("[LEARN] Stage ") + number(stage) + QStringLiteral(" PB now: stars=")
+        + starsText(change.starsAfter) + QStringLiteral(" wpm=") + number(track.bestWpm.value(phase, 0))
+        + QStringLiteral(" acc=") + oneDecimal(track.bestAccuracy.value(phase, 0)) + QStringLiteral("%"));
 }
 
 SessionLifecycleController::ReviewInput SessionLifecycleController::reviewInput(const FinishFacts& facts)
@@ -672,7 +673,8 @@ void SessionLifecycleController::updatePracticeBests(const SessionResult& result
                 });
                 return practiceBestOutcome(result, best);
             } catch (const std::exception& e) {
-                qCWarning(lcLifecycle).noquote() << "practice bests not read:" << privatePayload(QString::fromUtf8(e.what()));
+                qCWarning(lcLifecycle).noquote()
+                    << "practice bests not read:" << privatePayload(QString::fromUtf8(e.what()));
                 return std::nullopt;
             }
         },

@@ -76,7 +76,7 @@ public:
         bool finalTest = false;
         qint64 wpm = 0;
         double accuracy = 0;
-        std::optional<double> stars = std::nullopt;                    // practice
+        std::optional<double> stars = std::nullopt;                     // practice
         std::optional<FinalTestResult> finalTestResult = std::nullopt;  // the final test's grade
         std::optional<LearnChange> learnChange = std::nullopt;          // an evaluated regular learn session
     };

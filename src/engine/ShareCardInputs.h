@@ -21,8 +21,7 @@ struct ShareCardInputs {
     static bool wantsLearnContext(AppMode mode, bool showsHistoricalResult);
     // Stars from the context when it holds some, else the practice stars; a
     // learn card and its accuracy only with a context. Pure.
-    static ShareCardInputs make(const std::optional<LearnResultsContext>& context,
-                                std::optional<double> practiceStars);
+    static ShareCardInputs make(const std::optional<LearnResultsContext>& context, std::optional<double> practiceStars);
 
     bool operator==(const ShareCardInputs&) const = default;
 };

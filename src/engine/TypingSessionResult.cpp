@@ -50,8 +50,8 @@ SessionResult TypingSessionViewModel::makeResult(bool cancelled, const SessionCo
     r.rawWpm = perMinute(static_cast<double>(totalTypedCount_) / 5.0, minutes);
     r.cpm = perMinute(static_cast<double>(correctCharCount_), minutes);
     r.accuracy = totalTypedCount_ >= 1
-        ? static_cast<double>(cumulativeCorrect_) / static_cast<double>(totalTypedCount_) * 100.0
-        : 100.0;
+                     ? static_cast<double>(cumulativeCorrect_) / static_cast<double>(totalTypedCount_) * 100.0
+                     : 100.0;
     r.consistency = SessionResult::computeConsistency(rawHistory_);
     r.correctChars = cumulativeCorrect_;
     r.incorrectChars = totalTypedCount_ - cumulativeCorrect_;

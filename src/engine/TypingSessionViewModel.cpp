@@ -63,9 +63,7 @@ const QSet<QString>& TypingSessionViewModel::quoteEndCharacters()
 }
 
 TypingSessionViewModel::TypingSessionViewModel(Scheduler& scheduler, QObject* parent)
-    : QObject(parent)
-    , scheduler_(scheduler)
-    , clockItem_(scheduler)
+    : QObject(parent), scheduler_(scheduler), clockItem_(scheduler)
 {
 }
 
@@ -78,8 +76,7 @@ void TypingSessionViewModel::setBackgroundRunner(const JobRunner& runner)
 
 void TypingSessionViewModel::setLineStartIndices(const QList<qint64>& indices)
 {
-    setIfChanged(this, lineStartIndices_, indices,
-                 &TypingSessionViewModel::lineStartIndicesChanged);
+    setIfChanged(this, lineStartIndices_, indices, &TypingSessionViewModel::lineStartIndicesChanged);
 }
 
 std::optional<QString> TypingSessionViewModel::expectedCharacter() const
@@ -133,8 +130,7 @@ void TypingSessionViewModel::loadText()
     lastCursorMoveAnimated_ = false;
     setIfChanged(this, currentIndex_, qint64(0), &TypingSessionViewModel::currentIndexChanged);
     setIfChanged(this, accuracy_, 100.0, &TypingSessionViewModel::accuracyChanged);
-    setIfChanged(this, timeRemaining_, totalDuration_,
-                 &TypingSessionViewModel::timeRemainingChanged);
+    setIfChanged(this, timeRemaining_, totalDuration_, &TypingSessionViewModel::timeRemainingChanged);
     setIfChanged(this, elapsedSeconds_, 0, &TypingSessionViewModel::elapsedSecondsChanged);
     setIfChanged(this, isRunning_, false, &TypingSessionViewModel::isRunningChanged);
     resetFigures();
@@ -164,8 +160,7 @@ void TypingSessionViewModel::appendCharacters(const QString& chunk)
         const QString& part = parts.at(i);
         if (part == kZeroWidthSpace) {
             // A marker, never a character: it flags the quotation end before it.
-            if (!characters_.isEmpty()
-                && quoteEndCharacters().contains(characters_.constLast().character))
+            if (!characters_.isEmpty() && quoteEndCharacters().contains(characters_.constLast().character))
                 characters_.last().isQuoteSeparator = true;
             continue;
         }
@@ -207,33 +202,25 @@ void TypingSessionViewModel::receiveBackgroundChunk(const QString& chunk)
 
 void TypingSessionViewModel::resetFigures()
 {
-    setIfChanged(this, correctCharCount_, qint64(0),
-                 &TypingSessionViewModel::correctCharCountChanged);
-    setIfChanged(this, totalTypedCount_, qint64(0),
-                 &TypingSessionViewModel::totalTypedCountChanged);
-    setIfChanged(this, cumulativeCorrect_, qint64(0),
-                 &TypingSessionViewModel::cumulativeCorrectChanged);
+    setIfChanged(this, correctCharCount_, qint64(0), &TypingSessionViewModel::correctCharCountChanged);
+    setIfChanged(this, totalTypedCount_, qint64(0), &TypingSessionViewModel::totalTypedCountChanged);
+    setIfChanged(this, cumulativeCorrect_, qint64(0), &TypingSessionViewModel::cumulativeCorrectChanged);
     setIfChanged(this, backspaceCount_, qint64(0), &TypingSessionViewModel::backspaceCountChanged);
     setIfChanged(this, errorCount_, qint64(0), &TypingSessionViewModel::errorCountChanged);
     setIfChanged(this, wpm_, 0, &TypingSessionViewModel::wpmChanged);
     setIfChanged(this, cpm_, 0, &TypingSessionViewModel::cpmChanged);
     resetPerSecondCounters();
-    setIfChanged(this, errorsByCharacter_, CharacterCounts(),
-                 &TypingSessionViewModel::errorsByCharacterChanged);
-    setIfChanged(this, correctByCharacter_, CharacterCounts(),
-                 &TypingSessionViewModel::correctByCharacterChanged);
+    setIfChanged(this, errorsByCharacter_, CharacterCounts(), &TypingSessionViewModel::errorsByCharacterChanged);
+    setIfChanged(this, correctByCharacter_, CharacterCounts(), &TypingSessionViewModel::correctByCharacterChanged);
     setIfChanged(this, letterTimings_, Timings(), &TypingSessionViewModel::letterTimingsChanged);
-    setIfChanged(this, bigramCorrect_, CharacterCounts(),
-                 &TypingSessionViewModel::bigramCorrectChanged);
-    setIfChanged(this, bigramTotal_, CharacterCounts(),
-                 &TypingSessionViewModel::bigramTotalChanged);
+    setIfChanged(this, bigramCorrect_, CharacterCounts(), &TypingSessionViewModel::bigramCorrectChanged);
+    setIfChanged(this, bigramTotal_, CharacterCounts(), &TypingSessionViewModel::bigramTotalChanged);
     setIfChanged(this, bigramTimings_, Timings(), &TypingSessionViewModel::bigramTimingsChanged);
     setIfChanged(this, previousExpectedChar_, std::optional<QString>(),
                  &TypingSessionViewModel::previousExpectedCharChanged);
     setIfChanged(this, wpmHistory_, QList<double>(), &TypingSessionViewModel::wpmHistoryChanged);
     setIfChanged(this, rawHistory_, QList<double>(), &TypingSessionViewModel::rawHistoryChanged);
-    setIfChanged(this, errorHistory_, QList<qint64>(),
-                 &TypingSessionViewModel::errorHistoryChanged);
+    setIfChanged(this, errorHistory_, QList<qint64>(), &TypingSessionViewModel::errorHistoryChanged);
     setIfChanged(this, errorsByCharacterHistory_, QList<CharacterCounts>(),
                  &TypingSessionViewModel::errorsByCharacterHistoryChanged);
 }
@@ -244,8 +231,7 @@ void TypingSessionViewModel::start(int duration)
     setIfChanged(this, totalDuration_, duration, &TypingSessionViewModel::totalDurationChanged);
     setIfChanged(this, timeRemaining_, duration, &TypingSessionViewModel::timeRemainingChanged);
     setIfChanged(this, elapsedSeconds_, 0, &TypingSessionViewModel::elapsedSecondsChanged);
-    setIfChanged(this, sessionStartTime_, scheduler_.clock().now(),
-                 &TypingSessionViewModel::sessionStartTimeChanged);
+    setIfChanged(this, sessionStartTime_, scheduler_.clock().now(), &TypingSessionViewModel::sessionStartTimeChanged);
     setIfChanged(this, isRunning_, true, &TypingSessionViewModel::isRunningChanged);
     startClock();
 }
@@ -261,8 +247,7 @@ void TypingSessionViewModel::startClock()
     // Replaces a clock that is still running rather than running two.
     cancelClock();
     const quint64 generation = ++clockGeneration_;
-    setIfChanged(this, timerTask_, std::optional<quint64>(generation),
-                 &TypingSessionViewModel::timerTaskChanged);
+    setIfChanged(this, timerTask_, std::optional<quint64>(generation), &TypingSessionViewModel::timerTaskChanged);
     scheduleTick(generation);
 }
 
@@ -272,8 +257,7 @@ void TypingSessionViewModel::cancelClock()
     // stops, reloads or restarts); cancelling the item ends a pending one.
     ++clockGeneration_;
     clockItem_.cancel();
-    setIfChanged(this, timerTask_, std::optional<quint64>(),
-                 &TypingSessionViewModel::timerTaskChanged);
+    setIfChanged(this, timerTask_, std::optional<quint64>(), &TypingSessionViewModel::timerTaskChanged);
 }
 
 void TypingSessionViewModel::scheduleTick(quint64 clockGeneration)
@@ -291,11 +275,9 @@ void TypingSessionViewModel::tick(quint64 clockGeneration)
         return;
     updateLiveSpeed();
     recordSecondSample();
-    setIfChanged(this, elapsedSeconds_, elapsedSeconds_ + 1,
-                 &TypingSessionViewModel::elapsedSecondsChanged);
+    setIfChanged(this, elapsedSeconds_, elapsedSeconds_ + 1, &TypingSessionViewModel::elapsedSecondsChanged);
     if (totalDuration_ != 0) {
-        setIfChanged(this, timeRemaining_, timeRemaining_ - 1,
-                     &TypingSessionViewModel::timeRemainingChanged);
+        setIfChanged(this, timeRemaining_, timeRemaining_ - 1, &TypingSessionViewModel::timeRemainingChanged);
         if (onTimerTick)
             onTimerTick(timeRemaining_);
         if (timeRemaining_ <= 0) {
@@ -317,20 +299,15 @@ void TypingSessionViewModel::updateLiveSpeed()
     // The first second of a session counts as a whole second.
     const double minutes = std::max(1.0, elapsed) / 60.0;
     const double correct = static_cast<double>(correctCharCount_);
-    setIfChanged(this, wpm_, static_cast<int>(correct / 5.0 / minutes),
-                 &TypingSessionViewModel::wpmChanged);
-    setIfChanged(this, cpm_, static_cast<int>(correct / minutes),
-                 &TypingSessionViewModel::cpmChanged);
+    setIfChanged(this, wpm_, static_cast<int>(correct / 5.0 / minutes), &TypingSessionViewModel::wpmChanged);
+    setIfChanged(this, cpm_, static_cast<int>(correct / minutes), &TypingSessionViewModel::cpmChanged);
 }
 
 void TypingSessionViewModel::resetPerSecondCounters()
 {
-    setIfChanged(this, perSecondAllChars_, qint64(0),
-                 &TypingSessionViewModel::perSecondAllCharsChanged);
-    setIfChanged(this, perSecondErrors_, qint64(0),
-                 &TypingSessionViewModel::perSecondErrorsChanged);
-    setIfChanged(this, perSecondErrorChars_, CharacterCounts(),
-                 &TypingSessionViewModel::perSecondErrorCharsChanged);
+    setIfChanged(this, perSecondAllChars_, qint64(0), &TypingSessionViewModel::perSecondAllCharsChanged);
+    setIfChanged(this, perSecondErrors_, qint64(0), &TypingSessionViewModel::perSecondErrorsChanged);
+    setIfChanged(this, perSecondErrorChars_, CharacterCounts(), &TypingSessionViewModel::perSecondErrorCharsChanged);
 }
 
 void TypingSessionViewModel::recordSecondSample()
@@ -370,11 +347,9 @@ bool TypingSessionViewModel::typeCharacter(const QString& input)
     const double previous = lastKeystrokeTime_;
     if (isLineStart(currentIndex_ + 1)) {
         advanceCursor(isError, false);
-        setIfChanged(this, lastKeystrokeTime_, now,
-                     &TypingSessionViewModel::lastKeystrokeTimeChanged);
+        setIfChanged(this, lastKeystrokeTime_, now, &TypingSessionViewModel::lastKeystrokeTimeChanged);
     } else {
-        setIfChanged(this, lastKeystrokeTime_, now,
-                     &TypingSessionViewModel::lastKeystrokeTimeChanged);
+        setIfChanged(this, lastKeystrokeTime_, now, &TypingSessionViewModel::lastKeystrokeTimeChanged);
         advanceCursor(isError, now - previous > animationThreshold);
     }
 
@@ -418,31 +393,26 @@ void TypingSessionViewModel::retreatCursor(bool animated)
     Q_EMIT currentIndexChanged();
 }
 
-void TypingSessionViewModel::recordTypingStats(const QString& expected, bool isError,
-                                               double previousKeystrokeTime, double now)
+void TypingSessionViewModel::recordTypingStats(const QString& expected, bool isError, double previousKeystrokeTime,
+                                               double now)
 {
-    setIfChanged(this, totalTypedCount_, totalTypedCount_ + 1,
-                 &TypingSessionViewModel::totalTypedCountChanged);
-    setIfChanged(this, perSecondAllChars_, perSecondAllChars_ + 1,
-                 &TypingSessionViewModel::perSecondAllCharsChanged);
+    setIfChanged(this, totalTypedCount_, totalTypedCount_ + 1, &TypingSessionViewModel::totalTypedCountChanged);
+    setIfChanged(this, perSecondAllChars_, perSecondAllChars_ + 1, &TypingSessionViewModel::perSecondAllCharsChanged);
     if (isError) {
-        setIfChanged(this, perSecondErrors_, perSecondErrors_ + 1,
-                     &TypingSessionViewModel::perSecondErrorsChanged);
+        setIfChanged(this, perSecondErrors_, perSecondErrors_ + 1, &TypingSessionViewModel::perSecondErrorsChanged);
         ++perSecondErrorChars_[expected];
         Q_EMIT perSecondErrorCharsChanged();
         ++errorsByCharacter_[expected];
         Q_EMIT errorsByCharacterChanged();
     } else {
-        setIfChanged(this, correctCharCount_, correctCharCount_ + 1,
-                     &TypingSessionViewModel::correctCharCountChanged);
+        setIfChanged(this, correctCharCount_, correctCharCount_ + 1, &TypingSessionViewModel::correctCharCountChanged);
         setIfChanged(this, cumulativeCorrect_, cumulativeCorrect_ + 1,
                      &TypingSessionViewModel::cumulativeCorrectChanged);
         ++correctByCharacter_[expected];
         Q_EMIT correctByCharacterChanged();
     }
     setIfChanged(this, accuracy_,
-                 static_cast<double>(cumulativeCorrect_) / static_cast<double>(totalTypedCount_)
-                     * 100.0,
+                 static_cast<double>(cumulativeCorrect_) / static_cast<double>(totalTypedCount_) * 100.0,
                  &TypingSessionViewModel::accuracyChanged);
 
     if (previousKeystrokeTime > 0) {
@@ -452,8 +422,7 @@ void TypingSessionViewModel::recordTypingStats(const QString& expected, bool isE
             timing.sumMs += dt;
             ++timing.count;
             Q_EMIT letterTimingsChanged();
-            if (previousExpectedChar_ && text::isLetter(*previousExpectedChar_)
-                && text::isLetter(expected)) {
+            if (previousExpectedChar_ && text::isLetter(*previousExpectedChar_) && text::isLetter(expected)) {
                 const QString pair = (*previousExpectedChar_ + expected).toLower();
                 ++bigramTotal_[pair];
                 Q_EMIT bigramTotalChanged();
@@ -488,24 +457,20 @@ void TypingSessionViewModel::backspace()
 {
     if (!beginDeletion())
         return;
-    setIfChanged(this, backspaceCount_, backspaceCount_ + 1,
-                 &TypingSessionViewModel::backspaceCountChanged);
+    setIfChanged(this, backspaceCount_, backspaceCount_ + 1, &TypingSessionViewModel::backspaceCountChanged);
     const CharacterState removed = characters_.at(currentIndex_ - 1).state;
     if (removed == CharacterState::correct)
-        setIfChanged(this, correctCharCount_, correctCharCount_ - 1,
-                     &TypingSessionViewModel::correctCharCountChanged);
+        setIfChanged(this, correctCharCount_, correctCharCount_ - 1, &TypingSessionViewModel::correctCharCountChanged);
     else if (removed == CharacterState::error)
         setIfChanged(this, errorCount_, errorCount_ - 1, &TypingSessionViewModel::errorCountChanged);
 
     const double now = scheduler_.clock().now();
     if (isLineStart(currentIndex_)) {
         retreatCursor(false);
-        setIfChanged(this, lastKeystrokeTime_, now,
-                     &TypingSessionViewModel::lastKeystrokeTimeChanged);
+        setIfChanged(this, lastKeystrokeTime_, now, &TypingSessionViewModel::lastKeystrokeTimeChanged);
     } else {
         const double previous = lastKeystrokeTime_;
-        setIfChanged(this, lastKeystrokeTime_, now,
-                     &TypingSessionViewModel::lastKeystrokeTimeChanged);
+        setIfChanged(this, lastKeystrokeTime_, now, &TypingSessionViewModel::lastKeystrokeTimeChanged);
         retreatCursor(now - previous > animationThreshold);
     }
 }
@@ -526,8 +491,7 @@ void TypingSessionViewModel::deleteToLineStart()
 {
     if (!beginDeletion())
         return;
-    const auto it =
-        std::lower_bound(lineStartIndices_.cbegin(), lineStartIndices_.cend(), currentIndex_);
+    const auto it = std::lower_bound(lineStartIndices_.cbegin(), lineStartIndices_.cend(), currentIndex_);
     deleteBackTo(it == lineStartIndices_.cbegin() ? 0 : std::max<qint64>(0, *(it - 1)));
 }
 

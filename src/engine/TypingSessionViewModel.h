@@ -72,8 +72,7 @@ public:
     // The characters after which a U+200B in a chunk marks a quotation's end.
     static const QSet<QString>& quoteEndCharacters();
 
-    explicit TypingSessionViewModel(Scheduler& scheduler = Scheduler::gui(),
-                                    QObject* parent = nullptr);
+    explicit TypingSessionViewModel(Scheduler& scheduler = Scheduler::gui(), QObject* parent = nullptr);
     ~TypingSessionViewModel() override;
 
     // Set once by the composition root. `prepareGenerator` is called on the
@@ -126,10 +125,7 @@ public:
     const QList<double>& wpmHistory() const { return wpmHistory_; }
     const QList<double>& rawHistory() const { return rawHistory_; }
     const QList<qint64>& errorHistory() const { return errorHistory_; }
-    const QList<CharacterCounts>& errorsByCharacterHistory() const
-    {
-        return errorsByCharacterHistory_;
-    }
+    const QList<CharacterCounts>& errorsByCharacterHistory() const { return errorsByCharacterHistory_; }
     qint64 errorCount() const { return errorCount_; }
     // Not observed: a background request for text is under way.
     bool asyncAppendInFlight() const { return asyncAppendInFlight_; }
@@ -219,8 +215,7 @@ private:
     void retreatCursor(bool animated);
     void deleteBackTo(qint64 target);
     bool beginDeletion();
-    void recordTypingStats(const QString& expected, bool isError, double previousKeystrokeTime,
-                           double now);
+    void recordTypingStats(const QString& expected, bool isError, double previousKeystrokeTime, double now);
     bool isLineStart(qint64 index) const;
     void receiveBackgroundChunk(const QString& chunk);
 

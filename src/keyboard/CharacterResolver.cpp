@@ -130,8 +130,7 @@ CharacterResolver::CharacterResolver(const LogicalKeyboardLayout& layout)
     isoKeyOptional_ = layout.compatiblePhysical.contains(QStringLiteral("ansi"));
     for (const auto& mapping : layout.keys) {
         const QString shifted = shiftedOutput(mapping);
-        forwardMap_.insert(mapping.keyCode,
-                           KeyInfo{mapping.normal, shifted, mapping.option, mapping.optionShift});
+        forwardMap_.insert(mapping.keyCode, KeyInfo{mapping.normal, shifted, mapping.option, mapping.optionShift});
         addStrokes(mapping.normal, {mapping.keyCode, false, false}, mapping.normal);
         addStrokes(shifted, {mapping.keyCode, true, false}, mapping.normal);
         if (mapping.option)
@@ -249,9 +248,8 @@ void CharacterResolver::addDeadKeySequences(const LogicalKeyboardLayout& layout)
             const auto baseEntry = reverseMap_.constFind(base);
             if (baseEntry == reverseMap_.constEnd())
                 continue;
-            reverseMap_.insert(composed, ReverseInfo{baseEntry->keyCode, baseEntry->needsShift,
-                                                     baseEntry->needsOption, dead.keyCode,
-                                                     dead.shift, dead.option});
+            reverseMap_.insert(composed, ReverseInfo{baseEntry->keyCode, baseEntry->needsShift, baseEntry->needsOption,
+                                                     dead.keyCode, dead.shift, dead.option});
         }
     }
 
@@ -262,8 +260,7 @@ void CharacterResolver::addDeadKeySequences(const LogicalKeyboardLayout& layout)
             continue;
         const Stroke dead = *strokes[i];
         reverseMap_.insert(table[qsizetype(i)].deadKey,
-                           ReverseInfo{kSpaceKeyCode, false, false, dead.keyCode, dead.shift,
-                                       dead.option});
+                           ReverseInfo{kSpaceKeyCode, false, false, dead.keyCode, dead.shift, dead.option});
     }
 }
 
@@ -339,8 +336,7 @@ QString CharacterResolver::filterTypeableWords(const QString& text, const QSet<Q
     return filterWords(text, typeable);
 }
 
-QString CharacterResolver::filterTypeableWords(const QString& text,
-                                               const QHash<QString, ReverseInfo>& typeable)
+QString CharacterResolver::filterTypeableWords(const QString& text, const QHash<QString, ReverseInfo>& typeable)
 {
     return filterWords(text, typeable);
 }
@@ -379,9 +375,8 @@ const QSet<QString>* CharacterResolver::equivalenceSet(const QString& character)
 std::optional<QString> CharacterResolver::asciiEquivalent(const QString& character)
 {
     static const QHash<QString, QString> table = {
-        {scalar(0x2014), scalar(0x002D)}, {scalar(0x2013), scalar(0x002D)},
-        {scalar(0x2018), scalar(0x0027)}, {scalar(0x2019), scalar(0x0027)},
-        {scalar(0x201C), scalar(0x0022)}, {scalar(0x201D), scalar(0x0022)},
+        {scalar(0x2014), scalar(0x002D)}, {scalar(0x2013), scalar(0x002D)}, {scalar(0x2018), scalar(0x0027)},
+        {scalar(0x2019), scalar(0x0027)}, {scalar(0x201C), scalar(0x0022)}, {scalar(0x201D), scalar(0x0022)},
         {scalar(0x202F), scalar(0x0020)}, {scalar(0x00A0), scalar(0x0020)},
     };
     const auto it = table.constFind(lookupKey(character));

@@ -123,8 +123,7 @@ public:
     // (an empty one always does), joined by single spaces. Order is kept.
     static QString filterTypeableWords(const QString& text, const QSet<QString>& typeable);
     // The same, with the keys of a reverse map as the typeable set.
-    static QString filterTypeableWords(const QString& text,
-                                       const QHash<QString, ReverseInfo>& typeable);
+    static QString filterTypeableWords(const QString& text, const QHash<QString, ReverseInfo>& typeable);
 
     // Apostrophes, double quotation marks, dashes, spaces: four disjoint sets.
     static const QList<QSet<QString>>& equivalenceSets();

@@ -13,8 +13,16 @@ namespace tavlo {
 class Finger {
 public:
     enum Case {
-        leftPinky, leftRing, leftMiddle, leftIndex, leftThumb,
-        rightThumb, rightIndex, rightMiddle, rightRing, rightPinky,
+        leftPinky,
+        leftRing,
+        leftMiddle,
+        leftIndex,
+        leftThumb,
+        rightThumb,
+        rightIndex,
+        rightMiddle,
+        rightRing,
+        rightPinky,
     };
 
     constexpr Finger(Case c) : case_(c) {}

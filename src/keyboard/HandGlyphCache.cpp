@@ -69,8 +69,7 @@ std::optional<QImage> HandGlyphCache::decode(State& state, int number, QSize pix
     buffer.setData(*png);
     QImageReader reader(&buffer);
     const QSize own = reader.size();
-    if (!pixelSize.isEmpty() && own.isValid() && pixelSize.width() < own.width()
-        && pixelSize.height() < own.height())
+    if (!pixelSize.isEmpty() && own.isValid() && pixelSize.width() < own.width() && pixelSize.height() < own.height())
         reader.setScaledSize(pixelSize);
     QImage image;
     if (!reader.read(&image) || image.isNull())

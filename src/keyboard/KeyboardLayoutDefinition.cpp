@@ -29,7 +29,10 @@ double rowWidth(const QList<KeyDefinition>& row)
 
 KeyboardLayoutDefinition::KeyboardLayoutDefinition(QString id, QString name, PhysicalLayout physicalLayout,
                                                    KeyRows rows, KeyLabels labels)
-    : id_(std::move(id)), name_(std::move(name)), physicalLayout_(physicalLayout), rows_(std::move(rows)),
+    : id_(std::move(id)),
+      name_(std::move(name)),
+      physicalLayout_(physicalLayout),
+      rows_(std::move(rows)),
       labels_(std::move(labels))
 {
     for (const QList<KeyDefinition>& row : rows_) {

@@ -19,8 +19,7 @@ public:
 
     // The only way to make one. `id` is the logical layout's identifier plus
     // "_ansi" or "_iso" ("fallback_ansi" for the fallback keyboard).
-    KeyboardLayoutDefinition(QString id, QString name, PhysicalLayout physicalLayout, KeyRows rows,
-                             KeyLabels labels);
+    KeyboardLayoutDefinition(QString id, QString name, PhysicalLayout physicalLayout, KeyRows rows, KeyLabels labels);
 
     // The ANSI rows with the built-in "qwerty_en" layout (qwerty_en_ansi),
     // what the keyboard shows before any layout is loaded. Built once.

@@ -62,8 +62,7 @@ void sortByName(LogicalKeyboardLayouts& layouts)
     keyed.reserve(layouts.size());
     for (qsizetype i = 0; i < layouts.size(); ++i)
         keyed.append({layouts[i].name.toUcs4(), i});
-    std::stable_sort(keyed.begin(), keyed.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     LogicalKeyboardLayouts sorted;
     sorted.reserve(layouts.size());
     for (const auto& entry : keyed)
@@ -188,7 +187,8 @@ KeyboardLayoutDefinition KeyboardLayoutProvider::makeDefinition(PhysicalLayout p
     KeyLabels labels = keySet.labels;
     // The right Alt is AltGr only where it types something.
     const bool hasAltGr = std::any_of(layout.keys.cbegin(), layout.keys.cend(), [](const auto& mapping) {
-        return (mapping.option && !mapping.option->isEmpty()) || (mapping.optionShift && !mapping.optionShift->isEmpty());
+        return (mapping.option && !mapping.option->isEmpty())
+               || (mapping.optionShift && !mapping.optionShift->isEmpty());
     });
     const KeyLabels legends = KeycapLegends::labels(layout.id, hasAltGr);
     for (auto it = legends.cbegin(); it != legends.cend(); ++it)
@@ -219,13 +219,12 @@ QString KeyboardLayoutProvider::defaultLayoutId(const QString& languageCode)
         const char* language;
         const char* layout;
     } kDefaults[] = {
-        {"en", "qwerty_en"},        {"es", "qwerty_iso_es"},   {"pt", "brazilian_pro_pt"},
-        {"fr", "azerty_fr"},        {"de", "qwertz_de"},       {"nl", "qwerty_nl"},
-        {"sv", "qwerty_sv"},        {"no", "qwerty_no"},       {"da", "qwerty_da"},
-        {"fi", "qwerty_fi"},        {"it", "italiano_it"},     {"gr", "greek_gr"},
-        {"tr", "turkish_q_tr"},     {"cs", "qwertz_cs"},       {"sk", "qwertz_sk"},
-        {"hu", "qwertz_hu"},        {"ro", "romanian_prog_ro"}, {"bg", "bulgarian_bg"},
-        {"pl", "polish_prog_pl"},   {"ua", "jcuken_win_ua"},   {"ru", "jcuken_mac_ru"},
+        {"en", "qwerty_en"},        {"es", "qwerty_iso_es"}, {"pt", "brazilian_pro_pt"}, {"fr", "azerty_fr"},
+        {"de", "qwertz_de"},        {"nl", "qwerty_nl"},     {"sv", "qwerty_sv"},        {"no", "qwerty_no"},
+        {"da", "qwerty_da"},        {"fi", "qwerty_fi"},     {"it", "italiano_it"},      {"gr", "greek_gr"},
+        {"tr", "turkish_q_tr"},     {"cs", "qwertz_cs"},     {"sk", "qwertz_sk"},        {"hu", "qwertz_hu"},
+        {"ro", "romanian_prog_ro"}, {"bg", "bulgarian_bg"},  {"pl", "polish_prog_pl"},   {"ua", "jcuken_win_ua"},
+        {"ru", "jcuken_mac_ru"},
     };
     for (const auto& entry : kDefaults) {
         if (languageCode == QLatin1String(entry.language))
@@ -247,8 +246,7 @@ std::optional<PhysicalLayout> KeyboardLayoutProvider::detectPhysicalLayout(const
     return physicalLayoutForXkb(keyboard->model, keyboard->layout);
 }
 
-std::optional<PhysicalLayout> KeyboardLayoutProvider::physicalLayoutForXkb(const QString& model,
-                                                                           const QString& layout)
+std::optional<PhysicalLayout> KeyboardLayoutProvider::physicalLayoutForXkb(const QString& model, const QString& layout)
 {
     if (model == QLatin1String("pc105") && layout == QLatin1String("us"))
         return PhysicalLayout::ansi;

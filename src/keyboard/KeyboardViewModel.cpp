@@ -104,11 +104,11 @@ KeyCodeSet united(KeyCodeSet a, const KeyCodeSet& b)
 }  // namespace
 
 KeyboardViewModel::KeyboardViewModel(Scheduler& scheduler, QObject* parent)
-    : QObject(parent)
-    , scheduler_(scheduler)
-    , layout_(KeyboardLayoutDefinition::builtInDefault())
-    , dimResetItem_(scheduler)
-    , errorResetItem_(scheduler)
+    : QObject(parent),
+      scheduler_(scheduler),
+      layout_(KeyboardLayoutDefinition::builtInDefault()),
+      dimResetItem_(scheduler),
+      errorResetItem_(scheduler)
 {
 }
 
@@ -139,8 +139,7 @@ void KeyboardViewModel::setPrefersReducedMotion(bool reduced)
 void KeyboardViewModel::highlightNextCharacter(const std::optional<QString>& character,
                                                const CharacterResolver* resolver)
 {
-    const CharacterResolver::ReverseInfo* entry =
-        character && resolver ? resolver->reverseEntry(*character) : nullptr;
+    const CharacterResolver::ReverseInfo* entry = character && resolver ? resolver->reverseEntry(*character) : nullptr;
 
     KeyCodeSet next;
     KeyCodeSet secondary;
@@ -185,14 +184,12 @@ void KeyboardViewModel::highlightNextCharacter(const std::optional<QString>& cha
     // Disarmed on every call, not only when the next keys change: two equal
     // characters in a row (é é) need the dead key struck twice.
     setIfChanged(this, deadKeyArmed_, false, &KeyboardViewModel::deadKeyArmedChanged);
-    setIfChanged(this, secondaryNextKeyCodes_, std::move(secondary),
-                 &KeyboardViewModel::secondaryNextKeyCodesChanged);
+    setIfChanged(this, secondaryNextKeyCodes_, std::move(secondary), &KeyboardViewModel::secondaryNextKeyCodesChanged);
     setIfChanged(this, deadKeyNextCodes_, std::move(deadKeys), &KeyboardViewModel::deadKeyNextCodesChanged);
     setIfChanged(this, deadKeyModifierCodes_, std::move(deadModifiers),
                  &KeyboardViewModel::deadKeyModifierCodesChanged);
     setIfChanged(this, highlightedFingers_, std::move(fingers), &KeyboardViewModel::highlightedFingersChanged);
-    setIfChanged(this, secondaryFingers_, std::move(secondaryFingers),
-                 &KeyboardViewModel::secondaryFingersChanged);
+    setIfChanged(this, secondaryFingers_, std::move(secondaryFingers), &KeyboardViewModel::secondaryFingersChanged);
     setIfChanged(this, nextOptionHint_, std::move(hint), &KeyboardViewModel::nextOptionHintChanged);
     updateStepHighlights();
 }
@@ -233,9 +230,9 @@ void KeyboardViewModel::updateStepHighlights()
         spent = dimmed;
     }
 
-    const bool chordHeld =
-        !secondary.isEmpty()
-        && std::all_of(secondary.begin(), secondary.end(), [&](quint16 k) { return active.contains(k); });
+    const bool chordHeld = !secondary.isEmpty() && std::all_of(secondary.begin(), secondary.end(), [&](quint16 k) {
+        return active.contains(k);
+    });
 
     // Fingers on wrong keys: held keys that are neither modifiers nor part of
     // the next keystroke. The wrong-hand Shift is a modifier, so it counts

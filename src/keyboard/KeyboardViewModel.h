@@ -33,7 +33,8 @@ using FingerSet = QSet<Finger>;
 // cancels both.
 class KeyboardViewModel final : public QObject {
     Q_OBJECT
-    Q_PROPERTY(tavlo::KeyCodeSet pressedKeyCodes READ pressedKeyCodes WRITE setPressedKeyCodes NOTIFY pressedKeyCodesChanged)
+    Q_PROPERTY(
+        tavlo::KeyCodeSet pressedKeyCodes READ pressedKeyCodes WRITE setPressedKeyCodes NOTIFY pressedKeyCodesChanged)
     Q_PROPERTY(tavlo::KeyCodeSet nextKeyCodes READ nextKeyCodes NOTIFY nextKeyCodesChanged)
     Q_PROPERTY(tavlo::KeyCodeSet secondaryNextKeyCodes READ secondaryNextKeyCodes NOTIFY secondaryNextKeyCodesChanged)
     Q_PROPERTY(tavlo::KeyCodeSet deadKeyNextCodes READ deadKeyNextCodes NOTIFY deadKeyNextCodesChanged)
@@ -47,11 +48,14 @@ class KeyboardViewModel final : public QObject {
     Q_PROPERTY(bool chordModifierHeld READ chordModifierHeld NOTIFY chordModifierHeldChanged)
     Q_PROPERTY(bool deadKeyArmed READ deadKeyArmed NOTIFY deadKeyArmedChanged)
     Q_PROPERTY(tavlo::FingerSet displayedFingers READ displayedFingers NOTIFY displayedFingersChanged)
-    Q_PROPERTY(tavlo::FingerSet displayedSecondaryFingers READ displayedSecondaryFingers NOTIFY displayedSecondaryFingersChanged)
-    Q_PROPERTY(std::optional<tavlo::KeyboardViewModel::OptionHint> nextOptionHint READ nextOptionHint NOTIFY nextOptionHintChanged)
+    Q_PROPERTY(tavlo::FingerSet displayedSecondaryFingers READ displayedSecondaryFingers NOTIFY
+                   displayedSecondaryFingersChanged)
+    Q_PROPERTY(std::optional<tavlo::KeyboardViewModel::OptionHint> nextOptionHint READ nextOptionHint NOTIFY
+                   nextOptionHintChanged)
     Q_PROPERTY(tavlo::KeyboardLayoutDefinition layout READ layout WRITE setLayout NOTIFY layoutChanged)
     Q_PROPERTY(double hintDimFactor READ hintDimFactor NOTIFY hintDimFactorChanged)
-    Q_PROPERTY(bool prefersReducedMotion READ prefersReducedMotion WRITE setPrefersReducedMotion NOTIFY prefersReducedMotionChanged)
+    Q_PROPERTY(bool prefersReducedMotion READ prefersReducedMotion WRITE setPrefersReducedMotion NOTIFY
+                   prefersReducedMotionChanged)
     Q_PROPERTY(QList<double> recentKeystrokeTimes READ recentKeystrokeTimes NOTIFY recentKeystrokeTimesChanged)
 
 public:
@@ -133,8 +137,7 @@ public:
     // runs when the cursor moves or a text or resolver is installed, never
     // between a dead key and its letter, so a pending arm is never the new
     // character's. Then runs updateStepHighlights().
-    void highlightNextCharacter(const std::optional<QString>& character,
-                                const CharacterResolver* resolver);
+    void highlightNextCharacter(const std::optional<QString>& character, const CharacterResolver* resolver);
     // Derives the active, dimmed and spent sets, chordModifierHeld and the
     // displayed fingers from the held keys and the next keystroke; arms the
     // dead key once it is held.

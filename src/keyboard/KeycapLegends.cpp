@@ -5,8 +5,8 @@ namespace tavlo::KeycapLegends {
 const Words& englishWords()
 {
     static const Words words{
-        QStringLiteral("backspace"), QStringLiteral("tab"), QStringLiteral("caps lock"), QStringLiteral("shift"),
-        QStringLiteral("enter"),     QStringLiteral("ctrl"), QStringLiteral("alt"),      QStringLiteral("alt gr"),
+        QStringLiteral("backspace"), QStringLiteral("tab"),  QStringLiteral("caps lock"), QStringLiteral("shift"),
+        QStringLiteral("enter"),     QStringLiteral("ctrl"), QStringLiteral("alt"),       QStringLiteral("alt gr"),
         QStringLiteral("super"),     QStringLiteral("menu"),
     };
     return words;
@@ -15,9 +15,9 @@ const Words& englishWords()
 const Words& spanishWords()
 {
     static const Words words{
-        QStringLiteral("retroceso"), QStringLiteral("tab"),     QStringLiteral("bloq may\u00FAs"),
-        QStringLiteral("may\u00FAs"), QStringLiteral("intro"),   QStringLiteral("control"),
-        QStringLiteral("alt"),       QStringLiteral("alt gr"),  QStringLiteral("super"),
+        QStringLiteral("retroceso"),  QStringLiteral("tab"),    QStringLiteral("bloq may\u00FAs"),
+        QStringLiteral("may\u00FAs"), QStringLiteral("intro"),  QStringLiteral("control"),
+        QStringLiteral("alt"),        QStringLiteral("alt gr"), QStringLiteral("super"),
         QStringLiteral("men\u00FA"),
     };
     return words;
@@ -27,9 +27,9 @@ KeyLabels labels(const QString& layoutId, bool hasAltGr)
 {
     const Words& w = layoutId.endsWith(QLatin1String("_es")) ? spanishWords() : englishWords();
     const std::pair<quint16, const QString*> entries[] = {
-        {51, &w.backspace}, {48, &w.tab},   {57, &w.capsLock}, {56, &w.shift},
-        {60, &w.shift},     {36, &w.enter}, {55, &w.ctrl},     {54, &w.ctrl},
-        {59, &w.super},     {62, &w.super}, {58, &w.alt},      {kAltGrKeyCode, hasAltGr ? &w.altGr : &w.alt},
+        {51, &w.backspace},      {48, &w.tab},   {57, &w.capsLock}, {56, &w.shift},
+        {60, &w.shift},          {36, &w.enter}, {55, &w.ctrl},     {54, &w.ctrl},
+        {59, &w.super},          {62, &w.super}, {58, &w.alt},      {kAltGrKeyCode, hasAltGr ? &w.altGr : &w.alt},
         {kMenuKeyCode, &w.menu},
     };
     KeyLabels result;

@@ -48,8 +48,7 @@ QJsonValue required(const QJsonObject& object, const QString& key, const QString
 
 [[noreturn]] void mismatch(const QString& path, const QString& expected, const QJsonValue& found)
 {
-    throw Error(Error::typeMismatch, path,
-                QStringLiteral("expected %1 but found %2").arg(expected, typeName(found)));
+    throw Error(Error::typeMismatch, path, QStringLiteral("expected %1 but found %2").arg(expected, typeName(found)));
 }
 
 QString requiredString(const QJsonObject& object, const QString& key, const QString& path)
@@ -119,13 +118,15 @@ QByteArray encodeMapping(const LogicalKeyboardLayout::KeyMapping& mapping)
 }  // namespace
 
 LayoutDecodingError::LayoutDecodingError(Kind kind, QString codingPath, QString description)
-    : kind_(kind), codingPath_(std::move(codingPath)), description_(std::move(description)),
+    : kind_(kind),
+      codingPath_(std::move(codingPath)),
+      description_(std::move(description)),
       what_((codingPath_ + QStringLiteral(": ") + description_).toUtf8())
 {
 }
 
 LogicalKeyboardLayout::KeyMapping LogicalKeyboardLayout::KeyMapping::fromJson(const QJsonValue& value,
-                                                                               const QString& path)
+                                                                              const QString& path)
 {
     if (!value.isObject())
         mismatch(path, QStringLiteral("an object"), value);
@@ -139,8 +140,7 @@ LogicalKeyboardLayout::KeyMapping LogicalKeyboardLayout::KeyMapping::fromJson(co
     const std::optional<qint64> code = json::integerIf(codeValue);
     if (!code || *code < 0 || *code > 65535)
         throw Error(Error::typeMismatch, codePath,
-                    QStringLiteral("number %1 does not fit an unsigned 16-bit integer")
-                        .arg(codeValue.toDouble()));
+                    QStringLiteral("number %1 does not fit an unsigned 16-bit integer").arg(codeValue.toDouble()));
     if (*code > kMaxKeyCode)
         throw Error(Error::dataCorrupted, codePath,
                     QStringLiteral("keyCode %1 exceeds max %2").arg(*code).arg(kMaxKeyCode));
@@ -263,20 +263,16 @@ const LogicalKeyboardLayout& LogicalKeyboardLayout::builtIn()
             const char* normal;
             const char* shifted;
         } rows[] = {
-            {50, "`", "~"},  {18, "1", "!"},  {19, "2", "@"},  {20, "3", "#"},  {21, "4", "$"},
-            {23, "5", "%"},  {22, "6", "^"},  {26, "7", "&"},  {28, "8", "*"},  {25, "9", "("},
-            {29, "0", ")"},  {27, "-", "_"},  {24, "=", "+"},
-            {12, "q", nullptr}, {13, "w", nullptr}, {14, "e", nullptr}, {15, "r", nullptr},
-            {17, "t", nullptr}, {16, "y", nullptr}, {32, "u", nullptr}, {34, "i", nullptr},
-            {31, "o", nullptr}, {35, "p", nullptr},
-            {33, "[", "{"},  {30, "]", "}"},  {42, "\\", "|"},
-            {0, "a", nullptr},  {1, "s", nullptr},  {2, "d", nullptr},  {3, "f", nullptr},
-            {5, "g", nullptr},  {4, "h", nullptr},  {38, "j", nullptr}, {40, "k", nullptr},
-            {37, "l", nullptr},
-            {41, ";", ":"},  {39, "'", "\""}, {10, "<", ">"},
-            {6, "z", nullptr},  {7, "x", nullptr},  {8, "c", nullptr},  {9, "v", nullptr},
-            {11, "b", nullptr}, {45, "n", nullptr}, {46, "m", nullptr},
-            {43, ",", "<"},  {47, ".", ">"},  {44, "/", "?"},
+            {50, "`", "~"},     {18, "1", "!"},     {19, "2", "@"},     {20, "3", "#"},     {21, "4", "$"},
+            {23, "5", "%"},     {22, "6", "^"},     {26, "7", "&"},     {28, "8", "*"},     {25, "9", "("},
+            {29, "0", ")"},     {27, "-", "_"},     {24, "=", "+"},     {12, "q", nullptr}, {13, "w", nullptr},
+            {14, "e", nullptr}, {15, "r", nullptr}, {17, "t", nullptr}, {16, "y", nullptr}, {32, "u", nullptr},
+            {34, "i", nullptr}, {31, "o", nullptr}, {35, "p", nullptr}, {33, "[", "{"},     {30, "]", "}"},
+            {42, "\\", "|"},    {0, "a", nullptr},  {1, "s", nullptr},  {2, "d", nullptr},  {3, "f", nullptr},
+            {5, "g", nullptr},  {4, "h", nullptr},  {38, "j", nullptr}, {40, "k", nullptr}, {37, "l", nullptr},
+            {41, ";", ":"},     {39, "'", "\""},    {10, "<", ">"},     {6, "z", nullptr},  {7, "x", nullptr},
+            {8, "c", nullptr},  {9, "v", nullptr},  {11, "b", nullptr}, {45, "n", nullptr}, {46, "m", nullptr},
+            {43, ",", "<"},     {47, ".", ">"},     {44, "/", "?"},
         };
         LogicalKeyboardLayout l;
         l.id = QStringLiteral("qwerty_en");

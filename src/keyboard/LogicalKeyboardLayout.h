@@ -62,10 +62,10 @@ struct LogicalKeyboardLayout {
         friend bool operator==(const KeyMapping&, const KeyMapping&) = default;
     };
 
-    QString id;             // also the file's base name: "qwerty_en"
-    QString name;           // display name: "QWERTY (US)"
-    QString layoutFamily;   // "qwerty"
-    QString language;       // a typing-language code
+    QString id;                      // also the file's base name: "qwerty_en"
+    QString name;                    // display name: "QWERTY (US)"
+    QString layoutFamily;            // "qwerty"
+    QString language;                // a typing-language code
     QStringList compatiblePhysical;  // raw values of PhysicalLayout; others never match
     QList<KeyMapping> keys;          // file order; duplicates kept, a later one wins for labels
 

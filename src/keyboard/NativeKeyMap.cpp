@@ -35,35 +35,34 @@ const QList<KeyCodePair>& evdevTable()
 {
     static const QList<KeyCodePair> table = [] {
         QList<KeyCodePair> t{
-            {1, 53},    // escape
-            {2, 18},  {3, 19},  {4, 20},  {5, 21},  {6, 23},  {7, 22},  {8, 26},  {9, 28},
-            {10, 25}, {11, 29},  // 1 … 0
-            {12, 27}, {13, 24},  // minus, equal
-            {14, 51},            // backspace
-            {15, 48},            // tab
-            {16, 12}, {17, 13}, {18, 14}, {19, 15}, {20, 17}, {21, 16}, {22, 32}, {23, 34},
-            {24, 31}, {25, 35},  // q … p
-            {26, 33}, {27, 30},  // brackets
-            {28, 36},            // enter
-            {29, 55},            // left Ctrl
-            {30, 0},  {31, 1},  {32, 2},  {33, 3},  {34, 5},  {35, 4},  {36, 38}, {37, 40},
-            {38, 37},            // a … l
-            {39, 41}, {40, 39},  // semicolon, apostrophe
-            {41, 50},            // grave
-            {42, 56},            // left Shift
-            {43, 42},            // backslash
-            {44, 6},  {45, 7},  {46, 8},  {47, 9},  {48, 11}, {49, 45}, {50, 46},  // z … m
-            {51, 43}, {52, 47}, {53, 44},  // comma, dot, slash
-            {54, 60},            // right Shift
-            {56, 58},            // left Alt
-            {57, 49},            // space
-            {58, 57},            // caps lock
-            {86, 10},            // the 102nd key, beside the left Shift
-            {97, 54},            // right Ctrl
-            {100, 61},           // AltGr (right Alt)
+            {1, 53},  // escape
+            {2, 18},    {3, 19},    {4, 20},    {5, 21},    {6, 23},  {7, 22},  {8, 26},  {9, 28},  {10, 25},
+            {11, 29},              // 1 … 0
+            {12, 27},   {13, 24},  // minus, equal
+            {14, 51},              // backspace
+            {15, 48},              // tab
+            {16, 12},   {17, 13},   {18, 14},   {19, 15},   {20, 17}, {21, 16}, {22, 32}, {23, 34}, {24, 31},
+            {25, 35},              // q … p
+            {26, 33},   {27, 30},  // brackets
+            {28, 36},              // enter
+            {29, 55},              // left Ctrl
+            {30, 0},    {31, 1},    {32, 2},    {33, 3},    {34, 5},  {35, 4},  {36, 38}, {37, 40}, {38, 37},  // a … l
+            {39, 41},   {40, 39},                                                          // semicolon, apostrophe
+            {41, 50},                                                                      // grave
+            {42, 56},                                                                      // left Shift
+            {43, 42},                                                                      // backslash
+            {44, 6},    {45, 7},    {46, 8},    {47, 9},    {48, 11}, {49, 45}, {50, 46},  // z … m
+            {51, 43},   {52, 47},   {53, 44},                                              // comma, dot, slash
+            {54, 60},                                                                      // right Shift
+            {56, 58},                                                                      // left Alt
+            {57, 49},                                                                      // space
+            {58, 57},                                                                      // caps lock
+            {86, 10},                                        // the 102nd key, beside the left Shift
+            {97, 54},                                        // right Ctrl
+            {100, 61},                                       // AltGr (right Alt)
             {103, 126}, {105, 123}, {106, 124}, {108, 125},  // up, left, right, down
-            {125, 59}, {126, 62},  // left and right Super
-            {127, 110},          // Menu (compose)
+            {125, 59},  {126, 62},                           // left and right Super
+            {127, 110},                                      // Menu (compose)
         };
         std::sort(t.begin(), t.end(), [](const KeyCodePair& a, const KeyCodePair& b) { return a.evdev < b.evdev; });
         return t;
@@ -114,15 +113,24 @@ struct ModifierKey {
 ModifierKey modifierKey(quint16 keyCode)
 {
     switch (keyCode) {
-    case 54: return {ModifierFlag::command, 55};
-    case 55: return {ModifierFlag::command, 54};
-    case 56: return {ModifierFlag::shift, 60};
-    case 60: return {ModifierFlag::shift, 56};
-    case 58: return {ModifierFlag::option, 61};
-    case 61: return {ModifierFlag::option, 58};
-    case 59: return {ModifierFlag::control, 62};
-    case 62: return {ModifierFlag::control, 59};
-    default: return {0, std::nullopt};  // Caps Lock: its state is the lock bit
+    case 54:
+        return {ModifierFlag::command, 55};
+    case 55:
+        return {ModifierFlag::command, 54};
+    case 56:
+        return {ModifierFlag::shift, 60};
+    case 60:
+        return {ModifierFlag::shift, 56};
+    case 58:
+        return {ModifierFlag::option, 61};
+    case 61:
+        return {ModifierFlag::option, 58};
+    case 59:
+        return {ModifierFlag::control, 62};
+    case 62:
+        return {ModifierFlag::control, 59};
+    default:
+        return {0, std::nullopt};  // Caps Lock: its state is the lock bit
     }
 }
 

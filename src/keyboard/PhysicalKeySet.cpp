@@ -37,36 +37,23 @@ QList<KeyDefinition> makeRow(int row, std::initializer_list<Part> parts)
 }
 
 constexpr KeyEntry kNumberRow[] = {
-    {"grave", 50, 50, F::leftPinky, primary},
-    {"1", 18, 50, F::leftPinky, primary},
-    {"2", 19, 50, F::leftRing, primary},
-    {"3", 20, 50, F::leftMiddle, primary},
-    {"4", 21, 50, F::leftIndex, primary},
-    {"5", 23, 50, F::leftIndex, primary},
-    {"6", 22, 50, F::rightIndex, primary},
-    {"7", 26, 50, F::rightIndex, primary},
-    {"8", 28, 50, F::rightMiddle, primary},
-    {"9", 25, 50, F::rightRing, primary},
-    {"0", 29, 50, F::rightPinky, primary},
-    {"minus", 27, 50, F::rightPinky, primary},
-    {"equal", 24, 50, F::rightPinky, primary},
-    {"delete", 51, 79, F::rightPinky, none},
+    {"grave", 50, 50, F::leftPinky, primary},  {"1", 18, 50, F::leftPinky, primary},
+    {"2", 19, 50, F::leftRing, primary},       {"3", 20, 50, F::leftMiddle, primary},
+    {"4", 21, 50, F::leftIndex, primary},      {"5", 23, 50, F::leftIndex, primary},
+    {"6", 22, 50, F::rightIndex, primary},     {"7", 26, 50, F::rightIndex, primary},
+    {"8", 28, 50, F::rightMiddle, primary},    {"9", 25, 50, F::rightRing, primary},
+    {"0", 29, 50, F::rightPinky, primary},     {"minus", 27, 50, F::rightPinky, primary},
+    {"equal", 24, 50, F::rightPinky, primary}, {"delete", 51, 79, F::rightPinky, none},
 };
 
 // Tab to the right bracket; the shapes differ in the key after it.
 constexpr KeyEntry kTabRow[] = {
-    {"tab", 48, 79, F::leftPinky, none},
-    {"q", 12, 50, F::leftPinky, primary},
-    {"w", 13, 50, F::leftRing, primary},
-    {"e", 14, 50, F::leftMiddle, primary},
-    {"r", 15, 50, F::leftIndex, primary},
-    {"t", 17, 50, F::leftIndex, primary},
-    {"y", 16, 50, F::rightIndex, primary},
-    {"u", 32, 50, F::rightIndex, primary},
-    {"i", 34, 50, F::rightMiddle, primary},
-    {"o", 31, 50, F::rightRing, primary},
-    {"p", 35, 50, F::rightPinky, primary},
-    {"lbracket", 33, 50, F::rightPinky, primary},
+    {"tab", 48, 79, F::leftPinky, none},          {"q", 12, 50, F::leftPinky, primary},
+    {"w", 13, 50, F::leftRing, primary},          {"e", 14, 50, F::leftMiddle, primary},
+    {"r", 15, 50, F::leftIndex, primary},         {"t", 17, 50, F::leftIndex, primary},
+    {"y", 16, 50, F::rightIndex, primary},        {"u", 32, 50, F::rightIndex, primary},
+    {"i", 34, 50, F::rightMiddle, primary},       {"o", 31, 50, F::rightRing, primary},
+    {"p", 35, 50, F::rightPinky, primary},        {"lbracket", 33, 50, F::rightPinky, primary},
     {"rbracket", 30, 50, F::rightPinky, primary},
 };
 
@@ -88,16 +75,11 @@ constexpr KeyEntry kHomeRow[] = {
 
 // Z to the right Shift, without the left Shift.
 constexpr KeyEntry kShiftRow[] = {
-    {"z", 6, 50, F::leftPinky, primary},
-    {"x", 7, 50, F::leftRing, primary},
-    {"c", 8, 50, F::leftMiddle, primary},
-    {"v", 9, 50, F::leftIndex, primary},
-    {"b", 11, 50, F::leftIndex, primary},
-    {"n", 45, 50, F::rightIndex, primary},
-    {"m", 46, 50, F::rightIndex, primary},
-    {"comma", 43, 50, F::rightMiddle, primary},
-    {"period", 47, 50, F::rightRing, primary},
-    {"slash", 44, 50, F::rightPinky, primary},
+    {"z", 6, 50, F::leftPinky, primary},        {"x", 7, 50, F::leftRing, primary},
+    {"c", 8, 50, F::leftMiddle, primary},       {"v", 9, 50, F::leftIndex, primary},
+    {"b", 11, 50, F::leftIndex, primary},       {"n", 45, 50, F::rightIndex, primary},
+    {"m", 46, 50, F::rightIndex, primary},      {"comma", 43, 50, F::rightMiddle, primary},
+    {"period", 47, 50, F::rightRing, primary},  {"slash", 44, 50, F::rightPinky, primary},
     {"rshift", 60, 118.5, F::rightPinky, none},
 };
 
@@ -179,10 +161,9 @@ const KeyLabels& specialKeyLabels()
             quint16 keyCode;
             const char16_t* word;
         } words[] = {
-            {51, u"backspace"}, {48, u"tab"},   {57, u"caps lock"}, {56, u"shift"},   {60, u"shift"},
-            {36, u"enter"},     {55, u"ctrl"},  {54, u"ctrl"},      {59, u"super"},   {62, u"super"},
-            {58, u"alt"},       {61, u"alt"},   {110, u"menu"},     {49, u""},        {123, u"\u25C0"},
-            {126, u"\u25B2"},   {125, u"\u25BC"}, {124, u"\u25B6"},
+            {51, u"backspace"}, {48, u"tab"},  {57, u"caps lock"}, {56, u"shift"},   {60, u"shift"},   {36, u"enter"},
+            {55, u"ctrl"},      {54, u"ctrl"}, {59, u"super"},     {62, u"super"},   {58, u"alt"},     {61, u"alt"},
+            {110, u"menu"},     {49, u""},     {123, u"\u25C0"},   {126, u"\u25B2"}, {125, u"\u25BC"}, {124, u"\u25B6"},
         };
         KeyLabels map;
         for (const auto& entry : words) {

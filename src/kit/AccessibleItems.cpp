@@ -80,8 +80,8 @@ public:
         if (index < 0 || index >= childCount())
             return nullptr;
         while (children_.size() <= index) {
-            auto* item = new ItemAccessible(const_cast<ItemsContainerAccessible*>(this), widget(), host_,
-                                            int(children_.size()));
+            auto* item =
+                new ItemAccessible(const_cast<ItemsContainerAccessible*>(this), widget(), host_, int(children_.size()));
             children_.append(QAccessible::registerAccessibleInterface(item));
         }
         return QAccessible::accessibleInterface(children_.at(index));
@@ -116,7 +116,7 @@ QAccessibleInterface* itemsFactory(const QString&, QObject* object)
     return host ? new ItemsContainerAccessible(widget, host) : nullptr;
 }
 
-} // namespace
+}  // namespace
 
 void installAccessibleItems()
 {
@@ -127,4 +127,4 @@ void installAccessibleItems()
     Q_UNUSED(installed);
 }
 
-} // namespace tavlo
+}  // namespace tavlo

@@ -25,4 +25,4 @@ public:
 // Installs the factory once; hosts call it from their constructor.
 void installAccessibleItems();
 
-} // namespace tavlo
+}  // namespace tavlo

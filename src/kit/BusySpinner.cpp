@@ -9,7 +9,9 @@
 namespace tavlo {
 
 BusySpinner::BusySpinner(int size, QWidget* parent, AccessibilityPrefs* prefs)
-    : QWidget(parent), size_(size), prefs_(prefs ? prefs : &AccessibilityPrefs::shared()),
+    : QWidget(parent),
+      size_(size),
+      prefs_(prefs ? prefs : &AccessibilityPrefs::shared()),
       animation_(new QVariantAnimation(this))
 {
     setFixedSize(size, size);

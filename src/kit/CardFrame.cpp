@@ -40,4 +40,4 @@ void CardFrame::paint(QPainter& painter, const QRectF& card, const QColor& fill)
     painter.restore();
 }
 
-} // namespace tavlo::kit
+}  // namespace tavlo::kit

@@ -41,4 +41,4 @@ private:
     QSizeF shadowCard_;
 };
 
-} // namespace tavlo::kit
+}  // namespace tavlo::kit

@@ -34,8 +34,8 @@ CardInfoButton::CardInfoButton(CardInfoContent info, bool prominent, OpenState* 
     // The quiet "i" is reached through its card, never on its own.
     if (!prominent_)
         setFocusPolicy(Qt::NoFocus);
-    popover_ = new SolidPopoverButton(this, ArrowEdge::bottom, false,
-                                      [this] { return new CardInfoPopoverBody(info_); }, this);
+    popover_ = new SolidPopoverButton(
+        this, ArrowEdge::bottom, false, [this] { return new CardInfoPopoverBody(info_); }, this);
     connect(popover_, &SolidPopoverButton::openChanged, this, [this](bool open) {
         if (open) {
             // The body takes the keys, so Tab reaches its link.
@@ -247,9 +247,7 @@ CardInfoPopoverBody::CardInfoPopoverBody(const CardInfoContent& info, QWidget* p
     column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     column->setSpacing(kBlockSpacing);
 
-    auto textColor = [](qreal alpha) {
-        return [alpha] { return kit::withAlpha(kit::colors().textUntyped, alpha); };
-    };
+    auto textColor = [](qreal alpha) { return [alpha] { return kit::withAlpha(kit::colors().textUntyped, alpha); }; };
     column->addWidget(new KitText({{info.title, UiFont::system(14, QFont::Bold), textColor(1)}}, QAccessible::Heading));
     column->addWidget(new KitText({{info.description, UiFont::system(13), textColor(0.9)}}));
 

@@ -41,8 +41,7 @@ private:
 class CardInfoButton final : public KitControl {
     Q_OBJECT
 public:
-    CardInfoButton(CardInfoContent info, bool prominent, OpenState* externalState = nullptr,
-                   QWidget* parent = nullptr);
+    CardInfoButton(CardInfoContent info, bool prominent, OpenState* externalState = nullptr, QWidget* parent = nullptr);
 
     const CardInfoContent& info() const { return info_; }
     void setInfo(const CardInfoContent& info);
@@ -107,7 +106,6 @@ public:
     QSize sizeHint() const override;
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
-
 };
 
 }  // namespace tavlo

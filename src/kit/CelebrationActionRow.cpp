@@ -45,8 +45,8 @@ QFont titleFont(CelebrationButton::Kind kind)
 
 }  // namespace
 
-CelebrationButton::CelebrationButton(Kind kind, QString title, std::function<void()> action,
-                                     std::optional<QColor> tint, QWidget* parent)
+CelebrationButton::CelebrationButton(Kind kind, QString title, std::function<void()> action, std::optional<QColor> tint,
+                                     QWidget* parent)
     : KitControl(parent), kind_(kind), title_(std::move(title)), action_(std::move(action)), tint_(tint)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

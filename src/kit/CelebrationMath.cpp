@@ -155,9 +155,9 @@ BurstFrame burstFrame(const std::vector<BurstParticle>& particles, double p, QSi
     const double sag = 25 * p * p;
     frame.dots.reserve(particles.size());
     for (const BurstParticle& particle : particles) {
-        frame.dots.push_back({QPointF(size.width() / 2 + particle.vx * p * spread,
-                                      size.height() / 2 + particle.vy * p * spread + sag),
-                              particle.size * factor, particle.color});
+        frame.dots.push_back(
+            {QPointF(size.width() / 2 + particle.vx * p * spread, size.height() / 2 + particle.vy * p * spread + sag),
+             particle.size * factor, particle.color});
     }
     return frame;
 }

@@ -66,10 +66,10 @@ void CelebrationCardBackground::paintShadow(QPainter& painter, const QRectF& car
 {
     const ThemeColors colors = kit::colors();
     const qreal ratio = kit::deviceRatio(painter);
-    if (shadow_.isNull() || shadowCardSize_ != card.size() || shadowLight_ != colors.isLight ||
-        shadow_.devicePixelRatio() != ratio) {
+    if (shadow_.isNull() || shadowCardSize_ != card.size() || shadowLight_ != colors.isLight
+        || shadow_.devicePixelRatio() != ratio) {
         shadow_ = kit::ShadowImage::makeSliced(card.size(), CelebrationCardBackground::kRadius,
-                                                CelebrationCardBackground::kShadowRadius, ratio, shadowAlpha(colors));
+                                               CelebrationCardBackground::kShadowRadius, ratio, shadowAlpha(colors));
         shadowCardSize_ = card.size();
         shadowLight_ = colors.isLight;
     }
@@ -128,7 +128,8 @@ void CelebrationScaffold::layoutCard()
                                    std::min(static_cast<int>(std::lround(maxWidth_ + 2 * kPadding)), available));
     QLayout* column = card_->layout();
     column->activate();
-    const int cardHeight = column->hasHeightForWidth() ? column->heightForWidth(cardWidth) : column->sizeHint().height();
+    const int cardHeight =
+        column->hasHeightForWidth() ? column->heightForWidth(cardWidth) : column->sizeHint().height();
     const int x = (width() - cardWidth) / 2;
     const int y = static_cast<int>(std::lround((height() - cardHeight) / 2.0 - kLift));
     card_->setGeometry(x, y, cardWidth, cardHeight);

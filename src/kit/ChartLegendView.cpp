@@ -29,8 +29,8 @@ qreal markWidth(int entry)
 // straight run is whole rows, only the round ends are antialiased.
 void capsule(QPainter& painter, qreal x, qreal centreY, qreal thickness, const QColor& color)
 {
-    const QRectF rect = CrispLine::snapped(QRectF(x, centreY - thickness / 2, kCapsuleWidth, thickness),
-                                           painter.deviceTransform());
+    const QRectF rect =
+        CrispLine::snapped(QRectF(x, centreY - thickness / 2, kCapsuleWidth, thickness), painter.deviceTransform());
     const qreal radius = rect.height() / 2;
     QPainterPath path;
     path.addRoundedRect(rect, radius, radius);
@@ -61,7 +61,8 @@ QSize ChartLegendView::sizeHint() const
     const QStringList labels = texts(unit_);
     qreal width = 0;
     for (int entry = 0; entry < labels.size(); ++entry)
-        width += (entry > 0 ? kEntrySpacing : 0) + markWidth(entry) + kMarkSpacing + metrics.horizontalAdvance(labels[entry]);
+        width += (entry > 0 ? kEntrySpacing : 0) + markWidth(entry) + kMarkSpacing
+                 + metrics.horizontalAdvance(labels[entry]);
     return QSize(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(metrics.height())));
 }
 

@@ -116,8 +116,8 @@ ContentUnavailableView::ContentUnavailableView(const QString& symbolName, const 
     column->setSpacing(kSpacing);
     column->addStretch(1);
     column->addWidget(new UnavailableSymbol(symbolName, this), 0, Qt::AlignHCenter);
-    title_ = makeText(title, UiFont::system(kTitleSize, QFont::DemiBold), QPalette::WindowText, kDescriptionWidth,
-                      this);
+    title_ =
+        makeText(title, UiFont::system(kTitleSize, QFont::DemiBold), QPalette::WindowText, kDescriptionWidth, this);
     column->addWidget(title_, 0, Qt::AlignHCenter);
     description_ =
         makeText(description, UiFont::system(kDescriptionSize), QPalette::PlaceholderText, kDescriptionWidth, this);
@@ -135,13 +135,12 @@ ContentUnavailableView::ContentUnavailableView(const QString& symbolName, const 
 
 ContentUnavailableView* ContentUnavailableView::search(const QString& query, QWidget* parent)
 {
-    return new ContentUnavailableView(
-        symbol("magnifyingglass"),
-        localizedFormat(QStringLiteral("contentUnavailable.search.title"), QStringLiteral("No Results for “%@”"),
-                        {query}),
-        localized(QStringLiteral("contentUnavailable.search.description"),
-                  QStringLiteral("Check the spelling or try a new search.")),
-        parent);
+    return new ContentUnavailableView(symbol("magnifyingglass"),
+                                      localizedFormat(QStringLiteral("contentUnavailable.search.title"),
+                                                      QStringLiteral("No Results for “%@”"), {query}),
+                                      localized(QStringLiteral("contentUnavailable.search.description"),
+                                                QStringLiteral("Check the spelling or try a new search.")),
+                                      parent);
 }
 
 QPushButton* ContentUnavailableView::addButton(const QString& text, bool prominent)

@@ -121,9 +121,8 @@ void CornerConfettiView::paintEvent(QPaintEvent*)
     }
 }
 
-CornerConfettiView* showCornerConfetti(QWidget* host, Scheduler* scheduler, Random* random,
-                                       AccessibilityPrefs* prefs, int perCorner, double delay,
-                                       std::function<void()> onEmit)
+CornerConfettiView* showCornerConfetti(QWidget* host, Scheduler* scheduler, Random* random, AccessibilityPrefs* prefs,
+                                       int perCorner, double delay, std::function<void()> onEmit)
 {
     auto* confetti = new CornerConfettiView(host, scheduler, random, prefs);
     confetti->setDelay(delay);

@@ -65,8 +65,7 @@ private:
 
 // A shower over `host` with the default colours, after `delay` seconds,
 // calling `onEmit` when it bursts; shown on top.
-CornerConfettiView* showCornerConfetti(QWidget* host, Scheduler* scheduler, Random* random,
-                                       AccessibilityPrefs* prefs, int perCorner, double delay,
-                                       std::function<void()> onEmit);
+CornerConfettiView* showCornerConfetti(QWidget* host, Scheduler* scheduler, Random* random, AccessibilityPrefs* prefs,
+                                       int perCorner, double delay, std::function<void()> onEmit);
 
 }  // namespace tavlo

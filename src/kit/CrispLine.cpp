@@ -60,8 +60,8 @@ void CrispLine::horizontal(QPainter& painter, qreal x1, qreal x2, qreal y, qreal
 {
     const qreal ratio = ratioOf(painter);
     const qreal height = deviceThickness(thickness, ratio) / ratio;
-    QRectF line = snapped(QRectF(QPointF(std::min(x1, x2), y), QSizeF(std::abs(x2 - x1), height)),
-                          painter.deviceTransform());
+    QRectF line =
+        snapped(QRectF(QPointF(std::min(x1, x2), y), QSizeF(std::abs(x2 - x1), height)), painter.deviceTransform());
     line.setHeight(height);  // the top edge snapped, the thickness whole
     fill(painter, line, color);
 }
@@ -70,8 +70,8 @@ void CrispLine::vertical(QPainter& painter, qreal x, qreal y1, qreal y2, qreal t
 {
     const qreal ratio = ratioOf(painter);
     const qreal width = deviceThickness(thickness, ratio) / ratio;
-    QRectF line = snapped(QRectF(QPointF(x, std::min(y1, y2)), QSizeF(width, std::abs(y2 - y1))),
-                          painter.deviceTransform());
+    QRectF line =
+        snapped(QRectF(QPointF(x, std::min(y1, y2)), QSizeF(width, std::abs(y2 - y1))), painter.deviceTransform());
     line.setWidth(width);
     fill(painter, line, color);
 }

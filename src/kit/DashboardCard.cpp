@@ -27,7 +27,7 @@ QVariantAnimation* hoverAnimation(QObject* owner, int milliseconds)
 qreal progressOf(const QVariantAnimation* animation)
 {
     return animation->state() == QAbstractAnimation::Running ? animation->currentValue().toDouble()
-                                                              : animation->endValue().toDouble();
+                                                             : animation->endValue().toDouble();
 }
 
 void runTo(QVariantAnimation* animation, qreal target)

@@ -62,7 +62,8 @@ DropdownButton::DropdownButton(QString icon, QString label, ArrowEdge edge, bool
       panel_(std::move(panel))
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    popover_ = new SolidPopoverButton(this, edge_, true, [this] { return buildPanel(); }, this);
+    popover_ = new SolidPopoverButton(
+        this, edge_, true, [this] { return buildPanel(); }, this);
     popover_->setAnchorPoint([this] {
         return QPoint(static_cast<int>(std::lround(anchorWidth_ * 0.5)), edge_ == ArrowEdge::bottom ? height() : 0);
     });
@@ -191,8 +192,8 @@ void DropdownButton::paintEvent(QPaintEvent*)
     painter.drawText(QRectF(x, 0, room + 1, all.height()), Qt::AlignLeft | Qt::AlignVCenter, shownLabel());
     x += room + m.spacing;
 
-    SymbolIcons::draw(painter, QPointF(x + m.chevronPx / 2, midY + m.chevronDrop), symbol("chevron.down"),
-                      m.chevronPx, SymbolWeight::bold, colors.menuIconInactive);
+    SymbolIcons::draw(painter, QPointF(x + m.chevronPx / 2, midY + m.chevronDrop), symbol("chevron.down"), m.chevronPx,
+                      SymbolWeight::bold, colors.menuIconInactive);
 
     if (hasFocus())
         kit::focusRing(painter, all, kRadius);

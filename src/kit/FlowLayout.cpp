@@ -136,8 +136,8 @@ bool FlowLayout::centred() const
 int FlowLayout::heightForWidth(int width) const
 {
     const QMargins margins = contentsMargins();
-    const QSizeF size = sizeThatFits(measuredItems(), qreal(width - margins.left() - margins.right()), horizontal_,
-                                     vertical_);
+    const QSizeF size =
+        sizeThatFits(measuredItems(), qreal(width - margins.left() - margins.right()), horizontal_, vertical_);
     return static_cast<int>(std::ceil(size.height())) + margins.top() + margins.bottom();
 }
 
@@ -145,8 +145,8 @@ QSize FlowLayout::sizeHint() const
 {
     const QMargins margins = contentsMargins();
     const QSizeF size = sizeThatFits(measuredItems(), std::nullopt, horizontal_, vertical_);
-    return QSize(static_cast<int>(std::ceil(size.width())), static_cast<int>(std::ceil(size.height()))) +
-           QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
+    return QSize(static_cast<int>(std::ceil(size.width())), static_cast<int>(std::ceil(size.height())))
+           + QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
 }
 
 QSize FlowLayout::minimumSize() const
@@ -168,8 +168,8 @@ void FlowLayout::setGeometry(const QRect& rect)
         if (entry.item->isEmpty())
             continue;
         const QRectF& at = placed[next++];
-        entry.item->setGeometry(QRect(QPoint(static_cast<int>(std::lround(at.x())), static_cast<int>(std::lround(at.y()))),
-                                      at.size().toSize()));
+        entry.item->setGeometry(QRect(
+            QPoint(static_cast<int>(std::lround(at.x())), static_cast<int>(std::lround(at.y()))), at.size().toSize()));
     }
 }
 

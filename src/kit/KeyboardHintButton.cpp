@@ -51,7 +51,8 @@ std::vector<KeyboardHintButton::Run> KeyboardHintButton::runs() const
     const QFont regular = UiFont::system(14);
     const QFont medium = UiFont::system(14, QFont::Medium);
     std::vector<Run> all;
-    for (const auto& [text, font] : {std::pair{label_, regular}, std::pair{dash(), regular}, std::pair{accentText_, medium}})
+    for (const auto& [text, font] :
+         {std::pair{label_, regular}, std::pair{dash(), regular}, std::pair{accentText_, medium}})
         all.push_back({text, font, std::ceil(QFontMetricsF(font).horizontalAdvance(text))});
     return all;
 }
@@ -81,8 +82,8 @@ void KeyboardHintButton::paintEvent(QPaintEvent*)
     if (isHovered())
         kit::fillRounded(painter, all, kHintRadius, QColor(255, 255, 255, 20));
     qreal x = kHintPadX;
-    SymbolIcons::draw(painter, QPointF(x + kSymbolPx / 2, all.height() / 2 + symbolBaselineOffset_), symbol_,
-                      kSymbolPx, SymbolWeight::regular, colors.menuIconInactive);
+    SymbolIcons::draw(painter, QPointF(x + kSymbolPx / 2, all.height() / 2 + symbolBaselineOffset_), symbol_, kSymbolPx,
+                      SymbolWeight::regular, colors.menuIconInactive);
     x += kSymbolPx;
     const std::vector<Run> parts = runs();
     for (size_t i = 0; i < parts.size(); ++i) {

@@ -40,7 +40,8 @@ void focusRing(QPainter& painter, const QRectF& rect, qreal radius)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(Accent::color(), 2));
-    painter.drawRoundedRect(rect.adjusted(1, 1, -1, -1), std::max<qreal>(0, radius - 1), std::max<qreal>(0, radius - 1));
+    painter.drawRoundedRect(rect.adjusted(1, 1, -1, -1), std::max<qreal>(0, radius - 1),
+                            std::max<qreal>(0, radius - 1));
     painter.restore();
 }
 

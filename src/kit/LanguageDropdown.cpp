@@ -77,8 +77,8 @@ protected:
         QPainter painter(this);
         painter.setFont(font());
         painter.setPen(kit::withAlpha(kit::colors().textUntyped, 0.7));
-        painter.drawText(QRectF(kLeading, 0, width() - kLeading, height() - kBelow),
-                         Qt::AlignLeft | Qt::AlignVCenter, title_);
+        painter.drawText(QRectF(kLeading, 0, width() - kLeading, height() - kBelow), Qt::AlignLeft | Qt::AlignVCenter,
+                         title_);
     }
 
 private:
@@ -151,8 +151,7 @@ void LanguageFlag::draw(QPainter& painter, const QRectF& box, const QString& fla
 
 // ---- row
 
-LanguageRow::LanguageRow(LanguageDropdown& dropdown, Language language, std::function<void()> close,
-                         QWidget* parent)
+LanguageRow::LanguageRow(LanguageDropdown& dropdown, Language language, std::function<void()> close, QWidget* parent)
     : KitControl(parent), dropdown_(dropdown), language_(language), close_(std::move(close))
 {
     setObjectName(language.rawValue());
@@ -185,8 +184,8 @@ QSize LanguageRow::sizeHint() const
 {
     const qreal name = QFontMetricsF(nameFont()).horizontalAdvance(language_.displayName());
     const qreal lineHeight = std::max(QFontMetricsF(nameFont()).height(), 17.0);
-    const qreal width = kRowHorizontalPadding + kCheckBox + kRowGap + LanguageFlag::width(language_.flag()) +
-                        kRowGap + std::ceil(name) + kRowHorizontalPadding;
+    const qreal width = kRowHorizontalPadding + kCheckBox + kRowGap + LanguageFlag::width(language_.flag()) + kRowGap
+                        + std::ceil(name) + kRowHorizontalPadding;
     return QSize(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(lineHeight)) + 2 * kRowVerticalPadding);
 }
 
@@ -228,8 +227,7 @@ void LanguageRow::paintEvent(QPaintEvent*)
     x += flagWidth + kRowGap;
     painter.setFont(nameFont());
     painter.setPen(colors.textUntyped);
-    painter.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     language_.displayName());
+    painter.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, language_.displayName());
 }
 
 // ---- dropdown
@@ -238,9 +236,9 @@ LanguageDropdown::LanguageDropdown(AppViewModel& settings, QWidget* parent) : QW
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    button_ = new DropdownButton(symbol("map"), settings.language().displayName(), ArrowEdge::bottom, false,
-                                 std::nullopt, [this](std::function<void()> close) { return buildPanel(close); },
-                                 this);
+    button_ = new DropdownButton(
+        symbol("map"), settings.language().displayName(), ArrowEdge::bottom, false, std::nullopt,
+        [this](std::function<void()> close) { return buildPanel(close); }, this);
     button_->setObjectName(QStringLiteral("language"));
     layout->addWidget(button_);
     connect(&settings, &AppViewModel::languageChanged, this, &LanguageDropdown::refreshLabel);

@@ -32,8 +32,7 @@ void draw(QPainter& painter, const QRectF& box, const QString& flag);
 class LanguageRow final : public KitControl {
     Q_OBJECT
 public:
-    LanguageRow(LanguageDropdown& dropdown, Language language, std::function<void()> close,
-                QWidget* parent = nullptr);
+    LanguageRow(LanguageDropdown& dropdown, Language language, std::function<void()> close, QWidget* parent = nullptr);
 
     Language language() const { return language_; }
     bool isChecked() const;

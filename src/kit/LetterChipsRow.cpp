@@ -8,7 +8,11 @@ namespace tavlo {
 
 LetterChipsRow::LetterChipsRow(QStringList letters, QColor borderColor, QColor labelColor, qreal fontSize,
                                QWidget* parent)
-    : QWidget(parent), letters_(std::move(letters)), borderColor_(borderColor), labelColor_(labelColor), fontSize_(fontSize)
+    : QWidget(parent),
+      letters_(std::move(letters)),
+      borderColor_(borderColor),
+      labelColor_(labelColor),
+      fontSize_(fontSize)
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -9,8 +9,7 @@
 namespace tavlo {
 
 MiniBurstView::MiniBurstView(QWidget* parent, Scheduler* scheduler, Random* random, AccessibilityPrefs* prefs)
-    : CelebrationEffect(parent, scheduler, random, prefs),
-      step_(std::make_unique<ScheduledItem>(scheduler_))
+    : CelebrationEffect(parent, scheduler, random, prefs), step_(std::make_unique<ScheduledItem>(scheduler_))
 {
 }
 

@@ -36,8 +36,8 @@ class PopoverSlider final : public QWidget, public AccessibleAdjustable {
     Q_OBJECT
     Q_PROPERTY(double value READ value WRITE setValue NOTIFY valueChanged)
 public:
-    PopoverSlider(double lower, double upper, std::optional<double> step, QColor tint, qreal knob = 15,
-                  qreal track = 4, QWidget* parent = nullptr);
+    PopoverSlider(double lower, double upper, std::optional<double> step, QColor tint, qreal knob = 15, qreal track = 4,
+                  QWidget* parent = nullptr);
 
     double value() const { return value_; }
     void setValue(double value);

@@ -33,8 +33,10 @@ QPalette popoverPalette(const ThemeColors& colors)
 }  // namespace
 
 PopoverWindow::PopoverWindow(QWidget* anchor, ArrowEdge edge, PopoverPalette palette)
-    : QWidget(anchor, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint), edge_(edge),
-      askedEdge_(edge), paletteKind_(palette)
+    : QWidget(anchor, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint),
+      edge_(edge),
+      askedEdge_(edge),
+      paletteKind_(palette)
 {
     kit::ensureInstalled();
     // A press outside closes the popup and goes no further: replayed, a
@@ -102,9 +104,9 @@ void PopoverWindow::placeBeside(const QRect& globalAnchor)
         screen = parentWidget()->screen();
     if (!screen)
         screen = QGuiApplication::primaryScreen();
-    const QRect available = screen ? screen->availableGeometry().adjusted(kScreenMargin, kScreenMargin,
-                                                                          -kScreenMargin, -kScreenMargin)
-                                   : QRect(centre - QPoint(2000, 2000), QSize(4000, 4000));
+    const QRect available =
+        screen ? screen->availableGeometry().adjusted(kScreenMargin, kScreenMargin, -kScreenMargin, -kScreenMargin)
+               : QRect(centre - QPoint(2000, 2000), QSize(4000, 4000));
     const int bodyWidth = std::min(contentSize_.width(), available.width() - kArrowHeight);
     const int width = bodyWidth + kArrowHeight;
     const int roomLeft = globalAnchor.left() - available.left();
@@ -135,9 +137,9 @@ void PopoverWindow::placeAt(const QPoint& globalPoint)
         screen = parentWidget()->screen();
     if (!screen)
         screen = QGuiApplication::primaryScreen();
-    const QRect available = screen ? screen->availableGeometry().adjusted(kScreenMargin, kScreenMargin,
-                                                                          -kScreenMargin, -kScreenMargin)
-                                   : QRect(globalPoint - QPoint(2000, 2000), QSize(4000, 4000));
+    const QRect available =
+        screen ? screen->availableGeometry().adjusted(kScreenMargin, kScreenMargin, -kScreenMargin, -kScreenMargin)
+               : QRect(globalPoint - QPoint(2000, 2000), QSize(4000, 4000));
 
     // An "i" low on the screen: its card goes above rather than shrink to
     // a sliver below.

@@ -207,7 +207,8 @@ QString chartSummary(const ChartSeries& series, SpeedUnit unit)
 {
     const QString label = SpeedUnits::label(unit);
     if (series.wpm.isEmpty())
-        return localizedFormat(QStringLiteral("results.a11y.chart.noData"), QStringLiteral("%@ chart, no data"), {label});
+        return localizedFormat(QStringLiteral("results.a11y.chart.noData"), QStringLiteral("%@ chart, no data"),
+                               {label});
     const int f = unitFactor(unit);
     double sum = 0;
     double high = finiteOr0(series.wpm.front());

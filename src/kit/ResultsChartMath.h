@@ -100,8 +100,8 @@ inline constexpr double kSeriesInset = 8;
 struct ChartGeometry {
     double width = 0;
     double height = 0;
-    double left = 0;  // L
-    double plotWidth = 0;  // Pw
+    double left = 0;        // L
+    double plotWidth = 0;   // Pw
     double plotHeight = 0;  // Ph
     qsizetype n = 0;
     double yMax = 1;

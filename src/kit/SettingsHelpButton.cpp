@@ -40,7 +40,8 @@ QLabel* wrappedLabel(QLabel* label, const QFont& font, int maxWidth)
 SettingsHelpButton::SettingsHelpButton(LocalizedKey title, LocalizedKey message, QWidget* parent)
     : SettingsSymbolButton(symbol("info.circle"), kSymbolSize, parent), title_(title), message_(message)
 {
-    popover_ = new SolidPopoverButton(this, ArrowEdge::bottom, false, [this] { return makeContent(); }, this);
+    popover_ = new SolidPopoverButton(
+        this, ArrowEdge::bottom, false, [this] { return makeContent(); }, this);
     popover_->setPopoverPalette(PopoverPalette::application);
     connect(popover_, &SolidPopoverButton::openChanged, this, [this] { update(); });
     setCursor(Qt::ArrowCursor);
@@ -85,9 +86,10 @@ QWidget* SettingsHelpButton::makeContent() const
     layout->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     layout->setSpacing(kSpacing);
     const int textWidth = kMaxWidth - 2 * kPadding;
-    layout->addWidget(wrappedLabel(new HeadingLabel(title_.text(), content), UiFont::style(UiFont::Style::headline),
-                                   textWidth));
-    auto* message = wrappedLabel(new QLabel(message_.text(), content), UiFont::style(UiFont::Style::callout), textWidth);
+    layout->addWidget(
+        wrappedLabel(new HeadingLabel(title_.text(), content), UiFont::style(UiFont::Style::headline), textWidth));
+    auto* message =
+        wrappedLabel(new QLabel(message_.text(), content), UiFont::style(UiFont::Style::callout), textWidth);
     message->setObjectName(QStringLiteral("message"));
     layout->addWidget(message);
     content->setAccessibleName(title_.text());

@@ -82,8 +82,8 @@ QImage ShadowImage::makeSliced(QSizeF shape, qreal cornerRadius, qreal blurRadiu
     // The middle column lies a margin and a pixel clear of both corners, so
     // no corner reaches it through the blur.
     const qreal side = 2 * (cornerRadius + margin(blurRadius)) + 4;
-    return make(QSizeF(std::min(shape.width(), side), std::min(shape.height(), side)), cornerRadius, blurRadius,
-                ratio, alpha);
+    return make(QSizeF(std::min(shape.width(), side), std::min(shape.height(), side)), cornerRadius, blurRadius, ratio,
+                alpha);
 }
 
 void ShadowImage::drawSliced(QPainter& painter, QPointF topLeft, QSizeF shape, qreal blurRadius, const QImage& image)

@@ -5,8 +5,8 @@
 
 namespace tavlo {
 
-SolidPopoverButton::SolidPopoverButton(QWidget* anchor, ArrowEdge edge, bool tracksContentSize,
-                                       ContentFactory content, QObject* parent)
+SolidPopoverButton::SolidPopoverButton(QWidget* anchor, ArrowEdge edge, bool tracksContentSize, ContentFactory content,
+                                       QObject* parent)
     : QObject(parent), anchor_(anchor), edge_(edge), tracksContentSize_(tracksContentSize), content_(std::move(content))
 {
     if (anchor) {
@@ -62,8 +62,9 @@ void SolidPopoverButton::updateContentSize(const QSizeF& reported)
 
 QPoint SolidPopoverButton::globalAnchorPoint() const
 {
-    const QPoint local = anchorPoint_ ? anchorPoint_()
-                                      : QPoint(anchor_->width() / 2, edge_ == ArrowEdge::bottom ? anchor_->height() : 0);
+    const QPoint local = anchorPoint_
+                             ? anchorPoint_()
+                             : QPoint(anchor_->width() / 2, edge_ == ArrowEdge::bottom ? anchor_->height() : 0);
     return anchor_->mapToGlobal(local);
 }
 

@@ -21,7 +21,8 @@ constexpr qreal kFontPx = 12.5;
 
 QString unlockText()
 {
-    return localized(QStringLiteral("learn.intro.firstKeys.unlock"), QStringLiteral("To unlock the next group, reach "));
+    return localized(QStringLiteral("learn.intro.firstKeys.unlock"),
+                     QStringLiteral("To unlock the next group, reach "));
 }
 
 QString joinText()
@@ -60,8 +61,8 @@ QString StageGoalLine::speedGoal() const
 
 QString StageGoalLine::plainText() const
 {
-    return unlockText() + accuracyGoal() + joinText() + speedGoal() + QLatin1Char(' ') +
-           SpeedUnits::spelledLabel(speedUnit_);
+    return unlockText() + accuracyGoal() + joinText() + speedGoal() + QLatin1Char(' ')
+           + SpeedUnits::spelledLabel(speedUnit_);
 }
 
 QString StageGoalLine::accessibleText() const
@@ -82,11 +83,11 @@ std::unique_ptr<QTextDocument> StageGoalLine::document(qreal width) const
     doc->setDefaultTextOption(option);
     const QColor goal = goalColor();
     // pre-wrap keeps the two spaces on each side of the middle dot.
-    doc->setHtml(QStringLiteral("<p align=\"center\" style=\"white-space:pre-wrap\">%1</p>")
-                     .arg(run(unlockText(), colors.dashboardPrimary, false) + run(accuracyGoal(), goal, true) +
-                          run(joinText(), colors.dashboardPrimary, false) + run(speedGoal(), goal, true) +
-                          run(QLatin1Char(' ') + SpeedUnits::spelledLabel(speedUnit_), colors.dashboardPrimary,
-                              false)));
+    doc->setHtml(
+        QStringLiteral("<p align=\"center\" style=\"white-space:pre-wrap\">%1</p>")
+            .arg(run(unlockText(), colors.dashboardPrimary, false) + run(accuracyGoal(), goal, true)
+                 + run(joinText(), colors.dashboardPrimary, false) + run(speedGoal(), goal, true)
+                 + run(QLatin1Char(' ') + SpeedUnits::spelledLabel(speedUnit_), colors.dashboardPrimary, false)));
     if (width >= 0)
         doc->setTextWidth(width);
     return doc;

@@ -9,8 +9,8 @@
 
 #include <QAccessible>
 #include <QPainter>
-#include <QShowEvent>
 #include <QPointer>
+#include <QShowEvent>
 #include <algorithm>
 #include <cmath>
 

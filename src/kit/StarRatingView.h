@@ -63,8 +63,8 @@ public:
     // with its top-left corner at `topLeft`; star i drawn at scales[i − 1].
     // Lit stars take the rating's colour, empty ones `emptyColor` at
     // `emptyOpacity` (starDim of the theme when invalid).
-    static void paint(QPainter& painter, QPointF topLeft, double stars, qreal size, qreal spacing,
-                      double emptyOpacity, QColor emptyColor, const std::array<double, 5>& scales = {1, 1, 1, 1, 1});
+    static void paint(QPainter& painter, QPointF topLeft, double stars, qreal size, qreal spacing, double emptyOpacity,
+                      QColor emptyColor, const std::array<double, 5>& scales = {1, 1, 1, 1, 1});
     static QSize sizeFor(qreal size, qreal spacing);
     // True while a spring of any star still moves.
     bool isMoving() const;

@@ -52,9 +52,9 @@ StatsEmptyState::StatsEmptyState(QString icon, QString title, std::optional<QStr
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(m.spacing);
     column->addWidget(new EmptyStateSymbol(std::move(icon), m.symbol, iconColor, this), 0, Qt::AlignHCenter);
-    column->addWidget(new KitText({{std::move(title), UiFont::system(m.title, QFont::Medium),
-                                    [] { return kit::colors().dashboardLabelDim; }}},
-                                  QAccessible::StaticText, Qt::AlignHCenter));
+    column->addWidget(new KitText(
+        {{std::move(title), UiFont::system(m.title, QFont::Medium), [] { return kit::colors().dashboardLabelDim; }}},
+        QAccessible::StaticText, Qt::AlignHCenter));
     if (message)
         column->addWidget(new KitText(
             {{std::move(*message), UiFont::system(m.message), [] { return kit::colors().dashboardLabelFaint; }}},

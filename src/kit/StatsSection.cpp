@@ -85,8 +85,8 @@ void StatsHeaderText::paintEvent(QPaintEvent*)
     painter.drawText(QPointF(0, (metrics.ascent() - metrics.descent()) / 2), fit.text);
 }
 
-StatsSection::StatsSection(LocalizedKey title, qreal headerOpacity, int spacing, QWidget* trailing,
-                           QWidget* content, QWidget* parent)
+StatsSection::StatsSection(LocalizedKey title, qreal headerOpacity, int spacing, QWidget* trailing, QWidget* content,
+                           QWidget* parent)
     : QWidget(parent), header_(new StatsHeaderText(title, headerOpacity))
 {
     auto* column = new QVBoxLayout(this);

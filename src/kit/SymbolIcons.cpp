@@ -8,9 +8,9 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QPainter>
 #include <QPaintDevice>
 #include <QPaintEngine>
+#include <QPainter>
 #include <QSet>
 #include <QSvgRenderer>
 #include <cmath>
@@ -184,8 +184,8 @@ QPixmap SymbolIcons::pixmap(const QString& name, qreal px, SymbolWeight weight, 
     return made;
 }
 
-void SymbolIcons::draw(QPainter& painter, const QPointF& centre, const QString& name, qreal px,
-                       SymbolWeight weight, const QColor& color)
+void SymbolIcons::draw(QPainter& painter, const QPointF& centre, const QString& name, qreal px, SymbolWeight weight,
+                       const QColor& color)
 {
     // The ratio of the device being painted, never the screen's: a render
     // into a 2× image asks for the 2× image.

@@ -290,8 +290,8 @@ void TightAttributedLabel::mousePressEvent(QMouseEvent* event)
 void TightAttributedLabel::keyPressEvent(QKeyEvent* event)
 {
     const QList<LinkRange> links = openableLinks();
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && focusedLink_ >= 0 &&
-        focusedLink_ < links.size()) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && focusedLink_ >= 0
+        && focusedLink_ < links.size()) {
         UrlOpener::open(links[focusedLink_].url);
         return;
     }

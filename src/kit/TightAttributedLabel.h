@@ -26,8 +26,18 @@ public:
     // The text sizes of the original platform; Linux has none, so callers
     // use `large`.
     enum class TextSize {
-        xSmall, small, medium, large, xLarge, xxLarge, xxxLarge,
-        accessibility1, accessibility2, accessibility3, accessibility4, accessibility5,
+        xSmall,
+        small,
+        medium,
+        large,
+        xLarge,
+        xxLarge,
+        xxxLarge,
+        accessibility1,
+        accessibility2,
+        accessibility3,
+        accessibility4,
+        accessibility5,
     };
 
     TightAttributedLabel(QString markdown, qreal lineHeightMultiple, qreal baseFontSize, QFont::Weight fontWeight,

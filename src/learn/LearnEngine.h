@@ -31,9 +31,9 @@ class WordListProvider;
 
 // What the engine is built with; each missing one is the app's own.
 struct LearnEngineServices {
-    UserDefaults* defaults = nullptr;   // Setting::standardStore(): the flags and the active profile
-    const Clock* clock = nullptr;       // Clock::system(): session start and keystroke times
-    DiagnosticLogger* logger = nullptr; // DiagnosticLogger::shared(): the live log
+    UserDefaults* defaults = nullptr;    // Setting::standardStore(): the flags and the active profile
+    const Clock* clock = nullptr;        // Clock::system(): session start and keystroke times
+    DiagnosticLogger* logger = nullptr;  // DiagnosticLogger::shared(): the live log
 };
 
 // The learn course of the active profile while the app runs: its progress,
@@ -59,29 +59,31 @@ class LearnEngine final : public QObject, public LearnEngineState, public LearnK
     Q_PROPERTY(tavlo::LearnProgress progress READ progress WRITE setProgress NOTIFY progressChanged)
     Q_PROPERTY(QString currentLanguage READ currentLanguage WRITE setCurrentLanguage NOTIFY currentLanguageChanged)
     Q_PROPERTY(QString currentLayoutId READ currentLayoutId WRITE setCurrentLayoutId NOTIFY currentLayoutIdChanged)
-    Q_PROPERTY(QSet<QString> unlockedLetters READ unlockedLetters WRITE setUnlockedLetters NOTIFY unlockedLettersChanged)
-    Q_PROPERTY(std::optional<QString> unlockMessage READ unlockMessage WRITE setUnlockMessage NOTIFY unlockMessageChanged)
-    Q_PROPERTY(std::optional<tavlo::LearnUnlockKind> lastUnlockKind READ lastUnlockKind WRITE setLastUnlockKind
-                   NOTIFY lastUnlockKindChanged)
-    Q_PROPERTY(std::optional<QString> weakLetterHint READ weakLetterHint WRITE setWeakLetterHint
-                   NOTIFY weakLetterHintChanged)
-    Q_PROPERTY(std::optional<QString> unlockProgressHint READ unlockProgressHint WRITE setUnlockProgressHint
-                   NOTIFY unlockProgressHintChanged)
+    Q_PROPERTY(
+        QSet<QString> unlockedLetters READ unlockedLetters WRITE setUnlockedLetters NOTIFY unlockedLettersChanged)
+    Q_PROPERTY(
+        std::optional<QString> unlockMessage READ unlockMessage WRITE setUnlockMessage NOTIFY unlockMessageChanged)
+    Q_PROPERTY(std::optional<tavlo::LearnUnlockKind> lastUnlockKind READ lastUnlockKind WRITE setLastUnlockKind NOTIFY
+                   lastUnlockKindChanged)
+    Q_PROPERTY(
+        std::optional<QString> weakLetterHint READ weakLetterHint WRITE setWeakLetterHint NOTIFY weakLetterHintChanged)
+    Q_PROPERTY(std::optional<QString> unlockProgressHint READ unlockProgressHint WRITE setUnlockProgressHint NOTIFY
+                   unlockProgressHintChanged)
     Q_PROPERTY(tavlo::SessionTracker session READ session WRITE setSession NOTIFY sessionChanged)
     Q_PROPERTY(std::optional<tavlo::LearnProgress> progressSnapshot READ progressSnapshot WRITE setProgressSnapshot
                    NOTIFY progressSnapshotChanged)
-    Q_PROPERTY(bool userSelectedRegularStage READ userSelectedRegularStage WRITE setUserSelectedRegularStage
-                   NOTIFY userSelectedRegularStageChanged)
-    Q_PROPERTY(bool isGraduationTestActive READ isGraduationTestActive WRITE setIsGraduationTestActive
-                   NOTIFY isGraduationTestActiveChanged)
-    Q_PROPERTY(std::optional<tavlo::FinalTestResult> lastFinalTestResult READ lastFinalTestResult
-                   WRITE setLastFinalTestResult NOTIFY lastFinalTestResultChanged)
-    Q_PROPERTY(std::optional<double> lastSessionStars READ lastSessionStars WRITE setLastSessionStars
-                   NOTIFY lastSessionStarsChanged)
-    Q_PROPERTY(std::optional<double> lastSessionEffectiveAccuracy READ lastSessionEffectiveAccuracy
-                   WRITE setLastSessionEffectiveAccuracy NOTIFY lastSessionEffectiveAccuracyChanged)
-    Q_PROPERTY(qint64 lastEvaluatedGroupIndex READ lastEvaluatedGroupIndex WRITE setLastEvaluatedGroupIndex
-                   NOTIFY lastEvaluatedGroupIndexChanged)
+    Q_PROPERTY(bool userSelectedRegularStage READ userSelectedRegularStage WRITE setUserSelectedRegularStage NOTIFY
+                   userSelectedRegularStageChanged)
+    Q_PROPERTY(bool isGraduationTestActive READ isGraduationTestActive WRITE setIsGraduationTestActive NOTIFY
+                   isGraduationTestActiveChanged)
+    Q_PROPERTY(std::optional<tavlo::FinalTestResult> lastFinalTestResult READ lastFinalTestResult WRITE
+                   setLastFinalTestResult NOTIFY lastFinalTestResultChanged)
+    Q_PROPERTY(std::optional<double> lastSessionStars READ lastSessionStars WRITE setLastSessionStars NOTIFY
+                   lastSessionStarsChanged)
+    Q_PROPERTY(std::optional<double> lastSessionEffectiveAccuracy READ lastSessionEffectiveAccuracy WRITE
+                   setLastSessionEffectiveAccuracy NOTIFY lastSessionEffectiveAccuracyChanged)
+    Q_PROPERTY(qint64 lastEvaluatedGroupIndex READ lastEvaluatedGroupIndex WRITE setLastEvaluatedGroupIndex NOTIFY
+                   lastEvaluatedGroupIndexChanged)
     Q_PROPERTY(tavlo::LearnSessionDelta sessionDelta READ sessionDelta WRITE setSessionDelta NOTIFY sessionDeltaChanged)
 
 public:
@@ -301,8 +303,7 @@ public:
     void syncAllBestFromDB(const QList<StageResults>& lists, bool clearMissing);
     // The final test's bests and graduation tiers from its results; a claim
     // of final-test progress without any result is reset (and logged).
-    static void reconcileFinalTestSlot(LanguageLearnProgress& track, const StageResults& results,
-                                       qint64 stageIndex);
+    static void reconcileFinalTestSlot(LanguageLearnProgress& track, const StageResults& results, qint64 stageIndex);
     // The stage's bests anew from its results; no results also clear its
     // last-session figures.
     static void applyStageResults(LanguageLearnProgress& track, qint64 stageIndex, const StageResults& results);

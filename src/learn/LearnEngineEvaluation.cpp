@@ -317,7 +317,8 @@ bool LearnEngine::unlockNextStage()
     }
 
     if (const std::optional<QString> name = Curriculum::phaseName(stage)) {
-        setUnlockMessage(localizedFormat(QStringLiteral("learn.unlock.phase"), QStringLiteral("%@ unlocked!"), {*name}));
+        setUnlockMessage(
+            localizedFormat(QStringLiteral("learn.unlock.phase"), QStringLiteral("%@ unlocked!"), {*name}));
         setLastUnlockKind(LearnUnlockKind::advancedPhase(*name));
         qCDebug(lcLearnEngine, "Unlocked phase %s", qUtf8Printable(*name));
     } else if (stage < Curriculum::letterGroups(currentLanguage_).size()) {
@@ -329,13 +330,13 @@ bool LearnEngine::unlockNextStage()
         qCDebug(lcLearnEngine, "Unlocked group %ld: %s", long(stage), qUtf8Printable(joined));
     }
 
-    DiagnosticRecorder::record(DiagCategory::unlock, QStringLiteral("group"),
-                               {{QStringLiteral("lang"), currentLanguage_},
-                                {QStringLiteral("layout"), currentLayoutId_},
-                                {QStringLiteral("group"),
-                                 change(QString::number(previousGroup), QString::number(stage))},
-                                {QStringLiteral("highest"), change(QString::number(highest), QString::number(stage))},
-                                {QStringLiteral("phase"), Curriculum::phaseId(stage)}});
+    DiagnosticRecorder::record(
+        DiagCategory::unlock, QStringLiteral("group"),
+        {{QStringLiteral("lang"), currentLanguage_},
+         {QStringLiteral("layout"), currentLayoutId_},
+         {QStringLiteral("group"), change(QString::number(previousGroup), QString::number(stage))},
+         {QStringLiteral("highest"), change(QString::number(highest), QString::number(stage))},
+         {QStringLiteral("phase"), Curriculum::phaseId(stage)}});
     LearnProgress::save(progress_);
     return true;
 }
@@ -351,8 +352,8 @@ void LearnEngine::updateUnlockProgressHint(bool accuracyMet, bool wpmMet)
         parts.append(localizedFormat(QStringLiteral("learn.progressHint.accuracy"), QStringLiteral("%lld%% accuracy"),
                                      {qint64(kAccuracyGoal)}));
     if (!wpmMet)
-        parts.append(localizedFormat(QStringLiteral("learn.progressHint.wpm"), QStringLiteral("%lld WPM"),
-                                     {kSpeedGoal}));
+        parts.append(
+            localizedFormat(QStringLiteral("learn.progressHint.wpm"), QStringLiteral("%lld WPM"), {kSpeedGoal}));
     setUnlockProgressHint(localizedFormat(QStringLiteral("learn.progressHint.full"),
                                           QStringLiteral("Need %@ to unlock next stage"),
                                           {parts.join(QStringLiteral(" + "))}));

@@ -139,8 +139,8 @@ void LearnEngine::recordKeystroke(const QString& expected, const QString& actual
     // Mastery keeps the case; the session counts letters in lower case.
     const QString key = text::nfc(expected);
     const QString lower = key.toLower();
-    const bool trackable = key == kSpace || text::isLetter(key) || text::isNumber(key) || text::isPunctuation(key)
-                           || text::isSymbol(key);
+    const bool trackable =
+        key == kSpace || text::isLetter(key) || text::isNumber(key) || text::isPunctuation(key) || text::isSymbol(key);
     if (!isCascade && text::isLetter(lower)) {
         SessionTracker::Counts& counts = tracker.letterStats[lower];
         ++counts.total;
@@ -232,8 +232,7 @@ bool LearnEngine::isTargetKeyAt(qint64 stage, const QString& character) const
 
 std::optional<double> LearnEngine::blendedAccuracy(double overall) const
 {
-    if (groupIndex_ < Curriculum::capitalsStage || groupIndex_ > Curriculum::numbersStage
-        || session_.targetCount <= 0)
+    if (groupIndex_ < Curriculum::capitalsStage || groupIndex_ > Curriculum::numbersStage || session_.targetCount <= 0)
         return std::nullopt;
     const double targetAccuracy = double(session_.targetCorrect) / double(session_.targetCount) * 100;
     return (overall + targetAccuracy) * 0.5;

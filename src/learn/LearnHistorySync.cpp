@@ -48,11 +48,10 @@ void syncLearnTrackWithHistory(LearnEngine& engine, const SessionStore& store, c
                                const QString& layoutId, LearnHistoryRead what,
                                std::function<void(LearnHistoryOutcome)> done, WorkRunner executor)
 {
-    const JobRunner runner = executor ? JobRunner::of(std::move(executor))
-                                      : JobRunner([](TaskPriority, std::function<void()> work) {
-                                            DatabaseQueue::async(std::move(work),
-                                                                 DatabaseQueue::Priority::userInteractive);
-                                        });
+    const JobRunner runner =
+        executor ? JobRunner::of(std::move(executor)) : JobRunner([](TaskPriority, std::function<void()> work) {
+            DatabaseQueue::async(std::move(work), DatabaseQueue::Priority::userInteractive);
+        });
     const SessionStore* source = &store;
     const QString profileId = store.profileId();
     // The read holds a reader of its own: the store goes with its

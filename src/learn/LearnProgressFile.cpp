@@ -144,8 +144,8 @@ GraduationState GraduationState::decode(const QJsonValue& value, const QString& 
 
     // Older files graded three missions; all three passed counts as a passed
     // final test. Perfect is never derived from them.
-    if (!s.finalTest.passed && s.words && s.punctuationCaps && s.numbers && s.words->passed
-        && s.punctuationCaps->passed && s.numbers->passed) {
+    if (!s.finalTest.passed && s.words && s.punctuationCaps && s.numbers && s.words->passed && s.punctuationCaps->passed
+        && s.numbers->passed) {
         s.finalTest.passed = true;
         s.finalTest.bestWpm = std::max({s.words->bestWpm, s.punctuationCaps->bestWpm, s.numbers->bestWpm});
         s.finalTest.bestAccuracy =
@@ -241,7 +241,8 @@ void keepMapWithinDomain(QMap<QString, Mastery>& map, const QString& path, QStri
     for (auto it = map.begin(); it != map.end(); ++it) {
         for (const QString& outside : it->keepWithinDomain()) {
             if (unreadable)
-                unreadable->append(QStringLiteral("%1: %2 is outside its domain").arg(entryPath(path, it.key()), outside));
+                unreadable->append(
+                    QStringLiteral("%1: %2 is outside its domain").arg(entryPath(path, it.key()), outside));
         }
     }
 }
@@ -278,7 +279,8 @@ std::optional<LearnProgress> LearnProgress::decode(const QByteArray& bytes, QStr
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
         if (error)
-            *error = QStringLiteral("Invalid JSON at offset %1: %2").arg(parseError.offset).arg(parseError.errorString());
+            *error =
+                QStringLiteral("Invalid JSON at offset %1: %2").arg(parseError.offset).arg(parseError.errorString());
         return std::nullopt;
     }
     if (!document.isObject()) {
@@ -340,7 +342,8 @@ std::optional<QByteArray> LearnProgress::encode(const LearnProgress& p, QString*
             tracks.insert(it.key(), it.value().encode(QStringLiteral("languageProgress[%1]").arg(it.key())));
         const QJsonObject o{
             {QStringLiteral("version"), p.version},
-            {QStringLiteral("languageVersions"), encodeMap(p.languageVersions, QStringLiteral("languageVersions"), writeInteger)},
+            {QStringLiteral("languageVersions"),
+             encodeMap(p.languageVersions, QStringLiteral("languageVersions"), writeInteger)},
             {QStringLiteral("phaseCount"), p.phaseCount},
             {QStringLiteral("languageProgress"), tracks},
         };

@@ -327,7 +327,8 @@ void LearnProgress::realignTrackKeys(LearnProgress& progress)
         QString key = it.key();
         const QStringList parts = key.split(QLatin1Char('|'));
         if (parts.size() == 2)
-            key = languageRenames.value(parts[0], parts[0]) + QLatin1Char('|') + layoutRenames.value(parts[1], parts[1]);
+            key =
+                languageRenames.value(parts[0], parts[0]) + QLatin1Char('|') + layoutRenames.value(parts[1], parts[1]);
         const auto existing = rekeyed.constFind(key);
         if (existing == rekeyed.constEnd() || it->highestUnlockedGroup > existing->highestUnlockedGroup)
             rekeyed.insert(key, it.value());

@@ -51,8 +51,8 @@ QString LearnTextGenerator::drawPracticeDrillWords(const QString& chunk, const W
 {
     std::lock_guard lock(generatorLock_);
     const std::optional<WordSet> set = provider.wordSet(wordSetId);
-    if (!set || WordListProvider::isQuotesSet(*set) || WordListProvider::isMisspelledSet(*set)
-        || drillLetters.isEmpty() || set->words.isEmpty())
+    if (!set || WordListProvider::isQuotesSet(*set) || WordListProvider::isMisspelledSet(*set) || drillLetters.isEmpty()
+        || set->words.isEmpty())
         return chunk;
 
     if (!smartDrillCache_ || smartDrillCache_->wordSetId != wordSetId || smartDrillCache_->letters != drillLetters) {
@@ -97,8 +97,8 @@ QString LearnTextGenerator::drawPracticeDrillWords(const QString& chunk, const W
         if (previousPlaced && previousPlaced->first == place - 1)
             avoid.insert(previousPlaced->second);
         const QString drawn = bag.drawAvoiding(avoid, random).value_or(drillWords.first());
-        const QString written = startsWithCapital(split.core) ? text::withUpperFirstCharacter(drawn, languageCode)
-                                                              : drawn;
+        const QString written =
+            startsWithCapital(split.core) ? text::withUpperFirstCharacter(drawn, languageCode) : drawn;
         tokens[place] = split.leading + written + split.trailing;
         previousPlaced = {place, drawn};
 
@@ -138,8 +138,8 @@ LearnTextGenerator::PunctuationSplit LearnTextGenerator::splitPunctuation(const 
 const QSet<QString>& LearnTextGenerator::wrapPunctuation()
 {
     static const QSet<QString> marks{
-        QStringLiteral(","), QStringLiteral("."), QStringLiteral("!"), QStringLiteral("?"),
-        QStringLiteral(":"), QStringLiteral(";"), QStringLiteral("\""), QStringLiteral("'"),
+        QStringLiteral(","), QStringLiteral("."), QStringLiteral("!"),      QStringLiteral("?"),
+        QStringLiteral(":"), QStringLiteral(";"), QStringLiteral("\""),     QStringLiteral("'"),
         QStringLiteral("("), QStringLiteral(")"), QStringLiteral("\u00A1"), QStringLiteral("\u00BF"),
     };
     return marks;

@@ -98,8 +98,8 @@ LearnResultsContext LearnEngine::makeResultsContext() const
     context.stageLabel = localizedFormat(QStringLiteral("learn.results.stageLabel"),
                                          QStringLiteral("Stage %lld of %lld"), {stage + 1, kStageCount});
     const std::optional<QStringList> keyLabels = Curriculum::phaseKeyLabels(stage, currentLanguage_);
-    context.stageNewLetters = keyLabels && !keyLabels->isEmpty() ? *keyLabels
-                                                                 : Curriculum::groupLetters(stage, currentLanguage_);
+    context.stageNewLetters =
+        keyLabels && !keyLabels->isEmpty() ? *keyLabels : Curriculum::groupLetters(stage, currentLanguage_);
     context.stageDrillLetters = sessionDrillLetters();
     context.drillNextWithAccuracy = resultsDrillNext();
     return context;

@@ -120,8 +120,8 @@ private:
 LearnTextGenerator::LearnTextGenerator(LearnEngineState& state) : state_(state) {}
 
 QString LearnTextGenerator::generateLearnText(WordListProvider& provider, const QString& language,
-                                              const CharacterResolver* resolver,
-                                              const LearnGenerationContext& context, Random& random)
+                                              const CharacterResolver* resolver, const LearnGenerationContext& context,
+                                              Random& random)
 {
     std::lock_guard lock(generatorLock_);
     if (context.isGraduationTest || context.isAdvancedPhase) {

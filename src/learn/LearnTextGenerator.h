@@ -60,7 +60,7 @@ public:
     struct SmartDrillCache {
         QString wordSetId;
         QSet<QString> letters;
-        QStringList words;  // the set's words holding a drill letter, as written, in set order
+        QStringList words;             // the set's words holding a drill letter, as written, in set order
         qsizetype differentWords = 0;  // of `words`, told apart by their lower-case forms
         friend bool operator==(const SmartDrillCache&, const SmartDrillCache&) = default;
     };
@@ -101,9 +101,8 @@ public:
     // layout cannot type are dropped first and the finished text goes
     // through CharacterResolver::filterTypeableWords (null: no layout known).
     // Never fails; the text may be empty after the filter. Any thread.
-    QString generateLearnText(WordListProvider& provider, const QString& language,
-                              const CharacterResolver* resolver, const LearnGenerationContext& context,
-                              Random& random = Random::system());
+    QString generateLearnText(WordListProvider& provider, const QString& language, const CharacterResolver* resolver,
+                              const LearnGenerationContext& context, Random& random = Random::system());
 
     // Empties every word cache of learn text: the matching words, the
     // recent words and the cached pool. The Smart Drill fields stay.
@@ -184,8 +183,8 @@ public:
     // The same over one catalog taken by the caller; the words come from
     // the provider, read only for the sets the cascade reaches.
     static QStringList buildWordPool(const WordListProvider& provider, const WordListProvider::Snapshot& sets,
-                                     const QString& language, qint64 stageIndex,
-                                     const QSet<QString>& unlockedLetters, const QSet<QString>& groupLetters);
+                                     const QString& language, qint64 stageIndex, const QSet<QString>& unlockedLetters,
+                                     const QSet<QString>& groupLetters);
 
     // Exactly `count` words (clamped to 1 … 1,000) joined by single spaces:
     // the matching words of `pool`, weighted towards the front of the pool,
@@ -240,15 +239,15 @@ private:
     // is drawn every few seconds from the same words), never by hashing the
     // word again for every chunk.
     struct WordFacts {
-        qsizetype length = 0;         // characters as written
+        qsizetype length = 0;  // characters as written
         QString lowerForm;
         QStringList lowerCharacters;  // characters of the lower-case form
         static WordFacts of(const QString& word);
         bool contains(const QString& letter) const;
         bool containsAny(const QStringList& letters) const;
     };
-    static WordWeights weigh(const QStringList& words, const QList<WordFacts>& facts,
-                             const QSet<QString>& weakLetters, const QSet<QString>& watchLetters);
+    static WordWeights weigh(const QStringList& words, const QList<WordFacts>& facts, const QSet<QString>& weakLetters,
+                             const QSet<QString>& watchLetters);
     // composeDrillText with the number of different words in `weighted`
     // known (the matching words keep it).
     QString compose(const QList<WeightedWord>& weighted, qsizetype differentWeighted, const QList<WeightedWord>& focus,

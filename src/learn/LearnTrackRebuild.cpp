@@ -87,18 +87,17 @@ void LearnEngine::rebuildLearnTrackFromFold(LearnTrackFold fold)
 
     qCInfo(lcLearnEngine, "rebuildLearnTrackFromSessions: %ld sessions, maxGroup=%ld, letterStats=%ld, bigramStats=%ld",
            long(fold.sessions), long(maxGroup), long(track.letterStats.size()), long(track.bigramStats.size()));
-    DiagnosticRecorder::record(
-        DiagCategory::db, QStringLiteral("rebuild"),
-        {{QStringLiteral("lang"), currentLanguage_},
-         {QStringLiteral("layout"), currentLayoutId_},
-         {QStringLiteral("sessions"), QString::number(fold.sessions)},
-         {QStringLiteral("highest"),
-          change(QString::number(old.highestUnlockedGroup), QString::number(track.highestUnlockedGroup))},
-         {QStringLiteral("curGroup"),
-          change(QString::number(old.currentGroupIndex), QString::number(track.currentGroupIndex))},
-         {QStringLiteral("letterStats"), QString::number(track.letterStats.size())},
-         {QStringLiteral("bigram"), QString::number(track.bigramStats.size())},
-         {QStringLiteral("graduated"), flag(track.graduation && track.graduation->completed)}});
+    DiagnosticRecorder::record(DiagCategory::db, QStringLiteral("rebuild"),
+                               {{QStringLiteral("lang"), currentLanguage_},
+                                {QStringLiteral("layout"), currentLayoutId_},
+                                {QStringLiteral("sessions"), QString::number(fold.sessions)},
+                                {QStringLiteral("highest"), change(QString::number(old.highestUnlockedGroup),
+                                                                   QString::number(track.highestUnlockedGroup))},
+                                {QStringLiteral("curGroup"), change(QString::number(old.currentGroupIndex),
+                                                                    QString::number(track.currentGroupIndex))},
+                                {QStringLiteral("letterStats"), QString::number(track.letterStats.size())},
+                                {QStringLiteral("bigram"), QString::number(track.bigramStats.size())},
+                                {QStringLiteral("graduated"), flag(track.graduation && track.graduation->completed)}});
 }
 
 void LearnEngine::rebuildLearnTrackFromSessions(const QList<RebuildSession>& rows)
@@ -210,8 +209,9 @@ void LearnEngine::reconcileFinalTestSlot(LanguageLearnProgress& track, const Sta
     }
 
     const GraduationMission* mission = track.graduation ? &track.graduation->finalTest : nullptr;
-    const bool claims = track.bestWpm.value(key, 0) > 0 || track.bestStars.contains(key)
-                        || (mission && (mission->passed || mission->honors || mission->perfect || mission->bestWpm > 0));
+    const bool claims =
+        track.bestWpm.value(key, 0) > 0 || track.bestStars.contains(key)
+        || (mission && (mission->passed || mission->honors || mission->perfect || mission->bestWpm > 0));
     if (!claims)
         return;
     qCCritical(lcLearnEngine,

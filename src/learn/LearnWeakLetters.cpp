@@ -114,7 +114,8 @@ LetterMastery LearnTextGenerator::practiceMastery(const QString& trackKey, const
     }
     const auto& tracks = state_.progress().languageProgress;
     if (const auto track = tracks.constFind(trackKey); track != tracks.cend()) {
-        if (const auto record = track->practiceLetterStats.constFind(letter); record != track->practiceLetterStats.cend())
+        if (const auto record = track->practiceLetterStats.constFind(letter);
+            record != track->practiceLetterStats.cend())
             return *record;
     }
     return LetterMastery{};

@@ -26,10 +26,13 @@ struct StagePlan {
 StagePlan planFor(qint64 stageIndex)
 {
     static const QStringList fromTop200{QStringLiteral("200"), QStringLiteral("1k"), QStringLiteral("5k"),
-                                       QStringLiteral("10k"), QStringLiteral("50k")};
+                                        QStringLiteral("10k"), QStringLiteral("50k")};
     static const QStringList fromTop1k = fromTop200.mid(1);
     const qint64 stage = std::max<qint64>(stageIndex, 0);
-    return {stage <= 5 ? fromTop200 : fromTop1k, stage <= 3 ? 100 : stage <= 6 ? 200 : 400,
+    return {stage <= 5 ? fromTop200 : fromTop1k,
+            stage <= 3   ? 100
+            : stage <= 6 ? 200
+                         : 400,
             LearnTextGenerator::maxWordLengthByGroup(stage), stage < 5};
 }
 
@@ -70,8 +73,9 @@ public:
             if (seen_.contains(lower))
                 continue;
             const QStringList characters = text::graphemes(lower);
-            if (starved && !std::any_of(characters.begin(), characters.end(),
-                                        [&](const QString& c) { return starved->contains(c); })) {
+            if (starved && !std::any_of(characters.begin(), characters.end(), [&](const QString& c) {
+                    return starved->contains(c);
+                })) {
                 seen_.insert(lower);
                 continue;
             }
@@ -125,10 +129,9 @@ QStringList LearnTextGenerator::buildWordPool(const WordListProvider& provider, 
     return buildWordPool(provider, *provider.snapshot(), language, stageIndex, unlockedLetters, groupLetters);
 }
 
-QStringList LearnTextGenerator::buildWordPool(const WordListProvider& provider,
-                                              const WordListProvider::Snapshot& sets, const QString& language,
-                                              qint64 stageIndex, const QSet<QString>& unlockedLetters,
-                                              const QSet<QString>& groupLetters)
+QStringList LearnTextGenerator::buildWordPool(const WordListProvider& provider, const WordListProvider::Snapshot& sets,
+                                              const QString& language, qint64 stageIndex,
+                                              const QSet<QString>& unlockedLetters, const QSet<QString>& groupLetters)
 {
     const StagePlan plan = planFor(stageIndex);
     PoolBuilder builder(language, plan, unlockedLetters, groupLetters);

@@ -74,54 +74,53 @@ UnlockPresentation UnlockPresentation::of(const std::optional<LearnUnlockKind>& 
 
 QString UnlockPresentation::headline() const
 {
-    return std::visit(
-        Overloaded{
-            [](const Stage& s) {
-                return localizedFormat(QStringLiteral("learn.unlock.stage.headline"),
-                                       QStringLiteral("Stage %lld Unlocked!"), {s.number});
-            },
-            [](const Letters&) {
-                return localized(QStringLiteral("learn.unlock.letters.headline"),
-                                 QStringLiteral("New Letters Unlocked!"));
-            },
-            [](const Phase& p) {
-                return localizedFormat(QStringLiteral("learn.unlock.phase.headline"), QStringLiteral("%@ Unlocked!"),
-                                       {p.name});
-            },
-            [](const Generic&) {
-                return localized(QStringLiteral("learn.unlock.generic.headline"), QStringLiteral("Next Stage Unlocked!"));
-            },
-            [](const FinalTest&) {
-                return localized(QStringLiteral("learn.unlock.finalTest.headline"),
-                                 QStringLiteral("Final Test Unlocked!"));
-            },
-        },
-        value_);
+    return std::visit(Overloaded{
+                          [](const Stage& s) {
+                              return localizedFormat(QStringLiteral("learn.unlock.stage.headline"),
+                                                     QStringLiteral("Stage %lld Unlocked!"), {s.number});
+                          },
+                          [](const Letters&) {
+                              return localized(QStringLiteral("learn.unlock.letters.headline"),
+                                               QStringLiteral("New Letters Unlocked!"));
+                          },
+                          [](const Phase& p) {
+                              return localizedFormat(QStringLiteral("learn.unlock.phase.headline"),
+                                                     QStringLiteral("%@ Unlocked!"), {p.name});
+                          },
+                          [](const Generic&) {
+                              return localized(QStringLiteral("learn.unlock.generic.headline"),
+                                               QStringLiteral("Next Stage Unlocked!"));
+                          },
+                          [](const FinalTest&) {
+                              return localized(QStringLiteral("learn.unlock.finalTest.headline"),
+                                               QStringLiteral("Final Test Unlocked!"));
+                          },
+                      },
+                      value_);
 }
 
 QString UnlockPresentation::subtitle() const
 {
-    return std::visit(
-        Overloaded{
-            [](const Stage&) { return QString(); },
-            [](const Letters& l) {
-                if (!l.list || l.list->isEmpty())
-                    return localized(QStringLiteral("learn.unlock.letters.subtitle"),
-                                     QStringLiteral("New letters will be added"));
-                return localizedFormat(QStringLiteral("learn.unlock.letters.subtitleWithList"),
-                                       QStringLiteral("New letters will be added — %@"), {*l.list});
-            },
-            [](const Phase& p) {
-                return localizedFormat(QStringLiteral("learn.unlock.phase.subtitle"),
-                                       QStringLiteral("%@ will be mixed in next"), {p.name});
-            },
-            [](const Generic& g) { return withoutOuterExclamations(g.message); },
-            [](const FinalTest&) {
-                return localized(QStringLiteral("learn.unlock.finalTest.subtitle"),
-                                 QStringLiteral("Final test is ready — show what you've learned"));
-            },
-        },
-        value_);
+    return std::visit(Overloaded{
+                          [](const Stage&) { return QString(); },
+                          [](const Letters& l) {
+                              if (!l.list || l.list->isEmpty())
+                                  return localized(QStringLiteral("learn.unlock.letters.subtitle"),
+                                                   QStringLiteral("New letters will be added"));
+                              return localizedFormat(QStringLiteral("learn.unlock.letters.subtitleWithList"),
+                                                     QStringLiteral("New letters will be added — %@"), {*l.list});
+                          },
+                          [](const Phase& p) {
+                              return localizedFormat(QStringLiteral("learn.unlock.phase.subtitle"),
+                                                     QStringLiteral("%@ will be mixed in next"), {p.name});
+                          },
+                          [](const Generic& g) { return withoutOuterExclamations(g.message); },
+                          [](const FinalTest&) {
+                              return localized(QStringLiteral("learn.unlock.finalTest.subtitle"),
+                                               QStringLiteral("Final test is ready — show what you've learned"));
+                          },
+                      },
+                      value_);
 }
 
 QString UnlockPresentation::accessibilityAnnouncement(const QString& message) const

@@ -23,7 +23,7 @@ struct UnlockCelebration {
     std::optional<LearnUnlockKind> unlockKind;
     // Stage index + 1 of an opened letter group; none for an advanced phase.
     std::optional<qint64> unlockedStageNumber;
-    QStringList newLetters;  // the key labels of the opened stage
+    QStringList newLetters;   // the key labels of the opened stage
     QSet<QString> focusKeys;  // the characters the opened stage drills
     QSet<QString> priorKeys;  // those of every earlier stage, less the focus keys
     KeyboardLayoutDefinition layout;
@@ -61,9 +61,12 @@ public:
     using Value = std::variant<Stage, Letters, Phase, Generic, FinalTest>;
 
     template <typename Case>
-        requires(std::is_same_v<Case, Stage> || std::is_same_v<Case, Letters> || std::is_same_v<Case, Phase>
-                 || std::is_same_v<Case, Generic> || std::is_same_v<Case, FinalTest>)
-    UnlockPresentation(Case value) : value_(std::move(value))
+    requires(
+        std::is_same_v<
+            Case,
+            Stage> || std::is_same_v<Case, Letters> || std::is_same_v<Case, Phase> || std::is_same_v<Case, Generic> || std::is_same_v<Case, FinalTest>)
+        UnlockPresentation(Case value)
+        : value_(std::move(value))
     {
     }
 

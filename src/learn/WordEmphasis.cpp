@@ -12,9 +12,8 @@ namespace {
 
 bool isCJKScalar(char32_t c)
 {
-    return (c >= 0x3040 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x4DBF)
-        || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF)
-        || (c >= 0xF900 && c <= 0xFAFF);
+    return (c >= 0x3040 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF)
+           || (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF);
 }
 
 bool isWordCharacter(const QString& character)
@@ -49,8 +48,7 @@ QList<bool> marks(const QStringList& characters, int minimumLength, double stren
         }
         const qsizetype length = i - start;
         if (hasLetter && !hasCJK && length >= minimumLength) {
-            const int lead = leadCount(static_cast<int>(std::min<qsizetype>(length, INT_MAX)),
-                                       strength);
+            const int lead = leadCount(static_cast<int>(std::min<qsizetype>(length, INT_MAX)), strength);
             std::fill_n(result.begin() + start, lead, true);
         }
     }

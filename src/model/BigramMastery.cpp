@@ -28,7 +28,8 @@ QJsonObject BigramMastery::encode(const QString& path) const
     return QJsonObject{
         {QStringLiteral("correct"), correct},
         {QStringLiteral("total"), total},
-        {QStringLiteral("avgTransitionMs"), json::real(avgTransitionMs, json::join(path, QStringLiteral("avgTransitionMs")))},
+        {QStringLiteral("avgTransitionMs"),
+         json::real(avgTransitionMs, json::join(path, QStringLiteral("avgTransitionMs")))},
     };
 }
 

@@ -30,7 +30,6 @@ constexpr AdvancedId kAdvancedIds[] = {
 
 const QString kLetterGroupPrefix = QStringLiteral("letter_g");
 
-
 }  // namespace
 
 CurriculumPhase CurriculumPhase::letterGroup(qint64 group)
@@ -123,8 +122,10 @@ struct GroupRow {
 constexpr GroupRow kLetterGroups[] = {
     {"en", {"e t n o", "a h", "s i", "r l", "d u", "c m", "w y", "f p", "g k", "b v", "j x q z"}},
     {"es", {"e a o l", "s n", "i d", "r c", "t u", "m p ñ", "b g á", "v y ó", "q h í", "f z é ú ü", "j x w k"}},
-    {"pt", {"a o s n", "e i", "r d", "m t", "c l", "u p", "g v í á ú", "b f ô ê â", "h q ó ç õ", "z j ã é à", "x y w k"}},
-    {"fr", {"a i s n", "e t", "r u", "l o", "d c", "m p é ë", "v q â à", "f b ç ê", "g h î ô", "j x è û ù", "y z w k ï"}},
+    {"pt",
+     {"a o s n", "e i", "r d", "m t", "c l", "u p", "g v í á ú", "b f ô ê â", "h q ó ç õ", "z j ã é à", "x y w k"}},
+    {"fr",
+     {"a i s n", "e t", "r u", "l o", "d c", "m p é ë", "v q â à", "f b ç ê", "g h î ô", "j x è û ù", "y z w k ï"}},
     {"de", {"e i n s", "a h", "r u", "t d", "l c", "g m", "o b ß", "w f ä", "k z ö", "v p ü", "j y q x"}},
     {"nl", {"e n i t", "a r", "s l", "o d", "h g", "k m", "v w", "u b", "j p", "z f", "c x y q"}},
     {"sv", {"e a n i", "r t", "s l", "d o", "m g", "k h", "f v ä", "u p", "b c ö", "j y å", "x z w q"}},
@@ -134,8 +135,12 @@ constexpr GroupRow kLetterGroups[] = {
     {"it", {"e a l i", "n o", "r t", "s c", "d u", "p m", "g v è à", "b f ì ò", "z h ù é", "q j", "k w x y"}},
     {"gr", {"α ε ο ν", "τ ι", "σ ς η", "ρ π", "κ υ", "μ ω ά", "λ δ ί", "γ θ έ ό", "χ φ ύ ή", "β ζ ώ ϊ ϋ", "ξ ψ ΐ"}},
     {"tr", {"a e n l", "k r ı", "d i", "o m", "u t", "s b ş", "y v ü", "g z ğ", "h c ç", "p f ö", "j w x q"}},
-    {"cs", {"e a n o", "t l", "s i", "r v", "d k", "p m g f", "c u á é ú", "h j í ě ť", "z y ř ů ň", "b š č ž ď", "w x q ý ó"}},
-    {"sk", {"o a n r", "e i", "s v y", "t k b", "l d", "p m g f", "c u á é ä", "h z í ľ ň", "j š č ž ĺ", "ú ť ô ď ŕ", "x w q ý ó"}},
+    {"cs",
+     {"e a n o", "t l", "s i", "r v", "d k", "p m g f", "c u á é ú", "h j í ě ť", "z y ř ů ň", "b š č ž ď",
+      "w x q ý ó"}},
+    {"sk",
+     {"o a n r", "e i", "s v y", "t k b", "l d", "p m g f", "c u á é ä", "h z í ľ ň", "j š č ž ĺ", "ú ť ô ď ŕ",
+      "x w q ý ó"}},
     {"hu", {"e a n l", "s t", "k z", "r i", "o g", "m y", "b v á é", "d h í ú", "j f ö ó ű", "p c ü ő", "u x w q"}},
     {"ro", {"a i l c", "e t", "u r", "n o", "s d ă", "p m", "v g ț", "z b ș", "f h î", "k j â", "x y w q"}},
     {"bg", {"а и н т", "о е р", "с в у", "д л я", "м з й", "к ъ п", "б ч ж", "г х", "ц ш", "щ ю", "ь ф"}},
@@ -256,13 +261,12 @@ const QHash<QString, QSet<QString>>& vowelTable()
 const QMap<QString, qint64>& versions()
 {
     static const QMap<QString, qint64> table{
-        {QStringLiteral("en"), 15}, {QStringLiteral("de"), 16}, {QStringLiteral("fr"), 17},
-        {QStringLiteral("es"), 17}, {QStringLiteral("pt"), 17}, {QStringLiteral("it"), 17},
-        {QStringLiteral("nl"), 17}, {QStringLiteral("sv"), 16}, {QStringLiteral("no"), 17},
-        {QStringLiteral("da"), 16}, {QStringLiteral("fi"), 15}, {QStringLiteral("tr"), 16},
-        {QStringLiteral("ro"), 15}, {QStringLiteral("cs"), 18}, {QStringLiteral("sk"), 17},
-        {QStringLiteral("hu"), 16}, {QStringLiteral("pl"), 18}, {QStringLiteral("gr"), 18},
-        {QStringLiteral("ru"), 17}, {QStringLiteral("ua"), 15}, {QStringLiteral("bg"), 16},
+        {QStringLiteral("en"), 15}, {QStringLiteral("de"), 16}, {QStringLiteral("fr"), 17}, {QStringLiteral("es"), 17},
+        {QStringLiteral("pt"), 17}, {QStringLiteral("it"), 17}, {QStringLiteral("nl"), 17}, {QStringLiteral("sv"), 16},
+        {QStringLiteral("no"), 17}, {QStringLiteral("da"), 16}, {QStringLiteral("fi"), 15}, {QStringLiteral("tr"), 16},
+        {QStringLiteral("ro"), 15}, {QStringLiteral("cs"), 18}, {QStringLiteral("sk"), 17}, {QStringLiteral("hu"), 16},
+        {QStringLiteral("pl"), 18}, {QStringLiteral("gr"), 18}, {QStringLiteral("ru"), 17}, {QStringLiteral("ua"), 15},
+        {QStringLiteral("bg"), 16},
     };
     return table;
 }

@@ -30,8 +30,8 @@ public:
     QString id() const;
 
     Variant variant() const { return variant_; }
-    qint64 group() const { return group_; }            // letterGroup only
-    AdvancedKind kind() const { return kind_; }        // advanced only
+    qint64 group() const { return group_; }              // letterGroup only
+    AdvancedKind kind() const { return kind_; }          // advanced only
     const QString& otherId() const { return otherId_; }  // other only
 
     bool operator==(const CurriculumPhase& other) const;

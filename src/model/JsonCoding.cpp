@@ -59,8 +59,7 @@ std::optional<qint64> integerIf(const QJsonValue& value)
         return v.toLongLong();
     const double d = value.toDouble();
     // 2^63 itself does not fit; every double below it that is whole does.
-    if (!std::isfinite(d) || d != std::floor(d) || d < -9223372036854775808.0
-        || d >= 9223372036854775808.0)
+    if (!std::isfinite(d) || d != std::floor(d) || d < -9223372036854775808.0 || d >= 9223372036854775808.0)
         return std::nullopt;
     return static_cast<qint64>(d);
 }
@@ -122,8 +121,7 @@ bool readOptionalString(const QJsonObject& object, const QString& key, std::opti
     return true;
 }
 
-bool readOptionalDate(const QJsonObject& object, const QString& key, DateForm form,
-                      std::optional<QDateTime>& out)
+bool readOptionalDate(const QJsonObject& object, const QString& key, DateForm form, std::optional<QDateTime>& out)
 {
     const QJsonValue v = object.value(key);
     if (v.isUndefined() || v.isNull()) {

@@ -36,7 +36,6 @@ bool readString(const QJsonObject& object, const QString& key, QString& out);
 bool readInteger(const QJsonObject& object, const QString& key, qint64& out);
 bool readDate(const QJsonObject& object, const QString& key, DateForm form, QDateTime& out);
 bool readOptionalString(const QJsonObject& object, const QString& key, std::optional<QString>& out);
-bool readOptionalDate(const QJsonObject& object, const QString& key, DateForm form,
-                      std::optional<QDateTime>& out);
+bool readOptionalDate(const QJsonObject& object, const QString& key, DateForm form, std::optional<QDateTime>& out);
 
 }  // namespace tavlo::json

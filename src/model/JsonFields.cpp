@@ -110,8 +110,8 @@ QString element(const QString& path, const QString& key)
 QJsonValue real(double value, const QString& path)
 {
     if (!std::isfinite(value))
-        throw EncodeError{QStringLiteral("Invalid number at '%1': %2 cannot be encoded in JSON")
-                              .arg(path, QString::number(value))};
+        throw EncodeError{
+            QStringLiteral("Invalid number at '%1': %2 cannot be encoded in JSON").arg(path, QString::number(value))};
     return QJsonValue(value);
 }
 

@@ -59,13 +59,17 @@ QString element(const QString& path, qsizetype index);
 QString element(const QString& path, const QString& key);
 
 template <typename T>
-struct IsList : std::false_type {};
+struct IsList : std::false_type {
+};
 template <typename U>
-struct IsList<QList<U>> : std::true_type {};
+struct IsList<QList<U>> : std::true_type {
+};
 template <typename T>
-struct IsTextMap : std::false_type {};
+struct IsTextMap : std::false_type {
+};
 template <typename U>
-struct IsTextMap<QMap<QString, U>> : std::true_type {};
+struct IsTextMap<QMap<QString, U>> : std::true_type {
+};
 
 // Typed values of the shared records, nested lists and text-keyed maps
 // included: integers, finite reals, booleans, texts, dates in `form`, and

@@ -18,9 +18,11 @@ enum class Presence {
 };
 
 template <typename T>
-struct IsOptional : std::false_type {};
+struct IsOptional : std::false_type {
+};
 template <typename U>
-struct IsOptional<std::optional<U>> : std::true_type {};
+struct IsOptional<std::optional<U>> : std::true_type {
+};
 
 // One key. A std::optional member is always optional: left out when empty,
 // absent when missing or null; `presence` applies to the others.
@@ -81,8 +83,8 @@ std::optional<Record> decodeRecord(const QJsonObject& object, DateForm form,
                     using Value = std::decay_t<decltype(value)>;
                     const auto present = field(object, key);
                     if constexpr (IsOptional<Value>::value) {
-                        value = present ? Value(decodeAs<typename Value::value_type>(*present, key, form))
-                                        : std::nullopt;
+                        value =
+                            present ? Value(decodeAs<typename Value::value_type>(*present, key, form)) : std::nullopt;
                     } else if (!present && one.presence == Presence::defaulted) {
                         value = Value{};
                     } else {

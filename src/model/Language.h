@@ -13,7 +13,27 @@ namespace tavlo {
 class Language {
 public:
     enum Case {
-        en, es, pt, fr, de, nl, sv, no, da, fi, it, gr, tr, cs, sk, hu, ro, bg, pl, ua, ru,
+        en,
+        es,
+        pt,
+        fr,
+        de,
+        nl,
+        sv,
+        no,
+        da,
+        fi,
+        it,
+        gr,
+        tr,
+        cs,
+        sk,
+        hu,
+        ro,
+        bg,
+        pl,
+        ua,
+        ru,
     };
 
     struct RegionGroup {
@@ -49,8 +69,7 @@ public:
     static const QList<BigramWeight>& commonBigrams(const QString& languageCode);
     // The pairs of commonBigrams whose every character (grapheme, compared in
     // NFC) is in `characters`, in the list's order.
-    static QList<BigramWeight> availableBigrams(const QSet<QString>& characters,
-                                                const QString& languageCode);
+    static QList<BigramWeight> availableBigrams(const QSet<QString>& characters, const QString& languageCode);
 
 private:
     Case case_;

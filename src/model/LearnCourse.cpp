@@ -85,7 +85,8 @@ QStringList keepFiguresWithin(LanguageLearnProgress& track)
     for (auto it = track.lastSessionCorrect.begin(); it != track.lastSessionCorrect.end(); ++it) {
         const auto typed = track.lastSessionTyped.constFind(it.key());
         if (typed != track.lastSessionTyped.cend() && it.value() > *typed) {
-            outside << QStringLiteral("lastSessionCorrect %1 %2 above typed %3").arg(it.key()).arg(it.value()).arg(*typed);
+            outside
+                << QStringLiteral("lastSessionCorrect %1 %2 above typed %3").arg(it.key()).arg(it.value()).arg(*typed);
             it.value() = *typed;
         }
     }

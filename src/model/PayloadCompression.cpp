@@ -40,8 +40,7 @@ QByteArray tavloDecompressed(const QByteArray& data)
 
 QByteArrayView tavloDecompressedInto(const QByteArray& data, QByteArray& buffer)
 {
-    if (data.size() < 2 || static_cast<unsigned char>(data[0]) != 0x1F
-        || static_cast<unsigned char>(data[1]) != 0x9D)
+    if (data.size() < 2 || static_cast<unsigned char>(data[0]) != 0x1F || static_cast<unsigned char>(data[1]) != 0x9D)
         return data;
     const QByteArrayView payload = QByteArrayView(data).sliced(2);
     const qsizetype p = payload.size();
@@ -63,8 +62,7 @@ QByteArrayView tavloDecompressedInto(const QByteArray& data, QByteArray& buffer)
             return QByteArrayView(buffer.constData(), written);
         // The buffer is full: the output may have been cut.
         if (capacity >= kDecodeCap) {
-            qCCritical(lcCompression,
-                       "tavloDecompressed: hit %ld-byte cap (payload %ld) — likely zlib bomb, refusing",
+            qCCritical(lcCompression, "tavloDecompressed: hit %ld-byte cap (payload %ld) — likely zlib bomb, refusing",
                        static_cast<long>(kDecodeCap), static_cast<long>(p));
             return data;
         }

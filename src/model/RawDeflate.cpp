@@ -41,8 +41,7 @@ std::optional<QByteArray> deflateInto(QByteArrayView input, qsizetype capacity)
     if (input.size() > static_cast<qsizetype>(UINT_MAX))
         return std::nullopt;
     z_stream zs{};
-    if (deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, kRawWindowBits, 8, Z_DEFAULT_STRATEGY)
-        != Z_OK)
+    if (deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, kRawWindowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         return std::nullopt;
     if (capacity < 0)
         capacity = static_cast<qsizetype>(deflateBound(&zs, static_cast<uLong>(input.size())));
@@ -67,8 +66,7 @@ std::optional<QByteArray> deflateInto(QByteArrayView input, qsizetype capacity)
 InflateStatus inflateTo(QByteArrayView input, char* out, qsizetype capacity, qsizetype& written)
 {
     written = 0;
-    if (input.size() > static_cast<qsizetype>(UINT_MAX) || capacity > static_cast<qsizetype>(UINT_MAX)
-        || capacity < 0)
+    if (input.size() > static_cast<qsizetype>(UINT_MAX) || capacity > static_cast<qsizetype>(UINT_MAX) || capacity < 0)
         return InflateStatus::failed;
     thread_local ThreadInflater inflater;
     z_stream* zs = inflater.stream();

@@ -25,17 +25,17 @@ using CharacterTimes = QMap<QString, double>;
 // value that may cross threads.
 struct SessionResult {
     QUuid id;
-    QDateTime date;  // the end of the session
-    double duration = 0;  // seconds run
+    QDateTime date;             // the end of the session
+    double duration = 0;        // seconds run
     qint64 targetDuration = 0;  // seconds chosen
     qint64 wpm = 0;
     qint64 rawWpm = 0;
     qint64 cpm = 0;
-    double accuracy = 0;  // percent
+    double accuracy = 0;     // percent
     double consistency = 0;  // 0 to 100
     qint64 correctChars = 0;
     qint64 incorrectChars = 0;
-    qint64 extraChars = 0;  // always 0 here, kept in the format
+    qint64 extraChars = 0;   // always 0 here, kept in the format
     qint64 missedChars = 0;  // likewise
     // One sample per second of the session.
     QList<double> wpmHistory;

@@ -59,8 +59,8 @@ QString userHomeFolder()
     std::vector<char> buffer(static_cast<std::size_t>(size));
     struct passwd entry {};
     struct passwd* found = nullptr;
-    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found
-        && found->pw_dir && found->pw_dir[0] != '\0')
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir
+        && found->pw_dir[0] != '\0')
         return QString::fromLocal8Bit(found->pw_dir);
     return QDir::homePath();
 }

@@ -18,15 +18,14 @@ std::optional<TypingFont> TypingFont::fromRawValue(const QString& rawValue)
 
 const QList<TypingFont>& TypingFont::allCases()
 {
-    static const QList<TypingFont> cases{systemMono, jetBrainsMono, firaCode,
-                                         cascadiaMono, victorMono, openDyslexic};
+    static const QList<TypingFont> cases{systemMono, jetBrainsMono, firaCode, cascadiaMono, victorMono, openDyslexic};
     return cases;
 }
 
 QList<TypingFont> TypingFont::availableFonts(Language language)
 {
-    const bool lacksGlyphs = language == Language::gr || language == Language::bg
-                             || language == Language::ua || language == Language::ru;
+    const bool lacksGlyphs =
+        language == Language::gr || language == Language::bg || language == Language::ua || language == Language::ru;
     QList<TypingFont> fonts;
     for (TypingFont font : allCases()) {
         if (!(lacksGlyphs && font == openDyslexic))
@@ -194,8 +193,7 @@ QFont TypingFont::boldFont(int pixelSize) const
 
 QFont TypingFont::nsFont(int pixelSize, InstalledCheck installed) const
 {
-    return faceFont(regularFaceName(), pixelSize, installed)
-        .value_or(systemMonospaced(pixelSize, QFont::Normal));
+    return faceFont(regularFaceName(), pixelSize, installed).value_or(systemMonospaced(pixelSize, QFont::Normal));
 }
 
 QFont TypingFont::boldNSFont(int pixelSize, InstalledCheck installed) const

@@ -71,8 +71,7 @@ QString foldCaseAndDiacritics(const QString& text)
     for (qsizetype i = 0; i < decomposed.size(); ++i) {
         const QChar c = decomposed.at(i);
         char32_t scalar = c.unicode();
-        const bool pair = c.isHighSurrogate() && i + 1 < decomposed.size()
-                          && decomposed.at(i + 1).isLowSurrogate();
+        const bool pair = c.isHighSurrogate() && i + 1 < decomposed.size() && decomposed.at(i + 1).isLowSurrogate();
         if (pair)
             scalar = QChar::surrogateToUcs4(c, decomposed.at(i + 1));
         if (u_charType(static_cast<UChar32>(scalar)) != U_NON_SPACING_MARK) {
@@ -87,10 +86,9 @@ QString foldCaseAndDiacritics(const QString& text)
     QString folded(kept.size() + 8, Qt::Uninitialized);
     for (;;) {
         UErrorCode error = U_ZERO_ERROR;
-        const int32_t length = u_strFoldCase(reinterpret_cast<UChar*>(folded.data()),
-                                             int32_t(folded.size()),
-                                             reinterpret_cast<const UChar*>(kept.constData()),
-                                             int32_t(kept.size()), U_FOLD_CASE_DEFAULT, &error);
+        const int32_t length = u_strFoldCase(reinterpret_cast<UChar*>(folded.data()), int32_t(folded.size()),
+                                             reinterpret_cast<const UChar*>(kept.constData()), int32_t(kept.size()),
+                                             U_FOLD_CASE_DEFAULT, &error);
         if (error == U_BUFFER_OVERFLOW_ERROR) {
             folded.resize(length);
             continue;
@@ -119,8 +117,7 @@ bool isLetterScalar(char32_t c)
 
 bool isNumberScalar(char32_t c)
 {
-    return c != 0
-        && u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_NUMERIC_TYPE) != U_NT_NONE;
+    return c != 0 && u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_NUMERIC_TYPE) != U_NT_NONE;
 }
 
 bool isLetter(const QString& character)

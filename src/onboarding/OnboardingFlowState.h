@@ -39,8 +39,7 @@ public:
 
     // First-launch defaults from `inputs`; the provider is made for the
     // resolved layout (by default one whose full list starts loading at once).
-    explicit OnboardingFlowState(const Inputs& inputs, ProviderFactory providerFactory = {},
-                                 QObject* parent = nullptr);
+    explicit OnboardingFlowState(const Inputs& inputs, ProviderFactory providerFactory = {}, QObject* parent = nullptr);
     ~OnboardingFlowState() override;
 
     // 0 welcome, 1 keyboard match, 2 home keys, 3 backup, 4 starting path.

@@ -69,7 +69,8 @@ Caption anchorCaption(const KeyLabels& labels)
     CaptionLine first = wordTokens(
         localized(QStringLiteral("onboarding.hands.caption.anchor.lead"), QStringLiteral("Feel the little bumps on")));
     first.append({Kind::key, keyName(labels, 3)});
-    first.append({Kind::word, localized(QStringLiteral("onboarding.hands.caption.conjunction.and"), QStringLiteral("and"))});
+    first.append(
+        {Kind::word, localized(QStringLiteral("onboarding.hands.caption.conjunction.and"), QStringLiteral("and"))});
     first.append({Kind::key, keyName(labels, 38)});
     first.append({Kind::punct, QStringLiteral(".")});
     return {first, wordTokens(localized(QStringLiteral("onboarding.hands.caption.anchor.tail"),

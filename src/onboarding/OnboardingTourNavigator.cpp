@@ -62,9 +62,9 @@ QString OnboardingTourNavigator::primaryTitle() const
     case 1:
         return localized(QStringLiteral("onboarding.keyboard.confirm"), QStringLiteral("Looks right"));
     case kHomeKeysPage:
-        return state_.handGuideRevealed()
-                   ? continueTitle
-                   : localized(QStringLiteral("onboarding.hands.showHandPosition"), QStringLiteral("Show Hand Position"));
+        return state_.handGuideRevealed() ? continueTitle
+                                          : localized(QStringLiteral("onboarding.hands.showHandPosition"),
+                                                      QStringLiteral("Show Hand Position"));
     case kLastPage: {
         const auto mode = state_.chosenMode();
         if (!mode)

@@ -22,4 +22,4 @@ public:
     QStringList announcements;
 };
 
-} // namespace tavlo
+}  // namespace tavlo

@@ -15,10 +15,9 @@ AppActivation& AppActivation::application()
         auto* activation = new AppActivation(QCoreApplication::instance());
         if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
             activation->isActive_ = QGuiApplication::applicationState() == Qt::ApplicationActive;
-            QObject::connect(gui, &QGuiApplication::applicationStateChanged, activation,
-                             [activation](Qt::ApplicationState state) {
-                                 activation->setActive(state == Qt::ApplicationActive);
-                             });
+            QObject::connect(
+                gui, &QGuiApplication::applicationStateChanged, activation,
+                [activation](Qt::ApplicationState state) { activation->setActive(state == Qt::ApplicationActive); });
         }
         return activation;
     }();

@@ -88,8 +88,8 @@ void TaskState::run(const std::function<void()>& work, std::function<void()> del
     // The owner is looked at only on its own thread, where it is destroyed:
     // a test here could be outdated before the post.
     if (succeeded && receiver_)
-        QMetaObject::invokeMethod(receiver_, [self = shared_from_this()] { self->deliver(); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            receiver_, [self = shared_from_this()] { self->deliver(); }, Qt::QueuedConnection);
 }
 
 void TaskState::deliver()

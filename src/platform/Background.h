@@ -127,8 +127,7 @@ private:
 // lives on the GUI thread (any other owner is logged and gets nothing); call
 // this there.
 template <typename Work, typename Done>
-[[nodiscard]] BackgroundTask startBackgroundTask(const WorkRunner& runner, QObject* owner, Work work,
-                                                 Done done)
+[[nodiscard]] BackgroundTask startBackgroundTask(const WorkRunner& runner, QObject* owner, Work work, Done done)
 {
     using Result = std::invoke_result_t<Work&>;
     using Stored = std::conditional_t<std::is_void_v<Result>, std::monostate, Result>;

@@ -5,8 +5,7 @@
 namespace tavlo {
 
 CalendarDays::CalendarDays(const Calendar& calendar)
-    : zone_(calendar.timeZone())
-    , stretches_(zone_.isValid() && zone_.hasTransitions())
+    : zone_(calendar.timeZone()), stretches_(zone_.isValid() && zone_.hasTransitions())
 {
 }
 
@@ -27,9 +26,7 @@ QDate CalendarDays::operator()(const QDateTime& instant)
         const int offset = zone_.offsetFromUtc(instant);
         const QTimeZone::OffsetData before = zone_.previousTransition(instant);
         const QTimeZone::OffsetData after = zone_.nextTransition(instant);
-        from_ = before.atUtc.isValid() && before.offsetFromUtc == offset
-                    ? before.atUtc.toMSecsSinceEpoch()
-                    : at;
+        from_ = before.atUtc.isValid() && before.offsetFromUtc == offset ? before.atUtc.toMSecsSinceEpoch() : at;
         if (after.atUtc.isValid())
             to_ = after.atUtc.toMSecsSinceEpoch();
         else

@@ -25,7 +25,8 @@ void ChangeDispatcher::schedule()
     if (scheduled_)
         return;
     scheduled_ = true;
-    QMetaObject::invokeMethod(this, [this] { flushNow(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { flushNow(); }, Qt::QueuedConnection);
 }
 
 void ChangeDispatcher::flushNow()

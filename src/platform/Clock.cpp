@@ -9,8 +9,7 @@ namespace tavlo {
 
 QDateTime Clock::nowDate() const
 {
-    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::llround(now() * 1000.0)),
-                                          Qt::UTC);
+    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::llround(now() * 1000.0)), Qt::UTC);
 }
 
 QString fileTimestamp(const Clock& clock)

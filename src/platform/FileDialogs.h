@@ -36,9 +36,8 @@ public:
     virtual void chooseFileOrFolder(QObject* parentWindow, const FileDialogTexts& texts, const QString& startFolder,
                                     const QStringList& nameFilters, Completion done) = 0;
     // Where to save; the dialog proposes `suggestedPath`.
-    virtual void chooseSaveLocation(QObject* parentWindow, const FileDialogTexts& texts,
-                                    const QString& suggestedPath, const QStringList& nameFilters,
-                                    Completion done) = 0;
+    virtual void chooseSaveLocation(QObject* parentWindow, const FileDialogTexts& texts, const QString& suggestedPath,
+                                    const QStringList& nameFilters, Completion done) = 0;
 
     // The dialogs the app installed; none before (and in tools).
     static FileDialogs* installed();

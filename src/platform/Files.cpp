@@ -123,8 +123,8 @@ bool writeAtomically(const QString& path, const QByteArray& bytes, QString* erro
 
 QString freeAsidePath(const QString& path, const QString& tag, const QDateTime& now)
 {
-    const QString base = path + QLatin1Char('.') + tag + QLatin1Char('-')
-        + now.toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString base =
+        path + QLatin1Char('.') + tag + QLatin1Char('-') + now.toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString candidate = base;
     for (int n = 2; QFileInfo::exists(candidate); ++n)
         candidate = base + QLatin1Char('-') + QString::number(n);

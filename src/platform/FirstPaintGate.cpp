@@ -59,7 +59,8 @@ public:
         if (event->type() == QEvent::Paint && !painted_) {
             painted_ = true;
             QCoreApplication::instance()->removeEventFilter(this);
-            QMetaObject::invokeMethod(this, [this] { finish(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { finish(); }, Qt::QueuedConnection);
         }
         return QObject::eventFilter(object, event);
     }

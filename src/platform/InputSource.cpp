@@ -67,8 +67,8 @@ std::optional<QByteArray> readRootProperty(xcb_connection_t* connection, const c
         return std::nullopt;
     std::optional<QByteArray> value;
     if (reply->type == XCB_ATOM_STRING && reply->format == 8)
-        value = QByteArray(static_cast<const char*>(xcb_get_property_value(reply)),
-                           xcb_get_property_value_length(reply));
+        value =
+            QByteArray(static_cast<const char*>(xcb_get_property_value(reply)), xcb_get_property_value_length(reply));
     std::free(reply);
     return value;
 }
@@ -119,9 +119,7 @@ namespace xkb {
 std::optional<XkbKeyboard> parseRulesNames(const QByteArray& value)
 {
     const QList<QByteArray> fields = value.split('\0');
-    const auto field = [&fields](qsizetype i) {
-        return i < fields.size() ? QString::fromUtf8(fields[i]) : QString();
-    };
+    const auto field = [&fields](qsizetype i) { return i < fields.size() ? QString::fromUtf8(fields[i]) : QString(); };
     return keyboardOf(field(1), field(2), field(3));
 }
 

@@ -31,7 +31,8 @@ JobRunner JobRunner::onPool(QThreadPool& pool)
 
 JobRunner JobRunner::of(WorkRunner runner)
 {
-    return JobRunner([runner = std::move(runner)](TaskPriority, std::function<void()> work) { runner(std::move(work)); });
+    return JobRunner(
+        [runner = std::move(runner)](TaskPriority, std::function<void()> work) { runner(std::move(work)); });
 }
 
 }  // namespace tavlo

@@ -76,8 +76,8 @@ struct JobRun {
     bool started = false;
     bool abandoned = false;  // cancelled before the worker took it
     bool ended = false;
-    bool taken = false;      // its delivery was looked at on the GUI thread
-    Delivery delivery;       // none when the work threw
+    bool taken = false;  // its delivery was looked at on the GUI thread
+    Delivery delivery;   // none when the work threw
     // Set when the job was cancelled while this ran (or before a worker took
     // a work that runs to its end): ended when it returns.
     std::shared_ptr<WriteHold> holdUntilEnded;
@@ -338,8 +338,9 @@ void land(JobsCore& core, const std::shared_ptr<Job>& job, const std::shared_ptr
                 schedule(&core, job);
                 return;
             }
-            qCWarning(lcJobs).noquote() << QStringLiteral("what the job in slot \"%1\" reads moved under each of its %2 "
-                                                          "runs: it gives up, and its result is dropped")
+            qCWarning(lcJobs).noquote() << QStringLiteral(
+                                               "what the job in slot \"%1\" reads moved under each of its %2 "
+                                               "runs: it gives up, and its result is dropped")
                                                .arg(job->slot)
                                                .arg(kMostRuns);
         }

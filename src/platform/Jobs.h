@@ -121,7 +121,8 @@ public:
     template <typename Work, typename Done>
     void start(const QString& slot, JobSpec spec, Work work, Done done)
     {
-        using Result = std::decay_t<decltype(detail::invokeWork(std::declval<Work&>(), std::declval<const JobStop&>()))>;
+        using Result =
+            std::decay_t<decltype(detail::invokeWork(std::declval<Work&>(), std::declval<const JobStop&>()))>;
         struct Typed {
             Work work;
             Done done;

@@ -94,8 +94,7 @@ QString formatLocalizedText(const QString& format, std::initializer_list<FormatA
         }
         const QChar conversion = j < n ? format.at(j) : QChar();
         const bool known = (conversion == QLatin1Char('@') && longs == 0 && precision < 0)
-                           || ((conversion == QLatin1Char('d') || conversion == QLatin1Char('i'))
-                               && precision < 0)
+                           || ((conversion == QLatin1Char('d') || conversion == QLatin1Char('i')) && precision < 0)
                            || (conversion == QLatin1Char('f') && longs == 0);
         if (!known) {
             out.append(c);

@@ -15,8 +15,10 @@ public:
     FormatArgument(const QString& text) : value_(text) {}
     FormatArgument(const char* utf8) : value_(QString::fromUtf8(utf8)) {}
     template <std::integral T>
-        requires(!std::same_as<T, bool> && !std::same_as<T, char>)
-    FormatArgument(T number) : value_(static_cast<qint64>(number)) {}
+    requires(!std::same_as<T, bool> && !std::same_as<T, char>) FormatArgument(T number)
+        : value_(static_cast<qint64>(number))
+    {
+    }
     FormatArgument(double number) : value_(number) {}
     FormatArgument(float number) : value_(static_cast<double>(number)) {}
 

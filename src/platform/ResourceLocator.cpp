@@ -96,8 +96,7 @@ std::optional<QByteArray> ResourceLocator::load(const QString& folderName, const
         QString error;
         auto opened = opener(sealedPath, *sealed, &error);
         if (!opened)
-            qCWarning(lcResources) << "sealed resource" << folderName << name
-                                   << "could not be opened:" << error;
+            qCWarning(lcResources) << "sealed resource" << folderName << name << "could not be opened:" << error;
         return opened;
     }
     const QString plainPath = base + QLatin1Char('.') + plainExtension;

@@ -35,8 +35,7 @@ public:
     bool hasSealedOpener() const;
 
     // `name` may hold sub-folders ("clicky/down"), never "..".
-    std::optional<QByteArray> load(const QString& folderName, const QString& name,
-                                   const QString& plainExtension) const;
+    std::optional<QByteArray> load(const QString& folderName, const QString& name, const QString& plainExtension) const;
     // Names (without extension) of the resources directly in the folder that
     // exist sealed or with the plain extension, sorted, each once.
     QStringList list(const QString& folderName, const QString& plainExtension) const;

@@ -50,7 +50,8 @@ Scheduler::TaskId QtScheduler::scheduleAfter(double seconds, std::function<void(
     if (QThread::currentThread() == context->thread())
         arm(state, id, ms, context);
     else
-        QMetaObject::invokeMethod(context, [state, id, ms, context] { arm(state, id, ms, context); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            context, [state, id, ms, context] { arm(state, id, ms, context); }, Qt::QueuedConnection);
     return id;
 }
 

@@ -44,7 +44,10 @@ public:
     // the queue itself (so it never deadlocks on itself).
     void sync(const std::function<void()>& work);
     // Waits until everything queued before this call has run.
-    void drain() { sync([] {}); }
+    void drain()
+    {
+        sync([] {});
+    }
     bool isCurrent() const;
     // Whether an item waits that has not started yet.
     bool hasWaitingItems();

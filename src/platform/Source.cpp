@@ -82,7 +82,8 @@ void Source::settleOne()
     auto waiting = std::exchange(state_->waiting, {});
     for (std::size_t i = 0; i < waiting.size(); ++i) {
         if (state_->writes > 0) {
-            state_->waiting.insert(state_->waiting.end(), std::make_move_iterator(waiting.begin() + static_cast<std::ptrdiff_t>(i)),
+            state_->waiting.insert(state_->waiting.end(),
+                                   std::make_move_iterator(waiting.begin() + static_cast<std::ptrdiff_t>(i)),
                                    std::make_move_iterator(waiting.end()));
             return;
         }

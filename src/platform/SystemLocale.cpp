@@ -20,9 +20,8 @@ QStringList SystemLocale::preferredLanguages()
     if (auto values = overrideValues())
         return values->preferredLanguages;
     QStringList tags = QLocale::system().uiLanguages();
-    tags.removeIf([](const QString& tag) {
-        return tag.isEmpty() || tag == QLatin1String("C") || tag == QLatin1String("POSIX");
-    });
+    tags.removeIf(
+        [](const QString& tag) { return tag.isEmpty() || tag == QLatin1String("C") || tag == QLatin1String("POSIX"); });
     return tags;
 }
 

@@ -11,7 +11,7 @@ namespace tavlo {
 class SystemLocale {
 public:
     struct Values {
-        QStringList preferredLanguages;  // BCP 47 tags, most preferred first
+        QStringList preferredLanguages;     // BCP 47 tags, most preferred first
         std::optional<QString> regionCode;  // two letters, upper case
     };
 

@@ -20,10 +20,10 @@ SystemSleep& SystemSleep::shared()
             qCDebug(lcSystemSleep) << "no system bus: sleep is not watched";
             return sleep;
         }
-        const bool connected = bus.connect(
-            QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
-            QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"), sleep,
-            SLOT(prepareForSleep(bool)));
+        const bool connected =
+            bus.connect(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+                        QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"), sleep,
+                        SLOT(prepareForSleep(bool)));
         if (!connected)
             qCDebug(lcSystemSleep) << "logind's PrepareForSleep is not available";
         return sleep;

@@ -192,8 +192,7 @@ std::optional<QVariant> decodeValue(const QJsonValue& json, int depth = 0)
         return date ? std::optional<QVariant>(QVariant(*date)) : std::nullopt;
     }
     if (tag == QLatin1String("data") && v.isString()) {
-        auto r = QByteArray::fromBase64Encoding(v.toString().toLatin1(),
-                                                QByteArray::AbortOnBase64DecodingErrors);
+        auto r = QByteArray::fromBase64Encoding(v.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
         return r ? std::optional<QVariant>(QVariant(*r)) : std::nullopt;
     }
     if (tag == QLatin1String("array") && v.isArray() && depth < kMaxNesting) {
@@ -484,8 +483,7 @@ bool UserDefaults::set(const QString& key, const QVariant& value)
     // value stays.
     auto n = normalized(value);
     if (!n) {
-        qCWarning(lcDefaults) << "refused a value that cannot be stored, of type" << value.typeName()
-                              << "for" << key;
+        qCWarning(lcDefaults) << "refused a value that cannot be stored, of type" << value.typeName() << "for" << key;
         return false;
     }
     const qint64 bytes = entryBytes(key, *n);

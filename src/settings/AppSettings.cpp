@@ -15,11 +15,9 @@ struct BehaviorCase {
 constexpr BehaviorCase kBehaviors[] = {
     {StatsOpenBehavior::currentMode, "currentMode",
      LocalizedKey{"settings.statsOpenBehavior.currentMode", "Current Mode"}},
-    {StatsOpenBehavior::allHistory, "allHistory",
-     LocalizedKey{"settings.statsOpenBehavior.allHistory", "Trends"}},
+    {StatsOpenBehavior::allHistory, "allHistory", LocalizedKey{"settings.statsOpenBehavior.allHistory", "Trends"}},
     {StatsOpenBehavior::learn, "learn", LocalizedKey{"settings.statsOpenBehavior.learn", "Learn"}},
-    {StatsOpenBehavior::practice, "practice",
-     LocalizedKey{"settings.statsOpenBehavior.practice", "Practice"}},
+    {StatsOpenBehavior::practice, "practice", LocalizedKey{"settings.statsOpenBehavior.practice", "Practice"}},
 };
 
 const BehaviorCase& caseOf(StatsOpenBehavior behavior)

@@ -17,9 +17,8 @@ class UserDefaults;
 enum class StatsOpenBehavior { currentMode, allHistory, learn, practice };
 
 namespace StatsOpenBehaviors {
-inline constexpr StatsOpenBehavior allCases[] = {
-    StatsOpenBehavior::currentMode, StatsOpenBehavior::allHistory,
-    StatsOpenBehavior::learn, StatsOpenBehavior::practice};
+inline constexpr StatsOpenBehavior allCases[] = {StatsOpenBehavior::currentMode, StatsOpenBehavior::allHistory,
+                                                 StatsOpenBehavior::learn, StatsOpenBehavior::practice};
 QString rawValue(StatsOpenBehavior behavior);
 std::optional<StatsOpenBehavior> fromRawValue(const QString& raw);
 // Looked up in the interface language at each call.
@@ -45,8 +44,7 @@ struct AppSettings {
     static std::optional<QDateTime> lastLocalBackupAt(UserDefaults& store = standardStore(),
                                                       const Clock& clock = Clock::system());
     // None removes the key.
-    static void setLastLocalBackupAt(const std::optional<QDateTime>& date,
-                                     UserDefaults& store = standardStore());
+    static void setLastLocalBackupAt(const std::optional<QDateTime>& date, UserDefaults& store = standardStore());
 
     // "reduceTransparency": true when absent.
     static bool reduceTransparency(UserDefaults& store = standardStore());

@@ -19,10 +19,8 @@ struct LanguageName {
 
 // The interface code "uk" shares the name key of the typing language "ua".
 constexpr LanguageName kLanguageNames[] = {
-    {"en", LocalizedKey{"language.name.en", "English"}},
-    {"de", LocalizedKey{"language.name.de", "German"}},
-    {"es", LocalizedKey{"language.name.es", "Spanish"}},
-    {"ru", LocalizedKey{"language.name.ru", "Russian"}},
+    {"en", LocalizedKey{"language.name.en", "English"}},   {"de", LocalizedKey{"language.name.de", "German"}},
+    {"es", LocalizedKey{"language.name.es", "Spanish"}},   {"ru", LocalizedKey{"language.name.ru", "Russian"}},
     {"uk", LocalizedKey{"language.name.ua", "Ukrainian"}},
 };
 
@@ -66,10 +64,8 @@ LocalizationManager& LocalizationManager::shared()
 const QList<LanguageInfo>& LocalizationManager::availableLanguages()
 {
     static const QList<LanguageInfo> languages = {
-        {QStringLiteral("en"), QStringLiteral("English")},
-        {QStringLiteral("de"), QStringLiteral("Deutsch")},
-        {QStringLiteral("es"), QStringLiteral("Español")},
-        {QStringLiteral("ru"), QStringLiteral("Русский")},
+        {QStringLiteral("en"), QStringLiteral("English")},    {QStringLiteral("de"), QStringLiteral("Deutsch")},
+        {QStringLiteral("es"), QStringLiteral("Español")},    {QStringLiteral("ru"), QStringLiteral("Русский")},
         {QStringLiteral("uk"), QStringLiteral("Українська")},
     };
     return languages;

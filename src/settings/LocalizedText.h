@@ -16,9 +16,9 @@ using StringTable = QHash<QString, QString>;
 // always replaced whole; readers take a copy and work on that, so a lookup on
 // any thread sees one consistent language.
 struct LangState {
-    std::optional<QString> code;                // none until the manager installs a state
-    std::shared_ptr<const StringTable> table;   // none: the English defaults
-    QLocale locale = QLocale::system();         // formats looked-up texts
+    std::optional<QString> code;               // none until the manager installs a state
+    std::shared_ptr<const StringTable> table;  // none: the English defaults
+    QLocale locale = QLocale::system();        // formats looked-up texts
 
     // A copy of the state in force.
     static LangState current();
@@ -60,10 +60,7 @@ struct LocalizedKey {
     const char* key;
     const char* defaultValue;
 
-    QString text() const
-    {
-        return localizedText(QString::fromUtf8(key), QString::fromUtf8(defaultValue));
-    }
+    QString text() const { return localizedText(QString::fromUtf8(key), QString::fromUtf8(defaultValue)); }
 };
 
 }  // namespace tavlo

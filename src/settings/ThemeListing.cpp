@@ -18,9 +18,8 @@ QList<ThemeId> ThemeListing::sortedThemes(const QLocale& locale)
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     collator.setNumericMode(true);
     QList<ThemeId> themes = ThemeId::selectableCases();
-    std::stable_sort(themes.begin(), themes.end(), [&](ThemeId a, ThemeId b) {
-        return collator.compare(shownName(a), shownName(b)) < 0;
-    });
+    std::stable_sort(themes.begin(), themes.end(),
+                     [&](ThemeId a, ThemeId b) { return collator.compare(shownName(a), shownName(b)) < 0; });
     return themes;
 }
 

@@ -26,10 +26,7 @@ CelebrationSoundPlayer::CelebrationSoundPlayer(Scheduler& scheduler, std::shared
         makeLater(*rate, &buildBuffers);
 }
 
-CelebrationSoundPlayer::CelebrationSoundPlayer()
-    : CelebrationSoundPlayer(Scheduler::gui(), AudioEngine::create())
-{
-}
+CelebrationSoundPlayer::CelebrationSoundPlayer() : CelebrationSoundPlayer(Scheduler::gui(), AudioEngine::create()) {}
 
 void CelebrationSoundPlayer::play(int chime)
 {
@@ -48,15 +45,25 @@ std::vector<AudioBufferPtr> CelebrationSoundPlayer::buildBuffers(double rate)
         return monoBuffer(rate, std::move(samples));
     };
     return {
-        chime(0.3, [rate](auto& s) { synthesizeArpeggio(s, rate, {783.99, 1046.5}, 0.14f); }),
-        chime(0.42, [rate](auto& s) { synthesizeArpeggio(s, rate, {659.25, 880.0, 1046.5}, 0.14f); }),
-        chime(0.55, [rate](auto& s) { synthesizeArpeggio(s, rate, {659.25, 783.99, 1046.5, 1318.51}, 0.14f); }),
+        chime(0.3,
+              [rate](auto& s) {
+                  synthesizeArpeggio(s, rate, {783.99, 1046.5}, 0.14f);
+              }),
+        chime(0.42,
+              [rate](auto& s) {
+                  synthesizeArpeggio(s, rate, {659.25, 880.0, 1046.5}, 0.14f);
+              }),
+        chime(0.55,
+              [rate](auto& s) {
+                  synthesizeArpeggio(s, rate, {659.25, 783.99, 1046.5, 1318.51}, 0.14f);
+              }),
         chime(0.95, [rate](auto& s) { synthesizeTriadAndChord(s, rate); }),
-        chime(1.5, [rate](auto& s) {
-            synthesizeArpeggio(s, rate,
-                               {440.0, 523.25, 587.33, 659.25, 783.99, 880.0, 1046.5, 1174.66, 1318.51, 1567.98},
-                               0.13f);
-        }),
+        chime(1.5,
+              [rate](auto& s) {
+                  synthesizeArpeggio(s, rate,
+                                     {440.0, 523.25, 587.33, 659.25, 783.99, 880.0, 1046.5, 1174.66, 1318.51, 1567.98},
+                                     0.13f);
+              }),
     };
 }
 

@@ -30,8 +30,8 @@ public:
 
 private:
     // Notes struck 0.055 s apart, each ringing to the end of the buffer.
-    static void synthesizeArpeggio(std::vector<float>& samples, double rate,
-                                   std::initializer_list<double> notes, float amplitude);
+    static void synthesizeArpeggio(std::vector<float>& samples, double rate, std::initializer_list<double> notes,
+                                   float amplitude);
     static void synthesizeTriadAndChord(std::vector<float>& samples, double rate);
     static void applyTailFade(std::vector<float>& samples, double rate);
 };

@@ -5,9 +5,9 @@
 #include "sound/CelebrationSoundPlayer.h"
 #include "sound/StarChimeSoundPlayer.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
-#include <atomic>
 #include <mutex>
 
 namespace tavlo {
@@ -30,8 +30,7 @@ struct ChimeSoundPlayer::Voices {
     }
 };
 
-ChimeSoundPlayer::ChimeSoundPlayer(Scheduler& scheduler, std::shared_ptr<AudioEngine> engine,
-                                   Messages messages)
+ChimeSoundPlayer::ChimeSoundPlayer(Scheduler& scheduler, std::shared_ptr<AudioEngine> engine, Messages messages)
     : voices_(std::make_shared<Voices>(Voices{std::move(engine), {}, messages})),
       idleStopTask_(scheduler),
       buildTask_(scheduler)
@@ -133,7 +132,8 @@ void ChimeSoundPlayer::makeLater(double rate, Build build)
     // Not while the main window makes its first frame: the pool's threads
     // share the cores with it.
     buildTask_.schedule(kBuildDelaySeconds, [this] {
-        jobs_.start(QStringLiteral("chimes"), {}, [chimes = chimes_] { chimes->make(); }, [] {});
+        jobs_.start(
+            QStringLiteral("chimes"), {}, [chimes = chimes_] { chimes->make(); }, [] {});
     });
 }
 

@@ -21,8 +21,8 @@ const QString kSealedExtension = QStringLiteral("tvl");
 // Pack identifiers and sound names are refused alike.
 bool hasForbiddenParts(const QString& text)
 {
-    return text.contains(QLatin1Char('/')) || text.contains(QLatin1Char('\\'))
-           || text.contains(QLatin1String("..")) || text.contains(QChar(u'\0'));
+    return text.contains(QLatin1Char('/')) || text.contains(QLatin1Char('\\')) || text.contains(QLatin1String(".."))
+           || text.contains(QChar(u'\0'));
 }
 
 // The path with its links resolved. A missing file has no canonical path,
@@ -90,20 +90,20 @@ const GroupEntry& linearGroup()
 
 const GroupEntry& tactileGroup()
 {
-    static const GroupEntry group{
-        LocalizedKey{"sound.group.tactile", "TACTILE"},
-        {QStringLiteral("banana-split-lubed"), QStringLiteral("cherry-mx-brown"), QStringLiteral("eg-crystal-purple"),
-         QStringLiteral("eg-oreo"), QStringLiteral("holy-panda"), QStringLiteral("mxbrown-travel"),
-         QStringLiteral("penumbra"), QStringLiteral("topre")}};
+    static const GroupEntry group{LocalizedKey{"sound.group.tactile", "TACTILE"},
+                                  {QStringLiteral("banana-split-lubed"), QStringLiteral("cherry-mx-brown"),
+                                   QStringLiteral("eg-crystal-purple"), QStringLiteral("eg-oreo"),
+                                   QStringLiteral("holy-panda"), QStringLiteral("mxbrown-travel"),
+                                   QStringLiteral("penumbra"), QStringLiteral("topre")}};
     return group;
 }
 
 const GroupEntry& clickyGroup()
 {
-    static const GroupEntry group{
-        LocalizedKey{"sound.group.clicky", "CLICKY"},
-        {QStringLiteral("buckling-spring"), QStringLiteral("cherry-mx-blue"), QStringLiteral("cherrymx-blue-abs"),
-         QStringLiteral("cherrymx-blue-pbt"), QStringLiteral("kailh-box-white"), QStringLiteral("model-f-xt")}};
+    static const GroupEntry group{LocalizedKey{"sound.group.clicky", "CLICKY"},
+                                  {QStringLiteral("buckling-spring"), QStringLiteral("cherry-mx-blue"),
+                                   QStringLiteral("cherrymx-blue-abs"), QStringLiteral("cherrymx-blue-pbt"),
+                                   QStringLiteral("kailh-box-white"), QStringLiteral("model-f-xt")}};
     return group;
 }
 
@@ -163,17 +163,16 @@ QList<SoundPackConfig> discoverPacks(const QString& packsFolder)
         if (auto config = loadPackConfig(folder))
             packs.append(std::move(*config));
     }
-    std::sort(packs.begin(), packs.end(), [](const SoundPackConfig& a, const SoundPackConfig& b) {
-        return a.name.toUcs4() < b.name.toUcs4();
-    });
+    std::sort(packs.begin(), packs.end(),
+              [](const SoundPackConfig& a, const SoundPackConfig& b) { return a.name.toUcs4() < b.name.toUcs4(); });
     return packs;
 }
 
 std::optional<SoundPackConfig> loadPackConfig(const QString& packFolder)
 {
     const QString sealedPath = packFolder + QStringLiteral("/pack.tvl");
-    const auto bytes = QFileInfo::exists(sealedPath) ? openSealed(sealedPath)
-                                                     : readPlain(packFolder + QStringLiteral("/pack.json"));
+    const auto bytes =
+        QFileInfo::exists(sealedPath) ? openSealed(sealedPath) : readPlain(packFolder + QStringLiteral("/pack.json"));
     return bytes ? SoundPackConfig::decode(*bytes) : std::nullopt;
 }
 
@@ -221,8 +220,7 @@ void normalizeGain(PackSounds<DecodedAudio>& sounds, const QString& packId, Soun
 
 DecodedBuffers decodePack(const SoundPackConfig& config, const QString& packFolder, SoundPackGainCache& cache)
 {
-    auto audio = soundNames(config).map<DecodedAudio>(
-        [&](const QString& name) { return loadSound(name, packFolder); });
+    auto audio = soundNames(config).map<DecodedAudio>([&](const QString& name) { return loadSound(name, packFolder); });
     normalizeGain(audio, config.id, cache);
     return audio.map<AudioBufferPtr>([](const DecodedAudio& sound) -> std::optional<AudioBufferPtr> {
         auto converted = AudioDecoder::toMixFormat(sound);

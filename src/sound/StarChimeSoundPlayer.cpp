@@ -19,8 +19,7 @@ struct StarNote {
 };
 
 const StarNote kNotes[StarChimeSoundPlayer::kStarCount] = {
-    {523.25, 1.003, 0.05}, {587.33, 1.003, 0.075}, {659.25, 1.003, 0.1},
-    {783.99, 1.003, 0.125}, {880.0, 1.005, 0.15},
+    {523.25, 1.003, 0.05}, {587.33, 1.003, 0.075}, {659.25, 1.003, 0.1}, {783.99, 1.003, 0.125}, {880.0, 1.005, 0.15},
 };
 
 // The fifth star also sounds the lower octave at the start.
@@ -40,8 +39,8 @@ AudioBufferPtr StarChimeSoundPlayer::synthesizeNote(double rate, int star, float
                   + static_cast<float>(std::sin(2 * w * t) * n.octaveWeight * std::exp(-20 * t));
         if (star == kLowerOctaveStar && t < 0.08)
             v += static_cast<float>(std::sin(0.5 * w * t) * 0.04);
-        samples[static_cast<size_t>(j)] = static_cast<float>(std::exp(-10 * t))
-                                          * static_cast<float>(std::min(1.0, t / 0.002)) * amplitude * v;
+        samples[static_cast<size_t>(j)] =
+            static_cast<float>(std::exp(-10 * t)) * static_cast<float>(std::min(1.0, t / 0.002)) * amplitude * v;
     }
     const qsizetype fade = std::min(frameCount(0.012, rate), frames);
     if (fade >= 2) {

@@ -37,8 +37,8 @@ QString defaultTickSoundId()
 
 }  // namespace
 
-TimerSoundService::TimerSoundService(UserDefaults& defaults, Scheduler& scheduler,
-                                     std::shared_ptr<AudioEngine> engine, QObject* parent)
+TimerSoundService::TimerSoundService(UserDefaults& defaults, Scheduler& scheduler, std::shared_ptr<AudioEngine> engine,
+                                     QObject* parent)
     : QObject(parent),
       defaults_(defaults),
       scheduler_(scheduler),
@@ -106,8 +106,8 @@ void TimerSoundService::loadTickBuffer()
     // A missing or unreadable tick leaves the service silent, quietly.
     AudioBufferPtr loaded;
     if (tickSoundId_ != kNone) {
-        if (const auto bytes = ResourceLocator::shared().load(QStringLiteral("Sounds"), tickSoundId_,
-                                                              QStringLiteral("caf"))) {
+        if (const auto bytes =
+                ResourceLocator::shared().load(QStringLiteral("Sounds"), tickSoundId_, QStringLiteral("caf"))) {
             if (const auto decoded = AudioDecoder::decode(*bytes)) {
                 if (auto converted = AudioDecoder::toMixFormat(*decoded.value))
                     loaded = std::move(*converted.value);
@@ -119,8 +119,7 @@ void TimerSoundService::loadTickBuffer()
 
 void TimerSoundService::setupEngine()
 {
-    connect(engine_.get(), &AudioEngine::configurationChanged, this,
-            &TimerSoundService::handleConfigurationChange);
+    connect(engine_.get(), &AudioEngine::configurationChanged, this, &TimerSoundService::handleConfigurationChange);
 }
 
 void TimerSoundService::handleConfigurationChange()

@@ -70,8 +70,7 @@ TypingSoundService::TypingSoundService(TypingSoundServices services, QObject* pa
     for (int i = 0; i < kPlayerCount; ++i)
         playerNodes_.push_back(std::make_unique<AudioPlayerNode>(engine_));
     engine_->setOutputVolume(volume_);
-    connect(engine_.get(), &AudioEngine::configurationChanged, this,
-            &TypingSoundService::handleConfigurationChange);
+    connect(engine_.get(), &AudioEngine::configurationChanged, this, &TypingSoundService::handleConfigurationChange);
     startEngine();
     jobs_.start(
         QStringLiteral("discovery"), {}, [folder = soundPacksFolder()] { return discoverPacks(folder); },
@@ -283,7 +282,8 @@ void TypingSoundService::previewPack(const QString& id)
         savedBuffers_ = currentBuffers_;
         savedEnabled_ = isEnabled_;
     }
-    setIfChanged<SoundPackChooser>(this, previewingPackId_, std::optional<QString>(id), &TypingSoundService::previewingPackIdChanged);
+    setIfChanged<SoundPackChooser>(this, previewingPackId_, std::optional<QString>(id),
+                                   &TypingSoundService::previewingPackIdChanged);
     startDecode(kPreviewSlot, id, [this, id](DecodedBuffers sounds) {
         currentBuffers_ = std::move(sounds);
         // On for the demonstration only, not stored: a quit during it must
@@ -332,7 +332,8 @@ void TypingSoundService::endPreview()
         setEnabled(*savedEnabled_);
     savedBuffers_.reset();
     savedEnabled_.reset();
-    setIfChanged<SoundPackChooser>(this, previewingPackId_, std::optional<QString>(), &TypingSoundService::previewingPackIdChanged);
+    setIfChanged<SoundPackChooser>(this, previewingPackId_, std::optional<QString>(),
+                                   &TypingSoundService::previewingPackIdChanged);
 }
 
 }  // namespace tavlo

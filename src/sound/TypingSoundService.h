@@ -24,12 +24,12 @@ class UserDefaults;
 
 // What the key-click service works with; each missing one is the app's own.
 struct TypingSoundServices {
-    UserDefaults* defaults = nullptr;          // the standard store
-    Scheduler* scheduler = nullptr;            // the GUI scheduler (the preview's waits)
-    std::shared_ptr<AudioEngine> engine;       // a new engine on the shared mixer
-    Random* random = nullptr;                  // seeded once from the system's source
-    SoundPackGainCache* gainCache = nullptr;   // the process cache
-    WorkRunner runner;                         // the shared pool (discovery and loads)
+    UserDefaults* defaults = nullptr;         // the standard store
+    Scheduler* scheduler = nullptr;           // the GUI scheduler (the preview's waits)
+    std::shared_ptr<AudioEngine> engine;      // a new engine on the shared mixer
+    Random* random = nullptr;                 // seeded once from the system's source
+    SoundPackGainCache* gainCache = nullptr;  // the process cache
+    WorkRunner runner;                        // the shared pool (discovery and loads)
 };
 
 // The key clicks of the chosen sound pack: a press sound when a key goes

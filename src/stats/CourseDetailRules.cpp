@@ -11,8 +11,8 @@ namespace {
 
 bool usesApostrophe(const QString& language)
 {
-    static const QStringList kApostropheLanguages = {QStringLiteral("en"), QStringLiteral("fr"),
-                                                     QStringLiteral("it"), QStringLiteral("es")};
+    static const QStringList kApostropheLanguages = {QStringLiteral("en"), QStringLiteral("fr"), QStringLiteral("it"),
+                                                     QStringLiteral("es")};
     return kApostropheLanguages.contains(language);
 }
 
@@ -92,9 +92,9 @@ QString summaryStatusText(FinalTestTier tier)
 
 QString tierThresholdText(qint64 wpm, double accuracy, SpeedUnit unit)
 {
-    return localizedFormat(QStringLiteral("profile.finalTest.tierThreshold"), QStringLiteral("%lld+ %@ · %@%%+ accuracy"),
-                           {wholeSpeedInUnit(wpm, unit), SpeedUnits::label(unit).toLower(),
-                            PercentFormat::digits(accuracy, 0)});
+    return localizedFormat(
+        QStringLiteral("profile.finalTest.tierThreshold"), QStringLiteral("%lld+ %@ · %@%%+ accuracy"),
+        {wholeSpeedInUnit(wpm, unit), SpeedUnits::label(unit).toLower(), PercentFormat::digits(accuracy, 0)});
 }
 
 }  // namespace tavlo

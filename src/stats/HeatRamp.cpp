@@ -94,7 +94,7 @@ double accuracyPosition(double a)
     return 0.7 + std::min(1.0, (0.90 - a) / 0.10) * 0.3;
 }
 
-} // namespace
+}  // namespace
 
 RGB::RGB(const QColor& color)
 {
@@ -171,7 +171,7 @@ QString formatValue(HeatmapMode mode, double value)
     return {};
 }
 
-} // namespace HeatmapModes
+}  // namespace HeatmapModes
 
 QString heatEntryDisplayLabel(const QString& label)
 {
@@ -254,7 +254,7 @@ QString heatmapKeyAccessibilityLabel(HeatmapMode mode, const QString& normalLabe
                                {name});
     const double v = heat->value;
     const qint64 n = mode == HeatmapMode::speed ? saturatedInt64(std::round(v * 1000))
-                                                 : saturatedInt64(PercentFormat::roundHalfUp(v * 100, 0));
+                                                : saturatedInt64(PercentFormat::roundHalfUp(v * 100, 0));
     QString valueText;
     switch (mode) {
     case HeatmapMode::accuracy:
@@ -280,11 +280,12 @@ QString heatmapKeyAccessibilityLabel(HeatmapMode mode, const QString& normalLabe
     else if (p < 0.67)
         tier = localized(QStringLiteral("profile.a11y.heatmapKey.tier.medium"), QStringLiteral("medium"));
     else
-        tier = errors ? localized(QStringLiteral("profile.a11y.heatmapKey.tier.frequentTypos"),
-                                  QStringLiteral("frequent typos"))
-                      : localized(QStringLiteral("profile.a11y.heatmapKey.tier.needsWork"), QStringLiteral("needs work"));
+        tier = errors
+                   ? localized(QStringLiteral("profile.a11y.heatmapKey.tier.frequentTypos"),
+                               QStringLiteral("frequent typos"))
+                   : localized(QStringLiteral("profile.a11y.heatmapKey.tier.needsWork"), QStringLiteral("needs work"));
     return localizedFormat(QStringLiteral("profile.a11y.heatmapKey.full"), QStringLiteral("%@, %@, %@."),
                            {name, valueText, tier});
 }
 
-} // namespace tavlo
+}  // namespace tavlo

@@ -64,7 +64,7 @@ QString formatValue(HeatmapMode mode, double value);
 // position 0.5 on, else the control text colour (black at 85 % in a light
 // theme, white at 85 % in a dark one).
 QColor heatLabelColor(HeatmapMode mode, double value, const ThemeColors& colors);
-} // namespace HeatmapModes
+}  // namespace HeatmapModes
 
 // The tooltip's name for an entry label: "Space", "Shift", "Left Shift",
 // "Right Shift"; any other label unchanged.
@@ -75,7 +75,7 @@ QString heatEntryDisplayLabel(const QString& label);
 // label, space.
 struct KeyHeat {
     struct Entry {
-        QString label; // as printed on the key, or "leftShift" / "rightShift"
+        QString label;  // as printed on the key, or "leftShift" / "rightShift"
         double value = 0;
         std::optional<qint64> sampleCount;
         std::optional<double> globalValue;
@@ -136,4 +136,4 @@ QString heatmapAccessibilityLabel(HeatmapMode mode);
 // or "q. No data yet." without heat; an empty name reads "key".
 QString heatmapKeyAccessibilityLabel(HeatmapMode mode, const QString& normalLabel, const KeyHeat* heat);
 
-} // namespace tavlo
+}  // namespace tavlo

@@ -94,15 +94,14 @@ QList<LetterMasteryRow> letterMasteryRows(const LetterMasteryInputs& inputs)
                 row.accuracy = double(entry->correct) / double(entry->total) * 100;
         }
         row.drills = inputs.drillCountsByLetter.value(character, 0);
-        row.accuracyText =
-            row.accuracy ? accuracyNumberText(*row.accuracy) + QLatin1Char('%') : missingFigureText();
+        row.accuracyText = row.accuracy ? accuracyNumberText(*row.accuracy) + QLatin1Char('%') : missingFigureText();
         row.speedText = masterySpeedText(row.avgTimeMs);
         row.typedText = masteryCountText(row.typed);
         row.drillsText = masteryCountText(row.drills);
-        row.accessibleLabel = localizedFormat(
-            QStringLiteral("profile.a11y.letterMastery.row"),
-            QStringLiteral("%1$@: accuracy %2$@, speed %3$@, %4$@ typed, %5$@ drills"),
-            {row.character, row.accuracyText, row.speedText, row.typedText, row.drillsText});
+        row.accessibleLabel =
+            localizedFormat(QStringLiteral("profile.a11y.letterMastery.row"),
+                            QStringLiteral("%1$@: accuracy %2$@, speed %3$@, %4$@ typed, %5$@ drills"),
+                            {row.character, row.accuracyText, row.speedText, row.typedText, row.drillsText});
         sortable.append({std::move(row), text::nfc(character).toUcs4()});
     }
     std::stable_sort(sortable.begin(), sortable.end(), masterySortsBefore);

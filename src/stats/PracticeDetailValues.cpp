@@ -30,8 +30,8 @@ QMap<QString, double> withShiftEntry(QMap<QString, double> map, const QSet<QStri
 SnapshotValues snapshotValues(const PracticeWordSetAggregate& aggregate, SpeedUnit unit)
 {
     SnapshotValues values;
-    values.bestSpeed = aggregate.bestWpm < 1 ? missingFigureText()
-                                             : QString::number(wholeSpeedInUnit(aggregate.bestWpm, unit));
+    values.bestSpeed =
+        aggregate.bestWpm < 1 ? missingFigureText() : QString::number(wholeSpeedInUnit(aggregate.bestWpm, unit));
     values.bestSpeedLabel = localizedFormat(QStringLiteral("profile.snapshot.bestSpeed.label"),
                                             QStringLiteral("BEST %@"), {SpeedUnits::label(unit)});
     values.sessions = QString::number(aggregate.sessions);
@@ -49,13 +49,13 @@ ReadingProgress readingProgress(qint64 wordCount, qint64 cursorIndex, const QLoc
         progress.fraction = std::clamp(static_cast<double>(cursorIndex) / static_cast<double>(wordCount), 0.0, 1.0);
     progress.percent = static_cast<qint64>(PercentFormat::roundHalfUp(progress.fraction * 100, 0));
     if (progress.finished) {
-        progress.text = localized(QStringLiteral("profile.bookProgress.finished"),
-                                  QStringLiteral("Finished — every word typed"));
+        progress.text =
+            localized(QStringLiteral("profile.bookProgress.finished"), QStringLiteral("Finished — every word typed"));
     } else {
-        progress.text = localizedFormat(QStringLiteral("profile.bookProgress.detail"),
-                                        QStringLiteral("%@ of %@ words (%lld%%)"),
-                                        {locale.toString(static_cast<qlonglong>(cursorIndex)),
-                                         locale.toString(static_cast<qlonglong>(wordCount)), progress.percent});
+        progress.text =
+            localizedFormat(QStringLiteral("profile.bookProgress.detail"), QStringLiteral("%@ of %@ words (%lld%%)"),
+                            {locale.toString(static_cast<qlonglong>(cursorIndex)),
+                             locale.toString(static_cast<qlonglong>(wordCount)), progress.percent});
     }
     return progress;
 }

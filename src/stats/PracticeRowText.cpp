@@ -24,20 +24,20 @@ PracticeRowCells practiceRowCells(const SessionSummary& session, SpeedUnit unit)
     cells.speed = SessionRowText::speed(session.wpm, unit);
     cells.wordSet = wordSetShortLabel(session.wordSetId);
     const SessionSummary& x = session;
-    cells.options[0] = option(x.capitals,
-                              x.capitals ? localized(QStringLiteral("profile.mods.capitals.on"), QStringLiteral("Capitals enabled"))
-                                         : localized(QStringLiteral("profile.mods.capitals.off"), QStringLiteral("No capitals")));
-    cells.options[1] = option(x.numbers,
-                              x.numbers ? localized(QStringLiteral("profile.mods.numbers.on"), QStringLiteral("Numbers enabled"))
-                                        : localized(QStringLiteral("profile.mods.numbers.off"), QStringLiteral("No numbers")));
-    cells.options[2] =
-        option(x.punctuation,
-               x.punctuation ? localized(QStringLiteral("profile.mods.punctuation.on"), QStringLiteral("Punctuation enabled"))
-                             : localized(QStringLiteral("profile.mods.punctuation.off"), QStringLiteral("No punctuation")));
-    cells.duration = session.targetDuration == 0
-                         ? QStringLiteral("∞")
-                         : localizedFormat(QStringLiteral("profile.value.durationSeconds"), QStringLiteral("%llds"),
-                                           {session.targetDuration});
+    cells.options[0] =
+        option(x.capitals,
+               x.capitals ? localized(QStringLiteral("profile.mods.capitals.on"), QStringLiteral("Capitals enabled"))
+                          : localized(QStringLiteral("profile.mods.capitals.off"), QStringLiteral("No capitals")));
+    cells.options[1] = option(
+        x.numbers, x.numbers ? localized(QStringLiteral("profile.mods.numbers.on"), QStringLiteral("Numbers enabled"))
+                             : localized(QStringLiteral("profile.mods.numbers.off"), QStringLiteral("No numbers")));
+    cells.options[2] = option(
+        x.punctuation,
+        x.punctuation ? localized(QStringLiteral("profile.mods.punctuation.on"), QStringLiteral("Punctuation enabled"))
+                      : localized(QStringLiteral("profile.mods.punctuation.off"), QStringLiteral("No punctuation")));
+    cells.duration = session.targetDuration == 0 ? QStringLiteral("∞")
+                                                 : localizedFormat(QStringLiteral("profile.value.durationSeconds"),
+                                                                   QStringLiteral("%llds"), {session.targetDuration});
     return cells;
 }
 

@@ -12,10 +12,10 @@ struct SessionSummary;
 
 // The colour a practice cell takes from the theme.
 enum class PracticeCellColor {
-    primary,     // dashboardPrimary at 80 % (the rows' text)
-    wordSet,     // accentActive at 90 %
-    optionOn,    // accentActive
-    optionOff,   // dashboardLabelFaint
+    primary,    // dashboardPrimary at 80 % (the rows' text)
+    wordSet,    // accentActive at 90 %
+    optionOn,   // accentActive
+    optionOff,  // dashboardLabelFaint
 };
 
 // One text option of a practice session: whether the session had it, and

@@ -151,7 +151,8 @@ QString formatStatsDuration(double seconds)
         const qint64 h = m / 60;
         const qint64 r = m - 60 * h;
         if (r != 0)
-            return localizedFormat(QStringLiteral("stats.duration.hoursMinutes"), QStringLiteral("%lldh %lldm"), {h, r});
+            return localizedFormat(QStringLiteral("stats.duration.hoursMinutes"), QStringLiteral("%lldh %lldm"),
+                                   {h, r});
         return localizedFormat(QStringLiteral("stats.duration.hours"), QStringLiteral("%lldh"), {h});
     }
     return localizedFormat(QStringLiteral("stats.duration.minutes"), QStringLiteral("%lldm"), {m});

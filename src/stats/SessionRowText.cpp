@@ -73,7 +73,8 @@ QString richTextOf(const QString& plain)
 QString drillTooltip(const QStringList& letters)
 {
     return richTextOf(localizedFormat(QStringLiteral("common.sessionTable.smartDrillInjected"),
-                                      QStringLiteral("Smart Drill injected: %@"), {letters.join(QStringLiteral(", "))}));
+                                      QStringLiteral("Smart Drill injected: %@"),
+                                      {letters.join(QStringLiteral(", "))}));
 }
 
 QString rowAccessibilityLabel(const SessionSummary& session, SpeedUnit unit)

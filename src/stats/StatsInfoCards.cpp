@@ -141,7 +141,8 @@ CardInfoContent CardInfoContent::dayStreakInfo()
         {
             {localized(QStringLiteral("profile.info.dayStreak.variant.low.label"), QStringLiteral("0–2 days")),
              streaks::streakBandColor(palette, 0),
-             localized(QStringLiteral("profile.info.dayStreak.variant.low.description"), QStringLiteral("just started")),
+             localized(QStringLiteral("profile.info.dayStreak.variant.low.description"),
+                       QStringLiteral("just started")),
              std::nullopt},
             {localized(QStringLiteral("profile.info.dayStreak.variant.mid.label"), QStringLiteral("3–13 days")),
              streaks::streakBandColor(palette, 3),

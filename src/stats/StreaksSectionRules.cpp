@@ -26,9 +26,12 @@ TrendColorRole streakColor(qint64 days)
 QColor streakBandColor(const ThemeColors& colors, qint64 days)
 {
     switch (streakColor(days)) {
-    case TrendColorRole::accentActive: return colors.accentActive;
-    case TrendColorRole::learnAccent: return colors.learnAccent;
-    default: return colors.dashboardPrimary;
+    case TrendColorRole::accentActive:
+        return colors.accentActive;
+    case TrendColorRole::learnAccent:
+        return colors.learnAccent;
+    default:
+        return colors.dashboardPrimary;
     }
 }
 
@@ -57,8 +60,7 @@ QString calendarTitle(int calendarYear, qint64 activityCount)
 {
     if (calendarYear != 0)
         return localizedFormat(QStringLiteral("profile.streaks.calendar.sessionsInYear"),
-                               QStringLiteral("%lld SESSIONS IN %@"),
-                               {activityCount, QString::number(calendarYear)});
+                               QStringLiteral("%lld SESSIONS IN %@"), {activityCount, QString::number(calendarYear)});
     return localizedFormat(QStringLiteral("profile.streaks.calendar.sessionsAllTime"),
                            QStringLiteral("%lld SESSIONS ALL TIME"), {activityCount});
 }
@@ -73,8 +75,7 @@ QString hoverCountText(qint64 count)
     if (count == 0)
         return localized(QStringLiteral("profile.streaks.calendar.tooltip.noSessions"), QStringLiteral("No sessions"));
     return localizedFormat(QStringLiteral("profile.streaks.calendar.tooltip.sessionCount"),
-                           QStringLiteral("%lld session%@"),
-                           {count, pluralSuffix(count)});
+                           QStringLiteral("%lld session%@"), {count, pluralSuffix(count)});
 }
 
 QString hoverDateText(const QDateTime& day, const QLocale& locale, const Calendar& calendar)
@@ -87,11 +88,16 @@ QString hoverDateText(const QDateTime& day, const QLocale& locale, const Calenda
 QColor activityLevelColor(const ThemeColors& colors, int level)
 {
     switch (level) {
-    case 0: return withStreakAlpha(colors.menuIconInactive, 0.3);
-    case 1: return withStreakAlpha(colors.learnAccent, 0.35);
-    case 2: return withStreakAlpha(colors.learnAccent, 0.4);
-    case 3: return withStreakAlpha(colors.learnAccent, 0.7);
-    default: return colors.learnAccent;
+    case 0:
+        return withStreakAlpha(colors.menuIconInactive, 0.3);
+    case 1:
+        return withStreakAlpha(colors.learnAccent, 0.35);
+    case 2:
+        return withStreakAlpha(colors.learnAccent, 0.4);
+    case 3:
+        return withStreakAlpha(colors.learnAccent, 0.7);
+    default:
+        return colors.learnAccent;
     }
 }
 

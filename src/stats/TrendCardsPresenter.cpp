@@ -101,9 +101,12 @@ TrendCategory categoryOf(qint64 change)
 TrendRun progressRun(QString text, TrendCategory category)
 {
     switch (category) {
-    case TrendCategory::growing: return textRun(std::move(text), TrendColorRole::successGreen);
-    case TrendCategory::dip: return textRun(std::move(text), TrendColorRole::textError, 0.8);
-    case TrendCategory::steady: break;
+    case TrendCategory::growing:
+        return textRun(std::move(text), TrendColorRole::successGreen);
+    case TrendCategory::dip:
+        return textRun(std::move(text), TrendColorRole::textError, 0.8);
+    case TrendCategory::steady:
+        break;
     }
     return textRun(std::move(text), TrendColorRole::dashboardPrimary, 0.8);
 }
@@ -136,9 +139,12 @@ StabilityCategory stabilityOf(const QString& label)
 TrendRun stabilityRun(const QString& label)
 {
     switch (stabilityOf(label)) {
-    case StabilityCategory::stable: return textRun(label, TrendColorRole::successGreen);
-    case StabilityCategory::shaky: return textRun(label, TrendColorRole::textError, 0.8);
-    case StabilityCategory::mixed: break;
+    case StabilityCategory::stable:
+        return textRun(label, TrendColorRole::successGreen);
+    case StabilityCategory::shaky:
+        return textRun(label, TrendColorRole::textError, 0.8);
+    case StabilityCategory::mixed:
+        break;
     }
     return textRun(label, TrendColorRole::dashboardPrimary);
 }
@@ -158,7 +164,8 @@ TrendCard skillScoreCard(const TrendCardInputs& in)
         card.value = {rankRun(*in.rankLetter, *score), numberRun(*score, kLetterGap)};
     else
         card.value = placeholder();
-    card.footer.label = {footerRun(localized(QStringLiteral("profile.trends.skillScore.footer"), QStringLiteral("SKILL SCORE")))};
+    card.footer.label = {
+        footerRun(localized(QStringLiteral("profile.trends.skillScore.footer"), QStringLiteral("SKILL SCORE")))};
     card.footer.indicator = scoreDeltaBadge(in.scoreDelta);
     return card;
 }
@@ -167,7 +174,8 @@ TrendCard progressCard(const TrendCardInputs& in)
 {
     TrendCard card;
     card.kind = TrendCardKind::progress;
-    card.footer.label = {footerRun(localized(QStringLiteral("profile.trends.progress.footer"), QStringLiteral("PROGRESS")))};
+    card.footer.label = {
+        footerRun(localized(QStringLiteral("profile.trends.progress.footer"), QStringLiteral("PROGRESS")))};
     if (in.scoreDelta) {
         const TrendCategory category = categoryOf(*in.scoreDelta);
         QString text;
@@ -218,7 +226,8 @@ TrendCard stabilityCard(const TrendCardInputs& in)
         }
     }
     card.footer.label = {
-        footerRun(localized(QStringLiteral("profile.trends.stability.footerPrefix"), QStringLiteral("STABILITY: ")), 0.9),
+        footerRun(localized(QStringLiteral("profile.trends.stability.footerPrefix"), QStringLiteral("STABILITY: ")),
+                  0.9),
         footerRun(localizedFormat(QStringLiteral("profile.trends.stability.range"), QStringLiteral("%lld–%lld WPM"),
                                   {lowest, highest}),
                   0.7, 0)};
@@ -231,7 +240,8 @@ TrendCard timeLoggedCard(const TrendCardInputs& in)
     card.kind = TrendCardKind::timeLogged;
     card.shrinks = true;
     card.value = durationLabel(saturatedInt64(in.totalTime), kValueGap);
-    card.footer.label = {footerRun(localized(QStringLiteral("profile.trends.timeLogged.footer"), QStringLiteral("TIME LOGGED")))};
+    card.footer.label = {
+        footerRun(localized(QStringLiteral("profile.trends.timeLogged.footer"), QStringLiteral("TIME LOGGED")))};
     if (!in.prevSessions.isEmpty())
         card.footer.indicator = timeDeltaBadge(in.totalTime - in.prevTotalTime);
     return card;

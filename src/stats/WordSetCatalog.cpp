@@ -19,8 +19,7 @@ QList<WordSet> wordSetCatalog(const std::optional<QList<WordSet>>& allWordSets,
             continue;
         kept.emplace_back(WordSet::variantSortOrder(set.variant), &set);
     }
-    std::stable_sort(kept.begin(), kept.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     QList<WordSet> catalog;
     catalog.reserve(static_cast<qsizetype>(kept.size()));
     for (const auto& entry : kept)

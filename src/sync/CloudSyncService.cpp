@@ -1,8 +1,6 @@
 #include "sync/CloudSyncService.h"
 
-#include "sync/CloudSyncServiceLog.h"
 #include "db/SessionStore.h"
-#include "sync/ZoneDelegateBridge.h"
 #include "diagnostics/DiagnosticRecorder.h"
 #include "model/UuidText.h"
 #include "platform/AppActivation.h"
@@ -12,6 +10,8 @@
 #include "platform/cloud/Futures.h"
 #include "platform/cloud/SyncRoutines.h"
 #include "settings/SettingDeclarations.h"
+#include "sync/CloudSyncServiceLog.h"
+#include "sync/ZoneDelegateBridge.h"
 
 #include <QPromise>
 
@@ -64,7 +64,10 @@ const Clock& CloudSyncService::clock() const
     return dependencies_.clock ? *dependencies_.clock : Clock::system();
 }
 
-SessionStore* CloudSyncService::sessionStoreRef() const { return sessionStoreRef_.data(); }
+SessionStore* CloudSyncService::sessionStoreRef() const
+{
+    return sessionStoreRef_.data();
+}
 
 void CloudSyncService::setSessionStoreRef(SessionStore* store)
 {
@@ -108,9 +111,15 @@ void CloudSyncService::setUnsyncedCount(qint64 value)
     setIfChanged(this, unsyncedCount_, value, &CloudSyncService::unsyncedCountChanged);
 }
 
-void CloudSyncService::queueSessionSave(const QUuid& sessionId) { queuePendingChange(sessionId, true); }
+void CloudSyncService::queueSessionSave(const QUuid& sessionId)
+{
+    queuePendingChange(sessionId, true);
+}
 
-void CloudSyncService::queueSessionDelete(const QUuid& sessionId) { queuePendingChange(sessionId, false); }
+void CloudSyncService::queueSessionDelete(const QUuid& sessionId)
+{
+    queuePendingChange(sessionId, false);
+}
 
 void CloudSyncService::queuePendingChange(const QUuid& sessionId, bool save)
 {
@@ -119,8 +128,8 @@ void CloudSyncService::queuePendingChange(const QUuid& sessionId, bool save)
     if (!syncEngine_)
         return;
     const cloud::RecordID id{DatabaseUuid::toStored(sessionId), zoneID_};
-    syncEngine_->state().add({save ? cloud::PendingRecordZoneChange::saveRecord(id)
-                                   : cloud::PendingRecordZoneChange::deleteRecord(id)});
+    syncEngine_->state().add(
+        {save ? cloud::PendingRecordZoneChange::saveRecord(id) : cloud::PendingRecordZoneChange::deleteRecord(id)});
     // A deletion takes the place of its save: the upload waits for it no more.
     if (!save && initialUploadIds_.remove(id.recordName))
         setPendingInitialUploads(initialUploadIds_.size());
@@ -147,27 +156,28 @@ QFuture<void> CloudSyncService::syncNow()
     const quint64 errorsBefore = errorsShown_;
     std::shared_ptr<cloud::SyncEngine> engine = syncEngine_;
     cloud::whenFinished(cloud::runSyncPass(*engine), this,
-                 [this, engine, promise, errorsBefore](const QFuture<std::optional<cloud::CloudError>>& future) {
-                     // An engine dropped meanwhile (switched off, rebooted) decides nothing.
-                     if (engine == syncEngine_) {
-                         const std::optional<cloud::CloudError> error =
-                             future.resultCount() > 0 ? future.result()
-                                                      : cloud::CloudError::make(cloud::CloudError::operationCancelled);
-                         if (!error) {
-                             markSyncSucceeded(errorsBefore);
-                             DiagnosticRecorder::record(QStringLiteral("cloud"), QStringLiteral("sync"),
-                                                        {{QStringLiteral("result"), QStringLiteral("ok")}});
-                         } else {
-                             qCWarning(lcCloudSyncService).noquote()
-                                 << QStringLiteral("syncNow failed: %1").arg(privatePayload(error->description));
-                             setErrorStatus(error->description);
-                             DiagnosticRecorder::record(
-                                 QStringLiteral("cloud"), QStringLiteral("error"),
-                                 {{QStringLiteral("error"), errorDomainAndCode(error->domain, error->code)}});
-                         }
-                     }
-                     promise->finish();
-                 });
+                        [this, engine, promise, errorsBefore](const QFuture<std::optional<cloud::CloudError>>& future) {
+                            // An engine dropped meanwhile (switched off, rebooted) decides nothing.
+                            if (engine == syncEngine_) {
+                                const std::optional<cloud::CloudError> error =
+                                    future.resultCount() > 0
+                                        ? future.result()
+                                        : cloud::CloudError::make(cloud::CloudError::operationCancelled);
+                                if (!error) {
+                                    markSyncSucceeded(errorsBefore);
+                                    DiagnosticRecorder::record(QStringLiteral("cloud"), QStringLiteral("sync"),
+                                                               {{QStringLiteral("result"), QStringLiteral("ok")}});
+                                } else {
+                                    qCWarning(lcCloudSyncService).noquote()
+                                        << QStringLiteral("syncNow failed: %1").arg(privatePayload(error->description));
+                                    setErrorStatus(error->description);
+                                    DiagnosticRecorder::record(
+                                        QStringLiteral("cloud"), QStringLiteral("error"),
+                                        {{QStringLiteral("error"), errorDomainAndCode(error->domain, error->code)}});
+                                }
+                            }
+                            promise->finish();
+                        });
     return future;
 }
 
@@ -177,20 +187,21 @@ void CloudSyncService::sendChangesNow()
         return;
     const quint64 errorsBefore = errorsShown_;
     std::shared_ptr<cloud::SyncEngine> engine = syncEngine_;
-    cloud::whenFinished(cloud::sendAllChanges(*engine), this,
-                 [this, engine, errorsBefore](const QFuture<std::optional<cloud::CloudError>>& future) {
-                     if (engine != syncEngine_)
-                         return;
-                     const std::optional<cloud::CloudError> error =
-                         future.resultCount() > 0 ? future.result()
-                                                  : cloud::CloudError::make(cloud::CloudError::operationCancelled);
-                     if (!error) {
-                         markSyncSucceeded(errorsBefore);
-                         return;
-                     }
-                     qCWarning(lcCloudSyncService).noquote()
-                         << QStringLiteral("Manual sendChanges failed: %1").arg(privatePayload(error->description));
-                 });
+    cloud::whenFinished(
+        cloud::sendAllChanges(*engine), this,
+        [this, engine, errorsBefore](const QFuture<std::optional<cloud::CloudError>>& future) {
+            if (engine != syncEngine_)
+                return;
+            const std::optional<cloud::CloudError> error =
+                future.resultCount() > 0 ? future.result()
+                                         : cloud::CloudError::make(cloud::CloudError::operationCancelled);
+            if (!error) {
+                markSyncSucceeded(errorsBefore);
+                return;
+            }
+            qCWarning(lcCloudSyncService).noquote()
+                << QStringLiteral("Manual sendChanges failed: %1").arg(privatePayload(error->description));
+        });
 }
 
 void CloudSyncService::markSyncSucceeded(std::optional<quint64> errorsBefore)
@@ -206,6 +217,5 @@ void CloudSyncService::markSyncSucceeded(std::optional<quint64> errorsBefore)
         setStatus(SyncStatus::idle(now));
     refreshUnsyncedCount();
 }
-
 
 }  // namespace tavlo

@@ -2,13 +2,13 @@
 
 #include "db/SessionCloudShapes.h"
 #include "db/SessionSyncHooks.h"
+#include "platform/Jobs.h"
+#include "platform/Scheduler.h"
+#include "platform/Source.h"
 #include "platform/cloud/CloudDatabase.h"
 #include "platform/cloud/StateSerialization.h"
 #include "platform/cloud/SyncEngine.h"
 #include "platform/cloud/SyncStatus.h"
-#include "platform/Jobs.h"
-#include "platform/Scheduler.h"
-#include "platform/Source.h"
 
 #include <QDateTime>
 #include <QFuture>
@@ -148,7 +148,7 @@ public:
     // --- What the engine's delegate bridge forwards.
     QFuture<bool> handleEvent(const cloud::Event& event, cloud::SyncEngine& engine);
     QFuture<std::optional<cloud::RecordZoneChangeBatch>> nextBatch(const cloud::SendChangesContext& context,
-                                                                    cloud::SyncEngine& engine);
+                                                                   cloud::SyncEngine& engine);
 
     // --- Observable state.
     SyncStatus status() const { return status_; }

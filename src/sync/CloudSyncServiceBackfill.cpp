@@ -1,6 +1,4 @@
 // The initial upload at the end of a boot, and its stall watchdog.
-#include "sync/CloudSyncService.h"
-#include "sync/CloudSyncServiceLog.h"
 #include "db/SessionStore.h"
 #include "model/UuidText.h"
 #include "platform/Clock.h"
@@ -8,6 +6,8 @@
 #include "platform/Observable.h"
 #include "platform/cloud/Futures.h"
 #include "platform/cloud/SyncRoutines.h"
+#include "sync/CloudSyncService.h"
+#include "sync/CloudSyncServiceLog.h"
 
 namespace tavlo {
 
@@ -170,9 +170,8 @@ void CloudSyncService::continueBackfill(const std::shared_ptr<cloud::SyncEngine>
                     markSyncSucceeded(errorsBefore);
                 } else if (uploading) {
                     // What was queued stays in the engine state for the next send.
-                    qCWarning(lcCloudSyncService).noquote()
-                        << QStringLiteral("Initial backfill scheduling failed: %1")
-                               .arg(privatePayload(error->description));
+                    qCWarning(lcCloudSyncService).noquote() << QStringLiteral("Initial backfill scheduling failed: %1")
+                                                                   .arg(privatePayload(error->description));
                     setErrorStatus(error->description);
                     if (watchdogTask_)
                         watchdogTask_->cancel();

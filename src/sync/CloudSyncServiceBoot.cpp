@@ -1,12 +1,12 @@
 // Switching sync on and off, and the boot that brings the engine up.
-#include "sync/CloudSyncService.h"
-#include "sync/CloudSyncServiceLog.h"
-#include "sync/ZoneDelegateBridge.h"
 #include "platform/Clock.h"
 #include "platform/Localized.h"
 #include "platform/cloud/Futures.h"
 #include "platform/cloud/SyncRoutines.h"
 #include "settings/SettingDeclarations.h"
+#include "sync/CloudSyncService.h"
+#include "sync/CloudSyncServiceLog.h"
+#include "sync/ZoneDelegateBridge.h"
 
 #include <QPromise>
 
@@ -148,23 +148,21 @@ QFuture<cloud::AccountInfo> CloudSyncService::fetchAccount()
     }
     // The database the engine is made over: one question gives the status
     // and the id the links are written for.
-    cloud::whenFinished(database->account(), this,
-                        [promise](const QFuture<cloud::CloudResult<cloud::AccountInfo>>& answer) {
-                            cloud::AccountInfo info;
-                            if (answer.resultCount() == 0) {
-                                qCWarning(lcCloudSyncService).noquote()
-                                    << QStringLiteral("accountStatus failed: %1")
-                                           .arg(privatePayload(QStringLiteral("cancelled")));
-                            } else if (const auto& result = answer.result(); !result.ok()) {
-                                qCWarning(lcCloudSyncService).noquote()
-                                    << QStringLiteral("accountStatus failed: %1")
-                                           .arg(privatePayload(result.error->description));
-                            } else {
-                                info = *result.value;
-                            }
-                            promise->addResult(info);
-                            promise->finish();
-                        });
+    cloud::whenFinished(
+        database->account(), this, [promise](const QFuture<cloud::CloudResult<cloud::AccountInfo>>& answer) {
+            cloud::AccountInfo info;
+            if (answer.resultCount() == 0) {
+                qCWarning(lcCloudSyncService).noquote()
+                    << QStringLiteral("accountStatus failed: %1").arg(privatePayload(QStringLiteral("cancelled")));
+            } else if (const auto& result = answer.result(); !result.ok()) {
+                qCWarning(lcCloudSyncService).noquote()
+                    << QStringLiteral("accountStatus failed: %1").arg(privatePayload(result.error->description));
+            } else {
+                info = *result.value;
+            }
+            promise->addResult(info);
+            promise->finish();
+        });
     return future;
 }
 
@@ -178,7 +176,8 @@ std::variant<std::shared_ptr<cloud::SyncEngine>, cloud::CloudError> CloudSyncSer
         return unavailable();
     std::optional<cloud::StateSerialization> state = loadStateSerialization();
     delegateBridge_ = std::make_unique<ZoneDelegateBridge>(
-        *this, zoneID_, [this](const cloud::Event& event, cloud::SyncEngine& engine) { return handleEvent(event, engine); },
+        *this, zoneID_,
+        [this](const cloud::Event& event, cloud::SyncEngine& engine) { return handleEvent(event, engine); },
         [this](const cloud::SendChangesContext& context, cloud::SyncEngine& engine) {
             return nextBatch(context, engine);
         });

@@ -1,8 +1,5 @@
 // What the sync engine reports: its state, account changes, fetched
 // sessions and a lost zone.
-#include "sync/CloudSyncService.h"
-#include "sync/CloudSyncServiceLog.h"
-#include "sync/SessionCloudCodec.h"
 #include "db/SessionStore.h"
 #include "model/UuidText.h"
 #include "platform/Clock.h"
@@ -10,6 +7,9 @@
 #include "platform/cloud/EngineStateStore.h"
 #include "platform/cloud/Futures.h"
 #include "settings/SettingDeclarations.h"
+#include "sync/CloudSyncService.h"
+#include "sync/CloudSyncServiceLog.h"
+#include "sync/SessionCloudCodec.h"
 
 #include <QUuid>
 
@@ -43,9 +43,9 @@ InboundBatchOutcome applyInboundBatch(SessionStore& store, const QList<cloud::Re
         try {
             result = SessionCloudCodec::sessionResult(record);
         } catch (const SessionCloudCodec::CodecError& error) {
-            qCWarning(lcCloudSyncService).noquote() << QStringLiteral("Failed to decode fetched record %1: %2")
-                                                           .arg(hashedPayload(name),
-                                                                privatePayload(error.localizedDescription()));
+            qCWarning(lcCloudSyncService).noquote()
+                << QStringLiteral("Failed to decode fetched record %1: %2")
+                       .arg(hashedPayload(name), privatePayload(error.localizedDescription()));
             continue;
         } catch (const std::exception& error) {
             qCWarning(lcCloudSyncService).noquote()
@@ -58,8 +58,8 @@ InboundBatchOutcome applyInboundBatch(SessionStore& store, const QList<cloud::Re
                 << QStringLiteral("Skipping fetched record %1: invalid session").arg(hashedPayload(name));
             continue;
         }
-        upserts.append({std::move(result), name,
-                        SessionCloudCodec::profileID(record).value_or(QStringLiteral("default"))});
+        upserts.append(
+            {std::move(result), name, SessionCloudCodec::profileID(record).value_or(QStringLiteral("default"))});
     }
     QList<FetchedSessionDeletion> removed;
     for (const cloud::RecordDeletion& deletion : deletions) {
@@ -89,7 +89,10 @@ bool CloudSyncService::isNonRecoverableError(const cloud::CloudError& error)
     return cloud::isNonRecoverableError(error);
 }
 
-QString CloudSyncService::userMessage(const cloud::CloudError& error) { return cloud::userMessage(error); }
+QString CloudSyncService::userMessage(const cloud::CloudError& error)
+{
+    return cloud::userMessage(error);
+}
 
 QFuture<bool> CloudSyncService::handleEvent(const cloud::Event& event, cloud::SyncEngine& engine)
 {
@@ -139,8 +142,8 @@ void CloudSyncService::handleAccountChange(const cloud::AccountChange& change)
 
 void CloudSyncService::resetForAccountChange()
 {
-    qCInfo(lcCloudSyncService).noquote()
-        << QStringLiteral("Cloud account changed — disabling sync, resetting upload bookkeeping");
+    qCInfo(lcCloudSyncService).noquote() << QStringLiteral(
+        "Cloud account changed — disabling sync, resetting upload bookkeeping");
     // The new key first: on the state store's one queue it lands before the
     // state's removal, so no kill leaves a fresh engine over the old links.
     // Its folder's account is not known yet: the next boot adds it.
@@ -211,9 +214,8 @@ void CloudSyncService::renewLinkKey(bool thenBackfill)
                 s->claimCloudLinks(key);
                 return s->unsyncedCount();
             } catch (const std::exception& error) {
-                qCWarning(lcCloudSyncService).noquote()
-                    << QStringLiteral("Failed to unlink the sessions: %1")
-                           .arg(privatePayload(QString::fromUtf8(error.what())));
+                qCWarning(lcCloudSyncService).noquote() << QStringLiteral("Failed to unlink the sessions: %1")
+                                                               .arg(privatePayload(QString::fromUtf8(error.what())));
                 return std::nullopt;
             }
         },

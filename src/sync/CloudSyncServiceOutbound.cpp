@@ -1,7 +1,4 @@
 // The batches the engine sends and what its send results change.
-#include "sync/CloudSyncService.h"
-#include "sync/CloudSyncServiceLog.h"
-#include "sync/SessionCloudCodec.h"
 #include "db/DatabaseQueue.h"
 #include "db/DatabaseWriter.h"
 #include "db/SessionStore.h"
@@ -9,6 +6,9 @@
 #include "model/UuidText.h"
 #include "platform/Clock.h"
 #include "platform/cloud/Futures.h"
+#include "sync/CloudSyncService.h"
+#include "sync/CloudSyncServiceLog.h"
+#include "sync/SessionCloudCodec.h"
 
 #include <atomic>
 #include <mutex>
@@ -27,8 +27,8 @@ struct CloudSyncService::OutboundTally {
     }
 };
 
-QFuture<std::optional<cloud::RecordZoneChangeBatch>> CloudSyncService::nextBatch(const cloud::SendChangesContext& context,
-                                                                                  cloud::SyncEngine& engine)
+QFuture<std::optional<cloud::RecordZoneChangeBatch>>
+CloudSyncService::nextBatch(const cloud::SendChangesContext& context, cloud::SyncEngine& engine)
 {
     using Answer = std::optional<cloud::RecordZoneChangeBatch>;
     QPointer<SessionStore> store = sessionStoreRef_;
@@ -161,9 +161,9 @@ QFuture<void> CloudSyncService::handleSentRecordZoneChanges(const cloud::SentRec
     }
     for (const cloud::FailedRecordSave& failure : event.failedRecordSaves) {
         const QString& name = failure.record.id.recordName;
-        qCWarning(lcCloudSyncService).noquote() << QStringLiteral("Save failed for %1: %2")
-                                                       .arg(hashedPayload(name),
-                                                            privatePayload(failure.error.description));
+        qCWarning(lcCloudSyncService).noquote()
+            << QStringLiteral("Save failed for %1: %2")
+                   .arg(hashedPayload(name), privatePayload(failure.error.description));
         if (failure.error.is(cloud::CloudError::zoneNotFound) || failure.error.is(cloud::CloudError::userDeletedZone))
             zoneLost = true;
         if (isNonRecoverableError(failure.error)) {
@@ -184,9 +184,9 @@ QFuture<void> CloudSyncService::handleSentRecordZoneChanges(const cloud::SentRec
     }
     // A permanent delete failure would otherwise be replayed silently for months.
     for (const cloud::FailedRecordDelete& failure : event.failedRecordDeletes) {
-        qCWarning(lcCloudSyncService).noquote() << QStringLiteral("Delete failed for %1: %2")
-                                                       .arg(hashedPayload(failure.id.recordName),
-                                                            privatePayload(failure.error.description));
+        qCWarning(lcCloudSyncService).noquote()
+            << QStringLiteral("Delete failed for %1: %2")
+                   .arg(hashedPayload(failure.id.recordName), privatePayload(failure.error.description));
         // The history keeps the deletion pending: the zone made again gets it.
         if (failure.error.is(cloud::CloudError::zoneNotFound) || failure.error.is(cloud::CloudError::userDeletedZone))
             zoneLost = true;
@@ -219,7 +219,10 @@ QFuture<void> CloudSyncService::handleSentRecordZoneChanges(const cloud::SentRec
     return cloud::finishedFuture();
 }
 
-JobRunner CloudSyncService::historyRunner() { return JobRunner::onPool(DatabaseQueue::pool()); }
+JobRunner CloudSyncService::historyRunner()
+{
+    return JobRunner::onPool(DatabaseQueue::pool());
+}
 
 void CloudSyncService::recordSendResults(const QList<SessionLinkPair>& pairs, const QList<QUuid>& confirmedDeletions)
 {

@@ -1,10 +1,10 @@
 // The engine state kept across launches, the delayed send and the count of
 // sessions not in the cloud yet.
-#include "sync/CloudSyncService.h"
-#include "sync/CloudSyncServiceLog.h"
 #include "db/DatabaseQueue.h"
 #include "db/SessionStore.h"
 #include "platform/cloud/EngineStateStore.h"
+#include "sync/CloudSyncService.h"
+#include "sync/CloudSyncServiceLog.h"
 
 namespace tavlo {
 

@@ -148,9 +148,18 @@ cloud::Version wordsVersion(const cloud::VersionStamp& stamp, qint64 byteSize, q
 {
     return cloud::Version{stamp, false, QByteArray::number(byteSize) + ':' + QByteArray::number(wordCount)};
 }
-cloud::Version nameOf(const CustomText& text) { return nameVersion(text.nameStamp, text.name); }
-cloud::Version nameOf(const InboundContent& text) { return nameVersion(text.nameStamp, text.name); }
-cloud::Version wordsOf(const CustomText& text) { return wordsVersion(text.wordsStamp, text.byteSize, text.wordCount); }
+cloud::Version nameOf(const CustomText& text)
+{
+    return nameVersion(text.nameStamp, text.name);
+}
+cloud::Version nameOf(const InboundContent& text)
+{
+    return nameVersion(text.nameStamp, text.name);
+}
+cloud::Version wordsOf(const CustomText& text)
+{
+    return wordsVersion(text.wordsStamp, text.byteSize, text.wordCount);
+}
 cloud::Version wordsOf(const InboundContent& text)
 {
     return wordsVersion(text.wordsStamp, text.byteSize, text.wordCount);
@@ -158,7 +167,10 @@ cloud::Version wordsOf(const InboundContent& text)
 
 // A text as a whole: live or deleted, which alone decides between two
 // versions when either is a deletion.
-cloud::Version wholeVersion(const CustomText& text) { return cloud::Version{{}, text.isDeleted(), {}}; }
+cloud::Version wholeVersion(const CustomText& text)
+{
+    return cloud::Version{{}, text.isDeleted(), {}};
+}
 
 bool madeBeside(const cloud::VersionStamp& loser, const QList<cloud::VersionStamp>& basis)
 {
@@ -228,10 +240,10 @@ std::optional<QByteArray> readAsset(const cloud::Record& record, const QString& 
 }  // namespace
 
 CodecError::CodecError(Case errorCase, QString text, qint64 version)
-    : std::runtime_error(textCodecDescription(errorCase, text, version).toStdString())
-    , case_(errorCase)
-    , text_(std::move(text))
-    , version_(version)
+    : std::runtime_error(textCodecDescription(errorCase, text, version).toStdString()),
+      case_(errorCase),
+      text_(std::move(text)),
+      version_(version)
 {
 }
 
@@ -425,8 +437,7 @@ bool folderLacksPosition(const CustomText& local, const QList<InboundPosition>& 
     if (!local.cursorUpdatedAt)
         return false;
     return std::all_of(held.cbegin(), held.cend(), [&local](const InboundPosition& position) {
-        return shouldApplyPosition(position.cursorUpdatedAt, position.cursorBy, local.cursorUpdatedAt,
-                                   local.cursorBy);
+        return shouldApplyPosition(position.cursorUpdatedAt, position.cursorBy, local.cursorUpdatedAt, local.cursorBy);
     });
 }
 

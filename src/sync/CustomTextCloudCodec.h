@@ -109,8 +109,7 @@ cloud::Record encodePosition(const CustomText& text, const cloud::RecordID& reco
 // Throws CodecError.
 // Without `readAssets`, every field but the words: enough to tell which
 // parts of the library's copy win over it.
-InboundContent decodeContent(const cloud::Record& record, const Clock& clock = Clock::system(),
-                             bool readAssets = true);
+InboundContent decodeContent(const cloud::Record& record, const Clock& clock = Clock::system(), bool readAssets = true);
 // A fetched "CustomTextPosition" record; a cursorUpdatedAt or cursorBy
 // outside the stamps the app writes refuses it. Throws CodecError.
 InboundPosition decodePosition(const cloud::Record& record, const Clock& clock = Clock::system());

@@ -11,8 +11,8 @@
 #include "platform/cloud/SyncRoutines.h"
 #include "settings/SettingDeclarations.h"
 #include "sync/CustomTextCloudCodec.h"
-#include "sync/ZoneDelegateBridge.h"
 #include "sync/CustomTextSyncLog.h"
+#include "sync/ZoneDelegateBridge.h"
 
 #include <QPromise>
 
@@ -39,8 +39,8 @@ CustomTextSyncService::CustomTextSyncService(Dependencies dependencies, QObject*
     : QObject(parent),
       dependencies_(dependencies),
       libraryHooks_(dependencies.libraryHooks ? dependencies.libraryHooks
-                    : dependencies.store ? nullptr
-                                         : &ForwardingCustomTextSyncHooks::shared()),
+                    : dependencies.store      ? nullptr
+                                              : &ForwardingCustomTextSyncHooks::shared()),
       zoneID_{QString::fromLatin1(CustomTextCloudCodec::kZoneName)}
 {
     // From now on the library's changes reach this service.
@@ -146,7 +146,8 @@ QFuture<void> CustomTextSyncService::syncNow()
     }
     queueWhatTheFolderLacks();
     return finishExchange(cloud::runSyncPass(*syncEngine_), [this](const cloud::CloudError& error) {
-        qCWarning(lcCustomTextSync).noquote() << QStringLiteral("syncNow failed: %1").arg(privatePayload(error.description));
+        qCWarning(lcCustomTextSync).noquote()
+            << QStringLiteral("syncNow failed: %1").arg(privatePayload(error.description));
         surfaceSyncError(error.description);
         DiagnosticRecorder::record(QStringLiteral("cloud"), QStringLiteral("textSyncError"),
                                    {{QStringLiteral("error"), errorDomainAndCode(error.domain, error.code)}});
@@ -188,19 +189,18 @@ QFuture<void> CustomTextSyncService::finishExchange(QFuture<std::optional<cloud:
     QFuture<void> future = promise->future();
     const quint64 failuresBefore = syncFailures_;
     std::shared_ptr<cloud::SyncEngine> engine = syncEngine_;
-    cloud::whenFinished(
-        exchange, this,
-        [this, engine, promise, failuresBefore,
-         onError = std::move(onError)](const QFuture<std::optional<cloud::CloudError>>& done) {
-            // An engine dropped meanwhile (switched off, booted again) decides nothing.
-            if (engine == syncEngine_) {
-                if (const std::optional<cloud::CloudError> error = textPassOutcome(done))
-                    onError(*error);
-                else if (failuresBefore == syncFailures_)
-                    markSynced();
-            }
-            promise->finish();
-        });
+    cloud::whenFinished(exchange, this,
+                        [this, engine, promise, failuresBefore,
+                         onError = std::move(onError)](const QFuture<std::optional<cloud::CloudError>>& done) {
+                            // An engine dropped meanwhile (switched off, booted again) decides nothing.
+                            if (engine == syncEngine_) {
+                                if (const std::optional<cloud::CloudError> error = textPassOutcome(done))
+                                    onError(*error);
+                                else if (failuresBefore == syncFailures_)
+                                    markSynced();
+                            }
+                            promise->finish();
+                        });
     return future;
 }
 
@@ -218,8 +218,7 @@ void CustomTextSyncService::queueContentUpload(const QString& textId)
     // A deletion goes up as the removal of its record, which wins for good.
     const std::optional<CustomText> local = store().entryIncludingDeleted(textId);
     if (syncEngine_ && local && local->isDeleted()) {
-        syncEngine_->state().add(
-            {cloud::PendingRecordZoneChange::deleteRecord(cloud::RecordID{textId, zoneID_})});
+        syncEngine_->state().add({cloud::PendingRecordZoneChange::deleteRecord(cloud::RecordID{textId, zoneID_})});
         scheduleSendKick(kSendKickDelay);
         return;
     }

@@ -3,10 +3,10 @@
 #include "customtext/CustomText.h"
 #include "customtext/CustomTextInbound.h"
 #include "customtext/CustomTextSyncHooks.h"
-#include "platform/Jobs.h"
-#include "platform/Source.h"
 #include "platform/FileCap.h"
+#include "platform/Jobs.h"
 #include "platform/Scheduler.h"
+#include "platform/Source.h"
 #include "platform/cloud/CloudDatabase.h"
 #include "platform/cloud/RecordZoneChangeBatch.h"
 #include "platform/cloud/StateSerialization.h"
@@ -166,8 +166,8 @@ public:
     // prefix, no valid id, no entry, a tombstone's position) and those the
     // provider could not build leave the engine's state. None when nothing
     // is left.
-    QFuture<std::optional<cloud::RecordZoneChangeBatch>> nextRecordZoneChangeBatch(
-        const cloud::SendChangesContext& context, cloud::SyncEngine& engine);
+    QFuture<std::optional<cloud::RecordZoneChangeBatch>>
+    nextRecordZoneChangeBatch(const cloud::SendChangesContext& context, cloud::SyncEngine& engine);
     // Applies the held-back inbound texts left on disk by an earlier run:
     // every sidecar but the editor's text's; files not named by a valid id
     // are deleted, other extensions left alone.
@@ -256,12 +256,11 @@ public:
     // "<id>.json" in the folder, indented; a failure is logged. Invalid ids
     // write nothing. One past the cap is not written, and an older
     // sidecar of the text goes. Any thread.
-    static void writePendingSidecar(const CustomTextCloudCodec::InboundContent& content,
-                                    const QString& sidecarFolder);
+    static void writePendingSidecar(const CustomTextCloudCodec::InboundContent& content, const QString& sidecarFolder);
     // The text held in a sidecar; none when it is missing, too large, does
     // not decode, or names another text than its file. Any thread.
     static std::optional<CustomTextCloudCodec::InboundContent> readPendingSidecar(const QString& path,
-                                                                                   const QString& textId);
+                                                                                  const QString& textId);
     // Every error ignored. Any thread.
     static void removePendingSidecar(const QString& textId, const QString& sidecarFolder);
     // "<folder>/<id>.json" for a valid text id; none otherwise.
@@ -281,9 +280,9 @@ public:
     // or the library's own copy with its words read from its files; none
     // when there is nothing to keep, the library holds the kept text already
     // (live or deleted), or the local words cannot be read.
-    std::optional<CustomTextCloudCodec::InboundContent> versionToKeep(
-        const std::optional<CustomText>& local, const CustomTextCloudCodec::InboundContent& incoming,
-        const CustomTextCloudCodec::ContentMerge& merge);
+    std::optional<CustomTextCloudCodec::InboundContent>
+    versionToKeep(const std::optional<CustomText>& local, const CustomTextCloudCodec::InboundContent& incoming,
+                  const CustomTextCloudCodec::ContentMerge& merge);
     // Takes in what `content` won over the library's copy (its words' files
     // are in place when it won them, `cleaned` their text), and queues the
     // text when the library's copy holds a part the version lacks. Gives

@@ -8,8 +8,8 @@
 #include "platform/cloud/Futures.h"
 #include "platform/cloud/SyncRoutines.h"
 #include "sync/CustomTextCloudCodec.h"
-#include "sync/ZoneDelegateBridge.h"
 #include "sync/CustomTextSyncLog.h"
+#include "sync/ZoneDelegateBridge.h"
 
 #include <QPromise>
 #include <QTimer>
@@ -49,8 +49,8 @@ void CustomTextSyncService::runBoot(const Read& boot)
         const cloud::AccountStatus account =
             answer.resultCount() > 0 ? answer.result() : cloud::AccountStatus::couldNotDetermine;
         if (account != cloud::AccountStatus::available) {
-            setStatus(SyncStatus::unavailable(
-                localized("backup.cloud.unavailable.generic", "Cloud sync isn't available.")));
+            setStatus(
+                SyncStatus::unavailable(localized("backup.cloud.unavailable.generic", "Cloud sync isn't available.")));
             return;
         }
         bringEngineUp();
@@ -61,8 +61,8 @@ void CustomTextSyncService::bringEngineUp()
 {
     std::shared_ptr<cloud::CloudDatabase> database = container_ ? container_->privateDatabase() : nullptr;
     if (!database) {
-        const cloud::CloudError error = cloud::CloudError::wrapping(
-            QStringLiteral("com.tavlo.cloudsync"), -1, QStringLiteral("Cloud container unavailable"));
+        const cloud::CloudError error = cloud::CloudError::wrapping(QStringLiteral("com.tavlo.cloudsync"), -1,
+                                                                    QStringLiteral("Cloud container unavailable"));
         qCWarning(lcCustomTextSync).noquote()
             << QStringLiteral("Failed to init text sync engine: %1").arg(privatePayload(error.description));
         surfaceSyncError(error.description);
@@ -70,7 +70,8 @@ void CustomTextSyncService::bringEngineUp()
     }
     std::optional<cloud::StateSerialization> state = restoreEngineState();
     delegateBridge_ = std::make_shared<ZoneDelegateBridge>(
-        *this, zoneID_, [this](const cloud::Event& event, cloud::SyncEngine& engine) { return handleEvent(event, engine); },
+        *this, zoneID_,
+        [this](const cloud::Event& event, cloud::SyncEngine& engine) { return handleEvent(event, engine); },
         [this](const cloud::SendChangesContext& context, cloud::SyncEngine& engine) {
             return nextRecordZoneChangeBatch(context, engine);
         });
@@ -104,8 +105,7 @@ void CustomTextSyncService::bringEngineUp()
             if (engine != syncEngine_)
                 return;
             const std::optional<cloud::CloudError> error =
-                pass.resultCount() > 0 ? pass.result()
-                                       : cloud::CloudError::make(cloud::CloudError::operationCancelled);
+                pass.resultCount() > 0 ? pass.result() : cloud::CloudError::make(cloud::CloudError::operationCancelled);
             if (!error) {
                 if (failuresBefore == syncFailures_)
                     markSynced();

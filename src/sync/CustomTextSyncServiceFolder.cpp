@@ -1,8 +1,8 @@
 // What the folder holds against the library: sent is what the folder lacks.
-#include "sync/CustomTextSyncService.h"
-#include "sync/CustomTextSyncLog.h"
 #include "customtext/CustomTextStore.h"
 #include "platform/cloud/Futures.h"
+#include "sync/CustomTextSyncLog.h"
+#include "sync/CustomTextSyncService.h"
 
 namespace tavlo {
 

@@ -95,8 +95,8 @@ QFuture<bool> CustomTextSyncService::handleEvent(const cloud::Event& event, clou
     return cloud::finishedFuture(true);
 }
 
-CustomTextSyncService::InboundBatch CustomTextSyncService::parseFetchedChanges(
-    const cloud::FetchedRecordZoneChanges& event, const Clock& clock)
+CustomTextSyncService::InboundBatch
+CustomTextSyncService::parseFetchedChanges(const cloud::FetchedRecordZoneChanges& event, const Clock& clock)
 {
     InboundBatch batch;
     for (const cloud::Record& record : event.modifications) {
@@ -109,9 +109,9 @@ CustomTextSyncService::InboundBatch CustomTextSyncService::parseFetchedChanges(
                 batch.contents.append(CustomTextCloudCodec::decodeContent(record, clock));
             batch.systemFields.append({record.id, record.encodeSystemFields()});
         } catch (const CustomTextCloudCodec::CodecError& error) {
-            qCWarning(lcCustomTextSync).noquote() << QStringLiteral("Dropping inbound record %1: %2")
-                                                         .arg(hashedPayload(name),
-                                                              privatePayload(error.localizedDescription()));
+            qCWarning(lcCustomTextSync).noquote()
+                << QStringLiteral("Dropping inbound record %1: %2")
+                       .arg(hashedPayload(name), privatePayload(error.localizedDescription()));
         } catch (const std::exception& error) {
             qCWarning(lcCustomTextSync).noquote()
                 << QStringLiteral("Dropping inbound record %1: %2")
@@ -171,8 +171,8 @@ void CustomTextSyncService::applyInboundBatch(InboundBatch batch, const std::sha
         const std::optional<QString> stagedCleaned = stagedPath(library.directory(), staging, content.textId, false);
         const std::optional<QString> stagedRaw = stagedPath(library.directory(), staging, content.textId, true);
         if (cleanedPath && rawPath && stagedCleaned && stagedRaw)
-            run->items.append(MaterialiseItem{content, *cleanedPath, *rawPath, *stagedCleaned, *stagedRaw, {},
-                                              writesWords, keptCopy});
+            run->items.append(MaterialiseItem{
+                content, *cleanedPath, *rawPath, *stagedCleaned, *stagedRaw, {}, writesWords, keptCopy});
     };
     for (const CustomTextCloudCodec::InboundContent& content : batch.contents) {
         if (content.isDeletion()) {
@@ -258,9 +258,8 @@ void CustomTextSyncService::finishInbound(const std::shared_ptr<InboundRun>& run
                 recordBases_.insert(item.base->first, item.base->second);
         };
         // Without usable cleaned bytes the words are not taken.
-        const std::optional<QString> cleaned = item.writesWords && item.content.cleaned
-            ? text::decodeUtf8Strict(*item.content.cleaned)
-            : std::nullopt;
+        const std::optional<QString> cleaned =
+            item.writesWords && item.content.cleaned ? text::decodeUtf8Strict(*item.content.cleaned) : std::nullopt;
         if (item.writesWords && !cleaned) {
             dropStaged();
             continue;
@@ -308,8 +307,8 @@ void CustomTextSyncService::finishInbound(const std::shared_ptr<InboundRun>& run
             continue;
         }
         takeBase();
-        changed = takeInContent(item.content, merge, merge.takeWords ? cleaned : std::nullopt, item.keptCopy)
-            || changed;
+        changed =
+            takeInContent(item.content, merge, merge.takeWords ? cleaned : std::nullopt, item.keptCopy) || changed;
         if (const auto parked = pendingInboundPosition_.find(id); parked != pendingInboundPosition_.end()) {
             const CustomTextCloudCodec::InboundPosition position = *parked;
             pendingInboundPosition_.erase(parked);
@@ -350,8 +349,8 @@ void CustomTextSyncService::finishInbound(const std::shared_ptr<InboundRun>& run
         }
         if (local->isDeleted())
             continue;
-        if (CustomTextCloudCodec::shouldApplyPosition(local->cursorUpdatedAt, local->cursorBy,
-                                                      position.cursorUpdatedAt, position.cursorBy)) {
+        if (CustomTextCloudCodec::shouldApplyPosition(local->cursorUpdatedAt, local->cursorBy, position.cursorUpdatedAt,
+                                                      position.cursorBy)) {
             library.applyRemotePosition(position);
             changed = true;
         } else if (CustomTextCloudCodec::shouldApplyPosition(position.cursorUpdatedAt, position.cursorBy,
@@ -389,13 +388,11 @@ void CustomTextSyncService::finishInbound(const std::shared_ptr<InboundRun>& run
 void CustomTextSyncService::startSidecarWork(const QString& name, std::function<QSet<QString>()> work,
                                              std::function<void(QSet<QString>)> done, bool runsToEnd)
 {
-    jobs_.start(jobs_.uniqueSlot(name),
-                {.afterWrites = true, .writes = {sidecars_}, .runsToEnd = runsToEnd},
+    jobs_.start(jobs_.uniqueSlot(name), {.afterWrites = true, .writes = {sidecars_}, .runsToEnd = runsToEnd},
                 std::move(work), std::move(done));
 }
 
-void CustomTextSyncService::takeInServerCopy(CustomTextCloudCodec::InboundContent content,
-                                            const cloud::Record& server)
+void CustomTextSyncService::takeInServerCopy(CustomTextCloudCodec::InboundContent content, const cloud::Record& server)
 {
     auto run = std::make_shared<InboundRun>();
     run->source = syncEngine_.get();
@@ -448,7 +445,7 @@ QSet<QString> CustomTextSyncService::materialiseContents(const QList<Materialise
 }
 
 std::optional<QString> CustomTextSyncService::stagedPath(const QString& libraryFolder, quint64 staging,
-                                                        const QString& textId, bool raw)
+                                                         const QString& textId, bool raw)
 {
     if (!CustomTextStore::isValidTextId(textId))
         return std::nullopt;
@@ -543,12 +540,12 @@ CustomText CustomTextSyncService::makeEntry(const CustomTextCloudCodec::InboundC
     return entry;
 }
 
-CustomTextCloudCodec::InboundContent CustomTextSyncService::keptVersion(
-    const CustomTextCloudCodec::InboundContent& loser)
+CustomTextCloudCodec::InboundContent
+CustomTextSyncService::keptVersion(const CustomTextCloudCodec::InboundContent& loser)
 {
     CustomTextCloudCodec::InboundContent kept = loser;
-    kept.textId = CustomText::deterministicId(QStringLiteral("tavlo.kept.") + loser.textId + u'.'
-                                              + loser.wordsStamp.toString());
+    kept.textId =
+        CustomText::deterministicId(QStringLiteral("tavlo.kept.") + loser.textId + u'.' + loser.wordsStamp.toString());
     kept.name = CustomTextCloudCodec::keptName(loser.cleaned.value_or(QByteArray()), loser.wordsStamp);
     // Named when its words were: two computers that keep it name it alike,
     // and a name given to it later wins over both.
@@ -559,9 +556,10 @@ CustomTextCloudCodec::InboundContent CustomTextSyncService::keptVersion(
     return kept;
 }
 
-std::optional<CustomTextCloudCodec::InboundContent> CustomTextSyncService::versionToKeep(
-    const std::optional<CustomText>& local, const CustomTextCloudCodec::InboundContent& incoming,
-    const CustomTextCloudCodec::ContentMerge& merge)
+std::optional<CustomTextCloudCodec::InboundContent>
+CustomTextSyncService::versionToKeep(const std::optional<CustomText>& local,
+                                     const CustomTextCloudCodec::InboundContent& incoming,
+                                     const CustomTextCloudCodec::ContentMerge& merge)
 {
     using Kept = CustomTextCloudCodec::ContentMerge::Kept;
     if (merge.kept == Kept::none)

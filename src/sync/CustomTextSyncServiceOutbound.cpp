@@ -12,14 +12,14 @@
 #include "sync/CustomTextSyncLog.h"
 
 #include <QDir>
-#include <QPointer>
-#include <QPromise>
-#include <algorithm>
-#include <mutex>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
+#include <QPromise>
+#include <algorithm>
+#include <mutex>
 
 namespace tavlo {
 
@@ -57,8 +57,8 @@ std::optional<CustomTextCloudCodec::InboundContent> CustomTextSyncService::readP
     return content;
 }
 
-QFuture<std::optional<cloud::RecordZoneChangeBatch>> CustomTextSyncService::nextRecordZoneChangeBatch(
-    const cloud::SendChangesContext& context, cloud::SyncEngine& engine)
+QFuture<std::optional<cloud::RecordZoneChangeBatch>>
+CustomTextSyncService::nextRecordZoneChangeBatch(const cloud::SendChangesContext& context, cloud::SyncEngine& engine)
 {
     using Batch = std::optional<cloud::RecordZoneChangeBatch>;
     CustomTextStore& library = store();
@@ -107,9 +107,9 @@ QFuture<std::optional<cloud::RecordZoneChangeBatch>> CustomTextSyncService::next
         const std::optional<QString> cleaned = library.textFilePath(*textId, CustomTextStore::TextFile::cleaned);
         const std::optional<QString> raw = library.textFilePath(*textId, CustomTextStore::TextFile::raw);
         const auto base = recordBases_.constFind(change.id);
-        items.insert(change.id, OutboundItem{*entry, cleaned.value_or(QString()), raw.value_or(QString()), isPosition,
-                                             base == recordBases_.constEnd() ? std::nullopt
-                                                                             : std::optional<QByteArray>(*base)});
+        items.insert(change.id,
+                     OutboundItem{*entry, cleaned.value_or(QString()), raw.value_or(QString()), isPosition,
+                                  base == recordBases_.constEnd() ? std::nullopt : std::optional<QByteArray>(*base)});
     }
     if (!removals.isEmpty())
         engine.state().remove(removals);
@@ -123,7 +123,8 @@ QFuture<std::optional<cloud::RecordZoneChangeBatch>> CustomTextSyncService::next
     auto drops = std::make_shared<OutboundDropList>();
     std::shared_ptr<cloud::AssetStaging> staging = engine.database()->assetStaging();
     // Touches no service or store state: the snapshot, the files, the list.
-    cloud::RecordProvider provider = [items, drops, staging](const cloud::RecordID& id) -> std::optional<cloud::Record> {
+    cloud::RecordProvider provider = [items, drops,
+                                      staging](const cloud::RecordID& id) -> std::optional<cloud::Record> {
         const auto found = items.constFind(id);
         if (found == items.constEnd()) {
             drops->add(id);
@@ -316,8 +317,8 @@ void CustomTextSyncService::replayPendingSidecars()
 
 void CustomTextSyncService::resetForAccountChange()
 {
-    qCInfo(lcCustomTextSync).noquote()
-        << QStringLiteral("Cloud account changed — disabling text sync, resetting upload bookkeeping");
+    qCInfo(lcCustomTextSync).noquote() << QStringLiteral(
+        "Cloud account changed — disabling text sync, resetting upload bookkeeping");
     ++accountResets_;
     disable();
     // Queued after the write disable may have handed over, so the file goes.

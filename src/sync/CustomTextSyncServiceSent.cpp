@@ -12,7 +12,10 @@ namespace tavlo {
 
 namespace {
 
-bool isPositionRecordName(const QString& recordName) { return recordName.startsWith(QLatin1String("pos_")); }
+bool isPositionRecordName(const QString& recordName)
+{
+    return recordName.startsWith(QLatin1String("pos_"));
+}
 
 }  // namespace
 
@@ -30,13 +33,15 @@ void CustomTextSyncService::handleSentRecordZoneChanges(const cloud::SentRecordZ
         // The store clears a flag only while the entry still holds the sent
         // values, so a change made during the send stays pending.
         if (isPositionRecordName(name)) {
-            library.markPositionUploaded(*textId, CustomTextCloudCodec::recordDate(record, QStringLiteral("cursorUpdatedAt")),
+            library.markPositionUploaded(*textId,
+                                         CustomTextCloudCodec::recordDate(record, QStringLiteral("cursorUpdatedAt")),
                                          record.boolValue(QStringLiteral("rememberPosition")).value_or(true),
                                          CustomTextCloudCodec::recordDate(record, QStringLiteral("lastUsedAt")));
         } else {
             const auto [nameStamp, wordsStamp] = CustomTextCloudCodec::recordStamps(record);
-            library.markContentUploaded(*textId, nameStamp, wordsStamp,
-                                        CustomTextCloudCodec::recordDate(record, QStringLiteral("deletedAt")).has_value());
+            library.markContentUploaded(
+                *textId, nameStamp, wordsStamp,
+                CustomTextCloudCodec::recordDate(record, QStringLiteral("deletedAt")).has_value());
         }
     }
 
@@ -53,9 +58,9 @@ void CustomTextSyncService::handleSentRecordZoneChanges(const cloud::SentRecordZ
     bool refilled = false;
     for (const cloud::FailedRecordSave& failure : event.failedRecordSaves) {
         const cloud::CloudError& error = failure.error;
-        qCWarning(lcCustomTextSync).noquote() << QStringLiteral("Text save failed for %1: %2")
-                                                     .arg(hashedPayload(failure.record.id.recordName),
-                                                          privatePayload(error.description));
+        qCWarning(lcCustomTextSync).noquote()
+            << QStringLiteral("Text save failed for %1: %2")
+                   .arg(hashedPayload(failure.record.id.recordName), privatePayload(error.description));
         if (cloud::isNonRecoverableError(error)) {
             // Not queued again: the entry keeps its flag until the user acts.
             if (!message)
@@ -79,9 +84,9 @@ void CustomTextSyncService::handleSentRecordZoneChanges(const cloud::SentRecordZ
     // the entry keeps its flag, so the next send takes it again.
     for (const cloud::FailedRecordDelete& failure : event.failedRecordDeletes) {
         const cloud::CloudError& error = failure.error;
-        qCWarning(lcCustomTextSync).noquote() << QStringLiteral("Text deletion failed for %1: %2")
-                                                     .arg(hashedPayload(failure.id.recordName),
-                                                          privatePayload(error.description));
+        qCWarning(lcCustomTextSync).noquote()
+            << QStringLiteral("Text deletion failed for %1: %2")
+                   .arg(hashedPayload(failure.id.recordName), privatePayload(error.description));
         if (cloud::isNonRecoverableError(error)) {
             if (!message)
                 message = cloud::userMessage(error);
@@ -159,9 +164,9 @@ void CustomTextSyncService::resolveConflict(const cloud::FailedRecordSave& failu
     try {
         takeInServerCopy(CustomTextCloudCodec::decodeContent(*server, clock()), *server);
     } catch (const std::exception& error) {
-        qCWarning(lcCustomTextSync).noquote() << QStringLiteral("Server copy of %1 not read: %2")
-                                                     .arg(hashedPayload(name),
-                                                          privatePayload(QString::fromUtf8(error.what())));
+        qCWarning(lcCustomTextSync).noquote()
+            << QStringLiteral("Server copy of %1 not read: %2")
+                   .arg(hashedPayload(name), privatePayload(QString::fromUtf8(error.what())));
     }
 }
 

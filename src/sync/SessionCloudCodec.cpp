@@ -28,10 +28,10 @@ QString sessionCodecDescription(CodecError::Case errorCase, qint64 byteCount, co
 }  // namespace
 
 CodecError::CodecError(Case errorCase, qint64 byteCount, QString detail)
-    : std::runtime_error(sessionCodecDescription(errorCase, byteCount, detail).toStdString())
-    , case_(errorCase)
-    , byteCount_(byteCount)
-    , detail_(std::move(detail))
+    : std::runtime_error(sessionCodecDescription(errorCase, byteCount, detail).toStdString()),
+      case_(errorCase),
+      byteCount_(byteCount),
+      detail_(std::move(detail))
 {
 }
 

@@ -11,8 +11,8 @@ QFuture<bool> ZoneDelegateBridge::handleEvent(const cloud::Event& event, cloud::
     return handleEvent_(event, engine);
 }
 
-QFuture<std::optional<cloud::RecordZoneChangeBatch>> ZoneDelegateBridge::nextRecordZoneChangeBatch(
-    const cloud::SendChangesContext& context, cloud::SyncEngine& engine)
+QFuture<std::optional<cloud::RecordZoneChangeBatch>>
+ZoneDelegateBridge::nextRecordZoneChangeBatch(const cloud::SendChangesContext& context, cloud::SyncEngine& engine)
 {
     if (!owner_)
         return cloud::finishedFuture(std::optional<cloud::RecordZoneChangeBatch>());
@@ -20,7 +20,7 @@ QFuture<std::optional<cloud::RecordZoneChangeBatch>> ZoneDelegateBridge::nextRec
 }
 
 cloud::FetchChangesOptions ZoneDelegateBridge::nextFetchChangesOptions(const cloud::FetchChangesContext&,
-                                                                      cloud::SyncEngine&)
+                                                                       cloud::SyncEngine&)
 {
     if (!owner_)
         return cloud::FetchChangesOptions{cloud::Scope::zones({})};

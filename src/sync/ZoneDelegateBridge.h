@@ -24,8 +24,8 @@ public:
     }
 
     QFuture<bool> handleEvent(const cloud::Event& event, cloud::SyncEngine& engine) override;
-    QFuture<std::optional<cloud::RecordZoneChangeBatch>> nextRecordZoneChangeBatch(
-        const cloud::SendChangesContext& context, cloud::SyncEngine& engine) override;
+    QFuture<std::optional<cloud::RecordZoneChangeBatch>>
+    nextRecordZoneChangeBatch(const cloud::SendChangesContext& context, cloud::SyncEngine& engine) override;
     cloud::FetchChangesOptions nextFetchChangesOptions(const cloud::FetchChangesContext& context,
                                                        cloud::SyncEngine& engine) override;
 

@@ -12,9 +12,8 @@ constexpr double kPhaseCapitalRate = 0.5;
 const QString kGerman = QStringLiteral("de");
 
 // A text of the language's "_1k" set, filtered when a typeable set is given.
-QString stageText(WordListProvider& provider, const QString& languageCode,
-                  const std::optional<QSet<QString>>& typeable, Random& random,
-                  const std::function<void(QStringList&)>& shape)
+QString stageText(WordListProvider& provider, const QString& languageCode, const std::optional<QSet<QString>>& typeable,
+                  Random& random, const std::function<void(QStringList&)>& shape)
 {
     const QString text = provider.shapedSetText(languageCode + QLatin1String("_1k"), shape, random);
     return typeable ? CharacterResolver::filterTypeableWords(text, *typeable) : text;

@@ -15,11 +15,24 @@ struct Row {
 };
 
 constexpr Row kOneLetterWords[] = {
-    {"en", "a i"},         {"es", "a o y"}, {"pt", "a e o"},         {"it", "a e i o"},
-    {"fr", "a y"},         {"ro", "a"},     {"sv", "i"},             {"no", "i"},
-    {"da", "i"},           {"hu", "a s"},   {"pl", "a i o w z"},     {"cs", "a i k o s u v z"},
-    {"sk", "a i k o s u v z"},              {"tr", "o"},             {"ru", "я в к о у и а с"},
-    {"ua", "я в к у і а о з"},              {"bg", "и а"},           {"gr", "ο η"},
+    {"en", "a i"},
+    {"es", "a o y"},
+    {"pt", "a e o"},
+    {"it", "a e i o"},
+    {"fr", "a y"},
+    {"ro", "a"},
+    {"sv", "i"},
+    {"no", "i"},
+    {"da", "i"},
+    {"hu", "a s"},
+    {"pl", "a i o w z"},
+    {"cs", "a i k o s u v z"},
+    {"sk", "a i k o s u v z"},
+    {"tr", "o"},
+    {"ru", "я в к о у и а с"},
+    {"ua", "я в к у і а о з"},
+    {"bg", "и а"},
+    {"gr", "ο η"},
 };
 
 constexpr Row kAllowedVowelOrConsonantWords[] = {

@@ -9,9 +9,9 @@ namespace tavlo {
 namespace {
 
 constexpr QStringView kGermanNounSuffixes[] = {
-    u"ung",  u"ungen",  u"heit",   u"heiten", u"keit", u"keiten", u"schaft", u"schaften",
-    u"tion", u"tionen", u"sion",   u"sionen", u"tät",  u"täten",  u"ität",   u"itäten",
-    u"ismus", u"ment",  u"mente",  u"enz",    u"enzen", u"anz",   u"anzen",
+    u"ung",   u"ungen",  u"heit",  u"heiten", u"keit",  u"keiten", u"schaft", u"schaften",
+    u"tion",  u"tionen", u"sion",  u"sionen", u"tät",   u"täten",  u"ität",   u"itäten",
+    u"ismus", u"ment",   u"mente", u"enz",    u"enzen", u"anz",    u"anzen",
 };
 
 // Below this many characters a word is capitalised only when it is listed.
@@ -41,8 +41,8 @@ void WordListProvider::capitalizeAtRate(QStringList& words, const QString& langu
             continue;
         accumulator -= 1;
         const QStringList characters = text::graphemes(word);
-        const bool hasNonNumber = std::any_of(characters.begin(), characters.end(),
-                                              [](const QString& c) { return !text::isNumber(c); });
+        const bool hasNonNumber =
+            std::any_of(characters.begin(), characters.end(), [](const QString& c) { return !text::isNumber(c); });
         if (hasNonNumber)
             word = capitalizeFirst(word, languageCode);
     }

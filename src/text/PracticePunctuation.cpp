@@ -351,9 +351,8 @@ void WordListProvider::applyEnglishContractions(QStringList& words, int minimumC
     }
 }
 
-void WordListProvider::applyElision(QStringList& words, const QSet<QString>& elidableWords,
-                                    const QSet<QString>& vowels, const QStringList& prefixes, int minimumCount,
-                                    double probability, Random& random)
+void WordListProvider::applyElision(QStringList& words, const QSet<QString>& elidableWords, const QSet<QString>& vowels,
+                                    const QStringList& prefixes, int minimumCount, double probability, Random& random)
 {
     const int count = practice::joinElisions(words, elidableWords, vowels, probability, random);
     if (count >= minimumCount || prefixes.isEmpty())
@@ -366,8 +365,7 @@ void WordListProvider::addPunctuation(QStringList& words, const QString& languag
                                       int maximumLength, Random& random)
 {
     if (minimumLength < 1 || maximumLength < minimumLength) {
-        qCWarning(lcGeneration, "addPunctuation: sentence lengths %d…%d raised to fit", minimumLength,
-                  maximumLength);
+        qCWarning(lcGeneration, "addPunctuation: sentence lengths %d…%d raised to fit", minimumLength, maximumLength);
         minimumLength = std::max(1, minimumLength);
         maximumLength = std::max(minimumLength, maximumLength);
     }
@@ -377,8 +375,8 @@ void WordListProvider::addPunctuation(QStringList& words, const QString& languag
         if (languageCode == kEnglish)
             applyEnglishContractions(words, kMinimumContractions, random);
         else if (languageCode == kFrench)
-            applyElision(words, frenchElidableWords(), frenchElisionVowels(), frenchElisionPrefixes(),
-                         kMinimumElisions, kElisionChance, random);
+            applyElision(words, frenchElidableWords(), frenchElisionVowels(), frenchElisionPrefixes(), kMinimumElisions,
+                         kElisionChance, random);
         else if (languageCode == kItalian)
             applyElision(words, italianElidableWords(), italianElisionVowels(), italianElisionPrefixes(),
                          kMinimumElisions, kElisionChance, random);
@@ -407,8 +405,7 @@ void WordListProvider::addPunctuation(QStringList& words, const QString& languag
         }
 
         cap = capitalize;
-        const std::optional<EndKind> end =
-            ends.entries.isEmpty() ? std::nullopt : ends.pick(random.uniformReal());
+        const std::optional<EndKind> end = ends.entries.isEmpty() ? std::nullopt : ends.pick(random.uniformReal());
         if (end) {
             switch (*end) {
             case EndKind::excl:

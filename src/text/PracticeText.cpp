@@ -35,9 +35,8 @@ void WordListProvider::shapePracticeWords(QStringList& words, const QString& lan
     }
 }
 
-QString WordListProvider::practiceText(const QString& identifier, const QString& languageCode,
-                                       PracticeExtras extras, const std::optional<QSet<QString>>& typeable,
-                                       Random& random)
+QString WordListProvider::practiceText(const QString& identifier, const QString& languageCode, PracticeExtras extras,
+                                       const std::optional<QSet<QString>>& typeable, Random& random)
 {
     return shapedSetText(
         identifier, [&](QStringList& words) { shapePracticeWords(words, languageCode, extras, typeable, random); },

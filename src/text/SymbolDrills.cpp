@@ -130,8 +130,7 @@ void WordListProvider::addQuoteDrill(QStringList& words, const QString& language
     if (languageCode == QLatin1String("en"))
         fillEnglishApostrophes(words, apostrophes, random);
     else if (languageCode == QLatin1String("fr"))
-        fillElisions(words, frenchElidableWords(), frenchElisionVowels(), frenchElisionPrefixes(), apostrophes,
-                     random);
+        fillElisions(words, frenchElidableWords(), frenchElisionVowels(), frenchElisionPrefixes(), apostrophes, random);
     else if (languageCode == QLatin1String("it"))
         fillElisions(words, italianElidableWords(), italianElisionVowels(), italianElisionPrefixes(), apostrophes,
                      random);
@@ -180,9 +179,8 @@ void WordListProvider::fillEnglishApostrophes(QStringList& words, int target, Ra
     }
 }
 
-void WordListProvider::fillElisions(QStringList& words, const QSet<QString>& elidableWords,
-                                    const QSet<QString>& vowels, const QStringList& prefixes, int target,
-                                    Random& random)
+void WordListProvider::fillElisions(QStringList& words, const QSet<QString>& elidableWords, const QSet<QString>& vowels,
+                                    const QStringList& prefixes, int target, Random& random)
 {
     int count = practice::joinElisions(words, elidableWords, vowels, std::nullopt, random);
     if (count >= target || prefixes.isEmpty())

@@ -118,8 +118,8 @@ std::vector<LoadedFile> readFolder(const std::function<bool(const QString& fileN
         if (!set)
             return;
         std::lock_guard lock(resultMutex);
-        loaded.push_back({candidate.listingIndex, candidate.sealed, candidate.fileName, candidate.path,
-                          std::move(*set)});
+        loaded.push_back(
+            {candidate.listingIndex, candidate.sealed, candidate.fileName, candidate.path, std::move(*set)});
     });
 
     std::vector<LoadedFile> kept = [&] {

@@ -41,8 +41,7 @@ class WordListProvider : public QObject {
     Q_PROPERTY(QList<tavlo::WordSet> allWordSets READ allWordSets NOTIFY allWordSetsChanged)
 public:
     // Loads `wordSetId` and, when given and different, `secondaryWordSetId`.
-    explicit WordListProvider(const QString& wordSetId,
-                              const std::optional<QString>& secondaryWordSetId = std::nullopt,
+    explicit WordListProvider(const QString& wordSetId, const std::optional<QString>& secondaryWordSetId = std::nullopt,
                               QObject* parent = nullptr);
 
     // The set stored under `name`, sealed file first (a sealed file that
@@ -153,8 +152,8 @@ public:
     // compounds. A mark is used only when `typeable` is absent or holds its
     // characters. Lengths below 1 or out of order are raised to fit.
     static void addPunctuation(QStringList& words, const QString& languageCode, bool capitalize,
-                               const std::optional<QSet<QString>>& typeable, int minimumLength,
-                               int maximumLength, Random& random = Random::system());
+                               const std::optional<QSet<QString>>& typeable, int minimumLength, int maximumLength,
+                               Random& random = Random::system());
     // Joins neighbours as "first-second" with the given chance per pair, from
     // the end, when neither holds "-" and the result is under 17 characters.
     static void joinHyphenCompounds(QStringList& words, double probability, Random& random = Random::system());

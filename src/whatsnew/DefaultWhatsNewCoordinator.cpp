@@ -20,7 +20,10 @@ QString storedOrNil(const std::optional<QString>& value)
 
 DefaultWhatsNewCoordinator::DefaultWhatsNewCoordinator(WhatsNewServiceProtocol& service, UserDefaults& defaults,
                                                        QString version, QString build, WhatsNewPresenter* presenter)
-    : service_(service), defaults_(defaults), version_(std::move(version)), build_(std::move(build)),
+    : service_(service),
+      defaults_(defaults),
+      version_(std::move(version)),
+      build_(std::move(build)),
       presenter_(presenter)
 {
 }

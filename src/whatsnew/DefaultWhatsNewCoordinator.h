@@ -24,8 +24,8 @@ public:
 class DefaultWhatsNewCoordinator final : public WhatsNewCoordinatorProtocol {
 public:
     // `version` and `build` of the running app ("—" when missing).
-    DefaultWhatsNewCoordinator(WhatsNewServiceProtocol& service, UserDefaults& defaults, QString version,
-                               QString build, WhatsNewPresenter* presenter = nullptr);
+    DefaultWhatsNewCoordinator(WhatsNewServiceProtocol& service, UserDefaults& defaults, QString version, QString build,
+                               WhatsNewPresenter* presenter = nullptr);
 
     // Over the built-in notes, the standard defaults and the bundle's
     // version; created on first use, never released.

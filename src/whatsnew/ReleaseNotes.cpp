@@ -72,8 +72,7 @@ std::optional<QString> whatsNewMediaBaseFor(const QString& endpoint)
 
 std::optional<QString> configuredWhatsNewMediaBase()
 {
-    static const std::optional<QString> base =
-        whatsNewMediaBaseFor(QString::fromUtf8(AppConfig::whatsNewMediaBase));
+    static const std::optional<QString> base = whatsNewMediaBaseFor(QString::fromUtf8(AppConfig::whatsNewMediaBase));
     return base;
 }
 

@@ -79,8 +79,7 @@ ReleaseItem decodeItem(const QJsonValue& value, const QString& path)
     }
     const QJsonObject object = value.toObject();
     const QString titleKey = QStringLiteral("title");
-    item.titleValue =
-        decodeLocalizedString(json::requiredField(object, titleKey, path), json::join(path, titleKey));
+    item.titleValue = decodeLocalizedString(json::requiredField(object, titleKey, path), json::join(path, titleKey));
     const QString descriptionKey = QStringLiteral("description");
     if (const auto description = json::field(object, descriptionKey))
         item.descriptionValue = decodeLocalizedString(*description, json::join(path, descriptionKey));
@@ -99,8 +98,8 @@ ReleaseSection decodeSection(const QJsonValue& value, const QString& path)
     ReleaseSection section;
     section.title = requiredText(object, QStringLiteral("title"), path);
     const QString itemsKey = QStringLiteral("items");
-    section.items = decodeListOf<ReleaseItem>(json::requiredField(object, itemsKey, path),
-                                              json::join(path, itemsKey), decodeItem);
+    section.items =
+        decodeListOf<ReleaseItem>(json::requiredField(object, itemsKey, path), json::join(path, itemsKey), decodeItem);
     return section;
 }
 
@@ -127,8 +126,8 @@ WhatsNewData decodeData(const QJsonValue& value, const QString& path)
     WhatsNewData data;
     data.appName = requiredText(object, QStringLiteral("appName"), path);
     const QString releasesKey = QStringLiteral("releases");
-    data.releases = decodeListOf<Release>(json::requiredField(object, releasesKey, path),
-                                          json::join(path, releasesKey), decodeRelease);
+    data.releases = decodeListOf<Release>(json::requiredField(object, releasesKey, path), json::join(path, releasesKey),
+                                          decodeRelease);
     return data;
 }
 
@@ -146,8 +145,8 @@ QJsonValue encode(const ReleaseMedia& media)
 {
     return QJsonObject{
         {QStringLiteral("url"), media.url.toString()},
-        {QStringLiteral("kind"), media.kind == ReleaseMedia::Kind::video ? QStringLiteral("video")
-                                                                          : QStringLiteral("image")},
+        {QStringLiteral("kind"),
+         media.kind == ReleaseMedia::Kind::video ? QStringLiteral("video") : QStringLiteral("image")},
     };
 }
 
@@ -165,7 +164,8 @@ QJsonValue encode(const ReleaseItem& item)
 
 QJsonValue encode(const ReleaseSection& section)
 {
-    return QJsonObject{{QStringLiteral("title"), section.title}, {QStringLiteral("items"), encodeListOf(section.items)}};
+    return QJsonObject{{QStringLiteral("title"), section.title},
+                       {QStringLiteral("items"), encodeListOf(section.items)}};
 }
 
 QJsonValue encode(const Release& release)

@@ -18,9 +18,8 @@ QSizeF image(const QSizeF& size)
 
 QSizeF video(const QSizeF& naturalSize)
 {
-    const qreal aspect = naturalSize.width() > 0 && naturalSize.height() > 0
-                             ? naturalSize.width() / naturalSize.height()
-                             : 16.0 / 9.0;
+    const qreal aspect =
+        naturalSize.width() > 0 && naturalSize.height() > 0 ? naturalSize.width() / naturalSize.height() : 16.0 / 9.0;
     return {std::min(aspect * kMaxHeight, kMaxWidth), kMaxHeight};
 }
 

@@ -96,7 +96,8 @@ void WhatsNewMediaLoader::loadImage(const QUrl& url, std::function<void(const Re
         if (load_ == current)
             load_.reset();
         // The transfer may be the caller on the stack: it goes one turn later.
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [keep = current] {}, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [keep = current] {}, Qt::QueuedConnection);
         callback(result);
     };
 

@@ -32,11 +32,7 @@ QScrollArea* barlessScrollArea(QWidget* parent, QObject* resizeWatcher)
 
 class ResizeWatcher final : public QObject {
 public:
-    ResizeWatcher(QObject* parent, std::function<void()> onResize)
-        : QObject(parent)
-        , onResize_(std::move(onResize))
-    {
-    }
+    ResizeWatcher(QObject* parent, std::function<void()> onResize) : QObject(parent), onResize_(std::move(onResize)) {}
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
@@ -50,14 +46,11 @@ private:
     std::function<void()> onResize_;
 };
 
-} // namespace
+}  // namespace
 
-CentreStage::CentreStage(SessionCoordinator& coordinator, ScreenFactories factories,
-                         CentreStageServices services, QWidget* parent)
-    : QWidget(parent)
-    , coordinator_(&coordinator)
-    , factories_(std::move(factories))
-    , services_(std::move(services))
+CentreStage::CentreStage(SessionCoordinator& coordinator, ScreenFactories factories, CentreStageServices services,
+                         QWidget* parent)
+    : QWidget(parent), coordinator_(&coordinator), factories_(std::move(factories)), services_(std::move(services))
 {
     AppViewModel& app = *coordinator.appViewModel();
     // Back to front: statistics (made at its first opening), results, typing.
@@ -70,8 +63,7 @@ CentreStage::CentreStage(SessionCoordinator& coordinator, ScreenFactories factor
     typing_ = barlessScrollArea(this, new ResizeWatcher(this, [this] { layOutTyping(); }));
     typingContent_ = new QWidget;
     typingContent_->setAutoFillBackground(false);
-    typingArea_ = new TypingAreaView(&coordinator.sessionViewModel(), &app, services_.typingArea,
-                                     typingContent_);
+    typingArea_ = new TypingAreaView(&coordinator.sessionViewModel(), &app, services_.typingArea, typingContent_);
     QPointer<SessionCoordinator> weak = &coordinator;
     // Its first show is the launch's first frame: no fade after it.
     KeyboardViewServices keyboardServices = services_.keyboard;
@@ -95,10 +87,8 @@ CentreStage::CentreStage(SessionCoordinator& coordinator, ScreenFactories factor
         layOutTyping();
         placeKeyboard(true);
     });
-    connect(&coordinator.resultsViewModel(), &ResultsViewModel::resultChanged, this,
-            [this] { showResultsOf(); });
-    connect(&coordinator, &SessionCoordinator::historicalResultChanged, this,
-            [this] { showResultsOf(); });
+    connect(&coordinator.resultsViewModel(), &ResultsViewModel::resultChanged, this, [this] { showResultsOf(); });
+    connect(&coordinator, &SessionCoordinator::historicalResultChanged, this, [this] { showResultsOf(); });
 }
 
 CentreStage::~CentreStage() = default;
@@ -176,8 +166,7 @@ void CentreStage::showResultsOf()
     if (resultsView_ && id == shownResultId_)
         return;
     shownResultId_ = id;
-    QWidget* view =
-        factories_.results ? factories_.results(*c, ResultsScreenInputs::of(*c), nullptr) : nullptr;
+    QWidget* view = factories_.results ? factories_.results(*c, ResultsScreenInputs::of(*c), nullptr) : nullptr;
     if (!view)
         view = new QWidget;
     view->resize(results_->viewport()->size());
@@ -203,8 +192,7 @@ void CentreStage::layOutStatistics()
 {
     if (!statistics_)
         return;
-    const int width =
-        std::min(contentWidth_ > 0 ? contentWidth_ : this->width(), kMaxStatisticsWidth);
+    const int width = std::min(contentWidth_ > 0 ? contentWidth_ : this->width(), kMaxStatisticsWidth);
     statistics_->setGeometry((this->width() - width) / 2, 0, width, height());
 }
 
@@ -243,8 +231,8 @@ int CentreStage::keyboardTarget() const
 void CentreStage::placeKeyboard(bool animated)
 {
     const int target = keyboardTarget();
-    const bool reduceMotion = services_.reduceMotion ? services_.reduceMotion()
-                                                     : AccessibilityPrefs::shared().reduceMotion();
+    const bool reduceMotion =
+        services_.reduceMotion ? services_.reduceMotion() : AccessibilityPrefs::shared().reduceMotion();
     auto apply = [this] {
         keyboard_->setGeometry(0, int(std::lround(keyboardY_.value())), typingContent_->width(),
                                keyboard_->preferredHeight());
@@ -257,4 +245,4 @@ void CentreStage::placeKeyboard(bool animated)
     apply();
 }
 
-} // namespace tavlo
+}  // namespace tavlo

@@ -38,8 +38,8 @@ class CentreStage final : public QWidget {
 public:
     static constexpr int kMaxStatisticsWidth = 1240;
 
-    CentreStage(SessionCoordinator& coordinator, ScreenFactories factories,
-                CentreStageServices services = {}, QWidget* parent = nullptr);
+    CentreStage(SessionCoordinator& coordinator, ScreenFactories factories, CentreStageServices services = {},
+                QWidget* parent = nullptr);
     ~CentreStage() override;
 
     // The column's width; the statistics layer is min(width, 1240) wide.
@@ -94,4 +94,4 @@ private:
     Tween keyboardY_;
 };
 
-} // namespace tavlo
+}  // namespace tavlo

@@ -39,16 +39,16 @@ CoordinatorReactions CoordinatorReactions::of(SessionCoordinator& coordinator)
     r.didSelectStage = onCoordinator(coordinator, [](C& c) { c.didSelectStage(); });
     r.didSelectMode = onCoordinator(coordinator, [](C& c) { c.didSelectMode(); });
     r.didSelectLayout = onCoordinator(coordinator, [](C& c) { c.didSelectLayout(); });
-    r.selectLanguage = onCoordinator<Language>(coordinator, [](C& c, Language language) { c.selectLanguage(language); });
+    r.selectLanguage =
+        onCoordinator<Language>(coordinator, [](C& c, Language language) { c.selectLanguage(language); });
     r.didChangeWordSetOptions = onCoordinator(coordinator, [](C& c) { c.didChangeWordSetOptions(); });
     r.handleProfileOpen = onCoordinator<bool>(coordinator, [](C& c, bool resetTab) { c.handleProfileOpen(resetTab); });
     r.refreshHasAnySessions = onCoordinator(coordinator, [](C& c) { c.refreshHasAnySessions(); });
     r.didLoadWordSets = onCoordinator(coordinator, [](C& c) { c.didLoadWordSets(); });
     r.applyLayout = onCoordinator(coordinator, [](C& c) { c.applyLayout(); });
-    r.highlightNextCharacter = onCoordinator<const std::optional<QString>&>(
-        coordinator, [](C& c, const std::optional<QString>& character) {
-            c.keyboardViewModel().highlightNextCharacter(character,
-                                                         c.keyEventService().characterResolver().get());
+    r.highlightNextCharacter =
+        onCoordinator<const std::optional<QString>&>(coordinator, [](C& c, const std::optional<QString>& character) {
+            c.keyboardViewModel().highlightNextCharacter(character, c.keyEventService().characterResolver().get());
         });
     return r;
 }

@@ -145,8 +145,9 @@ ContentDropdown::ContentDropdown(AppViewModel& settings, WordListProvider& wordL
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    button_ = new DropdownButton(symbol("book"), buttonLabel(), ArrowEdge::bottom, false, std::nullopt,
-                                 [this](std::function<void()> close) { return buildPanel(close); }, this);
+    button_ = new DropdownButton(
+        symbol("book"), buttonLabel(), ArrowEdge::bottom, false, std::nullopt,
+        [this](std::function<void()> close) { return buildPanel(close); }, this);
     button_->setObjectName(QStringLiteral("content"));
     layout->addWidget(button_);
     refreshButton();
@@ -259,8 +260,8 @@ QWidget* ContentDropdown::buildWordSetColumn(const std::function<void()>& close,
     stack->addWidget(header);
     const QString selected = settings_.selectedWordSetId();
     for (const WordSet& set : sets) {
-        auto* item = new PopoverMenuItem(set.displayName(), [this, id = set.id(), close] { selectWordSet(id, close); },
-                                         widget);
+        auto* item = new PopoverMenuItem(
+            set.displayName(), [this, id = set.id(), close] { selectWordSet(id, close); }, widget);
         item->setObjectName(set.id());
         item->setIcon(WordListProvider::isQuotesSet(set) ? symbol("quote.bubble") : symbol("list.number"));
         item->setChecked(set.id() == selected);

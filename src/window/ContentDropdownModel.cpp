@@ -58,11 +58,10 @@ QString contentButtonLabel(const QString& selectedWordSetId, const std::optional
     return localized(QStringLiteral("toolbar.content.wordsDefault"), QStringLiteral("Words"));
 }
 
-bool contentAddOnsDisabled(const QString& selectedWordSetId, const WordListProvider& provider,
-                           bool customTextPresent)
+bool contentAddOnsDisabled(const QString& selectedWordSetId, const WordListProvider& provider, bool customTextPresent)
 {
-    return customTextPresent || provider.isQuotesWordSet(selectedWordSetId) ||
-           provider.isMisspelledWordSet(selectedWordSetId);
+    return customTextPresent || provider.isQuotesWordSet(selectedWordSetId)
+           || provider.isMisspelledWordSet(selectedWordSetId);
 }
 
 qreal contentTextWidth(const QString& text, ContentTextKind kind)
@@ -112,8 +111,7 @@ CardInfoContent wordSetInfo(const QList<WordSet>& languageSets)
                 localized(QStringLiteral("toolbar.info.wordSet.frequency.description"),
                           QStringLiteral("the most common words, ordered from most to least used"))));
     const bool hasQuotes = std::any_of(languageSets.begin(), languageSets.end(), WordListProvider::isQuotesSet);
-    const bool hasMisspelled =
-        std::any_of(languageSets.begin(), languageSets.end(), WordListProvider::isMisspelledSet);
+    const bool hasMisspelled = std::any_of(languageSets.begin(), languageSets.end(), WordListProvider::isMisspelledSet);
     if (hasQuotes)
         card.variants.append(
             variant(localized(QStringLiteral("toolbar.info.wordSet.quotes.label"), QStringLiteral("Quotes")),

@@ -29,8 +29,7 @@ QString contentButtonLabel(const QString& selectedWordSetId, const std::optional
 
 // A quotes or misspelled set in force, or a custom text present: the four
 // add-on switches do not apply.
-bool contentAddOnsDisabled(const QString& selectedWordSetId, const WordListProvider& provider,
-                           bool customTextPresent);
+bool contentAddOnsDisabled(const QString& selectedWordSetId, const WordListProvider& provider, bool customTextPresent);
 
 enum class ContentTextKind { header, row };
 // The width of a text in the font the panel draws that kind with.

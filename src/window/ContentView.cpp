@@ -28,9 +28,7 @@ namespace {
 // A layer that fills its parent with one colour, read at each paint.
 class FillLayer final : public QWidget {
 public:
-    FillLayer(std::function<QColor()> color, QWidget* parent)
-        : QWidget(parent)
-        , color_(std::move(color))
+    FillLayer(std::function<QColor()> color, QWidget* parent) : QWidget(parent), color_(std::move(color))
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
@@ -55,13 +53,10 @@ QWidget* plainKeyView(QWidget* parent)
     return view;
 }
 
-} // namespace
+}  // namespace
 
-ContentView::ContentView(SessionCoordinator& coordinator, ContentViewServices services,
-                         QWidget* parent)
-    : QWidget(parent)
-    , coordinator_(&coordinator)
-    , services_(std::move(services))
+ContentView::ContentView(SessionCoordinator& coordinator, ContentViewServices services, QWidget* parent)
+    : QWidget(parent), coordinator_(&coordinator), services_(std::move(services))
 {
     AccessibilityPrefs& prefs = services_.prefs ? *services_.prefs : AccessibilityPrefs::shared();
     services_.prefs = &prefs;
@@ -70,8 +65,8 @@ ContentView::ContentView(SessionCoordinator& coordinator, ContentViewServices se
     keyView_ = services_.makeKeyView ? services_.makeKeyView(this) : plainKeyView(this);
     keyView_->setParent(this);
     keyView_->setGeometry(0, 0, 0, 0);
-    backdrop_ = services_.makeBackdrop ? services_.makeBackdrop(this)
-                                       : new FillLayer([] { return QColor(Qt::black); }, this);
+    backdrop_ =
+        services_.makeBackdrop ? services_.makeBackdrop(this) : new FillLayer([] { return QColor(Qt::black); }, this);
     backdrop_->setParent(this);
     backdrop_->setAttribute(Qt::WA_TransparentForMouseEvents);
     background_ = new FillLayer(
@@ -88,28 +83,23 @@ ContentView::ContentView(SessionCoordinator& coordinator, ContentViewServices se
     handlers_ = ChangeHandlers::forCoordinator(coordinator, this);
 
     auto refreshNow = [this] { refresh(); };
-    for (auto signal :
-         {&AppViewModel::showResultsChanged, &AppViewModel::showProfileChanged,
-          &AppViewModel::modeChanged, &AppViewModel::hasSeenPracticeOnboardingChanged,
-          &AppViewModel::hasSeenLearnOnboardingChanged, &AppViewModel::hasSeenCourseCompleteChanged,
-          &AppViewModel::introRevealSuppressedChanged, &AppViewModel::isSessionActiveChanged})
+    for (auto signal : {&AppViewModel::showResultsChanged, &AppViewModel::showProfileChanged,
+                        &AppViewModel::modeChanged, &AppViewModel::hasSeenPracticeOnboardingChanged,
+                        &AppViewModel::hasSeenLearnOnboardingChanged, &AppViewModel::hasSeenCourseCompleteChanged,
+                        &AppViewModel::introRevealSuppressedChanged, &AppViewModel::isSessionActiveChanged})
         connect(&app, signal, this, refreshNow);
-    for (auto signal :
-         {&SessionCoordinator::isTypingActiveChanged, &SessionCoordinator::pendingUnlockChanged,
-          &SessionCoordinator::historicalResultChanged})
+    for (auto signal : {&SessionCoordinator::isTypingActiveChanged, &SessionCoordinator::pendingUnlockChanged,
+                        &SessionCoordinator::historicalResultChanged})
         connect(&coordinator, signal, this, refreshNow);
     LearnEngine& learn = coordinator.learnEngine();
-    for (auto signal :
-         {&LearnEngine::progressChanged, &LearnEngine::userSelectedRegularStageChanged,
-          &LearnEngine::isGraduationTestActiveChanged, &LearnEngine::currentLanguageChanged,
-          &LearnEngine::currentLayoutIdChanged})
+    for (auto signal : {&LearnEngine::progressChanged, &LearnEngine::userSelectedRegularStageChanged,
+                        &LearnEngine::isGraduationTestActiveChanged, &LearnEngine::currentLanguageChanged,
+                        &LearnEngine::currentLayoutIdChanged})
         connect(&learn, signal, this, refreshNow);
 
     auto repaintBackground = [this] { background_->update(); };
-    connect(&ThemeManager::shared(), &ThemeManager::effectiveThemeIdChanged, this,
-            repaintBackground);
-    connect(&AppSettingsNotifier::shared(), &AppSettingsNotifier::reduceTransparencyChanged, this,
-            repaintBackground);
+    connect(&ThemeManager::shared(), &ThemeManager::effectiveThemeIdChanged, this, repaintBackground);
+    connect(&AppSettingsNotifier::shared(), &AppSettingsNotifier::reduceTransparencyChanged, this, repaintBackground);
     connect(&prefs, &AccessibilityPrefs::reduceTransparencyChanged, this, repaintBackground);
     connect(&LocalizationManager::shared(), &LocalizationManager::updateCounterChanged, this,
             &ContentView::rebuildZones);
@@ -124,8 +114,7 @@ void ContentView::buildZones()
 {
     SessionCoordinator& c = *coordinator_;
     topBar_ = new TopBarZone(c, services_.screens.toolbar, column_, services_.openWindow);
-    statusZone_ =
-        new StatusZone(c.appViewModel(), &c.typingSoundService(), services_.statusActions, column_);
+    statusZone_ = new StatusZone(c.appViewModel(), &c.typingSoundService(), services_.statusActions, column_);
     overlayHost_ = new OverlayHost(c, services_.screens, services_.requestReview, this);
     topBar_->show();
     statusZone_->show();
@@ -141,8 +130,8 @@ void ContentView::rebuildZones()
                                      &c->sessionViewModel(),   &c->learnEngine(),
                                      &c->typingSoundService(), &LocalizationManager::shared(),
                                      &ThemeManager::shared()};
-    for (QWidget* zone : {static_cast<QWidget*>(topBar_), static_cast<QWidget*>(statusZone_),
-                          static_cast<QWidget*>(overlayHost_)}) {
+    for (QWidget* zone :
+         {static_cast<QWidget*>(topBar_), static_cast<QWidget*>(statusZone_), static_cast<QWidget*>(overlayHost_)}) {
         QList<QObject*> receivers = zone->findChildren<QObject*>();
         receivers.prepend(zone);
         for (QObject* sender : senders)
@@ -164,12 +153,10 @@ int ContentView::contentWidth() const
 
 double ContentView::backgroundOpacity() const
 {
-    const bool userReduce = services_.defaults
-                                ? AppSettings::reduceTransparency(*services_.defaults)
-                                : AppSettings::reduceTransparency();
-    return tavlo::backgroundOpacity(ThemeManager::shared().effectiveThemeId().colors().isLight,
-                                    isFullScreen_, services_.prefs->reduceTransparency(),
-                                    userReduce);
+    const bool userReduce =
+        services_.defaults ? AppSettings::reduceTransparency(*services_.defaults) : AppSettings::reduceTransparency();
+    return tavlo::backgroundOpacity(ThemeManager::shared().effectiveThemeId().colors().isLight, isFullScreen_,
+                                    services_.prefs->reduceTransparency(), userReduce);
 }
 
 void ContentView::setFullScreen(bool fullScreen)
@@ -304,4 +291,4 @@ void ContentView::runWindowHook()
         Qt::QueuedConnection);
 }
 
-} // namespace tavlo
+}  // namespace tavlo

@@ -37,8 +37,8 @@ struct ContentViewServices {
     std::function<void(const QString&)> openWindow{};
     // The review request after a graduation choice.
     std::function<void()> requestReview{};
-    AccessibilityPrefs* prefs = nullptr; // AccessibilityPrefs::shared()
-    UserDefaults* defaults = nullptr;    // "reduceTransparency": AppSettings' store
+    AccessibilityPrefs* prefs = nullptr;  // AccessibilityPrefs::shared()
+    UserDefaults* defaults = nullptr;     // "reduceTransparency": AppSettings' store
 };
 
 // The main window's root view, made once with the coordinator. Back to
@@ -54,8 +54,7 @@ struct ContentViewServices {
 class ContentView final : public QWidget {
     Q_OBJECT
 public:
-    ContentView(SessionCoordinator& coordinator, ContentViewServices services = {},
-                QWidget* parent = nullptr);
+    ContentView(SessionCoordinator& coordinator, ContentViewServices services = {}, QWidget* parent = nullptr);
     ~ContentView() override;
 
     TopBarZone* topBar() const { return topBar_; }
@@ -120,4 +119,4 @@ private:
     bool shown_ = false;
 };
 
-} // namespace tavlo
+}  // namespace tavlo

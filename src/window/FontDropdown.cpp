@@ -33,9 +33,9 @@ FontDropdown::FontDropdown(AppViewModel* settings, QWidget* parent) : QWidget(pa
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    button_ = new DropdownButton(symbol("textformat"), settings ? settings->selectedFont().displayName() : QString(),
-                                 ArrowEdge::top, true, std::nullopt,
-                                 [this](std::function<void()> close) { return buildPanel(std::move(close)); }, this);
+    button_ = new DropdownButton(
+        symbol("textformat"), settings ? settings->selectedFont().displayName() : QString(), ArrowEdge::top, true,
+        std::nullopt, [this](std::function<void()> close) { return buildPanel(std::move(close)); }, this);
     layout->addWidget(button_);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     if (settings) {
@@ -71,7 +71,8 @@ QWidget* FontDropdown::buildPanel(std::function<void()> close)
         QStringLiteral("The font used for the text you type. Different fonts have different shapes for letters and "
                        "accented characters, which can make certain languages easier to read.\n\nTry a few to find "
                        "the one that feels most comfortable for you."));
-    info.footerTitle = localized(QStringLiteral("statusbar.font.wordEmphasis.infoTitle"), QStringLiteral("Word Emphasis"));
+    info.footerTitle =
+        localized(QStringLiteral("statusbar.font.wordEmphasis.infoTitle"), QStringLiteral("Word Emphasis"));
     info.footer = localized(
         QStringLiteral("statusbar.font.wordEmphasis.infoDescription"),
         QStringLiteral("Makes the first few letters of each word a little bolder, giving your eye a spot to land on as "
@@ -95,11 +96,14 @@ QWidget* FontDropdown::buildPanel(std::function<void()> close)
         if (!settings_)
             return;
         for (TypingFont font : TypingFont::availableFonts(settings_->language())) {
-            auto* item = new PopoverMenuItem(font.displayName(), [this, font, close] {
-                if (settings_)
-                    settings_->setSelectedFont(font);
-                close();
-            }, fonts);
+            auto* item = new PopoverMenuItem(
+                font.displayName(),
+                [this, font, close] {
+                    if (settings_)
+                        settings_->setSelectedFont(font);
+                    close();
+                },
+                fonts);
             item->setObjectName(font.rawValue());
             item->setChecked(font == settings_->selectedFont());
             fontList->addWidget(item);
@@ -116,7 +120,8 @@ QWidget* FontDropdown::buildPanel(std::function<void()> close)
     auto* emphasis = new QHBoxLayout(emphasisRow);
     emphasis->setContentsMargins(8, 4, 8, 4);
     emphasis->setSpacing(6);
-    const QString emphasisText = localized(QStringLiteral("statusbar.font.wordEmphasis"), QStringLiteral("Word Emphasis"));
+    const QString emphasisText =
+        localized(QStringLiteral("statusbar.font.wordEmphasis"), QStringLiteral("Word Emphasis"));
     emphasis->addWidget(new statuspanel::RowText(emphasisText, emphasisRow));
     emphasis->addSpacing(12);
     emphasis->addStretch(1);
@@ -131,7 +136,8 @@ QWidget* FontDropdown::buildPanel(std::function<void()> close)
     auto* size = new QHBoxLayout(sizeRow);
     size->setContentsMargins(8, 4, 8, 4);
     size->setSpacing(8);
-    size->addWidget(new statuspanel::RowText(localized(QStringLiteral("statusbar.font.size"), QStringLiteral("Size")), sizeRow));
+    size->addWidget(
+        new statuspanel::RowText(localized(QStringLiteral("statusbar.font.size"), QStringLiteral("Size")), sizeRow));
     size->addWidget(new statuspanel::Glyph(symbol("minus"), 11, &ThemeColors::menuIconInactive, 14, sizeRow));
     auto* slider = new PopoverSlider(0, 5, 1.0, Accent::color(), 15, 4, sizeRow);
     slider->setObjectName(QStringLiteral("size"));

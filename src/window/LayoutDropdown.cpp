@@ -52,8 +52,9 @@ LayoutDropdown::LayoutDropdown(AppViewModel& settings, KeyboardLayoutProvider& l
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    button_ = new DropdownButton(symbol("keyboard"), currentLayoutName(), ArrowEdge::bottom, false, std::nullopt,
-                                 [this](std::function<void()> close) { return buildPanel(close); }, this);
+    button_ = new DropdownButton(
+        symbol("keyboard"), currentLayoutName(), ArrowEdge::bottom, false, std::nullopt,
+        [this](std::function<void()> close) { return buildPanel(close); }, this);
     button_->setObjectName(QStringLiteral("layout"));
     layout->addWidget(button_);
     connect(&settings, &AppViewModel::selectedLogicalLayoutIdChanged, this, &LayoutDropdown::refreshLabel);
@@ -71,7 +72,8 @@ QString LayoutDropdown::currentLayoutName() const
 
 LogicalKeyboardLayouts LayoutDropdown::sortedLayouts() const
 {
-    return sortLayoutsByFamily(layouts_.layoutsForLanguage(settings_.language().rawValue(), settings_.physicalLayout()));
+    return sortLayoutsByFamily(
+        layouts_.layoutsForLanguage(settings_.language().rawValue(), settings_.physicalLayout()));
 }
 
 void LayoutDropdown::selectLayout(const QString& layoutId, const std::function<void()>& close)
@@ -110,13 +112,12 @@ QWidget* LayoutDropdown::buildPanel(const std::function<void()>& close)
             stack->addWidget(row);
         }
         auto* physicalHeader = new DropdownSectionHeader(
-            localized(QStringLiteral("toolbar.section.physicalLayout"), QStringLiteral("PHYSICAL LAYOUT")), true,
-            body);
+            localized(QStringLiteral("toolbar.section.physicalLayout"), QStringLiteral("PHYSICAL LAYOUT")), true, body);
         physicalHeader->setInfo(CardInfoContent::physicalLayoutInfo());
         stack->addWidget(physicalHeader);
         for (const PhysicalLayout physical : PhysicalLayouts::allCases()) {
-            auto* row = new PopoverMenuItem(PhysicalLayouts::menuLabel(physical),
-                                            [this, physical] { selectPhysicalLayout(physical); }, body);
+            auto* row = new PopoverMenuItem(
+                PhysicalLayouts::menuLabel(physical), [this, physical] { selectPhysicalLayout(physical); }, body);
             row->setObjectName(PhysicalLayouts::rawValue(physical));
             row->setChecked(physical == settings_.physicalLayout());
             stack->addWidget(row);

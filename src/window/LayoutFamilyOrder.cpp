@@ -11,15 +11,15 @@ namespace {
 const QStringList& familyOrder()
 {
     static const QStringList order = {
-        QStringLiteral("qwerty"),          QStringLiteral("qwerty_intl"),   QStringLiteral("qwerty_uk"),
-        QStringLiteral("dvorak"),          QStringLiteral("colemak"),       QStringLiteral("qwerty_iso"),
-        QStringLiteral("brazilian"),       QStringLiteral("brazilian_abnt2"), QStringLiteral("brazilian_pro"),
-        QStringLiteral("portuguese"),      QStringLiteral("azerty"),        QStringLiteral("azerty_pc"),
-        QStringLiteral("azerty_be"),       QStringLiteral("qwerty_ca"),     QStringLiteral("qwertz"),
-        QStringLiteral("qwertz_ch"),       QStringLiteral("italiano"),      QStringLiteral("greek"),
-        QStringLiteral("turkish_q"),       QStringLiteral("turkish_f"),     QStringLiteral("romanian_prog"),
-        QStringLiteral("romanian_std"),    QStringLiteral("polish_prog"),   QStringLiteral("polish_214"),
-        QStringLiteral("bulgarian"),       QStringLiteral("jcuken_mac"),    QStringLiteral("jcuken_win"),
+        QStringLiteral("qwerty"),       QStringLiteral("qwerty_intl"),     QStringLiteral("qwerty_uk"),
+        QStringLiteral("dvorak"),       QStringLiteral("colemak"),         QStringLiteral("qwerty_iso"),
+        QStringLiteral("brazilian"),    QStringLiteral("brazilian_abnt2"), QStringLiteral("brazilian_pro"),
+        QStringLiteral("portuguese"),   QStringLiteral("azerty"),          QStringLiteral("azerty_pc"),
+        QStringLiteral("azerty_be"),    QStringLiteral("qwerty_ca"),       QStringLiteral("qwertz"),
+        QStringLiteral("qwertz_ch"),    QStringLiteral("italiano"),        QStringLiteral("greek"),
+        QStringLiteral("turkish_q"),    QStringLiteral("turkish_f"),       QStringLiteral("romanian_prog"),
+        QStringLiteral("romanian_std"), QStringLiteral("polish_prog"),     QStringLiteral("polish_214"),
+        QStringLiteral("bulgarian"),    QStringLiteral("jcuken_mac"),      QStringLiteral("jcuken_win"),
         QStringLiteral("phonetic"),
     };
     return order;
@@ -35,9 +35,10 @@ int64_t layoutFamilyRank(const QString& family)
 
 LogicalKeyboardLayouts sortLayoutsByFamily(LogicalKeyboardLayouts layouts)
 {
-    std::stable_sort(layouts.begin(), layouts.end(), [](const LogicalKeyboardLayout& a, const LogicalKeyboardLayout& b) {
-        return layoutFamilyRank(a.layoutFamily) < layoutFamilyRank(b.layoutFamily);
-    });
+    std::stable_sort(layouts.begin(), layouts.end(),
+                     [](const LogicalKeyboardLayout& a, const LogicalKeyboardLayout& b) {
+                         return layoutFamilyRank(a.layoutFamily) < layoutFamilyRank(b.layoutFamily);
+                     });
     return layouts;
 }
 

@@ -13,8 +13,7 @@ int mainContentWidth(double width)
     return int(std::lround(std::max(0.75 * width, 1060.0)));
 }
 
-double backgroundOpacity(bool lightTheme, bool fullScreen, bool systemReduceTransparency,
-                         bool reduceTransparency)
+double backgroundOpacity(bool lightTheme, bool fullScreen, bool systemReduceTransparency, bool reduceTransparency)
 {
     return lightTheme || fullScreen || systemReduceTransparency || reduceTransparency ? 1.0 : 0.8;
 }
@@ -62,14 +61,13 @@ TypingStageLayout typingStageLayout(double width, double height, bool showKeyboa
     if (!showKeyboard)
         return layout;
     const double free = double(std::lround(height - (layout.keyboardBlock + layout.areaHeight)));
-    const double lift =
-        std::max(0.0, std::min(double(std::lround(free / 2)), double(std::lround(0.03 * height))));
+    const double lift = std::max(0.0, std::min(double(std::lround(free / 2)), double(std::lround(0.03 * height))));
     layout.topInset = std::max(30, int(std::lround(free / 2 - lift)));
     return layout;
 }
 
-TopBarState topBarState(ContentScreen screen, bool chromeVisible, bool isSessionActive,
-                        bool showResults, bool typingActive)
+TopBarState topBarState(ContentScreen screen, bool chromeVisible, bool isSessionActive, bool showResults,
+                        bool typingActive)
 {
     const bool results = screen == ContentScreen::results;
     const bool courseComplete = screen == ContentScreen::courseComplete;
@@ -77,9 +75,8 @@ TopBarState topBarState(ContentScreen screen, bool chromeVisible, bool isSession
     state.toolbarOpacity = results || courseComplete ? 0 : 1;
     // An invisible toolbar takes no clicks: a blind click on the results
     // would reach controls nobody sees.
-    state.toolbarClickable =
-        (chromeVisible || (isSessionActive && (showResults || !typingActive))) && !courseComplete &&
-        state.toolbarOpacity > 0;
+    state.toolbarClickable = (chromeVisible || (isSessionActive && (showResults || !typingActive))) && !courseComplete
+                             && state.toolbarOpacity > 0;
     state.timerRowShown = !chromeVisible || courseComplete;
     state.timerLabelOpacity = courseComplete ? 0 : 1;
     state.hintOpacity = results || courseComplete ? 1 : 0;
@@ -100,4 +97,4 @@ int timerFontPixelSize(bool onResults)
     return onResults ? 14 : 15;
 }
 
-} // namespace tavlo
+}  // namespace tavlo

@@ -18,8 +18,7 @@ int mainContentWidth(double width);
 
 // Opaque for a light theme, in full screen, with the desktop's or the
 // user's Reduce transparency on; else 0.8.
-double backgroundOpacity(bool lightTheme, bool fullScreen, bool systemReduceTransparency,
-                         bool reduceTransparency);
+double backgroundOpacity(bool lightTheme, bool fullScreen, bool systemReduceTransparency, bool reduceTransparency);
 
 // The five screens drawn over the blurred column.
 bool isOverlayScreen(ContentScreen screen);
@@ -41,11 +40,11 @@ OverlayAnimations overlayAnimations(bool reduceMotion, ContentScreen screen);
 
 // Where the typing area and the keyboard stand in a stage w × h.
 struct TypingStageLayout {
-    int areaHeight = 0;       // H: 284 from a height of 900, else 232
-    double keyboardScale = 1; // s, in half steps
-    int keyboardBlock = 0;    // K
-    int topInset = 0;         // T: 0 with the keyboard hidden, else at least 30
-    int fontCeiling = 0;      // 40 from a height of 900, else 28
+    int areaHeight = 0;        // H: 284 from a height of 900, else 232
+    double keyboardScale = 1;  // s, in half steps
+    int keyboardBlock = 0;     // K
+    int topInset = 0;          // T: 0 with the keyboard hidden, else at least 30
+    int fontCeiling = 0;       // 40 from a height of 900, else 28
 };
 TypingStageLayout typingStageLayout(double width, double height, bool showKeyboard);
 
@@ -59,8 +58,8 @@ struct TopBarState {
 
     bool operator==(const TopBarState&) const = default;
 };
-TopBarState topBarState(ContentScreen screen, bool chromeVisible, bool isSessionActive,
-                        bool showResults, bool typingActive);
+TopBarState topBarState(ContentScreen screen, bool chromeVisible, bool isSessionActive, bool showResults,
+                        bool typingActive);
 
 // The clock's colour: the theme's dashboardPrimary on the results, pink in
 // the last 10 s of a timed session, amber otherwise.
@@ -68,4 +67,4 @@ QColor timerColor(bool onResults, int totalDuration, int timeRemaining, const Th
 // 14 px on the results, else 15.
 int timerFontPixelSize(bool onResults);
 
-} // namespace tavlo
+}  // namespace tavlo

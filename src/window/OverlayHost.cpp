@@ -14,10 +14,10 @@ namespace tavlo {
 
 OverlayHost::OverlayHost(SessionCoordinator& coordinator, ScreenFactories factories,
                          std::function<void()> requestReview, QWidget* parent)
-    : QWidget(parent)
-    , coordinator_(&coordinator)
-    , factories_(std::move(factories))
-    , requestReview_(std::move(requestReview))
+    : QWidget(parent),
+      coordinator_(&coordinator),
+      factories_(std::move(factories)),
+      requestReview_(std::move(requestReview))
 {
     if (!requestReview_) {
         QPointer<SessionCoordinator> weak = &coordinator;
@@ -45,17 +45,15 @@ OverlayScreenActions OverlayHost::actionsFor(ContentScreen screen)
         };
     };
     OverlayScreenActions a;
-    const auto back =
-        withCoordinator([](SessionCoordinator& c) { c.router().backFromUnlockCelebration(); });
+    const auto back = withCoordinator([](SessionCoordinator& c) { c.router().backFromUnlockCelebration(); });
     switch (screen) {
     case ContentScreen::learnOnboarding:
-        a.onContinue =
-            withCoordinator([](SessionCoordinator& c) { c.router().advanceLearnIntro(); });
+        a.onContinue = withCoordinator([](SessionCoordinator& c) { c.router().advanceLearnIntro(); });
         a.onBack = withCoordinator([](SessionCoordinator& c) { c.router().retreatLearnIntro(); });
         break;
     case ContentScreen::practiceOnboarding:
-        a.onContinue = withCoordinator(
-            [](SessionCoordinator& c) { c.appViewModel()->setHasSeenPracticeOnboarding(true); });
+        a.onContinue =
+            withCoordinator([](SessionCoordinator& c) { c.appViewModel()->setHasSeenPracticeOnboarding(true); });
         break;
     case ContentScreen::courseComplete:
         a.onContinue = withCoordinator([](SessionCoordinator& c) {
@@ -70,8 +68,7 @@ OverlayScreenActions OverlayHost::actionsFor(ContentScreen screen)
         a.onBack = back;
         break;
     case ContentScreen::unlockCelebration:
-        a.onContinue = withCoordinator(
-            [](SessionCoordinator& c) { c.router().continueFromUnlockCelebration(); });
+        a.onContinue = withCoordinator([](SessionCoordinator& c) { c.router().continueFromUnlockCelebration(); });
         a.onBack = back;
         break;
     case ContentScreen::profile:
@@ -109,8 +106,7 @@ void OverlayHost::setScreen(ContentScreen screen, const Motion& motion)
     SessionCoordinator* c = coordinator_;
     // An unlock celebration without one pending shows nothing.
     const bool shows =
-        c && isOverlayScreen(screen) &&
-        (screen != ContentScreen::unlockCelebration || c->pendingUnlock().has_value());
+        c && isOverlayScreen(screen) && (screen != ContentScreen::unlockCelebration || c->pendingUnlock().has_value());
     const ContentScreen shown = shows ? screen : ContentScreen::typing;
     if (shown == screen_ && (current_ != nullptr) == shows)
         return;
@@ -204,4 +200,4 @@ void OverlayHost::applyPresence()
     }
 }
 
-} // namespace tavlo
+}  // namespace tavlo

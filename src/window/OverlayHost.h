@@ -25,8 +25,8 @@ class OverlayHost final : public QWidget {
 public:
     // The review request after a graduation choice; none: the coordinator's
     // review prompt, one turn later.
-    OverlayHost(SessionCoordinator& coordinator, ScreenFactories factories,
-                std::function<void()> requestReview = {}, QWidget* parent = nullptr);
+    OverlayHost(SessionCoordinator& coordinator, ScreenFactories factories, std::function<void()> requestReview = {},
+                QWidget* parent = nullptr);
 
     // Shows the screen of `screen` (nothing for typing, results, statistics
     // and an unlock celebration without a pending one), moving on `motion`.
@@ -62,4 +62,4 @@ private:
     Tween presence_{0};
 };
 
-} // namespace tavlo
+}  // namespace tavlo

@@ -30,25 +30,23 @@ void ProfileChangeHandlers::attach(ChangeDispatcher& dispatcher, const ChangeSou
 
     // Opened: fresh figures on the default tab; closed: whether any session
     // is left.
-    const ChangeDispatcher::Entry profile = dispatcher.watch(
-        [&app] { return app.showProfile(); },
-        [reactions](bool shown) {
-            if (shown)
-                reactions.handleProfileOpen(true);
-            else
-                reactions.refreshHasAnySessions();
-        });
+    const ChangeDispatcher::Entry profile = dispatcher.watch([&app] { return app.showProfile(); },
+                                                             [reactions](bool shown) {
+                                                                 if (shown)
+                                                                     reactions.handleProfileOpen(true);
+                                                                 else
+                                                                     reactions.refreshHasAnySessions();
+                                                             });
     dispatcher.notifyOn(profile, &app, &AppViewModel::showProfileChanged);
 
     // The history changed: the flag, then the open statistics in place.
     SessionStore& store = sources.sessionStore;
-    const ChangeDispatcher::Entry history = dispatcher.watch(
-        [&store] { return store.reloadToken(); },
-        [reactions, &app](qint64) {
-            reactions.refreshHasAnySessions();
-            if (app.showProfile())
-                reactions.handleProfileOpen(false);
-        });
+    const ChangeDispatcher::Entry history = dispatcher.watch([&store] { return store.reloadToken(); },
+                                                             [reactions, &app](qint64) {
+                                                                 reactions.refreshHasAnySessions();
+                                                                 if (app.showProfile())
+                                                                     reactions.handleProfileOpen(false);
+                                                             });
     dispatcher.notifyOn(history, &store, &SessionStore::reloadTokenChanged);
 
     TypingSessionViewModel& session = sources.session;
@@ -59,11 +57,13 @@ void ProfileChangeHandlers::attach(ChangeDispatcher& dispatcher, const ChangeSou
 
     // Only a list of more than one counts: the first read holds one at most.
     WordListProvider& wordLists = sources.wordLists;
-    watchCountAboveOne(dispatcher, [&wordLists] { return wordLists.allWordSets().size(); }, &wordLists,
-                       &WordListProvider::allWordSetsChanged, reactions.didLoadWordSets);
+    watchCountAboveOne(
+        dispatcher, [&wordLists] { return wordLists.allWordSets().size(); }, &wordLists,
+        &WordListProvider::allWordSetsChanged, reactions.didLoadWordSets);
     KeyboardLayoutProvider& layouts = sources.layouts;
-    watchCountAboveOne(dispatcher, [&layouts] { return layouts.availableLayouts().size(); }, &layouts,
-                       &KeyboardLayoutProvider::availableLayoutsChanged, reactions.applyLayout);
+    watchCountAboveOne(
+        dispatcher, [&layouts] { return layouts.availableLayouts().size(); }, &layouts,
+        &KeyboardLayoutProvider::availableLayoutsChanged, reactions.applyLayout);
 }
 
 }  // namespace tavlo

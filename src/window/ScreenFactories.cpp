@@ -36,8 +36,8 @@ ScreenFactories ScreenFactories::standard()
 {
     ScreenFactories f;
     f.learnOnboarding = [](SessionCoordinator& c, const OverlayScreenActions& a, QWidget* host) -> QWidget* {
-        return new LearnOnboardingCard(c, c.learnIntroContent(), c.appViewModel()->speedUnit(), a.onContinue,
-                                       a.onBack, {}, host);
+        return new LearnOnboardingCard(c, c.learnIntroContent(), c.appViewModel()->speedUnit(), a.onContinue, a.onBack,
+                                       {}, host);
     };
     f.practiceOnboarding = [](SessionCoordinator&, const OverlayScreenActions& a, QWidget* host) -> QWidget* {
         return new PracticeOnboardingCard(a.onContinue, nullptr, host);
@@ -65,9 +65,9 @@ ScreenFactories ScreenFactories::standard()
     f.unlockCelebration = [](SessionCoordinator& c, const OverlayScreenActions& a, QWidget* host) -> QWidget* {
         if (!c.pendingUnlock())
             return nullptr;
-        return new UnlockCelebrationView(*c.pendingUnlock(),
-                                         std::make_unique<CelebrationPlayerChimes>(c.resultsViewModel().celebrationPlayer()),
-                                         a.onContinue, a.onBack, c.appViewModel()->speedUnit(), {}, host);
+        return new UnlockCelebrationView(
+            *c.pendingUnlock(), std::make_unique<CelebrationPlayerChimes>(c.resultsViewModel().celebrationPlayer()),
+            a.onContinue, a.onBack, c.appViewModel()->speedUnit(), {}, host);
     };
     f.results = [](SessionCoordinator& c, const ResultsScreenInputs& inputs, QWidget* parent) -> QWidget* {
         return makeResultsScreen(c, inputs, parent);
@@ -98,4 +98,4 @@ ScreenFactories ScreenFactories::standard()
     return f;
 }
 
-} // namespace tavlo
+}  // namespace tavlo

@@ -57,13 +57,10 @@ struct ToolbarInputs {
     std::function<void(const QString&)> openWindow;
 };
 
-using OverlayScreenFactory =
-    std::function<QWidget*(SessionCoordinator&, const OverlayScreenActions&, QWidget* host)>;
-using ResultsScreenFactory =
-    std::function<QWidget*(SessionCoordinator&, const ResultsScreenInputs&, QWidget* parent)>;
+using OverlayScreenFactory = std::function<QWidget*(SessionCoordinator&, const OverlayScreenActions&, QWidget* host)>;
+using ResultsScreenFactory = std::function<QWidget*(SessionCoordinator&, const ResultsScreenInputs&, QWidget* parent)>;
 using StatisticsScreenFactory = std::function<QWidget*(SessionCoordinator&, QWidget* parent)>;
-using ToolbarFactory =
-    std::function<QWidget*(SessionCoordinator&, const ToolbarInputs&, QWidget* parent)>;
+using ToolbarFactory = std::function<QWidget*(SessionCoordinator&, const ToolbarInputs&, QWidget* parent)>;
 
 // One factory per screen. An overlay screen fills its host (it is the
 // host's only child while it shows).
@@ -83,4 +80,4 @@ struct ScreenFactories {
     static ScreenFactories standard();
 };
 
-} // namespace tavlo
+}  // namespace tavlo

@@ -24,9 +24,9 @@ void SessionChangeHandlers::attach(ChangeDispatcher& dispatcher, const ChangeSou
     LearnEngine& learn = sources.learnEngine;
 
     // The stage follows the progress, the track's language and its layout.
-    const ChangeDispatcher::Entry stage = dispatcher.watch(
-        [&learn] { return learn.currentLanguageProgress().currentGroupIndex; },
-        [call = reactions.didSelectStage](qint64) { call(); });
+    const ChangeDispatcher::Entry stage =
+        dispatcher.watch([&learn] { return learn.currentLanguageProgress().currentGroupIndex; },
+                         [call = reactions.didSelectStage](qint64) { call(); });
     dispatcher.notifyOn(stage, &learn, &LearnEngine::progressChanged);
     dispatcher.notifyOn(stage, &learn, &LearnEngine::currentLanguageChanged);
     dispatcher.notifyOn(stage, &learn, &LearnEngine::currentLayoutIdChanged);

@@ -47,7 +47,8 @@ public:
     QSize sizeHint() const override
     {
         const QFontMetricsF metrics(UiFont::controlLabel());
-        return {SoundDropdown::kColumnWidth, static_cast<int>(std::ceil(kPadY + std::max(20.0, metrics.height()) + kPadY))};
+        return {SoundDropdown::kColumnWidth,
+                static_cast<int>(std::ceil(kPadY + std::max(20.0, metrics.height()) + kPadY))};
     }
     QAccessible::Role accessibleRole() const override { return QAccessible::Button; }
     QString accessibleText() const override { return name_; }
@@ -165,7 +166,8 @@ PackRowIcon packRowIcon(bool previewing, bool selected, bool hovered)
 SoundDropdown::SoundDropdown(SoundPackChooser* sounds, QWidget* parent) : KitControl(parent), sounds_(sounds)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    popover_ = new SolidPopoverButton(this, ArrowEdge::top, false, [this] { return buildPanel(); }, this);
+    popover_ = new SolidPopoverButton(
+        this, ArrowEdge::top, false, [this] { return buildPanel(); }, this);
     popover_->setAnchorPoint([this] { return QPoint(0, height() / 2) + kAnchorOffset; });
     // Every way of closing ends a running preview; opening asks nothing.
     connect(popover_, &SolidPopoverButton::openChanged, this, [this](bool open) {
@@ -316,8 +318,8 @@ QWidget* SoundDropdown::buildPanel()
     auto* slider = new PopoverSlider(0, 1, std::nullopt, Accent::color(), 15, 4, volumeRow);
     slider->setObjectName(QStringLiteral("volume"));
     row->addWidget(slider, 1);
-    auto* loud = new statuspanel::Glyph(symbol("speaker.wave.3.fill"), 11, &ThemeColors::menuIconInactive, 14,
-                                        volumeRow);
+    auto* loud =
+        new statuspanel::Glyph(symbol("speaker.wave.3.fill"), 11, &ThemeColors::menuIconInactive, 14, volumeRow);
     loud->setObjectName(QStringLiteral("loud"));
     row->addWidget(loud);
     auto* toggle = new PillToggle(QString(), Accent::color(), QSize(28, 16), volumeRow);
@@ -358,7 +360,11 @@ QWidget* SoundDropdown::buildPanel()
         if (sounds_ && sounds_->isEnabled() != on)
             sounds_->setEnabled(on);
     });
-    auto repaintRows = [packs] { packs->update(); for (QWidget* w : packs->findChildren<QWidget*>()) w->update(); };
+    auto repaintRows = [packs] {
+        packs->update();
+        for (QWidget* w : packs->findChildren<QWidget*>())
+            w->update();
+    };
     connect(this, &SoundDropdown::hoveredPackIdChanged, panel, repaintRows);
     if (sounds_) {
         connect(sounds_, &SoundPackChooser::isEnabledChanged, panel, refresh);

@@ -28,7 +28,10 @@ QFont labelFont()
 
 StatusBarToggle::StatusBarToggle(QString icon, QString label, bool isToggle, std::function<void()> action,
                                  QWidget* parent)
-    : KitControl(parent), icon_(std::move(icon)), label_(std::move(label)), toggle_(isToggle),
+    : KitControl(parent),
+      icon_(std::move(icon)),
+      label_(std::move(label)),
+      toggle_(isToggle),
       action_(std::move(action))
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

@@ -42,22 +42,34 @@ StatusBarView::StatusBarView(AppViewModel* settings, SoundPackChooser* sounds, Q
     setObjectName(QStringLiteral("typingStatusBar"));
     font_ = new FontDropdown(settings, this);
     sound_ = new SoundDropdown(sounds, this);
-    keyHints_ = new StatusBarToggle(symbol("keyboard"), {}, true, [this] {
-        if (settings_)
-            settings_->setShowKeyboardHints(!settings_->showKeyboardHints());
-    }, this);
-    fingerHints_ = new StatusBarToggle(symbol("hand.raised"), {}, true, [this] {
-        if (settings_)
-            settings_->setShowFingerHints(!settings_->showFingerHints());
-    }, this);
-    showKeyboard_ = new StatusBarToggle(symbol("keyboard"), {}, true, [this] {
-        if (settings_)
-            settings_->toggleKeyboard();
-    }, this);
-    stats_ = new StatusBarToggle(symbol("chart.xyaxis.line"), {}, true, [this] {
-        if (settings_ && !sessionActive_)
-            settings_->setShowProfile(!settings_->showProfile());
-    }, this);
+    keyHints_ = new StatusBarToggle(
+        symbol("keyboard"), {}, true,
+        [this] {
+            if (settings_)
+                settings_->setShowKeyboardHints(!settings_->showKeyboardHints());
+        },
+        this);
+    fingerHints_ = new StatusBarToggle(
+        symbol("hand.raised"), {}, true,
+        [this] {
+            if (settings_)
+                settings_->setShowFingerHints(!settings_->showFingerHints());
+        },
+        this);
+    showKeyboard_ = new StatusBarToggle(
+        symbol("keyboard"), {}, true,
+        [this] {
+            if (settings_)
+                settings_->toggleKeyboard();
+        },
+        this);
+    stats_ = new StatusBarToggle(
+        symbol("chart.xyaxis.line"), {}, true,
+        [this] {
+            if (settings_ && !sessionActive_)
+                settings_->setShowProfile(!settings_->showProfile());
+        },
+        this);
     for (QWidget* item : std::initializer_list<QWidget*>{font_, sound_, keyHints_, fingerHints_})
         row()->addWidget(item);
     row()->addStretch(1);
@@ -120,7 +132,8 @@ void StatusBarView::refresh()
     fingerHints_->setLabel(localized(QStringLiteral("statusbar.toggle.fingerHints"), QStringLiteral("Finger Hints")));
     fingerHints_->setActive(settings_->showFingerHints());
     fingerHints_->setDim(hints);
-    showKeyboard_->setLabel(localized(QStringLiteral("statusbar.toggle.showKeyboard"), QStringLiteral("Show Keyboard")));
+    showKeyboard_->setLabel(
+        localized(QStringLiteral("statusbar.toggle.showKeyboard"), QStringLiteral("Show Keyboard")));
     showKeyboard_->setActive(settings_->showKeyboard());
     showKeyboard_->setDim(overlay);
     statuspanel::setOpacity(font_, overlay);
@@ -168,7 +181,8 @@ ResultsStatusBarView::ResultsStatusBarView(AppViewModel* settings, std::function
     share_ = new StatusBarToggle(symbol("square.and.arrow.up"), {}, false, std::move(onShare), this);
     share_->setObjectName(kShareChipName);
     stats_ = makeStatsChip(this, settings, std::move(onStats), [this] {
-        delete_->setLabel(localized(QStringLiteral("statusbar.action.deleteSession"), QStringLiteral("Delete Session")));
+        delete_->setLabel(
+            localized(QStringLiteral("statusbar.action.deleteSession"), QStringLiteral("Delete Session")));
         share_->setLabel(localized(QStringLiteral("statusbar.action.share"), QStringLiteral("Share")));
     });
     row()->addWidget(delete_);
@@ -192,7 +206,8 @@ StatsStatusBarView::StatsStatusBarView(AppViewModel* settings, std::function<voi
     stats_ = makeStatsChip(this, settings, flip, [this] {
         feature_->setLabel(
             localized(QStringLiteral("statusbar.action.requestFeature"), QStringLiteral("Request a Feature")));
-        support_->setLabel(localized(QStringLiteral("statusbar.action.contactSupport"), QStringLiteral("Contact Support")));
+        support_->setLabel(
+            localized(QStringLiteral("statusbar.action.contactSupport"), QStringLiteral("Contact Support")));
     });
     row()->addWidget(feature_);
     row()->addWidget(support_);

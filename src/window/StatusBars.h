@@ -75,9 +75,8 @@ private:
 class ResultsStatusBarView final : public StatusBarRow {
     Q_OBJECT
 public:
-    ResultsStatusBarView(AppViewModel* settings, std::function<void()> onStats,
-                         std::function<void()> onDeleteSession, QWidget* parent = nullptr,
-                         std::function<void()> onShare = {});
+    ResultsStatusBarView(AppViewModel* settings, std::function<void()> onStats, std::function<void()> onDeleteSession,
+                         QWidget* parent = nullptr, std::function<void()> onShare = {});
 
     // The Share chip's object name: the share menu opens at it.
     static inline const QString kShareChipName = QStringLiteral("shareChip");

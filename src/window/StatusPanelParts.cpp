@@ -29,8 +29,8 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        const QRectF line = orientation_ == Qt::Horizontal ? QRectF(0, 6, width(), 1)
-                                                            : QRectF(0, 4, 1, std::max(0, height() - 8));
+        const QRectF line =
+            orientation_ == Qt::Horizontal ? QRectF(0, 6, width(), 1) : QRectF(0, 4, 1, std::max(0, height() - 8));
         painter.fillRect(line, kit::colors().rowActive);
     }
 
@@ -85,7 +85,8 @@ RowText::RowText(QString text, QWidget* parent) : QWidget(parent), text_(std::mo
 QSize RowText::sizeHint() const
 {
     const QFontMetricsF metrics(rowFont());
-    return {static_cast<int>(std::ceil(metrics.horizontalAdvance(text_))), static_cast<int>(std::ceil(metrics.height()))};
+    return {static_cast<int>(std::ceil(metrics.horizontalAdvance(text_))),
+            static_cast<int>(std::ceil(metrics.height()))};
 }
 
 void RowText::paintEvent(QPaintEvent*)

@@ -115,9 +115,8 @@ void StatusZone::refresh()
         }
         statuspanel::setOpacity(bar, 0);
         bar->show();
-        fades_[i].moveTo(1, Animation::sessionStateEase(), [this, bar, i] {
-            statuspanel::setOpacity(bar, fades_[i].value());
-        });
+        fades_[i].moveTo(1, Animation::sessionStateEase(),
+                         [this, bar, i] { statuspanel::setOpacity(bar, fades_[i].value()); });
     }
     update();
 }

@@ -50,8 +50,7 @@ StatusZoneVisibility statusZoneVisibility(bool showResults, bool showProfile, bo
 class StatusZone final : public QWidget {
     Q_OBJECT
 public:
-    StatusZone(AppViewModel* settings, SoundPackChooser* sounds, StatusZoneActions actions,
-               QWidget* parent = nullptr);
+    StatusZone(AppViewModel* settings, SoundPackChooser* sounds, StatusZoneActions actions, QWidget* parent = nullptr);
 
     // Transitions only (never per keystroke).
     void setTypingActive(bool active);

@@ -28,10 +28,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent*) override {}
 };
 
-} // namespace
+}  // namespace
 
-TimerLabel::TimerLabel(QWidget* parent)
-    : QWidget(parent)
+TimerLabel::TimerLabel(QWidget* parent) : QWidget(parent)
 {
     kit::ensureInstalled();
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -84,10 +83,9 @@ void TimerLabel::paintEvent(QPaintEvent*)
     painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, text_);
 }
 
-TopBarZone::TopBarZone(SessionCoordinator& coordinator, const ToolbarFactory& toolbar,
-                       QWidget* parent, std::function<void(const QString&)> openWindow)
-    : QWidget(parent)
-    , coordinator_(&coordinator)
+TopBarZone::TopBarZone(SessionCoordinator& coordinator, const ToolbarFactory& toolbar, QWidget* parent,
+                       std::function<void(const QString&)> openWindow)
+    : QWidget(parent), coordinator_(&coordinator)
 {
     setFixedHeight(kHeight);
     ToolbarInputs inputs;
@@ -99,12 +97,8 @@ TopBarZone::TopBarZone(SessionCoordinator& coordinator, const ToolbarFactory& to
         const AppViewModel& app = *weak->appViewModel();
         return app.isSessionActive() && (app.showResults() || !weak->isTypingActive());
     };
-    inputs.escEndsSession = [weak] {
-        return weak && weak->sessionViewModel().totalDuration() == 0;
-    };
-    inputs.customTextProgressPercent = [weak] {
-        return weak ? weak->customTextProgressPercent() : std::nullopt;
-    };
+    inputs.escEndsSession = [weak] { return weak && weak->sessionViewModel().totalDuration() == 0; };
+    inputs.customTextProgressPercent = [weak] { return weak ? weak->customTextProgressPercent() : std::nullopt; };
     // Exactly what the keys do.
     inputs.onCancelSession = [weak] {
         if (weak)
@@ -143,12 +137,9 @@ TopBarZone::TopBarZone(SessionCoordinator& coordinator, const ToolbarFactory& to
     hint_ = makeHint(false);
 
     TypingSessionViewModel& session = coordinator.sessionViewModel();
-    connect(&session, &TypingSessionViewModel::timeRemainingChanged, this,
-            &TopBarZone::refreshClock);
-    connect(&session, &TypingSessionViewModel::elapsedSecondsChanged, this,
-            &TopBarZone::refreshClock);
-    connect(&session, &TypingSessionViewModel::totalDurationChanged, this,
-            &TopBarZone::refreshClock);
+    connect(&session, &TypingSessionViewModel::timeRemainingChanged, this, &TopBarZone::refreshClock);
+    connect(&session, &TypingSessionViewModel::elapsedSecondsChanged, this, &TopBarZone::refreshClock);
+    connect(&session, &TypingSessionViewModel::totalDurationChanged, this, &TopBarZone::refreshClock);
     refresh();
 }
 
@@ -159,8 +150,7 @@ void TopBarZone::refresh()
         return;
     const AppViewModel& app = *c->appViewModel();
     screen_ = c->router().currentScreen();
-    state_ = topBarState(screen_, c->isChromeVisible(), app.isSessionActive(), app.showResults(),
-                         c->isTypingActive());
+    state_ = topBarState(screen_, c->isChromeVisible(), app.isSessionActive(), app.showResults(), c->isTypingActive());
     toolbar_->setVisible(state_.toolbarOpacity > 0);
     shield_->setVisible(state_.toolbarOpacity > 0 && !state_.toolbarClickable);
     timerRow_->setVisible(state_.timerRowShown);
@@ -193,15 +183,11 @@ KeyboardHintButton* TopBarZone::makeHint(bool escape)
     };
     if (escape)
         return new KeyboardHintButton(
-            QStringLiteral("escape"),
-            localized(QStringLiteral("toolbar.hint.escKeyLabel"), QStringLiteral("esc")),
-            localized(QStringLiteral("app.returnHint.closeAccent"), QStringLiteral("close")), 1.0,
-            press, this);
+            QStringLiteral("escape"), localized(QStringLiteral("toolbar.hint.escKeyLabel"), QStringLiteral("esc")),
+            localized(QStringLiteral("app.returnHint.closeAccent"), QStringLiteral("close")), 1.0, press, this);
     return new KeyboardHintButton(
-        QStringLiteral("return"),
-        localized(QStringLiteral("toolbar.hint.returnKeyLabel"), QStringLiteral("Enter")),
-        localized(QStringLiteral("app.returnHint.continueAccent"), QStringLiteral("continue")), 1.0,
-        press, this);
+        QStringLiteral("return"), localized(QStringLiteral("toolbar.hint.returnKeyLabel"), QStringLiteral("Enter")),
+        localized(QStringLiteral("app.returnHint.continueAccent"), QStringLiteral("continue")), 1.0, press, this);
 }
 
 void TopBarZone::refreshClock()
@@ -210,8 +196,8 @@ void TopBarZone::refreshClock()
     if (!c || !timerRow_->isVisibleTo(this))
         return;
     const TypingSessionViewModel& session = c->sessionViewModel();
-    timerLabel_->setClock(c->timerText(), screen_ == ContentScreen::results,
-                          session.totalDuration(), session.timeRemaining());
+    timerLabel_->setClock(c->timerText(), screen_ == ContentScreen::results, session.totalDuration(),
+                          session.timeRemaining());
 }
 
 void TopBarZone::resizeEvent(QResizeEvent* event)
@@ -235,4 +221,4 @@ void TopBarZone::layOut()
     hint_->raise();
 }
 
-} // namespace tavlo
+}  // namespace tavlo

@@ -57,8 +57,8 @@ class TopBarZone final : public QWidget {
 public:
     static constexpr int kHeight = 61;
 
-    TopBarZone(SessionCoordinator& coordinator, const ToolbarFactory& toolbar,
-               QWidget* parent = nullptr, std::function<void(const QString&)> openWindow = {});
+    TopBarZone(SessionCoordinator& coordinator, const ToolbarFactory& toolbar, QWidget* parent = nullptr,
+               std::function<void(const QString&)> openWindow = {});
 
     // Reads the coordinator again; the root view calls it on every change of
     // the screen or the chrome.
@@ -91,4 +91,4 @@ private:
     bool hintEscape_ = false;
 };
 
-} // namespace tavlo
+}  // namespace tavlo

@@ -97,7 +97,8 @@ TEST(AboutWindow, FallbacksAndAbsentLinks)
                    {{QStringLiteral("CFBundleShortVersionString"), QStringLiteral("2.4")},
                     {QStringLiteral("CFBundleVersion"), QStringLiteral("118")}});
     EXPECT_EQ(text(&full, "version"), QStringLiteral("2.4 (118)"));
-    EXPECT_EQ(full.findChild<QToolButton*>(QStringLiteral("email"))->toolTip(), QStringLiteral("Email: help@example.org"));
+    EXPECT_EQ(full.findChild<QToolButton*>(QStringLiteral("email"))->toolTip(),
+              QStringLiteral("Email: help@example.org"));
     full.findChild<QToolButton*>(QStringLiteral("website"))->click();
     emit full.findChild<QLabel*>(QStringLiteral("privacy"))->linkActivated(QString());
     full.findChild<QToolButton*>(QStringLiteral("email"))->click();

@@ -1,11 +1,11 @@
 // Start-up and diagnostics under stress: a sink uninstalled while another
 // thread records, steps that add steps.
-#include "diagnostics/DiagnosticRecorder.h"
 #include "AppTestSupport.h"
 #include "app/TavloApp.h"
+#include "diagnostics/DiagnosticRecorder.h"
 
-#include <gtest/gtest.h>
 #include <atomic>
+#include <gtest/gtest.h>
 #include <latch>
 #include <memory>
 #include <thread>
@@ -59,8 +59,8 @@ TEST(PlatformFaults, ASinkIsNeverCalledAfterItsUninstallReturns)
         std::atomic<bool>* flag = uninstalled.get();
         DiagnosticRecorder::setSink([flag, &late](const DiagEvent&) { late += flag->load(); });
         DiagnosticRecorder::setSink({});
-        *flag = true;           // a call from here on is late,
-        uninstalled.reset();    // and one from here on reads freed memory
+        *flag = true;         // a call from here on is late,
+        uninstalled.reset();  // and one from here on reads freed memory
     }
     stop = true;
     recorder.join();

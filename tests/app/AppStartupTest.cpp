@@ -13,12 +13,12 @@
 #include "platform/UserDefaults.h"
 
 #include <QApplication>
-#include <atomic>
 #include <QKeyEvent>
-#include <QWidget>
-#include <QWindow>
 #include <QThread>
 #include <QThreadPool>
+#include <QWidget>
+#include <QWindow>
+#include <atomic>
 #include <gtest/gtest.h>
 
 using namespace tavlo;

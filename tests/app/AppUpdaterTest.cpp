@@ -5,14 +5,14 @@
 #include "platform/UrlOpener.h"
 #include "platform/UserDefaults.h"
 
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QElapsedTimer>
 #include <QTcpServer>
-#include <QThread>
 #include <QTcpSocket>
+#include <QThread>
 #include <gtest/gtest.h>
 
 using namespace tavlo;
@@ -41,13 +41,14 @@ struct UpdaterFixture : UpdatePresenter {
     UserDefaults defaults;
     QList<QUrl> fetched;
     std::function<void(const UpdateFeedResponse&)> pending;
-    std::unique_ptr<AppUpdater> updater = std::make_unique<AppUpdater>(AppUpdater::Dependencies{
-        .defaults = &defaults,
-        .fetch = [this](const QUrl& url, std::function<void(const UpdateFeedResponse&)> done) {
-            fetched << url;
-            pending = std::move(done);
-        },
-        .currentBuild = [] { return qint64(45); }});
+    std::unique_ptr<AppUpdater> updater = std::make_unique<AppUpdater>(
+        AppUpdater::Dependencies{.defaults = &defaults,
+                                 .fetch =
+                                     [this](const QUrl& url, std::function<void(const UpdateFeedResponse&)> done) {
+                                         fetched << url;
+                                         pending = std::move(done);
+                                     },
+                                 .currentBuild = [] { return qint64(45); }});
     QList<UpdateCheckResult> shown;
 
     UpdaterFixture() { updater->setPresenter(this); }
@@ -59,7 +60,7 @@ TEST(AppUpdater, OutcomesOfOneCheck)
 {
     struct Case {
         const char* name;
-        QVariant address;  // invalid: unset
+        QVariant address;                            // invalid: unset
         std::optional<UpdateFeedResponse> response;  // none: nothing fetched
         QString message;
     };
@@ -70,8 +71,8 @@ TEST(AppUpdater, OutcomesOfOneCheck)
         {"http", QVariant(QStringLiteral("http://example.org/feed.xml")), std::nullopt,
          QStringLiteral("Couldn't check for updates: The update feed address must start with https://.")},
         {"a newer build", https,
-         body(feed(item("2.1", "https://example.org/2.1", "45") + item("2.2", "https://example.org/2.2", "46") +
-                                 item("2.0", "https://example.org/2.0", "40"))),
+         body(feed(item("2.1", "https://example.org/2.1", "45") + item("2.2", "https://example.org/2.2", "46")
+                   + item("2.0", "https://example.org/2.0", "40"))),
          QStringLiteral("Tavlo 2.2 is available.")},
         {"the same build", https, body(feed(item("2.1", "https://example.org/2.1", "45"))),
          QStringLiteral("Tavlo is up to date.")},
@@ -84,8 +85,7 @@ TEST(AppUpdater, OutcomesOfOneCheck)
          QStringLiteral("Couldn't check for updates: The update feed could not be read.")},
         {"not RSS", https, body("<html><body>hello</body></html>"),
          QStringLiteral("Couldn't check for updates: The update feed could not be read.")},
-        {"over 1 MiB", https,
-         body(feed(item("2.2", "https://example.org/2.2", "46") + QByteArray(1024 * 1024, ' '))),
+        {"over 1 MiB", https, body(feed(item("2.2", "https://example.org/2.2", "46") + QByteArray(1024 * 1024, ' '))),
          QStringLiteral("Couldn't check for updates: The update feed is larger than 1 MiB.")},
         {"a network error", https, UpdateFeedResponse{{}, QStringLiteral("Host example.org not found"), false},
          QStringLiteral("Couldn't check for updates: Host example.org not found")},

@@ -301,8 +301,7 @@ TEST(MenuTidy, EmptyTopLevelMenusGoOnlyInABarOfSixOrMore)
     };
     const Case cases[] = {
         {"five menus: untouched", {"x", "", "h-", "x", "x"}, {"x", "", "h-", "x", "x"}},
-        {"six: hidden, separators and empty go",
-         {"x", "hh", "x", "-", "", "x"}, {"x", "x", "x"}},
+        {"six: hidden, separators and empty go", {"x", "hh", "x", "-", "", "x"}, {"x", "x", "x"}},
         {"the application menu stays", {"hh", "x", "x", "x", "x", "x"}, {"hh", "x", "x", "x", "x", "x"}},
         {"one visible item keeps a menu", {"x", "hhx-", "x", "x", "x", "x"}, {"x", "hhx-", "x", "x", "x", "x"}},
         {"a menu without submenu stays", {"x", "!", "h", "x", "x", "x"}, {"x", "!", "x", "x", "x"}},

@@ -25,8 +25,8 @@ TEST(DesktopEntry, IsValidAndNamesTheAppItsIconAndCategory)
     QFile file(kEntry);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
     const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
-    for (const char* line : {"[Desktop Entry]", "Name=Tavlo", "Exec=tavlo", "Icon=tavlo", "Terminal=false",
-                             "Categories=Education;"})
+    for (const char* line :
+         {"[Desktop Entry]", "Name=Tavlo", "Exec=tavlo", "Icon=tavlo", "Terminal=false", "Categories=Education;"})
         EXPECT_TRUE(lines.contains(QString::fromLatin1(line))) << line;
     // The icon it names is the one the windows carry.
     EXPECT_FALSE(QIcon(QStringLiteral(":/app/tavlo.svg")).pixmap(48, 48).isNull());

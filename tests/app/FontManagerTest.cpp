@@ -6,8 +6,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFontDatabase>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QResource>
 #include <QTemporaryDir>
 #include <QThread>
@@ -98,7 +98,8 @@ TEST(FontManager, TheShippedFacesAreStoredUncompressed)
 {
     const QDir folder(ResourceLocator::shared().folder(QStringLiteral("fonts")));
     int faces = 0;
-    for (const QFileInfo& file : folder.entryInfoList({QStringLiteral("*.ttf"), QStringLiteral("*.otf")}, QDir::Files)) {
+    for (const QFileInfo& file :
+         folder.entryInfoList({QStringLiteral("*.ttf"), QStringLiteral("*.otf")}, QDir::Files)) {
         const QResource resource(file.absoluteFilePath());
         EXPECT_EQ(resource.compressionAlgorithm(), QResource::NoCompression) << qPrintable(file.fileName());
         ++faces;

@@ -10,13 +10,13 @@
 #include "platform/AccessibilityPrefs.h"
 #include "platform/AppActivation.h"
 #include "platform/Clock.h"
+#include "platform/JobRunner.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
 #include "settings/views/SettingsWindowController.h"
 #include "support/KeyInput.h"
 #include "window/ContentView.h"
 #include "window/MainWindow.h"
-#include "platform/JobRunner.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -34,12 +34,12 @@ TEST(MenuBarBuilder, TheAppsCompositionAnswersItsKeysAndItems)
     test::CountingPointer pointer;
     test::RecordingClicks clicks;
     AppActivation activation;
-    auto coordinator = std::make_unique<SessionCoordinator>(
-        AppViewModelServices{}, SessionCoordinatorServices{.defaults = &defaults,
-                                                           .scheduler = &scheduler,
-                                                           .activation = &activation,
-                                                           .pointer = &pointer,
-                                                           .sounds = &clicks});
+    auto coordinator = std::make_unique<SessionCoordinator>(AppViewModelServices{},
+                                                            SessionCoordinatorServices{.defaults = &defaults,
+                                                                                       .scheduler = &scheduler,
+                                                                                       .activation = &activation,
+                                                                                       .pointer = &pointer,
+                                                                                       .sounds = &clicks});
     coordinator->sessionViewModel().setBackgroundRunner(JobRunner([](TaskPriority, std::function<void()>) {}));
     AccessibilityPrefs::shared().setReduceMotion(true);
     MainWindow window;

@@ -55,7 +55,8 @@ QStringList settingEvents(const RecordingDiagnosticSink& sink)
     QStringList out;
     for (const auto& event : sink.events(QStringLiteral("nav"))) {
         if (event.code == QLatin1String("setting"))
-            out << event.fields.value(QStringLiteral("key")) + QLatin1Char('=') + event.fields.value(QStringLiteral("value"));
+            out << event.fields.value(QStringLiteral("key")) + QLatin1Char('=')
+                       + event.fields.value(QStringLiteral("value"));
     }
     return out;
 }
@@ -103,14 +104,14 @@ TEST(MenuBarBuilder, SixMenusInOrderWithTheirKeysOnBothWindows)
     // No File, Edit or Format menu, and Ctrl+Backspace is left to the keys.
     for (QMenu* menu : f.builder->menus()) {
         for (QAction* action : menu->findChildren<QAction*>())
-            EXPECT_FALSE(action->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_Backspace))) << action->objectName().toStdString();
+            EXPECT_FALSE(action->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_Backspace)))
+                << action->objectName().toStdString();
     }
 
     EXPECT_EQ(picture(f.builder->menus().at(0)),
               (QStringList{"About Tavlo", "Check for Updates…", "-", "Third-Party Components", "-", "Settings…", "-",
                            "Quit Tavlo"}));
-    EXPECT_EQ(picture(f.builder->menus().at(3)),
-              (QStringList{"Open Library…", "-", "Add From File…", "Paste Text"}));
+    EXPECT_EQ(picture(f.builder->menus().at(3)), (QStringList{"Open Library…", "-", "Add From File…", "Paste Text"}));
     EXPECT_EQ(picture(f.builder->menus().at(4)), QStringList{"Tavlo"});
     EXPECT_EQ(picture(f.builder->menus().at(5)),
               (QStringList{"What's New…", "-", "Website", "-", "Show Learn Mode Intro", "Show Practice Mode Intro", "-",
@@ -180,7 +181,8 @@ TEST(ApplicationMenu, ItemsAlwaysEnabledAndReachTheirWindows)
         EXPECT_TRUE(f.action(name)->isEnabled()) << name;
     for (const char* name : {"about", "about", "checkForUpdates", "thirdPartyComponents", "settings", "quit"})
         f.choose(name);
-    EXPECT_EQ(f.calls.filter(QRegularExpression(QStringLiteral("^[a-zA-Z]+$"))).filter(QRegularExpression(QStringLiteral("^(?!rebuilt)"))),
+    EXPECT_EQ(f.calls.filter(QRegularExpression(QStringLiteral("^[a-zA-Z]+$")))
+                  .filter(QRegularExpression(QStringLiteral("^(?!rebuilt)"))),
               (QStringList{"about", "about", "checkForUpdates", "thirdPartyComponents", "settings", "quit"}));
 }
 
@@ -207,8 +209,8 @@ TEST(ViewMenu, StatesWithAndWithoutAFocusedModel)
     f.builder->rebuild();
     EXPECT_EQ(picture(view),
               (QStringList{"Show Statistics", "-", "Hide Keyboard", "Hide Key Color Hints", "Hide Hand Overlay", "-",
-                           "Speed Unit", "Change Theme…", "-", "Reset Window Size", "-", "Font",
-                           "Increase Font Size", "Decrease Font Size"}));
+                           "Speed Unit", "Change Theme…", "-", "Reset Window Size", "-", "Font", "Increase Font Size",
+                           "Decrease Font Size"}));
     EXPECT_EQ(picture(f.submenu("speedUnitMenu")),
               (QStringList{"Words Per Minute (WPM)*", "Characters Per Minute (CPM)"}));
 
@@ -253,8 +255,10 @@ TEST(ViewMenu, FontSizeBoundsHoldInsideTheActions)
         bool enabled;
         qint64 after;
     } cases[] = {
-        {5, "increaseFontSize", false, 5}, {4, "increaseFontSize", true, 5},
-        {0, "decreaseFontSize", false, 0}, {1, "decreaseFontSize", true, 0},
+        {5, "increaseFontSize", false, 5},
+        {4, "increaseFontSize", true, 5},
+        {0, "decreaseFontSize", false, 0},
+        {1, "decreaseFontSize", true, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.step);
@@ -298,9 +302,8 @@ TEST(ViewMenu, FontsOfTheLanguageAndChoicesEqualToTheValueRecordNothing)
     MenuFixture f;
     f.model.setLanguage(Language::fromRawValue(QStringLiteral("gr")).value());
     f.builder->rebuild();
-    EXPECT_EQ(picture(f.submenu("fontMenu")),
-              (QStringList{"System Mono*", "JetBrains Mono", "Fira Code", "Cascadia Mono", "Victor Mono", "-",
-                           "Word Emphasis"}));
+    EXPECT_EQ(picture(f.submenu("fontMenu")), (QStringList{"System Mono*", "JetBrains Mono", "Fira Code",
+                                                           "Cascadia Mono", "Victor Mono", "-", "Word Emphasis"}));
 
     RecordingDiagnosticSink sink;
     f.choose("speedUnit.wpm");
@@ -394,8 +397,8 @@ TEST(HelpMenu, OnlyTheIntrosNeedAModel)
     MenuFixture f;
     f.focusLibrary();
     EXPECT_EQ(picture(f.builder->menus().at(5)),
-              (QStringList{"What's New…", "-", "Website", "-", "(Show Learn Mode Intro)",
-                           "(Show Practice Mode Intro)", "-", "Request a Feature", "Contact Support"}));
+              (QStringList{"What's New…", "-", "Website", "-", "(Show Learn Mode Intro)", "(Show Practice Mode Intro)",
+                           "-", "Request a Feature", "Contact Support"}));
     for (const char* item : {"whatsNew", "website", "requestFeature", "contactSupport"})
         f.choose(item);
     EXPECT_EQ(f.calls.filter(QRegularExpression(QStringLiteral("^(?!rebuilt)"))),
@@ -410,12 +413,11 @@ TEST(HelpMenu, IntrosCloseTheScreensAndStartTheirMode)
     test::CountingPointer pointer;
     test::RecordingClicks clicks;
     AppActivation activation;
-    SessionCoordinator coordinator(AppViewModelServices{},
-                                   SessionCoordinatorServices{.defaults = &defaults,
-                                                              .scheduler = &scheduler,
-                                                              .activation = &activation,
-                                                              .pointer = &pointer,
-                                                              .sounds = &clicks});
+    SessionCoordinator coordinator(AppViewModelServices{}, SessionCoordinatorServices{.defaults = &defaults,
+                                                                                      .scheduler = &scheduler,
+                                                                                      .activation = &activation,
+                                                                                      .pointer = &pointer,
+                                                                                      .sounds = &clicks});
     MenuFixture f;
     AppViewModel& model = *coordinator.appViewModel();
     FocusedValues values;

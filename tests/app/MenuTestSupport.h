@@ -63,8 +63,8 @@ struct MenuFixture {
         s.onboardingController = [this] { return tour; };
         s.placementAnchor = [this] { return anchor; };
         s.prepareSelection = [this](const std::optional<QString>& id, const std::optional<QString>& language) {
-            calls << QStringLiteral("prepare(%1,%2)").arg(id.value_or(QStringLiteral("none")),
-                                                          language.value_or(QStringLiteral("none")));
+            calls << QStringLiteral("prepare(%1,%2)")
+                         .arg(id.value_or(QStringLiteral("none")), language.value_or(QStringLiteral("none")));
         };
         s.addFromFile = [this](ImportedTextHandler done) {
             calls << QStringLiteral("addFromFile");

@@ -13,10 +13,10 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <functional>
-#include <gtest/gtest.h>
 #include <csignal>
 #include <fcntl.h>
+#include <functional>
+#include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -87,8 +87,8 @@ TEST_F(OneCopyPerDataFolder, ASecondCopyBringsTheFirstForward)
          [] {}, false},
         // Launched from a session without one: it finds where the first listens.
         {"the first in a runtime folder, the second without",
-         [&] { qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path())); },
-         [] { qunsetenv("XDG_RUNTIME_DIR"); }, true},
+         [&] { qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path())); }, [] { qunsetenv("XDG_RUNTIME_DIR"); },
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,13 +1,13 @@
 // The Profiles menu on a temporary database, its dialogs replaced by fakes.
-#include "appmodel/ProfileTestSupport.h"
 #include "MenuTestSupport.h"
 #include "app/views/ProfileDialogs.h"
+#include "appmodel/ProfileService.h"
+#include "appmodel/ProfileTestSupport.h"
 #include "db/DatabaseQueue.h"
 #include "db/SessionStore.h"
-#include "platform/SerialQueue.h"
 #include "engine/StoreProfileCoordinator.h"
 #include "model/LearnProgress.h"
-#include "appmodel/ProfileService.h"
+#include "platform/SerialQueue.h"
 #include "settings/ThemeManager.h"
 
 #include <QDialog>
@@ -181,8 +181,8 @@ TEST(ProfilesMenu, AFailingInsertShowsTheWriteErrorAndSwitchesNowhere)
     p.f.choose("newProfile");
     p.settle();
     ASSERT_EQ(p.dialogs.asked.size(), 2);
-    EXPECT_TRUE(p.dialogs.asked.at(1).startsWith(
-        QStringLiteral("error:Couldn’t save profile change|The change couldn’t be written to disk and was not applied. ")));
+    EXPECT_TRUE(p.dialogs.asked.at(1).startsWith(QStringLiteral(
+        "error:Couldn’t save profile change|The change couldn’t be written to disk and was not applied. ")));
     EXPECT_TRUE(p.dialogs.asked.at(1).contains(QStringLiteral("disk full")));
     EXPECT_EQ(p.names(), (QStringList{"You", "Anna", "Ben"}));
     EXPECT_EQ(p.sessions.profileId(), QStringLiteral("default"));
@@ -192,16 +192,16 @@ TEST(ProfilesMenu, RenameWritesEvenAnUnchangedNameAndAFailedReadEmptiesTheList)
 {
     ProfilesFixture p;
     p.fail("CREATE TABLE renames (id TEXT)");
-    p.fail("CREATE TRIGGER counted AFTER UPDATE OF displayName ON profiles BEGIN INSERT INTO renames VALUES (NEW.id); END");
+    p.fail("CREATE TRIGGER counted AFTER UPDATE OF displayName ON profiles BEGIN INSERT INTO renames VALUES (NEW.id); "
+           "END");
     p.dialogs.names = {QStringLiteral("Anna"), QStringLiteral(" Bea "), QStringLiteral("  ")};
     p.f.choose("rename.a");
     p.f.choose("rename.b");
     p.f.choose("rename.b");
     EXPECT_EQ(p.dialogs.asked.first(), QStringLiteral("name:Rename Profile|New name:|Anna"));
     EXPECT_EQ(p.names(), (QStringList{"You", "Anna", "Bea"}));
-    const qint64 writes = p.database->read([](Connection& c) {
-        return c.fetchAll(QStringLiteral("SELECT id FROM renames")).size();
-    });
+    const qint64 writes =
+        p.database->read([](Connection& c) { return c.fetchAll(QStringLiteral("SELECT id FROM renames")).size(); });
     EXPECT_EQ(writes, 2);
 
     // The write succeeds, the list read after it fails: no alert, no list.
@@ -219,9 +219,10 @@ TEST(ProfilesMenu, DeleteAsksAndCancellingKeepsTheProfile)
     ProfilesFixture p;
     p.dialogs.confirmations = {false, true};
     p.f.choose("delete.a");
-    EXPECT_EQ(p.dialogs.asked.first(),
-              QStringLiteral("delete:Delete “Anna”?|This permanently deletes this profile's stats and learning progress. "
-                             "This cannot be undone."));
+    EXPECT_EQ(
+        p.dialogs.asked.first(),
+        QStringLiteral("delete:Delete “Anna”?|This permanently deletes this profile's stats and learning progress. "
+                       "This cannot be undone."));
     EXPECT_EQ(p.names(), (QStringList{"You", "Anna", "Ben"}));
     p.f.choose("delete.a");
     p.settle();

@@ -9,8 +9,8 @@
 #include <QTemporaryDir>
 #include <chrono>
 #include <condition_variable>
-#include <mutex>
 #include <gtest/gtest.h>
+#include <mutex>
 
 using namespace tavlo;
 using namespace tavlo::test;

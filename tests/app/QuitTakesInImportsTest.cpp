@@ -52,9 +52,11 @@ TEST_F(QuitTakesInImports, AnImportUnderWayAtTheQuitReachesTheLibrary)
         QString added;
     };
     const Case cases[] = {
-        {"pasted", [](CustomTextStore& store, auto done) { store.importText(QStringLiteral("Pasted Text"), essay(), done); },
+        {"pasted",
+         [](CustomTextStore& store, auto done) { store.importText(QStringLiteral("Pasted Text"), essay(), done); },
          QStringLiteral("Pasted Text")},
-        {"a file", [file](CustomTextStore& store, auto done) { store.importFile(file, done); }, QStringLiteral("Essay")},
+        {"a file", [file](CustomTextStore& store, auto done) { store.importFile(file, done); },
+         QStringLiteral("Essay")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

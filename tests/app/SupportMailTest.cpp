@@ -14,8 +14,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QUrlQuery>
 #include <QTimer>
+#include <QUrlQuery>
 #include <gtest/gtest.h>
 
 using namespace tavlo;
@@ -35,7 +35,10 @@ SupportMailContext context(const QString& address = QStringLiteral("help@example
 // Every URL handed to the desktop, while the test lives.
 struct OpenedUrls {
     QList<QUrl> urls;
-    OpenedUrls() { UrlOpener::setHandler([this](const QUrl& url) { urls << url; }); }
+    OpenedUrls()
+    {
+        UrlOpener::setHandler([this](const QUrl& url) { urls << url; });
+    }
     ~OpenedUrls() { UrlOpener::setHandler({}); }
 };
 
@@ -58,17 +61,18 @@ TEST(SupportMail, GoldenLinks)
         {"no extra text", context(), QStringLiteral("support request"), QString(),
          QStringLiteral("mailto:help@example.org?subject=") + kSubject + QStringLiteral("&body=%0A%0A") + kFooter},
         {"extra text", context(), QStringLiteral("support request"), QStringLiteral("(Please attach)"),
-         QStringLiteral("mailto:help@example.org?subject=") + kSubject + QStringLiteral("&body=%28Please%20attach%29%0A%0A") +
-             kFooter},
+         QStringLiteral("mailto:help@example.org?subject=") + kSubject
+             + QStringLiteral("&body=%28Please%20attach%29%0A%0A") + kFooter},
         {"& = + in subject and body stay inside their fields", context(), QStringLiteral("a&cc=x+y"),
          QStringLiteral("1&bcc=evil@example.org"),
          QStringLiteral("mailto:help@example.org?subject=Tavlo%202.1%20%2845%29%20%E2%80%94%20a%26cc%3Dx%2By"
-                        "&body=1%26bcc%3Devil%40example.org%0A%0A") +
-             kFooter},
+                        "&body=1%26bcc%3Devil%40example.org%0A%0A")
+             + kFooter},
         {"no address, no bundle values", bare, QStringLiteral("feature request"), QString(),
-         QStringLiteral("mailto:?subject=Tavlo%20%E2%80%94%20%28%E2%80%94%29%20%E2%80%94%20feature%20request&body=%0A%0A"
-                        "---%0ABuild%3A%20Tavlo%20%E2%80%94%20%28%E2%80%94%29%0AOS%3A%20Debian%20GNU%2FLinux%2012%20"
-                        "%28bookworm%29%20%28x86_64%29")},
+         QStringLiteral(
+             "mailto:?subject=Tavlo%20%E2%80%94%20%28%E2%80%94%29%20%E2%80%94%20feature%20request&body=%0A%0A"
+             "---%0ABuild%3A%20Tavlo%20%E2%80%94%20%28%E2%80%94%29%0AOS%3A%20Debian%20GNU%2FLinux%2012%20"
+             "%28bookworm%29%20%28x86_64%29")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -181,7 +185,8 @@ TEST(SupportMail, ReviewPageOpensOnlyWhenConfiguredAndOnlyOnTheUsersClick)
     EXPECT_FALSE(reviewPageURL(QString()));
     EXPECT_FALSE(reviewPageURL(QStringLiteral("http://example.org/review")));
     EXPECT_FALSE(reviewPageURL(QStringLiteral("macappstore://example.org/app")));
-    EXPECT_EQ(reviewPageURL(QStringLiteral("https://example.org/review")), QUrl(QStringLiteral("https://example.org/review")));
+    EXPECT_EQ(reviewPageURL(QStringLiteral("https://example.org/review")),
+              QUrl(QStringLiteral("https://example.org/review")));
 
     OpenedUrls opened;
     openAppStoreReview();  // the test build names no review page

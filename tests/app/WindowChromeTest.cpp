@@ -1,9 +1,9 @@
 // The chrome views (full-screen reporter, key silencer) and the placement
 // anchor.
+#include "app/views/WindowChrome.h"
 #include "app/PlacementAnchor.h"
 #include "app/views/SilentKeyView.h"
 #include "app/views/TrackHover.h"
-#include "app/views/WindowChrome.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,7 +24,8 @@ struct Reported {
     QList<bool> writes;
     WindowFullScreenReporter::Binding binding()
     {
-        return {[this] { return value; }, [this](bool v) {
+        return {[this] { return value; },
+                [this](bool v) {
                     value = v;
                     writes << v;
                 }};
@@ -102,7 +103,8 @@ TEST(WindowChrome, HoverSetsTheBindingAndAnimatesTowardsIt)
     QWidget widget;
     QList<bool> hovered;
     double progress = 0;
-    trackHover(&widget, [&](bool h) { hovered << h; }, HoverAnimation{Motion::immediate(), [&](double p) { progress = p; }});
+    trackHover(
+        &widget, [&](bool h) { hovered << h; }, HoverAnimation{Motion::immediate(), [&](double p) { progress = p; }});
     QEvent enter(QEvent::Enter);
     QCoreApplication::sendEvent(&widget, &enter);
     QEvent hoverEnter(QEvent::HoverEnter);

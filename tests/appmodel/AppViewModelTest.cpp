@@ -6,8 +6,8 @@
 #include "settings/LocalizationManager.h"
 
 #include <QWindow>
-#include <gtest/gtest.h>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 
 using namespace tavlo;
@@ -29,7 +29,8 @@ QStringList settingEvents(const RecordingDiagnosticSink& sink)
     QStringList out;
     for (const auto& event : sink.events(QStringLiteral("nav"))) {
         if (event.code == QLatin1String("setting"))
-            out << event.fields.value(QStringLiteral("key")) + QLatin1Char('=') + event.fields.value(QStringLiteral("value"));
+            out << event.fields.value(QStringLiteral("key")) + QLatin1Char('=')
+                       + event.fields.value(QStringLiteral("value"));
     }
     return out;
 }
@@ -55,8 +56,7 @@ TEST(AppViewModel, EqualAssignmentWritesAndRecordsWithoutAnnouncing)
     model.toggleKeyboard();
     EXPECT_EQ(shown.n, 2);
     EXPECT_TRUE(model.showKeyboard());
-    EXPECT_EQ(settingEvents(sink),
-              (QStringList{"showKeyboard=shown", "showKeyboard=hidden", "showKeyboard=shown"}));
+    EXPECT_EQ(settingEvents(sink), (QStringList{"showKeyboard=shown", "showKeyboard=hidden", "showKeyboard=shown"}));
 }
 
 TEST(AppViewModel, EachSettingStoresItsValueAndRecordsItsEvent)

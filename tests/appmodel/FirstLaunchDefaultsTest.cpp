@@ -5,8 +5,8 @@
 using namespace tavlo;
 
 namespace {
-const QStringList kSupported = QStringLiteral("en es pt fr de nl sv no da fi it gr tr cs sk hu ro bg pl ua ru")
-                                   .split(QLatin1Char(' '));
+const QStringList kSupported =
+    QStringLiteral("en es pt fr de nl sv no da fi it gr tr cs sk hu ro bg pl ua ru").split(QLatin1Char(' '));
 }
 
 TEST(FirstLaunchDefaults, ResolvesFromInputSourceTagsAndRegion)
@@ -24,7 +24,12 @@ TEST(FirstLaunchDefaults, ResolvesFromInputSourceTagsAndRegion)
     using S = SpeedUnit;
     const std::nullopt_t none = std::nullopt;
     const Case cases[] = {
-        {"input source wins over tags", {"en-US"}, "US", none, "de", "qwertz_de_ch",
+        {"input source wins over tags",
+         {"en-US"},
+         "US",
+         none,
+         "de",
+         "qwertz_de_ch",
          {"de", "qwertz_de_ch", P::ansi, S::cpm}},
         {"alias uk", {"uk-UA"}, "UA", none, none, none, {"ua", "jcuken_win_ua", P::iso, S::cpm}},
         {"alias el", {"el-GR"}, none, none, none, none, {"gr", "greek_gr", P::ansi, S::wpm}},
@@ -36,13 +41,19 @@ TEST(FirstLaunchDefaults, ResolvesFromInputSourceTagsAndRegion)
         {"region BE", {}, "BE", none, none, none, {"fr", "azerty_fr", P::iso, S::wpm}},
         {"region CH", {}, "ch", none, none, none, {"de", "qwertz_de", P::iso, S::cpm}},
         {"region CY", {}, "CY", none, none, none, {"gr", "greek_gr", P::iso, S::wpm}},
-        {"unsupported input source is ignored", {"EN-gb", "ru"}, "GB", P::iso, "ja", "kana", {"en", "qwerty_en", P::iso, S::wpm}},
+        {"unsupported input source is ignored",
+         {"EN-gb", "ru"},
+         "GB",
+         P::iso,
+         "ja",
+         "kana",
+         {"en", "qwerty_en", P::iso, S::wpm}},
         {"empty tags are skipped", {"-", "--bg-BG"}, none, none, none, none, {"bg", "bulgarian_bg", P::ansi, S::cpm}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const FirstLaunchDefaults result = resolveFirstLaunchDefaults(c.preferred, c.region, kSupported, c.detected,
-                                                                      c.sourceLanguage, c.sourceLayout);
+        const FirstLaunchDefaults result =
+            resolveFirstLaunchDefaults(c.preferred, c.region, kSupported, c.detected, c.sourceLanguage, c.sourceLayout);
         EXPECT_EQ(result.language, c.expected.language);
         EXPECT_EQ(result.layoutId, c.expected.layoutId);
         EXPECT_EQ(result.physicalLayout, c.expected.physicalLayout);
@@ -52,9 +63,9 @@ TEST(FirstLaunchDefaults, ResolvesFromInputSourceTagsAndRegion)
 
 TEST(FirstLaunchDefaults, FallsBackWithinTheSupportedCodes)
 {
-    const auto noEnglish = resolveFirstLaunchDefaults({QStringLiteral("ja")}, std::nullopt,
-                                                      {QStringLiteral("ru"), QStringLiteral("de")},
-                                                      std::nullopt, std::nullopt, std::nullopt);
+    const auto noEnglish =
+        resolveFirstLaunchDefaults({QStringLiteral("ja")}, std::nullopt, {QStringLiteral("ru"), QStringLiteral("de")},
+                                   std::nullopt, std::nullopt, std::nullopt);
     EXPECT_EQ(noEnglish.language, QStringLiteral("ru"));
     EXPECT_EQ(noEnglish.speedUnit, SpeedUnit::cpm);
     // A region whose language is not supported does not choose it.

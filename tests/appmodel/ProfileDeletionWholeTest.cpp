@@ -16,9 +16,9 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <gtest/gtest.h>
 #include <atomic>
 #include <future>
+#include <gtest/gtest.h>
 #include <thread>
 
 namespace tavlo::test {

@@ -1,11 +1,11 @@
+#include "appmodel/ProfileService.h"
 #include "ProfileTestSupport.h"
 #include "appmodel/AppViewModel.h"
 #include "appmodel/ProfileCoordinator.h"
-#include "appmodel/ProfileService.h"
 #include "db/DatabaseError.h"
 #include "db/DatabaseQueue.h"
-#include "platform/Jobs.h"
 #include "platform/Background.h"
+#include "platform/Jobs.h"
 #include "platform/Scheduler.h"
 #include "platform/SerialQueue.h"
 #include "platform/SystemLocale.h"
@@ -17,8 +17,8 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QSignalSpy>
-#include <gtest/gtest.h>
 #include <future>
+#include <gtest/gtest.h>
 #include <mutex>
 
 using namespace tavlo;
@@ -134,7 +134,10 @@ public:
     {
         record("queueCloudSessionDelete(" + sessionId.toString(QUuid::WithoutBraces) + ")");
     }
-    void removeReviewPromptProfileKeys(const QString& id) override { record("removeReviewPromptProfileKeys(" + id + ")"); }
+    void removeReviewPromptProfileKeys(const QString& id) override
+    {
+        record("removeReviewPromptProfileKeys(" + id + ")");
+    }
 
 private:
     UserDefaults& defaults_;
@@ -281,22 +284,24 @@ TEST(ProfileService, SwitchRunsItsStepsInOrderAndRepointsEveryOwner)
     const QStringList beforeLift = f.coordinator.calls();
     f.scheduler.advance(0.01);
 
-    const QStringList expected = QStringList{
-        "cancelSession",
-        "resetReviewPromptPeak",
-        "[showResults]",
-        "clearHistoricalResultAndPendingUnlock",
-        "setHistoryProfileId(a)",
-        "setCustomTextProfileId(a) settings=a",
-        "setSwitchingProfile(1)",
-        "[settings]",
-        "[theme]",
-        "reloadTypingSoundForActiveProfile",
-        "reloadTimerSoundFromProfile",
-        "saveOutgoingLearnProgress(default)",
-        "[profiles]",
-        "loadLearnProgress(a)",
-    } + finishingSteps("a", "de", "qwertz_de", true);
+    const QStringList expected =
+        QStringList{
+            "cancelSession",
+            "resetReviewPromptPeak",
+            "[showResults]",
+            "clearHistoricalResultAndPendingUnlock",
+            "setHistoryProfileId(a)",
+            "setCustomTextProfileId(a) settings=a",
+            "setSwitchingProfile(1)",
+            "[settings]",
+            "[theme]",
+            "reloadTypingSoundForActiveProfile",
+            "reloadTimerSoundFromProfile",
+            "saveOutgoingLearnProgress(default)",
+            "[profiles]",
+            "loadLearnProgress(a)",
+        }
+        + finishingSteps("a", "de", "qwertz_de", true);
     EXPECT_EQ(beforeLift, expected);
     EXPECT_EQ(f.coordinator.calls(), expected + QStringList{"setSwitchingProfile(0)"});
     EXPECT_EQ(f.messages(log), QStringList{"switched to profile a"});
@@ -432,7 +437,8 @@ TEST(ProfileService, CreateAndRename)
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(f.messages(log), QStringList{"created profile " + blank.id});
 
-    const Profile first = f.service->createProfile(QStringLiteral("Sam"), QStringLiteral("star"), QStringLiteral("#FF9500"));
+    const Profile first =
+        f.service->createProfile(QStringLiteral("Sam"), QStringLiteral("star"), QStringLiteral("#FF9500"));
     const Profile second = f.service->createProfile(QStringLiteral(" Sam "));
     EXPECT_NE(first.id, second.id);
     EXPECT_EQ(second.displayName, QStringLiteral("Sam"));
@@ -476,7 +482,8 @@ TEST(ProfileService, DeletionRefusals)
         ServiceFixture f;
         f.coordinator.history = QString::fromUtf8(c.active);
         if (c.onlyDefaultLeft)
-            f.database->write([](Connection& conn) { conn.execute(QStringLiteral("DELETE FROM profiles WHERE id != 'default'")); });
+            f.database->write(
+                [](Connection& conn) { conn.execute(QStringLiteral("DELETE FROM profiles WHERE id != 'default'")); });
         f.defaults.setString(QStringLiteral("profile.a.mode"), QStringLiteral("learn"));
         test::LogCapture log;
         EXPECT_FALSE(f.service->deleteProfile(QString::fromUtf8(c.id)));
@@ -493,8 +500,9 @@ TEST(ProfileService, DeletingAnInactiveProfileRemovesItsDataFileKeysAndRow)
     f.coordinator.history = QStringLiteral("b");
     AppSettings::setActiveProfileId(QStringLiteral("b"), f.defaults);
     const QStringList removed = {"profile.a.mode", "profile.a.selectedTheme", "profile.a.timerTickVolume"};
-    const QStringList kept = {"profile.b.mode", "profile.ab.mode", "mode", "selectedTheme",
-                              "hasSeenFirstLaunchOnboarding", "profile.a.custom"};
+    const QStringList kept = {
+        "profile.b.mode",  "profile.ab.mode", "mode", "selectedTheme", "hasSeenFirstLaunchOnboarding",
+        "profile.a.custom"};
     for (const QString& key : removed + kept)
         f.defaults.setString(key, QStringLiteral("x"));
     LearnProgress::saveNow(ServiceFixture::marked(QStringLiteral("a"), 3));
@@ -596,7 +604,8 @@ TEST(ProfileService, MissingActiveProfileAtStartUpSwitchesFullyToDefault)
     ASSERT_FALSE(calls.isEmpty());
     EXPECT_EQ(calls.first(), QStringLiteral("cancelSession"));
     EXPECT_TRUE(calls.contains(QStringLiteral("setCustomTextProfileId(default) settings=default")));
-    EXPECT_EQ(calls.filter(QStringLiteral("applyLearnProfile")), QStringList{"applyLearnProfile(default,en,qwerty_en)"});
+    EXPECT_EQ(calls.filter(QStringLiteral("applyLearnProfile")),
+              QStringList{"applyLearnProfile(default,en,qwerty_en)"});
     EXPECT_EQ(f.coordinator.history, QStringLiteral("default"));
     EXPECT_EQ(AppSettings::activeProfileId(f.defaults), QStringLiteral("default"));
     EXPECT_EQ(f.messages(log),

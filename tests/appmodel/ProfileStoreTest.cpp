@@ -1,5 +1,5 @@
-#include "ProfileTestSupport.h"
 #include "appmodel/ProfileStore.h"
+#include "ProfileTestSupport.h"
 #include "db/DatabaseError.h"
 #include "platform/Localized.h"
 #include "support/LogCapture.h"
@@ -41,8 +41,7 @@ TEST(ProfileStore, ListsDefaultFirstThenBySortOrderThenCreationTime)
     f.store.insert(makeProfile(QStringLiteral("late-two"), 2, f.at(10)));
     f.store.insert(makeProfile(QStringLiteral("one-later"), 1, f.at(20)));
     f.store.insert(makeProfile(QStringLiteral("one-earlier"), 1, f.at(5)));
-    EXPECT_EQ(ids(f.store.allProfiles()),
-              (QStringList{"default", "one-earlier", "one-later", "late-two"}));
+    EXPECT_EQ(ids(f.store.allProfiles()), (QStringList{"default", "one-earlier", "one-later", "late-two"}));
     EXPECT_EQ(f.store.maxSortOrder(), 2);
 
     EXPECT_TRUE(f.store.exists(QStringLiteral("one-later")));

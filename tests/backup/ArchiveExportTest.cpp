@@ -2,8 +2,8 @@
 // that a failure at any step leaves the previous package as it was.
 #include "ArchiveTestSupport.h"
 
-#include "db/DatabasePool.h"
 #include "db/DatabaseError.h"
+#include "db/DatabasePool.h"
 #include "db/ForwardingWriter.h"
 #include "platform/Files.h"
 #include "support/LogCapture.h"
@@ -80,12 +80,15 @@ TEST(ArchiveExport, PackageHoldsTheDatabaseLearnFilesAndKeptTexts)
     f.service().exportArchive(package);
 
     const QString t1 = test::textId(1), t2 = test::textId(2);
-    QStringList expected = {QStringLiteral("CustomTexts"), QStringLiteral("CustomTexts/index.json"),
+    QStringList expected = {QStringLiteral("CustomTexts"),
+                            QStringLiteral("CustomTexts/index.json"),
                             QStringLiteral("CustomTexts/") + t1 + QStringLiteral(".raw.txt"),
                             QStringLiteral("CustomTexts/") + t1 + QStringLiteral(".txt"),
                             QStringLiteral("CustomTexts/") + t2 + QStringLiteral(".txt"),
-                            QStringLiteral("learn_progress.json"), QStringLiteral("learn_progress_p2.json"),
-                            QStringLiteral("manifest.json"), QStringLiteral("tavlo.db")};
+                            QStringLiteral("learn_progress.json"),
+                            QStringLiteral("learn_progress_p2.json"),
+                            QStringLiteral("manifest.json"),
+                            QStringLiteral("tavlo.db")};
     expected.sort();
     EXPECT_EQ(test::treeNames(package), expected);
     EXPECT_EQ(test::readBytes(package + QStringLiteral("/learn_progress_p2.json")), "{\"b\":2}");
@@ -146,8 +149,8 @@ TEST(ArchiveExport, LibraryWithoutIndexOrWithAnUndecodableOne)
         test::writeBytes(f.library() + QStringLiteral("/index.json"), index);
         test::writeBytes(f.library() + QLatin1Char('/') + test::textId(1) + QStringLiteral(".txt"), "kept");
         test::writeBytes(f.library() + QStringLiteral("/notes.bin"), "anything");
-        ASSERT_TRUE(QFile::link(f.root.filePath(QStringLiteral("outside.txt")),
-                                f.library() + QStringLiteral("/link.txt")));
+        ASSERT_TRUE(
+            QFile::link(f.root.filePath(QStringLiteral("outside.txt")), f.library() + QStringLiteral("/link.txt")));
         const QString package = f.outPath(QStringLiteral("B.tavloarchive"));
         f.service().exportArchive(package);
         const QString copied = package + QStringLiteral("/CustomTexts");

@@ -28,8 +28,7 @@ TEST(ArchiveItemCheck, AcceptsOnlyRegularFilesInsideThePackageWithinTheLimit)
     };
     const Case cases[] = {
         {"at the limit", package + "/tavlo.db", package, 100, {}},
-        {"one byte over", package + "/tavlo.db", package, 99,
-         "Incompatible archive: tavlo.db exceeds 99 byte limit"},
+        {"one byte over", package + "/tavlo.db", package, 99, "Incompatible archive: tavlo.db exceeds 99 byte limit"},
         {"a folder", package + "/sub", package, 1000, "Incompatible archive: sub is not a regular file"},
         {"a link to a file inside", package + "/link.db", package, 1000,
          "Incompatible archive: link.db is not a regular file"},

@@ -45,8 +45,7 @@ struct RestoreFixture {
 
     ExportArchiveService service(ArchiveLimits limits = {})
     {
-        return ExportArchiveService([db = pool] { return db; }, [folder = data] { return folder; }, ops, clock,
-                                    limits);
+        return ExportArchiveService([db = pool] { return db; }, [folder = data] { return folder; }, ops, clock, limits);
     }
     QString live(const QString& name) const { return data + QLatin1Char('/') + name; }
     QString inPackage(const QString& name) const { return package + QLatin1Char('/') + name; }
@@ -124,8 +123,8 @@ TEST(ArchiveRestore, BadPackagesChangeNothing)
          missingManifest},
         {"manifest not JSON", [](RestoreFixture& f) { test::writeBytes(f.inPackage("manifest.json"), "format?"); },
          missingManifest},
-        {"manifest without format", [](RestoreFixture& f) { f.setManifest([](QJsonObject& m) { m.remove("format"); }); },
-         missingManifest},
+        {"manifest without format",
+         [](RestoreFixture& f) { f.setManifest([](QJsonObject& m) { m.remove("format"); }); }, missingManifest},
         {"format 2", [](RestoreFixture& f) { f.setManifest([](QJsonObject& m) { m["format"] = "tavloarchive/2"; }); },
          QStringLiteral("Incompatible archive: unrecognised format \"tavloarchive/2\"")},
         {"schema 0", [](RestoreFixture& f) { f.setManifest([](QJsonObject& m) { m["schemaVersion"] = 0; }); },
@@ -160,7 +159,8 @@ TEST(ArchiveRestore, BadPackagesChangeNothing)
              file.resize(file.size() / 2);
          },
          QStringLiteral("quick_check")},
-        {"one damaged page", [](RestoreFixture& f) { damagePage(f.inPackage("tavlo.db")); }, QStringLiteral("quick_check")},
+        {"one damaged page", [](RestoreFixture& f) { damagePage(f.inPackage("tavlo.db")); },
+         QStringLiteral("quick_check")},
         {"empty, from before sizes were declared",
          [](RestoreFixture& f) {
              test::writeBytes(f.inPackage("tavlo.db"), {});
@@ -208,15 +208,17 @@ TEST(ArchiveRestore, EdgeValuesThatPass)
          }},
         {"schema 1", [](RestoreFixture& f) { f.setManifest([](QJsonObject& m) { m["schemaVersion"] = 1; }); }},
         {"schema 10", [](RestoreFixture& f) { f.setManifest([](QJsonObject& m) { m["schemaVersion"] = 10; }); }},
-        {"no customTextCount", [](RestoreFixture& f) { f.setManifest([](QJsonObject& m) { m.remove("customTextCount"); }); }},
+        {"no customTextCount",
+         [](RestoreFixture& f) { f.setManifest([](QJsonObject& m) { m.remove("customTextCount"); }); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         RestoreFixture f;
         c.change(f);
         EXPECT_EQ(restoreError(f.service(), f.package), QString());
-        EXPECT_EQ(test::countSessions(*std::make_shared<DatabasePool>(f.live("tavlo.db"), DatabaseManager::configuration())),
-                  3);
+        EXPECT_EQ(
+            test::countSessions(*std::make_shared<DatabasePool>(f.live("tavlo.db"), DatabaseManager::configuration())),
+            3);
     }
 }
 
@@ -238,9 +240,10 @@ TEST(ArchiveRestore, InstallsTheCopyKeepsASafetyCopyAndStopsStaleWrites)
     EXPECT_TRUE(QDir(f.data).entryList({QStringLiteral("tavlo.db.incoming-*")}).isEmpty());
     EXPECT_TRUE(QDir(f.data).entryList({QStringLiteral("*.restore-tmp")}, QDir::Files | QDir::Hidden).isEmpty());
     const QString category = QStringLiteral("com.tavlo.ExportArchiveService");
-    EXPECT_TRUE(log.contains(category, QStringLiteral("Restore sessionCount mismatch: manifest claims 4, installed DB has 3")));
-    EXPECT_TRUE(log.contains(category, QStringLiteral("Restored archive from B.tavloarchive. Old DB preserved as ") +
-                                           outcome.safetyCopy));
+    EXPECT_TRUE(
+        log.contains(category, QStringLiteral("Restore sessionCount mismatch: manifest claims 4, installed DB has 3")));
+    EXPECT_TRUE(log.contains(category, QStringLiteral("Restored archive from B.tavloarchive. Old DB preserved as ")
+                                           + outcome.safetyCopy));
 
     // Learn files: the package's one replaced the live one; the live files
     // are kept aside.
@@ -350,14 +353,17 @@ TEST(ArchiveRestore, KeepsTheTwoNewestSafetyCopies)
         test::setModified(f.live(QStringLiteral("learn_progress.before-restore-old%1").arg(i)), now.addDays(-10 + i));
     }
     const auto outcome = f.service().restore(f.package);
-    QStringList expected = {outcome.safetyCopy, outcome.safetyCopy + "-shm", outcome.safetyCopy + "-wal",
-                            "tavlo.db.before-restore-old3", "tavlo.db.before-restore-old3-shm",
+    QStringList expected = {outcome.safetyCopy,
+                            outcome.safetyCopy + "-shm",
+                            outcome.safetyCopy + "-wal",
+                            "tavlo.db.before-restore-old3",
+                            "tavlo.db.before-restore-old3-shm",
                             "tavlo.db.before-restore-old3-wal"};
     expected.sort();
     EXPECT_EQ(QDir(f.data).entryList({QStringLiteral("tavlo.db.before-restore-*")}, QDir::Files, QDir::Name), expected);
-    EXPECT_EQ(QDir(f.data).entryList({QStringLiteral("learn_progress.before-restore-*")}, QDir::Dirs, QDir::Name),
-              (QStringList{QStringLiteral("learn_progress.before-restore-") + kStamp,
-                           "learn_progress.before-restore-old3"}));
+    EXPECT_EQ(
+        QDir(f.data).entryList({QStringLiteral("learn_progress.before-restore-*")}, QDir::Dirs, QDir::Name),
+        (QStringList{QStringLiteral("learn_progress.before-restore-") + kStamp, "learn_progress.before-restore-old3"}));
 }
 
 TEST(ArchiveRestore, TwoRestoresInOneSecondKeepBothSafetyCopies)
@@ -399,15 +405,18 @@ TEST(ArchiveRestore, CustomTextsAreMergedOnlyFromInsideThePackage)
         SCOPED_TRACE("CustomTexts and a learn file linked outside");
         RestoreFixture f;
         const QString outside = f.root.filePath("outside");
-        test::writeBytes(outside + "/index.json",
-                         CustomTextStore::encodeIndex({test::libraryEntry(test::textId(1), 0, QDateTime::currentDateTimeUtc())}));
+        test::writeBytes(
+            outside + "/index.json",
+            CustomTextStore::encodeIndex({test::libraryEntry(test::textId(1), 0, QDateTime::currentDateTimeUtc())}));
         test::writeBytes(outside + "/" + test::textId(1) + ".txt", "outside text");
         test::writeBytes(outside + "/learn.json", "{\"outside\":1}");
         QFile::link(outside, f.inPackage("CustomTexts"));
         QFile::link(outside + "/learn.json", f.inPackage("learn_progress_x.json"));
         test::writeBytes(f.inPackage("learn_progress_y.json"), "{}");
         const auto outcome = f.service().restore(f.package);
-        EXPECT_EQ(test::countSessions(*std::make_shared<DatabasePool>(f.live("tavlo.db"), DatabaseManager::configuration())), 3);
+        EXPECT_EQ(
+            test::countSessions(*std::make_shared<DatabasePool>(f.live("tavlo.db"), DatabaseManager::configuration())),
+            3);
         EXPECT_TRUE(outcome.notRestored.contains("CustomTexts"));
         EXPECT_TRUE(outcome.notRestored.contains("learn_progress_x.json"));
         EXPECT_FALSE(QFileInfo::exists(f.live("CustomTexts/" + test::textId(1) + ".txt")));

@@ -20,11 +20,11 @@
 #include <QUuid>
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <sys/stat.h>
 #include <vector>
 
 namespace tavlo::test {
@@ -80,7 +80,8 @@ protected:
         for (Rule& rule : rules_) {
             if (rule.op != op)
                 continue;
-            if (QFileInfo(path).fileName() != rule.name && (other.isEmpty() || QFileInfo(other).fileName() != rule.name))
+            if (QFileInfo(path).fileName() != rule.name
+                && (other.isEmpty() || QFileInfo(other).fileName() != rule.name))
                 continue;
             // nth 0: every call.
             if (++rule.seen == rule.nth || rule.nth == 0) {
@@ -242,7 +243,8 @@ inline void insertSessions(DatabaseWriter& db, int count)
 
 inline qint64 countSessions(DatabaseWriter& db)
 {
-    return db.read([](Connection& c) { return c.fetchValue(QStringLiteral("SELECT COUNT(*) FROM sessions"))->toInteger(); });
+    return db.read(
+        [](Connection& c) { return c.fetchValue(QStringLiteral("SELECT COUNT(*) FROM sessions"))->toInteger(); });
 }
 
 // A data folder with a live WAL history database (the pool stays open), a
@@ -269,7 +271,8 @@ struct ArchiveFixture {
     {
         if (!provider)
             provider = [db = pool] { return db; };
-        return ExportArchiveService(provider, [folder = data] { return folder; }, ops, clock, limits);
+        return ExportArchiveService(
+            provider, [folder = data] { return folder; }, ops, clock, limits);
     }
 
     QString library() const { return data + QStringLiteral("/CustomTexts"); }

@@ -3,7 +3,6 @@
 // and buttons make, with completions held until the test releases them. The
 // sync-folder row runs a real folder container in the test's home, behind a
 // folder dialog the test answers when it likes.
-#include "support/ForwardingFolderIo.h"
 #include "backup/views/BackupCloudSection.h"
 #include "backup/views/BackupPathLabel.h"
 #include "backup/views/BackupSymbolLabel.h"
@@ -15,6 +14,7 @@
 #include "platform/cloud/FolderCloudContainer.h"
 #include "platform/cloud/FolderIo.h"
 #include "support/FolderOnlyDialogs.h"
+#include "support/ForwardingFolderIo.h"
 #include "support/TempHome.h"
 #include "sync/CloudSyncService.h"
 #include "sync/CustomTextSyncService.h"
@@ -93,8 +93,8 @@ struct CloudSectionFixture {
     ManualClock clock{1'700'000'000.0};
     SettableSyncService sessions{defaults};
     ForwardingCustomTextSyncHooks textHooks;
-    CustomTextSyncService texts{CustomTextSyncService::Dependencies{nullptr, &defaults, nullptr, nullptr, nullptr,
-                                                                    &clock, &textHooks}};
+    CustomTextSyncService texts{
+        CustomTextSyncService::Dependencies{nullptr, &defaults, nullptr, nullptr, nullptr, &clock, &textHooks}};
     std::shared_ptr<ReadOnlyFolderIo> io = std::make_shared<ReadOnlyFolderIo>();
     cloud::FolderCloudContainer container{defaults, clock, QStringLiteral("device-a"), io};
     HeldFolderDialogs dialogs;
@@ -205,11 +205,11 @@ TEST(BackupCloudSection, EachStatusShowsItsRow)
          "Synced just now", "1 session waiting to upload", "arrow.triangle.2.circlepath"},
         {"idle, 2 h", cloud::SyncStatus::idle(now.addSecs(-7200)), true, 0, 0, 2, CloudRow::idle, true, false,
          "Synced 2 hours ago", "2 sessions waiting to upload", "arrow.triangle.2.circlepath"},
-        {"error", cloud::SyncStatus::error(QStringLiteral("The sync folder is full.")), true, 0, 0, 0, CloudRow::error, true,
-         false, "The sync folder is full.", "", "exclamationmark.triangle.fill"},
+        {"error", cloud::SyncStatus::error(QStringLiteral("The sync folder is full.")), true, 0, 0, 0, CloudRow::error,
+         true, false, "The sync folder is full.", "", "exclamationmark.triangle.fill"},
         {"unavailable",
-         cloud::SyncStatus::unavailable(QStringLiteral("Choose a sync folder in Settings to turn on sync.")), true, 0, 0,
-         0, CloudRow::unavailable, true, true, "Choose a sync folder above to turn on sync.", "",
+         cloud::SyncStatus::unavailable(QStringLiteral("Choose a sync folder in Settings to turn on sync.")), true, 0,
+         0, 0, CloudRow::unavailable, true, true, "Choose a sync folder above to turn on sync.", "",
          "exclamationmark.triangle.fill"},
     };
     for (const Case& c : cases) {
@@ -323,7 +323,8 @@ TEST(BackupCloudSection, SwitchedOffWhileEnablingTheTextsNeverBoot)
     f.section->syncSwitch()->click();  // off, before the enable returned
     f.setOn(false);
     f.release();
-    EXPECT_EQ(f.calls, (QStringList{QStringLiteral("enable"), QStringLiteral("disable"), QStringLiteral("text.disable")}));
+    EXPECT_EQ(f.calls,
+              (QStringList{QStringLiteral("enable"), QStringLiteral("disable"), QStringLiteral("text.disable")}));
 
     // Retry is the switch's path again; Disable Sync both disables at once.
     f.calls.clear();
@@ -332,8 +333,8 @@ TEST(BackupCloudSection, SwitchedOffWhileEnablingTheTextsNeverBoot)
     f.setOn(true);
     f.release();
     f.section->disableSyncButton()->click();
-    EXPECT_EQ(f.calls, (QStringList{QStringLiteral("enable"), QStringLiteral("text.startBoot"), QStringLiteral("disable"),
-                                    QStringLiteral("text.disable")}));
+    EXPECT_EQ(f.calls, (QStringList{QStringLiteral("enable"), QStringLiteral("text.startBoot"),
+                                    QStringLiteral("disable"), QStringLiteral("text.disable")}));
 }
 
 // The user switches sync on, or asks for Sync Now, and closes the settings
@@ -417,8 +418,8 @@ TEST(BackupCloudSection, AChosenFolderIsShownShortenedAndCopiedWhole)
     EXPECT_TRUE(f.calls.isEmpty());
     EXPECT_TRUE(s.folderButton()->isEnabled());
 
-    const QString deep = f.makeFolder(QStringLiteral("Sync/") + QString(60, QLatin1Char('a')) + QStringLiteral("/") +
-                                      QString(60, QLatin1Char('b')));
+    const QString deep = f.makeFolder(QStringLiteral("Sync/") + QString(60, QLatin1Char('a')) + QStringLiteral("/")
+                                      + QString(60, QLatin1Char('b')));
     s.folderButton()->click();
     s.folderButton()->click();  // disabled while the dialog is open: no second one
     EXPECT_EQ(f.dialogs.opened.size(), 1u);
@@ -435,8 +436,8 @@ TEST(BackupCloudSection, AChosenFolderIsShownShortenedAndCopiedWhole)
     QCoreApplication::processEvents();
     BackupPathLabel* path = s.folderPath();
     EXPECT_TRUE(f.shown(path));
-    EXPECT_EQ(path->path(), QStringLiteral("~/Sync/") + QString(60, QLatin1Char('a')) + QStringLiteral("/") +
-                                QString(60, QLatin1Char('b')));
+    EXPECT_EQ(path->path(), QStringLiteral("~/Sync/") + QString(60, QLatin1Char('a')) + QStringLiteral("/")
+                                + QString(60, QLatin1Char('b')));
     const QString shown = path->shownText();
     EXPECT_TRUE(shown.startsWith(QStringLiteral("~/Sync/")));
     EXPECT_TRUE(shown.endsWith(QStringLiteral("bbb")));

@@ -71,8 +71,8 @@ struct LocalSectionFixture {
         pool = std::make_shared<DatabasePool>(data + QStringLiteral("/tavlo.db"), DatabaseManager::configuration());
         DatabaseManager::makeMigrator(clock).migrate(*pool);
         test::insertSessions(*pool, 1);
-        exporter = std::make_unique<ExportArchiveService>([db = pool] { return db; }, [d = data] { return d; }, ops,
-                                                          clock);
+        exporter =
+            std::make_unique<ExportArchiveService>([db = pool] { return db; }, [d = data] { return d; }, ops, clock);
         if (folderSet)
             defaults.set(QStringLiteral("backupFolderBookmark"), backups.toUtf8());
         if (lastBackupAgo)
@@ -230,8 +230,8 @@ TEST(BackupLocalSection, DisableOnlyAsksTheTab)
 TEST(BackupLocalSection, ALongPathIsShortenedInTheMiddleButCopiedWhole)
 {
     LocalSectionFixture f;
-    const QString deep = f.backups + QStringLiteral("/") + QString(60, QLatin1Char('a')) + QStringLiteral("/") +
-                         QString(60, QLatin1Char('b'));
+    const QString deep = f.backups + QStringLiteral("/") + QString(60, QLatin1Char('a')) + QStringLiteral("/")
+                         + QString(60, QLatin1Char('b'));
     QDir().mkpath(deep);
     f.service->setBackupFolder(deep);
     f.section->resize(440, f.section->sizeHint().height());

@@ -13,8 +13,8 @@
 #include "platform/FileDialogs.h"
 #include "platform/RevealFile.h"
 #include "platform/UserDefaults.h"
-#include "support/TempHome.h"
 #include "support/ObservedTextSync.h"
+#include "support/TempHome.h"
 #include "sync/CustomTextSyncService.h"
 
 #include <QCoreApplication>
@@ -98,10 +98,9 @@ struct TabControllerFixture {
                          test::textOfWords(100, QStringLiteral("live")));
 
         exporter = std::make_unique<ExportArchiveService>([db = live.pool] { return db; },
-                                                          [d = live.data] { return d; }, live.ops, live.clock,
-                                                          limits);
-        backup = std::make_unique<BackupService>(defaults, live.clock, live.data, *exporter, live.ops, &dialogs,
-                                                 activation);
+                                                          [d = live.data] { return d; }, live.ops, live.clock, limits);
+        backup =
+            std::make_unique<BackupService>(defaults, live.clock, live.data, *exporter, live.ops, &dialogs, activation);
         store = std::make_unique<CustomTextStore>(live.library(), live.clock);
         store->loadIfNeeded();
         CustomTextSyncService::Dependencies sync;
@@ -234,8 +233,8 @@ TEST(BackupTabController, ARestoreReloadsTheLibraryQueuesItsUploadsAndAsksForARe
     EXPECT_FALSE(f.store->savesHeld());
     EXPECT_TRUE(f.libraryIds().contains(test::textId(7)));
     // The merged index was not written over by the held save.
-    const QList<CustomText> onDisk = CustomTextStore::decodeIndex(f.live.library() + QStringLiteral("/index.json"),
-                                                                  f.live.clock);
+    const QList<CustomText> onDisk =
+        CustomTextStore::decodeIndex(f.live.library() + QStringLiteral("/index.json"), f.live.clock);
     EXPECT_EQ(onDisk.size(), 2);
     QStringList expected;
     for (const QString& id : f.store->pendingContentUploadIds())

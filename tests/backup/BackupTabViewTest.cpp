@@ -44,8 +44,8 @@ struct TabViewFixture {
         exporter = std::make_unique<ExportArchiveService>([db = live.pool] { return db; },
                                                           [d = live.data] { return d; }, live.ops, live.clock);
         defaults.set(QStringLiteral("backupFolderBookmark"), live.out.toUtf8());
-        backup = std::make_unique<BackupService>(defaults, live.clock, live.data, *exporter, live.ops, nullptr,
-                                                 activation);
+        backup =
+            std::make_unique<BackupService>(defaults, live.clock, live.data, *exporter, live.ops, nullptr, activation);
         sessions = std::make_unique<CloudSyncService>(CloudSyncService::Dependencies{&defaults});
         store = std::make_unique<CustomTextStore>(live.library(), live.clock);
         CustomTextSyncService::Dependencies sync;
@@ -128,14 +128,30 @@ TEST(BackupTabView, EachBoxHasItsButtonsInOrderAndItsEscapeButton)
         bool hasDefault;
     };
     const Case cases[] = {
-        {"restore", [](BackupTabController& c) { c.setPendingRestoreURL(QStringLiteral("/x/B.tavloarchive")); },
-         Alert::restore, {QStringLiteral("Restore"), QStringLiteral("Cancel")}, "cancel", false},
-        {"error", [](BackupTabController& c) { c.setImportError(QStringLiteral("Bad.")); }, Alert::error,
-         {QStringLiteral("OK")}, "ok", true},
-        {"disable", [](BackupTabController& c) { c.setPendingClearFolder(true); }, Alert::disableLocal,
-         {QStringLiteral("Disable"), QStringLiteral("Cancel")}, "cancel", false},
-        {"relaunch", [](BackupTabController& c) { c.setShowRelaunchAlert(true); }, Alert::relaunch,
-         {QStringLiteral("Relaunch Later"), QStringLiteral("Quit Now")}, "relaunchLater", false},
+        {"restore",
+         [](BackupTabController& c) { c.setPendingRestoreURL(QStringLiteral("/x/B.tavloarchive")); },
+         Alert::restore,
+         {QStringLiteral("Restore"), QStringLiteral("Cancel")},
+         "cancel",
+         false},
+        {"error",
+         [](BackupTabController& c) { c.setImportError(QStringLiteral("Bad.")); },
+         Alert::error,
+         {QStringLiteral("OK")},
+         "ok",
+         true},
+        {"disable",
+         [](BackupTabController& c) { c.setPendingClearFolder(true); },
+         Alert::disableLocal,
+         {QStringLiteral("Disable"), QStringLiteral("Cancel")},
+         "cancel",
+         false},
+        {"relaunch",
+         [](BackupTabController& c) { c.setShowRelaunchAlert(true); },
+         Alert::relaunch,
+         {QStringLiteral("Relaunch Later"), QStringLiteral("Quit Now")},
+         "relaunchLater",
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -182,10 +182,7 @@ struct BackupTabViewInWindow : test::SettingsWindowFixture {
     }
 
     static SettingsWindow& window() { return *SettingsWindowController::window(); }
-    static BackupSettingsTab* shownTab()
-    {
-        return qobject_cast<BackupSettingsTab*>(window().content()->content());
-    }
+    static BackupSettingsTab* shownTab() { return qobject_cast<BackupSettingsTab*>(window().content()->content()); }
     static BackupAlertsModifier::Alert shownAlert()
     {
         BackupSettingsTab* tab = shownTab();
@@ -265,10 +262,10 @@ TEST_F(BackupTabViewInWindow, ARestoreHeldOpenAcrossALanguageSwitchEndsInTheNewL
         ASSERT_EQ(boxes.size(), 1);
         EXPECT_EQ(boxes[0], shownTab()->alerts()->box());
         EXPECT_EQ(boxes[0]->text(), QStringLiteral("Wiederherstellung abgeschlossen"));
-        EXPECT_TRUE(boxes[0]->informativeText().contains(
-            QStringLiteral("Bis zum Neustart von Tavlo werden neue Sitzungen und Lernfortschritte nicht gespeichert.")));
-        EXPECT_EQ(buttonTexts(*boxes[0]), (QStringList{QStringLiteral("Später neu starten"),
-                                                       QStringLiteral("Jetzt beenden")}));
+        EXPECT_TRUE(boxes[0]->informativeText().contains(QStringLiteral(
+            "Bis zum Neustart von Tavlo werden neue Sitzungen und Lernfortschritte nicht gespeichert.")));
+        EXPECT_EQ(buttonTexts(*boxes[0]),
+                  (QStringList{QStringLiteral("Später neu starten"), QStringLiteral("Jetzt beenden")}));
         press(QStringLiteral("relaunchLater"));
         EXPECT_EQ(quits, 0);
         EXPECT_FALSE(controller->showRelaunchAlert());

@@ -115,28 +115,45 @@ TEST(CustomTextMerge, MergeEntriesPicksContentAndPositionApart)
     const Case cases[] = {
         {"package only", {}, {mergeEntry(1, 1)}, {flagged(mergeEntry(1, 1))}, {test::textId(1)}},
         {"live only", {mergeEntry(1, 1)}, {}, {mergeEntry(1, 1)}, {}},
-        {"content and position newer", {mergeEntry(1, 1, 1, 5)}, {mergeEntry(1, 2, 2, 7)},
-         {flagged(mergeEntry(1, 2, 2, 7))}, {test::textId(1)}},
+        {"content and position newer",
+         {mergeEntry(1, 1, 1, 5)},
+         {mergeEntry(1, 2, 2, 7)},
+         {flagged(mergeEntry(1, 2, 2, 7))},
+         {test::textId(1)}},
         {"content newer, no package position", {live4}, {pkg4}, {expected4}, {test::textId(1)}},
         {"live content equal, package position newer", {live5}, {pkg5}, {expected5}, {}},
         {"everything equal", {mergeEntry(1, 1, 1, 5)}, {mergeEntry(1, 1, 1, 9)}, {mergeEntry(1, 1, 1, 5)}, {}},
         {"invalid ids ignored", {invalid}, {invalid}, {}, {}},
-        {"live duplicate: the later fills the table", {named(mergeEntry(1, 1), "first"), named(mergeEntry(1, 1), "second")},
-         {}, {named(mergeEntry(1, 1), "second")}, {}},
-        {"package duplicate compared with the first", {},
+        {"live duplicate: the later fills the table",
+         {named(mergeEntry(1, 1), "first"), named(mergeEntry(1, 1), "second")},
+         {},
+         {named(mergeEntry(1, 1), "second")},
+         {}},
+        {"package duplicate compared with the first",
+         {},
          {named(mergeEntry(1, 3), "newer"), named(mergeEntry(1, 2), "older")},
-         {flagged(named(mergeEntry(1, 3), "newer"))}, {test::textId(1)}},
-        {"newer package text over a live tombstone", {liveTombstone}, {mergeEntry(1, 2)}, {flagged(mergeEntry(1, 2))},
+         {flagged(named(mergeEntry(1, 3), "newer"))},
          {test::textId(1)}},
-        {"newer package tombstone over a live text", {mergeEntry(1, 1)}, {pkgTombstone}, {flagged(pkgTombstone)},
+        {"newer package text over a live tombstone",
+         {liveTombstone},
+         {mergeEntry(1, 2)},
+         {flagged(mergeEntry(1, 2))},
          {test::textId(1)}},
-        {"negative word count gives cursor 0", {mergeEntry(1, 1, 1, 5)}, {mergeEntry(1, 2, 0, 0, -3)},
+        {"newer package tombstone over a live text",
+         {mergeEntry(1, 1)},
+         {pkgTombstone},
+         {flagged(pkgTombstone)},
+         {test::textId(1)}},
+        {"negative word count gives cursor 0",
+         {mergeEntry(1, 1, 1, 5)},
+         {mergeEntry(1, 2, 0, 0, -3)},
          [] {
              CustomText t = flagged(mergeEntry(1, 2, 1, 0, -3));
              return QList<CustomText>{t};
          }(),
          {test::textId(1)}},
-        {"sorted by order, then createdAt", {placed(mergeEntry(1, 1), 1, 0)},
+        {"sorted by order, then createdAt",
+         {placed(mergeEntry(1, 1), 1, 0)},
          {placed(mergeEntry(2, 1), 0, 5), placed(mergeEntry(3, 1), 0, 2)},
          {flagged(placed(mergeEntry(3, 1), 0, 2)), flagged(placed(mergeEntry(2, 1), 0, 5)),
           placed(mergeEntry(1, 1), 1, 0)},
@@ -253,15 +270,19 @@ TEST(CustomTextMerge, WonTextsWhoseFilesDoNotLandKeepTheLiveEntryOrAreDropped)
     const MergeOutcome outcome = f.merge(limits);
 
     const QString category = QStringLiteral("com.tavlo.ExportArchiveService");
-    EXPECT_TRUE(log.contains(category, QStringLiteral("Archive won %1 but its file didn't land — keeping the live copy")
-                                           .arg(test::textId(1))));
-    EXPECT_TRUE(log.contains(category, QStringLiteral("Archive entry %1 has no content file — dropped").arg(test::textId(2))));
-    EXPECT_TRUE(log.contains(category, QStringLiteral("Skipping archived custom text %1.txt: Incompatible archive: %1.txt "
-                                                      "exceeds 10 byte limit")
-                                           .arg(test::textId(4))));
-    EXPECT_TRUE(log.contains(category, QStringLiteral("Skipping archived custom text %1.txt: Incompatible archive: %1.txt "
-                                                      "is not a regular file")
-                                           .arg(test::textId(5))));
+    EXPECT_TRUE(log.contains(
+        category,
+        QStringLiteral("Archive won %1 but its file didn't land — keeping the live copy").arg(test::textId(1))));
+    EXPECT_TRUE(
+        log.contains(category, QStringLiteral("Archive entry %1 has no content file — dropped").arg(test::textId(2))));
+    EXPECT_TRUE(
+        log.contains(category, QStringLiteral("Skipping archived custom text %1.txt: Incompatible archive: %1.txt "
+                                              "exceeds 10 byte limit")
+                                   .arg(test::textId(4))));
+    EXPECT_TRUE(
+        log.contains(category, QStringLiteral("Skipping archived custom text %1.txt: Incompatible archive: %1.txt "
+                                              "is not a regular file")
+                                   .arg(test::textId(5))));
     // A deletion keeps no place in the list and no position: it sorts first.
     EXPECT_EQ(f.liveEntries(), (QList<CustomText>{flagged(tombstone.asDeletion(*tombstone.deletedAt), true, false),
                                                   liveOne(), flagged(mergeEntry(6, 1))}));
@@ -282,7 +303,7 @@ TEST(CustomTextMerge, FailuresLeaveTheLiveLibraryAsItWas)
     struct Case {
         const char* what;
         FileOps::Op op;
-        QString name;  // empty: no injected failure
+        QString name;             // empty: no injected failure
         QByteArray packageIndex;  // empty: the normal index
         qint64 indexLimit;
         bool merged;

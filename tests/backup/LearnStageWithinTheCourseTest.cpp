@@ -50,7 +50,8 @@ TEST(LearnStageWithinTheCourse, TheExportOffersNoStageTheCourseLacks)
     StatsExportViewModel::Services services;
     services.defaults = &defaults;
     services.clock = &clock;
-    StatsExportViewModel vm(&model, inputs, nullptr, nullptr, [] {}, services);
+    StatsExportViewModel vm(
+        &model, inputs, nullptr, nullptr, [] {}, services);
 
     ASSERT_EQ(vm.contentOptions().size(), 1);
     QStringList ids;

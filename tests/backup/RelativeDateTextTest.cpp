@@ -35,8 +35,9 @@ TEST(RelativeDateText, PicksTheLargestWholeUnitInEitherDirection)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.offset << " " << c.locale);
-        EXPECT_EQ(relativeDateText(kRelativeNow.addSecs(c.offset), kRelativeNow, QLocale(QString::fromLatin1(c.locale))),
-                  QString::fromUtf8(c.expected));
+        EXPECT_EQ(
+            relativeDateText(kRelativeNow.addSecs(c.offset), kRelativeNow, QLocale(QString::fromLatin1(c.locale))),
+            QString::fromUtf8(c.expected));
     }
 }
 

@@ -48,14 +48,13 @@ struct LibraryDuringRestore {
         source.service().exportArchive(package);
         CustomText newer = test::libraryEntry(test::textId(2), 1, at.addDays(1));
         newer.name = QStringLiteral("From the package");
-        writeLibrary(package + QStringLiteral("/CustomTexts"),
-                     {test::libraryEntry(test::textId(7), 2, at), newer});
+        writeLibrary(package + QStringLiteral("/CustomTexts"), {test::libraryEntry(test::textId(7), 2, at), newer});
         writeLibrary(live.library(),
                      {test::libraryEntry(test::textId(1), 0, at), test::libraryEntry(test::textId(2), 1, at)});
         exporter = std::make_unique<ExportArchiveService>([db = live.pool] { return db; },
                                                           [d = live.data] { return d; }, live.ops, live.clock);
-        backup = std::make_unique<BackupService>(defaults, live.clock, live.data, *exporter, live.ops, nullptr,
-                                                 activation);
+        backup =
+            std::make_unique<BackupService>(defaults, live.clock, live.data, *exporter, live.ops, nullptr, activation);
         store = std::make_unique<CustomTextStore>(live.library(), live.clock);
         store->loadIfNeeded();
         CustomTextSyncService::Dependencies sync;

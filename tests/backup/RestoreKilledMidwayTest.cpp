@@ -79,8 +79,8 @@ struct LiveFolder {
 QMap<QString, QByteArray> nextLaunch(const QString& folder)
 {
     ManualClock clock{1'700'000'100.0};
-    ExportArchiveService([] { return std::shared_ptr<DatabaseWriter>(); }, [folder] { return folder; },
-                         FileOps::real(), clock)
+    ExportArchiveService([] { return std::shared_ptr<DatabaseWriter>(); }, [folder] { return folder; }, FileOps::real(),
+                         clock)
         .cleanUpAtLaunch();
     QMap<QString, QByteArray> state;
     {
@@ -101,7 +101,8 @@ QMap<QString, QByteArray> nextLaunch(const QString& folder)
     // Anything of the restore's own besides the safety copies is a leftover.
     for (const QString& name : test::treeNames(folder)) {
         if (name.startsWith(QLatin1String("tavlo.db")) && name != QLatin1String("tavlo.db")
-            && !name.startsWith(QLatin1String("tavlo.db-")) && !name.startsWith(QLatin1String("tavlo.db.before-restore-")))
+            && !name.startsWith(QLatin1String("tavlo.db-"))
+            && !name.startsWith(QLatin1String("tavlo.db.before-restore-")))
             state.insert(QStringLiteral("leftover ") + name, "");
     }
     return state;
@@ -180,9 +181,10 @@ TEST(RestoreKilledMidway, TheNextLaunchFindsTheDataWhollyOldOrWhollyRestored)
         const auto state = nextLaunch(after);
         sawOld += state == old;
         sawRestored += state == restored;
-        EXPECT_TRUE(state == old || state == restored)
-            << "after the kill:\n" << describe(state).toStdString() << "old:\n" << describe(old).toStdString()
-            << "restored:\n" << describe(restored).toStdString();
+        EXPECT_TRUE(state == old || state == restored) << "after the kill:\n"
+                                                       << describe(state).toStdString() << "old:\n"
+                                                       << describe(old).toStdString() << "restored:\n"
+                                                       << describe(restored).toStdString();
         if (finished || k > operations + 5)
             break;
     }

@@ -67,7 +67,8 @@ TEST(RestorePickerFiles, FilesAndFoldersCanBothBeChosen)
     struct Case {
         const char* name;
     };
-    for (const Case& c : {Case{"photos.zip"}, Case{"Tavlo.tavloarchive.zip"}, Case{"B.tavloarchive"}, Case{"Holiday"}}) {
+    for (const Case& c :
+         {Case{"photos.zip"}, Case{"Tavlo.tavloarchive.zip"}, Case{"B.tavloarchive"}, Case{"Holiday"}}) {
         SCOPED_TRACE(c.name);
         int calls = 0;
         std::optional<QString> chosen;

@@ -39,11 +39,12 @@ TEST(RollingBackupFileDialogs, ChooseFolderIsNonModalAndAnswersOnce)
     {
         SCOPED_TRACE("a typed folder");
         Answers answers;
-        dialogs.chooseFolder(nullptr, {QStringLiteral("Choose a backup folder"), QStringLiteral("Weekly."), QStringLiteral("Choose")},
-                             root.path(), [&answers](const std::optional<QString>& path) {
-                                 ++answers.calls;
-                                 answers.last = path;
-                             });
+        dialogs.chooseFolder(
+            nullptr, {QStringLiteral("Choose a backup folder"), QStringLiteral("Weekly."), QStringLiteral("Choose")},
+            root.path(), [&answers](const std::optional<QString>& path) {
+                ++answers.calls;
+                answers.last = path;
+            });
         QPointer<QFileDialog> dialog = openDialog();
         ASSERT_TRUE(dialog);
         EXPECT_FALSE(dialog->isModal());

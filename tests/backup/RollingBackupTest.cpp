@@ -7,8 +7,8 @@
 #include "backup/BackupService.h"
 #include "platform/AppActivation.h"
 #include "platform/Background.h"
-#include "platform/Jobs.h"
 #include "platform/FileDialogs.h"
+#include "platform/Jobs.h"
 #include "platform/UserDefaults.h"
 #include "settings/AppSettings.h"
 #include "support/LogCapture.h"
@@ -79,8 +79,8 @@ struct BackupFixture {
         pool = std::make_shared<DatabasePool>(data + QStringLiteral("/tavlo.db"), DatabaseManager::configuration());
         DatabaseManager::makeMigrator(clock).migrate(*pool);
         test::insertSessions(*pool, 2);
-        exporter = std::make_unique<ExportArchiveService>([db = pool] { return db; }, [d = data] { return d; }, ops,
-                                                          clock);
+        exporter =
+            std::make_unique<ExportArchiveService>([db = pool] { return db; }, [d = data] { return d; }, ops, clock);
         if (before)
             before(*this);
         start();
@@ -176,7 +176,8 @@ TEST(RollingBackup, DueAfterExactlyAWeek)
             g.defaults.set(QStringLiteral("backupFolderBookmark"), g.backups.toUtf8());
             if (c.secondsAgo) {
                 AppSettings::setLastLocalBackupAt(
-                    QDateTime::fromMSecsSinceEpoch(qint64((g.clock.now() - *c.secondsAgo) * 1000), Qt::UTC), g.defaults);
+                    QDateTime::fromMSecsSinceEpoch(qint64((g.clock.now() - *c.secondsAgo) * 1000), Qt::UTC),
+                    g.defaults);
             }
         });
         EXPECT_EQ(f.service->isDue(), c.due);
@@ -225,7 +226,8 @@ TEST(RollingBackup, DeactivationRunsOnlyWhenDue)
     EXPECT_EQ(f.packages(f.backups), QStringList{f.runPackage()});
     EXPECT_EQ(f.service->lastBackupDate(), f.clock.nowDate());
     EXPECT_EQ(AppSettings::lastLocalBackupAt(f.defaults), f.clock.nowDate());
-    EXPECT_TRUE(log.contains(QStringLiteral("com.tavlo.BackupService"), QStringLiteral("Rolling backup complete (scheduled)")));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("com.tavlo.BackupService"), QStringLiteral("Rolling backup complete (scheduled)")));
     f.clock.advance(60);
     f.deactivate();
     EXPECT_EQ(f.packages(f.backups).size(), 1);
@@ -246,9 +248,8 @@ TEST(RollingBackup, ChoosingAFolder)
     }
     {
         SCOPED_TRACE("a new folder two days after the last run: none");
-        BackupFixture f([](BackupFixture& g) {
-            AppSettings::setLastLocalBackupAt(g.clock.nowDate().addDays(-2), g.defaults);
-        });
+        BackupFixture f(
+            [](BackupFixture& g) { AppSettings::setLastLocalBackupAt(g.clock.nowDate().addDays(-2), g.defaults); });
         f.choose(f.backups);
         EXPECT_EQ(f.service->backupFolder(), f.backups);
         EXPECT_TRUE(f.packages(f.backups).isEmpty());
@@ -359,7 +360,8 @@ TEST(RollingBackup, FailuresKeepTheDateAndShowTheirText)
         f.ops.failOn(FileOps::Op::writeFile, "manifest.json");
         f.service->backUpNow();
         f.settle();
-        EXPECT_EQ(f.service->lastBackupError(), QStringLiteral("Couldn't write “manifest.json”: No space left on device"));
+        EXPECT_EQ(f.service->lastBackupError(),
+                  QStringLiteral("Couldn't write “manifest.json”: No space left on device"));
         EXPECT_FALSE(f.service->lastBackupDate());
         EXPECT_TRUE(f.packages(f.backups).isEmpty());
         f.service->backUpNow();
@@ -459,8 +461,9 @@ TEST(RollingBackup, LatestBackupIsTheNewestPackage)
     EXPECT_EQ(latest(f), std::nullopt);
     const QString target = f.backups + "/Tavlo";
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    for (const auto& [name, days] : {std::pair{"Tavlo-backup-a.tavloarchive", -3}, std::pair{"Tavlo-backup-b.tavloarchive", -1},
-                                     std::pair{"Tavlo-backup-c.tavloarchive", -2}, std::pair{"Tavlo-backup-d.txt", 0}}) {
+    for (const auto& [name, days] :
+         {std::pair{"Tavlo-backup-a.tavloarchive", -3}, std::pair{"Tavlo-backup-b.tavloarchive", -1},
+          std::pair{"Tavlo-backup-c.tavloarchive", -2}, std::pair{"Tavlo-backup-d.txt", 0}}) {
         test::writeBytes(target + "/" + name + "/x", "x");
         test::setModified(target + "/" + name, now.addDays(days));
     }

@@ -93,7 +93,8 @@ TEST(StaleTemporaries, ARestoreKilledAfterStagingLeavesNoIncomingCopy)
     dying.when = [&staged](FileOps::Op op, const QString&, const QString& other) {
         if (staged)
             return true;
-        staged = op == FileOps::Op::copyFile && QFileInfo(other).fileName().startsWith(QLatin1String("tavlo.db.incoming-"));
+        staged =
+            op == FileOps::Op::copyFile && QFileInfo(other).fileName().startsWith(QLatin1String("tavlo.db.incoming-"));
         return false;
     };
     ExportArchiveService service([db = live.pool] { return db; }, [d = live.data] { return d; }, dying, live.clock);

@@ -59,8 +59,8 @@ struct ActionFixture {
         services.defaults = &defaults;
         services.clock = &clock;
         services.runner = &tasks.runner;
-        vm = std::make_unique<StatsExportViewModel>(&model, inputs, db.store, nullptr, [this] { ++closes; },
-                                                    services);
+        vm = std::make_unique<StatsExportViewModel>(
+            &model, inputs, db.store, nullptr, [this] { ++closes; }, services);
     }
     ~ActionFixture() { RevealFile::setHandler(previousReveal); }
 
@@ -137,8 +137,8 @@ TEST(StatsExportAction, WritesTheSelectedSessionsThenSavesRevealsAndCloses)
             scope.from = expected.last().date;
             scope.to = expected.first().date;
             scope.sessionIds = {expected[0].id, expected[1].id};
-            EXPECT_EQ(fileBytes(path), *StatsExportBuilder::json(expected, scope, currentAppBuildNumber(), {},
-                                                                 f.clock.nowDate()));
+            EXPECT_EQ(fileBytes(path),
+                      *StatsExportBuilder::json(expected, scope, currentAppBuildNumber(), {}, f.clock.nowDate()));
         }
         EXPECT_EQ(f.revealed, QStringList{path});
         EXPECT_EQ(f.closes, 1);
@@ -156,8 +156,8 @@ TEST(StatsExportAction, FailuresShowOneMessageAndKeepEverything)
         SCOPED_TRACE(databaseFails ? "the fetch throws" : "a missing folder");
         ActionFixture f;
         QSignalSpy failed(f.vm.get(), &StatsExportViewModel::exportFailed);
-        const QString path = databaseFails ? f.home.file(QStringLiteral("old.json"))
-                                           : f.home.file(QStringLiteral("missing/stats.json"));
+        const QString path =
+            databaseFails ? f.home.file(QStringLiteral("old.json")) : f.home.file(QStringLiteral("missing/stats.json"));
         if (databaseFails) {
             QFile old(path);
             ASSERT_TRUE(old.open(QIODevice::WriteOnly));
@@ -194,9 +194,8 @@ TEST(StatsExportAction, SessionsDeletedAfterTheChoiceAreMissingButCounted)
     ActionFixture f;
     f.vm->exportStats();
     f.dialogs.answer(f.home.file(QStringLiteral("out.json")));
-    f.db.db->write([&](Connection& c) {
-        c.execute(QStringLiteral("DELETE FROM sessions WHERE id = ?"), {f.stored[1].id});
-    });
+    f.db.db->write(
+        [&](Connection& c) { c.execute(QStringLiteral("DELETE FROM sessions WHERE id = ?"), {f.stored[1].id}); });
     f.tasks.complete(0);
     const QJsonObject document = QJsonDocument::fromJson(fileBytes(f.home.file(QStringLiteral("out.json")))).object();
     EXPECT_EQ(document.value("scope").toObject().value("sessionCount").toInt(), 3);

@@ -95,9 +95,8 @@ QString rowsText(const QList<SEB::KeyRow>& rows)
     return out.join(QStringLiteral(" | "));
 }
 
-const char kExportHeader[] =
-    "date,wordSet,language,layout,wpm,rawWpm,cpm,accuracy,consistency,typos,durationSeconds,"
-    "targetDurationSeconds,stars,key,keyTyped,keyErrors,keyAccuracy,keyAvgMs";
+const char kExportHeader[] = "date,wordSet,language,layout,wpm,rawWpm,cpm,accuracy,consistency,typos,durationSeconds,"
+                             "targetDurationSeconds,stars,key,keyTyped,keyErrors,keyAccuracy,keyAvgMs";
 
 }  // namespace
 
@@ -106,9 +105,10 @@ TEST(StatsExportFiles, WorkedExampleGivesTheGoldenCsvLineAndJsonDocument)
     const QList<SessionResult> sessions = {exampleExportSession()};
     const auto csv = SEB::csv(sessions, {});
     ASSERT_TRUE(csv);
-    EXPECT_EQ(csvLines(*csv), (QStringList{
-        kExportHeader,
-        "2025-03-14T09:26:53Z,en_200,en,qwerty_en,62,65,310,97.5,81.0,8,30,30,4.0,a,42,2,95.2,188"}));
+    EXPECT_EQ(
+        csvLines(*csv),
+        (QStringList{kExportHeader,
+                     "2025-03-14T09:26:53Z,en_200,en,qwerty_en,62,65,310,97.5,81.0,8,30,30,4.0,a,42,2,95.2,188"}));
     EXPECT_FALSE(csv->startsWith("\xEF\xBB\xBF"));
 
     const auto json = SEB::json(sessions, exampleExportScope(sessions), 7, {}, utcDate("2025-03-14T10:00:00.750"));
@@ -186,8 +186,7 @@ TEST(StatsExportFiles, ModifierRowsAggregateEachLayoutsSets)
          "@ 2 0 100 - | A 10 2 80 100 | B 2 1 50 400 | a 5 0 100 90 | shift 12 3 75 150 | option 2 0 100 -"},
         // The other layout's map: "a" is its only shifted character; no
         // option row, since nothing of an empty set was typed.
-        {"other map", "other_test",
-         "@ 2 0 100 - | A 10 2 80 100 | B 2 1 50 400 | a 5 0 100 90 | shift 5 0 100 90"},
+        {"other map", "other_test", "@ 2 0 100 - | A 10 2 80 100 | B 2 1 50 400 | a 5 0 100 90 | shift 5 0 100 90"},
         {"no map", "unknown_test", "@ 2 0 100 - | A 10 2 80 100 | B 2 1 50 400 | a 5 0 100 90"},
     };
     for (const Case& c : cases) {
@@ -229,21 +228,20 @@ TEST(StatsExportFiles, EmptyExportsAndSessionsWithoutKeys)
     scope.periodKey = QStringLiteral("all");
     scope.sessionIds = {QUuid::createUuid(), QUuid::createUuid()};
     const QByteArray empty = *SEB::json({}, scope, 0, {}, utcDate("2025-01-02T03:04:05"));
-    EXPECT_EQ(QString::fromUtf8(empty), QStringLiteral(
-        "{\n"
-        "  \"app\" : {\n"
-        "    \"build\" : 0,\n"
-        "    \"name\" : \"Tavlo\"\n"
-        "  },\n"
-        "  \"exportedAt\" : \"2025-01-02T03:04:05Z\",\n"
-        "  \"scope\" : {\n"
-        "    \"mode\" : \"learn\",\n"
-        "    \"period\" : \"all\",\n"
-        "    \"sessionCount\" : 2,\n"
-        "    \"stage\" : 0\n"
-        "  },\n"
-        "  \"sessions\" : []\n"
-        "}"));
+    EXPECT_EQ(QString::fromUtf8(empty), QStringLiteral("{\n"
+                                                       "  \"app\" : {\n"
+                                                       "    \"build\" : 0,\n"
+                                                       "    \"name\" : \"Tavlo\"\n"
+                                                       "  },\n"
+                                                       "  \"exportedAt\" : \"2025-01-02T03:04:05Z\",\n"
+                                                       "  \"scope\" : {\n"
+                                                       "    \"mode\" : \"learn\",\n"
+                                                       "    \"period\" : \"all\",\n"
+                                                       "    \"sessionCount\" : 2,\n"
+                                                       "    \"stage\" : 0\n"
+                                                       "  },\n"
+                                                       "  \"sessions\" : []\n"
+                                                       "}"));
     EXPECT_EQ(*SEB::csv({}, {}), QByteArray(kExportHeader) + '\n');
 
     // A session without key rows; a key with only a 0 correct count.
@@ -255,7 +253,8 @@ TEST(StatsExportFiles, EmptyExportsAndSessionsWithoutKeys)
     zero.avgTimeByCharacter = {};
     const QStringList lines = csvLines(*SEB::csv({bare, zero}, {}));
     ASSERT_EQ(lines.size(), 3);
-    EXPECT_EQ(lines[1], QStringLiteral("2025-03-14T09:26:53Z,en_200,en,qwerty_en,62,65,310,97.5,81.0,8,30,30,4.0,,,,,"));
+    EXPECT_EQ(lines[1],
+              QStringLiteral("2025-03-14T09:26:53Z,en_200,en,qwerty_en,62,65,310,97.5,81.0,8,30,30,4.0,,,,,"));
     EXPECT_TRUE(lines[2].endsWith(",4.0,z,0,0,0.0,")) << lines[2].toStdString();
     const QByteArray json = *SEB::json({bare}, exampleExportScope({bare}), 1, {}, bare.date);
     EXPECT_TRUE(json.contains("      \"keys\" : [],\n")) << json.constData();
@@ -282,8 +281,9 @@ TEST(StatsExportFiles, NumbersRoundHalfAwayAndNeverOverflow)
     EXPECT_TRUE(json.contains("\"accuracy\" : 100,"));
     EXPECT_TRUE(json.contains("\"consistency\" : 98,"));
     EXPECT_TRUE(json.contains("\"durationSeconds\" : 30,"));
-    EXPECT_EQ(csvLines(*SEB::csv({s}, {}))[1],
-              QStringLiteral("2025-03-14T09:26:53Z,en_200,en,qwerty_en,62,65,310,100.0,98.0,8,30,30,5.0,a,42,2,95.2,188"));
+    EXPECT_EQ(
+        csvLines(*SEB::csv({s}, {}))[1],
+        QStringLiteral("2025-03-14T09:26:53Z,en_200,en,qwerty_en,62,65,310,100.0,98.0,8,30,30,5.0,a,42,2,95.2,188"));
 
     // Stars take the stored accuracy: 95.96 rounds to 96.0 but is 3 stars
     // (3.5 with the speed bonus), not the 4 of 96.

@@ -40,8 +40,9 @@ struct ProfileFixture {
         firstIds << DatabaseUuid::toStored(db.save(tokyoTime(2025, 3, 13, 9), "en_200").id)
                  << DatabaseUuid::toStored(db.save(tokyoTime(2025, 3, 12, 9), "en_200").id);
         db.db->write([](Connection& c) {
-            c.execute(QStringLiteral("INSERT INTO profiles (id, displayName, sortOrder, createdAt) VALUES (?, ?, 1, ?)"),
-                      {QStringLiteral("second"), QStringLiteral("Second"), QDateTime::currentDateTimeUtc()});
+            c.execute(
+                QStringLiteral("INSERT INTO profiles (id, displayName, sortOrder, createdAt) VALUES (?, ?, 1, ?)"),
+                {QStringLiteral("second"), QStringLiteral("Second"), QDateTime::currentDateTimeUtc()});
         });
         db.store->setProfileId(QStringLiteral("second"));
         db.save(tokyoTime(2025, 3, 11, 9), "en_200");
@@ -73,7 +74,8 @@ TEST(ExportKeepsItsProfile, ASwitchWhileTheWindowIsOpenChangesNothing)
     services.defaults = &f.defaults;
     services.clock = &f.clock;
     services.runner = &f.tasks.runner;
-    StatsExportViewModel vm(&model, inputs, f.db.store, nullptr, [] {}, services);
+    StatsExportViewModel vm(
+        &model, inputs, f.db.store, nullptr, [] {}, services);
 
     f.db.store->setProfileId(QStringLiteral("second"));
     vm.setFormat(StatsExportFormat::json);

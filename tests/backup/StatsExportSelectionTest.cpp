@@ -50,7 +50,8 @@ struct SelectionFixture {
         StatsExportViewModel::Services services;
         services.defaults = &defaults;
         services.clock = &clock;
-        return std::make_unique<StatsExportViewModel>(&model, inputs, nullptr, nullptr, [] {}, services);
+        return std::make_unique<StatsExportViewModel>(
+            &model, inputs, nullptr, nullptr, [] {}, services);
     }
 };
 
@@ -91,8 +92,8 @@ TEST(StatsExportSelection, InitialChoiceFromTheRememberedSelectionOrTheInputs)
          data(R"({"mode":"practice","language":"fr","period":"month","format":"csv"})"), O{}, O{}, O{},
          ChartScopePeriod::month, StatsExportFormat::csv},
         {"period quarter", StatsExportMode::practice,
-         data(R"({"mode":"practice","language":"de","layoutId":"qwertz_de","period":"quarter","format":"csv"})"),
-         "de", "qwertz_de", O{}, ChartScopePeriod::week, StatsExportFormat::csv},
+         data(R"({"mode":"practice","language":"de","layoutId":"qwertz_de","period":"quarter","format":"csv"})"), "de",
+         "qwertz_de", O{}, ChartScopePeriod::week, StatsExportFormat::csv},
         {"format xml", StatsExportMode::practice,
          data(R"({"mode":"practice","contentId":"en_1k","period":"all","format":"xml"})"), O{}, O{}, "en_1k",
          ChartScopePeriod::all, StatsExportFormat::json},
@@ -103,8 +104,8 @@ TEST(StatsExportSelection, InitialChoiceFromTheRememberedSelectionOrTheInputs)
          data(R"({"mode":"practice","language":7,"period":"all","format":"csv"})"), "en", "qwerty_en", "en_200",
          ChartScopePeriod::week, StatsExportFormat::json},
         {"stored as text, not data", StatsExportMode::practice,
-         QVariant(QStringLiteral(R"({"mode":"practice","period":"all","format":"csv"})")), "en", "qwerty_en",
-         "en_200", ChartScopePeriod::week, StatsExportFormat::json},
+         QVariant(QStringLiteral(R"({"mode":"practice","period":"all","format":"csv"})")), "en", "qwerty_en", "en_200",
+         ChartScopePeriod::week, StatsExportFormat::json},
         {"learn content that does not read", StatsExportMode::learn,
          data(R"({"mode":"learn","language":null,"contentId":"x","period":"all","format":"json"})"), O{}, O{}, O{},
          ChartScopePeriod::all, StatsExportFormat::json},
@@ -134,7 +135,8 @@ TEST(StatsExportSelection, InitialChoiceFromTheRememberedSelectionOrTheInputs)
 
     // The stored form round-trips, absent members left out.
     const StatsExportSelection selection{"learn", std::nullopt, "qwerty_en", "3", "week", "csv"};
-    EXPECT_EQ(selection.encode(), QByteArray(R"({"contentId":"3","format":"csv","layoutId":"qwerty_en","mode":"learn","period":"week"})"));
+    EXPECT_EQ(selection.encode(),
+              QByteArray(R"({"contentId":"3","format":"csv","layoutId":"qwerty_en","mode":"learn","period":"week"})"));
     EXPECT_EQ(StatsExportSelection::decode(selection.encode()), selection);
 }
 
@@ -170,8 +172,8 @@ TEST(StatsExportSelection, OptionLists)
               (QStringList{"All stages", "Stage 1", "Stage 4", "Final Test"}));
 
     // Word-set order, then the custom texts in a titled group of their own.
-    const QStringList ordered = {"en_200", "en_1k", "en_5k", "en_10k", "en_50k", "en_quotes",
-                                 "en_book_quotes", "en_misspelled", "en_zzz", "es_200"};
+    const QStringList ordered = {"en_200",    "en_1k",          "en_5k",         "en_10k", "en_50k",
+                                 "en_quotes", "en_book_quotes", "en_misspelled", "en_zzz", "es_200"};
     StatsExportInputs sets;
     for (qsizetype i = ordered.size() - 1; i >= 0; --i)
         sets.practiceSessions.append(exportRow(tokyoTime(2025, 1, 1 + int(i)), "en", "qwerty_en", ordered[i]));
@@ -254,9 +256,8 @@ TEST(StatsExportSelection, WholeHistoryReadHasNoRowLimit)
         const bool learn = i % 3 == 0;
         // Two sessions share each date, so pages also step by id.
         const QDateTime date = tokyoTime(2025, 1, 1 + i / 2, 9);
-        expected.prepend(s.save(date, learn ? QStringLiteral("learn") : QStringLiteral("en_200"),
-                                QStringLiteral("en"), QStringLiteral("qwerty_en"),
-                                learn ? std::optional<qint64>(i % 17) : std::nullopt)
+        expected.prepend(s.save(date, learn ? QStringLiteral("learn") : QStringLiteral("en_200"), QStringLiteral("en"),
+                                QStringLiteral("qwerty_en"), learn ? std::optional<qint64>(i % 17) : std::nullopt)
                              .id);
     }
     SessionResult cancelled = SessionResult::sample();

@@ -6,7 +6,6 @@
 
 #include "support/HeldTasks.h"
 
-#include "sync/CloudSyncService.h"
 #include "db/DatabaseError.h"
 #include "db/DatabaseHealth.h"
 #include "db/DatabaseManager.h"
@@ -17,6 +16,7 @@
 #include "platform/FileDialogs.h"
 #include "platform/UserDefaults.h"
 #include "stats/models/StatsExportInputs.h"
+#include "sync/CloudSyncService.h"
 
 #include <QDateTime>
 #include <QTimeZone>
@@ -34,8 +34,8 @@ inline QDateTime tokyoTime(int year, int month, int day, int hour = 12, int minu
 }
 
 // A statistics row as the export window's inputs hold them.
-inline SessionStore::StatsSession exportRow(const QDateTime& date, const QString& language,
-                                            const QString& layoutId, const QString& wordSetId,
+inline SessionStore::StatsSession exportRow(const QDateTime& date, const QString& language, const QString& layoutId,
+                                            const QString& wordSetId,
                                             std::optional<qint64> learnGroupIndex = std::nullopt)
 {
     SessionStore::StatsSession s;

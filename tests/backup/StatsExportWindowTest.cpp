@@ -107,9 +107,10 @@ TEST(PickerRow, MenuGroupsSelectionChoiceAndAccessibility)
     EXPECT_EQ(PickerRow::selectedOption(options, kCustomText), 2);
 
     QWidget host;
-    PickerRow row(LocalizedKey{"statsExport.row.wordSet", "Word set"},
-                  LocalizedKey{"statsExport.help.wordSet.msg", "Export only the sessions of this word set or custom text."},
-                  &host);
+    PickerRow row(
+        LocalizedKey{"statsExport.row.wordSet", "Word set"},
+        LocalizedKey{"statsExport.help.wordSet.msg", "Export only the sessions of this word set or custom text."},
+        &host);
     row.setGroups({{std::nullopt, {"All Practice", "Top 200"}}, {QStringLiteral("Custom Texts"), {"My Text"}}}, 2);
     EXPECT_EQ(menuTexts(row.menu()), (QStringList{"All Practice", "Top 200", "[Custom Texts", "My Text ✓"}));
     EXPECT_TRUE(row.menu()->actions().at(2)->font().bold());
@@ -391,8 +392,8 @@ TEST(StatsExportWindow, GermanRelabelsWindowAndView)
     EXPECT_TRUE(menuTexts(view->contentRow()->menu()).contains(QStringLiteral("Abschlusstest")));
     EXPECT_TRUE(view->summaryRow()->summary().startsWith(QStringLiteral("2 Sitzungen · 20 Jan.")))
         << view->summaryRow()->summary().toStdString();
-    EXPECT_EQ(window->height(), StatsExportWindow::segment(StatsExportMode::learn)->parentWidget()->sizeHint().height()
-                                    + view->height());
+    EXPECT_EQ(window->height(),
+              StatsExportWindow::segment(StatsExportMode::learn)->parentWidget()->sizeHint().height() + view->height());
     LocalizationManager::shared().setAppLanguage(std::nullopt);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Tavlo — Export Stats"));
 }

@@ -17,8 +17,8 @@ const QString kEssayEs = QStringLiteral("custom_5A3F2C88-7E1D-4B7A-9A44-2F6D0E8C
 // Varied prose, so a sealed copy compresses like real text.
 QString prose(const QString& tag)
 {
-    static const char* const words[] = {"river", "lamp",   "orange", "quiet",  "stone", "window", "garden", "letter",
-                                        "morning", "bridge", "yellow", "travel", "simple", "music", "forest", "paper"};
+    static const char* const words[] = {"river",   "lamp",   "orange", "quiet",  "stone",  "window", "garden", "letter",
+                                        "morning", "bridge", "yellow", "travel", "simple", "music",  "forest", "paper"};
     QStringList paragraphs;
     for (int p = 0; p < 3; ++p) {
         QStringList line{tag};

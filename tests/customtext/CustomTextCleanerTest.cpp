@@ -42,7 +42,8 @@ TEST(CustomTextCleaner, CleansToOneLineOfParagraphs)
         {"raw zero-width space merges words", "one\u200Btwo", "onetwo"},
         {"no-break and thin spaces", "no\u00A0break\u2009here", "no break here"},
         {"ligatures", "\uFB01ne \uFB00 \uFB06", "fine ff st"},
-        {"quotes", "\u201Ca\u201D \u00ABb\u00BB \u201Ec\u201C \u2018d\u2019 \u201Ae\u02BC", "\"a\" \"b\" \"c\" 'd' 'e'"},
+        {"quotes", "\u201Ca\u201D \u00ABb\u00BB \u201Ec\u201C \u2018d\u2019 \u201Ae\u02BC",
+         "\"a\" \"b\" \"c\" 'd' 'e'"},
         {"dashes, primes and ellipsis", "a\u2014b\u2013c\u2015d 5\u2032 6\u2033 wait\u2026", "a-b-c-d 5' 6\" wait..."},
         {"a bullet starting a line is trimmed", "\u2022 item\n\u25CF other", "item other"},
         {"composed first", "e\u0301te\u0301", "\u00E9t\u00E9"},
@@ -60,7 +61,8 @@ TEST(CustomTextCleaner, CleansToOneLineOfParagraphs)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString expected = QString::fromUtf8(c.expected).replace(QStringLiteral("¶"), Cleaner::paragraphSeparator);
+        const QString expected =
+            QString::fromUtf8(c.expected).replace(QStringLiteral("¶"), Cleaner::paragraphSeparator);
         EXPECT_EQ(Cleaner::clean(QString::fromUtf8(c.input), c.options), expected);
     }
 }
@@ -69,11 +71,11 @@ TEST(CustomTextCleaner, HeadingLines)
 {
     const char* headings[] = {
         "CHAPTER ONE", "Chapter 3: The Storm", "Part of the story", "Глава 1", "эпилог", "XIV", "42", "١٢",
-        "THE END", "  PROLOGUE\t", "ÉTÉ À PARIS",
+        "THE END",     "  PROLOGUE\t",         "ÉTÉ À PARIS",
     };
     const char* prose[] = {
-        "", "   ", "The End.", "12.", "xiv", "Page 12", "A", "Partly cloudy", "Bookkeeping", "WAIT\u2026",
-        "CHAPTER ONE:", "Where now?",
+        "",  "   ",           "The End.",    "12.",        "xiv",          "Page 12",
+        "A", "Partly cloudy", "Bookkeeping", "WAIT\u2026", "CHAPTER ONE:", "Where now?",
     };
     for (const char* line : headings)
         EXPECT_TRUE(Cleaner::isHeadingLine(QString::fromUtf8(line))) << line;
@@ -94,9 +96,9 @@ TEST(CustomTextCleaner, TransliterationSimplifiesLettersAndKeepsTheirCase)
         const char* expected;  // nullptr: none
     };
     const Case cases[] = {
-        {"ś", "s"}, {"Ś", "S"}, {"ß", "ss"}, {"ẞ", "Ss"}, {"Æ", "Ae"}, {"Œ", "Oe"}, {"q", nullptr},
-        {"Q", nullptr}, {"ё", "е"}, {"Ё", "Е"}, {"ώ", "ω"}, {"Ά", "Α"}, {"s\u0301", "s"}, {"ẽ", "e"},
-        {"ǫ", "o"}, {"ı", "i"}, {"1", nullptr},
+        {"ś", "s"},       {"Ś", "S"},     {"ß", "ss"}, {"ẞ", "Ss"}, {"Æ", "Ae"},    {"Œ", "Oe"},
+        {"q", nullptr},   {"Q", nullptr}, {"ё", "е"},  {"Ё", "Е"},  {"ώ", "ω"},     {"Ά", "Α"},
+        {"s\u0301", "s"}, {"ẽ", "e"},     {"ǫ", "o"},  {"ı", "i"},  {"1", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.character);
@@ -132,8 +134,9 @@ TEST(CustomTextCleaner, DetectLanguageUsesTheAppsCodes)
          "Eg likar å gå tur i skogen om hausten, når blada har skifta farge og lufta er klar og kjølig. "
          "Etterpå drikk vi kaffi og et vaflar heime hjå besteforeldra mine, som bur ved fjorden.",
          QStringLiteral("no")},
-        {"German", "Der schnelle braune Fuchs springt über den faulen Hund, und die Katze schläft ruhig auf dem "
-                   "warmen Sofa im Wohnzimmer.",
+        {"German",
+         "Der schnelle braune Fuchs springt über den faulen Hund, und die Katze schläft ruhig auf dem "
+         "warmen Sofa im Wohnzimmer.",
          QStringLiteral("de")},
         {"empty", "", std::nullopt},
     };

@@ -12,7 +12,8 @@ namespace {
 const QString kEnglish60 = QStringLiteral(
     "The old lighthouse keeper climbed the narrow stairs every evening before the sun went down. He trimmed "
     "the wick, polished the great lens and watched the ships pass along the rocky coast. In winter the storms "
-    "were fierce and the waves broke over the rocks, but the light never failed while he kept it burning through the long dark night.");
+    "were fierce and the waves broke over the rocks, but the light never failed while he kept it burning through the "
+    "long dark night.");
 
 int wordCount(const QString& text)
 {
@@ -136,10 +137,8 @@ TEST_F(CustomTextEditing, RenameIsUniqueAmongTheOtherVisibleTextsOnly)
         QString stored;
     };
     const Case cases[] = {
-        {QStringLiteral("Beta"), QStringLiteral("Beta 2")},
-        {QStringLiteral("Gone"), QStringLiteral("Gone")},
-        {QStringLiteral("Theirs"), QStringLiteral("Theirs")},
-        {QStringLiteral("Alpha"), QStringLiteral("Alpha")},
+        {QStringLiteral("Beta"), QStringLiteral("Beta 2")},   {QStringLiteral("Gone"), QStringLiteral("Gone")},
+        {QStringLiteral("Theirs"), QStringLiteral("Theirs")}, {QStringLiteral("Alpha"), QStringLiteral("Alpha")},
         {QStringLiteral("Book.txt"), QStringLiteral("Book")},
     };
     for (const Case& c : cases) {
@@ -212,8 +211,7 @@ TEST_F(CustomTextEditing, RecleaningStartsFromTheRawFileAndFailsWithoutAChange)
 
     CustomTextCleanupOptions thirty;
     thirty.maxWords = 30;
-    expectImportError([&] { store().reclean(idFor(1), thirty); },
-                      CustomTextStore::ImportError::emptyAfterCleaning());
+    expectImportError([&] { store().reclean(idFor(1), thirty); }, CustomTextStore::ImportError::emptyAfterCleaning());
     QFile::remove(filePath(idFor(1) + QStringLiteral(".raw.txt")));
     expectImportError([&] { store().reclean(idFor(1), {}); }, CustomTextStore::ImportError::unreadableEncoding());
     writeBytes(filePath(idFor(1) + QStringLiteral(".raw.txt")), "caf\xE9 au lait");
@@ -312,6 +310,7 @@ TEST_F(CustomTextEditing, DeletingLeavesASavedTombstoneAndRemovesTheFiles)
     store().deleteText(idFor(7));
     EXPECT_EQ(indexBytes(), before);
     deliverQueued();
-    EXPECT_EQ(hooks.requests(), (QStringList{QStringLiteral("content ") + idFor(1), QStringLiteral("content ") + idFor(7)}));
+    EXPECT_EQ(hooks.requests(),
+              (QStringList{QStringLiteral("content ") + idFor(1), QStringLiteral("content ") + idFor(7)}));
     EXPECT_TRUE(hooks.calls[0].indexOnDisk.contains("deletedAt"));
 }

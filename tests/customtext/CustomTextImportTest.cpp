@@ -1,6 +1,6 @@
 #include "StoreFixture.h"
-#include "diagnostics/DiagnosticRecorder.h"
 #include "customtext/CustomTextCleaner.h"
+#include "diagnostics/DiagnosticRecorder.h"
 #include "support/FifoPeer.h"
 #include "support/RandomBytes.h"
 #include "support/ZipWriter.h"
@@ -64,7 +64,7 @@ protected:
     {
         QList<ImportResult> results;
         start([&](const ImportResult& result) { results.append(result); });
-        EXPECT_TRUE(results.isEmpty()); // prepared in the background
+        EXPECT_TRUE(results.isEmpty());  // prepared in the background
         deliverQueued();
         EXPECT_EQ(results.size(), 1);
         return results.value(0, CustomTextStore::FileError{QStringLiteral("no completion")});
@@ -83,8 +83,7 @@ protected:
     CustomText imported(const ImportResult& result)
     {
         EXPECT_TRUE(std::holds_alternative<CustomText>(result)) << describe(result).toStdString();
-        return std::holds_alternative<CustomText>(result) ? std::get<CustomText>(result)
-                                                          : CustomText{};
+        return std::holds_alternative<CustomText>(result) ? std::get<CustomText>(result) : CustomText{};
     }
 
     QTemporaryDir sources_;
@@ -132,11 +131,9 @@ TEST_F(CustomTextImport, AFileBecomesTheLastTextWithItsFilesAndUploads)
     EXPECT_EQ(events[0].code, QStringLiteral("customTextImport"));
     // Fields are ordered, so this also checks the order the caller wrote.
     EXPECT_EQ(events[0].fields,
-              (DiagnosticRecorder::Fields{
-                  {"words", "60"}, {"bytes", QString::number(bytes.size())}, {"lang", "en"}}));
+              (DiagnosticRecorder::Fields{{"words", "60"}, {"bytes", QString::number(bytes.size())}, {"lang", "en"}}));
 
-    EXPECT_EQ(imported(importFile(source(QStringLiteral("Notes.md"), bytes))).name,
-              QStringLiteral("Notes 2"));
+    EXPECT_EQ(imported(importFile(source(QStringLiteral("Notes.md"), bytes))).name, QStringLiteral("Notes 2"));
 }
 
 TEST_F(CustomTextImport, PastedTextIsSizedInUtf8AndNamedInTurn)
@@ -147,43 +144,37 @@ TEST_F(CustomTextImport, PastedTextIsSizedInUtf8AndNamedInTurn)
     EXPECT_EQ(first.name, QStringLiteral("Pasted Text"));
     EXPECT_EQ(first.byteSize, text.toUtf8().size());
     EXPECT_EQ(first.wordCount, 50);
-    EXPECT_EQ(imported(importText(CustomTextStore::pastedName(), text)).name,
-              QStringLiteral("Pasted Text 2"));
+    EXPECT_EQ(imported(importText(CustomTextStore::pastedName(), text)).name, QStringLiteral("Pasted Text 2"));
 
     // No language recognised: "?".
     auto unknown = CustomTextStore::prepareTextImport(QStringLiteral("Unknown"), text);
     unknown.languageCode.reset();
     store().commitImport(unknown);
-    EXPECT_EQ(diagnostics.events().last().fields.value(QStringLiteral("lang")),
-              QStringLiteral("?"));
+    EXPECT_EQ(diagnostics.events().last().fields.value(QStringLiteral("lang")), QStringLiteral("?"));
 }
 
 TEST_F(CustomTextImport, FilesAreReadByKind)
 {
-    const QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0 Times;}}\\f0 " +
-                           englishWords(55).toUtf8() + " caf\\'e9.\\par Next paragraph here.}";
+    const QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0 Times;}}\\f0 " + englishWords(55).toUtf8()
+                           + " caf\\'e9.\\par Next paragraph here.}";
     const CustomText fromRtf = imported(importFile(source(QStringLiteral("Letter.RTF"), rtf)));
     EXPECT_EQ(fromRtf.name, QStringLiteral("Letter"));
     EXPECT_EQ(fromRtf.byteSize, rtf.size());
     EXPECT_EQ(readBytes(filePath(fromRtf.id + QStringLiteral(".raw.txt"))),
               (englishWords(55) + QStringLiteral(" caf\u00E9.\n\nNext paragraph here.")).toUtf8());
 
-    const QByteArray csv =
-        englishWords(60).replace(QLatin1Char(' '), QStringLiteral(", ")).toUtf8();
+    const QByteArray csv = englishWords(60).replace(QLatin1Char(' '), QStringLiteral(", ")).toUtf8();
     const CustomText fromCsv = imported(importFile(source(QStringLiteral("table.v2.csv"), csv)));
     EXPECT_EQ(fromCsv.name, QStringLiteral("table.v2"));
     EXPECT_EQ(fromCsv.wordCount, 60);
 
     QStringEncoder latin1(QStringConverter::Latin1);
-    const QString accented =
-        englishWords(55) + QStringLiteral(" caf\u00E9 cr\u00E8me br\u00FBl\u00E9e");
-    const CustomText fromLatin1 =
-        imported(importFile(source(QStringLiteral("old.txt"), latin1.encode(accented))));
+    const QString accented = englishWords(55) + QStringLiteral(" caf\u00E9 cr\u00E8me br\u00FBl\u00E9e");
+    const CustomText fromLatin1 = imported(importFile(source(QStringLiteral("old.txt"), latin1.encode(accented))));
     EXPECT_EQ(store().cleanedText(fromLatin1.id), accented);
 
     QStringEncoder utf16(QStringConverter::Utf16LE, QStringEncoder::Flag::WriteBom);
-    const CustomText fromUtf16 =
-        imported(importFile(source(QStringLiteral("wide.txt"), utf16.encode(accented))));
+    const CustomText fromUtf16 = imported(importFile(source(QStringLiteral("wide.txt"), utf16.encode(accented))));
     EXPECT_EQ(store().cleanedText(fromUtf16.id), accented);
     EXPECT_EQ(fromUtf16.byteSize, 2 * accented.size() + 2);
 }
@@ -199,16 +190,13 @@ TEST_F(CustomTextImport, SizesAreCheckedBeforeDecoding)
     const ImportError tooLarge = ImportError::tooLarge();
     EXPECT_EQ(tooLarge.message(), QStringLiteral("This text is larger than the 5 MB limit."));
     // All zero bytes: read, they would be refused as unreadable instead.
-    EXPECT_EQ(describe(importFile(sparse(QStringLiteral("big.txt"), 6'000'000))),
-              describe(tooLarge));
+    EXPECT_EQ(describe(importFile(sparse(QStringLiteral("big.txt"), 6'000'000))), describe(tooLarge));
     // A book is refused for its own cap, and the message says so.
     const ImportError bookTooLarge = ImportError::tooLarge(CustomTextStore::kMaxEpubBytes);
     EXPECT_EQ(bookTooLarge.message(), QStringLiteral("This text is larger than the 60 MB limit."));
-    EXPECT_EQ(describe(importFile(sparse(QStringLiteral("big.epub"), 70 * 1024 * 1024))),
-              describe(bookTooLarge));
+    EXPECT_EQ(describe(importFile(sparse(QStringLiteral("big.epub"), 70 * 1024 * 1024))), describe(bookTooLarge));
     try {
-        CustomTextStore::prepareDataImport(QStringLiteral("x"),
-                                           QByteArray(CustomTextStore::kMaxEpubBytes + 1, 'x'),
+        CustomTextStore::prepareDataImport(QStringLiteral("x"), QByteArray(CustomTextStore::kMaxEpubBytes + 1, 'x'),
                                            QStringLiteral("epub"));
         ADD_FAILURE();
     } catch (const ImportError& error) {
@@ -218,11 +206,9 @@ TEST_F(CustomTextImport, SizesAreCheckedBeforeDecoding)
     // Exactly at the limit: read, cleaned and counted.
     QByteArray limit = englishWords(CustomTextStore::kMaxTextBytes / 5).toUtf8();
     limit = limit.leftJustified(CustomTextStore::kMaxTextBytes, ' ', true);
-    const auto prepared =
-        CustomTextStore::prepareFileImport(source(QStringLiteral("limit.txt"), limit));
+    const auto prepared = CustomTextStore::prepareFileImport(source(QStringLiteral("limit.txt"), limit));
     EXPECT_EQ(prepared.byteSize, CustomTextStore::kMaxTextBytes);
-    EXPECT_EQ(describe(importFile(source(QStringLiteral("over.txt"), limit + "x"))),
-              describe(tooLarge));
+    EXPECT_EQ(describe(importFile(source(QStringLiteral("over.txt"), limit + "x"))), describe(tooLarge));
 }
 
 TEST_F(CustomTextImport, AnEpubIsSizedByItsText)
@@ -259,8 +245,7 @@ TEST_F(CustomTextImport, FiftyWordsAfterCleaningAreEnough)
 {
     EXPECT_EQ(CustomTextStore::prepareTextImport(QStringLiteral("t"), englishWords(50)).words, 50);
     try {
-        CustomTextStore::prepareTextImport(QStringLiteral("t"),
-                                           englishWords(49) + QStringLiteral(" \u2022 \u200B"));
+        CustomTextStore::prepareTextImport(QStringLiteral("t"), englishWords(49) + QStringLiteral(" \u2022 \u200B"));
         ADD_FAILURE();
     } catch (const ImportError& error) {
         EXPECT_EQ(error, ImportError::emptyAfterCleaning());
@@ -270,8 +255,7 @@ TEST_F(CustomTextImport, FiftyWordsAfterCleaningAreEnough)
 TEST_F(CustomTextImport, TheLibraryHoldsFiftyTextsAndFiftyMegabytes)
 {
     const auto prepared = [](qint64 bytes) {
-        CustomTextStore::PreparedImport p =
-            CustomTextStore::prepareTextImport(QStringLiteral("t"), englishWords(50));
+        CustomTextStore::PreparedImport p = CustomTextStore::prepareTextImport(QStringLiteral("t"), englishWords(50));
         p.byteSize = bytes;
         return p;
     };
@@ -306,18 +290,15 @@ TEST_F(CustomTextImport, TheLibraryHoldsFiftyTextsAndFiftyMegabytes)
         ADD_FAILURE();
     } catch (const ImportError& error) {
         EXPECT_EQ(error, ImportError::libraryFull());
-        EXPECT_EQ(
-            error.message(),
-            QStringLiteral(
-                "Your text library is full. Delete a text you no longer need and try again."));
+        EXPECT_EQ(error.message(),
+                  QStringLiteral("Your text library is full. Delete a text you no longer need and try again."));
     }
     EXPECT_EQ(indexBytes(), index);
 }
 
 TEST_F(CustomTextImport, AFixedIdentifierWithoutUploadAppliesAHeldPosition)
 {
-    const auto prepared =
-        CustomTextStore::prepareTextImport(QStringLiteral("Essay"), englishWords(60));
+    const auto prepared = CustomTextStore::prepareTextImport(QStringLiteral("Essay"), englishWords(60));
     const QString builtIn = CustomText::deterministicId(QStringLiteral("builtin/en/essay"));
     const CustomText text = store().commitImport(prepared, builtIn, true, false);
     EXPECT_EQ(text.id, builtIn);
@@ -330,8 +311,8 @@ TEST_F(CustomTextImport, AFixedIdentifierWithoutUploadAppliesAHeldPosition)
     store().commitImport(prepared);
     deliverQueued();
     ASSERT_EQ(hooks.requests().size(), 5);
-    EXPECT_EQ(hooks.requests().mid(0, 3), (QStringList{"deferredPosition " + builtIn,
-                                                       "content " + sample, "position " + sample}));
+    EXPECT_EQ(hooks.requests().mid(0, 3),
+              (QStringList{"deferredPosition " + builtIn, "content " + sample, "position " + sample}));
 }
 
 TEST_F(CustomTextImport, AFailedImportLeavesTheLibraryAsItWas)
@@ -344,15 +325,14 @@ TEST_F(CustomTextImport, AFailedImportLeavesTheLibraryAsItWas)
     const QByteArray words = englishWords(60).toUtf8();
     EpubBook drm;
     drm.chapters = {{"ch1.xhtml", EpubBook::page("<p>" + words + "</p>")}};
-    drm.extraEntries = {{"META-INF/encryption.xml",
-                         "<encryption><CipherReference URI=\"OEBPS/ch1.xhtml\"/>"
-                         "</encryption>"}};
+    drm.extraEntries = {{"META-INF/encryption.xml", "<encryption><CipherReference URI=\"OEBPS/ch1.xhtml\"/>"
+                                                    "</encryption>"}};
     // The only chapter announces a kilobyte and would inflate to 20 MiB.
     ZipWriter bomb;
     bomb.add("META-INF/container.xml", EpubBook::containerDocument());
     bomb.add("OEBPS/content.opf", drm.packageDocument());
-    bomb.records[bomb.add("OEBPS/ch1.xhtml", EpubBook::page(QByteArray(20'000'000, ' ') + words))]
-        .uncompressedSize = 1024;
+    bomb.records[bomb.add("OEBPS/ch1.xhtml", EpubBook::page(QByteArray(20'000'000, ' ') + words))].uncompressedSize =
+        1024;
     QByteArray truncated = drm.archive();
     truncated.chop(40);
     QStringEncoder wide(QStringConverter::Utf16LE);
@@ -361,16 +341,14 @@ TEST_F(CustomTextImport, AFailedImportLeavesTheLibraryAsItWas)
     struct Case {
         const char* name;
         QByteArray bytes;
-        std::optional<ImportError> error; // none: a file error
+        std::optional<ImportError> error;  // none: a file error
     };
     const Case cases[] = {
         {"drm.epub", drm.archive(), ImportError::epubProtected()},
         {"bomb.epub", bomb.archive(), ImportError::unreadableEncoding()},
         {"truncated.epub", truncated, ImportError::unreadableEncoding()},
-        {"deep.rtf", "{\\rtf1" + QByteArray("{").repeated(300) + words,
-         ImportError::unreadableEncoding()},
-        {"image.rtf", QByteArray("\x89PNG\r\n\x1a\n", 8) + randomBytes(2000, 9),
-         ImportError::unreadableEncoding()},
+        {"deep.rtf", "{\\rtf1" + QByteArray("{").repeated(300) + words, ImportError::unreadableEncoding()},
+        {"image.rtf", QByteArray("\x89PNG\r\n\x1a\n", 8) + randomBytes(2000, 9), ImportError::unreadableEncoding()},
         {"bin.rtf", "{\\rtf1 " + words + "\\bin99999 x}", ImportError::unreadableEncoding()},
         {"nul.txt", words + QByteArray(1, '\0'), ImportError::unreadableEncoding()},
         {"russian-utf16.txt", wide.encode(russian), ImportError::unreadableEncoding()},
@@ -389,13 +367,11 @@ TEST_F(CustomTextImport, AFailedImportLeavesTheLibraryAsItWas)
                              "DRM-free EPUBs work fine."));
 
     // Nothing to read: the file system's error and the generic message.
-    for (const QString& path :
-         {sources_.filePath(QStringLiteral("missing.txt")), sources_.path()}) {
+    for (const QString& path : {sources_.filePath(QStringLiteral("missing.txt")), sources_.path()}) {
         SCOPED_TRACE(path.toStdString());
         const ImportResult result = importFile(path);
         EXPECT_TRUE(std::holds_alternative<CustomTextStore::FileError>(result));
-        EXPECT_EQ(CustomTextStore::failureMessage(result),
-                  QStringLiteral("Something went wrong while importing."));
+        EXPECT_EQ(CustomTextStore::failureMessage(result), QStringLiteral("Something went wrong while importing."));
     }
 
     deliverQueued();
@@ -409,27 +385,22 @@ TEST_F(CustomTextImport, ArchiveNamesNeverBecomePaths)
 {
     const QByteArray words = englishWords(60).toUtf8();
     ZipWriter zip;
-    zip.add("META-INF/container.xml",
-            "<container><rootfile full-path=\"../../slip.opf\"/></container>");
-    zip.add("../../slip.opf",
-            "<package><manifest><item id=\"a\" href=\"../../../evil.xhtml\"/></manifest>"
-            "<spine><itemref idref=\"a\"/></spine></package>");
+    zip.add("META-INF/container.xml", "<container><rootfile full-path=\"../../slip.opf\"/></container>");
+    zip.add("../../slip.opf", "<package><manifest><item id=\"a\" href=\"../../../evil.xhtml\"/></manifest>"
+                              "<spine><itemref idref=\"a\"/></spine></package>");
     zip.add("evil.xhtml", EpubBook::page("<p>" + words + "</p>"));
     zip.add("/etc/evil.xhtml", "<p>absolute</p>");
     zip.add("..\\evil.xhtml", "<p>backslash</p>");
 
-    const CustomText text =
-        imported(importFile(source(QStringLiteral("slip.epub"), zip.archive())));
+    const CustomText text = imported(importFile(source(QStringLiteral("slip.epub"), zip.archive())));
     EXPECT_EQ(text.wordCount, 60);
     QStringList written;
-    for (const QString& root : {QFileInfo(folder()).absolutePath(), sources_.path(),
-                                qEnvironmentVariable("TAVLO_HOME")}) {
-        QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
-                        QDirIterator::Subdirectories);
+    for (const QString& root :
+         {QFileInfo(folder()).absolutePath(), sources_.path(), qEnvironmentVariable("TAVLO_HOME")}) {
+        QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             it.next();
-            if (it.fileName().contains(QLatin1String("evil")) ||
-                it.fileName().contains(QLatin1String("slip.opf")))
+            if (it.fileName().contains(QLatin1String("evil")) || it.fileName().contains(QLatin1String("slip.opf")))
                 written.append(it.filePath());
         }
     }
@@ -440,19 +411,16 @@ TEST_F(CustomTextImport, DeclaredEntitiesAreImportedUnexpanded)
 {
     const QByteArray words = englishWords(60).toUtf8();
     EpubBook book;
-    book.chapters = {{"a.xhtml", "<!DOCTYPE html [<!ENTITY a \"" + QByteArray(4000, 'a') +
-                                     "\">]><html><body><p>" + words + " " +
-                                     QByteArray("&a;").repeated(50'000) + "</p></body></html>"}};
-    const CustomText text =
-        imported(importFile(source(QStringLiteral("laughs.epub"), book.archive())));
+    book.chapters = {{"a.xhtml", "<!DOCTYPE html [<!ENTITY a \"" + QByteArray(4000, 'a') + "\">]><html><body><p>"
+                                     + words + " " + QByteArray("&a;").repeated(50'000) + "</p></body></html>"}};
+    const CustomText text = imported(importFile(source(QStringLiteral("laughs.epub"), book.archive())));
     EXPECT_LT(text.byteSize, 200'000);
 }
 
 TEST_F(CustomTextImport, NoCompletionOnceTheStoreIsGone)
 {
     bool called = false;
-    store().importText(QStringLiteral("Late"), englishWords(60),
-                       [&](const ImportResult&) { called = true; });
+    store().importText(QStringLiteral("Late"), englishWords(60), [&](const ImportResult&) { called = true; });
     destroyStore();
     deliverQueued();
     EXPECT_FALSE(called);
@@ -468,8 +436,7 @@ TEST_F(CustomTextImport, AFailedWriteAddsNoEntry)
     if (!readOnly.effective())
         GTEST_SKIP() << "this environment writes into read-only folders";
     const ImportResult result = importText(QStringLiteral("Blocked"), englishWords(60));
-    EXPECT_TRUE(std::holds_alternative<CustomTextStore::FileError>(result))
-        << describe(result).toStdString();
+    EXPECT_TRUE(std::holds_alternative<CustomTextStore::FileError>(result)) << describe(result).toStdString();
     EXPECT_EQ(entryIds(), QStringList{idFor(1)});
     EXPECT_EQ(indexBytes(), index);
     deliverQueued();

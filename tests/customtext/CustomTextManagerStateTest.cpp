@@ -4,9 +4,9 @@
 #include "platform/Background.h"
 #include "platform/Files.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -19,10 +19,7 @@ const QString kMarker = QStringLiteral("\u200B");
 // chosen by the test.
 class ScriptedRandom final : public Random {
 public:
-    explicit ScriptedRandom(QList<qint64> values)
-        : values_(std::move(values))
-    {
-    }
+    explicit ScriptedRandom(QList<qint64> values) : values_(std::move(values)) {}
     qint64 uniformInt(qint64 low, qint64 high) override
     {
         const qint64 value = values_.isEmpty() ? low : values_.takeFirst();
@@ -55,16 +52,14 @@ const CustomTextReader::ReverseMap& latinLayout()
 class CustomTextReaderTest : public StoreFixture {
 protected:
     // A visible text whose cleaned file holds `tokens`.
-    QString addText(int n, const QStringList& tokens,
-                    const std::function<void(CustomText&)>& adjust = {})
+    QString addText(int n, const QStringList& tokens, const std::function<void(CustomText&)>& adjust = {})
     {
         CustomText text = makeText(n, n, tokens.size());
         if (adjust)
             adjust(text);
         texts_.append(text);
         writeIndex(texts_);
-        writeBytes(filePath(text.id + QStringLiteral(".txt")),
-                   tokens.join(QLatin1Char(' ')).toUtf8());
+        writeBytes(filePath(text.id + QStringLiteral(".txt")), tokens.join(QLatin1Char(' ')).toUtf8());
         return text.id;
     }
 
@@ -110,7 +105,7 @@ TEST_F(CustomTextReaderTest, StartsWhereTheStartModeSays)
             text.rememberPosition = c.rememberPosition;
             text.cursorIndex = c.cursorIndex;
         });
-        destroyStore(); // a fresh load sees the new entry
+        destroyStore();  // a fresh load sees the new entry
         const auto reader = CustomTextReader::make(store(), id);
         ASSERT_TRUE(reader);
         EXPECT_EQ(reader->textId(), id);
@@ -129,7 +124,7 @@ TEST_F(CustomTextReaderTest, ARandomStartShufflesParagraphsAndBeginsAtTheFirst)
         text.startModeRaw = QStringLiteral("random");
         text.cursorIndex = 3;
     });
-    ScriptedRandom random({0, 0}); // c b a, then b c a
+    ScriptedRandom random({0, 0});  // c b a, then b c a
     const auto reader = CustomTextReader::make(store(), id, random);
     ASSERT_TRUE(reader);
     EXPECT_EQ(reader->sessionStartCursor(), 0);
@@ -140,10 +135,8 @@ TEST_F(CustomTextReaderTest, ARandomStartShufflesParagraphsAndBeginsAtTheFirst)
 TEST_F(CustomTextReaderTest, NoReaderWithoutAVisibleEntryAndItsText)
 {
     const QString visible = addText(1, numbered(5));
-    const QString deleted =
-        addText(2, numbered(5), [&](CustomText& t) { t.deletedAt = clock.nowDate(); });
-    const QString otherProfile =
-        addText(3, numbered(5), [](CustomText& t) { t.profileId = QStringLiteral("kid"); });
+    const QString deleted = addText(2, numbered(5), [&](CustomText& t) { t.deletedAt = clock.nowDate(); });
+    const QString otherProfile = addText(3, numbered(5), [](CustomText& t) { t.profileId = QStringLiteral("kid"); });
     const QString noFile = addText(4, numbered(5));
     QFile::remove(filePath(noFile + QStringLiteral(".txt")));
 
@@ -305,7 +298,7 @@ TEST(CustomTextReaderText, ShufflingMovesWholeParagraphsAndTheirMarkers)
               (QStringList{"one", "two" + kMarker}));
 
     const QStringList three{"a1", "a2" + kMarker, "b1", "b2" + kMarker, "c1"};
-    ScriptedRandom reverse({0, 0}); // c b a, then b c a
+    ScriptedRandom reverse({0, 0});  // c b a, then b c a
     EXPECT_EQ(CustomTextReader::shuffleParagraphs(three, reverse),
               (QStringList{"b1", "b2" + kMarker, "c1" + kMarker, "a1", "a2"}));
     // A paragraph whose last token is only the marker keeps it as it is.
@@ -324,21 +317,18 @@ TEST(CustomTextReaderText, UntypeableCharactersAreTransliteratedOrTheirWordsDrop
     };
     const Case cases[] = {
         {"caf\u00E9 Stra\u00DFe", "cafe Strasse", "cafe Strasse"},
-        {"don\u2019t \u201Cquote\u201D \u2014 x", "don\u2019t \u201Cquote\u201D \u2014 x",
-         "don\u2019t \u2014 x"},
-        {"one two \u03A9\u03BC\u03AD\u03B3\u03B1\u200B three",
-         "one two \u03A9\u03BC\u03B5\u03B3\u03B1\u200B three", "one two\u200B three"},
+        {"don\u2019t \u201Cquote\u201D \u2014 x", "don\u2019t \u201Cquote\u201D \u2014 x", "don\u2019t \u2014 x"},
+        {"one two \u03A9\u03BC\u03AD\u03B3\u03B1\u200B three", "one two \u03A9\u03BC\u03B5\u03B3\u03B1\u200B three",
+         "one two\u200B three"},
         {"\u03A9\u200B one", "\u03A9\u200B one", "one"},
         {"a\u200B \u03A9\u200B b", "a\u200B \u03A9\u200B b", "a\u200B b"},
         {"  spaced   words\u200B ", "  spaced   words\u200B ", "spaced words\u200B"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        const QString transliterated =
-            CustomTextReader::transliterateUntypeable(QString::fromUtf8(c.text), layout);
+        const QString transliterated = CustomTextReader::transliterateUntypeable(QString::fromUtf8(c.text), layout);
         EXPECT_EQ(transliterated, QString::fromUtf8(c.transliterated));
-        EXPECT_EQ(CustomTextReader::removeUntypeableWords(transliterated, layout),
-                  QString::fromUtf8(c.filtered));
+        EXPECT_EQ(CustomTextReader::removeUntypeableWords(transliterated, layout), QString::fromUtf8(c.filtered));
     }
 }
 
@@ -350,17 +340,16 @@ TEST(CustomTextReaderText, EquivalentsOfAMappedCharacterAreTypeable)
     for (const char* c : {"d", "o", "n", "t", "'"})
         map.insert(QString::fromLatin1(c), {});
     const QString text = QStringLiteral("don\u2019t \u02BCt don\u201Dt");
-    EXPECT_EQ(CustomTextReader::removeUntypeableWords(text, map),
-              QStringLiteral("don\u2019t \u02BCt"));
+    EXPECT_EQ(CustomTextReader::removeUntypeableWords(text, map), QStringLiteral("don\u2019t \u02BCt"));
     EXPECT_EQ(CustomTextReader::untypeableWords(text, map, 3).count, 1);
 }
 
 TEST(CustomTextReaderText, CountsUntypeableWordsWithFirstSpellingsAsExamples)
 {
     const auto& layout = latinLayout();
-    const QString text = QStringLiteral(
-        "Alpha \u03A9\u03BC\u03AD\u03B3\u03B1 beta \u00AB\u03C9\u03BC\u03AD\u03B3\u03B1,\u00BB "
-        "\u0394\u03AD\u03BB\u03C4\u03B1\u200B \u2018quoted\u2019 \u03A9\u03BC\u03AD\u03B3\u03B1");
+    const QString text =
+        QStringLiteral("Alpha \u03A9\u03BC\u03AD\u03B3\u03B1 beta \u00AB\u03C9\u03BC\u03AD\u03B3\u03B1,\u00BB "
+                       "\u0394\u03AD\u03BB\u03C4\u03B1\u200B \u2018quoted\u2019 \u03A9\u03BC\u03AD\u03B3\u03B1");
     const auto result = CustomTextReader::untypeableWords(text, layout, 3);
     EXPECT_EQ(result.count, 4);
     EXPECT_EQ(result.examples, (QStringList{QStringLiteral("\u03A9\u03BC\u03AD\u03B3\u03B1"),

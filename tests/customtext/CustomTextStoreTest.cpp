@@ -1,9 +1,9 @@
 #include "StoreFixture.h"
-#include "support/SourcePaths.h"
+#include "appmodel/AppViewModel.h"
 #include "customtext/CustomTextCleaner.h"
 #include "platform/UserDefaults.h"
-#include "appmodel/AppViewModel.h"
 #include "support/LogCapture.h"
+#include "support/SourcePaths.h"
 
 #include <QSignalSpy>
 
@@ -45,8 +45,8 @@ TEST_F(CustomTextStoreTest, UnreadableRecordsAreLeftOutAndKeptAside)
     const QStringList rejected = filesStartingWith(QStringLiteral("index.json.rejected-"));
     ASSERT_EQ(rejected, QStringList{QStringLiteral("index.json.rejected-20231114-221320")});
     const QJsonArray kept = QJsonDocument::fromJson(readBytes(filePath(rejected.first()))).array();
-    EXPECT_EQ(kept, (QJsonArray{QJsonDocument::fromJson(badId).object(), QJsonDocument::fromJson(badOrder).object(),
-                                17}));
+    EXPECT_EQ(kept,
+              (QJsonArray{QJsonDocument::fromJson(badId).object(), QJsonDocument::fromJson(badOrder).object(), 17}));
     ASSERT_EQ(log.lines(kCategory).size(), 1);
     EXPECT_EQ(log.lines(kCategory).first().type, QtWarningMsg);
 
@@ -99,7 +99,8 @@ TEST_F(CustomTextStoreTest, WhatCannotBeSetAsideBlocksSavesUntilALoadSucceeds)
         store().createEmptyText();
         store().saveIndex();
         EXPECT_EQ(indexBytes(), unusable);
-        EXPECT_TRUE(log.contains(kCategory, QStringLiteral("index.json save refused: an unusable index could not be set aside")));
+        EXPECT_TRUE(log.contains(kCategory,
+                                 QStringLiteral("index.json save refused: an unusable index could not be set aside")));
 
         store().reload();
         EXPECT_TRUE(store().entries().isEmpty());
@@ -350,7 +351,8 @@ TEST_F(CustomTextStoreTest, ImportErrorMessages)
 {
     using E = CustomTextStore::ImportError;
     EXPECT_EQ(E::tooLarge().message(), QStringLiteral("This text is larger than the 5 MB limit."));
-    EXPECT_TRUE(E::emptyAfterCleaning().message().startsWith(QStringLiteral("After cleanup this text has fewer than 50 words")));
+    EXPECT_TRUE(E::emptyAfterCleaning().message().startsWith(
+        QStringLiteral("After cleanup this text has fewer than 50 words")));
 }
 
 TEST_F(CustomTextStoreTest, AppViewModelKeepsOnlyAPractisableSelectedText)

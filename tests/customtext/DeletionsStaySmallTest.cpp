@@ -50,7 +50,8 @@ TEST_F(DeletionsStaySmall, EveryDeletionIsItsIdDateAndName)
     constexpr int kNeverHeld = 300;
     store().beginRemoteChanges();
     for (int n = 100; n < 100 + kNeverHeld; ++n)
-        store().applyRemoteDeletion(idFor(n), at, n % 2 ? std::optional(QStringLiteral("Notes %1").arg(n)) : std::nullopt);
+        store().applyRemoteDeletion(idFor(n), at,
+                                    n % 2 ? std::optional(QStringLiteral("Notes %1").arg(n)) : std::nullopt);
     store().applyRemoteDeletion(idFor(1), at, QStringLiteral("Text 1"));
     store().endRemoteChanges();
     // Text 2, deleted here.
@@ -81,8 +82,7 @@ TEST_F(DeletionsStaySmall, EveryDeletionIsItsIdDateAndName)
 TEST_F(DeletionsStaySmall, AnIndexEarlierVersionsWroteWithLongDeletionsStillLoads)
 {
     const QDateTime at = clock.nowDate().addDays(-3);
-    QJsonArray index{makeText(1).toJson(),
-                     earlierDeletion(idFor(2), QStringLiteral("Old notes"), at, true),
+    QJsonArray index{makeText(1).toJson(), earlierDeletion(idFor(2), QStringLiteral("Old notes"), at, true),
                      earlierDeletion(idFor(3), QStringLiteral("Custom Text (unavailable)"), at)};
     writeBytes(indexPath(), QJsonDocument(index).toJson());
 

@@ -20,8 +20,7 @@ QString textOf(const QByteArray& archive, const EPUBImporter::Budget& budget = {
 {
     const auto result = EPUBImporter::extractText(archive, budget);
     if (const auto* error = std::get_if<Error>(&result))
-        return *error == Error::unreadable ? QStringLiteral("<unreadable>")
-                                           : QStringLiteral("<protected>");
+        return *error == Error::unreadable ? QStringLiteral("<unreadable>") : QStringLiteral("<protected>");
     return std::get<EPUBImporter::Book>(result).text;
 }
 
@@ -37,8 +36,7 @@ EpubBook::Chapter chapter(const QByteArray& href, const QByteArray& body)
 
 // An archive whose package document is given whole, with the chapters named
 // as entries.
-QByteArray withPackage(const QByteArray& opf,
-                       const QList<std::pair<QByteArray, QByteArray>>& entries,
+QByteArray withPackage(const QByteArray& opf, const QList<std::pair<QByteArray, QByteArray>>& entries,
                        const QByteArray& container = EpubBook::containerDocument())
 {
     ZipWriter zip;
@@ -49,13 +47,11 @@ QByteArray withPackage(const QByteArray& opf,
     return zip.archive();
 }
 
-QByteArray package(const QByteArray& manifest, const QByteArray& spine,
-                   const QByteArray& metadata = {})
+QByteArray package(const QByteArray& manifest, const QByteArray& spine, const QByteArray& metadata = {})
 {
     return "<package xmlns=\"http://www.idpf.org/2007/opf\"><metadata "
-           "xmlns:dc=\"http://purl.org/dc/elements/1.1/\">" +
-           metadata + "</metadata><manifest>" + manifest + "</manifest><spine>" + spine +
-           "</spine></package>";
+           "xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
+           + metadata + "</metadata><manifest>" + manifest + "</manifest><spine>" + spine + "</spine></package>";
 }
 
 }  // namespace
@@ -82,11 +78,9 @@ TEST(EpubImporter, JoinsTrimmedChaptersInSpineOrder)
 
 TEST(EpubImporter, ReadsThePackageTheContainerNames)
 {
-    const QByteArray opf =
-        package("<item id=\"a\" href=\"a.xhtml\" media-type=\"application/xhtml+xml\"/>",
-                "<itemref idref=\"a\"/>", "<dc:title> </dc:title><dc:title>Second</dc:title>");
-    const QList<std::pair<QByteArray, QByteArray>> chapters{
-        {"OEBPS/a.xhtml", EpubBook::page("<p>A</p>")}};
+    const QByteArray opf = package("<item id=\"a\" href=\"a.xhtml\" media-type=\"application/xhtml+xml\"/>",
+                                   "<itemref idref=\"a\"/>", "<dc:title> </dc:title><dc:title>Second</dc:title>");
+    const QList<std::pair<QByteArray, QByteArray>> chapters{{"OEBPS/a.xhtml", EpubBook::page("<p>A</p>")}};
     const QByteArray pdfFirst = "<container><rootfiles>"
                                 "<rootfile full-path=\"book.pdf\" media-type=\"application/pdf\"/>"
                                 "<rootfile media-type=\"application/oebps-package+xml\"/>"
@@ -105,16 +99,16 @@ TEST(EpubImporter, ReadsThePackageTheContainerNames)
 
 TEST(EpubImporter, SpineKeepsLinearContentDocuments)
 {
-    const OPFParser::Package parsed = OPFParser::parse(package(
-        "<item id=\"a\" href=\"a.xhtml\" media-type=\"application/xhtml+xml\"/>"
-        "<item id=\"b\" href=\"b.html\" media-type=\"text/html\"/>"
-        "<item id=\"c\" href=\"c.xhtml\"/>"
-        "<item id=\"d\" href=\"d.svg\" media-type=\"image/svg+xml\"/>"
-        "<item id=\"e\" href=\"e.xhtml\" media-type=\"application/xhtml+xml\"/>"
-        "<item id=\"b\" href=\"b2.html\" media-type=\"text/html\"/>",
-        "<itemref idref=\"e\" linear=\"NO\"/><itemref idref=\"d\"/><itemref idref=\"c\"/>"
-        "<itemref idref=\"missing\"/><itemref idref=\"b\" linear=\"yes\"/><itemref idref=\"a\"/>"
-        "<itemref idref=\"a\"/>"));
+    const OPFParser::Package parsed = OPFParser::parse(
+        package("<item id=\"a\" href=\"a.xhtml\" media-type=\"application/xhtml+xml\"/>"
+                "<item id=\"b\" href=\"b.html\" media-type=\"text/html\"/>"
+                "<item id=\"c\" href=\"c.xhtml\"/>"
+                "<item id=\"d\" href=\"d.svg\" media-type=\"image/svg+xml\"/>"
+                "<item id=\"e\" href=\"e.xhtml\" media-type=\"application/xhtml+xml\"/>"
+                "<item id=\"b\" href=\"b2.html\" media-type=\"text/html\"/>",
+                "<itemref idref=\"e\" linear=\"NO\"/><itemref idref=\"d\"/><itemref idref=\"c\"/>"
+                "<itemref idref=\"missing\"/><itemref idref=\"b\" linear=\"yes\"/><itemref idref=\"a\"/>"
+                "<itemref idref=\"a\"/>"));
     EXPECT_EQ(parsed.hrefs, (QStringList{"c.xhtml", "b2.html", "a.xhtml", "a.xhtml"}));
 }
 
@@ -132,8 +126,8 @@ TEST(EpubImporter, ResolvesHrefsAgainstThePackageFolder)
         {"../../../../etc/passwd", "OEBPS/", "etc/passwd"},
         {"/abs.xhtml", "OEBPS/", "OEBPS/abs.xhtml"},
         {"ch1.xhtml#s1", "OEBPS/", "OEBPS/ch1.xhtml#s1"},
-        {"100%.xhtml", "", "100%.xhtml"},     // not a percent escape: unchanged
-        {"bad%FF.xhtml", "", "bad%FF.xhtml"}, // not UTF-8 once decoded: unchanged
+        {"100%.xhtml", "", "100%.xhtml"},      // not a percent escape: unchanged
+        {"bad%FF.xhtml", "", "bad%FF.xhtml"},  // not UTF-8 once decoded: unchanged
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.href);
@@ -141,10 +135,9 @@ TEST(EpubImporter, ResolvesHrefsAgainstThePackageFolder)
                   QString::fromUtf8(c.path));
     }
     // The resolved name is looked up as it is: a space, no fragment.
-    const QByteArray opf =
-        package("<item id=\"a\" href=\"../Text/ch%201.xhtml\" media-type=\"text/html\"/>"
-                "<item id=\"b\" href=\"b.xhtml#s1\"/>",
-                "<itemref idref=\"a\"/><itemref idref=\"b\"/>");
+    const QByteArray opf = package("<item id=\"a\" href=\"../Text/ch%201.xhtml\" media-type=\"text/html\"/>"
+                                   "<item id=\"b\" href=\"b.xhtml#s1\"/>",
+                                   "<itemref idref=\"a\"/><itemref idref=\"b\"/>");
     EXPECT_EQ(textOf(withPackage(opf, {{"Text/ch 1.xhtml", EpubBook::page("<p>Found</p>")},
                                        {"OEBPS/b.xhtml", EpubBook::page("<p>Not found</p>")}})),
               QStringLiteral("Found"));
@@ -159,14 +152,11 @@ TEST(EpubImporter, TellsCopyProtectionFromFontObfuscation)
         return textOf(book.archive());
     };
     const QByteArray header = "<encryption><EncryptedData><CipherData><CipherReference URI=";
-    EXPECT_EQ(
-        withEncryption(header + "\"OEBPS/ch1.XHTML\"/></CipherData></EncryptedData></encryption>"),
-        QStringLiteral("<protected>"));
-    EXPECT_EQ(
-        withEncryption(header + "\"OEBPS/nav.xml\"/></CipherData></EncryptedData></encryption>"),
-        QStringLiteral("<protected>"));
-    EXPECT_EQ(withEncryption(
-                  header + "\"OEBPS/fonts/serif.otf\"/></CipherData></EncryptedData></encryption>"),
+    EXPECT_EQ(withEncryption(header + "\"OEBPS/ch1.XHTML\"/></CipherData></EncryptedData></encryption>"),
+              QStringLiteral("<protected>"));
+    EXPECT_EQ(withEncryption(header + "\"OEBPS/nav.xml\"/></CipherData></EncryptedData></encryption>"),
+              QStringLiteral("<protected>"));
+    EXPECT_EQ(withEncryption(header + "\"OEBPS/fonts/serif.otf\"/></CipherData></EncryptedData></encryption>"),
               QStringLiteral("Text"));
     EXPECT_EQ(withEncryption("\xFF\xFEhtml not UTF-8"), QStringLiteral("Text"));
 }
@@ -186,8 +176,7 @@ TEST(EpubImporter, UnreadableBooks)
     cutChapter.records[cutChapter.add(chapterEntry, good.chapters[0].xhtml)].compressedSize /= 2;
 
     EpubBook empty;
-    empty.chapters = {chapter("a.xhtml", "<p> </p>"),
-                      chapter("b.xhtml", "<script>only code</script>")};
+    empty.chapters = {chapter("a.xhtml", "<p> </p>"), chapter("b.xhtml", "<script>only code</script>")};
     EpubBook notUtf8;
     notUtf8.chapters = {{"a.xhtml", "<p>caf\xE9</p>"}};
 
@@ -200,8 +189,7 @@ TEST(EpubImporter, UnreadableBooks)
         {"over 60 MiB", QByteArray(EPUBImporter::kMaxFileBytes + 1, '\0')},
         {"no end record", noDirectory},
         {"zip64 offset", ZipWriter().archive({}, std::nullopt, 0xFFFFFFFF)},
-        {"no container",
-         withPackage("", {}, {}).replace("META-INF/container.xml", "META-INF/container.xmL")},
+        {"no container", withPackage("", {}, {}).replace("META-INF/container.xml", "META-INF/container.xmL")},
         {"container without a rootfile", withPackage(good.packageDocument(), {}, "<container/>")},
         {"no package", withPackage("", {}).replace("OEBPS/content.opf", "OEBPS/content.opX")},
         {"empty spine", withPackage(package("", ""), {})},
@@ -241,16 +229,13 @@ TEST(EpubImporter, CapsTheWorkOfRepeatingSpines)
     // between two real chapters: reading stops at a 1 MiB inflation budget,
     // before the second chapter.
     const QByteArray blank = EpubBook::page(QByteArray(64 * 1024 - 200, ' '));
-    QByteArray manifest =
-        "<item id=\"first\" href=\"first.xhtml\"/><item id=\"blank\" href=\"blank.xhtml\"/>"
-        "<item id=\"last\" href=\"last.xhtml\"/>";
-    QByteArray spine = "<itemref idref=\"first\"/>" +
-                       QByteArray("<itemref idref=\"blank\"/>").repeated(100) +
-                       "<itemref idref=\"last\"/>";
-    const QList<std::pair<QByteArray, QByteArray>> entries{
-        {"OEBPS/first.xhtml", EpubBook::page("<p>First</p>")},
-        {"OEBPS/blank.xhtml", blank},
-        {"OEBPS/last.xhtml", EpubBook::page("<p>Last</p>")}};
+    QByteArray manifest = "<item id=\"first\" href=\"first.xhtml\"/><item id=\"blank\" href=\"blank.xhtml\"/>"
+                          "<item id=\"last\" href=\"last.xhtml\"/>";
+    QByteArray spine = "<itemref idref=\"first\"/>" + QByteArray("<itemref idref=\"blank\"/>").repeated(100)
+                       + "<itemref idref=\"last\"/>";
+    const QList<std::pair<QByteArray, QByteArray>> entries{{"OEBPS/first.xhtml", EpubBook::page("<p>First</p>")},
+                                                           {"OEBPS/blank.xhtml", blank},
+                                                           {"OEBPS/last.xhtml", EpubBook::page("<p>Last</p>")}};
     const QByteArray repeatedBlank = withPackage(package(manifest, spine), entries);
     EXPECT_EQ(textOf(repeatedBlank, {.inflatedBytes = 1024 * 1024}), QStringLiteral("First"));
     // The same book within budget reads to the end.
@@ -258,13 +243,12 @@ TEST(EpubImporter, CapsTheWorkOfRepeatingSpines)
 
     // Many small empty documents: reading stops at the document cap.
     constexpr qsizetype documents = 50;
-    spine = "<itemref idref=\"first\"/>" + QByteArray("<itemref idref=\"empty\"/>").repeated(documents) +
-            "<itemref idref=\"last\"/>";
+    spine = "<itemref idref=\"first\"/>" + QByteArray("<itemref idref=\"empty\"/>").repeated(documents)
+            + "<itemref idref=\"last\"/>";
     manifest.replace("blank", "empty");
-    const QList<std::pair<QByteArray, QByteArray>> small{
-        {"OEBPS/first.xhtml", EpubBook::page("<p>First</p>")},
-        {"OEBPS/empty.xhtml", "<p/>"},
-        {"OEBPS/last.xhtml", EpubBook::page("<p>Last</p>")}};
+    const QList<std::pair<QByteArray, QByteArray>> small{{"OEBPS/first.xhtml", EpubBook::page("<p>First</p>")},
+                                                         {"OEBPS/empty.xhtml", "<p/>"},
+                                                         {"OEBPS/last.xhtml", EpubBook::page("<p>Last</p>")}};
     const QByteArray manyEmpty = withPackage(package(manifest, spine), small);
     EXPECT_EQ(textOf(manyEmpty, {.spineDocuments = documents}), QStringLiteral("First"));
     EXPECT_EQ(textOf(manyEmpty, {.spineDocuments = documents + 2}), QStringLiteral("First\n\nLast"));
@@ -274,12 +258,10 @@ TEST(EpubImporter, DeclaredEntitiesAreNeverExpanded)
 {
     QByteArray laughs = "<!DOCTYPE html [<!ENTITY a \"lol\">";
     for (char c = 'b'; c <= 'j'; ++c)
-        laughs += QByteArray("<!ENTITY ") + c + " \"" +
-                  QByteArray("&").append(c - 1).append(';').repeated(10) + "\">";
+        laughs += QByteArray("<!ENTITY ") + c + " \"" + QByteArray("&").append(c - 1).append(';').repeated(10) + "\">";
     laughs += "]><html><body><p>Before &j; after</p></body></html>";
-    const QByteArray flat = "<!DOCTYPE html [<!ENTITY a \"" + QByteArray(1000, 'a') +
-                            "\">]><html><body><p>" + QByteArray("&a;").repeated(100'000) +
-                            "</p></body></html>";
+    const QByteArray flat = "<!DOCTYPE html [<!ENTITY a \"" + QByteArray(1000, 'a') + "\">]><html><body><p>"
+                            + QByteArray("&a;").repeated(100'000) + "</p></body></html>";
     for (const QByteArray& page : {laughs, flat}) {
         EpubBook book;
         book.chapters = {{"a.xhtml", page}};
@@ -298,10 +280,10 @@ TEST(EpubPackageEntities, DeclaredEntitiesInTheContainerOrThePackageRefuseTheBoo
     const QByteArray manifest = "<item id=\"a\" href=\"a.xhtml\" media-type=\"application/xhtml+xml\"/>";
     const QList<std::pair<QByteArray, QByteArray>> chapters{{"OEBPS/a.xhtml", EpubBook::page("<p>A</p>")}};
     // 1,000 characters used 2,000 times: a title of 2,000,000.
-    const QByteArray title = "<!DOCTYPE package [<!ENTITY a \"" + QByteArray(1000, 'a') + "\">]>" +
-                             package(manifest, "<itemref idref=\"a\"/>", "<dc:title>" + QByteArray("&a;").repeated(2000) + "</dc:title>");
-    const QByteArray spine = "<!DOCTYPE package [<!ENTITY s \"<itemref idref='a'/>\">]>" +
-                             package(manifest, "&s;");
+    const QByteArray title =
+        "<!DOCTYPE package [<!ENTITY a \"" + QByteArray(1000, 'a') + "\">]>"
+        + package(manifest, "<itemref idref=\"a\"/>", "<dc:title>" + QByteArray("&a;").repeated(2000) + "</dc:title>");
+    const QByteArray spine = "<!DOCTYPE package [<!ENTITY s \"<itemref idref='a'/>\">]>" + package(manifest, "&s;");
     const QByteArray container =
         "<?xml version=\"1.0\"?><!DOCTYPE container [<!ENTITY p \"OEBPS/content.opf\">]>"
         "<container><rootfiles><rootfile full-path=\"&p;\" media-type=\"application/oebps-package+xml\"/>"

@@ -120,8 +120,8 @@ TEST_F(LibraryBigTextOffGui, AKeystrokeWhileASaveRunsCopiesOnlyItsPiece)
 {
     // Longer than one piece of the draft.
     const QString name = QStringLiteral("Keeper's Log");
-    store().commitImport(CustomTextStore::prepareTextImport(
-        name, QStringLiteral("The keeper trims the wick at dusk. ").repeated(2000)));
+    store().commitImport(
+        CustomTextStore::prepareTextImport(name, QStringLiteral("The keeper trims the wick at dusk. ").repeated(2000)));
     CustomTextEditorView& view = openView(name);
     const QString id = view.textId();
     PlainTextEditor* editor = view.textView();

@@ -176,8 +176,7 @@ TEST_F(LibraryContentPane, TheDetailShowsTheEditorOfAVisibleSelectionElseThePlac
              state().setSelectedTextIds({idOf(kMarket), idOf(kLoose)});
          },
          "placeholder", "none"},
-        {"an id no text has", [&] { state().setSelectedTextId(QStringLiteral("custom_gone")); }, "placeholder",
-         "none"},
+        {"an id no text has", [&] { state().setSelectedTextId(QStringLiteral("custom_gone")); }, "placeholder", "none"},
         {"back to a text", [&] { state().setSelectedTextId(idOf(kLoose)); }, "editor " + kLoose, kLoose},
         {"another profile", [&] { store().setActiveProfileId(QStringLiteral("other")); }, "placeholder", "none"},
     };

@@ -101,7 +101,8 @@ protected:
         add(kLighthouse, shotText("english.txt"), QStringLiteral("en"));
         add(kGarden, shotText("german.txt"), QStringLiteral("de"));
         add(kHarbour, shotText("unreadable.txt"), QStringLiteral("en"));
-        add(kMarket, repeated(QStringLiteral("Am Samstag kauft die Familie Brot, Käse und frisches Obst auf dem Markt. "), 5),
+        add(kMarket,
+            repeated(QStringLiteral("Am Samstag kauft die Familie Brot, Käse und frisches Obst auf dem Markt. "), 5),
             QStringLiteral("de"));
         add(kLoose, repeated(QStringLiteral("List: 12 pens, 3 pads, ink; call Ana at 9; return books, pay rent. "), 5),
             std::nullopt);

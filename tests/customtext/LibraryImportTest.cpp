@@ -171,7 +171,8 @@ TEST_F(LibraryImport, EveryFailureShowsItsOwnMessage)
     for (const Case& c : cases) {
         desktop.calls.clear();
         int dismissed = 0;
-        CustomTextManagerView::showImportError(c.failure, [&] { ++dismissed; }, desktop.desktop());
+        CustomTextManagerView::showImportError(
+            c.failure, [&] { ++dismissed; }, desktop.desktop());
         EXPECT_EQ(desktop.calls, QStringList{kFailed + c.message});
         EXPECT_EQ(dismissed, 1);
     }
@@ -194,7 +195,8 @@ TEST_F(LibraryImport, PastingTrimsOnlyToTellWhetherThereIsText)
 {
     QStringList imported;
     const auto paste = [&] {
-        CustomTextManagerView::pasteText(store(), [&](const QString& id) { imported << id; }, desktop.desktop());
+        CustomTextManagerView::pasteText(
+            store(), [&](const QString& id) { imported << id; }, desktop.desktop());
         settle();
     };
     const QStringList before = names();
@@ -224,7 +226,8 @@ TEST_F(LibraryImport, AFullLibrarySaysSo)
         store().commitImport(CustomTextStore::prepareTextImport(QStringLiteral("Filler"), words(60)));
     desktop.clipboard = words(60, QStringLiteral("late"));
     bool imported = false;
-    CustomTextManagerView::pasteText(store(), [&](const QString&) { imported = true; }, desktop.desktop());
+    CustomTextManagerView::pasteText(
+        store(), [&](const QString&) { imported = true; }, desktop.desktop());
     settle();
     EXPECT_FALSE(imported);
     EXPECT_EQ(desktop.calls,
@@ -237,7 +240,8 @@ TEST_F(LibraryImport, TheFileDialogImportsTheChosenFileAndNothingElse)
     const auto choose = [&](std::optional<QString> answer) {
         desktop.calls.clear();
         desktop.files.push_back(std::move(answer));
-        CustomTextManagerView::addFromFile(store(), [&](const QString& id) { imported << id; }, desktop.desktop());
+        CustomTextManagerView::addFromFile(
+            store(), [&](const QString& id) { imported << id; }, desktop.desktop());
         settle();
     };
     const QStringList before = names();
@@ -253,6 +257,7 @@ TEST_F(LibraryImport, TheFileDialogImportsTheChosenFileAndNothingElse)
     choose(file(QStringLiteral("short.txt"), words(10).toUtf8()));
     EXPECT_EQ(imported.size(), 1);
     EXPECT_EQ(desktop.alerts(),
-              QStringList{kFailed + "After cleanup this text has fewer than 50 words — too short to fill a typing "
-                                    "session. Add a little more text and try again."});
+              QStringList{kFailed
+                          + "After cleanup this text has fewer than 50 words — too short to fill a typing "
+                            "session. Add a little more text and try again."});
 }

@@ -58,8 +58,8 @@ TEST_F(FilesReadBack, LibraryIndexUpToTheReadCap)
     store().applyRemoteContent(longer, words);
     EXPECT_EQ(store().entryIncludingDeleted(longer.id)->name, longer.name) << "kept in memory";
     EXPECT_TRUE(indexBytes() == before) << "the index on disk stays as it was";
-    EXPECT_TRUE(logs.contains(QStringLiteral("com.tavlo.CustomTextStore"),
-                              QStringLiteral("index.json save failed: %1 bytes, more than an index is read with")
-                                  .arg(cap + 1)));
+    EXPECT_TRUE(logs.contains(
+        QStringLiteral("com.tavlo.CustomTextStore"),
+        QStringLiteral("index.json save failed: %1 bytes, more than an index is read with").arg(cap + 1)));
     EXPECT_TRUE(filesStartingWith(QStringLiteral("index.json.")).isEmpty()) << "nothing set aside";
 }

@@ -13,11 +13,11 @@
 #include "sync/CustomTextSyncService.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QCheckBox>
-#include <QComboBox>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -37,8 +37,8 @@ TEST(LibraryInspectorRules, FractionAndPercent)
         double fraction;
         int percent;
     };
-    const Case cases[] = {{0, 0, 0, 0}, {5, 0, 0, 0}, {1, 3, 1.0 / 3, 33}, {1, 8, 0.125, 13}, {50, 50, 1, 100},
-                          {60, 50, 1, 100}};
+    const Case cases[] = {{0, 0, 0, 0},      {5, 0, 0, 0},     {1, 3, 1.0 / 3, 33},
+                          {1, 8, 0.125, 13}, {50, 50, 1, 100}, {60, 50, 1, 100}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.cursor << " of " << c.words);
         EXPECT_DOUBLE_EQ(readingFraction(c.cursor, c.words), c.fraction);
@@ -101,11 +101,12 @@ TEST(LibraryInspectorRules, TheCleanupCard)
         "\u2022  hidden junk characters are removed\n"
         "\u2022  special letters are simplified when your keyboard can\u2019t type them (á → a, ß → ss)\n\n"
         "Words your layout still can\u2019t type — like English words in a Russian book — are skipped while typing.");
-    expected.variants = {{QStringLiteral("Remove headings & page numbers"), color,
-                          QString::fromUtf8("removes chapter titles, ALL-CAPS lines, and page numbers, leaving just the "
-                                            "flowing text.\n\nSwitching it rebuilds the text from the original file — "
-                                            "manual edits are lost."),
-                          std::nullopt}};
+    expected.variants = {
+        {QStringLiteral("Remove headings & page numbers"), color,
+         QString::fromUtf8("removes chapter titles, ALL-CAPS lines, and page numbers, leaving just the "
+                           "flowing text.\n\nSwitching it rebuilds the text from the original file — "
+                           "manual edits are lost."),
+         std::nullopt}};
     EXPECT_EQ(CardInfoContent::customTextCleanupInfo(), expected);
 }
 
@@ -128,9 +129,8 @@ protected:
 
     CustomTextInspectorView& inspect(const QString& name)
     {
-        inspector_ = std::make_unique<CustomTextInspectorView>(state(), idOf(name),
-                                                               CustomTextInspectorView::Services{desktop.desktop(),
-                                                                                                 &scheduler, &sync});
+        inspector_ = std::make_unique<CustomTextInspectorView>(
+            state(), idOf(name), CustomTextInspectorView::Services{desktop.desktop(), &scheduler, &sync});
         inspector_->resize(280, 640);
         inspector_->show();
         return *inspector_;
@@ -363,10 +363,10 @@ TEST_F(LibraryInspector, TheCleanupInfoStandsOutOfItsWindow)
                     ink = c;
         ASSERT_TRUE(ink.isValid() && ink.alpha() > 0);
         const double a = ink.alphaF();
-        const double seen = QColor::fromRgbF(ink.redF() * a + ground.redF() * (1 - a),
-                                             ink.greenF() * a + ground.greenF() * (1 - a),
-                                             ink.blueF() * a + ground.blueF() * (1 - a))
-                                .lightness();
+        const double seen =
+            QColor::fromRgbF(ink.redF() * a + ground.redF() * (1 - a), ink.greenF() * a + ground.greenF() * (1 - a),
+                             ink.blueF() * a + ground.blueF() * (1 - a))
+                .lightness();
         EXPECT_GT(std::abs(seen - ground.lightness()), 100) << "ink " << seen << " on " << ground.lightness();
     }
     ThemeManager::shared().setPreviewThemeId(std::nullopt);

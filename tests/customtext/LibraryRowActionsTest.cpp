@@ -33,8 +33,8 @@ protected:
     SidebarActions& actions()
     {
         if (!actions_)
-            actions_ = std::make_unique<SidebarActions>(state(),
-                                                        [this](const QString& id) { sync.queuePositionUpload(id); });
+            actions_ =
+                std::make_unique<SidebarActions>(state(), [this](const QString& id) { sync.queuePositionUpload(id); });
         return *actions_;
     }
     QStringList order()
@@ -47,9 +47,8 @@ protected:
     QString nameOf(const QString& id) { return store().textName(id).value_or(QStringLiteral("?")); }
     void searchFor(const QSet<QString>& matches)
     {
-        state().setSearchFunction([matches](const QString&, const QList<CustomTextStore::SearchItem>&, const JobStop&) {
-            return matches;
-        });
+        state().setSearchFunction(
+            [matches](const QString&, const QList<CustomTextStore::SearchItem>&, const JobStop&) { return matches; });
         state().setSearchQuery(QStringLiteral("a"));
         state().runSearch();
         scheduler.advance(CustomTextManagerState::kSearchDelaySeconds);

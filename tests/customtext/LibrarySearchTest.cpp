@@ -44,10 +44,8 @@ TEST_F(LibrarySearch, FindsNamesAndTextsIgnoringLetterCaseOnly)
         QSet<QString> found;
     };
     const Case cases[] = {
-        {"sea", {"named", "body"}},       {"ABC", {"abc"}},
-        {"\xC3\xA9", {"accent"}},         {"cafe", {}},
-        {"end next", {"paragraphs"}},     {"notes", {"missing"}},
-        {"\xE2\x80\x8B", {"paragraphs"}},
+        {"sea", {"named", "body"}},   {"ABC", {"abc"}},       {"\xC3\xA9", {"accent"}},         {"cafe", {}},
+        {"end next", {"paragraphs"}}, {"notes", {"missing"}}, {"\xE2\x80\x8B", {"paragraphs"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.query);

@@ -64,12 +64,17 @@ TEST(LibrarySidebarListing, GroupsByLanguageInOrderOfFirstAppearance)
     const QList<Case> cases = {
         {"one language is flat", {en("a"), en("b")}, std::nullopt, QStringLiteral("a,b")},
         {"a second language makes two sections, the first text's first",
-         {de("a"), en("b"), de("c")}, std::nullopt, QStringLiteral("de:a,c | en:b")},
+         {de("a"), en("b"), de("c")},
+         std::nullopt,
+         QStringLiteral("de:a,c | en:b")},
         {"no code and an unknown code are two sections",
          {listedText(QStringLiteral("a"), std::nullopt), listedText(QStringLiteral("b"), QStringLiteral("ja"))},
-         std::nullopt, QStringLiteral(":a | ja:b")},
+         std::nullopt,
+         QStringLiteral(":a | ja:b")},
         {"a search of German matches only is flat",
-         {en("a"), de("b"), de("c")}, QSet<QString>{QStringLiteral("b"), QStringLiteral("c")}, QStringLiteral("b,c")},
+         {en("a"), de("b"), de("c")},
+         QSet<QString>{QStringLiteral("b"), QStringLiteral("c")},
+         QStringLiteral("b,c")},
         {"a search finding nothing", {en("a"), de("b")}, QSet<QString>{}, QString()},
         {"an empty library", {}, std::nullopt, QString()},
     };
@@ -125,8 +130,8 @@ protected:
     CustomTextSidebar& sidebar()
     {
         if (!sidebar_) {
-            sidebar_ = std::make_unique<CustomTextSidebar>(
-                state(), desktop.desktop(), [this](const QString& id) { sync.queuePositionUpload(id); });
+            sidebar_ = std::make_unique<CustomTextSidebar>(state(), desktop.desktop(),
+                                                           [this](const QString& id) { sync.queuePositionUpload(id); });
             sidebar_->resize(260, 600);
             sidebar_->show();
             QCoreApplication::processEvents();

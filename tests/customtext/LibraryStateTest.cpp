@@ -72,7 +72,9 @@ TEST_F(LibraryState, TheTwoSelectionFieldsFollowEachOther)
         std::function<void(CustomTextManagerState&)> write;
         QString expected;
     };
-    const auto id = [](const char* v) { return [v](CustomTextManagerState& s) { s.setSelectedTextId(QString::fromLatin1(v)); }; };
+    const auto id = [](const char* v) {
+        return [v](CustomTextManagerState& s) { s.setSelectedTextId(QString::fromLatin1(v)); };
+    };
     const auto rows = [](QSet<QString> v) { return [v](CustomTextManagerState& s) { s.setSelectedTextIds(v); }; };
     const auto nothing = [](CustomTextManagerState&) {};
     const auto noId = [](CustomTextManagerState& s) { s.setSelectedTextId(std::nullopt); };
@@ -105,8 +107,8 @@ TEST_F(LibraryState, TheTwoSelectionFieldsFollowEachOther)
         QString expected = c.expected;
         if (expected.startsWith(QLatin1String("first")))
             expected.replace(0, 5, *s.selectedTextIds().cbegin());
-        EXPECT_EQ(primary + " | " + (s.selectedTextIds().isEmpty() ? QStringLiteral("-") : joined(s.selectedTextIds())) +
-                      " | " + log.take().join(u','),
+        EXPECT_EQ(primary + " | " + (s.selectedTextIds().isEmpty() ? QStringLiteral("-") : joined(s.selectedTextIds()))
+                      + " | " + log.take().join(u','),
                   expected);
     }
 }

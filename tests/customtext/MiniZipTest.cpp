@@ -27,8 +27,7 @@ qsizetype endRecord(const QByteArray& archive)
 
 TEST(MiniZip, ReadsStoredDeflatedAndDescribedEntries)
 {
-    const QByteArray text =
-        QByteArray("All work and no play makes Jack a dull boy. ").repeated(200);
+    const QByteArray text = QByteArray("All work and no play makes Jack a dull boy. ").repeated(200);
     const QByteArray noise = test::randomBytes(5000, 7);
     ZipWriter zip;
     zip.add("stored.txt", text, Method::stored);
@@ -44,7 +43,7 @@ TEST(MiniZip, ReadsStoredDeflatedAndDescribedEntries)
     EXPECT_EQ(archive->read(QStringLiteral("deflated.txt")), text);
     EXPECT_EQ(archive->read(QStringLiteral("described.bin")), noise);
     EXPECT_EQ(archive->read(QStringLiteral("empty.txt")), QByteArray());
-    EXPECT_EQ(archive->read(QStringLiteral("Stored.txt")), std::nullopt); // names compare exactly
+    EXPECT_EQ(archive->read(QStringLiteral("Stored.txt")), std::nullopt);  // names compare exactly
     EXPECT_EQ(archive->bytesRead(), 2 * text.size() + noise.size());
 }
 
@@ -109,8 +108,7 @@ TEST(MiniZip, RefusesBrokenArchives)
 
 TEST(MiniZip, EntriesThatCannotBeReadAreMissing)
 {
-    const QByteArray text =
-        QByteArray("The quick brown fox jumps over the lazy dog. ").repeated(100);
+    const QByteArray text = QByteArray("The quick brown fox jumps over the lazy dog. ").repeated(100);
     ZipWriter zip;
     const auto add = [&](const QByteArray& name, Method method = Method::deflated) {
         return &zip.records[zip.add(name, text, method)];
@@ -122,8 +120,7 @@ TEST(MiniZip, EntriesThatCannotBeReadAreMissing)
     add("announces too much")->uncompressedSize = MiniZip::kMaxEntryBytes + 1;
     add("past the data")->compressedSize = 0x7FFFFFF0;
     add("no local header")->localHeaderOffset = 0x7FFFFFF0;
-    add("header cut", Method::stored)->localHeaderOffset =
-        static_cast<quint32>(zip.body.size() - 10);
+    add("header cut", Method::stored)->localHeaderOffset = static_cast<quint32>(zip.body.size() - 10);
     add("zero size")->uncompressedSize = 0;
     // A stream cut in the middle.
     const qsizetype cut = zip.add("cut", test::randomBytes(4000, 3));
@@ -135,8 +132,8 @@ TEST(MiniZip, EntriesThatCannotBeReadAreMissing)
 
     auto archive = MiniZip::open(zip.archive());
     ASSERT_TRUE(archive);
-    for (const char* name : {"bzip2", "aes", "short", "long", "announces too much", "past the data",
-                             "no local header", "header cut", "cut", "corrupt", "unknown"}) {
+    for (const char* name : {"bzip2", "aes", "short", "long", "announces too much", "past the data", "no local header",
+                             "header cut", "cut", "corrupt", "unknown"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(archive->read(QString::fromUtf8(name)), std::nullopt);
     }

@@ -108,8 +108,8 @@ TEST_F(NamesBoundedInLength, EveryDoorKeepsANameWithinItsBounds)
     const QList<Case> cases = {
         {"one letter with 20,000 accents, cut inside its one character", letterWithAccents(20'000),
          letterWithAccents(kMaxNameUnits - 1), letterWithAccents(kMaxStoredNameUnits - 1)},
-        {"one letter with marks of two code units, never cut between the two", QLatin1Char('a') + tremolo.repeated(1'000),
-         QLatin1Char('a') + tremolo.repeated((kMaxNameUnits - 1) / 2),
+        {"one letter with marks of two code units, never cut between the two",
+         QLatin1Char('a') + tremolo.repeated(1'000), QLatin1Char('a') + tremolo.repeated((kMaxNameUnits - 1) / 2),
          QLatin1Char('a') + tremolo.repeated((kMaxStoredNameUnits - 1) / 2)},
         {"letters of seven code units, cut between letters", heavy.repeated(200), heavy.repeated(kMaxNameUnits / 7),
          heavy.repeated(kMaxStoredNameUnits / 7)},

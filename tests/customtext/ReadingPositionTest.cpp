@@ -20,10 +20,8 @@ struct NamedOperation {
 const NamedOperation kOperations[] = {
     {"setCursor", [](CustomTextStore& s, const QString& id, bool touch) { s.setCursor(id, 5, touch, true); }},
     {"resetCursor", [](CustomTextStore& s, const QString& id, bool touch) { s.resetCursor(id, touch, true); }},
-    {"setStartMode",
-     [](CustomTextStore& s, const QString& id, bool touch) {
-         s.setStartMode(id, CustomTextStartMode::random, touch, true);
-     }},
+    {"setStartMode", [](CustomTextStore& s, const QString& id,
+                        bool touch) { s.setStartMode(id, CustomTextStartMode::random, touch, true); }},
     {"markUsed", [](CustomTextStore& s, const QString& id, bool touch) { s.markUsed(id, touch, true); }},
 };
 

@@ -25,12 +25,10 @@ TEST(RtfTextExtractor, ReadsTheBodyText)
          "\\pard\\f0\\fs24 First line\\par Second\\line line\\par}",
          "First line\n\nSecond\nline\n\n"},
         {"{\\rtf1\\ansi\\ansicpg1252 Caf\\'e9 cr\\'E8me}", "Caf\u00E9 cr\u00E8me"},
-        {"{\\rtf1\\ansi\\ansicpg1251 \\'cf\\'f0\\'e8\\'e2\\'e5\\'f2}",
-         "\u041F\u0440\u0438\u0432\u0435\u0442"},
-        {"{\\rtf1\\ansicpg99999 \\'e9}", "\u00E9"}, // an unknown code page reads as 1252
-        {"{\\rtf1 caf\xE9}", "caf\u00E9"},          // 8-bit text is in the code page too
-        {"{\\rtf1\\uc1 It\\u8217?s \\u8220\\'93quoted\\u8221\\'94}",
-         "It\u2019s \u201Cquoted\u201D"},
+        {"{\\rtf1\\ansi\\ansicpg1251 \\'cf\\'f0\\'e8\\'e2\\'e5\\'f2}", "\u041F\u0440\u0438\u0432\u0435\u0442"},
+        {"{\\rtf1\\ansicpg99999 \\'e9}", "\u00E9"},  // an unknown code page reads as 1252
+        {"{\\rtf1 caf\xE9}", "caf\u00E9"},           // 8-bit text is in the code page too
+        {"{\\rtf1\\uc1 It\\u8217?s \\u8220\\'93quoted\\u8221\\'94}", "It\u2019s \u201Cquoted\u201D"},
         {"{\\rtf1\\uc2 a\\u233xxb{\\uc0\\u233 c}\\u233yyd}", "a\u00E9b\u00E9c\u00E9d"},
         {"{\\rtf1 \\u-10179?\\u-8704? lone\\u-10179? \\u-8704?x}", "\U0001F600 lone x"},
         {"{\\rtf1 a\\tab b\\cell c\\row d\\sect e\\page f}", "a\tb\tc\nd\n\ne\n\nf"},
@@ -63,15 +61,13 @@ TEST(RtfTextExtractor, RefusesWhatIsNotReadableRtf)
         {"NUL byte", QByteArray("{\\rtf1 a\0b}", 11)},
         {"negative \\bin", "{\\rtf1 a\\bin-5 b}"},
         {"\\bin past the data", "{\\rtf1 a\\bin999 b}"},
-        {"257 nested groups",
-         "{\\rtf1" + QByteArray("{").repeated(256) + "x" + QByteArray("}").repeated(257)},
+        {"257 nested groups", "{\\rtf1" + QByteArray("{").repeated(256) + "x" + QByteArray("}").repeated(257)},
         {"a million nested groups", "{\\rtf1" + QByteArray("{").repeated(1'000'000)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(RtfTextExtractor::extract(c.rtf), std::nullopt);
     }
-    EXPECT_EQ(extracted("{\\rtf1" + QByteArray("{").repeated(255) + "deep" +
-                        QByteArray("}").repeated(256)),
+    EXPECT_EQ(extracted("{\\rtf1" + QByteArray("{").repeated(255) + "deep" + QByteArray("}").repeated(256)),
               QStringLiteral("deep"));
 }

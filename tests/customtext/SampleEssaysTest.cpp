@@ -68,7 +68,8 @@ TEST_F(SampleEssays, SeventeenEssaysInTheirShape)
         EXPECT_EQ(QStringLiteral("%1").arg(SampleEssay::index(code), 2, 16, QLatin1Char('0')).toUpper(),
                   QString::fromLatin1(row.hexIndex));
     }
-    EXPECT_TRUE(SampleEssay::body(QStringLiteral("es")).endsWith(QStringLiteral("A partir de aquí, esta biblioteca es tuya.")));
+    EXPECT_TRUE(
+        SampleEssay::body(QStringLiteral("es")).endsWith(QStringLiteral("A partir de aquí, esta biblioteca es tuya.")));
     EXPECT_EQ(SampleEssay::legacyTitles().size(), 21);
     for (const char* title : {"Ten Fingers, No Looking", "Zehn Finger, ohne hinzusehen", "Десять пальців наосліп",
                               "Десять пальцев вслепую"})
@@ -102,9 +103,9 @@ TEST_F(SampleEssays, EachIsAddedInItsOwnLanguage)
 TEST(BuiltInTextsShipped, EveryShippedDocumentLoadsAndPassesTheImport)
 {
     ResourceLocator::shared().setSealedOpener(&BundleCrypto::openResource);
-    const QSet<QString> absent{"americas_founding_documents", "de_gospel_of_john", "de_grimms_maerchen",
-                               "ru_gospel_of_john",           "ru_chekhov_stories", "ua_gospel_of_john",
-                               "ua_franko_tales"};
+    const QSet<QString> absent{
+        "americas_founding_documents", "de_gospel_of_john", "de_grimms_maerchen", "ru_gospel_of_john",
+        "ru_chekhov_stories",          "ua_gospel_of_john", "ua_franko_tales"};
     QStringList shipped;
     for (const QString& language : BuiltInTextLibrary::languages()) {
         for (const BuiltInTextLibrary::Document& document : BuiltInTextLibrary::documents(language)) {

@@ -14,8 +14,8 @@
 #include <QLocale>
 #include <QThreadPool>
 #include <functional>
-#include <vector>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace tavlo::test {
 namespace {
@@ -117,9 +117,10 @@ TEST_F(WordCountCounted, AnIndexThatStatesOtherCountsIsReadAsCounted)
         // The words are counted on the pool.
         deliverQueued();
         expectEveryReaderSeesTheWords();
-        EXPECT_TRUE(log.contains(QStringLiteral("com.tavlo.CustomTextStore"),
-                                 QStringLiteral("index.json: 5 entries held a word count other than their words' (or a "
-                                                "position, name, size or date past what the library writes); read as counted")));
+        EXPECT_TRUE(log.contains(
+            QStringLiteral("com.tavlo.CustomTextStore"),
+            QStringLiteral("index.json: 5 entries held a word count other than their words' (or a "
+                           "position, name, size or date past what the library writes); read as counted")));
 
         // What the library writes next holds the counts, and reads back
         // without a word.
@@ -168,8 +169,9 @@ TEST_F(WordCountCounted, AFetchedTextIsCountedFromItsWords)
 // breaks and paragraph marks inside a word.
 TEST_F(WordCountCounted, TheCountIsTheReadersSplit)
 {
-    for (const QString& text : {QString(), QStringLiteral("   "), QStringLiteral("one"), QStringLiteral("  two  words  "),
-                                QStringLiteral("a\nb c\u2029d"), QStringLiteral("\u00E9t\u00E9 \U0001F600 x")}) {
+    for (const QString& text :
+         {QString(), QStringLiteral("   "), QStringLiteral("one"), QStringLiteral("  two  words  "),
+          QStringLiteral("a\nb c\u2029d"), QStringLiteral("\u00E9t\u00E9 \U0001F600 x")}) {
         SCOPED_TRACE(text.toStdString());
         EXPECT_EQ(CustomTextBounds::countWords(text), CustomTextCleaner::tokenize(text).size());
     }
@@ -215,9 +217,10 @@ TEST_F(WordCountCounted, TheLaunchLoadCountsWordsOnThePool)
     for (const CustomText& text : store().practiceSources())
         offered.append(text.id);
     EXPECT_EQ(offered, (QStringList{idFor(1), idFor(3), idFor(4), idFor(5)}));
-    EXPECT_TRUE(log.contains(QStringLiteral("com.tavlo.CustomTextStore"),
-                             QStringLiteral("index.json: 5 entries held a word count other than their words' (or a "
-                                            "position, name, size or date past what the library writes); read as counted")));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("com.tavlo.CustomTextStore"),
+                     QStringLiteral("index.json: 5 entries held a word count other than their words' (or a "
+                                    "position, name, size or date past what the library writes); read as counted")));
 
     // The store goes while its count waits.
     destroyStore();
@@ -236,7 +239,7 @@ TEST_F(WordCountCounted, ATextTheIndexHoldsTwiceIsReadOnce)
 {
     struct Case {
         const char* what;
-        int firstAgo;   // seconds before now each copy last changed
+        int firstAgo;  // seconds before now each copy last changed
         int secondAgo;
         QString kept;
     };

@@ -118,8 +118,7 @@ TEST(CloudLinksBelongToOneFolder, LinksNoKeyOwnsStandOnlyWhenTrusted)
          [](SessionStore& store) { EXPECT_FALSE(store.adoptCloudLinks(kFirstFolder, true)); }, 0},
         {"a history restored from an older version's archive",
          [](SessionStore& store) { EXPECT_TRUE(store.adoptCloudLinks(kFirstFolder)); }, 1},
-        {"another folder claimed at once",
-         [](SessionStore& store) { store.claimCloudLinks(kNextFolder); }, 1},
+        {"another folder claimed at once", [](SessionStore& store) { store.claimCloudLinks(kNextFolder); }, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -79,8 +79,8 @@ qint64 sessionsOfDay(StoreOnMemory& s, const QString& profile, const QString& da
 std::optional<Row> sessionRow(StoreOnMemory& s, const QUuid& id)
 {
     return s.db->read([&](Connection& c) {
-        return c.fetchOne(QStringLiteral("SELECT profileId, wpm, cloudkit_record_id, synced_at FROM sessions WHERE id = ?"),
-                          {id});
+        return c.fetchOne(
+            QStringLiteral("SELECT profileId, wpm, cloudkit_record_id, synced_at FROM sessions WHERE id = ?"), {id});
     });
 }
 
@@ -231,7 +231,7 @@ TEST(CloudLinkage, EveryListedDeletionCountsAndLeavesATombstoneBeyondTheHostPara
     ids.append(annas.id);
     for (int i = 0; i < 130; ++i)
         ids.append(QUuid::createUuid());  // never stored here
-    ids.append(local.front().id);  // listed twice
+    ids.append(local.front().id);         // listed twice
 
     EXPECT_EQ(s.store->applyCloudBatch({}, deletionsOf(ids)), (CloudBatchCounts{0, 252}));
     EXPECT_EQ(s.count(QStringLiteral("SELECT COUNT(*) FROM sessions")), 0);
@@ -317,10 +317,12 @@ TEST(CloudLinkage, UnsyncedIdsComeNewestFirstTenThousandAtATimeAcrossProfiles)
             "  100, 5, 0, 0, 'en', 'qwerty_en', 'en_1k', 0, 0, 0, CASE i % 2 WHEN 0 THEN 'default' ELSE 'anna' END\n"
             "FROM n"));
         // The oldest row's id is no UUID, which is never an error.
-        c.execute(QStringLiteral("UPDATE sessions SET id = 'not-a-uuid' WHERE id = '00000000-0000-4000-8000-000000000000'"));
+        c.execute(
+            QStringLiteral("UPDATE sessions SET id = 'not-a-uuid' WHERE id = '00000000-0000-4000-8000-000000000000'"));
     });
     const auto idOf = [](int i) {
-        return QUuid::fromString(QStringLiteral("%1-0000-4000-8000-%2").arg(i, 8, 16, QLatin1Char('0')).arg(i, 12, 16, QLatin1Char('0')));
+        return QUuid::fromString(
+            QStringLiteral("%1-0000-4000-8000-%2").arg(i, 8, 16, QLatin1Char('0')).arg(i, 12, 16, QLatin1Char('0')));
     };
 
     const QList<QUuid> first = s.store->unsyncedSessionIds();
@@ -372,7 +374,8 @@ TEST(CloudLinkage, MarkSyncedRollsBackAtItsFirstFailure)
                                  "WHEN NEW.cloudkit_record_id = 'bad' BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     });
 
-    EXPECT_THROW(s.store->markSynced({{a.id, QStringLiteral("ok")}, {b.id, QStringLiteral("bad")}}, 5.0), DatabaseError);
+    EXPECT_THROW(s.store->markSynced({{a.id, QStringLiteral("ok")}, {b.id, QStringLiteral("bad")}}, 5.0),
+                 DatabaseError);
     EXPECT_EQ(s.store->unsyncedCount(), 2);
 }
 
@@ -390,8 +393,8 @@ TEST(CloudLinkage, TheSyncServicesCallSequences)
     EXPECT_TRUE(backfill.deletions.isEmpty());
     EXPECT_EQ(backfill.saves, (QList<QUuid>{uploadedThenDeleted.id, local.id}));
 
-    EXPECT_EQ(driver.recordsSent({{local.id, QStringLiteral("r1")}, {uploadedThenDeleted.id, QStringLiteral("r2")}},
-                                 {}, s.clock.now()),
+    EXPECT_EQ(driver.recordsSent({{local.id, QStringLiteral("r1")}, {uploadedThenDeleted.id, QStringLiteral("r2")}}, {},
+                                 s.clock.now()),
               0);
     s.store->deleteSession(uploadedThenDeleted.id);
     EXPECT_EQ(driver.backfill().deletions, QList<QUuid>{uploadedThenDeleted.id});

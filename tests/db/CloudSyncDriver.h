@@ -27,9 +27,9 @@ public:
             counts = store_->applyCloudBatch(upserts, deletions);
         } catch (const std::exception& e) {
             qCWarning(category).noquote() << QStringLiteral("applyCloudBatch failed (%1 upserts, %2 deletes): %3")
-                                                   .arg(upserts.size())
-                                                   .arg(deletions.size())
-                                                   .arg(privatePayload(errorDescription(e)));
+                                                 .arg(upserts.size())
+                                                 .arg(deletions.size())
+                                                 .arg(privatePayload(errorDescription(e)));
             return false;
         }
         if (counts.applied <= 0 && counts.deleted <= 0)

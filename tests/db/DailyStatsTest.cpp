@@ -21,22 +21,21 @@ struct Day {
 
 std::ostream& operator<<(std::ostream& out, const Day& d)
 {
-    return out << d.profileId.toStdString() << ' ' << d.date.toStdString() << " n=" << d.sessionCount << " learn="
-               << d.learnCount << " practice=" << d.practiceCount << " dur=" << d.totalDuration << " best=" << d.bestWpm
-               << " avg=" << d.avgWpm << " acc=" << d.avgAccuracy;
+    return out << d.profileId.toStdString() << ' ' << d.date.toStdString() << " n=" << d.sessionCount
+               << " learn=" << d.learnCount << " practice=" << d.practiceCount << " dur=" << d.totalDuration
+               << " best=" << d.bestWpm << " avg=" << d.avgWpm << " acc=" << d.avgAccuracy;
 }
 
 std::optional<Day> day(StoreOnMemory& s, const QString& key)
 {
-    const auto row = s.db->read([&](Connection& c) {
-        return c.fetchOne(QStringLiteral("SELECT * FROM dailyStats WHERE id = ?"), {key});
-    });
+    const auto row = s.db->read(
+        [&](Connection& c) { return c.fetchOne(QStringLiteral("SELECT * FROM dailyStats WHERE id = ?"), {key}); });
     if (!row)
         return std::nullopt;
-    return Day{row->text(QStringLiteral("profileId")), row->text(QStringLiteral("date")),
-               row->integer(QStringLiteral("sessionCount")), row->integer(QStringLiteral("learnCount")),
+    return Day{row->text(QStringLiteral("profileId")),        row->text(QStringLiteral("date")),
+               row->integer(QStringLiteral("sessionCount")),  row->integer(QStringLiteral("learnCount")),
                row->integer(QStringLiteral("practiceCount")), row->real(QStringLiteral("totalDuration")),
-               row->integer(QStringLiteral("bestWpm")), row->real(QStringLiteral("avgWpm")),
+               row->integer(QStringLiteral("bestWpm")),       row->real(QStringLiteral("avgWpm")),
                row->real(QStringLiteral("avgAccuracy"))};
 }
 

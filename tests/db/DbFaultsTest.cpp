@@ -44,13 +44,16 @@ qint64 rowsIn(const QString& path)
     if (!QFileInfo::exists(path))
         return 0;
     Connection c(path, Connection::Mode::readWrite, ConnectionConfiguration{});
-    return c.tableExists(QStringLiteral("t")) ? c.fetchValue(QStringLiteral("SELECT COUNT(*) FROM t"))->integerValue() : 0;
+    return c.tableExists(QStringLiteral("t")) ? c.fetchValue(QStringLiteral("SELECT COUNT(*) FROM t"))->integerValue()
+                                              : 0;
 }
 
 qint64 rowsIn(DatabaseWriter& db)
 {
     return db.read([](Connection& c) {
-        return c.tableExists(QStringLiteral("t")) ? c.fetchValue(QStringLiteral("SELECT COUNT(*) FROM t"))->integerValue() : 0;
+        return c.tableExists(QStringLiteral("t"))
+                   ? c.fetchValue(QStringLiteral("SELECT COUNT(*) FROM t"))->integerValue()
+                   : 0;
     });
 }
 
@@ -132,7 +135,8 @@ TEST(OrphanRecovery, NoStopBetweenTheRenamesOfAQuarantineLosesARow)
         FaultyMoves moves{stopBefore, {}};
         auto deps = f.dependencies();
         deps.moveFile = moves.moveFile();
-        deps.opener = failingOpener(f.dbPath(), DatabaseError(SQLITE_CORRUPT, SQLITE_CORRUPT, QStringLiteral("faked damage")));
+        deps.opener =
+            failingOpener(f.dbPath(), DatabaseError(SQLITE_CORRUPT, SQLITE_CORRUPT, QStringLiteral("faked damage")));
         if (stopBefore <= 3) {
             EXPECT_THROW(DatabaseManager{deps}, Killed);
         } else {
@@ -159,7 +163,8 @@ TEST(OrphanRecovery, AFailedMainMoveLeavesTheCopyWhole)
         FaultyMoves moves{0, isMain};
         auto deps = f.dependencies();
         deps.moveFile = moves.moveFile();
-        deps.opener = failingOpener(f.dbPath(), DatabaseError(SQLITE_NOTADB, SQLITE_NOTADB, QStringLiteral("faked damage")));
+        deps.opener =
+            failingOpener(f.dbPath(), DatabaseError(SQLITE_NOTADB, SQLITE_NOTADB, QStringLiteral("faked damage")));
         {
             DatabaseManager manager(deps);
             EXPECT_NE(manager.dbPool()->path(), f.dbPath());  // the damaged file is not reopened
@@ -221,15 +226,16 @@ TEST(DbFaults, OnlyDamageMovesTheDatabaseAside)
         int code;
         bool damage;
     };
-    const Case cases[] = {{SQLITE_FULL, false},   {SQLITE_IOERR, false}, {SQLITE_CANTOPEN, false},
-                          {SQLITE_BUSY, false},   {SQLITE_READONLY, false}, {SQLITE_NOTADB, true},
+    const Case cases[] = {{SQLITE_FULL, false},  {SQLITE_IOERR, false},    {SQLITE_CANTOPEN, false},
+                          {SQLITE_BUSY, false},  {SQLITE_READONLY, false}, {SQLITE_NOTADB, true},
                           {SQLITE_CORRUPT, true}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.code);
         DbFixture f;
         writeDatabaseWithRowsInWal(f.dbPath(), 5);
         auto deps = f.dependencies();
-        deps.opener = failingOpener(f.dbPath(), DatabaseError(k.code, k.code, QString::fromUtf8(sqlite3_errstr(k.code))));
+        deps.opener =
+            failingOpener(f.dbPath(), DatabaseError(k.code, k.code, QString::fromUtf8(sqlite3_errstr(k.code))));
         {
             DatabaseManager manager(deps);
             const auto incident = manager.loadUnacknowledgedIncident();
@@ -313,7 +319,8 @@ TEST(DbFaults, AFailedSnapshotNeverPushesOutAGoodOne)
     };
     auto deps = f.dependencies();
     deps.opener.openPool = [](const QString& path) -> std::shared_ptr<DatabaseWriter> {
-        return std::make_shared<FullDuringBackup>(std::make_shared<DatabasePool>(path, DatabaseManager::configuration()));
+        return std::make_shared<FullDuringBackup>(
+            std::make_shared<DatabasePool>(path, DatabaseManager::configuration()));
     };
     DatabaseManager manager(deps);
     EXPECT_EQ(entries(f.folder).filter(QStringLiteral("pre-migration")), good);
@@ -372,8 +379,9 @@ TEST(DbFaults, TwoManagersOnOneFreshFolderRecordNoMigrationFailure)
 
     auto deps = f.dependencies(background.executor());
     deps.opener.openPool = [&](const QString& path) -> std::shared_ptr<DatabaseWriter> {
-        return std::make_shared<InterleavingWriter>(std::make_shared<DatabasePool>(path, DatabaseManager::configuration()),
-                                                    [&] { other = std::make_unique<DatabaseManager>(f.dependencies(background.executor())); });
+        return std::make_shared<InterleavingWriter>(
+            std::make_shared<DatabasePool>(path, DatabaseManager::configuration()),
+            [&] { other = std::make_unique<DatabaseManager>(f.dependencies(background.executor())); });
     };
     DatabaseManager manager(deps);
     ASSERT_TRUE(other);
@@ -391,7 +399,7 @@ TEST(DbFaults, ColumnTypeProbeTakesAnyFiniteNumberAsADate)
         std::optional<QString> failure;
     };
     const Case cases[] = {
-        {"1700000000123456", std::nullopt},      // microseconds
+        {"1700000000123456", std::nullopt},  // microseconds
         {"1.7e15", std::nullopt},
         {"-1.7e15", std::nullopt},
         {"9e18", std::nullopt},

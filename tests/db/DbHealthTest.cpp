@@ -27,9 +27,10 @@ std::shared_ptr<DatabaseWriter> memoryWith(const QString& sql)
 
 TEST(DbHealth, ColumnTypeProbe)
 {
-    const QString table = QStringLiteral(
-        "CREATE TABLE sessions(id, date, wpm, accuracy, consistency, duration, targetDuration, language, layoutId, wordSetId);");
-    const QString good = QStringLiteral("'A', '2025-03-07 21:04:59.250', 50, 97.5, 90, 30, 30, 'en', 'qwerty', 'en_200'");
+    const QString table = QStringLiteral("CREATE TABLE sessions(id, date, wpm, accuracy, consistency, duration, "
+                                         "targetDuration, language, layoutId, wordSetId);");
+    const QString good =
+        QStringLiteral("'A', '2025-03-07 21:04:59.250', 50, 97.5, 90, 30, 30, 'en', 'qwerty', 'en_200'");
     struct Case {
         const char* name;
         QString sql;
@@ -39,16 +40,31 @@ TEST(DbHealth, ColumnTypeProbe)
         {"no sessions table", QString(), std::nullopt},
         {"empty table", table, std::nullopt},
         {"good row", table + QStringLiteral("INSERT INTO sessions VALUES (%1)").arg(good), std::nullopt},
-        {"date as seconds", table + QStringLiteral("INSERT INTO sessions VALUES ('A', 1741381499.5, 50, 97.5, 90, 30, 30, 'en', 'q', 'w')"), std::nullopt},
+        {"date as seconds",
+         table
+             + QStringLiteral("INSERT INTO sessions VALUES ('A', 1741381499.5, 50, 97.5, 90, 30, 30, 'en', 'q', 'w')"),
+         std::nullopt},
         // Other columns convert as SQLite converts them.
-        {"text numbers", table + QStringLiteral("INSERT INTO sessions VALUES (7, '2025-03-07', 'fast', 'x', 90, 30, 30, 1, 2, 3)"), std::nullopt},
-        {"date not a date", table + QStringLiteral("INSERT INTO sessions VALUES ('A', 'yesterday', 50, 97.5, 90, 30, 30, 'en', 'q', 'w')"),
+        {"text numbers",
+         table + QStringLiteral("INSERT INTO sessions VALUES (7, '2025-03-07', 'fast', 'x', 90, 30, 30, 1, 2, 3)"),
+         std::nullopt},
+        {"date not a date",
+         table + QStringLiteral("INSERT INTO sessions VALUES ('A', 'yesterday', 50, 97.5, 90, 30, 30, 'en', 'q', 'w')"),
          QStringLiteral("column type mismatch: could not decode column date: not a date: yesterday")},
-        {"date blob", table + QStringLiteral("INSERT INTO sessions VALUES ('A', x'0102', 50, 97.5, 90, 30, 30, 'en', 'q', 'w')"),
+        {"date blob",
+         table + QStringLiteral("INSERT INTO sessions VALUES ('A', x'0102', 50, 97.5, 90, 30, 30, 'en', 'q', 'w')"),
          QStringLiteral("column type mismatch: could not decode column date: cannot read BLOB as date")},
-        {"null wpm", table + QStringLiteral("INSERT INTO sessions VALUES ('A', '2025-03-07', NULL, 97.5, 90, 30, 30, 'en', 'q', 'w')"),
+        {"null wpm",
+         table
+             + QStringLiteral(
+                 "INSERT INTO sessions VALUES ('A', '2025-03-07', NULL, 97.5, 90, 30, 30, 'en', 'q', 'w')"),
          QStringLiteral("column type mismatch: could not decode column wpm: NULL value")},
-        {"first row only", table + QStringLiteral("INSERT INTO sessions VALUES (%1); INSERT INTO sessions VALUES (NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL)").arg(good), std::nullopt},
+        {"first row only",
+         table
+             + QStringLiteral("INSERT INTO sessions VALUES (%1); INSERT INTO sessions VALUES (NULL, NULL, NULL, NULL, "
+                              "NULL, NULL, NULL, NULL, NULL, NULL)")
+                   .arg(good),
+         std::nullopt},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -80,9 +96,9 @@ TEST(DbHealth, QuarantineNeverPrunesTheCopyJustMadeAndThinsOlderOnesBySize)
     const QString path = manager.quarantine(at(QStringLiteral("tavlo.db")));
     const QString made = QStringLiteral("tavlo.db.corrupt-") + f.stamp();
     EXPECT_EQ(path, at(made));
-    EXPECT_EQ(entries(folder), (QStringList{made, made + QStringLiteral("-shm"),
-                                            QStringLiteral("tavlo.db.corrupt-2024-01-02-000000"),
-                                            QStringLiteral("tavlo.db.corrupt-2024-01-03-000000")}));
+    EXPECT_EQ(entries(folder),
+              (QStringList{made, made + QStringLiteral("-shm"), QStringLiteral("tavlo.db.corrupt-2024-01-02-000000"),
+                           QStringLiteral("tavlo.db.corrupt-2024-01-03-000000")}));
 }
 
 TEST(DbHealth, PruningKeepsTheLargestOrNewestAndBreaksTiesByListingOrder)
@@ -105,7 +121,9 @@ TEST(DbHealth, PruningKeepsTheLargestOrNewestAndBreaksTiesByListingOrder)
     const struct {
         const char* name;
         int day;
-    } snapshots[] = {{"tavlo.db.pre-migration-x", 3}, {"tavlo.db.pre-migration-y", 3}, {"tavlo.db.pre-migration-z", 9},
+    } snapshots[] = {{"tavlo.db.pre-migration-x", 3},
+                     {"tavlo.db.pre-migration-y", 3},
+                     {"tavlo.db.pre-migration-z", 9},
                      {"tavlo.db.pre-migration-w", 1}};
     for (const auto& s : snapshots) {
         writeFile(at(s.name), "s");
@@ -127,7 +145,9 @@ TEST(DbHealth, OrphanRecovery)
     const QString folder = f.path(QStringLiteral("restore"));
     QDir().mkpath(folder);
     const QString db = folder + QStringLiteral("/tavlo.db");
-    const auto copy = [&](const char* suffix) { return folder + QStringLiteral("/tavlo.db.before-restore-") + QLatin1String(suffix); };
+    const auto copy = [&](const char* suffix) {
+        return folder + QStringLiteral("/tavlo.db.before-restore-") + QLatin1String(suffix);
+    };
     const QDateTime when(QDate(2024, 6, 1), QTime(0, 0), Qt::UTC);
 
     // With tavlo.db present nothing moves.
@@ -147,12 +167,14 @@ TEST(DbHealth, OrphanRecovery)
     setModified(copy("2"), when);
     LogCapture log;
     manager.recoverOrphanedDatabase(db);
-    EXPECT_EQ(entries(folder), (QStringList{QStringLiteral("tavlo.db"), QStringLiteral("tavlo.db-shm"),
-                                            QStringLiteral("tavlo.db-wal"), QStringLiteral("tavlo.db.before-restore-2")}));
+    EXPECT_EQ(entries(folder),
+              (QStringList{QStringLiteral("tavlo.db"), QStringLiteral("tavlo.db-shm"), QStringLiteral("tavlo.db-wal"),
+                           QStringLiteral("tavlo.db.before-restore-2")}));
     EXPECT_EQ(*Files::readCapped(db, 100), QByteArray("one"));
-    EXPECT_TRUE(log.contains(QStringLiteral("com.tavlo.DatabaseManager"),
-                             QStringLiteral("Recovered orphaned database from tavlo.db.before-restore-1 — a restore was "
-                                            "likely interrupted before completing")));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("com.tavlo.DatabaseManager"),
+                     QStringLiteral("Recovered orphaned database from tavlo.db.before-restore-1 — a restore was "
+                                    "likely interrupted before completing")));
     const auto incident = manager.loadUnacknowledgedIncident();
     ASSERT_TRUE(incident);
     EXPECT_EQ(incident->quarantinedPath, folder);
@@ -170,7 +192,8 @@ TEST(DbHealth, IncidentIsLoadedAcknowledgedThenAbsentUntilTheNextOne)
     const auto events = f.diagnostics.events(QStringLiteral("db"));
     ASSERT_EQ(events.size(), 1);
     EXPECT_EQ(events[0].code, QStringLiteral("incident"));
-    EXPECT_EQ(events[0].fields, (DiagnosticRecorder::Fields{{QStringLiteral("reason"), QStringLiteral("open failed: boom")}}));
+    EXPECT_EQ(events[0].fields,
+              (DiagnosticRecorder::Fields{{QStringLiteral("reason"), QStringLiteral("open failed: boom")}}));
 
     const DatabaseHealth::Incident expected{f.clock.nowDate(), QStringLiteral("open failed: boom"),
                                             QStringLiteral("/x/tavlo.db.corrupt-1")};
@@ -279,7 +302,8 @@ TEST(DbHealth, WeeklyCheckIssuesBecomeAnInMemoryIncident)
               QStringLiteral("issues"));
 
     // Only the first three rows make the reason.
-    manager.reportIntegrityIssues(lastPass, {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")});
+    manager.reportIntegrityIssues(lastPass,
+                                  {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")});
     EXPECT_EQ(f.health.pendingIncident()->reason, QStringLiteral("integrity_check: a; b; c"));
     EXPECT_EQ(f.health.pendingIncident()->occurredAt, lastPass);
 }
@@ -296,6 +320,7 @@ TEST(DbHealth, TranslatedReasonKeepsItsDetail)
     DatabaseManager manager(f.dependencies());
     const auto incident = manager.loadUnacknowledgedIncident();
     ASSERT_TRUE(incident);
-    EXPECT_TRUE(incident->reason.startsWith(QStringLiteral("Öffnen fehlgeschlagen: "))) << incident->reason.toStdString();
+    EXPECT_TRUE(incident->reason.startsWith(QStringLiteral("Öffnen fehlgeschlagen: ")))
+        << incident->reason.toStdString();
     EXPECT_TRUE(incident->reason.contains(QStringLiteral("file is not a database")));
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "diagnostics/DiagnosticRecorder.h"
 #include "db/DatabaseManager.h"
 #include "db/SessionStore.h"
+#include "diagnostics/DiagnosticRecorder.h"
 #include "platform/Background.h"
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
@@ -35,7 +35,6 @@ QList<std::pair<QString, Value>> entriesOf(const QMap<QString, Value>& map)
         entries.append({it.key(), it.value()});
     return entries;
 }
-
 
 // Background work collected instead of run, so a test decides what runs.
 struct DeferredExecutor {
@@ -150,9 +149,8 @@ public:
 // A migrated in-memory database as the app configures its connections, with
 // `prepare` run on the connection after the app's own step (a lowered limit,
 // a hook) and the migrations applied up to `upTo` (all when empty).
-inline std::shared_ptr<InMemoryDatabase> migratedMemoryDatabase(const Clock& clock,
-                                                                std::function<void(Connection&)> prepare = {},
-                                                                const QString& upTo = {})
+inline std::shared_ptr<InMemoryDatabase>
+migratedMemoryDatabase(const Clock& clock, std::function<void(Connection&)> prepare = {}, const QString& upTo = {})
 {
     ConnectionConfiguration configuration = DatabaseManager::configuration();
     if (prepare) {
@@ -257,8 +255,8 @@ inline qint64 linkedSessionCount(DatabaseWriter& db)
 
 // A stored-looking result: the shared sample with a new id, at `date`
 // (milliseconds only, as stored), with the given speed and word set.
-inline SessionResult resultAt(const QDateTime& date, qint64 wpm = 60, const QString& wordSetId = QStringLiteral("en_1k"),
-                              double accuracy = 95.0)
+inline SessionResult resultAt(const QDateTime& date, qint64 wpm = 60,
+                              const QString& wordSetId = QStringLiteral("en_1k"), double accuracy = 95.0)
 {
     SessionResult r = SessionResult::sample();
     r.id = QUuid::createUuid();

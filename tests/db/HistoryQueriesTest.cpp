@@ -3,8 +3,8 @@
 #include "db/DatabaseError.h"
 
 #include <algorithm>
-#include <gtest/gtest.h>
 #include <functional>
+#include <gtest/gtest.h>
 #include <time.h>
 
 using namespace tavlo;
@@ -24,14 +24,48 @@ struct PageQuery {
     qint64 limit = 50;
     qint64 offset = 0;
 
-    PageQuery& withMode(SessionModeFilter m) { mode = m; return *this; }
-    PageQuery& withLanguage(const char* v) { language = QString::fromLatin1(v); return *this; }
-    PageQuery& withLayout(const char* v) { layoutId = QString::fromLatin1(v); return *this; }
-    PageQuery& withLesson(const QString& v) { lesson = v; return *this; }
-    PageQuery& withDuration(qint64 v) { duration = v; return *this; }
-    PageQuery& withDay(const QDateTime& v) { day = v; return *this; }
-    PageQuery& sortedBy(SortColumn column, bool up) { sortColumn = column; ascending = up; return *this; }
-    PageQuery& window(qint64 size, qint64 start) { limit = size; offset = start; return *this; }
+    PageQuery& withMode(SessionModeFilter m)
+    {
+        mode = m;
+        return *this;
+    }
+    PageQuery& withLanguage(const char* v)
+    {
+        language = QString::fromLatin1(v);
+        return *this;
+    }
+    PageQuery& withLayout(const char* v)
+    {
+        layoutId = QString::fromLatin1(v);
+        return *this;
+    }
+    PageQuery& withLesson(const QString& v)
+    {
+        lesson = v;
+        return *this;
+    }
+    PageQuery& withDuration(qint64 v)
+    {
+        duration = v;
+        return *this;
+    }
+    PageQuery& withDay(const QDateTime& v)
+    {
+        day = v;
+        return *this;
+    }
+    PageQuery& sortedBy(SortColumn column, bool up)
+    {
+        sortColumn = column;
+        ascending = up;
+        return *this;
+    }
+    PageQuery& window(qint64 size, qint64 start)
+    {
+        limit = size;
+        offset = start;
+        return *this;
+    }
 };
 
 QString page(HistoryFixture& f, const PageQuery& q)
@@ -92,8 +126,12 @@ TEST(HistoryQueries, FilteredPagesFollowEveryFilterInOrder)
         {"no mode, a number is a word set", q().withLesson("3"), ""},
         {"duration is the time limit", q().withDuration(30), "P5 P4 P3 P8"},
         {"all together",
-         q().withMode(kPractice).withLanguage("en").withLayout("qwerty_en").withLesson("en_1k").withDuration(60).withDay(
-             fixtureDay(0)),
+         q().withMode(kPractice)
+             .withLanguage("en")
+             .withLayout("qwerty_en")
+             .withLesson("en_1k")
+             .withDuration(60)
+             .withDay(fixtureDay(0)),
          "P2 P1"},
         {"offset past the end", q().window(25, 100), ""},
         {"limit and offset", q().window(3, 2), "P3 P2 P1"},
@@ -117,10 +155,8 @@ TEST(HistoryQueries, EachSortColumnInBothDirections)
         const char* descending;
     };
     const Case cases[] = {
-        {SortColumn::date, "P7 P1 P2", "P5 P4 P3"},
-        {SortColumn::wpm, "P7 P4 P1", "P2 P3 P5"},
-        {SortColumn::accuracy, "P4 P7 P3", "P2 P5 P1"},
-        {SortColumn::consistency, "P4 P3 P7", "P5 P2 P1"},
+        {SortColumn::date, "P7 P1 P2", "P5 P4 P3"},     {SortColumn::wpm, "P7 P4 P1", "P2 P3 P5"},
+        {SortColumn::accuracy, "P4 P7 P3", "P2 P5 P1"}, {SortColumn::consistency, "P4 P3 P7", "P5 P2 P1"},
         {SortColumn::duration, "P5 P4 P3", "P7 P1 P2"},
     };
     for (const Case& c : cases) {
@@ -331,9 +367,17 @@ TEST(HistoryQueries, LearnRebuildRowsOldestFirstWithDamagedPayloadsEmpty)
     EXPECT_EQ(speeds, (QList<qint64>{18, 38, 25, 20, 30, 35, 40, 42}));
 
     const SessionResult& l4 = f.results.value(QStringLiteral("L4"));
-    SessionStore::LearnRebuildSession legacy{3, std::nullopt, 25, 88.5, 14, l4.correctByCharacter,
-                                             l4.errorsByCharacter, l4.avgTimeByCharacter, l4.bigramCorrect,
-                                             l4.bigramTotal, l4.bigramAvgMs};
+    SessionStore::LearnRebuildSession legacy{3,
+                                             std::nullopt,
+                                             25,
+                                             88.5,
+                                             14,
+                                             l4.correctByCharacter,
+                                             l4.errorsByCharacter,
+                                             l4.avgTimeByCharacter,
+                                             l4.bigramCorrect,
+                                             l4.bigramTotal,
+                                             l4.bigramAvgMs};
     EXPECT_EQ(rows.at(2), legacy);
     EXPECT_EQ(rows.at(7).curriculumPhaseId, "phase_capitals");
     EXPECT_EQ(rows.at(7).learnGroupIndex, 3);
@@ -362,17 +406,21 @@ TEST(HistoryQueries, DistinctFilterValues)
     const Case cases[] = {
         {"languages", [&](Connection& c) { return s.distinctLanguages(c, std::nullopt); }, {"de", "en", "fr"}},
         {"learn languages", [&](Connection& c) { return s.distinctLanguages(c, kLearn); }, {"de", "en"}},
-        {"layouts", [&](Connection& c) { return s.distinctLayoutIds(c, std::nullopt, std::nullopt); },
+        {"layouts",
+         [&](Connection& c) { return s.distinctLayoutIds(c, std::nullopt, std::nullopt); },
          {"azerty_fr", "dvorak_en", "qwerty_en", "qwertz_de"}},
-        {"English practice layouts", [&](Connection& c) { return s.distinctLayoutIds(c, kPractice, en); },
+        {"English practice layouts",
+         [&](Connection& c) { return s.distinctLayoutIds(c, kPractice, en); },
          {"dvorak_en", "qwerty_en"}},
-        {"learn stages: numeric order, unknown last", [&](Connection& c) { return s.distinctContentIds(c, kLearn, std::nullopt); },
+        {"learn stages: numeric order, unknown last",
+         [&](Connection& c) { return s.distinctContentIds(c, kLearn, std::nullopt); },
          {"0", "1", "3", "11", "unknown"}},
         {"German learn stages", [&](Connection& c) { return s.distinctContentIds(c, kLearn, de); }, {"1"}},
         {"no mode: practice word sets only",
          [&](Connection& c) { return s.distinctContentIds(c, std::nullopt, std::nullopt); },
          {"custom_ABCD", "de_1k", "en_1k", "en_200", "fr_1k"}},
-        {"English practice word sets", [&](Connection& c) { return s.distinctContentIds(c, kPractice, en); },
+        {"English practice word sets",
+         [&](Connection& c) { return s.distinctContentIds(c, kPractice, en); },
          {"custom_ABCD", "en_1k", "en_200"}},
     };
     for (const Case& c : cases) {
@@ -381,9 +429,8 @@ TEST(HistoryQueries, DistinctFilterValues)
     }
 
     // Byte order: upper case before lower case, never a locale's order.
-    ASSERT_TRUE(f.store->saveSession(fixtureResult({"P9", "default", 0, QTime(8, 0), "en", "qwerty_en", "Zed", 60, 60,
-                                                    30, 90, 70, 1},
-                                                   99)));
+    ASSERT_TRUE(f.store->saveSession(
+        fixtureResult({"P9", "default", 0, QTime(8, 0), "en", "qwerty_en", "Zed", 60, 60, 30, 90, 70, 1}, 99)));
     EXPECT_EQ(f.read([&](Connection& c) { return s.distinctContentIds(c, kPractice, en); }),
               (QStringList{"Zed", "custom_ABCD", "en_1k", "en_200"}));
 }

@@ -29,7 +29,8 @@ QString pageIndexOf(SortColumn column)
 }
 
 // The menus' values as a plain DISTINCT over the rows gives them.
-QStringList scannedValues(Connection& c, const QString& column, const QString& condition, const StatementArguments& args)
+QStringList scannedValues(Connection& c, const QString& column, const QString& condition,
+                          const StatementArguments& args)
 {
     return c.fetchTexts(QStringLiteral("SELECT DISTINCT ") + column
                             + QStringLiteral(" FROM sessions WHERE profileId = ?1 AND wpm > 0 AND "
@@ -213,8 +214,8 @@ TEST(HistoryQueryPlans, TheStatsIndexComesToAnExistingHistory)
     }
     const auto totals = v15.db->read([&](Connection& c) { return v15.store->fetchSummaryStats(c); });
     DatabaseManager::makeMigrator(v15.clock).migrate(*v15.db);
-    EXPECT_EQ(v15.count(QStringLiteral("SELECT COUNT(*) FROM pragma_index_info('idx_sessions_stats') WHERE name = 'id'")),
-              1);
+    EXPECT_EQ(
+        v15.count(QStringLiteral("SELECT COUNT(*) FROM pragma_index_info('idx_sessions_stats') WHERE name = 'id'")), 1);
     const auto rows = v15.db->read([&](Connection& c) { return v15.store->fetchSummaryRows(c); });
     EXPECT_EQ(rows->stats(), totals);
     QList<QUuid> read;
@@ -240,8 +241,12 @@ TEST(HistoryQueryPlans, EveryPageWalksItsSortIndexWithoutASort)
         {"learn stage", SessionModeFilter::learn, {}, {}, QStringLiteral("3"), {}},
         {"learn, unknown stage", SessionModeFilter::learn, {}, {}, QStringLiteral("unknown"), {}},
         {"language and layout", {}, QStringLiteral("en"), QStringLiteral("qwerty_en"), {}, {}},
-        {"practice word set and duration", SessionModeFilter::practice, QStringLiteral("en"), {},
-         QStringLiteral("en_1k"), 60},
+        {"practice word set and duration",
+         SessionModeFilter::practice,
+         QStringLiteral("en"),
+         {},
+         QStringLiteral("en_1k"),
+         60},
     };
     for (SortColumn column : SortColumn::allCases()) {
         for (bool ascending : {false, true}) {
@@ -304,10 +309,10 @@ TEST(HistoryQueryPlans, TheNewIndexesComeToAnExistingHistory)
         return c.fetchTexts(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE "
                                            "'idx_sessions_page_%' OR name LIKE 'idx_sessions_menu_%' ORDER BY name"));
     });
-    EXPECT_EQ(indexes, (QStringList{"idx_sessions_menu_content", "idx_sessions_menu_language",
-                                    "idx_sessions_menu_layout", "idx_sessions_page_accuracy",
-                                    "idx_sessions_page_consistency", "idx_sessions_page_date",
-                                    "idx_sessions_page_duration", "idx_sessions_page_wpm"}));
+    EXPECT_EQ(indexes,
+              (QStringList{"idx_sessions_menu_content", "idx_sessions_menu_language", "idx_sessions_menu_layout",
+                           "idx_sessions_page_accuracy", "idx_sessions_page_consistency", "idx_sessions_page_date",
+                           "idx_sessions_page_duration", "idx_sessions_page_wpm"}));
     // The rows are all there, newest first, and the menus see them.
     const QList<SessionSummary> page = old.db->read([&](Connection& c) {
         return old.store->fetchFilteredSessions(c, {}, {}, {}, {}, {}, {}, false, SortColumn::date, 25, 0);
@@ -331,9 +336,11 @@ TEST(HistoryQueryPlans, TheLearnTrackIndexComesToAnExistingHistoryAndReadsAsBefo
         ASSERT_TRUE(old.store->saveSession(fixtureResult(session, number++))) << session.label;
     }
     old.store->setProfileId(QStringLiteral("default"));
-    EXPECT_EQ(old.count(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'idx_sessions_learn_track'")), 0);
+    EXPECT_EQ(old.count(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'idx_sessions_learn_track'")),
+              0);
     DatabaseManager::makeMigrator(old.clock).migrate(*old.db);
-    EXPECT_EQ(old.count(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'idx_sessions_learn_track'")), 1);
+    EXPECT_EQ(old.count(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'idx_sessions_learn_track'")),
+              1);
 
     HistoryFixture now;
     // The fixture damages one row's payloads after saving; so does this one.
@@ -343,7 +350,8 @@ TEST(HistoryQueryPlans, TheLearnTrackIndexComesToAnExistingHistoryAndReadsAsBefo
                   {QByteArray::fromHex("1f9d00ff"), QByteArray("[1,2]"), QByteArray("{\"ab\":\"x\"}"), QByteArray("{"),
                    now.id(QStringLiteral("L10"))});
     });
-    const std::pair<const char*, const char*> tracks[] = {{"en", "qwerty_en"}, {"de", "qwertz_de"}, {"fr", "azerty_fr"}};
+    const std::pair<const char*, const char*> tracks[] = {
+        {"en", "qwerty_en"}, {"de", "qwertz_de"}, {"fr", "azerty_fr"}};
     for (const auto& [language, layout] : tracks) {
         SCOPED_TRACE(language);
         const QString lang = QString::fromLatin1(language);
@@ -370,8 +378,9 @@ TEST(FilterMenuValues, EqualTheDistinctValuesOfTheRowsAfterEveryChange)
                  {std::optional<SessionModeFilter>(), std::optional<SessionModeFilter>(SessionModeFilter::learn),
                   std::optional<SessionModeFilter>(SessionModeFilter::practice)}) {
                 const QString condition = !mode ? QString()
-                                          : *mode == SessionModeFilter::learn ? QStringLiteral(" AND wordSetId = 'learn'")
-                                                                              : QStringLiteral(" AND wordSetId != 'learn'");
+                                          : *mode == SessionModeFilter::learn
+                                              ? QStringLiteral(" AND wordSetId = 'learn'")
+                                              : QStringLiteral(" AND wordSetId != 'learn'");
                 EXPECT_EQ(s.distinctLanguages(c, mode), scannedValues(c, "language", condition, profile));
                 EXPECT_EQ(s.distinctLayoutIds(c, mode, std::nullopt), scannedValues(c, "layoutId", condition, profile));
                 for (const char* language : {"en", "de", "xx"}) {
@@ -387,11 +396,13 @@ TEST(FilterMenuValues, EqualTheDistinctValuesOfTheRowsAfterEveryChange)
                     QStringList expected =
                         scannedValues(c, learn ? "tavlo_learn_stage(learnGroupIndex, curriculumPhaseId)" : "wordSetId",
                                       content, both);
-                    if (learn && c.fetchValue(QStringLiteral("SELECT COUNT(*) FROM sessions WHERE profileId = ?1 AND "
-                                                             "wpm > 0 AND COALESCE(cancelled, 0) = 0")
-                                                  + content + QStringLiteral(" AND learnGroupIndex IS NULL"),
-                                              both)
-                                     ->toInteger() > 0)
+                    if (learn
+                        && c.fetchValue(QStringLiteral("SELECT COUNT(*) FROM sessions WHERE profileId = ?1 AND "
+                                                       "wpm > 0 AND COALESCE(cancelled, 0) = 0")
+                                            + content + QStringLiteral(" AND learnGroupIndex IS NULL"),
+                                        both)
+                                   ->toInteger()
+                               > 0)
                         expected << QStringLiteral("unknown");
                     EXPECT_EQ(s.distinctContentIds(c, mode, QString::fromLatin1(language)), expected);
                 }
@@ -403,28 +414,24 @@ TEST(FilterMenuValues, EqualTheDistinctValuesOfTheRowsAfterEveryChange)
 
     // A new language, layout and stage; a deletion that takes the last row
     // of one (fr), and a sync batch with a cancelled row that adds nothing.
-    SessionResult pl = fixtureResult({"P9", "default", 0, QTime(7, 0), "pl", "polish_214_pl", "pl_1k", 30, 30, 44, 90,
-                                      70, 1},
-                                     90);
+    SessionResult pl =
+        fixtureResult({"P9", "default", 0, QTime(7, 0), "pl", "polish_214_pl", "pl_1k", 30, 30, 44, 90, 70, 1}, 90);
     ASSERT_TRUE(s.saveSession(pl));
-    SessionResult stage = fixtureResult({"L12", "default", 0, QTime(6, 0), "en", "colemak_en", "learn", 60, 60, 33, 95,
-                                         70, 2, 7, "letter_g7"},
-                                        91);
+    SessionResult stage = fixtureResult(
+        {"L12", "default", 0, QTime(6, 0), "en", "colemak_en", "learn", 60, 60, 33, 95, 70, 2, 7, "letter_g7"}, 91);
     ASSERT_TRUE(s.saveSession(stage));
     // A stage the course lacks, at the final test's index: no stage's value.
-    SessionResult outside = fixtureResult({"L13", "default", 0, QTime(6, 30), "en", "qwerty_en", "learn", 60, 60, 33,
-                                           95, 70, 2, 16, "letter_g1000"},
-                                          94);
+    SessionResult outside = fixtureResult(
+        {"L13", "default", 0, QTime(6, 30), "en", "qwerty_en", "learn", 60, 60, 33, 95, 70, 2, 16, "letter_g1000"}, 94);
     ASSERT_TRUE(s.saveSession(outside));
     check("after saves");
     s.deleteSession(f.results.value(QStringLiteral("P8")).id);
     EXPECT_FALSE(f.read([&](Connection& c) { return s.distinctLanguages(c, std::nullopt); }).contains("fr"));
     check("after a deletion");
-    SessionResult synced = fixtureResult({"P10", "default", -1, QTime(7, 0), "it", "italiano_it", "it_1k", 30, 30,
-                                          41, 90, 70, 1},
-                                         92);
-    SessionResult cancelled = fixtureResult({"X9", "default", -1, QTime(8, 0), "nl", "qwerty_nl", "nl_1k", 30, 30,
-                                             41, 90, 70, 1, std::nullopt, nullptr, true},
+    SessionResult synced =
+        fixtureResult({"P10", "default", -1, QTime(7, 0), "it", "italiano_it", "it_1k", 30, 30, 41, 90, 70, 1}, 92);
+    SessionResult cancelled = fixtureResult({"X9", "default", -1, QTime(8, 0), "nl", "qwerty_nl", "nl_1k", 30, 30, 41,
+                                             90, 70, 1, std::nullopt, nullptr, true},
                                             93);
     s.batchInsertSessions({synced, cancelled}, 10);
     const QStringList languages = f.read([&](Connection& c) { return s.distinctLanguages(c, std::nullopt); });

@@ -10,8 +10,8 @@
 #include <QFile>
 #include <SQLiteCpp/Database.h>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <limits>
+#include <sqlite3.h>
 #include <vector>
 
 using namespace tavlo;
@@ -75,7 +75,8 @@ QByteArray sealedSession(const SessionResult& result)
 
 QStringList storedIds(StoreOnMemory& s)
 {
-    return s.db->read([](Connection& c) { return c.fetchTexts(QStringLiteral("SELECT id FROM sessions ORDER BY id")); });
+    return s.db->read(
+        [](Connection& c) { return c.fetchTexts(QStringLiteral("SELECT id FROM sessions ORDER BY id")); });
 }
 
 QStringList idsOf(QList<SessionResult> results)
@@ -139,7 +140,8 @@ TEST(LegacyImport, DecodedFilesAreStoredAndMovedToTheBackupWhileOtherFilesStay)
     ImportHome h;
     StoreOnMemory s;
     s.store->setProfileId(QStringLiteral("anna"));
-    const QList<SessionResult> results = {resultAt(kLegacyImportMorning, 40), resultAt(kLegacyImportMorning.addSecs(60), 50),
+    const QList<SessionResult> results = {resultAt(kLegacyImportMorning, 40),
+                                          resultAt(kLegacyImportMorning.addSecs(60), 50),
                                           resultAt(kLegacyImportMorning.addSecs(120), 60)};
     putFile(h.sessions, QStringLiteral("a.json"), sessionJson(results[0]));
     putFile(h.sessions, QStringLiteral("b.v1.json"), sessionJson(results[1]));
@@ -250,7 +252,8 @@ TEST(LegacyImport, AnInterruptedInsertIsRetriedWithoutDuplicatesOrRevivingADelet
 {
     ImportHome h;
     StoreOnMemory s;
-    const QList<SessionResult> results = {resultAt(kLegacyImportMorning, 40), resultAt(kLegacyImportMorning.addSecs(60), 50),
+    const QList<SessionResult> results = {resultAt(kLegacyImportMorning, 40),
+                                          resultAt(kLegacyImportMorning.addSecs(60), 50),
                                           resultAt(kLegacyImportMorning.addSecs(120), 60)};
     for (const SessionResult& r : results)
         putFile(h.sessions, DatabaseUuid::toStored(r.id) + QStringLiteral(".tvl"), sealedSession(r));
@@ -265,7 +268,8 @@ TEST(LegacyImport, AnInterruptedInsertIsRetriedWithoutDuplicatesOrRevivingADelet
 
     h.import(*s.store);
     ASSERT_EQ(s.count(QStringLiteral("SELECT COUNT(*) FROM sessions")), 3);
-    EXPECT_TRUE(log.contains(kLegacyImportCategory, QStringLiteral("Migration failed, will retry next launch: <private>")));
+    EXPECT_TRUE(
+        log.contains(kLegacyImportCategory, QStringLiteral("Migration failed, will retry next launch: <private>")));
     EXPECT_FALSE(h.complete());
     EXPECT_EQ(entries(h.sessions), files);
     EXPECT_FALSE(QFileInfo::exists(h.backup));

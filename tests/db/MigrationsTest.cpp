@@ -11,15 +11,23 @@ using namespace tavlo::test;
 namespace {
 
 const QStringList kIdentifiers = {
-    QStringLiteral("v1_sessions"),           QStringLiteral("v1_dailyStats"),
-    QStringLiteral("v2_composite_indexes"),  QStringLiteral("v3_per_char_payload"),
-    QStringLiteral("v4_track_indexes"),      QStringLiteral("v5_cloudkit_sync_columns"),
-    QStringLiteral("v6_errors_by_character_history"), QStringLiteral("v7_session_tombstones"),
-    QStringLiteral("v8_session_fact_stamp"), QStringLiteral("v9_profiles"),
-    QStringLiteral("v10_profiles_fk"),       QStringLiteral("v11_pending_cloud_deletions"),
-    QStringLiteral("v12_history_query_indexes"), QStringLiteral("v13_history_page_indexes"),
+    QStringLiteral("v1_sessions"),
+    QStringLiteral("v1_dailyStats"),
+    QStringLiteral("v2_composite_indexes"),
+    QStringLiteral("v3_per_char_payload"),
+    QStringLiteral("v4_track_indexes"),
+    QStringLiteral("v5_cloudkit_sync_columns"),
+    QStringLiteral("v6_errors_by_character_history"),
+    QStringLiteral("v7_session_tombstones"),
+    QStringLiteral("v8_session_fact_stamp"),
+    QStringLiteral("v9_profiles"),
+    QStringLiteral("v10_profiles_fk"),
+    QStringLiteral("v11_pending_cloud_deletions"),
+    QStringLiteral("v12_history_query_indexes"),
+    QStringLiteral("v13_history_page_indexes"),
     QStringLiteral("v14_stats_index"),
-    QStringLiteral("v15_learn_track_index"), QStringLiteral("v16_stats_index_ids"),
+    QStringLiteral("v15_learn_track_index"),
+    QStringLiteral("v16_stats_index_ids"),
     QStringLiteral("v17_cloud_link_owner"),
 };
 
@@ -46,13 +54,13 @@ QStringList dump(DatabaseWriter& db, const QString& table)
 
 void insertSession(Connection& c, const QString& id, const QString& profileId, const QDateTime& date)
 {
-    c.execute(QStringLiteral("INSERT INTO sessions (id, date, duration, targetDuration, wpm, rawWpm, cpm, accuracy, "
-                             "consistency, correctChars, incorrectChars, extraChars, missedChars, language, layoutId, "
-                             "wordSetId, punctuation, numbers, capitals, learnGroupIndex, wpmHistory, profileId) "
-                             "VALUES (?, ?, 30.5, 30, 61, 64, 305, 97.25, 88.5, 300, 5, 1, 2, 'en', 'qwerty', 'learn', "
-                             "1, 0, 1, ?, ?, ?)"),
-              {id, date, profileId == QLatin1String("default") ? SqlValue(3) : SqlValue(), QByteArray("[1,2,3]"),
-               profileId});
+    c.execute(
+        QStringLiteral("INSERT INTO sessions (id, date, duration, targetDuration, wpm, rawWpm, cpm, accuracy, "
+                       "consistency, correctChars, incorrectChars, extraChars, missedChars, language, layoutId, "
+                       "wordSetId, punctuation, numbers, capitals, learnGroupIndex, wpmHistory, profileId) "
+                       "VALUES (?, ?, 30.5, 30, 61, 64, 305, 97.25, 88.5, 300, 5, 1, 2, 'en', 'qwerty', 'learn', "
+                       "1, 0, 1, ?, ?, ?)"),
+        {id, date, profileId == QLatin1String("default") ? SqlValue(3) : SqlValue(), QByteArray("[1,2,3]"), profileId});
 }
 
 void insertDaily(Connection& c, const QString& id, const QString& profileId)
@@ -75,68 +83,102 @@ TEST(Migrations, NewDatabaseGetsTheWholeSchemaAndNoSnapshot)
     EXPECT_EQ(db.read([](Connection& c) { return Migrator::appliedIdentifiers(c); }), kIdentifiers);
     EXPECT_EQ(texts(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
                                        "'sqlite_%' AND name <> 'tavlo_migrations' ORDER BY name")),
-              (QStringList{QStringLiteral("cloud_link_owner"), QStringLiteral("dailyStats"), QStringLiteral("pending_cloud_deletions"),
-                           QStringLiteral("profiles"), QStringLiteral("session_tombstones"),
-                           QStringLiteral("sessions")}));
+              (QStringList{QStringLiteral("cloud_link_owner"), QStringLiteral("dailyStats"),
+                           QStringLiteral("pending_cloud_deletions"), QStringLiteral("profiles"),
+                           QStringLiteral("session_tombstones"), QStringLiteral("sessions")}));
 
     // Index name -> table and columns.
-    EXPECT_EQ(texts(db, QStringLiteral(
-                  "SELECT m.name || ' ' || m.tbl_name || '(' || (SELECT group_concat(name, ',') FROM "
-                  "(SELECT name FROM pragma_index_info(m.name) ORDER BY seqno)) || ')' FROM sqlite_master m "
-                  "WHERE m.type = 'index' AND m.name NOT LIKE 'sqlite_autoindex_%' ORDER BY m.name")),
-              (QStringList{
-                  QStringLiteral("dailyStats_new_on_profileId dailyStats(profileId)"),
-                  QStringLiteral("idx_sessions_learn_best sessions(profileId,language,layoutId,learnGroupIndex,wpm,"
-                                 "wordSetId,cancelled,accuracy,incorrectChars,date)"),
-                  QStringLiteral("idx_sessions_learn_group sessions(profileId,wordSetId,language,layoutId,learnGroupIndex)"),
-                  QStringLiteral("idx_sessions_learn_track sessions(profileId,language,layoutId,date,wpm,cancelled,"
-                                 "learnGroupIndex,curriculumPhaseId,accuracy,incorrectChars,wordSetId)"),
-                  QStringLiteral("idx_sessions_menu_content sessions(profileId,wordSetId,learnGroupIndex,language)"),
-                  QStringLiteral("idx_sessions_menu_language sessions(profileId,language,layoutId,wordSetId)"),
-                  QStringLiteral("idx_sessions_menu_layout sessions(profileId,layoutId,wordSetId)"),
-                  QStringLiteral("idx_sessions_page_accuracy sessions(profileId,accuracy,id,wpm,cancelled,wordSetId,"
-                                 "language,layoutId,targetDuration,learnGroupIndex)"),
-                  QStringLiteral("idx_sessions_page_consistency sessions(profileId,consistency,id,wpm,cancelled,"
-                                 "wordSetId,language,layoutId,targetDuration,learnGroupIndex)"),
-                  QStringLiteral("idx_sessions_page_date sessions(profileId,date,id,wpm,cancelled,wordSetId,language,"
-                                 "layoutId,targetDuration,learnGroupIndex)"),
-                  QStringLiteral("idx_sessions_page_duration sessions(profileId,duration,id,wpm,cancelled,wordSetId,"
-                                 "language,layoutId,targetDuration,learnGroupIndex)"),
-                  QStringLiteral("idx_sessions_page_wpm sessions(profileId,wpm,id,cancelled,wordSetId,language,"
-                                 "layoutId,targetDuration,learnGroupIndex)"),
-                  QStringLiteral("idx_sessions_practice_best sessions(profileId,wordSetId,language,layoutId,targetDuration,"
-                                 "date,wpm,cancelled,accuracy,incorrectChars,correctChars,id)"),
-                  QStringLiteral("idx_sessions_practice_pb sessions(profileId,wordSetId,language,layoutId,targetDuration,wpm)"),
-                  QStringLiteral("idx_sessions_profile_date sessions(profileId,date)"),
-                  QStringLiteral("idx_sessions_profile_date_done sessions(profileId,date,wpm,cancelled)"),
-                  QStringLiteral("idx_sessions_profile_wordset_wpm sessions(profileId,wordSetId,wpm)"),
-                  QStringLiteral("idx_sessions_profile_wpm sessions(profileId,wpm)"),
-                  QStringLiteral("idx_sessions_profile_wpm_done sessions(profileId,wpm,cancelled,date)"),
-                  QStringLiteral("idx_sessions_stats sessions(profileId,date,wpm,cancelled,accuracy,duration,"
-                                 "consistency,wordSetId,id)"),
-                  QStringLiteral("idx_sessions_track sessions(profileId,wordSetId,language,layoutId)"),
-                  QStringLiteral("sessions_new_on_date sessions(date)"),
-                  QStringLiteral("sessions_new_on_language sessions(language)"),
-                  QStringLiteral("sessions_new_on_wordSetId sessions(wordSetId)"),
-              }));
+    EXPECT_EQ(
+        texts(db,
+              QStringLiteral("SELECT m.name || ' ' || m.tbl_name || '(' || (SELECT group_concat(name, ',') FROM "
+                             "(SELECT name FROM pragma_index_info(m.name) ORDER BY seqno)) || ')' FROM sqlite_master m "
+                             "WHERE m.type = 'index' AND m.name NOT LIKE 'sqlite_autoindex_%' ORDER BY m.name")),
+        (QStringList{
+            QStringLiteral("dailyStats_new_on_profileId dailyStats(profileId)"),
+            QStringLiteral("idx_sessions_learn_best sessions(profileId,language,layoutId,learnGroupIndex,wpm,"
+                           "wordSetId,cancelled,accuracy,incorrectChars,date)"),
+            QStringLiteral("idx_sessions_learn_group sessions(profileId,wordSetId,language,layoutId,learnGroupIndex)"),
+            QStringLiteral("idx_sessions_learn_track sessions(profileId,language,layoutId,date,wpm,cancelled,"
+                           "learnGroupIndex,curriculumPhaseId,accuracy,incorrectChars,wordSetId)"),
+            QStringLiteral("idx_sessions_menu_content sessions(profileId,wordSetId,learnGroupIndex,language)"),
+            QStringLiteral("idx_sessions_menu_language sessions(profileId,language,layoutId,wordSetId)"),
+            QStringLiteral("idx_sessions_menu_layout sessions(profileId,layoutId,wordSetId)"),
+            QStringLiteral("idx_sessions_page_accuracy sessions(profileId,accuracy,id,wpm,cancelled,wordSetId,"
+                           "language,layoutId,targetDuration,learnGroupIndex)"),
+            QStringLiteral("idx_sessions_page_consistency sessions(profileId,consistency,id,wpm,cancelled,"
+                           "wordSetId,language,layoutId,targetDuration,learnGroupIndex)"),
+            QStringLiteral("idx_sessions_page_date sessions(profileId,date,id,wpm,cancelled,wordSetId,language,"
+                           "layoutId,targetDuration,learnGroupIndex)"),
+            QStringLiteral("idx_sessions_page_duration sessions(profileId,duration,id,wpm,cancelled,wordSetId,"
+                           "language,layoutId,targetDuration,learnGroupIndex)"),
+            QStringLiteral("idx_sessions_page_wpm sessions(profileId,wpm,id,cancelled,wordSetId,language,"
+                           "layoutId,targetDuration,learnGroupIndex)"),
+            QStringLiteral("idx_sessions_practice_best sessions(profileId,wordSetId,language,layoutId,targetDuration,"
+                           "date,wpm,cancelled,accuracy,incorrectChars,correctChars,id)"),
+            QStringLiteral(
+                "idx_sessions_practice_pb sessions(profileId,wordSetId,language,layoutId,targetDuration,wpm)"),
+            QStringLiteral("idx_sessions_profile_date sessions(profileId,date)"),
+            QStringLiteral("idx_sessions_profile_date_done sessions(profileId,date,wpm,cancelled)"),
+            QStringLiteral("idx_sessions_profile_wordset_wpm sessions(profileId,wordSetId,wpm)"),
+            QStringLiteral("idx_sessions_profile_wpm sessions(profileId,wpm)"),
+            QStringLiteral("idx_sessions_profile_wpm_done sessions(profileId,wpm,cancelled,date)"),
+            QStringLiteral("idx_sessions_stats sessions(profileId,date,wpm,cancelled,accuracy,duration,"
+                           "consistency,wordSetId,id)"),
+            QStringLiteral("idx_sessions_track sessions(profileId,wordSetId,language,layoutId)"),
+            QStringLiteral("sessions_new_on_date sessions(date)"),
+            QStringLiteral("sessions_new_on_language sessions(language)"),
+            QStringLiteral("sessions_new_on_wordSetId sessions(wordSetId)"),
+        }));
 
     // Physical order, declared type, NOT NULL and default of every column.
     const QStringList sessionColumns = {
-        "id TEXT 0 ", "date DATETIME 1 ", "duration DOUBLE 1 ", "targetDuration INTEGER 1 ", "wpm INTEGER 1 ",
-        "rawWpm INTEGER 1 ", "cpm INTEGER 1 ", "accuracy DOUBLE 1 ", "consistency DOUBLE 1 ",
-        "correctChars INTEGER 1 ", "incorrectChars INTEGER 1 ", "extraChars INTEGER 1 ", "missedChars INTEGER 1 ",
-        "language TEXT 1 ", "layoutId TEXT 1 ", "wordSetId TEXT 1 ", "punctuation BOOLEAN 1 ",
-        "numbers BOOLEAN 1 ", "capitals BOOLEAN 1 ", "learnGroupIndex INTEGER 0 ", "wpmHistory BLOB 0 ",
-        "rawHistory BLOB 0 ", "errorHistory BLOB 0 ", "errorsByCharacter BLOB 0 ", "profileId TEXT 1 'default'",
-        "correctByCharacter BLOB 0 ", "avgTimeByCharacter BLOB 0 ", "bigramCorrect BLOB 0 ", "bigramTotal BLOB 0 ",
-        "bigramAvgMs BLOB 0 ", "weakLettersAtStart BLOB 0 ", "drilledLetters BLOB 0 ", "cancelled BOOLEAN 1 0",
-        "charsBeforeCancel INTEGER 0 ", "cloudkit_record_id TEXT 0 ", "synced_at DOUBLE 0 ",
-        "errorsByCharacterHistory BLOB 0 ", "curriculumVersion INTEGER 0 ", "curriculumPhaseId TEXT 0 ",
-        "metricsVersion INTEGER 0 ", "charCountingMode TEXT 0 ", "backspaceCount INTEGER 0 ",
-        "deviceTimeZoneAtStart TEXT 0 ", "appBuildNumber INTEGER 0 ",
+        "id TEXT 0 ",
+        "date DATETIME 1 ",
+        "duration DOUBLE 1 ",
+        "targetDuration INTEGER 1 ",
+        "wpm INTEGER 1 ",
+        "rawWpm INTEGER 1 ",
+        "cpm INTEGER 1 ",
+        "accuracy DOUBLE 1 ",
+        "consistency DOUBLE 1 ",
+        "correctChars INTEGER 1 ",
+        "incorrectChars INTEGER 1 ",
+        "extraChars INTEGER 1 ",
+        "missedChars INTEGER 1 ",
+        "language TEXT 1 ",
+        "layoutId TEXT 1 ",
+        "wordSetId TEXT 1 ",
+        "punctuation BOOLEAN 1 ",
+        "numbers BOOLEAN 1 ",
+        "capitals BOOLEAN 1 ",
+        "learnGroupIndex INTEGER 0 ",
+        "wpmHistory BLOB 0 ",
+        "rawHistory BLOB 0 ",
+        "errorHistory BLOB 0 ",
+        "errorsByCharacter BLOB 0 ",
+        "profileId TEXT 1 'default'",
+        "correctByCharacter BLOB 0 ",
+        "avgTimeByCharacter BLOB 0 ",
+        "bigramCorrect BLOB 0 ",
+        "bigramTotal BLOB 0 ",
+        "bigramAvgMs BLOB 0 ",
+        "weakLettersAtStart BLOB 0 ",
+        "drilledLetters BLOB 0 ",
+        "cancelled BOOLEAN 1 0",
+        "charsBeforeCancel INTEGER 0 ",
+        "cloudkit_record_id TEXT 0 ",
+        "synced_at DOUBLE 0 ",
+        "errorsByCharacterHistory BLOB 0 ",
+        "curriculumVersion INTEGER 0 ",
+        "curriculumPhaseId TEXT 0 ",
+        "metricsVersion INTEGER 0 ",
+        "charCountingMode TEXT 0 ",
+        "backspaceCount INTEGER 0 ",
+        "deviceTimeZoneAtStart TEXT 0 ",
+        "appBuildNumber INTEGER 0 ",
     };
-    const QString columnsSql = QStringLiteral(
-        "SELECT name || ' ' || type || ' ' || \"notnull\" || ' ' || COALESCE(dflt_value, '') FROM pragma_table_info(?) ORDER BY cid");
+    const QString columnsSql = QStringLiteral("SELECT name || ' ' || type || ' ' || \"notnull\" || ' ' || "
+                                              "COALESCE(dflt_value, '') FROM pragma_table_info(?) ORDER BY cid");
     EXPECT_EQ(db.read([&](Connection& c) { return c.fetchTexts(columnsSql, {"sessions"}); }), sessionColumns);
     EXPECT_EQ(db.read([&](Connection& c) { return c.fetchTexts(columnsSql, {"dailyStats"}); }),
               (QStringList{"id TEXT 0 ", "profileId TEXT 1 ", "date DATE 1 ", "sessionCount INTEGER 1 0",
@@ -146,8 +188,8 @@ TEST(Migrations, NewDatabaseGetsTheWholeSchemaAndNoSnapshot)
               (QStringList{"id TEXT 0 ", "displayName TEXT 1 ", "avatarSymbol TEXT 0 ", "colorHex TEXT 0 ",
                            "sortOrder INTEGER 1 0", "createdAt DATETIME 1 ", "lastActiveAt DATETIME 0 "}));
 
-    const QString foreignKeysSql = QStringLiteral(
-        "SELECT \"from\" || ' ' || \"table\" || '(' || \"to\" || ') ' || on_delete || ' ' || on_update FROM pragma_foreign_key_list(?)");
+    const QString foreignKeysSql = QStringLiteral("SELECT \"from\" || ' ' || \"table\" || '(' || \"to\" || ') ' || "
+                                                  "on_delete || ' ' || on_update FROM pragma_foreign_key_list(?)");
     for (const char* table : {"sessions", "dailyStats"})
         EXPECT_EQ(db.read([&](Connection& c) { return c.fetchTexts(foreignKeysSql, {table}); }),
                   QStringList{QStringLiteral("profileId profiles(id) CASCADE NO ACTION")})
@@ -169,9 +211,11 @@ TEST(Migrations, V8DatabaseGetsProfileRowsAndKeepsEveryHistoryRow)
         DatabaseManager::makeMigrator(f.clock).migrate(*v8, QStringLiteral("v8_session_fact_stamp"));
         EXPECT_EQ(v8->read([](Connection& c) { return Migrator::appliedIdentifiers(c); }), kIdentifiers.mid(0, 9));
         v8->write([&](Connection& c) {
-            insertSession(c, QStringLiteral("A0000000-0000-4000-8000-000000000001"), QStringLiteral("default"), sessionDate);
+            insertSession(c, QStringLiteral("A0000000-0000-4000-8000-000000000001"), QStringLiteral("default"),
+                          sessionDate);
             insertSession(c, QStringLiteral("A0000000-0000-4000-8000-000000000002"), QStringLiteral("p2"), sessionDate);
-            insertSession(c, QStringLiteral("A0000000-0000-4000-8000-000000000003"), QStringLiteral("p2"), sessionDate.addDays(1));
+            insertSession(c, QStringLiteral("A0000000-0000-4000-8000-000000000003"), QStringLiteral("p2"),
+                          sessionDate.addDays(1));
             c.execute(QStringLiteral("UPDATE sessions SET curriculumPhaseId = 'phase-3', appBuildNumber = 42"));
             insertDaily(c, QStringLiteral("d1"), QStringLiteral("default"));
             insertDaily(c, QStringLiteral("d2"), QStringLiteral("p2"));
@@ -217,7 +261,9 @@ TEST(Migrations, DeletingAProfileCascadesAndOrphanRowsAreRefused)
         insertDaily(c, QStringLiteral("d2"), QStringLiteral("p2"));
     });
     try {
-        db.write([](Connection& c) { insertSession(c, QStringLiteral("S3"), QStringLiteral("ghost"), QDateTime::currentDateTimeUtc()); });
+        db.write([](Connection& c) {
+            insertSession(c, QStringLiteral("S3"), QStringLiteral("ghost"), QDateTime::currentDateTimeUtc());
+        });
         ADD_FAILURE() << "orphan session stored";
     } catch (const DatabaseError& e) {
         EXPECT_EQ(e.extendedResultCode(), 787);

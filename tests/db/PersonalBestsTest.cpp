@@ -1,8 +1,8 @@
 #include "HistoryFixture.h"
 #include "model/Curriculum.h"
 
-#include <gtest/gtest.h>
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <limits>
 
 using namespace tavlo;
@@ -106,7 +106,8 @@ TEST(PersonalBests, PracticeBestAndPreviousSession)
     // A profile named by the caller wins over the store's ("default").
     const auto other = f.read([&](Connection& db) {
         return f.store->fetchPracticeBest(db, QStringLiteral("en"), 60, QStringLiteral("qwerty_en"),
-                                          QStringLiteral("en_1k"), std::nullopt, std::nullopt, QStringLiteral("second"));
+                                          QStringLiteral("en_1k"), std::nullopt, std::nullopt,
+                                          QStringLiteral("second"));
     });
     EXPECT_EQ(other, bestOf(99, 99, 0));
 }
@@ -138,9 +139,9 @@ TEST(PersonalBests, LearnStageBest)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(f.read([&](Connection& db) {
-                      return f.store->fetchLearnStageBest(db, QString::fromLatin1(c.language),
-                                                          QString::fromLatin1(c.layoutId), c.stage, c.upTo);
-                  }),
+            return f.store->fetchLearnStageBest(db, QString::fromLatin1(c.language), QString::fromLatin1(c.layoutId),
+                                                c.stage, c.upTo);
+        }),
                   c.expected);
     }
 }

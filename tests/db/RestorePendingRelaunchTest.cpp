@@ -30,7 +30,10 @@ TEST(RestorePendingRelaunch, ASessionAfterARestoreRaisesNoIncident)
 
     // With writes going again, a save that fails for a real reason is shown.
     s.db->resumeWrites();
-    s.db->write([](Connection& c) { c.execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON sessions BEGIN SELECT RAISE(ABORT, 'refused'); END")); });
+    s.db->write([](Connection& c) {
+        c.execute(QStringLiteral(
+            "CREATE TRIGGER refuse BEFORE INSERT ON sessions BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    });
     SessionResult second = SessionResult::sample();
     second.id = QUuid::createUuid();
     EXPECT_FALSE(s.store->saveSession(second));

@@ -20,9 +20,8 @@ const QDateTime kDate(QDate(2024, 3, 2), QTime(11, 30, 15, 250), Qt::UTC);
 
 Row fetchRow(StoreOnMemory& s, const QUuid& id)
 {
-    return s.db->read([&](Connection& c) {
-        return *c.fetchOne(QStringLiteral("SELECT * FROM sessions WHERE id = ?"), {id});
-    });
+    return s.db->read(
+        [&](Connection& c) { return *c.fetchOne(QStringLiteral("SELECT * FROM sessions WHERE id = ?"), {id}); });
 }
 
 SqlValue column(StoreOnMemory& s, const QUuid& id, const QString& name)
@@ -180,13 +179,14 @@ TEST(SessionRows, LenientAndStrictColumns)
 
     // Lenient: cancelled and charsBeforeCancel fall back.
     EXPECT_FALSE(SessionStore::decodeSessionResult(withColumn(row, QStringLiteral("cancelled"), SqlValue())).cancelled);
-    EXPECT_FALSE(SessionStore::decodeSessionResult(withColumn(row, QStringLiteral("cancelled"), std::nullopt)).cancelled);
-    EXPECT_EQ(SessionStore::decodeSessionResult(withColumn(row, QStringLiteral("charsBeforeCancel"),
-                                                           SqlValue(QStringLiteral("x"))))
+    EXPECT_FALSE(
+        SessionStore::decodeSessionResult(withColumn(row, QStringLiteral("cancelled"), std::nullopt)).cancelled);
+    EXPECT_EQ(SessionStore::decodeSessionResult(
+                  withColumn(row, QStringLiteral("charsBeforeCancel"), SqlValue(QStringLiteral("x"))))
                   .charsBeforeCancel,
               std::nullopt);
-    EXPECT_EQ(SessionStore::decodeSessionResult(withColumn(row, QStringLiteral("curriculumVersion"),
-                                                           SqlValue(QByteArray("2"))))
+    EXPECT_EQ(SessionStore::decodeSessionResult(
+                  withColumn(row, QStringLiteral("curriculumVersion"), SqlValue(QByteArray("2"))))
                   .curriculumVersion,
               std::nullopt);
 
@@ -196,12 +196,8 @@ TEST(SessionRows, LenientAndStrictColumns)
         std::optional<SqlValue> value;
     };
     const Case strict[] = {
-        {"date", SqlValue()},
-        {"wpm", std::nullopt},
-        {"accuracy", SqlValue(QStringLiteral("high"))},
-        {"language", SqlValue(3)},
-        {"capitals", SqlValue()},
-        {"id", SqlValue()},
+        {"date", SqlValue()},      {"wpm", std::nullopt},    {"accuracy", SqlValue(QStringLiteral("high"))},
+        {"language", SqlValue(3)}, {"capitals", SqlValue()}, {"id", SqlValue()},
     };
     for (const Case& c : strict) {
         SCOPED_TRACE(c.column);
@@ -227,13 +223,14 @@ TEST(SessionRows, ARowStoredBeforeTheOptionalColumnsExistedDecodes)
     StoreOnMemory s({}, QStringLiteral("v6_errors_by_character_history"));
     const QUuid id = QUuid::createUuid();
     s.db->write([&](Connection& c) {
-        c.execute(QStringLiteral(
-                      "INSERT INTO sessions (id, date, duration, targetDuration, wpm, rawWpm, cpm, accuracy, consistency, "
-                      "correctChars, incorrectChars, extraChars, missedChars, language, layoutId, wordSetId, punctuation, "
-                      "numbers, capitals, learnGroupIndex, wpmHistory, errorsByCharacter) "
-                      "VALUES (?, ?, 30, 30, 50, 55, 250, 97.5, 88, 240, 6, 0, 0, 'en', 'qwerty_en', 'learn', 0, 1, 0, "
-                      "NULL, ?, NULL)"),
-                  {id, kDate, QByteArray("[48,52]")});
+        c.execute(
+            QStringLiteral(
+                "INSERT INTO sessions (id, date, duration, targetDuration, wpm, rawWpm, cpm, accuracy, consistency, "
+                "correctChars, incorrectChars, extraChars, missedChars, language, layoutId, wordSetId, punctuation, "
+                "numbers, capitals, learnGroupIndex, wpmHistory, errorsByCharacter) "
+                "VALUES (?, ?, 30, 30, 50, 55, 250, 97.5, 88, 240, 6, 0, 0, 'en', 'qwerty_en', 'learn', 0, 1, 0, "
+                "NULL, ?, NULL)"),
+            {id, kDate, QByteArray("[48,52]")});
     });
     const SessionResult r = SessionStore::decodeSessionResult(fetchRow(s, id));
     EXPECT_EQ(r.id, id);
@@ -265,7 +262,8 @@ TEST(SessionRows, ANumberJsonCannotCarryFailsTheEncodingAndWritesNoRow)
     const Case cases[] = {
         {"NaN in wpmHistory", [](SessionResult& r, double v) { r.wpmHistory[3] = v; }, nan},
         {"infinity in rawHistory", [](SessionResult& r, double v) { r.rawHistory.append(v); }, inf},
-        {"NaN in avgTimeByCharacter", [](SessionResult& r, double v) { r.avgTimeByCharacter[QStringLiteral("a")] = v; }, nan},
+        {"NaN in avgTimeByCharacter", [](SessionResult& r, double v) { r.avgTimeByCharacter[QStringLiteral("a")] = v; },
+         nan},
         {"-infinity in bigramAvgMs", [](SessionResult& r, double v) { r.bigramAvgMs[QStringLiteral("ab")] = v; }, -inf},
     };
     for (const Case& c : cases) {

@@ -241,8 +241,10 @@ TEST(SessionWrite, DeletingAProfilesDataTombstonesItsSessionsAndClearsItsDays)
     s.store->setProfileId(QStringLiteral("default"));
     ASSERT_TRUE(s.store->saveSession(resultAt(kWriteMorning)));
     s.db->write([&](Connection& c) {
-        c.execute(QStringLiteral("UPDATE sessions SET id = 'abc', cloudkit_record_id = 'r' WHERE id = ?"), {unreadable.id});
-        c.execute(QStringLiteral("INSERT INTO dailyStats (id, profileId, date) VALUES ('ben:2024-03-01', 'ben', '2024-02-29 15:00:00.000')"));
+        c.execute(QStringLiteral("UPDATE sessions SET id = 'abc', cloudkit_record_id = 'r' WHERE id = ?"),
+                  {unreadable.id});
+        c.execute(QStringLiteral("INSERT INTO dailyStats (id, profileId, date) VALUES ('ben:2024-03-01', 'ben', "
+                                 "'2024-02-29 15:00:00.000')"));
     });
 
     // A profile without sessions: nothing to tombstone, its days go.
@@ -303,7 +305,8 @@ TEST(SessionWrite, AFailedSaveReturnsFalseChangesNothingAndRaisesTheIncidentOnce
     EXPECT_TRUE(s.cloud.requests.empty());
     ASSERT_TRUE(s.health.pendingIncident());
     const DatabaseHealth::Incident incident = *s.health.pendingIncident();
-    EXPECT_TRUE(incident.reason.startsWith(QStringLiteral("A session could not be saved: SQLite error 19: FOREIGN KEY")))
+    EXPECT_TRUE(
+        incident.reason.startsWith(QStringLiteral("A session could not be saved: SQLite error 19: FOREIGN KEY")))
         << incident.reason.toStdString();
     EXPECT_EQ(incident.occurredAt, s.clock.nowDate());
     EXPECT_TRUE(incident.quarantinedPath.isEmpty());
@@ -344,7 +347,8 @@ TEST(SessionWrite, ASaveFailureJoinsAnIncidentAlreadyPending)
     const Case cases[] = {
         {"transaction", [](StoreOnMemory& s, SessionResult&) { s.store->setProfileId(QStringLiteral("ghost")); },
          "A session could not be saved: SQLite error 19"},
-        {"encoding", [](StoreOnMemory&, SessionResult& r) { r.wpmHistory[0] = std::numeric_limits<double>::quiet_NaN(); },
+        {"encoding",
+         [](StoreOnMemory&, SessionResult& r) { r.wpmHistory[0] = std::numeric_limits<double>::quiet_NaN(); },
          "A session could not be saved: Invalid number at 'wpmHistory[0]'"},
     };
     for (const Case& c : cases) {
@@ -377,7 +381,9 @@ TEST(SessionWrite, ASessionSavedTwiceIsCountedOnceAndLosesItsCloudLink)
 
     EXPECT_EQ(s.count(QStringLiteral("SELECT COUNT(*) FROM sessions")), 2);
     EXPECT_EQ(sessionsOfDay(s, kWriteDay), 2);
-    EXPECT_EQ(s.count(QStringLiteral("SELECT COUNT(*) FROM sessions WHERE cloudkit_record_id IS NULL AND synced_at IS NULL")), 2);
+    EXPECT_EQ(
+        s.count(QStringLiteral("SELECT COUNT(*) FROM sessions WHERE cloudkit_record_id IS NULL AND synced_at IS NULL")),
+        2);
 
     // Saved again on another day: it leaves the old one.
     r.date = kWriteMorning.addDays(1);

@@ -113,9 +113,17 @@ TEST(SqlLayer, DatabaseErrorCarriesBothCodesMessageAndSql)
         QString message;
     };
     const Case cases[] = {
-        {QStringLiteral("INSERT INTO t (v) VALUES (?)"), {SqlValue()}, 19, 1299, QStringLiteral("NOT NULL constraint failed: t.v")},
+        {QStringLiteral("INSERT INTO t (v) VALUES (?)"),
+         {SqlValue()},
+         19,
+         1299,
+         QStringLiteral("NOT NULL constraint failed: t.v")},
         // Foreign keys are enforced on the pool's connections.
-        {QStringLiteral("INSERT INTO t (v, pid) VALUES (1, ?)"), {"nobody"}, 19, 787, QStringLiteral("FOREIGN KEY constraint failed")},
+        {QStringLiteral("INSERT INTO t (v, pid) VALUES (1, ?)"),
+         {"nobody"},
+         19,
+         787,
+         QStringLiteral("FOREIGN KEY constraint failed")},
         {QStringLiteral("SELEC 1"), {}, 1, 1, QStringLiteral("syntax error")},
     };
     for (const Case& k : cases) {
@@ -181,11 +189,19 @@ TEST(SqlLayer, DatesAreStoredInUtcAndReadBackFromEverySqliteForm)
         EXPECT_EQ(row.date(QStringLiteral("d")), r.expected);
     }
 
-    const SqlValue unreadable[] = {SqlValue("yesterday"), SqlValue(QByteArray("2025-03-07")), SqlValue(),
-                                   SqlValue("2025-02-30"), SqlValue("2025-03-07 24:00"), SqlValue("2025-03-07Z21:04"),
-                                   SqlValue(""), SqlValue("2025-02-30 21:04:59.250"), SqlValue("2025-03-07 24:04:59.250"),
-                                   SqlValue("2025-03-07 21:60:59.250"), SqlValue("2025-03-07 21:04:5x.250"),
-                                   SqlValue("2025-03-07 21:04:59,250"), SqlValue("2025-03-07 21:04:59.25Z")};
+    const SqlValue unreadable[] = {SqlValue("yesterday"),
+                                   SqlValue(QByteArray("2025-03-07")),
+                                   SqlValue(),
+                                   SqlValue("2025-02-30"),
+                                   SqlValue("2025-03-07 24:00"),
+                                   SqlValue("2025-03-07Z21:04"),
+                                   SqlValue(""),
+                                   SqlValue("2025-02-30 21:04:59.250"),
+                                   SqlValue("2025-03-07 24:04:59.250"),
+                                   SqlValue("2025-03-07 21:60:59.250"),
+                                   SqlValue("2025-03-07 21:04:5x.250"),
+                                   SqlValue("2025-03-07 21:04:59,250"),
+                                   SqlValue("2025-03-07 21:04:59.25Z")};
     for (const SqlValue& value : unreadable) {
         SCOPED_TRACE(value.toText().toStdString());
         const Row row = selectRow(*db, QStringLiteral("SELECT ? AS d"), {value});
@@ -208,8 +224,8 @@ TEST(SqlLayer, SqliteLocalDayAgreesWithQtLocalDay)
     auto db = makeMemory();
     const QDateTime instants[] = {
         QDateTime(QDate(2025, 3, 7), QTime(14, 59, 59, 999), Qt::UTC),  // 23:59:59.999 local
-        QDateTime(QDate(2025, 3, 7), QTime(15, 0), Qt::UTC),             // next local day
-        QDateTime(QDate(2024, 12, 31), QTime(21, 30), Qt::UTC),          // new year locally
+        QDateTime(QDate(2025, 3, 7), QTime(15, 0), Qt::UTC),            // next local day
+        QDateTime(QDate(2024, 12, 31), QTime(21, 30), Qt::UTC),         // new year locally
         QDateTime(QDate(2024, 2, 29), QTime(3, 0), Qt::UTC),
     };
     for (const QDateTime& instant : instants) {
@@ -243,12 +259,9 @@ TEST(SqlLayer, UuidsBindUpperCaseAndParseOnlyTheCanonicalForm)
         const char* text;
         bool valid;
     } cases[] = {
-        {"6f1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d", true},
-        {"6F1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D", true},
-        {"{6F1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D}", false},
-        {"6F1B2C3D4E5F4A6B8C7D9E0F1A2B3C4D", false},
-        {"6F1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4", false},
-        {" 6F1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D", false},
+        {"6f1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d", true},    {"6F1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D", true},
+        {"{6F1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D}", false}, {"6F1B2C3D4E5F4A6B8C7D9E0F1A2B3C4D", false},
+        {"6F1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4", false},    {" 6F1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D", false},
         {"6G1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D", false},
     };
     for (const auto& k : cases)
@@ -260,15 +273,23 @@ TEST(SqlLayer, UuidsBindUpperCaseAndParseOnlyTheCanonicalForm)
 TEST(SqlLayer, ColumnNamesAreCaseInsensitiveAndTheFirstOfEqualNamesWins)
 {
     auto db = makeMemory();
-    const Row row = selectRow(*db, QStringLiteral("SELECT 1 AS Ab, 2 AS aB, 3 AS ab, 4 AS learnGroupIndex, 5 AS \"\u00c4\""));
+    const Row row =
+        selectRow(*db, QStringLiteral("SELECT 1 AS Ab, 2 AS aB, 3 AS ab, 4 AS learnGroupIndex, 5 AS \"\u00c4\""));
     const struct {
         const char* name;
         std::optional<qint64> value;
     } cases[] = {
-        {"Ab", 1}, {"aB", 1}, {"ab", 1}, {"AB", 1},
-        {"learnGroupIndex", 4}, {"learngroupindex", 4}, {"LEARNGROUPINDEX", 4},
-        {"\u00c4", 5}, {"\u00e4", 5},
-        {"a", std::nullopt}, {"", std::nullopt},
+        {"Ab", 1},
+        {"aB", 1},
+        {"ab", 1},
+        {"AB", 1},
+        {"learnGroupIndex", 4},
+        {"learngroupindex", 4},
+        {"LEARNGROUPINDEX", 4},
+        {"\u00c4", 5},
+        {"\u00e4", 5},
+        {"a", std::nullopt},
+        {"", std::nullopt},
     };
     for (const auto& c : cases)
         EXPECT_EQ(row.optionalInteger(QString::fromUtf8(c.name)), c.value) << c.name;
@@ -278,8 +299,9 @@ TEST(SqlLayer, ColumnNamesAreCaseInsensitiveAndTheFirstOfEqualNamesWins)
 TEST(SqlLayer, StrictGettersNameTheColumnAndLenientGettersGiveNone)
 {
     auto db = makeMemory();
-    const Row row = selectRow(*db, QStringLiteral(
-        "SELECT 1 AS i, 2.5 AS r, 3.0 AS whole, 'x' AS t, x'00ff' AS b, NULL AS n, -7 AS neg, 0 AS zero"));
+    const Row row = selectRow(
+        *db, QStringLiteral(
+                 "SELECT 1 AS i, 2.5 AS r, 3.0 AS whole, 'x' AS t, x'00ff' AS b, NULL AS n, -7 AS neg, 0 AS zero"));
 
     EXPECT_EQ(row.integer(QStringLiteral("I")), 1);  // names are case-insensitive
     EXPECT_EQ(row.integer(QStringLiteral("whole")), 3);
@@ -454,9 +476,8 @@ TEST(SqlLayerMigrator, ForeignKeysAreSuspendedDuringAMigrationAndVerifiedBeforeC
         c.execute(QStringLiteral("DROP TABLE parent"));
         c.execute(QStringLiteral("ALTER TABLE parent_new RENAME TO parent"));
     });
-    migrator.registerMigration(QStringLiteral("orphan"), [](Connection& c) {
-        c.execute(QStringLiteral("INSERT INTO child VALUES ('nobody')"));
-    });
+    migrator.registerMigration(QStringLiteral("orphan"),
+                               [](Connection& c) { c.execute(QStringLiteral("INSERT INTO child VALUES ('nobody')")); });
     try {
         migrator.migrate(*db);
         FAIL() << "orphan committed";

@@ -27,12 +27,9 @@ QList<std::pair<QString, qint64>> walkedEntries(const FlatCharacterCounts& count
 // and between keys, equality.
 TEST(StatsLetterCounts, ReadsAsTheMapItStandsFor)
 {
-    const CharacterCounts map = {{QStringLiteral("\uFF01"), 4},
-                                 {QStringLiteral("\U0001F600"), 5},
-                                 {QStringLiteral("b"), 0},
-                                 {QStringLiteral("B"), -2},
-                                 {QStringLiteral(" "), 7},
-                                 {QStringLiteral("e\u0301"), 1},
+    const CharacterCounts map = {{QStringLiteral("\uFF01"), 4}, {QStringLiteral("\U0001F600"), 5},
+                                 {QStringLiteral("b"), 0},      {QStringLiteral("B"), -2},
+                                 {QStringLiteral(" "), 7},      {QStringLiteral("e\u0301"), 1},
                                  {QStringLiteral("\u00E9"), 3}};
     const FlatCharacterCounts flat(map);
     EXPECT_EQ(walkedEntries(flat), test::entriesOf(map));
@@ -115,10 +112,12 @@ TEST(StatsLetterCounts, StoredPayloadsReadAsTheirMaps)
     };
     const StoredForm forms[] = {
         {"as written", SqlValue(), {}},
-        {"out of order, past the BMP", QByteArray("{\"\xEF\xBC\x81\":1,\"\xF0\x9F\x98\x80\":2,\"a\":3}"),
+        {"out of order, past the BMP",
+         QByteArray("{\"\xEF\xBC\x81\":1,\"\xF0\x9F\x98\x80\":2,\"a\":3}"),
          {{QStringLiteral("\uFF01"), 1}, {QStringLiteral("\U0001F600"), 2}, {QStringLiteral("a"), 3}}},
         {"repeated key", QByteArray(R"({"b":1,"a":2,"b":3})"), {{QStringLiteral("a"), 2}, {QStringLiteral("b"), 3}}},
-        {"repeated key out of order", QByteArray(R"({"b":1,"c":2,"b":3,"a":4})"),
+        {"repeated key out of order",
+         QByteArray(R"({"b":1,"c":2,"b":3,"a":4})"),
          {{QStringLiteral("a"), 4}, {QStringLiteral("b"), 3}, {QStringLiteral("c"), 2}}},
         {"escaped key", QByteArray(R"({"\u00fc":2,"a":1})"), {{QStringLiteral("a"), 1}, {QStringLiteral("\u00FC"), 2}}},
         {"white space", QByteArray(R"({ "z": 1, "a": 2 })"), {{QStringLiteral("a"), 2}, {QStringLiteral("z"), 1}}},

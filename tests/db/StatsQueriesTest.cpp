@@ -107,10 +107,9 @@ TEST(StatsQueries, DailyCountsAreLocalMidnightsAndSkipUnreadableRows)
 
 TEST(StatsQueries, AYearRunsFromLocalNewYearToLocalNewYear)
 {
-    const auto s = storeWithSessionsAt({QDateTime(QDate(2023, 12, 31), QTime(23, 59)),
-                                        QDateTime(QDate(2024, 1, 1), QTime(0, 0)),
-                                        QDateTime(QDate(2024, 12, 31), QTime(23, 59)),
-                                        QDateTime(QDate(2025, 1, 1), QTime(0, 0))});
+    const auto s =
+        storeWithSessionsAt({QDateTime(QDate(2023, 12, 31), QTime(23, 59)), QDateTime(QDate(2024, 1, 1), QTime(0, 0)),
+                             QDateTime(QDate(2024, 12, 31), QTime(23, 59)), QDateTime(QDate(2025, 1, 1), QTime(0, 0))});
     s->db->read([&](Connection& c) {
         EXPECT_EQ(s->store->fetchDailyCounts(c, 2024).keys(),
                   (QList<QDateTime>{QDate(2024, 1, 1).startOfDay(), QDate(2024, 12, 31).startOfDay()}));

@@ -33,7 +33,8 @@ QList<QUuid> saveAwkwardHistory(StoreOnMemory& m)
     const int minutes[] = {0, 1, 1, 1, 1, 2, 3, 3, 4, 5};
     QList<QUuid> ids;
     for (int i = 0; i < 10; ++i) {
-        const SessionResult r = awkwardResult(i, minutes[i], i == 6 ? QStringLiteral("learn") : QStringLiteral("en_1k"));
+        const SessionResult r =
+            awkwardResult(i, minutes[i], i == 6 ? QStringLiteral("learn") : QStringLiteral("en_1k"));
         EXPECT_TRUE(m.store->saveSession(r));
         ids.append(r.id);
     }
@@ -152,7 +153,8 @@ TEST(StatsIncrementalSummary, UpdatedRowsAreThoseOfAFreshReadAfterEveryWrite)
              EXPECT_TRUE(m.store->saveSession(gone));
              m.store->deleteSession(gone.id);
          }},
-        {"a completed row saved cancelled", [&] {
+        {"a completed row saved cancelled",
+         [&] {
              SessionResult r = awkwardResult(19, 3);
              r.id = ids.at(4);
              r.cancelled = true;
@@ -208,9 +210,8 @@ TEST(StatsIncrementalSummary, ARowPlacedNextToOneTheChangesDoNotNameIsReadWhole)
     const quint64 generation = m.store->statsDirtyGeneration();
 
     // Nothing changed: the held rows themselves.
-    const auto same = m.db->read([&](Connection& c) {
-        return m.store->updateSummaryRows(c, held, *m.store->statsChangesSince(generation));
-    });
+    const auto same = m.db->read(
+        [&](Connection& c) { return m.store->updateSummaryRows(c, held, *m.store->statsChangesSince(generation)); });
     EXPECT_EQ(same, held);
 
     // Two new rows, the journal read after the first: the second, newer,

@@ -21,7 +21,8 @@ QUuid uuid(int n)
 
 QStringList ids(StoreOnMemory& s, const QString& table)
 {
-    return s.db->read([&](Connection& c) { return c.fetchTexts(QStringLiteral("SELECT id FROM %1 ORDER BY id").arg(table)); });
+    return s.db->read(
+        [&](Connection& c) { return c.fetchTexts(QStringLiteral("SELECT id FROM %1 ORDER BY id").arg(table)); });
 }
 
 int statementCount = 0;
@@ -40,9 +41,11 @@ TEST(Tombstones, PruneRemovesOnlyRowsOlderThanTheCutoffFromBothTables)
     const double cutoff = s.clock.now() - kAge;
     s.db->write([&](Connection& c) {
         for (const char* table : {"session_tombstones", "pending_cloud_deletions"}) {
-            const QString time = QLatin1String(table) == QLatin1String("session_tombstones") ? QStringLiteral("deleted_at")
-                                                                                              : QStringLiteral("queued_at");
-            const QString insert = QStringLiteral("INSERT INTO %1 (id, %2) VALUES (?, ?)").arg(QLatin1String(table), time);
+            const QString time = QLatin1String(table) == QLatin1String("session_tombstones")
+                                     ? QStringLiteral("deleted_at")
+                                     : QStringLiteral("queued_at");
+            const QString insert =
+                QStringLiteral("INSERT INTO %1 (id, %2) VALUES (?, ?)").arg(QLatin1String(table), time);
             c.execute(insert, {uuid(1), cutoff});          // exactly at the cutoff: stays
             c.execute(insert, {uuid(2), cutoff - 0.001});  // a millisecond older: goes
             c.execute(insert, {uuid(3), s.clock.now()});

@@ -117,18 +117,16 @@ TEST(DiagJournal, AfterMidnightTheNewDayHasItsFileAndFilesOlderThanThreeCalendar
 
     recorder.recordEvent(QStringLiteral("session"), QStringLiteral("beforeMidnight"));
     f.drain();
-    EXPECT_EQ(dayFilesIn(f.folder), (QStringList{QStringLiteral("events-2025-03-27.jsonl"),
-                                                 QStringLiteral("events-2025-03-28.jsonl"),
-                                                 QStringLiteral("events-2025-03-29.jsonl"),
-                                                 QStringLiteral("events-2025-03-30.jsonl")}));
+    EXPECT_EQ(dayFilesIn(f.folder),
+              (QStringList{QStringLiteral("events-2025-03-27.jsonl"), QStringLiteral("events-2025-03-28.jsonl"),
+                           QStringLiteral("events-2025-03-29.jsonl"), QStringLiteral("events-2025-03-30.jsonl")}));
 
     f.clock.advance(20);
     recorder.recordEvent(QStringLiteral("session"), QStringLiteral("afterMidnight"));
     f.drain();
-    EXPECT_EQ(dayFilesIn(f.folder), (QStringList{QStringLiteral("events-2025-03-28.jsonl"),
-                                                 QStringLiteral("events-2025-03-29.jsonl"),
-                                                 QStringLiteral("events-2025-03-30.jsonl"),
-                                                 QStringLiteral("events-2025-03-31.jsonl")}));
+    EXPECT_EQ(dayFilesIn(f.folder),
+              (QStringList{QStringLiteral("events-2025-03-28.jsonl"), QStringLiteral("events-2025-03-29.jsonl"),
+                           QStringLiteral("events-2025-03-30.jsonl"), QStringLiteral("events-2025-03-31.jsonl")}));
     EXPECT_TRUE(QFileInfo::exists(f.folder + QStringLiteral("/notes.txt")));
     EXPECT_TRUE(readAll(f.dayFile(QStringLiteral("2025-03-30"))).contains("beforeMidnight"));
     const QByteArray newDay = readAll(f.dayFile(QStringLiteral("2025-03-31")));
@@ -166,7 +164,8 @@ TEST(DiagJournal, LaunchReadsTodayBackSkippingWhatDoesNotDecodeAndRecordsOnce)
     f.drain();
 
     const QList<DiagEvent> ring = recorder.ring();
-    EXPECT_EQ(codesOf(ring), (QStringList{QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("launch")}));
+    EXPECT_EQ(codesOf(ring),
+              (QStringList{QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("launch")}));
     EXPECT_EQ(ring.last().fields, (DiagFields{{QStringLiteral("version"), QStringLiteral("1.1.5")},
                                               {QStringLiteral("build"), QStringLiteral("?")},
                                               {QStringLiteral("locale"), QStringLiteral("de_DE")}}));
@@ -195,9 +194,7 @@ TEST(DiagJournal, WithoutAWritableFileEventsStayInMemory)
     };
     const Case cases[] = {
         {"folder under a file",
-         [](RecorderFixture& f) {
-             writeFile(f.root.filePath(QStringLiteral("data")), "a file, not a folder");
-         }},
+         [](RecorderFixture& f) { writeFile(f.root.filePath(QStringLiteral("data")), "a file, not a folder"); }},
         {"full disk",
          [](RecorderFixture& f) {
              ASSERT_TRUE(QDir().mkpath(f.folder));
@@ -267,8 +264,8 @@ TEST(DiagJournal, AnUnfilteredTextIsSampledOnCalls1And7And13OfTheSharedCounter)
             continue;
         }
         const qsizetype before = recorder.ring().size();
-        recorder.recordTextGeneration(QStringLiteral("en"), QStringLiteral("qwerty_en"), QStringLiteral("en_200"),
-                                      text, text, call == 7);
+        recorder.recordTextGeneration(QStringLiteral("en"), QStringLiteral("qwerty_en"), QStringLiteral("en_200"), text,
+                                      text, call == 7);
         if (recorder.ring().size() > before)
             chunkCalls.append(call);
     }
@@ -298,8 +295,8 @@ TEST(DiagJournal, FilteredTextsTellWhatWasDroppedButNeverACustomTextsContent)
     f.drain();
 
     const QList<DiagEvent> ring = recorder.ring();
-    ASSERT_EQ(codesOf(ring), (QStringList{QStringLiteral("filtered"), QStringLiteral("chunk"),
-                                          QStringLiteral("filtered")}));
+    ASSERT_EQ(codesOf(ring),
+              (QStringList{QStringLiteral("filtered"), QStringLiteral("chunk"), QStringLiteral("filtered")}));
     EXPECT_EQ(ring[0].fields.value(QStringLiteral("dropped")), QStringLiteral("abcdefghijklmnopqrstuvwx"));
     EXPECT_EQ(ring[0].fields.value(QStringLiteral("droppedWords")), QStringLiteral("2"));
     EXPECT_EQ(ring[0].fields.value(QStringLiteral("keptWords")), QStringLiteral("2"));
@@ -344,7 +341,8 @@ TEST(DiagJournal, LinesPutCategoryCodeAndFieldsInTheirColumns)
     event.t = localTime(2025, 3, 1, 10, 15, 2) + 0.9;
     event.cat = QStringLiteral("app");
     event.code = QStringLiteral("launch");
-    event.fields = {{QStringLiteral("version"), QStringLiteral("1.1.5")}, {QStringLiteral("build"), QStringLiteral("27")}};
+    event.fields = {{QStringLiteral("version"), QStringLiteral("1.1.5")},
+                    {QStringLiteral("build"), QStringLiteral("27")}};
     const QString line = DiagnosticRecorder::formatLine(event);
     EXPECT_EQ(line, QStringLiteral("[10:15:02] [app]      launch        version=1.1.5  build=27"));
     EXPECT_EQ(line.indexOf(QStringLiteral("[app]")) + 1, 12);

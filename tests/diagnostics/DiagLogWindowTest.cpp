@@ -108,8 +108,8 @@ TEST(DiagLogWindow, EachLineTakesTheColourOfItsRule)
                         orange = DiagnosticLogWindow::colorOf(LogLineColor::orange),
                         grey = DiagnosticLogWindow::colorOf(LogLineColor::grey),
                         cyan = DiagnosticLogWindow::colorOf(LogLineColor::cyan);
-    const QList<QColor> expected{cyan,  plain, cyan,   plain, plain, plain, plain, plain, plain, green,
-                                 red,   plain, orange, grey,  cyan,  plain, plain, red};
+    const QList<QColor> expected{cyan,  plain, cyan,  plain,  plain, plain, plain, plain, plain,
+                                 green, red,   plain, orange, grey,  cyan,  plain, plain, red};
     QTextBlock block = window.textView()->document()->firstBlock();
     for (qsizetype i = 0; i < expected.size(); ++i, block = block.next()) {
         ASSERT_TRUE(block.isValid()) << i;

@@ -152,8 +152,7 @@ TEST(DiagLogger, AStartSeedsTheWindowButWritesOnlyTheHeaderAndLiveLinesToTheFile
     const QStringList live{QStringLiteral("[+2.500s] opened /home/~user/notes.txt\n"),
                            QStringLiteral("[+2.500s] [10:15:14] [session]  start         \n")};
     EXPECT_EQ(f.maker.last()->appended, live);
-    EXPECT_EQ(f.logger->logLines().mid(seeded.size()),
-              (QStringList{live[0].chopped(1), live[1].chopped(1)}));
+    EXPECT_EQ(f.logger->logLines().mid(seeded.size()), (QStringList{live[0].chopped(1), live[1].chopped(1)}));
     EXPECT_EQ(QString::fromUtf8(readAll(f.logFile())),
               kHeader + QStringLiteral("\n[+0.000s] early\n") + live[0] + live[1]);
 }
@@ -166,12 +165,9 @@ TEST(DiagLogger, TheMaskHidesTheUsersOwnHomeOnly)
         const char* masked;
     };
     const Case cases[] = {
-        {"/home/alice/x", "/home/~user/x"},
-        {"cd /home/alice", "cd /home/~user"},
-        {"/Users/alice/x", "/Users/~user/x"},
-        {"/home/bob/x", "/home/bob/x"},
-        {"/Users/bob/x", "/Users/bob/x"},
-        {"/home/alicebob/x", "/home/alicebob/x"},
+        {"/home/alice/x", "/home/~user/x"},   {"cd /home/alice", "cd /home/~user"},
+        {"/Users/alice/x", "/Users/~user/x"}, {"/home/bob/x", "/home/bob/x"},
+        {"/Users/bob/x", "/Users/bob/x"},     {"/home/alicebob/x", "/home/alicebob/x"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(f.logger->mask(QString::fromUtf8(c.text)), QString::fromUtf8(c.masked)) << c.text;

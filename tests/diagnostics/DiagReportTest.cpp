@@ -68,7 +68,8 @@ TEST(DiagReport, TheReportMatchesItsGoldenText)
                  {QStringLiteral("build"), QStringLiteral("27")},
                  {QStringLiteral("locale"), QStringLiteral("en_US")}}),
         eventAt(1'740'820'600.0, "session", "start",
-                {{QStringLiteral("source"), QStringLiteral("keyboard")}, {QStringLiteral("mode"), QStringLiteral("practice")}}),
+                {{QStringLiteral("source"), QStringLiteral("keyboard")},
+                 {QStringLiteral("mode"), QStringLiteral("practice")}}),
     };
     const QString golden = QString::fromUtf8(readAll(test::dataPath(QStringLiteral("report-golden.txt"))));
     ASSERT_FALSE(golden.isEmpty());
@@ -116,16 +117,15 @@ TEST(DiagReport, SizesAndFreeSpaceChangeUnitAtTheirEdges)
         const char* size;
     };
     const Case sizes[] = {
-        {0, "0.0 KB"},        {1536, "1.5 KB"},          {1'048'575, "1024.0 KB"}, {1'048'576, "1.0 MB"},
-        {kGiB - 1, "1024.0 MB"}, {kGiB, "1.00 GB"},      {5 * kGiB + kGiB / 2, "5.50 GB"},
+        {0, "0.0 KB"},           {1536, "1.5 KB"},  {1'048'575, "1024.0 KB"},         {1'048'576, "1.0 MB"},
+        {kGiB - 1, "1024.0 MB"}, {kGiB, "1.00 GB"}, {5 * kGiB + kGiB / 2, "5.50 GB"},
     };
     for (const Case& c : sizes)
         EXPECT_EQ(DiagnosticSnapshot::formatSize(c.bytes), QString::fromUtf8(c.size)) << c.bytes;
 
     const Case buckets[] = {
-        {0, "< 5 GB (LOW)"},      {5 * kGiB - 1, "< 5 GB (LOW)"}, {5 * kGiB, "5–20 GB"},
-        {20 * kGiB - 1, "5–20 GB"}, {20 * kGiB, "20–100 GB"},    {100 * kGiB - 1, "20–100 GB"},
-        {100 * kGiB, "> 100 GB"},
+        {0, "< 5 GB (LOW)"},      {5 * kGiB - 1, "< 5 GB (LOW)"}, {5 * kGiB, "5–20 GB"},    {20 * kGiB - 1, "5–20 GB"},
+        {20 * kGiB, "20–100 GB"}, {100 * kGiB - 1, "20–100 GB"},  {100 * kGiB, "> 100 GB"},
     };
     for (const Case& c : buckets)
         EXPECT_EQ(DiagnosticSnapshot::formatDiskFree(c.bytes), QString::fromUtf8(c.size)) << c.bytes;
@@ -174,7 +174,11 @@ TEST(BundleInfo, ReadersFallBackWhenAValueIsMissingOrNotText)
     const QString build = QStringLiteral("CFBundleVersion");
     const Case cases[] = {
         {"empty", {}, "Tavlo", "—", "—"},
-        {"display name wins", {{display, QStringLiteral("Tavlo Pro")}, {name, QStringLiteral("Tavlo")}}, "Tavlo Pro", "—", "—"},
+        {"display name wins",
+         {{display, QStringLiteral("Tavlo Pro")}, {name, QStringLiteral("Tavlo")}},
+         "Tavlo Pro",
+         "—",
+         "—"},
         {"empty display name", {{display, QString()}, {name, QStringLiteral("Tavlo Beta")}}, "Tavlo Beta", "—", "—"},
         {"both empty", {{display, QString()}, {name, QString()}}, "Tavlo", "—", "—"},
         {"numbers are missing", {{display, 7}, {version, 1.5}, {build, 27}}, "Tavlo", "—", "—"},

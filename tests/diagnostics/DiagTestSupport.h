@@ -19,8 +19,8 @@ namespace tavlo::test {
 // Wall seconds of a local time (the suite runs in Europe/Berlin).
 inline double localTime(int year, int month, int day, int hour, int minute, int second)
 {
-    return static_cast<double>(QDateTime(QDate(year, month, day), QTime(hour, minute, second), Qt::LocalTime)
-                                   .toSecsSinceEpoch());
+    return static_cast<double>(
+        QDateTime(QDate(year, month, day), QTime(hour, minute, second), Qt::LocalTime).toSecsSinceEpoch());
 }
 
 inline QByteArray readAll(const QString& path)
@@ -84,10 +84,7 @@ struct RecorderFixture {
         return folder + QStringLiteral("/events-") + dayKey + QStringLiteral(".jsonl");
     }
 
-    QList<QByteArray> lines(const QString& dayKey) const
-    {
-        return readAll(dayFile(dayKey)).split('\n');
-    }
+    QList<QByteArray> lines(const QString& dayKey) const { return readAll(dayFile(dayKey)).split('\n'); }
 };
 
 inline QStringList codesOf(const QList<DiagEvent>& events)

@@ -125,8 +125,8 @@ TEST_F(CharacterCellArea, OnlyTheCurrentCellHasTheMarkHiddenByOpacityOnly)
     settings.setFontStep(3);
     render();
     const TypingAreaView::Metrics m = area->metrics();
-    EXPECT_NEAR(mark->left(), (kWidth - m.columnWidth) / 2 + 40 + TypingLineView::leadingPadding + 2 * m.charWidth - 1.5,
-                1e-9);
+    EXPECT_NEAR(mark->left(),
+                (kWidth - m.columnWidth) / 2 + 40 + TypingLineView::leadingPadding + 2 * m.charWidth - 1.5, 1e-9);
     EXPECT_NEAR(mark->center().y(), m.top + m.lineHeight / 2.0, 1e-9);
 
     // Hidden: only the mark's pixels change.

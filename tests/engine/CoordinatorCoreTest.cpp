@@ -79,11 +79,9 @@ TEST_F(CoordinatorCore, TheToolbarShowsOnlyOutsideTypingResultsAndSessions)
         bool visible;
     };
     const Case cases[] = {
-        {false, false, false, true},
-        {true, false, false, false},
+        {false, false, false, true}, {true, false, false, false},
         {false, true, false, false},  // results with no session running
-        {false, false, true, false},
-        {true, true, true, false},
+        {false, false, true, false}, {true, true, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.typing << c.results << c.session);
@@ -105,8 +103,8 @@ TEST_F(CoordinatorCore, TheTimerShowsTimeLeftTimeSpentOrTheResultsTitle)
         int seconds;
         const char* text;
     };
-    for (const Untimed& c : {Untimed{59, "59"}, Untimed{65, "1:05"}, Untimed{3600, "1:00:00"},
-                             Untimed{3607, "1:00:07"}}) {
+    for (const Untimed& c :
+         {Untimed{59, "59"}, Untimed{65, "1:05"}, Untimed{3600, "1:00:00"}, Untimed{3607, "1:00:07"}}) {
         engine().start(0);
         scheduler.advance(c.seconds);
         EXPECT_EQ(coordinator->timerText(), QString::fromUtf8(c.text)) << c.seconds;

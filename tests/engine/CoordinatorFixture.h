@@ -6,13 +6,13 @@
 #include "engine/SessionCoordinator.h"
 #include "engine/TypingSessionViewModel.h"
 #include "platform/AppActivation.h"
+#include "platform/JobRunner.h"
 #include "platform/Random.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
 #include "support/KeyInput.h"
 #include "support/ObservedTextSync.h"
 #include "sync/CustomTextSyncService.h"
-#include "platform/JobRunner.h"
 
 #include <QFile>
 #include <QStringList>
@@ -52,8 +52,7 @@ protected:
                                             // The history is never read,
                                             // the database never awaited.
                                             .learnTrackExecutor = [](std::function<void()>) {},
-                                            .whenDatabaseOpen = [](Jobs&, const QString&,
-                                                                   std::function<void()>) {},
+                                            .whenDatabaseOpen = [](Jobs&, const QString&, std::function<void()>) {},
                                             .maintenanceRunner = [](std::function<void()>) {}};
         if (adjust)
             adjust(services);

@@ -80,17 +80,16 @@ TEST_F(CoordinatorPosition, AFinishedTextThatStartedOverWaitsForTheSavingMinimum
 {
     struct Case {
         qint64 words;
-        qint64 cursor;   // at or past the end
+        qint64 cursor;     // at or past the end
         const char* text;  // repeated on the engine
         const char* typed;
         qint64 stored;
     };
     const Case cases[] = {
-        {200, 200, "aaaa ", "aaaa aaaa ", 2},
-        {200, 200, "aaaa ", "aaaa aaaa", 200},              // 9 characters
-        {200, 200, "aaaa ", "xxxx xxxxx", 200},             // 1 right
-        {200, 200, "aaaaaaaaaaaa ", "aaaaaaaaaa", 200},     // no word yet
-        {3, 5, "aaaa ", "aaaa aaaa aaaa aaaa ", 3},         // at most the word count
+        {200, 200, "aaaa ", "aaaa aaaa ", 2},           {200, 200, "aaaa ", "aaaa aaaa", 200},  // 9 characters
+        {200, 200, "aaaa ", "xxxx xxxxx", 200},                                                 // 1 right
+        {200, 200, "aaaaaaaaaaaa ", "aaaaaaaaaa", 200},                                         // no word yet
+        {3, 5, "aaaa ", "aaaa aaaa aaaa aaaa ", 3},  // at most the word count
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);

@@ -25,10 +25,10 @@ TEST_F(CoordinatorSetup, RunsItsStepsInOrderOnceAndOnlyStartsWork)
 
     EXPECT_EQ(order, (QStringList{"wait for database", "prune tombstones", "learn track"}));
     EXPECT_EQ(setupLines(), (QStringList{
-                                 "[SETUP] mode=practice lang=en layout=qwerty_en wordSet=" + app().selectedWordSetId(),
-                                 "[SETUP] active learn track: cur=0 high=0 bestStars=0 letterStats=0",
-                                 "[SETUP] rebuildLearnTrackFromSessions (emptyCache=true structuralChange=false)",
-                             }));
+                                "[SETUP] mode=practice lang=en layout=qwerty_en wordSet=" + app().selectedWordSetId(),
+                                "[SETUP] active learn track: cur=0 high=0 bestStars=0 letterStats=0",
+                                "[SETUP] rebuildLearnTrackFromSessions (emptyCache=true structuralChange=false)",
+                            }));
     // Hooks, sync and library are in place; the first text is there.
     EXPECT_TRUE(DiagnosticSnapshot::provider());
     EXPECT_TRUE(sync.isTextInActiveSession && sync.healDeletedSelection && sync.onInboundChangesApplied);

@@ -29,7 +29,10 @@ TEST_F(CountsSaturate, TheCourseCompleteHeatmapCountsEveryAttemptOfACourseOfDayL
         qint64 count;
     };
     const Case cases[] = {
-        {"one key typed and missed all day", {{QStringLiteral("e"), most}}, {{QStringLiteral("e"), most}}, "e",
+        {"one key typed and missed all day",
+         {{QStringLiteral("e"), most}},
+         {{QStringLiteral("e"), most}},
+         "e",
          125 * 2 * most},
         {"the shift entry over two capitals",
          {{QStringLiteral("E"), most}, {QStringLiteral("T"), most}},

@@ -63,7 +63,10 @@ TEST_F(Deletion, BackspaceMovesLikeAKeystroke)
     startWith(QStringLiteral("abcdef"));
     engine.setLineStartIndices({0, 3});
     type(QStringLiteral("abcd"), 0.05);
-    struct Step { double gap; bool animated; };
+    struct Step {
+        double gap;
+        bool animated;
+    };
     // 4 -> 3 glides when slow; 3 -> 2 goes back across a line start.
     for (const Step& s : {Step{0.05, false}, Step{1.0, false}}) {
         clock.advance(s.gap);
@@ -79,7 +82,10 @@ TEST_F(Deletion, BackspaceMovesLikeAKeystroke)
 
 TEST_F(Deletion, DeleteWordSkipsSpacesThenTheWord)
 {
-    struct Case { qint64 cursor; qint64 target; };
+    struct Case {
+        qint64 cursor;
+        qint64 target;
+    };
     for (const Case& c : {Case{9, 4}, Case{6, 4}, Case{4, 0}, Case{3, 0}, Case{1, 0}}) {
         SCOPED_TRACE(c.cursor);
         startWith(QStringLiteral("foo bar  baz"));
@@ -94,15 +100,17 @@ TEST_F(Deletion, DeleteWordSkipsSpacesThenTheWord)
         EXPECT_EQ(engine.errorCount(), c.target > 5 ? errorsBefore : 0);
         EXPECT_EQ(engine.lastKeystrokeTime(), lastKeystroke);
         EXPECT_FALSE(engine.lastCursorMoveAnimated());
-        EXPECT_EQ(states(), QString(c.target, u'c') + QStringLiteral("^")
-                                + QString(11 - c.target, u'.'));
+        EXPECT_EQ(states(), QString(c.target, u'c') + QStringLiteral("^") + QString(11 - c.target, u'.'));
         EXPECT_EQ(engine.totalTypedCount(), c.cursor);  // judged keystrokes stay
     }
 }
 
 TEST_F(Deletion, DeleteToLineStart)
 {
-    struct Case { qint64 cursor; qint64 target; };
+    struct Case {
+        qint64 cursor;
+        qint64 target;
+    };
     for (const Case& c : {Case{55, 40}, Case{40, 0}, Case{80, 40}, Case{3, 0}}) {
         SCOPED_TRACE(c.cursor);
         startWith(QString(100, u'a'));
@@ -112,8 +120,7 @@ TEST_F(Deletion, DeleteToLineStart)
         EXPECT_EQ(engine.currentIndex(), c.target);
         EXPECT_EQ(engine.backspaceCount(), c.cursor - c.target);
         EXPECT_EQ(engine.correctCharCount(), c.target);
-        EXPECT_EQ(states(), QString(c.target, u'c') + QStringLiteral("^")
-                                + QString(99 - c.target, u'.'));
+        EXPECT_EQ(states(), QString(c.target, u'c') + QStringLiteral("^") + QString(99 - c.target, u'.'));
     }
 }
 

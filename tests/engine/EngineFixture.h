@@ -1,9 +1,9 @@
 #pragma once
 
 #include "engine/TypingSessionViewModel.h"
-#include "platform/JobRunner.h"
 #include "model/Unicode.h"
 #include "platform/Clock.h"
+#include "platform/JobRunner.h"
 #include "platform/Scheduler.h"
 #include "support/TypedStates.h"
 

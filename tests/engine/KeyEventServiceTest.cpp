@@ -1,24 +1,24 @@
-#include "keyboard/KeyMappings.h"
-#include "appmodel/AppViewModel.h"
 #include "engine/KeyEventService.h"
+#include "appmodel/AppViewModel.h"
 #include "engine/TypingSessionViewModel.h"
+#include "keyboard/KeyMappings.h"
 #include "keyboard/KeyboardViewModel.h"
 #include "keyboard/KeycapLegends.h"
 #include "platform/AppActivation.h"
 #include "platform/Clock.h"
+#include "platform/JobRunner.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
 #include "support/KeyInput.h"
 #include "support/WindowFocus.h"
 #include "window/MainWindow.h"
-#include "platform/JobRunner.h"
 
 #include <QApplication>
 #include <QGuiApplication>
-#include <QTest>
-#include <string_view>
 #include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
+#include <string_view>
 
 using namespace tavlo;
 using tavlo::test::focusWindow;
@@ -28,10 +28,28 @@ namespace {
 
 // Platform key codes.
 enum : quint16 {
-    kA = 0, kE = 14, kX = 7, kQ = 12, kOne = 18, kSix = 22, kGrave = 50, kSpace = 49,
-    kReturn = 36, kTab = 48, kDelete = 51, kEscape = 53, kLeft = 123, kRight = 124,
-    kLeftCommand = 55, kRightCommand = 54, kLeftShift = 56, kRightShift = 60, kCapsLock = 57,
-    kLeftOption = 58, kRightOption = 61, kLeftControl = 59,
+    kA = 0,
+    kE = 14,
+    kX = 7,
+    kQ = 12,
+    kOne = 18,
+    kSix = 22,
+    kGrave = 50,
+    kSpace = 49,
+    kReturn = 36,
+    kTab = 48,
+    kDelete = 51,
+    kEscape = 53,
+    kLeft = 123,
+    kRight = 124,
+    kLeftCommand = 55,
+    kRightCommand = 54,
+    kLeftShift = 56,
+    kRightShift = 60,
+    kCapsLock = 57,
+    kLeftOption = 58,
+    kRightOption = 61,
+    kLeftControl = 59,
 };
 
 constexpr auto kShift = Qt::ShiftModifier;
@@ -63,7 +81,9 @@ protected:
         };
         callbacks.onEnterPressed = [this] { calls << QStringLiteral("enter"); };
         callbacks.onEscPressed = [this] { calls << QStringLiteral("esc"); };
-        callbacks.onArrowPressed = [this](bool right) { calls << (right ? QStringLiteral("right") : QStringLiteral("left")); };
+        callbacks.onArrowPressed = [this](bool right) {
+            calls << (right ? QStringLiteral("right") : QStringLiteral("left"));
+        };
         callbacks.onCmdDeletePressed = [this] {
             calls << QStringLiteral("cmdDelete");
             return cmdDeleteHandled;
@@ -539,12 +559,21 @@ protected:
 
 TEST_F(PcModifierLights, EachModifierLightsItsOwnCapAndReleasesIt)
 {
-    struct Case { quint32 evdev; const char* cap; Qt::KeyboardModifiers held; bool clicks; };
+    struct Case {
+        quint32 evdev;
+        const char* cap;
+        Qt::KeyboardModifiers held;
+        bool clicks;
+    };
     const Case cases[] = {
-        {29, "lctrl", kCtrl, false},  {97, "rctrl", kCtrl, false},
-        {125, "lsuper", Qt::MetaModifier, true}, {126, "rsuper", Qt::MetaModifier, true},
-        {56, "lalt", kAlt, true},     {100, "ralt", Qt::GroupSwitchModifier, true},
-        {42, "lshift", kShift, true}, {54, "rshift", kShift, true},
+        {29, "lctrl", kCtrl, false},
+        {97, "rctrl", kCtrl, false},
+        {125, "lsuper", Qt::MetaModifier, true},
+        {126, "rsuper", Qt::MetaModifier, true},
+        {56, "lalt", kAlt, true},
+        {100, "ralt", Qt::GroupSwitchModifier, true},
+        {42, "lshift", kShift, true},
+        {54, "rshift", kShift, true},
         {127, "menu", {}, true},
     };
     for (const Case& c : cases) {

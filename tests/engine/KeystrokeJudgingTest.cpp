@@ -1,12 +1,15 @@
 #include "EngineFixture.h"
 
-
 using namespace tavlo;
 using KeystrokeJudging = tavlo::test::EngineTest;
 
 TEST_F(KeystrokeJudging, EquivalentCharactersAndCanonicalForms)
 {
-    struct Case { QString expected; QString typed; bool correct; };
+    struct Case {
+        QString expected;
+        QString typed;
+        bool correct;
+    };
     const Case cases[] = {
         {QStringLiteral("\u2014"), QStringLiteral("-"), true},
         {QStringLiteral("\u2014"), QStringLiteral("\u2013"), true},
@@ -92,7 +95,10 @@ TEST_F(KeystrokeJudging, CursorGlidesOnlyForSlowKeystrokesOffLineStarts)
 {
     startWith(QStringLiteral("abcdefgh"));
     engine.setLineStartIndices({0, 4});
-    struct Step { double gap; bool animated; };
+    struct Step {
+        double gap;
+        bool animated;
+    };
     // The first keystroke after launch follows time 0; d moves onto the line
     // start at 4, however slowly.
     const Step steps[] = {{0.5, true}, {0.12, false}, {0.13, true}, {2.0, false}, {0.05, false}};
@@ -115,16 +121,17 @@ TEST_F(KeystrokeJudging, AccuracyAndPerCharacterCounts)
     EXPECT_EQ(engine.cumulativeCorrect(), 2);
     EXPECT_EQ(engine.errorCount(), 1);
     // Keys keep the expected character's case.
-    EXPECT_EQ(engine.errorsByCharacter(),
-              (TypingSessionViewModel::CharacterCounts{{QStringLiteral("a"), 1}}));
+    EXPECT_EQ(engine.errorsByCharacter(), (TypingSessionViewModel::CharacterCounts{{QStringLiteral("a"), 1}}));
     EXPECT_EQ(engine.correctByCharacter(),
-              (TypingSessionViewModel::CharacterCounts{{QStringLiteral("A"), 1},
-                                                       {QStringLiteral("b"), 1}}));
+              (TypingSessionViewModel::CharacterCounts{{QStringLiteral("A"), 1}, {QStringLiteral("b"), 1}}));
 }
 
 TEST_F(KeystrokeJudging, TimingsCountOnlyInsideTheFiveSecondWindow)
 {
-    struct Case { double gap; bool timed; };
+    struct Case {
+        double gap;
+        bool timed;
+    };
     for (const Case& c : {Case{4.999, true}, Case{5.0, false}, Case{0.25, true}}) {
         SCOPED_TRACE(c.gap);
         startWith(QStringLiteral("xab"));
@@ -157,8 +164,7 @@ TEST_F(KeystrokeJudging, LetterPairsAreLowerCasedAndNeedTwoLetters)
 {
     startWith(QStringLiteral("The a b 7c"));
     type(QStringLiteral("The a b 7c"));
-    const TypingSessionViewModel::CharacterCounts expected{{QStringLiteral("th"), 1},
-                                                           {QStringLiteral("he"), 1}};
+    const TypingSessionViewModel::CharacterCounts expected{{QStringLiteral("th"), 1}, {QStringLiteral("he"), 1}};
     EXPECT_EQ(engine.bigramTotal(), expected);
     EXPECT_EQ(engine.bigramCorrect(), expected);
     EXPECT_EQ(engine.bigramTimings().value(QStringLiteral("th")).count, 1);
@@ -174,8 +180,7 @@ TEST_F(KeystrokeJudging, DeletionsDoNotBreakTheChainOfExpectedCharacters)
     clock.advance(0.05);
     engine.backspace();
     type(QStringLiteral("b"));
-    EXPECT_EQ(engine.bigramTotal(),
-              (TypingSessionViewModel::CharacterCounts{{"ab", 1}, {"bb", 1}}));
+    EXPECT_EQ(engine.bigramTotal(), (TypingSessionViewModel::CharacterCounts{{"ab", 1}, {"bb", 1}}));
     EXPECT_EQ(engine.bigramCorrect(), (TypingSessionViewModel::CharacterCounts{{"bb", 1}}));
     // The retyped b is timed from the deletion, not from the wrong key.
     EXPECT_NEAR(engine.bigramTimings().value("bb").sumMs, 50, 0.01);

@@ -4,22 +4,20 @@
 // where the user sees the course: the stage menu and the statistics.
 #include "RouterFixture.h"
 
-#include "platform/cloud/Record.h"
-#include "platform/cloud/RecordIdentity.h"
 #include "db/SessionStore.h"
 #include "learn/views/LessonPickerRules.h"
 #include "model/UuidText.h"
+#include "platform/cloud/Record.h"
+#include "platform/cloud/RecordIdentity.h"
 #include "stats/LearnCourseRules.h"
 #include "sync/SessionCloudCodec.h"
 
 #include <gtest/gtest.h>
 
-
 using namespace tavlo;
 using namespace tavlo::test;
 
 namespace {
-
 
 class LearnStageWithinTheCourse : public RouterFixture {
 protected:
@@ -29,11 +27,11 @@ protected:
     // the record codec, then into the history.
     void arrivesFromAnotherComputer(const SessionResult& result)
     {
-        const cloud::Record record = SessionCloudCodec::makeRecord(
-            result,
-            cloud::RecordID{DatabaseUuid::toStored(result.id),
-                            cloud::ZoneID{QString::fromLatin1(cloud::kSessionsZoneName)}},
-            QStringLiteral("default"));
+        const cloud::Record record =
+            SessionCloudCodec::makeRecord(result,
+                                          cloud::RecordID{DatabaseUuid::toStored(result.id),
+                                                          cloud::ZoneID{QString::fromLatin1(cloud::kSessionsZoneName)}},
+                                          QStringLiteral("default"));
         ASSERT_TRUE(store().saveSession(SessionCloudCodec::sessionResult(record)));
         coordinator->refreshAfterInboundSync();
         runLearnReads();
@@ -58,8 +56,7 @@ protected:
         s.menuTitle = LessonPicker::selectorTitle(menu);
         for (int i = 0; i <= LessonPicker::kFinalTestIndex; ++i)
             s.reachableStages += LessonPicker::isReachable(menu, i) ? 1 : 0;
-        s.stageReached =
-            learnOverviewTexts(learn().currentLanguageProgress(), 30, 4, 600, SpeedUnit::wpm).stageReached;
+        s.stageReached = learnOverviewTexts(learn().currentLanguageProgress(), 30, 4, 600, SpeedUnit::wpm).stageReached;
         return s;
     }
 };
@@ -94,8 +91,8 @@ TEST_F(LearnStageWithinTheCourse, ASyncedSessionOfAStageTheCourseLacksMovesNoSta
         ASSERT_EQ(before, (Shown{QStringLiteral("Stage 3"), 3, QStringLiteral("3/17")}));
         const QStringList bestsBefore = learn().currentLanguageProgress().bestWpm.keys();
 
-        SessionResult neighbour = resultAt(QDateTime(QDate(2024, 3, 2), QTime(9, 0), Qt::UTC), 40,
-                                           QStringLiteral("learn"), 98);
+        SessionResult neighbour =
+            resultAt(QDateTime(QDate(2024, 3, 2), QTime(9, 0), Qt::UTC), 40, QStringLiteral("learn"), 98);
         neighbour.language = QStringLiteral("en");
         neighbour.layoutId = QStringLiteral("qwerty_en");
         neighbour.learnGroupIndex = c.index;

@@ -119,8 +119,8 @@ TEST_F(ReadingPositionCarriedOver, TheLibraryKeepsThePlaceOnTheWordItWasOn)
         {"the words read deleted, no main window", Window::none, words(0, 10) + words(110, 160), 10, ""},
         {"20 words before the place deleted while the results show", Window::showingResults,
          words(0, 50) + words(70, 160), 92, "w112 w113 w114"},
-        {"40 words put in front while the results show", Window::showingResults, words(0, 40, "x") + words(0, 160),
-         152, "w112 w113 w114"},
+        {"40 words put in front while the results show", Window::showingResults, words(0, 40, "x") + words(0, 160), 152,
+         "w112 w113 w114"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

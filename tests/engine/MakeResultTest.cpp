@@ -111,9 +111,17 @@ TEST_F(MakeResult, TheSixtySecondExampleAndNothingChanged)
     EXPECT_EQ(r.backspaceCount, 5);
     EXPECT_FALSE(r.cancelled);
     EXPECT_EQ(r.charsBeforeCancel, std::nullopt);
-    EXPECT_EQ(r.errorsByCharacter,
-              (CharacterCounts{{" ", 3}, {"a", 2}, {"b", 1}, {"c", 1}, {"d", 1}, {"e", 1}, {"f", 1}, {"g", 1},
-                               {"h", 1}, {"i", 1}, {"j", 2}}));
+    EXPECT_EQ(r.errorsByCharacter, (CharacterCounts{{" ", 3},
+                                                    {"a", 2},
+                                                    {"b", 1},
+                                                    {"c", 1},
+                                                    {"d", 1},
+                                                    {"e", 1},
+                                                    {"f", 1},
+                                                    {"g", 1},
+                                                    {"h", 1},
+                                                    {"i", 1},
+                                                    {"j", 2}}));
 
     // Stamped by the engine's clock, in UTC; the zone is the device's.
     EXPECT_EQ(r.date, QDateTime::fromSecsSinceEpoch(static_cast<qint64>(startTime) + 60, Qt::UTC));
@@ -198,8 +206,7 @@ TEST_F(MakeResult, AverageTimesOfKeysAndPairs)
     EXPECT_EQ(r.bigramCorrect, r.bigramTotal);
     EXPECT_EQ(r.correctByCharacter, (CharacterCounts{{"a", 2}, {"x", 1}, {"y", 1}}));
 
-    const TypingSessionViewModel::Timings timings{
-        {"a", {360, 2}}, {"b", {100, 0}}, {"c", {50, -1}}, {"d", {7.5, 1}}};
+    const TypingSessionViewModel::Timings timings{{"a", {360, 2}}, {"b", {100, 0}}, {"c", {50, -1}}, {"d", {7.5, 1}}};
     EXPECT_EQ(TypingSessionViewModel::averageTimes(timings), (QMap<QString, double>{{"a", 180}, {"d", 7.5}}));
 }
 
@@ -239,12 +246,24 @@ TEST_F(MakeResult, WhatTheSettingsAndTheLearnCourseContribute)
         {"final test", learn("de", 7, true, {}), 16, 16, "final_test", "learn", {}, {}},
         {"course without a version", learn("eo", 12, false, {}), 12, 15, "phase_symbols_basics", "learn", {}, {}},
         // U+FF5A sorts before U+1D41A by code point, after it by UTF-16 unit.
-        {"code-point order", learn("en", 4, false, {"\U0001D41A", "\uFF5A", "b"}), 4, 15, "letter_g4", "learn",
-         {"b", "\uFF5A", "\U0001D41A"}, {"b", "\uFF5A", "\U0001D41A"}},
+        {"code-point order",
+         learn("en", 4, false, {"\U0001D41A", "\uFF5A", "b"}),
+         4,
+         15,
+         "letter_g4",
+         "learn",
+         {"b", "\uFF5A", "\U0001D41A"},
+         {"b", "\uFF5A", "\U0001D41A"}},
         {"Smart Drill", practice({"t", "a"}), {}, {}, {}, "en_1k", {"z"}, {"t", "a"}},
         {"Smart Drill off", practice({}), {}, {}, {}, "en_1k", {"z"}, {}},
-        {"custom text", practice({}, "custom_00000000-0000-0000-0000-000000000001"), {}, {}, {},
-         "custom_00000000-0000-0000-0000-000000000001", {"z"}, {}},
+        {"custom text",
+         practice({}, "custom_00000000-0000-0000-0000-000000000001"),
+         {},
+         {},
+         {},
+         "custom_00000000-0000-0000-0000-000000000001",
+         {"z"},
+         {}},
     };
     begin();
     typeCorrectly(3);

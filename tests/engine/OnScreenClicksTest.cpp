@@ -21,8 +21,7 @@ protected:
         app().setSelectedLogicalLayoutId(QStringLiteral("no_such_layout"));
         coordinator->applyLayout();
         // What the set-up hands the key input.
-        coordinator->keyEventService().startMonitoring(&coordinator->keyboardViewModel(), &engine(), &clicks,
-                                                       &app());
+        coordinator->keyEventService().startMonitoring(&coordinator->keyboardViewModel(), &engine(), &clicks, &app());
         useText(QStringLiteral("\u00e8a hello "));
         clicks.take();
     }

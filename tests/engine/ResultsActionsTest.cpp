@@ -203,7 +203,8 @@ TEST_F(SettingsSnapshot, RowsShowTheStoredStateInTheirOrder)
     symbols.keys.clear();
     // Arrows (Symbol_Math and Symbol_Other) in falling order, and a letter.
     for (char32_t c = U'\u2190' + 59; c >= U'\u2190'; --c)
-        symbols.keys.append({quint16(c - U'\u2190'), QString::fromUcs4(&c, 1), std::nullopt, std::nullopt, std::nullopt});
+        symbols.keys.append(
+            {quint16(c - U'\u2190'), QString::fromUcs4(&c, 1), std::nullopt, std::nullopt, std::nullopt});
     symbols.keys.append({60, QStringLiteral("a"), std::nullopt, std::nullopt, std::nullopt});
     coordinator->keyEventService().setCharacterResolver(std::make_shared<const CharacterResolver>(symbols));
     const DiagnosticSnapshot stored = coordinator->diagnosticSnapshot();

@@ -1,5 +1,5 @@
-#include "customtext/StoreFixture.h"
 #include "engine/ResultsViewModel.h"
+#include "customtext/StoreFixture.h"
 #include "platform/Clock.h"
 #include "platform/Scheduler.h"
 #include "platform/audio/AudioMixer.h"
@@ -9,8 +9,8 @@
 #include "support/ChangeLog.h"
 
 #include <QSignalSpy>
-#include <gtest/gtest.h>
 #include <cmath>
+#include <gtest/gtest.h>
 
 using namespace tavlo;
 
@@ -111,8 +111,16 @@ TEST_F(ResultsViewModelTest, SettersNotifyOnRealChangesAndNaNAlwaysCounts)
         {"sessions, zero", [&] { model.setSessionsToday(0); }, SIGNAL(sessionsTodayChanged()), 0},
         {"sessions", [&] { model.setSessionsToday(3); }, SIGNAL(sessionsTodayChanged()), 1},
         {"streak", [&] { model.setCurrentStreak(9); }, SIGNAL(currentStreakChanged()), 1},
-        {"accuracies", [&] { model.setLetterAccuracies({{"E", 90}, {"T", 80}}); }, SIGNAL(letterAccuraciesChanged()), 1},
-        {"accuracies, NaN", [&] { model.setLetterAccuracies({{"E", nan}}); }, SIGNAL(letterAccuraciesChanged()), 2},
+        {"accuracies",
+         [&] {
+             model.setLetterAccuracies({{"E", 90}, {"T", 80}});
+         },
+         SIGNAL(letterAccuraciesChanged()), 1},
+        {"accuracies, NaN",
+         [&] {
+             model.setLetterAccuracies({{"E", nan}});
+         },
+         SIGNAL(letterAccuraciesChanged()), 2},
         {"date", [&] { model.setReferenceDate(moment); }, SIGNAL(referenceDateChanged()), 1},
         // The same moment in another zone is the same date.
         {"date, local", [&] { model.setReferenceDate(moment.toLocalTime()); }, SIGNAL(referenceDateChanged()), 0},
@@ -195,7 +203,8 @@ TEST_F(CustomTextProgress, FractionWordsAndCompletionOfAStoredResult)
 TEST_F(CustomTextProgress, TheFallbackNameIsInTheInterfaceLanguage)
 {
     const SessionResult gone = custom(idFor(9), std::nullopt, std::nullopt, 3);
-    EXPECT_EQ(ResultsViewModel::makeCustomTextProgress(gone, store())->name, QStringLiteral("Custom Text (unavailable)"));
+    EXPECT_EQ(ResultsViewModel::makeCustomTextProgress(gone, store())->name,
+              QStringLiteral("Custom Text (unavailable)"));
     LocalizationManager::shared().setAppLanguage(QStringLiteral("de"));
     EXPECT_EQ(ResultsViewModel::makeCustomTextProgress(gone, store())->name,
               QStringLiteral("Eigener Text (nicht verfügbar)"));

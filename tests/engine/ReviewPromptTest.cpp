@@ -33,8 +33,8 @@ TEST(ReviewPrompt, TheLastSessionsPeakIsArmedUntilConsumed)
     review.recordFinishedSession(true, 5, std::nullopt);
     EXPECT_FALSE(review.pendingPeak()) << "a session without one clears it";
     EXPECT_EQ(log.lines(), (QStringList{QStringLiteral("[REVIEW] peak armed: learnUnlock"),
-                                       QStringLiteral("[REVIEW] peak armed: practiceHigh"),
-                                       QStringLiteral("[REVIEW] peak armed: learnGraduation")}));
+                                        QStringLiteral("[REVIEW] peak armed: practiceHigh"),
+                                        QStringLiteral("[REVIEW] peak armed: learnGraduation")}));
 }
 
 TEST(ReviewPrompt, DeletingAProfileRemovesOnlyItsThreeCounters)
@@ -126,9 +126,9 @@ TEST(ReviewPrompt, EligibilityTable)
 {
     struct Case {
         const char* name;
-        int before;          // decent sessions an hour apart, each with a peak
-        bool relaunch;       // a new process before the last session
-        double hoursLater;   // the last session, after the ones before
+        int before;         // decent sessions an hour apart, each with a peak
+        bool relaunch;      // a new process before the last session
+        double hoursLater;  // the last session, after the ones before
         bool poor;
         Peak peak;
         bool asks;

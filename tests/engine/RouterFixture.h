@@ -67,8 +67,14 @@ protected:
     }
     UnlockCelebration someCelebration()
     {
-        return UnlockCelebration{QUuid::createUuid(), QStringLiteral("New keys!"), std::nullopt, std::nullopt, {},
-                                 {}, {}, coordinator->keyboardViewModel().layout()};
+        return UnlockCelebration{QUuid::createUuid(),
+                                 QStringLiteral("New keys!"),
+                                 std::nullopt,
+                                 std::nullopt,
+                                 {},
+                                 {},
+                                 {},
+                                 coordinator->keyboardViewModel().layout()};
     }
 
     FakeDeleteAlert* alert = nullptr;
@@ -77,14 +83,22 @@ protected:
 inline const char* screenName(ContentScreen screen)
 {
     switch (screen) {
-    case ContentScreen::profile: return "profile";
-    case ContentScreen::results: return "results";
-    case ContentScreen::learnOnboarding: return "learnOnboarding";
-    case ContentScreen::practiceOnboarding: return "practiceOnboarding";
-    case ContentScreen::courseComplete: return "courseComplete";
-    case ContentScreen::graduationCompletion: return "graduationCompletion";
-    case ContentScreen::unlockCelebration: return "unlockCelebration";
-    case ContentScreen::typing: return "typing";
+    case ContentScreen::profile:
+        return "profile";
+    case ContentScreen::results:
+        return "results";
+    case ContentScreen::learnOnboarding:
+        return "learnOnboarding";
+    case ContentScreen::practiceOnboarding:
+        return "practiceOnboarding";
+    case ContentScreen::courseComplete:
+        return "courseComplete";
+    case ContentScreen::graduationCompletion:
+        return "graduationCompletion";
+    case ContentScreen::unlockCelebration:
+        return "unlockCelebration";
+    case ContentScreen::typing:
+        return "typing";
     }
     return "?";
 }

@@ -74,8 +74,8 @@ TEST_F(SelectionActions, ALanguageChangeKeepsWhatStillFits)
          TypingFont::openDyslexic, coordinator->wordListProvider().defaultWordSetId("tr")},
         {"an ordinary set goes", TypingFont::firaCode, QStringLiteral("en_1k"), Language::de, TypingFont::firaCode,
          coordinator->wordListProvider().defaultWordSetId("de")},
-        {"a text that is gone goes", TypingFont::firaCode, idFor(9), Language::ru,
-         TypingFont::firaCode, coordinator->wordListProvider().defaultWordSetId("ru")},
+        {"a text that is gone goes", TypingFont::firaCode, idFor(9), Language::ru, TypingFont::firaCode,
+         coordinator->wordListProvider().defaultWordSetId("ru")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,3 +1,4 @@
+#include "engine/SessionCoordinator.h"
 #include "app/views/SilentKeyView.h"
 #include "appmodel/AppViewModel.h"
 #include "db/Connection.h"
@@ -8,7 +9,6 @@
 #include "engine/MouseIdleController.h"
 #include "engine/OverlayRouter.h"
 #include "engine/ResultsViewModel.h"
-#include "engine/SessionCoordinator.h"
 #include "engine/SessionLifecycleController.h"
 #include "engine/TypingSessionViewModel.h"
 #include "engine/views/DeleteSessionAlert.h"
@@ -19,6 +19,7 @@
 #include "platform/AppActivation.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
+#include "platform/JobRunner.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
 #include "settings/AppSettings.h"
@@ -27,19 +28,18 @@
 #include "text/WordListProvider.h"
 #include "window/ChangeHandlers.h"
 #include "window/MainWindow.h"
-#include "platform/JobRunner.h"
 
 #include <QAbstractButton>
-#include <QPushButton>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QMessageBox>
-#include <QTimer>
-#include <QApplication>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -168,7 +168,8 @@ TEST_F(CoordinatorCoreComposition, TypingTheFirstLettersOfTheSelectedWordSetRuns
     const auto resolver = coordinator->keyEventService().characterResolver();
     ASSERT_TRUE(resolver);
     const auto keyOf = [&](qsizetype index) {
-        const CharacterResolver::ReverseInfo* stroke = resolver->reverseEntry(engine().characters().at(index).character);
+        const CharacterResolver::ReverseInfo* stroke =
+            resolver->reverseEntry(engine().characters().at(index).character);
         EXPECT_TRUE(stroke && stroke->isDirect() && !stroke->needsOption);
         return stroke ? stroke->keyCode : quint16(0);
     };
@@ -255,8 +256,8 @@ TEST_F(SessionSaveIntegration, AFifteenSecondSessionTypedWithKeysEndsOnTheResult
     // 13 of 14 keys right in 15 s.
     EXPECT_EQ(rows, QStringList{QStringLiteral("default 10 92.86 13 1 15 en_200 0")});
     EXPECT_EQ(db->read([&](Connection& c) {
-                  return c.fetchValue(QStringLiteral("SELECT COUNT(*) FROM sessions WHERE id = ?"), {id})->toInteger();
-              }),
+        return c.fetchValue(QStringLiteral("SELECT COUNT(*) FROM sessions WHERE id = ?"), {id})->toInteger();
+    }),
               1);
 }
 
@@ -282,8 +283,8 @@ TEST_F(SessionEndToEnd, TheShownWindowsSetUpRunsOnceAndATypedSessionIsSavedAndCo
 
     const std::shared_ptr<DatabaseWriter> db = DatabaseManager::provider()();
     EXPECT_EQ(db->read([&](Connection& c) {
-                  return c.fetchTexts(QStringLiteral("SELECT profileId FROM sessions WHERE id = ?"), {id});
-              }),
+        return c.fetchTexts(QStringLiteral("SELECT profileId FROM sessions WHERE id = ?"), {id});
+    }),
               QStringList{AppSettings::activeProfileId(defaults)});
     const QString folder = coordinator->statisticsStore().sessionsURL();
     const QString name = DatabaseUuid::toStored(id);
@@ -329,7 +330,8 @@ TEST_F(DeleteResultComposition, CtrlBackspaceOnTheResultsAsksAndThenDeletesTheRo
             (box->buttonRole(button) == QMessageBox::AcceptRole ? remove : cancel) = button;
         if (!remove || !cancel)
             return;
-        seen << remove->text() + (remove->mapTo(box, QPoint()).x() < cancel->mapTo(box, QPoint()).x() ? " before " : " after ")
+        seen << remove->text()
+                    + (remove->mapTo(box, QPoint()).x() < cancel->mapTo(box, QPoint()).x() ? " before " : " after ")
                     + cancel->text();
         seen << (static_cast<QAbstractButton*>(box->defaultButton()) == remove ? "Remove is the default" : "");
         cancel->click();

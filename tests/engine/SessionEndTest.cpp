@@ -80,9 +80,10 @@ TEST_F(SessionCancel, ACancelThatCountsIsStoredAtOnceWithItsKeystrokesAndTheEven
     const qint64 wpm = count(QStringLiteral("SELECT wpm FROM sessions"));
     const QList<DiagEvent> cancel = events(QStringLiteral("session"), QStringLiteral("cancel"));
     ASSERT_EQ(cancel.size(), 1);
-    EXPECT_EQ(fieldTexts(cancel.first().fields),
-              (QStringList{QStringLiteral("mode=practice"), QStringLiteral("lang=en"), QStringLiteral("layout=qwerty_en"),
-                           QStringLiteral("charsBeforeCancel=28"), QStringLiteral("wpm=%1").arg(wpm)}));
+    EXPECT_EQ(
+        fieldTexts(cancel.first().fields),
+        (QStringList{QStringLiteral("mode=practice"), QStringLiteral("lang=en"), QStringLiteral("layout=qwerty_en"),
+                     QStringLiteral("charsBeforeCancel=28"), QStringLiteral("wpm=%1").arg(wpm)}));
     EXPECT_TRUE(linesStartingWith(QStringLiteral("[DB]")).isEmpty());
     deliverQueued();
     EXPECT_TRUE(sessionFiles().isEmpty());
@@ -144,10 +145,10 @@ TEST_F(SessionFinish, TheResultsShowBeforeTheSaveJobRunsWhichReportsWhenTheRowIs
     const QList<DiagEvent> end = events(QStringLiteral("session"), QStringLiteral("end"));
     ASSERT_EQ(end.size(), 1);
     EXPECT_EQ(fieldTexts(end.first().fields),
-              (QStringList{QStringLiteral("mode=practice"), QStringLiteral("lang=en"), QStringLiteral("layout=qwerty_en"),
-                           QStringLiteral("wordSet=en_200"), QStringLiteral("stage=-"), QStringLiteral("wpm=40"),
-                           QStringLiteral("acc=100.0"), QStringLiteral("correct=100"), QStringLiteral("errors=0"),
-                           QStringLiteral("dur=30.0")}));
+              (QStringList{QStringLiteral("mode=practice"), QStringLiteral("lang=en"),
+                           QStringLiteral("layout=qwerty_en"), QStringLiteral("wordSet=en_200"),
+                           QStringLiteral("stage=-"), QStringLiteral("wpm=40"), QStringLiteral("acc=100.0"),
+                           QStringLiteral("correct=100"), QStringLiteral("errors=0"), QStringLiteral("dur=30.0")}));
     EXPECT_EQ(review.pendingPeak(), Peak::practiceHigh);
 
     ASSERT_EQ(tasks.size(), 2u);
@@ -183,8 +184,9 @@ TEST_F(SessionSave, TheSavedLineNamesTheProfileTheSessionEndedUnder)
     coordinator->sessionStore().setProfileId(QStringLiteral("anna"));  // a switch before the save runs
     tasks.completeAll();
 
-    EXPECT_EQ(linesStartingWith(QStringLiteral("[DB]")),
-              QStringList{QStringLiteral("[DB] Session saved id=") + firstEight(id) + QStringLiteral(" profileId=default")});
+    EXPECT_EQ(
+        linesStartingWith(QStringLiteral("[DB]")),
+        QStringList{QStringLiteral("[DB] Session saved id=") + firstEight(id) + QStringLiteral(" profileId=default")});
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM sessions WHERE profileId = 'default'")), 1);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM dailyStats WHERE profileId = 'default'")), 1);
 }
@@ -199,7 +201,8 @@ TEST_F(SessionSave, AFailedSaveSaysSoAndRaisesTheIncident)
     QCoreApplication::sendPostedEvents();
 
     EXPECT_EQ(linesStartingWith(QStringLiteral("[DB]")),
-              QStringList{QStringLiteral("[DB] Session save FAILED id=") + firstEight(id) + QStringLiteral(" profileId=ghost")});
+              QStringList{QStringLiteral("[DB] Session save FAILED id=") + firstEight(id)
+                          + QStringLiteral(" profileId=ghost")});
     ASSERT_EQ(saved.size(), 1);
     EXPECT_EQ(saved.first().at(1), false);
     ASSERT_TRUE(DatabaseHealth::shared().pendingIncident());
@@ -285,20 +288,25 @@ TEST_F(SessionFinish, TheReviewPromptHearsWhetherTheSessionWasPoorAndItsHighPoin
         {"96.9 %", {.wpm = 30, .accuracy = 96.9, .stars = 3.5}, false, std::nullopt},
         {"29 wpm", {.wpm = 29, .accuracy = 97, .stars = 3.5}, false, std::nullopt},
         {"unlock with 2.0 stars",
-         {.mode = AppMode::learn, .wpm = 30, .accuracy = 96, .learnChange = Change{1, 2, 1.5, 2.0}}, false,
+         {.mode = AppMode::learn, .wpm = 30, .accuracy = 96, .learnChange = Change{1, 2, 1.5, 2.0}},
+         false,
          Peak::learnUnlock},
         {"unlock with 1.5 stars",
-         {.mode = AppMode::learn, .wpm = 30, .accuracy = 96, .learnChange = Change{1, 2, 1.0, 1.5}}, false,
+         {.mode = AppMode::learn, .wpm = 30, .accuracy = 96, .learnChange = Change{1, 2, 1.0, 1.5}},
+         false,
          std::nullopt},
         {"better stars, no unlock",
-         {.mode = AppMode::learn, .wpm = 30, .accuracy = 96, .learnChange = Change{2, 2, 2.0, 4.0}}, false,
+         {.mode = AppMode::learn, .wpm = 30, .accuracy = 96, .learnChange = Change{2, 2, 2.0, 4.0}},
+         false,
          std::nullopt},
         {"a learn session never evaluated", {.mode = AppMode::learn, .wpm = 30, .accuracy = 96}, false, std::nullopt},
         {"failed final test",
-         {.mode = AppMode::learn, .finalTest = true, .wpm = 50, .accuracy = 99, .finalTestResult = failed}, true,
+         {.mode = AppMode::learn, .finalTest = true, .wpm = 50, .accuracy = 99, .finalTestResult = failed},
+         true,
          std::nullopt},
         {"passed final test",
-         {.mode = AppMode::learn, .finalTest = true, .wpm = 35, .accuracy = 97.5, .finalTestResult = passed}, false,
+         {.mode = AppMode::learn, .finalTest = true, .wpm = 35, .accuracy = 97.5, .finalTestResult = passed},
+         false,
          Peak::learnGraduation},
     };
     for (const Case& c : cases) {
@@ -318,7 +326,7 @@ TEST_F(SessionFinish, AResumedCustomTextStoresItsProgressToTheEnd)
     app().setSelectedDuration(0);
     app().setHasSeenPracticeOnboarding(true);  // Escape reaches the session
     lifecycle().startFromKeyboard();
-    typeKeys(160);  // 80 words
+    typeKeys(160);                         // 80 words
     coordinator->router().handleEscape();  // an untimed session ended by hand
     EXPECT_FALSE(engine().isRunning());
 
@@ -327,8 +335,8 @@ TEST_F(SessionFinish, AResumedCustomTextStoresItsProgressToTheEnd)
     EXPECT_EQ(result.customTextWordCount, 200);
     EXPECT_EQ(result.customTextWordsTyped, 80);
     EXPECT_EQ(results().customTextProgress(),
-              (CustomTextResultProgress{.name = store().entry(id)->name, .fraction = 1.0, .wordsTyped = 80,
-                                        .completed = true}));
+              (CustomTextResultProgress{
+                  .name = store().entry(id)->name, .fraction = 1.0, .wordsTyped = 80, .completed = true}));
     EXPECT_FALSE(coordinator->activeCustomTextReader());
     EXPECT_EQ(store().entry(id)->cursorIndex, 200);
 }

@@ -33,7 +33,10 @@ protected:
         };
         engine().loadText();
     }
-    QStringList startFields() { return fieldTexts(events(QStringLiteral("session"), QStringLiteral("start")).last().fields); }
+    QStringList startFields()
+    {
+        return fieldTexts(events(QStringLiteral("session"), QStringLiteral("start")).last().fields);
+    }
 };
 
 using SessionStart = SessionLifecycleTest;
@@ -55,12 +58,12 @@ TEST_F(SessionStart, APracticeStartLogsItsFourLinesAndBothEventsThenRunsTheClock
                            QStringLiteral("  wordSet=en_200 | punct=true num=false caps=true"),
                            QStringLiteral("  textLength=%1 digest=\"lllll lllll lllll lllll lllll \"").arg(length),
                        }));
-    EXPECT_EQ(startFields(),
-              (QStringList{QStringLiteral("source=keyboard"), QStringLiteral("mode=practice"), QStringLiteral("lang=en"),
-                           QStringLiteral("layout=qwerty_en"), QStringLiteral("ansiIso=ansi"),
-                           QStringLiteral("duration=30"), QStringLiteral("content=en_200"), QStringLiteral("punct=1"),
-                           QStringLiteral("num=0"), QStringLiteral("caps=1"),
-                           QStringLiteral("build=") + BundleInfo::buildNumber()}));
+    EXPECT_EQ(
+        startFields(),
+        (QStringList{QStringLiteral("source=keyboard"), QStringLiteral("mode=practice"), QStringLiteral("lang=en"),
+                     QStringLiteral("layout=qwerty_en"), QStringLiteral("ansiIso=ansi"), QStringLiteral("duration=30"),
+                     QStringLiteral("content=en_200"), QStringLiteral("punct=1"), QStringLiteral("num=0"),
+                     QStringLiteral("caps=1"), QStringLiteral("build=") + BundleInfo::buildNumber()}));
     const QList<DiagEvent> capability = events(QStringLiteral("layout"), QStringLiteral("capability"));
     ASSERT_EQ(capability.size(), 1);
     const auto resolver = coordinator->keyEventService().characterResolver();
@@ -103,10 +106,9 @@ TEST_F(SessionStart, TheDurationFollowsTheModeTheFinalTestAndTheSource)
         c.fromMouse ? lifecycle().startFromMouse() : lifecycle().startFromKeyboard();
 
         EXPECT_EQ(engine().totalDuration(), c.duration);
-        EXPECT_EQ(linesStartingWith(QStringLiteral("  mode=")).last(),
-                  QStringLiteral("  mode=%1 lang=en layout=qwerty_en duration=%2s")
-                      .arg(c.mode.rawValue())
-                      .arg(c.duration));
+        EXPECT_EQ(
+            linesStartingWith(QStringLiteral("  mode=")).last(),
+            QStringLiteral("  mode=%1 lang=en layout=qwerty_en duration=%2s").arg(c.mode.rawValue()).arg(c.duration));
         EXPECT_TRUE(startFields().contains(QStringLiteral("source=") + (c.fromMouse ? "mouse" : "keyboard")));
         // The learn engine holds its rollback point only for a learn start.
         EXPECT_EQ(learn().progressSnapshot().has_value(), c.mode == AppMode::learn);
@@ -256,7 +258,8 @@ TEST_F(SessionClock, AnEndBelowTheMinimumTypingSaysWhyAndStoresNothing)
     };
     const Case cases[] = {
         {9, 0, "[SESSION] Timer expired but currentIndex=9 < min(10) \u2014 cancelling instead of saving"},
-        {4, 36, "[SESSION] Timer expired but correctChars=4 < min(5) \u2014 cancelling (no statistically meaningful typing)"},
+        {4, 36,
+         "[SESSION] Timer expired but correctChars=4 < min(5) \u2014 cancelling (no statistically meaningful typing)"},
         {5, 5, nullptr},
     };
     for (const Case& c : cases) {

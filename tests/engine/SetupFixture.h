@@ -29,10 +29,10 @@ protected:
             // of the coordinator, as the real wait is.
             s.whenDatabaseOpen = [this](Jobs& owner, const QString& slot, std::function<void()> then) {
                 order.append(QStringLiteral("wait for database"));
-                const JobRunner held([this](TaskPriority, std::function<void()> job) {
-                    databaseOpened.push_back(std::move(job));
-                });
-                owner.start(slot, {.runner = held}, [] {}, std::move(then));
+                const JobRunner held(
+                    [this](TaskPriority, std::function<void()> job) { databaseOpened.push_back(std::move(job)); });
+                owner.start(
+                    slot, {.runner = held}, [] {}, std::move(then));
             };
             s.maintenanceRunner = [this](std::function<void()> work) {
                 order.append(QStringLiteral("prune tombstones"));

@@ -60,7 +60,8 @@ TEST_F(ShareCardCoordinator, HandsTheShownResultUnitAndInputsToThePresenter)
     coordinator.shareResult();
     ASSERT_EQ(presenter.calls.size(), 2);
     EXPECT_TRUE(presenter.calls[1].inputs.isLearnMode);
-    EXPECT_EQ(presenter.calls[1].inputs.effectiveAccuracy, coordinator.learnEngine().makeResultsContext().effectiveAccuracy);
+    EXPECT_EQ(presenter.calls[1].inputs.effectiveAccuracy,
+              coordinator.learnEngine().makeResultsContext().effectiveAccuracy);
 
     // A history session in learn mode: no learn context.
     coordinator.setHistoricalResult(result);

@@ -50,9 +50,7 @@ TEST_F(StatsRefresh, HasAnySessionsCountsCompletedSessionsAndAssumesYesOnFailure
         {"cancelled only",
          [this] {
              storeLearnSession(store(), 1, 30, 95);
-             database->write([&](Connection& db) {
-                 db.execute(QStringLiteral("UPDATE sessions SET cancelled = 1"));
-             });
+             database->write([&](Connection& db) { db.execute(QStringLiteral("UPDATE sessions SET cancelled = 1")); });
          },
          false},
         {"and one at 0 wpm", [this] { storeLearnSession(store(), 1, 0, 95); }, false},

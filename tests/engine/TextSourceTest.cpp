@@ -17,7 +17,8 @@ using namespace tavlo::test;
 
 namespace {
 
-const QString kEnglishWords = QStringLiteral("alpha bravo charlie delta echo foxtrot golf hotel india juliet kilo lima");
+const QString kEnglishWords =
+    QStringLiteral("alpha bravo charlie delta echo foxtrot golf hotel india juliet kilo lima");
 const QStringList kGermanNouns = {QStringLiteral("haus"), QStringLiteral("kind"), QStringLiteral("stadt"),
                                   QStringLiteral("frau")};
 const QStringList kGermanOthers = {QStringLiteral("und"), QStringLiteral("gehen"), QStringLiteral("oder"),
@@ -67,8 +68,7 @@ protected:
         coordinator->wordListProvider().setAllWordSets({
             wordSet(QStringLiteral("en"), QStringLiteral("200"), wordsOf(kEnglishWords)),
             wordSet(QStringLiteral("en"), QStringLiteral("quotes"),
-                    {QStringLiteral("Be here now."), QStringLiteral("All is well."),
-                     QStringLiteral("Less is more.")},
+                    {QStringLiteral("Be here now."), QStringLiteral("All is well."), QStringLiteral("Less is more.")},
                     QStringLiteral("quotes")),
             wordSet(QStringLiteral("en"), QStringLiteral("misspelled"),
                     {QStringLiteral("recieve"), QStringLiteral("seperate"), QStringLiteral("definately")}),
@@ -116,7 +116,8 @@ protected:
         LearnEngine& learn = coordinator->learnEngine();
         learn.takePracticeEMAOverrides(learn.trackKey());
         for (const QString& letter : letters)
-            learn.setPracticeEMAOverride(learn.trackKey(), letter, LetterMastery{.correct = 10, .total = 20, .recentAccuracy = 50});
+            learn.setPracticeEMAOverride(learn.trackKey(), letter,
+                                         LetterMastery{.correct = 10, .total = 20, .recentAccuracy = 50});
     }
 };
 
@@ -177,7 +178,8 @@ TEST_F(TextSource, QuotationsAndMisspellingsAreTypedWithoutExtras)
     const QStringList quotes = piece().split(QStringLiteral("\u200B "));
     ASSERT_EQ(quotes.size(), 10);
     for (const QString& quote : quotes)
-        EXPECT_TRUE(quote == "Be here now." || quote == "All is well." || quote == "Less is more.") << quote.toStdString();
+        EXPECT_TRUE(quote == "Be here now." || quote == "All is well." || quote == "Less is more.")
+            << quote.toStdString();
 
     app().setSelectedWordSetId(QStringLiteral("en_misspelled"));
     const QStringList words = wordsOf(piece());
@@ -238,8 +240,8 @@ TEST_F(TextSource, AMissingSetGivesTheFallbackSentenceAndOneErrorPerPiece)
     EXPECT_EQ(piece(), WordListProvider::learnFallbackSentence());
     int errors = 0;
     for (const LogCapture::Line& line : log.lines(QStringLiteral("com.tavlo.WordListProvider.Generation"))) {
-        errors += line.type == QtCriticalMsg
-            && line.message == QStringLiteral("Word set en_nope not found, using fallback");
+        errors +=
+            line.type == QtCriticalMsg && line.message == QStringLiteral("Word set en_nope not found, using fallback");
     }
     EXPECT_EQ(errors, 2);
 }
@@ -403,9 +405,9 @@ TEST_F(TextSource, ChunkEventsAreSampledOnOneCounterAcrossPracticeAndLearn)
     }
     RecordingDiagnosticSink events;
     const TypingSessionViewModel::TextGenerator* pieces[] = {
-        &regular, &practice, &regular, &practice, &practice, &advanced,   // 7th
-        &regular, &practice, &regular, &regular, &practice, &practice,    // 13th
-        &regular, &practice, &regular, &practice, &regular, &finalTest};  // 19th
+        &regular, &practice, &regular, &practice, &practice, &advanced,    // 7th
+        &regular, &practice, &regular, &regular,  &practice, &practice,    // 13th
+        &regular, &practice, &regular, &practice, &regular,  &finalTest};  // 19th
     QStringList texts;
     for (const auto* generator : pieces)
         texts.append((*generator)());

@@ -21,9 +21,9 @@ TEST_F(TypingAreaAccessibility, OneElementWithTheTextAndThePosition)
         int typed;
         const char* value;
     };
-    for (const Case c : {Case{0, "Position 1 of 3. 3 characters remaining."},
-                         Case{2, "Position 3 of 3. 1 character remaining."},
-                         Case{3, "Position 3 of 3. 0 characters remaining."}}) {
+    for (const Case c :
+         {Case{0, "Position 1 of 3. 3 characters remaining."}, Case{2, "Position 3 of 3. 1 character remaining."},
+          Case{3, "Position 3 of 3. 0 characters remaining."}}) {
         load(QStringLiteral("abc"));
         type(QStringLiteral("abc").left(c.typed));
         EXPECT_EQ(element->text(QAccessible::Value), QString::fromUtf8(c.value)) << c.typed;

@@ -6,11 +6,11 @@
 #include "engine/views/TypingAreaView.h"
 #include "model/Unicode.h"
 #include "platform/Clock.h"
+#include "platform/JobRunner.h"
 #include "platform/Scheduler.h"
 #include "platform/SystemLocale.h"
 #include "platform/UserDefaults.h"
 #include "settings/ThemeManager.h"
-#include "platform/JobRunner.h"
 
 #include <QImage>
 #include <QPainter>
@@ -43,8 +43,7 @@ protected:
     {
         // Refills never arrive: the text stays what the test loaded.
         session.setBackgroundRunner(JobRunner([](TaskPriority, std::function<void()>) {}));
-        area = std::make_unique<TypingAreaView>(&session, &settings,
-                                                TypingAreaServices{&scheduler, &probe, &themes});
+        area = std::make_unique<TypingAreaView>(&session, &settings, TypingAreaServices{&scheduler, &probe, &themes});
         area->resize(kWidth, kHeight);
     }
 

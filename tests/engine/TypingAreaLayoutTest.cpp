@@ -1,5 +1,5 @@
-#include "TypingAreaFixture.h"
 #include "engine/views/TypingAreaLayout.h"
+#include "TypingAreaFixture.h"
 
 #include <QSignalSpy>
 #include <cmath>
@@ -52,8 +52,8 @@ TEST(WrapLines, ColumnCountIsAtLeastOne)
     const QList<TypingCharacter> text = characters(QStringLiteral("ab c"));
     const QList<qint64> oneColumn{1, 2, 1};
     // A narrow column, a wide character, and widths that are no number.
-    for (double charWidth : {10.0, 500.0, 0.0, -3.0, std::numeric_limits<double>::quiet_NaN(),
-                             std::numeric_limits<double>::infinity()}) {
+    for (double charWidth :
+         {10.0, 500.0, 0.0, -3.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
         SCOPED_TRACE(charWidth);
         EXPECT_EQ(wrapLines(text, charWidth == 10.0 ? 85 : 1020, charWidth), oneColumn);
     }

@@ -18,7 +18,8 @@ protected:
         QStringList out;
         for (QAction* action : menu->actions()) {
             if (action->isSeparator())
-                out << (action->text().isEmpty() ? QStringLiteral("-") : QLatin1Char('[') + action->text() + QLatin1Char(']'));
+                out << (action->text().isEmpty() ? QStringLiteral("-")
+                                                 : QLatin1Char('[') + action->text() + QLatin1Char(']'));
             else
                 out << action->text() + (action->isChecked() ? QStringLiteral("*") : QString())
                            + (action->isEnabled() ? QString() : QStringLiteral("~"));

@@ -30,7 +30,11 @@ TEST_F(TypingSession, EmptySourceGivesEmptyTextThatCannotBeTyped)
 
 TEST_F(TypingSession, LoadFillsToEightHundredInAtMostTenRequests)
 {
-    struct Case { int chunkLength; int requests; qsizetype length; };
+    struct Case {
+        int chunkLength;
+        int requests;
+        qsizetype length;
+    };
     for (const Case& c : {Case{100, 8, 807}, Case{50, 10, 509}}) {
         SCOPED_TRACE(c.chunkLength);
         prepareCalls = 0;
@@ -94,7 +98,12 @@ TEST_F(TypingSession, ZeroWidthSpaceMarksAQuotationEndAndIsNeverAppended)
     EXPECT_EQ(engine.characters().at(2).id, 2);
     EXPECT_EQ(engine.nextCharId(), 3);
 
-    struct Case { QString before; QString chunk; QString text; int flagged; };
+    struct Case {
+        QString before;
+        QString chunk;
+        QString text;
+        int flagged;
+    };
     const Case cases[] = {
         {{}, QStringLiteral("\u200Bab"), QStringLiteral("ab"), -1},
         {QStringLiteral("x"), QStringLiteral("ab\u200B"), QStringLiteral("x ab"), -1},
@@ -117,7 +126,10 @@ TEST_F(TypingSession, ZeroWidthSpaceMarksAQuotationEndAndIsNeverAppended)
 
 TEST_F(TypingSession, ChunksAreJoinedByOneSpaceWithConsecutiveIds)
 {
-    struct Case { QString before; QString text; };
+    struct Case {
+        QString before;
+        QString text;
+    };
     for (const Case& c : {Case{QStringLiteral("ab"), QStringLiteral("ab xyz")},
                           Case{QStringLiteral("ab "), QStringLiteral("ab xyz")}}) {
         loadWith({c.before});
@@ -287,10 +299,8 @@ TEST_F(TypingSession, EachTickSamplesItsSecond)
 
     EXPECT_EQ(engine.rawHistory(), (QList<double>{84, 0}));
     EXPECT_EQ(engine.errorHistory(), (QList<qint64>{2, 0}));
-    const TypingSessionViewModel::CharacterCounts firstSecond{{QStringLiteral("d"), 1},
-                                                              {QStringLiteral("e"), 1}};
-    EXPECT_EQ(engine.errorsByCharacterHistory(),
-              (QList<TypingSessionViewModel::CharacterCounts>{firstSecond, {}}));
+    const TypingSessionViewModel::CharacterCounts firstSecond{{QStringLiteral("d"), 1}, {QStringLiteral("e"), 1}};
+    EXPECT_EQ(engine.errorsByCharacterHistory(), (QList<TypingSessionViewModel::CharacterCounts>{firstSecond, {}}));
     // 5 correct: 60 wpm over the first second, 30 over two.
     EXPECT_EQ(engine.wpmHistory(), (QList<double>{60, 30}));
     EXPECT_EQ(engine.perSecondAllChars(), 0);
@@ -301,7 +311,11 @@ TEST_F(TypingSession, EachTickSamplesItsSecond)
 
 TEST_F(TypingSession, WordsTyped)
 {
-    struct Case { QString text; qint64 cursor; qint64 words; };
+    struct Case {
+        QString text;
+        qint64 cursor;
+        qint64 words;
+    };
     const Case cases[] = {
         {QStringLiteral("ab cd"), 5, 2},
         {QStringLiteral("ab cd "), 6, 2},
@@ -350,7 +364,7 @@ TEST_F(TypingSession, ObserversHearOnlyRealChanges)
     engine.setLineStartIndices({0});
     engine.setLineStartIndices({0, 2});
     engine.setLineStartIndices({0, 2});
-    engine.start(0);  // already running
+    engine.start(0);    // already running
     engine.loadText();  // cursor already at 0
     EXPECT_EQ(lines.count(), 1);
     EXPECT_EQ(running.count(), 1);
@@ -411,9 +425,7 @@ TEST_F(TypingSession, DefaultRunnerGeneratesOffTheGuiThreadAndAppendsOnIt)
 {
     TypingSessionViewModel live(scheduler);
     int loadCalls = 0;
-    live.prepareGenerator = [&] {
-        return [&] { return loadCalls++ == 0 ? QStringLiteral("abc") : QString(); };
-    };
+    live.prepareGenerator = [&] { return [&] { return loadCalls++ == 0 ? QStringLiteral("abc") : QString(); }; };
     live.loadText();
     QThread* generatorThread = nullptr;
     live.prepareGenerator = [&] {

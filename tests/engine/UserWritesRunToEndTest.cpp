@@ -36,7 +36,13 @@ protected:
     }
 };
 
-enum class Then { coordinatorGoes, quit, profileSwitchThenQuit, profileSwitchThenCoordinatorGoes, savedThenCoordinatorGoes };
+enum class Then {
+    coordinatorGoes,
+    quit,
+    profileSwitchThenQuit,
+    profileSwitchThenCoordinatorGoes,
+    savedThenCoordinatorGoes
+};
 
 TEST_F(UserWritesRunToEnd, AFinishedSessionIsStoredWhateverComesRightAfter)
 {
@@ -79,8 +85,8 @@ TEST_F(UserWritesRunToEnd, AFinishedSessionIsStoredWhateverComesRightAfter)
                   1)
             << "the finished session was lost";
         EXPECT_EQ(savedLines(result.id), 1);
-        EXPECT_TRUE(QDir(sessionsFolder)
-                        .exists(result.id.toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".tvl")));
+        EXPECT_TRUE(
+            QDir(sessionsFolder).exists(result.id.toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".tvl")));
         coordinator.reset();
         deliverQueued();
     }

@@ -31,8 +31,7 @@ TEST(CharacterEquivalence, FourDisjointSetsMapEveryMemberToItsSet)
         }
     }
     // The en dash and the hyphen-minus share one set.
-    EXPECT_EQ(*CharacterResolver::equivalenceSet(scalar(0x2013)),
-              *CharacterResolver::equivalenceSet("-"));
+    EXPECT_EQ(*CharacterResolver::equivalenceSet(scalar(0x2013)), *CharacterResolver::equivalenceSet("-"));
 }
 
 TEST(CharacterEquivalence, CharactersOutsideTheTablesHaveNoEntry)
@@ -47,9 +46,12 @@ TEST(CharacterEquivalence, CharactersOutsideTheTablesHaveNoEntry)
 
 TEST(CharacterEquivalence, AsciiEquivalents)
 {
-    struct Case { char32_t c; const char* ascii; };
+    struct Case {
+        char32_t c;
+        const char* ascii;
+    };
     const Case cases[] = {
-        {0x2014, "-"}, {0x2013, "-"}, {0x2018, "'"}, {0x2019, "'"},
+        {0x2014, "-"},  {0x2013, "-"},  {0x2018, "'"}, {0x2019, "'"},
         {0x201C, "\""}, {0x201D, "\""}, {0x202F, " "}, {0x00A0, " "},
     };
     for (const Case& c : cases) {

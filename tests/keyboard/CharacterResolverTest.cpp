@@ -34,8 +34,7 @@ QString strokeOf(const CharacterResolver& resolver, const char* character)
         return QStringLiteral("none");
     QString out;
     if (info->deadKeyCode)
-        out = modifiers(info->deadKeyNeedsShift, info->deadKeyNeedsOption)
-              + QString::number(*info->deadKeyCode) + '>';
+        out = modifiers(info->deadKeyNeedsShift, info->deadKeyNeedsOption) + QString::number(*info->deadKeyCode) + '>';
     else if (info->deadKeyNeedsShift || info->deadKeyNeedsOption)
         out = QStringLiteral("stray-dead-flags ");
     return out + modifiers(info->needsShift, info->needsOption) + QString::number(info->keyCode);
@@ -79,15 +78,13 @@ TEST(CharacterResolver, EmptyLayoutStillTypesTheSpacesAndLineFeed)
 TEST(CharacterResolver, SpaceBarAndReturnAreFixedWhateverTheLayoutSays)
 {
     const CharacterResolver resolver(layoutOf({
-        key(6, " "),              // a second space key, met first
-        key(49, "x", "X", "y"),   // the space bar typing letters
+        key(6, " "),             // a second space key, met first
+        key(49, "x", "X", "y"),  // the space bar typing letters
         key(36, "r"),
         key(7, "\n", "\n"),
     }));
-    EXPECT_EQ(resolver.forwardMap().value(49),
-              (CharacterResolver::KeyInfo{" ", " ", std::nullopt, std::nullopt}));
-    EXPECT_EQ(resolver.forwardMap().value(36),
-              (CharacterResolver::KeyInfo{"\n", "\n", std::nullopt, std::nullopt}));
+    EXPECT_EQ(resolver.forwardMap().value(49), (CharacterResolver::KeyInfo{" ", " ", std::nullopt, std::nullopt}));
+    EXPECT_EQ(resolver.forwardMap().value(36), (CharacterResolver::KeyInfo{"\n", "\n", std::nullopt, std::nullopt}));
     expectStrokes(resolver, {{" ", "49"}, {"\n", "36"}});
 }
 
@@ -114,36 +111,42 @@ TEST(CharacterResolver, MissingShiftedIsTheFullUpperCaseAndLegendsKeepCapitalsHo
 TEST(CharacterResolver, FewerModifiersWinAndFoldingLegendsBreakTies)
 {
     const CharacterResolver resolver(layoutOf({
-        key(14, "e", {}, "é"),    // é with Option first …
-        key(19, "é"),             // … then plainly: fewer modifiers win
-        key(12, "q", {}, "ü"),    // ü with Option on a key whose legend is not u …
-        key(32, "u", {}, "ü"),    // … loses to the u key, whose legend folds to it
-        key(33, "U", {}, "ü"),    // a third equal stroke: the u key already folds, it stays
-        key(0, "a", {}, "ø"),     // neither legend folds to ø: the first stays
-        key(1, "s", {}, "ø"),
-        key(2, "d", "Ø", "d"),    // d again with Option: the plain stroke stays
+        key(14, "e", {}, "é"),                        // é with Option first …
+        key(19, "é"),                                 // … then plainly: fewer modifiers win
+        key(12, "q", {}, "ü"),                        // ü with Option on a key whose legend is not u …
+        key(32, "u", {}, "ü"),                        // … loses to the u key, whose legend folds to it
+        key(33, "U", {}, "ü"),                        // a third equal stroke: the u key already folds, it stays
+        key(0, "a", {}, "ø"),                         // neither legend folds to ø: the first stays
+        key(1, "s", {}, "ø"), key(2, "d", "Ø", "d"),  // d again with Option: the plain stroke stays
     }));
-    expectStrokes(resolver, {{"é", "19"}, {"É", "S+19"}, {"ü", "O+32"}, {"ø", "O+0"},
-                             {"Ø", "S+2"}, {"d", "2"}, {"e\u0301", "19"}});
+    expectStrokes(
+        resolver,
+        {{"é", "19"}, {"É", "S+19"}, {"ü", "O+32"}, {"ø", "O+0"}, {"Ø", "S+2"}, {"d", "2"}, {"e\u0301", "19"}});
 }
 
 TEST(CharacterResolver, EquivalentCharactersShareTheEasiestStroke)
 {
     const CharacterResolver resolver(layoutOf({
-        key(49, " ", " ", "\u00A0"),                 // no-break space on Option+Space
-        key(27, "-", "_", "\u2013", "\u2014"),       // en dash Option, em dash Shift+Option
+        key(49, " ", " ", "\u00A0"),            // no-break space on Option+Space
+        key(27, "-", "_", "\u2013", "\u2014"),  // en dash Option, em dash Shift+Option
         key(39, "'", "\"", "\u2019"),
         key(33, "[", "{", "\u201C", "\u201D"),
     }));
     expectStrokes(resolver, {
-        {"\u00A0", "49"}, {"\u202F", "49"},
-        {"\u2014", "27"}, {"\u2013", "27"},
-        {"\u2019", "39"}, {"\u2018", "39"}, {"\u02BC", "39"},
-        // The easiest quotes need one modifier; of those, the member listed
-        // first in its set (“) lends its stroke to the harder ”, and the
-        // as easy " keeps its own.
-        {"\"", "S+39"}, {"\u201C", "O+33"}, {"\u201D", "O+33"},
-    });
+                                {"\u00A0", "49"},
+                                {"\u202F", "49"},
+                                {"\u2014", "27"},
+                                {"\u2013", "27"},
+                                {"\u2019", "39"},
+                                {"\u2018", "39"},
+                                {"\u02BC", "39"},
+                                // The easiest quotes need one modifier; of those, the member listed
+                                // first in its set (“) lends its stroke to the harder ”, and the
+                                // as easy " keeps its own.
+                                {"\"", "S+39"},
+                                {"\u201C", "O+33"},
+                                {"\u201D", "O+33"},
+                            });
 
     // A set none of whose members the layout types stays untypeable.
     const CharacterResolver plain(layoutOf({key(0, "a")}));
@@ -153,23 +156,27 @@ TEST(CharacterResolver, EquivalentCharactersShareTheEasiestStroke)
 TEST(CharacterResolver, DeadKeysComposeWhatNoKeyTypesDirectly)
 {
     const CharacterResolver resolver(layoutOf({
-        key(12, "q", {}, "\u00B4"),        // an Option acute, met before the plain one
-        key(39, "\u00B4", "`"),            // acute dead, grave with Shift
-        key(14, "e"),
-        key(0, "a"),
-        key(32, "u", {}, "\u00A8"),        // diaeresis on Option+U
-        key(33, "\u00FC"),                 // and ü on its own key
-        key(40, "k", {}, "\u00B4"),        // a later Option acute changes nothing
+        key(12, "q", {}, "\u00B4"),                             // an Option acute, met before the plain one
+        key(39, "\u00B4", "`"),                                 // acute dead, grave with Shift
+        key(14, "e"), key(0, "a"), key(32, "u", {}, "\u00A8"),  // diaeresis on Option+U
+        key(33, "\u00FC"),                                      // and ü on its own key
+        key(40, "k", {}, "\u00B4"),                             // a later Option acute changes nothing
     }));
     EXPECT_EQ(resolver.deadKeyChars(), charactersOf("\u00B4`\u00A8"));
     expectStrokes(resolver, {
-        {"\u00E9", "39>14"}, {"\u00C9", "39>S+14"}, {"\u00E1", "39>0"},
-        {"\u00E8", "S+39>14"},
-        {"\u00FC", "33"}, {"\u00DC", "S+33"}, {"\u00E4", "O+32>0"},
-        {"\u00ED", "none"},  // no i key
-        // The dead characters themselves: their dead key, then the space bar.
-        {"\u00B4", "39>49"}, {"`", "S+39>49"}, {"\u00A8", "O+32>49"},
-    });
+                                {"\u00E9", "39>14"},
+                                {"\u00C9", "39>S+14"},
+                                {"\u00E1", "39>0"},
+                                {"\u00E8", "S+39>14"},
+                                {"\u00FC", "33"},
+                                {"\u00DC", "S+33"},
+                                {"\u00E4", "O+32>0"},
+                                {"\u00ED", "none"},  // no i key
+                                // The dead characters themselves: their dead key, then the space bar.
+                                {"\u00B4", "39>49"},
+                                {"`", "S+39>49"},
+                                {"\u00A8", "O+32>49"},
+                            });
 }
 
 TEST(CharacterResolver, BuiltInLayoutHasGraveTildeAndCircumflexDeadKeys)
@@ -178,11 +185,22 @@ TEST(CharacterResolver, BuiltInLayoutHasGraveTildeAndCircumflexDeadKeys)
     EXPECT_EQ(resolver.deadKeyChars(), charactersOf("`~^"));
     EXPECT_EQ(resolver.forwardMap().size(), 48 + 2);
     expectStrokes(resolver, {
-        {"`", "50>49"}, {"~", "S+50>49"}, {"^", "S+22>49"},
-        {"\u00E0", "50>0"}, {"\u00F1", "S+50>45"}, {"\u00C2", "S+22>S+0"},
-        {"A", "S+0"}, {"6", "22"}, {"\"", "S+39"}, {"\u2019", "39"}, {"\u2014", "27"},
-        {"<", "S+43"}, {">", "S+47"}, {"\u00A7", "none"}, {"\u00E9", "none"},
-    });
+                                {"`", "50>49"},
+                                {"~", "S+50>49"},
+                                {"^", "S+22>49"},
+                                {"\u00E0", "50>0"},
+                                {"\u00F1", "S+50>45"},
+                                {"\u00C2", "S+22>S+0"},
+                                {"A", "S+0"},
+                                {"6", "22"},
+                                {"\"", "S+39"},
+                                {"\u2019", "39"},
+                                {"\u2014", "27"},
+                                {"<", "S+43"},
+                                {">", "S+47"},
+                                {"\u00A7", "none"},
+                                {"\u00E9", "none"},
+                            });
 }
 
 TEST(CharacterResolver, ComposeDeadKey)
@@ -193,16 +211,24 @@ TEST(CharacterResolver, ComposeDeadKey)
         std::optional<const char*> composed;
     };
     const Case cases[] = {
-        {"\u00B4", "e", "\u00E9"},   {"\u00B4", "E", "\u00C9"},   {"\u00B4", "b", {}},
-        {"\u00B4", "SS", {}},        {"\u00B4", "", {}},          {"a", "e", {}},
-        {"\u00B4", " ", "\u00B4"},   {"\u02C7", " ", "\u02C7"},   {"a", " ", {}},
-        {"\u00B4", "\u00B4", {}},    {"\u0385", "\u03C5", "\u03B0"},
-        {"\u02DC", "N", "\u00D1"},   {"\u00B8", "t", "\u0163"},
+        {"\u00B4", "e", "\u00E9"},
+        {"\u00B4", "E", "\u00C9"},
+        {"\u00B4", "b", {}},
+        {"\u00B4", "SS", {}},
+        {"\u00B4", "", {}},
+        {"a", "e", {}},
+        {"\u00B4", " ", "\u00B4"},
+        {"\u02C7", " ", "\u02C7"},
+        {"a", " ", {}},
+        {"\u00B4", "\u00B4", {}},
+        {"\u0385", "\u03C5", "\u03B0"},
+        {"\u02DC", "N", "\u00D1"},
+        {"\u00B8", "t", "\u0163"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.deadKey) + " + " + c.typed);
-        const auto composed = CharacterResolver::composeDeadKey(QString::fromUtf8(c.deadKey),
-                                                                QString::fromUtf8(c.typed));
+        const auto composed =
+            CharacterResolver::composeDeadKey(QString::fromUtf8(c.deadKey), QString::fromUtf8(c.typed));
         if (c.composed)
             EXPECT_EQ(composed, QString::fromUtf8(*c.composed));
         else

@@ -97,8 +97,14 @@ TEST(HandOverlay, HighlightStrengths)
         {"secondary, nothing held", {F::leftPinky}, {F::leftPinky}, false, false, false, 0, 0.385},
         {"secondary, a key held: the floor", {F::leftPinky}, {F::leftPinky}, false, true, false, 0, 0.35},
         {"secondary, fully dimmed: the floor", {F::leftPinky}, {F::leftPinky}, false, false, false, 1, 0.35},
-        {"secondary at full strength while the chord's modifier is held", {F::leftPinky}, {F::leftPinky}, true, true,
-         false, 0, 0.7},
+        {"secondary at full strength while the chord's modifier is held",
+         {F::leftPinky},
+         {F::leftPinky},
+         true,
+         true,
+         false,
+         0,
+         0.7},
         {"reduced transparency ignores the dimming", {F::leftPinky}, {}, false, false, true, 1, 0.7},
         {"and the held key", {F::leftPinky}, {F::leftPinky}, false, true, true, 1, 0.385},
         {"secondary but not highlighted: not lit", {F::rightPinky}, {F::leftPinky}, false, false, false, 0, 0},
@@ -212,7 +218,9 @@ TEST_F(HandOverlayWidget, MissingGlyphsDrawWhatIsThere)
     QPainter painter(&canvas);
     HandOverlayView(in).paint(painter, shown, images, QColor(0, 0, 255));
     painter.end();
-    const auto middle = [](Finger f) { return HandOverlayView::placement(f).transform().map(QPointF(15, 30)).toPoint(); };
+    const auto middle = [](Finger f) {
+        return HandOverlayView::placement(f).transform().map(QPointF(15, 30)).toPoint();
+    };
     // The pinky: its highlight alone, in the accent.
     EXPECT_EQ(canvas.pixelColor(middle(F::leftPinky)), QColor(0, 0, 255));
     // The ring: its plain glyph, tinted, and never lit.
@@ -286,9 +294,9 @@ TEST(HandGlyphImages, DecodedAtTheDrawnSizeAndAgainWhenItChanges)
     const QSize doubled = HandGlyphImages::pixelSize(HandOverlayView::placement(F::leftPinky),
                                                      HandOverlayView::placement(F::leftPinky).transform(), 2);
     EXPECT_TRUE(images.highlight(F::leftPinky, accent, doubled));
-    EXPECT_FALSE(images.highlight(F::leftPinky, accent, HandGlyphImages::pixelSize(
-                                                              HandOverlayView::placement(F::leftPinky),
-                                                              HandOverlayView::placement(F::leftPinky).transform(), 1)));
+    EXPECT_FALSE(images.highlight(F::leftPinky, accent,
+                                  HandGlyphImages::pixelSize(HandOverlayView::placement(F::leftPinky),
+                                                             HandOverlayView::placement(F::leftPinky).transform(), 1)));
 }
 
 // Decoding in the background: a paint takes what is there, asks for the

@@ -1,8 +1,8 @@
+#include "platform/InputSource.h"
 #include "keyboard/InputSourceMapping.h"
 #include "keyboard/KeyboardLayoutProvider.h"
 #include "keyboard/SystemKeyboardDetector.h"
 #include "platform/Files.h"
-#include "platform/InputSource.h"
 
 #include <QSet>
 #include <QTemporaryDir>
@@ -43,7 +43,10 @@ InputSourceLayout pair(const char* language, const char* layout)
 
 TEST(InputSource, ParsesTheRulesNamesProperty)
 {
-    struct Case { QByteArray value; std::optional<XkbKeyboard> expected; };
+    struct Case {
+        QByteArray value;
+        std::optional<XkbKeyboard> expected;
+    };
     const Case cases[] = {
         // As an X server stores it: five strings, each ended by a NUL.
         {QByteArray("evdev\0pc105\0us,de\0,mac\0\0", 24), XkbKeyboard{"pc105", "us", ""}},
@@ -89,7 +92,10 @@ BACKSPACE="guess"
 
 TEST(InputSource, MapsInputSourcesExactly)
 {
-    struct Case { const char* source; std::optional<InputSourceLayout> expected; };
+    struct Case {
+        const char* source;
+        std::optional<InputSourceLayout> expected;
+    };
     const Case cases[] = {
         {"com.apple.keylayout.US", pair("en", "qwerty_en")},
         {"com.apple.keylayout.ABC", pair("en", "qwerty_en")},
@@ -136,7 +142,11 @@ TEST(InputSource, TablesNameOnlyKnownLayouts)
 
 TEST(InputSource, ShapeFromTheXkbModel)
 {
-    struct Case { const char* model; const char* layout; std::optional<PhysicalLayout> expected; };
+    struct Case {
+        const char* model;
+        const char* layout;
+        std::optional<PhysicalLayout> expected;
+    };
     const Case cases[] = {
         {"pc105", "de", PhysicalLayout::iso},
         {"pc105", "us", PhysicalLayout::ansi},
@@ -154,9 +164,9 @@ TEST(InputSource, ShapeFromTheXkbModel)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.model) + "/" + c.layout);
-        EXPECT_EQ(KeyboardLayoutProvider::physicalLayoutForXkb(QString::fromLatin1(c.model),
-                                                               QString::fromLatin1(c.layout)),
-                  c.expected);
+        EXPECT_EQ(
+            KeyboardLayoutProvider::physicalLayoutForXkb(QString::fromLatin1(c.model), QString::fromLatin1(c.layout)),
+            c.expected);
     }
 }
 

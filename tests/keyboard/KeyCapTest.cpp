@@ -75,7 +75,9 @@ TEST(KeyCap, LegendOfLabelsOutsideTheLayout)
         KeycapLegend legend;
     };
     const Case cases[] = {
-        {"ß upper-cases to two letters, so its shifted sign shows", {"ß", "?", {}, {}}, {Kind::character, "ß", "?", Qt::AlignHCenter}},
+        {"ß upper-cases to two letters, so its shifted sign shows",
+         {"ß", "?", {}, {}},
+         {Kind::character, "ß", "?", Qt::AlignHCenter}},
         {"no shifted label: one line", {"ü", {}, {}, {}}, {Kind::character, "Ü", {}, Qt::AlignHCenter}},
         {"a primary key never shows a word", {"ab", "AB", {}, {}}, {Kind::character, "ab", {}, Qt::AlignHCenter}},
         {"an empty label shows nothing", {}, {}},
@@ -163,8 +165,7 @@ TEST(KeyCap, ISOReturnKeyRules)
         {"a key held", {.isNext = true, .anyKeyPressed = true}, 0.45},
         {"the chord's modifier held", {.isNext = true, .anyKeyPressed = true, .chordModifierHeld = true}, 0.7},
         {"itself held", {.isPressed = true, .isNext = true, .anyKeyPressed = true, .chordModifierHeld = true}, 0.45},
-        {"secondary, fully dimmed: the floor",
-         {.isNext = true, .isSecondaryNext = true, .hintDimFactor = 1}, 0.35},
+        {"secondary, fully dimmed: the floor", {.isNext = true, .isSecondaryNext = true, .hintDimFactor = 1}, 0.35},
         {"fully dimmed", {.isNext = true, .hintDimFactor = 1}, 0.28},
     };
     for (const Case& c : cases) {

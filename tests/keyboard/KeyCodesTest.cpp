@@ -28,10 +28,12 @@ QStringList ids(const QList<KeyDefinition>& stack)
 TEST(KeyCodesForTexts, TextsGiveTheirKeysAndTheModifiersTheyNeed)
 {
     // a/A/å/Å, 1/!/¡/⁄, g/G/©, and "@" both shifted (2) and with AltGr (L).
-    const KeyboardLayoutDefinition layout(
-        QStringLiteral("t"), QStringLiteral("t"), PhysicalLayout::ansi, {},
-        {{0, {"a", "A", "å", "Å"}}, {18, {"1", "!", "¡", "⁄"}}, {5, {"g", "G", "©", ""}},
-         {19, {"2", "@", "™", ""}}, {37, {"l", "L", "@", ""}}});
+    const KeyboardLayoutDefinition layout(QStringLiteral("t"), QStringLiteral("t"), PhysicalLayout::ansi, {},
+                                          {{0, {"a", "A", "å", "Å"}},
+                                           {18, {"1", "!", "¡", "⁄"}},
+                                           {5, {"g", "G", "©", ""}},
+                                           {19, {"2", "@", "™", ""}},
+                                           {37, {"l", "L", "@", ""}}});
     struct Case {
         const char* name;
         QSet<QString> texts;

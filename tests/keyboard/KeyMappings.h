@@ -7,8 +7,7 @@
 namespace tavlo::test {
 
 // One key of a hand-written layout; absent outputs stay absent.
-inline LogicalKeyboardLayout::KeyMapping key(quint16 code, const char* normal,
-                                             std::optional<const char*> shifted = {},
+inline LogicalKeyboardLayout::KeyMapping key(quint16 code, const char* normal, std::optional<const char*> shifted = {},
                                              std::optional<const char*> option = {},
                                              std::optional<const char*> optionShift = {})
 {

@@ -37,7 +37,7 @@ QStringList idsKeyboardGeometry(const QList<KeyDefinition>& keys)
 }
 
 KeyDefinition geometryKey(const char* id, quint16 code, int row, int col, double width, Finger finger, bool primary,
-                  bool hidden = false)
+                          bool hidden = false)
 {
     return KeyDefinition{QString::fromLatin1(id), code, row, col, width, finger, primary, false, hidden};
 }
@@ -99,26 +99,27 @@ TEST(KeyboardGeometry, RowsListTheirKeysInOrder)
     EXPECT_EQ(idsKeyboardGeometry(ansi[1]).join(' '), "tab q w e r t y u i o p lbracket rbracket backslash");
     EXPECT_EQ(idsKeyboardGeometry(ansi[2]).join(' '), "caps a s d f g h j k l semicolon quote return");
     EXPECT_EQ(idsKeyboardGeometry(ansi[3]).join(' '), "lshift z x c v b n m comma period slash rshift");
-    EXPECT_EQ(idsKeyboardGeometry(ansi[4]).join(' '), "lctrl lsuper lalt space ralt rsuper menu rctrl left up down right");
+    EXPECT_EQ(idsKeyboardGeometry(ansi[4]).join(' '),
+              "lctrl lsuper lalt space ralt rsuper menu rctrl left up down right");
 
     // Spot checks of codes, widths and fingers that are easy to mistype.
     const auto def = definitionOf(PhysicalLayout::ansi);
-    struct Case { const char* id; quint16 code; double width; Finger finger; bool primary; bool half; };
+    struct Case {
+        const char* id;
+        quint16 code;
+        double width;
+        Finger finger;
+        bool primary;
+        bool half;
+    };
     const Case cases[] = {
-        {"grave", 50, 50, Finger::leftPinky, true, false},
-        {"5", 23, 50, Finger::leftIndex, true, false},
-        {"6", 22, 50, Finger::rightIndex, true, false},
-        {"t", 17, 50, Finger::leftIndex, true, false},
-        {"y", 16, 50, Finger::rightIndex, true, false},
-        {"g", 5, 50, Finger::leftIndex, true, false},
-        {"h", 4, 50, Finger::rightIndex, true, false},
-        {"caps", 57, 91.5, Finger::leftPinky, false, false},
-        {"lctrl", 55, 48, Finger::leftPinky, false, false},
-        {"lalt", 58, 48, Finger::leftThumb, false, false},
-        {"space", 49, 255, Finger::leftThumb, true, false},
-        {"ralt", 61, 48, Finger::rightThumb, false, false},
-        {"menu", 110, 48, Finger::rightPinky, false, false},
-        {"down", 125, 50, Finger::rightPinky, false, true},
+        {"grave", 50, 50, Finger::leftPinky, true, false},   {"5", 23, 50, Finger::leftIndex, true, false},
+        {"6", 22, 50, Finger::rightIndex, true, false},      {"t", 17, 50, Finger::leftIndex, true, false},
+        {"y", 16, 50, Finger::rightIndex, true, false},      {"g", 5, 50, Finger::leftIndex, true, false},
+        {"h", 4, 50, Finger::rightIndex, true, false},       {"caps", 57, 91.5, Finger::leftPinky, false, false},
+        {"lctrl", 55, 48, Finger::leftPinky, false, false},  {"lalt", 58, 48, Finger::leftThumb, false, false},
+        {"space", 49, 255, Finger::leftThumb, true, false},  {"ralt", 61, 48, Finger::rightThumb, false, false},
+        {"menu", 110, 48, Finger::rightPinky, false, false}, {"down", 125, 50, Finger::rightPinky, false, true},
         {"right", 124, 50, Finger::rightPinky, false, true},
     };
     for (const Case& c : cases) {

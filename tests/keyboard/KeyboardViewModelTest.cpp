@@ -1,6 +1,6 @@
 #include "keyboard/KeyboardViewModel.h"
-#include "keyboard/KeycapLegends.h"
 #include "KeyMappings.h"
+#include "keyboard/KeycapLegends.h"
 #include "keyboard/LogicalKeyboardLayout.h"
 #include "keyboard/PhysicalKeySet.h"
 #include "platform/Clock.h"
@@ -108,13 +108,13 @@ TEST_F(KeyboardViewModelTest, CapitalOnALeftHandKeyWaitsForTheRightShift)
 TEST_F(KeyboardViewModelTest, NextKeysFingersAndOptionHints)
 {
     const CharacterResolver resolver = builtInWith({
-        key(14, "e", {}, "\u20AC"),                  // € with Option on a left-hand key
-        key(31, "o", {}, "\u00F8", "\u00D8"),        // Ø with Shift+Option on a right-hand key
-        key(49, " ", "\u2423"),                      // ␣ with Shift+Space
-        key(105, "\u00B6", "\u00A4"),                // a key the keyboard has no finger for
-        key(106, "\u00B4"),                          // a dead acute without a finger
-        key(12, "q", {}, "\u03B9"),                  // ι only through Option
-        key(39, "'", "\"", "\u00A8"),                // Option diaeresis on a right-hand key
+        key(14, "e", {}, "\u20AC"),            // € with Option on a left-hand key
+        key(31, "o", {}, "\u00F8", "\u00D8"),  // Ø with Shift+Option on a right-hand key
+        key(49, " ", "\u2423"),                // ␣ with Shift+Space
+        key(105, "\u00B6", "\u00A4"),          // a key the keyboard has no finger for
+        key(106, "\u00B4"),                    // a dead acute without a finger
+        key(12, "q", {}, "\u03B9"),            // ι only through Option
+        key(39, "'", "\"", "\u00A8"),          // Option diaeresis on a right-hand key
     });
     struct Case {
         const char* character;
@@ -343,7 +343,7 @@ TEST_F(KeyboardViewModelTest, HintsDimWithSpeedFromTheThirdKeystroke)
     }
     EXPECT_EQ(model.recentKeystrokeTimes().size(), 20);
     EXPECT_EQ(model.hintDimFactor(), 1);  // 9 intervals of 0.2 s: 60 wpm
-    scheduler.advance(0.6);  // 0.8 s after the last keystroke
+    scheduler.advance(0.6);               // 0.8 s after the last keystroke
     model.recordKeystroke();
     EXPECT_EQ(model.recentKeystrokeTimes(), QList<double>{clock.now()});
     EXPECT_EQ(model.hintDimFactor(), 1);

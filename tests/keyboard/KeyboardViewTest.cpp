@@ -1,7 +1,7 @@
+#include "keyboard/views/KeyboardView.h"
 #include "KeyboardViewsFixture.h"
 #include "appmodel/AppViewModel.h"
 #include "keyboard/views/KeyboardContainerView.h"
-#include "keyboard/views/KeyboardView.h"
 #include "platform/UserDefaults.h"
 #include "settings/ThemeColors.h"
 #include "settings/ThemeManager.h"
@@ -17,7 +17,15 @@ using namespace tavlo::test;
 
 namespace {
 
-enum : quint16 { kKeyA = 0, kKeySpace = 49, kKeyGrave = 50, kKeyRightShift = 60, kKeyUp = 126, kKeyDown = 125, kKeyLeft = 123 };
+enum : quint16 {
+    kKeyA = 0,
+    kKeySpace = 49,
+    kKeyGrave = 50,
+    kKeyRightShift = 60,
+    kKeyUp = 126,
+    kKeyDown = 125,
+    kKeyLeft = 123
+};
 
 TEST(KeyboardView, GeometryOfBothShapes)
 {
@@ -114,7 +122,10 @@ TEST(KeyboardView, Announcements)
         std::optional<QString> text;
     };
     const Case cases[] = {
-        {"a chord names the character's own key and its finger", {kKeyA, kKeyRightShift}, {kKeyA}, true,
+        {"a chord names the character's own key and its finger",
+         {kKeyA, kKeyRightShift},
+         {kKeyA},
+         true,
          QStringLiteral("Next: a, Left Pinky")},
         {"a single key", {kKeyGrave}, {}, true, QStringLiteral("Next: `, Left Pinky")},
         {"an empty label says nothing", {kKeySpace}, {}, true, std::nullopt},
@@ -222,8 +233,7 @@ TEST_F(ScaledKeyboard, TheBandBelowTheFrameIsDrawnAndAnswers)
     // The space bar's middle lies below the keyboard's own frame.
     const QRectF space = placedKey(view->keyboardGeometry(), kKeySpace).rect;
     // Between the resting thumbs, which lie over the rest of the bar.
-    const QPointF centre =
-        view->designTransform().map(QPointF(space.left() + space.width() * 0.7, space.center().y()));
+    const QPointF centre = view->designTransform().map(QPointF(space.left() + space.width() * 0.7, space.center().y()));
     ASSERT_GT(centre.y(), view->height());
     const QImage shot = c.grab().toImage();
     ASSERT_GT(shot.height(), centre.y());

@@ -57,7 +57,8 @@ struct HeldJobs {
 // past it).
 inline void stepTo(const Tween& tween, int ms)
 {
-    if (QVariantAnimation* animation = tween.animation(); animation && animation->state() == QAbstractAnimation::Running)
+    if (QVariantAnimation* animation = tween.animation();
+        animation && animation->state() == QAbstractAnimation::Running)
         animation->setCurrentTime(std::min(ms, animation->totalDuration()));
 }
 
@@ -75,7 +76,10 @@ struct KeyboardViewsFixture {
     HandGlyphCache glyphs{HandGlyphCache::Services{&activation, &sleep, warming.runner()}};
     CharacterResolver resolver{LogicalKeyboardLayout::builtIn()};
 
-    KeyboardViewServices services() { return {.prefs = &prefs, .glyphs = &glyphs, .themes = nullptr, .glyphDecoder = {}}; }
+    KeyboardViewServices services()
+    {
+        return {.prefs = &prefs, .glyphs = &glyphs, .themes = nullptr, .glyphDecoder = {}};
+    }
 
     void useShape(PhysicalLayout shape) { model.setLayout(builtInKeyboard(shape)); }
     void highlight(const QString& character) { model.highlightNextCharacter(character, &resolver); }

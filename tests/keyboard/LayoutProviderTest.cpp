@@ -111,7 +111,7 @@ TEST_F(LayoutProvider, MergeRules)
     const QList<Mapping> keys{
         {50, "^", std::nullopt, std::nullopt, std::nullopt},
         {10, "<", ">", std::nullopt, std::nullopt},
-        {1, "\u00DF", "", "x", std::nullopt},       // empty shifted: the full upper case
+        {1, "\u00DF", "", "x", std::nullopt},  // empty shifted: the full upper case
         {12, "q", std::nullopt, std::nullopt, "Q2"},
         {12, "z", std::nullopt, std::nullopt, std::nullopt},  // a later mapping of a code wins
         {51, "borrar", std::nullopt, std::nullopt, std::nullopt},

@@ -2,14 +2,14 @@
 // tools/tavlo-layoutgen, read back through the layout provider's own full
 // load.
 #include "keyboard/CharacterResolver.h"
-#include "support/SourcePaths.h"
 #include "keyboard/InputSourceMapping.h"
 #include "keyboard/KeyboardLayoutProvider.h"
 #include "keyboard/PhysicalKeySet.h"
 #include "model/Language.h"
+#include "model/Unicode.h"
 #include "platform/Files.h"
 #include "platform/ResourceLocator.h"
-#include "model/Unicode.h"
+#include "support/SourcePaths.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -183,24 +183,15 @@ TEST_F(LayoutResources, KeysCarryTheirXkbLevels)
         quint16 keyCode;
         QStringList labels;  // normal, shifted, option, optionShift
     } cases[] = {
-        {"qwerty_uk_en", 50, {"§", "±", "¬", "¬"}},
-        {"qwerty_uk_en", 10, {"`", "~", "|", "¦"}},
-        {"qwertz_de", 50, {"^", "°", "′", "″"}},
-        {"qwertz_de", 10, {"<", ">", "|", "∅"}},
-        {"qwertz_de", 27, {"ß", "?", "\\", "¿"}},
-        {"qwertz_de", 24, {"´", "`", "¸", "∅"}},
-        {"qwertz_de", 16, {"z", "∅", "←", "¥"}},
-        {"turkish_q_tr", 34, {"ı", "∅", "î", "Î"}},
-        {"turkish_q_tr", 39, {"i", "İ", "'", "ˇ"}},
-        {"greek_gr", 41, {"\u0384", "¨", "\u0384", "∅"}},
-        {"greek_gr", 12, {";", ":", "·", "∅"}},
-        {"brazilian_pt", 39, {"´", "¨", "'", "\""}},
-        {"brazilian_pro_pt", 14, {"e", "∅", "´", "´"}},
-        {"brazilian_pro_pt", 8, {"c", "∅", "ç", "Ç"}},
-        {"brazilian_pro_pt", 45, {"n", "∅", "~", "˜"}},
-        {"qwertz_cs", 50, {";", "", "`", "~"}},
-        {"dvorak_en", 12, {"'", "\"", "´", "¨"}},
-        {"azerty_fr", 12, {"a", "∅", "æ", "Æ"}},
+        {"qwerty_uk_en", 50, {"§", "±", "¬", "¬"}},     {"qwerty_uk_en", 10, {"`", "~", "|", "¦"}},
+        {"qwertz_de", 50, {"^", "°", "′", "″"}},        {"qwertz_de", 10, {"<", ">", "|", "∅"}},
+        {"qwertz_de", 27, {"ß", "?", "\\", "¿"}},       {"qwertz_de", 24, {"´", "`", "¸", "∅"}},
+        {"qwertz_de", 16, {"z", "∅", "←", "¥"}},        {"turkish_q_tr", 34, {"ı", "∅", "î", "Î"}},
+        {"turkish_q_tr", 39, {"i", "İ", "'", "ˇ"}},     {"greek_gr", 41, {"\u0384", "¨", "\u0384", "∅"}},
+        {"greek_gr", 12, {";", ":", "·", "∅"}},         {"brazilian_pt", 39, {"´", "¨", "'", "\""}},
+        {"brazilian_pro_pt", 14, {"e", "∅", "´", "´"}}, {"brazilian_pro_pt", 8, {"c", "∅", "ç", "Ç"}},
+        {"brazilian_pro_pt", 45, {"n", "∅", "~", "˜"}}, {"qwertz_cs", 50, {";", "", "`", "~"}},
+        {"dvorak_en", 12, {"'", "\"", "´", "¨"}},       {"azerty_fr", 12, {"a", "∅", "æ", "Æ"}},
         {"jcuken_win_ru", 12, {"й", "∅", "∅", "∅"}},
     };
     for (const Case& c : cases) {

@@ -53,7 +53,8 @@ TEST(LogicalLayout, MappingChecks)
         {R"({"keyCode":1,"normal":""})", std::nullopt, {}},
         // Ten grapheme clusters of two code points each.
         {QStringLiteral("{\"keyCode\":1,\"normal\":\"%1\"}").arg(QString("e\u0301").repeated(10)).toUtf8(),
-         std::nullopt, {}},
+         std::nullopt,
+         {}},
         {R"({"keyCode":1,"normal":"a","shifted":null,"option":null,"optionShift":null})", std::nullopt, {}},
         {R"({"keyCode":1,"normal":"a","shifted":7})", Error::typeMismatch, {}},
         {R"({"keyCode":1,"normal":"a","optionShift":true})", Error::typeMismatch, {}},
@@ -76,7 +77,10 @@ TEST(LogicalLayout, MappingChecks)
 
 TEST(LogicalLayout, LayoutChecks)
 {
-    struct Case { const char* json; std::optional<Error::Kind> kind; };
+    struct Case {
+        const char* json;
+        std::optional<Error::Kind> kind;
+    };
     const Case cases[] = {
         {R"({"id":"x","name":"X","layoutFamily":"f","language":"zz","compatiblePhysical":[],"keys":[],"more":1})",
          std::nullopt},
@@ -131,9 +135,12 @@ TEST(LogicalLayout, EncodingLeavesOutAbsentLabelsAndKeepsKeyOrder)
     layout.keys = {mapping};
     const QByteArray encoded = layout.encode();
     EXPECT_TRUE(encoded.contains(R"({"keyCode": 12, "normal": "q"})")) << encoded.toStdString();
-    const QList<qsizetype> positions{encoded.indexOf("\"id\""), encoded.indexOf("\"name\""),
-                                     encoded.indexOf("\"layoutFamily\""), encoded.indexOf("\"language\""),
-                                     encoded.indexOf("\"compatiblePhysical\""), encoded.indexOf("\"keys\"")};
+    const QList<qsizetype> positions{encoded.indexOf("\"id\""),
+                                     encoded.indexOf("\"name\""),
+                                     encoded.indexOf("\"layoutFamily\""),
+                                     encoded.indexOf("\"language\""),
+                                     encoded.indexOf("\"compatiblePhysical\""),
+                                     encoded.indexOf("\"keys\"")};
     EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
     EXPECT_EQ(LogicalKeyboardLayout::decode(encoded).id, "a\"b");
 }

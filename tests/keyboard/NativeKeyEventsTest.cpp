@@ -15,8 +15,8 @@ QKeyEvent keyEvent(QEvent::Type type, quint32 evdev, Qt::KeyboardModifiers modif
 
 TEST(NativeKeyEvents, KeyCodesComeFromTheScanCode)
 {
-    EXPECT_EQ(NativeKeyMap::keyCodeForEvent(keyEvent(QEvent::KeyPress, 30)), 0);     // a
-    EXPECT_EQ(NativeKeyMap::keyCodeForEvent(keyEvent(QEvent::KeyPress, 100)), 61);   // AltGr
+    EXPECT_EQ(NativeKeyMap::keyCodeForEvent(keyEvent(QEvent::KeyPress, 30)), 0);             // a
+    EXPECT_EQ(NativeKeyMap::keyCodeForEvent(keyEvent(QEvent::KeyPress, 100)), 61);           // AltGr
     EXPECT_EQ(NativeKeyMap::keyCodeForEvent(keyEvent(QEvent::KeyPress, 59)), std::nullopt);  // F1
     // A synthesized event without a scan code.
     EXPECT_EQ(NativeKeyMap::keyCodeForEvent(QKeyEvent(QEvent::KeyPress, Qt::Key_A, {})), std::nullopt);
@@ -57,13 +57,13 @@ TEST(NativeKeyEvents, AModifierKeysOwnEventCarriesTheStateAfterIt)
         return state.flagsAfter(event, *NativeKeyMap::keyCodeForEvent(event));
     };
     // Qt gives the state before the event.
-    EXPECT_EQ(after(QEvent::KeyPress, 42, {}), Flag::shift);                 // left Shift down
-    EXPECT_EQ(after(QEvent::KeyPress, 54, Qt::ShiftModifier), Flag::shift);  // right Shift down
+    EXPECT_EQ(after(QEvent::KeyPress, 42, {}), Flag::shift);                   // left Shift down
+    EXPECT_EQ(after(QEvent::KeyPress, 54, Qt::ShiftModifier), Flag::shift);    // right Shift down
     EXPECT_EQ(after(QEvent::KeyRelease, 42, Qt::ShiftModifier), Flag::shift);  // the other still held
     EXPECT_EQ(after(QEvent::KeyRelease, 54, Qt::ShiftModifier), 0u);
-    EXPECT_EQ(after(QEvent::KeyPress, 29, {}), Flag::command);                // Ctrl
+    EXPECT_EQ(after(QEvent::KeyPress, 29, {}), Flag::command);  // Ctrl
     EXPECT_EQ(after(QEvent::KeyRelease, 29, Qt::ControlModifier), 0u);
-    EXPECT_EQ(after(QEvent::KeyPress, 125, {}), Flag::control);               // Super
+    EXPECT_EQ(after(QEvent::KeyPress, 125, {}), Flag::control);  // Super
 
     // AltGr is not among Qt's modifiers: the held key is Option for every key.
     EXPECT_EQ(after(QEvent::KeyPress, 100, Qt::MetaModifier), Flag::option | Flag::control);
@@ -72,7 +72,7 @@ TEST(NativeKeyEvents, AModifierKeysOwnEventCarriesTheStateAfterIt)
     EXPECT_EQ(after(QEvent::KeyPress, 30, Qt::MetaModifier), Flag::control);
 
     EXPECT_EQ(after(QEvent::KeyPress, 56, {}), Flag::option);  // left Alt
-    state.reset();  // its release went to another application
+    state.reset();                                             // its release went to another application
     EXPECT_EQ(after(QEvent::KeyPress, 30, {}), 0u);
 }
 

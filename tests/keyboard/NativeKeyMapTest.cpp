@@ -39,21 +39,22 @@ TEST(NativeKeyMap, EveryKeyOfBothShapesHasOneEvdevCode)
 
 TEST(NativeKeyMap, ConventionsOfTheTable)
 {
-    struct Case { quint32 evdev; std::optional<quint16> keyCode; };
+    struct Case {
+        quint32 evdev;
+        std::optional<quint16> keyCode;
+    };
     const Case cases[] = {
-        {41, 50},   // grave, left of 1, on both shapes
-        {86, 10},   // the key beside the left Shift
-        {16, 12},   // q
-        {30, 0},    // a
-        {29, 55},   // left Ctrl
-        {97, 54},
-        {56, 58},   // left Alt
-        {100, 61},  // AltGr
-        {125, 59}, {126, 62},  // both Supers
-        {127, 110},  // Menu
-        {14, 51},   // backspace is Delete
-        {28, 36},
-        {103, 126}, {108, 125},
+        {41, 50},                      // grave, left of 1, on both shapes
+        {86, 10},                      // the key beside the left Shift
+        {16, 12},                      // q
+        {30, 0},                       // a
+        {29, 55},                      // left Ctrl
+        {97, 54},          {56, 58},   // left Alt
+        {100, 61},                     // AltGr
+        {125, 59},         {126, 62},  // both Supers
+        {127, 110},                    // Menu
+        {14, 51},                      // backspace is Delete
+        {28, 36},          {103, 126},         {108, 125},
         {0, std::nullopt}, {59, std::nullopt}, {96, std::nullopt},  // reserved, F1, keypad Enter
     };
     for (const Case& c : cases) {

@@ -11,6 +11,7 @@
 #include "platform/AccessibilityPrefs.h"
 #include "platform/AppActivation.h"
 #include "platform/Clock.h"
+#include "platform/JobRunner.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
 #include "support/KeyInput.h"
@@ -19,7 +20,6 @@
 #include "window/ContentView.h"
 #include "window/MainWindow.h"
 #include "window/StatusZone.h"
-#include "platform/JobRunner.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -160,10 +160,11 @@ TEST_F(PcModifierLightsOnScreen, ClickedModifiersAndMenuNeverType)
 {
     ScaledKeyboardView* view = container()->keyboard();
     ASSERT_NE(view, nullptr);
-    for (quint16 code : {quint16(55), quint16(59), quint16(58), quint16(61), quint16(62), KeycapLegends::kMenuKeyCode,
-                         quint16(54)}) {
+    for (quint16 code :
+         {quint16(55), quint16(59), quint16(58), quint16(61), quint16(62), KeycapLegends::kMenuKeyCode, quint16(54)}) {
         SCOPED_TRACE(code);
-        const QPoint at = view->designTransform().map(test::placedKey(view->keyboardGeometry(), code).rect.center()).toPoint();
+        const QPoint at =
+            view->designTransform().map(test::placedKey(view->keyboardGeometry(), code).rect.center()).toPoint();
         QTest::mousePress(view, Qt::LeftButton, {}, at);
         EXPECT_EQ(keyboard().pressedKeyCodes(), KeyCodeSet{code});
         QTest::mouseRelease(view, Qt::LeftButton, {}, at);

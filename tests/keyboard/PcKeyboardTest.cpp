@@ -42,14 +42,19 @@ double pcRowWidth(const QList<KeyDefinition>& row)
 
 TEST(PcKeyboardRow, BothShapesShareThePcBottomRowInOrder)
 {
-    struct Expected { const char* id; quint16 code; double width; Finger finger; };
+    struct Expected {
+        const char* id;
+        quint16 code;
+        double width;
+        Finger finger;
+    };
     const Expected expected[] = {
-        {"lctrl", 55, 48, Finger::leftPinky},   {"lsuper", 59, 48, Finger::leftPinky},
-        {"lalt", 58, 48, Finger::leftThumb},    {"space", 49, 255, Finger::leftThumb},
-        {"ralt", 61, 48, Finger::rightThumb},   {"rsuper", 62, 48, Finger::rightPinky},
-        {"menu", 110, 48, Finger::rightPinky},  {"rctrl", 54, 48, Finger::rightPinky},
-        {"left", 123, 50, Finger::rightPinky},  {"up", 126, 50, Finger::rightPinky},
-        {"down", 125, 50, Finger::rightPinky},  {"right", 124, 50, Finger::rightPinky},
+        {"lctrl", 55, 48, Finger::leftPinky},  {"lsuper", 59, 48, Finger::leftPinky},
+        {"lalt", 58, 48, Finger::leftThumb},   {"space", 49, 255, Finger::leftThumb},
+        {"ralt", 61, 48, Finger::rightThumb},  {"rsuper", 62, 48, Finger::rightPinky},
+        {"menu", 110, 48, Finger::rightPinky}, {"rctrl", 54, 48, Finger::rightPinky},
+        {"left", 123, 50, Finger::rightPinky}, {"up", 126, 50, Finger::rightPinky},
+        {"down", 125, 50, Finger::rightPinky}, {"right", 124, 50, Finger::rightPinky},
     };
     for (PhysicalLayout shape : {PhysicalLayout::ansi, PhysicalLayout::iso}) {
         const KeyRows& rows = physicalKeySet(shape).rows;
@@ -85,8 +90,8 @@ TEST(PcKeyboardRow, CapsSitWhereThePcKeysAre)
         QHash<QString, QRectF> frames;
         for (const auto& placed : geometry.keys)
             frames.insert(placed.key.id, placed.rect);
-        const QStringList order{"lctrl", "lsuper", "lalt", "space", "ralt", "rsuper", "menu", "rctrl", "left",
-                                "up", "right"};
+        const QStringList order{"lctrl", "lsuper", "lalt", "space", "ralt", "rsuper",
+                                "menu",  "rctrl",  "left", "up",    "right"};
         for (qsizetype i = 1; i < order.size(); ++i)
             EXPECT_LT(frames.value(order[i - 1]).right(), frames.value(order[i]).left()) << order[i].toStdString();
         EXPECT_EQ(frames.value("lctrl").left(), frames.value("lshift").left());
@@ -105,12 +110,16 @@ TEST(PcKeyboardRow, CapsSitWhereThePcKeysAre)
 
 TEST(PcKeycapLegends, EveryWordInEnglishAndSpanish)
 {
-    struct Case { quint16 code; const char* english; const char* spanish; };
+    struct Case {
+        quint16 code;
+        const char* english;
+        const char* spanish;
+    };
     const Case cases[] = {
-        {51, "backspace", "retroceso"}, {48, "tab", "tab"},     {57, "caps lock", "bloq may\u00FAs"},
+        {51, "backspace", "retroceso"}, {48, "tab", "tab"},          {57, "caps lock", "bloq may\u00FAs"},
         {56, "shift", "may\u00FAs"},    {60, "shift", "may\u00FAs"}, {36, "enter", "intro"},
-        {55, "ctrl", "control"},        {54, "ctrl", "control"}, {59, "super", "super"},
-        {62, "super", "super"},         {58, "alt", "alt"},      {61, "alt gr", "alt gr"},
+        {55, "ctrl", "control"},        {54, "ctrl", "control"},     {59, "super", "super"},
+        {62, "super", "super"},         {58, "alt", "alt"},          {61, "alt gr", "alt gr"},
         {110, "menu", "men\u00FA"},
     };
     const KeyLabels english = KeycapLegends::labels(QStringLiteral("qwertz_de"), true);
@@ -141,23 +150,31 @@ TEST(PcKeycapLegends, EveryWordInEnglishAndSpanish)
 
 TEST(PcKeycapLegends, SpanishOnlyForAnExactUnderscoreEsSuffix)
 {
-    struct Case { const char* layoutId; bool spanish; };
+    struct Case {
+        const char* layoutId;
+        bool spanish;
+    };
     const Case cases[] = {
-        {"qwerty_iso_es", true}, {"qwerty_latam_es", true}, {"_es", true},
-        {"qwerty_en", false},    {"es", false},             {"qwerty_ES", false}, {"qwerty_es_x", false},
+        {"qwerty_iso_es", true}, {"qwerty_latam_es", true}, {"_es", true},          {"qwerty_en", false},
+        {"es", false},           {"qwerty_ES", false},      {"qwerty_es_x", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.layoutId);
         const KeyLabels labels = KeycapLegends::labels(QString::fromLatin1(c.layoutId), false);
         EXPECT_EQ(labels.value(36).normal, c.spanish ? "intro" : "enter");
-        EXPECT_EQ(labels.value(57).shifted, c.spanish ? QStringLiteral("BLOQ MAY\u00DAS") : QStringLiteral("CAPS LOCK"));
+        EXPECT_EQ(labels.value(57).shifted,
+                  c.spanish ? QStringLiteral("BLOQ MAY\u00DAS") : QStringLiteral("CAPS LOCK"));
     }
 }
 
 TEST(PcKeycapLegends, TheRightAltIsAltGrWhereTheLayoutTypesWithIt)
 {
     KeyboardLayoutProvider provider(QStringLiteral("qwertz_de"));
-    struct Case { const char* layout; PhysicalLayout shape; const char* rightAlt; };
+    struct Case {
+        const char* layout;
+        PhysicalLayout shape;
+        const char* rightAlt;
+    };
     const Case cases[] = {
         {"qwertz_de", PhysicalLayout::iso, "alt gr"},
         {"qwerty_en", PhysicalLayout::ansi, "alt"},

@@ -140,8 +140,8 @@ TEST(CrispLine, DividerIsOneRunOfFullyOpaqueDeviceRows)
         QPointF offset;
         int rows;
     };
-    for (const Case& c : {Case{1.0, {0, 0}, 1}, Case{1.25, {0, 0.4}, 1}, Case{1.5, {0, 1}, 1},
-                          Case{1.5, {0, 0.33}, 1}, Case{2.0, {0, 0.25}, 2}}) {
+    for (const Case& c : {Case{1.0, {0, 0}, 1}, Case{1.25, {0, 0.4}, 1}, Case{1.5, {0, 1}, 1}, Case{1.5, {0, 0.33}, 1},
+                          Case{2.0, {0, 0.25}, 2}}) {
         SCOPED_TRACE(c.ratio);
         QImage image(QSize(40, 40) * c.ratio, QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(c.ratio);

@@ -157,8 +157,8 @@ TEST(CardInfoButton, BodyIs320WideWithA288ColumnAndGrowsWithItsText)
 {
     test::pinKitLook();
     const std::unique_ptr<CardInfoPopoverBody> tiny(laidOut(card(QStringLiteral("x"))));
-    const std::unique_ptr<CardInfoPopoverBody> longer(laidOut(card(QString(40, QLatin1Char(' ')).replace(
-        QLatin1Char(' '), QStringLiteral("word ")))));
+    const std::unique_ptr<CardInfoPopoverBody> longer(
+        laidOut(card(QString(40, QLatin1Char(' ')).replace(QLatin1Char(' '), QStringLiteral("word ")))));
     for (CardInfoPopoverBody* body : {tiny.get(), longer.get()}) {
         EXPECT_EQ(body->width(), 320);
         for (KitText* text : texts(*body)) {
@@ -291,7 +291,8 @@ TEST(PhysicalLayoutInfo, EqualsTheTableFieldByField)
         QStringLiteral("The physical shape of your keyboard’s keys. Look at your Return key to tell them apart.");
     expected.variants = {
         {QStringLiteral("ANSI"), variant,
-         QStringLiteral("wide Return key ⏎, with one key to the left of Shift. Common in the US, Canada, and East Asia"),
+         QStringLiteral(
+             "wide Return key ⏎, with one key to the left of Shift. Common in the US, Canada, and East Asia"),
          std::nullopt},
         {QStringLiteral("ISO"), variant,
          QStringLiteral("tall L-shaped Return key ↵, with an extra key to the left of Shift. Common in Europe and "

@@ -1,8 +1,8 @@
+#include "kit/CelebrationScaffold.h"
 #include "KitTestSupport.h"
 #include "kit/Accent.h"
 #include "kit/CelebrationActionRow.h"
 #include "kit/CelebrationKeycapChip.h"
-#include "kit/CelebrationScaffold.h"
 #include "kit/IntroFeatureRow.h"
 #include "kit/KitStyle.h"
 #include "kit/ShadowImage.h"
@@ -37,8 +37,7 @@ struct ScaffoldFixture {
     QWidget* content = contentBlock();
     CelebrationScaffold* scaffold;
 
-    explicit ScaffoldFixture(int width, qreal maxWidth = 640,
-                             CardTransition transition = CardTransition::opacity())
+    explicit ScaffoldFixture(int width, qreal maxWidth = 640, CardTransition transition = CardTransition::opacity())
     {
         test::pinKitLook();
         host.resize(width, 500);
@@ -118,8 +117,8 @@ TEST(CelebrationScaffold, BackdropBorderAndShadowFollowTheTheme)
         int shadow;
     };
     // Light, dark, then a switch back while the dialog stays open.
-    for (const Case& c : {Case{ThemeId::latte, 31, 46}, Case{ThemeId::dracula, 71, 115},
-                          Case{ThemeId::latte, 31, 46}}) {
+    for (const Case& c :
+         {Case{ThemeId::latte, 31, 46}, Case{ThemeId::dracula, 71, 115}, Case{ThemeId::latte, 31, 46}}) {
         ThemeManager::shared().setPreviewThemeId(c.theme);
         const ThemeColors colors = kit::colors();
         SCOPED_TRACE(colors.isLight ? "light" : "dark");
@@ -229,9 +228,15 @@ TEST(CelebrationActionRow, ButtonsShowOnlyWithWhatTheyNeed)
     const Case cases[] = {
         {"all", {action, "Go", action, tint, QStringLiteral("Skip"), action}, true, true, tint},
         {"no back", {{}, "Go", action, std::nullopt, QStringLiteral("Skip"), action}, false, true, Accent::color()},
-        {"title without action", {action, "Go", action, std::nullopt, QStringLiteral("Skip"), {}}, true, false,
+        {"title without action",
+         {action, "Go", action, std::nullopt, QStringLiteral("Skip"), {}},
+         true,
+         false,
          Accent::color()},
-        {"action without title", {action, "Go", action, std::nullopt, std::nullopt, action}, true, false,
+        {"action without title",
+         {action, "Go", action, std::nullopt, std::nullopt, action},
+         true,
+         false,
          Accent::color()},
     };
     test::pinKitLook();
@@ -263,8 +268,8 @@ TEST(CelebrationActionRow, TabReachesBackSecondaryAndPrimaryAndSpaceActsOnce)
     auto* typing = new QLineEdit(&window);
     column->addWidget(typing);
     QWidget host;
-    auto* row = new CelebrationActionRow({[&] { ++back; }, QStringLiteral("Start"), [&] { ++primary; },
-                                          std::nullopt, QStringLiteral("Later"), [&] { ++secondary; }});
+    auto* row = new CelebrationActionRow({[&] { ++back; }, QStringLiteral("Start"), [&] { ++primary; }, std::nullopt,
+                                          QStringLiteral("Later"), [&] { ++secondary; }});
     auto* scaffold = new CelebrationScaffold(400, 16, CardTransition::opacity(), contentBlock(), row, &window);
     window.resize(700, 500);
     window.show();
@@ -310,9 +315,9 @@ TEST(KeycapChip, OneCharacterIsUpperCasedAndAWordKeepsItsCase)
         int pixelSize;
         bool single;
     };
-    for (const Case& c : {Case{"a", "A", 20, true}, Case{"Tab", "Tab", 15, false},
-                          Case{QStringLiteral("e\u0301"), QStringLiteral("E\u0301"), 20, true},
-                          Case{"ab", "ab", 15, false}}) {
+    for (const Case& c :
+         {Case{"a", "A", 20, true}, Case{"Tab", "Tab", 15, false},
+          Case{QStringLiteral("e\u0301"), QStringLiteral("E\u0301"), 20, true}, Case{"ab", "ab", 15, false}}) {
         SCOPED_TRACE(c.label.toStdString());
         CelebrationKeycapChip chip(c.label);
         EXPECT_EQ(chip.caption(), c.caption);
@@ -344,7 +349,8 @@ TEST(StageGoalLine, TextAndAccessibleNameForEachUnit)
           Case{SpeedUnit::cpm,
                QStringLiteral(
                    "To unlock the next group, reach \u226595% accuracy  \u00b7  \u2265125 characters per minute"),
-               QStringLiteral("To unlock the next group, reach \u226595% accuracy and \u2265125 characters per minute")}}) {
+               QStringLiteral(
+                   "To unlock the next group, reach \u226595% accuracy and \u2265125 characters per minute")}}) {
         SCOPED_TRACE(c.name.toStdString());
         StageGoalLine line(c.unit);
         EXPECT_EQ(line.plainText(), c.text);

@@ -100,8 +100,8 @@ TEST(ConfettiPath, APieceDrawsInOrderAndFollowsItsPath)
 
     expectPointNear(confettiPosition(piece, 0), QPointF(0 + 9 * std::sin(kPi / 2), 600));
     const double travel = (1 - std::exp(-2.1)) / 2.1;
-    expectPointNear(confettiPosition(piece, 1),
-               QPointF(piece.vx * travel + 9 * std::sin(4 + kPi / 2) * std::exp(-1.4), 600 + piece.vy * travel + 550));
+    expectPointNear(confettiPosition(piece, 1), QPointF(piece.vx * travel + 9 * std::sin(4 + kPi / 2) * std::exp(-1.4),
+                                                        600 + piece.vy * travel + 550));
 
     ASSERT_EQ(piece.samples.size(), 193u);
     expectPointNear(piece.samples[192], confettiPosition(piece, 3.2), 1e-6);
@@ -248,8 +248,8 @@ TEST(MiniBurst, FrameArithmetic)
         QPointF centre;
     };
     for (const Case& c : {Case{0, 1, 10, {50, 50}}, Case{0.5, 0.45, 7.5, {50 + 10, 50 - 20 + 6.25}},
-                          Case{0.9, 0.01, 5.5, {50 + 18, 50 - 36 + 20.25}}, Case{0.91, 0, -1, {}},
-                          Case{1, 0, -1, {}}, Case{3, 0, -1, {}}}) {
+                          Case{0.9, 0.01, 5.5, {50 + 18, 50 - 36 + 20.25}}, Case{0.91, 0, -1, {}}, Case{1, 0, -1, {}},
+                          Case{3, 0, -1, {}}}) {
         SCOPED_TRACE(c.p);
         const BurstFrame frame = burstFrame(particles, c.p, QSizeF(100, 100), 20);
         EXPECT_NEAR(frame.opacity, c.opacity, 1e-9);

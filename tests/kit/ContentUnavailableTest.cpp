@@ -1,6 +1,6 @@
 // The standard windows' empty state in a column narrower than its texts.
-#include "kit/ContentUnavailableView.h"
 #include "KitTestSupport.h"
+#include "kit/ContentUnavailableView.h"
 
 #include <QCoreApplication>
 #include <QGridLayout>

@@ -1,5 +1,5 @@
-#include "KitTestSupport.h"
 #include "kit/DropdownButton.h"
+#include "KitTestSupport.h"
 #include "kit/PopoverMenuItem.h"
 
 #include <QLabel>
@@ -12,8 +12,9 @@ namespace {
 
 DropdownButton* makeButton(QWidget* parent, const QString& label, std::optional<qreal> cap = std::nullopt)
 {
-    auto* button = new DropdownButton(symbol("book"), label, ArrowEdge::bottom, false, cap,
-                                      [](auto) { return new QLabel(QStringLiteral("panel")); }, parent);
+    auto* button = new DropdownButton(
+        symbol("book"), label, ArrowEdge::bottom, false, cap, [](auto) { return new QLabel(QStringLiteral("panel")); },
+        parent);
     button->resize(button->sizeHint());
     return button;
 }
@@ -141,7 +142,8 @@ TEST(PopoverMenuItem, ADisabledRowIgnoresClicksAndShowsNoHover)
     test::pinKitLook();
     QWidget window;
     int taps = 0;
-    auto* row = new PopoverMenuItem(QStringLiteral("Cascadia Mono"), [&] { ++taps; }, &window);
+    auto* row = new PopoverMenuItem(
+        QStringLiteral("Cascadia Mono"), [&] { ++taps; }, &window);
     row->resize(300, row->sizeHint().height());
     window.resize(300, 100);
     window.show();

@@ -37,22 +37,23 @@ struct KitWindow {
         test::pinKitLook();
         auto* layout = new QHBoxLayout(&window);
         typing = new QLineEdit(&window);
-        dropdown = new DropdownButton(symbol("map"), QStringLiteral("English"), ArrowEdge::bottom, false, std::nullopt,
-                                      [this](std::function<void()> close) {
-                                          auto* panel = new QWidget;
-                                          auto* column = new QVBoxLayout(panel);
-                                          for (const QString& name : {QStringLiteral("English"), QStringLiteral("German"),
-                                                                      QStringLiteral("Spanish")}) {
-                                              auto* row = new PopoverMenuItem(name, [this, name, close] {
-                                                  picked = name;
-                                                  close();
-                                              });
-                                              row->setObjectName(name);
-                                              column->addWidget(row);
-                                          }
-                                          return panel;
-                                      },
-                                      &window);
+        dropdown = new DropdownButton(
+            symbol("map"), QStringLiteral("English"), ArrowEdge::bottom, false, std::nullopt,
+            [this](std::function<void()> close) {
+                auto* panel = new QWidget;
+                auto* column = new QVBoxLayout(panel);
+                for (const QString& name :
+                     {QStringLiteral("English"), QStringLiteral("German"), QStringLiteral("Spanish")}) {
+                    auto* row = new PopoverMenuItem(name, [this, name, close] {
+                        picked = name;
+                        close();
+                    });
+                    row->setObjectName(name);
+                    column->addWidget(row);
+                }
+                return panel;
+            },
+            &window);
         menu.addAction(QStringLiteral("All"));
         filter = new FilterMenuButton(QStringLiteral("All modes"), &menu, &window);
         toggle = new PillToggle(QStringLiteral("Numbers"), QColor(Qt::blue), QSize(28, 16), &window);

@@ -1,5 +1,5 @@
-#include "KitTestSupport.h"
 #include "kit/PopoverSlider.h"
+#include "KitTestSupport.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>

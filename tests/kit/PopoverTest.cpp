@@ -152,9 +152,9 @@ TEST(PopoverAnchor, ArrowTipOnTheDropdownButtonsEdgeCentre)
     for (ArrowEdge edge : {ArrowEdge::bottom, ArrowEdge::top}) {
         SCOPED_TRACE(edge == ArrowEdge::bottom ? "bottom" : "top");
         AnchorWindow w;
-        auto* button = new DropdownButton(symbol("map"), QStringLiteral("English"), edge, edge == ArrowEdge::top,
-                                          std::nullopt, [](auto) { return new QLabel(QStringLiteral("panel")); },
-                                          &w.window);
+        auto* button = new DropdownButton(
+            symbol("map"), QStringLiteral("English"), edge, edge == ArrowEdge::top, std::nullopt,
+            [](auto) { return new QLabel(QStringLiteral("panel")); }, &w.window);
         button->move(250, 200);
         button->resize(button->sizeHint());
         button->show();
@@ -198,12 +198,13 @@ TEST(DropdownButton, AClickOnTheOpenButtonClosesItWithOneDismiss)
     AnchorWindow w;
     int dismissed = 0;
     int built = 0;
-    auto* button = new DropdownButton(symbol("map"), QStringLiteral("English"), ArrowEdge::bottom, false, std::nullopt,
-                                      [&](auto) {
-                                          ++built;
-                                          return new QLabel(QStringLiteral("panel"));
-                                      },
-                                      &w.window);
+    auto* button = new DropdownButton(
+        symbol("map"), QStringLiteral("English"), ArrowEdge::bottom, false, std::nullopt,
+        [&](auto) {
+            ++built;
+            return new QLabel(QStringLiteral("panel"));
+        },
+        &w.window);
     button->setOnDismiss([&] { ++dismissed; });
     button->move(20, 20);
     button->resize(button->sizeHint());
@@ -226,12 +227,13 @@ TEST(DropdownButton, ThePanelsCloseActionClosesAndDismisses)
     AnchorWindow w;
     int dismissed = 0;
     std::function<void()> close;
-    auto* button = new DropdownButton(symbol("map"), QStringLiteral("English"), ArrowEdge::bottom, false, std::nullopt,
-                                      [&](std::function<void()> action) {
-                                          close = action;
-                                          return new QLabel(QStringLiteral("panel"));
-                                      },
-                                      &w.window);
+    auto* button = new DropdownButton(
+        symbol("map"), QStringLiteral("English"), ArrowEdge::bottom, false, std::nullopt,
+        [&](std::function<void()> action) {
+            close = action;
+            return new QLabel(QStringLiteral("panel"));
+        },
+        &w.window);
     button->setOnDismiss([&] { ++dismissed; });
     button->show();
     button->setOpen(true);

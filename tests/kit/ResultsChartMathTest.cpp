@@ -1,8 +1,8 @@
-#include "window/ResultsTestSupport.h"
 #include "kit/ResultsChartMath.h"
+#include "window/ResultsTestSupport.h"
 
-#include <gtest/gtest.h>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 
 using namespace tavlo;
@@ -40,12 +40,8 @@ TEST(ResultsChartScales, TypoScaleTopStepAndTicks)
         std::vector<qint64> ticks;
     };
     const Case cases[] = {
-        {{}, 2, {0, 1, 2}},
-        {{0, 0}, 2, {0, 1, 2}},
-        {{0, 1}, 2, {0, 1, 2}},
-        {{4}, 5, {0, 1, 2, 3, 4, 5}},
-        {{5, 1}, 6, {0, 2, 4, 6}},
-        {{10}, 11, {0, 5, 10}},
+        {{}, 2, {0, 1, 2}},           {{0, 0}, 2, {0, 1, 2}},    {{0, 1}, 2, {0, 1, 2}},
+        {{4}, 5, {0, 1, 2, 3, 4, 5}}, {{5, 1}, 6, {0, 2, 4, 6}}, {{10}, 11, {0, 5, 10}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.eTop);

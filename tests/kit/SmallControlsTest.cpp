@@ -209,7 +209,8 @@ TEST(KeyboardHintButton, AnEmptyAccentStillShowsTheDash)
     EXPECT_EQ(QAccessible::queryAccessibleInterface(&full)->text(QAccessible::Name),
               QStringLiteral("Return — continue"));
     int clicks = 0;
-    KeyboardHintButton clickable(symbol("escape"), QStringLiteral("esc"), QStringLiteral("close"), 1.0, [&] { ++clicks; });
+    KeyboardHintButton clickable(symbol("escape"), QStringLiteral("esc"), QStringLiteral("close"), 1.0,
+                                 [&] { ++clicks; });
     clickable.show();
     QTest::mouseClick(&clickable, Qt::LeftButton);
     EXPECT_EQ(clicks, 1);
@@ -245,9 +246,9 @@ TEST(SessionKeyChip, SpaceIsShownAsTheWordSmallerAndFainter)
         QString letter;
         bool word;
     };
-    for (const Case& c : {Case{QStringLiteral(" "), true}, Case{QStringLiteral("space"), true},
-                          Case{QStringLiteral("SPACE"), true}, Case{QStringLiteral("Space"), true},
-                          Case{QStringLiteral("a"), false}, Case{QStringLiteral("  "), false}}) {
+    for (const Case& c :
+         {Case{QStringLiteral(" "), true}, Case{QStringLiteral("space"), true}, Case{QStringLiteral("SPACE"), true},
+          Case{QStringLiteral("Space"), true}, Case{QStringLiteral("a"), false}, Case{QStringLiteral("  "), false}}) {
         SCOPED_TRACE(c.letter.toStdString());
         SessionKeyChip chip(c.letter, Qt::gray, QColor(200, 100, 0), 13, 4, 1);
         EXPECT_EQ(chip.showsSpaceWord(), c.word);

@@ -1,8 +1,8 @@
 #include "kit/Spring.h"
 #include "kit/SpringAnimation.h"
 
-#include <gtest/gtest.h>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <numbers>
 
 using namespace tavlo;

@@ -73,8 +73,7 @@ TEST(RevealSchedule, PopsEverySeventyMillisecondsAndReportsLitStarsAfterTheirPop
     EXPECT_EQ(describe(revealSchedule(3.5)),
               (QStringList{"p1@0.040", "f1@0.065", "p2@0.110", "f2@0.135", "p3@0.180", "f3@0.205", "p4@0.250",
                            "f4h@0.275", "p5@0.320", "end@0.320"}));
-    EXPECT_EQ(describe(revealSchedule(5)).mid(8),
-              (QStringList{"p5@0.320", "f5@0.345", "end@0.345"}));
+    EXPECT_EQ(describe(revealSchedule(5)).mid(8), (QStringList{"p5@0.320", "f5@0.345", "end@0.345"}));
     // 4.4 lights star 4 fully but not star 5; 0 lights nothing.
     EXPECT_EQ(describe(revealSchedule(4.4)).mid(6), (QStringList{"p4@0.250", "f4@0.275", "p5@0.320", "end@0.320"}));
     EXPECT_EQ(describe(revealSchedule(0)).filter(QStringLiteral("f")), QStringList{});
@@ -127,8 +126,9 @@ TEST(StarRating, ReduceMotionShowsEverythingAtOnceAndReportsWholeStars)
         double stars;
         QStringList expected;
     };
-    for (const Case& c : {Case{0, {"end@0.000"}}, Case{4.5, {"f1@0.000", "f2@0.000", "f3@0.000", "f4@0.000", "end@0.000"}},
-                          Case{0.5, {"end@0.000"}}}) {
+    for (const Case& c :
+         {Case{0, {"end@0.000"}}, Case{4.5, {"f1@0.000", "f2@0.000", "f3@0.000", "f4@0.000", "end@0.000"}},
+          Case{0.5, {"end@0.000"}}}) {
         SCOPED_TRACE(c.stars);
         RatingFixture f(c.stars, true, true);
         EXPECT_EQ(f.view->scale(3), 1);

@@ -1,6 +1,6 @@
+#include "kit/StatTile.h"
 #include "KitTestSupport.h"
 #include "kit/KitStyle.h"
-#include "kit/StatTile.h"
 #include "kit/StatsLabel.h"
 #include "kit/StatsSection.h"
 
@@ -34,8 +34,7 @@ TEST(StatTile, SizesAtScales1And09)
         EXPECT_EQ(caption.weight(), QFont::DemiBold);
         // Qt keeps letter spacing in 1/64 px.
         EXPECT_NEAR(caption.letterSpacing(), c.tracking, 1.0 / 64);
-        StatTile tile(QStringLiteral("WPM"), QStringLiteral("42"), c.size, Qt::white, Qt::gray, std::nullopt,
-                      c.scale);
+        StatTile tile(QStringLiteral("WPM"), QStringLiteral("42"), c.size, Qt::white, Qt::gray, std::nullopt, c.scale);
         const QMargins margins = tile.contentLayout()->contentsMargins();
         EXPECT_EQ(margins.top(), c.top);
         EXPECT_EQ(margins.bottom(), c.bottom);
@@ -53,8 +52,9 @@ TEST(StatTile, StyledValueSetsOnlyUnitCharactersInTheUnitFont)
         QList<Run> runs;
     };
     for (const Case& c : {
-             Case{QStringLiteral("1h 20m"), {Run{QStringLiteral("1"), {}}, Run{QStringLiteral("h"), unit},
-                                            Run{QStringLiteral(" 20"), {}}, Run{QStringLiteral("m"), unit}}},
+             Case{QStringLiteral("1h 20m"),
+                  {Run{QStringLiteral("1"), {}}, Run{QStringLiteral("h"), unit}, Run{QStringLiteral(" 20"), {}},
+                   Run{QStringLiteral("m"), unit}}},
              Case{QStringLiteral("98.5%"), {Run{QStringLiteral("98.5"), {}}, Run{QStringLiteral("%"), unit}}},
              Case{QStringLiteral("12.5"), {Run{QStringLiteral("12.5"), {}}}},
              // Arabic-Indic digits are numbers too.
@@ -152,8 +152,10 @@ TEST(StatsLabel, SpeedAndAccuracyTexts)
     }
     const QColor low = colors.accuracyLow;
     const QColor plain = colors.textUntyped;
-    EXPECT_EQ(colours(StatsLabel({40, 90, true, false, SpeedUnit::wpm, true})), (QList<QColor>{low, plain, plain, plain}));
-    EXPECT_EQ(colours(StatsLabel({40, 90, false, true, SpeedUnit::wpm, true})), (QList<QColor>{plain, plain, low, low}));
+    EXPECT_EQ(colours(StatsLabel({40, 90, true, false, SpeedUnit::wpm, true})),
+              (QList<QColor>{low, plain, plain, plain}));
+    EXPECT_EQ(colours(StatsLabel({40, 90, false, true, SpeedUnit::wpm, true})),
+              (QList<QColor>{plain, plain, low, low}));
     const QList<StatsLabel::Piece> pieces = StatsLabel({40, 90, false, false, SpeedUnit::wpm, true}).pieces();
     EXPECT_EQ(pieces[1].gapBefore, 4);
     EXPECT_EQ(pieces[2].gapBefore, 4);

@@ -1,8 +1,8 @@
+#include "kit/StatsEmptyState.h"
 #include "KitTestSupport.h"
 #include "kit/ChartLegendView.h"
 #include "kit/KitStyle.h"
 #include "kit/KitText.h"
-#include "kit/StatsEmptyState.h"
 #include "kit/SymbolIcons.h"
 
 #include <QLayout>
@@ -17,8 +17,8 @@ TEST(StatsEmptyState, MeasuresOfBothSizesWithAndWithoutAMessage)
         StatsEmptyState::Size size;
         StatsEmptyState::Metrics metrics;
     };
-    for (const Case& c : {Case{StatsEmptyState::Size::large, {8, 32, 16, 13}},
-                          Case{StatsEmptyState::Size::compact, {6, 18, 12, 11}}}) {
+    for (const Case& c :
+         {Case{StatsEmptyState::Size::large, {8, 32, 16, 13}}, Case{StatsEmptyState::Size::compact, {6, 18, 12, 11}}}) {
         const StatsEmptyState::Metrics m = StatsEmptyState::metrics(c.size);
         EXPECT_EQ(std::tie(m.spacing, m.symbol, m.title, m.message),
                   std::tie(c.metrics.spacing, c.metrics.symbol, c.metrics.title, c.metrics.message));

@@ -1,6 +1,6 @@
+#include "kit/SymbolIcons.h"
 #include "KitTestSupport.h"
 #include "kit/DropdownButton.h"
-#include "kit/SymbolIcons.h"
 #include "model/CardInfoContent.h"
 #include "platform/ResourceLocator.h"
 #include "settings/SpeedUnit.h"
@@ -11,8 +11,8 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QSet>
-#include <gtest/gtest.h>
 #include <cmath>
+#include <gtest/gtest.h>
 
 using namespace tavlo;
 
@@ -62,12 +62,18 @@ TEST(SymbolIcons, EverySymbolOfTheSourcesHasARowWhoseFilesRender)
 TEST(SymbolIcons, EveryInfoCardIconHasARow)
 {
     const QList<CardInfoContent> cards{
-        CardInfoContent::courseInfo(SpeedUnit::wpm),   CardInfoContent::graduateInfo(SpeedUnit::wpm),
-        CardInfoContent::skillScoreInfo(),             CardInfoContent::progressInfo(),
-        CardInfoContent::stabilityInfo(),              CardInfoContent::timeLoggedInfo(),
-        CardInfoContent::dailyAverageInfo(),           CardInfoContent::dayStreakInfo(),
-        CardInfoContent::bestStreakInfo(),             CardInfoContent::activeDaysInfo(),
-        CardInfoContent::bestDayInfo(),                CardInfoContent::physicalLayoutInfo(),
+        CardInfoContent::courseInfo(SpeedUnit::wpm),
+        CardInfoContent::graduateInfo(SpeedUnit::wpm),
+        CardInfoContent::skillScoreInfo(),
+        CardInfoContent::progressInfo(),
+        CardInfoContent::stabilityInfo(),
+        CardInfoContent::timeLoggedInfo(),
+        CardInfoContent::dailyAverageInfo(),
+        CardInfoContent::dayStreakInfo(),
+        CardInfoContent::bestStreakInfo(),
+        CardInfoContent::activeDaysInfo(),
+        CardInfoContent::bestDayInfo(),
+        CardInfoContent::physicalLayoutInfo(),
         CardInfoContent::customTextCleanupInfo(),
     };
     int icons = 0;
@@ -76,7 +82,8 @@ TEST(SymbolIcons, EveryInfoCardIconHasARow)
             if (!variant.icon)
                 continue;
             ++icons;
-            EXPECT_TRUE(SymbolIcons::has(*variant.icon)) << card.title.toStdString() << ": " << variant.icon->toStdString();
+            EXPECT_TRUE(SymbolIcons::has(*variant.icon))
+                << card.title.toStdString() << ": " << variant.icon->toStdString();
         }
     }
     EXPECT_GT(icons, 0);
@@ -85,8 +92,8 @@ TEST(SymbolIcons, EveryInfoCardIconHasARow)
 TEST(SymbolIcons, UnknownNameDrawsASmallSquareAndWarnsOnce)
 {
     test::LogCapture log;
-    const QImage first = SymbolIcons::pixmap(QStringLiteral("no.such.symbol"), 20, SymbolWeight::regular, Qt::red, 1)
-                             .toImage();
+    const QImage first =
+        SymbolIcons::pixmap(QStringLiteral("no.such.symbol"), 20, SymbolWeight::regular, Qt::red, 1).toImage();
     SymbolIcons::pixmap(QStringLiteral("no.such.symbol"), 12, SymbolWeight::bold, Qt::red, 2);
     EXPECT_EQ(log.lines(QStringLiteral("com.tavlo.SymbolIcons")).size(), 1);
     // Filled in the middle, clear at the edges, in the colour asked.
@@ -100,9 +107,11 @@ TEST(SymbolIcons, PixmapsAreDeviceSizedForTheirRatio)
         qreal px;
         qreal ratio;
     };
-    for (const Case& c : {Case{12, 1}, Case{14, 1}, Case{12, 1.25}, Case{14, 1.5}, Case{9, 1.5}, Case{14, 2}, Case{7, 2}}) {
+    for (const Case& c :
+         {Case{12, 1}, Case{14, 1}, Case{12, 1.25}, Case{14, 1.5}, Case{9, 1.5}, Case{14, 2}, Case{7, 2}}) {
         SCOPED_TRACE(testing::Message() << c.px << " px at " << c.ratio);
-        const QPixmap pixmap = SymbolIcons::pixmap(symbol("checkmark"), c.px, SymbolWeight::semibold, Qt::white, c.ratio);
+        const QPixmap pixmap =
+            SymbolIcons::pixmap(symbol("checkmark"), c.px, SymbolWeight::semibold, Qt::white, c.ratio);
         const int side = static_cast<int>(std::ceil(c.px * 1.15 * c.ratio - 1e-9));
         EXPECT_EQ(pixmap.size(), QSize(side, side));
         EXPECT_EQ(pixmap.devicePixelRatio(), c.ratio);

@@ -11,7 +11,7 @@
 namespace {
 
 struct Include {
-    QString file;    // relative to src/: "model/Profile.cpp"
+    QString file;  // relative to src/: "model/Profile.cpp"
     int line = 0;
     QString target;  // as written: "db/Row.h"
 };
@@ -24,17 +24,38 @@ struct Include {
 // settings window hosts the Backup tab, and the course-complete screen
 // shows the statistics' heatmap.
 const QStringList kOrder{
-    QStringLiteral("platform"),         QStringLiteral("model"),          QStringLiteral("diagnostics"),
-    QStringLiteral("settings"),         QStringLiteral("keyboard"),       QStringLiteral("text"),
-    QStringLiteral("sound"),            QStringLiteral("db"),             QStringLiteral("customtext"),
-    QStringLiteral("learn"),            QStringLiteral("appmodel"),       QStringLiteral("stats"),
-    QStringLiteral("sync"),             QStringLiteral("backup"),         QStringLiteral("onboarding"),
-    QStringLiteral("whatsnew"),         QStringLiteral("engine"),         QStringLiteral("kit"),
-    QStringLiteral("platform/views"),   QStringLiteral("diagnostics/views"), QStringLiteral("backup/views"),
-    QStringLiteral("settings/views"),   QStringLiteral("keyboard/views"), QStringLiteral("customtext/views"),
-    QStringLiteral("stats/views"),      QStringLiteral("learn/views"),    QStringLiteral("onboarding/views"),
-    QStringLiteral("whatsnew/views"),   QStringLiteral("engine/views"),   QStringLiteral("window"),
-    QStringLiteral("app"),              QStringLiteral("app/views"),
+    QStringLiteral("platform"),
+    QStringLiteral("model"),
+    QStringLiteral("diagnostics"),
+    QStringLiteral("settings"),
+    QStringLiteral("keyboard"),
+    QStringLiteral("text"),
+    QStringLiteral("sound"),
+    QStringLiteral("db"),
+    QStringLiteral("customtext"),
+    QStringLiteral("learn"),
+    QStringLiteral("appmodel"),
+    QStringLiteral("stats"),
+    QStringLiteral("sync"),
+    QStringLiteral("backup"),
+    QStringLiteral("onboarding"),
+    QStringLiteral("whatsnew"),
+    QStringLiteral("engine"),
+    QStringLiteral("kit"),
+    QStringLiteral("platform/views"),
+    QStringLiteral("diagnostics/views"),
+    QStringLiteral("backup/views"),
+    QStringLiteral("settings/views"),
+    QStringLiteral("keyboard/views"),
+    QStringLiteral("customtext/views"),
+    QStringLiteral("stats/views"),
+    QStringLiteral("learn/views"),
+    QStringLiteral("onboarding/views"),
+    QStringLiteral("whatsnew/views"),
+    QStringLiteral("engine/views"),
+    QStringLiteral("window"),
+    QStringLiteral("app"),
+    QStringLiteral("app/views"),
 };
 
 // Headers the build writes into its own folder, named without a folder;
@@ -96,8 +117,8 @@ QStringList brokenRules(const Include& include)
     if (toRank < 0)
         broken << QStringLiteral("%1/ is in no layer; the order is %2").arg(to, orderText());
     if (fromRank >= 0 && toRank > fromRank)
-        broken << QStringLiteral("%1/ reaches up to %2/; the order from the ground up is %3")
-                      .arg(from, to, orderText());
+        broken
+            << QStringLiteral("%1/ reaches up to %2/; the order from the ground up is %3").arg(from, to, orderText());
     // The core library (everything outside the views) links no widgets; the
     // entry point is no part of it.
     if (!inViews(include.file) && include.file != kEntryPoint && inViews(include.target))
@@ -164,8 +185,8 @@ TEST(LayerIncludes, EveryFolderHasItsPlaceAndItsReadme)
     }
     for (const QString& layer : kOrder) {
         SCOPED_TRACE(layer.toStdString());
-        EXPECT_TRUE(QDir(src.filePath(layer)).exists()) << "the order names src/" << layer.toStdString()
-                                                         << ", which is gone";
+        EXPECT_TRUE(QDir(src.filePath(layer)).exists())
+            << "the order names src/" << layer.toStdString() << ", which is gone";
     }
     for (const QString& folder : folders) {
         SCOPED_TRACE(folder.toStdString());
@@ -256,7 +277,8 @@ TEST(LayerIncludes, EachRuleCatchesItsBreak)
          "stats/views/ reaches up to learn/views/"},
         {"backup/views/BackupCloudSection.cpp", "settings/views/GroupedForm.h",
          "backup/views/ reaches up to settings/views/"},
-        {"customtext/views/CustomTextSidebar.cpp", "window/LanguageDropdown.h", "customtext/views/ reaches up to window/"},
+        {"customtext/views/CustomTextSidebar.cpp", "window/LanguageDropdown.h",
+         "customtext/views/ reaches up to window/"},
         {"onboarding/views/LearnOnboardingCard.h", "window/OverlayScreenHooks.h",
          "onboarding/views/ reaches up to window/"},
         {"keyboard/views/KeyboardContainerView.h", "engine/views/TypingAreaView.h",

@@ -35,8 +35,8 @@ protected:
         const QString target = *LearnProgress::filePath(QStringLiteral("default"));
         QDir().mkpath(QFileInfo(target).path());
         QFile::remove(target);
-        ASSERT_TRUE(QFile::copy(test::sourcePath(QStringLiteral("tests/window/data/homes/")) + home +
-                                    QStringLiteral("/data/Tavlo/learn_progress.json"),
+        ASSERT_TRUE(QFile::copy(test::sourcePath(QStringLiteral("tests/window/data/homes/")) + home
+                                    + QStringLiteral("/data/Tavlo/learn_progress.json"),
                                 target));
         AccessibilityPrefs::shared().setReduceMotion(true);
         makeLifecycle(false);

@@ -1,10 +1,10 @@
+#include "learn/views/CourseCompleteView.h"
 #include "UnlockViewsFixture.h"
 #include "kit/CelebrationActionRow.h"
 #include "kit/KitAccessibility.h"
 #include "kit/MiniBurstView.h"
 #include "learn/views/CelebrationChimes.h"
 #include "learn/views/CourseCompleteRules.h"
-#include "learn/views/CourseCompleteView.h"
 #include "platform/Announcer.h"
 #include "platform/Random.h"
 #include "stats/StatsTestSupport.h"
@@ -66,24 +66,25 @@ struct Screen : UnlockViewsFixture {
     {
         store.seal();
         window.resize(1150, 680);
-        view = new CourseCompleteView(*store.store, unlockFixtureLayout(), heat, {}, [this] { ++continued; },
-                                      [this] { ++backed; }, unit, std::make_unique<RecordingChimes>(played),
-                                      {&scheduler, &announcer, &random, &prefs, &tasks.runner}, &window);
+        view = new CourseCompleteView(
+            *store.store, unlockFixtureLayout(), heat, {}, [this] { ++continued; }, [this] { ++backed; }, unit,
+            std::make_unique<RecordingChimes>(played), {&scheduler, &announcer, &random, &prefs, &tasks.runner},
+            &window);
         view->resize(window.size());
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST(CourseCompleteViewTexts, TimeAndCharacterForms)
 {
-    const std::pair<double, const char*> times[] = {{0, "0m"},      {59, "0m"},    {59.9, "0m"},  {3599, "59m"},
-                                                    {3600, "1h"},   {3659, "1h"},  {3660, "1h 1m"}, {5400, "1h 30m"},
-                                                    {7200, "2h"}};
+    const std::pair<double, const char*> times[] = {{0, "0m"},       {59, "0m"},       {59.9, "0m"},
+                                                    {3599, "59m"},   {3600, "1h"},     {3659, "1h"},
+                                                    {3660, "1h 1m"}, {5400, "1h 30m"}, {7200, "2h"}};
     for (const auto& [seconds, text] : times)
         EXPECT_EQ(CourseComplete::timeText(seconds), QString::fromUtf8(text)) << seconds;
-    const std::pair<qint64, const char*> characters[] = {
-        {0, "0"}, {999, "999"}, {1000, "1.0k"}, {2500, "2.5k"}, {40260, "40.3k"}, {1'000'000, "1000.0k"}};
+    const std::pair<qint64, const char*> characters[] = {{0, "0"},       {999, "999"},     {1000, "1.0k"},
+                                                         {2500, "2.5k"}, {40260, "40.3k"}, {1'000'000, "1000.0k"}};
     for (const auto& [count, text] : characters)
         EXPECT_EQ(CourseComplete::charactersText(count), QString::fromUtf8(text)) << count;
 }
@@ -171,8 +172,8 @@ TEST(CourseCompleteView, AnnouncesThenFiresTheThreeBurstsWithTheirNotes)
     EXPECT_EQ(s.announcer.announcements,
               QStringList{CourseComplete::title() + QLatin1Char(' ') + CourseComplete::subtitle()});
     EXPECT_TRUE(s.played.isEmpty());
-    const std::pair<double, QList<int>> steps[] = {
-        {0.29, {}}, {0.01, {0}}, {0.24, {0}}, {0.01, {0, 1}}, {0.25, {0, 1, 2}}, {5, {0, 1, 2}}};
+    const std::pair<double, QList<int>> steps[] = {{0.29, {}},     {0.01, {0}},       {0.24, {0}},
+                                                   {0.01, {0, 1}}, {0.25, {0, 1, 2}}, {5, {0, 1, 2}}};
     for (const auto& [seconds, heard] : steps) {
         s.scheduler.advance(seconds);
         EXPECT_EQ(s.played, heard) << s.clock.now();

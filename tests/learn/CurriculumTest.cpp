@@ -2,8 +2,8 @@
 #include "platform/Localized.h"
 
 #include <QStringList>
-#include <gtest/gtest.h>
 #include <algorithm>
+#include <gtest/gtest.h>
 
 using namespace tavlo;
 
@@ -27,8 +27,8 @@ QStringList sorted(const QSet<QString>& set)
 TEST(Curriculum, PhaseIdsOfStageIndexes)
 {
     const std::pair<qint64, const char*> cases[] = {
-        {0, "letter_g0"},       {10, "letter_g10"}, {11, "phase_capitals"}, {12, "phase_symbols_basics"},
-        {15, "phase_numbers"}, {16, "final_test"}, {17, "idx_17"},        {-1, "idx_-1"},
+        {0, "letter_g0"},      {10, "letter_g10"}, {11, "phase_capitals"}, {12, "phase_symbols_basics"},
+        {15, "phase_numbers"}, {16, "final_test"}, {17, "idx_17"},         {-1, "idx_-1"},
     };
     for (const auto& [index, id] : cases)
         EXPECT_EQ(Curriculum::phaseId(index), QLatin1String(id)) << index;
@@ -168,9 +168,8 @@ TEST(Curriculum, KeyLabelsAndPhaseNames)
     EXPECT_EQ(Curriculum::compactPhaseName(14), QStringLiteral("learn.phase.symbolsAdvanced.compact"));
     EXPECT_EQ(Curriculum::compactPhaseName(11), QStringLiteral("learn.phase.capitals"));
     EXPECT_EQ(Curriculum::compactPhaseName(15), QStringLiteral("learn.phase.numbers"));
-    EXPECT_EQ(Curriculum::phaseKeyLabels(11, es),
-              (QStringList{QStringLiteral("learn.phase.capitals.detail.shift"),
-                           QStringLiteral("learn.phase.capitals.detail.letter")}));
+    EXPECT_EQ(Curriculum::phaseKeyLabels(11, es), (QStringList{QStringLiteral("learn.phase.capitals.detail.shift"),
+                                                               QStringLiteral("learn.phase.capitals.detail.letter")}));
     setLocalizedLookup(nullptr);
 }
 

@@ -77,7 +77,7 @@ struct GraduationFixture : UnlockViewsFixture {
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST(GraduationScreenTexts, HeadlinesSubtitlesAndEarnedGrades)
 {
@@ -88,19 +88,31 @@ TEST(GraduationScreenTexts, HeadlinesSubtitlesAndEarnedGrades)
         std::array<bool, 3> earned;
     };
     const Case cases[] = {
-        {graduation(true, false, false, 0), "You Graduated!", "You've passed the Final Test and completed Learn Mode.",
+        {graduation(true, false, false, 0),
+         "You Graduated!",
+         "You've passed the Final Test and completed Learn Mode.",
          {true, false, false}},
-        {graduation(true, true, false, 1), "New Grade Unlocked!", "You reached Honors on the Final Test!",
+        {graduation(true, true, false, 1),
+         "New Grade Unlocked!",
+         "You reached Honors on the Final Test!",
          {true, true, false}},
-        {graduation(false, false, true, 1), "New Grade Unlocked!", "You reached Perfect on the Final Test!",
+        {graduation(false, false, true, 1),
+         "New Grade Unlocked!",
+         "You reached Perfect on the Final Test!",
          {true, true, true}},
-        {graduation(false, true, false, 0), "You Graduated!", "You've passed the Final Test and completed Learn Mode.",
+        {graduation(false, true, false, 0),
+         "You Graduated!",
+         "You've passed the Final Test and completed Learn Mode.",
          {true, true, false}},
         // The subtitle names the highest flag whatever rank was celebrated.
-        {graduation(true, false, false, 3), "New Grade Unlocked!", "You reached Pass on the Final Test!",
+        {graduation(true, false, false, 3),
+         "New Grade Unlocked!",
+         "You reached Pass on the Final Test!",
          {true, false, false}},
-        {graduation(false, false, false, 0), "You Graduated!",
-         "You've passed the Final Test and completed Learn Mode.", {false, false, false}},
+        {graduation(false, false, false, 0),
+         "You Graduated!",
+         "You've passed the Final Test and completed Learn Mode.",
+         {false, false, false}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Graduation::titleText(c.state), QString::fromUtf8(c.title));
@@ -133,7 +145,9 @@ TEST(GraduationScreenTexts, RequirementLinesAndSpokenLabels)
 
     GraduationFixture s;
     s.build(graduation(false, true, false, 1));
-    auto label = [&](Grade grade) { return dynamic_cast<AccessibleControl*>(s.view->gradeCard(grade))->accessibleText(); };
+    auto label = [&](Grade grade) {
+        return dynamic_cast<AccessibleControl*>(s.view->gradeCard(grade))->accessibleText();
+    };
     EXPECT_EQ(label(Grade::honors), QString::fromUtf8("Honors grade earned. ≥40 WPM, ≥98% accuracy."));
     EXPECT_EQ(label(Grade::perfect), QString::fromUtf8("Perfect grade, not reached. ≥40 WPM, 100% accuracy."));
 }
@@ -187,7 +201,8 @@ TEST(GraduationScreen, ChimeThreeAndTheAnnouncementAtOnceConfettiWithChimeFourLa
     GraduationFixture s;
     s.build();
     s.window.show();
-    const QString announcement = QStringLiteral("announce: ") + Graduation::announcement(graduation(true, false, false, 0));
+    const QString announcement =
+        QStringLiteral("announce: ") + Graduation::announcement(graduation(true, false, false, 0));
     EXPECT_EQ(s.timeline.events, (QStringList{QStringLiteral("chime 3"), announcement}));
     s.scheduler.advance(0.25);
     EXPECT_FALSE(s.view->confettiActive());

@@ -1,7 +1,7 @@
 #include "learn/LearnTextGenerator.h"
 
-#include "text/LearnWordRules.h"
 #include "support/LogCapture.h"
+#include "text/LearnWordRules.h"
 
 #include "text/LearnTextTestSupport.h"
 #include "text/ScriptedRandom.h"
@@ -86,7 +86,8 @@ TEST_F(LearnDrillText, MatchingWordsAreReusedUntilTheLettersOrThePoolChange)
     // Pool order as written, then the one-letter words whose letter is open.
     EXPECT_EQ(generator.cachedWords(), QStringList({"tone", "note", "hate", "Heat", "neat", "ant", "a"}));
     EXPECT_EQ(log.lines(kLearnLog).size(), 2);
-    EXPECT_TRUE(log.contains(kLearnLog, QStringLiteral("Text gen: 7 words match from 8 total. Letters:  aehnot, maxLen=5")));
+    EXPECT_TRUE(
+        log.contains(kLearnLog, QStringLiteral("Text gen: 7 words match from 8 total. Letters:  aehnot, maxLen=5")));
     EXPECT_TRUE(log.contains(kLearnLog, QStringLiteral("  Matching words: tone, note, hate, Heat, neat, ant, a")));
 
     generator.generateDrillText(pool, 40, context());
@@ -115,8 +116,8 @@ TEST_F(LearnDrillText, MatchingWordsFollowTheStageLengthAndDoubledLetterRules)
     const struct {
         qint64 group;
         QStringList expected;
-    } cases[] = {{3, {"tenot", "tenote"}}, {4, {"tenot", "tenote"}}, {5, {"tenot", "tenote", "tenoten", "teen"}},
-                 {9, pool}};
+    } cases[] = {
+        {3, {"tenot", "tenote"}}, {4, {"tenot", "tenote"}}, {5, {"tenot", "tenote", "tenoten", "teen"}}, {9, pool}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.group);
         state.group = c.group;
@@ -186,7 +187,8 @@ TEST_F(LearnDrillText, PseudoWordsHoldNoDoubledLetterUpToGroupFour)
             EXPECT_TRUE(word.size() >= 2 && word.size() <= 3) << word.toStdString();
             EXPECT_TRUE(characters(word).subtract(state.unlocked).isEmpty()) << word.toStdString();
         }
-        return std::count_if(words.begin(), words.end(), [](const QString& w) { return LearnWordRules::hasDoubledLetter(w); });
+        return std::count_if(words.begin(), words.end(),
+                             [](const QString& w) { return LearnWordRules::hasDoubledLetter(w); });
     };
     EXPECT_EQ(doubled(4), 0);
     EXPECT_GT(doubled(5), 0);
@@ -213,8 +215,10 @@ TEST_F(LearnDrillText, QuotasTakeFocusWordsThenNewLetterWords)
     state.unlocked = lettersOf(QStringLiteral("en"), QStringLiteral(" "));
     state.group = 10;
     const QStringList plain = alternatingWords(QStringLiteral("tnsr"), QStringLiteral("eoai"), 4).mid(0, 20);
-    const QStringList kWords = containing(alternatingWords(QStringLiteral("kt"), QStringLiteral("eo"), 4), u'k').mid(0, 10);
-    const QStringList xWords = containing(alternatingWords(QStringLiteral("xt"), QStringLiteral("ea"), 4), u'x').mid(0, 10);
+    const QStringList kWords =
+        containing(alternatingWords(QStringLiteral("kt"), QStringLiteral("eo"), 4), u'k').mid(0, 10);
+    const QStringList xWords =
+        containing(alternatingWords(QStringLiteral("xt"), QStringLiteral("ea"), 4), u'x').mid(0, 10);
     ASSERT_EQ(kWords.size(), 10);
     ASSERT_EQ(xWords.size(), 10);
 
@@ -230,8 +234,10 @@ TEST_F(LearnDrillText, QuotasTakeFocusWordsThenNewLetterWords)
 TEST_F(LearnDrillText, NewLetterDrawsGoToTheLeastUsedLetterUnderItsCap)
 {
     const QStringList plain = alternatingWords(QStringLiteral("tnsr"), QStringLiteral("eoai"), 4).mid(0, 30);
-    const QStringList kWords = containing(alternatingWords(QStringLiteral("kt"), QStringLiteral("eo"), 4), u'k').mid(0, 10);
-    const QStringList qOnly = containing(alternatingWords(QStringLiteral("qt"), QStringLiteral("ea"), 4), u'q').mid(0, 5);
+    const QStringList kWords =
+        containing(alternatingWords(QStringLiteral("kt"), QStringLiteral("eo"), 4), u'k').mid(0, 10);
+    const QStringList qOnly =
+        containing(alternatingWords(QStringLiteral("qt"), QStringLiteral("ea"), 4), u'q').mid(0, 5);
     QStringList qx;
     for (const QString& word : alternatingWords(QStringLiteral("xq"), QStringLiteral("ea"), 4)) {
         if (word.contains(u'x') && word.contains(u'q'))
@@ -245,8 +251,8 @@ TEST_F(LearnDrillText, NewLetterDrawsGoToTheLeastUsedLetterUnderItsCap)
         SCOPED_TRACE(seed);
         SeededRandom random(seed);
         generator.invalidateWordCaches();
-        const QStringList words =
-            wordsOf(generator.composeDrillText(weighted(plain), weighted(kWords, 110), newLetterWords, 40, 26, 6, random));
+        const QStringList words = wordsOf(
+            generator.composeDrillText(weighted(plain), weighted(kWords, 110), newLetterWords, 40, 26, 6, random));
         ASSERT_EQ(words.size(), 40);
         EXPECT_EQ(countIn(words, kWords), 6);
         const qsizetype newLetterWordsUsed = countIn(words, qOnly) + countIn(words, qx);

@@ -229,9 +229,9 @@ TEST_F(LearnEngineCore, StageTitlesWeakLettersAndTheGenerationContextFollowTheSt
         bool advanced;
     };
     const Case cases[] = {
-        {0, "Stage 1", false, false},       {2, "Stage 3", false, false},       {3, "Stage 4", true, false},
-        {10, "Stage 11", true, false},      {11, "Capitals", true, true},       {12, "Punctuation", true, true},
-        {13, "Quotes", true, true},         {14, "Extra Symbols", true, true},  {15, "Numbers", true, true},
+        {0, "Stage 1", false, false},   {2, "Stage 3", false, false},      {3, "Stage 4", true, false},
+        {10, "Stage 11", true, false},  {11, "Capitals", true, true},      {12, "Punctuation", true, true},
+        {13, "Quotes", true, true},     {14, "Extra Symbols", true, true}, {15, "Numbers", true, true},
         {16, "Complete", false, false},
     };
     for (const Case& c : cases) {

@@ -205,8 +205,8 @@ inline void fillWordCaches(LearnEngine& engine)
     WordListProvider provider(QStringLiteral("none"));
     QStringList words;
     // Words for the first stages, and some with d and u for stage 4.
-    for (const char* word : {"ten", "net", "tone", "note", "one", "toe", "teen", "tent", "neon", "hat", "then", "dot",
-                             "nut", "undo", "tune", "dune", "sound", "under", "loud", "rude"})
+    for (const char* word : {"ten",  "net", "tone", "note", "one",  "toe",  "teen",  "tent",  "neon", "hat",
+                             "then", "dot", "nut",  "undo", "tune", "dune", "sound", "under", "loud", "rude"})
         words.append(QString::fromLatin1(word));
     provider.setAllWordSets(
         {WordSet{QStringLiteral("Fixture"), QStringLiteral("en"), QStringLiteral("200"), words, std::nullopt}});

@@ -201,9 +201,9 @@ TEST_F(LearnEvalSoftUnlock, FiveAccurateSlowSessionsInARowUnlock)
               (QStringList{"lang=en", "layout=qwerty_en", "phase=letter_g3", "after=5"}));
     EXPECT_EQ(eventNames(events).filter("unlock/"), (QStringList{"unlock/decision", "unlock/soft", "unlock/group"}));
     const QStringList counter = debugLines(log).filter("Soft unlock");
-    EXPECT_EQ(counter, (QStringList{"  Soft unlock counter: 1/5", "  Soft unlock counter: 2/5",
-                                    "  Soft unlock counter: 3/5", "  Soft unlock counter: 4/5",
-                                    "  Soft unlock counter: 5/5", "  Soft unlock triggered!"}));
+    EXPECT_EQ(counter,
+              (QStringList{"  Soft unlock counter: 1/5", "  Soft unlock counter: 2/5", "  Soft unlock counter: 3/5",
+                           "  Soft unlock counter: 4/5", "  Soft unlock counter: 5/5", "  Soft unlock triggered!"}));
     EXPECT_EQ(savedTrack().highestUnlockedGroup, 4);
 }
 
@@ -263,13 +263,25 @@ TEST_F(LearnEvalUnlock, OpensTheNextStageWithItsLettersAndMessage)
         QStringList groupEvent;
     };
     const Case cases[] = {
-        {3, 3, "New letters unlocked: d, u!", LearnUnlockKind::letters(5, {"d", "u"}),
+        {3,
+         3,
+         "New letters unlocked: d, u!",
+         LearnUnlockKind::letters(5, {"d", "u"}),
          {"lang=en", "layout=qwerty_en", "group=3→4", "highest=3→4", "phase=letter_g4"}},
-        {2, 3, "New letters unlocked: d, u!", LearnUnlockKind::letters(5, {"d", "u"}),
+        {2,
+         3,
+         "New letters unlocked: d, u!",
+         LearnUnlockKind::letters(5, {"d", "u"}),
          {"lang=en", "layout=qwerty_en", "group=2→4", "highest=3→4", "phase=letter_g4"}},
-        {10, 10, "Capitals unlocked!", LearnUnlockKind::advancedPhase("Capitals"),
+        {10,
+         10,
+         "Capitals unlocked!",
+         LearnUnlockKind::advancedPhase("Capitals"),
          {"lang=en", "layout=qwerty_en", "group=10→11", "highest=10→11", "phase=phase_capitals"}},
-        {14, 14, "Numbers unlocked!", LearnUnlockKind::advancedPhase("Numbers"),
+        {14,
+         14,
+         "Numbers unlocked!",
+         LearnUnlockKind::advancedPhase("Numbers"),
          {"lang=en", "layout=qwerty_en", "group=14→15", "highest=14→15", "phase=phase_numbers"}},
     };
     for (const Case& c : cases) {
@@ -346,18 +358,16 @@ TEST_F(LearnEvalEvents, OneUnlockingSessionRecordsItsEventsAndLines)
 
     EXPECT_TRUE(engine->evaluateSession(learnResult(25, 95)));
 
-    EXPECT_EQ(eventNames(events),
-              (QStringList{"stars/pb", "learn/evaluated", "unlock/decision", "unlock/group"}));
+    EXPECT_EQ(eventNames(events), (QStringList{"stars/pb", "learn/evaluated", "unlock/decision", "unlock/group"}));
     EXPECT_EQ(fieldTexts(onlyEvent(events, "stars", "pb")),
-              (QStringList{"lang=en", "layout=qwerty_en", "phase=letter_g3", "stars=0.0→3.0", "wpm=0→25",
-                           "acc=95.0"}));
+              (QStringList{"lang=en", "layout=qwerty_en", "phase=letter_g3", "stars=0.0→3.0", "wpm=0→25", "acc=95.0"}));
     EXPECT_EQ(fieldTexts(onlyEvent(events, "learn", "evaluated")),
               (QStringList{"lang=en", "layout=qwerty_en", "phase=letter_g3", "advanced=0", "keys=10", "wpm=25",
                            "accRaw=95.0", "accEff=95.0", "stars=3.0", "frontier=1", "curGroup=3", "highest=3"}));
-    EXPECT_EQ(fieldTexts(onlyEvent(events, "unlock", "decision")),
-              (QStringList{"shouldUnlock=1", "reason=unlocked", "lang=en", "layout=qwerty_en", "phase=letter_g3",
-                           "acc=95.0", "needAcc=95.0", "wpm=25", "needWpm=25", "frontier=1", "keysGE10=1",
-                           "consec=2"}));
+    EXPECT_EQ(
+        fieldTexts(onlyEvent(events, "unlock", "decision")),
+        (QStringList{"shouldUnlock=1", "reason=unlocked", "lang=en", "layout=qwerty_en", "phase=letter_g3", "acc=95.0",
+                     "needAcc=95.0", "wpm=25", "needWpm=25", "frontier=1", "keysGE10=1", "consec=2"}));
     EXPECT_EQ(debugLines(log), (QStringList{
                                    "=== Evaluating session: 10 keystrokes, 10 correct, WPM=25, accuracy=95.0%",
                                    "  Stars: 3.000000 (best: 3.000000)",
@@ -540,9 +550,9 @@ TEST_F(LearnEvalWithoutResult, TheFiguresComeFromTheTrackerAndTheClock)
         const char* stars;
     };
     const Case cases[] = {
-        {60, 65, 52, "10", "80.0", "1.0"},     // 10.4 WPM, cut towards zero
+        {60, 65, 52, "10", "80.0", "1.0"},          // 10.4 WPM, cut towards zero
         {0.5, 1000, 1000, "9999", "100.0", "5.0"},  // under a second counts as one; capped
-        {30, 0, 0, "0", "100.0", "0.0"},       // no keystroke
+        {30, 0, 0, "0", "100.0", "0.0"},            // no keystroke
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.wpm);

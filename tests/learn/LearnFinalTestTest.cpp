@@ -54,8 +54,12 @@ TEST_F(LearnFinalTest, EachTierIsDecidedOnItsOwn)
         const char* tiers;
     };
     const Case cases[] = {
-        {29, 100, "none"},           {30, 97, "passed"},  {39, 100, "passed"}, {40, 98, "passed honors"},
-        {40, 100, "passed honors perfect"}, {60, 96.9, "none"},
+        {29, 100, "none"},
+        {30, 97, "passed"},
+        {39, 100, "passed"},
+        {40, 98, "passed honors"},
+        {40, 100, "passed honors perfect"},
+        {60, 96.9, "none"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.wpm << " at " << c.accuracy);
@@ -101,10 +105,10 @@ TEST_F(LearnFinalTest, AnAttemptIsRecordedUnderItsStageAndSaved)
     QList<DiagEvent> grad = events.events("grad");
     ASSERT_EQ(grad.size(), 1);
     EXPECT_EQ(grad[0].code, "final_eval");
-    EXPECT_EQ(fieldTexts(grad[0].fields), (QStringList{"lang=en", "layout=qwerty_en", "wpm=30", "acc=97.0",
-                                                       "stars=3.5", "passed=1", "honors=0", "perfect=0"}));
+    EXPECT_EQ(fieldTexts(grad[0].fields), (QStringList{"lang=en", "layout=qwerty_en", "wpm=30", "acc=97.0", "stars=3.5",
+                                                       "passed=1", "honors=0", "perfect=0"}));
     EXPECT_TRUE(log.contains(kFinalTestCategory, "=== Final test: passed=true, honors=false, perfect=false, WPM=30, "
-                                        "accuracy=97.0%"));
+                                                 "accuracy=97.0%"));
 }
 
 TEST_F(LearnFinalTest, AReachedTierIsKeptAfterAFailedAttempt)
@@ -155,7 +159,7 @@ TEST_F(LearnFinalTest, OpenOnceTheNumbersPhaseIsMastered)
         bool open;
     };
     const Case cases[] = {
-        {14, 99, false, false}, {15, 94.9, false, false}, {15, 95.0, false, true},
+        {14, 99, false, false},           {15, 94.9, false, false}, {15, 95.0, false, true},
         {15, std::nullopt, false, false}, {15, 95.0, true, false},
     };
     for (const Case& c : cases) {
@@ -198,9 +202,9 @@ TEST_F(LearnFinalTest, TheFirstKeysStartRepeatsNoBookkeepingAndACancelRestoresAl
 {
     make();
     atStage(3, {
-                   {"e", mastery(20, 80, 1, 0)},   // drilled, still weak
-                   {"t", mastery(20, 99, 0, 2)},   // under watch
-                   {"n", mastery(20, 99, 3, 0)},   // drilled last time, now good
+                   {"e", mastery(20, 80, 1, 0)},  // drilled, still weak
+                   {"t", mastery(20, 99, 0, 2)},  // under watch
+                   {"n", mastery(20, 99, 3, 0)},  // drilled last time, now good
                });
     SessionTracker last;
     last.weakLetters = {"e", "n"};

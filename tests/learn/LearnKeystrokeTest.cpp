@@ -88,7 +88,8 @@ TEST_F(LearnKeystroke, TypingTheNextCharacterTwiceInARowIsACascade)
     EXPECT_EQ(s.keystrokeCount, 2);
     EXPECT_EQ(s.previousExpectedChar, "h");
     EXPECT_EQ(s.lastKeystrokeTime, clock.now());
-    EXPECT_TRUE(log.contains(kLearnKeystrokeCategory, "Cascade: skipping mastery update for 'h' (actual='e', count=2)"));
+    EXPECT_TRUE(
+        log.contains(kLearnKeystrokeCategory, "Cascade: skipping mastery update for 'h' (actual='e', count=2)"));
 }
 
 TEST_F(LearnKeystroke, TheCascadeCountRestartsAfterAnyOtherKey)
@@ -169,13 +170,11 @@ TEST_F(LearnKeystroke, TargetKeysOfTheAdvancedStages)
         bool target;
     };
     const Case cases[] = {
-        {11, "en", "A", true},        {11, "en", "\u00C9", true},  {11, "en", "a", false},
-        {11, "en", "\u0394", true},   {12, "en", "?", true},       {12, "en", "\u00BF", false},
-        {12, "es", "\u00BF", true},   {13, "en", "'", true},       {13, "de", "'", false},
-        {13, "de", "-", true},        {14, "en", "-", true},       {14, "de", "-", false},
-        {14, "de", ";", true},        {15, "en", "7", true},       {15, "en", "\u0663", true},
-        {15, "en", "a", false},       {10, "en", "A", false},      {16, "en", "7", false},
-        {16, "en", "A", false},
+        {11, "en", "A", true},  {11, "en", "\u00C9", true},  {11, "en", "a", false},     {11, "en", "\u0394", true},
+        {12, "en", "?", true},  {12, "en", "\u00BF", false}, {12, "es", "\u00BF", true}, {13, "en", "'", true},
+        {13, "de", "'", false}, {13, "de", "-", true},       {14, "en", "-", true},      {14, "de", "-", false},
+        {14, "de", ";", true},  {15, "en", "7", true},       {15, "en", "\u0663", true}, {15, "en", "a", false},
+        {10, "en", "A", false}, {16, "en", "7", false},      {16, "en", "A", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.stage) + " " + c.language + " " + c.character);

@@ -52,8 +52,8 @@ QStringList asideCopies()
 // A stored learn session of the "en" track on stage `stage`.
 SessionResult keptStageSession(qint64 minute, qint64 stage, qint64 wpm, double accuracy)
 {
-    SessionResult r = resultAt(QDateTime(QDate(2024, 3, 1), QTime(9, int(minute)), Qt::UTC), wpm,
-                               QStringLiteral("learn"), accuracy);
+    SessionResult r =
+        resultAt(QDateTime(QDate(2024, 3, 1), QTime(9, int(minute)), Qt::UTC), wpm, QStringLiteral("learn"), accuracy);
     r.language = QStringLiteral("en");
     r.layoutId = QStringLiteral("qwerty_en");
     r.learnGroupIndex = stage;

@@ -128,8 +128,8 @@ TEST(LearnProgressFile, GraduationIsDerivedFromTheOlderMissions)
     const QByteArray punct = R"("punctuationCaps": {"passed": true, "bestWpm": 40, "bestAccuracy": 96 %1})";
     const QByteArray numbers = R"("numbers": {"passed": true, "bestWpm": 38, "bestAccuracy": 98 %1})";
     auto state = [&](const char* wordsExtra, const char* punctExtra, const char* numbersExtra, bool withNumbers) {
-        QByteArray json = "{" + QByteArray(words).replace("%1", wordsExtra) + ", "
-                          + QByteArray(punct).replace("%1", punctExtra);
+        QByteArray json =
+            "{" + QByteArray(words).replace("%1", wordsExtra) + ", " + QByteArray(punct).replace("%1", punctExtra);
         if (withNumbers)
             json += ", " + QByteArray(numbers).replace("%1", numbersExtra);
         return graduationOf(json + "}");
@@ -166,14 +166,11 @@ TEST(LearnProgressFile, GraduationIsDerivedFromTheOlderMissions)
 TEST(LearnProgressFile, CelebratedRankIsDerivedWhenMissing)
 {
     EXPECT_EQ(graduationOf(R"({"completed": true, "finalTest": {"passed": true, "honors": true}})").celebratedRank, 2);
-    EXPECT_EQ(graduationOf(R"({"completed": false, "finalTest": {"passed": true, "honors": true}})").celebratedRank,
-              0);
-    EXPECT_EQ(graduationOf(R"({"completed": true, "finalTest": {"passed": true, "perfect": true}})").celebratedRank,
-              3);
+    EXPECT_EQ(graduationOf(R"({"completed": false, "finalTest": {"passed": true, "honors": true}})").celebratedRank, 0);
+    EXPECT_EQ(graduationOf(R"({"completed": true, "finalTest": {"passed": true, "perfect": true}})").celebratedRank, 3);
     EXPECT_EQ(graduationOf(R"({"completed": true})").celebratedRank, 0);
-    EXPECT_EQ(graduationOf(R"({"completed": true, "celebratedRank": 1, "finalTest": {"perfect": true}})")
-                  .celebratedRank,
-              1);
+    EXPECT_EQ(
+        graduationOf(R"({"completed": true, "celebratedRank": 1, "finalTest": {"perfect": true}})").celebratedRank, 1);
     // The derived pass counts for the rank.
     EXPECT_EQ(graduationOf(R"({"completed": true, "words": {"passed": true}, "punctuationCaps": {"passed": true},
                                "numbers": {"passed": true}})")
@@ -197,11 +194,14 @@ TEST(LearnProgressFile, WritingDropsReadOnlyKeysAndWritesEveryKnownKey)
     const QJsonObject o = encodeToObject(p);
     EXPECT_EQ(o.keys(), (QStringList{"languageProgress", "languageVersions", "phaseCount", "version"}));
     const QJsonObject tracks = o.value("languageProgress").toObject();
-    const QStringList trackKeys{"bestAccuracy",     "bestStars",           "bestTypos",        "bestWpm",
-                                "bigramStats",      "consecutiveAccurateSessions",             "currentGroupIndex",
-                                "highestUnlockedGroup",                    "lastSessionAccuracy",
-                                "lastSessionCorrect", "lastSessionTyped",  "lastSessionTypos", "lastSessionWpm",
-                                "letterStats",      "practiceLetterStats"};
+    const QStringList trackKeys{"bestAccuracy",        "bestStars",
+                                "bestTypos",           "bestWpm",
+                                "bigramStats",         "consecutiveAccurateSessions",
+                                "currentGroupIndex",   "highestUnlockedGroup",
+                                "lastSessionAccuracy", "lastSessionCorrect",
+                                "lastSessionTyped",    "lastSessionTypos",
+                                "lastSessionWpm",      "letterStats",
+                                "practiceLetterStats"};
     EXPECT_EQ(tracks.value("de|qwertz_de").toObject().keys(), trackKeys);  // no graduation
     const QJsonObject en = tracks.value("en|qwerty_en").toObject();
     EXPECT_EQ(en.size(), 16);

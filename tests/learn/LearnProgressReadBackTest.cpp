@@ -196,7 +196,8 @@ TEST(FilesReadBack, LearnProgressUpToItsCapWholePastItWithoutLetterFigures)
             EXPECT_TRUE(read.languageProgress.first().letterStats.isEmpty());
             EXPECT_TRUE(read.languageProgress.first().bigramStats.isEmpty());
             ASSERT_EQ(lines.size(), 1);
-            EXPECT_TRUE(lines[0].message.endsWith(QStringLiteral(" %1 bytes").arg(c.bytes))) << qPrintable(lines[0].message);
+            EXPECT_TRUE(lines[0].message.endsWith(QStringLiteral(" %1 bytes").arg(c.bytes)))
+                << qPrintable(lines[0].message);
         }
     }
 }
@@ -223,5 +224,6 @@ TEST(FilesReadBack, LearnProgressPastItsCapWithoutLetterFiguresIsNotWritten)
     EXPECT_EQ(LearnProgress::load(QStringLiteral("default")).languageProgress, before.languageProgress);
     const auto lines = logs.lines(kReadBackCategory);
     ASSERT_EQ(lines.size(), 1);
-    EXPECT_TRUE(lines[0].message.startsWith(QStringLiteral("Failed to save learn progress: "))) << qPrintable(lines[0].message);
+    EXPECT_TRUE(lines[0].message.startsWith(QStringLiteral("Failed to save learn progress: ")))
+        << qPrintable(lines[0].message);
 }

@@ -9,8 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <gtest/gtest.h>
 #include <future>
+#include <gtest/gtest.h>
 #include <limits>
 #include <sys/xattr.h>
 #include <thread>
@@ -104,8 +104,7 @@ TEST_F(LearnProgressStore, NewProfilesReadDefaultsAndGetAFileOnlyWhenSaved)
 
     LearnProgress::saveNow(marked(4, QStringLiteral("p2")));
     LearnProgress::saveNow(marked(6));
-    EXPECT_EQ(QDir(dir()).entryList(QDir::Files),
-              (QStringList{"learn_progress.json", "learn_progress_p2.json"}));
+    EXPECT_EQ(QDir(dir()).entryList(QDir::Files), (QStringList{"learn_progress.json", "learn_progress_p2.json"}));
     EXPECT_EQ(storedStage("learn_progress_p2.json"), 4);
     EXPECT_EQ(LearnProgress::load(QStringLiteral("default")).trackProgress("en", "qwerty_en").currentGroupIndex, 6);
 
@@ -158,14 +157,16 @@ TEST_F(LearnProgressStore, AnOlderCurriculumMovesTheLearnerBackToTheFirstOpenGro
     auto fileWith = [&](const QByteArray& letters) {
         return R"({"languageVersions": )" + versionsJson({{QStringLiteral("en"), 14}})
                + R"(, "languageProgress": {"en|qwerty_en": {"currentGroupIndex": 5, "highestUnlockedGroup": 5,
-                 "bestWpm": {"letter_g4": 30}, "letterStats": {)" + letters + "}}}}";
+                 "bestWpm": {"letter_g4": 30}, "letterStats": {)"
+               + letters + "}}}}";
     };
     const QStringList firstThree{"e", "t", "n", "o", "a", "h", "s", "i"};
     put("learn_progress.json", fileWith(letterStats(firstThree + QStringList{"r"}, 5) + "," + letterStats({"l"}, 4)));
 
     test::LogCapture logs;
     const LearnProgress p = LearnProgress::load(QStringLiteral("default"));
-    EXPECT_TRUE(logs.contains(kLearnProgressStoreCategory, QStringLiteral("Language 'en' curriculum v14 → v15: graceful remap")));
+    EXPECT_TRUE(logs.contains(kLearnProgressStoreCategory,
+                              QStringLiteral("Language 'en' curriculum v14 → v15: graceful remap")));
     EXPECT_EQ(logs.lines(kLearnProgressStoreCategory).size(), 1);
     const auto track = p.trackProgress("en", "qwerty_en");
     EXPECT_EQ(track.currentGroupIndex, 3);
@@ -187,14 +188,15 @@ TEST_F(LearnProgressStore, AnOlderCurriculumMovesTheLearnerBackToTheFirstOpenGro
 
 TEST_F(LearnProgressStore, AMissingLanguageVersionRemapsThatLanguageFromZero)
 {
-    put("learn_progress.json", R"({"languageVersions": )" + versionsJson({{QStringLiteral("fr"), 99}}, "de")
-                                   + R"(, "languageProgress": {
+    put("learn_progress.json",
+        R"({"languageVersions": )" + versionsJson({{QStringLiteral("fr"), 99}}, "de") + R"(, "languageProgress": {
             "de|qwertz_de": {"currentGroupIndex": 4}, "de": {"currentGroupIndex": 2},
             "dex|qwerty_dex": {"currentGroupIndex": 4}, "en|qwerty_en": {"currentGroupIndex": 4}}})");
     test::LogCapture logs;
     const LearnProgress p = LearnProgress::load(QStringLiteral("default"));
     EXPECT_EQ(logs.lines(kLearnProgressStoreCategory).size(), 1);
-    EXPECT_TRUE(logs.contains(kLearnProgressStoreCategory, QStringLiteral("Language 'de' curriculum v0 → v16: graceful remap")));
+    EXPECT_TRUE(logs.contains(kLearnProgressStoreCategory,
+                              QStringLiteral("Language 'de' curriculum v0 → v16: graceful remap")));
     EXPECT_EQ(p.languageProgress.value("de|qwertz_de").currentGroupIndex, 0);
     EXPECT_EQ(p.languageProgress.value("de").currentGroupIndex, 0);
     EXPECT_EQ(p.languageProgress.value("dex|qwerty_dex").currentGroupIndex, 4);
@@ -212,8 +214,8 @@ TEST_F(LearnProgressStore, VersionAndPhaseCountUpgradesAreWrittenAtOnce)
         bool structural;
     };
     const Case cases[] = {
-        {R"({"version": 15, "phaseCount": 16, "languageProgress": {"en|qwerty_en": {"currentGroupIndex": 1}}})",
-         false, false},
+        {R"({"version": 15, "phaseCount": 16, "languageProgress": {"en|qwerty_en": {"currentGroupIndex": 1}}})", false,
+         false},
         {R"({"version": 14, "phaseCount": 16})", true, false},
         {R"({"version": 15, "phaseCount": 15})", true, true},
     };
@@ -251,10 +253,9 @@ TEST_F(LearnProgressStore, LoadingTrimsTracksWithoutWriting)
             pairs += (i ? "," : "") + pair;
         morePairs += (i ? "," : "") + pair;
     }
-    const QByteArray json = R"({"languageProgress": {"en|qwerty_en": {"bestStars": {)" + stars
-                            + "}, \"letterStats\": {" + letters + "}, \"practiceLetterStats\": {" + letters
-                            + "}, \"bigramStats\": {" + pairs + "}}, \"de|qwertz_de\": {\"bigramStats\": {"
-                            + morePairs + "}}}}";
+    const QByteArray json = R"({"languageProgress": {"en|qwerty_en": {"bestStars": {)" + stars + "}, \"letterStats\": {"
+                            + letters + "}, \"practiceLetterStats\": {" + letters + "}, \"bigramStats\": {" + pairs
+                            + "}}, \"de|qwertz_de\": {\"bigramStats\": {" + morePairs + "}}}}";
     put("learn_progress.json", json);
 
     const LearnProgress p = LearnProgress::load(QStringLiteral("default"));
@@ -377,8 +378,8 @@ TEST_F(LearnProgressStore, AFailedWriteOnlyLogsAndKeepsThePreviousFile)
     const QByteArray before = contents("learn_progress.json");
 
     LearnProgress broken = marked(2);
-    broken.languageProgress[QStringLiteral("en|qwerty_en")].bestStars.insert(
-        QStringLiteral("letter_g0"), std::numeric_limits<double>::infinity());
+    broken.languageProgress[QStringLiteral("en|qwerty_en")].bestStars.insert(QStringLiteral("letter_g0"),
+                                                                             std::numeric_limits<double>::infinity());
     test::LogCapture logs;
     LearnProgress::saveNow(broken);
     EXPECT_EQ(contents("learn_progress.json"), before);

@@ -161,12 +161,8 @@ TEST_F(LearnRebuild, EachSessionCountsForTheStageItsPhaseIdNames)
         qint64 stage;
     };
     const Case cases[] = {
-        {"phase_numbers", 14, "phase_numbers", 15},
-        {std::nullopt, 3, "letter_g3", 3},
-        {"", 2, "letter_g2", 2},
-        {"letter_g5", 1, "letter_g5", 5},
-        {"letter_g-2", 4, "letter_g-2", 4},
-        {"idx_20", 6, "idx_20", 6},
+        {"phase_numbers", 14, "phase_numbers", 15}, {std::nullopt, 3, "letter_g3", 3},  {"", 2, "letter_g2", 2},
+        {"letter_g5", 1, "letter_g5", 5},           {"letter_g-2", 4, "letter_g-2", 4}, {"idx_20", 6, "idx_20", 6},
         {"final_test", 16, "final_test", 16},
     };
     for (const Case& c : cases) {
@@ -191,10 +187,10 @@ TEST_F(LearnRebuild, TheBestAccuracyBelongsToTheBestStarsInSessionOrder)
         qint64 wpm;
         qint64 typos;
     };
-    const Row slowAccurate = row("letter_g2", 2, 30, 97.9, 4);  // 3.5 stars
+    const Row slowAccurate = row("letter_g2", 2, 30, 97.9, 4);      // 3.5 stars
     const Row fastLessAccurate = row("letter_g2", 2, 40, 96.1, 6);  // 3.5 stars
-    const Row slowerAgain = row("letter_g2", 2, 35, 97.5, 1);  // 3.5 stars
-    const Row slowBetter = row("letter_g2", 2, 20, 99, 3);  // 4 stars
+    const Row slowerAgain = row("letter_g2", 2, 35, 97.5, 1);       // 3.5 stars
+    const Row slowBetter = row("letter_g2", 2, 20, 99, 3);          // 4 stars
     const Case cases[] = {
         // Equal stars: the faster session's accuracy, not the highest.
         {{slowAccurate, fastLessAccurate}, 3.5, 96.1, 40, 4},
@@ -300,9 +296,8 @@ TEST_F(LearnRebuild, AnEmptyHistoryEmptiesMasteryAndBestsButKeepsTheRest)
     const QList<DiagEvent> db = events.events("db");
     ASSERT_EQ(db.size(), 1);
     EXPECT_EQ(db[0].code, "rebuild");
-    EXPECT_EQ(fieldTexts(db[0].fields),
-              (QStringList{"lang=en", "layout=qwerty_en", "sessions=0", "highest=5→5", "curGroup=3→3",
-                           "letterStats=0", "bigram=0", "graduated=1"}));
+    EXPECT_EQ(fieldTexts(db[0].fields), (QStringList{"lang=en", "layout=qwerty_en", "sessions=0", "highest=5→5",
+                                                     "curGroup=3→3", "letterStats=0", "bigram=0", "graduated=1"}));
 }
 
 TEST_F(LearnRebuild, TheRebuildEventNamesTheMovedStages)
@@ -315,8 +310,8 @@ TEST_F(LearnRebuild, TheRebuildEventNamesTheMovedStages)
     RecordingDiagnosticSink events;
     engine->rebuildLearnTrackFromSessions({row("letter_g0", 0), r});
     EXPECT_EQ(fieldTexts(events.events("db").value(0).fields),
-              (QStringList{"lang=en", "layout=qwerty_en", "sessions=2", "highest=2→4", "curGroup=1→4",
-                           "letterStats=1", "bigram=1", "graduated=0"}));
+              (QStringList{"lang=en", "layout=qwerty_en", "sessions=2", "highest=2→4", "curGroup=1→4", "letterStats=1",
+                           "bigram=1", "graduated=0"}));
 }
 
 // ---------------------------------------------------------------- synchronisation
@@ -383,8 +378,7 @@ TEST_F(LearnRebuild, AfterADeletionTheHighestStageFollowsTheHistory)
     const Case cases[] = {
         // Stage 5 emptied, stage 4 passed at 96 % and 30 WPM.
         {"stage 4 passed", stageLists({{0, passed}, {1, passed}, {2, passed}, {3, passed}, {4, {{30, 96, 2}}}}), 5},
-        {"stage 4 too slow", stageLists({{0, passed}, {1, passed}, {2, passed}, {3, passed}, {4, {{20, 96, 2}}}}),
-         4},
+        {"stage 4 too slow", stageLists({{0, passed}, {1, passed}, {2, passed}, {3, passed}, {4, {{20, 96, 2}}}}), 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -481,9 +475,15 @@ TEST_F(LearnRebuild, AFinalTestClaimWithoutSessionsIsReset)
     const Case cases[] = {
         {"best speed", [](LanguageLearnProgress& t) { t.bestWpm.insert("final_test", 45); }, true},
         {"best stars", [](LanguageLearnProgress& t) { t.bestStars.insert("final_test", 0.0); }, true},
-        {"a tier", [](LanguageLearnProgress& t) { t.graduation = graduationOf({false, false, true, 0, 0}); },
+        {"a tier",
+         [](LanguageLearnProgress& t) {
+             t.graduation = graduationOf({false, false, true, 0, 0});
+         },
          true},
-        {"a mission speed", [](LanguageLearnProgress& t) { t.graduation = graduationOf({false, false, false, 3, 0}); },
+        {"a mission speed",
+         [](LanguageLearnProgress& t) {
+             t.graduation = graduationOf({false, false, false, 3, 0});
+         },
          true},
         {"no claim", [](LanguageLearnProgress& t) { t.bestWpm.insert("final_test", 0); }, false},
         {"an empty record", [](LanguageLearnProgress& t) { t.graduation = graduationOf({}, true, 1); }, false},
@@ -534,8 +534,8 @@ TEST_F(LearnRebuild, EveryStageBelowTheCountNeedsThreeStars)
 SessionResult learnSession(qint64 minute, const std::optional<QString>& phaseId, qint64 index, qint64 wpm,
                            double accuracy)
 {
-    SessionResult r = resultAt(QDateTime(QDate(2024, 3, 1), QTime(9, int(minute)), Qt::UTC), wpm,
-                               QStringLiteral("learn"), accuracy);
+    SessionResult r =
+        resultAt(QDateTime(QDate(2024, 3, 1), QTime(9, int(minute)), Qt::UTC), wpm, QStringLiteral("learn"), accuracy);
     r.language = QStringLiteral("en");
     r.layoutId = QStringLiteral("qwerty_en");
     r.learnGroupIndex = index;
@@ -589,18 +589,20 @@ void saveUnusualRows(StoreOnMemory& history)
         r.bigramCorrect.insert(QStringLiteral("zz"), 9);  // correct counts without attempts
         ASSERT_TRUE(history.store->saveSession(r));
     }
-    setColumns(history, {
-        {1, "correctByCharacter", "CAST('{\"z\":1,\"a\":2,\"\xC3\xBC\":3}' AS BLOB)"},  // out of order, multi-byte
-        {2, "errorsByCharacter", "CAST('{\"\\u00fc\":2,\"a\":1}' AS BLOB)"},           // an escape
-        {3, "bigramTotal", "CAST('{\"ab\":1,\"ab\":2,\"cd\":1}' AS BLOB)"},             // a duplicate key
-        {4, "avgTimeByCharacter", "X'1F9DFFFFFFFF'"},                                    // does not inflate
-        {5, "bigramCorrect", "'{\"ab\":3}'"},                                            // text, not ours
-        {6, "bigramAvgMs", "NULL"},
-        {7, "avgTimeByCharacter", "CAST('{\"a\":-5,\"b\":1e2,\"c\":0}' AS BLOB)"},
-        {8, "correctByCharacter", "CAST('{\"a very long key of forty bytes or so....\":4}' AS BLOB)"},
-        {9, "bigramTotal", "CAST('{ \"ab\": 2 }' AS BLOB)"},
-        {9, "errorsByCharacter", "CAST('{}' AS BLOB)"},
-    });
+    setColumns(
+        history,
+        {
+            {1, "correctByCharacter", "CAST('{\"z\":1,\"a\":2,\"\xC3\xBC\":3}' AS BLOB)"},  // out of order, multi-byte
+            {2, "errorsByCharacter", "CAST('{\"\\u00fc\":2,\"a\":1}' AS BLOB)"},            // an escape
+            {3, "bigramTotal", "CAST('{\"ab\":1,\"ab\":2,\"cd\":1}' AS BLOB)"},             // a duplicate key
+            {4, "avgTimeByCharacter", "X'1F9DFFFFFFFF'"},                                   // does not inflate
+            {5, "bigramCorrect", "'{\"ab\":3}'"},                                           // text, not ours
+            {6, "bigramAvgMs", "NULL"},
+            {7, "avgTimeByCharacter", "CAST('{\"a\":-5,\"b\":1e2,\"c\":0}' AS BLOB)"},
+            {8, "correctByCharacter", "CAST('{\"a very long key of forty bytes or so....\":4}' AS BLOB)"},
+            {9, "bigramTotal", "CAST('{ \"ab\": 2 }' AS BLOB)"},
+            {9, "errorsByCharacter", "CAST('{}' AS BLOB)"},
+        });
 }
 
 QByteArray progressFile()
@@ -724,17 +726,18 @@ TEST_F(LearnRebuild, TheFoldWhileReadingEqualsTheFoldOfTheRowsRead)
         r.avgTimeByCharacter.insert(QStringLiteral("e"), 100.0 / double(minute));
         ASSERT_TRUE(history.store->saveSession(r));
     }
-    setColumns(history, {
-        // U+1F600 then U+FF21: in text order (UTF-16), not in bytes'.
-        {10, "bigramTotal", "CAST('{\"' || char(128512) || 'a\":2,\"' || char(65313) || 'a\":3}' AS BLOB)"},
-        // An escape: read through the map.
-        {10, "bigramCorrect", "CAST('{\"' || char(65313) || 'a\":1,\"\\u00fcb\":1}' AS BLOB)"},
-        {11, "bigramTotal", "CAST('{\"' || char(252) || 'b\":4,\"' || char(65313) || 'a\":1}' AS BLOB)"},
-        {11, "bigramCorrect", "CAST('{\"\\u00fcb\":3,\"' || char(65313) || 'a\":1}' AS BLOB)"},
-        {12, "bigramAvgMs", "CAST('{\"' || char(128512) || 'a\":12.5,\"\\u00fcb\":30}' AS BLOB)"},
-        {12, "avgTimeByCharacter", "CAST('{\"e\":7.25, \"t\":1}' AS BLOB)"},  // white space: the map
-        {12, "bigramCorrect", "CAST('{\"' || char(252) || 'b\":5}' AS BLOB)"},  // no attempts in this row
-    });
+    setColumns(history,
+               {
+                   // U+1F600 then U+FF21: in text order (UTF-16), not in bytes'.
+                   {10, "bigramTotal", "CAST('{\"' || char(128512) || 'a\":2,\"' || char(65313) || 'a\":3}' AS BLOB)"},
+                   // An escape: read through the map.
+                   {10, "bigramCorrect", "CAST('{\"' || char(65313) || 'a\":1,\"\\u00fcb\":1}' AS BLOB)"},
+                   {11, "bigramTotal", "CAST('{\"' || char(252) || 'b\":4,\"' || char(65313) || 'a\":1}' AS BLOB)"},
+                   {11, "bigramCorrect", "CAST('{\"\\u00fcb\":3,\"' || char(65313) || 'a\":1}' AS BLOB)"},
+                   {12, "bigramAvgMs", "CAST('{\"' || char(128512) || 'a\":12.5,\"\\u00fcb\":30}' AS BLOB)"},
+                   {12, "avgTimeByCharacter", "CAST('{\"e\":7.25, \"t\":1}' AS BLOB)"},    // white space: the map
+                   {12, "bigramCorrect", "CAST('{\"' || char(252) || 'b\":5}' AS BLOB)"},  // no attempts in this row
+               });
 
     const LearnTrackFold expected = foldLearnTrack(history.store->fetchLearnRebuildRows("en", "qwerty_en"));
     EXPECT_EQ(foldLearnTrack(history.store->fetchLearnRebuildSessions("en", "qwerty_en")), expected);
@@ -800,8 +803,7 @@ TEST_F(LearnRebuild, AFailedReadLeavesTheTrackAndTheFileAsTheyWere)
         SessionStore store(d);
         if (c.damagedStageResult) {
             ASSERT_TRUE(store.saveSession(learnSession(0, "letter_g1", 1, 30, 97)));
-            database->write(
-                [](Connection& db) { db.execute(QStringLiteral("UPDATE sessions SET accuracy = 'bad'")); });
+            database->write([](Connection& db) { db.execute(QStringLiteral("UPDATE sessions SET accuracy = 'bad'")); });
             ASSERT_EQ(store.fetchLearnRebuildSessions("en", "qwerty_en").size(), 1);
         }
         std::optional<LearnHistoryOutcome> outcome;
@@ -882,9 +884,9 @@ TEST_F(LearnRebuild, TheStageFiguresAreThoseOfTheRebuildRowsOfThatStage)
                 expected.append({row.wpm, row.accuracy, row.incorrectChars});
         }
         seen += expected.size();
-        EXPECT_EQ(ordered(history.store->fetchLearnStageFigures(QStringLiteral("en"), QStringLiteral("qwerty_en"),
-                                                                stage)),
-                  ordered(expected))
+        EXPECT_EQ(
+            ordered(history.store->fetchLearnStageFigures(QStringLiteral("en"), QStringLiteral("qwerty_en"), stage)),
+            ordered(expected))
             << "stage " << stage;
     }
     EXPECT_EQ(seen, 9);  // ten rows, one without an index

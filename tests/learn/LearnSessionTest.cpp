@@ -53,9 +53,9 @@ TEST_F(LearnSession, LeavingStayingAndWatchedLettersAreCountedAtEachStart)
 {
     make();
     atStage(3, {
-                   {"e", mastery(20, 99, 4, 0)},  // drilled, now good: leaves
-                   {"t", mastery(20, 80, 1, 1)},  // drilled, still weak: stays
-                   {"n", mastery(20, 99, 0, 2)},  // under watch
+                   {"e", mastery(20, 99, 4, 0)},   // drilled, now good: leaves
+                   {"t", mastery(20, 80, 1, 1)},   // drilled, still weak: stays
+                   {"n", mastery(20, 99, 0, 2)},   // under watch
                    {"ab", mastery(20, 99, 0, 2)},  // not a character: never counted down
                });
     SessionTracker last;

@@ -5,9 +5,9 @@
 #include "LearnEngineTestSupport.h"
 
 #include "learn/views/LessonPickerRules.h"
+#include "model/SessionLimits.h"
 #include "platform/AppPaths.h"
 #include "platform/Files.h"
-#include "model/SessionLimits.h"
 #include "stats/LearnCourseRules.h"
 #include "stats/models/ProfileLoader.h"
 #include "support/LogCapture.h"
@@ -78,15 +78,14 @@ TEST_F(LearnStageWithinTheCourse, AFilesStageFiguresOutsideTheirDomainReadWithin
 {
     const QString folder = AppPaths::applicationSupportDir();
     QDir(folder).removeRecursively();
-    const QByteArray track =
-        R"("consecutiveAccurateSessions": -4,)"
-        R"( "bestStars": {"letter_g0": 99, "letter_g1": -2},)"
-        R"( "bestWpm": {"letter_g0": 9223372036854775807, "letter_g1": -5, "letter_g2": 31},)"
-        R"( "bestAccuracy": {"letter_g0": 250, "letter_g1": -1},)"
-        R"( "bestTypos": {"letter_g0": -3},)"
-        R"( "lastSessionWpm": {"letter_g0": -1}, "lastSessionAccuracy": {"letter_g0": 300},)"
-        R"( "lastSessionTyped": {"letter_g0": 4}, "lastSessionCorrect": {"letter_g0": 9},)"
-        R"( "graduation": {"finalTest": {"passed": true, "bestWpm": -8, "bestAccuracy": 101}})";
+    const QByteArray track = R"("consecutiveAccurateSessions": -4,)"
+                             R"( "bestStars": {"letter_g0": 99, "letter_g1": -2},)"
+                             R"( "bestWpm": {"letter_g0": 9223372036854775807, "letter_g1": -5, "letter_g2": 31},)"
+                             R"( "bestAccuracy": {"letter_g0": 250, "letter_g1": -1},)"
+                             R"( "bestTypos": {"letter_g0": -3},)"
+                             R"( "lastSessionWpm": {"letter_g0": -1}, "lastSessionAccuracy": {"letter_g0": 300},)"
+                             R"( "lastSessionTyped": {"letter_g0": 4}, "lastSessionCorrect": {"letter_g0": 9},)"
+                             R"( "graduation": {"finalTest": {"passed": true, "bestWpm": -8, "bestAccuracy": 101}})";
     ASSERT_TRUE(Files::writeAtomically(folder + QStringLiteral("/learn_progress.json"),
                                        R"({"languageProgress": {"en|qwerty_en": {)" + track + "}}}"));
 

@@ -54,8 +54,8 @@ protected:
 
     FakeLearnEngineState state;
     LearnTextGenerator generator{state};
-    std::unique_ptr<WordListProvider> provider = providerWith(
-        {wordSet(kEn, "200", alternatingWords(QStringLiteral("tn"), QStringLiteral("eo"), 60, 2, 5))});
+    std::unique_ptr<WordListProvider> provider =
+        providerWith({wordSet(kEn, "200", alternatingWords(QStringLiteral("tn"), QStringLiteral("eo"), 60, 2, 5))});
     SeededRandom random{1};
 };
 
@@ -117,7 +117,8 @@ TEST_F(LearnTextRouting, AGroupPastTheLastBuildsWithoutGroupLetters)
 TEST_F(LearnTextRouting, AResolverKeepsUntypeableWordsOutOfThePoolAndTheText)
 {
     const QStringList withA{"neat", "tona", "anon"};
-    provider->setAllWordSets({wordSet(kEn, "200", alternatingWords(QStringLiteral("tn"), QStringLiteral("eo"), 60, 2, 5) + withA)});
+    provider->setAllWordSets(
+        {wordSet(kEn, "200", alternatingWords(QStringLiteral("tn"), QStringLiteral("eo"), 60, 2, 5) + withA)});
     state.unlocked = characters(QStringLiteral("etnoa "));
     const CharacterResolver noA = resolverFor(QStringLiteral("etno"));
     const LogCapture log;

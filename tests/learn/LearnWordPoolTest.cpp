@@ -14,7 +14,8 @@ const QString kLearnWordPoolEn = QStringLiteral("en");
 QStringList poolOf(const QList<WordSet>& sets, qint64 stage, const QString& unlocked, const QString& groupLetters)
 {
     const auto provider = providerWith(sets);
-    return LearnTextGenerator::buildWordPool(*provider, kLearnWordPoolEn, stage, characters(unlocked), characters(groupLetters));
+    return LearnTextGenerator::buildWordPool(*provider, kLearnWordPoolEn, stage, characters(unlocked),
+                                             characters(groupLetters));
 }
 
 // Words of the first English group (e t n o), shortest first: 120 in all
@@ -61,7 +62,8 @@ TEST(LearnWordPool, StageZeroReadsTheNextSetOnlyWhenShortOrALetterIsStarved)
          "etno",
          words},
         {"a starved group letter: only its words are read",
-         {wordSet(kLearnWordPoolEn, "200", words.mid(0, 100)), wordSet(kLearnWordPoolEn, "1k", words.mid(100) + aWords)},
+         {wordSet(kLearnWordPoolEn, "200", words.mid(0, 100)),
+          wordSet(kLearnWordPoolEn, "1k", words.mid(100) + aWords)},
          "etnoa ",
          "etnoa",
          words.mid(0, 100) + aWords},
@@ -99,10 +101,12 @@ TEST(LearnWordPool, SetsAreReadByStageAndRule)
     };
     const QList<Case> cases = {
         {"a word enters once, in its first form",
-         {wordSet(kLearnWordPoolEn, "200", {"Tone", "note", "tone"}), wordSet(kLearnWordPoolEn, "1k", {"NOTE", "teno", "Teno"})},
+         {wordSet(kLearnWordPoolEn, "200", {"Tone", "note", "tone"}),
+          wordSet(kLearnWordPoolEn, "1k", {"NOTE", "teno", "Teno"})},
          {"Tone", "note", "teno"}},
         {"quotes sets are never read, under a variant identifier or not",
-         {wordSet(kLearnWordPoolEn, "200", {"tone", "note"}, QStringLiteral("quotes")), wordSet(kLearnWordPoolEn, "1k", {"teno"}),
+         {wordSet(kLearnWordPoolEn, "200", {"tone", "note"}, QStringLiteral("quotes")),
+          wordSet(kLearnWordPoolEn, "1k", {"teno"}),
           wordSet(kLearnWordPoolEn, "quotes", {"neon"}, QStringLiteral("quotes"))},
          {"teno"}},
         {"only the 10k set loaded", {wordSet(kLearnWordPoolEn, "10k", words.mid(0, 10))}, words.mid(0, 10)},
@@ -142,6 +146,7 @@ TEST(LearnWordPool, DoubledLettersAndLengthsFollowTheStage)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stage);
-        EXPECT_EQ(poolOf({wordSet(kLearnWordPoolEn, "1k", words)}, c.stage, QStringLiteral("etno "), QString()), c.expected);
+        EXPECT_EQ(poolOf({wordSet(kLearnWordPoolEn, "1k", words)}, c.stage, QStringLiteral("etno "), QString()),
+                  c.expected);
     }
 }

@@ -1,9 +1,9 @@
 // The lesson selector's rules without widgets: what the button shows and
 // logs, how the keyboard moves and acts, what the rows and the card get,
 // the popover's width and the spoken texts.
+#include "learn/views/LessonPickerRules.h"
 #include "LearnEngineTestSupport.h"
 #include "model/Curriculum.h"
-#include "learn/views/LessonPickerRules.h"
 
 #include <gtest/gtest.h>
 #include <limits>
@@ -45,12 +45,24 @@ QString icons(const LessonPickerSnapshot& s, const LessonPickerViewState& view =
     QString out;
     for (int i = 0; i < LessonPicker::kStageCount; ++i) {
         switch (LessonPicker::stageRowIcon(LessonPicker::stageRow(s, i, view))) {
-        case PickerRowIcon::currentDot: out += u'*'; break;
-        case PickerRowIcon::checkmark: out += u'v'; break;
-        case PickerRowIcon::completedNumber: out += u'#'; break;
-        case PickerRowIcon::futureNumber: out += u'n'; break;
-        case PickerRowIcon::ring: out += u'o'; break;
-        default: out += u'?'; break;
+        case PickerRowIcon::currentDot:
+            out += u'*';
+            break;
+        case PickerRowIcon::checkmark:
+            out += u'v';
+            break;
+        case PickerRowIcon::completedNumber:
+            out += u'#';
+            break;
+        case PickerRowIcon::futureNumber:
+            out += u'n';
+            break;
+        case PickerRowIcon::ring:
+            out += u'o';
+            break;
+        default:
+            out += u'?';
+            break;
         }
     }
     return out;
@@ -109,12 +121,25 @@ TEST(LessonPickerRules, ToolbarDrillLettersTakeOneListLessTheGroupAndLogWhenALis
         {false, {"k"}, {"e", "r"}, {"a"}, {"e", "r"}, nullptr},
         {true, {"k"}, {"e", "r"}, {"a"}, {"k"}, nullptr},
         // Each falls back on the other; one list empty writes the line.
-        {false, {"k", "e"}, none, {"a"}, {"k", "e"},
+        {false,
+         {"k", "e"},
+         none,
+         {"a"},
+         {"k", "e"},
          "[DRILL/toolbar] isSessionActive=false frozen=ke live= group=a \u2192 result=ke"},
-        {true, none, {"r", "a", "e"}, {"a", "s"}, {"r", "e"},
+        {true,
+         none,
+         {"r", "a", "e"},
+         {"a", "s"},
+         {"r", "e"},
          "[DRILL/toolbar] isSessionActive=true frozen= live=rae group=as \u2192 result=re"},
         // Both given but every letter in the group: nothing shown, a line.
-        {false, {"a"}, {"s"}, {"a", "s"}, none, "[DRILL/toolbar] isSessionActive=false frozen=a live=s group=as \u2192 result="},
+        {false,
+         {"a"},
+         {"s"},
+         {"a", "s"},
+         none,
+         "[DRILL/toolbar] isSessionActive=false frozen=a live=s group=as \u2192 result="},
         // Both empty: nothing, quietly.
         {true, none, none, {"a"}, none, nullptr},
     };
@@ -320,7 +345,8 @@ TEST(LessonPickerRules, TheButtonsSpokenLabelAndHint)
     offered.graduating = true;
     EXPECT_EQ(LessonPicker::pickerAccessibilityLabel(offered, {"q"}),
               QStringLiteral("Graduate. Final Test in progress. Drill letters: q"));
-    EXPECT_EQ(LessonPicker::pickerAccessibilityHint(false), QStringLiteral("Opens the lesson stage picker and Final Test"));
+    EXPECT_EQ(LessonPicker::pickerAccessibilityHint(false),
+              QStringLiteral("Opens the lesson stage picker and Final Test"));
     EXPECT_EQ(LessonPicker::pickerAccessibilityHint(true),
               QStringLiteral("Lesson picker is disabled during an active session"));
 }

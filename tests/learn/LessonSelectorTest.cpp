@@ -1,8 +1,10 @@
 // The lesson selector over the real learn engine: its face, the picker it
 // opens, picks with the mouse and the keys, the session fade, and every way
 // the popover closes.
+#include "learn/views/LessonSelector.h"
 #include "LearnEngineTestSupport.h"
 #include "appmodel/AppViewModel.h"
+#include "kit/KitTestSupport.h"
 #include "kit/LetterChipsRow.h"
 #include "kit/PopoverWindow.h"
 #include "kit/ShakeHost.h"
@@ -12,13 +14,11 @@
 #include "learn/views/LessonPickerPanel.h"
 #include "learn/views/LessonPickerParts.h"
 #include "learn/views/LessonProgressCard.h"
-#include "learn/views/LessonSelector.h"
 #include "learn/views/LessonSelectorFace.h"
 #include "learn/views/StageRowButton.h"
 #include "model/Curriculum.h"
 #include "platform/AccessibilityPrefs.h"
 #include "support/ManualAnimationDriver.h"
-#include "kit/KitTestSupport.h"
 
 #include <QAccessible>
 #include <QHBoxLayout>
@@ -84,8 +84,8 @@ protected:
         std::function<void()> action;
         if (withFinalTestAction)
             action = [this] { ++finalTests; };
-        selector = new LessonSelector(*app, *engine, active, action, window.get(),
-                                      {&scheduler, &prefs, &liveLog.logger, {}});
+        selector =
+            new LessonSelector(*app, *engine, active, action, window.get(), {&scheduler, &prefs, &liveLog.logger, {}});
         layout->addWidget(selector);
         window->resize(700, 60);
         window->show();
@@ -336,8 +336,9 @@ TEST_F(LessonPickerSelector, DuringASessionClicksDoNothingAndAllButTheLettersFad
     selector->setIsSessionActive(true);
     selector->setIsSessionActive(true);  // the toolbar repeats itself: one flip
     const QStringList lines = liveLog.lines().mid(linesBefore);
-    EXPECT_EQ(lines.filter(QStringLiteral("flipped")),
-              QStringList{QStringLiteral("[DRILL/toolbar] isSessionActive flipped \u2192 true. frozen= live= group=wy")});
+    EXPECT_EQ(
+        lines.filter(QStringLiteral("flipped")),
+        QStringList{QStringLiteral("[DRILL/toolbar] isSessionActive flipped \u2192 true. frozen= live= group=wy")});
 
     click(face);
     QCoreApplication::processEvents();

@@ -1,6 +1,7 @@
 // The stage picker's rows and its lesson card: what they draw, how a click
 // shakes or picks, and what they speak.
 #include "kit/KitStyle.h"
+#include "kit/KitTestSupport.h"
 #include "kit/LetterChipsRow.h"
 #include "kit/SessionKeyChip.h"
 #include "kit/ShakeHost.h"
@@ -14,7 +15,6 @@
 #include "platform/Clock.h"
 #include "platform/Scheduler.h"
 #include "support/ManualAnimationDriver.h"
-#include "kit/KitTestSupport.h"
 
 #include <QAccessible>
 #include <QTest>
@@ -109,8 +109,8 @@ void clickCentre(QWidget* widget)
 
 bool sameColor(const QColor& a, const QColor& b)
 {
-    return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2 &&
-           std::abs(a.blue() - b.blue()) <= 2 && std::abs(a.alpha() - b.alpha()) <= 2;
+    return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2
+           && std::abs(a.blue() - b.blue()) <= 2 && std::abs(a.alpha() - b.alpha()) <= 2;
 }
 
 }  // namespace
@@ -311,21 +311,56 @@ TEST(FinalTestRowButton, IconOrderStarsTitleAndSpokenTexts)
         const char* value;
     };
     const Case cases[] = {
-        {"active wins", {true, true, true, 45, 100}, true, false, PickerRowIcon::currentDot, 5,
+        {"active wins",
+         {true, true, true, 45, 100},
+         true,
+         false,
+         PickerRowIcon::currentDot,
+         5,
          "Perfect. Best 45 WPM, 100 percent accuracy."},
-        {"perfect", {true, true, true, 45, 100}, false, false, PickerRowIcon::crown, 5,
+        {"perfect",
+         {true, true, true, 45, 100},
+         false,
+         false,
+         PickerRowIcon::crown,
+         5,
          "Perfect. Best 45 WPM, 100 percent accuracy."},
-        {"honors", {true, true, false, 52, 98.2}, false, false, PickerRowIcon::honorsStar, 4.5,
+        {"honors",
+         {true, true, false, 52, 98.2},
+         false,
+         false,
+         PickerRowIcon::honorsStar,
+         4.5,
          "Honors. Best 52 WPM, 98 percent accuracy."},
-        {"passed", {true, false, false, 31, 97}, false, false, PickerRowIcon::checkmark, 3.5,
+        {"passed",
+         {true, false, false, 31, 97},
+         false,
+         false,
+         PickerRowIcon::checkmark,
+         3.5,
          "Passed. Best 31 WPM, 97 percent accuracy."},
-        {"no tier", {false, false, false, 31, 95.5}, false, false, PickerRowIcon::seal, 3,
+        {"no tier",
+         {false, false, false, 31, 95.5},
+         false,
+         false,
+         PickerRowIcon::seal,
+         3,
          "Best 31 WPM, 96 percent accuracy."},
-        {"97.5 speaks 98", {false, false, false, 29, 97.5}, false, false, PickerRowIcon::seal, 3.5,
+        {"97.5 speaks 98",
+         {false, false, false, 29, 97.5},
+         false,
+         false,
+         PickerRowIcon::seal,
+         3.5,
          "Best 29 WPM, 98 percent accuracy."},
         {"never taken", {}, false, false, PickerRowIcon::seal, 0, "Not attempted."},
-        {"locked keeps its icon and speaks only that", {true, true, true, 45, 100}, false, true,
-         PickerRowIcon::crown, 5, "Locked. Complete all stages to unlock."},
+        {"locked keeps its icon and speaks only that",
+         {true, true, true, 45, 100},
+         false,
+         true,
+         PickerRowIcon::crown,
+         5,
+         "Locked. Complete all stages to unlock."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -77,10 +77,7 @@ protected:
     {
         return {generator.smartDrillCache(), generator.practiceDrillBag(), generator.practiceRecentDrillWords()};
     }
-    void useWords(const QStringList& words)
-    {
-        provider->setAllWordSets({wordSet(kSmartDrillEn, "200", words)});
-    }
+    void useWords(const QStringList& words) { provider->setAllWordSets({wordSet(kSmartDrillEn, "200", words)}); }
 
     FakeLearnEngineState state;
     LearnTextGenerator generator{state};
@@ -108,8 +105,9 @@ TEST_F(SmartDrill, ChunksComeBackUnchangedAndTheFieldsUntouchedWhenNothingApplie
         const char* setId;
         const char* drillLetters;
     } cases[] = {
-        {"quotes", "en_quotes", "r"}, {"misspelled words", "en_misspelled", "r"}, {"no drill letters", "en_200", ""},
-        {"no such set", "en_5k", "r"}, {"an empty set", "en_1k", "r"},
+        {"quotes", "en_quotes", "r"},       {"misspelled words", "en_misspelled", "r"},
+        {"no drill letters", "en_200", ""}, {"no such set", "en_5k", "r"},
+        {"an empty set", "en_1k", "r"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -337,7 +335,8 @@ TEST_F(SmartDrill, TheBagCarriesItsPassAcrossChunks)
 TEST_F(SmartDrill, TheWordCacheResetKeepsTheSmartDrillFieldsAndTheSwitchResetClearsThem)
 {
     provider->setAllWordSets(
-        {wordSet(kSmartDrillEn, "200", drillWords(40) + alternatingWords(QStringLiteral("tn"), QStringLiteral("eo"), 60, 2, 5))});
+        {wordSet(kSmartDrillEn, "200",
+                 drillWords(40) + alternatingWords(QStringLiteral("tn"), QStringLiteral("eo"), 60, 2, 5))});
     state.unlocked = characters(QStringLiteral("etno "));
     const LearnGenerationContext context = letterContext(0, state.unlocked);
     const auto fillBoth = [&] {

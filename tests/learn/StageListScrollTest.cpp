@@ -1,7 +1,9 @@
 // The stage picker's scroll frame: the rules of its height, hints, pages and
 // opening position, and the frame itself in an open picker.
+#include "learn/views/StageListScroll.h"
 #include "LearnEngineTestSupport.h"
 #include "appmodel/AppViewModel.h"
+#include "kit/KitTestSupport.h"
 #include "kit/PopoverWindow.h"
 #include "kit/ShakeHost.h"
 #include "kit/SolidPopoverButton.h"
@@ -9,24 +11,22 @@
 #include "learn/views/LessonPickerPanel.h"
 #include "learn/views/LessonSelector.h"
 #include "learn/views/LessonSelectorFace.h"
-#include "learn/views/StageListScroll.h"
 #include "learn/views/StageRowButton.h"
 #include "learn/views/StageScrollHint.h"
 #include "model/Curriculum.h"
 #include "platform/AccessibilityPrefs.h"
 #include "support/ManualAnimationDriver.h"
-#include "kit/KitTestSupport.h"
 
 #include <QAccessible>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QPropertyAnimation>
-#include <QScrollArea>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
-#include <gtest/gtest.h>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 
 using namespace tavlo;
@@ -160,7 +160,8 @@ protected:
         LessonSelectorServices services{&scheduler, &prefs, &liveLog.logger, {}};
         if (screenHeight)
             services.visibleScreenHeight = [screenHeight] { return screenHeight; };
-        selector = new LessonSelector(*app, *engine, false, [this] { ++finalTests; }, window.get(), services);
+        selector = new LessonSelector(
+            *app, *engine, false, [this] { ++finalTests; }, window.get(), services);
         layout->addWidget(selector);
         window->resize(700, 60);
         window->show();
@@ -270,8 +271,8 @@ TEST_F(StageListHints, AMiddleStageOpensAtThirtyPercentTheFinalTestAsFarAsTheRan
     panel = open();
     row = panel->stageRow(15)->host();
     EXPECT_EQ(bar(panel)->value(),
-              std::min(bar(panel)->maximum(),
-                       int(std::lround(row->mapTo(panel->list(), QPoint(0, 0)).y() + 0.3 * row->height() - 0.3 * viewport))));
+              std::min(bar(panel)->maximum(), int(std::lround(row->mapTo(panel->list(), QPoint(0, 0)).y()
+                                                              + 0.3 * row->height() - 0.3 * viewport))));
 }
 
 TEST_F(StageListHints, HintsFadeAndABottomClickScrollsAPage)

@@ -20,12 +20,13 @@ using ResultsContext = LearnEngineFixture;
 // Whether another thread could take the lock at this moment.
 bool freeForOtherThreads(std::recursive_mutex& lock)
 {
-    return std::async(std::launch::async, [&lock] {
-               if (!lock.try_lock())
-                   return false;
-               lock.unlock();
-               return true;
-           })
+    return std::async(std::launch::async,
+                      [&lock] {
+                          if (!lock.try_lock())
+                              return false;
+                          lock.unlock();
+                          return true;
+                      })
         .get();
 }
 
@@ -82,16 +83,17 @@ TEST_F(StageSelect, OnlyAnOpenedRegularStageCanBeChosen)
         EXPECT_EQ(storedFlag(Setting::learnUserSelectedRegularStage.key), QVariant(true));
         EXPECT_EQ(storedFlag(Setting::learnGraduationTestActive.key), QVariant(false));
         EXPECT_EQ(savedAfterDebounce().currentGroupIndex, c.stage);
-        EXPECT_TRUE(log.contains(kStageSelectionCategory, QStringLiteral("Jumped to group %1 (highest=6)").arg(c.stage)));
+        EXPECT_TRUE(
+            log.contains(kStageSelectionCategory, QStringLiteral("Jumped to group %1 (highest=6)").arg(c.stage)));
         EXPECT_EQ(liveLines,
-                  QStringList{QStringLiteral("[SELECT] Lesson stage %1 (highest=6, lang=en, layout=qwerty_en)")
-                                  .arg(c.stage)});
+                  QStringList{
+                      QStringLiteral("[SELECT] Lesson stage %1 (highest=6, lang=en, layout=qwerty_en)").arg(c.stage)});
         const QList<DiagEvent> nav = events.events("nav");
         ASSERT_EQ(nav.size(), 1);
         EXPECT_EQ(nav[0].code, "stage_switch");
-        EXPECT_EQ(fieldTexts(nav[0].fields), (QStringList{"lang=en", "layout=qwerty_en",
-                                                          QStringLiteral("group=4→%1").arg(c.stage),
-                                                          "userSelected=1"}));
+        EXPECT_EQ(
+            fieldTexts(nav[0].fields),
+            (QStringList{"lang=en", "layout=qwerty_en", QStringLiteral("group=4→%1").arg(c.stage), "userSelected=1"}));
     }
 }
 

@@ -1,8 +1,8 @@
 #include "learn/LearnEngine.h"
 #include "learn/LearnRecords.h"
 
-#include <gtest/gtest.h>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 
 using namespace tavlo;
@@ -16,7 +16,7 @@ TEST(StarRule, BandsFromTheTopWithTheHalfStarSpeedBonus)
         double fast;  // 50 wpm
     };
     const Case cases[] = {
-        {100.0, 5.0, 5.0}, {100.5, 5.0, 5.0}, {99.9, 4.0, 4.5}, {98.0, 4.0, 4.5}, {97.99, 3.5, 4.0},
+        {100.0, 5.0, 5.0}, {100.5, 5.0, 5.0}, {99.9, 4.0, 4.5},  {98.0, 4.0, 4.5}, {97.99, 3.5, 4.0},
         {96.0, 3.5, 4.0},  {95.0, 3.0, 3.5},  {94.99, 2.0, 2.5}, {92.0, 2.0, 2.5}, {90.0, 1.5, 2.0},
         {89.9, 1.0, 1.5},  {0.0, 1.0, 1.5},   {nan, 1.0, 1.5},
     };

@@ -1,9 +1,9 @@
+#include "learn/views/UnlockCelebrationView.h"
 #include "UnlockViewsFixture.h"
 #include "keyboard/views/UnlockKeyboardView.h"
 #include "kit/CelebrationActionRow.h"
 #include "kit/CelebrationKeycapChip.h"
 #include "kit/CornerConfettiView.h"
-#include "learn/views/UnlockCelebrationView.h"
 #include "platform/Announcer.h"
 #include "platform/Random.h"
 #include "platform/SystemLocale.h"
@@ -32,10 +32,11 @@ private:
 };
 
 UnlockCelebration celebration(std::optional<LearnUnlockKind> kind, std::optional<qint64> stage, QStringList newLetters,
-                              QSet<QString> focus, const QString& message = QStringLiteral("New letters unlocked: d, u!"))
+                              QSet<QString> focus,
+                              const QString& message = QStringLiteral("New letters unlocked: d, u!"))
 {
-    return UnlockCelebration{QUuid::createUuid(), message, std::move(kind), stage, std::move(newLetters),
-                             std::move(focus), {"f", "j"}, unlockFixtureLayout()};
+    return UnlockCelebration{QUuid::createUuid(),   message,          std::move(kind), stage,
+                             std::move(newLetters), std::move(focus), {"f", "j"},      unlockFixtureLayout()};
 }
 
 UnlockCelebration stageThree()
@@ -58,9 +59,9 @@ struct Screen : UnlockViewsFixture {
         if (!chimes)
             chimes = std::make_unique<RecordingChimes>(timeline);
         window.resize(1150, 680);
-        view = new UnlockCelebrationView(std::move(c), std::move(chimes), [this] { ++continued; },
-                                         [this] { ++backed; }, SpeedUnit::wpm,
-                                         {&scheduler, &announcer, &random, keyboardServices()}, &window);
+        view = new UnlockCelebrationView(
+            std::move(c), std::move(chimes), [this] { ++continued; }, [this] { ++backed; }, SpeedUnit::wpm,
+            {&scheduler, &announcer, &random, keyboardServices()}, &window);
         view->resize(window.size());
     }
     int chimeCount() const { return int(timeline.events.count(QStringLiteral("chime 4"))); }
@@ -146,8 +147,9 @@ TEST(UnlockCelebrationView, TimelineWarmsUpAnnouncesThenConfettiAndHands)
     s.build(stageThree());
     EXPECT_TRUE(s.timeline.events.isEmpty());
     s.window.show();
-    EXPECT_EQ(s.timeline.events, (QStringList{QStringLiteral("warm-up"),
-                                              QStringLiteral("announce: Stage 3 unlocked. New letters unlocked: d, u.")}));
+    EXPECT_EQ(s.timeline.events,
+              (QStringList{QStringLiteral("warm-up"),
+                           QStringLiteral("announce: Stage 3 unlocked. New letters unlocked: d, u.")}));
     EXPECT_FALSE(s.view->confettiActive());
 
     s.scheduler.advance(0.25);

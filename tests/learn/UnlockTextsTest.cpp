@@ -15,7 +15,13 @@ using UnlockTexts = LearnEngineFixture;
 UnlockCelebration celebration(const QString& message, std::optional<LearnUnlockKind> kind,
                               std::optional<qint64> stageNumber)
 {
-    return UnlockCelebration{QUuid::createUuid(), message, std::move(kind), stageNumber, {}, {}, {},
+    return UnlockCelebration{QUuid::createUuid(),
+                             message,
+                             std::move(kind),
+                             stageNumber,
+                             {},
+                             {},
+                             {},
                              KeyboardLayoutDefinition::builtInDefault()};
 }
 
@@ -30,9 +36,9 @@ TEST_F(UnlockTexts, EachKindOfUnlockPresentsItsOwnTexts)
         const char* announcement;
     };
     const Case cases[] = {
-        {"letter group with its stage", celebration("New letters unlocked: d, u!", LearnUnlockKind::letters(5, {"d", "u"}), 5),
-         UnlockPresentation::Stage{5}, "Stage 5 Unlocked!", "",
-         "Stage 5 unlocked. New letters unlocked: d, u."},
+        {"letter group with its stage",
+         celebration("New letters unlocked: d, u!", LearnUnlockKind::letters(5, {"d", "u"}), 5),
+         UnlockPresentation::Stage{5}, "Stage 5 Unlocked!", "", "Stage 5 unlocked. New letters unlocked: d, u."},
         {"marks inside the message stay", celebration("!Go! go!!", LearnUnlockKind::letters(3, {"s"}), 3),
          UnlockPresentation::Stage{3}, "Stage 3 Unlocked!", "", "Stage 3 unlocked. Go! go."},
         {"capitals phase", celebration("Capitals unlocked!", LearnUnlockKind::advancedPhase("Capitals"), std::nullopt),
@@ -41,8 +47,7 @@ TEST_F(UnlockTexts, EachKindOfUnlockPresentsItsOwnTexts)
         {"letters without a stage or letters", celebration("New!", LearnUnlockKind::letters(5, {}), std::nullopt),
          UnlockPresentation::Letters{}, "New Letters Unlocked!", "New letters will be added",
          "New Letters Unlocked! New letters will be added"},
-        {"letters d and u without a stage",
-         celebration("New!", LearnUnlockKind::letters(5, {"d", "u"}), std::nullopt),
+        {"letters d and u without a stage", celebration("New!", LearnUnlockKind::letters(5, {"d", "u"}), std::nullopt),
          UnlockPresentation::Letters{"d, u"}, "New Letters Unlocked!", "New letters will be added — d, u",
          "New Letters Unlocked! New letters will be added — d, u"},
         {"no kind", celebration("Great!!", std::nullopt, std::nullopt), UnlockPresentation::Generic{"Great!!"},

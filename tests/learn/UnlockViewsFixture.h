@@ -36,8 +36,8 @@ inline KeyboardLayoutDefinition unlockFixtureLayout()
     };
     using F = Finger;
     KeyRows rows{
-        {k("one", 18, 0, 50, F::leftPinky), k("two", 19, 1, 50, F::leftRing), k("gap", 20, 2, 50, F::leftMiddle, false, true),
-         k("three", 21, 3, 50, F::leftIndex)},
+        {k("one", 18, 0, 50, F::leftPinky), k("two", 19, 1, 50, F::leftRing),
+         k("gap", 20, 2, 50, F::leftMiddle, false, true), k("three", 21, 3, 50, F::leftIndex)},
         {k("q", 12, 0, 50, F::leftPinky), k("return", 36, 1, 75.5, F::rightPinky)},
         {k("f", 3, 0, 50, F::leftIndex), k("j", 38, 1, 50, F::rightIndex)},
         {k("lshift", 56, 0, 100, F::leftPinky), k("rshift", 60, 1, 100, F::rightPinky)},
@@ -46,10 +46,9 @@ inline KeyboardLayoutDefinition unlockFixtureLayout()
          k("space", 49, 3, 200, F::leftThumb)},
     };
     KeyLabels labels{
-        {18, {"1", "!", "", ""}}, {19, {"ß", "?", "", ""}}, {21, {"a", "A", "", ""}}, {12, {"q", "Q", "", ""}},
-        {36, {"return", "", "", ""}}, {3, {"f", "F", "", ""}}, {38, {"j", "J", "", ""}},
-        {56, {"shift", "", "", ""}}, {60, {"shift", "", "", ""}}, {123, {"◀", "", "", ""}},
-        {126, {"up", "", "", ""}}, {99, {"x", "X", "", ""}},
+        {18, {"1", "!", "", ""}},     {19, {"ß", "?", "", ""}}, {21, {"a", "A", "", ""}},  {12, {"q", "Q", "", ""}},
+        {36, {"return", "", "", ""}}, {3, {"f", "F", "", ""}},  {38, {"j", "J", "", ""}},  {56, {"shift", "", "", ""}},
+        {60, {"shift", "", "", ""}},  {123, {"◀", "", "", ""}}, {126, {"up", "", "", ""}}, {99, {"x", "X", "", ""}},
     };
     return KeyboardLayoutDefinition(QStringLiteral("fixture_ansi"), QStringLiteral("Fixture"), PhysicalLayout::ansi,
                                     rows, labels);
@@ -67,7 +66,10 @@ struct UnlockViewsFixture {
     HandGlyphCache glyphs{HandGlyphCache::Services{
         &activation, &sleep, [this](std::function<void()> job) { warming.push_back(std::move(job)); }}};
 
-    KeyboardViewServices keyboardServices() { return {.prefs = &prefs, .glyphs = &glyphs, .themes = nullptr, .glyphDecoder = {}}; }
+    KeyboardViewServices keyboardServices()
+    {
+        return {.prefs = &prefs, .glyphs = &glyphs, .themes = nullptr, .glyphDecoder = {}};
+    }
 };
 
 // What a celebration screen did, in order: chimes and announcements.

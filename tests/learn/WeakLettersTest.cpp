@@ -84,9 +84,8 @@ TEST(WeakLetters, FindWeakLettersChoosesByAttemptsThresholdsAndPriority)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QSet<QString> weak = LearnTextGenerator::findWeakLetters(characters(QString::fromUtf8(c.letters)),
-                                                                       c.statistics,
-                                                                       characters(QString::fromUtf8(c.drilled)));
+        const QSet<QString> weak = LearnTextGenerator::findWeakLetters(
+            characters(QString::fromUtf8(c.letters)), c.statistics, characters(QString::fromUtf8(c.drilled)));
         EXPECT_EQ(joined(weak), c.expected);
     }
 }

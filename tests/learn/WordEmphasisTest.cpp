@@ -20,7 +20,10 @@ std::string pattern(const QString& text, int minimumLength = 4, double strength 
 
 TEST(WordEmphasis, MarksTheLeadOfEachQualifyingWord)
 {
-    struct Case { const char* text; const char* marks; };
+    struct Case {
+        const char* text;
+        const char* marks;
+    };
     const Case cases[] = {
         {"", ""},
         {"the", "---"},
@@ -30,8 +33,12 @@ TEST(WordEmphasis, MarksTheLeadOfEachQualifyingWord)
         {"2024", "----"},
         {"abc123", "BBB---"},
         {"the quick, brown fox", "----BBB----BBB------"},
-        {"ひらがなです typing", "------" "-" "BBB---"},
-        {"中文的句子很长 keyboard", "-------" "-" "BBBB----"},
+        {"ひらがなです typing", "------"
+                                "-"
+                                "BBB---"},
+        {"中文的句子很长 keyboard", "-------"
+                                    "-"
+                                    "BBBB----"},
         {"한국어단어입니다", "--------"},
         {"(words)", "-BBB---"},
     };
@@ -59,16 +66,34 @@ TEST(WordEmphasis, HonoursTheMinimumLength)
 
 TEST(WordEmphasis, LeadCount)
 {
-    struct Case { int length; double strength; int lead; };
+    struct Case {
+        int length;
+        double strength;
+        int lead;
+    };
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const Case cases[] = {
-        {4, 0.5, 2}, {5, 0.5, 3}, {6, 0.5, 3}, {7, 0.5, 4}, {8, 0.5, 4}, {9, 0.5, 5}, {10, 0.5, 5},
-        {10, 1.0, 7}, {4, 1.0, 3}, {10, 5.0, 7}, {10, nan, 7}, {3, 1.0, 2},
-        {8, 1.0, 6},   // ceil(5.6) = 6, within length - 2
-        {10, -1.0, 3}, {10, 0.0, 3},
-        {2, 0.0, 1},   // ceil(0.6) = 1
-        {2, 1.0, 1},   // capped at length - 1
-        {1, 0.5, 0}, {0, 0.5, 0}, {-3, 0.5, 0},
+        {4, 0.5, 2},
+        {5, 0.5, 3},
+        {6, 0.5, 3},
+        {7, 0.5, 4},
+        {8, 0.5, 4},
+        {9, 0.5, 5},
+        {10, 0.5, 5},
+        {10, 1.0, 7},
+        {4, 1.0, 3},
+        {10, 5.0, 7},
+        {10, nan, 7},
+        {3, 1.0, 2},
+        {8, 1.0, 6},  // ceil(5.6) = 6, within
+                      // length - 2
+        {10, -1.0, 3},
+        {10, 0.0, 3},
+        {2, 0.0, 1},  // ceil(0.6) = 1
+        {2, 1.0, 1},  // capped at length - 1
+        {1, 0.5, 0},
+        {0, 0.5, 0},
+        {-3, 0.5, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.length) + " @ " + std::to_string(c.strength));
@@ -78,14 +103,15 @@ TEST(WordEmphasis, LeadCount)
 
 TEST(WordEmphasis, ContainsCJKAtTheRangeEdges)
 {
-    struct Case { char32_t c; bool cjk; };
+    struct Case {
+        char32_t c;
+        bool cjk;
+    };
     const Case cases[] = {
-        {0x303F, false}, {0x3040, true},  {0x30FF, true},  {0x3100, false},
-        {0x33FF, false}, {0x3400, true},  {0x4DBF, true},  {0x4DC0, false},
-        {0x4E00, true},  {0x9FFF, true},  {0xA000, false}, {0xABFF, false},
-        {0xAC00, true},  {0xD7AF, true},  {0xD7B0, false}, {0xF8FF, false},
-        {0xF900, true},  {0xFAFF, true},  {0xFB00, false}, {0x20000, false},
-        {'a', false},
+        {0x303F, false}, {0x3040, true},   {0x30FF, true},  {0x3100, false}, {0x33FF, false}, {0x3400, true},
+        {0x4DBF, true},  {0x4DC0, false},  {0x4E00, true},  {0x9FFF, true},  {0xA000, false}, {0xABFF, false},
+        {0xAC00, true},  {0xD7AF, true},   {0xD7B0, false}, {0xF8FF, false}, {0xF900, true},  {0xFAFF, true},
+        {0xFB00, false}, {0x20000, false}, {'a', false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<unsigned>(c.c));

@@ -1,5 +1,5 @@
-#include "app/TavloApp.h"
 #include "model/BundleCrypto.h"
+#include "app/TavloApp.h"
 #include "model/RawDeflate.h"
 #include "platform/Files.h"
 #include "platform/ResourceLocator.h"
@@ -18,7 +18,8 @@ using namespace tavlo::BundleCrypto;
 
 namespace {
 
-const QByteArray kJson = R"({"language":"German","languageCode":"de","variant":"200","words":["der","die","das","und","ist"]})";
+const QByteArray kJson =
+    R"({"language":"German","languageCode":"de","variant":"200","words":["der","die","das","und","ist"]})";
 
 template <typename Error>
 std::optional<typename Error::Case> errorOf(const std::function<void()>& action)
@@ -76,8 +77,7 @@ TEST(BundleCrypto, AnyChangedByteOrWrongKeyFailsAuthentication)
                             sealed.size() - kTagSize, sealed.size() - 1}) {
         QByteArray damaged = sealed;
         damaged[index] = static_cast<char>(damaged[index] ^ 0x01);
-        EXPECT_EQ(errorOf<CipherError>([&] { open(damaged); }), CipherError::authenticationFailure)
-            << "byte " << index;
+        EXPECT_EQ(errorOf<CipherError>([&] { open(damaged); }), CipherError::authenticationFailure) << "byte " << index;
     }
     Key other = key();
     other[5] ^= 0x80;
@@ -88,8 +88,7 @@ TEST(BundleCrypto, CodecErrors)
 {
     EXPECT_EQ(errorOf<CryptoError>([] { seal(QByteArray()); }), CryptoError::compressionFailed);
     EXPECT_EQ(errorOf<CryptoError>([] { compress(QByteArray()); }), CryptoError::compressionFailed);
-    EXPECT_EQ(errorOf<CryptoError>([] { decompress(QByteArray(), kOpenLimit); }),
-              CryptoError::decompressionFailed);
+    EXPECT_EQ(errorOf<CryptoError>([] { decompress(QByteArray(), kOpenLimit); }), CryptoError::decompressionFailed);
     EXPECT_EQ(errorOf<CryptoError>([] { decompress(QByteArray("\xFF\xFF\xFF", 3), kOpenLimit); }),
               CryptoError::decompressionFailed);
     // A stream cut short is refused, not returned in part.
@@ -105,8 +104,7 @@ TEST(BundleCrypto, OutputLimits)
     // bytes come back, filling the limit exactly.
     const QByteArray atLimit = randomBytes(kOpenLimit, 11);
     EXPECT_EQ(open(seal(atLimit)), atLimit);
-    EXPECT_EQ(errorOf<CryptoError>([] { seal(randomBytes(kOpenLimit + 1, 12)); }),
-              CryptoError::compressionFailed);
+    EXPECT_EQ(errorOf<CryptoError>([] { seal(randomBytes(kOpenLimit + 1, 12)); }), CryptoError::compressionFailed);
 
     // More than 32-fold: refused by seal, and by open when sealed anyway.
     const QByteArray zeros(100'000, '\0');
@@ -139,9 +137,9 @@ TEST(BundleCrypto, KeyComesFromTheSettingOnlyWhenItHolds64HexDigits)
     EXPECT_NE(built, fromSetting);
     EXPECT_EQ(built, key());  // the test process has no setting
 
-    for (const QVariant& bad : {QVariant(QStringLiteral("xyz")), QVariant(hex.left(63)),
-                                QVariant(hex.left(63) + QLatin1Char('g')), QVariant(hex + QLatin1Char('0')),
-                                QVariant(qint64(42))}) {
+    for (const QVariant& bad :
+         {QVariant(QStringLiteral("xyz")), QVariant(hex.left(63)), QVariant(hex.left(63) + QLatin1Char('g')),
+          QVariant(hex + QLatin1Char('0')), QVariant(qint64(42))}) {
         UserDefaults defaults;
         defaults.set(QStringLiteral("sealingKey"), bad);
         test::LogCapture log;

@@ -9,8 +9,9 @@ TEST(CardInfoContent, EqualOnlyWhenEveryFieldVariantAndLinkAre)
     CardInfoContent base;
     base.title = QStringLiteral("Word Set");
     base.description = QStringLiteral("What you type.");
-    base.variants = {{QStringLiteral("ANSI"), QColor(10, 20, 30), QStringLiteral("wide Return"), std::nullopt},
-                     {QStringLiteral("ISO"), QColor(10, 20, 30), QStringLiteral("tall Return"), QStringLiteral("star")}};
+    base.variants = {
+        {QStringLiteral("ANSI"), QColor(10, 20, 30), QStringLiteral("wide Return"), std::nullopt},
+        {QStringLiteral("ISO"), QColor(10, 20, 30), QStringLiteral("tall Return"), QStringLiteral("star")}};
     base.footer = QStringLiteral("Not sure?");
     base.link = CardInfoContent::Link{QStringLiteral("More"), QUrl(QStringLiteral("https://example.org/a"))};
     EXPECT_EQ(base, base);

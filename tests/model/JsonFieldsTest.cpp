@@ -1,5 +1,5 @@
-#include "model/JsonCoding.h"
 #include "model/JsonFields.h"
+#include "model/JsonCoding.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -23,8 +23,7 @@ TEST(JsonFields, RequireIntegerThrowsWhereIntegerIfGivesNone)
     };
     for (const auto& [text, expected] : cases) {
         SCOPED_TRACE(text);
-        const QJsonValue value =
-            QJsonDocument::fromJson(QByteArray("[") + text + "]").array().at(0);
+        const QJsonValue value = QJsonDocument::fromJson(QByteArray("[") + text + "]").array().at(0);
         EXPECT_EQ(json::integerIf(value), expected);
         if (expected) {
             EXPECT_EQ(json::requireInteger(value, QStringLiteral("a.b")), *expected);

@@ -81,8 +81,7 @@ TEST(Language, RegionGroupsHoldEveryLanguageOnce)
 {
     const auto groups = Language::regionGroups();
     ASSERT_EQ(groups.size(), 6);
-    EXPECT_EQ(groups[1].languages,
-              (QList<Language>{Language::it, Language::gr, Language::tr, Language::ro}));
+    EXPECT_EQ(groups[1].languages, (QList<Language>{Language::it, Language::gr, Language::tr, Language::ro}));
     QList<Language> seen;
     for (const auto& group : groups)
         seen += group.languages;
@@ -139,9 +138,9 @@ TEST(Language, AvailableBigramsKeepPairsMadeOfTheGivenCharacters)
 
     // Whole characters in NFC: "a" does not admit "ä", a decomposed "ä" does.
     const QString fi = QStringLiteral("fi");
-    EXPECT_EQ(Language::availableBigrams(chars({"t", "a"}), fi), entries({{"ta", 100}, {"aa", 61}, {"tt", 61}, {"at", 38}}));
-    EXPECT_EQ(Language::availableBigrams(chars({"t", "a\xCC\x88"}), fi),
-              entries({{"tt", 61}, {"tä", 40}, {"ää", 26}}));
+    EXPECT_EQ(Language::availableBigrams(chars({"t", "a"}), fi),
+              entries({{"ta", 100}, {"aa", 61}, {"tt", 61}, {"at", 38}}));
+    EXPECT_EQ(Language::availableBigrams(chars({"t", "a\xCC\x88"}), fi), entries({{"tt", 61}, {"tä", 40}, {"ää", 26}}));
 }
 
 TEST(Language, GermanWordTables)

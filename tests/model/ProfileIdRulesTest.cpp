@@ -56,7 +56,8 @@ TEST(ProfileIdRules, ANonLatinIdSavesAndLoadsItsLearnProgress)
     const auto path = LearnProgress::filePath(id);
     ASSERT_TRUE(path);
     EXPECT_TRUE(QFileInfo::exists(*path)) << path->toStdString();
-    EXPECT_EQ(LearnProgress::load(id).trackProgress(QStringLiteral("ru"), QStringLiteral("jcuken_ru")).currentGroupIndex, 3);
+    EXPECT_EQ(
+        LearnProgress::load(id).trackProgress(QStringLiteral("ru"), QStringLiteral("jcuken_ru")).currentGroupIndex, 3);
 
     // The refused ids never get a file at all.
     EXPECT_FALSE(LearnProgress::filePath(repeated(QString::fromUcs4(U"\U0001D7D8"), 64)));

@@ -1,13 +1,13 @@
+#include "model/Profile.h"
 #include "db/DatabaseError.h"
 #include "db/DatabaseManager.h"
 #include "db/DatabasePool.h"
-#include "model/Profile.h"
 #include "platform/Clock.h"
 #include "platform/Localized.h"
 
 #include <QJsonDocument>
-#include <gtest/gtest.h>
 #include <algorithm>
+#include <gtest/gtest.h>
 
 using namespace tavlo;
 using json::DateForm;
@@ -51,7 +51,8 @@ TEST(Profile, RequiredKeysOnly)
     EXPECT_EQ(p->lastActiveAt, std::nullopt);
     EXPECT_EQ(p->toJson(DateForm::referenceSeconds), input);
 
-    const QJsonObject iso = object(R"({"id":"default","displayName":"You","sortOrder":0,"createdAt":"2001-01-01T00:00:00Z"})");
+    const QJsonObject iso =
+        object(R"({"id":"default","displayName":"You","sortOrder":0,"createdAt":"2001-01-01T00:00:00Z"})");
     EXPECT_EQ(Profile::fromJson(iso, DateForm::iso8601), p);
     EXPECT_EQ(p->toJson(DateForm::iso8601), iso);
 }
@@ -71,8 +72,7 @@ TEST(Profile, RoundTripsInBothDateForms)
     EXPECT_DOUBLE_EQ(encoded->value(QLatin1String("lastActiveAt")).toDouble(), 731071815.0);
     Profile withMs = p;
     withMs.lastActiveAt = p.lastActiveAt->addMSecs(250);
-    EXPECT_EQ(Profile::fromJson(*withMs.toJson(DateForm::referenceSeconds), DateForm::referenceSeconds),
-              withMs);
+    EXPECT_EQ(Profile::fromJson(*withMs.toJson(DateForm::referenceSeconds), DateForm::referenceSeconds), withMs);
 }
 
 TEST(Profile, RejectsMissingOrMistypedValues)
@@ -99,9 +99,9 @@ TEST(Profile, RejectsMissingOrMistypedValues)
         EXPECT_EQ(Profile::fromJson(object(bad), DateForm::iso8601), std::nullopt) << bad;
 
     // Whole numbers written with a fraction part and null optionals are fine.
-    const auto p = Profile::fromJson(
-        object(R"({"id":"a","displayName":"A","sortOrder":3.0,"createdAt":0,"colorHex":null})"),
-        DateForm::referenceSeconds);
+    const auto p =
+        Profile::fromJson(object(R"({"id":"a","displayName":"A","sortOrder":3.0,"createdAt":0,"colorHex":null})"),
+                          DateForm::referenceSeconds);
     ASSERT_TRUE(p);
     EXPECT_EQ(p->sortOrder, 3);
     EXPECT_EQ(p->colorHex, std::nullopt);
@@ -165,8 +165,9 @@ TEST(Profile, RowRoundTripThroughTheProfilesTable)
     });
 
     db.read([&](Connection& c) {
-        const auto nulls = c.fetchOne(QStringLiteral("SELECT avatarSymbol IS NULL AND colorHex IS NULL "
-                                                     "AND lastActiveAt IS NULL AS allNull FROM profiles WHERE id = 'p3'"));
+        const auto nulls =
+            c.fetchOne(QStringLiteral("SELECT avatarSymbol IS NULL AND colorHex IS NULL "
+                                      "AND lastActiveAt IS NULL AS allNull FROM profiles WHERE id = 'p3'"));
         EXPECT_TRUE(nulls->boolean(QStringLiteral("allNull")));
         std::vector<Profile> all = Profile::fetchAll(c);
         std::sort(all.begin(), all.end(), [](const Profile& a, const Profile& b) { return a.id < b.id; });

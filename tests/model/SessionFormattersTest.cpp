@@ -1,9 +1,9 @@
+#include "stats/SessionFormatters.h"
 #include "keyboard/LayoutDisplayNames.h"
 #include "model/SessionSummary.h"
 #include "platform/AppPaths.h"
 #include "platform/Files.h"
 #include "settings/LocalizedText.h"
-#include "stats/SessionFormatters.h"
 #include "support/TempHome.h"
 
 #include <QCoreApplication>
@@ -28,7 +28,8 @@ void deliverBackgroundWork()
 
 void writeLibraryIndex(const QByteArray& json)
 {
-    ASSERT_TRUE(Files::writeAtomically(AppPaths::applicationSupportDir() + QStringLiteral("/CustomTexts/index.json"), json));
+    ASSERT_TRUE(
+        Files::writeAtomically(AppPaths::applicationSupportDir() + QStringLiteral("/CustomTexts/index.json"), json));
 }
 
 }  // namespace
@@ -126,16 +127,16 @@ TEST(SessionFormatters, LearnStageTitlesAndLabels)
 TEST(SessionFormatters, Durations)
 {
     const std::pair<double, QString> long_[] = {
-        {0, QStringLiteral("0m")},      {59, QStringLiteral("0m")},      {59.9, QStringLiteral("0m")},
-        {60, QStringLiteral("1m")},     {3599, QStringLiteral("59m")},   {3600, QStringLiteral("1h")},
+        {0, QStringLiteral("0m")},       {59, QStringLiteral("0m")},        {59.9, QStringLiteral("0m")},
+        {60, QStringLiteral("1m")},      {3599, QStringLiteral("59m")},     {3600, QStringLiteral("1h")},
         {3660, QStringLiteral("1h 1m")}, {7260.9, QStringLiteral("2h 1m")}, {36000, QStringLiteral("10h")},
     };
     for (const auto& [seconds, expected] : long_)
         EXPECT_EQ(formatStatsDuration(seconds), expected) << seconds;
 
     const std::pair<double, QString> short_[] = {
-        {0, QStringLiteral("0m")},   {-5, QStringLiteral("0m")},  {0.5, QStringLiteral("<1m")},
-        {30, QStringLiteral("<1m")}, {60, QStringLiteral("1m")},  {7260.9, QStringLiteral("2h 1m")},
+        {0, QStringLiteral("0m")},   {-5, QStringLiteral("0m")}, {0.5, QStringLiteral("<1m")},
+        {30, QStringLiteral("<1m")}, {60, QStringLiteral("1m")}, {7260.9, QStringLiteral("2h 1m")},
     };
     for (const auto& [seconds, expected] : short_)
         EXPECT_EQ(formatStatsDurationShort(seconds), expected) << seconds;

@@ -2,8 +2,8 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <gtest/gtest.h>
 #include <cmath>
+#include <gtest/gtest.h>
 
 using namespace tavlo;
 using json::DateForm;
@@ -26,12 +26,12 @@ QJsonObject requiredOnly()
         "errorHistory": [1, 0], "language": "de", "layoutId": "qwertz_de"})");
 }
 
-const QStringList kOptionalKeys = {
-    QStringLiteral("charsBeforeCancel"), QStringLiteral("learnGroupIndex"), QStringLiteral("curriculumVersion"),
-    QStringLiteral("curriculumPhaseId"), QStringLiteral("metricsVersion"), QStringLiteral("charCountingMode"),
-    QStringLiteral("backspaceCount"), QStringLiteral("deviceTimeZoneAtStart"), QStringLiteral("appBuildNumber"),
-    QStringLiteral("customTextEndCursor"), QStringLiteral("customTextWordCount"),
-    QStringLiteral("customTextWordsTyped")};
+const QStringList kOptionalKeys = {QStringLiteral("charsBeforeCancel"),   QStringLiteral("learnGroupIndex"),
+                                   QStringLiteral("curriculumVersion"),   QStringLiteral("curriculumPhaseId"),
+                                   QStringLiteral("metricsVersion"),      QStringLiteral("charCountingMode"),
+                                   QStringLiteral("backspaceCount"),      QStringLiteral("deviceTimeZoneAtStart"),
+                                   QStringLiteral("appBuildNumber"),      QStringLiteral("customTextEndCursor"),
+                                   QStringLiteral("customTextWordCount"), QStringLiteral("customTextWordsTyped")};
 
 SessionResult fullSessionResult()
 {
@@ -99,8 +99,7 @@ TEST(SessionResult, RequiredKeysOnlyDecodeIntoAFullRecord)
     EXPECT_EQ(r->wordSetId, QString());
     EXPECT_FALSE(r->charsBeforeCancel || r->learnGroupIndex || r->curriculumVersion || r->curriculumPhaseId
                  || r->metricsVersion || r->charCountingMode || r->backspaceCount || r->deviceTimeZoneAtStart
-                 || r->appBuildNumber || r->customTextEndCursor || r->customTextWordCount
-                 || r->customTextWordsTyped);
+                 || r->appBuildNumber || r->customTextEndCursor || r->customTextWordCount || r->customTextWordsTyped);
 
     // Written back: every non-optional key, none of the twelve optional ones,
     // no null anywhere, the identifier in upper case.
@@ -118,8 +117,8 @@ TEST(SessionResult, RequiredKeysOnlyDecodeIntoAFullRecord)
 TEST(SessionResult, DefaultsOnNullAndUnknownKeysIgnored)
 {
     QJsonObject input = requiredOnly();
-    for (const char* key : {"cancelled", "errorsByCharacter", "errorsByCharacterHistory", "drilledLetters",
-                            "wordSetId", "learnGroupIndex", "curriculumPhaseId"})
+    for (const char* key : {"cancelled", "errorsByCharacter", "errorsByCharacterHistory", "drilledLetters", "wordSetId",
+                            "learnGroupIndex", "curriculumPhaseId"})
         input.insert(QLatin1String(key), QJsonValue::Null);
     input.insert(QStringLiteral("futureField"), QStringLiteral("whatever"));
     input.insert(QStringLiteral("tags"), QJsonArray{1, 2});
@@ -144,16 +143,16 @@ TEST(SessionResult, AMissingRequiredKeyOrAWrongTypeFailsTheWholeDecode)
         const char* json;  // the value, as JSON text
     };
     const Case cases[] = {
-        {"cancelled", R"("false")"},        // a defaulted key present with the wrong type
+        {"cancelled", R"("false")"},  // a defaulted key present with the wrong type
         {"wordSetId", "5"},
         {"errorsByCharacter", R"({"a": 1.5})"},
         {"errorsByCharacter", "[]"},
         {"errorsByCharacterHistory", R"([{"a": "1"}])"},
         {"drilledLetters", R"(["a", 2])"},
         {"avgTimeByCharacter", R"({"a": "fast"})"},
-        {"charsBeforeCancel", R"("12")"},   // an optional key present with the wrong type
+        {"charsBeforeCancel", R"("12")"},  // an optional key present with the wrong type
         {"curriculumPhaseId", "7"},
-        {"targetDuration", "30.5"},         // integers are whole numbers within 64 bits
+        {"targetDuration", "30.5"},  // integers are whole numbers within 64 bits
         {"wpm", "1e19"},
         {"wpmHistory", R"([55, "60"])"},
         {"errorHistory", "[1.5]"},
@@ -165,8 +164,7 @@ TEST(SessionResult, AMissingRequiredKeyOrAWrongTypeFailsTheWholeDecode)
     };
     for (const Case& c : cases) {
         QJsonObject input = requiredOnly();
-        input.insert(QLatin1String(c.key),
-                     QJsonDocument::fromJson(QByteArray("[") + c.json + "]").array().first());
+        input.insert(QLatin1String(c.key), QJsonDocument::fromJson(QByteArray("[") + c.json + "]").array().first());
         EXPECT_EQ(SessionResult::fromJson(input, DateForm::referenceSeconds), std::nullopt) << c.key << " " << c.json;
     }
 }

@@ -1,10 +1,10 @@
+#include "model/SessionSummary.h"
 #include "db/Connection.h"
 #include "db/DatabaseError.h"
 #include "db/DatabaseManager.h"
 #include "db/DatabasePool.h"
 #include "db/Row.h"
 #include "model/PayloadCompression.h"
-#include "model/SessionSummary.h"
 #include "platform/Clock.h"
 
 #include <QJsonArray>
@@ -35,10 +35,7 @@ struct Payloads {
 
 class SessionSummaryRows : public ::testing::Test {
 protected:
-    SessionSummaryRows() : db_(DatabaseManager::configuration())
-    {
-        DatabaseManager::makeMigrator(clock_).migrate(db_);
-    }
+    SessionSummaryRows() : db_(DatabaseManager::configuration()) { DatabaseManager::makeMigrator(clock_).migrate(db_); }
 
     void insert(const QString& id, const Payloads& p, std::optional<qint64> learnGroupIndex = std::nullopt)
     {
@@ -62,7 +59,10 @@ protected:
         return summary;
     }
 
-    static QDateTime date() { return QDateTime::fromString(QStringLiteral("2024-03-02T11:30:15.250Z"), Qt::ISODateWithMs); }
+    static QDateTime date()
+    {
+        return QDateTime::fromString(QStringLiteral("2024-03-02T11:30:15.250Z"), Qt::ISODateWithMs);
+    }
 
     ManualClock clock_{1'700'000'000.0};
     InMemoryDatabase db_;
@@ -110,7 +110,8 @@ SessionSummary sampleSummary(std::optional<qint64> learnGroupIndex)
 
 TEST_F(SessionSummaryRows, PlainAndCompressedPayloadsGiveTheSameSummary)
 {
-    const QByteArray errors = bytes(R"({"a": 2, "b": 1, "c": 1, "d": 1, "e": 1, "f": 1, "g": 1, "h": 1, "i": 1, "j": 1})");
+    const QByteArray errors =
+        bytes(R"({"a": 2, "b": 1, "c": 1, "d": 1, "e": 1, "f": 1, "g": 1, "h": 1, "i": 1, "j": 1})");
     const QByteArray correct = bytes(R"({"a": 40, "b": 12, "c": 9, "d": 7, "e": 30, "f": 3, "g": 5, "h": 8, "i": 20})");
     const QByteArray drilled = bytes(R"(["q", "z", "x", "j", "k", "v", "w", "y", "p", "b", "g", "f", "m", "u"])");
     const QByteArray history = longHistory();
@@ -119,7 +120,8 @@ TEST_F(SessionSummaryRows, PlainAndCompressedPayloadsGiveTheSameSummary)
 
     const QString other = QStringLiteral("0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d");
     insert(kId, {errors, history, correct, drilled}, 4);
-    insert(other, {tavloCompressed(errors), tavloCompressed(history), tavloCompressed(correct), tavloCompressed(drilled)}, 4);
+    insert(other,
+           {tavloCompressed(errors), tavloCompressed(history), tavloCompressed(correct), tavloCompressed(drilled)}, 4);
 
     const SessionSummary plain = read(kId);
     SessionSummary compressed = read(other);
@@ -169,18 +171,43 @@ TEST_F(SessionSummaryRows, PayloadColumnsFallBackSilently)
     const Case cases[] = {
         {"all NULL", {null, null, null, null}, {}, {}, {}, {}},
         {"errors NULL, history present", {null, fourSeconds, null, null}, {}, {}, {}, {}},
-        {"one letter: no order, whatever the history", {bytes(R"({"x": 5})"), fourSeconds, null, null},
-         {"x"}, {}, {"x"}, {}},
-        {"first errors, a count of 0 does not count", {bytes(R"({"a": 2, "e": 1, "t": 4})"), fourSeconds, null, null},
-         {"a", "e", "t"}, {"e", "a"}, {"t", "a", "e"}, {}},
+        {"one letter: no order, whatever the history",
+         {bytes(R"({"x": 5})"), fourSeconds, null, null},
+         {"x"},
+         {},
+         {"x"},
+         {}},
+        {"first errors, a count of 0 does not count",
+         {bytes(R"({"a": 2, "e": 1, "t": 4})"), fourSeconds, null, null},
+         {"a", "e", "t"},
+         {"e", "a"},
+         {"t", "a", "e"},
+         {}},
         {"history NULL", {bytes(R"({"a": 2, "e": 2})"), null, null, null}, {"a", "e"}, {}, {"a", "e"}, {}},
-        {"bytes that are not JSON", {bytes("\x01\x02not json"), bytes("[{"), bytes("{"), bytes("\xFF")}, {}, {}, {}, {}},
-        {"JSON of another shape", {bytes(R"(["a"])"), bytes(R"({"a": 1})"), bytes(R"({"a": "1"})"), bytes(R"({"q": 1})")},
-         {}, {}, {}, {}},
-        {"history of another shape", {bytes(R"({"a": 1, "b": 1})"), bytes(R"([{"a": 1.5}])"), null, bytes(R"(["q"])")},
-         {"a", "b"}, {}, {"a", "b"}, {"q"}},
-        {"a marked payload that does not decompress", {tavloCompressed(QByteArray(200, 'a')).chopped(8), null, null, null},
-         {}, {}, {}, {}},
+        {"bytes that are not JSON",
+         {bytes("\x01\x02not json"), bytes("[{"), bytes("{"), bytes("\xFF")},
+         {},
+         {},
+         {},
+         {}},
+        {"JSON of another shape",
+         {bytes(R"(["a"])"), bytes(R"({"a": 1})"), bytes(R"({"a": "1"})"), bytes(R"({"q": 1})")},
+         {},
+         {},
+         {},
+         {}},
+        {"history of another shape",
+         {bytes(R"({"a": 1, "b": 1})"), bytes(R"([{"a": 1.5}])"), null, bytes(R"(["q"])")},
+         {"a", "b"},
+         {},
+         {"a", "b"},
+         {"q"}},
+        {"a marked payload that does not decompress",
+         {tavloCompressed(QByteArray(200, 'a')).chopped(8), null, null, null},
+         {},
+         {},
+         {},
+         {}},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -232,7 +259,8 @@ TEST(SessionSummary, TopTyposRankByCountThenFirstErrorThenText)
         {{}, {L("a")}, 3, {}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(SessionSummary::topTypos(c.counts, c.order, c.limit), c.expected) << c.expected.join(u',').toStdString();
+        EXPECT_EQ(SessionSummary::topTypos(c.counts, c.order, c.limit), c.expected)
+            << c.expected.join(u',').toStdString();
 }
 
 TEST(SessionSummary, JsonRoundTripAndRequiredKeys)

@@ -1,8 +1,8 @@
+#include "model/SharedValues.h"
 #include "appmodel/ResultAccentColor.h"
 #include "learn/StarColor.h"
 #include "model/AppMode.h"
 #include "model/JsonCoding.h"
-#include "model/SharedValues.h"
 #include "platform/Localized.h"
 
 #include <QDir>
@@ -62,8 +62,7 @@ TEST(SharedValues, BuildNumberIsADecimalIntegerOrZero)
 TEST(SharedValues, ResultAccentColor)
 {
     // The default theme's palette.
-    const QColor copper(0xD4, 0x95, 0x6B), good(0xA6, 0xE3, 0xA1), medium(0xF9, 0xE2, 0xAF),
-        low(0xF3, 0x8B, 0xA8);
+    const QColor copper(0xD4, 0x95, 0x6B), good(0xA6, 0xE3, 0xA1), medium(0xF9, 0xE2, 0xAF), low(0xF3, 0x8B, 0xA8);
     struct Case {
         std::optional<double> stars;
         bool starsApply;
@@ -71,11 +70,18 @@ TEST(SharedValues, ResultAccentColor)
         QColor expected;
     };
     const Case cases[] = {
-        {4.5, true, 50, copper},  {4.5, false, 96, good},   {0, true, 90, medium},
-        {std::nullopt, true, 80, low}, {kNaN, true, 96, good}, {-1, true, 96, good},
-        {std::nullopt, false, 95.1, good}, {std::nullopt, false, 95, medium},
-        {std::nullopt, false, 85.5, medium}, {std::nullopt, false, 85, low},
-        {std::nullopt, false, kNaN, low},  {std::nullopt, false, kInf, good},
+        {4.5, true, 50, copper},
+        {4.5, false, 96, good},
+        {0, true, 90, medium},
+        {std::nullopt, true, 80, low},
+        {kNaN, true, 96, good},
+        {-1, true, 96, good},
+        {std::nullopt, false, 95.1, good},
+        {std::nullopt, false, 95, medium},
+        {std::nullopt, false, 85.5, medium},
+        {std::nullopt, false, 85, low},
+        {std::nullopt, false, kNaN, low},
+        {std::nullopt, false, kInf, good},
     };
     for (const Case& c : cases)
         EXPECT_EQ(resultAccentColor(c.stars, c.starsApply, c.accuracy), c.expected)

@@ -36,7 +36,8 @@ TEST(TypingFont, DisplayNames)
 {
     EXPECT_EQ(TypingFont(TypingFont::systemMono).displayName(), QStringLiteral("System Mono"));
     EXPECT_EQ(TypingFont(TypingFont::firaCode).displayName(), QStringLiteral("Fira Code"));
-    setLocalizedLookup([](const QString& key, const QString&) { return QStringLiteral("[") + key + QStringLiteral("]"); });
+    setLocalizedLookup(
+        [](const QString& key, const QString&) { return QStringLiteral("[") + key + QStringLiteral("]"); });
     EXPECT_EQ(TypingFont(TypingFont::systemMono).displayName(), QStringLiteral("[statusbar.font.systemMono]"));
     EXPECT_EQ(TypingFont(TypingFont::openDyslexic).displayName(), QStringLiteral("OpenDyslexic"));
     setLocalizedLookup(nullptr);

@@ -1,5 +1,5 @@
-#include "model/ProfileId.h"
 #include "model/Unicode.h"
+#include "model/ProfileId.h"
 
 #include <gtest/gtest.h>
 
@@ -16,14 +16,15 @@ TEST(Unicode, GraphemesKeepCombiningMarksAndEmojiTogether)
 
 TEST(Unicode, CharacterClasses)
 {
-    struct Case { const char* c; bool letter, number, lower, upper; };
+    struct Case {
+        const char* c;
+        bool letter, number, lower, upper;
+    };
     const Case cases[] = {
-        {"a", true, false, true, false},      {"Z", true, false, false, true},
-        {"ß", true, false, true, false},      {"ı", true, false, true, false},
-        {"Σ", true, false, false, true},      {"я", true, false, true, false},
-        {"7", false, true, false, false},     {"½", false, true, false, false},
-        {"٣", false, true, false, false},     {"'", false, false, false, false},
-        {" ", false, false, false, false},    {"の", true, false, false, false},
+        {"a", true, false, true, false},       {"Z", true, false, false, true},      {"ß", true, false, true, false},
+        {"ı", true, false, true, false},       {"Σ", true, false, false, true},      {"я", true, false, true, false},
+        {"7", false, true, false, false},      {"½", false, true, false, false},     {"٣", false, true, false, false},
+        {"'", false, false, false, false},     {" ", false, false, false, false},    {"の", true, false, false, false},
         {"e\u0301", true, false, true, false}, {"\u00ba", true, false, true, false},
     };
     for (const Case& c : cases) {
@@ -38,12 +39,15 @@ TEST(Unicode, CharacterClasses)
 
 TEST(Unicode, PunctuationAndSymbolsByGeneralCategory)
 {
-    struct Case { const char* c; bool punctuation, symbol; };
+    struct Case {
+        const char* c;
+        bool punctuation, symbol;
+    };
     const Case cases[] = {
         {".", true, false},  {"\u00BF", true, false}, {"\u201C", true, false}, {"-", true, false},
-        {"_", true, false},  {"(", true, false},       {"+", false, true},       {"$", false, true},
+        {"_", true, false},  {"(", true, false},      {"+", false, true},      {"$", false, true},
         {"^", false, true},  {"\u20AC", false, true}, {"\u00A9", false, true}, {"a", false, false},
-        {"7", false, false}, {" ", false, false},      {"", false, false},       {"\u0301", false, false},
+        {"7", false, false}, {" ", false, false},     {"", false, false},      {"\u0301", false, false},
     };
     for (const Case& c : cases) {
         const QString s = QString::fromUtf8(c.c);
@@ -55,11 +59,15 @@ TEST(Unicode, PunctuationAndSymbolsByGeneralCategory)
 
 TEST(Unicode, FoldIgnoresCaseAndNonspacingMarksOnly)
 {
-    struct Case { const char* a; const char* b; bool same; };
+    struct Case {
+        const char* a;
+        const char* b;
+        bool same;
+    };
     const Case cases[] = {
-        {"É", "e", true},          {"e\u0301", "E", true},    {"ü", "U", true},
-        {"ß", "SS", true},         {"ΐ", "ι", true},           {"Straße", "STRASSE", true},
-        {"ø", "o", false},         {"a", "b", false},          {"ı", "i", false},
+        {"É", "e", true},  {"e\u0301", "E", true}, {"ü", "U", true},
+        {"ß", "SS", true}, {"ΐ", "ι", true},       {"Straße", "STRASSE", true},
+        {"ø", "o", false}, {"a", "b", false},      {"ı", "i", false},
         {"", "", true},
     };
     for (const Case& c : cases) {
@@ -72,7 +80,10 @@ TEST(Unicode, FoldIgnoresCaseAndNonspacingMarksOnly)
 
 TEST(ProfileId, AcceptsLowercaseNumericDashAndUnderscoreUpTo64Characters)
 {
-    struct Case { QString id; bool valid; };
+    struct Case {
+        QString id;
+        bool valid;
+    };
     const Case cases[] = {
         {QStringLiteral("default"), true},
         {QStringLiteral("a_1"), true},

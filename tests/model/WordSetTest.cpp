@@ -39,9 +39,9 @@ TEST(WordSet, SortOrderOfIdentifiers)
 TEST(WordSet, SortOrderOfVariants)
 {
     const std::pair<const char*, qint64> cases[] = {
-        {"10K", 10'000}, {"k", 0},     {"-5", -5},          {"+5", 5},  {"Misspelled", 0},
-        {"misspelled", 999'999}, {"Quotes", 0}, {"+k", 0}, {"1.5k", 0}, {"-2k", -2'000},
-        {"12a", 0},      {" 12", 0},   {"", 0},
+        {"10K", 10'000}, {"k", 0},  {"-5", -5},  {"+5", 5},       {"Misspelled", 0}, {"misspelled", 999'999},
+        {"Quotes", 0},   {"+k", 0}, {"1.5k", 0}, {"-2k", -2'000}, {"12a", 0},        {" 12", 0},
+        {"", 0},
     };
     for (const auto& [variant, order] : cases)
         EXPECT_EQ(WordSet::variantSortOrder(QString::fromLatin1(variant)), order) << variant;
@@ -81,7 +81,8 @@ TEST(WordSet, DisplayNames)
 
 TEST(WordSet, Json)
 {
-    const QByteArray withoutType = R"({"language":"English","languageCode":"en","variant":"quotes","words":["a b","c"]})";
+    const QByteArray withoutType =
+        R"({"language":"English","languageCode":"en","variant":"quotes","words":["a b","c"]})";
     const auto set = WordSet::fromJson(withoutType);
     ASSERT_TRUE(set);
     EXPECT_EQ(set->id(), QStringLiteral("en_quotes"));

@@ -81,9 +81,8 @@ protected:
         root->winId();
         root->runWindowHookIfNeeded();
         QCoreApplication::processEvents();
-        presenter().presentIfNeeded(root, &app(), [this](AppMode mode, tavlo::OnboardingFlowState& state) {
-            state.apply(app(), mode);
-        });
+        presenter().presentIfNeeded(
+            root, &app(), [this](AppMode mode, tavlo::OnboardingFlowState& state) { state.apply(app(), mode); });
         QCoreApplication::processEvents();
         ASSERT_NE(presenter().controller(), nullptr);
         EXPECT_FALSE(root->isVisible());

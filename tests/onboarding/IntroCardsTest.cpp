@@ -19,8 +19,8 @@
 #include <QAccessible>
 #include <QPointer>
 #include <QTest>
-#include <gtest/gtest.h>
 #include <cmath>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -191,8 +191,8 @@ TEST_F(LearnOnboardingCard, TakenAwayByTheHostOrDestroyedItCancelsTheHandsAndGoe
     tavlo::ScreenFactories factories;
     factories.learnOnboarding = [this](tavlo::SessionCoordinator& c, const tavlo::OverlayScreenActions& a,
                                        QWidget* host) -> QWidget* {
-        return new IntroLearnCard(c, c.learnIntroContent(), tavlo::SpeedUnit::wpm, a.onContinue, a.onBack,
-                                  services(), host);
+        return new IntroLearnCard(c, c.learnIntroContent(), tavlo::SpeedUnit::wpm, a.onContinue, a.onBack, services(),
+                                  host);
     };
     tavlo::OverlayHost host(*coordinator, factories);
     host.resize(1150, 680);
@@ -261,8 +261,8 @@ TEST_F(LearnOnboardingCard, OnlyTheCurrentStepIsReadAndClickedAndTheCardKeepsIts
     QWidget* stack = c.content();
     // The letters step decides the frame.
     EXPECT_EQ(c.stepView(LearnIntroStep::letters)->height(), stack->height());
-    for (const LearnIntroStep s : {LearnIntroStep::brief, LearnIntroStep::timing, LearnIntroStep::letters,
-                                   LearnIntroStep::timing}) {
+    for (const LearnIntroStep s :
+         {LearnIntroStep::brief, LearnIntroStep::timing, LearnIntroStep::letters, LearnIntroStep::timing}) {
         SCOPED_TRACE(int(s));
         coordinator->setLearnIntroStep(s);
         driver.advance(introSpringMs());

@@ -260,7 +260,8 @@ TEST(OnboardingBackupScreen, WithoutASyncFolderThePageChoosesOneAndSwitchesSyncO
 {
     BackupPageFixture f;
     f.offersSyncFolder = true;
-    f.cloud.showStatus(cloud::SyncStatus::unavailable(QStringLiteral("Choose a sync folder in Settings to turn on sync.")));
+    f.cloud.showStatus(
+        cloud::SyncStatus::unavailable(QStringLiteral("Choose a sync folder in Settings to turn on sync.")));
     f.show();
     EXPECT_EQ(f.cloud.enables, 0);
     EXPECT_FALSE(f.page->unavailableText()->isVisible());

@@ -29,7 +29,8 @@ int pixelsNear(const QImage& image, const QColor& color)
         for (int x = 0; x < image.width(); ++x) {
             const QColor p = image.pixelColor(x, y);
             if (std::abs(p.red() - color.red()) + std::abs(p.green() - color.green())
-                    + std::abs(p.blue() - color.blue()) < 12)
+                    + std::abs(p.blue() - color.blue())
+                < 12)
                 ++count;
         }
     return count;

@@ -1,9 +1,9 @@
 // The tour's flow state (first-launch defaults, language choice, step dots,
 // applying the choices), its navigation and the window's placement.
+#include "onboarding/OnboardingFlowState.h"
 #include "appmodel/AppViewModel.h"
 #include "diagnostics/DiagnosticRecorder.h"
 #include "keyboard/KeyboardLayoutProvider.h"
-#include "onboarding/OnboardingFlowState.h"
 #include "onboarding/OnboardingPlacement.h"
 #include "onboarding/OnboardingTourNavigator.h"
 #include "platform/UserDefaults.h"
@@ -59,17 +59,15 @@ TEST(OnboardingFlowState, StartsFromTheMachinesDefaults)
 TEST(OnboardingFlowState, SelectLanguageKeepsAHandPickedLayoutForTheSameCodeAndResetsItForAnother)
 {
     struct Case {
-        const char* start;      // language held
-        const char* handPicked; // layout set by hand first, or empty
+        const char* start;       // language held
+        const char* handPicked;  // layout set by hand first, or empty
         const char* select;
         const char* layout;
         SpeedUnit unit;
     };
     const Case cases[] = {
-        {"en", "dvorak_en", "en", "dvorak_en", SpeedUnit::wpm},
-        {"en", "", "ru", "jcuken_mac_ru", SpeedUnit::cpm},
-        {"ru", "", "en", "qwerty_en", SpeedUnit::wpm},
-        {"en", "colemak_en", "de", "qwertz_de", SpeedUnit::cpm},
+        {"en", "dvorak_en", "en", "dvorak_en", SpeedUnit::wpm}, {"en", "", "ru", "jcuken_mac_ru", SpeedUnit::cpm},
+        {"ru", "", "en", "qwerty_en", SpeedUnit::wpm},          {"en", "colemak_en", "de", "qwertz_de", SpeedUnit::cpm},
         {"en", "", "fr", "azerty_fr", SpeedUnit::wpm},
     };
     for (const Case& c : cases) {
@@ -147,8 +145,8 @@ TEST(OnboardingFlowState, ApplyStoresTheChoicesInOrderThroughTheModel)
 
     state.apply(model, AppMode::practice);
 
-    EXPECT_EQ(order, (QStringList{"language", "wordSet", "physical", "layout", "speed", "seen", "applied",
-                                  "mode+backup"}));
+    EXPECT_EQ(order,
+              (QStringList{"language", "wordSet", "physical", "layout", "speed", "seen", "applied", "mode+backup"}));
     EXPECT_EQ(model.language(), Language::en);
     EXPECT_EQ(model.selectedWordSetId(), QStringLiteral("en_200"));
     EXPECT_EQ(model.physicalLayout(), PhysicalLayout::ansi);

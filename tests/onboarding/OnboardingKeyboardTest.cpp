@@ -3,6 +3,7 @@
 #include "keyboard/KeyboardLayoutProvider.h"
 #include "keyboard/KeyboardViewModel.h"
 #include "keyboard/views/ScaledKeyboardView.h"
+#include "kit/KitTestSupport.h"
 #include "kit/StandardPalette.h"
 #include "onboarding/OnboardingFlowState.h"
 #include "onboarding/OnboardingKeyboardMatch.h"
@@ -10,7 +11,6 @@
 #include "onboarding/views/OnboardingKeyboardScreen.h"
 #include "platform/ResourceLocator.h"
 #include "settings/ThemeManager.h"
-#include "kit/KitTestSupport.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>

@@ -11,8 +11,8 @@
 #include "support/ManualAnimationDriver.h"
 
 #include <QAccessible>
-#include <QImage>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -103,8 +103,12 @@ TEST(OnboardingPathCard, ALongerDescriptionMakesOnlyThatCardTallerAndTheTopsStay
     QWidget row;
     auto* layout = new QHBoxLayout(&row);
     auto* shortCard = new OnboardingPathCard({symbol("graduationcap"), QColor(Qt::cyan), "B", "Learn", "Short.", {}});
-    auto* longCard = new OnboardingPathCard(
-        {symbol("figure.run"), QColor(Qt::green), "B", "Practice", QString("A much longer description. ").repeated(12), {}});
+    auto* longCard = new OnboardingPathCard({symbol("figure.run"),
+                                             QColor(Qt::green),
+                                             "B",
+                                             "Practice",
+                                             QString("A much longer description. ").repeated(12),
+                                             {}});
     layout->addWidget(shortCard, 1, Qt::AlignTop);
     layout->addWidget(longCard, 1, Qt::AlignTop);
     row.resize(680, 280);

@@ -48,7 +48,8 @@ struct TourFixture {
     OnboardingTourView* tour;
     TourFixture()
     {
-        tour = new OnboardingTourView(state, [this](AppMode mode) { finished << mode; }, {}, &window);
+        tour = new OnboardingTourView(
+            state, [this](AppMode mode) { finished << mode; }, {}, &window);
         window.resize(tour->size());
         window.show();
         QCoreApplication::processEvents();
@@ -261,14 +262,8 @@ struct PresenterFixture {
             state.apply(model, mode);
         });
     }
-    QWidget* tourWindow() const
-    {
-        return presenter.controller() ? presenter.controller()->window() : nullptr;
-    }
-    void idle()
-    {
-        Q_EMIT QAbstractEventDispatcher::instance()->aboutToBlock();
-    }
+    QWidget* tourWindow() const { return presenter.controller() ? presenter.controller()->window() : nullptr; }
+    void idle() { Q_EMIT QAbstractEventDispatcher::instance()->aboutToBlock(); }
 };
 
 }  // namespace

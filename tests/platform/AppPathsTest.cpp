@@ -30,26 +30,33 @@ TEST(AppPaths, WithoutTavloHomeTheStandardFoldersAreUsed)
     const QString config = AppPaths::configDir();
     const QString cache = AppPaths::cacheDir();
     qputenv("TAVLO_HOME", saved);
-    EXPECT_EQ(data, QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-                        + QStringLiteral("/Tavlo"));
-    EXPECT_EQ(config, QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-                          + QStringLiteral("/Tavlo"));
-    EXPECT_EQ(cache, QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
-                         + QStringLiteral("/Tavlo"));
+    EXPECT_EQ(data, QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Tavlo"));
+    EXPECT_EQ(config,
+              QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Tavlo"));
+    EXPECT_EQ(cache, QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/Tavlo"));
 }
 
 TEST(AppPaths, OutsideNamesGoThroughTheCheckedPathHelper)
 {
-    struct Case { const char* name; bool safe; };
+    struct Case {
+        const char* name;
+        bool safe;
+    };
     const Case cases[] = {
-        {"learn_progress_p2.json", true}, {"a..b", true}, {"", false}, {".", false},
-        {"..", false}, {"../x", false}, {"a/b", false}, {"a\\b", false}, {"/etc", false},
+        {"learn_progress_p2.json", true},
+        {"a..b", true},
+        {"", false},
+        {".", false},
+        {"..", false},
+        {"../x", false},
+        {"a/b", false},
+        {"a\\b", false},
+        {"/etc", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Files::isSafeComponent(QString::fromUtf8(c.name)), c.safe);
-        EXPECT_EQ(Files::childPath(QStringLiteral("/base"), QString::fromUtf8(c.name)).has_value(),
-                  c.safe);
+        EXPECT_EQ(Files::childPath(QStringLiteral("/base"), QString::fromUtf8(c.name)).has_value(), c.safe);
     }
     EXPECT_FALSE(Files::isSafeComponent(QString(QChar(0))));
 }

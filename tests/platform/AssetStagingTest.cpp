@@ -1,7 +1,7 @@
 // The files of records on their way: written private, named by the clock
 // that wrote them, and pruned a day later by that same clock.
-#include "platform/Clock.h"
 #include "platform/cloud/AssetStaging.h"
+#include "platform/Clock.h"
 #include "support/TempHome.h"
 
 #include <QDir>

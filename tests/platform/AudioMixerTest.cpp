@@ -1,5 +1,5 @@
-#include "platform/audio/AudioEngine.h"
 #include "platform/audio/AudioMixer.h"
+#include "platform/audio/AudioEngine.h"
 #include "platform/audio/AudioPlayerNode.h"
 #include "support/AudioTestSupport.h"
 

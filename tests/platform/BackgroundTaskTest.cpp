@@ -1,11 +1,11 @@
-#include "support/LogCapture.h"
 #include "platform/Background.h"
+#include "support/LogCapture.h"
 #include "support/PoolSupport.h"
 
 #include <QCoreApplication>
 #include <QThread>
-#include <gtest/gtest.h>
 #include <atomic>
+#include <gtest/gtest.h>
 #include <latch>
 #include <memory>
 #include <numeric>
@@ -58,7 +58,8 @@ TEST(BackgroundTask, DeliversOnTheOwnersThreadAndWaitReturnsAfterDelivery)
 
     // A void work delivers once too.
     int voidDone = 0;
-    BackgroundTask plain = startBackgroundTask(sharedPool(), &owner, [] {}, [&] { ++voidDone; });
+    BackgroundTask plain = startBackgroundTask(
+        sharedPool(), &owner, [] {}, [&] { ++voidDone; });
     sharedPool().waitForDone();
     EXPECT_EQ(voidDone, 0);  // not before the owner's thread looks
     QCoreApplication::processEvents();
@@ -90,8 +91,8 @@ TEST(BackgroundTask, OnlyALiveOwnerWithALiveHandleGetsTheResult)
         HeldJobs held;
         auto owner = std::make_unique<QObject>();
         int results = 0;
-        BackgroundTask task = startBackgroundTask(held.runner(), owner.get(), [] { return 7; },
-                                                  [&](int value) { results += value; });
+        BackgroundTask task = startBackgroundTask(
+            held.runner(), owner.get(), [] { return 7; }, [&](int value) { results += value; });
         // Before the work ends and after it, before the owner's thread looks.
         c.interfere(owner, task);
         held.runAll();
@@ -101,7 +102,8 @@ TEST(BackgroundTask, OnlyALiveOwnerWithALiveHandleGetsTheResult)
         HeldJobs late;
         owner = std::make_unique<QObject>();
         results = 0;
-        task = startBackgroundTask(late.runner(), owner.get(), [] { return 7; }, [&](int value) { results += value; });
+        task = startBackgroundTask(
+            late.runner(), owner.get(), [] { return 7; }, [&](int value) { results += value; });
         late.runAll();
         c.interfere(owner, task);
         QCoreApplication::sendPostedEvents();
@@ -152,7 +154,8 @@ TEST(BackgroundTask, OwnerOffTheGuiThreadGetsNothingButTheWorkRuns)
     std::atomic<bool> worked{false};
     bool done = false;
     test::LogCapture log;
-    BackgroundTask task = startBackgroundTask(sharedPool(), &owner, [&] { worked = true; }, [&] { done = true; });
+    BackgroundTask task = startBackgroundTask(
+        sharedPool(), &owner, [&] { worked = true; }, [&] { done = true; });
     task.wait();
     QCoreApplication::processEvents();
     EXPECT_TRUE(worked);
@@ -170,7 +173,8 @@ TEST(BackgroundHandBack, ContextDestroyedWhileItsWorkRunsNeverGetsDone)
         auto* context = new QObject;
         std::latch release(1);
         runInBackgroundThen(
-            context, [&release] {
+            context,
+            [&release] {
                 release.wait();
                 return 1;
             },

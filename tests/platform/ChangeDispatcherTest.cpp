@@ -14,13 +14,21 @@ struct Watched {
     int a = 0;
     int b = 0;
     QStringList calls;
-    ChangeDispatcher::Entry entryA = dispatcher.watch(
-        [this] { return a; }, [this](int v) { calls.append(QStringLiteral("a=%1").arg(v)); });
-    ChangeDispatcher::Entry entryB = dispatcher.watch(
-        [this] { return b; }, [this](int v) { calls.append(QStringLiteral("b=%1").arg(v)); });
+    ChangeDispatcher::Entry entryA =
+        dispatcher.watch([this] { return a; }, [this](int v) { calls.append(QStringLiteral("a=%1").arg(v)); });
+    ChangeDispatcher::Entry entryB =
+        dispatcher.watch([this] { return b; }, [this](int v) { calls.append(QStringLiteral("b=%1").arg(v)); });
 
-    void setA(int v) { a = v; dispatcher.notify(entryA); }
-    void setB(int v) { b = v; dispatcher.notify(entryB); }
+    void setA(int v)
+    {
+        a = v;
+        dispatcher.notify(entryA);
+    }
+    void setB(int v)
+    {
+        b = v;
+        dispatcher.notify(entryB);
+    }
 };
 
 }  // namespace
@@ -59,12 +67,13 @@ TEST(ChangeDispatcher, AChangeMadeByAHandlerWaitsForTheNextTurn)
 {
     Watched w;
     // b's handler moves a (earlier in order) and itself; a's moves b.
-    ChangeDispatcher::Entry chain = w.dispatcher.watch([&w] { return w.b; }, [&w](int v) {
-        if (v == 1) {
-            w.setA(10);
-            w.setB(2);
-        }
-    });
+    ChangeDispatcher::Entry chain = w.dispatcher.watch([&w] { return w.b; },
+                                                       [&w](int v) {
+                                                           if (v == 1) {
+                                                               w.setA(10);
+                                                               w.setB(2);
+                                                           }
+                                                       });
     w.b = 1;
     w.dispatcher.notify(chain);
     w.dispatcher.notify(w.entryB);

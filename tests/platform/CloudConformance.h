@@ -37,7 +37,10 @@ struct CloudBackendFactory {
     bool keepsVersions = false;
 };
 
-inline void PrintTo(const CloudBackendFactory& factory, std::ostream* out) { *out << factory.name; }
+inline void PrintTo(const CloudBackendFactory& factory, std::ostream* out)
+{
+    *out << factory.name;
+}
 
 inline std::string cloudBackendName(const ::testing::TestParamInfo<CloudBackendFactory>& info)
 {

@@ -63,8 +63,7 @@ CloudError failedSave(cloud::CloudDatabase& db, const Record& record)
 }
 
 // Fetches a zone page by page; the pages as they came.
-QList<cloud::ZoneChanges> fetchAllPages(cloud::CloudDatabase& db, std::optional<QByteArray> token,
-                                        int maxRecords = 400)
+QList<cloud::ZoneChanges> fetchAllPages(cloud::CloudDatabase& db, std::optional<QByteArray> token, int maxRecords = 400)
 {
     QList<cloud::ZoneChanges> pages;
     for (int guard = 0; guard < 100; ++guard) {

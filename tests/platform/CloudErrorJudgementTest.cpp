@@ -1,6 +1,6 @@
 // The judgement of cloud errors and the messages the user sees.
-#include "platform/Localized.h"
 #include "platform/cloud/CloudErrorJudgement.h"
+#include "platform/Localized.h"
 
 #include <QSet>
 #include <gtest/gtest.h>

@@ -15,7 +15,10 @@ namespace {
 
 const QList<int> kAllCloudCodes = {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14, 15, 20, 21, 23, 24, 25, 26, 27, 28, 32};
 
-QString keyEchoLookup(const QString& key, const QString&) { return QStringLiteral("[") + key + u']'; }
+QString keyEchoLookup(const QString& key, const QString&)
+{
+    return QStringLiteral("[") + key + u']';
+}
 
 TEST(CloudLayerError, OnlyNetworkServiceRateAndBusyErrorsOfThisLayerAreTransient)
 {
@@ -40,8 +43,7 @@ TEST(CloudLayerError, AWrappedDatabaseErrorKeepsItsDomainAndCode)
     const CloudError sqlite25 = CloudError::wrapping(QStringLiteral("SQLite"), 25, QStringLiteral("range"));
     EXPECT_FALSE(sqlite25.is(CloudError::quotaExceeded));
     EXPECT_TRUE(CloudError::make(25).is(CloudError::quotaExceeded));
-    EXPECT_EQ(errorDomainAndCode(CloudError::make(3).domain, CloudError::make(3).code),
-              QStringLiteral("TavloCloud 3"));
+    EXPECT_EQ(errorDomainAndCode(CloudError::make(3).domain, CloudError::make(3).code), QStringLiteral("TavloCloud 3"));
 
     // A code beyond int saturates instead of wrapping round to another code.
     EXPECT_EQ(CloudError::wrapping(QStringLiteral("X"), qint64(1) << 40, {}).code, std::numeric_limits<int>::max());
@@ -80,7 +82,8 @@ TEST(CloudLayerLog, HashedPayloadMatchesWithinARunWithoutShowingTheValue)
     qunsetenv("TAVLO_LOG_PRIVATE");
     const QString name = QStringLiteral("1B4E28BA-2FA1-11D2-883F-0016D3CCA427");
     const QString first = hashedPayload(name);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^<hash:[0-9a-f]{8}>$")).match(first).hasMatch()) << first.toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^<hash:[0-9a-f]{8}>$")).match(first).hasMatch())
+        << first.toStdString();
     EXPECT_FALSE(first.contains(name.left(8), Qt::CaseInsensitive));
     EXPECT_EQ(hashedPayload(name), first);
     EXPECT_NE(hashedPayload(name.toLower()), first);

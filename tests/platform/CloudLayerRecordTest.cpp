@@ -5,8 +5,8 @@
 #include <QCborMap>
 #include <QCborValue>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 
 namespace tavlo::cloud {
@@ -59,8 +59,7 @@ TEST(CloudLayerRecord, TypedReadersGiveNoneForWrongKindsAndOutOfRangeNumbers)
          9223372036854775807.0, false},
         {"3.9 truncates", 3.9, 3, true, 3.9, false},
         {"-3.9 truncates", -3.9, -3, true, -3.9, false},
-        {"-2^63 fits", -9223372036854775808.0, std::numeric_limits<qint64>::min(), true, -9223372036854775808.0,
-         false},
+        {"-2^63 fits", -9223372036854775808.0, std::numeric_limits<qint64>::min(), true, -9223372036854775808.0, false},
         {"2^63 does not", 9223372036854775808.0, std::nullopt, true, 9223372036854775808.0, false},
         {"1e300", 1e300, std::nullopt, true, 1e300, false},
         {"infinity", kInf, std::nullopt, true, kInf, false},
@@ -101,12 +100,12 @@ TEST(CloudLayerRecord, EstimatedSizeCountsUtf8AndAssetsApart)
         file.write(QByteArray(1000, 'z'));
     }
     Record record(recordTestId(), QStringLiteral("Session"));
-    record.setField(QStringLiteral("é"), QStringLiteral("ü😀"));  // key 2 bytes, text 2 + 4
-    record.setField(QStringLiteral("n"), qint64(1));                // 1 + 8
-    record.setField(QStringLiteral("d"), 1.5);                      // 1 + 8
-    record.setField(QStringLiteral("t"), QDateTime::currentDateTimeUtc());  // 1 + 8
-    record.setField(QStringLiteral("b"), QByteArray(10, '\0'));     // 1 + 10
-    record.setField(QStringLiteral("f"), Asset{assetPath});         // 1, contents apart
+    record.setField(QStringLiteral("é"), QStringLiteral("ü😀"));                            // key 2 bytes, text 2 + 4
+    record.setField(QStringLiteral("n"), qint64(1));                                       // 1 + 8
+    record.setField(QStringLiteral("d"), 1.5);                                             // 1 + 8
+    record.setField(QStringLiteral("t"), QDateTime::currentDateTimeUtc());                 // 1 + 8
+    record.setField(QStringLiteral("b"), QByteArray(10, '\0'));                            // 1 + 10
+    record.setField(QStringLiteral("f"), Asset{assetPath});                                // 1, contents apart
     record.setField(QStringLiteral("g"), Asset{dir.filePath(QStringLiteral("missing"))});  // 1
     EXPECT_EQ(record.estimatedSize(), 2 + 6 + 9 + 9 + 9 + 11 + 1 + 1);
     EXPECT_EQ(record.assetBytes(), 1000);

@@ -1,8 +1,8 @@
 // The desktop's motion and contrast wishes: how the preferences the views
 // read follow them, how the portal's answers are read, and a round trip
 // through a settings portal of our own on a private bus.
-#include "platform/AccessibilityPrefs.h"
 #include "platform/DesktopAccessibility.h"
+#include "platform/AccessibilityPrefs.h"
 #include "platform/PortalDesktopAccessibility.h"
 
 #include <QDBusConnection>
@@ -16,9 +16,9 @@
 #include <QSignalSpy>
 #include <QSocketNotifier>
 #include <QStandardPaths>
-#include <gtest/gtest.h>
 #include <cstdio>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 
 namespace tavlo {
@@ -115,22 +115,33 @@ TEST(DesktopAccessibility, PortalKeysOfTheStandardAndOfGnomeAnswerTogether)
         {"GNOME animations off", {{gnome, "enable-animations", false}}, "on/-", 1},
         {"GNOME animations on", {{gnome, "enable-animations", true}}, "off/-", 1},
         {"standard reduced motion, wrapped twice as Read gives it",
-         {{appearance, "reduced-motion", wrapped(wrapped(1u))}}, "on/-", 1},
+         {{appearance, "reduced-motion", wrapped(wrapped(1u))}},
+         "on/-",
+         1},
         {"standard no preference, an unknown value too",
-         {{appearance, "reduced-motion", 0u}, {appearance, "reduced-motion", 7u}}, "off/-", 1},
+         {{appearance, "reduced-motion", 0u}, {appearance, "reduced-motion", 7u}},
+         "off/-",
+         1},
         {"either key asking is enough",
-         {{appearance, "reduced-motion", 0u}, {gnome, "enable-animations", false}}, "on/-", 2},
+         {{appearance, "reduced-motion", 0u}, {gnome, "enable-animations", false}},
+         "on/-",
+         2},
         {"standard higher contrast", {{appearance, "contrast", 1u}}, "-/on", 1},
-        {"GNOME high contrast, then off", {{gnomeA11y, "high-contrast", true}, {gnomeA11y, "high-contrast", false}},
-         "-/off", 2},
-        {"the same answer twice is one change", {{gnome, "enable-animations", false}, {gnome, "enable-animations", false}},
-         "on/-", 1},
+        {"GNOME high contrast, then off",
+         {{gnomeA11y, "high-contrast", true}, {gnomeA11y, "high-contrast", false}},
+         "-/off",
+         2},
+        {"the same answer twice is one change",
+         {{gnome, "enable-animations", false}, {gnome, "enable-animations", false}},
+         "on/-",
+         1},
         {"wrong types and other settings are ignored",
          {{gnome, "enable-animations", QStringLiteral("false")},
           {appearance, "contrast", QStringLiteral("1")},
           {appearance, "color-scheme", 1u},
           {gnome, "high-contrast", true}},
-         "-/-", 0},
+         "-/-",
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -244,7 +255,8 @@ TEST(DesktopAccessibility, ARealPortalIsReadWithoutBlockingAndFollowed)
     if (daemon.isEmpty())
         GTEST_SKIP() << "no dbus-daemon here";
     PrivateBus bus;
-    bus.daemon.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+    bus.daemon.start(daemon,
+                     {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
     ASSERT_TRUE(bus.daemon.waitForStarted());
     ASSERT_TRUE(bus.daemon.waitForReadyRead(10'000));
     const QString address = QString::fromUtf8(bus.daemon.readLine()).trimmed();

@@ -93,9 +93,10 @@ TEST(DeviceLedger, EachValueReadBackIsCheckedAndAFileThatCannotBeReadCountsAsEmp
                               {kLedgerOther, 1'000'000'000'000'000.0},  // past any seq
                               {"not-a-device", 2},
                               {kLedgerReader, -4}};
-    const QJsonObject zones{{"TavloSessions", QJsonObject{{"generation", ""}, {"written", written}}},
-                            {"../escape", QJsonObject{{"generation", ""}, {"written", QJsonObject{{kLedgerDevice, 9}}}}},
-                            {"TavloTexts", QJsonObject{{"generation", 12}, {"written", QJsonObject{{kLedgerDevice, 9}}}}}};
+    const QJsonObject zones{
+        {"TavloSessions", QJsonObject{{"generation", ""}, {"written", written}}},
+        {"../escape", QJsonObject{{"generation", ""}, {"written", QJsonObject{{kLedgerDevice, 9}}}}},
+        {"TavloTexts", QJsonObject{{"generation", 12}, {"written", QJsonObject{{kLedgerDevice, 9}}}}}};
     const QJsonObject accounts{{kLedgerAccount, QJsonObject{{"deviceId", "not an id"}, {"zones", zones}}},
                                {"../account", QJsonObject{{"deviceId", kLedgerOther}}}};
     ASSERT_TRUE(putFolderFile(file, QJsonDocument(QJsonObject{{"format", 1}, {"accounts", accounts}}).toJson()));

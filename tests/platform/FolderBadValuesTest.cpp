@@ -62,8 +62,7 @@ TEST(FolderBadValuesRefused, AClaimToHaveSeenWhatNoDeviceWroteNeverHidesAnotherC
         LogCapture log;
         EXPECT_EQ(folder.fetchAll(*folder.database(kBadJoiner)).currentValues(), expected) << "a computer joining now";
         EXPECT_EQ(folderWarnings(log), QStringList());
-        EXPECT_EQ(folder.fetchAll(*reader, before.token).currentValues(), expected)
-            << "the computer that had x before";
+        EXPECT_EQ(folder.fetchAll(*reader, before.token).currentValues(), expected) << "the computer that had x before";
     }
 }
 

@@ -1,8 +1,8 @@
 // The folder cloud: the conformance rules on a temporary folder shared by two
 // devices, and what file-sync tools and the disk do to it.
-#include "support/ForwardingFolderIo.h"
 #include "CloudConformance.h"
 #include "SyncEngineTestSupport.h"
+#include "support/ForwardingFolderIo.h"
 
 #include "platform/AppPaths.h"
 #include "platform/UserDefaults.h"
@@ -86,8 +86,8 @@ private:
 };
 
 INSTANTIATE_TEST_SUITE_P(FolderCloud, CloudConformance,
-                         ::testing::Values(CloudBackendFactory{
-                             "Folder", [] { return std::make_unique<FolderBackend>(); }, true}),
+                         ::testing::Values(CloudBackendFactory{"Folder",
+                                                               [] { return std::make_unique<FolderBackend>(); }, true}),
                          cloudBackendName);
 
 // Fails the writes of chosen files with an errno; passes the rest on.
@@ -239,8 +239,8 @@ TEST_F(FolderCloud, WriteErrorsFailTheItemsOrTheOperation)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error);
         io->writeFault = [&c](const QString& path) { return path.endsWith(".jsonl") ? c.error : 0; };
-        const auto result = await(faulty->modifyRecords({folderRecord("w1"), folderRecord("w2")},
-                                                        {RecordID{"gone", kFolderZone}}));
+        const auto result =
+            await(faulty->modifyRecords({folderRecord("w1"), folderRecord("w2")}, {RecordID{"gone", kFolderZone}}));
         if (!c.itemCode) {
             ASSERT_TRUE(result.error);
             EXPECT_TRUE(result.error->is(CloudError::networkFailure));
@@ -275,7 +275,8 @@ TEST_F(FolderCloud, RecordNamesNeverBecomePaths)
     ASSERT_EQ(modify(writer, {folderRecord(name, 5)}).savedRecords.size(), 1);
     EXPECT_EQ(fetchedNames(reader), QStringList{"../../x=5"});
     EXPECT_EQ(folderFiles(outer.path()).keys(),
-              (QStringList{"one/two/sync/account.json", "one/two/sync/zones/TavloSessions/devices/" + kFolderDeviceA + "/1.jsonl",
+              (QStringList{"one/two/sync/account.json",
+                           "one/two/sync/zones/TavloSessions/devices/" + kFolderDeviceA + "/1.jsonl",
                            "one/two/sync/zones/TavloSessions/zone.json"}));
 }
 
@@ -396,7 +397,8 @@ TEST_F(FolderCloud, ALineOrAssetNotYetWholeExcusesOnlyItsOwnRecordUntilItIs)
         std::optional<QByteArray> token;
         const QStringList first = fetchedNames(*reader, &token);
         EXPECT_FALSE(first.contains(prefix + "travelling=2"));
-        EXPECT_TRUE(first.contains(prefix + "beside=3") && first.contains(prefix + "later=4")) << first.join(", ").toStdString();
+        EXPECT_TRUE(first.contains(prefix + "beside=3") && first.contains(prefix + "later=4"))
+            << first.join(", ").toStdString();
         // Asked again, still not whole: nothing, and no error.
         EXPECT_EQ(fetchedNames(*reader, &token, token), QStringList());
 
@@ -446,7 +448,8 @@ TEST_F(FolderCloud, AnOwedRecordIsGivenAfterARelaunchOrReplacedByWhatCameAfter)
 
     // Owed, then deleted by its writer: the deletion is given, and the
     // asset that lands later gives nothing back.
-    const QString secondAsset = assets + "/" + QCryptographicHash::hash("second bytes", QCryptographicHash::Sha256).toHex();
+    const QString secondAsset =
+        assets + "/" + QCryptographicHash::hash("second bytes", QCryptographicHash::Sha256).toHex();
     const QByteArray secondBytes = readFolderFile(secondAsset);
     ASSERT_TRUE(QFile::remove(secondAsset));
     std::optional<QByteArray> third;
@@ -559,12 +562,13 @@ TEST_F(FolderCloud, TheZoneIsListedWhileSomethingIsOwedAndNotForAGoneDevice)
 TEST_F(FolderCloud, AnOversizedLineIsSkippedWithAWarning)
 {
     const auto line = [](const QString& name, const QByteArray& text) {
-        return "{\"op\":\"save\",\"name\":\"" + name.toLatin1() + "\",\"type\":\"Session\",\"tag\":\"t-" + name.toLatin1()
+        return "{\"op\":\"save\",\"name\":\"" + name.toLatin1() + "\",\"type\":\"Session\",\"tag\":\"t-"
+               + name.toLatin1()
                + "\",\"createdAt\":1,\"modifiedAt\":1,\"fields\":[[\"n\",{\"i\":\"7\"}],[\"t\",{\"s\":\"" + text
                + "\"}]]}\n";
     };
-    const QByteArray bytes = line("big", QByteArray(FolderCloudDatabase::kMaxLineBytes, 'x'))
-                             + line("small", "ok") + "{\"end\":2}\n";
+    const QByteArray bytes =
+        line("big", QByteArray(FolderCloudDatabase::kMaxLineBytes, 'x')) + line("small", "ok") + "{\"end\":2}\n";
     ASSERT_TRUE(writeFolderFile(segment(kFolderDeviceC, 1), bytes));
     LogCapture log;
     EXPECT_EQ(fetchedNames(*b), QStringList{"small=7"});

@@ -19,7 +19,8 @@ TEST(FolderOneNameOnce, TwoLinesOfARecordInOneFileAreSettledByTheOrder)
         QString expected;
     } cases[] = {
         {"save, then a later save", {saveLine("x", 2, seenFirst, 1, 2), saveLine("x", 3, seenFirst, 1, 3)}, "x=3"},
-        {"a later save, then an earlier one", {saveLine("x", 3, seenFirst, 1, 3), saveLine("x", 2, seenFirst, 1, 2)},
+        {"a later save, then an earlier one",
+         {saveLine("x", 3, seenFirst, 1, 3), saveLine("x", 2, seenFirst, 1, 2)},
          "x=3"},
         {"save, then delete", {saveLine("x", 2, seenFirst), deleteLine("x", seenFirst, 2)}, "-x"},
         {"delete, then a later save: the deletion wins for good",
@@ -37,8 +38,7 @@ TEST(FolderOneNameOnce, TwoLinesOfARecordInOneFileAreSettledByTheOrder)
         folder.writeSegment(kTwiceWriter, 2, c.lines);
         EXPECT_EQ(folder.fetchAll(*reader, before.token).currentValues(), QStringList{c.expected})
             << "the computer that had x before";
-        EXPECT_EQ(folder.fetchAll(*folder.database(kTwiceJoiner)).currentValues(),
-                  QStringList({"other=1", c.expected}))
+        EXPECT_EQ(folder.fetchAll(*folder.database(kTwiceJoiner)).currentValues(), QStringList({"other=1", c.expected}))
             << "a computer joining now";
         // One record to a page gives the same.
         EXPECT_EQ(folder.fetchAll(*folder.database(kTwiceJoiner), std::nullopt, 1).currentValues(),

@@ -2,11 +2,11 @@
 // is new since the last one, merging older snapshots only now and then, so
 // each version is rewritten a few times rather than at every compaction;
 // and a deletion, kept for good, stays one short line.
-#include "support/ForwardingFolderIo.h"
 #include "platform/Clock.h"
 #include "platform/FolderCopies.h"
 #include "platform/cloud/FolderCloudDatabase.h"
 #include "support/AwaitFuture.h"
+#include "support/ForwardingFolderIo.h"
 
 #include <QTemporaryDir>
 #include <cmath>
@@ -67,10 +67,10 @@ TEST(DeletionsStaySmall, ACompactionRewritesAFewTimesWhatItHoldsNotEverythingEac
         const auto saved = await(writer.modifyRecords({snapshotRecord(i)}, {}));
         ASSERT_TRUE(saved.ok() && saved.value->savedRecords.size() == 1);
         if (i % 10 == 9) {
-            ASSERT_EQ(await(writer.modifyRecords({}, {RecordID{QStringLiteral("session-%1").arg(i - 5),
-                                                               kSnapshotsZone}}))
-                          .value->deletedRecordIDs.size(),
-                      1);
+            ASSERT_EQ(
+                await(writer.modifyRecords({}, {RecordID{QStringLiteral("session-%1").arg(i - 5), kSnapshotsZone}}))
+                    .value->deletedRecordIDs.size(),
+                1);
         }
     }
     lineBytes = 0;

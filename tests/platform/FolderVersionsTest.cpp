@@ -94,8 +94,9 @@ TEST(SaveNeverRefused, ASaveOnAnyBaseGoesInAndTheOrderPicks)
     second.setField(QStringLiteral("words"), cloud::Asset{source});
     folder.clock.advance(1);
     ASSERT_EQ(folder.modify(*a, {second}).savedRecords.size(), 1);
-    const QString asset = folder.deviceFolder(kVersionsA) + QStringLiteral("/assets/")
-                          + QString::fromLatin1(QCryptographicHash::hash("newer words", QCryptographicHash::Sha256).toHex());
+    const QString asset =
+        folder.deviceFolder(kVersionsA) + QStringLiteral("/assets/")
+        + QString::fromLatin1(QCryptographicHash::hash("newer words", QCryptographicHash::Sha256).toHex());
     ASSERT_TRUE(QFile::remove(asset));
 
     // B's save on the first version, stale twice over.
@@ -114,8 +115,7 @@ TEST(SaveNeverRefused, ASaveOnAnyBaseGoesInAndTheOrderPicks)
     EXPECT_TRUE(untagged.failedSaves.isEmpty());
 
     // B's save is stamped after every version of x held here: it wins.
-    EXPECT_EQ(sorted(folder.fetchAll(*folder.database(kVersionsJoiner)).currentValues()),
-              (QStringList{"x=3", "y=4"}));
+    EXPECT_EQ(sorted(folder.fetchAll(*folder.database(kVersionsJoiner)).currentValues()), (QStringList{"x=3", "y=4"}));
 }
 
 // A deletion wins over every save, whichever came first into the folder and

@@ -105,9 +105,8 @@ struct HandWrittenFolder {
                 const QString text = record.id.recordName + QLatin1Char('=')
                                      + QString::number(record.int64Value(QStringLiteral("n")).value_or(-1));
                 fetched.changes.append(text);
-                const cloud::Version version{{record.modificationDate.toMSecsSinceEpoch(), record.lastModifiedBy},
-                                             false,
-                                             {}};
+                const cloud::Version version{
+                    {record.modificationDate.toMSecsSinceEpoch(), record.lastModifiedBy}, false, {}};
                 auto& best = stamps[record.id.recordName];
                 if (!fetched.current.value(record.id.recordName).startsWith(u'-')
                     && (!best || cloud::winsOver(version, *best))) {

@@ -31,8 +31,8 @@ private:
 };
 
 INSTANTIATE_TEST_SUITE_P(InMemoryCloud, CloudConformance,
-                         ::testing::Values(CloudBackendFactory{
-                             "InMemory", [] { return std::make_unique<InMemoryBackend>(); }}),
+                         ::testing::Values(CloudBackendFactory{"InMemory",
+                                                               [] { return std::make_unique<InMemoryBackend>(); }}),
                          cloudBackendName);
 
 const ZoneID kMemoryZone{QStringLiteral("TavloSessions")};
@@ -130,8 +130,8 @@ TEST_F(InMemoryCloud, ItemFailuresQuotaAndBatchLimits)
     // A call over the batch limits fails as a whole.
     cloud.setLimits(cloud::BatchLimits{2, 4 * 1024 * 1024, 20 * 1024 * 1024});
     EXPECT_EQ(db->limits().maxRecords, 2);
-    const auto over = await(db->modifyRecords(
-        {memoryRecord(QStringLiteral("l1")), memoryRecord(QStringLiteral("l2"))}, {RecordID{"l3", kMemoryZone}}));
+    const auto over = await(db->modifyRecords({memoryRecord(QStringLiteral("l1")), memoryRecord(QStringLiteral("l2"))},
+                                              {RecordID{"l3", kMemoryZone}}));
     ASSERT_TRUE(over.error);
     EXPECT_TRUE(over.error->is(CloudError::limitExceeded));
     EXPECT_EQ(cloud.count(kMemoryZone), 2);

@@ -31,12 +31,12 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLoggingCategory>
-#include <gtest/gtest.h>
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <gtest/gtest.h>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -140,13 +140,13 @@ struct Request {
     bool writesInDone = false;
     bool throws = false;
     bool runsAtOnce = false;  // its runner runs it as it is handed over (the quit's own save)
-    int chain = -1;  // its done starts a read of this source
+    int chain = -1;           // its done starts a read of this source
 
     // What became of it.
     bool overtaken = false;  // its slot started again, cancelled, its owner gone, the quit
     bool runsToEndHanded = false;
     int landed = 0;
-    int applied = 0;  // its write made
+    int applied = 0;              // its write made
     std::vector<int> dispatches;  // the model's clock at each hand-over
     int made = 0;
 
@@ -167,7 +167,9 @@ QString Request::describe() const
     else if (kind == Kind::read)
         parts << QStringLiteral("read %1").arg(sources(reads));
     else
-        parts << QStringLiteral("write s%1 %2").arg(writes).arg(inWork ? QStringLiteral("in work") : QStringLiteral("in done"));
+        parts << QStringLiteral("write s%1 %2")
+                     .arg(writes)
+                     .arg(inWork ? QStringLiteral("in work") : QStringLiteral("in done"));
     if (kind == Kind::write && !reads.empty())
         parts << QStringLiteral("reading %1").arg(sources(reads));
     if (rerun)
@@ -210,7 +212,7 @@ private:
         std::unique_ptr<Jobs> jobs;
         std::shared_ptr<bool> alive = std::make_shared<bool>(true);
         std::map<QString, int> lastInSlot;  // slot → newest request
-        int quitSave = -1;  // the source its quit step saves, if any
+        int quitSave = -1;                  // the source its quit step saves, if any
     };
 
     void note(const QString& line)
@@ -220,10 +222,7 @@ private:
         if (trace)
             std::fprintf(stderr, "  %s\n", qPrintable(line));
     }
-    void fail(const QString& what)
-    {
-        failures_ << QStringLiteral("after step %1: %2").arg(log_.size()).arg(what);
-    }
+    void fail(const QString& what) { failures_ << QStringLiteral("after step %1: %2").arg(log_.size()).arg(what); }
 
     Owner* owner(int id)
     {
@@ -318,9 +317,8 @@ void World::makeOwner()
     Owner& o = owners_.emplace_back();
     o.id = nextOwner_++;
     // Every request states its own runner; the owner's is never used.
-    o.jobs = std::make_unique<Jobs>(JobRunner([](TaskPriority, std::function<void()>) {
-        ADD_FAILURE() << "a job ran on its owner's runner";
-    }));
+    o.jobs = std::make_unique<Jobs>(
+        JobRunner([](TaskPriority, std::function<void()>) { ADD_FAILURE() << "a job ran on its owner's runner"; }));
     // An editor: at the quit it saves what is typed, once the file's writes
     // before are in.
     if (rng_.percent(40)) {
@@ -622,7 +620,9 @@ void World::drawStep()
             return;
         }
         HeldRun& run = *list[size_t(rng_.below(int(list.size())))];
-        const int index = int(std::find_if(runs_.begin(), runs_.end(), [&run](const auto& held) { return held.get() == &run; }) - runs_.begin());
+        const int index =
+            int(std::find_if(runs_.begin(), runs_.end(), [&run](const auto& held) { return held.get() == &run; })
+                - runs_.begin());
         const int what = rng_.below(10);
         if (what < 1) {
             run.never = true;
@@ -768,9 +768,8 @@ void World::quit()
         const bool inAWorker = std::any_of(runs_.begin(), runs_.end(), [&r](const auto& run) {
             return run->request == r.id && run->state == HeldRun::State::running;
         });
-        const bool waits = r.afterWrites && std::any_of(r.reads.begin(), r.reads.end(), [&held](int s) {
-            return held.count(s) > 0;
-        });
+        const bool waits =
+            r.afterWrites && std::any_of(r.reads.begin(), r.reads.end(), [&held](int s) { return held.count(s) > 0; });
         if (!inAWorker && !waits)
             fail(QStringLiteral("the quit lost the change #%1 the user asked for").arg(r.id));
     }
@@ -781,9 +780,8 @@ void World::quit()
         const bool inAWorker = std::any_of(runs_.begin(), runs_.end(), [&r](const auto& run) {
             return run->request == r.id && run->state == HeldRun::State::running;
         });
-        const bool waits = r.afterWrites && std::any_of(r.reads.begin(), r.reads.end(), [&held](int s) {
-            return held.count(s) > 0;
-        });
+        const bool waits =
+            r.afterWrites && std::any_of(r.reads.begin(), r.reads.end(), [&held](int s) { return held.count(s) > 0; });
         if (!inAWorker && !waits)
             fail(QStringLiteral("the quit made the change #%1 the user asked for but did not take it in").arg(r.id));
     }
@@ -800,14 +798,16 @@ void World::quit()
     }
     for (Owner* o : living()) {
         if (!o->jobs->isIdle())
-            fail(QStringLiteral("the quit left o%1 with work in %2").arg(o->id).arg(o->jobs->runningSlots().join(u',')));
+            fail(
+                QStringLiteral("the quit left o%1 with work in %2").arg(o->id).arg(o->jobs->runningSlots().join(u',')));
         for (const auto& [slot, id] : o->lastInSlot)
             requests_[size_t(id)].overtaken = true;
     }
     // Every write whose work returned is let go.
     for (size_t s = 0; s < sources_.size(); ++s) {
         if (!held.count(int(s)) && !sources_[s]->source.isSettled())
-            fail(QStringLiteral("after the quit s%1 is still being written, though every work that writes it returned").arg(s));
+            fail(QStringLiteral("after the quit s%1 is still being written, though every work that writes it returned")
+                     .arg(s));
     }
 }
 
@@ -840,9 +840,10 @@ SeedResult runSeed(quint64 seed, int steps)
     SeedResult result;
     result.passed = world.run(steps);
     if (!result.passed) {
-        result.report = QStringLiteral("seed %1 failed:\n  %2\nsteps:\n  %3")
-                            .arg(seed)
-                            .arg(world.failures().join(QStringLiteral("\n  ")), world.steps().join(QStringLiteral("\n  ")));
+        result.report =
+            QStringLiteral("seed %1 failed:\n  %2\nsteps:\n  %3")
+                .arg(seed)
+                .arg(world.failures().join(QStringLiteral("\n  ")), world.steps().join(QStringLiteral("\n  ")));
     }
     return result;
 }

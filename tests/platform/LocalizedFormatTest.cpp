@@ -31,8 +31,7 @@ TEST(LocalizedFormat, FillsArguments)
         {"ünï %@", {"ç"}, "ünï ç"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(formatLocalizedText(QString::fromUtf8(c.format), c.args), QString::fromUtf8(c.expected))
-            << c.format;
+        EXPECT_EQ(formatLocalizedText(QString::fromUtf8(c.format), c.args), QString::fromUtf8(c.expected)) << c.format;
 }
 
 TEST(LocalizedFormat, UsesTheInstalledTranslation)

@@ -8,12 +8,12 @@
 #include "support/LogCapture.h"
 
 #include <QCoreApplication>
-#include <gtest/gtest.h>
 #include <future>
-#include <set>
-#include <stdexcept>
+#include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -68,8 +68,9 @@ TEST(OneWayJobs, AResultLandsOnlyWhileWhatItReadIsCurrent)
         Source history;
         int runs = 0;
         std::vector<int> landed;
-        jobs.start(kSlot, {.reads = {history}, .whenStale = c.whenStale}, [&runs] { return ++runs; },
-                   [&landed](int value) { landed.push_back(value); });
+        jobs.start(
+            kSlot, {.reads = {history}, .whenStale = c.whenStale}, [&runs] { return ++runs; },
+            [&landed](int value) { landed.push_back(value); });
         ASSERT_EQ(held.jobs.size(), 1u);
         held.run(0);
         if (c.changeWhileRunning)
@@ -95,23 +96,31 @@ TEST(OneWayJobs, StartingASlotAgainCancelsTheJobBeforeAndAsksItsWorkToStop)
     std::promise<void> entered;
     std::promise<void> restarted;
     bool firstSawStop = false;
-    jobs.start(kSlot, {}, [&entered, &firstSawStop, gate = restarted.get_future().share()](const JobStop& stop) {
-        entered.set_value();
-        gate.wait();
-        firstSawStop = stop.requested();
-        return QStringLiteral("old profile");
-    }, note);
+    jobs.start(
+        kSlot, {},
+        [&entered, &firstSawStop, gate = restarted.get_future().share()](const JobStop& stop) {
+            entered.set_value();
+            gate.wait();
+            firstSawStop = stop.requested();
+            return QStringLiteral("old profile");
+        },
+        note);
     std::thread worker(std::exchange(held.jobs.at(0).work, {}));
     entered.get_future().wait();
 
-    jobs.start(QStringLiteral("other"), {}, [] { return QStringLiteral("other slot"); }, note);
+    jobs.start(
+        QStringLiteral("other"), {}, [] { return QStringLiteral("other slot"); }, note);
     // The second is restarted before any worker took it: it never runs.
     bool secondRan = false;
-    jobs.start(kSlot, {}, [&secondRan] {
-        secondRan = true;
-        return QStringLiteral("between");
-    }, note);
-    jobs.start(kSlot, {}, [] { return QStringLiteral("new profile"); }, note);
+    jobs.start(
+        kSlot, {},
+        [&secondRan] {
+            secondRan = true;
+            return QStringLiteral("between");
+        },
+        note);
+    jobs.start(
+        kSlot, {}, [] { return QStringLiteral("new profile"); }, note);
     restarted.set_value();
     worker.join();
     ASSERT_EQ(held.jobs.size(), 4u);
@@ -134,13 +143,17 @@ TEST(OneWayJobs, TheOwnerGoingCancelsEveryJobAndItsWritesEndWhenTheWorkReturns)
     // The save's work is running on a worker when its owner goes.
     std::promise<void> entered;
     std::promise<void> release;
-    owner->start(QStringLiteral("save"), {.writes = {history}}, [&entered, gate = release.get_future().share()] {
-        entered.set_value();
-        gate.wait();
-        return 1;
-    }, [&landed](int) { ++landed; });
-    owner->start(QStringLiteral("read"), {.reads = {history}, .afterWrites = true}, [] { return 2; },
-                 [&landed](int) { ++landed; });
+    owner->start(
+        QStringLiteral("save"), {.writes = {history}},
+        [&entered, gate = release.get_future().share()] {
+            entered.set_value();
+            gate.wait();
+            return 1;
+        },
+        [&landed](int) { ++landed; });
+    owner->start(
+        QStringLiteral("read"), {.reads = {history}, .afterWrites = true}, [] { return 2; },
+        [&landed](int) { ++landed; });
     ASSERT_EQ(held.jobs.size(), 1u) << "the read waits for the save";
     std::thread worker(std::exchange(held.jobs.at(0).work, {}));
     entered.get_future().wait();
@@ -157,7 +170,8 @@ TEST(OneWayJobs, TheOwnerGoingCancelsEveryJobAndItsWritesEndWhenTheWorkReturns)
     Source library;
     {
         Jobs another(held.runner());
-        another.start(QStringLiteral("import"), {.writes = {library}}, [] { return 3; }, [&landed](int) { ++landed; });
+        another.start(
+            QStringLiteral("import"), {.writes = {library}}, [] { return 3; }, [&landed](int) { ++landed; });
         EXPECT_FALSE(library.isSettled());
     }
     EXPECT_TRUE(library.isSettled());
@@ -172,12 +186,13 @@ TEST(OneWayJobs, AChangeTheUserAskedForRunsWhenItsOwnerGoesFirstAndLandsNothing)
     bool deleted = false;
     int landed = 0;
     auto owner = std::make_unique<Jobs>(held.runner());
-    owner->start(QStringLiteral("deletion"), {.writes = {history}, .runsToEnd = true},
-                 [&deleted](const JobStop& stop) {
-                     deleted = !stop.requested();
-                     return 1;
-                 },
-                 [&landed](int) { ++landed; });
+    owner->start(
+        QStringLiteral("deletion"), {.writes = {history}, .runsToEnd = true},
+        [&deleted](const JobStop& stop) {
+            deleted = !stop.requested();
+            return 1;
+        },
+        [&landed](int) { ++landed; });
     owner.reset();
     EXPECT_FALSE(history.isSettled()) << "the delete is still to run";
     held.complete(0);
@@ -195,18 +210,21 @@ TEST(OneWayJobs, AChangeTheUserAskedForWaitingForAnEarlierWriteStillRunsOnceItIs
         HeldJobs held;
         Source history;
         Jobs saver(held.runner());
-        saver.start(QStringLiteral("save"), {.writes = {history}}, [] { return 0; }, [](int) {});
+        saver.start(
+            QStringLiteral("save"), {.writes = {history}}, [] { return 0; }, [](int) {});
         int deleted = 0;
         int landed = 0;
         auto owner = std::make_unique<Jobs>(held.runner());
-        owner->start(QStringLiteral("deletion"),
-                     {.reads = {history}, .afterWrites = true, .writes = {history}, .runsToEnd = true},
-                     [&deleted] { return ++deleted; }, [&landed](int) { ++landed; });
+        owner->start(
+            QStringLiteral("deletion"),
+            {.reads = {history}, .afterWrites = true, .writes = {history}, .runsToEnd = true},
+            [&deleted] { return ++deleted; }, [&landed](int) { ++landed; });
         ASSERT_EQ(held.jobs.size(), 1u) << "the deletion waits for the save";
         if (ownerGoes)
             owner.reset();
         else
-            owner->start(QStringLiteral("deletion"), {}, [] { return 0; }, [](int) {});
+            owner->start(
+                QStringLiteral("deletion"), {}, [] { return 0; }, [](int) {});
 
         held.complete(0);
         ASSERT_EQ(held.jobs.size(), ownerGoes ? 2u : 3u) << "the deletion starts once the save is in";
@@ -227,9 +245,11 @@ TEST(OneWayJobs, TheQuitMakesAChangeTheUserAskedForThatNoWorkerTook)
     int saved = 0;
     int landed = 0;
     Jobs owner(held.runner());
-    owner.start(QStringLiteral("save"), {.writes = {history}, .runsToEnd = true}, [&saved] { return ++saved; },
-                [&landed](int) { ++landed; });
-    owner.start(QStringLiteral("read"), {.reads = {history}}, [] { return 0; }, [](int) {});
+    owner.start(
+        QStringLiteral("save"), {.writes = {history}, .runsToEnd = true}, [&saved] { return ++saved; },
+        [&landed](int) { ++landed; });
+    owner.start(
+        QStringLiteral("read"), {.reads = {history}}, [] { return 0; }, [](int) {});
     ASSERT_EQ(held.jobs.size(), 2u);
     LogCapture log;
     EXPECT_FALSE(Jobs::finishAllForQuit(0)) << "the read no worker took is cancelled";
@@ -255,9 +275,10 @@ TEST(OneWayJobs, AChangeTheUserAskedForLandsHoweverItsReadsMoved)
         int made = 0;
         std::vector<int> landed;
         Jobs owner(held.runner());
-        owner.start(QStringLiteral("deletion"),
-                    {.reads = {history}, .whenStale = whenStale, .writes = {library}, .runsToEnd = true},
-                    [&made] { return ++made; }, [&landed](int value) { landed.push_back(value); });
+        owner.start(
+            QStringLiteral("deletion"),
+            {.reads = {history}, .whenStale = whenStale, .writes = {library}, .runsToEnd = true},
+            [&made] { return ++made; }, [&landed](int value) { landed.push_back(value); });
         held.run(0);
         history.changed();
         HeldJobs::deliver();
@@ -278,9 +299,11 @@ TEST(OneWayJobs, TheQuitTakesInAChangeItsCancelsFree)
     int made = 0;
     int landed = 0;
     Jobs owner(held.runner());
-    owner.start(QStringLiteral("rebuild"), {.writes = {text}}, [] { return 0; }, [](int) {});
-    owner.start(QStringLiteral("save"), {.reads = {text}, .afterWrites = true, .writes = {text}, .runsToEnd = true},
-                [&made] { return ++made; }, [&landed](int) { ++landed; });
+    owner.start(
+        QStringLiteral("rebuild"), {.writes = {text}}, [] { return 0; }, [](int) {});
+    owner.start(
+        QStringLiteral("save"), {.reads = {text}, .afterWrites = true, .writes = {text}, .runsToEnd = true},
+        [&made] { return ++made; }, [&landed](int) { ++landed; });
     ASSERT_EQ(held.jobs.size(), 1u) << "the save waits for the rebuild";
     EXPECT_FALSE(Jobs::finishAllForQuit(0)) << "the rebuild is cancelled";
     EXPECT_EQ(made, 1);
@@ -354,8 +377,9 @@ TEST(OneWayJobs, FinishWaitsForASlotsWorkAndTakesItInAtOnce)
     Jobs owner(held.runner());
     EXPECT_TRUE(owner.finish(QStringLiteral("nothing there")));
 
-    owner.start(QStringLiteral("deletion"), {.writes = {history}, .runsToEnd = true}, [] { return 7; },
-                [&landed](int value) { landed += value; });
+    owner.start(
+        QStringLiteral("deletion"), {.writes = {history}, .runsToEnd = true}, [] { return 7; },
+        [&landed](int value) { landed += value; });
     std::thread worker([&held] { held.run(0); });
     EXPECT_TRUE(owner.finish(QStringLiteral("deletion")));
     worker.join();
@@ -367,8 +391,9 @@ TEST(OneWayJobs, FinishWaitsForASlotsWorkAndTakesItInAtOnce)
 
     // One still waiting for its sources has no work to wait for.
     history.beginWrite();
-    owner.start(QStringLiteral("read"), {.reads = {history}, .afterWrites = true}, [] { return 1; },
-                [&landed](int value) { landed += value; });
+    owner.start(
+        QStringLiteral("read"), {.reads = {history}, .afterWrites = true}, [] { return 1; },
+        [&landed](int value) { landed += value; });
     EXPECT_FALSE(owner.finish(QStringLiteral("read")));
     history.endWrite();
 }
@@ -380,10 +405,13 @@ TEST(OneWayJobs, AReadThatMustSeeEarlierWritesWaitsUntilItsSourceIsSettled)
     Source history;
     int rows = 0;  // what the history holds, as the writes leave it
     std::vector<int> counted;
-    jobs.start(QStringLiteral("save 1"), {.writes = {history}}, [] {}, [&rows] { ++rows; });
-    jobs.start(QStringLiteral("save 2"), {.writes = {history}}, [] {}, [&rows] { ++rows; });
-    jobs.start(QStringLiteral("count"), {.reads = {history}, .afterWrites = true}, [&rows] { return rows; },
-               [&counted](int n) { counted.push_back(n); });
+    jobs.start(
+        QStringLiteral("save 1"), {.writes = {history}}, [] {}, [&rows] { ++rows; });
+    jobs.start(
+        QStringLiteral("save 2"), {.writes = {history}}, [] {}, [&rows] { ++rows; });
+    jobs.start(
+        QStringLiteral("count"), {.reads = {history}, .afterWrites = true}, [&rows] { return rows; },
+        [&counted](int n) { counted.push_back(n); });
     // A step on the GUI thread that must see them too.
     std::vector<int> seenByStep;
     jobs.whenSettled(QStringLiteral("show"), {history}, [&] { seenByStep.push_back(rows); });
@@ -399,8 +427,9 @@ TEST(OneWayJobs, AReadThatMustSeeEarlierWritesWaitsUntilItsSourceIsSettled)
     EXPECT_EQ(counted, std::vector<int>{2});
 
     // A settled source starts the read at once.
-    jobs.start(QStringLiteral("count"), {.reads = {history}, .afterWrites = true}, [&rows] { return rows; },
-               [&counted](int n) { counted.push_back(n); });
+    jobs.start(
+        QStringLiteral("count"), {.reads = {history}, .afterWrites = true}, [&rows] { return rows; },
+        [&counted](int n) { counted.push_back(n); });
     EXPECT_EQ(held.jobs.size(), 4u);
 }
 
@@ -412,8 +441,9 @@ TEST(OneWayJobs, WritersOfOneSourceThatWaitForItsWritesRunOneAfterAnother)
     QStringList written;
     QStringList landed;
     const auto save = [&](const QString& text) {
-        jobs.start(jobs.uniqueSlot(QStringLiteral("save")), {.reads = {file}, .afterWrites = true, .writes = {file}},
-                   [&written, text] { written.append(text); }, [&landed, text] { landed.append(text); });
+        jobs.start(
+            jobs.uniqueSlot(QStringLiteral("save")), {.reads = {file}, .afterWrites = true, .writes = {file}},
+            [&written, text] { written.append(text); }, [&landed, text] { landed.append(text); });
     };
     save(QStringLiteral("first"));
     save(QStringLiteral("second"));
@@ -441,8 +471,9 @@ TEST(OneWayJobs, AJobThatThrowsLandsNothingAndFreesItsSlot)
     Jobs jobs(held.runner());
     Source history;
     bool landed = false;
-    jobs.start(kSlot, {.writes = {history}}, []() -> int { throw std::runtime_error("disk full"); },
-               [&landed](int) { landed = true; });
+    jobs.start(
+        kSlot, {.writes = {history}}, []() -> int { throw std::runtime_error("disk full"); },
+        [&landed](int) { landed = true; });
     held.complete(0);
     EXPECT_FALSE(landed);
     EXPECT_FALSE(jobs.isRunning(kSlot));
@@ -459,7 +490,8 @@ TEST(OneWayJobs, TheQuitTakesInWhatEndsInTimeAndCancelsTheRest)
     const auto note = [&landed](QString what) { landed.push_back(what); };
 
     Jobs library(held.runner());
-    library.start(QStringLiteral("import"), {}, [] { return QStringLiteral("ended before the quit"); }, note);
+    library.start(
+        QStringLiteral("import"), {}, [] { return QStringLiteral("ended before the quit"); }, note);
     held.run(0);  // its delivery is posted, never delivered: the loop has stopped
 
     // A job on the pool that ends while the quit waits: the owner's quit
@@ -467,10 +499,13 @@ TEST(OneWayJobs, TheQuitTakesInWhatEndsInTimeAndCancelsTheRest)
     Jobs editor;
     std::promise<void> gate;
     std::shared_future<void> open = gate.get_future().share();
-    editor.start(QStringLiteral("save"), {}, [open] {
-        open.wait();
-        return QStringLiteral("ended during the wait");
-    }, note);
+    editor.start(
+        QStringLiteral("save"), {},
+        [open] {
+            open.wait();
+            return QStringLiteral("ended during the wait");
+        },
+        note);
     editor.setQuitStep([&gate, &landed] {
         landed.push_back(QStringLiteral("quit step"));
         gate.set_value();
@@ -490,14 +525,14 @@ TEST(OneWayJobs, TheQuitTakesInWhatEndsInTimeAndCancelsTheRest)
     // A job that does not end within the bound (a read stuck in the kernel).
     Source history;
     Jobs stuck(held.runner());
-    stuck.start(QStringLiteral("read"), {.writes = {history}}, [] { return QStringLiteral("ran too late"); }, note);
+    stuck.start(
+        QStringLiteral("read"), {.writes = {history}}, [] { return QStringLiteral("ran too late"); }, note);
     EXPECT_FALSE(Jobs::finishAllForQuit(0));
     EXPECT_TRUE(stuck.isIdle());
     EXPECT_TRUE(history.isSettled()) << "its work never started";
     held.complete(1);
     EXPECT_EQ(landed.size(), 3u);
 }
-
 
 // A job cancelled while its work reads, whose writes its result alone would
 // make (the list a refresh shows): the newer job started meanwhile lands
@@ -526,25 +561,27 @@ TEST(OneWayJobs, OnlyAChangeMovesASourceSoTheNewestRequestLands)
         const JobSpec spec{.reads = {list}, .writes = {list}, .writesInDone = c.writesInDone};
         std::promise<void> entered;
         std::promise<void> release;
-        jobs.start(kSlot, spec,
-                   [&entered, gate = release.get_future().share(), block = c.workStarted] {
-                       if (block) {
-                           entered.set_value();
-                           gate.wait();
-                       }
-                       return 1;
-                   },
-                   [&landed](int n) { landed.push_back(n); });
+        jobs.start(
+            kSlot, spec,
+            [&entered, gate = release.get_future().share(), block = c.workStarted] {
+                if (block) {
+                    entered.set_value();
+                    gate.wait();
+                }
+                return 1;
+            },
+            [&landed](int n) { landed.push_back(n); });
         std::thread first;
         if (c.workStarted) {
             first = std::thread(std::exchange(held.jobs.at(0).work, {}));
             entered.get_future().wait();
         }
         // The newer one cancels it; a reader in a slot of its own beside.
-        jobs.start(kSlot, spec, [] { return 2; }, [&landed](int n) { landed.push_back(n); });
+        jobs.start(
+            kSlot, spec, [] { return 2; }, [&landed](int n) { landed.push_back(n); });
         int besideLanded = 0;
-        jobs.start(QStringLiteral("beside"), {.reads = {list}}, [] { return 0; },
-                   [&besideLanded](int) { ++besideLanded; });
+        jobs.start(
+            QStringLiteral("beside"), {.reads = {list}}, [] { return 0; }, [&besideLanded](int) { ++besideLanded; });
         ASSERT_EQ(held.jobs.size(), 3u);
         // The cancelled work returns first.
         if (c.workStarted) {
@@ -572,13 +609,15 @@ TEST(OneWayJobs, WorkStartedAsAResultLandsReadsItsWritesAsCurrent)
         Source history;
         int rows = 0;
         std::vector<int> counted;
-        jobs.start(QStringLiteral("save"), {.writes = {history}, .writesInDone = writesInDone}, [] {},
-                   [&] {
-                       ++rows;
-                       // The day's figures, asked for by the save's end.
-                       jobs.start(QStringLiteral("count"), {.reads = {history}}, [&rows] { return rows; },
-                                  [&counted](int n) { counted.push_back(n); });
-                   });
+        jobs.start(
+            QStringLiteral("save"), {.writes = {history}, .writesInDone = writesInDone}, [] {},
+            [&] {
+                ++rows;
+                // The day's figures, asked for by the save's end.
+                jobs.start(
+                    QStringLiteral("count"), {.reads = {history}}, [&rows] { return rows; },
+                    [&counted](int n) { counted.push_back(n); });
+            });
         held.complete(0);
         ASSERT_EQ(held.jobs.size(), 2u);
         held.complete(1);
@@ -597,24 +636,26 @@ TEST(OneWayJobs, TheQuitLetsGoOfACancelledWriteWhoseWorkReturned)
     auto editor = std::make_unique<Jobs>(held.runner());
     std::promise<void> entered;
     std::promise<void> release;
-    editor->start(QStringLiteral("save"), {.writes = {file}},
-                  [&entered, gate = release.get_future().share()] {
-                      entered.set_value();
-                      gate.wait();
-                      return QStringLiteral("typed before");
-                  },
-                  [&saved](QString text) { saved.push_back(text); });
+    editor->start(
+        QStringLiteral("save"), {.writes = {file}},
+        [&entered, gate = release.get_future().share()] {
+            entered.set_value();
+            gate.wait();
+            return QStringLiteral("typed before");
+        },
+        [&saved](QString text) { saved.push_back(text); });
     std::thread worker(std::exchange(held.jobs.at(0).work, {}));
     entered.get_future().wait();
     editor->cancelAll();  // the editor went with its save still writing
     release.set_value();
-    worker.join();        // its end is posted; no event loop will deliver it
+    worker.join();  // its end is posted; no event loop will deliver it
 
     // The library's own save at the quit waits for the file's writes.
     Jobs library(JobRunner([](TaskPriority, std::function<void()> work) { work(); }));
     library.setQuitStep([&] {
-        library.start(QStringLiteral("save at quit"), {.reads = {file}, .afterWrites = true, .writes = {file}},
-                      [] { return QStringLiteral("typed last"); }, [&saved](QString text) { saved.push_back(text); });
+        library.start(
+            QStringLiteral("save at quit"), {.reads = {file}, .afterWrites = true, .writes = {file}},
+            [] { return QStringLiteral("typed last"); }, [&saved](QString text) { saved.push_back(text); });
     });
     EXPECT_TRUE(Jobs::finishAllForQuit(0));
     EXPECT_EQ(saved, std::vector<QString>{QStringLiteral("typed last")});
@@ -633,8 +674,8 @@ TEST(OneWayJobs, ARerunGivesUpAfterItsBoundWithOneLogLine)
     Source history;
     LogCapture log;
     int landed = 0;
-    jobs.start(kSlot, {.reads = {history}, .whenStale = WhenStale::rerun}, [] { return 1; },
-               [&landed](int) { ++landed; });
+    jobs.start(
+        kSlot, {.reads = {history}, .whenStale = WhenStale::rerun}, [] { return 1; }, [&landed](int) { ++landed; });
     size_t runs = 0;
     while (runs < held.jobs.size()) {
         held.run(runs++);
@@ -648,8 +689,8 @@ TEST(OneWayJobs, ARerunGivesUpAfterItsBoundWithOneLogLine)
     EXPECT_EQ(log.lines(QStringLiteral("com.tavlo.Jobs")).size(), 1);
 
     // Once the sources rest, the next request lands at the first run.
-    jobs.start(kSlot, {.reads = {history}, .whenStale = WhenStale::rerun}, [] { return 1; },
-               [&landed](int) { ++landed; });
+    jobs.start(
+        kSlot, {.reads = {history}, .whenStale = WhenStale::rerun}, [] { return 1; }, [&landed](int) { ++landed; });
     held.complete(runs);
     EXPECT_EQ(landed, 1);
 }

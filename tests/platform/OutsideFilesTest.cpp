@@ -32,12 +32,9 @@ TEST(OutsideFilesRegularOnly, OnlyARegularFileIsOpened)
         std::optional<ReadError> error;
     };
     const Case cases[] = {
-        {"pipe.txt", ReadError::notAFile},
-        {"link-to-pipe.txt", ReadError::notAFile},
-        {".", ReadError::notAFile},
-        {"text.txt", std::nullopt},
-        {"link-to-text.txt", std::nullopt},
-        {"dangling.txt", ReadError::unavailable},
+        {"pipe.txt", ReadError::notAFile},  {"link-to-pipe.txt", ReadError::notAFile},
+        {".", ReadError::notAFile},         {"text.txt", std::nullopt},
+        {"link-to-text.txt", std::nullopt}, {"dangling.txt", ReadError::unavailable},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

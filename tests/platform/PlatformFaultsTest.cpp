@@ -9,8 +9,8 @@
 #include <QDateTime>
 #include <QEventLoop>
 #include <QFile>
-#include <gtest/gtest.h>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 #include <memory>
 

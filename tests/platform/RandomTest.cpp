@@ -25,7 +25,8 @@ TEST(Random, IntegersCoverTheClosedRangeAndRealsStayBelowOne)
         bool negative = false;
         bool positive = false;
         for (int i = 0; i < 64; ++i) {
-            const qint64 value = random->uniformInt(std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max());
+            const qint64 value =
+                random->uniformInt(std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max());
             negative = negative || value < 0;
             positive = positive || value > 0;
         }

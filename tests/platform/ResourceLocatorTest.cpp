@@ -38,35 +38,30 @@ TEST_F(ResourceLocatorTest, SealedFileWinsOverPlain)
 TEST_F(ResourceLocatorTest, DamagedSealedFileMakesTheResourceUnavailable)
 {
     // A plain fr_200.json sits beside the damaged sealed file and is not read.
-    EXPECT_EQ(locator.load(QStringLiteral("WordSets"), QStringLiteral("fr_200"), QStringLiteral("json")),
-              std::nullopt);
+    EXPECT_EQ(locator.load(QStringLiteral("WordSets"), QStringLiteral("fr_200"), QStringLiteral("json")), std::nullopt);
 }
 
 TEST_F(ResourceLocatorTest, PlainFileAloneIsRead)
 {
     EXPECT_EQ(locator.load(QStringLiteral("WordSets"), QStringLiteral("en_200"), QStringLiteral("json")),
               QByteArray(R"({"plain":true})"));
-    EXPECT_EQ(locator.load(QStringLiteral("WordSets"), QStringLiteral("xx_200"), QStringLiteral("json")),
-              std::nullopt);
+    EXPECT_EQ(locator.load(QStringLiteral("WordSets"), QStringLiteral("xx_200"), QStringLiteral("json")), std::nullopt);
 }
 
 TEST_F(ResourceLocatorTest, ListsEachNameOnceAndRefusesEscapes)
 {
     EXPECT_EQ(locator.list(QStringLiteral("WordSets"), QStringLiteral("json")),
               (QStringList{QStringLiteral("de_200"), QStringLiteral("en_200"), QStringLiteral("fr_200")}));
-    EXPECT_EQ(locator.load(QStringLiteral("WordSets"), QStringLiteral("../WordSets/en_200"),
-                           QStringLiteral("json")),
+    EXPECT_EQ(locator.load(QStringLiteral("WordSets"), QStringLiteral("../WordSets/en_200"), QStringLiteral("json")),
               std::nullopt);
-    EXPECT_EQ(locator.load(QStringLiteral(".."), QStringLiteral("en_200"), QStringLiteral("json")),
-              std::nullopt);
+    EXPECT_EQ(locator.load(QStringLiteral(".."), QStringLiteral("en_200"), QStringLiteral("json")), std::nullopt);
 }
 
 TEST_F(ResourceLocatorTest, WithoutOpenerSealedFilesAreUnavailable)
 {
     ResourceLocator bare;
     bare.setRootOverride(test::dataPath(QStringLiteral("resources")));
-    EXPECT_EQ(bare.load(QStringLiteral("WordSets"), QStringLiteral("de_200"), QStringLiteral("json")),
-              std::nullopt);
+    EXPECT_EQ(bare.load(QStringLiteral("WordSets"), QStringLiteral("de_200"), QStringLiteral("json")), std::nullopt);
 }
 
 TEST(ResourceLocator, DefaultRootIsTheCompiledInResources)

@@ -1,10 +1,10 @@
 // SDL2 is opened at run time on the audio thread; a machine where it is
 // missing or broken gets a reason in the log and a silent app, never a crash.
+#include "platform/audio/SdlLibrary.h"
 #include "platform/audio/AudioEngine.h"
 #include "platform/audio/AudioPlayerNode.h"
 #include "platform/audio/BackgroundAudioDevice.h"
 #include "platform/audio/SdlAudioDevice.h"
-#include "platform/audio/SdlLibrary.h"
 #include "support/AudioTestSupport.h"
 #include "support/LogCapture.h"
 
@@ -67,10 +67,10 @@ TEST(SdlLibrary, TheSystemLibraryResolvesEveryFunction)
     EXPECT_TRUE(loaded.error.isEmpty());
     const SdlLibrary& sdl = *loaded.library;
     const void* functions[] = {
-        reinterpret_cast<const void*>(sdl.setHint),         reinterpret_cast<const void*>(sdl.initSubSystem),
-        reinterpret_cast<const void*>(sdl.quitSubSystem),   reinterpret_cast<const void*>(sdl.getError),
-        reinterpret_cast<const void*>(sdl.flushEvents),     reinterpret_cast<const void*>(sdl.peepEvents),
-        reinterpret_cast<const void*>(sdl.openAudioDevice), reinterpret_cast<const void*>(sdl.pauseAudioDevice),
+        reinterpret_cast<const void*>(sdl.setHint),          reinterpret_cast<const void*>(sdl.initSubSystem),
+        reinterpret_cast<const void*>(sdl.quitSubSystem),    reinterpret_cast<const void*>(sdl.getError),
+        reinterpret_cast<const void*>(sdl.flushEvents),      reinterpret_cast<const void*>(sdl.peepEvents),
+        reinterpret_cast<const void*>(sdl.openAudioDevice),  reinterpret_cast<const void*>(sdl.pauseAudioDevice),
         reinterpret_cast<const void*>(sdl.closeAudioDevice),
     };
     for (size_t i = 0; i < std::size(functions); ++i)

@@ -1,12 +1,12 @@
-#include "platform/Background.h"
 #include "platform/SerialQueue.h"
+#include "platform/Background.h"
 
 #include <QEventLoop>
 #include <QTimer>
-#include <gtest/gtest.h>
 #include <algorithm>
 #include <atomic>
 #include <future>
+#include <gtest/gtest.h>
 #include <thread>
 #include <vector>
 

@@ -50,8 +50,9 @@ protected:
     void putFromOther(int count, const QString& prefix = QStringLiteral("R"))
     {
         for (int i = 0; i < count; ++i)
-            cloud.putFromOtherDevice(engineRecord(engineRecordId(prefix + QStringLiteral("%1").arg(i, 3, 10, QChar(u'0')))),
-                                     QStringLiteral("device-C"));
+            cloud.putFromOtherDevice(
+                engineRecord(engineRecordId(prefix + QStringLiteral("%1").arg(i, 3, 10, QChar(u'0')))),
+                QStringLiteral("device-C"));
     }
 
     ManualClock clock;
@@ -71,10 +72,9 @@ TEST_F(SyncEngineFetch, OneMachinesChangesReachTheOtherButNotItself)
     EXPECT_EQ(fetchedNames(b.delegate), (QStringList{"S1", "S2", "S3"}));
     for (const auto& record : pages[0].modifications)
         EXPECT_EQ(record.lastModifiedBy, QStringLiteral("device-A"));
-    EXPECT_EQ(b.delegate.names(),
-              (QStringList{"willFetchChanges", "fetchedDatabaseChanges", "willFetchRecordZoneChanges",
-                           "fetchedRecordZoneChanges", "stateUpdate", "didFetchRecordZoneChanges", "stateUpdate",
-                           "didFetchChanges"}));
+    EXPECT_EQ(b.delegate.names(), (QStringList{"willFetchChanges", "fetchedDatabaseChanges",
+                                               "willFetchRecordZoneChanges", "fetchedRecordZoneChanges", "stateUpdate",
+                                               "didFetchRecordZoneChanges", "stateUpdate", "didFetchChanges"}));
 
     a.engine->state().add({PendingRecordZoneChange::deleteRecord(engineRecordId("S2"))});
     ASSERT_EQ(await(a.engine->sendChanges()), std::nullopt);
@@ -245,8 +245,7 @@ TEST_F(SyncEngineFetch, OnlyTheZonesOfTheDelegatesScopeAreFetched)
             EXPECT_EQ(call.zones, QList<cloud::ZoneID>{kEngineZone});
         }
     }
-    EXPECT_EQ(b.delegate.eventsOf<cloud::FetchedDatabaseChanges>()[0].modifiedZones,
-              QList<cloud::ZoneID>{kEngineZone});
+    EXPECT_EQ(b.delegate.eventsOf<cloud::FetchedDatabaseChanges>()[0].modifiedZones, QList<cloud::ZoneID>{kEngineZone});
     EXPECT_EQ(fetchedNames(b.delegate), QStringList{"R000"});
 }
 

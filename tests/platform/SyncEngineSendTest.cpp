@@ -137,7 +137,7 @@ TEST_F(SyncEngineSend, ItemFailuresStayRetryOrLeaveByKind)
 
     const auto sent = machine.delegate.eventsOf<cloud::SentRecordZoneChanges>();
     ASSERT_EQ(sent.size(), 1);
-    EXPECT_EQ(sent[0].failedRecordSaves.size(), 2);  // both reported
+    EXPECT_EQ(sent[0].failedRecordSaves.size(), 2);                                       // both reported
     EXPECT_EQ(sent[0].deletedRecordIDs, QList<cloud::RecordID>{engineRecordId("gone")});  // 11 counts as deleted
     // Only the transient one stays.
     EXPECT_EQ(machine.pendingNames(), QStringList{"s:busy"});
@@ -235,8 +235,8 @@ TEST_F(SyncEngineSend, AnOperationFailureKeepsEarlierBatchesAndStillClosesTheSen
     const auto error = send();
     ASSERT_TRUE(error);
     EXPECT_TRUE(error->is(CloudError::networkFailure));
-    EXPECT_EQ(machine.delegate.names(), (QStringList{"willSendChanges", "sentRecordZoneChanges:2+0/0+0",
-                                                     "stateUpdate", "didSendChanges"}));
+    EXPECT_EQ(machine.delegate.names(),
+              (QStringList{"willSendChanges", "sentRecordZoneChanges:2+0/0+0", "stateUpdate", "didSendChanges"}));
     EXPECT_EQ(machine.pendingNames(), (QStringList{"s:F3", "s:F4"}));
 }
 

@@ -130,8 +130,7 @@ SyncEngineState fixtureState()
     state.recordOwnSave(engineRecordId(QStringLiteral("B2A1")), QStringLiteral("t7"));
     state.recordOwnSave(engineRecordId(QStringLiteral("A000")), QStringLiteral("t3"));
     state.recordOwnDelete(engineRecordId(QStringLiteral("DEAD")));
-    state.setRetryAfter(PendingRecordZoneChange::saveRecord(engineRecordId(QStringLiteral("B2A1"))),
-                        1'700'000'030.5);
+    state.setRetryAfter(PendingRecordZoneChange::saveRecord(engineRecordId(QStringLiteral("B2A1"))), 1'700'000'030.5);
     return state;
 }
 
@@ -175,11 +174,8 @@ TEST(SyncEngineState, BytesThatCannotBeReadDecodeToNone)
         const char* name;
         QByteArray bytes;
     } cases[] = {
-        {"empty", QByteArray()},
-        {"truncated", good.left(good.size() / 2)},
-        {"other version", otherVersion},
-        {"random", randomBytes(512, 7)},
-        {"a text", QByteArray("not cbor at all")},
+        {"empty", QByteArray()},         {"truncated", good.left(good.size() / 2)}, {"other version", otherVersion},
+        {"random", randomBytes(512, 7)}, {"a text", QByteArray("not cbor at all")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -48,8 +48,8 @@ public:
         return cloud::finishedFuture(onEvent ? onEvent(event, engine) : true);
     }
 
-    QFuture<std::optional<cloud::RecordZoneChangeBatch>> nextRecordZoneChangeBatch(
-        const cloud::SendChangesContext& context, cloud::SyncEngine& engine) override
+    QFuture<std::optional<cloud::RecordZoneChangeBatch>>
+    nextRecordZoneChangeBatch(const cloud::SendChangesContext& context, cloud::SyncEngine& engine) override
     {
         ++batchRequests;
         QList<cloud::PendingRecordZoneChange> pending;

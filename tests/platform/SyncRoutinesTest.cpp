@@ -1,10 +1,10 @@
 // The routines both sync services share.
+#include "platform/cloud/SyncRoutines.h"
 #include "platform/AppActivation.h"
 #include "platform/Clock.h"
-#include "platform/cloud/InMemoryCloud.h"
 #include "platform/cloud/Futures.h"
+#include "platform/cloud/InMemoryCloud.h"
 #include "platform/cloud/SyncEngine.h"
-#include "platform/cloud/SyncRoutines.h"
 #include "support/AwaitFuture.h"
 
 #include <QCoreApplication>

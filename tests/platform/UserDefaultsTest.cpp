@@ -1,13 +1,13 @@
-#include "platform/AppPaths.h"
 #include "platform/UserDefaults.h"
+#include "platform/AppPaths.h"
 #include "support/TempHome.h"
 
 #include <QDir>
 #include <QFile>
 #include <QPoint>
 #include <QThread>
-#include <gtest/gtest.h>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 #include <thread>
 #include <vector>
@@ -60,8 +60,7 @@ TEST(UserDefaults, TypesSurviveSaveAndReload)
     EXPECT_EQ(array[0].typeId(), QMetaType::LongLong);
     EXPECT_EQ(array[1].typeId(), QMetaType::QString);
     EXPECT_EQ(array[2].typeId(), QMetaType::Bool);
-    EXPECT_EQ(d.dictionary(QStringLiteral("dict"))->value(QStringLiteral("k")).typeId(),
-              QMetaType::Double);
+    EXPECT_EQ(d.dictionary(QStringLiteral("dict"))->value(QStringLiteral("k")).typeId(), QMetaType::Double);
     // Presence apart from zero.
     EXPECT_TRUE(d.contains(QStringLiteral("zero")));
     EXPECT_FALSE(d.contains(QStringLiteral("missing")));
@@ -78,11 +77,15 @@ TEST(UserDefaults, ReadersConvertLikeTheSystemStore)
     d.setBool(QStringLiteral("b"), true);
     d.setInteger(QStringLiteral("i"), 7);
 
-    struct Case { const char* key; qint64 integer; bool boolean; double dbl; };
+    struct Case {
+        const char* key;
+        qint64 integer;
+        bool boolean;
+        double dbl;
+    };
     const Case cases[] = {
-        {"s1", 42, true, 42.0}, {"s2", 0, true, 0.0}, {"s3", 0, false, 0.0},
-        {"d", 3, true, 3.9},    {"b", 1, true, 1.0},  {"i", 7, true, 7.0},
-        {"missing", 0, false, 0.0},
+        {"s1", 42, true, 42.0}, {"s2", 0, true, 0.0}, {"s3", 0, false, 0.0},      {"d", 3, true, 3.9},
+        {"b", 1, true, 1.0},    {"i", 7, true, 7.0},  {"missing", 0, false, 0.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);

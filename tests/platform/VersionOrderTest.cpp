@@ -11,8 +11,14 @@
 namespace tavlo::cloud {
 namespace {
 
-Version live(qint64 at, const char* device) { return {{at, QString::fromLatin1(device)}, false, {}}; }
-Version gone(qint64 at, const char* device) { return {{at, QString::fromLatin1(device)}, true, {}}; }
+Version live(qint64 at, const char* device)
+{
+    return {{at, QString::fromLatin1(device)}, false, {}};
+}
+Version gone(qint64 at, const char* device)
+{
+    return {{at, QString::fromLatin1(device)}, true, {}};
+}
 Version holding(qint64 at, const char* device, const char* content)
 {
     return {{at, QString::fromLatin1(device)}, false, QByteArray(content)};
@@ -38,10 +44,8 @@ TEST(VersionOrder, EachPairHasOneWinnerOrIsOneVersion)
         {"one version against itself: neither", live(100, "A"), live(100, "A"), false, false},
         {"a deletion against itself: neither", gone(100, "A"), gone(100, "A"), false, false},
         {"the lowest stamp loses to any change", live(kLowestStamp + 1, ""), live(kLowestStamp, ""), true, false},
-        {"one stamp, two contents: the greater content", holding(100, "A", "wh"), holding(100, "A", "wb"), true,
-         false},
-        {"content breaks ties of stamp and device only", holding(101, "A", "a"), holding(100, "A", "z"), true,
-         false},
+        {"one stamp, two contents: the greater content", holding(100, "A", "wh"), holding(100, "A", "wb"), true, false},
+        {"content breaks ties of stamp and device only", holding(101, "A", "a"), holding(100, "A", "z"), true, false},
     };
     for (const PairCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -58,15 +62,11 @@ TEST(VersionOrder, EveryArrivalOrderGivesTheSameWinner)
         Version expected;
     };
     const SetCase cases[] = {
-        {"live versions: the greatest stamp",
-         {live(5, "A"), live(9, "B"), live(9, "A"), live(7, "C")},
-         live(9, "B")},
+        {"live versions: the greatest stamp", {live(5, "A"), live(9, "B"), live(9, "A"), live(7, "C")}, live(9, "B")},
         {"one deletion among later changes",
          {live(50, "A"), gone(10, "B"), live(90, "C"), live(70, "A")},
          gone(10, "B")},
-        {"two deletions and a change",
-         {gone(10, "B"), live(90, "C"), gone(20, "A")},
-         gone(20, "A")},
+        {"two deletions and a change", {gone(10, "B"), live(90, "C"), gone(20, "A")}, gone(20, "A")},
     };
     for (const SetCase& c : cases) {
         SCOPED_TRACE(c.what);

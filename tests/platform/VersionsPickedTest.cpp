@@ -17,12 +17,21 @@
 namespace tavlo::cloud {
 namespace {
 
-Version saved(qint64 at, const char* device) { return {{at, QString::fromLatin1(device)}, false, {}}; }
-Version removed(qint64 at, const char* device) { return {{at, QString::fromLatin1(device)}, true, {}}; }
+Version saved(qint64 at, const char* device)
+{
+    return {{at, QString::fromLatin1(device)}, false, {}};
+}
+Version removed(qint64 at, const char* device)
+{
+    return {{at, QString::fromLatin1(device)}, true, {}};
+}
 
 QString shown(const Version& v)
 {
-    return QStringLiteral("%1%2@%3").arg(v.deleted ? QStringLiteral("x") : QString()).arg(v.stamp.at).arg(v.stamp.device);
+    return QStringLiteral("%1%2@%3")
+        .arg(v.deleted ? QStringLiteral("x") : QString())
+        .arg(v.stamp.at)
+        .arg(v.stamp.device);
 }
 
 QStringList given(const QList<Version>& versions)
@@ -47,7 +56,9 @@ TEST(VersionsPicked, EachDevicesNewestVersionIsGivenWinnerFirstAndADeletionAlone
          {saved(5, "A"), saved(8, "B"), saved(9, "A"), saved(6, "C")},
          {"9@A", "8@B", "6@C"}},
         {"equal stamps: the greater device first", {saved(5, "A"), saved(5, "B")}, {"5@B", "5@A"}},
-        {"a deletion among later changes is given alone", {saved(50, "A"), removed(10, "B"), saved(90, "C")}, {"x10@B"}},
+        {"a deletion among later changes is given alone",
+         {saved(50, "A"), removed(10, "B"), saved(90, "C")},
+         {"x10@B"}},
         {"of two deletions the later, alone", {removed(10, "B"), removed(20, "A"), saved(30, "C")}, {"x20@A"}},
     };
     for (const Case& c : cases) {
@@ -61,7 +72,6 @@ TEST(VersionsPicked, EachDevicesNewestVersionIsGivenWinnerFirstAndADeletionAlone
     }
 }
 
-
 // What a reader ends with of each record from the pages it was given: per
 // device the newest version given, and of those the order's winner.
 struct PickedView {
@@ -74,7 +84,8 @@ struct PickedView {
             keep(record.id.recordName, v, QString::number(record.int64Value(QStringLiteral("n")).value_or(-1)));
         }
         for (const RecordDeletion& deletion : page.deletions)
-            keep(deletion.id.recordName, Version{{0, QStringLiteral("~deletion")}, true, {}}, QStringLiteral("deleted"));
+            keep(deletion.id.recordName, Version{{0, QStringLiteral("~deletion")}, true, {}},
+                 QStringLiteral("deleted"));
     }
     void keep(const QString& name, const Version& v, const QString& value)
     {
@@ -140,9 +151,9 @@ TEST(VersionsPicked, AReaderBuiltStepByStepEndsAsOneBuiltFromTheFilesAlone)
         }
         // The reader's copy starts with the account and the zone, no file of a device.
         test::copyWhole(writerCopy.path(), readerCopy.path());
-        auto stepwise =
-            std::make_shared<FolderCloudDatabase>(readerCopy.path(), QStringLiteral("0d0d0d0d-0000-4000-8000-0000000000d5"),
-                                                  clock, test::UnflushedFolderIo::make());
+        auto stepwise = std::make_shared<FolderCloudDatabase>(readerCopy.path(),
+                                                              QStringLiteral("0d0d0d0d-0000-4000-8000-0000000000d5"),
+                                                              clock, test::UnflushedFolderIo::make());
         PickedView stepView;
         std::optional<QByteArray> token;
         for (int step = 0; step < 40; ++step) {
@@ -152,7 +163,7 @@ TEST(VersionsPicked, AReaderBuiltStepByStepEndsAsOneBuiltFromTheFilesAlone)
             Record record(RecordID{name, zone}, QStringLiteral("Session"));
             record.setField(QStringLiteral("n"), qint64(step));
             const auto written = rng.percent(15) ? test::await(writer.modifyRecords({}, {record.id}))
-                                                         : test::await(writer.modifyRecords({record}, {}));
+                                                 : test::await(writer.modifyRecords({record}, {}));
             ASSERT_TRUE(written.ok());
             // The tool carries a few of the files it has to carry.
             QStringList pending;

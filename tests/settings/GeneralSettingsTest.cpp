@@ -89,9 +89,9 @@ TEST_F(GeneralSettingsTest, LanguagePickerShowsSystemAndSwitchesEveryTextAtOnce)
     QStringList items;
     for (int i = 0; i < tab->languagePicker()->count(); ++i)
         items << tab->languagePicker()->itemText(i);
-    EXPECT_EQ(items, (QStringList{QStringLiteral("System"), QString(), QStringLiteral("English"),
-                                  QStringLiteral("German"), QStringLiteral("Spanish"), QStringLiteral("Russian"),
-                                  QStringLiteral("Ukrainian")}));
+    EXPECT_EQ(items,
+              (QStringList{QStringLiteral("System"), QString(), QStringLiteral("English"), QStringLiteral("German"),
+                           QStringLiteral("Spanish"), QStringLiteral("Russian"), QStringLiteral("Ukrainian")}));
 
     QPointer<GeneralSettingsTab> old = tab;
     choose(tab->languagePicker(), QStringLiteral("de"));

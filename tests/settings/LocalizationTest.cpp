@@ -10,8 +10,8 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QThreadPool>
-#include <gtest/gtest.h>
 #include <atomic>
+#include <gtest/gtest.h>
 #include <thread>
 #include <vector>
 
@@ -139,7 +139,8 @@ TEST(Localization, ExplicitChoiceIsStoredAndRestored)
 
 TEST(Localization, SystemChoiceRemovesTheExplicitOneAndStillAnnounces)
 {
-    for (const std::optional<QString>& choice : {std::optional<QString>(), std::optional<QString>(QStringLiteral("fr"))}) {
+    for (const std::optional<QString>& choice :
+         {std::optional<QString>(), std::optional<QString>(QStringLiteral("fr"))}) {
         SCOPED_TRACE(choice.value_or(QStringLiteral("<none>")).toStdString());
         ScopedSystemLocale system({{QStringLiteral("ru-RU")}, QStringLiteral("RU")});
         UserDefaults defaults;

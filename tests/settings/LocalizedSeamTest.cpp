@@ -18,7 +18,8 @@ TEST(LocalizedSeam, EnglishUntilALanguageIsInstalledThenItsTable)
     EXPECT_EQ(localized(QStringLiteral("no.such.key"), QStringLiteral("Plain")), QStringLiteral("Plain"));
 
     // The test override comes before the installed tables.
-    setLocalizedLookup([](const QString& key, const QString&) { return QStringLiteral("[") + key + QStringLiteral("]"); });
+    setLocalizedLookup(
+        [](const QString& key, const QString&) { return QStringLiteral("[") + key + QStringLiteral("]"); });
     EXPECT_EQ(localized(QStringLiteral("common.cancel"), QStringLiteral("Cancel")), QStringLiteral("[common.cancel]"));
     setLocalizedLookup(nullptr);
     EXPECT_EQ(localized(QStringLiteral("common.cancel"), QStringLiteral("Cancel")), QStringLiteral("Abbrechen"));

@@ -41,23 +41,21 @@ private:
 
 // German lacks "Contact Support" and says "Website" as English does.
 const QMap<QString, QJsonObject> kTables = {
-    {QStringLiteral("de"),
-     QJsonObject{{"menu.view.showStatistics", "Statistik einblenden"},
-                 {"menu.view.speedUnit", "Geschwindigkeitseinheit"},
-                 {"menu.view.speedUnit.wpm", "Wörter pro Minute"},
-                 {"menu.text.font", "Schrift"},
-                 {"menu.help.website", "Website"},
-                 {"menu.profiles.title", "Profile"},
-                 {"menu.profiles.new.menu", "Neues Profil…"}}},
-    {QStringLiteral("ru"),
-     QJsonObject{{"menu.view.showStatistics", "Показать статистику"},
-                 {"menu.view.speedUnit", "Единица скорости"},
-                 {"menu.view.speedUnit.wpm", "Слов в минуту"},
-                 {"menu.text.font", "Шрифт"},
-                 {"menu.help.website", "Веб-сайт"},
-                 {"menu.help.contactSupport", "Связаться с поддержкой"},
-                 {"menu.profiles.title", "Профили"},
-                 {"menu.profiles.new.menu", "Новый профиль…"}}},
+    {QStringLiteral("de"), QJsonObject{{"menu.view.showStatistics", "Statistik einblenden"},
+                                       {"menu.view.speedUnit", "Geschwindigkeitseinheit"},
+                                       {"menu.view.speedUnit.wpm", "Wörter pro Minute"},
+                                       {"menu.text.font", "Schrift"},
+                                       {"menu.help.website", "Website"},
+                                       {"menu.profiles.title", "Profile"},
+                                       {"menu.profiles.new.menu", "Neues Profil…"}}},
+    {QStringLiteral("ru"), QJsonObject{{"menu.view.showStatistics", "Показать статистику"},
+                                       {"menu.view.speedUnit", "Единица скорости"},
+                                       {"menu.view.speedUnit.wpm", "Слов в минуту"},
+                                       {"menu.text.font", "Шрифт"},
+                                       {"menu.help.website", "Веб-сайт"},
+                                       {"menu.help.contactSupport", "Связаться с поддержкой"},
+                                       {"menu.profiles.title", "Профили"},
+                                       {"menu.profiles.new.menu", "Новый профиль…"}}},
 };
 
 // Shows how many connections its aboutToShow signal has.
@@ -98,10 +96,10 @@ struct MenuFixture {
 
     QStringList titles() const
     {
-        return {view->title(),     showStatistics->text(), speedUnit->title(), wpm->text(),
-                nested->title(),   font->text(),           custom->text(),     help->title(),
-                website->text(),   support->text(),        other->text(),      profiles->title(),
-                newProfile->text(), anna->text(),          plain->title(),     foo->text()};
+        return {view->title(),      showStatistics->text(), speedUnit->title(), wpm->text(),
+                nested->title(),    font->text(),           custom->text(),     help->title(),
+                website->text(),    support->text(),        other->text(),      profiles->title(),
+                newProfile->text(), anna->text(),           plain->title(),     foo->text()};
     }
 };
 
@@ -135,17 +133,15 @@ TEST(MenuLocalizer, LanguageChangesRetitleKnownTitlesAtEveryDepth)
     const QStringList english = m.titles();
 
     manager.setAppLanguage(QStringLiteral("de"));
-    EXPECT_EQ(m.titles(),
-              (QStringList{"View", "Statistik einblenden", "Geschwindigkeitseinheit", "Wörter pro Minute", "Nested",
-                           "Schrift", "Custom Item", "Help", "Website", "Contact Support", "Other", "Profile",
-                           "Neues Profil…", "Anna", "Plain", "Foo"}));
+    EXPECT_EQ(m.titles(), (QStringList{"View", "Statistik einblenden", "Geschwindigkeitseinheit", "Wörter pro Minute",
+                                       "Nested", "Schrift", "Custom Item", "Help", "Website", "Contact Support",
+                                       "Other", "Profile", "Neues Profil…", "Anna", "Plain", "Foo"}));
 
     // "Website" is the same in German and English, and still known as its key.
     manager.setAppLanguage(QStringLiteral("ru"));
-    EXPECT_EQ(m.titles(),
-              (QStringList{"View", "Показать статистику", "Единица скорости", "Слов в минуту", "Nested", "Шрифт",
-                           "Custom Item", "Help", "Веб-сайт", "Связаться с поддержкой", "Other", "Профили",
-                           "Новый профиль…", "Anna", "Plain", "Foo"}));
+    EXPECT_EQ(m.titles(), (QStringList{"View", "Показать статистику", "Единица скорости", "Слов в минуту", "Nested",
+                                       "Шрифт", "Custom Item", "Help", "Веб-сайт", "Связаться с поддержкой", "Other",
+                                       "Профили", "Новый профиль…", "Anna", "Plain", "Foo"}));
 
     manager.setAppLanguage(QStringLiteral("en"));
     EXPECT_EQ(m.titles(), english);
@@ -214,7 +210,8 @@ TEST(MenuLocalizer, ShippedTablesTranslateEveryMenuTitle)
     for (const LocalizedKey& entry : MenuTitleTable::menuKeys())
         keys.insert(QString::fromUtf8(entry.key));
     EXPECT_EQ(keys.size(), 29);
-    for (const QString& code : {QStringLiteral("de"), QStringLiteral("es"), QStringLiteral("ru"), QStringLiteral("uk")}) {
+    for (const QString& code :
+         {QStringLiteral("de"), QStringLiteral("es"), QStringLiteral("ru"), QStringLiteral("uk")}) {
         const auto table = languageTable(code);
         ASSERT_TRUE(table) << code.toStdString();
         for (const QString& key : keys) {

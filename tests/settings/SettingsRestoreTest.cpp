@@ -1,14 +1,14 @@
-#include "diagnostics/DiagnosticRecorder.h"
+#include "appmodel/AppViewModel.h"
 #include "customtext/CustomTextIndex.h"
+#include "diagnostics/DiagnosticRecorder.h"
 #include "keyboard/SystemKeyboardDetector.h"
 #include "platform/SystemLocale.h"
 #include "platform/UserDefaults.h"
 #include "settings/AppSettings.h"
-#include "appmodel/AppViewModel.h"
 
 #include <QHash>
-#include <gtest/gtest.h>
 #include <functional>
+#include <gtest/gtest.h>
 
 using namespace tavlo;
 
@@ -59,67 +59,86 @@ TEST(SettingsRestore, StoredValuesAreReadCheckedAndWrittenBack)
         return store.object(kScoped + QLatin1String(name)).value_or(QVariant());
     };
     const Case cases[] = {
-        {"mode is exact", {{"mode", "Learn"}},
+        {"mode is exact",
+         {{"mode", "Learn"}},
          [&](const AppViewModel& m, UserDefaults& s) {
              EXPECT_EQ(m.mode(), AppMode::practice);
              EXPECT_EQ(scoped(s, "mode"), QVariant("practice"));
          }},
-        {"speed unit is exact", {{"speedUnit", "cpm"}},
+        {"speed unit is exact",
+         {{"speedUnit", "cpm"}},
          [&](const AppViewModel& m, UserDefaults& s) {
              EXPECT_EQ(m.speedUnit(), SpeedUnit::wpm);
              EXPECT_EQ(scoped(s, "speedUnit"), QVariant("WPM"));
          }},
-        {"unknown language", {{"language", "xx"}},
+        {"unknown language",
+         {{"language", "xx"}},
          [&](const AppViewModel& m, UserDefaults& s) {
              EXPECT_EQ(m.language(), Language::en);
              EXPECT_EQ(scoped(s, "language"), QVariant("en"));
          }},
-        {"iso and learn", {{"physicalLayout", "iso"}, {"mode", "learn"}, {"selectedFont", "Victor Mono"}},
+        {"iso and learn",
+         {{"physicalLayout", "iso"}, {"mode", "learn"}, {"selectedFont", "Victor Mono"}},
          [&](const AppViewModel& m, UserDefaults&) {
              EXPECT_EQ(m.physicalLayout(), PhysicalLayout::iso);
              EXPECT_EQ(m.mode(), AppMode::learn);
              EXPECT_EQ(m.selectedFont(), TypingFont::victorMono);
          }},
-        {"absent flags", {},
+        {"absent flags",
+         {},
          [&](const AppViewModel& m, UserDefaults& s) {
              EXPECT_TRUE(m.showKeyboard() && m.showKeyboardHints() && m.showFingerHints() && m.smartDrillEnabled());
              EXPECT_FALSE(m.wordEmphasis() || m.punctuationEnabled());
              EXPECT_EQ(scoped(s, "smartDrillEnabled"), QVariant(true));
          }},
-        {"stored false flags", {{"showKeyboard", false}, {"smartDrillEnabled", false}},
+        {"stored false flags",
+         {{"showKeyboard", false}, {"smartDrillEnabled", false}},
          [&](const AppViewModel& m, UserDefaults&) { EXPECT_FALSE(m.showKeyboard() || m.smartDrillEnabled()); }},
-        {"font step clamped", {{"fontStep", 9}},
+        {"font step clamped",
+         {{"fontStep", 9}},
          [&](const AppViewModel& m, UserDefaults& s) {
              EXPECT_EQ(m.fontStep(), 5);
              EXPECT_EQ(scoped(s, "fontStep"), QVariant(qint64(5)));
          }},
-        {"legacy size 31", {{"fontSize", 31.0}}, [&](const AppViewModel& m, UserDefaults&) { EXPECT_EQ(m.fontStep(), 3); }},
-        {"legacy size 30", {{"fontSize", 30.0}},
+        {"legacy size 31",
+         {{"fontSize", 31.0}},
+         [&](const AppViewModel& m, UserDefaults&) { EXPECT_EQ(m.fontStep(), 3); }},
+        {"legacy size 30",
+         {{"fontSize", 30.0}},
          [&](const AppViewModel& m, UserDefaults& s) {
              EXPECT_EQ(m.fontStep(), 2);
              EXPECT_EQ(scoped(s, "fontSize"), QVariant(30.0));  // read, never written
          }},
-        {"legacy size 0", {{"fontSize", 0.0}}, [&](const AppViewModel& m, UserDefaults&) { EXPECT_EQ(m.fontStep(), 3); }},
-        {"deleted custom text", {{"language", "de"}, {"selectedWordSetId", "custom_gone"}},
+        {"legacy size 0",
+         {{"fontSize", 0.0}},
+         [&](const AppViewModel& m, UserDefaults&) { EXPECT_EQ(m.fontStep(), 3); }},
+        {"deleted custom text",
+         {{"language", "de"}, {"selectedWordSetId", "custom_gone"}},
          [&](const AppViewModel& m, UserDefaults& s) {
              EXPECT_EQ(m.selectedWordSetId(), QStringLiteral("de_200"));
              EXPECT_EQ(scoped(s, "selectedWordSetId"), QVariant("de_200"));
          }},
-        {"49-word custom text", {{"selectedWordSetId", "custom_49"}},
+        {"49-word custom text",
+         {{"selectedWordSetId", "custom_49"}},
          [&](const AppViewModel& m, UserDefaults&) { EXPECT_EQ(m.selectedWordSetId(), QStringLiteral("en_200")); }},
-        {"50-word custom text", {{"selectedWordSetId", "custom_50"}},
+        {"50-word custom text",
+         {{"selectedWordSetId", "custom_50"}},
          [&](const AppViewModel& m, UserDefaults&) { EXPECT_EQ(m.selectedWordSetId(), QStringLiteral("custom_50")); }},
-        {"untimed custom text", {{"selectedWordSetId", "custom_50"}, {"selectedDuration", 0}},
+        {"untimed custom text",
+         {{"selectedWordSetId", "custom_50"}, {"selectedDuration", 0}},
          [&](const AppViewModel& m, UserDefaults&) { EXPECT_EQ(m.selectedDuration(), 0); }},
-        {"untimed word set", {{"selectedWordSetId", "en_200"}, {"selectedDuration", 0}},
+        {"untimed word set",
+         {{"selectedWordSetId", "en_200"}, {"selectedDuration", 0}},
          [&](const AppViewModel& m, UserDefaults& s) {
              EXPECT_EQ(m.selectedDuration(), 60);
              EXPECT_EQ(scoped(s, "selectedDuration"), QVariant(qint64(60)));
          }},
-        {"untimed text replaced by a word set", {{"selectedWordSetId", "custom_49"}, {"selectedDuration", 0}},
+        {"untimed text replaced by a word set",
+         {{"selectedWordSetId", "custom_49"}, {"selectedDuration", 0}},
          [&](const AppViewModel& m, UserDefaults&) { EXPECT_EQ(m.selectedDuration(), 60); }},
         {"absent duration", {}, [&](const AppViewModel& m, UserDefaults&) { EXPECT_EQ(m.selectedDuration(), 60); }},
-        {"stored duration", {{"selectedDuration", 15}},
+        {"stored duration",
+         {{"selectedDuration", 15}},
          [&](const AppViewModel& m, UserDefaults& s) {
              EXPECT_EQ(m.selectedDuration(), 15);
              EXPECT_EQ(scoped(s, "lastTimedDuration"), QVariant(qint64(15)));
@@ -148,11 +167,13 @@ TEST(SettingsRestore, FreshInstallStoresEveryOwnedSettingOnce)
     RecordingDiagnosticSink sink;
     AppViewModel model(store);
 
-    const QStringList owned = QStringLiteral(
-        "mode language physicalLayout selectedLogicalLayoutId selectedWordSetId selectedDuration lastTimedDuration "
-        "speedUnit selectedFont fontStep wordEmphasis showKeyboard showKeyboardHints showFingerHints "
-        "punctuationEnabled numbersEnabled capitalsEnabled smartDrillEnabled hasSeenLearnOnboarding "
-        "hasSeenPracticeOnboarding hasSeenCourseComplete hasAppliedFirstLaunchDefaults").split(QLatin1Char(' '));
+    const QStringList owned =
+        QStringLiteral(
+            "mode language physicalLayout selectedLogicalLayoutId selectedWordSetId selectedDuration lastTimedDuration "
+            "speedUnit selectedFont fontStep wordEmphasis showKeyboard showKeyboardHints showFingerHints "
+            "punctuationEnabled numbersEnabled capitalsEnabled smartDrillEnabled hasSeenLearnOnboarding "
+            "hasSeenPracticeOnboarding hasSeenCourseComplete hasAppliedFirstLaunchDefaults")
+            .split(QLatin1Char(' '));
     QStringList expected;
     for (const QString& name : owned)
         expected << kScoped + name;

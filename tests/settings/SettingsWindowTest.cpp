@@ -1,14 +1,14 @@
+#include "SettingsWindowTestSupport.h"
 #include "settings/SettingsTab.h"
 #include "settings/SettingsTabState.h"
 #include "settings/views/GeneralSettingsTab.h"
 #include "settings/views/SettingsWindowController.h"
 #include "support/ManualAnimationDriver.h"
-#include "SettingsWindowTestSupport.h"
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QScreen>
 #include <QThread>
 #include <QToolBar>
@@ -142,7 +142,8 @@ TEST_F(SettingsWindowTest, FirstShowOnThemesAndAClickOnTheCheckedItem)
     QObject::connect(window, &SettingsWindow::tabApplied, window, [&] { ++applied; });
     QWidget* view = window->content()->content();
     const QRect geometry = window->geometry();
-    auto* button = qobject_cast<QToolButton*>(window->toolBar()->widgetForAction(window->actionFor(SettingsTab::themes)));
+    auto* button =
+        qobject_cast<QToolButton*>(window->toolBar()->widgetForAction(window->actionFor(SettingsTab::themes)));
     ASSERT_TRUE(button);
     EXPECT_EQ(button->focusPolicy(), Qt::TabFocus);
     button->click();
@@ -183,11 +184,12 @@ TEST(SettingsWindow, FittedContentSizeReplacesCollapsedSides)
         QSize fitting, fitted;
     };
     const Case cases[] = {
-        {{0, 0}, {440, 260}},     {{50, 50}, {440, 260}},  {{51, 50}, {51, 260}},
-        {{440, 51}, {440, 51}},   {{440, 600}, {440, 600}}, {{-1, -1}, {440, 260}},
+        {{0, 0}, {440, 260}},   {{50, 50}, {440, 260}},   {{51, 50}, {51, 260}},
+        {{440, 51}, {440, 51}}, {{440, 600}, {440, 600}}, {{-1, -1}, {440, 260}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(SettingsWindow::fittedContentSize(c.fitting), c.fitted) << c.fitting.width() << "x" << c.fitting.height();
+        EXPECT_EQ(SettingsWindow::fittedContentSize(c.fitting), c.fitted)
+            << c.fitting.width() << "x" << c.fitting.height();
 }
 
 TEST_F(SettingsWindowTest, RefitKeepsTheTopLeftAndGrowsDownwardsOverAFifthOfASecond)
@@ -240,7 +242,8 @@ TEST_F(SettingsWindowTest, RelabelsAndRefitsWhileHidden)
     QStringList labels;
     for (SettingsTab tab : SettingsTab::allCases())
         labels << window->actionFor(tab)->text();
-    EXPECT_EQ(labels, (QStringList{QStringLiteral("Allgemein"), QStringLiteral("Themen"), QStringLiteral("Sicherung")}));
+    EXPECT_EQ(labels,
+              (QStringList{QStringLiteral("Allgemein"), QStringLiteral("Themen"), QStringLiteral("Sicherung")}));
     turn();
     EXPECT_FALSE(window->isVisible());
     // The German description wraps: the hidden window took the new height.

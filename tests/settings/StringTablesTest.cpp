@@ -14,13 +14,13 @@
 #include <QMap>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 #include <algorithm>
+#include <gtest/gtest.h>
 
 namespace {
 
 const QStringList kTableNames = {QStringLiteral("de"), QStringLiteral("es"), QStringLiteral("ru"),
-                             QStringLiteral("uk")};
+                                 QStringLiteral("uk")};
 
 struct Use {
     QString key;
@@ -52,7 +52,8 @@ QString stripComments(const QString& source)
             if (i < source.size())
                 out += u'\n';
         } else if (c == u'/' && next == u'*') {
-            for (i += 2; i < source.size() && !(source[i] == u'*' && i + 1 < source.size() && source[i + 1] == u'/'); ++i) {
+            for (i += 2; i < source.size() && !(source[i] == u'*' && i + 1 < source.size() && source[i + 1] == u'/');
+                 ++i) {
                 if (source[i] == u'\n')
                     out += u'\n';
             }
@@ -137,9 +138,15 @@ private:
             }
             const QChar e = ++j < s_.size() ? s_[j] : QChar();
             switch (e.unicode()) {
-            case 'n': value += u'\n'; break;
-            case 't': value += u'\t'; break;
-            default: value += e; break;
+            case 'n':
+                value += u'\n';
+                break;
+            case 't':
+                value += u'\t';
+                break;
+            default:
+                value += e;
+                break;
             }
         }
         i_ = j + 1;
@@ -253,7 +260,9 @@ TEST(StringTables, EveryKeyTranslatedUsedAndConsistent)
         }
         if (!missing.isEmpty())
             problems << QStringLiteral("%1.json lacks %2 key(s) (English defaults shown):\n%3")
-                            .arg(code).arg(missing.size()).arg(missing.join(u'\n'));
+                            .arg(code)
+                            .arg(missing.size())
+                            .arg(missing.join(u'\n'));
 
         for (auto it = table.begin(); it != table.end(); ++it) {
             if (!it.value().isString()) {

@@ -4,8 +4,8 @@
 #include "settings/ThemeStyle.h"
 
 #include <QSignalSpy>
-#include <gtest/gtest.h>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 #include <thread>
 #include <vector>
@@ -247,13 +247,8 @@ TEST(ThemeManager, AccuracyBands)
         QColor expected;
     };
     const Case cases[] = {
-        {100, c.accuracyGood},
-        {95, c.accuracyGood},
-        {94.99, c.accuracyMedium},
-        {85, c.accuracyMedium},
-        {84.99, c.accuracyLow},
-        {0, c.accuracyLow},
-        {std::nan(""), c.accuracyLow},
+        {100, c.accuracyGood},  {95, c.accuracyGood}, {94.99, c.accuracyMedium},     {85, c.accuracyMedium},
+        {84.99, c.accuracyLow}, {0, c.accuracyLow},   {std::nan(""), c.accuracyLow},
     };
     for (const Case& k : cases)
         EXPECT_EQ(accuracyBandColor(k.accuracy), k.expected) << k.accuracy;

@@ -33,7 +33,8 @@ QStringList markedRows(const ThemeSettingsTab& tab)
 
 ThemeRow* rowOf(const ThemeSettingsTab& tab, ThemeId theme)
 {
-    const auto found = std::find_if(tab.rows().begin(), tab.rows().end(), [&](ThemeRow* r) { return r->theme() == theme; });
+    const auto found =
+        std::find_if(tab.rows().begin(), tab.rows().end(), [&](ThemeRow* r) { return r->theme() == theme; });
     return found == tab.rows().end() ? nullptr : *found;
 }
 

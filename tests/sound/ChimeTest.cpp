@@ -57,7 +57,8 @@ struct Reference {
                 if (index == 3) {
                     const double u = t - 0.085 * k;
                     if (u >= 0 && u < 0.18)
-                        out[j] += std::exp(-7 * u) * std::min(1.0, u / 0.003) * c.amplitude * pair(w, phase(t, u), 1.003);
+                        out[j] +=
+                            std::exp(-7 * u) * std::min(1.0, u / 0.003) * c.amplitude * pair(w, phase(t, u), 1.003);
                     continue;
                 }
                 const double u = t - 0.055 * k;
@@ -349,7 +350,8 @@ TEST_F(StartupDeferred, NeitherPlayerSynthesisesItsChimesBeforeTheDelay)
     const double delay = ChimeSoundPlayer::kBuildDelaySeconds;
     StarChimeSoundPlayer stars(scheduler, AudioEngine::create(mixer));
     CelebrationSoundPlayer celebration(scheduler, AudioEngine::create(mixer));
-    const std::pair<const char*, const ChimeSoundPlayer*> players[] = {{"stars", &stars}, {"celebration", &celebration}};
+    const std::pair<const char*, const ChimeSoundPlayer*> players[] = {{"stars", &stars},
+                                                                       {"celebration", &celebration}};
     for (const auto& [name, player] : players)
         EXPECT_FALSE(player->chimesMade()) << name << " at construction";
     scheduler.advance(delay / 2);

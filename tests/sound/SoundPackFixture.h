@@ -73,7 +73,8 @@ inline void writeLevelPack(const QString& packsFolder, const LevelPack& pack)
     const auto single = [&](const char* file, std::optional<float> level) -> std::optional<QString> {
         return level ? std::optional(sound(QLatin1String(file), *level)) : std::nullopt;
     };
-    SoundPackConfig config{pack.name, pack.id,
+    SoundPackConfig config{pack.name,
+                           pack.id,
                            {GenericOrArray::array(list("d", pack.down)), single("space.wav", pack.space),
                             single("enter.wav", pack.enter), single("backspace.wav", pack.backspace)},
                            std::nullopt};

@@ -1,7 +1,7 @@
 #include "platform/UserDefaults.h"
-#include "support/SourcePaths.h"
 #include "sound/SoundPackGainCache.h"
 #include "sound/SoundPacks.h"
+#include "support/SourcePaths.h"
 
 #include <QDir>
 #include <QDirIterator>

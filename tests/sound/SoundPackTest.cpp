@@ -1,3 +1,4 @@
+#include "SoundPackFixture.h"
 #include "model/BundleCrypto.h"
 #include "platform/UserDefaults.h"
 #include "sound/SoundPackGainCache.h"
@@ -5,7 +6,6 @@
 #include "support/AudioTestSupport.h"
 #include "support/LogCapture.h"
 #include "support/PoolSupport.h"
-#include "SoundPackFixture.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -53,11 +53,16 @@ TEST_F(SoundPack, DescriptionsDecodeStrictly)
         {R"({"name":"N","id":"i","keyDown":{"generic":["a.wav","b.wav"]}})", true, {"a.wav", "b.wav"}},
         {R"({"name":"N","id":"i","keyDown":{"generic":"a.wav"}})", true, {"a.wav"}, GenericOrArray::Case::single},
         {R"({"name":"N","id":"i","keyDown":{"generic":[]}})", true, {}},
-        {R"({"name":"N","id":"i","keyDown":{"generic":"a"},"keyUp":{"generic":[]}})", true, {"a"},
-         GenericOrArray::Case::single, true},
+        {R"({"name":"N","id":"i","keyDown":{"generic":"a"},"keyUp":{"generic":[]}})",
+         true,
+         {"a"},
+         GenericOrArray::Case::single,
+         true},
         // Null is absent for the optional members only; unknown members are ignored.
-        {R"({"name":"N","id":"i","keyDown":{"generic":"a","space":null,"enter":null},"keyUp":null,"extra":1})", true,
-         {"a"}, GenericOrArray::Case::single},
+        {R"({"name":"N","id":"i","keyDown":{"generic":"a","space":null,"enter":null},"keyUp":null,"extra":1})",
+         true,
+         {"a"},
+         GenericOrArray::Case::single},
         {R"({"name":"N","id":"i","keyDown":{"generic":["a",1]}})", false},
         {R"({"name":"N","id":"i","keyDown":{"generic":{"a":1}}})", false},
         {R"({"name":"N","id":"i","keyDown":{"generic":null}})", false},
@@ -228,10 +233,11 @@ TEST_F(SoundPack, DecodingLeavesOutWhatDoesNotLoad)
     write("p/c.wav", test::wavBytes(test::constant(0.4f, 441), 1, 44'100));
     UserDefaults defaults;
     SoundPackGainCache cache(defaults);
-    const SoundPackConfig config{"P", "p",
-                                 {GenericOrArray::array({"a.wav", "missing.wav", "b.wav"}), "c.wav", "missing.wav",
-                                  std::nullopt},
-                                 std::nullopt};
+    const SoundPackConfig config{
+        "P",
+        "p",
+        {GenericOrArray::array({"a.wav", "missing.wav", "b.wav"}), "c.wav", "missing.wav", std::nullopt},
+        std::nullopt};
     const DecodedBuffers sounds = decodePack(config, path("p"), cache);
     ASSERT_EQ(sounds.downGeneric.size(), 2u);
     EXPECT_NEAR(sounds.downGeneric[0]->samples()[0], 0.2f, 1e-3);
@@ -243,7 +249,9 @@ TEST_F(SoundPack, DecodingLeavesOutWhatDoesNotLoad)
     EXPECT_TRUE(sounds.upGeneric.empty()) << "no keyUp, no release sounds";
     EXPECT_FALSE(sounds.upSpace);
 
-    const SoundPackConfig nothing{"P", "p", {GenericOrArray::array({}), std::nullopt, std::nullopt, std::nullopt},
+    const SoundPackConfig nothing{"P",
+                                  "p",
+                                  {GenericOrArray::array({}), std::nullopt, std::nullopt, std::nullopt},
                                   SoundPackKeySet{GenericOrArray::single("missing.wav"), "a.wav", {}, {}}};
     const DecodedBuffers few = decodePack(nothing, path("p"), cache);
     EXPECT_TRUE(few.downGeneric.empty());
@@ -258,7 +266,9 @@ TEST_F(SoundPack, GainIsMeasuredOnceStoredAndReused)
     stereo[51] = 0.4f;
     write("p/down.wav", test::wavBytes(test::constant(0.2f, 200)));
     write("p/up.wav", test::wavBytes(stereo, 2));
-    const SoundPackConfig config{"P", "p", {GenericOrArray::single("down.wav"), {}, {}, {}},
+    const SoundPackConfig config{"P",
+                                 "p",
+                                 {GenericOrArray::single("down.wav"), {}, {}, {}},
                                  SoundPackKeySet{GenericOrArray::single("up.wav"), {}, {}, {}}};
     UserDefaults defaults;
     SoundPackGainCache cache(defaults);

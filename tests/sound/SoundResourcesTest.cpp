@@ -1,7 +1,7 @@
 #include "platform/ResourceLocator.h"
-#include "support/SourcePaths.h"
 #include "platform/audio/AudioDecoder.h"
 #include "support/AudioTestSupport.h"
+#include "support/SourcePaths.h"
 
 #include <QDir>
 #include <QFile>

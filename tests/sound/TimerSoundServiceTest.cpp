@@ -10,12 +10,12 @@
 
 #include <QCoreApplication>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QThreadPool>
-#include <QTemporaryDir>
 #include <condition_variable>
-#include <mutex>
 #include <gtest/gtest.h>
+#include <mutex>
 
 using namespace tavlo;
 
@@ -81,15 +81,20 @@ TEST_F(TimerSound, StoredChoiceIsReadAtCreationAndOnProfileReload)
 {
     struct Case {
         const char* what;
-        std::optional<QVariant> id, volume;          // stored before creation
+        std::optional<QVariant> id, volume;  // stored before creation
         QString tickSoundId;
         float tickVolume;
         std::optional<QVariant> storedId, storedVolume;  // after creation
     };
     const Case cases[] = {
         {"nothing stored keeps the defaults unstored", {}, {}, "clock_tick", 0.3f, {}, {}},
-        {"an unknown id is replaced and stored", QVariant("clock_9"), {}, "clock_tick", 0.3f,
-         QVariant("clock_tick"), {}},
+        {"an unknown id is replaced and stored",
+         QVariant("clock_9"),
+         {},
+         "clock_tick",
+         0.3f,
+         QVariant("clock_tick"),
+         {}},
         {"valid values are used and stored back", QVariant("clock_3"), QVariant(0.5), "clock_3", 0.5f,
          QVariant("clock_3"), QVariant(0.5)},
     };

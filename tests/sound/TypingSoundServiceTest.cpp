@@ -40,13 +40,19 @@ struct LowestRandom final : Random {
 };
 
 // The packs the tests choose from; every sound a constant level.
-const test::LevelPack kCream{.id = "nk-cream", .name = "Cream", .down = {0.1f, 0.2f, 0.3f}, .space = 0.4f,
-                             .enter = 0.5f, .backspace = 0.6f, .up = std::vector{0.05f, 0.15f}, .upSpace = 0.25f};
+const test::LevelPack kCream{.id = "nk-cream",
+                             .name = "Cream",
+                             .down = {0.1f, 0.2f, 0.3f},
+                             .space = 0.4f,
+                             .enter = 0.5f,
+                             .backspace = 0.6f,
+                             .up = std::vector{0.05f, 0.15f},
+                             .upSpace = 0.25f};
 const test::LevelPack kOther{.id = "other", .name = "Another", .down = {0.7f}, .up = std::vector{0.7f}};
 const test::LevelPack kSingle{.id = "single", .name = "Single", .down = {0.35f}, .up = std::vector{0.35f}};
 const test::LevelPack kPlain{.id = "plain", .name = "Plain", .down = {0.1f, 0.2f, 0.3f}};
-const test::LevelPack kSpecialsOnly{.id = "specials", .name = "Specials", .space = 0.4f, .enter = 0.5f,
-                                    .up = std::vector<float>{}, .upSpace = 0.25f};
+const test::LevelPack kSpecialsOnly{
+    .id = "specials", .name = "Specials", .space = 0.4f, .enter = 0.5f, .up = std::vector<float>{}, .upSpace = 0.25f};
 
 struct TypingSound : ::testing::Test {
     QTemporaryDir temp;
@@ -164,10 +170,26 @@ TEST_F(TypingSound, StartsFromTheStoredSettingsOrTheirDefaults)
     const Case cases[] = {
         {"nothing stored", {kCream, kOther}, {}, {}, {}, true, 0.3f, "nk-cream", {}, {}},
         {"no default pack: the first by name", {zeta, alpha}, {}, {}, {}, true, 0.3f, "zeta", {}, {}},
-        {"stored values", {kCream, kOther}, QVariant(false), QVariant(0.6), QVariant("other"), false, 0.6f, "other",
-         QVariant(false), QVariant(double(0.6f))},
-        {"a stored 0 volume and a pack that is gone", {kCream, kOther}, {}, QVariant(0.0), QVariant("gone"), true, 0.3f,
-         "nk-cream", {}, QVariant(0.0)},
+        {"stored values",
+         {kCream, kOther},
+         QVariant(false),
+         QVariant(0.6),
+         QVariant("other"),
+         false,
+         0.6f,
+         "other",
+         QVariant(false),
+         QVariant(double(0.6f))},
+        {"a stored 0 volume and a pack that is gone",
+         {kCream, kOther},
+         {},
+         QVariant(0.0),
+         QVariant("gone"),
+         true,
+         0.3f,
+         "nk-cream",
+         {},
+         QVariant(0.0)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -234,8 +256,8 @@ TEST_F(TypingSound, KeysPickTheirOwnSoundOrTheGenericOnesInTurn)
 {
     const test::LevelPack single{.id = "one", .name = "One", .down = {0.1f}, .up = std::vector{0.05f}};
     // Listed under its id, but its sounds are sought in the folder of that id.
-    const test::LevelPack moved{.id = "moved", .name = "Moved", .down = {0.9f}, .space = 0.9f,
-                                .folderName = "elsewhere"};
+    const test::LevelPack moved{
+        .id = "moved", .name = "Moved", .down = {0.9f}, .space = 0.9f, .folderName = "elsewhere"};
     addPacks({kCream, kPlain, kSpecialsOnly, single, moved});
     started();
     struct Case {
@@ -246,8 +268,17 @@ TEST_F(TypingSound, KeysPickTheirOwnSoundOrTheGenericOnesInTurn)
     const Case cases[] = {
         // The counter rises before it picks: second, third, first, second.
         {"nk-cream",
-         {{'d', kLetter}, {'d', kLetter}, {'d', 12}, {'d', kLetter}, {'d', kReturn}, {'d', kDelete}, {'d', kSpace},
-          {'u', kLetter}, {'u', kLetter}, {'u', kSpace}, {'u', kReturn}},
+         {{'d', kLetter},
+          {'d', kLetter},
+          {'d', 12},
+          {'d', kLetter},
+          {'d', kReturn},
+          {'d', kDelete},
+          {'d', kSpace},
+          {'u', kLetter},
+          {'u', kLetter},
+          {'u', kSpace},
+          {'u', kReturn}},
          {0.2f, 0.3f, 0.1f, 0.2f, 0.5f, 0.6f, 0.4f, 0.05f, 0.05f, 0.25f, 0.05f}},
         {"plain",
          {{'d', kReturn}, {'d', kDelete}, {'d', kSpace}, {'d', kLetter}, {'u', kLetter}, {'u', kSpace}},

@@ -1,13 +1,13 @@
 #include "StatsTabsTestSupport.h"
 
 #include "kit/KitStyle.h"
+#include "kit/KitTestSupport.h"
 #include "platform/Clock.h"
 #include "stats/ActivityCalendarGrid.h"
 #include "stats/models/HistoryStores.h"
 #include "stats/views/ActivityCalendarView.h"
 #include "stats/views/AllHistoryTab.h"
 #include "stats/views/StreaksSectionView.h"
-#include "kit/KitTestSupport.h"
 
 #include <QAccessible>
 #include <QMouseEvent>
@@ -113,8 +113,9 @@ void calendarLeave(QWidget& widget)
 void expectCalendarColour(const QImage& image, QPoint at, const QColor& expected)
 {
     const QColor got = image.pixelColor(at);
-    SCOPED_TRACE(::testing::Message() << "at " << at.x() << "," << at.y() << " got " << got.name(QColor::HexArgb).toStdString()
-                                      << " want " << expected.name(QColor::HexArgb).toStdString());
+    SCOPED_TRACE(::testing::Message() << "at " << at.x() << "," << at.y() << " got "
+                                      << got.name(QColor::HexArgb).toStdString() << " want "
+                                      << expected.name(QColor::HexArgb).toStdString());
     EXPECT_NEAR(got.alpha(), expected.alpha(), 2);
     if (expected.alpha() > 20) {
         EXPECT_NEAR(got.red(), expected.red(), 3);
@@ -208,7 +209,8 @@ TEST(ActivityCalendarMonths, LabelsAtTheFirstWeekOfEachMonth)
 TEST(ActivityCalendarLevels, CountsUpToTodayAndNothingAfter)
 {
     const QDate today(2025, 6, 1);
-    const std::pair<qint64, int> cases[] = {{0, 0}, {1, 1}, {5, 1}, {6, 2}, {10, 2}, {11, 3}, {15, 3}, {16, 4}, {400, 4}};
+    const std::pair<qint64, int> cases[] = {{0, 0},  {1, 1},  {5, 1},  {6, 2},  {10, 2},
+                                            {11, 3}, {15, 3}, {16, 4}, {400, 4}};
     for (const auto& [count, level] : cases) {
         SCOPED_TRACE(count);
         EXPECT_EQ(Grid::activityLevel(count, today, today), level);
@@ -227,12 +229,12 @@ TEST(ActivityCalendarPointer, DayUnderAPoint)
     };
     const Case cases[] = {
         {0, 0, QDate(2024, 1, 1)},
-        {12.9, 12.9, QDate(2024, 1, 1)},      // the gaps right and below belong to the day
+        {12.9, 12.9, QDate(2024, 1, 1)},  // the gaps right and below belong to the day
         {1, 13, QDate(2024, 1, 2)},
         {13, 0, QDate(2024, 1, 8)},
-        {-5, 5, std::nullopt},                 // left of the grid, not week 0
-        {5, -5, std::nullopt},                 // above it
-        {13 * 23 + 1, 13 * 2 + 1, today},      // today
+        {-5, 5, std::nullopt},                    // left of the grid, not week 0
+        {5, -5, std::nullopt},                    // above it
+        {13 * 23 + 1, 13 * 2 + 1, today},         // today
         {13 * 23 + 1, 13 * 3 + 1, std::nullopt},  // tomorrow
         {13 * 52 + 1, 13 * 2 + 1, std::nullopt},  // padding in January 2025
         {13 * 53 + 1, 1, std::nullopt},           // right of the grid

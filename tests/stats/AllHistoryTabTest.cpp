@@ -110,10 +110,12 @@ TEST(AllHistoryTab, YearFiguresAndStreaksOfOneYear)
     EXPECT_EQ(y.chartData, ProfileChartData::buildFromSource(source.mid(0, 2) + source.mid(3), mondayFirst()));
 
     // Points without an active day of their year: no time per day.
-    const Year noDays = AllHistoryTabViewModel::computeYearAggregates(2024, source, activity, mondayFirst(), {2025, 6, 1});
+    const Year noDays =
+        AllHistoryTabViewModel::computeYearAggregates(2024, source, activity, mondayFirst(), {2025, 6, 1});
     EXPECT_EQ(noDays.sessionCount, 1);
     EXPECT_EQ(noDays.avgTimePerDay, 0);
-    const Year none = AllHistoryTabViewModel::computeYearAggregates(2020, source, activity, mondayFirst(), {2025, 6, 1});
+    const Year none =
+        AllHistoryTabViewModel::computeYearAggregates(2020, source, activity, mondayFirst(), {2025, 6, 1});
     EXPECT_EQ(none, Year{});
 }
 
@@ -149,7 +151,8 @@ TEST(AllHistoryTab, EmptyProfile)
 TEST(AllHistoryTab, CalendarYearsFollowTheActivity)
 {
     TabFixture f;
-    f.tab->setActivityData({{berlinTime(2023, 4, 1, 0), 2}, {berlinTime(2025, 2, 1, 0), 3}, {berlinTime(2025, 2, 2, 0), 1}});
+    f.tab->setActivityData(
+        {{berlinTime(2023, 4, 1, 0), 2}, {berlinTime(2025, 2, 1, 0), 3}, {berlinTime(2025, 2, 2, 0), 1}});
     EXPECT_EQ(f.tab->activityCount(0), 6);
     EXPECT_EQ(f.tab->activityCount(2025), 4);
     EXPECT_EQ(f.tab->activityCount(2024), 0);
@@ -204,8 +207,8 @@ TEST(AllHistoryTab, YearLoadsAndTheCache)
     EXPECT_EQ(f.tab->yearSessionCount(), 2);
     EXPECT_DOUBLE_EQ(f.tab->yearAvgWpm(), 31);
     EXPECT_EQ(f.tab->allChartEntries().size(), 2);
-    EXPECT_EQ(changes.take(), (QStringList{"yearSessionCount", "yearBestWpm", "yearAvgWpm", "allChartData",
-                                           "allChartEntries"}));
+    EXPECT_EQ(changes.take(),
+              (QStringList{"yearSessionCount", "yearBestWpm", "yearAvgWpm", "allChartData", "allChartEntries"}));
 
     // A precomputation overtakes a year load: the load fills the cache only.
     f.tab->loadYear(2023);
@@ -301,7 +304,8 @@ TEST(AllHistoryTab, ModeFilterAndTheHistory)
 {
     TabFixture f;
     const QUuid learnOnDay = f.saveAt(berlinTime(2025, 5, 10, 9), 40, QStringLiteral("learn"), QStringLiteral("en"));
-    const QUuid practiceOnDay = f.saveAt(berlinTime(2025, 5, 10, 10), 50, QStringLiteral("fr_1k"), QStringLiteral("fr"));
+    const QUuid practiceOnDay =
+        f.saveAt(berlinTime(2025, 5, 10, 10), 50, QStringLiteral("fr_1k"), QStringLiteral("fr"));
     f.saveAt(berlinTime(2025, 5, 11, 9), 45, QStringLiteral("learn"), QStringLiteral("de"));
     f.s.seal();
     SessionFilterStore& filter = *f.tab->filter();

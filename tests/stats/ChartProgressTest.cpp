@@ -3,6 +3,7 @@
 #include "StatsTestSupport.h"
 
 #include "kit/KitStyle.h"
+#include "kit/KitTestSupport.h"
 #include "kit/StatTile.h"
 #include "kit/StatsSection.h"
 #include "kit/UiFont.h"
@@ -16,14 +17,13 @@
 #include "stats/views/ChartProgressSectionView.h"
 #include "stats/views/LearnProgressTilesColumn.h"
 #include "stats/views/ProfileChartView.h"
-#include "kit/KitTestSupport.h"
 
 #include <QAccessible>
 #include <QFontMetricsF>
 #include <QSignalSpy>
 #include <QTest>
-#include <gtest/gtest.h>
 #include <cmath>
+#include <gtest/gtest.h>
 
 using namespace tavlo;
 
@@ -71,8 +71,8 @@ struct SectionFixture {
                             ChartProgressSectionView::OwnerSeries series = std::nullopt)
     {
         test::pinKitLook();
-        section = std::make_unique<ChartProgressSectionView>(std::move(entries), std::move(series), 12,
-                                                             SpeedUnit::wpm, period, 230, column,
+        section = std::make_unique<ChartProgressSectionView>(std::move(entries), std::move(series), 12, SpeedUnit::wpm,
+                                                             period, 230, column,
                                                              ChartProgressSectionOptions{&clock, &test::mondayFirst});
         // Like an owner: the pick goes to the model, and the model's period comes back.
         QObject::connect(section.get(), &ChartProgressSectionView::periodPicked, section.get(),

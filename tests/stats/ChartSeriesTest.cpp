@@ -60,12 +60,11 @@ TEST(ChartSeries, ModeBySessionsAndDaysWithFallbacksAndWeights)
         qsizetype points;
     };
     const Case cases[] = {
-        {100, 100, "raw", 100},    // up to 100 sessions: one point each, whatever the days
-        {101, 92, "daily", 92},    // below 93 days: a point a day
-        {101, 93, "weekly", 14},   // 1 January (Wednesday) to 3 April: 14 Monday weeks
-        {101, 5, "raw", 101},      // daily with 5 days falls back to raw
-        {101, 6, "daily", 6},
-        {250, 120, "weekly", 18},
+        {100, 100, "raw", 100},   // up to 100 sessions: one point each, whatever the days
+        {101, 92, "daily", 92},   // below 93 days: a point a day
+        {101, 93, "weekly", 14},  // 1 January (Wednesday) to 3 April: 14 Monday weeks
+        {101, 5, "raw", 101},     // daily with 5 days falls back to raw
+        {101, 6, "daily", 6},    {250, 120, "weekly", 18},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.sessions << " sessions on " << c.days << " days");
@@ -73,7 +72,8 @@ TEST(ChartSeries, ModeBySessionsAndDaysWithFallbacksAndWeights)
         EXPECT_STREQ(modeName(data.mode), c.mode);
         EXPECT_EQ(data.points.size(), c.points);
         // The final mode picks the smoothing weight.
-        EXPECT_EQ(data.emaValues, ProfileChartData::movingAverage(data.points, data.mode == ProfileChartMode::daily ? 0.2 : 0.3));
+        EXPECT_EQ(data.emaValues,
+                  ProfileChartData::movingAverage(data.points, data.mode == ProfileChartMode::daily ? 0.2 : 0.3));
         qint64 counted = 0;
         for (const ProfileChartPoint& p : data.points)
             counted += p.sessionCount;

@@ -230,11 +230,11 @@ TEST(FinalTestSummaryCard, StatusTiersAndInfo)
         FinalTestSummaryCard card(*f.model, SpeedUnit::wpm, 140, 22);
         EXPECT_EQ(card.statusText(), "Not passed");
         EXPECT_EQ(card.statusColor(), kit::withAlpha(kit::colors().dashboardLabel, 0.55));
-        EXPECT_EQ(card.thresholdTexts(), (QStringList{"30+ wpm · 97%+ accuracy", "40+ wpm · 98%+ accuracy",
-                                                      "40+ wpm · 100%+ accuracy"}));
+        EXPECT_EQ(card.thresholdTexts(),
+                  (QStringList{"30+ wpm · 97%+ accuracy", "40+ wpm · 98%+ accuracy", "40+ wpm · 100%+ accuracy"}));
         card.setSpeedUnit(SpeedUnit::cpm);
-        EXPECT_EQ(card.thresholdTexts(), (QStringList{"150+ cpm · 97%+ accuracy", "200+ cpm · 98%+ accuracy",
-                                                      "200+ cpm · 100%+ accuracy"}));
+        EXPECT_EQ(card.thresholdTexts(),
+                  (QStringList{"150+ cpm · 97%+ accuracy", "200+ cpm · 98%+ accuracy", "200+ cpm · 100%+ accuracy"}));
         const CardInfoContent info = FinalTestSummaryCard::finalTestInfo();
         EXPECT_TRUE(info.variants.isEmpty());
         EXPECT_TRUE(info.footer.has_value());

@@ -28,7 +28,7 @@ KeyHeatMap heatOnly(const KeyboardLayoutDefinition& layout, const QHash<QString,
     return buildKeyHeatMap(layout, heat, counts, std::nullopt, std::nullopt);
 }
 
-} // namespace
+}  // namespace
 
 TEST(HeatmapModeValues, RawValuesLabelsAndOrder)
 {
@@ -64,10 +64,9 @@ TEST(HeatmapModeValues, LabelColourTurnsWhiteAtTheRampMiddle)
 
 TEST(HeatmapModeValues, EntryDisplayNames)
 {
-    const std::pair<const char*, const char*> names[] = {{" ", "Space"},           {"shift", "Shift"},
-                                                         {"leftShift", "Left Shift"}, {"rightShift", "Right Shift"},
-                                                         {"a", "a"},               {"Shift", "Shift"},
-                                                         {"space", "space"}};
+    const std::pair<const char*, const char*> names[] = {
+        {" ", "Space"}, {"shift", "Shift"}, {"leftShift", "Left Shift"}, {"rightShift", "Right Shift"},
+        {"a", "a"},     {"Shift", "Shift"}, {"space", "space"}};
     for (const auto& [label, shown] : names)
         EXPECT_EQ(heatEntryDisplayLabel(heatKey(label)), heatKey(shown)) << label;
 }
@@ -77,9 +76,9 @@ TEST(HeatmapKeyHeat, NormalLabelFoldsCaseShiftedLabelDoesNot)
     // Key 21 prints "A" and its figures are stored under "a"; key 19 has a
     // shifted "A" that must not be read as "a".
     const KeyboardLayoutDefinition layout = heatmapFixtureLayout({{21, heatLabel("A")}, {19, heatLabel("7", "A")}});
-    const KeyHeatMap map = buildKeyHeatMap(layout, {{heatKey("a"), 0.96}}, QHash<QString, qint64>{{heatKey("a"), 12}},
-                                           QHash<QString, double>{{heatKey("a"), 0.9}},
-                                           QHash<QString, qint64>{{heatKey("A"), 40}});
+    const KeyHeatMap map =
+        buildKeyHeatMap(layout, {{heatKey("a"), 0.96}}, QHash<QString, qint64>{{heatKey("a"), 12}},
+                        QHash<QString, double>{{heatKey("a"), 0.9}}, QHash<QString, qint64>{{heatKey("A"), 40}});
     ASSERT_TRUE(map.contains(21));
     EXPECT_EQ(map.value(21), (KeyHeat{0.96, {heatEntry("A", 0.96, 12, 0.9, 40)}}));
     EXPECT_FALSE(map.contains(19));
@@ -126,8 +125,10 @@ TEST(HeatmapKeyHeat, ShiftOnBothShiftKeysOnly)
 TEST(HeatmapKeyHeat, ZeroCountsOnlyWithSamples)
 {
     const KeyboardLayoutDefinition layout = heatmapFixtureLayout();
-    const QHash<QString, double> heat{{heatKey("q"), 0.0},     {heatKey("f"), 0.0},
-                                      {heatKey("j"), -0.2},    {heatKey("shift"), 0.0},
+    const QHash<QString, double> heat{{heatKey("q"), 0.0},
+                                      {heatKey("f"), 0.0},
+                                      {heatKey("j"), -0.2},
+                                      {heatKey("shift"), 0.0},
                                       {heatKey("1"), std::numeric_limits<double>::quiet_NaN()}};
     // Without counts a zero is no data.
     const KeyHeatMap bare = heatOnly(layout, heat);
@@ -135,12 +136,10 @@ TEST(HeatmapKeyHeat, ZeroCountsOnlyWithSamples)
 
     // A key typed only wrongly is present with its count, "shift" too; a
     // zero with no samples, a negative value and a NaN stay absent.
-    const KeyHeatMap counted = heatOnly(layout, heat,
-                                        QHash<QString, qint64>{{heatKey("q"), 3},
-                                                            {heatKey("f"), 0},
-                                                            {heatKey("j"), 4},
-                                                            {heatKey("shift"), 2},
-                                                            {heatKey("1"), 9}});
+    const KeyHeatMap counted = heatOnly(
+        layout, heat,
+        QHash<QString, qint64>{
+            {heatKey("q"), 3}, {heatKey("f"), 0}, {heatKey("j"), 4}, {heatKey("shift"), 2}, {heatKey("1"), 9}});
     EXPECT_EQ(counted.value(12), (KeyHeat{0.0, {heatEntry("q", 0.0, 3)}}));
     EXPECT_FALSE(counted.contains(3));
     EXPECT_FALSE(counted.contains(38));

@@ -1,6 +1,6 @@
-#include "learn/UnlockViewsFixture.h"
 #include "keyboard/views/UnlockKeyboardRules.h"
 #include "kit/KitStyle.h"
+#include "learn/UnlockViewsFixture.h"
 #include "platform/AccessibilityPrefs.h"
 #include "settings/ThemeColors.h"
 #include "stats/HeatRamp.h"
@@ -21,11 +21,11 @@ QRectF keyRect(const KeyboardHeatmapView& view, quint16 code, const KeyboardLayo
     return view.keyRect(code);
 }
 
-} // namespace
+}  // namespace
 
 TEST(HeatmapStandIn, AccuracyPositionsAndRampColours)
 {
-    const std::pair<double, double> positions[] = {{1.0, 0},    {0.98, 0},     {0.95, 0.25}, {0.92, 0.5},
+    const std::pair<double, double> positions[] = {{1.0, 0},    {0.98, 0},    {0.95, 0.25}, {0.92, 0.5},
                                                    {0.90, 0.7}, {0.85, 0.85}, {0.80, 1.0},  {0.5, 1.0}};
     for (const auto& [accuracy, position] : positions)
         EXPECT_NEAR(HeatmapModes::rampPosition(HeatmapMode::accuracy, accuracy), position, 1e-9) << accuracy;

@@ -28,4 +28,4 @@ inline QString heatKey(const char* utf8)
     return QString::fromUtf8(utf8);
 }
 
-} // namespace tavlo::test
+}  // namespace tavlo::test

@@ -1,6 +1,7 @@
 #include "HeatmapTestSupport.h"
 #include "keyboard/views/UnlockKeyboardRules.h"
 #include "kit/KitStyle.h"
+#include "kit/KitTestSupport.h"
 #include "kit/StatsSection.h"
 #include "platform/AccessibilityPrefs.h"
 #include "settings/ThemeColors.h"
@@ -10,7 +11,6 @@
 #include "stats/views/HeatmapSectionHeader.h"
 #include "stats/views/HeatmapTooltipView.h"
 #include "stats/views/KeyboardHeatmapView.h"
-#include "kit/KitTestSupport.h"
 
 #include <QAccessible>
 #include <QCoreApplication>
@@ -50,8 +50,8 @@ QColor pixelAt(const QImage& image, QPointF point)
 
 bool near(const QColor& a, const QColor& b, int tolerance)
 {
-    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
-           std::abs(a.blue() - b.blue()) <= tolerance;
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
+           && std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
 void moveMouse(QWidget& widget, QPointF point)
@@ -90,7 +90,7 @@ using HeatmapCaches = HeatmapViewFixture;
 using HeatmapHeaderRow = HeatmapViewFixture;
 using HeatmapTooltip = HeatmapViewFixture;
 
-} // namespace
+}  // namespace
 
 TEST_F(HeatmapKeyCells, HeatFillIsSeventyPercentOverTheKey)
 {
@@ -99,9 +99,9 @@ TEST_F(HeatmapKeyCells, HeatFillIsSeventyPercentOverTheKey)
     const ThemeColors colors = kit::colors();
     const QColor heat = HeatRamp::fromTheme(colors).color(HeatmapModes::rampPosition(HeatmapMode::accuracy, 0.97));
     const QColor back = colors.keyBackground;
-    const QColor expected = QColor::fromRgbF(0.7f * heat.redF() + 0.3f * back.redF(),
-                                             0.7f * heat.greenF() + 0.3f * back.greenF(),
-                                             0.7f * heat.blueF() + 0.3f * back.blueF());
+    const QColor expected =
+        QColor::fromRgbF(0.7f * heat.redF() + 0.3f * back.redF(), 0.7f * heat.greenF() + 0.3f * back.greenF(),
+                         0.7f * heat.blueF() + 0.3f * back.blueF());
     const QRectF q = view->keyRect(12);
     const QPointF inner(q.left() + q.width() * 0.18, q.top() + q.height() * 0.3);
     EXPECT_TRUE(near(pixelAt(image, inner), expected, 2))
@@ -166,7 +166,7 @@ TEST_F(HeatmapKeyCells, ScaleStepsAndTheFixedBox)
         EXPECT_DOUBLE_EQ(view->keyScale(), c.scale);
         EXPECT_EQ(view->height(), KeyboardHeatmapView::kBoxHeight);
         EXPECT_EQ(view->accessibleItemCount() == 0, c.scale == 0);
-        test::renderAt(*view, 1); // draws nothing below 8 px, and does not crash
+        test::renderAt(*view, 1);  // draws nothing below 8 px, and does not crash
     }
     EXPECT_EQ(view->sizeHint().height(), KeyboardHeatmapView::kBoxHeight);
     view->resize(2000, 500);
@@ -205,7 +205,7 @@ TEST_F(HeatmapHover, CardAnchorsAtEntryAndHidesOverGapsAndBareKeys)
     ASSERT_TRUE(view->tooltip());
     EXPECT_LE((cardOrigin(*view) - (next + QPointF(14, 14))).manhattanLength(), 1.0);
 
-    moveMouse(*view, view->keyRect(12).center()); // no data
+    moveMouse(*view, view->keyRect(12).center());  // no data
     EXPECT_FALSE(view->tooltip());
     moveMouse(*view, one.center());
     ASSERT_TRUE(view->tooltip());
@@ -368,9 +368,14 @@ TEST_F(HeatmapTooltip, LifetimeBlockWithDashesForMissingValues)
     QStringList shape;
     for (const HeatTipLine& line : tip.lines()) {
         switch (line.kind) {
-        case HeatTipLine::Kind::heading: shape << line.text; break;
-        case HeatTipLine::Kind::divider: shape << QStringLiteral("---"); break;
-        default: shape << line.chip + QStringLiteral(": ") + line.text + QLatin1Char(' ') + line.count;
+        case HeatTipLine::Kind::heading:
+            shape << line.text;
+            break;
+        case HeatTipLine::Kind::divider:
+            shape << QStringLiteral("---");
+            break;
+        default:
+            shape << line.chip + QStringLiteral(": ") + line.text + QLatin1Char(' ') + line.count;
         }
     }
     EXPECT_EQ(shape, (QStringList{"THIS STAGE", "a: 90.0% accuracy · 4 typed", "A: 80.0% accuracy · 2 typed",
@@ -386,13 +391,16 @@ TEST_F(HeatmapTooltip, IdealSizeGrowsWithItsRowsAndAnEmptyCard)
     const QList<KeyHeat::Entry> one{{heatKey("a"), 0.9, std::nullopt, std::nullopt, std::nullopt}};
     const auto format = [](double v) { return HeatmapModes::formatValue(HeatmapMode::accuracy, v); };
     const auto colour = [](double) { return QColor(Qt::red); };
-    HeatmapTooltipView shortTip(one, [](const QString& l) { return l; }, format, colour);
-    HeatmapTooltipView longTip(one, [](const QString&) { return heatKey("a rather long key name"); }, format, colour);
+    HeatmapTooltipView shortTip(
+        one, [](const QString& l) { return l; }, format, colour);
+    HeatmapTooltipView longTip(
+        one, [](const QString&) { return heatKey("a rather long key name"); }, format, colour);
     EXPECT_GT(longTip.cardSize().width(), shortTip.cardSize().width() + 50);
     EXPECT_EQ(longTip.cardSize().height(), shortTip.cardSize().height());
     EXPECT_GT(longTip.sizeHint().width(), longTip.cardSize().width());
 
-    HeatmapTooltipView empty({}, [](const QString& l) { return l; }, format, colour);
+    HeatmapTooltipView empty(
+        {}, [](const QString& l) { return l; }, format, colour);
     EXPECT_TRUE(empty.lines().isEmpty());
     EXPECT_EQ(empty.cardSize(), QSizeF(24, 16));
     empty.resize(empty.sizeHint());
@@ -472,7 +480,8 @@ TEST_F(HeatmapCaches, ThemeSwitchAndLifetimeChangeRefreshTheHeat)
     view->show();
     const QColor dracula = view->keyFill(12);
     ThemeManager::shared().setPreviewThemeId(ThemeId::latte);
-    const QColor latte = HeatRamp::fromTheme(kit::colors()).color(HeatmapModes::rampPosition(HeatmapMode::accuracy, 0.91));
+    const QColor latte =
+        HeatRamp::fromTheme(kit::colors()).color(HeatmapModes::rampPosition(HeatmapMode::accuracy, 0.91));
     EXPECT_NE(dracula, latte);
     EXPECT_EQ(view->keyFill(12), latte);
 

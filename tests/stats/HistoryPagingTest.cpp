@@ -52,8 +52,8 @@ struct PagingFixture {
         s.seal();
         switch (kind) {
         case Kind::allHistory: {
-            auto m =
-                std::make_unique<AllHistoryTabViewModel>(AllHistoryTabViewModel::Dependencies{&tasks.runner, nullptr, {}});
+            auto m = std::make_unique<AllHistoryTabViewModel>(
+                AllHistoryTabViewModel::Dependencies{&tasks.runner, nullptr, {}});
             m->setSessionStore(s.store.get());
             owner = std::move(m);
             break;

@@ -5,6 +5,7 @@
 
 #include "kit/Accent.h"
 #include "kit/KitStyle.h"
+#include "kit/KitTestSupport.h"
 #include "kit/SessionKeyChip.h"
 #include "kit/StarRatingView.h"
 #include "kit/UiFont.h"
@@ -21,7 +22,6 @@
 #include "stats/views/SessionKeyChipWithCount.h"
 #include "stats/views/SessionRowPainter.h"
 #include "stats/views/SessionTableCells.h"
-#include "kit/KitTestSupport.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
@@ -96,9 +96,9 @@ TEST(HistoryChipCells, ChipPaddingSpaceWordAndCount)
 {
     test::pinKitLook();
     const QFontMetricsF letter(UiFont::monospaced(11, QFont::DemiBold));
-    EXPECT_EQ(SessionKeyChip::sizeFor(QStringLiteral("e"), 11),
-              QSize(int(std::ceil(letter.horizontalAdvance(QStringLiteral("e")) + 14)),
-                    int(std::ceil(letter.height() + 6))));
+    EXPECT_EQ(
+        SessionKeyChip::sizeFor(QStringLiteral("e"), 11),
+        QSize(int(std::ceil(letter.horizontalAdvance(QStringLiteral("e")) + 14)), int(std::ceil(letter.height() + 6))));
     const QFontMetricsF word(UiFont::monospaced(9, QFont::DemiBold));
     const QSize spaceChip(int(std::ceil(word.horizontalAdvance(QStringLiteral("space")) + 18)),
                           int(std::ceil(word.height() + 8)));
@@ -110,7 +110,8 @@ TEST(HistoryChipCells, ChipPaddingSpaceWordAndCount)
         EXPECT_NEAR(chip.shownColor().alphaF(), 0.85, 0.01);
     }
     // The count shows from 2 on, after the chip.
-    EXPECT_EQ(SessionKeyChipWithCount::sizeFor(QStringLiteral("e"), 1), SessionKeyChip::sizeFor(QStringLiteral("e"), 11));
+    EXPECT_EQ(SessionKeyChipWithCount::sizeFor(QStringLiteral("e"), 1),
+              SessionKeyChip::sizeFor(QStringLiteral("e"), 11));
     EXPECT_EQ(SessionKeyChipWithCount::countText(2), QStringLiteral("×2"));
     EXPECT_GT(SessionKeyChipWithCount::sizeFor(QStringLiteral("e"), 2).width(),
               SessionKeyChip::sizeFor(QStringLiteral("e"), 11).width() + 3);
@@ -249,7 +250,8 @@ TEST(HistoryRowPainter, BackgroundsChevronAndLiteralNames)
             SessionRowPainter::paintCell(painter, QRectF(0, 0, 120, height), SessionColumn::date, session,
                                          {true, false, c.striped, c.hovered, SpeedUnit::wpm});
         }
-        expectColorNear(image.pixelColor(2, 2), over(kit::withAlpha(colors.rowActive, c.alpha), colors.windowBackground));
+        expectColorNear(image.pixelColor(2, 2),
+                        over(kit::withAlpha(colors.rowActive, c.alpha), colors.windowBackground));
     }
 
     // The chevron is brighter while its session loads.
@@ -335,12 +337,15 @@ TEST(SortHeaderClick, HeaderWritesBothThenRunsOnChanged)
     header.setSections({{QStringLiteral("DATE"), SortColumn::date, Qt::AlignLeft},
                         {QStringLiteral("MODE"), std::nullopt, Qt::AlignLeft},
                         {QStringLiteral("ACC"), SortColumn::accuracy, Qt::AlignRight}});
-    header.setSortAccess([&] { return SortState{column, ascending}; },
-                         [&](SortState s) {
-                             // The store's two setters, one after the other.
-                             column = s.column;
-                             ascending = s.ascending;
-                         });
+    header.setSortAccess(
+        [&] {
+            return SortState{column, ascending};
+        },
+        [&](SortState s) {
+            // The store's two setters, one after the other.
+            column = s.column;
+            ascending = s.ascending;
+        });
     header.setOnChanged([&] { seen.push_back({column, ascending}); });
 
     EXPECT_EQ(header.chevronSymbol(0), QStringLiteral("chevron.down"));
@@ -446,7 +451,8 @@ TEST(RowSpokenLabel, FourPartsAsTheCellsShowThem)
     const Case cases[] = {
         {"one typo", rowKitSession(72, 97.4, 1), SpeedUnit::wpm, ", 72 wpm, 97.4 percent accuracy, 1 typo."},
         {"no typos as shown", rowKitSession(72, 97.4, 0), SpeedUnit::wpm, ", 72 wpm, 100 percent accuracy, 0 typos."},
-        {"cpm and rounding", rowKitSession(62, 99.96, 3), SpeedUnit::cpm, ", 310 cpm, 100.0 percent accuracy, 3 typos."},
+        {"cpm and rounding", rowKitSession(62, 99.96, 3), SpeedUnit::cpm,
+         ", 310 cpm, 100.0 percent accuracy, 3 typos."},
         {"full marks", rowKitSession(62, 100, 2), SpeedUnit::wpm, ", 62 wpm, 100 percent accuracy, 2 typos."},
     };
     for (const Case& c : cases) {

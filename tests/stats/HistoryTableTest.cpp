@@ -4,6 +4,7 @@
 #include "StatsTabsTestSupport.h"
 
 #include "kit/FilterMenuButton.h"
+#include "kit/KitTestSupport.h"
 #include "stats/SessionRowText.h"
 #include "stats/SnapshotController.h"
 #include "stats/models/AllHistoryTabViewModel.h"
@@ -15,13 +16,12 @@
 #include "stats/views/SessionHistoryView.h"
 #include "stats/views/SessionRowDelegate.h"
 #include "stats/views/SessionTablePanel.h"
-#include "kit/KitTestSupport.h"
 
 #include <QAccessible>
-#include <QApplication>
 #include <QAction>
-#include <QMessageBox>
+#include <QApplication>
 #include <QMenu>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -35,8 +35,8 @@ using Kind = SnapshotController::Decision::Kind;
 using Anim = SnapshotController::Animation;
 
 const QList<SessionColumn> kAllTableColumns = {
-    SessionColumn::date,     SessionColumn::mode,  SessionColumn::session,     SessionColumn::drill,
-    SessionColumn::language, SessionColumn::stars, SessionColumn::speed,       SessionColumn::accuracy,
+    SessionColumn::date,     SessionColumn::mode,        SessionColumn::session,  SessionColumn::drill,
+    SessionColumn::language, SessionColumn::stars,       SessionColumn::speed,    SessionColumn::accuracy,
     SessionColumn::typos,    SessionColumn::consistency, SessionColumn::topTypos, SessionColumn::chevron};
 
 QList<SessionSummary> tableRows(int count)
@@ -267,8 +267,9 @@ TEST(HistoryFilterBar, ModeAndLanguageItemsRunOnEveryChoice)
         std::optional<SessionModeFilter> mode;
         QString label;
     };
-    for (const Case& c : {Case{1, SessionModeFilter::learn, "Mode: Learn"}, Case{1, SessionModeFilter::learn, "Mode: Learn"},
-                          Case{2, SessionModeFilter::practice, "Mode: Practice"}, Case{0, std::nullopt, "Mode: All"}}) {
+    for (const Case& c :
+         {Case{1, SessionModeFilter::learn, "Mode: Learn"}, Case{1, SessionModeFilter::learn, "Mode: Learn"},
+          Case{2, SessionModeFilter::practice, "Mode: Practice"}, Case{0, std::nullopt, "Mode: All"}}) {
         SCOPED_TRACE(c.item);
         Q_EMIT bar.modeMenu()->aboutToShow();
         ASSERT_EQ(bar.modeMenu()->actions().size(), 3);
@@ -447,7 +448,8 @@ TEST(HistoryDeleteFlow, EachRowIsAButtonWithOpenAndDeleteActions)
     QAccessibleInterface* row = table->child(1);
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->role(), QAccessible::Button);
-    EXPECT_EQ(row->text(QAccessible::Name), SessionRowText::rowAccessibilityLabel(f.rows().sessions()[1], SpeedUnit::wpm));
+    EXPECT_EQ(row->text(QAccessible::Name),
+              SessionRowText::rowAccessibilityLabel(f.rows().sessions()[1], SpeedUnit::wpm));
     QAccessibleActionInterface* actions = row->actionInterface();
     ASSERT_NE(actions, nullptr);
     EXPECT_TRUE(actions->actionNames().contains(QStringLiteral("Delete session")));

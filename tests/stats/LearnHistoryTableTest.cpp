@@ -3,6 +3,7 @@
 #include "StatsTabsTestSupport.h"
 
 #include "kit/FilterMenuButton.h"
+#include "kit/KitTestSupport.h"
 #include "stats/SessionFormatters.h"
 #include "stats/SessionRowText.h"
 #include "stats/models/HistoryStores.h"
@@ -14,7 +15,6 @@
 #include "stats/views/SessionHistoryTable.h"
 #include "stats/views/SessionRowDelegate.h"
 #include "stats/views/SessionTablePanel.h"
-#include "kit/KitTestSupport.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -215,7 +215,8 @@ TEST(LearnHistoryTable, OpeningAndDeleting)
     // The accessible action raises the same question.
     QAccessibleInterface* row = QAccessible::queryAccessibleInterface(&f.table())->child(2);
     ASSERT_NE(row, nullptr);
-    EXPECT_EQ(row->text(QAccessible::Name), SessionRowText::rowAccessibilityLabel(f.rows().sessions()[2], SpeedUnit::wpm));
+    EXPECT_EQ(row->text(QAccessible::Name),
+              SessionRowText::rowAccessibilityLabel(f.rows().sessions()[2], SpeedUnit::wpm));
     f.confirmAnswer = true;
     row->actionInterface()->doAction(QStringLiteral("Delete session"));
     QCoreApplication::processEvents();

@@ -80,8 +80,7 @@ struct LearnTabFixture : TabsFixture {
             LanguageLearnProgress track = courseTrack(4, 6);
             track.bestStars = {{Curriculum::phaseId(1), 3.5}, {Curriculum::phaseId(4), 2}};
             load(learnTabProgressOf(track));
-        }
-        else
+        } else
             load();
         model->learn().setLearnLanguageFilter(QStringLiteral("en"));
     }
@@ -153,12 +152,9 @@ TEST(LearnProgressTabRules, HeatHeaderAndDefaultStage)
         bool visible;
     };
     const QList<Case> cases = {
-        {"no selection", std::nullopt, 11, true, false},
-        {"a letter stage the course has", 3, 11, true, true},
-        {"a stage past the group count", 9, 9, true, false},
-        {"capitals skip the letter test", 11, 9, true, true},
-        {"capitals without a layout", 11, 11, false, false},
-        {"the Final Test", 16, 11, true, true},
+        {"no selection", std::nullopt, 11, true, false},           {"a letter stage the course has", 3, 11, true, true},
+        {"a stage past the group count", 9, 9, true, false},       {"capitals skip the letter test", 11, 9, true, true},
+        {"capitals without a layout", 11, 11, false, false},       {"the Final Test", 16, 11, true, true},
         {"the Final Test without a layout", 16, 11, false, false},
     };
     for (const Case& c : cases)
@@ -179,12 +175,21 @@ TEST(CourseFinalTestRow, FiguresFallBackOneByOneAndTheTierTakesTheHigher)
     };
     const QList<Case> cases = {
         {"nothing", {}, std::nullopt, {0, 0, 0}},
-        {"stored figures, stars computed", learnTabMission(true, false, false, 42, 98), std::nullopt,
+        {"stored figures, stars computed",
+         learnTabMission(true, false, false, 42, 98),
+         std::nullopt,
          {42, 98, LearnEngine::stars(42, 98)}},
-        {"live figures win", learnTabMission(true, false, false, 42, 98), learnTabStageStats(50, 99, 4.5), {50, 99, 4.5}},
-        {"live speed 0 takes the stored one", learnTabMission(true, false, false, 42, 98), learnTabStageStats(0, 99, 4),
+        {"live figures win",
+         learnTabMission(true, false, false, 42, 98),
+         learnTabStageStats(50, 99, 4.5),
+         {50, 99, 4.5}},
+        {"live speed 0 takes the stored one",
+         learnTabMission(true, false, false, 42, 98),
+         learnTabStageStats(0, 99, 4),
          {42, 99, 4}},
-        {"live stars 0 are computed from the shown figures", {}, learnTabStageStats(35, 97.5, 0),
+        {"live stars 0 are computed from the shown figures",
+         {},
+         learnTabStageStats(35, 97.5, 0),
          {35, 97.5, LearnEngine::stars(35, 97.5)}},
     };
     for (const Case& c : cases)
@@ -230,9 +235,9 @@ TEST(CourseFinalTestRow, LockedIgnoresClicksButShowsHoverAndTheTierPicksItsSymbo
     EXPECT_EQ(row.outlineColor(), kit::withAlpha(kit::colors().learnAccent, 0.7));
     EXPECT_EQ(row.backgroundColor(), kit::colors().rowActive) << "selected wins over hovered";
 
-    for (const auto& [tier, name] : {std::pair{FinalTestTier::honors, "star.fill"},
-                                     std::pair{FinalTestTier::passed, "checkmark"},
-                                     std::pair{FinalTestTier::none, "checkmark.seal"}}) {
+    for (const auto& [tier, name] :
+         {std::pair{FinalTestTier::honors, "star.fill"}, std::pair{FinalTestTier::passed, "checkmark"},
+          std::pair{FinalTestTier::none, "checkmark.seal"}}) {
         row.statusIcon()->setTier(tier);
         EXPECT_EQ(row.statusIcon()->symbolName(), name);
     }
@@ -312,7 +317,11 @@ TEST(LearnOverviewSection, TilesAndCards)
     };
     const QList<Case> cases = {
         {"nothing", std::nullopt, 0, 0, SpeedUnit::wpm, {"1/17", "—", "BEST WPM", "0", "0m"}},
-        {"the Final Test open, cpm", courseTrack(16, 16), 42, 3660, SpeedUnit::cpm,
+        {"the Final Test open, cpm",
+         courseTrack(16, 16),
+         42,
+         3660,
+         SpeedUnit::cpm,
          {"17/17", "210", "BEST CPM", "0", "1h 1m"}},
         {"whole hours", courseTrack(3, 3), 1, 7200, SpeedUnit::wpm, {"4/17", "1", "BEST WPM", "0", "2h"}},
     };

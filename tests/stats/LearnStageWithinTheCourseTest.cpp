@@ -24,8 +24,11 @@ std::string courseShown(const LanguageLearnProgress& t)
         parts << QStringLiteral("%1 %2 wpm").arg(it.key()).arg(it.value());
     if (t.graduation) {
         const GraduationMission& m = t.graduation->finalTest;
-        parts << QStringLiteral("final test %1 wpm%2%3%4").arg(m.bestWpm).arg(m.passed ? " passed" : "")
-                     .arg(m.honors ? " honors" : "").arg(t.graduation->completed ? ", graduated" : "");
+        parts << QStringLiteral("final test %1 wpm%2%3%4")
+                     .arg(m.bestWpm)
+                     .arg(m.passed ? " passed" : "")
+                     .arg(m.honors ? " honors" : "")
+                     .arg(t.graduation->completed ? ", graduated" : "");
     }
     return parts.join(QStringLiteral(", ")).toStdString();
 }
@@ -100,9 +103,8 @@ TEST(LearnStageWithinTheCourse, TheLearnTabListsASessionOutsideTheCourseUnderNoS
     EXPECT_EQ(tab.filteredLearnBestWpm(), 90);
     EXPECT_EQ(tab.filteredLearnStageStats().keys(), (QList<qint64>{2, Curriculum::capitalsStage}));
     EXPECT_FALSE(tab.finalTestStatus().passed) << "a best of the final test from a stage the course lacks";
-    const CourseStageRowModel finalRow =
-        courseStageRowModel(Curriculum::finalTestStage, QStringLiteral("en"), 11, tab.filteredLearnStageStats(),
-                            std::nullopt);
+    const CourseStageRowModel finalRow = courseStageRowModel(Curriculum::finalTestStage, QStringLiteral("en"), 11,
+                                                             tab.filteredLearnStageStats(), std::nullopt);
     EXPECT_EQ(finalRow.bestWpm, 0);
 
     LearnHistoryStore& history = *tab.learnHistory();
@@ -135,12 +137,8 @@ TEST(LearnStageWithinTheCourse, TheLearnTabListsASessionOutsideTheCourseUnderNoS
         QList<QUuid> rows;
     };
     const Case cases[] = {
-        {QStringLiteral("2"), {third}},
-        {QStringLiteral("11"), {capitals}},
-        {QStringLiteral("5"), {}},
-        {QStringLiteral("16"), {}},
-        {QStringLiteral("1000"), {}},
-        {QStringLiteral("3"), {}},
+        {QStringLiteral("2"), {third}}, {QStringLiteral("11"), {capitals}}, {QStringLiteral("5"), {}},
+        {QStringLiteral("16"), {}},     {QStringLiteral("1000"), {}},       {QStringLiteral("3"), {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stage.toStdString());

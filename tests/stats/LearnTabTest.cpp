@@ -53,8 +53,7 @@ struct LearnFixture {
     }
 };
 
-LearnProgress progressWith(const QString& track, QMap<QString, double> stars,
-                           QMap<QString, LetterMastery> letters = {})
+LearnProgress progressWith(const QString& track, QMap<QString, double> stars, QMap<QString, LetterMastery> letters = {})
 {
     LearnProgress progress;
     LanguageLearnProgress t;
@@ -115,7 +114,9 @@ TEST(LearnTab, EmptyProfile)
 TEST(LearnTab, LanguageAndLayoutChoices)
 {
     const StatsSessionList sessions = {
-        learnRow("fr", "azerty_fr", 0),   learnRow("en", "qwerty_en", 0), learnRow("en", "dvorak_en", 0),
+        learnRow("fr", "azerty_fr", 0),
+        learnRow("en", "qwerty_en", 0),
+        learnRow("en", "dvorak_en", 0),
         learnRow("de", "qwertz_de", 0),
     };
     struct Case {
@@ -129,17 +130,53 @@ TEST(LearnTab, LanguageAndLayoutChoices)
         QStringList notified;
     };
     const Case cases[] = {
-        {"a preferred language with sessions wins, with its one layout", "de", "qwertz_de", "fr", std::nullopt, "fr",
-         "azerty_fr", {"learnAvailableLanguages", "learnAvailableLayouts", "learnLanguageFilter", "learnLayoutFilter"}},
-        {"a preferred language without sessions leaves the filter", "de", "qwertz_de", "es", std::nullopt, "de",
-         "qwertz_de", {"learnAvailableLanguages", "learnAvailableLayouts"}},
-        {"a filter without sessions gives the first language", "it", std::nullopt, std::nullopt, std::nullopt, "de",
-         "qwertz_de", {"learnAvailableLanguages", "learnAvailableLayouts", "learnLanguageFilter", "learnLayoutFilter"}},
-        {"a preferred layout", "en", "qwerty_en", std::nullopt, "dvorak_en", "en", "dvorak_en",
-         {"learnAvailableLanguages", "learnAvailableLayouts", "learnLayoutFilter"}},
-        {"a layout still offered stays", "en", "qwerty_en", std::nullopt, "qwertz_de", "en", "qwerty_en",
+        {"a preferred language with sessions wins, with its one layout",
+         "de",
+         "qwertz_de",
+         "fr",
+         std::nullopt,
+         "fr",
+         "azerty_fr",
+         {"learnAvailableLanguages", "learnAvailableLayouts", "learnLanguageFilter", "learnLayoutFilter"}},
+        {"a preferred language without sessions leaves the filter",
+         "de",
+         "qwertz_de",
+         "es",
+         std::nullopt,
+         "de",
+         "qwertz_de",
          {"learnAvailableLanguages", "learnAvailableLayouts"}},
-        {"a layout no longer offered gives the first", "en", "qwertz_de", "en", std::nullopt, "en", "dvorak_en",
+        {"a filter without sessions gives the first language",
+         "it",
+         std::nullopt,
+         std::nullopt,
+         std::nullopt,
+         "de",
+         "qwertz_de",
+         {"learnAvailableLanguages", "learnAvailableLayouts", "learnLanguageFilter", "learnLayoutFilter"}},
+        {"a preferred layout",
+         "en",
+         "qwerty_en",
+         std::nullopt,
+         "dvorak_en",
+         "en",
+         "dvorak_en",
+         {"learnAvailableLanguages", "learnAvailableLayouts", "learnLayoutFilter"}},
+        {"a layout still offered stays",
+         "en",
+         "qwerty_en",
+         std::nullopt,
+         "qwertz_de",
+         "en",
+         "qwerty_en",
+         {"learnAvailableLanguages", "learnAvailableLayouts"}},
+        {"a layout no longer offered gives the first",
+         "en",
+         "qwertz_de",
+         "en",
+         std::nullopt,
+         "en",
+         "dvorak_en",
          {"learnAvailableLanguages", "learnAvailableLayouts", "learnLayoutFilter"}},
     };
     for (const Case& c : cases) {
@@ -155,9 +192,10 @@ TEST(LearnTab, LanguageAndLayoutChoices)
         EXPECT_EQ(f.tab.learnLayoutFilter(), c.chosenLayout);
         EXPECT_EQ(f.tab.filteredTotalLearnSessions(), 1);
         QStringList notified = changes.take();
-        notified.removeIf([](const QString& name) { return name.startsWith(QLatin1String("filtered")) ||
-                                                           name == QLatin1String("finalTestStatus") ||
-                                                           name == QLatin1String("selectedLanguageProgress"); });
+        notified.removeIf([](const QString& name) {
+            return name.startsWith(QLatin1String("filtered")) || name == QLatin1String("finalTestStatus")
+                   || name == QLatin1String("selectedLanguageProgress");
+        });
         EXPECT_EQ(notified, c.notified);
     }
 }
@@ -169,7 +207,8 @@ TEST(LearnTab, FilteredFiguresAndStageBests)
         double accuracy;
         double stars;
     };
-    for (const StarCase& c : {StarCase{50, 100, 5}, StarCase{49, 100, 5}, StarCase{50, 97.9, 4}, StarCase{49, 97.9, 3.5}}) {
+    for (const StarCase& c :
+         {StarCase{50, 100, 5}, StarCase{49, 100, 5}, StarCase{50, 97.9, 4}, StarCase{49, 97.9, 3.5}}) {
         SCOPED_TRACE(testing::Message() << c.wpm << " wpm, " << c.accuracy << " %");
         LearnFixture f;
         f.load({en(4, c.wpm, c.accuracy)});
@@ -313,9 +352,13 @@ TEST(LearnTab, InputsThatEmptyTheStageCaches)
     const Case cases[] = {
         {"the same physical layout", [&] { f.tab.setPhysicalLayout(PhysicalLayout::ansi); }, {}, true},
         {"another physical layout", [&] { f.tab.setPhysicalLayout(PhysicalLayout::iso); }, {"physicalLayout"}, true},
-        {"the learn progress, equal", [&] { f.tab.setLearnProgress(f.tab.learnProgress()); },
-         {"learnProgress", "selectedLanguageProgress"}, true},
-        {"the layout provider, the same", [&] { f.tab.setLayoutProvider(f.tab.layoutProvider()); }, {"layoutProvider"},
+        {"the learn progress, equal",
+         [&] { f.tab.setLearnProgress(f.tab.learnProgress()); },
+         {"learnProgress", "selectedLanguageProgress"},
+         true},
+        {"the layout provider, the same",
+         [&] { f.tab.setLayoutProvider(f.tab.layoutProvider()); },
+         {"layoutProvider"},
          true},
         {"the layout definition", [&] { f.tab.setLayoutDefinition(definition); }, {"layoutDefinition"}, false},
     };
@@ -408,8 +451,9 @@ TEST(StageHeat, ShiftEntryFromTheLayoutsShiftedLabels)
     StatsSession s = learnRow("en", "two_key", 11);
     s.correctByCharacter = {{"A", 1}, {"!", 6}, {"a", 4}};
     s.errorsByCharacter = {{"A", 1}};
-    const LearnProgress progress = progressWith(
-        QStringLiteral("en|two_key"), {}, {{"A", LetterMastery{3, 4}}, {"!", LetterMastery{1, 2}}, {"1", LetterMastery{1, 1}}});
+    const LearnProgress progress =
+        progressWith(QStringLiteral("en|two_key"), {},
+                     {{"A", LetterMastery{3, 4}}, {"!", LetterMastery{1, 2}}, {"1", LetterMastery{1, 1}}});
     f.tab.setLearnProgress(progress);
     f.load({s}, QStringLiteral("en"));
     ASSERT_EQ(f.tab.learnLayoutFilter(), QStringLiteral("two_key"));

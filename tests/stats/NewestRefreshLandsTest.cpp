@@ -4,10 +4,10 @@
 // and All History without opening the window again.
 #include "WindowFixture.h"
 
-#include <gtest/gtest.h>
 #include <atomic>
 #include <functional>
 #include <future>
+#include <gtest/gtest.h>
 #include <thread>
 
 using namespace tavlo;

@@ -6,6 +6,7 @@
 #include "customtext/CustomTextStore.h"
 #include "kit/Accent.h"
 #include "kit/KitStyle.h"
+#include "kit/KitTestSupport.h"
 #include "platform/Files.h"
 #include "platform/Localized.h"
 #include "settings/ThemeManager.h"
@@ -15,7 +16,6 @@
 #include "stats/views/PracticeReadingProgressCard.h"
 #include "stats/views/PracticeTopTypoKeysView.h"
 #include "stats/views/StatsFigureCell.h"
-#include "kit/KitTestSupport.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -78,8 +78,8 @@ struct PracticePanelFixture : TabsFixture {
 
     std::unique_ptr<PracticeDetailPanelView> panel(SpeedUnit unit = SpeedUnit::wpm)
     {
-        auto view = std::make_unique<PracticeDetailPanelView>(*model, unit, 180, 22, practiceAccentColor(),
-                                                              library.get());
+        auto view =
+            std::make_unique<PracticeDetailPanelView>(*model, unit, 180, 22, practiceAccentColor(), library.get());
         showAt(*view, {760, 700});
         return view;
     }
@@ -141,11 +141,17 @@ TEST(PracticeDetailPanelValues, SnapshotTexts)
     };
     const QList<Case> cases = {
         {"no sessions", {}, SpeedUnit::wpm, {"—", "BEST WPM", "0", "—", "—"}},
-        {"cpm, exact 100 %, 45 s", practiceAggregate(3, 57, 100, 45), SpeedUnit::cpm,
+        {"cpm, exact 100 %, 45 s",
+         practiceAggregate(3, 57, 100, 45),
+         SpeedUnit::cpm,
          {"285", "BEST CPM", "3", "100%", "0m"}},
-        {"99.95 rounds up in one decimal", practiceAggregate(12, 1, 99.95, 3660), SpeedUnit::wpm,
+        {"99.95 rounds up in one decimal",
+         practiceAggregate(12, 1, 99.95, 3660),
+         SpeedUnit::wpm,
          {"1", "BEST WPM", "12", "100.0%", "1h 1m"}},
-        {"a best below 1 and no grouping", practiceAggregate(12345, 0, 91.24, 7200), SpeedUnit::wpm,
+        {"a best below 1 and no grouping",
+         practiceAggregate(12345, 0, 91.24, 7200),
+         SpeedUnit::wpm,
          {"—", "BEST WPM", "12345", "91.2%", "2h"}},
     };
     for (const Case& c : cases) {
@@ -206,11 +212,11 @@ TEST(PracticeDetailPanel, TheSelectionDecidesTheFiguresAndTheComparison)
     KeyboardHeatmapView* heatmap = panel->heatmap();
     ASSERT_NE(heatmap, nullptr);
     const PracticeStatsTabViewModel& practice = f.model->practice();
-    const QSet<QString> shifted =
-        f.model->learn().shiftRequiredCharacters(KeyboardLayoutDefinition::builtInDefault());
+    const QSet<QString> shifted = f.model->learn().shiftRequiredCharacters(KeyboardLayoutDefinition::builtInDefault());
 
     // Nothing selected: all practice, no comparison.
-    EXPECT_EQ(heatmap->heatData(), panelHeatHash(withShiftEntry(practice.allPracticeAggregate().accuracyByLetter, shifted)));
+    EXPECT_EQ(heatmap->heatData(),
+              panelHeatHash(withShiftEntry(practice.allPracticeAggregate().accuracyByLetter, shifted)));
     EXPECT_FALSE(heatmap->globalHeatData().has_value());
     EXPECT_FALSE(heatmap->globalSampleCounts().has_value());
     EXPECT_EQ(panel->snapshotColumn()->accessibleName(), "All Practice snapshot");

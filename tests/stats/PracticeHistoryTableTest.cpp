@@ -4,6 +4,7 @@
 
 #include "kit/FilterMenuButton.h"
 #include "kit/KitStyle.h"
+#include "kit/KitTestSupport.h"
 #include "platform/AppPaths.h"
 #include "platform/Files.h"
 #include "stats/PracticeRowText.h"
@@ -20,7 +21,6 @@
 #include "stats/views/SessionRowDelegate.h"
 #include "stats/views/SessionRowPainter.h"
 #include "stats/views/SessionTablePanel.h"
-#include "kit/KitTestSupport.h"
 
 #include <QAction>
 #include <QHelpEvent>
@@ -52,7 +52,8 @@ void writePracticeLibrary(const QString& name)
    "updatedAt": "2024-03-01T10:00:00Z", "order": 0, "wordCount": 120, "profileId": "default"}])")
                                 .arg(kMobyId, name)
                                 .toUtf8();
-    ASSERT_TRUE(Files::writeAtomically(AppPaths::applicationSupportDir() + QStringLiteral("/CustomTexts/index.json"), json));
+    ASSERT_TRUE(
+        Files::writeAtomically(AppPaths::applicationSupportDir() + QStringLiteral("/CustomTexts/index.json"), json));
 }
 
 SessionSummary practiceRow(qint64 wpm, double accuracy, qint64 typos)
@@ -71,9 +72,9 @@ SessionSummary practiceRow(qint64 wpm, double accuracy, qint64 typos)
 }
 
 const QList<SessionColumn> kPracticeColumns = {
-    SessionColumn::date,     SessionColumn::wordSet, SessionColumn::modifiers,   SessionColumn::drill,
-    SessionColumn::language, SessionColumn::speed,   SessionColumn::accuracy,    SessionColumn::typos,
-    SessionColumn::consistency, SessionColumn::duration, SessionColumn::topTypos, SessionColumn::chevron};
+    SessionColumn::date,        SessionColumn::wordSet,  SessionColumn::modifiers, SessionColumn::drill,
+    SessionColumn::language,    SessionColumn::speed,    SessionColumn::accuracy,  SessionColumn::typos,
+    SessionColumn::consistency, SessionColumn::duration, SessionColumn::topTypos,  SessionColumn::chevron};
 
 // Practice sessions a day apart in the given word sets, then the view over
 // the loaded window model, shown: its first show asks for a reload, which
@@ -206,7 +207,8 @@ TEST(PracticeSessionRow, DelegateCellsIconsAndHoverTexts)
         return best;
     };
     auto near = [](const QColor& a, const QColor& b) {
-        return std::abs(a.red() - b.red()) < 12 && std::abs(a.green() - b.green()) < 12 && std::abs(a.blue() - b.blue()) < 12;
+        return std::abs(a.red() - b.red()) < 12 && std::abs(a.green() - b.green()) < 12
+               && std::abs(a.blue() - b.blue()) < 12;
     };
     EXPECT_TRUE(near(inkiest(frames[1]), colors.accentActive));
     EXPECT_TRUE(near(inkiest(frames[0]), colors.dashboardLabelFaint));

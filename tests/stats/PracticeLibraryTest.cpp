@@ -1,6 +1,7 @@
 #include "StatsTabsTestSupport.h"
 
 #include "kit/KitStyle.h"
+#include "kit/KitTestSupport.h"
 #include "kit/ShakeHost.h"
 #include "platform/AccessibilityPrefs.h"
 #include "settings/ThemeColors.h"
@@ -8,7 +9,6 @@
 #include "stats/WordSetLibraryRows.h"
 #include "stats/views/WordSetLibraryListView.h"
 #include "support/ManualAnimationDriver.h"
-#include "kit/KitTestSupport.h"
 
 #include <QMouseEvent>
 
@@ -110,16 +110,16 @@ TEST(PracticeLibraryRows, RowsTooltipsAndFigures)
     EXPECT_EQ(libraryRowTooltip(de),
               QStringLiteral("<html>Finish a session in this word set to see its stats here.</html>"));
     // Unfiltered: the language tells the two "Top 200" rows apart.
-    EXPECT_EQ(libraryRowTooltip(wordSetRow(librarySet(QStringLiteral("en"), QStringLiteral("200")), aggregates,
-                                           std::nullopt, true)),
+    EXPECT_EQ(libraryRowTooltip(
+                  wordSetRow(librarySet(QStringLiteral("en"), QStringLiteral("200")), aggregates, std::nullopt, true)),
               QStringLiteral("<html>English</html>"));
-    EXPECT_EQ(libraryRowTooltip(wordSetRow(librarySet(QStringLiteral("de"), QStringLiteral("200")), aggregates,
-                                           std::nullopt, true)),
+    EXPECT_EQ(libraryRowTooltip(
+                  wordSetRow(librarySet(QStringLiteral("de"), QStringLiteral("200")), aggregates, std::nullopt, true)),
               QStringLiteral("<html>German<br>Finish a session in this word set to see its stats here.</html>"));
     // A stale selection selects nothing.
-    EXPECT_FALSE(wordSetRow(librarySet(QStringLiteral("en"), QStringLiteral("200")), aggregates,
-                            QStringLiteral("fr_1k"), false)
-                     .isSelected);
+    EXPECT_FALSE(
+        wordSetRow(librarySet(QStringLiteral("en"), QStringLiteral("200")), aggregates, QStringLiteral("fr_1k"), false)
+            .isSelected);
 
     // A dimmed text: 55 %, its name alone, written as given.
     const WordSetRowModel notes =
@@ -166,17 +166,23 @@ TEST(PracticeLibraryRows, ColoursOfEveryState)
         LibraryRowState state;
         LibraryRowColors colors;
     } cases[] = {
-        {"no statistics", {false, false, false, false, 1},
+        {"no statistics",
+         {false, false, false, false, 1},
          {Opt{}, Opt{}, a(c.textUntyped, 0.3), a(c.textUntyped, 0.5), a(c.textUntyped, 0.25)}},
-        {"hovered", {false, true, false, true, 1},
+        {"hovered",
+         {false, true, false, true, 1},
          {a(c.rowActive, 0.4), Opt{}, a(c.textUntyped, 0.55), c.textUntyped, a(c.textUntyped, 0.55)}},
-        {"selected", {false, true, true, true, 1},
+        {"selected",
+         {false, true, true, true, 1},
          {c.rowActive, a(accent, 0.7), a(c.textUntyped, 0.9), c.textUntyped, a(c.textUntyped, 0.55)}},
-        {"a dimmed text", {false, true, false, false, 0.55},
+        {"a dimmed text",
+         {false, true, false, false, 0.55},
          {Opt{}, Opt{}, a(c.textUntyped, 0.55), a(c.textUntyped, 0.55), a(c.textUntyped, 0.55)}},
-        {"All Practice selected", {true, true, true, false, 1},
+        {"All Practice selected",
+         {true, true, true, false, 1},
          {c.rowActive, a(accent, 0.7), accent, c.textUntyped, a(c.textUntyped, 0.55)}},
-        {"All Practice without sessions", {true, false, false, false, 1},
+        {"All Practice without sessions",
+         {true, false, false, false, 1},
          {Opt{}, Opt{}, a(accent, 0.35), c.textUntyped, a(c.textUntyped, 0.25)}},
     };
     for (const auto& k : cases) {
@@ -194,9 +200,10 @@ struct LibraryListFixture : test::TabsFixture {
     LibraryListFixture()
     {
         test::pinKitLook(ThemeId::dracula);
-        loadHistory({test::practiceAt(test::berlinTime(2025, 5, 30, 10), 62, QStringLiteral("en"), QStringLiteral("en_200")),
-                     test::practiceAt(test::berlinTime(2025, 5, 31, 10), 50, QStringLiteral("en"),
-                                      QStringLiteral("custom_gone"))});
+        loadHistory(
+            {test::practiceAt(test::berlinTime(2025, 5, 30, 10), 62, QStringLiteral("en"), QStringLiteral("en_200")),
+             test::practiceAt(test::berlinTime(2025, 5, 31, 10), 50, QStringLiteral("en"),
+                              QStringLiteral("custom_gone"))});
         tasks.completeAll();
     }
     PracticeStatsTabViewModel& practice() { return model->practice(); }
@@ -244,18 +251,18 @@ TEST(PracticeLibraryRows, StructureOfTheList)
     EXPECT_NE(custom->libraryHeader(), nullptr);
     // Word sets alone (a history without custom texts): one divider, no header.
     test::TabsFixture plain;
-    plain.loadHistory({test::practiceAt(test::berlinTime(2025, 5, 30, 10), 62, QStringLiteral("en"),
-                                        QStringLiteral("en_200"))});
+    plain.loadHistory(
+        {test::practiceAt(test::berlinTime(2025, 5, 30, 10), 62, QStringLiteral("en"), QStringLiteral("en_200"))});
     plain.tasks.completeAll();
-    auto sets = std::make_unique<WordSetLibraryListView>(plain.model->practice(),
-                                                         QList<WordSet>{librarySet(QStringLiteral("en"), QStringLiteral("200"))},
-                                                         SpeedUnit::wpm, QColor(107, 166, 255), nullptr,
-                                                         std::make_shared<FakeLibrary>());
+    auto sets = std::make_unique<WordSetLibraryListView>(
+        plain.model->practice(), QList<WordSet>{librarySet(QStringLiteral("en"), QStringLiteral("200"))},
+        SpeedUnit::wpm, QColor(107, 166, 255), nullptr, std::make_shared<FakeLibrary>());
     EXPECT_EQ(sets->dividerCount(), 1);
     EXPECT_EQ(sets->libraryHeader(), nullptr);
     // Nothing at all: All Practice and the empty state only.
-    auto none = std::make_unique<WordSetLibraryListView>(plain.model->practice(), QList<WordSet>{}, SpeedUnit::wpm,
-                                                         QColor(107, 166, 255), nullptr, std::make_shared<FakeLibrary>());
+    auto none =
+        std::make_unique<WordSetLibraryListView>(plain.model->practice(), QList<WordSet>{}, SpeedUnit::wpm,
+                                                 QColor(107, 166, 255), nullptr, std::make_shared<FakeLibrary>());
     EXPECT_EQ(none->dividerCount(), 0);
     EXPECT_EQ(none->libraryHeader(), nullptr);
     EXPECT_NE(none->emptyState(), nullptr);

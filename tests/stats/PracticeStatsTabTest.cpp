@@ -22,8 +22,8 @@
 #include "text/WordListProvider.h"
 
 #include <QSignalSpy>
-#include <gtest/gtest.h>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 
 using namespace tavlo;
@@ -94,8 +94,8 @@ struct PracticeTabFixture : TabsFixture {
     PracticeStatsTab& build(SpeedUnit unit = SpeedUnit::wpm, PracticeStatsTabFactories factories = {},
                             bool withWords = true)
     {
-        tab = std::make_unique<PracticeStatsTab>(*model, *s.store, withWords ? &words : nullptr, onViewSession(),
-                                                 unit, std::move(factories));
+        tab = std::make_unique<PracticeStatsTab>(*model, *s.store, withWords ? &words : nullptr, onViewSession(), unit,
+                                                 std::move(factories));
         showAt(*tab);
         return *tab;
     }
@@ -125,7 +125,11 @@ TEST(PracticeOverviewTiles, ValueTexts)
         // The one-decimal format rounds up to 100.0, not to the bare 100.
         {1, 1, 1, 99.96, SpeedUnit::wpm, {"1", "1", "1", "100.0%"}},
         {1, 1, 1, 0.04, SpeedUnit::wpm, {"1", "1", "1", "0.0%"}},
-        {1, std::numeric_limits<qint64>::max() / 4, 1e300, 50, SpeedUnit::cpm,
+        {1,
+         std::numeric_limits<qint64>::max() / 4,
+         1e300,
+         50,
+         SpeedUnit::cpm,
          {"1", "9223372036854775807", "9223372036854775807", "50.0%"}},
     };
     for (const Case& c : cases) {
@@ -192,10 +196,8 @@ TEST(PracticeBestsColumn, CellsOfBestsAndOfMissingOnes)
         bool faint;
     };
     const Case cases[] = {
-        {15, SpeedUnit::wpm, "80", "15s", "100%", false},
-        {15, SpeedUnit::cpm, "400", "15s", "100%", false},
-        {30, SpeedUnit::wpm, "—", "30s", "—", true},
-        {60, SpeedUnit::wpm, "50", "60s", "97.5%", false},
+        {15, SpeedUnit::wpm, "80", "15s", "100%", false},      {15, SpeedUnit::cpm, "400", "15s", "100%", false},
+        {30, SpeedUnit::wpm, "—", "30s", "—", true},           {60, SpeedUnit::wpm, "50", "60s", "97.5%", false},
         {120, SpeedUnit::cpm, "220", "120s", "100.0%", false},
     };
     for (const Case& c : cases) {
@@ -259,8 +261,8 @@ TEST(PracticeBestsColumn, TheTabShowsTheModelsBestsWhateverThePeriod)
 
 TEST(PracticeCatalogOrder, FilterAndStableOrder)
 {
-    const QList<WordSet> all = {wordSet("en", "x"),      wordSet("en", "10k"),  wordSet("en", "quotes"),
-                                wordSet("de", "200"),    wordSet("en", "200"),  wordSet("en", "1k"),
+    const QList<WordSet> all = {wordSet("en", "x"),          wordSet("en", "10k"),         wordSet("en", "quotes"),
+                                wordSet("de", "200"),        wordSet("en", "200"),         wordSet("en", "1k"),
                                 wordSet("en", "misspelled"), wordSet("en", "book_quotes"), wordSet("DE", "1k")};
     struct Case {
         std::optional<QString> filter;

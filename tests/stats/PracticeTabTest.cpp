@@ -201,7 +201,8 @@ TEST(PracticeTab, PerKeyFigures)
         withKeys(practiceRow({}), {{"k", 4}}, {{"a", 1}}),
     };
     f.load(sessions);
-    EXPECT_EQ(f.tab.practiceErrorFrequency(), (QMap<QString, double>{{"a", 1.0}, {"b", 0.5}, {"c", 0.0}, {"k", 0.25}, {"z", 0.0}}));
+    EXPECT_EQ(f.tab.practiceErrorFrequency(),
+              (QMap<QString, double>{{"a", 1.0}, {"b", 0.5}, {"c", 0.0}, {"k", 0.25}, {"z", 0.0}}));
     EXPECT_DOUBLE_EQ(f.tab.practiceAccuracyByLetter().value("k"), 0.9);
     EXPECT_EQ(f.tab.practiceSampleCountsByLetter().value("k"), 10);
     EXPECT_EQ(f.tab.practiceAccuracyByLetter().keys(), f.tab.practiceSampleCountsByLetter().keys());
@@ -248,10 +249,13 @@ TEST(PracticeTab, ARemovedSessionLeavesTheHistoryToo)
 TEST(WordSetAggregates, OneAggregatePerWordSetInPickerOrder)
 {
     PracticeFixture f;
-    f.load(rows({{.wordSet = "custom_AB12"}, {.wordSet = "en_quotes"}, {.wordSet = "en_1k", .wpm = 41},
-                 {.wordSet = "de_1k"}, {.wordSet = "en_200"}, {.wordSet = "en_1k", .wpm = 42, .accuracy = 90}}));
-    EXPECT_EQ(f.tab.availableWordSetIds(),
-              (QStringList{"en_200", "de_1k", "en_1k", "en_quotes", "custom_AB12"}));
+    f.load(rows({{.wordSet = "custom_AB12"},
+                 {.wordSet = "en_quotes"},
+                 {.wordSet = "en_1k", .wpm = 41},
+                 {.wordSet = "de_1k"},
+                 {.wordSet = "en_200"},
+                 {.wordSet = "en_1k", .wpm = 42, .accuracy = 90}}));
+    EXPECT_EQ(f.tab.availableWordSetIds(), (QStringList{"en_200", "de_1k", "en_1k", "en_quotes", "custom_AB12"}));
     const PracticeWordSetAggregate a = f.tab.wordSetAggregates().value("en_1k");
     EXPECT_EQ(a.wordSetId, QStringLiteral("en_1k"));
     EXPECT_EQ(a.displayName, QStringLiteral("Top 1K"));
@@ -291,8 +295,7 @@ TEST(WordSetAggregates, TopTypoKeys)
     ASSERT_EQ(ofSet.size(), 10);
     EXPECT_EQ(ofSet.first().key, QStringLiteral("a"));  // no correct stroke: 0 %
     // Per-letter accuracy is a fraction, a typo key's a percentage.
-    EXPECT_DOUBLE_EQ(f.tab.wordSetAggregates().value("en_200").accuracyByLetter.value("k"),
-                     (9.0 + 10) / (12 + 11));
+    EXPECT_DOUBLE_EQ(f.tab.wordSetAggregates().value("en_200").accuracyByLetter.value("k"), (9.0 + 10) / (12 + 11));
 }
 
 TEST(WordSetAggregates, SelectionAndTheAllPracticeAggregate)

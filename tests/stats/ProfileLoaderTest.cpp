@@ -140,9 +140,9 @@ TEST(ProfileLoader, EveryReadFailingGivesTheDefaultsAndSaysSo)
     GuardedStore s(unmigratedDatabase());
     s.seal();
     LiveLog log;
-    const LearnProgress progress = progressOf(
-        {{QStringLiteral("en|qwerty_en"),
-          track(0, {{QStringLiteral("letter_g0"), 40}}, {{QStringLiteral("a"), mastery(9, 10, 200)}})}});
+    const LearnProgress progress =
+        progressOf({{QStringLiteral("en|qwerty_en"),
+                     track(0, {{QStringLiteral("letter_g0"), 40}}, {{QStringLiteral("a"), mastery(9, 10, 200)}})}});
 
     // While the live log is off its lines go nowhere.
     loadOnWorker(*s.store, progress, log, s.clock);
@@ -167,7 +167,8 @@ TEST(ProfileLoader, EveryReadFailingGivesTheDefaultsAndSaysSo)
 
     const QStringList lines = log.lines();
     ASSERT_EQ(lines.size(), 3) << lines.join(QLatin1Char('\n')).toStdString();
-    const QString failed = QString::fromUtf8("[STATS] ProfileLoader.load start: profileId=default \u2014 diagCount FAILED: ");
+    const QString failed =
+        QString::fromUtf8("[STATS] ProfileLoader.load start: profileId=default \u2014 diagCount FAILED: ");
     EXPECT_TRUE(lines[0].startsWith(failed)) << lines[0].toStdString();
     EXPECT_TRUE(lines[0].contains(QLatin1String("no such table: sessions"))) << lines[0].toStdString();
     EXPECT_EQ(lines[1], QStringLiteral("[STATS] ProfileLoader.load done: profileId=default allStats=0 totalSessions=0 "
@@ -251,12 +252,12 @@ TEST(ProfileLoader, AllTimeBestTakesOnePhaseForEveryTrack)
         {"no progress", std::nullopt, 65},
         {"no tracks: letter_g0 of none", progressOf({}), 65},
         {"capped at the last letter group",
-         progressOf({{QStringLiteral("a|x"), track(14, {{QStringLiteral("letter_g10"), 90},
-                                                         {QStringLiteral("phase_numbers"), 120}})}}),
+         progressOf({{QStringLiteral("a|x"),
+                      track(14, {{QStringLiteral("letter_g10"), 90}, {QStringLiteral("phase_numbers"), 120}})}}),
          90},
         {"a negative group names idx_",
-         progressOf({{QStringLiteral("a|x"), track(-1, {{QStringLiteral("idx_-1"), 77},
-                                                         {QStringLiteral("letter_g0"), 99}})}}),
+         progressOf(
+             {{QStringLiteral("a|x"), track(-1, {{QStringLiteral("idx_-1"), 77}, {QStringLiteral("letter_g0"), 99}})}}),
          77},
         {"the furthest track's phase, looked up in every track",
          progressOf({{QStringLiteral("a|x"), track(2, {{QStringLiteral("letter_g2"), 40}})},
@@ -277,11 +278,10 @@ TEST(ProfileLoader, ErrorFrequencyAndLetterStats)
     second.errorsByCharacter = {{QStringLiteral("a"), 1}, {QStringLiteral("e"), 3}};
     second.correctByCharacter = {{QStringLiteral("a"), 9}, {QStringLiteral("f"), 0}};
 
-    EXPECT_EQ(ProfileLoader::errorFrequency({first, second}),
-              (QMap<QString, double>{{QStringLiteral("a"), 1.0},
-                                     {QStringLiteral("b"), 0.5},
-                                     {QStringLiteral("c"), 0.0},
-                                     {QStringLiteral("e"), 0.75}}));
+    EXPECT_EQ(ProfileLoader::errorFrequency({first, second}), (QMap<QString, double>{{QStringLiteral("a"), 1.0},
+                                                                                     {QStringLiteral("b"), 0.5},
+                                                                                     {QStringLiteral("c"), 0.0},
+                                                                                     {QStringLiteral("e"), 0.75}}));
     StatsSession clean = row(QStringLiteral("en_1k"), 40);
     clean.errorsByCharacter = {{QStringLiteral("a"), 0}, {QStringLiteral("b"), 0}};
     EXPECT_TRUE(ProfileLoader::errorFrequency({clean}).isEmpty());
@@ -289,11 +289,11 @@ TEST(ProfileLoader, ErrorFrequencyAndLetterStats)
 
     const auto [accuracy, samples] = ProfileLoader::letterStats({first, second});
     EXPECT_EQ(accuracy, (QMap<QString, double>{{QStringLiteral("a"), 0.8},
-                                                {QStringLiteral("b"), 0.0},
-                                                {QStringLiteral("d"), 1.0},
-                                                {QStringLiteral("e"), 0.0}}));
-    EXPECT_EQ(samples, (QMap<QString, qint64>{{QStringLiteral("a"), 20},
-                                              {QStringLiteral("b"), 2},
-                                              {QStringLiteral("d"), 5},
-                                              {QStringLiteral("e"), 3}}));
+                                               {QStringLiteral("b"), 0.0},
+                                               {QStringLiteral("d"), 1.0},
+                                               {QStringLiteral("e"), 0.0}}));
+    EXPECT_EQ(
+        samples,
+        (QMap<QString, qint64>{
+            {QStringLiteral("a"), 20}, {QStringLiteral("b"), 2}, {QStringLiteral("d"), 5}, {QStringLiteral("e"), 3}}));
 }

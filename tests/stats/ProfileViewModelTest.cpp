@@ -17,8 +17,9 @@ QList<QUuid> saveMixedHistory(WindowFixture& f, int count)
     QList<QUuid> newestFirst;
     for (int i = 0; i < count; ++i) {
         const QDateTime at = berlinTime(2025, 5, 1, 9).addSecs(3600 * i);
-        const SessionResult r = i % 3 == 0 ? learnAt(at, i % 5, 30 + i)
-                                           : practiceAt(at, 40 + i, i % 2 ? QStringLiteral("de") : QStringLiteral("en"));
+        const SessionResult r = i % 3 == 0
+                                    ? learnAt(at, i % 5, 30 + i)
+                                    : practiceAt(at, 40 + i, i % 2 ? QStringLiteral("de") : QStringLiteral("en"));
         newestFirst.prepend(f.save(r));
     }
     return newestFirst;
@@ -177,8 +178,8 @@ TEST(ProfileViewModel, AnAppliedRefreshClearsTheFiltersAndKeepsTheDay)
     f.refresh(AppMode::learn);
     EXPECT_EQ(list.modeFilter(), SessionModeFilter::learn);
     f.tasks.completeAll();
-    EXPECT_FALSE(list.modeFilter() || list.languageFilter() || list.layoutFilter() || list.lessonFilter() ||
-                 list.durationFilter());
+    EXPECT_FALSE(list.modeFilter() || list.languageFilter() || list.layoutFilter() || list.lessonFilter()
+                 || list.durationFilter());
     EXPECT_TRUE(list.dateFilter());
     EXPECT_EQ(list.sortColumn(), SortColumn::wpm);
     // The kept day's sessions, in the user's sort.
@@ -212,8 +213,8 @@ TEST(ProfileViewModel, TheTabRuleAndThePhysicalLayout)
     // To All History: five filters cleared, one reload; day and sort kept.
     // Setting it again, or leaving it, reloads nothing.
     f.model->setSelectedTab(ProfileTab::allHistory);
-    EXPECT_FALSE(list.modeFilter() || list.languageFilter() || list.layoutFilter() || list.lessonFilter() ||
-                 list.durationFilter());
+    EXPECT_FALSE(list.modeFilter() || list.languageFilter() || list.layoutFilter() || list.lessonFilter()
+                 || list.durationFilter());
     EXPECT_TRUE(list.dateFilter());
     EXPECT_EQ(list.sortColumn(), SortColumn::accuracy);
     EXPECT_EQ(list.filterVersion(), version + 1);
@@ -353,7 +354,8 @@ TEST(ProfileViewModel, SettersNotifyByTheirRule)
         f.model->setFilter(&otherList);
         f.model->setPracticeHistory(&otherPractice);
         f.model->setLearnHistory(&otherLearn);
-        EXPECT_EQ(changes.take(), round == 0 ? (QStringList{"filter", "practiceHistory", "learnHistory"}) : QStringList());
+        EXPECT_EQ(changes.take(),
+                  round == 0 ? (QStringList{"filter", "practiceHistory", "learnHistory"}) : QStringList());
     }
     EXPECT_EQ(f.model->allHistory().filter(), &otherList);
     EXPECT_EQ(f.model->practice().practiceHistory(), &otherPractice);

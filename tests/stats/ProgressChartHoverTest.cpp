@@ -2,6 +2,7 @@
 // hover delay and fades, the marker, and the card with its rows and header.
 #include "StatsTestSupport.h"
 
+#include "kit/KitTestSupport.h"
 #include "platform/Clock.h"
 #include "platform/Scheduler.h"
 #include "stats/views/ProfileChartGeometry.h"
@@ -9,7 +10,6 @@
 #include "stats/views/ProfileChartTooltip.h"
 #include "stats/views/ProfileChartView.h"
 #include "support/ManualAnimationDriver.h"
-#include "kit/KitTestSupport.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -325,8 +325,7 @@ TEST(ProgressChartTooltip, CardKeepsItsIdealSizeAndTakesNoMouse)
     test::pinKitLook();
     ProfileChartTooltip card;
     card.setContent(QStringLiteral("Week of Mar 3–9"),
-                    profilechart::tooltipRows(hoverPoint(45, 40, 52, 3, 90), ProfileChartMode::weekly,
-                                              SpeedUnit::wpm));
+                    profilechart::tooltipRows(hoverPoint(45, 40, 52, 3, 90), ProfileChartMode::weekly, SpeedUnit::wpm));
     EXPECT_EQ(card.size(), card.sizeHint());
     EXPECT_TRUE(card.testAttribute(Qt::WA_TransparentForMouseEvents));
     const QSizeF ideal = card.cardSize();

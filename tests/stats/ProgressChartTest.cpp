@@ -3,12 +3,12 @@
 #include "StatsTestSupport.h"
 
 #include "kit/KitStyle.h"
+#include "kit/KitTestSupport.h"
 #include "kit/ResultsChartMath.h"
 #include "settings/ThemeManager.h"
 #include "stats/views/ProfileChartGeometry.h"
 #include "stats/views/ProfileChartScene.h"
 #include "stats/views/ProfileChartView.h"
-#include "kit/KitTestSupport.h"
 
 #include <QImage>
 #include <gtest/gtest.h>

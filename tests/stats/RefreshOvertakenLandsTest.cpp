@@ -4,9 +4,9 @@
 // last is what the window shows.
 #include "WindowFixture.h"
 
-#include <gtest/gtest.h>
 #include <functional>
 #include <future>
+#include <gtest/gtest.h>
 #include <thread>
 
 using namespace tavlo;
@@ -82,18 +82,28 @@ TEST(RefreshOvertakenLands, ATouchOfTheListWhileTheRefreshReadsLandsItsFiguresAn
         w.f.tasks.completeAll();
     };
     const Case cases[] = {
-        {"All History opened", ProfileTab::practiceStats, {},
-         [](WindowWithARefreshHeld& w) { w.f.model->setSelectedTab(ProfileTab::allHistory); }, "all date day:none", 5},
-        {"a mode picked", ProfileTab::allHistory, {},
+        {"All History opened",
+         ProfileTab::practiceStats,
+         {},
+         [](WindowWithARefreshHeld& w) { w.f.model->setSelectedTab(ProfileTab::allHistory); },
+         "all date day:none",
+         5},
+        {"a mode picked",
+         ProfileTab::allHistory,
+         {},
          [](WindowWithARefreshHeld& w) { w.f.model->allHistory().applyModeFilter(SessionModeFilter::practice); },
-         "practice date day:none", 4},
-        {"the list sorted by speed, slowest first", ProfileTab::allHistory, {},
+         "practice date day:none",
+         4},
+        {"the list sorted by speed, slowest first",
+         ProfileTab::allHistory,
+         {},
          [](WindowWithARefreshHeld& w) {
              w.f.list().setSortColumn(SortColumn::wpm);
              w.f.list().setSortAscending(true);
              w.f.model->allHistory().reloadHistory();
          },
-         "all wpm-ascending day:none", 5},
+         "all wpm-ascending day:none",
+         5},
         {"a chosen day cleared", ProfileTab::allHistory, pickedDay,
          [](WindowWithARefreshHeld& w) {
              w.f.list().setDateFilter(std::nullopt);
@@ -126,7 +136,7 @@ TEST(RefreshOvertakenLands, ATouchOfTheListWhileTheRefreshReadsLandsItsFiguresAn
         EXPECT_FALSE(w.f.s.store->isStatsDirty());
 
         const SessionFilterStore& list = w.f.list();
-        const QString mode = !list.modeFilter() ? QStringLiteral("all")
+        const QString mode = !list.modeFilter()                                  ? QStringLiteral("all")
                              : *list.modeFilter() == SessionModeFilter::practice ? QStringLiteral("practice")
                                                                                  : QStringLiteral("learn");
         const QString sort = list.sortColumn() == SortColumn::wpm

@@ -4,13 +4,13 @@
 #include "StatsTestSupport.h"
 
 #include "kit/KitStyle.h"
+#include "kit/KitTestSupport.h"
 #include "model/Curriculum.h"
 #include "platform/AccessibilityPrefs.h"
 #include "settings/ThemeColors.h"
 #include "settings/ThemeStyle.h"
 #include "stats/LetterMasteryRows.h"
 #include "stats/views/StageDetailView.h"
-#include "kit/KitTestSupport.h"
 
 #include <QAccessible>
 #include <QCoreApplication>
@@ -68,8 +68,8 @@ bool masteryHasColour(const QImage& image, const QRectF& area, const QColor& col
     for (int y = r.top(); y <= r.bottom(); ++y)
         for (int x = r.left(); x <= r.right(); ++x) {
             const QColor px = image.pixelColor(x, y);
-            if (px.alpha() > 200 && std::abs(px.red() - colour.red()) < 10 &&
-                std::abs(px.green() - colour.green()) < 10 && std::abs(px.blue() - colour.blue()) < 10)
+            if (px.alpha() > 200 && std::abs(px.red() - colour.red()) < 10 && std::abs(px.green() - colour.green()) < 10
+                && std::abs(px.blue() - colour.blue()) < 10)
                 return true;
         }
     return false;
@@ -99,12 +99,11 @@ struct PaintCounter : QObject {
 
 TEST(StageDetailViewRows, WeakestFirstThenByNormalizedCodePoints)
 {
-    const LearnProgress p = masteryProgress(QStringLiteral("en|qwerty_en"),
-                                            {{"q", letterFigures(1, 2)},
-                                             {"k", letterFigures(8, 10)},
-                                             {"e", letterFigures(95, 100)},
-                                             {"a", letterFigures(95, 100)},
-                                             {"x", letterFigures(0, 0)}});
+    const LearnProgress p = masteryProgress(QStringLiteral("en|qwerty_en"), {{"q", letterFigures(1, 2)},
+                                                                             {"k", letterFigures(8, 10)},
+                                                                             {"e", letterFigures(95, 100)},
+                                                                             {"a", letterFigures(95, 100)},
+                                                                             {"x", letterFigures(0, 0)}});
     EXPECT_EQ(masteryCharacters(letterMasteryRows(masteryInputs(QStringList{"z", "x", "e", "a", "k", "q"}, p))),
               (QStringList{"q", "k", "a", "e", "x", "z"}))
         << "ties by text, a total of 0 counts as no data and goes last with the letters never typed";
@@ -120,12 +119,9 @@ TEST(StageDetailViewRows, WeakestFirstThenByNormalizedCodePoints)
         QStringList expected;
     };
     const QList<Case> cases = {
-        {{decomposed, "z"}, {"z", decomposed}},
-        {{"z", decomposed}, {"z", decomposed}},
-        {{decomposed, composed}, {decomposed, composed}},
-        {{composed, decomposed}, {composed, decomposed}},
-        {{script, fullwidthA}, {fullwidthA, script}},
-        {{"f", decomposed, "e"}, {"e", "f", decomposed}},
+        {{decomposed, "z"}, {"z", decomposed}},           {{"z", decomposed}, {"z", decomposed}},
+        {{decomposed, composed}, {decomposed, composed}}, {{composed, decomposed}, {composed, decomposed}},
+        {{script, fullwidthA}, {fullwidthA, script}},     {{"f", decomposed, "e"}, {"e", "f", decomposed}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.given.join(u' ').toStdString());
@@ -162,8 +158,8 @@ TEST(StageDetailViewRows, FigureTexts)
         QMap<QString, qint64> drills;
         if (c.drills)
             drills.insert("r", c.drills);
-        const QList<LetterMasteryRow> rows = letterMasteryRows(
-            masteryInputs(QStringList{"r"}, masteryProgress("en|qwerty_en", stats), drills));
+        const QList<LetterMasteryRow> rows =
+            letterMasteryRows(masteryInputs(QStringList{"r"}, masteryProgress("en|qwerty_en", stats), drills));
         ASSERT_EQ(rows.size(), 1);
         EXPECT_EQ(rows[0].accuracyText, QString::fromUtf8(c.accuracy));
         EXPECT_EQ(rows[0].speedText, QString::fromUtf8(c.speed));
@@ -205,10 +201,10 @@ TEST(StageDetailViewRows, ListingChipsAndTrack)
         qint64 stage;
         std::optional<QStringList> override;
     };
-    for (const Empty& e : {Empty{"an empty override", 2, QStringList{}},
-                           Empty{"past the last group", Curriculum::letterGroups("en").size(), std::nullopt},
-                           Empty{"a phase without override", 12, std::nullopt},
-                           Empty{"below zero", -1, std::nullopt}}) {
+    for (const Empty& e :
+         {Empty{"an empty override", 2, QStringList{}},
+          Empty{"past the last group", Curriculum::letterGroups("en").size(), std::nullopt},
+          Empty{"a phase without override", 12, std::nullopt}, Empty{"below zero", -1, std::nullopt}}) {
         LetterMasteryInputs in = masteryInputs(e.override, std::nullopt);
         in.stageIndex = e.stage;
         EXPECT_TRUE(letterMasteryRows(in).isEmpty()) << e.name;
@@ -228,9 +224,9 @@ TEST(StageDetailViewRows, ListingChipsAndTrack)
 TEST(StageDetailView, RowsAreSpacedAndEachIsAnAccessibleElement)
 {
     MasteryLook look;
-    StageDetailView view(masteryInputs(
-        QStringList{"a", "B", "c"},
-        masteryProgress("en|qwerty_en", {{"a", letterFigures(9, 10)}, {"B", letterFigures(5, 10)}})));
+    StageDetailView view(
+        masteryInputs(QStringList{"a", "B", "c"},
+                      masteryProgress("en|qwerty_en", {{"a", letterFigures(9, 10)}, {"B", letterFigures(5, 10)}})));
     view.resize(420, view.sizeHint().height());
     const int h = view.rowHeight();
     EXPECT_GE(h, 2 * 3 + 11);

@@ -4,6 +4,7 @@
 // over the real tabs.
 #include "StatsTabsTestSupport.h"
 
+#include "kit/KitTestSupport.h"
 #include "stats/models/HistoryStores.h"
 #include "stats/views/AllHistoryTab.h"
 #include "stats/views/LearnProgressTab.h"
@@ -11,7 +12,6 @@
 #include "stats/views/ProfileView.h"
 #include "support/ManualAnimationDriver.h"
 #include "text/WordListProvider.h"
-#include "kit/KitTestSupport.h"
 
 #include <QAccessible>
 #include <QGraphicsOpacityEffect>
@@ -52,19 +52,19 @@ struct RecordingScreenTabs {
     ProfileTabFactories factories()
     {
         ProfileTabFactories f;
-        f.allHistory = [this](ProfileViewModel& vm, AppViewModel& app, SessionStore& store, OnViewSession open,
-                              int gap, QWidget* parent) {
-            return record({ProfileTab::allHistory, &vm, &app, &store, nullptr, gap, std::nullopt, {}},
-                          std::move(open), parent);
+        f.allHistory = [this](ProfileViewModel& vm, AppViewModel& app, SessionStore& store, OnViewSession open, int gap,
+                              QWidget* parent) {
+            return record({ProfileTab::allHistory, &vm, &app, &store, nullptr, gap, std::nullopt, {}}, std::move(open),
+                          parent);
         };
         f.learnProgress = [this](ProfileViewModel& vm, SessionStore& store, OnViewSession open, SpeedUnit unit,
                                  QWidget* parent) {
-            QWidget* tab =
-                record({ProfileTab::learnProgress, &vm, nullptr, &store, nullptr, -1, unit, {}}, std::move(open), parent);
+            QWidget* tab = record({ProfileTab::learnProgress, &vm, nullptr, &store, nullptr, -1, unit, {}},
+                                  std::move(open), parent);
             return ProfileTabFactories::LearnTab{tab, [this, tab](SpeedUnit u) { learnUnits << std::pair{tab, u}; }};
         };
-        f.practiceStats = [this](ProfileViewModel& vm, SessionStore& store, WordListProvider* words,
-                                 OnViewSession open, SpeedUnit unit, QWidget* parent) {
+        f.practiceStats = [this](ProfileViewModel& vm, SessionStore& store, WordListProvider* words, OnViewSession open,
+                                 SpeedUnit unit, QWidget* parent) {
             return record({ProfileTab::practiceStats, &vm, nullptr, &store, words, -1, unit, {}}, std::move(open),
                           parent);
         };
@@ -233,8 +233,8 @@ TEST(StatisticsScreen, EachTabIsMadeWithItsArguments)
         f.app.setSpeedUnit(SpeedUnit::cpm);
         f.model->setSelectedTab(c.tab);
         f.loadedWith(5);
-        f.view = std::make_unique<ProfileView>(*f.model, f.app, *f.s.store, &f.words, f.onViewSession(),
-                                               f.tabs.factories());
+        f.view =
+            std::make_unique<ProfileView>(*f.model, f.app, *f.s.store, &f.words, f.onViewSession(), f.tabs.factories());
         ASSERT_EQ(f.tabs.calls.size(), 1);
         const ScreenTabCall& call = f.tabs.calls.first();
         EXPECT_EQ(call.tab, c.tab);
@@ -359,8 +359,8 @@ TEST(StatisticsScreen, RealTabsNothingBeforeTheLoadThenTheSelectedTab)
     test::TabsFixture f;
     ProfileView view(*f.model, f.app, *f.s.store, nullptr, f.onViewSession());
     EXPECT_EQ(view.currentTab(), nullptr);
-    f.loadHistory({test::practiceAt(test::berlinTime(2025, 3, 1), 40),
-                   test::practiceAt(test::berlinTime(2025, 5, 2), 52)});
+    f.loadHistory(
+        {test::practiceAt(test::berlinTime(2025, 3, 1), 40), test::practiceAt(test::berlinTime(2025, 5, 2), 52)});
     QPointer<QWidget> first = view.currentTab();
     ASSERT_NE(qobject_cast<AllHistoryTab*>(first), nullptr);
     EXPECT_TRUE(first->isVisibleTo(&view));

@@ -16,8 +16,8 @@ namespace {
 // A practice or learn session whose per-key maps tell it apart.
 SessionResult incrementalSession(const QDateTime& at, qint64 wpm, bool learn = false)
 {
-    SessionResult r = learn ? learnAt(at, wpm % 5, wpm) : practiceAt(at, wpm, wpm % 2 ? QStringLiteral("de")
-                                                                                       : QStringLiteral("en"));
+    SessionResult r =
+        learn ? learnAt(at, wpm % 5, wpm) : practiceAt(at, wpm, wpm % 2 ? QStringLiteral("de") : QStringLiteral("en"));
     r.correctByCharacter = {{QStringLiteral("a"), wpm}, {QString(QChar(char16_t(u'a' + wpm % 20))), 3}};
     r.errorsByCharacter = {{QString(QChar(char16_t(u'a' + wpm % 7))), wpm % 4}};
     // Figures whose plain sums round differently in another order.
@@ -34,16 +34,25 @@ QStringList windowFigures(ProfileViewModel& m)
     const LearnProgressTabViewModel& learn = m.learn();
     // The summary's sums to the last bit: a refresh sums the rows it keeps.
     const auto exact = [](double value) { return QString::number(value, 'g', 17); };
-    QStringList out{QString::number(all.totalSessionCount()), exact(all.allTotalTime()),
-                    QString::number(all.allBestWpm()), exact(all.allAvgWpm()),
-                    exact(all.allAvgAccuracy()), QString::number(all.currentStreak()),
-                    QString::number(all.longestStreak()), QString::number(all.activityData().size()),
+    QStringList out{QString::number(all.totalSessionCount()),
+                    exact(all.allTotalTime()),
+                    QString::number(all.allBestWpm()),
+                    exact(all.allAvgWpm()),
+                    exact(all.allAvgAccuracy()),
+                    QString::number(all.currentStreak()),
+                    QString::number(all.longestStreak()),
+                    QString::number(all.activityData().size()),
                     QString::number(all.allChartData() ? all.allChartData()->points.size() : -1),
-                    QString::number(all.allChartSource().size()), QString::number(practice.bestWpm()),
-                    QString::number(practice.totalPracticeSessions()), QString::number(learn.totalLearnSessions()),
-                    QString::number(learn.avgLearnStars()), QString::number(learn.totalLearnTime()),
-                    practice.practiceAvailableLanguages().join(u','), practice.practiceAvailableLayouts().join(u','),
-                    learn.learnAvailableLanguages().join(u','), learn.learnAvailableLayouts().join(u',')};
+                    QString::number(all.allChartSource().size()),
+                    QString::number(practice.bestWpm()),
+                    QString::number(practice.totalPracticeSessions()),
+                    QString::number(learn.totalLearnSessions()),
+                    QString::number(learn.avgLearnStars()),
+                    QString::number(learn.totalLearnTime()),
+                    practice.practiceAvailableLanguages().join(u','),
+                    practice.practiceAvailableLayouts().join(u','),
+                    learn.learnAvailableLanguages().join(u','),
+                    learn.learnAvailableLayouts().join(u',')};
     for (const auto& row : practice.practiceSessions())
         out << QStringLiteral("p %1 %2 %3").arg(row.id.toString()).arg(row.wpm).arg(row.errorsByCharacter.size());
     for (const auto& row : learn.learnSessions())
@@ -108,31 +117,35 @@ TEST(StatsIncremental, RefreshesAlongAChainOfWritesEqualAFullLoad)
     };
     const QDateTime newest = berlinTime(2025, 5, 2, 9);
     const Step steps[] = {
-        {"a new session", [&](WindowFixture& f, QList<QUuid>& ids) {
-             ids.prepend(f.save(incrementalSession(newest.addSecs(600), 90)));
-         }},
-        {"the newest deleted through the window", [](WindowFixture& f, QList<QUuid>& ids) {
+        {"a new session", [&](WindowFixture& f,
+                              QList<QUuid>& ids) { ids.prepend(f.save(incrementalSession(newest.addSecs(600), 90))); }},
+        {"the newest deleted through the window",
+         [](WindowFixture& f, QList<QUuid>& ids) {
              f.model->deleteSession(ids.takeFirst(), *f.s.store);
              f.tasks.completeAll();
          }},
-        {"a session in the past while one among the held goes", [](WindowFixture& f, QList<QUuid>& ids) {
+        {"a session in the past while one among the held goes",
+         [](WindowFixture& f, QList<QUuid>& ids) {
              f.save(incrementalSession(berlinTime(2025, 4, 1, 9), 71));
              onWorker([&] {
                  f.s.store->deleteSession(ids.takeAt(4));
                  return true;
              });
          }},
-        {"a learn session among the held", [](WindowFixture& f, QList<QUuid>& ids) {
+        {"a learn session among the held",
+         [](WindowFixture& f, QList<QUuid>& ids) {
              ids.insert(3, f.save(incrementalSession(berlinTime(2025, 5, 2, 3, 30), 72, true)));
          }},
-        {"a session replaced with other figures", [](WindowFixture& f, QList<QUuid>& ids) {
+        {"a session replaced with other figures",
+         [](WindowFixture& f, QList<QUuid>& ids) {
              // Not at the date of another row: rows of one date may come in
              // either order, and the raw chart's points with them.
              SessionResult r = incrementalSession(berlinTime(2025, 5, 1, 12, 30), 93);
              r.id = ids.at(3);
              f.save(r);
          }},
-        {"the newest and the oldest deleted elsewhere", [](WindowFixture& f, QList<QUuid>& ids) {
+        {"the newest and the oldest deleted elsewhere",
+         [](WindowFixture& f, QList<QUuid>& ids) {
              onWorker([&] {
                  f.s.store->deleteSession(ids.takeFirst());
                  f.s.store->deleteSession(ids.takeLast());
@@ -164,8 +177,8 @@ TEST(StatsIncremental, RefreshesAlongAChainOfWritesEqualAFullLoad)
             // The rows that stayed are the rows of the lists before, shared:
             // a refresh holds no second copy of them.
             for (const auto& row : f.model->practice().practiceSessions()) {
-                const auto old = std::find_if(before.cbegin(), before.cend(),
-                                              [&row](const auto& b) { return b.id == row.id; });
+                const auto old =
+                    std::find_if(before.cbegin(), before.cend(), [&row](const auto& b) { return b.id == row.id; });
                 if (old != before.cend() && old->wpm == row.wpm) {
                     EXPECT_EQ(&row, &*old) << row.wpm;
                 }
@@ -346,23 +359,16 @@ TEST(StatsIncremental, UpdatedFiguresEqualThoseOfEveryRowFieldForField)
              ids.prepend(r.id);
          }},
         {"one among the rows deleted",
-         [](GuardedStore& s, QList<QUuid>& ids, LearnProgress&, Calendar&) {
-             s.store->deleteSession(ids.takeAt(5));
-         }},
-        {"a session in the past",
-         [](GuardedStore& s, QList<QUuid>&, LearnProgress&, Calendar&) {
-             s.save(incrementalSession(berlinTime(2025, 5, 20, 7), 61, true));
-         }},
-        {"the newest deleted",
-         [](GuardedStore& s, QList<QUuid>& ids, LearnProgress&, Calendar&) {
-             s.store->deleteSession(ids.takeFirst());
-         }},
+         [](GuardedStore& s, QList<QUuid>& ids, LearnProgress&, Calendar&) { s.store->deleteSession(ids.takeAt(5)); }},
+        {"a session in the past", [](GuardedStore& s, QList<QUuid>&, LearnProgress&,
+                                     Calendar&) { s.save(incrementalSession(berlinTime(2025, 5, 20, 7), 61, true)); }},
+        {"the newest deleted", [](GuardedStore& s, QList<QUuid>& ids, LearnProgress&,
+                                  Calendar&) { s.store->deleteSession(ids.takeFirst()); }},
         {"a learn session replaced by a practice one",
          [](GuardedStore& s, QList<QUuid>&, LearnProgress&, Calendar&) {
              const StatsSessionList held = s.store->fetchStatsSessions();
-             const auto learn = std::find_if(held.cbegin() + 3, held.cend(), [](const auto& row) {
-                 return row.wordSetId == QLatin1String("learn");
-             });
+             const auto learn = std::find_if(held.cbegin() + 3, held.cend(),
+                                             [](const auto& row) { return row.wordSetId == QLatin1String("learn"); });
              ASSERT_NE(learn, held.cend());
              SessionResult r = incrementalSession(berlinTime(2025, 6, 2, 12), 88);
              r.id = learn->id;
@@ -377,8 +383,7 @@ TEST(StatsIncremental, UpdatedFiguresEqualThoseOfEveryRowFieldForField)
          }},
         {"no row, a new course best",
          [](GuardedStore&, QList<QUuid>&, LearnProgress& progress, Calendar&) {
-             LanguageLearnProgress& track =
-                 progress.languageProgress[QStringLiteral("en|qwerty_en")];
+             LanguageLearnProgress& track = progress.languageProgress[QStringLiteral("en|qwerty_en")];
              track.bestWpm.insert(Curriculum::phaseId(track.highestUnlockedGroup), 140);
              track.bestStars.insert(Curriculum::phaseId(2), 2.5);
          }},
@@ -399,8 +404,8 @@ TEST(StatsIncremental, UpdatedFiguresEqualThoseOfEveryRowFieldForField)
         GuardedStore s(nullptr, limit);
         QList<QUuid> ids;
         for (int i = 0; i < 130; ++i) {
-            const SessionResult r = incrementalSession(
-                berlinTime(2025, 5, 1, 9).addSecs(qint64(i) * 20 * 3600), 40 + i, i % 3 == 0);
+            const SessionResult r =
+                incrementalSession(berlinTime(2025, 5, 1, 9).addSecs(qint64(i) * 20 * 3600), 40 + i, i % 3 == 0);
             s.save(r);
             ids.prepend(r.id);
         }
@@ -408,10 +413,8 @@ TEST(StatsIncremental, UpdatedFiguresEqualThoseOfEveryRowFieldForField)
         Calendar calendar = mondayFirst();
         quint64 generation = s.store->statsDirtyGeneration();
         StatsSessionList rows = s.store->fetchStatsSessions();
-        ProfileLoader::ComputedStats figures =
-            ProfileLoader::computeStats(rows, progress, calendar);
-        ASSERT_EQ(figures.allChartData->mode,
-                  limit == 0 ? ProfileChartMode::weekly : ProfileChartMode::raw);
+        ProfileLoader::ComputedStats figures = ProfileLoader::computeStats(rows, progress, calendar);
+        ASSERT_EQ(figures.allChartData->mode, limit == 0 ? ProfileChartMode::weekly : ProfileChartMode::raw);
         for (const Step& step : steps) {
             SCOPED_TRACE(step.what);
             const Calendar before = calendar;
@@ -419,8 +422,7 @@ TEST(StatsIncremental, UpdatedFiguresEqualThoseOfEveryRowFieldForField)
             const auto changes = s.store->statsChangesSince(generation);
             ASSERT_TRUE(changes);
             generation = s.store->statsDirtyGeneration();
-            const ProfileLoader::MergedRows merged =
-                ProfileLoader::mergeChanges(*s.store, rows, *changes);
+            const ProfileLoader::MergedRows merged = ProfileLoader::mergeChanges(*s.store, rows, *changes);
             const StatsSessionList everyRow = s.store->fetchStatsSessions();
             EXPECT_EQ(idsOf(merged.rows), idsOf(everyRow));
             EXPECT_EQ(merged.rows, everyRow);

@@ -1,7 +1,7 @@
 #include "StatsTestSupport.h"
 
-#include "stats/models/LearnProgressTabViewModel.h"
 #include "stats/SessionFormatters.h"
+#include "stats/models/LearnProgressTabViewModel.h"
 #include "stats/models/PracticeStatsTabViewModel.h"
 #include "stats/models/TrendsStore.h"
 
@@ -91,7 +91,8 @@ TEST(StatsOffGuiThread, PracticeFilterChangeKeepsTheFiguresUntilOneStepAppliesTh
     EXPECT_EQ(f.tab.filteredPracticeSessions().size(), 1);
     EXPECT_EQ(f.tab.practiceChartEntries().size(), 1);
     EXPECT_EQ(f.tab.availableWordSetIds(), QStringList{QStringLiteral("de_1k")});
-    EXPECT_EQ(f.tab.wordSetAggregates().value(QStringLiteral("de_1k")).displayName, wordSetShortLabel(QStringLiteral("de_1k")));
+    EXPECT_EQ(f.tab.wordSetAggregates().value(QStringLiteral("de_1k")).displayName,
+              wordSetShortLabel(QStringLiteral("de_1k")));
     EXPECT_TRUE(changes.take().contains(QStringLiteral("bestWpm")));
 }
 
@@ -109,8 +110,8 @@ TEST(StatsOffGuiThread, ASupersededOrOverrunResultIsNeverApplied)
          [](PracticeStatsTabViewModel& t) { t.selectPracticeLanguage(QStringLiteral("en")); }, 50, 2},
         {"an immediate recomputation (a deletion's)",
          [](PracticeStatsTabViewModel& t) { t.removePracticeSession(t.practiceSessions().at(1).id); }, 0, 0},
-        {"new rows (a refresh, a profile switch)",
-         [](PracticeStatsTabViewModel& t) { t.setPracticeSessions({}); }, 50, 2},
+        {"new rows (a refresh, a profile switch)", [](PracticeStatsTabViewModel& t) { t.setPracticeSessions({}); }, 50,
+         2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -30,7 +30,7 @@ TEST(Calendar, DaysAreCalendarDaysInTheZone)
     EXPECT_EQ(calendar.startOfYear(2025), berlinTime(2025, 1, 1, 0));
 
     // Weeks start on the latest first weekday on or before the day.
-    EXPECT_EQ(mondayFirst().weekStartDay(QDate(2025, 3, 9)), QDate(2025, 3, 3));   // a Sunday
+    EXPECT_EQ(mondayFirst().weekStartDay(QDate(2025, 3, 9)), QDate(2025, 3, 3));    // a Sunday
     EXPECT_EQ(mondayFirst().weekStartDay(QDate(2025, 3, 10)), QDate(2025, 3, 10));  // a Monday
     EXPECT_EQ(sundayFirst().weekStartDay(QDate(2025, 3, 9)), QDate(2025, 3, 9));
     EXPECT_EQ(sundayFirst().weekStartDay(QDate(2025, 3, 15)), QDate(2025, 3, 9));  // a Saturday

@@ -16,8 +16,8 @@
 #include "diagnostics/DiagnosticRecorder.h"
 #include "platform/Background.h"
 #include "platform/Calendar.h"
-#include "platform/SerialQueue.h"
 #include "platform/JobRunner.h"
+#include "platform/SerialQueue.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -58,18 +58,19 @@ TEST(StatsVocabulary, RawValuesRoundTripExactly)
         bool (*creates)(const char*);
     };
     const Refused refused[] = {
-        {"Week", &creates<ChartScopePeriod>},        {"weekly", &creates<ChartScopePeriod>},
-        {"week ", &creates<ChartScopePeriod>},       {"allHistory", &creates<ProfileTab>},
-        {"trends", &creates<ProfileTab>},            {"learn", &creates<SessionModeFilter>},
-        {"practice", &creates<SessionModeFilter>},   {"1 day", &creates<TrendsPeriod>},
-        {"month", &creates<TrendsPeriod>},           {"Date", &creates<SortColumn>},
+        {"Week", &creates<ChartScopePeriod>},      {"weekly", &creates<ChartScopePeriod>},
+        {"week ", &creates<ChartScopePeriod>},     {"allHistory", &creates<ProfileTab>},
+        {"trends", &creates<ProfileTab>},          {"learn", &creates<SessionModeFilter>},
+        {"practice", &creates<SessionModeFilter>}, {"1 day", &creates<TrendsPeriod>},
+        {"month", &creates<TrendsPeriod>},         {"Date", &creates<SortColumn>},
         {"", &creates<ChartScopePeriod>},
     };
     for (const Refused& r : refused)
         EXPECT_FALSE(r.creates(r.raw)) << '"' << r.raw << '"';
 
     // Equal values hash alike.
-    const QSet<ChartScopePeriod> scopes{ChartScopePeriod::week, *ChartScopePeriod::fromRawValue(QStringLiteral("week"))};
+    const QSet<ChartScopePeriod> scopes{ChartScopePeriod::week,
+                                        *ChartScopePeriod::fromRawValue(QStringLiteral("week"))};
     EXPECT_EQ(scopes.size(), 1);
 }
 
@@ -226,10 +227,9 @@ TEST(ChartScopeFilter, TodayComparesTheElementsOwnInstant)
     // 30 March 2025 lasts 23 hours in Berlin; today starts at its midnight.
     const QDateTime now = berlinTime(2025, 3, 30, 10);
     const QList<ChartEntry> entries = {
-        entryAt(berlinTime(2025, 3, 29, 23, 59, 59)),  // a second before: dropped
-        entryAt(berlinTime(2025, 3, 30, 0, 0, 0)),     // the start of today: kept
-        entryAt(berlinTime(2025, 3, 30, 9)),
-        entryAt(berlinTime(2025, 4, 2, 8)),  // later than now: kept
+        entryAt(berlinTime(2025, 3, 29, 23, 59, 59)),                             // a second before: dropped
+        entryAt(berlinTime(2025, 3, 30, 0, 0, 0)),                                // the start of today: kept
+        entryAt(berlinTime(2025, 3, 30, 9)), entryAt(berlinTime(2025, 4, 2, 8)),  // later than now: kept
     };
     EXPECT_EQ(times(filterChartEntries(entries, now, mondayFirst(), ChartScopePeriod::today)),
               QStringLiteral("30 00:00 30 09:00 02 08:00"));

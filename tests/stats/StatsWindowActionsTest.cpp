@@ -175,7 +175,9 @@ TEST(StatsWindowActions, DeletingALearnSessionRebuildsItsStage)
          learnAt(at.addSecs(60), 16, 45, 100, 0),
          progressOf(graduated()),
          true,
-         [](LanguageLearnProgress& t) { t.graduation->finalTest = {true, true, false, 42, 98}; }},
+         [](LanguageLearnProgress& t) {
+             t.graduation->finalTest = {true, true, false, 42, 98};
+         }},
         {"a final test of a track without graduation",
          {},
          learnAt(at, 16, 45, 100, 0),
@@ -436,9 +438,9 @@ TEST(StatsWindowActions, LearnLanguageAndModeTabs)
         EXPECT_EQ(f.model->practice().practiceLanguageFilter(), practiceLanguage);
     }
 
-    for (const auto& [tab, selected] : {std::pair{ProfileTab(ProfileTab::allHistory), false},
-                                        std::pair{ProfileTab(ProfileTab::learnProgress), true},
-                                        std::pair{ProfileTab(ProfileTab::practiceStats), true}}) {
+    for (const auto& [tab, selected] :
+         {std::pair{ProfileTab(ProfileTab::allHistory), false}, std::pair{ProfileTab(ProfileTab::learnProgress), true},
+          std::pair{ProfileTab(ProfileTab::practiceStats), true}}) {
         f.model->setSelectedTab(tab);
         EXPECT_EQ(f.model->isModeTabSelected(), selected) << tab.rawValue().toStdString();
     }
@@ -459,7 +461,8 @@ TEST(StatsRefreshAfterDelete, ARefreshReadBeforeTheDeleteDoesNotBringTheSessionB
         f.s.seal();
         f.load();
         const auto shown = [&f, best] {
-            return idsOf(f.list().sessions()).contains(best) || idsOf(f.model->practice().practiceSessions()).contains(best);
+            return idsOf(f.list().sessions()).contains(best)
+                   || idsOf(f.model->practice().practiceSessions()).contains(best);
         };
 
         if (order == Order::readThenDelete) {

@@ -4,6 +4,7 @@
 #include "StatsTabsTestSupport.h"
 
 #include "kit/KitStyle.h"
+#include "kit/KitTestSupport.h"
 #include "kit/StatsSection.h"
 #include "model/CardInfoContent.h"
 #include "platform/Clock.h"
@@ -17,7 +18,6 @@
 #include "stats/views/StreaksSectionView.h"
 #include "stats/views/TrendCardParts.h"
 #include "support/ManualAnimationDriver.h"
-#include "kit/KitTestSupport.h"
 
 #include <QAccessible>
 #include <QSignalSpy>
@@ -61,9 +61,8 @@ QDateTime streaksDayStart(int year, int month, int day)
 TEST(StreaksSection, StreakColourBands)
 {
     const std::pair<qint64, TrendColorRole> bands[] = {
-        {0, TrendColorRole::dashboardPrimary}, {2, TrendColorRole::dashboardPrimary},
-        {3, TrendColorRole::accentActive},     {13, TrendColorRole::accentActive},
-        {14, TrendColorRole::learnAccent},     {20, TrendColorRole::learnAccent},
+        {0, TrendColorRole::dashboardPrimary}, {2, TrendColorRole::dashboardPrimary}, {3, TrendColorRole::accentActive},
+        {13, TrendColorRole::accentActive},    {14, TrendColorRole::learnAccent},     {20, TrendColorRole::learnAccent},
     };
     for (const auto& [days, role] : bands) {
         SCOPED_TRACE(days);
@@ -88,9 +87,8 @@ TEST(StreaksSection, CardsShowTheFiguresInTheirColoursAndFollowTheModel)
     StreakCard* day = section.card(Kind::dayStreak);
     f.history().setCurrentStreak(1);
     f.history().setLongestStreak(20);
-    f.history().setActivityData({{streaksDayStart(2025, 5, 30), 3},
-                                 {streaksDayStart(2025, 5, 31), 17},
-                                 {streaksDayStart(2025, 6, 1), 1}});
+    f.history().setActivityData(
+        {{streaksDayStart(2025, 5, 30), 3}, {streaksDayStart(2025, 5, 31), 17}, {streaksDayStart(2025, 6, 1), 1}});
     EXPECT_EQ(section.card(Kind::dayStreak), day);
     EXPECT_EQ(f.valueText(Kind::dayStreak), "1");
     EXPECT_EQ(day->valueColor(), c.dashboardPrimary);
@@ -220,8 +218,7 @@ TEST(CalendarColumn, TitleYearAndReadOutTexts)
     const QLocale english(QLocale::English, QLocale::UnitedStates);
     EXPECT_EQ(streaks::hoverDateText(berlin.startOfDay(QDate(2025, 3, 5)), english, berlin), "Mar 5, 2025");
     // The day's start in Berlin is the evening before in UTC.
-    EXPECT_EQ(streaks::hoverDateText(berlin.startOfDay(QDate(2025, 12, 31)).toUTC(), english, berlin),
-              "Dec 31, 2025");
+    EXPECT_EQ(streaks::hoverDateText(berlin.startOfDay(QDate(2025, 12, 31)).toUTC(), english, berlin), "Dec 31, 2025");
     const std::pair<qint64, const char*> counts[] = {{0, "No sessions"}, {1, "1 session"}, {2, "2 sessions"}};
     for (const auto& [count, text] : counts)
         EXPECT_EQ(streaks::hoverCountText(count), text);
@@ -291,9 +288,7 @@ TEST(CalendarColumn, AHoveredDayReplacesTheLegendWithoutMovingTheHeader)
     }
     EXPECT_LE(squares.last().right(), row.width());
 
-    const auto readOut = [&] {
-        return legend.hoverLabel()->dateText() + " " + legend.hoverLabel()->countText();
-    };
+    const auto readOut = [&] { return legend.hoverLabel()->dateText() + " " + legend.hoverLabel()->countText(); };
     const QString march4 = streaks::hoverDateText(streaksDayStart(2025, 3, 4), QLocale::system(), test::mondayFirst());
     f.hover.setHoveredDay(streaksDayStart(2025, 3, 4));
     EXPECT_TRUE(legend.hoverLabel()->isVisibleTo(&legend));

@@ -1,11 +1,11 @@
 #include "StatsTestSupport.h"
 
 #include "kit/KitStyle.h"
+#include "kit/KitTestSupport.h"
 #include "platform/AccessibilityPrefs.h"
 #include "settings/ThemeColors.h"
 #include "stats/TopTypoColumns.h"
 #include "stats/views/PracticeTopTypoKeysView.h"
-#include "kit/KitTestSupport.h"
 
 #include <QAccessible>
 #include <QLayout>
@@ -31,8 +31,8 @@ bool typoHasColour(const QImage& image, const QRectF& area, const QColor& colour
     for (int y = r.top(); y <= r.bottom(); ++y)
         for (int x = r.left(); x <= r.right(); ++x) {
             const QColor px = image.pixelColor(x, y);
-            if (px.alpha() > 200 && std::abs(px.red() - colour.red()) < 10 && std::abs(px.green() - colour.green()) < 10 &&
-                std::abs(px.blue() - colour.blue()) < 10)
+            if (px.alpha() > 200 && std::abs(px.red() - colour.red()) < 10 && std::abs(px.green() - colour.green()) < 10
+                && std::abs(px.blue() - colour.blue()) < 10)
                 return true;
         }
     return false;
@@ -91,8 +91,8 @@ TEST(TopTypoKeysRows, TextsChipsAndNames)
         SCOPED_TRACE(k.key.toStdString());
         EXPECT_EQ(TopTypoColumns::keyChips(k.key), k.chips);
     }
-    const std::pair<double, const char*> accuracies[] = {{100, "100"}, {120, "100"}, {99.96, "100.0"}, {93.5, "93.5"},
-                                                         {0, "0.0"}};
+    const std::pair<double, const char*> accuracies[] = {
+        {100, "100"}, {120, "100"}, {99.96, "100.0"}, {93.5, "93.5"}, {0, "0.0"}};
     for (const auto& [value, text] : accuracies)
         EXPECT_EQ(TopTypoColumns::accuracyNumber(value), QLatin1String(text)) << value;
 

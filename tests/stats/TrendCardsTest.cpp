@@ -2,6 +2,7 @@
 
 #include "kit/DashboardCard.h"
 #include "kit/KitStyle.h"
+#include "kit/KitTestSupport.h"
 #include "kit/StatsSection.h"
 #include "model/CardInfoContent.h"
 #include "platform/Localized.h"
@@ -12,7 +13,6 @@
 #include "stats/models/TrendsStore.h"
 #include "stats/views/TrendCardParts.h"
 #include "stats/views/TrendsSectionView.h"
-#include "kit/KitTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -35,9 +35,15 @@ std::string trendLine(const TrendRuns& runs)
             line += '+' + QString::number(run.leadingPadding).toStdString();
         const std::string text = run.text.toStdString();
         switch (run.kind) {
-        case TrendKind::number: line += '[' + text + ']'; break;
-        case TrendKind::unit: line += '_' + text; break;
-        case TrendKind::text: line += text; break;
+        case TrendKind::number:
+            line += '[' + text + ']';
+            break;
+        case TrendKind::unit:
+            line += '_' + text;
+            break;
+        case TrendKind::text:
+            line += text;
+            break;
         }
     }
     return line;
@@ -104,19 +110,61 @@ TEST(TrendCardsPresenter, CardsFromTheStore)
     spread.sessions = sessionsAtWpm({32, 45, 58});
     spread.rankLetter = QStringLiteral("B");
     const Case cases[] = {
-        {"two sessions with a previous score", two, "—", "^ [7]", "Growing", "^ [7]", "—", "STABILITY",
+        {"two sessions with a previous score",
+         two,
+         "—",
+         "^ [7]",
+         "Growing",
+         "^ [7]",
+         "—",
+         "STABILITY",
          {Role::successGreen, 1}},
-        {"growing", growing, "A +2[85]", "^ [5]", "Growing", "^ [5]", "Stable", "STABILITY:  40–40 WPM",
+        {"growing",
+         growing,
+         "A +2[85]",
+         "^ [5]",
+         "Growing",
+         "^ [5]",
+         "Stable",
+         "STABILITY:  40–40 WPM",
          {Role::successGreen, 1}},
         {"dip", dip, "A +2[85]", "v [5]", "Dip", "v [5]", "Stable", "STABILITY:  40–40 WPM", {Role::textError, 0.8}},
-        {"a slight fall is steady", slight, "A +2[85]", "v [4]", "Steady", "v [4]", "Stable", "STABILITY:  40–40 WPM",
+        {"a slight fall is steady",
+         slight,
+         "A +2[85]",
+         "v [4]",
+         "Steady",
+         "v [4]",
+         "Stable",
+         "STABILITY:  40–40 WPM",
          {Role::dashboardPrimary, 0.8}},
-        {"no change", flat, "A +2[85]", "none", "Steady", "none", "Stable", "STABILITY:  40–40 WPM",
+        {"no change",
+         flat,
+         "A +2[85]",
+         "none",
+         "Steady",
+         "none",
+         "Stable",
+         "STABILITY:  40–40 WPM",
          {Role::dashboardPrimary, 0.8}},
-        {"a trend label of change 0", trendOnly, "A +2[85]", "none", "Steady", "none", "Stable",
-         "STABILITY:  40–40 WPM", {Role::dashboardPrimary, 0.8}},
+        {"a trend label of change 0",
+         trendOnly,
+         "A +2[85]",
+         "none",
+         "Steady",
+         "none",
+         "Stable",
+         "STABILITY:  40–40 WPM",
+         {Role::dashboardPrimary, 0.8}},
         // The letter is shown as given; its colour follows the score (89: A).
-        {"a spread of speeds", spread, "B +2[89]", "none", "Steady", "none", "Shaky", "STABILITY:  32–58 WPM",
+        {"a spread of speeds",
+         spread,
+         "B +2[89]",
+         "none",
+         "Steady",
+         "none",
+         "Shaky",
+         "STABILITY:  32–58 WPM",
          {Role::dashboardPrimary, 0.8}},
     };
     for (const Case& c : cases) {
@@ -192,11 +240,12 @@ TEST(TrendCardsPresenter, RankColoursFollowTheScoreInEveryLanguage)
 
     // German labels colour as the English ones do.
     setLocalizedLookup([](const QString& key, const QString& fallback) {
-        static const QHash<QString, QString> german{{QStringLiteral("stats.consistency.stable"), QStringLiteral("Stabil")},
-                                                   {QStringLiteral("stats.consistency.mixed"), QStringLiteral("Gemischt")},
-                                                   {QStringLiteral("stats.consistency.shaky"), QStringLiteral("Wackelig")},
-                                                   {QStringLiteral("stats.trend.growing"), QStringLiteral("Steigend")},
-                                                   {QStringLiteral("stats.trend.steady"), QStringLiteral("Stabil")}};
+        static const QHash<QString, QString> german{
+            {QStringLiteral("stats.consistency.stable"), QStringLiteral("Stabil")},
+            {QStringLiteral("stats.consistency.mixed"), QStringLiteral("Gemischt")},
+            {QStringLiteral("stats.consistency.shaky"), QStringLiteral("Wackelig")},
+            {QStringLiteral("stats.trend.growing"), QStringLiteral("Steigend")},
+            {QStringLiteral("stats.trend.steady"), QStringLiteral("Stabil")}};
         return german.value(key, fallback);
     });
     TrendCardInputs even;
@@ -223,12 +272,9 @@ TEST(TrendCardsPresenter, TimeChanges)
         std::string daily;  // dailyDeltaBadge
     };
     const Case cases[] = {
-        {"none", std::nullopt, "none", "none"},
-        {"+0.5 s", 0.5, "none", "none"},
-        {"+20 s", 20.0, "none", "^ <1 +1_m"},
-        {"+45 s", 45.0, "^ [0] +1_m", "^ [1] +1_m"},
-        {"-90 s", -90.0, "v [1] +1_m", "v [2] +1_m"},
-        {"+1 h 5 m", 3900.0, "^ [1] +1_h +4[5] +1_m", "^ [65] +1_m"},
+        {"none", std::nullopt, "none", "none"},       {"+0.5 s", 0.5, "none", "none"},
+        {"+20 s", 20.0, "none", "^ <1 +1_m"},         {"+45 s", 45.0, "^ [0] +1_m", "^ [1] +1_m"},
+        {"-90 s", -90.0, "v [1] +1_m", "v [2] +1_m"}, {"+1 h 5 m", 3900.0, "^ [1] +1_h +4[5] +1_m", "^ [65] +1_m"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -255,10 +301,8 @@ TEST(TrendCardsDuration, DurationAndDailyAverage)
         EXPECT_EQ(trendLine(Trend::durationLabel(seconds, 1)), line);
     }
     const std::pair<double, std::string> averages[] = {
-        {0, "0 +1_m +1/ +1_day"},
-        {30, "<1 +1_m +1/ +1_day"},
-        {90, "[1] +1_m +1/ +1_day"},
-        {5400, "[1] +1_h +4[30] +1_m +1/ +1_day"},
+        {0, "0 +1_m +1/ +1_day"},      {30, "<1 +1_m +1/ +1_day"},
+        {90, "[1] +1_m +1/ +1_day"},   {5400, "[1] +1_h +4[30] +1_m +1/ +1_day"},
         {7200, "[2] +1_h +1/ +1_day"},
     };
     for (const auto& [seconds, line] : averages) {
@@ -288,15 +332,16 @@ TEST(TrendCardsPresenter, InfoCardsFromTheirTables)
     };
     const std::pair<CardInfoContent, CardInfoContent> cases[] = {
         {CardInfoContent::skillScoreInfo(),
-         card(QStringLiteral("Skill Score"),
-              QStringLiteral("A single rating of your speed and accuracy, from 0 to 100. Accuracy counts a little more, "
-                             "so fast but sloppy typing scores lower.\n\nTo reach S rank, aim for 50+ WPM with 95%+ "
-                             "accuracy. Slow typing limits your score even with no typos."),
-              {V{QStringLiteral("S (90–100)"), c.learnAccent, QStringLiteral("excellent"), {}},
-               V{QStringLiteral("A (80–89)"), c.accentActive, QStringLiteral("great"), {}},
-               V{QStringLiteral("B (70–79)"), c.dashboardPrimary, QStringLiteral("good"), {}},
-               V{QStringLiteral("C (60–69)"), QColor::fromRgbF(1, 1, 1, 0.6f), QStringLiteral("average"), {}},
-               V{QStringLiteral("D (below 60)"), c.textError, QStringLiteral("needs work"), {}}})},
+         card(
+             QStringLiteral("Skill Score"),
+             QStringLiteral("A single rating of your speed and accuracy, from 0 to 100. Accuracy counts a little more, "
+                            "so fast but sloppy typing scores lower.\n\nTo reach S rank, aim for 50+ WPM with 95%+ "
+                            "accuracy. Slow typing limits your score even with no typos."),
+             {V{QStringLiteral("S (90–100)"), c.learnAccent, QStringLiteral("excellent"), {}},
+              V{QStringLiteral("A (80–89)"), c.accentActive, QStringLiteral("great"), {}},
+              V{QStringLiteral("B (70–79)"), c.dashboardPrimary, QStringLiteral("good"), {}},
+              V{QStringLiteral("C (60–69)"), QColor::fromRgbF(1, 1, 1, 0.6f), QStringLiteral("average"), {}},
+              V{QStringLiteral("D (below 60)"), c.textError, QStringLiteral("needs work"), {}}})},
         {CardInfoContent::progressInfo(),
          card(QStringLiteral("Progress"),
               QStringLiteral("Shows whether your typing is getting better, based on your last 10 sessions."),
@@ -450,9 +495,11 @@ TEST(TrendCardsView, ValueAndArrowColours)
     for (int y = arrow.top() * 2; y < arrow.bottom() * 2 && !found; ++y)
         for (int x = arrow.left() * 2; x < arrow.right() * 2 && !found; ++x) {
             const QColor px = image.pixelColor(x, y);
-            found = px.alpha() > 200 && std::abs(px.red() - colors.textError.red()) < 8 &&
-                    std::abs(px.green() - colors.textError.green()) < 8 && std::abs(px.blue() - colors.textError.blue()) < 8;
+            found = px.alpha() > 200 && std::abs(px.red() - colors.textError.red()) < 8
+                    && std::abs(px.green() - colors.textError.green()) < 8
+                    && std::abs(px.blue() - colors.textError.blue()) < 8;
         }
     EXPECT_TRUE(found);
-    EXPECT_EQ(trendRoleColor(colors, TrendColorRole::dashboardPrimary, 0.6), kit::withAlpha(colors.dashboardPrimary, 0.6));
+    EXPECT_EQ(trendRoleColor(colors, TrendColorRole::dashboardPrimary, 0.6),
+              kit::withAlpha(colors.dashboardPrimary, 0.6));
 }

@@ -34,8 +34,7 @@ QList<QDate> consecutive(const QDate& first, int count)
     return days;
 }
 
-Ranges ranges(TrendsPeriod period, const QList<QDate>& days,
-              const QDateTime& now = berlinTime(2025, 6, 1, 9))
+Ranges ranges(TrendsPeriod period, const QList<QDate>& days, const QDateTime& now = berlinTime(2025, 6, 1, 9))
 {
     return TrendsCalculator::dateRanges(period, activeOn(days), now, mondayFirst());
 }
@@ -134,13 +133,14 @@ TEST(TrendsCalculator, ScoresMediansAndRanks)
         qint64 score;
     };
     const Score scores[] = {
-        {60, 100, 100}, {30, 90, 65}, {0, 100, 55}, {45, 95, 86}, {50, 98, 91}, {120, 94, 95},
-        {120, 100, 100},  // speed above 60 adds nothing
-        {60, 94.5, 96},   // below 95 the penalty applies (97 without)
+        {60, 100, 100}, {30, 90, 65},  {0, 100, 55},    {45, 95, 86},
+        {50, 98, 91},   {120, 94, 95}, {120, 100, 100},  // speed above 60 adds nothing
+        {60, 94.5, 96},                                  // below 95 the penalty applies (97 without)
         {-10, -5, 0},
     };
     for (const Score& s : scores)
-        EXPECT_EQ(TrendsCalculator::sessionScore(summaryAt({}, s.wpm, s.accuracy)), s.score) << s.wpm << "/" << s.accuracy;
+        EXPECT_EQ(TrendsCalculator::sessionScore(summaryAt({}, s.wpm, s.accuracy)), s.score)
+            << s.wpm << "/" << s.accuracy;
 
     EXPECT_EQ(TrendsCalculator::median({70, 81}), 75);
     EXPECT_EQ(TrendsCalculator::median({81, 3, 70}), 70);
@@ -149,16 +149,17 @@ TEST(TrendsCalculator, ScoresMediansAndRanks)
     EXPECT_EQ(TrendsCalculator::skillScore(sessionsWithSpeeds({60, 0, 20})), 70);
     EXPECT_FALSE(TrendsCalculator::skillScore({}).has_value());
 
-    const std::pair<qint64, const char*> ranks[] = {{100, "S"}, {90, "S"}, {89, "A"}, {80, "A"}, {79, "B"},
-                                                    {70, "B"}, {69, "C"}, {60, "C"}, {59, "D"}, {101, "D"},
-                                                    {-1, "D"}};
+    const std::pair<qint64, const char*> ranks[] = {{100, "S"}, {90, "S"}, {89, "A"}, {80, "A"},  {79, "B"}, {70, "B"},
+                                                    {69, "C"},  {60, "C"}, {59, "D"}, {101, "D"}, {-1, "D"}};
     for (const auto& [score, letter] : ranks)
         EXPECT_EQ(TrendsCalculator::rankLetter(score), QString::fromLatin1(letter)) << score;
 }
 
 TEST(TrendsCalculator, TrendOverTheNewestTenSessions)
 {
-    const auto trend = [](const QList<qint64>& speeds) { return TrendsCalculator::trendLabel(sessionsWithSpeeds(speeds)); };
+    const auto trend = [](const QList<qint64>& speeds) {
+        return TrendsCalculator::trendLabel(sessionsWithSpeeds(speeds));
+    };
     EXPECT_FALSE(trend({60, 0}).has_value());
     EXPECT_EQ(trend({0, 20, 60}), (Label{QStringLiteral("Steady"), 0}));  // early and late are all three
     // Scores 55, 70, 85, 100: the halves overlap.

@@ -3,9 +3,9 @@
 #include "platform/JobRunner.h"
 
 #include <QCoreApplication>
-#include <gtest/gtest.h>
 #include <algorithm>
 #include <functional>
+#include <gtest/gtest.h>
 #include <limits>
 #include <mutex>
 #include <thread>

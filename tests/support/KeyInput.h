@@ -9,8 +9,8 @@
 #include <QPointer>
 #include <QStringList>
 #include <QWindow>
-#include <utility>
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace tavlo::test {
 

@@ -31,8 +31,7 @@ void LogCapture::handler(QtMsgType type, const QMessageLogContext& context, cons
     if (!gActive)
         return;
     std::lock_guard inner(gActive->mutex_);
-    gActive->lines_.append(Line{type, QString::fromUtf8(context.category ? context.category : ""),
-                                message});
+    gActive->lines_.append(Line{type, QString::fromUtf8(context.category ? context.category : ""), message});
 }
 
 QList<LogCapture::Line> LogCapture::lines() const

@@ -22,7 +22,10 @@ public:
     int below(int n) { return n <= 1 ? 0 : int(next() % quint64(n)); }
     bool percent(int p) { return below(100) < p; }
     template <typename T>
-    const T& pick(const std::vector<T>& items) { return items.at(size_t(below(int(items.size())))); }
+    const T& pick(const std::vector<T>& items)
+    {
+        return items.at(size_t(below(int(items.size()))));
+    }
 
 private:
     quint64 state_;

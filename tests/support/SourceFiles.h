@@ -13,8 +13,7 @@ namespace tavlo::test {
 inline void forEachSourceFile(const QString& root,
                               const std::function<void(const QString& path, const QByteArray& bytes)>& visit)
 {
-    QDirIterator it(root, {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files,
-                    QDirIterator::Subdirectories);
+    QDirIterator it(root, {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         QFile file(path);

@@ -32,8 +32,8 @@ public:
     // Adds a local header and the data; returns the index of its record.
     // With a data descriptor, the local header carries zero sizes and the
     // sizes follow the data.
-    qsizetype add(const QByteArray& name, const QByteArray& content,
-                  Method method = Method::deflated, bool dataDescriptor = false)
+    qsizetype add(const QByteArray& name, const QByteArray& content, Method method = Method::deflated,
+                  bool dataDescriptor = false)
     {
         QByteArray stored = content;
         if (method == Method::deflated)
@@ -41,9 +41,8 @@ public:
         Record record;
         record.name = name;
         record.method = static_cast<quint16>(method);
-        record.crc =
-            static_cast<quint32>(crc32(0, reinterpret_cast<const Bytef*>(content.constData()),
-                                       static_cast<uInt>(content.size())));
+        record.crc = static_cast<quint32>(
+            crc32(0, reinterpret_cast<const Bytef*>(content.constData()), static_cast<uInt>(content.size())));
         record.compressedSize = static_cast<quint32>(stored.size());
         record.uncompressedSize = static_cast<quint32>(content.size());
         record.localHeaderOffset = static_cast<quint32>(body.size());
@@ -52,7 +51,7 @@ public:
         put16(body, 20);
         put16(body, dataDescriptor ? 0x0008 : 0);
         put16(body, record.method);
-        put32(body, 0); // time and date
+        put32(body, 0);  // time and date
         put32(body, dataDescriptor ? 0 : record.crc);
         put32(body, dataDescriptor ? 0 : record.compressedSize);
         put32(body, dataDescriptor ? 0 : record.uncompressedSize);
@@ -73,8 +72,7 @@ public:
     // Local headers and data, then the central directory and the end
     // record. `entryTotal` and `directoryOffset` replace what the end
     // record would say.
-    QByteArray archive(const QByteArray& comment = {},
-                       std::optional<quint16> entryTotal = std::nullopt,
+    QByteArray archive(const QByteArray& comment = {}, std::optional<quint16> entryTotal = std::nullopt,
                        std::optional<quint32> directoryOffset = std::nullopt) const
     {
         QByteArray out = body;
@@ -133,7 +131,7 @@ private:
 // one XHTML document per chapter (deflated).
 struct EpubBook {
     struct Chapter {
-        QByteArray href; // relative to the package folder "OEBPS/"
+        QByteArray href;  // relative to the package folder "OEBPS/"
         QByteArray xhtml;
         QByteArray mediaType = "application/xhtml+xml";
     };
@@ -146,8 +144,8 @@ struct EpubBook {
     {
         return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<html "
                "xmlns=\"http://www.w3.org/1999/xhtml\">"
-               "<head><title>Page</title></head><body>" +
-               body + "</body></html>";
+               "<head><title>Page</title></head><body>"
+               + body + "</body></html>";
     }
 
     QByteArray packageDocument() const
@@ -156,16 +154,15 @@ struct EpubBook {
         QByteArray spine;
         for (qsizetype i = 0; i < chapters.size(); ++i) {
             const QByteArray id = "c" + QByteArray::number(i);
-            manifest += "<item id=\"" + id + "\" href=\"" + chapters[i].href + "\" media-type=\"" +
-                        chapters[i].mediaType + "\"/>";
+            manifest += "<item id=\"" + id + "\" href=\"" + chapters[i].href + "\" media-type=\""
+                        + chapters[i].mediaType + "\"/>";
             spine += "<itemref idref=\"" + id + "\"/>";
         }
         return "<?xml version=\"1.0\"?><package xmlns=\"http://www.idpf.org/2007/opf\" "
                "version=\"3.0\">"
-               "<metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\">" +
-               (title ? "<dc:title>" + *title + "</dc:title>" : QByteArray()) +
-               "</metadata><manifest>" + manifest + "</manifest><spine>" + spine +
-               "</spine></package>";
+               "<metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
+               + (title ? "<dc:title>" + *title + "</dc:title>" : QByteArray()) + "</metadata><manifest>" + manifest
+               + "</manifest><spine>" + spine + "</spine></package>";
     }
 
     static QByteArray containerDocument()

@@ -62,8 +62,8 @@ TEST(AssetOnItsWay, EverythingElseArrivesAndTheTextFollowsWithoutRetry)
              put(folder + "/" + file, whole.left(whole.size() / 2));
          },
          Meanwhile::syncNow},
-        {"nothing yet beside its line, a launch meanwhile",
-         [](const QString&, const QString&, const QByteArray&) {}, Meanwhile::launch},
+        {"nothing yet beside its line, a launch meanwhile", [](const QString&, const QString&, const QByteArray&) {},
+         Meanwhile::launch},
         // The launch's computer has already seen the asset waiting: what it
         // remembers of that must outlive the quit.
         {"Syncthing's temporary file, Sync Now then a launch meanwhile",

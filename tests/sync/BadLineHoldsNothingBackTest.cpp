@@ -24,7 +24,10 @@ const QString kTextZone = QStringLiteral("TavloCustomTexts");
 constexpr qint64 kLastMomentOf9999 = 253'402'300'799'999;
 constexpr qint64 kHighestSeq = 999'999'999'999'999;
 
-QString badLineDevices(const QString& copy) { return copy + QStringLiteral("/zones/") + kTextZone + QStringLiteral("/devices/"); }
+QString badLineDevices(const QString& copy)
+{
+    return copy + QStringLiteral("/zones/") + kTextZone + QStringLiteral("/devices/");
+}
 
 // The line of record `name` that `device` wrote last in this copy.
 QJsonObject lineOfRecord(const QString& copy, const QString& device, const QString& name)
@@ -54,7 +57,8 @@ QJsonObject neighboursVersion(QJsonObject line, const QString& textName)
         if (pair[0].toString() == QLatin1String("name"))
             pair[1] = QJsonObject{{QStringLiteral("s"), textName}};
         if (pair[0].toString() == QLatin1String("updatedAt"))
-            pair[1] = QJsonObject{{QStringLiteral("t"), pair[1].toObject().value(QStringLiteral("t")).toInteger() + 1000}};
+            pair[1] =
+                QJsonObject{{QStringLiteral("t"), pair[1].toObject().value(QStringLiteral("t")).toInteger() + 1000}};
         fields[i] = pair;
     }
     line.insert(QStringLiteral("fields"), fields);
@@ -71,12 +75,14 @@ void writeNeighbourSegment(const QString& copy, const QString& neighbour, qint64
     for (const QJsonObject& line : lines)
         bytes += QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
     bytes += "{\"end\":" + QByteArray::number(lines.size()) + "}\n";
-    ASSERT_TRUE(putFolderFile(badLineDevices(copy) + neighbour + u'/' + QString::number(seq) + QStringLiteral(".jsonl"), bytes));
+    ASSERT_TRUE(putFolderFile(badLineDevices(copy) + neighbour + u'/' + QString::number(seq) + QStringLiteral(".jsonl"),
+                              bytes));
     const QString assets = badLineDevices(copy) + kBadLineB + QStringLiteral("/assets");
     for (const QString& asset : QDir(assets).entryList(QDir::Files)) {
         QFile file(assets + u'/' + asset);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        ASSERT_TRUE(putFolderFile(badLineDevices(copy) + neighbour + QStringLiteral("/assets/") + asset, file.readAll()));
+        ASSERT_TRUE(
+            putFolderFile(badLineDevices(copy) + neighbour + QStringLiteral("/assets/") + asset, file.readAll()));
     }
 }
 
@@ -133,15 +139,18 @@ TEST(BadLineHoldsNothingBack, ATextRenamedOverANeighboursBadLineReachesEveryComp
         QJsonObject own = neighboursVersion(line, QStringLiteral("Neighbour's own"));
         const QString ownId = QStringLiteral("custom_") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
         own.insert(QStringLiteral("name"), ownId);
-        writeNeighbourSegment(b.copy, c.neighbour, 1, {c.bad(neighboursVersion(line, QStringLiteral("Neighbour's")), c.neighbour)});
+        writeNeighbourSegment(b.copy, c.neighbour, 1,
+                              {c.bad(neighboursVersion(line, QStringLiteral("Neighbour's")), c.neighbour)});
         writeNeighbourSegment(b.copy, c.neighbour, 2, {own});
         b.syncNow();
-        ASSERT_EQ(b.state(text.id), c.bTakesIt ? QStringLiteral("Neighbour's | harbour") : QStringLiteral("Draft | harbour"));
+        ASSERT_EQ(b.state(text.id),
+                  c.bTakesIt ? QStringLiteral("Neighbour's | harbour") : QStringLiteral("Draft | harbour"));
 
         b.store->rename(text.id, QStringLiteral("Renamed on B"));
         b.letTheKickSend();
         b.syncNow();
-        const QMap<QString, QString> expected{{text.id, QStringLiteral("Renamed on B")}, {ownId, QStringLiteral("Neighbour's own")}};
+        const QMap<QString, QString> expected{{text.id, QStringLiteral("Renamed on B")},
+                                              {ownId, QStringLiteral("Neighbour's own")}};
         const auto live = [](TextHome& computer) {
             QMap<QString, QString> texts;
             for (const CustomText& entry : computer.store->visibleEntries())

@@ -45,7 +45,7 @@ TEST(CrossingDeletionKept, ASessionDeletedWhileAnotherComputersSaveOfItWasOnItsW
 {
     struct Case {
         const char* name;
-        bool relaunch;  // both computers quit and launch again before they compact
+        bool relaunch;     // both computers quit and launch again before they compact
         bool joinerFromB;  // the joiner's copy comes from B's, else from A's
     };
     const Case cases[] = {
@@ -156,7 +156,8 @@ TEST(CrossingDeletionKept, ATextDeletedWhileAnotherComputerRenamedItStaysDeleted
                 computer->add(computer->deviceId.left(2) + QString::number(i), QStringLiteral("lantern"));
                 computer->letTheKickSend();
             }
-            ASSERT_NE(crossingSnapshotsOf(computer->copy, QStringLiteral("TavloCustomTexts"), computer->deviceId), QString());
+            ASSERT_NE(crossingSnapshotsOf(computer->copy, QStringLiteral("TavloCustomTexts"), computer->deviceId),
+                      QString());
         }
         exchange();
 

@@ -117,8 +117,8 @@ TEST(CustomTextCloudCodec, LiveTextRecordAndRoundTrip)
     const cloud::Record record = encodeContent(text, kCleaned, kRaw, textRecordId(), std::nullopt, staging());
     EXPECT_EQ(record.recordType, "CustomText");
     EXPECT_EQ(record.keys(), (QStringList{"name", "languageCode", "createdAt", "updatedAt", "order", "wordCount",
-                                          "byteSize", "cleanup", "schemaVersion", "profileID", "isSample",
-                                          "nameStamp", "wordsStamp", "wordsBasis", "cleanedAsset", "rawAsset"}));
+                                          "byteSize", "cleanup", "schemaVersion", "profileID", "isSample", "nameStamp",
+                                          "wordsStamp", "wordsBasis", "cleanedAsset", "rawAsset"}));
     const cloud::Asset cleanedAsset = *record.assetValue("cleanedAsset");
     EXPECT_TRUE(cleanedAsset.localPath.startsWith(*staging().folder() + "/"));
     EXPECT_EQ(QFileInfo(cleanedAsset.localPath).permissions(),
@@ -146,8 +146,7 @@ TEST(CustomTextCloudCodec, LiveTextRecordAndRoundTrip)
     EXPECT_EQ(in.wordsStamp, text.wordsStamp);
     EXPECT_EQ(in.wordsBasis, text.wordsBasis);
 
-    const cloud::Record position =
-        encodePosition(text, textRecordId(positionRecordName(text.id)), std::nullopt);
+    const cloud::Record position = encodePosition(text, textRecordId(positionRecordName(text.id)), std::nullopt);
     EXPECT_EQ(position.recordType, "CustomTextPosition");
     EXPECT_EQ(position.id.recordName, "pos_" + kTextUuid);
     EXPECT_EQ(position.keys(), (QStringList{"cursorIndex", "cursorUpdatedAt", "rememberPosition", "startMode",
@@ -231,7 +230,10 @@ TEST(CustomTextCloudCodec, EdgeCases)
     const QString lowerUuid = kTextUuid.toLower();
 
     const QList<Case> cases = {
-        {"no language code", live([](CustomText& t) { t.languageCode.reset(); }), state, {},
+        {"no language code",
+         live([](CustomText& t) { t.languageCode.reset(); }),
+         state,
+         {},
          QStringLiteral("lang=- cleaned=%1 raw=%2 deleted=n").arg(kCleaned.size()).arg(kRaw.size())},
         {"a tombstone with bytes given writes no asset",
          [] {
@@ -243,43 +245,82 @@ TEST(CustomTextCloudCodec, EdgeCases)
              EXPECT_EQ(r.keys().last(), "deletedAt");
              return r;
          },
-         state, {}, "lang=de cleaned=- raw=- deleted=y"},
+         state,
+         {},
+         "lang=de cleaned=- raw=- deleted=y"},
         {"a tombstone still holding an asset reads none",
-         edited([](cloud::Record& r) { r.setField("deletedAt", utc(2025, 2, 1)); }), state, {},
+         edited([](cloud::Record& r) { r.setField("deletedAt", utc(2025, 2, 1)); }),
+         state,
+         {},
          "lang=de cleaned=- raw=- deleted=y"},
         {"no raw bytes", live({}, std::nullopt), state, {}, noRaw},
-        {"a raw asset of another type", edited([](cloud::Record& r) { r.setField("rawAsset", QString("x")); }),
-         state, {}, noRaw},
-        {"no cleanedAsset", edited([](cloud::Record& r) { r.setField("cleanedAsset", std::nullopt); }), state, {},
+        {"a raw asset of another type",
+         edited([](cloud::Record& r) { r.setField("rawAsset", QString("x")); }),
+         state,
+         {},
+         noRaw},
+        {"no cleanedAsset",
+         edited([](cloud::Record& r) { r.setField("cleanedAsset", std::nullopt); }),
+         state,
+         {},
          "Cloud record has no usable asset for cleanedAsset"},
         {"cleanedAsset naming no file",
-         edited([](cloud::Record& r) { r.setField("cleanedAsset", cloud::Asset{"/nonexistent/asset"}); }), state,
-         {}, "Cloud record has no usable asset for cleanedAsset"},
-        {"cleanedAsset without a path", edited([](cloud::Record& r) { r.setField("cleanedAsset", cloud::Asset{}); }),
-         state, {}, "Cloud record has no usable asset for cleanedAsset"},
+         edited([](cloud::Record& r) { r.setField("cleanedAsset", cloud::Asset{"/nonexistent/asset"}); }),
+         state,
+         {},
+         "Cloud record has no usable asset for cleanedAsset"},
+        {"cleanedAsset without a path",
+         edited([](cloud::Record& r) { r.setField("cleanedAsset", cloud::Asset{}); }),
+         state,
+         {},
+         "Cloud record has no usable asset for cleanedAsset"},
         {"an empty asset file is empty text",
-         edited([](cloud::Record& r) { r.setField("cleanedAsset", fileAsset({})); }), state, {},
+         edited([](cloud::Record& r) { r.setField("cleanedAsset", fileAsset({})); }),
+         state,
+         {},
          QStringLiteral("lang=de cleaned=0 raw=%1 deleted=n").arg(kRaw.size())},
         {"a marked asset that inflates to nothing",
          edited([](cloud::Record& r) { r.setField("cleanedAsset", fileAsset(QByteArray("\x1f\x9d\x03\x00", 4))); }),
-         state, {}, "Failed to decode cloud record: asset cleanedAsset failed to decompress"},
+         state,
+         {},
+         "Failed to decode cloud record: asset cleanedAsset failed to decompress"},
         {"a marked asset that does not inflate is no text",
          edited([](cloud::Record& r) { r.setField("rawAsset", fileAsset(tavloCompressed(kRaw).left(40))); }),
-         state, {}, "Failed to decode cloud record: asset rawAsset failed to decompress"},
+         state,
+         {},
+         "Failed to decode cloud record: asset rawAsset failed to decompress"},
         {"a content record named pos_",
-         [] { return encodeContent(liveText(), kCleaned, {}, textRecordId("pos_" + kTextUuid), std::nullopt, staging()); },
-         state, {}, "Failed to decode cloud record: bad content recordName pos_" + kTextUuid},
+         [] {
+             return encodeContent(liveText(), kCleaned, {}, textRecordId("pos_" + kTextUuid), std::nullopt, staging());
+         },
+         state,
+         {},
+         "Failed to decode cloud record: bad content recordName pos_" + kTextUuid},
         {"a content record with a bad id",
-         [] { return encodeContent(liveText(), kCleaned, {}, textRecordId("custom_nope"), std::nullopt, staging()); }, state,
-         {}, "Failed to decode cloud record: bad content recordName custom_nope"},
-        {"no name", edited([](cloud::Record& r) { r.setField("name", qint64(3)); }), state, {},
+         [] { return encodeContent(liveText(), kCleaned, {}, textRecordId("custom_nope"), std::nullopt, staging()); },
+         state,
+         {},
+         "Failed to decode cloud record: bad content recordName custom_nope"},
+        {"no name",
+         edited([](cloud::Record& r) { r.setField("name", qint64(3)); }),
+         state,
+         {},
          "Failed to decode cloud record: missing name"},
         {"schema 1", edited([](cloud::Record& r) { r.setField("schemaVersion", qint64(1)); }), state, {}, whole},
-        {"schema missing", edited([](cloud::Record& r) { r.setField("schemaVersion", std::nullopt); }), state, {},
+        {"schema missing",
+         edited([](cloud::Record& r) { r.setField("schemaVersion", std::nullopt); }),
+         state,
+         {},
          whole},
-        {"schema as text", edited([](cloud::Record& r) { r.setField("schemaVersion", QString("9")); }), state, {},
+        {"schema as text",
+         edited([](cloud::Record& r) { r.setField("schemaVersion", QString("9")); }),
+         state,
+         {},
          whole},
-        {"schema 2", edited([](cloud::Record& r) { r.setField("schemaVersion", qint64(2)); }), state, {},
+        {"schema 2",
+         edited([](cloud::Record& r) { r.setField("schemaVersion", qint64(2)); }),
+         state,
+         {},
          "Record schemaVersion 2 is newer than this app supports"},
         {"schema before the name",
          [] {
@@ -287,35 +328,59 @@ TEST(CustomTextCloudCodec, EdgeCases)
              r.setField("schemaVersion", 3.0);
              return r;
          },
-         state, {}, "Record schemaVersion 3 is newer than this app supports"},
-        {"cleanup not JSON", edited([](cloud::Record& r) { r.setField("cleanup", QByteArray("{oops")); }),
-         cleanupState, {}, "101 -"},
+         state,
+         {},
+         "Record schemaVersion 3 is newer than this app supports"},
+        {"cleanup not JSON",
+         edited([](cloud::Record& r) { r.setField("cleanup", QByteArray("{oops")); }),
+         cleanupState,
+         {},
+         "101 -"},
         {"cleanup of the wrong kind",
          edited([](cloud::Record& r) { r.setField("cleanup", QByteArray("{\"removeHeadings\":\"yes\"}")); }),
-         cleanupState, {}, "101 -"},
-        {"cleanup as text", edited([](cloud::Record& r) { r.setField("cleanup", QString("{}")); }), cleanupState,
-         {}, "101 -"},
+         cleanupState,
+         {},
+         "101 -"},
+        {"cleanup as text",
+         edited([](cloud::Record& r) { r.setField("cleanup", QString("{}")); }),
+         cleanupState,
+         {},
+         "101 -"},
         {"cleanup kept", live(), cleanupState, {}, "111 500"},
         {"createdAt missing reads now",
          edited([](cloud::Record& r) { r.setField("createdAt", std::nullopt); }),
          [&h](const InboundContent& c) { return c.createdAt == h.now() ? QString("now") : c.createdAt.toString(); },
-         {}, "now"},
+         {},
+         "now"},
         {"the text of a position record",
-         position([](cloud::Record& r) { r.setField("cursorIndex", qint64(-3)); }), {}, positionState,
+         position([](cloud::Record& r) { r.setField("cursorIndex", qint64(-3)); }),
+         {},
+         positionState,
          QStringLiteral("custom_%1 cursor=0 remember=1 at=2025-01-05T12:00:00Z").arg(kTextUuid)},
-        {"a lower-case pos_ keeps its case", position({}, "pos_" + lowerUuid), {}, positionState,
+        {"a lower-case pos_ keeps its case",
+         position({}, "pos_" + lowerUuid),
+         {},
+         positionState,
          QStringLiteral("custom_%1 cursor=17 remember=1 at=2025-01-05T12:00:00Z").arg(lowerUuid)},
-        {"a position named custom_", position({}, kTextRecordName), {}, positionState,
+        {"a position named custom_",
+         position({}, kTextRecordName),
+         {},
+         positionState,
          "Failed to decode cloud record: bad position recordName " + kTextRecordName},
-        {"a position record of schema 2", position([](cloud::Record& r) { r.setField("schemaVersion", qint64(2)); }),
-         {}, positionState, "Record schemaVersion 2 is newer than this app supports"},
+        {"a position record of schema 2",
+         position([](cloud::Record& r) { r.setField("schemaVersion", qint64(2)); }),
+         {},
+         positionState,
+         "Record schemaVersion 2 is newer than this app supports"},
         {"rememberPosition missing, cursor a string",
          position([](cloud::Record& r) {
              r.setField("rememberPosition", std::nullopt);
              r.setField("cursorIndex", QString("12"));
              r.setField("cursorUpdatedAt", QString("2025"));
          }),
-         {}, positionState, QStringLiteral("custom_%1 cursor=0 remember=1 at=-").arg(kTextUuid)},
+         {},
+         positionState,
+         QStringLiteral("custom_%1 cursor=0 remember=1 at=-").arg(kTextUuid)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -328,8 +393,9 @@ TEST(CustomTextCloudCodec, EdgeCases)
     }
 
     // Encoding a live text without its cleaned bytes.
-    EXPECT_EQ(codecFailure([] { encodeContent(liveText(), std::nullopt, kRaw, textRecordId(), std::nullopt, staging()); }),
-              "Cloud record has no usable asset for cleaned");
+    EXPECT_EQ(
+        codecFailure([] { encodeContent(liveText(), std::nullopt, kRaw, textRecordId(), std::nullopt, staging()); }),
+        "Cloud record has no usable asset for cleaned");
 }
 
 TEST(CustomTextCloudCodec, AssetSizeBoundsAndUnreadableFiles)
@@ -415,7 +481,7 @@ TEST(CustomTextCloudCodec, OutsideValuesAreBounded)
          [&](const InboundContent& c) {
              const cloud::VersionStamp whole{now.toMSecsSinceEpoch(), {}};
              return c.nameStamp == whole && c.wordsStamp == whole
-                 && c.wordsBasis == QList<cloud::VersionStamp>{{12, "B"}};
+                    && c.wordsBasis == QList<cloud::VersionStamp>{{12, "B"}};
          }},
         {"a profile of the wrong shape", [](cloud::Record& r) { r.setField("profileID", QString("Work")); },
          [](const InboundContent& c) { return c.profileId == "default"; }},
@@ -428,7 +494,8 @@ TEST(CustomTextCloudCodec, OutsideValuesAreBounded)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        cloud::Record record = encodeContent(liveText(), kCleaned, std::nullopt, textRecordId(), std::nullopt, staging());
+        cloud::Record record =
+            encodeContent(liveText(), kCleaned, std::nullopt, textRecordId(), std::nullopt, staging());
         c.edit(record);
         EXPECT_TRUE(c.holds(decodeContent(record, h.clock)));
     }
@@ -455,7 +522,8 @@ TEST(CustomTextCloudCodec, AnAssetThatCannotBeWrittenFailsTheRecord)
     EXPECT_THROW(encodeContent(liveText(), kCleaned, kRaw, textRecordId(), std::nullopt, staging()), AssetWriteError);
     CustomText deleted = liveText();
     deleted.deletedAt = utc(2025, 2, 1);
-    EXPECT_NO_THROW(encodeContent(deleted, kCleaned, kRaw, textRecordId(), std::nullopt, staging())) << "a deletion writes no file";
+    EXPECT_NO_THROW(encodeContent(deleted, kCleaned, kRaw, textRecordId(), std::nullopt, staging()))
+        << "a deletion writes no file";
 }
 
 TEST(CustomTextCloudCodec, BaseRecordFromSystemFields)
@@ -573,13 +641,11 @@ TEST(CustomTextCloudCodec, ConflictRulesAndRecordNames)
          Kept::localWords},
         {"earlier words made beside these: those kept, these go up", local, earlierWordsBeside, false, false, false,
          true, Kept::incomingWords},
-        {"later words of a new import keep nothing", local, laterWordsImported, false, true, false, false,
-         Kept::none},
+        {"later words of a new import keep nothing", local, laterWordsImported, false, true, false, false, Kept::none},
         {"what the app ships is never kept", shipped, laterWordsBeside, true, true, false, false, Kept::none},
         {"an equal time goes to the greater device", local, sameStampOtherDevice, true, false, false, false,
          Kept::none},
-        {"one stamp, two names: the greater name", local, sameStampGreaterName, true, false, false, false,
-         Kept::none},
+        {"one stamp, two names: the greater name", local, sameStampGreaterName, true, false, false, false, Kept::none},
         {"one stamp, two names: the local one is greater", local, sameStampSmallerName, false, false, false, true,
          Kept::none},
         {"a later name, earlier words: each part its winner", local, nameLaterWordsEarlier, true, false, false, true,
@@ -603,13 +669,11 @@ TEST(CustomTextCloudCodec, ConflictRulesAndRecordNames)
         const char* incomingBy;
         bool applies;
     };
-    for (const PositionCase& c : {PositionCase{std::nullopt, "", std::nullopt, "", false},
-                                  PositionCase{t, "A", std::nullopt, "B", false},
-                                  PositionCase{std::nullopt, "", t, "", true},
-                                  PositionCase{t, "A", t, "A", false},
-                                  PositionCase{t, "A", t, "B", true},
-                                  PositionCase{t, "B", t, "A", false},
-                                  PositionCase{t, "Z", t.addMSecs(1), "A", true}}) {
+    for (const PositionCase& c :
+         {PositionCase{std::nullopt, "", std::nullopt, "", false}, PositionCase{t, "A", std::nullopt, "B", false},
+          PositionCase{std::nullopt, "", t, "", true}, PositionCase{t, "A", t, "A", false},
+          PositionCase{t, "A", t, "B", true}, PositionCase{t, "B", t, "A", false},
+          PositionCase{t, "Z", t.addMSecs(1), "A", true}}) {
         SCOPED_TRACE(QStringLiteral("%1 by %2 against %3 by %4")
                          .arg(c.local ? c.local->toString(Qt::ISODateWithMs) : "none", c.localBy,
                               c.incoming ? c.incoming->toString(Qt::ISODateWithMs) : "none", c.incomingBy)
@@ -680,10 +744,10 @@ TEST(CustomTextCloudCodec, InboundJsonForm)
         const char* key;
         QJsonValue value;  // Undefined: removed
     };
-    for (const Bad& b : {Bad{"name", 3}, Bad{"textId", QJsonValue::Undefined}, Bad{"cleaned", "not base64!"},
-                         Bad{"isSample", 1}, Bad{"updatedAt", "2025-01-01T00:00:00"}, Bad{"order", 1.5},
-                         Bad{"cleanup", "{}"}, Bad{"cleanup", QJsonObject{{"maxWords", "x"}}},
-                         Bad{"wordsStamp", "later"}, Bad{"wordsBasis", "1@A"}}) {
+    for (const Bad& b :
+         {Bad{"name", 3}, Bad{"textId", QJsonValue::Undefined}, Bad{"cleaned", "not base64!"}, Bad{"isSample", 1},
+          Bad{"updatedAt", "2025-01-01T00:00:00"}, Bad{"order", 1.5}, Bad{"cleanup", "{}"},
+          Bad{"cleanup", QJsonObject{{"maxWords", "x"}}}, Bad{"wordsStamp", "later"}, Bad{"wordsBasis", "1@A"}}) {
         QJsonObject o = full.toJson();
         if (b.value.isUndefined())
             o.remove(b.key);
@@ -706,11 +770,12 @@ TEST(CustomTextCloudCodec, MangledRecordsDecodeOrRefuse)
     CodecHome h;
     QRandomGenerator random(20251215);
     const QByteArray packed = tavloCompressed(kCleaned);
-    const QStringList contentKeys = {"name", "languageCode", "createdAt", "updatedAt", "order", "wordCount",
-                                     "byteSize", "cleanup", "schemaVersion", "profileID", "isSample", "deletedAt",
-                                     "cleanedAsset", "rawAsset", "nameStamp", "wordsStamp", "wordsBasis"};
+    const QStringList contentKeys = {"name",       "languageCode", "createdAt",    "updatedAt",     "order",
+                                     "wordCount",  "byteSize",     "cleanup",      "schemaVersion", "profileID",
+                                     "isSample",   "deletedAt",    "cleanedAsset", "rawAsset",      "nameStamp",
+                                     "wordsStamp", "wordsBasis"};
     const QStringList positionKeys = {"cursorIndex", "cursorUpdatedAt", "rememberPosition", "startMode",
-                                      "lastUsedAt", "schemaVersion", "cursorBy"};
+                                      "lastUsedAt",  "schemaVersion",   "cursorBy"};
     auto anyValue = [&](int round) -> std::optional<cloud::FieldValue> {
         switch (random.bounded(9)) {
         case 0:
@@ -740,9 +805,9 @@ TEST(CustomTextCloudCodec, MangledRecordsDecodeOrRefuse)
     for (int round = 0; round < 300; ++round) {
         SCOPED_TRACE(round);
         const bool isPosition = round % 3 == 0;
-        cloud::Record record =
-            isPosition ? encodePosition(liveText(), textRecordId("pos_" + kTextUuid), std::nullopt)
-                       : encodeContent(liveText(), kCleaned, kRaw, textRecordId(), std::nullopt, staging());
+        cloud::Record record = isPosition
+                                   ? encodePosition(liveText(), textRecordId("pos_" + kTextUuid), std::nullopt)
+                                   : encodeContent(liveText(), kCleaned, kRaw, textRecordId(), std::nullopt, staging());
         for (const QString& key : isPosition ? positionKeys : contentKeys) {
             if (random.bounded(3) == 0)
                 record.setField(key, anyValue(round));

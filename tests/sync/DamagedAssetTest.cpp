@@ -38,8 +38,8 @@ TEST(DamagedAssetLeftOut, OnlyTheTextWhoseAssetIsDamagedIsLeftOut)
     ManualClock clock{1'700'000'000.0};
     FolderHome a(clock, kAssetWriter);
     a.join();
-    const QStringList damagedFiles =
-        filesAddedByChange(a, [](CustomTextStore& library) { addAssetText(library, QStringLiteral("Damaged"), "harbour"); });
+    const QStringList damagedFiles = filesAddedByChange(
+        a, [](CustomTextStore& library) { addAssetText(library, QStringLiteral("Damaged"), "harbour"); });
     QStringList assets;
     for (const QString& path : damagedFiles) {
         if (path.contains(QStringLiteral("/assets/")))

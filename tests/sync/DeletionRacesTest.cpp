@@ -1,8 +1,8 @@
 // A deletion made while the change before it is still on its way (its send
 // being packed, its upload in flight) or before another sync folder is
 // chosen: every computer ends without the deleted session or text.
-#include "support/ForwardingFolderIo.h"
 #include "FolderHomes.h"
+#include "support/ForwardingFolderIo.h"
 
 #include "db/ForwardingWriter.h"
 
@@ -17,7 +17,10 @@ namespace {
 const QString kRacingA = QStringLiteral("5a5a5a5a-0000-4000-8000-0000000000c1");
 const QString kRacingB = QStringLiteral("5b5b5b5b-0000-4000-8000-0000000000c2");
 
-QString racingWords(const QString& word) { return QString(word + u' ').repeated(60).trimmed(); }
+QString racingWords(const QString& word)
+{
+    return QString(word + u' ').repeated(60).trimmed();
+}
 
 // The GUI thread's events and the history's queue, while a test holds the
 // shared pool or the folder's queue (a settle would wait for them).
@@ -85,8 +88,7 @@ TEST(DeletionsReachEveryComputer, ATextChangedWhileItsChangeIsBeingPackedReaches
     };
     const Case cases[] = {
         {"deleted", [](CustomTextStore& library, const QString& id) { library.deleteText(id); }, std::nullopt},
-        {"renamed",
-         [](CustomTextStore& library, const QString& id) { library.rename(id, QStringLiteral("Renamed")); },
+        {"renamed", [](CustomTextStore& library, const QString& id) { library.rename(id, QStringLiteral("Renamed")); },
          QStringLiteral("Renamed")},
     };
     for (const Case& c : cases) {
@@ -94,8 +96,8 @@ TEST(DeletionsReachEveryComputer, ATextChangedWhileItsChangeIsBeingPackedReaches
         TwoHomes homes;
         FolderHome& b = homes.b;
         const QString id = b.library
-                               ->commitImport(CustomTextStore::prepareTextImport(QStringLiteral("Harbour"),
-                                                                                racingWords(QStringLiteral("harbour"))))
+                               ->commitImport(CustomTextStore::prepareTextImport(
+                                   QStringLiteral("Harbour"), racingWords(QStringLiteral("harbour"))))
                                .id;
         b.letTheKickSend();
         homes.meet();
@@ -136,7 +138,8 @@ TEST(DeletionsReachEveryComputer, ASessionDeletedWhileItsUploadIsInFlight)
         // Sync switched off before the deletion, else after it.
         bool offFirst;
     };
-    for (const Case c : {Case{"deleted, then sync switched off", false}, Case{"sync switched off, then deleted", true}}) {
+    for (const Case c :
+         {Case{"deleted, then sync switched off", false}, Case{"sync switched off, then deleted", true}}) {
         SCOPED_TRACE(c.what);
         TwoHomes homes;
         FolderHome& b = homes.b;

@@ -42,7 +42,9 @@ struct FolderHome {
     // the process's).
     FolderHome(ManualClock& sharedClock, QString id, std::shared_ptr<cloud::FolderIo> folderIo = nullptr,
                QString ownQueues = {})
-        : clock(sharedClock), deviceId(std::move(id)), io(folderIo ? std::move(folderIo) : UnflushedFolderIo::make()),
+        : clock(sharedClock),
+          deviceId(std::move(id)),
+          io(folderIo ? std::move(folderIo) : UnflushedFolderIo::make()),
           queues(std::move(ownQueues))
     {
         activation.setActive(true);
@@ -59,7 +61,8 @@ struct FolderHome {
             std::make_shared<DatabasePool>(data.filePath(QStringLiteral("tavlo.db")), DatabaseManager::configuration());
         DatabaseManager::makeMigrator(clock).migrate(*database);
         writes = std::make_shared<SteppedWriter>(database);
-        stateStore = std::make_unique<cloud::EngineStateStore>(data.filePath(QStringLiteral("CloudSync")), stateQueue());
+        stateStore =
+            std::make_unique<cloud::EngineStateStore>(data.filePath(QStringLiteral("CloudSync")), stateQueue());
         libraryHooks = std::make_unique<ForwardingCustomTextSyncHooks>();
         library = std::make_unique<CustomTextStore>(data.filePath(QStringLiteral("CustomTexts")), clock, *libraryHooks);
         library->loadIfNeeded();

@@ -128,14 +128,13 @@ TEST(FolderCompactionOrder, NoTextIsFlaggedWhateverOrderACompactionArrivesIn)
         };
         const QList<cloud::Record> first = earlier.send({record(renamed), record(edited), record(untouched)});
         ASSERT_EQ(first.size(), 3);
-        earlier.resend(first[0], kCompactingSmallWorld - 3,
-                       [&](cloud::Record& saved, int i) {
-                           renamed.name = QStringLiteral("Draft %1").arg(i + 1);
-                           renamed.updatedAt = renamed.createdAt.addSecs(i + 1);
-                           const QString tag = saved.changeTag;
-                           saved = record(renamed);
-                           saved.changeTag = tag;
-                       });
+        earlier.resend(first[0], kCompactingSmallWorld - 3, [&](cloud::Record& saved, int i) {
+            renamed.name = QStringLiteral("Draft %1").arg(i + 1);
+            renamed.updatedAt = renamed.createdAt.addSecs(i + 1);
+            const QString tag = saved.changeTag;
+            saved = record(renamed);
+            saved.changeTag = tag;
+        });
     }
     a.switchOn();
     compactAfter(*a.container, kCompactingSmallWorld);

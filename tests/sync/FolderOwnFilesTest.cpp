@@ -114,8 +114,8 @@ TEST(SavesAfterZoneRemade, WhatAComputerOfflineMeanwhileSavesReachesEveryCompute
 {
     for (const SavedKind& kind : savedKinds()) {
         for (const bool relaunched : {false, true}) {
-            SCOPED_TRACE(std::string(kind.name) + (relaunched ? ", B relaunched before it syncs again"
-                                                             : ", B running all along"));
+            SCOPED_TRACE(std::string(kind.name)
+                         + (relaunched ? ", B relaunched before it syncs again" : ", B running all along"));
             ManualClock clock{1'700'000'000.0};
             OwnFilesHomes homes(clock);
             FolderHome& a = homes.a;
@@ -274,15 +274,16 @@ TEST(StrayOwnFile, AComputerWhoseOwnFolderHoldsAStrayFileGoesOnReachingEveryComp
         const QDir own(ownSessionFolder(b, kOfflineHome));
         const QStringList segments = own.entryList({QStringLiteral("*.jsonl")}, QDir::Files);
         ASSERT_EQ(segments.size(), 1);
-        const QString file =
-            c.file.isEmpty() ? QStringLiteral("%1.jsonl").arg(segments.first().section(u'.', 0, 0).toLongLong() + 1)
-                             : c.file;
+        const QString file = c.file.isEmpty()
+                                 ? QStringLiteral("%1.jsonl").arg(segments.first().section(u'.', 0, 0).toLongLong() + 1)
+                                 : c.file;
         ASSERT_TRUE(putFolderFile(own.filePath(file), c.bytes));
         carryPaths(b.folder(), a.folder(), {QDir(b.folder()).relativeFilePath(own.filePath(file))});
 
         homes.sessions.insert(b.typeSession().id);
         b.syncNow();
-        EXPECT_TRUE(b.sessions->status().is(cloud::SyncStatus::Case::idle)) << b.sessions->status().errorText().toStdString();
+        EXPECT_TRUE(b.sessions->status().is(cloud::SyncStatus::Case::idle))
+            << b.sessions->status().errorText().toStdString();
         homes.exchange();
 
         const QStringList expected = ownFilesSessionNames(homes.sessions);

@@ -137,8 +137,8 @@ struct FolderComputer {
     AppActivation activation;
     UserDefaults defaults;
     DatabaseHealth health{defaults};
-    std::shared_ptr<DatabasePool> database = std::make_shared<DatabasePool>(
-        data.filePath(QStringLiteral("tavlo.db")), DatabaseManager::configuration());
+    std::shared_ptr<DatabasePool> database =
+        std::make_shared<DatabasePool>(data.filePath(QStringLiteral("tavlo.db")), DatabaseManager::configuration());
     cloud::EngineStateStore stateStore{data.filePath(QStringLiteral("CloudSync"))};
     std::shared_ptr<cloud::FolderCloudContainer> container;
     std::unique_ptr<CloudSyncService> service;

@@ -1,9 +1,9 @@
 // Installing the sync folder into both sync services.
+#include "sync/FolderSyncInstall.h"
 #include "platform/cloud/FolderCloudContainer.h"
 #include "support/TempHome.h"
 #include "sync/CloudSyncService.h"
 #include "sync/CustomTextSyncService.h"
-#include "sync/FolderSyncInstall.h"
 
 #include "platform/UserDefaults.h"
 

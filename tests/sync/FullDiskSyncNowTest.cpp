@@ -22,7 +22,10 @@ QString importText(CustomTextStore& library, const QString& name)
         .id;
 }
 
-QString statusOf(const SyncStatus& status) { return status.is(SyncStatus::Case::idle) ? QStringLiteral("synced") : status.errorText(); }
+QString statusOf(const SyncStatus& status)
+{
+    return status.is(SyncStatus::Case::idle) ? QStringLiteral("synced") : status.errorText();
+}
 
 TEST(FullDiskSyncNow, WhatChangedWhileTheDiskWasFullIsSentOnceThereIsRoom)
 {
@@ -52,7 +55,8 @@ TEST(FullDiskSyncNow, WhatChangedWhileTheDiskWasFullIsSentOnceThereIsRoom)
         if (!c.fullBeforeSwitchingOn) {
             a.switchOn();
             first = a.typeSession().id;
-            a.changeLibrary([&firstText](CustomTextStore& library) { firstText = importText(library, QStringLiteral("First")); });
+            a.changeLibrary(
+                [&firstText](CustomTextStore& library) { firstText = importText(library, QStringLiteral("First")); });
         }
         FolderHome b(clock, kOtherSide);
         copyWhole(a.folder(), b.folder());
@@ -71,10 +75,12 @@ TEST(FullDiskSyncNow, WhatChangedWhileTheDiskWasFullIsSentOnceThereIsRoom)
         } else {
             sessionsExpected.insert(a.typeSession().id);
             QString added;
-            a.changeLibrary([&added](CustomTextStore& library) { added = importText(library, QStringLiteral("Added")); });
+            a.changeLibrary(
+                [&added](CustomTextStore& library) { added = importText(library, QStringLiteral("Added")); });
             textsExpected.insert(added, QStringLiteral("Added"));
             if (!firstText.isEmpty()) {
-                a.changeLibrary([&firstText](CustomTextStore& library) { library.rename(firstText, QStringLiteral("Renamed")); });
+                a.changeLibrary(
+                    [&firstText](CustomTextStore& library) { library.rename(firstText, QStringLiteral("Renamed")); });
                 textsExpected.insert(firstText, QStringLiteral("Renamed"));
             }
         }

@@ -9,9 +9,9 @@
 #include "sync/SessionCloudCodec.h"
 
 #include <QSignalSpy>
-#include <gtest/gtest.h>
 #include <atomic>
 #include <future>
+#include <gtest/gtest.h>
 
 namespace tavlo::test {
 namespace {

@@ -47,7 +47,10 @@ int freeLoopbackPort()
     return server.serverPort();
 }
 
-QString xmlEscaped(const QString& text) { return text.toHtmlEscaped(); }
+QString xmlEscaped(const QString& text)
+{
+    return text.toHtmlEscaped();
+}
 
 // One Syncthing instance: its home (keys, config, database, log), its REST
 // address and key, and its process.
@@ -63,7 +66,8 @@ public:
                                  QStringLiteral("--no-default-folder")});
         generate.waitForFinished(60'000);
         QProcess id;
-        id.start(binary_, {QStringLiteral("serve"), QStringLiteral("--home=") + home_.path(), QStringLiteral("--device-id")});
+        id.start(binary_,
+                 {QStringLiteral("serve"), QStringLiteral("--home=") + home_.path(), QStringLiteral("--device-id")});
         id.waitForFinished(60'000);
         deviceId_ = QString::fromUtf8(id.readAllStandardOutput()).trimmed();
     }
@@ -83,26 +87,28 @@ public:
         QString folderDevices;
         for (const ToolInstance* peer : peers) {
             folderDevices += QStringLiteral("<device id=\"%1\"></device>").arg(peer->deviceId_);
-            devices += QStringLiteral("<device id=\"%1\" name=\"%2\" compression=\"never\"><address>tcp://127.0.0.1:%3</address></device>\n")
+            devices += QStringLiteral("<device id=\"%1\" name=\"%2\" "
+                                      "compression=\"never\"><address>tcp://127.0.0.1:%3</address></device>\n")
                            .arg(peer->deviceId_, peer->deviceId_.left(7))
                            .arg(peer->syncPort_);
         }
         const QString config =
-            QStringLiteral("<configuration version=\"36\">\n"
-                           "<folder id=\"%1\" label=\"Tavlo\" path=\"%2\" type=\"sendreceive\" rescanIntervalS=\"3600\" "
-                           "fsWatcherEnabled=\"false\" ignorePerms=\"false\">%3<minDiskFree unit=\"%\">0</minDiskFree>"
-                           // Small files first, so a large one on a slow link
-                           // is the last on its way.
-                           "<order>smallestFirst</order></folder>\n"
-                           "%4"
-                           "<gui enabled=\"true\" tls=\"false\"><address>127.0.0.1:%5</address><apikey>%6</apikey></gui>\n"
-                           "<options><listenAddress>tcp://127.0.0.1:%7</listenAddress>"
-                           "<globalAnnounceEnabled>false</globalAnnounceEnabled><localAnnounceEnabled>false</localAnnounceEnabled>"
-                           "<relaysEnabled>false</relaysEnabled><natEnabled>false</natEnabled><urAccepted>-1</urAccepted>"
-                           "<autoUpgradeIntervalH>0</autoUpgradeIntervalH><startBrowser>false</startBrowser>"
-                           "<crashReportingEnabled>false</crashReportingEnabled><reconnectionIntervalS>1</reconnectionIntervalS>"
-                           "<limitBandwidthInLan>true</limitBandwidthInLan><minHomeDiskFree unit=\"%\">0</minHomeDiskFree>"
-                           "</options>\n</configuration>\n")
+            QStringLiteral(
+                "<configuration version=\"36\">\n"
+                "<folder id=\"%1\" label=\"Tavlo\" path=\"%2\" type=\"sendreceive\" rescanIntervalS=\"3600\" "
+                "fsWatcherEnabled=\"false\" ignorePerms=\"false\">%3<minDiskFree unit=\"%\">0</minDiskFree>"
+                // Small files first, so a large one on a slow link
+                // is the last on its way.
+                "<order>smallestFirst</order></folder>\n"
+                "%4"
+                "<gui enabled=\"true\" tls=\"false\"><address>127.0.0.1:%5</address><apikey>%6</apikey></gui>\n"
+                "<options><listenAddress>tcp://127.0.0.1:%7</listenAddress>"
+                "<globalAnnounceEnabled>false</globalAnnounceEnabled><localAnnounceEnabled>false</localAnnounceEnabled>"
+                "<relaysEnabled>false</relaysEnabled><natEnabled>false</natEnabled><urAccepted>-1</urAccepted>"
+                "<autoUpgradeIntervalH>0</autoUpgradeIntervalH><startBrowser>false</startBrowser>"
+                "<crashReportingEnabled>false</crashReportingEnabled><reconnectionIntervalS>1</reconnectionIntervalS>"
+                "<limitBandwidthInLan>true</limitBandwidthInLan><minHomeDiskFree unit=\"%\">0</minHomeDiskFree>"
+                "</options>\n</configuration>\n")
                 .arg(kToolFolderId, xmlEscaped(folder), folderDevices, devices)
                 .arg(guiPort_)
                 .arg(apiKey_)
@@ -196,16 +202,16 @@ public:
     void resumeAll() { ASSERT_TRUE(rest("POST", QStringLiteral("/rest/system/resume"))) << "resume refused"; }
     void limitReceiving(int kibPerSecond)
     {
-        ASSERT_TRUE(rest("PATCH", QStringLiteral("/rest/config/options"), {},
-                         QStringLiteral("{\"maxRecvKbps\": %1, \"limitBandwidthInLan\": true}").arg(kibPerSecond).toUtf8()))
+        ASSERT_TRUE(
+            rest("PATCH", QStringLiteral("/rest/config/options"), {},
+                 QStringLiteral("{\"maxRecvKbps\": %1, \"limitBandwidthInLan\": true}").arg(kibPerSecond).toUtf8()))
             << "the rate was refused";
     }
 
     int connectedPeers()
     {
-        const QJsonObject connections = restObject(QStringLiteral("/rest/system/connections"))
-                                            .value(QStringLiteral("connections"))
-                                            .toObject();
+        const QJsonObject connections =
+            restObject(QStringLiteral("/rest/system/connections")).value(QStringLiteral("connections")).toObject();
         int connected = 0;
         for (const QJsonValue& connection : connections)
             connected += connection.toObject().value(QStringLiteral("connected")).toBool() ? 1 : 0;
@@ -290,7 +296,8 @@ QString wordsOf(const QString& seed, int count, int own = 1)
     quint32 state = qHash(seed) | 1u;
     for (int i = 1; i < count; ++i) {
         state = state * 1664525u + 1013904223u;
-        words.append(int(state >> 28) < own ? QStringLiteral("w%1").arg(state >> 4, 0, 36) : pool.at(int(state >> 20) % pool.size()));
+        words.append(int(state >> 28) < own ? QStringLiteral("w%1").arg(state >> 4, 0, 36)
+                                            : pool.at(int(state >> 20) % pool.size()));
     }
     return words.join(u' ');
 }
@@ -305,8 +312,9 @@ protected:
         ASSERT_FALSE(binary_.isEmpty()) << "syncthing is not installed: scripts/install-deps installs Debian's package";
         for (int i = 0; i < 3; ++i) {
             clocks_.push_back(std::make_unique<ManualClock>(1'750'000'000.0 + 7.5 * i));
-            homes_.push_back(std::make_unique<FolderHome>(*clocks_.back(), QStringLiteral("%1-0000-4000-8000-000000000000")
-                                                                                 .arg(QString(QChar(u'a' + i)).repeated(8))));
+            homes_.push_back(std::make_unique<FolderHome>(
+                *clocks_.back(),
+                QStringLiteral("%1-0000-4000-8000-000000000000").arg(QString(QChar(u'a' + i)).repeated(8))));
             tools_.push_back(std::make_unique<ToolInstance>(binary_));
             ASSERT_FALSE(tools_.back()->deviceId().isEmpty()) << "syncthing gave no device id";
         }
@@ -379,24 +387,28 @@ protected:
             those.push_back(&tool(i));
         }
         QStringList differing;
-        waitFor("the tool to carry every file", [&] {
-            const QMap<QString, QByteArray> first = contentsOf(home(which.front()).folder());
-            differing.clear();
-            for (int i : which) {
-                const QMap<QString, QByteArray> other = contentsOf(home(i).folder());
-                for (const QString& path : first.keys() + other.keys()) {
-                    if (first.value(path) != other.value(path) && !differing.contains(path))
-                        differing.append(path);
+        waitFor(
+            "the tool to carry every file",
+            [&] {
+                const QMap<QString, QByteArray> first = contentsOf(home(which.front()).folder());
+                differing.clear();
+                for (int i : which) {
+                    const QMap<QString, QByteArray> other = contentsOf(home(i).folder());
+                    for (const QString& path : first.keys() + other.keys()) {
+                        if (first.value(path) != other.value(path) && !differing.contains(path))
+                            differing.append(path);
+                    }
                 }
-            }
-            const bool toolSaysSo =
-                std::all_of(those.begin(), those.end(), [&](ToolInstance* t) { return t->inSync(those); });
-            if (toolSaysSo && !differing.isEmpty()) {
-                for (ToolInstance* t : those)
-                    t->scan();
-            }
-            return toolSaysSo && differing.isEmpty();
-        }, kDeadlineMs, [&] { return QStringLiteral("the copies differ in ") + differing.join(QStringLiteral(", ")); });
+                const bool toolSaysSo =
+                    std::all_of(those.begin(), those.end(), [&](ToolInstance* t) { return t->inSync(those); });
+                if (toolSaysSo && !differing.isEmpty()) {
+                    for (ToolInstance* t : those)
+                        t->scan();
+                }
+                return toolSaysSo && differing.isEmpty();
+            },
+            kDeadlineMs,
+            [&] { return QStringLiteral("the copies differ in ") + differing.join(QStringLiteral(", ")); });
     }
 
     // Each finished file of a copy by its path, with a digest of its bytes
@@ -427,9 +439,11 @@ protected:
             if (text.isDeleted())
                 continue;
             const QString words = h.library->cleanedText(text.id).value_or(QStringLiteral("?"));
-            shown.texts.insert(text.id, text.name + QStringLiteral(" | ")
-                                            + QString::fromLatin1(QCryptographicHash::hash(words.toUtf8(), QCryptographicHash::Sha1).toHex().left(10))
-                                            + QStringLiteral(" ") + words.left(24));
+            shown.texts.insert(
+                text.id, text.name + QStringLiteral(" | ")
+                             + QString::fromLatin1(
+                                 QCryptographicHash::hash(words.toUtf8(), QCryptographicHash::Sha1).toHex().left(10))
+                             + QStringLiteral(" ") + words.left(24));
         }
         for (const QUuid& id : h.sessionIds())
             shown.sessions.append(id.toString());
@@ -524,8 +538,9 @@ TEST_F(RealSyncTool, AnEditedSampleKeepsItsEditWhenAComputerJoins)
     join(2);
     syncUntilTheyAgree();
     for (int i : {0, 1, 2})
-        EXPECT_TRUE(wordsAt(i, id) == edited) << "computer " << char('A' + i) << " lost the edit of the sample: it holds \""
-                                              << qPrintable(wordsAt(i, id).left(40)) << "…\"";
+        EXPECT_TRUE(wordsAt(i, id) == edited)
+            << "computer " << char('A' + i) << " lost the edit of the sample: it holds \""
+            << qPrintable(wordsAt(i, id).left(40)) << "…\"";
 }
 
 // A 1.5 MB text on its way through a slow link while Sync Now runs on the
@@ -538,7 +553,8 @@ TEST_F(RealSyncTool, ALargeTextOnItsWayHoldsNothingBack)
     join(1);
     join(2);
     home(0).changeLibrary([](CustomTextStore& library) {
-        library.commitImport(CustomTextStore::prepareTextImport(QStringLiteral("Old"), wordsOf(QStringLiteral("old"), 80)));
+        library.commitImport(
+            CustomTextStore::prepareTextImport(QStringLiteral("Old"), wordsOf(QStringLiteral("old"), 80)));
     });
     syncUntilTheyAgree();
     const QString old = textNamed(2, QStringLiteral("Old"));
@@ -547,8 +563,10 @@ TEST_F(RealSyncTool, ALargeTextOnItsWayHoldsNothingBack)
     // C receives slowly: the large text's asset stays on its way.
     tool(2).limitReceiving(20);
     home(0).changeLibrary([&](CustomTextStore& library) {
-        library.commitImport(CustomTextStore::prepareTextImport(QStringLiteral("Large"), wordsOf(QStringLiteral("large"), 200'000, 16)));
-        library.commitImport(CustomTextStore::prepareTextImport(QStringLiteral("Harbour"), wordsOf(QStringLiteral("harbour"), 80)));
+        library.commitImport(
+            CustomTextStore::prepareTextImport(QStringLiteral("Large"), wordsOf(QStringLiteral("large"), 200'000, 16)));
+        library.commitImport(
+            CustomTextStore::prepareTextImport(QStringLiteral("Harbour"), wordsOf(QStringLiteral("harbour"), 80)));
         library.deleteText(old);
     });
     home(0).syncNow();
@@ -571,29 +589,38 @@ TEST_F(RealSyncTool, ALargeTextOnItsWayHoldsNothingBack)
     };
     QStringList onItsWay;
     QStringList lastMissing;
-    waitFor("every file but the large text's in C's copy, those on their way", [&] {
-        const QMap<QString, qint64> a = filesOf(copyA);
-        const QMap<QString, qint64> c = filesOf(copyC);
-        QStringList missing;
-        for (auto it = a.cbegin(); it != a.cend(); ++it) {
-            if (c.value(it.key(), -1) != it.value())
-                missing.append(it.key());
-        }
-        lastMissing = missing;
-        if (missing.isEmpty())
-            return false;
-        for (const QString& path : missing) {
-            const QFileInfo info(QDir(copyC).filePath(path));
-            // The small texts' files travel beside the large one's and may
-            // still be on their way too: wait for them.
-            if (!path.contains(QStringLiteral("/assets/")) || a.value(path) < 64 * 1024)
+    waitFor(
+        "every file but the large text's in C's copy, those on their way",
+        [&] {
+            const QMap<QString, qint64> a = filesOf(copyA);
+            const QMap<QString, qint64> c = filesOf(copyC);
+            QStringList missing;
+            for (auto it = a.cbegin(); it != a.cend(); ++it) {
+                if (c.value(it.key(), -1) != it.value())
+                    missing.append(it.key());
+            }
+            lastMissing = missing;
+            if (missing.isEmpty())
                 return false;
-            if (!QFileInfo::exists(info.dir().filePath(QStringLiteral(".syncthing.") + info.fileName() + QStringLiteral(".tmp"))))
-                return false;
-        }
-        onItsWay = missing;
-        return true;
-    }, kDeadlineMs, [&] { return QStringLiteral("missing in C's copy: ") + lastMissing.join(QStringLiteral(", ")) + QStringLiteral("; C's hidden files: ") + QDir(copyC).entryList(QDir::Hidden | QDir::Files).join(u' '); });
+            for (const QString& path : missing) {
+                const QFileInfo info(QDir(copyC).filePath(path));
+                // The small texts' files travel beside the large one's and may
+                // still be on their way too: wait for them.
+                if (!path.contains(QStringLiteral("/assets/")) || a.value(path) < 64 * 1024)
+                    return false;
+                if (!QFileInfo::exists(
+                        info.dir().filePath(QStringLiteral(".syncthing.") + info.fileName() + QStringLiteral(".tmp"))))
+                    return false;
+            }
+            onItsWay = missing;
+            return true;
+        },
+        kDeadlineMs,
+        [&] {
+            return QStringLiteral("missing in C's copy: ") + lastMissing.join(QStringLiteral(", "))
+                   + QStringLiteral("; C's hidden files: ")
+                   + QDir(copyC).entryList(QDir::Hidden | QDir::Files).join(u' ');
+        });
     tool(2).pauseAll();
 
     // Sync Now, then a launch, while the asset is half there.
@@ -622,7 +649,8 @@ TEST_F(RealSyncTool, CrossingOfflineEditsEndTheSameEverywhere)
     join(1);
     join(2);
     home(0).changeLibrary([](CustomTextStore& library) {
-        library.commitImport(CustomTextStore::prepareTextImport(QStringLiteral("Tide"), wordsOf(QStringLiteral("tide"), 80)));
+        library.commitImport(
+            CustomTextStore::prepareTextImport(QStringLiteral("Tide"), wordsOf(QStringLiteral("tide"), 80)));
     });
     home(1).typeSession();
     syncUntilTheyAgree();
@@ -633,7 +661,8 @@ TEST_F(RealSyncTool, CrossingOfflineEditsEndTheSameEverywhere)
     waitFor("B cut off", [&] { return tool(1).connectedPeers() == 0; });
     home(0).changeLibrary([&](CustomTextStore& library) { library.rename(id, QStringLiteral("Harbour")); });
     home(0).typeSession();
-    home(1).changeLibrary([&](CustomTextStore& library) { library.saveCleanedText(id, wordsOf(QStringLiteral("edited"), 80)); });
+    home(1).changeLibrary(
+        [&](CustomTextStore& library) { library.saveCleanedText(id, wordsOf(QStringLiteral("edited"), 80)); });
     home(1).typeSession();
     home(1).deleteSession(home(1).sessionIds().values().first());
     home(0).syncNow();
@@ -656,7 +685,8 @@ TEST_F(RealSyncTool, ACrossingRenameAndEditBothSurvive)
     join(1);
     join(2);
     home(0).changeLibrary([](CustomTextStore& library) {
-        library.commitImport(CustomTextStore::prepareTextImport(QStringLiteral("Tide"), wordsOf(QStringLiteral("tide"), 80)));
+        library.commitImport(
+            CustomTextStore::prepareTextImport(QStringLiteral("Tide"), wordsOf(QStringLiteral("tide"), 80)));
     });
     syncUntilTheyAgree();
     const QString id = textNamed(1, QStringLiteral("Tide"));
@@ -672,7 +702,8 @@ TEST_F(RealSyncTool, ACrossingRenameAndEditBothSurvive)
     tool(1).resumeAll();
     syncUntilTheyAgree();
     for (int i : {0, 1, 2}) {
-        EXPECT_TRUE(textNamed(i, QStringLiteral("Harbour")) == id) << "computer " << char('A' + i) << " lost the rename";
+        EXPECT_TRUE(textNamed(i, QStringLiteral("Harbour")) == id)
+            << "computer " << char('A' + i) << " lost the rename";
         EXPECT_TRUE(wordsAt(i, id) == edited) << "computer " << char('A' + i) << " lost the new words: it holds \""
                                               << qPrintable(wordsAt(i, id).left(40)) << "…\"";
     }

@@ -16,7 +16,10 @@ const QString kWrittenA = QStringLiteral("4a4a4a4a-0000-4000-8000-0000000000b1")
 const QString kWrittenB = QStringLiteral("4b4b4b4b-0000-4000-8000-0000000000b2");
 const QString kWrittenC = QStringLiteral("4c4c4c4c-0000-4000-8000-0000000000b3");
 
-QString sixtyTimes(const QString& word) { return QString(word + u' ').repeated(60).trimmed(); }
+QString sixtyTimes(const QString& word)
+{
+    return QString(word + u' ').repeated(60).trimmed();
+}
 
 // The GUI thread's events and the folder's queue, without waiting for the
 // shared pool (held by the test).
@@ -204,16 +207,16 @@ TEST(RenameDuringFetchedCopy, AChangeMadeWhileTheCopyIsWrittenIsJudgedWhenItIsTa
              settleHomes();
          },
          QStringLiteral("Renamed on B | gull"), false},
-        {"deleted", [](FetchedCopy& w) { w.a.store->deleteText(w.text.id); }, nothing, QStringLiteral("deleted"),
-         true},
+        {"deleted", [](FetchedCopy& w) { w.a.store->deleteText(w.text.id); }, nothing, QStringLiteral("deleted"), true},
     };
     enum class When { beforeTheWrite, afterTheWrite };
     for (const When when : {When::beforeTheWrite, When::afterTheWrite}) {
         for (const Case& c : cases) {
             if (when == When::afterTheWrite && !c.oneTurn)
                 continue;
-            SCOPED_TRACE(std::string(c.name) + (when == When::beforeTheWrite ? ", before the files are written"
-                                                                               : ", after the files are written"));
+            SCOPED_TRACE(
+                std::string(c.name)
+                + (when == When::beforeTheWrite ? ", before the files are written" : ", after the files are written"));
             FetchedCopy w;
             {
                 HeldWrite fetch(w.a);

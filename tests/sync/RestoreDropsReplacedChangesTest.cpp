@@ -17,8 +17,14 @@ const QString kReplacedB = QStringLiteral("0b0b0b0b-0000-4000-8000-0000000000c2"
 const QString kReplacedC = QStringLiteral("0c0c0c0c-0000-4000-8000-0000000000c3");
 
 // A's copy of the sync folder out of reach (a drive not mounted), then back.
-void folderAway(SyncComputer& c) { ASSERT_TRUE(QDir().rename(c.sync.path(), c.sync.path() + "-away")); }
-void folderBack(SyncComputer& c) { ASSERT_TRUE(QDir().rename(c.sync.path() + "-away", c.sync.path())); }
+void folderAway(SyncComputer& c)
+{
+    ASSERT_TRUE(QDir().rename(c.sync.path(), c.sync.path() + "-away"));
+}
+void folderBack(SyncComputer& c)
+{
+    ASSERT_TRUE(QDir().rename(c.sync.path() + "-away", c.sync.path()));
+}
 
 // The send the last change kicked off, which may fail and leave it pending.
 void kickWithoutWaiting(SyncComputer& c)
@@ -149,8 +155,9 @@ TEST(RestoreDropsReplacedChanges, ASessionDeletionThatReachedTheFolderBeforeTheR
 // backup tab's restore over both.
 struct TextHomeWithArchives {
     TextHomeWithArchives(TextHome& home, ManualClock& clock)
-        : home(home), exporter([this] { return std::shared_ptr<DatabaseWriter>(database); },
-                               [data = home.data] { return data; }, FileOps::real(), clock),
+        : home(home),
+          exporter([this] { return std::shared_ptr<DatabaseWriter>(database); }, [data = home.data] { return data; },
+                   FileOps::real(), clock),
           backup(home.defaults, clock, home.data, exporter, FileOps::real(), nullptr, home.activation)
     {
         DatabaseManager::makeMigrator(clock).migrate(*database);
@@ -174,8 +181,8 @@ struct TextHomeWithArchives {
     }
 
     TextHome& home;
-    std::shared_ptr<DatabasePool> database = std::make_shared<DatabasePool>(
-        home.data + QStringLiteral("/tavlo.db"), DatabaseManager::configuration());
+    std::shared_ptr<DatabasePool> database =
+        std::make_shared<DatabasePool>(home.data + QStringLiteral("/tavlo.db"), DatabaseManager::configuration());
     ExportArchiveService exporter;
     BackupService backup;
 };

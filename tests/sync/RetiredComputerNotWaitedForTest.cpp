@@ -45,10 +45,11 @@ TEST(RetiredComputerNotWaitedFor, AComputerLaunchedAgainAndOneThatJoinsGetEveryC
         const QUuid itsSession = retired.typeSession().id;
         QString itsText;
         retired.changeLibrary([&itsText](CustomTextStore& library) {
-            itsText = library.commitImport(CustomTextStore::prepareTextImport(
-                                               QStringLiteral("Retired's text"),
-                                               QString(QStringLiteral("harbour ")).repeated(60).trimmed()))
-                          .id;
+            itsText =
+                library
+                    .commitImport(CustomTextStore::prepareTextImport(
+                        QStringLiteral("Retired's text"), QString(QStringLiteral("harbour ")).repeated(60).trimmed()))
+                    .id;
         });
         FolderHome a(clock, kRetireA);
         copyWhole(retired.folder(), a.folder());

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "support/ForwardingFolderIo.h"
 #include "platform/cloud/FolderIo.h"
+#include "support/ForwardingFolderIo.h"
 
 #include <QFileInfo>
 

@@ -32,10 +32,11 @@ TEST(SentIsWhatTheFolderLacks, WhatARetiredComputerWroteGoesUpAgainFromAComputer
         const QUuid second = retired.typeSession().id;
         QString itsText;
         retired.changeLibrary([&itsText](CustomTextStore& library) {
-            itsText = library
-                          .commitImport(CustomTextStore::prepareTextImport(
-                              QStringLiteral("Harbour notes"), QString(QStringLiteral("harbour ")).repeated(60).trimmed()))
-                          .id;
+            itsText =
+                library
+                    .commitImport(CustomTextStore::prepareTextImport(
+                        QStringLiteral("Harbour notes"), QString(QStringLiteral("harbour ")).repeated(60).trimmed()))
+                    .id;
         });
 
         FolderHome b(clock, kLacksB);

@@ -149,8 +149,8 @@ TEST(SessionCloudCodec, VersionAndPayloadChecks)
 
     // Bytes that are no session: plain garbage, marked garbage that does
     // not inflate, JSON of another shape. All decodeFailed, none wrapped.
-    for (const QByteArray& bytes : {QByteArray("not json"), QByteArray("\x1f\x9d\x01\x02garbage"),
-                                    QByteArray("[1,2]"), QByteArray("{\"id\":5}")}) {
+    for (const QByteArray& bytes : {QByteArray("not json"), QByteArray("\x1f\x9d\x01\x02garbage"), QByteArray("[1,2]"),
+                                    QByteArray("{\"id\":5}")}) {
         SCOPED_TRACE(bytes.toStdString());
         cloud::Record record = sessionRecord(r);
         record.setField("payload", bytes);

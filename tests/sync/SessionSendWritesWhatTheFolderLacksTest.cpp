@@ -193,16 +193,15 @@ TEST(SessionSendWritesWhatTheFolderLacks, AHistoryRestoredFromAComputerOfAnother
     homes.meet();
     QTemporaryDir archives;
     const QString archive = archives.filePath(QStringLiteral("B.tavloarchive"));
-    ExportArchiveService(
-        [&b] { return b.database; }, [&b] { return b.data.path(); }, FileOps::real(), homes.clock)
+    ExportArchiveService([&b] { return b.database; }, [&b] { return b.data.path(); }, FileOps::real(), homes.clock)
         .exportArchive(archive);
 
     // A new computer that syncs through a folder of its own takes B's
     // history in from the archive.
     FolderHome joined(homes.clock, kLackingC);
     joined.join();
-    ExportArchiveService(
-        [&joined] { return joined.database; }, [&joined] { return joined.data.path(); }, FileOps::real(), homes.clock)
+    ExportArchiveService([&joined] { return joined.database; }, [&joined] { return joined.data.path(); },
+                         FileOps::real(), homes.clock)
         .restore(archive);
     joined.relaunch();
     joined.syncNow();

@@ -9,9 +9,9 @@
 #include "support/LogCapture.h"
 
 #include <SQLiteCpp/Database.h>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <atomic>
 #include <thread>
 
 namespace tavlo::test {
@@ -94,7 +94,8 @@ TEST(SessionSyncBackfill, NothingToDoRunsOnePassAndEndsIdle)
     EXPECT_TRUE(rig.pending().isEmpty());
     rig.counters(0, 0, 0);
     EXPECT_TRUE(log.contains(kBackfillCategory, QStringLiteral("Backfill: 0 unsynced session(s) for profile default")));
-    EXPECT_TRUE(log.contains(kBackfillCategory, QStringLiteral("Backfill: no local uploads — fetching inbound changes")));
+    EXPECT_TRUE(
+        log.contains(kBackfillCategory, QStringLiteral("Backfill: no local uploads — fetching inbound changes")));
     EXPECT_FALSE(rig.service().isBackfillWatchdogRunning());
 }
 
@@ -107,9 +108,8 @@ TEST(SessionSyncBackfill, UnsyncedSessionsOfEveryProfileAreQueuedNewestFirstAndC
     const SessionResult newest = rig.save(10);
     const SessionResult renamed = rig.save(5);
     rig.history.store->markSynced({{linked.id, DatabaseUuid::toStored(linked.id)}}, 10.0);
-    rig.history.db->write([&](Connection& c) {
-        c.execute(QStringLiteral("UPDATE sessions SET id = 'abc' WHERE id = ?"), {renamed.id});
-    });
+    rig.history.db->write(
+        [&](Connection& c) { c.execute(QStringLiteral("UPDATE sessions SET id = 'abc' WHERE id = ?"), {renamed.id}); });
     rig.machine.cloud.hold(BackfillCloud::Operation::modifyRecords);
     LogCapture log;
     rig.bootToEnd();
@@ -117,9 +117,9 @@ TEST(SessionSyncBackfill, UnsyncedSessionsOfEveryProfileAreQueuedNewestFirstAndC
     rig.counters(3, 3, 3);
     EXPECT_EQ(rig.service().status(), SyncStatus::uploadingInitial());
     EXPECT_EQ(rig.pending(), (QList{rig.saveOf(newest.id), rig.saveOf(other.id), rig.saveOf(oldest.id)}));
-    EXPECT_EQ(rig.service().initialUploadIds(),
-              (QSet{DatabaseUuid::toStored(newest.id), DatabaseUuid::toStored(other.id),
-                    DatabaseUuid::toStored(oldest.id)}));
+    EXPECT_EQ(
+        rig.service().initialUploadIds(),
+        (QSet{DatabaseUuid::toStored(newest.id), DatabaseUuid::toStored(other.id), DatabaseUuid::toStored(oldest.id)}));
     EXPECT_TRUE(rig.service().isBackfillWatchdogRunning());
     EXPECT_TRUE(log.contains(kBackfillCategory, QStringLiteral("Backfill: 3 unsynced session(s) for profile default")));
     EXPECT_TRUE(log.contains(kBackfillCategory, QStringLiteral("Backfill: round-trip start")));
@@ -145,12 +145,14 @@ TEST(SessionSyncBackfill, PendingDeletionsAloneAreReplayedOldestFirstWithoutAnUp
     LogCapture log;
     rig.machine.service->setSessionStoreRef(rig.history.store.get());
     await(rig.service().enable());
-    ASSERT_TRUE(SyncServiceMachine::turnUntil([&] { return rig.service().hasSyncEngine() && !rig.pending().isEmpty(); }));
+    ASSERT_TRUE(
+        SyncServiceMachine::turnUntil([&] { return rig.service().hasSyncEngine() && !rig.pending().isEmpty(); }));
     SyncServiceMachine::settle();
 
     EXPECT_EQ(rig.pending(), (QList{rig.deleteOf(first), rig.deleteOf(second)}));
     EXPECT_TRUE(log.contains(kBackfillCategory, QStringLiteral("Backfill: replaying 2 pending deletion(s)")));
-    EXPECT_TRUE(log.contains(kBackfillCategory, QStringLiteral("Backfill: no local uploads — fetching inbound changes")));
+    EXPECT_TRUE(
+        log.contains(kBackfillCategory, QStringLiteral("Backfill: no local uploads — fetching inbound changes")));
     EXPECT_EQ(rig.machine.calls(BackfillCloud::Operation::fetchDatabaseChanges), 1);
     EXPECT_EQ(std::count(rig.statuses.begin(), rig.statuses.end(), SyncStatus::uploadingInitial()), 0);
     rig.counters(0, 0, 0);
@@ -364,7 +366,6 @@ TEST(SessionSyncBackfill, ABootBeforeTheStoreArrivesUploadsOnceTheStoreIsAttache
     rig.counters(1, 1, 1);
 }
 
-
 // Bare rows: only their ids and dates matter to an upload.
 QList<SessionResult> bareSessions(int count, int offsetSeconds = 0)
 {
@@ -395,7 +396,7 @@ TEST(InitialUploadResumes, TheUploadGoesOnInRoundsUntilNothingWaits)
     rig.bootToEnd();
     SyncServiceMachine::turnUntil([&] {
         return rig.service().status().is(SyncStatus::Case::idle) && rig.history.store->unsyncedCount() == 0
-            && rig.service().unsyncedCount() == 0;
+               && rig.service().unsyncedCount() == 0;
     });
 
     EXPECT_EQ(rig.history.store->unsyncedCount(), 0);

@@ -11,8 +11,8 @@
 #include "support/LogCapture.h"
 
 #include <QFileInfo>
-#include <gtest/gtest.h>
 #include <atomic>
+#include <gtest/gtest.h>
 
 namespace tavlo::test {
 namespace {
@@ -192,8 +192,8 @@ TEST(SessionSyncEvents, ASignOutWhoseLinkClearingFailsStillSwitchesSyncOff)
     DatabaseQueue::pool().waitForDone();
     bool logged = false;
     for (const auto& line : log.lines(kEventsCategory))
-        logged |= line.type == QtWarningMsg
-                  && line.message.startsWith(QStringLiteral("Failed to unlink the sessions: "));
+        logged |=
+            line.type == QtWarningMsg && line.message.startsWith(QStringLiteral("Failed to unlink the sessions: "));
     EXPECT_TRUE(logged);
     EXPECT_EQ(rig.machine.service->status(), SyncStatus::disabled());
     EXPECT_FALSE(rig.machine.enabledKey());
@@ -205,7 +205,8 @@ TEST(SessionSyncEvents, TheServiceJudgesErrorsThroughTheCloudLayersTable)
     CloudError partial = CloudError::make(CloudError::partialFailure, QStringLiteral("Some items failed"));
     partial.partialErrors.insert(cloud::RecordID{QStringLiteral("A"), cloud::ZoneID{QStringLiteral("TavloSessions")}},
                                  quota);
-    for (const CloudError& error : {quota, partial, CloudError::make(CloudError::networkFailure, QStringLiteral("offline"))}) {
+    for (const CloudError& error :
+         {quota, partial, CloudError::make(CloudError::networkFailure, QStringLiteral("offline"))}) {
         EXPECT_EQ(CloudSyncService::isNonRecoverableError(error), cloud::isNonRecoverableError(error));
         EXPECT_EQ(CloudSyncService::userMessage(error), cloud::userMessage(error));
     }

@@ -6,8 +6,8 @@
 #include "db/DatabaseQueue.h"
 #include "db/DbTestSupport.h"
 #include "model/UuidText.h"
-#include "sync/SessionCloudCodec.h"
 #include "support/LogCapture.h"
+#include "sync/SessionCloudCodec.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -55,7 +55,10 @@ struct InboundRig {
             SessionCloudCodec::makeRecord(r, idOf(name.value_or(DatabaseUuid::toStored(r.id))), profile), kOtherDevice);
         return r;
     }
-    qint64 rows(const QUuid& id) { return history.count(QStringLiteral("SELECT COUNT(*) FROM sessions WHERE id = ?"), {id}); }
+    qint64 rows(const QUuid& id)
+    {
+        return history.count(QStringLiteral("SELECT COUNT(*) FROM sessions WHERE id = ?"), {id});
+    }
     QString linkOf(const QUuid& id)
     {
         return history.db->read([&](Connection& c) {
@@ -124,9 +127,8 @@ TEST(SessionSyncInbound, DeletionsOfSessionNamesApplyAndOthersAreIgnored)
 
     {
         SCOPED_TRACE("a text's deletion");
-        rig.machine.cloud.putFromOtherDevice(cloud::Record(rig.idOf(QStringLiteral("custom_0a1b")),
-                                                           QStringLiteral("CustomText")),
-                                             kOtherDevice);
+        rig.machine.cloud.putFromOtherDevice(
+            cloud::Record(rig.idOf(QStringLiteral("custom_0a1b")), QStringLiteral("CustomText")), kOtherDevice);
         rig.sync();
         rig.machine.cloud.deleteFromOtherDevice(rig.idOf(QStringLiteral("custom_0a1b")), kOtherDevice);
         rig.sync();
@@ -154,7 +156,8 @@ TEST(SessionSyncInbound, AMissingOrInvalidProfileFilesTheSessionUnderDefault)
     const SessionResult named = rig.putSession(std::nullopt, QStringLiteral("second"));
     const SessionResult bad = rig.putSession(std::nullopt, QStringLiteral("Bad Id"));
     SessionResult bare = resultAt(rig.machine.clock.nowDate().addSecs(-30));
-    cloud::Record record = SessionCloudCodec::makeRecord(bare, rig.idOf(DatabaseUuid::toStored(bare.id)), QStringLiteral("default"));
+    cloud::Record record =
+        SessionCloudCodec::makeRecord(bare, rig.idOf(DatabaseUuid::toStored(bare.id)), QStringLiteral("default"));
     record.setField(QStringLiteral("profileID"), std::nullopt);
     rig.machine.cloud.putFromOtherDevice(record, kOtherDevice);
     rig.sync();
@@ -193,14 +196,16 @@ TEST(SessionSyncInbound, ImplausibleSessionsAreSkippedAndLeftInTheCloudWhileOnes
         const QString name = c.otherName   ? DatabaseUuid::toStored(victim.id)
                              : c.lowerName ? lower(r)
                                            : DatabaseUuid::toStored(r.id);
-        rig.machine.cloud.putFromOtherDevice(SessionCloudCodec::makeRecord(r, rig.idOf(name), QStringLiteral("default")),
-                                             kOtherDevice);
+        rig.machine.cloud.putFromOtherDevice(
+            SessionCloudCodec::makeRecord(r, rig.idOf(name), QStringLiteral("default")), kOtherDevice);
         skipped.append(r.id);
     }
-    const SessionResult ahead = rig.putSession(std::nullopt, QStringLiteral("default"),
-                                               [&](SessionResult& r) { r.date = rig.machine.clock.nowDate().addDays(31); });
-    const SessionResult close = rig.putSession(std::nullopt, QStringLiteral("default"),
-                                               [&](SessionResult& r) { r.date = rig.machine.clock.nowDate().addDays(29); });
+    const SessionResult ahead = rig.putSession(std::nullopt, QStringLiteral("default"), [&](SessionResult& r) {
+        r.date = rig.machine.clock.nowDate().addDays(31);
+    });
+    const SessionResult close = rig.putSession(std::nullopt, QStringLiteral("default"), [&](SessionResult& r) {
+        r.date = rig.machine.clock.nowDate().addDays(29);
+    });
     rig.sync();
 
     // Impossible values the codec refuses, each with a line of its own.

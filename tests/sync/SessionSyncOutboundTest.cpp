@@ -8,9 +8,9 @@
 #include "support/LogCapture.h"
 
 #include <SQLiteCpp/Database.h>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <atomic>
 
 namespace tavlo::test {
 namespace {
@@ -60,7 +60,8 @@ struct OutboundRig {
     }
     qint64 distinctSyncTimes()
     {
-        return history.count(QStringLiteral("SELECT COUNT(DISTINCT synced_at) FROM sessions WHERE synced_at IS NOT NULL"));
+        return history.count(
+            QStringLiteral("SELECT COUNT(DISTINCT synced_at) FROM sessions WHERE synced_at IS NOT NULL"));
     }
 
     StoreOnMemory history;
@@ -106,9 +107,8 @@ TEST(SessionSyncOutbound, StalePendingSavesAreDroppedAndNoLongerHoldTheUploadOpe
     ASSERT_EQ(rig.service().pendingInitialUploads(), 3);
     // Deleted behind the engine's back while the upload is queued, and a
     // pending save that is no session name.
-    rig.history.db->write([&](Connection& c) {
-        c.execute(QStringLiteral("DELETE FROM sessions WHERE id = ?"), {gone.id});
-    });
+    rig.history.db->write(
+        [&](Connection& c) { c.execute(QStringLiteral("DELETE FROM sessions WHERE id = ?"), {gone.id}); });
     const cloud::RecordID bogus{QStringLiteral("not-a-session"), rig.service().zoneID()};
     rig.service().syncEngine()->state().add({PendingRecordZoneChange::saveRecord(bogus)});
     LogCapture log;
@@ -175,11 +175,12 @@ TEST(SessionSyncOutbound, SaveFailuresByKind)
         QHash<QString, int> codeOf;
         for (int i = 0; i < c.codes.size(); ++i)
             codeOf.insert(order.at(i), c.codes.at(i));
-        rig.machine.cloud.failItems([codeOf](const cloud::RecordID& id, OutboundCloud::ItemOp) -> std::optional<CloudError> {
-            if (!codeOf.contains(id.recordName))
-                return std::nullopt;
-            return CloudError::make(codeOf.value(id.recordName));
-        });
+        rig.machine.cloud.failItems(
+            [codeOf](const cloud::RecordID& id, OutboundCloud::ItemOp) -> std::optional<CloudError> {
+                if (!codeOf.contains(id.recordName))
+                    return std::nullopt;
+                return CloudError::make(codeOf.value(id.recordName));
+            });
         LogCapture log;
         rig.boot();
         EXPECT_EQ(rig.service().status().kind(), c.status);
@@ -208,8 +209,8 @@ TEST(SessionSyncOutbound, ConfirmedDeletionsLeaveTheDatabaseAndFailedOnesAreRepo
     rig.history.store->deleteSession(a.id);
     rig.history.store->deleteSession(b.id);
     ASSERT_EQ(rig.history.count(QStringLiteral("SELECT COUNT(*) FROM pending_cloud_deletions")), 2);
-    rig.machine.cloud.failItems([bName = DatabaseUuid::toStored(b.id)](const cloud::RecordID& id,
-                                                                       OutboundCloud::ItemOp op) -> std::optional<CloudError> {
+    rig.machine.cloud.failItems([bName = DatabaseUuid::toStored(b.id)](
+                                    const cloud::RecordID& id, OutboundCloud::ItemOp op) -> std::optional<CloudError> {
         if (id.recordName == bName && op == OutboundCloud::ItemOp::remove)
             return CloudError::make(CloudError::permissionFailure);
         return std::nullopt;
@@ -222,8 +223,10 @@ TEST(SessionSyncOutbound, ConfirmedDeletionsLeaveTheDatabaseAndFailedOnesAreRepo
     rig.service().sendChangesNow();
     drainHistoryWork();
 
-    EXPECT_EQ(rig.history.count(QStringLiteral("SELECT COUNT(*) FROM pending_cloud_deletions WHERE id = ?"), {a.id}), 0);
-    EXPECT_EQ(rig.history.count(QStringLiteral("SELECT COUNT(*) FROM pending_cloud_deletions WHERE id = ?"), {b.id}), 1);
+    EXPECT_EQ(rig.history.count(QStringLiteral("SELECT COUNT(*) FROM pending_cloud_deletions WHERE id = ?"), {a.id}),
+              0);
+    EXPECT_EQ(rig.history.count(QStringLiteral("SELECT COUNT(*) FROM pending_cloud_deletions WHERE id = ?"), {b.id}),
+              1);
     EXPECT_NE(rig.service().lastProgressAt(), progressBefore);
     EXPECT_TRUE(loggedStartingWith(log, QStringLiteral("Delete failed for <hash:")));
     EXPECT_EQ(rig.service().status().kind(), SyncStatus::Case::error);
@@ -238,7 +241,8 @@ TEST(SessionSyncOutbound, ARecoverableDeleteFailureOnlyLogs)
     const cloud::RecordID id = rig.idOf(QUuid::createUuid());
     LogCapture log;
     rig.service().handleEvent(
-        cloud::SentRecordZoneChanges{{}, {}, {}, {cloud::FailedRecordDelete{id, CloudError::make(CloudError::networkFailure)}}},
+        cloud::SentRecordZoneChanges{
+            {}, {}, {}, {cloud::FailedRecordDelete{id, CloudError::make(CloudError::networkFailure)}}},
         *rig.service().syncEngine());
     EXPECT_TRUE(loggedStartingWith(log, QStringLiteral("Delete failed for <hash:")));
     EXPECT_EQ(rig.service().status(), SyncStatus::idle(idleSince));
@@ -254,12 +258,14 @@ TEST(SessionSyncOutbound, AFailedZoneSaveShowsOnlyANonRecoverableError)
     cloud::SyncEngine& engine = *rig.service().syncEngine();
     LogCapture log;
     rig.service().handleEvent(
-        cloud::SentDatabaseChanges{{}, {cloud::ZoneFailure{rig.service().zoneID(), CloudError::make(CloudError::networkFailure)}}, {}, {}},
+        cloud::SentDatabaseChanges{
+            {}, {cloud::ZoneFailure{rig.service().zoneID(), CloudError::make(CloudError::networkFailure)}}, {}, {}},
         engine);
     EXPECT_TRUE(loggedStartingWith(log, QStringLiteral("Zone save failed: ")));
     EXPECT_EQ(rig.service().status(), SyncStatus::uploadingInitial());
     rig.service().handleEvent(
-        cloud::SentDatabaseChanges{{}, {cloud::ZoneFailure{rig.service().zoneID(), CloudError::make(CloudError::permissionFailure)}}, {}, {}},
+        cloud::SentDatabaseChanges{
+            {}, {cloud::ZoneFailure{rig.service().zoneID(), CloudError::make(CloudError::permissionFailure)}}, {}, {}},
         engine);
     EXPECT_EQ(rig.service().status(),
               SyncStatus::error(CloudSyncService::userMessage(CloudError::make(CloudError::permissionFailure))));

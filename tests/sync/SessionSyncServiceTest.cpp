@@ -18,7 +18,8 @@ using cloud::SyncStatus;
 using ServiceCloud = cloud::InMemoryCloud;
 
 const QString kNotSignedIn = QStringLiteral("Choose a sync folder in Settings to turn on sync.");
-const QString kCouldNotReach = QStringLiteral("Couldn't reach the sync folder — check that it's available and try again.");
+const QString kCouldNotReach =
+    QStringLiteral("Couldn't reach the sync folder — check that it's available and try again.");
 
 TEST(SessionSyncService, StatusesAreEqualByCaseAndPayload)
 {
@@ -124,7 +125,8 @@ TEST(SessionSyncService, AnAccountThatCannotBeUsedGivesItsReason)
     failing.cloud.failAccountQuery(CloudError::make(CloudError::networkFailure));
     failing.boot();
     EXPECT_EQ(failing.service->status(), SyncStatus::unavailable(kCouldNotReach));
-    EXPECT_TRUE(log.contains(QStringLiteral("com.tavlo.CloudSyncService"), QStringLiteral("accountStatus failed: <private>")));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("com.tavlo.CloudSyncService"), QStringLiteral("accountStatus failed: <private>")));
 }
 
 TEST(SessionSyncService, ABootWaitsForTheAppToBeActive)
@@ -243,8 +245,7 @@ TEST(SessionSyncService, TheImmediateSendLeavesTheStatusOnFailureAndAnErrorShown
     // still recorded.
     machine.cloud.hold(ServiceCloud::Operation::saveZones);
     machine.service->sendChangesNow();
-    ASSERT_TRUE(SyncServiceMachine::turnUntil(
-        [&] { return machine.calls(ServiceCloud::Operation::saveZones) == 2; }));
+    ASSERT_TRUE(SyncServiceMachine::turnUntil([&] { return machine.calls(ServiceCloud::Operation::saveZones) == 2; }));
     machine.service->setErrorStatus(QStringLiteral("A session could not be sent."));
     machine.clock.advance(5);
     machine.cloud.release(ServiceCloud::Operation::saveZones);

@@ -17,7 +17,10 @@ using StateCloud = cloud::InMemoryCloud;
 
 const QString kStateKey = QStringLiteral("tavlo.cloudkit.syncEngineState");
 
-void drainStateQueue() { SerialQueue::named(QStringLiteral("com.tavlo.cloud.state")).drain(); }
+void drainStateQueue()
+{
+    SerialQueue::named(QStringLiteral("com.tavlo.cloud.state")).drain();
+}
 
 // A state whose pending list names `marker`, so two states differ.
 cloud::StateSerialization stateNaming(const QString& marker)

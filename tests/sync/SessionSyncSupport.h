@@ -3,16 +3,16 @@
 // One "machine" for the session sync service: its own defaults, scheduler,
 // activation and state folder, over an in-memory cloud.
 
-#include "sync/CloudSyncService.h"
 #include "db/DatabaseQueue.h"
-#include "platform/Background.h"
 #include "platform/AppActivation.h"
+#include "platform/Background.h"
 #include "platform/Clock.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
 #include "platform/cloud/EngineStateStore.h"
 #include "platform/cloud/InMemoryCloud.h"
 #include "support/AwaitFuture.h"
+#include "sync/CloudSyncService.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

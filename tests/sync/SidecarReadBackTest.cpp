@@ -1,9 +1,9 @@
 // A held text's sidecar is measured against its reader's cap before it is
 // written: the largest one is read back at the next boot, and one past it
 // is not written, nor is an older one of the text left to apply.
-#include "sync/CustomTextSyncService.h"
 #include "support/LogCapture.h"
 #include "support/SmallFileCap.h"
+#include "sync/CustomTextSyncService.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -22,10 +22,10 @@
 #include <QString>
 #include <QStringList>
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <set>
-#include <cstdio>
 #include <sys/stat.h>
 #include <tuple>
 #include <vector>
@@ -35,7 +35,7 @@ namespace tavlo::test::sim {
 struct Delivery {
     int to = -1;
     QString path;
-    int from = -1;   // a copy that holds the change (its maker when it is online)
+    int from = -1;  // a copy that holds the change (its maker when it is online)
     bool removal = false;
 };
 
@@ -330,10 +330,10 @@ private:
     };
     struct Copy {
         QString root;
-        std::map<QString, int> held;         // path -> version it holds
-        std::map<QString, int> removed;      // path -> removal it took in (and may pass on)
-        std::map<QString, Signature> seen;   // as last looked at
-        std::set<QString> damaged;           // held with other bytes
+        std::map<QString, int> held;        // path -> version it holds
+        std::map<QString, int> removed;     // path -> removal it took in (and may pass on)
+        std::map<QString, Signature> seen;  // as last looked at
+        std::set<QString> damaged;          // held with other bytes
         bool online = true;
         bool gone = false;
     };
@@ -343,7 +343,8 @@ private:
         struct stat st {};
         if (::lstat(QFile::encodeName(file).constData(), &st) != 0)
             return {};
-        return Signature{qint64(st.st_size), quint64(st.st_ino), qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+        return Signature{qint64(st.st_size), quint64(st.st_ino),
+                         qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
     }
     static std::map<QString, Signature> signatures(const QString& root)
     {
@@ -361,7 +362,8 @@ private:
     static void removeEmptyFolders(const QString& root, QString folder)
     {
         const QString top = QDir::cleanPath(root);
-        while (QDir::cleanPath(folder) != top && QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+        while (QDir::cleanPath(folder) != top
+               && QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
             QDir().rmdir(folder);
             folder = QFileInfo(folder).path();
         }
@@ -472,8 +474,8 @@ private:
     QString store_;
     std::function<QString(const QString&)> sortKey_;
     std::vector<Copy> copies_;
-    std::map<QString, int> latest_;   // path -> version (negative: removed)
-    std::map<int, int> makers_;       // version -> copy that made it
+    std::map<QString, int> latest_;                // path -> version (negative: removed)
+    std::map<int, int> makers_;                    // version -> copy that made it
     std::map<QString, std::vector<int>> history_;  // path -> every version made, oldest first
     int versions_ = 0;
     int conflicts_ = 0;

@@ -45,9 +45,15 @@ QString wordOf(int version)
     return QStringLiteral("w") + letters;
 }
 
-QString nameOf(int text, int version) { return QStringLiteral("t%1 v%2").arg(text).arg(version); }
+QString nameOf(int text, int version)
+{
+    return QStringLiteral("t%1 v%2").arg(text).arg(version);
+}
 
-QString wordsOf(const QString& word) { return QString(word + u' ').repeated(60).trimmed(); }
+QString wordsOf(const QString& word)
+{
+    return QString(word + u' ').repeated(60).trimmed();
+}
 
 void copyTree(const QString& from, const QString& to)
 {
@@ -70,7 +76,8 @@ void copyTree(const QString& from, const QString& to)
 void emptyFolder(const QString& folder)
 {
     QDir dir(folder);
-    for (const QFileInfo& info : dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+    for (const QFileInfo& info :
+         dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
         if (info.isDir() && !info.isSymLink())
             QDir(info.filePath()).removeRecursively();
         else
@@ -215,7 +222,10 @@ QUuid World::sessionId(int label) const
 {
     return QUuid(QStringLiteral("00000000-0000-4000-8000-%1").arg(label, 12, 10, QLatin1Char('0')));
 }
-QString World::sessionIdText(int label) const { return sessionId(label).toString(QUuid::WithoutBraces); }
+QString World::sessionIdText(int label) const
+{
+    return sessionId(label).toString(QUuid::WithoutBraces);
+}
 QString World::textId(int label) const
 {
     return QStringLiteral("custom_") + sessionId(label).toString(QUuid::WithoutBraces).toUpper();
@@ -291,7 +301,10 @@ int World::pickText(const std::vector<int>& texts)
     return rng_.pick(texts);
 }
 
-void World::fail(const QString& what) { failures_.append(QStringLiteral("step %1: %2").arg(stepNumber_).arg(what)); }
+void World::fail(const QString& what)
+{
+    failures_.append(QStringLiteral("step %1: %2").arg(stepNumber_).arg(what));
+}
 
 // --- Lanes
 
@@ -594,11 +607,11 @@ HomeState World::stateOf(Home& home)
     for (const CustomText& entry : store.entries()) {
         if (numbered.contains(entry.id))
             continue;
-        state.keptTexts.insert(entry.id, entry.isDeleted() ? QStringLiteral("gone")
-                                                           : entry.name + QStringLiteral(" | ")
-                                                                 + store.cleanedText(entry.id)
-                                                                       .value_or(QStringLiteral("?"))
-                                                                       .section(u' ', 0, 0));
+        state.keptTexts.insert(
+            entry.id, entry.isDeleted()
+                          ? QStringLiteral("gone")
+                          : entry.name + QStringLiteral(" | ")
+                                + store.cleanedText(entry.id).value_or(QStringLiteral("?")).section(u' ', 0, 0));
     }
     return state;
 }
@@ -610,8 +623,8 @@ static bool holdsVersion(const Oracle::Version& version, const QString& state)
     if (version.deleted)
         return state == QStringLiteral("gone");
     return state != QStringLiteral("gone") && state != QStringLiteral("missing")
-        && (!version.setsName || state.section(QStringLiteral(" | "), 0, 0) == version.name)
-        && (!version.setsWords || state.section(QStringLiteral(" | "), 1) == version.word);
+           && (!version.setsName || state.section(QStringLiteral(" | "), 0, 0) == version.name)
+           && (!version.setsWords || state.section(QStringLiteral(" | "), 1) == version.word);
 }
 
 void World::observeVersions()
@@ -649,8 +662,8 @@ void World::reconcileAfterLoss(Home& home, const HomeState& before)
     for (int session : std::set<int>(oracle_.typedDone)) {
         if (oracle_.typedBy[session] != home.letter || after.sessions.contains(session))
             continue;
-        const bool elsewhere = std::any_of(others.begin(), others.end(),
-                                           [&](const HomeState& s) { return s.sessions.contains(session); });
+        const bool elsewhere =
+            std::any_of(others.begin(), others.end(), [&](const HomeState& s) { return s.sessions.contains(session); });
         if (!elsewhere && before.sessions.contains(session))
             oracle_.typedDone.erase(session);
     }
@@ -769,9 +782,11 @@ void World::afterStep()
         QStringList texts;
         for (auto it = state.texts.cbegin(); it != state.texts.cend(); ++it) {
             const auto entry = h->app->library->entryIncludingDeleted(textId(it.key()));
-            texts.append(QStringLiteral("t%1=%2%3@%4").arg(it.key()).arg(it.value(),
-                                                              entry && entry->needsContentUpload ? QStringLiteral("*") : QString(),
-                                                              entry ? QString::number(entry->updatedAt.toMSecsSinceEpoch() % 10'000'000) : QString()));
+            texts.append(
+                QStringLiteral("t%1=%2%3@%4")
+                    .arg(it.key())
+                    .arg(it.value(), entry && entry->needsContentUpload ? QStringLiteral("*") : QString(),
+                         entry ? QString::number(entry->updatedAt.toMSecsSinceEpoch() % 10'000'000) : QString()));
         }
         QStringList sessions;
         for (auto it = state.sessions.cbegin(); it != state.sessions.cend(); ++it)
@@ -812,11 +827,11 @@ void World::afterStep()
 // replays only under the same list).
 QString World::generate()
 {
-    static const QStringList skip =
-        qEnvironmentVariable("TAVLO_SIM_SKIP").split(u',', Qt::SkipEmptyParts);
+    static const QStringList skip = qEnvironmentVariable("TAVLO_SIM_SKIP").split(u',', Qt::SkipEmptyParts);
     for (int tries = 0;; ++tries) {
         const QString line = generateOne();
-        if (tries == 50 || std::none_of(skip.begin(), skip.end(), [&](const QString& word) { return line.contains(word); }))
+        if (tries == 50
+            || std::none_of(skip.begin(), skip.end(), [&](const QString& word) { return line.contains(word); }))
             return line;
         // A drawn step that counted a new label keeps it: labels may skip numbers.
     }
@@ -875,7 +890,10 @@ QString World::generateOne()
     if (band(60) && !texts.empty())
         return QStringLiteral("%1 renames text t%2 (v%3)").arg(H).arg(pickText(texts)).arg(++versions_);
     if (band(15) && !texts.empty())
-        return QStringLiteral("%1 renames text t%2 (v%3) between a fetch's read and its write").arg(H).arg(pickText(texts)).arg(++versions_);
+        return QStringLiteral("%1 renames text t%2 (v%3) between a fetch's read and its write")
+            .arg(H)
+            .arg(pickText(texts))
+            .arg(++versions_);
     if (band(45) && !texts.empty())
         return QStringLiteral("%1 edits text t%2 (v%3)").arg(H).arg(pickText(texts)).arg(++versions_);
     if (band(30) && !texts.empty())
@@ -904,7 +922,8 @@ QString World::generateOne()
         return rng_.percent(40) ? QStringLiteral("%1 is killed before its settings are written").arg(H)
                                 : QStringLiteral("%1 is killed").arg(H);
     if (band(12))
-        return h.io->diskFull ? QStringLiteral("%1's disk has room again").arg(H) : QStringLiteral("%1's disk is full").arg(H);
+        return h.io->diskFull ? QStringLiteral("%1's disk has room again").arg(H)
+                              : QStringLiteral("%1's disk is full").arg(H);
     if (band(10))
         return QStringLiteral("%1 exports archive r%2").arg(H).arg(++archives_);
     // Mostly its own archive; now and then one made on another computer
@@ -918,7 +937,9 @@ QString World::generateOne()
                 mine.push_back(archive);
         }
         if (!any.empty())
-            return QStringLiteral("%1 restores archive r%2").arg(H).arg(mine.empty() || rng_.percent(40) ? rng_.pick(any) : rng_.pick(mine));
+            return QStringLiteral("%1 restores archive r%2")
+                .arg(H)
+                .arg(mine.empty() || rng_.percent(40) ? rng_.pick(any) : rng_.pick(mine));
     }
     if (band(8))
         return h.onMainFolder() ? QStringLiteral("%1 changes to a new folder f%2").arg(H).arg(++folders_)
@@ -947,15 +968,15 @@ QString World::generateOne()
     if (band(6))
         return QStringLiteral("every clock jumps %1s").arg(181LL * 86'400);
     if (band(6) && !texts.empty() && h.onMainFolder()) {
-        const std::vector<QString> hows{QStringLiteral("seeing %1 past its files"),
-                                        QStringLiteral("seeing %1 at the highest seq"),
-                                        QStringLiteral("seeing itself at the highest seq"),
-                                        QStringLiteral("without seen at the calendar's last moment"),
-                                        QStringLiteral("as it should")};
+        const std::vector<QString> hows{
+            QStringLiteral("seeing %1 past its files"), QStringLiteral("seeing %1 at the highest seq"),
+            QStringLiteral("seeing itself at the highest seq"),
+            QStringLiteral("without seen at the calendar's last moment"), QStringLiteral("as it should")};
         const Home* seen = rng_.pick(live);
         const int neighbour = 1 + rng_.below(int(kNeighbours.size()));
         const int text = pickText(texts);
-        const QString how = QString(rng_.pick(hows)).replace(QStringLiteral("%1"), QStringLiteral("<%1>").arg(seen->letter));
+        const QString how =
+            QString(rng_.pick(hows)).replace(QStringLiteral("%1"), QStringLiteral("<%1>").arg(seen->letter));
         return QStringLiteral("neighbour N%1 writes t%2 (v%3) %4 in %5's copy")
             .arg(neighbour)
             .arg(text)
@@ -979,26 +1000,32 @@ QString World::generateOne()
         for (Lane lane : lockstep_->lanes()) {
             if (!lockstep_->isParked(lane))
                 continue;
-            return lane.home ? QStringLiteral("let %1's held %2 work go").arg(QChar(lane.home)).arg(lane.kind == Lane::folder ? "folder" : "state")
+            return lane.home ? QStringLiteral("let %1's held %2 work go")
+                                   .arg(QChar(lane.home))
+                                   .arg(lane.kind == Lane::folder ? "folder" : "state")
                              : QStringLiteral("let the held %1 work go").arg(QString::fromStdString(laneName(lane)));
         }
     }
     if (band(15))
-        return carrier_->isOnline(h.copy) ? QStringLiteral("%1 goes offline").arg(H) : QStringLiteral("%1 comes online").arg(H);
+        return carrier_->isOnline(h.copy) ? QStringLiteral("%1 goes offline").arg(H)
+                                          : QStringLiteral("%1 comes online").arg(H);
     if (band(6)) {
         QStringList paths;
         for (const QString& path : carrier_->livePaths()) {
-            if (QFileInfo::exists(QDir(h.mainFolder()).filePath(path)) && !path.contains(QStringLiteral("sync-conflict")))
+            if (QFileInfo::exists(QDir(h.mainFolder()).filePath(path))
+                && !path.contains(QStringLiteral("sync-conflict")))
                 paths.append(path);
         }
         if (!paths.isEmpty())
-            return QStringLiteral("conflict copy of %1 in %2's copy").arg(withLetters(paths.at(rng_.below(int(paths.size())))), H);
+            return QStringLiteral("conflict copy of %1 in %2's copy")
+                .arg(withLetters(paths.at(rng_.below(int(paths.size())))), H);
     }
     // A file put back from a backup, or by the tool, as it was before.
     if (band(5)) {
         const QStringList paths = carrier_->pathsWithHistory();
         if (!paths.isEmpty())
-            return QStringLiteral("%1's copy of %2 is put back to an older copy").arg(H, withLetters(paths.at(rng_.below(int(paths.size())))));
+            return QStringLiteral("%1's copy of %2 is put back to an older copy")
+                .arg(H, withLetters(paths.at(rng_.below(int(paths.size())))));
     }
     if (band(55)) {
         const std::vector<int> seconds{1, 3, 5, 60, 3600};
@@ -1008,7 +1035,8 @@ QString World::generateOne()
         // A kind of lane, then for a computer's own lanes, whose.
         static const std::vector<Lane::Kind> kinds{Lane::folder, Lane::database, Lane::shared, Lane::state};
         const Lane::Kind kind = rng_.pick(kinds);
-        const char home = kind == Lane::folder || kind == Lane::state ? char(rng_.pick(live)->letter.at(0).toLatin1()) : 0;
+        const char home =
+            kind == Lane::folder || kind == Lane::state ? char(rng_.pick(live)->letter.at(0).toLatin1()) : 0;
         return QStringLiteral("run %1 work").arg(QString::fromStdString(laneName(Lane{kind, home})));
     }
     if (band(30))
@@ -1068,7 +1096,8 @@ bool World::execute(const QString& line)
         const std::vector<Lane> lanes = lockstep_->lanes();
         for (Lane lane : lanes) {
             const QString name = QString::fromStdString(laneName(lane));
-            if (name == m.captured(0).mid(4).chopped(5) || (lane.home && m.captured(1).isEmpty() && name.endsWith(QStringLiteral("'s ") + m.captured(2)))) {
+            if (name == m.captured(0).mid(4).chopped(5)
+                || (lane.home && m.captured(1).isEmpty() && name.endsWith(QStringLiteral("'s ") + m.captured(2)))) {
                 runLane(lane);
                 any = true;
             }
@@ -1079,8 +1108,9 @@ bool World::execute(const QString& line)
         const std::vector<Lane> lanes = lockstep_->lanes();
         for (Lane lane : lanes) {
             const QString name = QString::fromStdString(laneName(lane));
-            const bool named = m.captured(1).isEmpty() ? name == m.captured(2) || name.endsWith(QStringLiteral("'s ") + m.captured(2))
-                                                       : name == m.captured(1) + QStringLiteral("'s ") + m.captured(2);
+            const bool named = m.captured(1).isEmpty()
+                                   ? name == m.captured(2) || name.endsWith(QStringLiteral("'s ") + m.captured(2))
+                                   : name == m.captured(1) + QStringLiteral("'s ") + m.captured(2);
             if (named && lockstep_->isParked(lane)) {
                 lockstep_->release(lane);
                 Lockstep::processGuiEvents();
@@ -1100,7 +1130,7 @@ bool World::execute(const QString& line)
         const QString path = withDevices(m.captured(4));
         if (m.captured(5).isEmpty())
             return carrier_->carry(to->copy, path);
-        const Damage how = m.captured(5) == QLatin1String(" damaged") ? Damage::bytes
+        const Damage how = m.captured(5) == QLatin1String(" damaged")   ? Damage::bytes
                            : m.captured(5) == QLatin1String(" garbled") ? Damage::garbled
                                                                         : Damage::torn;
         return carrier_->carryDamaged(to->copy, path, how);
@@ -1143,14 +1173,15 @@ bool World::execute(const QString& line)
         if (!where || where->retired)
             return false;
         const QString zone = m.captured(1) == QLatin1String("sessions") ? where->app->sessions->zoneID().zoneName
-                                                                       : where->app->texts->zoneID().zoneName;
+                                                                        : where->app->texts->zoneID().zoneName;
         // Deletions not yet everywhere may come back once the zone is gone.
         std::vector<HomeState> states;
         for (Home* other : liveHomes())
             states.push_back(stateOf(*other));
         if (m.captured(1) == QLatin1String("sessions")) {
             for (int session : oracle_.deleted) {
-                if (std::any_of(states.begin(), states.end(), [&](const HomeState& s) { return s.sessions.contains(session); }))
+                if (std::any_of(states.begin(), states.end(),
+                                [&](const HomeState& s) { return s.sessions.contains(session); }))
                     oracle_.optionalSessions.insert(session);
             }
         } else {
@@ -1165,7 +1196,8 @@ bool World::execute(const QString& line)
     }
     if (matches(line, QStringLiteral(R"(conflict copy of (\S+) in ([A-F])'s copy)"))) {
         Home* where = home(m.captured(2));
-        return where && !where->retired && carrier_->conflictCopy(where->copy, withDevices(m.captured(1)), ++conflicts_);
+        return where && !where->retired
+               && carrier_->conflictCopy(where->copy, withDevices(m.captured(1)), ++conflicts_);
     }
     if (matches(line, QStringLiteral(R"(([A-F]) joins)"))) {
         // A computer joins once the folder's files reach it: some copy that
@@ -1285,7 +1317,8 @@ bool World::execute(const QString& line)
         runLane(folder);
         runLane(Lane{Lane::shared});
         runLane(folder);
-        const bool renamed = execute(QStringLiteral("%1 renames text t%2 (v%3)").arg(h.letter, m.captured(1), m.captured(2)));
+        const bool renamed =
+            execute(QStringLiteral("%1 renames text t%2 (v%3)").arg(h.letter, m.captured(1), m.captured(2)));
         runLane(Lane{Lane::shared});
         return renamed;
     }
@@ -1507,7 +1540,8 @@ bool World::execute(const QString& line)
         for (int session : std::set<int>(oracle_.typedDone)) {
             if ((oracle_.typedBy[session] != h.letter && !here.sessions.contains(session)) || inArchive.count(session))
                 continue;
-            if (std::none_of(others.begin(), others.end(), [&](const HomeState& s) { return s.sessions.contains(session); })) {
+            if (std::none_of(others.begin(), others.end(),
+                             [&](const HomeState& s) { return s.sessions.contains(session); })) {
                 oracle_.typedDone.erase(session);
                 oracle_.optionalSessions.insert(session);
             }
@@ -1650,12 +1684,14 @@ bool World::writeNeighbourLine(Home& where, int neighbour, int text, int version
                 if (line.value(QStringLiteral("name")).toString() != textId(text)
                     || line.value(QStringLiteral("op")).toString() != QLatin1String("save"))
                     continue;
-                if (base.isEmpty() || line.value(QStringLiteral("modifiedAt")).toInteger()
-                                          > base.value(QStringLiteral("modifiedAt")).toInteger()) {
+                if (base.isEmpty()
+                    || line.value(QStringLiteral("modifiedAt")).toInteger()
+                           > base.value(QStringLiteral("modifiedAt")).toInteger()) {
                     base = line;
                     baseDevice = writer;
-                    baseSeq = line.contains(QStringLiteral("origSeq")) ? line.value(QStringLiteral("origSeq")).toInteger()
-                                                                       : segment->seq;
+                    baseSeq = line.contains(QStringLiteral("origSeq"))
+                                  ? line.value(QStringLiteral("origSeq")).toInteger()
+                                  : segment->seq;
                 }
             }
         }
@@ -1714,9 +1750,10 @@ bool World::writeNeighbourLine(Home& where, int neighbour, int text, int version
             return false;
         const QString otherFolder = ownZoneFolder(*other, QStringLiteral("texts"));
         const QString otherDevice = otherFolder.isEmpty() ? other->device : otherFolder.section(u'/', -1);
-        seen.insert(otherDevice, claim.captured(2) == QLatin1String("at the highest seq")
-                                     ? cloud::FolderLayout::kMaxSeq
-                                     : carrier_->highestSeq(QStringLiteral("zones/%1/devices/%2").arg(zone, otherDevice)) + 2);
+        seen.insert(otherDevice,
+                    claim.captured(2) == QLatin1String("at the highest seq")
+                        ? cloud::FolderLayout::kMaxSeq
+                        : carrier_->highestSeq(QStringLiteral("zones/%1/devices/%2").arg(zone, otherDevice)) + 2);
     } else if (how == QLatin1String("seeing itself at the highest seq")) {
         seen.insert(device, cloud::FolderLayout::kMaxSeq);
     } else if (how == QLatin1String("without seen at the calendar's last moment")) {
@@ -1734,7 +1771,8 @@ bool World::writeNeighbourLine(Home& where, int neighbour, int text, int version
     QDir().mkpath(QDir(root).filePath(own + QStringLiteral("/assets")));
     for (const QString& sha : assets) {
         const QString target = QDir(root).filePath(own + QStringLiteral("/assets/") + sha);
-        if (!QFileInfo::exists(target) && !QFile::copy(devices.filePath(baseDevice + QStringLiteral("/assets/") + sha), target))
+        if (!QFileInfo::exists(target)
+            && !QFile::copy(devices.filePath(baseDevice + QStringLiteral("/assets/") + sha), target))
             return false;
     }
     QFile segment(QDir(root).filePath(own + u'/' + cloud::FolderLayout::segmentFileName(seq, false)));
@@ -1817,9 +1855,8 @@ std::map<QString, World::Tolerated> World::damagedRecords()
         if (!m.hasMatch())
             return;
         const QString name = m.captured(1);
-        if (const int text = textLabelOf(name.startsWith(QStringLiteral("pos_"))
-                                             ? QStringLiteral("custom_") + name.mid(4)
-                                             : name))
+        if (const int text =
+                textLabelOf(name.startsWith(QStringLiteral("pos_")) ? QStringLiteral("custom_") + name.mid(4) : name))
             t.texts.insert(text);
         else if (const int session = sessionLabelOf(QUuid(name)))
             t.sessions.insert(session);
@@ -1910,20 +1947,23 @@ void World::check()
             QStringList parts;
             for (auto it = byProfile.cbegin(); it != byProfile.cend(); ++it)
                 parts.append(QStringLiteral("%1 in %2").arg(it.value().join(u','), it.key()));
-            problems.append(QStringLiteral("session s%1 is in another profile on each: %2").arg(session).arg(parts.join(QStringLiteral(", "))));
+            problems.append(QStringLiteral("session s%1 is in another profile on each: %2")
+                                .arg(session)
+                                .arg(parts.join(QStringLiteral(", "))));
         }
         if (!holders.isEmpty() && !lacking.isEmpty()) {
-            problems.append(QStringLiteral("session s%1 is on %2 but not on %3%4")
-                                .arg(session)
-                                .arg(holders.join(u','), lacking.join(u','),
-                                     wasDeleted ? QStringLiteral(" (deleted by %1)").arg(oracle_.deletedBy[session])
-                                                : QString()));
+            problems.append(
+                QStringLiteral("session s%1 is on %2 but not on %3%4")
+                    .arg(session)
+                    .arg(holders.join(u','), lacking.join(u','),
+                         wasDeleted ? QStringLiteral(" (deleted by %1)").arg(oracle_.deletedBy[session]) : QString()));
         } else if (!optional && wasDeleted && !holders.isEmpty()) {
             problems.append(QStringLiteral("session s%1, deleted by %2, is back on every home")
                                 .arg(session)
                                 .arg(oracle_.deletedBy[session]));
         } else if (!optional && mustBe && holders.isEmpty()) {
-            problems.append(QStringLiteral("session s%1, typed on %2, is on no home").arg(session).arg(oracle_.typedBy[session]));
+            problems.append(
+                QStringLiteral("session s%1, typed on %2, is on no home").arg(session).arg(oracle_.typedBy[session]));
         }
     }
     // Texts.
@@ -1952,7 +1992,9 @@ void World::check()
             QStringList parts;
             for (auto it = byPosition.cbegin(); it != byPosition.cend(); ++it)
                 parts.append(QStringLiteral("%1 at word %2").arg(it.value().join(u',')).arg(it.key()));
-            problems.append(QStringLiteral("text t%1 is read to another word on each: %2").arg(text).arg(parts.join(QStringLiteral(", "))));
+            problems.append(QStringLiteral("text t%1 is read to another word on each: %2")
+                                .arg(text)
+                                .arg(parts.join(QStringLiteral(", "))));
         }
         if (oracle_.optionalTexts.count(text))
             continue;
@@ -1969,7 +2011,8 @@ void World::check()
             continue;
         if (deleted) {
             if (state != QStringLiteral("gone"))
-                problems.append(QStringLiteral("text t%1 was deleted, yet every home holds \"%2\"").arg(text).arg(state));
+                problems.append(
+                    QStringLiteral("text t%1 was deleted, yet every home holds \"%2\"").arg(text).arg(state));
             continue;
         }
         if (state == QStringLiteral("gone")) {
@@ -2005,9 +2048,10 @@ void World::check()
                                 .arg(text)
                                 .arg(name, nameChanges.join(QStringLiteral(", "))));
         if (!words.isEmpty() && !words.contains(word))
-            problems.append(QStringLiteral("text t%1 holds \"%2\" everywhere, but the later change of its words is one of %3")
-                                .arg(text)
-                                .arg(word, wordChanges.join(QStringLiteral(", "))));
+            problems.append(
+                QStringLiteral("text t%1 holds \"%2\" everywhere, but the later change of its words is one of %3")
+                    .arg(text)
+                    .arg(word, wordChanges.join(QStringLiteral(", "))));
     }
     // Words kept beside the winner's: the same texts on every home.
     QMap<QString, QStringList> keptByState;
@@ -2043,7 +2087,8 @@ void World::checkStatuses()
         const cloud::SyncStatus sessions = h->app->sessions->status();
         const cloud::SyncStatus texts = h->app->texts->status();
         if (!sessions.is(cloud::SyncStatus::Case::idle) || !texts.is(cloud::SyncStatus::Case::idle))
-            problems.append(QStringLiteral("%1 says sessions %2, texts %3").arg(h->letter, statusText(sessions), statusText(texts)));
+            problems.append(QStringLiteral("%1 says sessions %2, texts %3")
+                                .arg(h->letter, statusText(sessions), statusText(texts)));
     }
     if (!problems.isEmpty())
         fail(QStringLiteral("every home holds the same, yet not every one says synced:\n  ")
@@ -2105,7 +2150,8 @@ void World::checkFolderSize()
                      .arg(records));
         // Two assets a text's version (its words and its raw text).
         if (files.assets > 2 * (texts_ + files.plainLines))
-            fail(QStringLiteral("the folder keeps %1 assets of %2, more than its %3 texts and %4 lines since its snapshot name")
+            fail(QStringLiteral(
+                     "the folder keeps %1 assets of %2, more than its %3 texts and %4 lines since its snapshot name")
                      .arg(files.assets)
                      .arg(it.key())
                      .arg(texts_)

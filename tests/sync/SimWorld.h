@@ -105,12 +105,12 @@ struct Oracle {
         qint64 nameAt = 0;
         qint64 wordsAt = 0;
     };
-    std::set<int> typed;         // sessions whose save was started
-    std::set<int> typedDone;     // ... and reported done
+    std::set<int> typed;      // sessions whose save was started
+    std::set<int> typedDone;  // ... and reported done
     std::map<int, QString> typedBy;
-    std::set<int> deleted;       // sessions whose deletion a home did
+    std::set<int> deleted;  // sessions whose deletion a home did
     std::map<int, QString> deletedBy;
-    std::set<int> optionalSessions;  // may be there or not (a retired home's, a lost zone's)
+    std::set<int> optionalSessions;   // may be there or not (a retired home's, a lost zone's)
     std::map<int, Version> versions;  // by number
     std::set<int> optionalTexts;
 };
@@ -130,8 +130,8 @@ public:
     struct Options {
         quint64 seed = 1;
         int steps = 200;
-        int homes = 2;             // at the start
-        int compactAfter = 4;      // segments before a device compacts
+        int homes = 2;         // at the start
+        int compactAfter = 4;  // segments before a device compacts
         bool verbose = false;
     };
 

@@ -161,8 +161,8 @@ struct SyncComputer {
         d.activation = &activation;
         d.stateStore = stateStore.get();
         d.clock = &clock;
-        FolderSessionSync wired =
-            wireFolderSessionSync(d, deviceId, writes, health, data.filePath(QStringLiteral("CloudSync/own-files.json")));
+        FolderSessionSync wired = wireFolderSessionSync(d, deviceId, writes, health,
+                                                        data.filePath(QStringLiteral("CloudSync/own-files.json")));
         container = std::move(wired.container);
         service = std::move(wired.service);
         store = std::move(wired.store);

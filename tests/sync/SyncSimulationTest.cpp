@@ -9,8 +9,8 @@
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <cstdio>
-#include <initializer_list>
 #include <gtest/gtest.h>
+#include <initializer_list>
 
 namespace tavlo::test::sim {
 namespace {
@@ -70,36 +70,126 @@ void expectSeedsPass(std::initializer_list<quint64> seeds, int steps)
 
 constexpr int kFixedSteps = 100;
 
-TEST(SyncSimulation, Seed2) { expectSeedsPass({2}, kFixedSteps); }
-TEST(SyncSimulation, Seed3) { expectSeedsPass({3}, kFixedSteps); }
-TEST(SyncSimulation, Seed4) { expectSeedsPass({4}, kFixedSteps); }
-TEST(SyncSimulation, Seed5) { expectSeedsPass({5}, kFixedSteps); }
-TEST(SyncSimulation, Seed6) { expectSeedsPass({6}, kFixedSteps); }
-TEST(SyncSimulation, Seed7) { expectSeedsPass({7}, kFixedSteps); }
-TEST(SyncSimulation, Seed8) { expectSeedsPass({8}, kFixedSteps); }
-TEST(SyncSimulation, Seed10) { expectSeedsPass({10}, kFixedSteps); }
-TEST(SyncSimulation, Seed11) { expectSeedsPass({11}, kFixedSteps); }
-TEST(SyncSimulation, Seed12) { expectSeedsPass({12}, kFixedSteps); }
-TEST(SyncSimulation, Seed13) { expectSeedsPass({13}, kFixedSteps); }
-TEST(SyncSimulation, Seed14) { expectSeedsPass({14}, kFixedSteps); }
-TEST(SyncSimulation, Seed16) { expectSeedsPass({16}, kFixedSteps); }
-TEST(SyncSimulation, Seed18) { expectSeedsPass({18}, kFixedSteps); }
-TEST(SyncSimulation, Seed19) { expectSeedsPass({19}, kFixedSteps); }
-TEST(SyncSimulation, Seed21) { expectSeedsPass({21}, kFixedSteps); }
-TEST(SyncSimulation, Seed22) { expectSeedsPass({22}, kFixedSteps); }
-TEST(SyncSimulation, Seed23) { expectSeedsPass({23}, kFixedSteps); }
-TEST(SyncSimulation, Seed24) { expectSeedsPass({24}, kFixedSteps); }
-TEST(SyncSimulation, Seed25) { expectSeedsPass({25}, kFixedSteps); }
-TEST(SyncSimulation, Seed26) { expectSeedsPass({26}, kFixedSteps); }
-TEST(SyncSimulation, Seed28) { expectSeedsPass({28}, kFixedSteps); }
-TEST(SyncSimulation, Seed29) { expectSeedsPass({29}, kFixedSteps); }
-TEST(SyncSimulation, Seed30) { expectSeedsPass({30}, kFixedSteps); }
-TEST(SyncSimulation, Seed31) { expectSeedsPass({31}, kFixedSteps); }
-TEST(SyncSimulation, Seed33) { expectSeedsPass({33}, kFixedSteps); }
-TEST(SyncSimulation, Seed34) { expectSeedsPass({34}, kFixedSteps); }
-TEST(SyncSimulation, Seed35) { expectSeedsPass({35}, kFixedSteps); }
-TEST(SyncSimulation, Seed36) { expectSeedsPass({36}, kFixedSteps); }
-TEST(SyncSimulation, Seed38) { expectSeedsPass({38}, kFixedSteps); }
+TEST(SyncSimulation, Seed2)
+{
+    expectSeedsPass({2}, kFixedSteps);
+}
+TEST(SyncSimulation, Seed3)
+{
+    expectSeedsPass({3}, kFixedSteps);
+}
+TEST(SyncSimulation, Seed4)
+{
+    expectSeedsPass({4}, kFixedSteps);
+}
+TEST(SyncSimulation, Seed5)
+{
+    expectSeedsPass({5}, kFixedSteps);
+}
+TEST(SyncSimulation, Seed6)
+{
+    expectSeedsPass({6}, kFixedSteps);
+}
+TEST(SyncSimulation, Seed7)
+{
+    expectSeedsPass({7}, kFixedSteps);
+}
+TEST(SyncSimulation, Seed8)
+{
+    expectSeedsPass({8}, kFixedSteps);
+}
+TEST(SyncSimulation, Seed10)
+{
+    expectSeedsPass({10}, kFixedSteps);
+}
+TEST(SyncSimulation, Seed11)
+{
+    expectSeedsPass({11}, kFixedSteps);
+}
+TEST(SyncSimulation, Seed12)
+{
+    expectSeedsPass({12}, kFixedSteps);
+}
+TEST(SyncSimulation, Seed13)
+{
+    expectSeedsPass({13}, kFixedSteps);
+}
+TEST(SyncSimulation, Seed14)
+{
+    expectSeedsPass({14}, kFixedSteps);
+}
+TEST(SyncSimulation, Seed16)
+{
+    expectSeedsPass({16}, kFixedSteps);
+}
+TEST(SyncSimulation, Seed18)
+{
+    expectSeedsPass({18}, kFixedSteps);
+}
+TEST(SyncSimulation, Seed19)
+{
+    expectSeedsPass({19}, kFixedSteps);
+}
+TEST(SyncSimulation, Seed21)
+{
+    expectSeedsPass({21}, kFixedSteps);
+}
+TEST(SyncSimulation, Seed22)
+{
+    expectSeedsPass({22}, kFixedSteps);
+}
+TEST(SyncSimulation, Seed23)
+{
+    expectSeedsPass({23}, kFixedSteps);
+}
+TEST(SyncSimulation, Seed24)
+{
+    expectSeedsPass({24}, kFixedSteps);
+}
+TEST(SyncSimulation, Seed25)
+{
+    expectSeedsPass({25}, kFixedSteps);
+}
+TEST(SyncSimulation, Seed26)
+{
+    expectSeedsPass({26}, kFixedSteps);
+}
+TEST(SyncSimulation, Seed28)
+{
+    expectSeedsPass({28}, kFixedSteps);
+}
+TEST(SyncSimulation, Seed29)
+{
+    expectSeedsPass({29}, kFixedSteps);
+}
+TEST(SyncSimulation, Seed30)
+{
+    expectSeedsPass({30}, kFixedSteps);
+}
+TEST(SyncSimulation, Seed31)
+{
+    expectSeedsPass({31}, kFixedSteps);
+}
+TEST(SyncSimulation, Seed33)
+{
+    expectSeedsPass({33}, kFixedSteps);
+}
+TEST(SyncSimulation, Seed34)
+{
+    expectSeedsPass({34}, kFixedSteps);
+}
+TEST(SyncSimulation, Seed35)
+{
+    expectSeedsPass({35}, kFixedSteps);
+}
+TEST(SyncSimulation, Seed36)
+{
+    expectSeedsPass({36}, kFixedSteps);
+}
+TEST(SyncSimulation, Seed38)
+{
+    expectSeedsPass({38}, kFixedSteps);
+}
 
 // --- Replay
 

@@ -49,10 +49,11 @@ TEST(TextStampToTheMillisecond, AChangeInTheSameSecondSentAfterARelaunchWinsEver
         FolderHome a(clock, kChanger);
         a.join();
         clock.advance(0.06);
-        const QString id = a.library
-                               ->commitImport(CustomTextStore::prepareTextImport(
-                                   QStringLiteral("Imported"), QString(QStringLiteral("meadow ")).repeated(60).trimmed()))
-                               .id;
+        const QString id =
+            a.library
+                ->commitImport(CustomTextStore::prepareTextImport(
+                    QStringLiteral("Imported"), QString(QStringLiteral("meadow ")).repeated(60).trimmed()))
+                .id;
         sendTexts(a);
         FolderHome b(clock, kHolder);
         copyWhole(a.folder(), b.folder());

@@ -152,8 +152,8 @@ struct TextSyncHarness {
     // A local text of `words` words, made now.
     CustomText addLocalText(const QString& name, int words = 60)
     {
-        return store().commitImport(CustomTextStore::prepareTextImport(
-            name, QString(QStringLiteral("harbour ")).repeated(words).trimmed()));
+        return store().commitImport(
+            CustomTextStore::prepareTextImport(name, QString(QStringLiteral("harbour ")).repeated(words).trimmed()));
     }
 
     CustomTextSyncService& service() { return *device.service; }

@@ -64,8 +64,12 @@ struct TextHome {
     // `root`/<device>-folder. Launched, with sync off and no folder chosen.
     TextHome(ManualClock& clock, const QString& root, const QString& deviceId,
              const TaskRunner& runner = TaskRunner::shared())
-        : clock(clock), deviceId(deviceId), data(root + u'/' + deviceId),
-          copy(root + u'/' + deviceId + QStringLiteral("-folder")), runner(runner), scheduler(clock),
+        : clock(clock),
+          deviceId(deviceId),
+          data(root + u'/' + deviceId),
+          copy(root + u'/' + deviceId + QStringLiteral("-folder")),
+          runner(runner),
+          scheduler(clock),
           stateStore(data + QStringLiteral("/CloudSync"))
     {
         QDir().mkpath(copy);
@@ -88,8 +92,8 @@ struct TextHome {
         d.clock = &clock;
         d.libraryHooks = &hooks;
         service = std::make_unique<CustomTextSyncService>(d);
-        container = std::make_shared<cloud::FolderCloudContainer>(defaults, clock, deviceId, cloud::FolderIo::standard(),
-                                                                  data + QStringLiteral("/CloudSync/own-files.json"));
+        container = std::make_shared<cloud::FolderCloudContainer>(
+            defaults, clock, deviceId, cloud::FolderIo::standard(), data + QStringLiteral("/CloudSync/own-files.json"));
         // What installFolderSync does for the shared container.
         container->setAccountChangeHandler([this] { service->resetForAccountChange(); });
         service->setContainer(container);

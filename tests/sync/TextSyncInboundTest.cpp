@@ -9,8 +9,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <gtest/gtest.h>
 #include <atomic>
+#include <gtest/gtest.h>
 
 namespace tavlo::test {
 namespace {
@@ -193,11 +193,11 @@ TEST(TextSyncInbound, InOnePageADeletionComesAfterTheContentAndDeletedPositionsA
     const CustomText kept = h.addLocalText(QStringLiteral("Kept"));
     cloud::FetchedRecordZoneChanges page;
     page.modifications = {h.contentRecord(remote, TextSyncHarness::remoteWords())};
-    page.deletions = {cloud::RecordDeletion{cloud::RecordID{remote.id, TextSyncHarness::textZone()},
-                                            QStringLiteral("CustomText")},
-                      cloud::RecordDeletion{cloud::RecordID{CustomTextCloudCodec::positionRecordName(kept.id),
-                                                            TextSyncHarness::textZone()},
-                                            QStringLiteral("CustomTextPosition")}};
+    page.deletions = {
+        cloud::RecordDeletion{cloud::RecordID{remote.id, TextSyncHarness::textZone()}, QStringLiteral("CustomText")},
+        cloud::RecordDeletion{
+            cloud::RecordID{CustomTextCloudCodec::positionRecordName(kept.id), TextSyncHarness::textZone()},
+            QStringLiteral("CustomTextPosition")}};
     EXPECT_TRUE(h.deliver(page));
     // The bare deletion is dated now and has no name of its own.
     EXPECT_EQ(h.entry(remote.id).deletedAt, h.clock.nowDate());
@@ -223,7 +223,8 @@ TEST(TextSyncInbound, AContentForTheTextInTheEditorIsHeldInASidecar)
     EXPECT_EQ(h.entry(local.id), local);
     EXPECT_EQ(h.applied, 0);
     ASSERT_TRUE(h.service().pendingInboundContent().contains(local.id));
-    const QString sidecar = h.store().directory() + QStringLiteral("/PendingSync/") + local.id + QStringLiteral(".json");
+    const QString sidecar =
+        h.store().directory() + QStringLiteral("/PendingSync/") + local.id + QStringLiteral(".json");
     const QByteArray bytes = inboundFileBytes(sidecar);
     EXPECT_TRUE(bytes.contains("\n    \"")) << bytes.constData();
     const QJsonObject json = QJsonDocument::fromJson(bytes).object();

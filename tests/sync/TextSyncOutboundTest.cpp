@@ -236,7 +236,8 @@ TEST(TextSyncOutbound, AHeldDeletionIsAppliedWithoutADecisionAndAForeignSidecarI
     const CustomText target = h.addLocalText(QStringLiteral("Target"));
     CustomText other = h.remoteText(QStringLiteral("Other"));
     other.updatedAt = target.updatedAt.addDays(1);
-    h.writeSidecar(target.id + QStringLiteral(".json"), OutboundFixture::inboundOf(other, TextSyncHarness::remoteWords()));
+    h.writeSidecar(target.id + QStringLiteral(".json"),
+                   OutboundFixture::inboundOf(other, TextSyncHarness::remoteWords()));
     h.service().applyDeferredContent(target.id);
     EXPECT_EQ(h.entry(target.id).name, QStringLiteral("Target"));
     EXPECT_FALSE(h.store().entryIncludingDeleted(other.id));
@@ -352,7 +353,9 @@ TEST(TextSyncOutbound, TheBootQueuesEveryFlaggedTextAndSendsItsRecords)
     h.boot();
     ASSERT_TRUE(h.service().status().is(cloud::SyncStatus::Case::idle));
 
-    const auto stored = [&](const QString& name) { return h.cloud.record(cloud::RecordID{name, h.service().zoneID()}); };
+    const auto stored = [&](const QString& name) {
+        return h.cloud.record(cloud::RecordID{name, h.service().zoneID()});
+    };
     for (const CustomText& text : {live, work}) {
         SCOPED_TRACE(text.name.toStdString());
         ASSERT_TRUE(stored(text.id));
@@ -450,8 +453,8 @@ TEST(TextSyncOutbound, TheProcessLibraryReachesTheProcessService)
     CountingTextHooks counting;
     hooks.install(counting);
     CustomTextStore& library = CustomTextStore::shared();
-    const CustomText text = library.commitImport(
-        CustomTextStore::prepareTextImport(QStringLiteral("Wired"), QString(QStringLiteral("pier ")).repeated(60).trimmed()));
+    const CustomText text = library.commitImport(CustomTextStore::prepareTextImport(
+        QStringLiteral("Wired"), QString(QStringLiteral("pier ")).repeated(60).trimmed()));
     TextSyncHarness::settle();
     hooks.install(service);
     EXPECT_TRUE(counting.requests.contains(QStringLiteral("content ") + text.id));

@@ -17,7 +17,8 @@ namespace {
 using SentOp = cloud::InMemoryCloud::Operation;
 using SentError = cloud::CloudError;
 
-const QString kSentQuotaText = QStringLiteral("The disk holding the sync folder is full. Free some space and try again.");
+const QString kSentQuotaText =
+    QStringLiteral("The disk holding the sync folder is full. Free some space and try again.");
 const QString kSentZoneDeletedText =
     QStringLiteral("The synced data was removed from the sync folder. Turn sync off and back on to upload it again.");
 const QString kSentNotSignedInText = QStringLiteral("Choose a sync folder in Settings to turn on sync.");
@@ -463,8 +464,9 @@ TEST(TextSyncSent, TheFirstFatalFailureOfAnEventIsShownAndOnlyAFailureOfThePlace
         {"a partial failure holding a quota item", partial, std::nullopt, partial.description, false},
         // The engine keeps a transient failure for its next send.
         {"a network failure", SentError::make(SentError::networkFailure), std::nullopt, std::nullopt, true},
-        {"quota's number in another domain", SentError::wrapping(QStringLiteral("com.tavlo.db"), 25, QStringLiteral("disk")),
-         std::nullopt, std::nullopt, false},
+        {"quota's number in another domain",
+         SentError::wrapping(QStringLiteral("com.tavlo.db"), 25, QStringLiteral("disk")), std::nullopt, std::nullopt,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -522,10 +524,12 @@ TEST(TextSyncSent, TheFirstFatalFailedZoneSaveIsShownAndEndsTheLoop)
     const Case cases[] = {
         {"non-fatal, then quota",
          {SentError::make(SentError::networkFailure), SentError::make(SentError::quotaExceeded)},
-         kSentQuotaText, 2},
+         kSentQuotaText,
+         2},
         {"not signed in, then quota",
          {SentError::make(SentError::notAuthenticated), SentError::make(SentError::quotaExceeded)},
-         kSentNotSignedInText, 1},
+         kSentNotSignedInText,
+         1},
         {"only non-fatal", {SentError::make(SentError::zoneBusy)}, std::nullopt, 1},
     };
     for (const Case& c : cases) {

@@ -82,7 +82,8 @@ TEST(ZoneRemovedWhileAnAssetTravels, EveryComputerTakesTheTextsBackAndNoneWaitsF
 
         const QStringList before = filesUnder(a.folder(), kTextsZone);
         QString travelling;
-        a.changeLibrary([&](CustomTextStore& library) { travelling = importText(library, QStringLiteral("Travelling")); });
+        a.changeLibrary(
+            [&](CustomTextStore& library) { travelling = importText(library, QStringLiteral("Travelling")); });
         a.changeLibrary([](CustomTextStore& library) { importText(library, QStringLiteral("Staying")); });
         QStringList assets;
         for (const QString& path : filesUnder(a.folder(), kTextsZone)) {

@@ -11,11 +11,21 @@ TEST(GermanNouns, HoldsTheNamedWordsAndLeavesOutTheGuarded)
 {
     const QSet<QString>& nouns = WordListProvider::germanNouns();
     EXPECT_EQ(nouns.size(), 2308);
-    for (const char* word :
-         {"abbildung", "abend", "haus", "freitag", "regierung", "bundesregierung", "gesellschaft",
-          "bundesverfassungsgerichts", "öffentlichkeit", "aachen", "e-mail", "eu-kommission", "augen", "ende",
-          "entwicklung", "firmen", "jahre", "stunde", "beachtung", "beeinträchtigung", "beendigung", "befragung",
-          "definition", "element", "exklusivität", "festlegung", "gefährdung", "gestaltung", "position"})
+    for (const char* word : {"abbildung",      "abend",
+                             "haus",           "freitag",
+                             "regierung",      "bundesregierung",
+                             "gesellschaft",   "bundesverfassungsgerichts",
+                             "öffentlichkeit", "aachen",
+                             "e-mail",         "eu-kommission",
+                             "augen",          "ende",
+                             "entwicklung",    "firmen",
+                             "jahre",          "stunde",
+                             "beachtung",      "beeinträchtigung",
+                             "beendigung",     "befragung",
+                             "definition",     "element",
+                             "exklusivität",   "festlegung",
+                             "gefährdung",     "gestaltung",
+                             "position"})
         EXPECT_TRUE(nouns.contains(QString::fromUtf8(word))) << word;
     // Each would defeat a rule of capitalizeGermanWord if listed.
     for (const char* word : {"katze", "jungen", "ganzen", "und"})

@@ -2,10 +2,10 @@
 
 #include "keyboard/CharacterResolver.h"
 #include "keyboard/LogicalKeyboardLayout.h"
-#include "model/WordSet.h"
-#include "learn/LearnStateValues.h"
 #include "learn/LearnGenerationContext.h"
+#include "learn/LearnStateValues.h"
 #include "model/Unicode.h"
+#include "model/WordSet.h"
 #include "text/WordListProvider.h"
 
 #include <QSet>

@@ -38,8 +38,8 @@ TEST_F(LearnWordData, EveryLanguageGivesAFullPoolOnceEveryLetterIsOpen)
         const QString code = language.rawValue();
         SCOPED_TRACE(code.toStdString());
         const QStringList groupLetters = Curriculum::groupLetters(kStage, code);
-        const QStringList pool = LearnTextGenerator::buildWordPool(*provider, code, kStage, lettersOf(code, QStringLiteral(" ")),
-                                                                   asSet(groupLetters));
+        const QStringList pool = LearnTextGenerator::buildWordPool(
+            *provider, code, kStage, lettersOf(code, QStringLiteral(" ")), asSet(groupLetters));
         EXPECT_GE(pool.size(), 400);
         for (const QString& word : pool)
             EXPECT_FALSE(LearnWordRules::excludedWords(code).contains(word.toLower())) << word.toStdString();

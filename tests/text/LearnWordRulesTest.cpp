@@ -86,14 +86,14 @@ TEST(LearnWordRules, RejectionAndDoubledLettersOnTheirOwn)
         bool doubled;
     };
     const Case cases[] = {
-        {"a", "en", false, false},     // one character: never rejected
+        {"a", "en", false, false},  // one character: never rejected
         {"b", "en", false, false},
         {"", "en", false, false},
-        {"''", "en", false, true},     // no letter at all; doubled non-letters count
-        {"--x", "en", true, true},     // judged on its one letter
+        {"''", "en", false, true},  // no letter at all; doubled non-letters count
+        {"--x", "en", true, true},  // judged on its one letter
         {"abab", "en", false, false},
         {"aa", "en", true, true},
-        {"kı", "en", true, false},     // ı is no English vowel
+        {"kı", "en", true, false},             // ı is no English vowel
         {"e\u0301e\u0301", "en", true, true},  // one cluster each
     };
     for (const Case& c : cases) {

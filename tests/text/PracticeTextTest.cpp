@@ -154,7 +154,10 @@ TEST(PracticeTextNumbers, NumberWordBandsAndTheTenRejections)
         {"u = 0.3: two digits", {0.3}, {42}, QStringLiteral("42"), {{2, 99}}},
         {"u = 0.6: three digits", {0.6}, {100}, QStringLiteral("100"), {{100, 999}}},
         {"u = 0.9: four digits", {0.9}, {9999}, QStringLiteral("9999"), {{1000, 9999}}},
-        {"an excluded number is drawn again", {0.0, 0.3}, {1945, 69, 1999}, QStringLiteral("1999"),
+        {"an excluded number is drawn again",
+         {0.0, 0.3},
+         {1945, 69, 1999},
+         QStringLiteral("1999"),
          {{1900, 2026}, {2, 99}, {1900, 2026}}},
         {"nine refusals, the tenth draw still checked",
          {},
@@ -193,8 +196,8 @@ TEST(PracticeTextCapitals, CapitalizeFirstRaisesOnlyTheFirstCharacter)
         {"ß", "de", "SS"},  // longer than the input
         {"ärger", "de", "Ärger"},
         {"a\u0308rger", "de", "A\u0308rger"},  // a decomposed first character stays whole
-        {"mcDONALD", "en", "McDONALD"},         // nothing is lowered
-        {"¿qué", "es", "¿qué"},                 // a character without case stays
+        {"mcDONALD", "en", "McDONALD"},        // nothing is lowered
+        {"¿qué", "es", "¿qué"},                // a character without case stays
         {"ελλάδα", "gr", "Ελλάδα"},
     };
     for (const Case& c : cases) {
@@ -216,8 +219,8 @@ TEST(PracticeTextCapitals, SteadyRateFallsOnTheListedPositions)
         double rate;
         QList<qsizetype> expected;
     };
-    for (const Case& c : {Case{"0.15", 0.15, every15th}, Case{"0.5", 0.5, odd}, Case{"0", 0.0, {}},
-                          Case{"negative", -1.0, {}}}) {
+    for (const Case& c :
+         {Case{"0.15", 0.15, every15th}, Case{"0.5", 0.5, odd}, Case{"0", 0.0, {}}, Case{"negative", -1.0, {}}}) {
         SCOPED_TRACE(c.name);
         const QStringList before = numbered(100);
         QStringList words = before;
@@ -260,30 +263,30 @@ TEST(PracticeTextGerman, OneWordFollowsTheRulesInOrder)
         const char* expected;
     };
     const Case cases[] = {
-        {"haus", false, "Haus"},          // listed noun
+        {"haus", false, "Haus"},  // listed noun
         {"wohnung", false, "Wohnung"},
         {"moment", false, "Moment"},
-        {"katze", false, "katze"},        // not listed, fewer than 6 letters
-        {"jungen", false, "jungen"},      // exceptions to the endings
+        {"katze", false, "katze"},    // not listed, fewer than 6 letters
+        {"jungen", false, "jungen"},  // exceptions to the endings
         {"ganzen", false, "ganzen"},
-        {"gmbh", false, "GmbH"},          // abbreviations, first word or not
+        {"gmbh", false, "GmbH"},  // abbreviations, first word or not
         {"gmbh", true, "GmbH"},
         {"GMBH", false, "GmbH"},
         {"cdu", false, "CDU"},
         {"cdu", true, "CDU"},
-        {"(haus),", false, "(Haus),"},    // punctuation around the letters stays
+        {"(haus),", false, "(Haus),"},  // punctuation around the letters stays
         {"\"cdu\".", true, "\"CDU\"."},
-        {"e-mail", false, "E-mail"},      // the inner hyphen belongs to the core
+        {"e-mail", false, "E-mail"},  // the inner hyphen belongs to the core
         {"und", true, "Und"},
         {"und", false, "und"},
         {"1984", false, "1984"},
         {"1984", true, "1984"},
         {"...", true, "..."},
-        {"HAUS", false, "HAUS"},          // nothing is lowered
-        {"quatschung", false, "Quatschung"},    // unlisted, noun ending
+        {"HAUS", false, "HAUS"},              // nothing is lowered
+        {"quatschung", false, "Quatschung"},  // unlisted, noun ending
         {"fantasietät", false, "Fantasietät"},
-        {"xung", false, "xung"},                // ending, but too short
-        {"schnell", false, "schnell"},          // no ending
+        {"xung", false, "xung"},        // ending, but too short
+        {"schnell", false, "schnell"},  // no ending
         {"straße", true, "Straße"},
     };
     for (const Case& c : cases) {
@@ -416,7 +419,8 @@ TEST(PracticeTextPunctuation, EndMarksFollowWhatCanBeTyped)
     const Case cases[] = {
         {"no end mark typeable", "en", practiceCharacters(QStringLiteral(",:\"'()")), QString(), false},
         {"only the full stop", "en", practiceCharacters(QStringLiteral(".")), QStringLiteral("."), true},
-        {"Greek asks with ';' and has no semicolon", "gr", marksWithout(QStringLiteral("-")), QStringLiteral("!;."), true},
+        {"Greek asks with ';' and has no semicolon", "gr", marksWithout(QStringLiteral("-")), QStringLiteral("!;."),
+         true},
         {"Greek without ';' asks nothing", "gr", marksWithout(QStringLiteral(";-")), QStringLiteral("!."), true},
         {"'?' alone is no Greek question mark", "gr", practiceCharacters(QStringLiteral("?")), QString(), false},
     };
@@ -438,9 +442,9 @@ TEST(PracticeTextPunctuation, EndMarksFollowWhatCanBeTyped)
         if (c.everySentenceEnds) {
             // Every allowed mark turns up over 100 sentences.
             for (const QChar mark : c.allowedEnds)
-                EXPECT_TRUE(std::any_of(sentences.begin(), sentences.end(),
-                                        [&](const Sentence& s) { return s.end == mark; }))
-                    << QString(mark).toStdString();
+                EXPECT_TRUE(std::any_of(sentences.begin(), sentences.end(), [&](const Sentence& s) {
+                    return s.end == mark;
+                })) << QString(mark).toStdString();
         }
     }
 }
@@ -451,8 +455,8 @@ TEST(PracticeTextPunctuation, AThreeWordListIsOneSentenceWithoutAMidMark)
         SCOPED_TRACE(seed);
         SeededRandom random(seed);
         QStringList words = list({"alpha", "beta", "gamma"});
-        WordListProvider::addPunctuation(words, QStringLiteral("xx"), true, marksWithout(QStringLiteral("-")), 4,
-                                         10, random);
+        WordListProvider::addPunctuation(words, QStringLiteral("xx"), true, marksWithout(QStringLiteral("-")), 4, 10,
+                                         random);
         ASSERT_EQ(words.size(), 3);
         EXPECT_EQ(words[0], QStringLiteral("Alpha"));
         EXPECT_EQ(words[1], QStringLiteral("beta"));
@@ -470,8 +474,8 @@ TEST(PracticeTextPunctuation, SpanishOpensQuestionsAndExclamationsWithTheirInver
         const QStringList before = numbered(500);
         QStringList words = before;
         WordListProvider::addPunctuation(words, QStringLiteral("es"), true,
-                                         marksWithout(invertedTypeable ? QStringLiteral("-") : QStringLiteral("-¡¿")), 5,
-                                         5, random);
+                                         marksWithout(invertedTypeable ? QStringLiteral("-") : QStringLiteral("-¡¿")),
+                                         5, 5, random);
         const QList<Sentence> sentences = sentencesOf(words);
         ASSERT_EQ(sentences.size(), 100);
         QChar previousEnd;
@@ -520,8 +524,7 @@ TEST(PracticeTextPunctuation, AMarkThatCannotBeTypedIsNeverUsed)
         for (quint64 seed = 1; seed <= 10; ++seed) {
             SeededRandom random(seed);
             QStringList words = before;
-            WordListProvider::addPunctuation(words, QStringLiteral("en"), true, marksWithout(c.removed), 4, 10,
-                                             random);
+            WordListProvider::addPunctuation(words, QStringLiteral("en"), true, marksWithout(c.removed), 4, 10, random);
             for (const QString& word : words) {
                 for (const QChar forbidden : c.forbidden)
                     ASSERT_FALSE(word.contains(forbidden)) << word.toStdString();
@@ -587,7 +590,8 @@ TEST(PracticeTextPunctuation, SentenceLengthsOutOfOrderAreRaised)
 {
     SeededRandom random(1);
     QStringList words = numbered(12);
-    WordListProvider::addPunctuation(words, QStringLiteral("xx"), true, practiceCharacters(QStringLiteral(".")), 0, -3, random);
+    WordListProvider::addPunctuation(words, QStringLiteral("xx"), true, practiceCharacters(QStringLiteral(".")), 0, -3,
+                                     random);
     // Raised to 1…1: every word is a sentence of its own.
     for (const QString& word : words)
         EXPECT_TRUE(word.startsWith(u'W') && word.endsWith(u'.')) << word.toStdString();

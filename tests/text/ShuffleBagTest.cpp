@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 using namespace tavlo;
-using tavlo::test::ScriptedRandom;
 using tavlo::test::asSet;
 using tavlo::test::numbered;
+using tavlo::test::ScriptedRandom;
 
 TEST(ShuffleBag, EveryPassHandsOutEachItemOnceAndNeverOpensWithTheEntryThatEndedTheLast)
 {
@@ -50,8 +50,8 @@ TEST(ShuffleBag, TheEntryThatEndedAPassMovesInsideTheNextOne)
     // moves to the only place it may take.
     ScriptedRandom two({0, 1, 1});
     ShuffleBag pair(QStringList{QStringLiteral("a"), QStringLiteral("b")});
-    EXPECT_EQ(pair.draw(4, two), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("a"),
-                                              QStringLiteral("b")}));
+    EXPECT_EQ(pair.draw(4, two),
+              (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("b")}));
     EXPECT_EQ(two.ranges.last(), std::make_pair(qint64(1), qint64(1)));
 
     // Five items: the first pass keeps its order (a … e); the second swaps

@@ -39,13 +39,16 @@ TEST(SymbolDrill, AnEmptyListStaysEmpty)
 {
     SeededRandom random(1);
     const std::function<void(QStringList&)> operations[] = {
-        [&](QStringList& w) { WordListProvider::addBasicPunctuationDrill(w, QStringLiteral("es"), std::nullopt, random); },
+        [&](QStringList& w) {
+            WordListProvider::addBasicPunctuationDrill(w, QStringLiteral("es"), std::nullopt, random);
+        },
         [&](QStringList& w) { WordListProvider::addQuoteDrill(w, QStringLiteral("en"), random); },
         [&](QStringList& w) { WordListProvider::addQuoteDrill(w, QStringLiteral("de"), random); },
         [&](QStringList& w) { WordListProvider::addAdvancedSymbolDrill(w, QStringLiteral("en"), random); },
         [&](QStringList& w) { WordListProvider::fillEnglishApostrophes(w, 5, random); },
         [&](QStringList& w) {
-            WordListProvider::fillElisions(w, WordListProvider::frenchElidableWords(), WordListProvider::frenchElisionVowels(),
+            WordListProvider::fillElisions(w, WordListProvider::frenchElidableWords(),
+                                           WordListProvider::frenchElisionVowels(),
                                            WordListProvider::frenchElisionPrefixes(), 5, random);
         },
         [&](QStringList& w) { WordListProvider::wrapWords(w, QStringLiteral("\""), QStringLiteral("\""), 5, random); },
@@ -99,10 +102,8 @@ TEST(SymbolDrill, InvertedMarksOpenSpanishSentencesTheLayoutCanType)
         bool question;     // "¿" opens "?" sentences
     };
     const Case cases[] = {
-        {"es", std::nullopt, true, true},
-        {"es", QSet<QString>{QStringLiteral("¡")}, true, false},
-        {"es", QSet<QString>{}, false, false},
-        {"en", std::nullopt, false, false},
+        {"es", std::nullopt, true, true},      {"es", QSet<QString>{QStringLiteral("¡")}, true, false},
+        {"es", QSet<QString>{}, false, false}, {"en", std::nullopt, false, false},
         {"gr", std::nullopt, false, false},
     };
     for (const Case& c : cases) {
@@ -141,15 +142,10 @@ TEST(SymbolDrill, QuoteStageReachesTheSharesOfTheWordsDrawn)
     for (int i = 0; i < 20; ++i)
         someContractible[i * 5] = QStringLiteral("is");
     const Case cases[] = {
-        {"en", numbered(100), 36, 36, 100},
-        {"en", someContractible, 36, 36, 100},
-        {"en", numbered(50), 18, 18, 50},
-        {"fr", numbered(100), 34, 36, 100},
-        {"it", numbered(100), 34, 36, 100},
-        {"es", numbered(100), 28, 48, 92},
-        {"es", numbered(25), 8, 12, 23},  // 3.5 single-quoted words round to 4
-        {"de", numbered(100), 0, 72, 84},
-        {"de", numbered(3), 0, 2, 2},  // shares below 2 words are raised to 1
+        {"en", numbered(100), 36, 36, 100}, {"en", someContractible, 36, 36, 100}, {"en", numbered(50), 18, 18, 50},
+        {"fr", numbered(100), 34, 36, 100}, {"it", numbered(100), 34, 36, 100},    {"es", numbered(100), 28, 48, 92},
+        {"es", numbered(25), 8, 12, 23},                                   // 3.5 single-quoted words round to 4
+        {"de", numbered(100), 0, 72, 84},   {"de", numbered(3), 0, 2, 2},  // shares below 2 words are raised to 1
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.language) + " " + std::to_string(c.words.size()));
@@ -171,8 +167,8 @@ TEST(SymbolDrill, ElisionsJoinEveryPairThenPrefixWordsIncludingTheFirst)
     const auto elide = [](QStringList words, int target) {
         ScriptedRandom random;
         WordListProvider::fillElisions(words, WordListProvider::frenchElidableWords(),
-                                       WordListProvider::frenchElisionVowels(), WordListProvider::frenchElisionPrefixes(),
-                                       target, random);
+                                       WordListProvider::frenchElisionVowels(),
+                                       WordListProvider::frenchElisionPrefixes(), target, random);
         return words;
     };
     // Every pair joins, without chance; the target is reached by the joins.
@@ -187,7 +183,11 @@ TEST(SymbolDrill, WrapsAndHyphenPairsKeepTheirLengthLimits)
     SeededRandom random(2);
     const QString fourteen(14, u'a');
     const QString fifteen(15, u'b');
-    QStringList words{fourteen, fifteen, QStringLiteral("it's"), QStringLiteral("\"x\""), QStringLiteral("(y)"),
+    QStringList words{fourteen,
+                      fifteen,
+                      QStringLiteral("it's"),
+                      QStringLiteral("\"x\""),
+                      QStringLiteral("(y)"),
                       QStringLiteral("plain")};
     WordListProvider::wrapWords(words, QStringLiteral("("), QStringLiteral(")"), 10, random);
     EXPECT_EQ(words, QStringList({"(" + fourteen + ")", fifteen, "it's", "\"x\"", "(y)", "(plain)"}));

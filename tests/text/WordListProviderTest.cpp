@@ -1,11 +1,11 @@
 #include "text/WordListProvider.h"
 
+#include "TextTestSupport.h"
 #include "model/BundleCrypto.h"
 #include "platform/Files.h"
 #include "platform/ResourceLocator.h"
 #include "support/LogCapture.h"
 #include "support/PoolSupport.h"
-#include "TextTestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -75,25 +75,29 @@ protected:
     void writeFixture()
     {
         for (const char* variant : {"200", "1k", "10k"})
-            write(QStringLiteral("en_%1.json").arg(QLatin1String(variant)),
-                  makeSet(QStringLiteral("en"), QLatin1String(variant), {QStringLiteral("en"), QLatin1String(variant)}));
-        write(QStringLiteral("en_quotes.json"),
-              makeSet(QStringLiteral("en"), QStringLiteral("quotes"), {QStringLiteral("A quote.")}, QStringLiteral("quotes")));
+            write(
+                QStringLiteral("en_%1.json").arg(QLatin1String(variant)),
+                makeSet(QStringLiteral("en"), QLatin1String(variant), {QStringLiteral("en"), QLatin1String(variant)}));
+        write(QStringLiteral("en_quotes.json"), makeSet(QStringLiteral("en"), QStringLiteral("quotes"),
+                                                        {QStringLiteral("A quote.")}, QStringLiteral("quotes")));
         write(QStringLiteral("en_misspelled.json"), makeSet(QStringLiteral("en"), QStringLiteral("misspelled")));
         // Sealed beside plain: the sealed one is the set.
         write(QStringLiteral("de_200.tvl"),
               BundleCrypto::seal(json(makeSet(QStringLiteral("de"), QStringLiteral("200"),
                                               {QStringLiteral("der"), QStringLiteral("die"), QStringLiteral("das")}))));
-        write(QStringLiteral("de_200.json"), makeSet(QStringLiteral("de"), QStringLiteral("200"), {QStringLiteral("plain")}));
+        write(QStringLiteral("de_200.json"),
+              makeSet(QStringLiteral("de"), QStringLiteral("200"), {QStringLiteral("plain")}));
         // A broken sealed file beside a good plain one.
         write(QStringLiteral("fr_200.tvl"), QByteArray(64, 'x'));
-        write(QStringLiteral("fr_200.json"), makeSet(QStringLiteral("fr"), QStringLiteral("200"), {QStringLiteral("le")}));
+        write(QStringLiteral("fr_200.json"),
+              makeSet(QStringLiteral("fr"), QStringLiteral("200"), {QStringLiteral("le")}));
         // Extensions other than exactly ".json" and ".tvl".
         write(QStringLiteral("es_200.JSON"), makeSet(QStringLiteral("es"), QStringLiteral("200")));
         write(QStringLiteral("es_1k.txt"), makeSet(QStringLiteral("es"), QStringLiteral("1k")));
         // Not a word set, and a second document claiming en_200.
         write(QStringLiteral("broken_200.json"), QByteArray(R"({"language":"x","words":[]})"));
-        write(QStringLiteral("zz_200.json"), makeSet(QStringLiteral("en"), QStringLiteral("200"), {QStringLiteral("dup")}));
+        write(QStringLiteral("zz_200.json"),
+              makeSet(QStringLiteral("en"), QStringLiteral("200"), {QStringLiteral("dup")}));
         // Names the loader refuses although the files exist.
         write(QStringLiteral("sub/en_200.json"), makeSet(QStringLiteral("xx"), QStringLiteral("sub")));
         write(QStringLiteral("en..x.json"), makeSet(QStringLiteral("xx"), QStringLiteral("dots")));
@@ -117,8 +121,8 @@ TEST_F(WordListProviderTest, FullLoadTakesEachFileOnItsOwn)
     test::LogCapture log;
     const QList<WordSet> sets = WordListProvider::loadAllWordSets();
 
-    EXPECT_EQ(idsOf(sets), (QStringList{"de_200", "en_10k", "en_1k", "en_200", "en_misspelled", "en_quotes",
-                                        "fr_200", "xx_backslash", "xx_dots"}));
+    EXPECT_EQ(idsOf(sets), (QStringList{"de_200", "en_10k", "en_1k", "en_200", "en_misspelled", "en_quotes", "fr_200",
+                                        "xx_backslash", "xx_dots"}));
     QHash<QString, QStringList> wordsById;
     for (const WordSet& set : sets)
         wordsById.insert(set.id(), set.words);
@@ -126,8 +130,10 @@ TEST_F(WordListProviderTest, FullLoadTakesEachFileOnItsOwn)
     EXPECT_EQ(wordsById.value("fr_200"), QStringList{"le"});
     EXPECT_EQ(wordsById.value("en_200"), (QStringList{"en", "200"}));
     EXPECT_TRUE(log.contains(kWordListCategory, QStringLiteral("Loaded 9 word sets")));
-    EXPECT_TRUE(log.contains(kWordListCategory, QStringLiteral("Duplicate word set de_200: kept de_200.tvl, passed over de_200.json")));
-    EXPECT_TRUE(log.contains(kWordListCategory, QStringLiteral("Duplicate word set en_200: kept en_200.json, passed over zz_200.json")));
+    EXPECT_TRUE(log.contains(kWordListCategory,
+                             QStringLiteral("Duplicate word set de_200: kept de_200.tvl, passed over de_200.json")));
+    EXPECT_TRUE(log.contains(kWordListCategory,
+                             QStringLiteral("Duplicate word set en_200: kept en_200.json, passed over zz_200.json")));
 }
 
 // The loads run as jobs of the shared pool at start-up.
@@ -156,8 +162,8 @@ TEST_F(WordListProviderTest, LoadWordSetTakesTheSealedFileAndRefusesPaths)
     EXPECT_EQ(WordListProvider::loadWordSet(QStringLiteral("it_10k"))->words, QStringList{"uno"});
     EXPECT_EQ(WordListProvider::loadWordSet(QStringLiteral("en_quotes"))->type, QStringLiteral("quotes"));
 
-    for (const char* name : {"", "sub/en_200", "en..x", "en\\x", "../WordSets/en_200", "custom_0a1b2c3d",
-                             "broken_200", "missing_200"}) {
+    for (const char* name :
+         {"", "sub/en_200", "en..x", "en\\x", "../WordSets/en_200", "custom_0a1b2c3d", "broken_200", "missing_200"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(WordListProvider::loadWordSet(QString::fromUtf8(name)), std::nullopt);
     }
@@ -257,9 +263,9 @@ TEST_F(WordListProviderTest, ALoadThatOutlivesItsProviderIsDropped)
 TEST_F(WordListProviderTest, DisplayOrderAndDefaults)
 {
     WordListProvider provider(QStringLiteral("none"));
-    provider.setAllWordSets({makeSet("en", "10k"), makeSet("en", "1k"), makeSet("en", "200"), makeSet("en", "misspelled"),
-                             makeSet("en", "quotes", {"q"}, QStringLiteral("quotes")), makeSet("en", "abc"),
-                             makeSet("en", "abd"), makeSet("de", "200")});
+    provider.setAllWordSets({makeSet("en", "10k"), makeSet("en", "1k"), makeSet("en", "200"),
+                             makeSet("en", "misspelled"), makeSet("en", "quotes", {"q"}, QStringLiteral("quotes")),
+                             makeSet("en", "abc"), makeSet("en", "abd"), makeSet("de", "200")});
     // Equal keys (no number: 0) keep the list's order, ahead of the sizes.
     EXPECT_EQ(idsOf(provider.wordSets(QStringLiteral("en"))),
               (QStringList{"en_abc", "en_abd", "en_200", "en_1k", "en_10k", "en_quotes", "en_misspelled"}));
@@ -323,9 +329,9 @@ TEST(WordListProvider, BagItemsDropTheExcludedWordsOfTheIdentifiersLanguage)
     };
     const Case cases[] = {
         {"en_200", {"the", "Cat"}},
-        {"en", {"the", "Cat"}},                      // no "_": the whole identifier
-        {"fi_1k", {"Asia", "usa", "NATO", "Cat"}},   // the Finnish row: "the"
-        {"_en_200", words},                          // language "": nothing excluded
+        {"en", {"the", "Cat"}},                     // no "_": the whole identifier
+        {"fi_1k", {"Asia", "usa", "NATO", "Cat"}},  // the Finnish row: "the"
+        {"_en_200", words},                         // language "": nothing excluded
         {"de_200", words},
     };
     for (const Case& c : cases) {
@@ -337,8 +343,8 @@ TEST(WordListProvider, BagItemsDropTheExcludedWordsOfTheIdentifiersLanguage)
 TEST_F(WordListProviderTest, ExcludedWordsNeverComeOutOfABag)
 {
     WordListProvider provider(QStringLiteral("none"));
-    provider.setAllWordSets({makeSet("en", "200", {"Asia", "usa", "the", "NATO", "Cat"}),
-                             makeSet("en", "1k", {"asia", "USA"})});
+    provider.setAllWordSets(
+        {makeSet("en", "200", {"Asia", "usa", "the", "NATO", "Cat"}), makeSet("en", "1k", {"asia", "USA"})});
     EXPECT_EQ(asSet(provider.drawWords(QStringLiteral("en_200"), 10)), (QSet<QString>{"the", "Cat"}));
     EXPECT_TRUE(provider.drawWords(QStringLiteral("en_1k"), 5).isEmpty());
     EXPECT_TRUE(provider.drawWords(QStringLiteral("en_1k"), 5).isEmpty());
@@ -421,7 +427,8 @@ TEST_F(WordListProviderTest, WordsAreReadOnFirstNeedFromTheCataloguedFile)
 TEST_F(WordListProviderTest, ThreadsAskingForOneSetAtOnceAllGetItsWords)
 {
     for (int i = 0; i < 4; ++i)
-        write(QStringLiteral("en_%1k.json").arg(i), makeSet(QStringLiteral("en"), QStringLiteral("%1k").arg(i), numbered(500)));
+        write(QStringLiteral("en_%1k.json").arg(i),
+              makeSet(QStringLiteral("en"), QStringLiteral("%1k").arg(i), numbered(500)));
     WordListProvider provider(QStringLiteral("none"));
     provider.preloadCatalog();
     finishBackgroundWork();

@@ -1,7 +1,7 @@
 // The word sets compiled into the app, read through the product's own
 // loaders and checked against the generator's README.
-#include "text/WordListProvider.h"
 #include "support/SourcePaths.h"
+#include "text/WordListProvider.h"
 
 #include "model/BundleCrypto.h"
 #include "model/Curriculum.h"
@@ -40,15 +40,17 @@ QHash<QString, CountsRow> readmeCounts()
     if (!readme)
         return {};
     const QString text = QString::fromUtf8(*readme);
-    const QString table = text.section(QStringLiteral("<!-- counts:begin -->"), 1).section(QStringLiteral("<!-- counts:end -->"), 0, 0);
+    const QString table =
+        text.section(QStringLiteral("<!-- counts:begin -->"), 1).section(QStringLiteral("<!-- counts:end -->"), 0, 0);
     static const QRegularExpression row(QStringLiteral(R"(^\| (\w+) \| \w+ \| (\d+) \| ([\w, ]+) \|$)"),
                                         QRegularExpression::MultilineOption);
     QHash<QString, CountsRow> rows;
     for (auto it = row.globalMatch(table); it.hasNext();) {
         const auto match = it.next();
         const QStringList variants = match.captured(3).split(QStringLiteral(", "));
-        const QString key = variants == QStringList{QStringLiteral("misspelled")} ? match.captured(1) + QLatin1String("_misspelled")
-                                                                                   : match.captured(1);
+        const QString key = variants == QStringList{QStringLiteral("misspelled")}
+                                ? match.captured(1) + QLatin1String("_misspelled")
+                                : match.captured(1);
         rows.insert(key, {match.captured(2).toLongLong(), variants});
     }
     return rows;
@@ -219,8 +221,8 @@ TEST_F(WordSetFilters, TheReportedWordsAreInNoSet)
             for (const QString& word : set.words) {
                 const QString lower = text::nfc(word.toLower());
                 EXPECT_FALSE(r.spelled.contains(lower)) << set.id().toStdString() << " " << word.toStdString();
-                EXPECT_FALSE(r.hashes.contains(digest(lower))) << set.id().toStdString() << " at "
-                                                               << set.words.indexOf(word);
+                EXPECT_FALSE(r.hashes.contains(digest(lower)))
+                    << set.id().toStdString() << " at " << set.words.indexOf(word);
             }
         }
     }

@@ -1,6 +1,6 @@
+#include "whatsnew/ReleaseNotes.h"
 #include "platform/SystemLocale.h"
 #include "settings/LocalizedText.h"
-#include "whatsnew/ReleaseNotes.h"
 #include "whatsnew/WhatsNewJson.h"
 
 #include <QJsonDocument>
@@ -97,8 +97,7 @@ TEST(WhatsNewData, RefusesTheWholeDocumentNamingTheKey)
          R"({"appName":"T","releases":[{"version":"1","build":"1","date":"d","title":"t","sections":[{"title":"New",
             "items":[{"title":"x","media":{"url":"https://a.test/x.gif","kind":"gif"}}]}]}]})",
          "kind"},
-        {"no version", R"({"appName":"T","releases":[{"build":"1","date":"d","title":"t","sections":[]}]})",
-         "version"},
+        {"no version", R"({"appName":"T","releases":[{"build":"1","date":"d","title":"t","sections":[]}]})", "version"},
         {"item object without title",
          R"({"appName":"T","releases":[{"version":"1","build":"1","date":"d","title":"t","sections":[{"title":"New",
             "items":[{"description":"x"}]}]}]})",
@@ -169,9 +168,8 @@ TEST(WhatsNewLocalizedString, LanguageLimitAdmitsTheCodeAndItsRegions)
         bool visible;
     };
     const Case cases[] = {
-        {QStringList{"en"}, "en", true},     {QStringList{"en"}, "en-GB", true},
-        {QStringList{"en-GB"}, "en", false}, {QStringList{"es"}, "es-MX", true},
-        {QStringList{"es"}, "est", false},   {QStringList{}, "en", false},
+        {QStringList{"en"}, "en", true},    {QStringList{"en"}, "en-GB", true}, {QStringList{"en-GB"}, "en", false},
+        {QStringList{"es"}, "es-MX", true}, {QStringList{"es"}, "est", false},  {QStringList{}, "en", false},
         {std::nullopt, "uk", true},
     };
     for (const Case& c : cases) {

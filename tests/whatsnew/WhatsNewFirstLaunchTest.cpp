@@ -47,8 +47,10 @@ void closeNotes()
 TEST(WhatsNewFreshInstall, OnlyARunThatUpdatedSaysTavloJustUpdated)
 {
     const QString version = BundleInfo::shortVersion();
-    const QString updated = QStringLiteral("Tavlo just updated | You're now on version %1. Here's what's new.").arg(version);
-    const QString thisVersion = QStringLiteral("What's New in Tavlo | You're on version %1. Here's what it brings.").arg(version);
+    const QString updated =
+        QStringLiteral("Tavlo just updated | You're now on version %1. Here's what's new.").arg(version);
+    const QString thisVersion =
+        QStringLiteral("What's New in Tavlo | You're on version %1. Here's what it brings.").arg(version);
     struct Case {
         const char* name;
         bool onboarded;

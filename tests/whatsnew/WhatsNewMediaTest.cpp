@@ -1,18 +1,18 @@
 #include "whatsnew/DefaultWhatsNewService.h"
 #include "whatsnew/QtMediaFetcher.h"
+#include "whatsnew/WhatsNewMediaFit.h"
+#include "whatsnew/WhatsNewMediaLoader.h"
 #include "whatsnew/views/WhatsNewMediaButton.h"
 #include "whatsnew/views/WhatsNewMediaPopover.h"
 #include "whatsnew/views/WhatsNewPlayerView.h"
 #include "whatsnew/views/WhatsNewView.h"
-#include "whatsnew/WhatsNewMediaFit.h"
-#include "whatsnew/WhatsNewMediaLoader.h"
 
 #include <QApplication>
 #include <QBuffer>
+#include <QImage>
 #include <QLabel>
 #include <QMediaPlayer>
 #include <QScreen>
-#include <QImage>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -93,8 +93,8 @@ QString outcome(const std::optional<WhatsNewMediaLoader::Result>& result)
 TEST(WhatsNewMediaFit, ImagesShrinkToFitAndNeverGrow)
 {
     const std::pair<QSizeF, QSizeF> cases[] = {
-        {{300, 200}, {300, 200}},   {{2000, 1000}, {700, 350}}, {{500, 1200}, {500.0 / 1200 * 400, 400}},
-        {{700, 400}, {700, 400}},   {{10, 0}, {0, 0}},          {{1, 1}, {1, 1}},
+        {{300, 200}, {300, 200}}, {{2000, 1000}, {700, 350}}, {{500, 1200}, {500.0 / 1200 * 400, 400}},
+        {{700, 400}, {700, 400}}, {{10, 0}, {0, 0}},          {{1, 1}, {1, 1}},
     };
     for (const auto& [size, fitted] : cases) {
         SCOPED_TRACE(QString("%1x%2").arg(size.width()).arg(size.height()).toStdString());
@@ -107,7 +107,7 @@ TEST(WhatsNewMediaFit, ImagesShrinkToFitAndNeverGrow)
 TEST(WhatsNewMediaFit, VideosAreAlways400High)
 {
     const std::pair<QSizeF, QSizeF> cases[] = {
-        {{1920, 1080}, {700, 400}}, {{1080, 1920}, {225, 400}}, {{0, 0}, {700, 400}},
+        {{1920, 1080}, {700, 400}}, {{1080, 1920}, {225, 400}},         {{0, 0}, {700, 400}},
         {{640, 0}, {700, 400}},     {{320, 240}, {400.0 * 4 / 3, 400}},
     };
     for (const auto& [size, fitted] : cases) {

@@ -279,9 +279,9 @@ TEST(WhatsNewEmbeddedReleases, TranslationsFollowTheInterfaceLanguage)
                            "Более плавная синхронизация с облаком"}));
     const ReleaseItem& sync = release113.sections[1].items[1];
     EXPECT_TRUE(sync.descriptionValue->resolvedText("ru").startsWith("Улучшено подключение Tavlo к облаку"));
-    EXPECT_EQ(visibleTitles(release113, "de"),
-              QStringList({"Tavlo spricht jetzt Deutsch 🇩🇪", "A clearer content picker in Practice",
-                           "Smoother cloud sync"}));
+    EXPECT_EQ(
+        visibleTitles(release113, "de"),
+        QStringList({"Tavlo spricht jetzt Deutsch 🇩🇪", "A clearer content picker in Practice", "Smoother cloud sync"}));
     EXPECT_TRUE(sync.descriptionValue->resolvedText("de").startsWith("Tavlo verbindet sich beim Start"));
     EXPECT_EQ(visibleTitles(release113, "en").size(), 2);
 

@@ -1,3 +1,4 @@
+#include "whatsnew/views/WhatsNewView.h"
 #include "kit/SystemColors.h"
 #include "kit/TightAttributedLabel.h"
 #include "settings/LocalizationManager.h"
@@ -5,7 +6,6 @@
 #include "settings/views/AppLanguageObserver.h"
 #include "whatsnew/DefaultWhatsNewService.h"
 #include "whatsnew/views/ReleaseView.h"
-#include "whatsnew/views/WhatsNewView.h"
 #include "whatsnew/views/WhatsNewWindow.h"
 
 #include <QApplication>
@@ -105,7 +105,8 @@ TEST(WhatsNewView, HeaderNamesTheRunningVersion)
         WhatsNewView view(DefaultWhatsNewService::embeddedReleases(), {}, nullptr, QString::fromUtf8(version));
         auto* line = view.findChild<QLabel*>("whatsnew.currentversion");
         ASSERT_NE(line, nullptr);
-        EXPECT_EQ(line->text(), QString("You're now on version %1. Here's what's new.").arg(QString::fromUtf8(version)));
+        EXPECT_EQ(line->text(),
+                  QString("You're now on version %1. Here's what's new.").arg(QString::fromUtf8(version)));
         EXPECT_EQ(view.findChild<QLabel*>("whatsnew.title")->text(), "Tavlo just updated");
         EXPECT_EQ(view.findChild<QLabel*>("whatsnew.icon")->size(), QSize(64, 64));
     }
@@ -120,13 +121,14 @@ TEST(WhatsNewView, ReleasesShowVisibleSectionsOnly)
                          std::nullopt,
                          {ReleaseSection{"New", {viewEntry("Only Spanish", "x", QStringList{"es"})}},
                           ReleaseSection{"Fixes", {viewEntry("Nowhere", "y", QStringList{})}}}};
-    const Release mixed{"1.9",
-                        "1",
-                        "2026-01-01",
-                        "ignored",
-                        std::nullopt,
-                        {ReleaseSection{"New", {viewEntry("Only Russian", "x", QStringList{"ru"})}},
-                         ReleaseSection{"Fixes", {viewEntry("Shown", "y"), viewEntry("Hidden", "z", QStringList{"de"})}}}};
+    const Release mixed{
+        "1.9",
+        "1",
+        "2026-01-01",
+        "ignored",
+        std::nullopt,
+        {ReleaseSection{"New", {viewEntry("Only Russian", "x", QStringList{"ru"})}},
+         ReleaseSection{"Fixes", {viewEntry("Shown", "y"), viewEntry("Hidden", "z", QStringList{"de"})}}}};
     LangState::install(QStringLiteral("en"), QLocale::c());
     ReleaseView alone(hidden, false, {});
     EXPECT_TRUE(alone.sections().isEmpty());

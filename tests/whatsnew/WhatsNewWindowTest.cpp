@@ -1,3 +1,4 @@
+#include "whatsnew/views/WhatsNewWindow.h"
 #include "kit/StandardPalette.h"
 #include "settings/LocalizationManager.h"
 #include "settings/ThemeManager.h"
@@ -5,7 +6,6 @@
 #include "support/LogCapture.h"
 #include "support/WindowFocus.h"
 #include "whatsnew/DefaultWhatsNewService.h"
-#include "whatsnew/views/WhatsNewWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -90,9 +90,9 @@ TEST(WhatsNewWindow, AnEmptyListOpensNothing)
 
 TEST(WhatsNewWindow, EscapeClosesItOnlyWhileActive)
 {
-    for (const Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(Qt::NoModifier),
-                                                   Qt::KeyboardModifiers(Qt::ShiftModifier),
-                                                   Qt::KeyboardModifiers(Qt::ControlModifier)}) {
+    for (const Qt::KeyboardModifiers modifiers :
+         {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ShiftModifier),
+          Qt::KeyboardModifiers(Qt::ControlModifier)}) {
         SCOPED_TRACE(int(modifiers));
         QPointer<WhatsNewWindow> window = openNotes();
         ASSERT_TRUE(window);

@@ -88,7 +88,10 @@ TEST_F(ChangeHandlersFixture, EachObservedValueMakesItsOneCall)
          {"stage"}},
         {"mode", [&a] { a.setMode(a.mode() == AppMode::learn ? AppMode::practice : AppMode::learn); }, {"mode"}},
         {"physicalLayout",
-         [&a] { a.setPhysicalLayout(a.physicalLayout() == PhysicalLayout::iso ? PhysicalLayout::ansi : PhysicalLayout::iso); },
+         [&a] {
+             a.setPhysicalLayout(a.physicalLayout() == PhysicalLayout::iso ? PhysicalLayout::ansi
+                                                                           : PhysicalLayout::iso);
+         },
          {"layout"}},
         {"logicalLayout", [&a] { a.setSelectedLogicalLayoutId("dvorak_en"); }, {"layout"}},
         {"language", [&a] { a.setLanguage(Language::de); }, {"language:de"}},
@@ -178,8 +181,8 @@ TEST_F(ChangeHandlersFixture, LayoutCountsAboveOneCallAndOthersDoNot)
     {
         KeyboardLayoutProvider layouts("l0");
         ChangeSources sources = ChangeSources::of(*coordinator);
-        attach(ChangeSources{sources.app, sources.learnEngine, sources.sessionStore, sources.session,
-                             sources.wordLists, layouts});
+        attach(ChangeSources{sources.app, sources.learnEngine, sources.sessionStore, sources.session, sources.wordLists,
+                             layouts});
         holdLayouts(layouts, 1);
         flush();
         const std::pair<int, bool> steps[] = {{12, true}, {13, true}, {2, true}, {1, false}, {0, false}, {1, false}};

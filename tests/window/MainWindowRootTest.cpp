@@ -37,16 +37,14 @@ using namespace tavlo::test;
 
 namespace {
 
-const ContentScreen kAllScreens[] = {
-    ContentScreen::profile,           ContentScreen::results,
-    ContentScreen::learnOnboarding,   ContentScreen::practiceOnboarding,
-    ContentScreen::courseComplete,    ContentScreen::graduationCompletion,
-    ContentScreen::unlockCelebration, ContentScreen::typing};
+const ContentScreen kAllScreens[] = {ContentScreen::profile,           ContentScreen::results,
+                                     ContentScreen::learnOnboarding,   ContentScreen::practiceOnboarding,
+                                     ContentScreen::courseComplete,    ContentScreen::graduationCompletion,
+                                     ContentScreen::unlockCelebration, ContentScreen::typing};
 
 TEST(MainContentWidth, ThreeQuartersOfTheWindowAndAtLeast1060)
 {
-    const std::pair<double, int> cases[] = {
-        {1150, 1060}, {1413, 1060}, {1414, 1061}, {1600, 1200}, {2000, 1500}};
+    const std::pair<double, int> cases[] = {{1150, 1060}, {1413, 1060}, {1414, 1061}, {1600, 1200}, {2000, 1500}};
     for (const auto& [window, content] : cases)
         EXPECT_EQ(mainContentWidth(window), content) << window;
 }
@@ -55,8 +53,8 @@ TEST(MainContentWidth, ThreeQuartersOfTheWindowAndAtLeast1060)
 std::string motionText(const Motion& m)
 {
     if (m.kind == Motion::Kind::spring)
-        return "spring " + QString::number(m.spring.response).toStdString() + "/" +
-               QString::number(m.spring.dampingFraction).toStdString();
+        return "spring " + QString::number(m.spring.response).toStdString() + "/"
+               + QString::number(m.spring.dampingFraction).toStdString();
     if (m.kind == Motion::Kind::immediate)
         return "immediate";
     const QPointF c1 = m.curve.toCubicSpline().value(0);
@@ -91,11 +89,9 @@ TEST(OverlayAnimation, CurvesByReduceMotionAndScreenAndBlurOnlyUnderTheFiveScree
             blurred << int(screen);
         else
             EXPECT_EQ(columnBlurRadius(screen), 0.0);
-    EXPECT_EQ(
-        blurred,
-        (QList<int>{int(ContentScreen::learnOnboarding), int(ContentScreen::practiceOnboarding),
-                    int(ContentScreen::courseComplete), int(ContentScreen::graduationCompletion),
-                    int(ContentScreen::unlockCelebration)}));
+    EXPECT_EQ(blurred, (QList<int>{int(ContentScreen::learnOnboarding), int(ContentScreen::practiceOnboarding),
+                                   int(ContentScreen::courseComplete), int(ContentScreen::graduationCompletion),
+                                   int(ContentScreen::unlockCelebration)}));
 }
 
 TEST(TypingStageLayout, InsetsHeightsAndCeilings)
@@ -130,12 +126,10 @@ TEST(TypingStageLayout, InsetsHeightsAndCeilings)
 // hint opacity.
 std::string topBarText(const TopBarState& s)
 {
-    std::string text =
-        std::to_string(int(s.toolbarOpacity)) + (s.toolbarClickable ? "/yes" : "/no");
+    std::string text = std::to_string(int(s.toolbarOpacity)) + (s.toolbarClickable ? "/yes" : "/no");
     if (!s.timerRowShown)
         return text + "|hidden";
-    return text + "|shown " + std::to_string(int(s.timerLabelOpacity)) + "|" +
-           std::to_string(int(s.hintOpacity));
+    return text + "|shown " + std::to_string(int(s.timerLabelOpacity)) + "|" + std::to_string(int(s.hintOpacity));
 }
 
 TEST(TopBar, LayersByChromeScreenAndSessionWithNoClicksOnAnInvisibleToolbar)
@@ -153,13 +147,11 @@ TEST(TopBar, LayersByChromeScreenAndSessionWithNoClicksOnAnInvisibleToolbar)
         // The session flag is still on: the invisible toolbar takes no clicks.
         {"results, session on", ContentScreen::results, false, true, true, true, "0/no|shown 1|1"},
         {"results", ContentScreen::results, false, false, true, false, "0/no|shown 1|1"},
-        {"course complete", ContentScreen::courseComplete, true, false, false, false,
-         "0/no|shown 0|1"},
+        {"course complete", ContentScreen::courseComplete, true, false, false, false, "0/no|shown 0|1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.situation);
-        EXPECT_EQ(topBarText(topBarState(c.screen, c.chromeVisible, c.sessionActive, c.showResults,
-                                         c.typingActive)),
+        EXPECT_EQ(topBarText(topBarState(c.screen, c.chromeVisible, c.sessionActive, c.showResults, c.typingActive)),
                   c.expected);
     }
 }
@@ -202,8 +194,7 @@ struct CountingFactories {
             ++statistics;
             return new QWidget(parent);
         };
-        f.results = [this, made = f.results](SessionCoordinator& c, const ResultsScreenInputs& in,
-                                             QWidget* parent) {
+        f.results = [this, made = f.results](SessionCoordinator& c, const ResultsScreenInputs& in, QWidget* parent) {
             ++results;
             inputs << in;
             return made(c, in, parent);
@@ -365,8 +356,8 @@ TEST_F(MainRoot, ContentViewMakesItsZonesAnewForALanguageButNotTheCentreStage)
 {
     ContentView& root = build();
     app().setHasSeenPracticeOnboarding(false);
-    const QPointer<QWidget> topBar = root.topBar(), status = root.statusZone(),
-                            overlay = root.overlayHost(), stage = root.centreStage();
+    const QPointer<QWidget> topBar = root.topBar(), status = root.statusZone(), overlay = root.overlayHost(),
+                            stage = root.centreStage();
     const QPointer<QWidget> screen = root.overlayHost()->screenWidget();
     LocalizationManager::shared().setAppLanguage(std::nullopt);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -388,8 +379,7 @@ TEST_F(MainRoot, TopBarFollowsTheSessionAndTheHintRunsItsKey)
     // A toolbar that is one control from edge to edge.
     QPointer<QWidget> control;
     ToolbarInputs inputs;
-    toolbar = [&control, &inputs](SessionCoordinator&, const ToolbarInputs& given,
-                                  QWidget* parent) {
+    toolbar = [&control, &inputs](SessionCoordinator&, const ToolbarInputs& given, QWidget* parent) {
         inputs = given;
         auto* layer = new QWidget(parent);
         control = new QWidget(layer);
@@ -488,8 +478,7 @@ TEST_F(MainRoot, CentreStageLayoutCeilingAndLayers)
     ASSERT_GE(h, 900);
     EXPECT_EQ(app().maxFontSize(), 40);
     EXPECT_EQ(stage->typingArea()->height(), 284);
-    const TypingStageLayout layout =
-        typingStageLayout(stage->typingLayer()->viewport()->width(), h, true);
+    const TypingStageLayout layout = typingStageLayout(stage->typingLayer()->viewport()->width(), h, true);
     EXPECT_EQ(stage->typingArea()->y(), layout.topInset);
     EXPECT_EQ(stage->keyboard()->y(), layout.topInset + 284 - 30);
     // Another height on the same side of 900 sets nothing.
@@ -591,16 +580,15 @@ TEST_F(MainRoot, OverlayHostWiresTheScreensButtons)
     host->setScreen(ContentScreen::unlockCelebration, Motion::immediate());
     EXPECT_EQ(host->screenWidget(), nullptr);
     EXPECT_FALSE(host->isVisible());
-    coordinator->setPendingUnlock(
-        UnlockCelebration{.id = QUuid::createUuid(),
-                          .message = {},
-                          .unlockKind = std::nullopt,
-                          .unlockedStageNumber = std::nullopt,
-                          .newLetters = {},
-                          .focusKeys = {},
-                          .priorKeys = {},
-                          .layout = coordinator->layoutProvider().layoutDefinition(
-                              app().selectedLogicalLayoutId(), app().physicalLayout())});
+    coordinator->setPendingUnlock(UnlockCelebration{.id = QUuid::createUuid(),
+                                                    .message = {},
+                                                    .unlockKind = std::nullopt,
+                                                    .unlockedStageNumber = std::nullopt,
+                                                    .newLetters = {},
+                                                    .focusKeys = {},
+                                                    .priorKeys = {},
+                                                    .layout = coordinator->layoutProvider().layoutDefinition(
+                                                        app().selectedLogicalLayoutId(), app().physicalLayout())});
     ASSERT_EQ(host->screen(), ContentScreen::unlockCelebration);
     ASSERT_NE(host->screenWidget(), nullptr);
     host->actions().onBack();
@@ -614,8 +602,7 @@ TEST_F(MainRoot, OverlayHostGraduationChoicesInOrder)
     OverlayHost* host = root.overlayHost();
     auto note = [this](const char* name) { return [this, name] { calls << name; }; };
     QObject::connect(&coordinator->learnEngine(), &LearnEngine::progressChanged, note("complete"));
-    QObject::connect(&coordinator->learnEngine(), &LearnEngine::isGraduationTestActiveChanged,
-                     note("finalTest"));
+    QObject::connect(&coordinator->learnEngine(), &LearnEngine::isGraduationTestActiveChanged, note("finalTest"));
     QObject::connect(&app(), &AppViewModel::hasSeenPracticeOnboardingChanged, note("practiceSeen"));
     QObject::connect(&app(), &AppViewModel::modeChanged, note("mode"));
     app().setMode(AppMode::learn);
@@ -634,4 +621,4 @@ TEST_F(MainRoot, OverlayHostGraduationChoicesInOrder)
     EXPECT_EQ(host->screen(), ContentScreen::typing);
 }
 
-} // namespace
+}  // namespace

@@ -45,7 +45,8 @@ QList<Place> places()
         {"results consistency tile", 0, consistencyTile, "%"},
         {"share card consistency", 0, &ResultsShareCard::consistencyText, "%"},
         {"history consistency", 0, &SessionRowText::consistency, "%"},
-        {"lesson picker spoken percent", 0, [](double v) { return QString::number(LessonPicker::spokenPercent(v)); }, ""},
+        {"lesson picker spoken percent", 0, [](double v) { return QString::number(LessonPicker::spokenPercent(v)); },
+         ""},
         {"heatmap typos", 0, [](double v) { return HeatmapModes::formatValue(HeatmapMode::errors, v / 100); },
          "% typos"},
         {"results accuracy", 1, &results::accuracyText, ""},
@@ -68,9 +69,9 @@ TEST(PercentRounding, EveryShownPercentageRoundsHalfUp)
         const char* tenth;
     } values[] = {
         {69.97, "70", "70.0"},  // one session read 69 % on the results and 70 % in the history
-        {69.5, "70", "69.5"},   {68.5, "69", "68.5"}, {0.5, "1", "0.5"},    {97.25, "97", "97.3"},
-        {12.45, "12", "12.5"},  // 12.4499… in binary
-        {0.04, "0", "0.0"},     {33.349, "33", "33.3"},
+        {69.5, "70", "69.5"},  {68.5, "69", "68.5"},   {0.5, "1", "0.5"},
+        {97.25, "97", "97.3"}, {12.45, "12", "12.5"},  // 12.4499… in binary
+        {0.04, "0", "0.0"},    {33.349, "33", "33.3"},
     };
     for (const Place& place : places()) {
         SCOPED_TRACE(place.name);

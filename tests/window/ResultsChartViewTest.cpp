@@ -1,6 +1,7 @@
-#include "kit/KitTestSupport.h"
+#include "window/results/ResultsChartView.h"
 #include "ResultsTestSupport.h"
 #include "kit/KitStyle.h"
+#include "kit/KitTestSupport.h"
 #include "kit/SessionKeyChip.h"
 #include "platform/Clock.h"
 #include "platform/Scheduler.h"
@@ -8,7 +9,6 @@
 #include "stats/views/SessionKeyChipWithCount.h"
 #include "support/ManualAnimationDriver.h"
 #include "window/results/ResultsChartSection.h"
-#include "window/results/ResultsChartView.h"
 #include "window/results/TooltipContent.h"
 
 #include <QApplication>
@@ -22,8 +22,8 @@ namespace {
 // Whether two colours are within `tolerance` on every channel.
 bool near(QColor a, QColor b, int tolerance = 24)
 {
-    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
-           std::abs(a.blue() - b.blue()) <= tolerance;
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
+           && std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
 QImage render(ResultsChartView& chart, qreal ratio = 2)
@@ -122,10 +122,7 @@ protected:
     }
 
     // The pointer's x over second i.
-    double xOf(qsizetype i) const
-    {
-        return chart->chartGeometry().x(static_cast<double>(i));
-    }
+    double xOf(qsizetype i) const { return chart->chartGeometry().x(static_cast<double>(i)); }
 
     bool cardShown() const { return chart->tooltip() && chart->tooltip()->isVisibleTo(&page); }
 

@@ -1,6 +1,6 @@
+#include "window/results/ResultsFigures.h"
 #include "kit/KitTestSupport.h"
 #include "settings/ThemeManager.h"
-#include "window/results/ResultsFigures.h"
 
 #include <gtest/gtest.h>
 
@@ -42,12 +42,10 @@ TEST(ResultsFigures, AccuracyTextAndChangeText)
         std::optional<QString> text;
     };
     const Case cases[] = {
-        {97.5, std::nullopt, std::nullopt},
-        {97.5, 0.04, std::nullopt},                 // below 0.05
-        {97.5, 0.5, QStringLiteral("0.5%")},         // 97.0 → 97.5
-        {97.04, 0.05, std::nullopt},                // 96.99 and 97.04 both read 97.0
-        {96.4, -1.2, QStringLiteral("1.2%")},
-        {100, 0.2, QStringLiteral("0.2%")},         // "100" against "99.8"
+        {97.5, std::nullopt, std::nullopt},   {97.5, 0.04, std::nullopt},          // below 0.05
+        {97.5, 0.5, QStringLiteral("0.5%")},                                       // 97.0 → 97.5
+        {97.04, 0.05, std::nullopt},                                               // 96.99 and 97.04 both read 97.0
+        {96.4, -1.2, QStringLiteral("1.2%")}, {100, 0.2, QStringLiteral("0.2%")},  // "100" against "99.8"
     };
     for (const Case& c : cases)
         EXPECT_EQ(results::accuracyChangeText(c.accuracy, c.change), c.text) << c.accuracy;
@@ -209,9 +207,9 @@ TEST(ResultsPersonalBest, MarkerThresholdsAndRecords)
         bool speedRecord, accuracyRecord, typosRecord;
     };
     const Case cases[] = {
-        {1, 0.01, -1, true, false, true, true, true, true},       // the smallest records
+        {1, 0.01, -1, true, false, true, true, true, true},  // the smallest records
         {0, 0.0, 0, false, false, false, false, false, false},
-        {-2, 0.04, 1, true, false, true, false, true, false},     // 0.04: record, no marker
+        {-2, 0.04, 1, true, false, true, false, true, false},  // 0.04: record, no marker
         {std::nullopt, -0.8, std::nullopt, false, true, false, false, false, false},
     };
     for (const Case& c : cases) {

@@ -12,12 +12,9 @@ TEST(ResultsMetrics, ScaleInsetLiftAndWidthFollowTheArea)
         int m, t, l;
     };
     const Case cases[] = {
-        {1150, 680, 1, 900, 30, 30},
-        {1800, 1100, 1.3, 1170, 150, 0},
-        {1400, 800, 1, 900, 90, 15},
-        {1400, 700, 1, 900, 40, 30},  // the lift's ends
-        {1150, 900, 1, 900, 140, 0},
-        {1000, 600, 1, 900, 20, 30},  // no room: the smallest inset
+        {1150, 680, 1, 900, 30, 30}, {1800, 1100, 1.3, 1170, 150, 0},
+        {1400, 800, 1, 900, 90, 15}, {1400, 700, 1, 900, 40, 30},  // the lift's ends
+        {1150, 900, 1, 900, 140, 0}, {1000, 600, 1, 900, 20, 30},  // no room: the smallest inset
     };
     for (const Case& c : cases) {
         const ResultsMetrics m = ResultsMetrics::of(c.w, c.h, ResultsMetrics::scaleFor(c.w, c.h));
@@ -56,11 +53,11 @@ TEST(ResultsMetrics, SizesComeFromTheStoredScaleInsetsFromTheCurrentOne)
     EXPECT_EQ(m.topInset, 150);
     EXPECT_EQ(m.starRowHeight, 32);
     const ResultsMetrics big = ResultsMetrics::of(1800, 1100, 1.3);
-    EXPECT_EQ(big.starRowHeight, 42);       // 41.6
-    EXPECT_EQ(big.figureValueFont, 73);     // 72.8
-    EXPECT_EQ(big.sectionTracking, 2);      // 1.95
-    EXPECT_EQ(big.captionTracking, 1);      // 1.3
-    EXPECT_EQ(big.tilesHeight, 101);        // 101.4
+    EXPECT_EQ(big.starRowHeight, 42);    // 41.6
+    EXPECT_EQ(big.figureValueFont, 73);  // 72.8
+    EXPECT_EQ(big.sectionTracking, 2);   // 1.95
+    EXPECT_EQ(big.captionTracking, 1);   // 1.3
+    EXPECT_EQ(big.tilesHeight, 101);     // 101.4
     EXPECT_EQ(ResultsMetrics::of(1800, 1100, 1.25).bestValueWidth, 30);
     EXPECT_EQ(ResultsMetrics::scaled(2.5, 1), 3);  // halves away from zero
 }

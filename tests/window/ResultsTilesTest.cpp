@@ -1,7 +1,7 @@
+#include "window/results/ResultsTiles.h"
 #include "kit/KitTestSupport.h"
 #include "platform/AccessibilityPrefs.h"
 #include "window/results/LettersChipsRow.h"
-#include "window/results/ResultsTiles.h"
 
 #include <QAccessible>
 #include <gtest/gtest.h>
@@ -36,7 +36,7 @@ ResultsInputs learnInputs(std::optional<qint64> index, QStringList newLetters = 
 TEST(ResultsTiles, TimeOfTheDayAsAShortDuration)
 {
     const std::pair<double, const char*> cases[] = {
-        {0, "0m"}, {45, "<1m"}, {59.9, "<1m"}, {60, "1m"}, {3599, "59m"},
+        {0, "0m"},    {45, "<1m"},     {59.9, "<1m"},   {60, "1m"},   {3599, "59m"},
         {3600, "1h"}, {3660, "1h 1m"}, {7500, "2h 5m"}, {7200, "2h"},
     };
     for (const auto& [seconds, text] : cases) {
@@ -55,7 +55,8 @@ TEST(ResultsTiles, HistoryAgainstTodayWording)
     EXPECT_EQ(tile(ResultsTileSlot::time, in).info.title, "Time Today");
     EXPECT_EQ(tile(ResultsTileSlot::stage, in).caption, "SESSIONS TODAY");
     EXPECT_EQ(tile(ResultsTileSlot::stage, in).info.title, "Sessions Today");
-    EXPECT_TRUE(tile(ResultsTileSlot::streak, in).info.description.startsWith("Number of consecutive days ending today"));
+    EXPECT_TRUE(
+        tile(ResultsTileSlot::streak, in).info.description.startsWith("Number of consecutive days ending today"));
     in.isHistorical = true;
     EXPECT_EQ(tile(ResultsTileSlot::time, in).caption, "TIME THAT DAY");
     EXPECT_EQ(tile(ResultsTileSlot::time, in).info.title, "Time That Day");
@@ -110,11 +111,12 @@ TEST(ResultsTiles, StageTileCaptionAndValue)
 
     ResultsInputs cpm = learnInputs(3, {"f"});
     cpm.speedUnit = SpeedUnit::cpm;
-    EXPECT_TRUE(tile(ResultsTileSlot::stage, cpm).info.description.endsWith(
-        "Unlock the next stage by reaching 95%+ accuracy at 125+ CPM. Keep practising until you hit those numbers "
-        "consistently."));
-    EXPECT_TRUE(tile(ResultsTileSlot::stage, learnInputs(3)).info.description.endsWith(
-        "\n\nUnlock the next stage by reaching 95%+ accuracy at 25+ WPM."));
+    EXPECT_TRUE(tile(ResultsTileSlot::stage, cpm)
+                    .info.description.endsWith("Unlock the next stage by reaching 95%+ accuracy at 125+ CPM. Keep "
+                                               "practising until you hit those numbers "
+                                               "consistently."));
+    EXPECT_TRUE(tile(ResultsTileSlot::stage, learnInputs(3))
+                    .info.description.endsWith("\n\nUnlock the next stage by reaching 95%+ accuracy at 25+ WPM."));
 }
 
 TEST(ResultsTiles, PracticeHasNoStageTileAndLearnNoSessionsTile)

@@ -1,6 +1,7 @@
-#include "kit/KitTestSupport.h"
+#include "window/results/ResultsView.h"
 #include "ResultsTestSupport.h"
 #include "kit/CornerConfettiView.h"
+#include "kit/KitTestSupport.h"
 #include "kit/MiniBurstView.h"
 #include "kit/StarRatingView.h"
 #include "kit/StatTile.h"
@@ -11,7 +12,6 @@
 #include "platform/Scheduler.h"
 #include "window/results/ResultsChartSection.h"
 #include "window/results/ResultsFigureViews.h"
-#include "window/results/ResultsView.h"
 
 #include <QAccessible>
 #include <gtest/gtest.h>
@@ -130,8 +130,8 @@ TEST(ResultsTimeline, StarsChimeThenRecordsBurstThenTheUnlockConfetti)
     f.scheduler.advance(2);
     const QStringList chimes = f.matching("chime");
     ASSERT_EQ(chimes.size(), 4) << chimes.join(' ').toStdString();
-    const std::pair<const char*, double> expected[] = {{"chime0@", 0.2}, {"chime1@", 0.4}, {"chime2@", 0.65},
-                                                       {"chime4@", 1.25}};  // 1.2 s, then the confetti's 0.05 s
+    const std::pair<const char*, double> expected[] = {
+        {"chime0@", 0.2}, {"chime1@", 0.4}, {"chime2@", 0.65}, {"chime4@", 1.25}};  // 1.2 s, then the confetti's 0.05 s
     for (size_t i = 0; i < 4; ++i) {
         EXPECT_TRUE(chimes[i].startsWith(expected[i].first)) << chimes[i].toStdString();
         EXPECT_NEAR(timeOf(chimes[i]) - ready, expected[i].second, 0.0015) << chimes[i].toStdString();

@@ -1,8 +1,8 @@
-#include "kit/KitTestSupport.h"
 #include "ResultsTestSupport.h"
 #include "appmodel/ResultAccentColor.h"
 #include "engine/ShareCardInputs.h"
 #include "kit/KitStyle.h"
+#include "kit/KitTestSupport.h"
 #include "kit/StarRatingView.h"
 #include "platform/views/ShareImageMenu.h"
 #include "window/StatusBarToggle.h"
@@ -12,9 +12,9 @@
 #include "window/results/ResultsSharePresenter.h"
 
 #include <QImageReader>
-#include <QTest>
 #include <QLayout>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace tavlo;
@@ -233,8 +233,9 @@ TEST(ShareMenuAnchor, TheMenuOpensAboveTheShareChip)
     FakeChooser chooser;
     FakeClipboard clipboard;
     ResultsSharePresenter presenter({[&mainView] { return &mainView; }, &chooser, &clipboard});
-    ResultsStatusBarView bar(nullptr, {}, {}, &mainView,
-                             [&] { presenter.present(test::loadResultFixture("session-60s.json"), SpeedUnit::wpm, {}); });
+    ResultsStatusBarView bar(nullptr, {}, {}, &mainView, [&] {
+        presenter.present(test::loadResultFixture("session-60s.json"), SpeedUnit::wpm, {});
+    });
     bar.setGeometry(0, 450, 700, 50);
     mainView.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&mainView));

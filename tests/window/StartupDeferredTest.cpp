@@ -88,8 +88,7 @@ protected:
     void press(const QString& character)
     {
         const KeyboardLayoutDefinition& layout = coordinator->keyboardViewModel().layout();
-        const QSet<quint16> codes =
-            character == u" " ? QSet<quint16>{kDeferredSpace} : layout.keyCodes({character});
+        const QSet<quint16> codes = character == u" " ? QSet<quint16>{kDeferredSpace} : layout.keyCodes({character});
         ASSERT_EQ(codes.size(), 1) << qPrintable(character);
         const std::optional<quint32> evdev = NativeKeyMap::evdevForKeyCode(*codes.begin());
         ASSERT_TRUE(evdev);

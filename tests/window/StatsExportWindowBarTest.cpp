@@ -44,12 +44,13 @@ TEST_F(StatsExportWindowBar, ExportOpensTheWindowFromAModeTabOnly)
     StatsExportWindow::setServices(services);
     ToolbarInputs captured;
     QWidget host;
-    TopBarZone bar(*coordinator,
-                   [&captured](SessionCoordinator&, const ToolbarInputs& inputs, QWidget* parent) {
-                       captured = inputs;
-                       return new QWidget(parent);
-                   },
-                   &host);
+    TopBarZone bar(
+        *coordinator,
+        [&captured](SessionCoordinator&, const ToolbarInputs& inputs, QWidget* parent) {
+            captured = inputs;
+            return new QWidget(parent);
+        },
+        &host);
     ASSERT_TRUE(captured.onExportStats);
 
     coordinator->profileViewModel().setSelectedTab(ProfileTab::allHistory);

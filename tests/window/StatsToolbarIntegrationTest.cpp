@@ -26,14 +26,13 @@ PopoverMenuItem* pick(DropdownButton* button, const QString& title)
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 TEST(StatsToolbarIntegration, PracticeTabLanguageAndLayoutReachTheTabModels)
 {
     TempHome home;
     ManualClock migrationClock{1'700'000'000.0};
-    auto database = std::make_shared<DatabasePool>(home.file("history.sqlite"),
-                                                   DatabaseManager::configuration());
+    auto database = std::make_shared<DatabasePool>(home.file("history.sqlite"), DatabaseManager::configuration());
     DatabaseManager::makeMigrator(migrationClock).migrate(*database);
     WindowFixture f(database);
     f.save(practiceAt(berlinTime(2025, 5, 28, 10), 50, "en"));
@@ -63,8 +62,7 @@ TEST(StatsToolbarIntegration, PracticeTabLanguageAndLayoutReachTheTabModels)
     f.tasks.completeAll();
     settle();
     EXPECT_EQ(f.model->practice().practiceLanguageFilter(), QStringLiteral("de"));
-    EXPECT_EQ(f.model->practice().practiceAvailableLayouts(),
-              (QStringList{"qwerty_de", "qwertz_de"}));
+    EXPECT_EQ(f.model->practice().practiceAvailableLayouts(), (QStringList{"qwerty_de", "qwertz_de"}));
     EXPECT_EQ(bar->languageButton()->label(), "German");
 
     click(pick(bar->layoutButton(), layoutName(QStringLiteral("qwertz_de"), nullptr)));

@@ -44,10 +44,7 @@ public:
     void notify() { Q_EMIT changed(); }
 
     bool hasProfileModel() const override { return model; }
-    ProfileTab selectedTab() const override
-    {
-        return model ? tab : ProfileTab(ProfileTab::allHistory);
-    }
+    ProfileTab selectedTab() const override { return model ? tab : ProfileTab(ProfileTab::allHistory); }
     bool isModeTabSelected() const override { return model && tab != ProfileTab::allHistory; }
     QStringList learnAvailableLanguages() const override { return learnLanguages; }
     QStringList learnAvailableLayouts() const override { return learnLayouts; }
@@ -82,9 +79,7 @@ public:
         calls << "selectPracticeLanguage " + code;
         practiceLanguage = code;
         practiceLayouts = practiceLayoutsOf.value(code);
-        practiceLayout = practiceLayouts.isEmpty()
-                             ? std::nullopt
-                             : std::optional<QString>(practiceLayouts.first());
+        practiceLayout = practiceLayouts.isEmpty() ? std::nullopt : std::optional<QString>(practiceLayouts.first());
         notify();
     }
     void setPracticeLayoutFilter(const QString& id) override
@@ -113,13 +108,11 @@ public:
         calls << "setCalendarYear " + QString::number(value);
         set(year, value);
     }
-    void setShowProfile(bool show) override
-    {
-        calls << QStringLiteral("setShowProfile %1").arg(show);
-    }
+    void setShowProfile(bool show) override { calls << QStringLiteral("setShowProfile %1").arg(show); }
 
 private:
-    template <typename T> void set(T& field, const T& value)
+    template <typename T>
+    void set(T& field, const T& value)
     {
         if (field == value)
             return;
@@ -185,7 +178,7 @@ PopoverMenuItem* rowTitled(const QList<PopoverMenuItem*>& rows, const QString& t
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 // ---- rules
 
@@ -196,7 +189,7 @@ TEST(StatsToolbarRules, ControlsFollowTabModelAndYears)
         ProfileTab tab;
         bool model;
         int years;
-        StatsBarControls expected; // tab, learn, practice, period, year
+        StatsBarControls expected;  // tab, learn, practice, period, year
     };
     const Case cases[] = {
         {T::allHistory, true, 0, {true, false, false, true, false}},
@@ -219,9 +212,7 @@ TEST(StatsToolbarRules, ControlsFollowTabModelAndYears)
         {T::practiceStats, false, 2, {true, false, false, false, false}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(
-            (c.tab.rawValue() + QStringLiteral(" model %1 years %2").arg(c.model).arg(c.years))
-                .toStdString());
+        SCOPED_TRACE((c.tab.rawValue() + QStringLiteral(" model %1 years %2").arg(c.model).arg(c.years)).toStdString());
         EXPECT_EQ(statsBarControls(c.tab, c.model, c.years), c.expected);
     }
     // Export needs a model and the Learn or Practice tab; the hint is always there.
@@ -264,10 +255,8 @@ TEST(StatsToolbarRules, LayoutNamesYearLabelsAndRows)
     EXPECT_EQ(yearLabel(0), "All");
     EXPECT_EQ(yearLabel(2025), "2025");
     const QList<YearRow> rows = yearRows({2025, 2023, 2024}, 2023);
-    EXPECT_EQ(rows, (QList<YearRow>{{0, "All", false},
-                                    {2025, "2025", false},
-                                    {2023, "2023", true},
-                                    {2024, "2024", false}}));
+    EXPECT_EQ(rows,
+              (QList<YearRow>{{0, "All", false}, {2025, "2025", false}, {2023, "2023", true}, {2024, "2024", false}}));
     EXPECT_TRUE(yearRows({}, 0).first().checked);
 }
 
@@ -281,9 +270,8 @@ TEST(StatsToolbarChoices, EachChoiceCallsTheModelInOrderAndRepeatsAsTheSettersAl
         QStringList first;
         QStringList repeat;
     };
-    const QStringList practiceLayout = {
-        "setPracticeLayoutFilter dvorak_en", "setPracticeHistoryWordSetFilter none",
-        "setSelectedWordSetId none", "recomputePracticeStats", "reloadPracticeHistory"};
+    const QStringList practiceLayout = {"setPracticeLayoutFilter dvorak_en", "setPracticeHistoryWordSetFilter none",
+                                        "setSelectedWordSetId none", "recomputePracticeStats", "reloadPracticeHistory"};
     const Case cases[] = {
         {"tab",
          [](StatsToolbarModel& m) { chooseStatsTab(m, ProfileTab::learnProgress); },
@@ -301,16 +289,13 @@ TEST(StatsToolbarChoices, EachChoiceCallsTheModelInOrderAndRepeatsAsTheSettersAl
          [](StatsToolbarModel& m) { choosePracticeLanguage(m, "en"); },
          {"selectPracticeLanguage en"},
          {"selectPracticeLanguage en"}},
-        {"practice layout", [](StatsToolbarModel& m) { choosePracticeLayout(m, "dvorak_en"); },
-         practiceLayout, practiceLayout},
+        {"practice layout", [](StatsToolbarModel& m) { choosePracticeLayout(m, "dvorak_en"); }, practiceLayout,
+         practiceLayout},
         {"period",
          [](StatsToolbarModel& m) { chooseTrendsPeriod(m, TrendsPeriod::week); },
          {"setPeriod 7 Days", "reloadTrends"},
          {"reloadTrends"}},
-        {"year",
-         [](StatsToolbarModel& m) { chooseCalendarYear(m, 2024); },
-         {"setCalendarYear 2024"},
-         {}},
+        {"year", [](StatsToolbarModel& m) { chooseCalendarYear(m, 2024); }, {"setCalendarYear 2024"}, {}},
         {"all years", [](StatsToolbarModel& m) { chooseCalendarYear(m, 0); }, {}, {}},
     };
     for (const Case& c : cases) {
@@ -459,8 +444,7 @@ TEST(StatsToolbarBar, AGermanInterfaceShowsGermanTitles)
     h.model.tab = ProfileTab::learnProgress;
     StatsToolbarBar& bar = h.make();
     EXPECT_EQ(bar.tabButton()->label(), QString::fromUtf8("Statistik — Lernen"));
-    EXPECT_EQ(titles(h.rows(bar.tabButton())),
-              (QStringList{"Trends", "Lernen", QString::fromUtf8("Üben")}));
+    EXPECT_EQ(titles(h.rows(bar.tabButton())), (QStringList{"Trends", "Lernen", QString::fromUtf8("Üben")}));
     bar.tabButton()->setOpen(false);
     LocalizationManager::shared().setAppLanguage(std::nullopt);
     EXPECT_EQ(bar.tabButton()->label(), QString::fromUtf8("Stats — Learn"));
@@ -493,8 +477,7 @@ TEST(StatsToolbarActions, ExportOnModeTabsHoverFillTooltipAndAction)
     model.setSelectedTab(ProfileTab::practiceStats);
     EXPECT_EQ(actions->exportButton(), button);
     QCoreApplication::processEvents();
-    EXPECT_EQ(actions->returnHint()->x() - button->geometry().right() - 1,
-              StatsToolbarActions::kExportGap);
+    EXPECT_EQ(actions->returnHint()->x() - button->geometry().right() - 1, StatsToolbarActions::kExportGap);
     EXPECT_TRUE(button->toolTip().startsWith("Export these stats to a JSON or CSV file"));
     EXPECT_EQ(button->text(), "Export");
 
@@ -546,9 +529,8 @@ struct FaceHarness {
 
     std::unique_ptr<ToolbarView> make(bool withProfile)
     {
-        auto view = std::make_unique<ToolbarView>(ToolbarModels{*fakes.settings, *fakes.layouts,
-                                                                *fakes.words, *fakes.texts, learn,
-                                                                withProfile ? &profile : nullptr},
+        auto view = std::make_unique<ToolbarView>(ToolbarModels{*fakes.settings, *fakes.layouts, *fakes.words,
+                                                                *fakes.texts, learn, withProfile ? &profile : nullptr},
                                                   ToolbarInputs{});
         view->resize(1150, 61);
         view->show();
@@ -559,15 +541,13 @@ struct FaceHarness {
 
 int practiceControls(QWidget* view)
 {
-    return int(view->findChildren<ModeDropdown*>().size() +
-               view->findChildren<LanguageDropdown*>().size() +
-               view->findChildren<LayoutDropdown*>().size() +
-               view->findChildren<ContentDropdown*>().size() +
-               view->findChildren<TimeSelector*>().size() +
-               view->findChildren<KeyboardHintButton*>(QStringLiteral("escHint")).size());
+    return int(view->findChildren<ModeDropdown*>().size() + view->findChildren<LanguageDropdown*>().size()
+               + view->findChildren<LayoutDropdown*>().size() + view->findChildren<ContentDropdown*>().size()
+               + view->findChildren<TimeSelector*>().size()
+               + view->findChildren<KeyboardHintButton*>(QStringLiteral("escHint")).size());
 }
 
-} // namespace
+}  // namespace
 
 TEST(StatsToolbarFace, TheToolbarHoldsExactlyTheControlsOfTheTable)
 {
@@ -580,30 +560,24 @@ TEST(StatsToolbarFace, TheToolbarHoldsExactlyTheControlsOfTheTable)
         ASSERT_NE(view->statsBar(), nullptr);
         for (const ProfileTab tab : ProfileTab::allCases()) {
             h.profile.setSelectedTab(tab);
-            for (const QList<int>& years :
-                 {QList<int>{}, QList<int>{2025}, QList<int>{2025, 2024}}) {
+            for (const QList<int>& years : {QList<int>{}, QList<int>{2025}, QList<int>{2025, 2024}}) {
                 h.fakes.settings->setAvailableCalendarYears(years);
                 SCOPED_TRACE(
-                    (tab.rawValue() +
-                     QStringLiteral(" profile %1 years %2").arg(withProfile).arg(years.size()))
+                    (tab.rawValue() + QStringLiteral(" profile %1 years %2").arg(withProfile).arg(years.size()))
                         .toStdString());
                 const ProfileTab shown = withProfile ? tab : ProfileTab(ProfileTab::allHistory);
                 const StatsBarControls c = statsBarControls(shown, withProfile, int(years.size()));
                 const auto count = [&view](const char* name) {
-                    return int(
-                        view->findChildren<DropdownButton*>(QString::fromLatin1(name)).size());
+                    return int(view->findChildren<DropdownButton*>(QString::fromLatin1(name)).size());
                 };
                 EXPECT_EQ(count("statsTab"), 1);
                 EXPECT_EQ(count("learnLanguage") + count("learnLayout"), c.learnFilters ? 2 : 0);
-                EXPECT_EQ(count("practiceLanguage") + count("practiceLayout"),
-                          c.practiceFilters ? 2 : 0);
+                EXPECT_EQ(count("practiceLanguage") + count("practiceLayout"), c.practiceFilters ? 2 : 0);
                 EXPECT_EQ(count("statsPeriod"), c.periodButton ? 1 : 0);
                 EXPECT_EQ(count("statsYear"), c.yearButton ? 1 : 0);
                 EXPECT_EQ(view->findChildren<StatsExportButton*>().size(),
                           withProfile && tab != ProfileTab::allHistory ? 1 : 0);
-                EXPECT_EQ(
-                    view->findChildren<KeyboardHintButton*>(QStringLiteral("returnHint")).size(),
-                    1);
+                EXPECT_EQ(view->findChildren<KeyboardHintButton*>(QStringLiteral("returnHint")).size(), 1);
             }
         }
         settle();

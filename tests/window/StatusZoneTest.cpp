@@ -1,8 +1,9 @@
-#include "kit/KitTestSupport.h"
+#include "window/StatusZone.h"
 #include "StatusZoneTestSupport.h"
 #include "appmodel/AppViewModel.h"
 #include "kit/DropdownButton.h"
 #include "kit/KitStyle.h"
+#include "kit/KitTestSupport.h"
 #include "kit/PillToggle.h"
 #include "kit/PopoverMenuItem.h"
 #include "kit/PopoverSlider.h"
@@ -16,7 +17,6 @@
 #include "window/StatusBarToggle.h"
 #include "window/StatusBars.h"
 #include "window/StatusPanelParts.h"
-#include "window/StatusZone.h"
 
 #include <QAccessible>
 #include <QTest>
@@ -92,7 +92,8 @@ TEST(StatusBarToggle, DisabledIsFadedAndInert)
 {
     Window w;
     int runs = 0;
-    auto* chip = new StatusBarToggle(symbol("keyboard"), QStringLiteral("Key Hints"), true, [&] { ++runs; }, &w.window);
+    auto* chip = new StatusBarToggle(
+        symbol("keyboard"), QStringLiteral("Key Hints"), true, [&] { ++runs; }, &w.window);
     chip->resize(chip->sizeHint());
     w.show();
     QTest::mouseClick(chip, Qt::LeftButton);
@@ -209,8 +210,7 @@ TEST(SoundDropdown, EveryClosingStopsThePreviewOnceAndOpeningNothing)
         ASSERT_TRUE(chip->isOpen());
         EXPECT_TRUE(sounds.calls.isEmpty());
         // The arrow points 43 right of and 12 above the chip's leading-edge centre.
-        EXPECT_EQ(chip->popoverButton()->popover()->arrowTip(),
-                  chip->mapToGlobal(QPoint(43, chip->height() / 2 - 12)));
+        EXPECT_EQ(chip->popoverButton()->popover()->arrowTip(), chip->mapToGlobal(QPoint(43, chip->height() / 2 - 12)));
         switch (way) {
         case Way::chip:
             QTest::mouseClick(w.window.windowHandle(), Qt::LeftButton, {}, chip->geometry().center());
@@ -236,9 +236,9 @@ TEST(SoundDropdown, StateIconPriority)
         qreal px;
         bool accent;
     };
-    for (const Case& c : {Case{true, true, true, "speaker.wave.2.fill", 10, true},
-                          Case{false, true, true, "checkmark", 11, true}, Case{false, false, true, "play.fill", 9, false},
-                          Case{false, false, false, "", 0, false}}) {
+    for (const Case& c :
+         {Case{true, true, true, "speaker.wave.2.fill", 10, true}, Case{false, true, true, "checkmark", 11, true},
+          Case{false, false, true, "play.fill", 9, false}, Case{false, false, false, "", 0, false}}) {
         const PackRowIcon icon = packRowIcon(c.previewing, c.selected, c.hovered);
         EXPECT_EQ(icon.name, QString::fromLatin1(c.name));
         EXPECT_EQ(icon.px, c.px);
@@ -439,8 +439,8 @@ TEST(StatusBarView, OverlayAndSessionDimming)
         bool overlay, session;
         qreal left, stats;
     };
-    for (const Case& c : {Case{false, false, 1, 1}, Case{true, false, 0.4, 1}, Case{false, true, 1, 0.4},
-                          Case{true, true, 0.4, 0.4}}) {
+    for (const Case& c :
+         {Case{false, false, 1, 1}, Case{true, false, 0.4, 1}, Case{false, true, 1, 0.4}, Case{true, true, 0.4, 0.4}}) {
         SCOPED_TRACE(testing::Message() << c.overlay << c.session);
         bar->setOverlayVisible(c.overlay);
         bar->setSessionActive(c.session);
@@ -465,7 +465,8 @@ TEST(ResultsStatusBar, ChipsRunTheirCallbacks)
     UserDefaults defaults;
     AppViewModel settings(defaults);
     QStringList calls;
-    ResultsStatusBarView bar(&settings, [&] { calls << "stats"; }, [&] { calls << "delete"; });
+    ResultsStatusBarView bar(
+        &settings, [&] { calls << "stats"; }, [&] { calls << "delete"; });
     bar.deleteSession()->accessiblePress();
     bar.stats()->accessiblePress();
     EXPECT_EQ(calls, QStringList({"delete", "stats"}));
@@ -482,7 +483,8 @@ TEST(StatsStatusBar, ChipsRunTheirCallbacksAndStatsFlipsTheProfile)
     AppViewModel settings(defaults);
     settings.setShowProfile(true);
     QStringList calls;
-    StatsStatusBarView bar(&settings, [&] { calls << "feature"; }, [&] { calls << "support"; });
+    StatsStatusBarView bar(
+        &settings, [&] { calls << "feature"; }, [&] { calls << "support"; });
     EXPECT_TRUE(bar.stats()->isActive());
     bar.requestFeature()->accessiblePress();
     bar.contactSupport()->accessiblePress();

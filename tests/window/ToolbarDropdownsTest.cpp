@@ -21,7 +21,6 @@ using test::rowNames;
 using test::settle;
 using test::visibleChild;
 
-
 // ---- pure rules
 
 TEST(ContentButtonLabel, NameProgressSetOrWords)
@@ -106,8 +105,8 @@ TEST(ContentCards, WordSetVariantsFollowTheLanguagesSets)
               (QStringList{frequency, "Quotes"}));
     EXPECT_EQ(labels(wordSetInfo({test::fakeSet("en", "quotes"), test::fakeSet("en", "misspelled")})),
               (QStringList{frequency, "Misspelled"}));
-    const CardInfoContent full = wordSetInfo({test::fakeSet("en", "misspelled"),
-                                              test::fakeSet("en", "quotes", QString("quotes"))});
+    const CardInfoContent full =
+        wordSetInfo({test::fakeSet("en", "misspelled"), test::fakeSet("en", "quotes", QString("quotes"))});
     EXPECT_EQ(labels(full), (QStringList{frequency, "Quotes", "Misspelled"}));
     QColor faded = ThemeManager::shared().effectiveThemeId().colors().textUntyped;
     faded.setAlphaF(0.85f);
@@ -185,8 +184,10 @@ TEST(ContentDropdown, AddOnsAreOffForQuotesMisspelledAndPresentTexts)
         QString id;
         bool disabled;
     } cases[] = {
-        {QStringLiteral("en_200"), false},   {QStringLiteral("en_quotes"), true},
-        {QStringLiteral("en_misspelled"), true}, {test::textId(1), true},
+        {QStringLiteral("en_200"), false},
+        {QStringLiteral("en_quotes"), true},
+        {QStringLiteral("en_misspelled"), true},
+        {test::textId(1), true},
         {test::textId(5), false},  // deleted
         {test::textId(4), false},  // another profile's
     };

@@ -28,8 +28,8 @@
 
 #include <QAccessible>
 #include <QFile>
-#include <QThreadPool>
 #include <QTest>
+#include <QThreadPool>
 
 using namespace tavlo;
 using test::checkedRows;
@@ -141,8 +141,7 @@ TEST(ToolbarLayers, EveryModeSessionAndHintCombination)
     };
     for (const Case& c : cases) {
         const SessionLayerState state = sessionLayerState(c.mode, c.active, c.hint);
-        EXPECT_EQ(state, c.expected) << c.mode.rawValue().toStdString() << " active " << c.active << " hint "
-                                     << c.hint;
+        EXPECT_EQ(state, c.expected) << c.mode.rawValue().toStdString() << " active " << c.active << " hint " << c.hint;
     }
 }
 
@@ -231,10 +230,11 @@ TEST(ToolbarFaces, TheStatisticsFaceHasNoPickerOrLayerAndLayersLiveThroughSessio
     ToolbarHarness h;
     auto view = h.make();
     const auto countPractice = [&view] {
-        return view->findChildren<ModeDropdown*>().size() + view->findChildren<LanguageDropdown*>().size() +
-               view->findChildren<LayoutDropdown*>().size() + view->findChildren<ContentDropdown*>().size() +
-               view->findChildren<TimeSelector*>().size() + view->findChildren<LessonSelector*>().size() +
-               view->findChildren<KeyboardHintButton*>(QStringLiteral("escHint")).size() + view->findChildren<DrillLettersGroup*>().size();
+        return view->findChildren<ModeDropdown*>().size() + view->findChildren<LanguageDropdown*>().size()
+               + view->findChildren<LayoutDropdown*>().size() + view->findChildren<ContentDropdown*>().size()
+               + view->findChildren<TimeSelector*>().size() + view->findChildren<LessonSelector*>().size()
+               + view->findChildren<KeyboardHintButton*>(QStringLiteral("escHint")).size()
+               + view->findChildren<DrillLettersGroup*>().size();
     };
     EXPECT_EQ(countPractice(), 8);
     const QList<QWidget*> layers = {view->timeRow(), view->lessonSelector(), view->badge(), view->escHint()};
@@ -791,8 +791,8 @@ TEST(TimeSelectorStays, DrillChipsComingAndGoingLeaveTheTimeButtonsInPlace)
     };
     const QList<QRect> before = placesNow();
     ASSERT_EQ(before.size(), 4);
-    for (const QStringList& queue : {QStringList{"e", "r"}, QStringList{"e", "r", "t", "y", "u"}, QStringList{"q"},
-                                     QStringList{}}) {
+    for (const QStringList& queue :
+         {QStringList{"e", "r"}, QStringList{"e", "r", "t", "y", "u"}, QStringList{"q"}, QStringList{}}) {
         SCOPED_TRACE(queue.join(QLatin1Char(',')).toStdString());
         h.drill(queue);
         EXPECT_EQ(view->drillLetters()->isVisible(), !queue.isEmpty());

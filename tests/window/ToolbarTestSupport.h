@@ -1,11 +1,11 @@
 #pragma once
 
-#include "kit/KitTestSupport.h"
 #include "appmodel/AppViewModel.h"
 #include "customtext/CustomTextStore.h"
 #include "keyboard/KeyboardLayoutProvider.h"
 #include "keyboard/LogicalKeyboardLayout.h"
 #include "kit/DropdownButton.h"
+#include "kit/KitTestSupport.h"
 #include "kit/PopoverMenuItem.h"
 #include "kit/PopoverWindow.h"
 #include "platform/Files.h"
@@ -129,9 +129,9 @@ private:
         CustomText deleted = text(5, QStringLiteral("Gone"), QStringLiteral("en"));
         deleted.deletedAt = deleted.createdAt;
         QJsonArray array;
-        for (const CustomText& entry : {text(1, QStringLiteral("Essay"), QStringLiteral("en")),
-                                        text(2, QStringLiteral("Notes"), std::nullopt),
-                                        text(3, QStringLiteral("Poème"), QStringLiteral("fr")), foreign, deleted})
+        for (const CustomText& entry :
+             {text(1, QStringLiteral("Essay"), QStringLiteral("en")), text(2, QStringLiteral("Notes"), std::nullopt),
+              text(3, QStringLiteral("Poème"), QStringLiteral("fr")), foreign, deleted})
             array.append(entry.toJson());
         ASSERT_TRUE(Files::writeAtomically(dir.filePath("texts/index.json"), QJsonDocument(array).toJson()));
     }

@@ -16,8 +16,8 @@
 #include "platform/AppActivation.h"
 #include "platform/Files.h"
 #include "platform/LocalizedFormat.h"
-#include "settings/AppSettings.h"
 #include "platform/UserDefaults.h"
+#include "settings/AppSettings.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -76,8 +76,8 @@ int restorePackage(const QString& package)
     out << "installed sessions: "
         << (outcome.installedSessionCount ? QString::number(*outcome.installedSessionCount) : QStringLiteral("unknown"))
         << '\n';
-    out << "not restored: " << (outcome.notRestored.isEmpty() ? QStringLiteral("nothing") : outcome.notRestored.join(", "))
-        << '\n';
+    out << "not restored: "
+        << (outcome.notRestored.isEmpty() ? QStringLiteral("nothing") : outcome.notRestored.join(", ")) << '\n';
     return 0;
 }
 
@@ -88,11 +88,11 @@ int backup(const QString& folder, const std::optional<QDateTime>& now)
     DatabaseQueue::pool().waitForDone();
     ManualClock manualClock(now ? static_cast<double>(now->toMSecsSinceEpoch()) / 1000.0 : 0.0);
     const Clock& clock = now ? static_cast<const Clock&>(manualClock) : Clock::system();
-    ExportArchiveService exporter(DatabaseManager::provider(), [] { return DatabaseManager::databaseFolder(); },
-                                  FileOps::real(), clock);
+    ExportArchiveService exporter(
+        DatabaseManager::provider(), [] { return DatabaseManager::databaseFolder(); }, FileOps::real(), clock);
     AppActivation activation;
-    BackupService service(UserDefaults::standard(), clock, DatabaseManager::databaseFolder(), exporter,
-                          FileOps::real(), nullptr, activation);
+    BackupService service(UserDefaults::standard(), clock, DatabaseManager::databaseFolder(), exporter, FileOps::real(),
+                          nullptr, activation);
     try {
         service.selectBackupFolder(folder);
     } catch (const BackupService::BackupError& error) {

@@ -31,11 +31,11 @@ int check()
     const Listing listing = db->read([](Connection& c) {
         Listing l;
         l.migrations = Migrator::appliedIdentifiers(c);
-        l.tables = c.fetchTexts(QStringLiteral(
-            "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' AND name <> ? ORDER BY name"),
-            {Migrator::kTableName});
-        l.indexes = c.fetchTexts(QStringLiteral(
-            "SELECT name FROM sqlite_master WHERE type = 'index' AND name NOT LIKE 'sqlite_autoindex_%' ORDER BY name"));
+        l.tables = c.fetchTexts(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
+                                               "'sqlite_%' AND name <> ? ORDER BY name"),
+                                {Migrator::kTableName});
+        l.indexes = c.fetchTexts(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND name NOT LIKE "
+                                                "'sqlite_autoindex_%' ORDER BY name"));
         const auto mode = c.fetchValue(QStringLiteral("PRAGMA auto_vacuum"));
         l.autoVacuum = mode ? mode->toInteger() : 0;
         return l;

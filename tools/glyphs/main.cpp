@@ -78,7 +78,8 @@ public:
     PathWriter& tip(double radius, double x, double y)
     {
         // Mirroring turns the sweep round.
-        text_ += QStringLiteral("A%1,%1 0 0 %2 ").arg(num(radius), mirrored_ ? QStringLiteral("0") : QStringLiteral("1"));
+        text_ +=
+            QStringLiteral("A%1,%1 0 0 %2 ").arg(num(radius), mirrored_ ? QStringLiteral("0") : QStringLiteral("1"));
         return point(x, y);
     }
     PathWriter& close()
@@ -218,12 +219,11 @@ QString svg(Finger finger, bool highlighted)
     const Outline outline = thumb ? thumbOutline(right, place) : fingerOutline(right ? 9 - index : index, right, place);
     // The highlight is strong on the finger and fades into the palm.
     const int leftIndex = right ? 9 - index : index;
-    const double webFraction =
-        thumb ? 0.7 : (kLeft[leftIndex].webY - place.topY) / place.height;
+    const double webFraction = thumb ? 0.7 : (kLeft[leftIndex].webY - place.topY) / place.height;
     QString doc;
     QTextStream s(&doc);
-    s << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << num(place.width) << "\" height=\""
-      << num(place.height) << "\" viewBox=\"0 0 " << num(place.width) << " " << num(place.height) << "\">\n";
+    s << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << num(place.width) << "\" height=\"" << num(place.height)
+      << "\" viewBox=\"0 0 " << num(place.width) << " " << num(place.height) << "\">\n";
     s << "  <title>" << finger.rawValue() << (highlighted ? " highlight" : " plain") << "</title>\n";
     if (highlighted) {
         s << "  <defs><linearGradient id=\"fade\" gradientUnits=\"userSpaceOnUse\" x1=\"0\" y1=\"0\" x2=\"0\" y2=\""
@@ -239,7 +239,8 @@ QString svg(Finger finger, bool highlighted)
           << "\" fill=\"none\" stroke=\"#28324a\" stroke-opacity=\"0.35\" stroke-width=\"3\" stroke-linejoin=\"round\" "
              "stroke-linecap=\"round\"/>\n";
         s << "  <path d=\"" << outline.edge
-          << "\" fill=\"none\" stroke=\"#fbfcff\" stroke-opacity=\"0.95\" stroke-width=\"1.4\" stroke-linejoin=\"round\" "
+          << "\" fill=\"none\" stroke=\"#fbfcff\" stroke-opacity=\"0.95\" stroke-width=\"1.4\" "
+             "stroke-linejoin=\"round\" "
              "stroke-linecap=\"round\"/>\n";
     }
     s << "</svg>\n";

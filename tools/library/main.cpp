@@ -18,10 +18,10 @@
 #include "customtext/CustomTextStore.h"
 #include "customtext/EPUBImporter.h"
 #include "model/BundleCrypto.h"
-#include "platform/Background.h"
-#include "platform/ResourceLocator.h"
-#include "platform/Files.h"
 #include "model/Unicode.h"
+#include "platform/Background.h"
+#include "platform/Files.h"
+#include "platform/ResourceLocator.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -55,8 +55,8 @@ int usage()
 
 void printEntry(const CustomText& text)
 {
-    out() << text.id << "  " << text.name << "\n    profile " << text.profileId << ", order " << text.order
-          << ", " << text.wordCount << " words, cursor " << text.cursorIndex << ", language "
+    out() << text.id << "  " << text.name << "\n    profile " << text.profileId << ", order " << text.order << ", "
+          << text.wordCount << " words, cursor " << text.cursorIndex << ", language "
           << text.languageCode.value_or(QStringLiteral("none")) << ", start " << text.startMode().rawValue()
           << (text.isDeleted() ? ", deleted" : "") << (text.isSample ? ", sample" : "") << '\n';
 }
@@ -172,7 +172,8 @@ int search(CustomTextStore& store, const QString& query)
     store.loadIfNeeded();
     QList<CustomTextStore::SearchItem> items;
     for (const CustomText& text : store.visibleEntries())
-        items.append({text.id, text.name, store.textFilePath(text.id, CustomTextStore::TextFile::cleaned).value_or(QString())});
+        items.append(
+            {text.id, text.name, store.textFilePath(text.id, CustomTextStore::TextFile::cleaned).value_or(QString())});
     QStringList ids = CustomTextStore::searchItems(query.trimmed(), items).values();
     std::sort(ids.begin(), ids.end());
     for (const QString& id : std::as_const(ids))

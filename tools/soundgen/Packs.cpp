@@ -63,8 +63,8 @@ std::vector<Strike> linearPress(const Variant& v)
 
 std::vector<Strike> linearRelease(const Variant& v)
 {
-    return {{0.0, 0.0010, modes({{330, 0.5, 0.008}, {820, 0.22, 0.005}, {1900, 0.07, 0.002}}, v), 0.18 * v.level,
-             0.003, 0.3}};
+    return {{0.0, 0.0010, modes({{330, 0.5, 0.008}, {820, 0.22, 0.005}, {1900, 0.07, 0.002}}, v), 0.18 * v.level, 0.003,
+             0.3}};
 }
 
 // Tactile: a small muted bump, then the bottom-out about 11 ms later.
@@ -83,12 +83,11 @@ std::vector<Strike> tactileRelease(const Variant& v)
 // Clicky: a sharp, bright click, the bottom-out, and the spring ringing on.
 std::vector<Strike> clickyPress(const Variant& v)
 {
-    return {{0.0, 0.0002, modes({{3900, 0.55, 0.0025}, {5600, 0.32, 0.0015}, {7300, 0.18, 0.001}}, v),
-             0.9 * v.level, 0.0012, 0.95},
-            {0.007 * v.travel, 0.0008, modes({{340, 0.55, 0.012}, {900, 0.28, 0.007}}, v), 0.25 * v.level, 0.003,
-             0.4},
-            {0.0006, 0.0006, modes({{2150, 0.2, 0.035}, {3230, 0.11, 0.025}, {4870, 0.05, 0.018}}, v), 0.0, 0.001,
-             0.5}};
+    return {
+        {0.0, 0.0002, modes({{3900, 0.55, 0.0025}, {5600, 0.32, 0.0015}, {7300, 0.18, 0.001}}, v), 0.9 * v.level,
+         0.0012, 0.95},
+        {0.007 * v.travel, 0.0008, modes({{340, 0.55, 0.012}, {900, 0.28, 0.007}}, v), 0.25 * v.level, 0.003, 0.4},
+        {0.0006, 0.0006, modes({{2150, 0.2, 0.035}, {3230, 0.11, 0.025}, {4870, 0.05, 0.018}}, v), 0.0, 0.001, 0.5}};
 }
 
 std::vector<Strike> clickyRelease(const Variant& v)
@@ -106,8 +105,8 @@ struct Timing {
 
 Pack makePack(QString id, QString name, const Voice& press, const Voice& release, Timing t)
 {
-    const Variant generic[] = {{1.0, 1.0, 1.0, 1.0}, {1.04, 0.9, 0.95, 1.1}, {0.965, 1.06, 1.05, 0.9},
-                               {1.02, 0.95, 1.0, 1.05}};
+    const Variant generic[] = {
+        {1.0, 1.0, 1.0, 1.0}, {1.04, 0.9, 0.95, 1.1}, {0.965, 1.06, 1.05, 0.9}, {1.02, 0.95, 1.0, 1.05}};
     Pack pack{std::move(id), std::move(name), {}, {}, {}, {}, {}, {}};
     for (int i = 0; i < 4; ++i)
         pack.downGeneric.push_back({QStringLiteral("down_%1.wav").arg(i + 1), t.press, press, generic[i]});
@@ -152,7 +151,8 @@ SoundPackConfig describe(const Pack& pack)
         down << s.file;
     for (const Sound& s : pack.upGeneric)
         up << s.file;
-    return {pack.name, pack.id,
+    return {pack.name,
+            pack.id,
             {GenericOrArray::array(down), pack.downSpace.file, pack.downEnter.file, pack.downBackspace.file},
             SoundPackKeySet{GenericOrArray::array(up), pack.upSpace.file, std::nullopt, std::nullopt}};
 }

@@ -25,9 +25,8 @@ std::vector<float> render(const std::vector<Strike>& strikes, std::uint32_t seed
 
 Strike tick(double onset, double pitch)
 {
-    return {onset, 0.0004,
-            {{2400 * pitch, 0.55, 0.008}, {3710 * pitch, 0.30, 0.005}, {5230 * pitch, 0.15, 0.003}},
-            0.6, 0.002, 0.9};
+    return {onset, 0.0004, {{2400 * pitch, 0.55, 0.008}, {3710 * pitch, 0.30, 0.005}, {5230 * pitch, 0.15, 0.003}},
+            0.6,   0.002,  0.9};
 }
 
 }  // namespace
@@ -39,8 +38,7 @@ std::vector<OutputFile> tickFiles(QString* error)
     Strike tock = tick(0.5, 0.68);
     for (Mode& m : tock.modes)
         m.decay *= 1.4;
-    const Strike woodBlock{0.0, 0.002,
-                           {{820, 1.0, 0.025}, {2210, 0.35, 0.012}, {3960, 0.12, 0.006}},
+    const Strike woodBlock{0.0,  0.002,  {{820, 1.0, 0.025}, {2210, 0.35, 0.012}, {3960, 0.12, 0.006}},
                            0.15, 0.0015, 0.2};
     const struct {
         const char* id;

@@ -176,8 +176,8 @@ public:
     {
         // Only the given tree: no user folders, no XKB_DEFAULT_* from the
         // environment, so every run on the same xkb-data writes the same bytes.
-        context_.reset(xkb_context_new(
-            xkb_context_flags(XKB_CONTEXT_NO_DEFAULT_INCLUDES | XKB_CONTEXT_NO_ENVIRONMENT_NAMES)));
+        context_.reset(
+            xkb_context_new(xkb_context_flags(XKB_CONTEXT_NO_DEFAULT_INCLUDES | XKB_CONTEXT_NO_ENVIRONMENT_NAMES)));
         if (!context_)
             throw std::runtime_error("cannot create an XKB context");
         if (!xkb_context_include_path_append(context_.get(), QFile::encodeName(xkbRoot).constData()))
@@ -207,8 +207,8 @@ public:
             const std::optional<quint16> code =
                 keycode == XKB_KEYCODE_INVALID ? std::nullopt : NativeKeyMap::keyCodeForXkb(keycode);
             if (!code || !drawnKeyCodes().contains(*code) || byCode.contains(*code))
-                throw std::runtime_error(qPrintable(
-                    QStringLiteral("%1: key <%2> reaches no drawn key of its own").arg(row.id, QString::fromLatin1(name))));
+                throw std::runtime_error(qPrintable(QStringLiteral("%1: key <%2> reaches no drawn key of its own")
+                                                        .arg(row.id, QString::fromLatin1(name))));
             if (std::optional<Mapping> mapping = readKey(keymap.get(), keycode, *code, greek, row.id, name))
                 byCode.insert(*code, *std::move(mapping));
             else
@@ -300,8 +300,8 @@ private:
         for (const QList<KeyDefinition>& keyRow : isoKeyRows().rows) {
             for (const KeyDefinition& key : keyRow) {
                 if (key.id.size() == 1 && key.id[0].isLetter() && !typed.contains(key.keyCode))
-                    throw std::runtime_error(qPrintable(
-                        QStringLiteral("%1: the %2 position types nothing").arg(row.id, key.id)));
+                    throw std::runtime_error(
+                        qPrintable(QStringLiteral("%1: the %2 position types nothing").arg(row.id, key.id)));
             }
         }
         if (LogicalKeyboardLayout::decode(layout.encode()) != layout)

@@ -108,14 +108,17 @@ const Registrar registrar({
         p->caption(QStringLiteral("SYMBOLS (12 AND 14 PX)"), {20, 26});
 
         p->caption(QStringLiteral("DROPDOWN BUTTONS"), {20, 196});
-        auto* dropdown = place(p, new DropdownButton(symbol("map"), QStringLiteral("English"), ArrowEdge::bottom, false,
-                                                     std::nullopt, wordSetPanel),
+        auto* dropdown = place(p,
+                               new DropdownButton(symbol("map"), QStringLiteral("English"), ArrowEdge::bottom, false,
+                                                  std::nullopt, wordSetPanel),
                                {20, 206});
-        place(p, new DropdownButton(symbol("book"), QStringLiteral("The Adventures of Sherlock Holmes"),
-                                    ArrowEdge::bottom, false, 140.0, wordSetPanel),
+        place(p,
+              new DropdownButton(symbol("book"), QStringLiteral("The Adventures of Sherlock Holmes"), ArrowEdge::bottom,
+                                 false, 140.0, wordSetPanel),
               {150, 206});
-        place(p, new DropdownButton(symbol("textformat"), QStringLiteral("JetBrains Mono"), ArrowEdge::top, true,
-                                    std::nullopt, wordSetPanel),
+        place(p,
+              new DropdownButton(symbol("textformat"), QStringLiteral("JetBrains Mono"), ArrowEdge::top, true,
+                                 std::nullopt, wordSetPanel),
               {400, 210});
 
         p->caption(QStringLiteral("SECTION HEADER"), {380, 262});
@@ -127,12 +130,11 @@ const Registrar registrar({
             bool checked, disabled, hovered;
         };
         int y = 328;
-        for (const Row& r : {Row{QStringLiteral("Checked"), true, false, false},
-                             Row{QStringLiteral("Unchecked"), false, false, false},
-                             Row{QStringLiteral("Disabled"), false, true, false},
-                             Row{QStringLiteral("Hovered"), false, false, true},
-                             Row{QStringLiteral("A title far too long to fit into the row's three hundred pixels"),
-                                 false, false, false}}) {
+        for (const Row& r :
+             {Row{QStringLiteral("Checked"), true, false, false}, Row{QStringLiteral("Unchecked"), false, false, false},
+              Row{QStringLiteral("Disabled"), false, true, false}, Row{QStringLiteral("Hovered"), false, false, true},
+              Row{QStringLiteral("A title far too long to fit into the row's three hundred pixels"), false, false,
+                  false}}) {
             auto* row = place(p, new PopoverMenuItem(r.title, {}), {380, y}, 340);
             row->setChecked(r.checked);
             row->setDisabled(r.disabled);
@@ -162,9 +164,9 @@ const Registrar registrar({
               {756, 500});
 
         p->caption(QStringLiteral("LETTER CHIPS"), {760, 552});
-        auto* chips = new LetterChipsRow({QStringLiteral("f"), QStringLiteral("j"), QStringLiteral("d"),
-                                          QStringLiteral("k"), QStringLiteral(" ")},
-                                         colors.keyBorder, colors.textUntyped, 13);
+        auto* chips = new LetterChipsRow(
+            {QStringLiteral("f"), QStringLiteral("j"), QStringLiteral("d"), QStringLiteral("k"), QStringLiteral(" ")},
+            colors.keyBorder, colors.textUntyped, 13);
         chips->adjustSize();
         place(p, chips, {760, 560});
 

@@ -70,7 +70,8 @@ QWidget* backupSectionsPage(const QString& cloudState, const QString& localState
     Setting::set(Setting::cloudSyncEnabled, true, defaults);
     if (cloudState == QLatin1String("idle")) {
         sessions.setUnsyncedCount(2);
-        sessions.setStatus(cloud::SyncStatus::idle(QDateTime::fromSecsSinceEpoch(qint64(kBackupShotNow) - 7200, Qt::UTC)));
+        sessions.setStatus(
+            cloud::SyncStatus::idle(QDateTime::fromSecsSinceEpoch(qint64(kBackupShotNow) - 7200, Qt::UTC)));
     } else if (cloudState == QLatin1String("error")) {
         sessions.setStatus(cloud::SyncStatus::error(
             QStringLiteral("Couldn't write to the sync folder. Check that it is still there and writable.")));
@@ -106,7 +107,8 @@ const Registrar registrar({
     [](const ShotRequest& request, QString* error) -> ShotView {
         const QString cloud = optionValue(request.options, QStringLiteral("--cloud"), QStringLiteral("idle"));
         const QString local = optionValue(request.options, QStringLiteral("--local"), QStringLiteral("configured"));
-        if (!QStringList{QStringLiteral("idle"), QStringLiteral("error"), QStringLiteral("uploading")}.contains(cloud)) {
+        if (!QStringList{QStringLiteral("idle"), QStringLiteral("error"), QStringLiteral("uploading")}.contains(
+                cloud)) {
             *error = QStringLiteral("--cloud takes idle, error or uploading");
             return {};
         }

@@ -26,8 +26,8 @@
 
 #include <QEventLoop>
 #include <QMenu>
-#include <QTimer>
 #include <QPainter>
+#include <QTimer>
 
 namespace tavlo::shot {
 namespace {
@@ -68,12 +68,12 @@ QWidget* flowOfWords(QWidget* page)
 {
     auto* box = new QWidget(page);
     auto* flow = new FlowLayout(5, 7, Qt::AlignHCenter, box);
-    const QStringList tokens = {QStringLiteral("Rest"), QStringLiteral("your"), QStringLiteral("fingers"),
-                                QStringLiteral("on"), QStringLiteral("A"), QStringLiteral("S"), QStringLiteral("D"),
-                                QStringLiteral("F"), QStringLiteral(","), QStringLiteral("and"), QStringLiteral("J"),
-                                QStringLiteral("K"), QStringLiteral("L"), QStringLiteral(";"), QStringLiteral(","),
-                                QStringLiteral("then"), QStringLiteral("feel"), QStringLiteral("the"),
-                                QStringLiteral("bumps"), QStringLiteral(".")};
+    const QStringList tokens = {
+        QStringLiteral("Rest"), QStringLiteral("your"), QStringLiteral("fingers"), QStringLiteral("on"),
+        QStringLiteral("A"),    QStringLiteral("S"),    QStringLiteral("D"),       QStringLiteral("F"),
+        QStringLiteral(","),    QStringLiteral("and"),  QStringLiteral("J"),       QStringLiteral("K"),
+        QStringLiteral("L"),    QStringLiteral(";"),    QStringLiteral(","),       QStringLiteral("then"),
+        QStringLiteral("feel"), QStringLiteral("the"),  QStringLiteral("bumps"),   QStringLiteral(".")};
     for (const QString& token : tokens) {
         const bool key = token.size() == 1 && token != QLatin1String(",") && token != QLatin1String(".");
         auto* word = new KitText({{token, UiFont::system(14, key ? QFont::Bold : QFont::Normal),
@@ -144,8 +144,8 @@ const Registrar registrar({
         (new StatTile(QStringLiteral("TIME TODAY"), QStringLiteral("1h 20m"), StatTile::Size::medium,
                       colors.dashboardPrimary, colors.dashboardLabel, std::nullopt, 1, p))
             ->setGeometry(380, 174, 112, 96);
-        (new StatTile(QStringLiteral("ACCURACY"), QStringLiteral("98.5%"), StatTile::Size::large,
-                      colors.accuracyGood, colors.dashboardLabel, consistency, 1, p))
+        (new StatTile(QStringLiteral("ACCURACY"), QStringLiteral("98.5%"), StatTile::Size::large, colors.accuracyGood,
+                      colors.dashboardLabel, consistency, 1, p))
             ->setGeometry(500, 174, 128, 96);
         (new StatTile(QStringLiteral("A CAPTION TOO LONG FOR THE TILE"), QStringLiteral("1234567 wpm"),
                       StatTile::Size::medium, colors.dashboardPrimary, colors.dashboardLabel, std::nullopt, 0.9, p))
@@ -153,11 +153,10 @@ const Registrar registrar({
 
         p->caption(QStringLiteral("STATS LABELS (BELOW, ABOVE, CPM, ACCURACY ONLY)"), {380, 292});
         int x = 380;
-        for (const StatsLabel::Values& values :
-             {StatsLabel::Values{22, 93.44, true, true, SpeedUnit::wpm, true},
-              StatsLabel::Values{41, 99.96, false, false, SpeedUnit::wpm, true},
-              StatsLabel::Values{40, 100, false, false, SpeedUnit::cpm, true},
-              StatsLabel::Values{0, 97.26, false, true, SpeedUnit::wpm, false}}) {
+        for (const StatsLabel::Values& values : {StatsLabel::Values{22, 93.44, true, true, SpeedUnit::wpm, true},
+                                                 StatsLabel::Values{41, 99.96, false, false, SpeedUnit::wpm, true},
+                                                 StatsLabel::Values{40, 100, false, false, SpeedUnit::cpm, true},
+                                                 StatsLabel::Values{0, 97.26, false, true, SpeedUnit::wpm, false}}) {
             auto* label = place(p, new StatsLabel(values), {x, 302});
             x += label->width() + 24;
         }

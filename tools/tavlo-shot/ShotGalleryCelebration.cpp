@@ -97,7 +97,8 @@ ShotView celebrationPage(const ShotRequest& request, QString* error)
         *error = QStringLiteral("--t takes seconds from 0 to 3.2");
         return {};
     }
-    const qulonglong seed = optionValue(request.options, QStringLiteral("--seed"), QStringLiteral("1")).toULongLong(&ok);
+    const qulonglong seed =
+        optionValue(request.options, QStringLiteral("--seed"), QStringLiteral("1")).toULongLong(&ok);
     if (!ok) {
         *error = QStringLiteral("--seed takes a whole number");
         return {};
@@ -133,8 +134,8 @@ ShotView celebrationPage(const ShotRequest& request, QString* error)
     column->addLayout(chips);
     column->addWidget(new StageGoalLine(SpeedUnit::wpm));
 
-    auto* actions = new CelebrationActionRow({[] {}, QStringLiteral("Continue"), [] {}, std::nullopt,
-                                              QStringLiteral("Practice again"), [] {}});
+    auto* actions = new CelebrationActionRow(
+        {[] {}, QStringLiteral("Continue"), [] {}, std::nullopt, QStringLiteral("Practice again"), [] {}});
     new CelebrationScaffold(480, 22, CardTransition::scaleOpacity(0.96), content, actions, p);
 
     auto* confetti = new CornerConfettiView(p, &effectsTime().scheduler, &random);

@@ -86,8 +86,8 @@ const Registrar registrar({
             return {};
         }
         static UserDefaults defaults;
-        static ManualClock clock(double(QDateTime(QDate(2025, 2, 20), QTime(12, 0), QTimeZone(QByteArrayLiteral("UTC")))
-                                            .toSecsSinceEpoch()));
+        static ManualClock clock(double(
+            QDateTime(QDate(2025, 2, 20), QTime(12, 0), QTimeZone(QByteArrayLiteral("UTC"))).toSecsSinceEpoch()));
         static FailingSaveDialog dialogs;
         static RecordingAnnouncer announcer;
         StatsExportWindow::Services services;

@@ -21,7 +21,7 @@ public:
     GallerySounds()
     {
         const std::pair<const char*, const char*> names[] = {
-            {"nk-cream", "Soft Linear"}, {"silk", "Silk Linear"},     {"penumbra", "Muted Tactile"},
+            {"nk-cream", "Soft Linear"}, {"silk", "Silk Linear"},    {"penumbra", "Muted Tactile"},
             {"brown", "Brown Tactile"},  {"spring", "Spring Click"}, {"blue", "Blue Click With A Long Name"}};
         for (auto [id, name] : names) {
             packs_.append(SoundPackConfig());
@@ -85,9 +85,15 @@ const Registrar registrar({
         constexpr int kWidth = 1280;
 
         p->caption(QStringLiteral("RESULTS BAR"), {20, 26});
-        place(p, new ResultsStatusBarView(&state->typing, [] {}, [] {}), {0, 34}, kWidth);
+        place(p,
+              new ResultsStatusBarView(
+                  &state->typing, [] {}, [] {}),
+              {0, 34}, kWidth);
         p->caption(QStringLiteral("STATISTICS BAR (STATS ON)"), {20, 96});
-        place(p, new StatsStatusBarView(&state->stats, [] {}, [] {}), {0, 104}, kWidth);
+        place(p,
+              new StatsStatusBarView(
+                  &state->stats, [] {}, [] {}),
+              {0, 104}, kWidth);
 
         // The offscreen screen is 800 × 600 and popups are held inside it:
         // the font chip stands where its panel fits beside the sound panel.

@@ -37,7 +37,8 @@ public:
     {
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(new KeyboardContainerView(&settings_, &keyboard_, {}, {}, {.prefs = &prefs_, .glyphDecoder = {}}, this));
+        layout->addWidget(
+            new KeyboardContainerView(&settings_, &keyboard_, {}, {}, {.prefs = &prefs_, .glyphDecoder = {}}, this));
     }
 
     KeyboardViewModel& keyboard() { return keyboard_; }
@@ -66,17 +67,19 @@ const Registrar registrar({
     QStringLiteral("[--shape ansi|iso] [--layout ID] [--next CHAR] [--fingers on|off] [--hints on|off] "
                    "[--pressed CODE,…] [--width W]"),
     [](const ShotRequest& request, QString* error) {
-        const std::optional<PhysicalLayout> shape =
-            PhysicalLayouts::fromRawValue(optionValue(request.options, QStringLiteral("--shape"), QStringLiteral("ansi")));
+        const std::optional<PhysicalLayout> shape = PhysicalLayouts::fromRawValue(
+            optionValue(request.options, QStringLiteral("--shape"), QStringLiteral("ansi")));
         const QString layoutId = optionValue(request.options, QStringLiteral("--layout"), QStringLiteral("qwerty_en"));
         const std::optional<LogicalKeyboardLayout> logical = KeyboardLayoutProvider::loadLayout(layoutId);
         bool widthOk = false;
-        const int width = optionValue(request.options, QStringLiteral("--width"), QStringLiteral("1150")).toInt(&widthOk);
+        const int width =
+            optionValue(request.options, QStringLiteral("--width"), QStringLiteral("1150")).toInt(&widthOk);
         bool fingers = true;
         bool hints = true;
         KeyCodeSet pressed;
         bool pressedOk = true;
-        for (const QString& code : optionValue(request.options, QStringLiteral("--pressed")).split(u',', Qt::SkipEmptyParts)) {
+        for (const QString& code :
+             optionValue(request.options, QStringLiteral("--pressed")).split(u',', Qt::SkipEmptyParts)) {
             bool ok = false;
             pressed.insert(quint16(code.toUInt(&ok)));
             pressedOk = pressedOk && ok;
@@ -84,7 +87,8 @@ const Registrar registrar({
         if (!shape || !logical || !widthOk || width < 200 || width > 4000 || !pressedOk
             || !onOff(request.options, QStringLiteral("--fingers"), &fingers)
             || !onOff(request.options, QStringLiteral("--hints"), &hints)) {
-            *error = QStringLiteral("keyboard: unknown --shape, --layout, --fingers, --hints, --pressed or --width value");
+            *error =
+                QStringLiteral("keyboard: unknown --shape, --layout, --fingers, --hints, --pressed or --width value");
             return ShotView{};
         }
         auto host = std::make_unique<KeyboardHost>();

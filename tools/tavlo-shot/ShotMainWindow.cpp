@@ -18,10 +18,7 @@ namespace {
 // the coordinator's models.
 class CoordinatedMainWindow final : public MainWindow {
 public:
-    CoordinatedMainWindow()
-        : coordinator_(std::make_unique<SessionCoordinator>())
-    {
-    }
+    CoordinatedMainWindow() : coordinator_(std::make_unique<SessionCoordinator>()) {}
     ~CoordinatedMainWindow() override { delete contentView(); }
 
     SessionCoordinator& coordinator() { return *coordinator_; }
@@ -31,22 +28,18 @@ private:
 };
 
 const QStringList kScreens = {QStringLiteral("typing"), QStringLiteral("practiceOnboarding"),
-                              QStringLiteral("learnOnboarding"), QStringLiteral("results"),
-                              QStringLiteral("profile")};
+                              QStringLiteral("learnOnboarding"), QStringLiteral("results"), QStringLiteral("profile")};
 
 const Registrar registrar({
     QStringLiteral("main-window"),
     QStringLiteral("[--size WxH] [--screen ") + kScreens.join(u'|') + QStringLiteral("] [--loaded]"),
     [](const ShotRequest& request, QString* error) {
-        const QString sizeText =
-            optionValue(request.options, QStringLiteral("--size"), QStringLiteral("1150x680"));
+        const QString sizeText = optionValue(request.options, QStringLiteral("--size"), QStringLiteral("1150x680"));
         const QRegularExpressionMatch size =
             QRegularExpression(QStringLiteral("^(\\d{3,4})x(\\d{3,4})$")).match(sizeText);
-        const QString screen =
-            optionValue(request.options, QStringLiteral("--screen"), kScreens.first());
+        const QString screen = optionValue(request.options, QStringLiteral("--screen"), kScreens.first());
         if (!size.hasMatch() || !kScreens.contains(screen)) {
-            *error = QStringLiteral("main-window: --size takes WxH, --screen one of ") +
-                     kScreens.join(u' ');
+            *error = QStringLiteral("main-window: --size takes WxH, --screen one of ") + kScreens.join(u' ');
             return ShotView{};
         }
         AccessibilityPrefs::shared().setReduceMotion(true);
@@ -80,5 +73,5 @@ const Registrar registrar({
     },
 });
 
-} // namespace
-} // namespace tavlo::shot
+}  // namespace
+}  // namespace tavlo::shot

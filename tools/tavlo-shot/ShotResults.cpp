@@ -51,7 +51,7 @@ std::optional<Fixture> loadFixture(const ShotRequest& request, QString* error)
 SpeedUnit unitOption(const ShotRequest& request)
 {
     return optionValue(request.options, QStringLiteral("--unit")) == QLatin1String("cpm") ? SpeedUnit::cpm
-                                                                                         : SpeedUnit::wpm;
+                                                                                          : SpeedUnit::wpm;
 }
 
 // The page behind: the window's background.
@@ -83,8 +83,8 @@ const Registrar chartShot({
         const auto fixture = loadFixture(request, error);
         if (!fixture)
             return {};
-        const QStringList size = optionValue(request.options, QStringLiteral("--size"), QStringLiteral("800x198"))
-                                     .split(QLatin1Char('x'));
+        const QStringList size =
+            optionValue(request.options, QStringLiteral("--size"), QStringLiteral("800x198")).split(QLatin1Char('x'));
         const int width = size.value(0).toInt();
         const int height = size.value(1).toInt();
         if (width <= 0 || height <= 0) {
@@ -114,7 +114,8 @@ const Registrar sectionShot({
         if (!fixture)
             return {};
         bool ok = false;
-        double scale = optionValue(request.options, QStringLiteral("--section-scale"), QStringLiteral("1")).toDouble(&ok);
+        double scale =
+            optionValue(request.options, QStringLiteral("--section-scale"), QStringLiteral("1")).toDouble(&ok);
         if (!ok || scale < 1 || scale > 1.3) {
             *error = QStringLiteral("--section-scale takes 1 to 1.3");
             return {};

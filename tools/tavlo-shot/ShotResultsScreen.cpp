@@ -70,7 +70,7 @@ std::optional<ResultsInputs> loadInputs(const ShotRequest& request, QString* err
     ResultsInputs in;
     in.result = *result;
     in.speedUnit = optionValue(request.options, QStringLiteral("--unit")) == QLatin1String("cpm") ? SpeedUnit::cpm
-                                                                                                 : SpeedUnit::wpm;
+                                                                                                  : SpeedUnit::wpm;
     if (o.value(QStringLiteral("practice")).isObject()) {
         const QJsonObject p = o.value(QStringLiteral("practice")).toObject();
         in.practice.stars = real(p, "stars");
@@ -103,9 +103,9 @@ std::optional<ResultsInputs> loadInputs(const ShotRequest& request, QString* err
     in.historicalStars = real(o, "historicalStars");
     if (o.value(QStringLiteral("customTextProgress")).isObject()) {
         const QJsonObject c = o.value(QStringLiteral("customTextProgress")).toObject();
-        in.customTextProgress = CustomTextResultProgress{c.value(QStringLiteral("name")).toString(),
-                                                         real(c, "fraction"), c.value(QStringLiteral("wordsTyped")).toInteger(),
-                                                         c.value(QStringLiteral("completed")).toBool()};
+        in.customTextProgress = CustomTextResultProgress{
+            c.value(QStringLiteral("name")).toString(), real(c, "fraction"),
+            c.value(QStringLiteral("wordsTyped")).toInteger(), c.value(QStringLiteral("completed")).toBool()};
     }
     const QJsonObject letters = o.value(QStringLiteral("letterAccuracies")).toObject();
     for (auto it = letters.begin(); it != letters.end(); ++it)
@@ -139,8 +139,8 @@ const Registrar resultsShot({
         auto inputs = loadInputs(request, error);
         if (!inputs)
             return {};
-        const QStringList size = optionValue(request.options, QStringLiteral("--size"), QStringLiteral("1150x680"))
-                                     .split(QLatin1Char('x'));
+        const QStringList size =
+            optionValue(request.options, QStringLiteral("--size"), QStringLiteral("1150x680")).split(QLatin1Char('x'));
         const int width = size.value(0).toInt();
         const int height = size.value(1).toInt();
         if (width <= 0 || height <= 0) {

@@ -57,7 +57,9 @@ ShotView alertBox(const QString& name, QString* error)
     const struct {
         const char* name;
         Alert alert;
-    } alerts[] = {{"restore", Alert::restore}, {"error", Alert::error}, {"disable", Alert::disableLocal},
+    } alerts[] = {{"restore", Alert::restore},
+                  {"error", Alert::error},
+                  {"disable", Alert::disableLocal},
                   {"relaunch", Alert::relaunch}};
     for (const auto& each : alerts) {
         if (name != QLatin1String(each.name))
@@ -80,8 +82,8 @@ const Registrar registrar({
     QStringLiteral("[--tab general|themes|backup] [--open help] [--lang CODE] [--backup-states] "
                    "[--alert restore|error|disable|relaunch]"),
     [](const ShotRequest& request, QString* error) {
-        const auto tab = SettingsTab::fromRawValue(optionValue(request.options, QStringLiteral("--tab"),
-                                                               QStringLiteral("general")));
+        const auto tab =
+            SettingsTab::fromRawValue(optionValue(request.options, QStringLiteral("--tab"), QStringLiteral("general")));
         if (!tab) {
             *error = QStringLiteral("--tab takes general, themes or backup");
             return ShotView{};

@@ -38,10 +38,7 @@ public:
     using QWidget::QWidget;
 
 protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter(this).fillRect(rect(), kit::colors().windowBackground);
-    }
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), kit::colors().windowBackground); }
 };
 
 QString textId(int n)
@@ -53,16 +50,11 @@ QString textId(int n)
 // (newest last), plus one named `named` when given.
 void writeTexts(const QString& folder, int count, int used, const QString& named)
 {
-    const QStringList titles = {QStringLiteral("Walden"),
-                                QStringLiteral("Meeting notes"),
-                                QStringLiteral("The Old Man and the Sea"),
-                                QStringLiteral("Letters"),
-                                QStringLiteral("Essays"),
-                                QStringLiteral("Poems"),
-                                QStringLiteral("Recipes"),
-                                QStringLiteral("Travel diary"),
-                                QStringLiteral("Physics notes"),
-                                QStringLiteral("Short stories")};
+    const QStringList titles = {
+        QStringLiteral("Walden"),       QStringLiteral("Meeting notes"), QStringLiteral("The Old Man and the Sea"),
+        QStringLiteral("Letters"),      QStringLiteral("Essays"),        QStringLiteral("Poems"),
+        QStringLiteral("Recipes"),      QStringLiteral("Travel diary"),  QStringLiteral("Physics notes"),
+        QStringLiteral("Short stories")};
     QDir().mkpath(folder);
     QJsonArray array;
     const QDateTime start(QDate(2026, 1, 1), QTime(12, 0), Qt::UTC);
@@ -120,8 +112,7 @@ SessionStore::StatsSession statsSession(const QString& language, const QString& 
 // German (a language the app does not teach), on a few layouts each.
 void fillStatistics(ProfileViewModel& profile)
 {
-    profile.learn().setLearnSessions({statsSession("en", "qwerty_en", true),
-                                      statsSession("en", "dvorak_en", true),
+    profile.learn().setLearnSessions({statsSession("en", "qwerty_en", true), statsSession("en", "dvorak_en", true),
                                       statsSession("ru", "jcuken_ru", true)});
     profile.learn().refreshLearnLanguages(QStringLiteral("en"), QStringLiteral("qwerty_en"));
     profile.practice().setPracticeSessions(
@@ -138,15 +129,13 @@ Models makeModels(QObject* owner, int texts, int used, const QString& named)
     Models m;
     m.settings = new AppViewModel(defaults, {}, owner);
     m.words = new WordListProvider(QStringLiteral("en_200"), std::nullopt, owner);
-    m.words->setAllWordSets(
-        {shotWordSet("en", "200"), shotWordSet("en", "1k"), shotWordSet("en", "10k")});
+    m.words->setAllWordSets({shotWordSet("en", "200"), shotWordSet("en", "1k"), shotWordSet("en", "10k")});
     m.layouts = new KeyboardLayoutProvider(QStringLiteral("qwerty_en"), owner);
     m.layouts->loadAvailableLayouts();
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::processEvents();
     writeTexts(folder.filePath("texts"), texts, used, named);
-    m.texts = new CustomTextStore(folder.filePath("texts"), Clock::system(),
-                                  NoCustomTextSync::instance(), owner);
+    m.texts = new CustomTextStore(folder.filePath("texts"), Clock::system(), NoCustomTextSync::instance(), owner);
     m.texts->loadIfNeeded();
     m.learn = new LearnEngine(LearnEngine::Services{&defaults});
     m.learn->setParent(owner);
@@ -160,16 +149,14 @@ Models makeModels(QObject* owner, int texts, int used, const QString& named)
 
 const Registrar toolbar({
     QStringLiteral("toolbar"),
-    QStringLiteral(
-        "[--state practice-idle|practice-typing|learn-idle|learn-typing|esc-hint|stats-trends|"
-        "stats-learn|stats-practice] [--width N] [--drill e,r] [--badge-name TEXT] [--progress N] "
-        "[--years 2024,2025] [--export-hover]"),
+    QStringLiteral("[--state practice-idle|practice-typing|learn-idle|learn-typing|esc-hint|stats-trends|"
+                   "stats-learn|stats-practice] [--width N] [--drill e,r] [--badge-name TEXT] [--progress N] "
+                   "[--years 2024,2025] [--export-hover]"),
     [](const ShotRequest& request, QString* error) -> ShotView {
         pinGalleryFonts();
         const QString state = optionValue(request.options, "--state", "practice-idle");
-        static const QStringList states = {"practice-idle", "practice-typing", "learn-idle",
-                                           "learn-typing",  "esc-hint",        "stats-trends",
-                                           "stats-learn",   "stats-practice"};
+        static const QStringList states = {"practice-idle", "practice-typing", "learn-idle",  "learn-typing",
+                                           "esc-hint",      "stats-trends",    "stats-learn", "stats-practice"};
         if (!states.contains(state)) {
             *error = QStringLiteral("unknown state ") + state;
             return {};
@@ -195,14 +182,11 @@ const Registrar toolbar({
         inputs.showSessionEscHint = [hint] { return hint; };
         inputs.escEndsSession = [] { return false; };
         if (!progressText.isEmpty())
-            inputs.customTextProgressPercent = [p = progressText.toInt()] {
-                return std::optional<int>(p);
-            };
+            inputs.customTextProgressPercent = [p = progressText.toInt()] { return std::optional<int>(p); };
         inputs.onCancelSession = [] {};
         if (state.startsWith("stats")) {
             QList<int> years;
-            for (const QString& year :
-                 optionValue(request.options, "--years").split(',', Qt::SkipEmptyParts))
+            for (const QString& year : optionValue(request.options, "--years").split(',', Qt::SkipEmptyParts))
                 years << year.toInt();
             m.settings->setAvailableCalendarYears(years);
             m.profile->setSelectedTab(state == "stats-learn"      ? ProfileTab::learnProgress
@@ -210,14 +194,13 @@ const Registrar toolbar({
                                                                   : ProfileTab::allHistory);
             m.settings->setShowProfile(true);
         }
-        auto* view = new ToolbarView(
-            {*m.settings, *m.layouts, *m.words, *m.texts, *m.learn, m.profile}, inputs, page.get());
+        auto* view =
+            new ToolbarView({*m.settings, *m.layouts, *m.words, *m.texts, *m.learn, m.profile}, inputs, page.get());
         view->setGeometry(0, 0, width, 61);
         const bool hovered = request.options.contains("--export-hover");
         return {std::move(page), QSize(width, 61), [view, hovered] {
                     clearFocus();
-                    StatsExportButton* button =
-                        view->statsActions() ? view->statsActions()->exportButton() : nullptr;
+                    StatsExportButton* button = view->statsActions() ? view->statsActions()->exportButton() : nullptr;
                     if (!button)
                         return;
                     // Settle the pointer first: showing may have sent an enter of its own.
@@ -231,9 +214,8 @@ const Registrar toolbar({
 
 const Registrar panel({
     QStringLiteral("toolbar-panel"),
-    QStringLiteral(
-        "--panel mode|custom-texts|stats-tabs|period|year|practice-language [--texts N] [--used N] "
-        "[--years 2024,2025]"),
+    QStringLiteral("--panel mode|custom-texts|stats-tabs|period|year|practice-language [--texts N] [--used N] "
+                   "[--years 2024,2025]"),
     [](const ShotRequest& request, QString* error) -> ShotView {
         pinGalleryFonts();
         const QString which = optionValue(request.options, "--panel", "mode");
@@ -248,11 +230,10 @@ const Registrar panel({
             content = dropdown->buildPanel({});
         } else if (which == "custom-texts") {
             content = new MyTextsSection(*m.settings, *m.texts, {});
-        } else if (which == "stats-tabs" || which == "period" || which == "year" ||
-                   which == "practice-language") {
+        } else if (which == "stats-tabs" || which == "period" || which == "year" || which == "practice-language") {
             QList<int> years;
-            for (const QString& year : optionValue(request.options, "--years", "2026,2025,2024")
-                                           .split(',', Qt::SkipEmptyParts))
+            for (const QString& year :
+                 optionValue(request.options, "--years", "2026,2025,2024").split(',', Qt::SkipEmptyParts))
                 years << year.toInt();
             m.settings->setAvailableCalendarYears(years);
             if (!years.isEmpty())
@@ -269,8 +250,7 @@ const Registrar panel({
             else if (which == "year")
                 content = bar->buildYearPanel({});
             else
-                content =
-                    ProfileFilterDropdown<QString>::buildPanel(bar->languageFilter()->inputs(), {});
+                content = ProfileFilterDropdown<QString>::buildPanel(bar->languageFilter()->inputs(), {});
         } else {
             *error = QStringLiteral("unknown panel ") + which;
             return {};
@@ -282,5 +262,5 @@ const Registrar panel({
     },
 });
 
-} // namespace
-} // namespace tavlo::shot
+}  // namespace
+}  // namespace tavlo::shot

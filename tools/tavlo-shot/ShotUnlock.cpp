@@ -29,9 +29,9 @@
 #include "platform/AccessibilityPrefs.h"
 #include "platform/Announcer.h"
 #include "platform/Clock.h"
+#include "platform/JobRunner.h"
 #include "platform/Random.h"
 #include "platform/Scheduler.h"
-#include "platform/JobRunner.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -62,8 +62,7 @@ ShotTime& shotTime()
 std::optional<KeyboardLayoutDefinition> keyboard(const QString& layoutId, const QString& shapeName)
 {
     const std::optional<PhysicalLayout> shape = PhysicalLayouts::fromRawValue(shapeName);
-    const std::optional<LogicalKeyboardLayout> logical =
-        KeyboardLayoutProvider::loadLayout(layoutId);
+    const std::optional<LogicalKeyboardLayout> logical = KeyboardLayoutProvider::loadLayout(layoutId);
     if (!shape || !logical)
         return std::nullopt;
     return KeyboardLayoutProvider::makeDefinition(*shape, *logical);
@@ -81,8 +80,7 @@ QSet<QString> characters(const QString& list)
 void settle(const HandOverlayAnimation& hands)
 {
     const auto finish = [](const Tween& tween) {
-        if (QVariantAnimation* animation = tween.animation();
-            animation && animation->totalDuration() > 0)
+        if (QVariantAnimation* animation = tween.animation(); animation && animation->totalDuration() > 0)
             animation->setCurrentTime(animation->totalDuration());
     };
     finish(hands.slide);
@@ -94,10 +92,7 @@ void settle(const HandOverlayAnimation& hands)
 // The window's background, with lines of text to dim when `text`.
 class Backdrop final : public QWidget {
 public:
-    explicit Backdrop(bool text)
-        : text_(text)
-    {
-    }
+    explicit Backdrop(bool text) : text_(text) {}
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -111,8 +106,7 @@ protected:
         painter.setFont(UiFont::monospaced(22));
         painter.setPen(colors.textUntyped);
         for (int row = 0; 80 + row * 48 < height(); ++row)
-            painter.drawText(QPointF(60, 80 + row * 48),
-                             QStringLiteral("the quick brown fox jumps over the lazy dog"));
+            painter.drawText(QPointF(60, 80 + row * 48), QStringLiteral("the quick brown fox jumps over the lazy dog"));
     }
 
 private:
@@ -149,8 +143,8 @@ std::optional<UnlockCelebration> readFixture(const QString& path, QString* error
             list << v.toString();
         return list;
     };
-    const std::optional<KeyboardLayoutDefinition> layout = keyboard(
-        o.value(QStringLiteral("layout")).toString(), o.value(QStringLiteral("shape")).toString());
+    const std::optional<KeyboardLayoutDefinition> layout =
+        keyboard(o.value(QStringLiteral("layout")).toString(), o.value(QStringLiteral("shape")).toString());
     if (!layout) {
         *error = QStringLiteral("unlock-celebration: the fixture names an unknown layout or shape");
         return std::nullopt;
@@ -186,19 +180,16 @@ const Registrar keyboardRegistrar({
     QStringLiteral("[--layout ID] [--shape ansi|iso] [--focus C,…] [--prior C,…] [--width W] "
                    "[--hands on|off]"),
     [](const ShotRequest& request, QString* error) -> ShotView {
-        const std::optional<KeyboardLayoutDefinition> layout = keyboard(
-            optionValue(request.options, QStringLiteral("--layout"), QStringLiteral("qwerty_en")),
-            optionValue(request.options, QStringLiteral("--shape"), QStringLiteral("ansi")));
+        const std::optional<KeyboardLayoutDefinition> layout =
+            keyboard(optionValue(request.options, QStringLiteral("--layout"), QStringLiteral("qwerty_en")),
+                     optionValue(request.options, QStringLiteral("--shape"), QStringLiteral("ansi")));
         bool widthOk = false;
         const int width =
-            optionValue(request.options, QStringLiteral("--width"), QStringLiteral("600"))
-                .toInt(&widthOk);
-        const QString hands =
-            optionValue(request.options, QStringLiteral("--hands"), QStringLiteral("on"));
-        if (!layout || !widthOk || width < 1 || width > 4000 ||
-            (hands != QLatin1String("on") && hands != QLatin1String("off"))) {
-            *error = QStringLiteral(
-                "unlock-keyboard: unknown --layout, --shape, --width or --hands value");
+            optionValue(request.options, QStringLiteral("--width"), QStringLiteral("600")).toInt(&widthOk);
+        const QString hands = optionValue(request.options, QStringLiteral("--hands"), QStringLiteral("on"));
+        if (!layout || !widthOk || width < 1 || width > 4000
+            || (hands != QLatin1String("on") && hands != QLatin1String("off"))) {
+            *error = QStringLiteral("unlock-keyboard: unknown --layout, --shape, --width or --hands value");
             return {};
         }
         pinGalleryFonts();
@@ -207,8 +198,8 @@ const Registrar keyboardRegistrar({
         auto page = std::make_unique<Backdrop>(false);
         auto* view = new UnlockKeyboardView(
             *layout, characters(optionValue(request.options, QStringLiteral("--focus"))),
-            characters(optionValue(request.options, QStringLiteral("--prior"))),
-            hands == QLatin1String("on"), {.prefs = &shotTime().prefs, .glyphDecoder = {}}, page.get());
+            characters(optionValue(request.options, QStringLiteral("--prior"))), hands == QLatin1String("on"),
+            {.prefs = &shotTime().prefs, .glyphDecoder = {}}, page.get());
         view->setGeometry(0, 0, width, int(UnlockKeyboard::kHeight));
         return ShotView{std::move(page), QSize(width, int(UnlockKeyboard::kHeight))};
     },
@@ -263,8 +254,8 @@ std::optional<JourneyStore> journeyStore(const QString& journey)
     const qint64 seconds = parts.value(1).toLongLong(&ok[1]);
     const qint64 characters = parts.value(2).toLongLong(&ok[2]);
     const qint64 wpm = parts.value(3).toLongLong(&ok[3]);
-    if (parts.size() != 4 || !ok[0] || !ok[1] || !ok[2] || !ok[3] || sessions < 0 || sessions > 5000 || seconds < 0 ||
-        characters < 0 || wpm < 0)
+    if (parts.size() != 4 || !ok[0] || !ok[1] || !ok[2] || !ok[3] || sessions < 0 || sessions > 5000 || seconds < 0
+        || characters < 0 || wpm < 0)
         return std::nullopt;
     JourneyStore made;
     made.db = std::make_shared<InMemoryDatabase>(DatabaseManager::configuration());
@@ -315,7 +306,7 @@ std::optional<SessionCoordinator::CourseCompleteHeatmap> readHeat(const QString&
 SpeedUnit unitOption(const ShotRequest& request)
 {
     return optionValue(request.options, QStringLiteral("--unit")) == QLatin1String("cpm") ? SpeedUnit::cpm
-                                                                                         : SpeedUnit::wpm;
+                                                                                          : SpeedUnit::wpm;
 }
 
 const Registrar courseCompleteRegistrar({
@@ -340,10 +331,9 @@ const Registrar courseCompleteRegistrar({
         // The read runs where it is started; its result lands with the events.
         static const JobRunner inline_{[](TaskPriority, std::function<void()> job) { job(); }};
         auto page = std::make_unique<Backdrop>(true);
-        auto* view = new CourseCompleteView(*store->store, heat->layout, heat->heat, heat->counts, [] {}, [] {},
-                                            unitOption(request), nullptr,
-                                            {&time.scheduler, &time.announcer, &time.random, &time.prefs, &inline_},
-                                            page.get());
+        auto* view = new CourseCompleteView(
+            *store->store, heat->layout, heat->heat, heat->counts, [] {}, [] {}, unitOption(request), nullptr,
+            {&time.scheduler, &time.announcer, &time.random, &time.prefs, &inline_}, page.get());
         view->setGeometry(QRect(QPoint(0, 0), *size));
         ShotView shot{std::move(page), *size};
         shot.afterShow = [view] {
@@ -377,9 +367,9 @@ const Registrar graduationRegistrar({
         pinGalleryFonts();
         ShotTime& time = shotTime();
         auto page = std::make_unique<Backdrop>(true);
-        auto* view = new GraduationCompletionView(state, {}, GraduationChoice::keepLearning, unitOption(request),
-                                                  nullptr, {&time.scheduler, &time.announcer, &time.random, &time.prefs},
-                                                  page.get());
+        auto* view =
+            new GraduationCompletionView(state, {}, GraduationChoice::keepLearning, unitOption(request), nullptr,
+                                         {&time.scheduler, &time.announcer, &time.random, &time.prefs}, page.get());
         view->setGeometry(QRect(QPoint(0, 0), *size));
         ShotView shot{std::move(page), *size};
         shot.afterShow = [view] {
@@ -390,5 +380,5 @@ const Registrar graduationRegistrar({
     },
 });
 
-} // namespace
-} // namespace tavlo::shot
+}  // namespace
+}  // namespace tavlo::shot

@@ -19,8 +19,8 @@
 #include "platform/audio/AudioEngine.h"
 #include "platform/audio/AudioPlayerNode.h"
 #include "sound/CelebrationSoundPlayer.h"
-#include "sound/StarChimeSoundPlayer.h"
 #include "sound/SoundPackGainCache.h"
+#include "sound/StarChimeSoundPlayer.h"
 #include "sound/TimerSoundService.h"
 #include "sound/TypingSoundService.h"
 
@@ -202,8 +202,8 @@ int listPacks()
             names.forEach([&](const QString&) { ++all; });
             const auto press = static_cast<qsizetype>(names.downGeneric.size());
             const auto release = static_cast<qsizetype>(names.upGeneric.size());
-            out() << "  " << pack.id << "  \"" << pack.name << "\"  " << press << " press, "
-                  << all - press - release << " special, " << release << " release\n";
+            out() << "  " << pack.id << "  \"" << pack.name << "\"  " << press << " press, " << all - press - release
+                  << " special, " << release << " release\n";
         }
     }
     return 0;
@@ -219,8 +219,8 @@ int renderPackPreview(const Options& o)
     UserDefaults defaults;  // the user's own choices and gains stay untouched
     SoundPackGainCache cache(defaults);
     SeededRandom random(o.seed);
-    TypingSoundService service({&defaults, &scheduler, AudioEngine::create(mixer), &random, &cache,
-                                [](std::function<void()> job) { job(); }});
+    TypingSoundService service(
+        {&defaults, &scheduler, AudioEngine::create(mixer), &random, &cache, [](std::function<void()> job) { job(); }});
     deliverPosted();
     service.previewPack(o.what);
     deliverPosted();
@@ -250,7 +250,8 @@ int playLive(const Options& o, QCoreApplication& app)
     if (o.kind == QLatin1String("chime") && isNumber && n >= 0 && n < CelebrationSoundPlayer::kChimeCount) {
         celebration = std::make_unique<CelebrationSoundPlayer>();
         celebration->play(n);
-        seconds = celebration->buffers().empty() ? 0 : celebration->buffers()[n]->frameCount() / AudioMixer::kSampleRate;
+        seconds =
+            celebration->buffers().empty() ? 0 : celebration->buffers()[n]->frameCount() / AudioMixer::kSampleRate;
     } else if (o.kind == QLatin1String("star") && isNumber && n >= 1 && n <= StarChimeSoundPlayer::kStarCount) {
         stars = std::make_unique<StarChimeSoundPlayer>();
         stars->play(n, o.half);

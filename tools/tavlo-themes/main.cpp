@@ -16,22 +16,38 @@ namespace {
 const char* caseName(ThemeId theme)
 {
     switch (ThemeId::Case(theme)) {
-    case ThemeId::tavlo: return "tavlo";
-    case ThemeId::tavloRose: return "tavloRose";
-    case ThemeId::tavloRoseLight: return "tavloRoseLight";
-    case ThemeId::tavloMatcha: return "tavloMatcha";
-    case ThemeId::macchiato: return "macchiato";
-    case ThemeId::frappe: return "frappe";
-    case ThemeId::latte: return "latte";
-    case ThemeId::ayu: return "ayu";
-    case ThemeId::dracula: return "dracula";
-    case ThemeId::everforest: return "everforest";
-    case ThemeId::gruvbox: return "gruvbox";
-    case ThemeId::kanagawa: return "kanagawa";
-    case ThemeId::nord: return "nord";
-    case ThemeId::rosePine: return "rosePine";
-    case ThemeId::solarized: return "solarized";
-    case ThemeId::tokyoNight: return "tokyoNight";
+    case ThemeId::tavlo:
+        return "tavlo";
+    case ThemeId::tavloRose:
+        return "tavloRose";
+    case ThemeId::tavloRoseLight:
+        return "tavloRoseLight";
+    case ThemeId::tavloMatcha:
+        return "tavloMatcha";
+    case ThemeId::macchiato:
+        return "macchiato";
+    case ThemeId::frappe:
+        return "frappe";
+    case ThemeId::latte:
+        return "latte";
+    case ThemeId::ayu:
+        return "ayu";
+    case ThemeId::dracula:
+        return "dracula";
+    case ThemeId::everforest:
+        return "everforest";
+    case ThemeId::gruvbox:
+        return "gruvbox";
+    case ThemeId::kanagawa:
+        return "kanagawa";
+    case ThemeId::nord:
+        return "nord";
+    case ThemeId::rosePine:
+        return "rosePine";
+    case ThemeId::solarized:
+        return "solarized";
+    case ThemeId::tokyoNight:
+        return "tokyoNight";
     }
     return "?";
 }
@@ -51,7 +67,9 @@ QString table(const QList<ThemeId>& themes)
         rule << QStringLiteral("---");
         palettes << theme.colors();
     }
-    auto line = [](const QStringList& cells) { return QStringLiteral("| ") + cells.join(QStringLiteral(" | ")) + QStringLiteral(" |\n"); };
+    auto line = [](const QStringList& cells) {
+        return QStringLiteral("| ") + cells.join(QStringLiteral(" | ")) + QStringLiteral(" |\n");
+    };
     QString out = line(header);
     out += QLatin1Char('|') + rule.join(QLatin1Char('|')) + QStringLiteral("|\n");
     for (int role = 0; role < kStoredThemeColorRoles; ++role) {

@@ -47,13 +47,14 @@ namespace {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: tavlo-textgen sets CODE\n"
-                         "       tavlo-textgen draw ID COUNT\n"
-                         "       tavlo-textgen letters CODE\n"
-                         "       tavlo-textgen excluded-candidates CODE\n"
-                         "       tavlo-textgen learn --lang CODE [--group G] [--final-test] [--layout ID] [--chunks N]\n"
-                         "       tavlo-textgen practice --set ID [--numbers] [--punct] [--caps] [--typeable CHARS]\n"
-                         "                             [--smart-drill LETTERS]\n");
+    std::fprintf(stderr,
+                 "usage: tavlo-textgen sets CODE\n"
+                 "       tavlo-textgen draw ID COUNT\n"
+                 "       tavlo-textgen letters CODE\n"
+                 "       tavlo-textgen excluded-candidates CODE\n"
+                 "       tavlo-textgen learn --lang CODE [--group G] [--final-test] [--layout ID] [--chunks N]\n"
+                 "       tavlo-textgen practice --set ID [--numbers] [--punct] [--caps] [--typeable CHARS]\n"
+                 "                             [--smart-drill LETTERS]\n");
     return 2;
 }
 
@@ -80,7 +81,7 @@ int printSets(const QString& code)
     for (const WordSet& set : provider->wordSets(code)) {
         const std::optional<WordSet> read = provider->wordSet(set.id());
         QString line = set.id() + QLatin1Char('\t') + set.language + QLatin1Char('\t')
-            + QString::number(read ? read->words.size() : 0) + QLatin1String(" entries");
+                       + QString::number(read ? read->words.size() : 0) + QLatin1String(" entries");
         if (set.type)
             line += QLatin1String("\ttype ") + *set.type;
         printLine(line);
@@ -147,8 +148,8 @@ int printExcludedCandidates(const QString& code)
     };
     for (qsizetype rank = 0; rank < words.size(); ++rank) {
         const QStringList characters = text::graphemes(words[rank].toLower());
-        const bool noVowel = std::none_of(characters.begin(), characters.end(),
-                                          [&](const QString& c) { return vowels.contains(c); });
+        const bool noVowel =
+            std::none_of(characters.begin(), characters.end(), [&](const QString& c) { return vowels.contains(c); });
         if (characters.size() >= 2 && characters.size() <= kShortWord && noVowel)
             print(QStringLiteral("no-vowel"), rank, words[rank]);
     }

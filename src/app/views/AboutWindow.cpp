@@ -104,8 +104,7 @@ AboutView::AboutView(AboutConfig config, QWidget* parent, const QVariantMap& bun
         caption->addWidget(madeIn);
     }
     if (config_.websiteURL) {
-        QToolButton* website =
-            symbolButton("link", localized("about.openWebsite", "Open Website"), secondary, this);
+        QToolButton* website = symbolButton("link", localized("about.openWebsite", "Open Website"), secondary, this);
         website->setObjectName(QStringLiteral("website"));
         connect(website, &QToolButton::clicked, this, [url = *config_.websiteURL] { UrlOpener::open(url); });
         caption->addWidget(website);
@@ -133,8 +132,8 @@ AboutView::AboutView(AboutConfig config, QWidget* parent, const QVariantMap& bun
     auto* version = new QHBoxLayout;
     version->setSpacing(4);
     version->addWidget(label(localized("about.versionLabel", "Version:"), UiFont::system(13, QFont::Bold), this));
-    QLabel* number = label(BundleInfo::shortVersion(bundleInfo) + QStringLiteral(" (") + BundleInfo::buildNumber(bundleInfo) +
-                               QLatin1Char(')'),
+    QLabel* number = label(BundleInfo::shortVersion(bundleInfo) + QStringLiteral(" (")
+                               + BundleInfo::buildNumber(bundleInfo) + QLatin1Char(')'),
                            UiFont::style(UiFont::Style::body), this);
     number->setObjectName(QStringLiteral("version"));
     version->addWidget(number);
@@ -193,8 +192,8 @@ void AboutWindowController::show(const AboutConfig& config)
         // main window's screen.
         WindowPlacement::keepOnScreen(*window_, placementAnchor());
     } else {
-        auto* panel = new QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                               Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
+        auto* panel = new QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                                               | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
         panel->setObjectName(QStringLiteral("TavloAboutWindow"));
         panel->setAutoFillBackground(true);
         auto* layout = new QVBoxLayout(panel);

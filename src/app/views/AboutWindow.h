@@ -20,7 +20,8 @@ public:
     static constexpr int kMinimumWidth = 334;
 
     // `bundleInfo` gives the version and build (BundleInfo::main()).
-    explicit AboutView(AboutConfig config, QWidget* parent = nullptr, const QVariantMap& bundleInfo = BundleInfo::main());
+    explicit AboutView(AboutConfig config, QWidget* parent = nullptr,
+                       const QVariantMap& bundleInfo = BundleInfo::main());
     const AboutConfig& config() const { return config_; }
 
 private:

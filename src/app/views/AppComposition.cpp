@@ -78,8 +78,8 @@ AppComposition::AppComposition() : parts_(std::make_unique<Parts>())
     ThemeManager::shared();
     p.keyboard.emplace();
     // The start-up steps, in order, before any window.
-    p.app.emplace(TavloAppServices{
-        .appViewModel = {.keyboard = &*p.keyboard, .customTexts = &CustomTextStore::shared()}});
+    p.app.emplace(
+        TavloAppServices{.appViewModel = {.keyboard = &*p.keyboard, .customTexts = &CustomTextStore::shared()}});
     TavloApp& app = *p.app;
     SessionCoordinator* coordinator = app.sessionCoordinator();
     // What a requested update check found.
@@ -91,9 +91,8 @@ AppComposition::AppComposition() : parts_(std::make_unique<Parts>())
         .onRequestFeature = [] { openFeatureRequestMail(); },
     });
     DefaultWhatsNewCoordinator::shared().setPresenter(&*p.whatsNewPresenter);
-    WhatsNewView::setMediaButtonFactory([](const ReleaseMedia& media, const QColor& tint) -> QWidget* {
-        return new WhatsNewMediaButton(media, tint);
-    });
+    WhatsNewView::setMediaButtonFactory(
+        [](const ReleaseMedia& media, const QColor& tint) -> QWidget* { return new WhatsNewMediaButton(media, tint); });
     // The settings window opens over the window it is placed against.
     SettingsWindowController::setServices({.placementAnchor = &placementAnchor});
     StatsExportWindow::setPlacementAnchor(&placementAnchor);
@@ -124,9 +123,8 @@ AppComposition::AppComposition() : parts_(std::make_unique<Parts>())
     // The root view holds the change handlers: the window only hides, so
     // they live for the process.
     ContentView* root = window.installContentView(*coordinator, std::move(content));
-    new WindowFullScreenReporter({[root] { return root->isFullScreen(); },
-                                  [root](bool fullScreen) { root->setFullScreen(fullScreen); }},
-                                 root);
+    new WindowFullScreenReporter(
+        {[root] { return root->isFullScreen(); }, [root](bool fullScreen) { root->setFullScreen(fullScreen); }}, root);
     new DatabaseIncidentAlert(&window);
     // Ctrl+Delete on the results asks over the main window.
     coordinator->setConfirmDeleteAlert(std::make_unique<DeleteSessionAlert>(&window));

@@ -24,7 +24,8 @@ QMessageBox* makeContactSupportAlert(QWidget* parent)
     // One role for all three: the desktop's button order (Cancel first on
     // some) would otherwise reorder them.
     // A button reads "&" as its mnemonic mark.
-    const QString saveTitle = localized("support.diag.saveAndWrite", "Save Log & Write…").replace(u'&', QStringLiteral("&&"));
+    const QString saveTitle =
+        localized("support.diag.saveAndWrite", "Save Log & Write…").replace(u'&', QStringLiteral("&&"));
     auto* save = box->addButton(saveTitle, QMessageBox::ActionRole);
     save->setObjectName(QStringLiteral("saveAndWrite"));
     auto* write = box->addButton(localized("support.diag.justWrite", "Just Write Email"), QMessageBox::ActionRole);

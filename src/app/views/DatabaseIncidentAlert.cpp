@@ -66,9 +66,8 @@ void DatabaseIncidentAlert::refresh()
     shown_ = incident;
     box_ = makeBox(*incident, window_);
     box_->setWindowModality(Qt::WindowModal);
-    connect(box_, &QMessageBox::buttonClicked, this, [this](QAbstractButton* button) {
-        finished(button->objectName() == QLatin1String("reveal"));
-    });
+    connect(box_, &QMessageBox::buttonClicked, this,
+            [this](QAbstractButton* button) { finished(button->objectName() == QLatin1String("reveal")); });
     // Escape or the window's close button.
     connect(box_, &QMessageBox::finished, this, [this] { finished(false); });
     box_->open();

@@ -14,26 +14,36 @@ namespace tavlo {
 void HelpCommands::build()
 {
     QMenu* m = menu_.get();
-    whatsNew_ = addItem(m, "whatsNew", [this] { services_.showWhatsNew(); }, {}, symbol("stars.twinkling"));
+    whatsNew_ = addItem(
+        m, "whatsNew", [this] { services_.showWhatsNew(); }, {}, symbol("stars.twinkling"));
     m->addSeparator();
     // Shown only when the build names a website.
     if (!services_.websiteURL.isEmpty()) {
-        website_ = addItem(m, "website", [this] {
-            const QUrl url(services_.websiteURL, QUrl::StrictMode);
-            if (url.isValid() && !url.scheme().isEmpty())
-                services_.openURL(url);
-        }, {}, symbol("globe"));
+        website_ = addItem(
+            m, "website",
+            [this] {
+                const QUrl url(services_.websiteURL, QUrl::StrictMode);
+                if (url.isValid() && !url.scheme().isEmpty())
+                    services_.openURL(url);
+            },
+            {}, symbol("globe"));
         m->addSeparator();
     }
-    learnIntro_ = addItem(m, "learnIntro", [] {
-        const FocusedValues values = FocusedValues::focused();
-        MenuRules::showLearnIntro(values.appViewModel, values.sessionCoordinator());
-    }, {}, symbol("graduationcap"));
-    practiceIntro_ = addItem(m, "practiceIntro", [] { MenuRules::showPracticeIntro(FocusedValues::focused().appViewModel); },
-                             {}, symbol("figure.run"));
+    learnIntro_ = addItem(
+        m, "learnIntro",
+        [] {
+            const FocusedValues values = FocusedValues::focused();
+            MenuRules::showLearnIntro(values.appViewModel, values.sessionCoordinator());
+        },
+        {}, symbol("graduationcap"));
+    practiceIntro_ = addItem(
+        m, "practiceIntro", [] { MenuRules::showPracticeIntro(FocusedValues::focused().appViewModel); }, {},
+        symbol("figure.run"));
     m->addSeparator();
-    requestFeature_ = addItem(m, "requestFeature", [this] { services_.requestFeature(); }, {}, symbol("paperplane.fill"));
-    contactSupport_ = addItem(m, "contactSupport", [this] { services_.contactSupport(); }, {}, symbol("lifepreserver"));
+    requestFeature_ = addItem(
+        m, "requestFeature", [this] { services_.requestFeature(); }, {}, symbol("paperplane.fill"));
+    contactSupport_ = addItem(
+        m, "contactSupport", [this] { services_.contactSupport(); }, {}, symbol("lifepreserver"));
     for (QAction* action : m->actions())
         action->setMenuRole(QAction::NoRole);
 }

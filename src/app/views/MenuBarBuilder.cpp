@@ -133,15 +133,20 @@ void AppMenuCommands::build()
 {
     QMenu* m = menu_.get();
     // A fresh default configuration at every click.
-    about_ = addItem(m, "about", [this] { services_.showAbout(); }, {}, symbol("info.circle"));
-    updates_ = addItem(m, "checkForUpdates", [this] { services_.checkForUpdates(); }, {}, symbol("arrow.triangle.2.circlepath"));
+    about_ = addItem(
+        m, "about", [this] { services_.showAbout(); }, {}, symbol("info.circle"));
+    updates_ = addItem(
+        m, "checkForUpdates", [this] { services_.checkForUpdates(); }, {}, symbol("arrow.triangle.2.circlepath"));
     m->addSeparator();
-    components_ = addItem(m, "thirdPartyComponents", [this] { services_.showThirdPartyComponents(); }, {}, symbol("shippingbox"));
+    components_ = addItem(
+        m, "thirdPartyComponents", [this] { services_.showThirdPartyComponents(); }, {}, symbol("shippingbox"));
     m->addSeparator();
-    settings_ = addItem(m, "settings", [this] { services_.openSettings(std::nullopt); }, QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    settings_ = addItem(
+        m, "settings", [this] { services_.openSettings(std::nullopt); }, QKeySequence(Qt::CTRL | Qt::Key_Comma));
     // Linux gives the application menu no Quit of its own.
     m->addSeparator();
-    quit_ = addItem(m, "quit", [this] { services_.quit(); }, QKeySequence(Qt::CTRL | Qt::Key_Q));
+    quit_ = addItem(
+        m, "quit", [this] { services_.quit(); }, QKeySequence(Qt::CTRL | Qt::Key_Q));
     quit_->setMenuRole(QAction::NoRole);
     for (QAction* action : m->actions())
         action->setMenuRole(QAction::NoRole);

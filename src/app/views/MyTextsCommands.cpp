@@ -16,10 +16,13 @@ const QString kLibraryWindow = QStringLiteral("TavloCustomTextsWindow");
 void MyTextsCommands::build()
 {
     QMenu* m = menu_.get();
-    addItem(m, "openLibrary", [this] { openLibrary(); }, QKeySequence(Qt::CTRL | Qt::Key_T));
+    addItem(
+        m, "openLibrary", [this] { openLibrary(); }, QKeySequence(Qt::CTRL | Qt::Key_T));
     m->addSeparator();
-    addItem(m, "addFromFile", [this] { addFromFile(); }, QKeySequence(Qt::CTRL | Qt::Key_O));
-    addItem(m, "pasteText", [this] { pasteText(); }, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V));
+    addItem(
+        m, "addFromFile", [this] { addFromFile(); }, QKeySequence(Qt::CTRL | Qt::Key_O));
+    addItem(
+        m, "pasteText", [this] { pasteText(); }, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V));
 }
 
 void MyTextsCommands::refresh(const FocusedValues&)
@@ -27,7 +30,8 @@ void MyTextsCommands::refresh(const FocusedValues&)
     menu_->setTitle(localizedText(QStringLiteral("customtext.manager.title"), QStringLiteral("Library")));
     const QList<QAction*> items = menu_->actions();
     items.at(0)->setText(localizedText(QStringLiteral("toolbar.content.manageTexts"), QStringLiteral("Open Library…")));
-    items.at(2)->setText(localizedText(QStringLiteral("customtext.manager.addFromFile"), QStringLiteral("Add From File…")));
+    items.at(2)->setText(
+        localizedText(QStringLiteral("customtext.manager.addFromFile"), QStringLiteral("Add From File…")));
     items.at(3)->setText(localizedText(QStringLiteral("customtext.manager.pasteText"), QStringLiteral("Paste Text")));
 }
 

@@ -37,10 +37,13 @@ ProfileCommands::ProfileCommands(const MenuBarServices& services, std::function<
 
 void ProfileCommands::build()
 {
-    newProfile_ = addItem(menu_.get(), "newProfile", [this] {
-        if (ProfileService* service = focusedService())
-            createProfileFromMenu(*service);
-    }, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
+    newProfile_ = addItem(
+        menu_.get(), "newProfile",
+        [this] {
+            if (ProfileService* service = focusedService())
+                createProfileFromMenu(*service);
+        },
+        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
     renameMenu_ = new QMenu(menu_.get());
     renameMenu_->setObjectName(QStringLiteral("renameMenu"));
     deleteMenu_ = new QMenu(menu_.get());
@@ -166,8 +169,10 @@ bool ProfileCommands::confirmProfileDeletion(const QString& displayName)
     return dialogs_.confirmDeletion(
         localizedFormat(QStringLiteral("menu.profiles.delete.confirm.title"), QStringLiteral("Delete “%@”?"),
                         {displayName}),
-        localizedText(QStringLiteral("menu.profiles.delete.confirm.message"),
-                      QStringLiteral("This permanently deletes this profile's stats and learning progress. This cannot be undone.")));
+        localizedText(
+            QStringLiteral("menu.profiles.delete.confirm.message"),
+            QStringLiteral(
+                "This permanently deletes this profile's stats and learning progress. This cannot be undone.")));
 }
 
 void ProfileCommands::createProfileFromMenu(ProfileService& service)
@@ -175,7 +180,8 @@ void ProfileCommands::createProfileFromMenu(ProfileService& service)
     QPointer<ProfileService> guard(&service);
     const std::optional<QString> name = promptForProfileName(
         localizedText(QStringLiteral("menu.profiles.new"), QStringLiteral("New Profile")),
-        localizedText(QStringLiteral("menu.profiles.new.prompt"), QStringLiteral("Name for the new profile:")), QString());
+        localizedText(QStringLiteral("menu.profiles.new.prompt"), QStringLiteral("Name for the new profile:")),
+        QString());
     if (!name || !guard)
         return;
     Profile created;

@@ -29,7 +29,8 @@ QDialog* ModalProfileDialogs::makeNamePrompt(const QString& title, const QString
     auto* field = new QLineEdit(initialText, dialog);
     field->setObjectName(QStringLiteral("profileName"));
     field->setFixedSize(240, 24);
-    field->setPlaceholderText(localizedText(QStringLiteral("menu.profiles.namePlaceholder"), QStringLiteral("Profile name")));
+    field->setPlaceholderText(
+        localizedText(QStringLiteral("menu.profiles.namePlaceholder"), QStringLiteral("Profile name")));
     layout->addWidget(field);
     auto* buttons = new QDialogButtonBox(dialog);
     QPushButton* ok = buttons->addButton(localizedText(QStringLiteral("common.ok"), QStringLiteral("OK")),
@@ -67,10 +68,10 @@ bool ModalProfileDialogs::confirmDeletion(const QString& title, const QString& m
     QMessageBox box(QMessageBox::Warning, title, title);
     box.setInformativeText(message);
     box.setWindowModality(Qt::ApplicationModal);
-    QPushButton* remove =
-        box.addButton(localizedText(QStringLiteral("common.delete"), QStringLiteral("Delete")), QMessageBox::AcceptRole);
-    QPushButton* cancel =
-        box.addButton(localizedText(QStringLiteral("common.cancel"), QStringLiteral("Cancel")), QMessageBox::RejectRole);
+    QPushButton* remove = box.addButton(localizedText(QStringLiteral("common.delete"), QStringLiteral("Delete")),
+                                        QMessageBox::AcceptRole);
+    QPushButton* cancel = box.addButton(localizedText(QStringLiteral("common.cancel"), QStringLiteral("Cancel")),
+                                        QMessageBox::RejectRole);
     box.setDefaultButton(remove);
     box.setEscapeButton(cancel);
     box.exec();

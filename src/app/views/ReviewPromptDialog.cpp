@@ -21,8 +21,8 @@ QMessageBox* makeReviewPromptDialog(const QUrl& page, QWidget* parent)
     const QString title = localized("review.prompt.title", "Enjoying Tavlo?");
     box->setWindowTitle(title);
     box->setText(title);
-    box->setInformativeText(localized("review.prompt.message",
-                                      "If Tavlo helps your typing, a short review helps others find it."));
+    box->setInformativeText(
+        localized("review.prompt.message", "If Tavlo helps your typing, a short review helps others find it."));
     auto* rate = box->addButton(localized("review.prompt.rate", "Rate Tavlo…"), QMessageBox::ActionRole);
     rate->setObjectName(QStringLiteral("rate"));
     auto* later = box->addButton(localized("review.prompt.notNow", "Not Now"), QMessageBox::ActionRole);

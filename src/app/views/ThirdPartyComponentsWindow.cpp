@@ -56,8 +56,8 @@ QPushButton* linkButton(const AttributionLink& link, QWidget* parent)
     button->setIconSize(QSize(12, 12));
     button->setAutoDefault(false);
     button->setToolTip(link.tooltip);
-    button->setAccessibleDescription(localizedFormat("about.thirdParty.a11y.opensInBrowser",
-                                                     "Opens %@ in your browser", {link.tooltip}));
+    button->setAccessibleDescription(
+        localizedFormat("about.thirdParty.a11y.opensInBrowser", "Opens %@ in your browser", {link.tooltip}));
     QObject::connect(button, &QPushButton::clicked, button, [url = link.url] { UrlOpener::open(url); });
     return button;
 }
@@ -190,8 +190,8 @@ QDialog* show()
         open->activateWindow();
         return open;
     }
-    auto* dialog = new QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                            Qt::WindowCloseButtonHint);
+    auto* dialog =
+        new QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setObjectName(QString::fromLatin1(kIdentifier));
     // The title keeps the language it was opened in.
@@ -206,12 +206,13 @@ QDialog* show()
     });
     layout->addWidget(content);
     // Another language may need more height; refit once its texts are in.
-    QObject::connect(&LocalizationManager::shared(), &LocalizationManager::localizationDidChange, dialog,
-                     [guard] {
-                         if (guard)
-                             fit(*guard);
-                     },
-                     Qt::QueuedConnection);
+    QObject::connect(
+        &LocalizationManager::shared(), &LocalizationManager::localizationDidChange, dialog,
+        [guard] {
+            if (guard)
+                fit(*guard);
+        },
+        Qt::QueuedConnection);
     fit(*dialog);
     // The native window, so its QWindow carries the identifier the anchor
     // search reads (Qt would name it "<objectName>Window").

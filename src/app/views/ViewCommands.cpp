@@ -33,9 +33,11 @@ void ViewCommands::build()
 {
     using namespace MenuRules;
     QMenu* m = menu_.get();
-    statistics_ = addItem(m, "statistics", [] { toggleStatistics(focusedModel()); }, QKeySequence(Qt::CTRL | Qt::Key_I));
+    statistics_ = addItem(
+        m, "statistics", [] { toggleStatistics(focusedModel()); }, QKeySequence(Qt::CTRL | Qt::Key_I));
     m->addSeparator();
-    keyboard_ = addItem(m, "keyboard", [] { toggleKeyboard(focusedModel()); }, QKeySequence(Qt::CTRL | Qt::Key_K));
+    keyboard_ = addItem(
+        m, "keyboard", [] { toggleKeyboard(focusedModel()); }, QKeySequence(Qt::CTRL | Qt::Key_K));
     keyColorHints_ = addItem(m, "keyColorHints", [] { toggleKeyColorHints(focusedModel()); });
     handOverlay_ = addItem(m, "handOverlay", [] { toggleHandOverlay(focusedModel()); });
     m->addSeparator();
@@ -69,8 +71,8 @@ void ViewCommands::build()
     // "+" needs Shift on most layouts: Ctrl+= is the same key without it.
     increase_ = addItem(m, "increaseFontSize", [] { increaseFontSize(focusedModel()); });
     increase_->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
-    decrease_ = addItem(m, "decreaseFontSize", [] { decreaseFontSize(focusedModel()); },
-                        QKeySequence(Qt::CTRL | Qt::Key_Minus));
+    decrease_ = addItem(
+        m, "decreaseFontSize", [] { decreaseFontSize(focusedModel()); }, QKeySequence(Qt::CTRL | Qt::Key_Minus));
 }
 
 void ViewCommands::refresh(const FocusedValues& values)

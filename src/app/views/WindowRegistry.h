@@ -27,7 +27,7 @@ public:
     struct Window {
         std::function<QWidget*()> make;  // builds it on the first opening
         bool carriesMenuBar = false;
-        std::function<void()> shown{};   // after each appearance, one turn later
+        std::function<void()> shown{};  // after each appearance, one turn later
     };
 
     explicit WindowRegistry(QObject* parent = nullptr);

@@ -20,8 +20,8 @@ struct AlertButton {
 QPushButton* addAlertButton(QMessageBox& box, const AlertButton& button)
 {
     // A button reads "&" as its mnemonic mark.
-    QPushButton* added = box.addButton(QString(button.text).replace(u'&', QStringLiteral("&&")),
-                                       QMessageBox::ActionRole);
+    QPushButton* added =
+        box.addButton(QString(button.text).replace(u'&', QStringLiteral("&&")), QMessageBox::ActionRole);
     added->setObjectName(button.objectName);
     added->setAutoDefault(false);
     return added;
@@ -89,7 +89,8 @@ QMessageBox* BackupAlertsModifier::makeBox(Alert alert, const Subject& subject, 
     box->setWindowModality(Qt::WindowModal);
     QString title;
     QString message;
-    const AlertButton cancel{QStringLiteral("cancel"), localized(QStringLiteral("common.cancel"), QStringLiteral("Cancel"))};
+    const AlertButton cancel{QStringLiteral("cancel"),
+                             localized(QStringLiteral("common.cancel"), QStringLiteral("Cancel"))};
     switch (alert) {
     case Alert::none:
         break;
@@ -102,14 +103,16 @@ QMessageBox* BackupAlertsModifier::makeBox(Alert alert, const Subject& subject, 
             QStringLiteral("Your current database will be saved alongside as \"tavlo.db.before-restore-…\". You'll "
                            "need to relaunch Tavlo after restoring.\n\nArchive: %@"),
             {QFileInfo(subject.archive).fileName()});
-        addAlertButton(*box, {QStringLiteral("restore"), localized(QStringLiteral("settings.backup.alert.restore.confirm"),
-                                                                   QStringLiteral("Restore"))});
+        addAlertButton(*box,
+                       {QStringLiteral("restore"),
+                        localized(QStringLiteral("settings.backup.alert.restore.confirm"), QStringLiteral("Restore"))});
         box->setEscapeButton(addAlertButton(*box, cancel));
         break;
     }
     case Alert::error: {
         box->setIcon(QMessageBox::Warning);
-        title = localized(QStringLiteral("settings.backup.alert.importFailed.title"), QStringLiteral("Archive Problem"));
+        title =
+            localized(QStringLiteral("settings.backup.alert.importFailed.title"), QStringLiteral("Archive Problem"));
         message = subject.error;
         QPushButton* ok =
             addAlertButton(*box, {QStringLiteral("ok"), localized(QStringLiteral("common.ok"), QStringLiteral("OK"))});
@@ -125,28 +128,32 @@ QMessageBox* BackupAlertsModifier::makeBox(Alert alert, const Subject& subject, 
         message = localized(QStringLiteral("settings.backup.alert.disableLocal.message"),
                             QStringLiteral("Tavlo will stop creating snapshots in this folder. Existing files stay on "
                                            "disk — delete them in your file manager if you no longer need them."));
-        addAlertButton(*box, {QStringLiteral("disable"), localized(QStringLiteral("common.disable"), QStringLiteral("Disable"))});
+        addAlertButton(
+            *box, {QStringLiteral("disable"), localized(QStringLiteral("common.disable"), QStringLiteral("Disable"))});
         box->setEscapeButton(addAlertButton(*box, cancel));
         break;
     case Alert::relaunch: {
         box->setIcon(QMessageBox::Information);
         title = localized(QStringLiteral("settings.backup.alert.restored.title"), QStringLiteral("Restore Complete"));
-        message = localized(QStringLiteral("settings.backup.alert.restored.message"),
-                            QStringLiteral("Tavlo needs to relaunch to load the restored data. Your previous database "
-                                           "has been preserved alongside the new one."))
+        message =
+            localized(QStringLiteral("settings.backup.alert.restored.message"),
+                      QStringLiteral("Tavlo needs to relaunch to load the restored data. Your previous database "
+                                     "has been preserved alongside the new one."))
             + QStringLiteral("\n\n")
             + localized(QStringLiteral("settings.backup.alert.restored.savesPaused"),
                         QStringLiteral("Until you relaunch Tavlo, new sessions and learn progress are not saved."));
         if (!subject.notRestored.isEmpty())
             message += QStringLiteral("\n\n")
-                + localizedFormat(QStringLiteral("settings.backup.alert.restored.notRestored"),
-                                  QStringLiteral("Not restored from the archive: %@"),
-                                  {subject.notRestored.join(QStringLiteral(", "))});
-        box->setEscapeButton(addAlertButton(
-            *box, {QStringLiteral("relaunchLater"), localized(QStringLiteral("settings.backup.alert.restored.relaunchLater"),
-                                                              QStringLiteral("Relaunch Later"))}));
-        addAlertButton(*box, {QStringLiteral("quitNow"), localized(QStringLiteral("settings.backup.alert.restored.quitNow"),
-                                                                   QStringLiteral("Quit Now"))});
+                       + localizedFormat(QStringLiteral("settings.backup.alert.restored.notRestored"),
+                                         QStringLiteral("Not restored from the archive: %@"),
+                                         {subject.notRestored.join(QStringLiteral(", "))});
+        box->setEscapeButton(
+            addAlertButton(*box, {QStringLiteral("relaunchLater"),
+                                  localized(QStringLiteral("settings.backup.alert.restored.relaunchLater"),
+                                            QStringLiteral("Relaunch Later"))}));
+        addAlertButton(
+            *box, {QStringLiteral("quitNow"),
+                   localized(QStringLiteral("settings.backup.alert.restored.quitNow"), QStringLiteral("Quit Now"))});
         break;
     }
     }

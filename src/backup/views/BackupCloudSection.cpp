@@ -23,7 +23,6 @@
 #include "sync/CustomTextSyncService.h"
 
 #include <QCheckBox>
-#include <climits>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -31,6 +30,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <climits>
 
 TAVLO_LOGGING_CATEGORY(lcBackupCloudSection, "com.tavlo.BackupCloudSection")
 
@@ -80,8 +80,13 @@ BackupCloudActions BackupCloudActions::of(CloudSyncService& sessions, CustomText
 BackupCloudSection::BackupCloudSection(CloudSyncService& sessions, CustomTextSyncService* texts,
                                        BackupCloudActions actions, UserDefaults& defaults, const Clock& clock,
                                        QWidget* parent, const QString& homeFolder)
-    : QWidget(parent), sessions_(sessions), texts_(texts), actions_(std::move(actions)), defaults_(defaults),
-      clock_(clock), homeFolder_(homeFolder)
+    : QWidget(parent),
+      sessions_(sessions),
+      texts_(texts),
+      actions_(std::move(actions)),
+      defaults_(defaults),
+      clock_(clock),
+      homeFolder_(homeFolder)
 {
     auto* header = new QWidget;
     auto* headerLayout = new QHBoxLayout(header);
@@ -259,11 +264,14 @@ void BackupCloudSection::redraw()
 {
     using Case = cloud::SyncStatus::Case;
     header_->setText(localized(QStringLiteral("iCloud"), QStringLiteral("Cloud Sync")));
-    switch_->setText(localized(QStringLiteral("settings.backup.cloud.syncThisMac"), QStringLiteral("Sync this computer")));
+    switch_->setText(
+        localized(QStringLiteral("settings.backup.cloud.syncThisMac"), QStringLiteral("Sync this computer")));
     retry_->setText(localized(QStringLiteral("common.retry"), QStringLiteral("Retry")));
-    disableSync_->setText(localized(QStringLiteral("settings.backup.cloud.disableSync"), QStringLiteral("Disable Sync")));
+    disableSync_->setText(
+        localized(QStringLiteral("settings.backup.cloud.disableSync"), QStringLiteral("Disable Sync")));
     syncNow_->setText(localized(QStringLiteral("settings.backup.cloud.syncNow"), QStringLiteral("Sync Now")));
-    folderLabel_->setText(localized(QStringLiteral("settings.backup.cloud.folder.label"), QStringLiteral("Sync folder")));
+    folderLabel_->setText(
+        localized(QStringLiteral("settings.backup.cloud.folder.label"), QStringLiteral("Sync folder")));
     noFolder_->setText(localized(QStringLiteral("settings.backup.cloud.folder.none"), QStringLiteral("Not chosen")));
 
     switchNote_->setText(localized(QStringLiteral("settings.backup.cloud.syncWhen"),
@@ -280,15 +288,16 @@ void BackupCloudSection::redraw()
     // can still be turned off.
     switch_->setEnabled(!status.is(Case::enabling) && (storedOn || !folder.isEmpty()));
 
-    folderPath_->setPath(folder.isEmpty()         ? QString()
+    folderPath_->setPath(folder.isEmpty()        ? QString()
                          : homeFolder_.isEmpty() ? tildeAbbreviatedPath(folder)
                                                  : tildeAbbreviatedPath(folder, homeFolder_));
     folderPath_->setVisible(!folder.isEmpty());
     noFolder_->setVisible(folder.isEmpty());
-    folderButton_->setText(folder.isEmpty()
-                               ? localized(QStringLiteral("settings.backup.cloud.folder.choose"), QStringLiteral("Choose…"))
-                               : localized(QStringLiteral("settings.backup.cloud.folder.change"), QStringLiteral("Change…")));
-    folderButton_->setEnabled(actions_.chooseSyncFolder && !pickingFolder_ && mayChangeSyncFolder(sessions_, defaults_));
+    folderButton_->setText(
+        folder.isEmpty() ? localized(QStringLiteral("settings.backup.cloud.folder.choose"), QStringLiteral("Choose…"))
+                         : localized(QStringLiteral("settings.backup.cloud.folder.change"), QStringLiteral("Change…")));
+    folderButton_->setEnabled(actions_.chooseSyncFolder && !pickingFolder_
+                              && mayChangeSyncFolder(sessions_, defaults_));
     folderRefusal_->setText(refusalText_.value_or(QString()));
     folderRefusal_->setVisible(refusalText_.has_value());
 
@@ -337,10 +346,9 @@ void BackupCloudSection::redraw()
     case Case::idle: {
         next = Row::idle;
         const std::optional<QDateTime> last = status.lastSync();
-        idle_->setText(last ? localizedFormat(QStringLiteral("settings.backup.cloud.syncedRelative"),
-                                              QStringLiteral("Synced %@"),
-                                              {relativeDateText(*last, clock_.nowDate(),
-                                                                LocalizationManager::shared().currentLocale())})
+        idle_->setText(last ? localizedFormat(
+                           QStringLiteral("settings.backup.cloud.syncedRelative"), QStringLiteral("Synced %@"),
+                           {relativeDateText(*last, clock_.nowDate(), LocalizationManager::shared().currentLocale())})
                             : localized(QStringLiteral("settings.backup.cloud.ready"), QStringLiteral("Ready")));
         const qint64 waiting = sessions_.unsyncedCount();
         idle_->setCaption(waiting >= 1 ? localizedFormat(QStringLiteral("settings.backup.cloud.sessionsWaiting"),
@@ -381,8 +389,8 @@ void BackupCloudSection::chooseSyncFolder()
                            sessions = &sessions_, defaults = &defaults_](const std::optional<QString>& path) {
                               std::optional<QString> refusal;
                               if (path) {
-                                  refusal = mayChangeSyncFolder(*sessions, *defaults) ? choose(*path)
-                                                                                      : cloudFolderBusyText();
+                                  refusal =
+                                      mayChangeSyncFolder(*sessions, *defaults) ? choose(*path) : cloudFolderBusyText();
                                   if (refusal)
                                       qCInfo(lcBackupCloudSection).noquote()
                                           << "The sync folder was refused:" << *refusal;
@@ -421,8 +429,7 @@ void BackupCloudSection::enableBoth()
                         [self, token, defaults, boot = actions_.startTextBoot](const QFuture<void>&) {
                             // A later switch action in this window decides the texts itself.
                             const bool overtaken = self && !self->switchActions_.isCurrent(token);
-                            if (!overtaken && Setting::value(Setting::cloudSyncEnabled, *defaults)
-                                && boot)
+                            if (!overtaken && Setting::value(Setting::cloudSyncEnabled, *defaults) && boot)
                                 boot();
                             if (self)
                                 self->redraw();

@@ -46,9 +46,9 @@ BackupExportSection::BackupExportSection(BackupTabController& controller, QWidge
     rowLayout->setSpacing(6);
     export_ = new QPushButton(
         localized(QStringLiteral("settings.backup.export.exportButton"), QStringLiteral("Export…")), row);
-    restore_ = new QPushButton(localized(QStringLiteral("settings.backup.export.restoreButton"),
-                                         QStringLiteral("Restore from Archive…")),
-                               row);
+    restore_ = new QPushButton(
+        localized(QStringLiteral("settings.backup.export.restoreButton"), QStringLiteral("Restore from Archive…")),
+        row);
     rowLayout->addWidget(export_);
     rowLayout->addWidget(restore_);
     rowLayout->addStretch(1);

@@ -171,7 +171,8 @@ void BackupLocalFolderSection::redraw()
         QStringLiteral("Tavlo can save a weekly snapshot of your history to a folder of your choice (for example "
                        "~/Documents). It creates a “Tavlo” subfolder there to keep things tidy. Works offline, no "
                        "cloud needed.")));
-    chooseFolder_->setText(localized(QStringLiteral("settings.backup.local.chooseFolder"), QStringLiteral("Choose Folder…")));
+    chooseFolder_->setText(
+        localized(QStringLiteral("settings.backup.local.chooseFolder"), QStringLiteral("Choose Folder…")));
     folderLabel_->setText(localized(QStringLiteral("settings.backup.local.folder.label"), QStringLiteral("Folder")));
     reveal_->setText(localized(QStringLiteral("settings.backup.local.reveal"), QStringLiteral("Reveal")));
     lastBackupTitle_->setText(

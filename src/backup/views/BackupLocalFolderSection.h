@@ -5,7 +5,6 @@
 class QLabel;
 class QPushButton;
 
-
 namespace tavlo {
 
 class BackupPageStack;

@@ -73,8 +73,7 @@ void BackupPathLabel::keyPressEvent(QKeyEvent* event)
 void BackupPathLabel::contextMenuEvent(QContextMenuEvent* event)
 {
     QMenu menu(this);
-    menu.addAction(localized(QStringLiteral("common.copy"), QStringLiteral("Copy")), this,
-                   &BackupPathLabel::copyPath);
+    menu.addAction(localized(QStringLiteral("common.copy"), QStringLiteral("Copy")), this, &BackupPathLabel::copyPath);
     menu.exec(event->globalPos());
 }
 

@@ -31,7 +31,8 @@ QLabel* exportHelpText(QLabel* label, const QFont& font)
 ExportHelpPopoverButton::ExportHelpPopoverButton(QWidget* parent)
     : SettingsSymbolButton(symbol("questionmark.circle"), kSymbolSize, parent)
 {
-    popover_ = new SolidPopoverButton(this, ArrowEdge::bottom, false, [this] { return makeContent(); }, this);
+    popover_ = new SolidPopoverButton(
+        this, ArrowEdge::bottom, false, [this] { return makeContent(); }, this);
     popover_->setPopoverPalette(PopoverPalette::application);
     connect(popover_, &SolidPopoverButton::openChanged, this, [this] { update(); });
     setCursor(Qt::ArrowCursor);
@@ -80,8 +81,8 @@ QWidget* ExportHelpPopoverButton::makeContent() const
     for (const auto& section : sections) {
         auto* column = new QVBoxLayout;
         column->setSpacing(kTitleSpacing);
-        column->addWidget(exportHelpText(new ExportHelpHeading(section[0], content),
-                                         UiFont::style(UiFont::Style::headline)));
+        column->addWidget(
+            exportHelpText(new ExportHelpHeading(section[0], content), UiFont::style(UiFont::Style::headline)));
         column->addWidget(exportHelpText(new QLabel(section[1], content), UiFont::style(UiFont::Style::body)));
         layout->addLayout(column);
     }

@@ -97,8 +97,8 @@ QString StatsExportSummaryRow::accessibleText() const
 QSize StatsExportSummaryRow::sizeHint() const
 {
     const QFontMetrics metrics(font());
-    const int width = kSymbolSize + kSpacing + metrics.horizontalAdvance(label_) + kSpacing
-                      + metrics.horizontalAdvance(summary_);
+    const int width =
+        kSymbolSize + kSpacing + metrics.horizontalAdvance(label_) + kSpacing + metrics.horizontalAdvance(summary_);
     return QSize(width, std::max(metrics.height(), kSymbolSize + 4));
 }
 
@@ -140,8 +140,7 @@ void StatsExportSummaryRow::paintEvent(QPaintEvent*)
     painter.setFont(font());
     if (labelShown_) {
         painter.setPen(palette().color(QPalette::WindowText));
-        painter.drawText(QRect(textLeft, 0, width() - textLeft, height()), Qt::AlignLeft | Qt::AlignVCenter,
-                         label_);
+        painter.drawText(QRect(textLeft, 0, width() - textLeft, height()), Qt::AlignLeft | Qt::AlignVCenter, label_);
     }
     QFont summaryFont = font();
     if (summaryScale_ < 1)
@@ -165,27 +164,30 @@ StatsExportView::StatsExportView(StatsExportViewModel* viewModel, Announcer* ann
     auto* filters = new QVBoxLayout;
     filters->setSpacing(kRowSpacing);
     filters->setContentsMargins(6, 3, 6, 3);
-    languageRow_ = new PickerRow(LocalizedKey{"statsExport.row.language", "Language"},
-                                 LocalizedKey{"statsExport.help.language.msg", "Export only the sessions typed in this language."});
+    languageRow_ = new PickerRow(
+        LocalizedKey{"statsExport.row.language", "Language"},
+        LocalizedKey{"statsExport.help.language.msg", "Export only the sessions typed in this language."});
     layoutRow_ = new PickerRow(
         LocalizedKey{"statsExport.row.layout", "Layout"},
         LocalizedKey{"statsExport.help.layout.msg", "Export only the sessions typed on this keyboard layout."});
     contentRow_ = new PickerRow(
         LocalizedKey{"statsExport.row.wordSet", "Word set"},
         LocalizedKey{"statsExport.help.wordSet.msg", "Export only the sessions of this word set or custom text."});
-    periodRow_ = new PickerRow(LocalizedKey{"statsExport.row.period", "Period"},
-                               LocalizedKey{"statsExport.help.period.msg",
-                                "Which days to include; 7 Days and 30 Days count the last days on which you typed."});
+    periodRow_ = new PickerRow(
+        LocalizedKey{"statsExport.row.period", "Period"},
+        LocalizedKey{"statsExport.help.period.msg",
+                     "Which days to include; 7 Days and 30 Days count the last days on which you typed."});
     for (PickerRow* row : {languageRow_, layoutRow_, contentRow_, periodRow_})
         filters->addWidget(row);
     column->addWidget(exportBox(this, filters));
 
     auto* formats = new QVBoxLayout;
     formats->setContentsMargins(6, 3, 6, 3);
-    formatRow_ = new PickerRow(LocalizedKey{"statsExport.format.label", "Format"},
-                               LocalizedKey{"statsExport.help.format.msg",
-                                "JSON keeps every figure in one structured document; CSV opens in a spreadsheet, one "
-                                "row per key."});
+    formatRow_ = new PickerRow(
+        LocalizedKey{"statsExport.format.label", "Format"},
+        LocalizedKey{"statsExport.help.format.msg",
+                     "JSON keeps every figure in one structured document; CSV opens in a spreadsheet, one "
+                     "row per key."});
     formats->addWidget(formatRow_);
     column->addWidget(exportBox(this, formats));
 
@@ -287,9 +289,8 @@ StatsExportView::~StatsExportView() = default;
 QString StatsExportView::summaryText(const QList<SessionStore::StatsSession>& sessions, const QLocale& locale,
                                      const Calendar& calendar)
 {
-    const QString count =
-        localizedFormat(QStringLiteral("statsExport.scope.sessions"), QStringLiteral("%lld sessions"),
-                        {qint64(sessions.size())});
+    const QString count = localizedFormat(QStringLiteral("statsExport.scope.sessions"), QStringLiteral("%lld sessions"),
+                                          {qint64(sessions.size())});
     if (sessions.isEmpty())
         return count;
     QDateTime earliest = sessions.first().date;
@@ -299,9 +300,7 @@ QString StatsExportView::summaryText(const QList<SessionStore::StatsSession>& se
         latest = std::max(latest, s.date);
     }
     const QString format = QStringLiteral("d MMM yy");
-    auto text = [&](const QDateTime& date) {
-        return locale.toString(date.toTimeZone(calendar.timeZone()), format);
-    };
+    auto text = [&](const QDateTime& date) { return locale.toString(date.toTimeZone(calendar.timeZone()), format); };
     QString range = text(earliest);
     if (calendar.dayOf(earliest) != calendar.dayOf(latest))
         range += QStringLiteral(" – ") + text(latest);
@@ -324,8 +323,9 @@ void StatsExportView::relabel()
 {
     const bool learn = viewModel_ && viewModel_->model() && viewModel_->model()->mode() == StatsExportMode::learn;
     if (learn)
-        contentRow_->setTitleKey(LocalizedKey{"statsExport.row.stage", "Stage"},
-                                 LocalizedKey{"statsExport.help.stage.msg", "Export only the sessions of this learn stage."});
+        contentRow_->setTitleKey(
+            LocalizedKey{"statsExport.row.stage", "Stage"},
+            LocalizedKey{"statsExport.help.stage.msg", "Export only the sessions of this learn stage."});
     else
         contentRow_->setTitleKey(
             LocalizedKey{"statsExport.row.wordSet", "Word set"},
@@ -344,10 +344,12 @@ void StatsExportView::syncPickers()
     if (!viewModel_)
         return;
     const StatsExportViewModel& vm = *viewModel_;
-    languageRow_->setGroups(pickerGroups<StatsExportViewModel::Opt>(single(vm.languageOptions())),
-                            PickerRow::selectedOption(QList<QList<StatsExportViewModel::Opt>>{vm.languageOptions()}, vm.language()));
-    layoutRow_->setGroups(pickerGroups<StatsExportViewModel::Opt>(single(vm.layoutOptions())),
-                          PickerRow::selectedOption(QList<QList<StatsExportViewModel::Opt>>{vm.layoutOptions()}, vm.layoutId()));
+    languageRow_->setGroups(
+        pickerGroups<StatsExportViewModel::Opt>(single(vm.languageOptions())),
+        PickerRow::selectedOption(QList<QList<StatsExportViewModel::Opt>>{vm.languageOptions()}, vm.language()));
+    layoutRow_->setGroups(
+        pickerGroups<StatsExportViewModel::Opt>(single(vm.layoutOptions())),
+        PickerRow::selectedOption(QList<QList<StatsExportViewModel::Opt>>{vm.layoutOptions()}, vm.layoutId()));
     contentRow_->setGroups(pickerGroups<StatsExportViewModel::Opt>(vm.contentOptions()),
                            PickerRow::selectedOption(itemLists(vm.contentOptions()), vm.contentId()));
     QStringList periods;
@@ -384,11 +386,10 @@ void StatsExportView::syncExportButton()
     spinner_->move((export_->width() - spinner_->width()) / 2, (export_->height() - spinner_->height()) / 2);
     export_->setEnabled(viewModel_->canExport());
     export_->setAccessibleName(label);
-    export_->setAccessibleDescription(
-        viewModel_->filteredSessions().isEmpty()
-            ? localizedText(QStringLiteral("statsExport.export.emptyHint"),
-                            QStringLiteral("No sessions match the current filters."))
-            : QString());
+    export_->setAccessibleDescription(viewModel_->filteredSessions().isEmpty()
+                                          ? localizedText(QStringLiteral("statsExport.export.emptyHint"),
+                                                          QStringLiteral("No sessions match the current filters."))
+                                          : QString());
 }
 
 void StatsExportView::syncError()

@@ -119,13 +119,13 @@ void build(StatsExportInputs inputs, std::shared_ptr<SessionStore> store, Keyboa
         segments->addWidget(button);
     }
     // Two halves of one segmented control; the chosen one is filled.
-    segmentRow->setStyleSheet(QStringLiteral(
-        "QToolButton { border: 1px solid palette(mid); padding: 3px 12px; background: palette(button); }"
-        "QToolButton#learnSegment { border-top-left-radius: 5px; border-bottom-left-radius: 5px;"
-        " border-right: none; }"
-        "QToolButton#practiceSegment { border-top-right-radius: 5px; border-bottom-right-radius: 5px; }"
-        "QToolButton:checked { background: palette(highlight); color: palette(highlighted-text); }"
-        "QToolButton:disabled { color: palette(mid); }"));
+    segmentRow->setStyleSheet(
+        QStringLiteral("QToolButton { border: 1px solid palette(mid); padding: 3px 12px; background: palette(button); }"
+                       "QToolButton#learnSegment { border-top-left-radius: 5px; border-bottom-left-radius: 5px;"
+                       " border-right: none; }"
+                       "QToolButton#practiceSegment { border-top-right-radius: 5px; border-bottom-right-radius: 5px; }"
+                       "QToolButton:checked { background: palette(highlight); color: palette(highlighted-text); }"
+                       "QToolButton:disabled { color: palette(mid); }"));
     learn->setObjectName(QStringLiteral("learnSegment"));
     practice->setObjectName(QStringLiteral("practiceSegment"));
     learn->setChecked(mode == StatsExportMode::learn);
@@ -143,8 +143,8 @@ void build(StatsExportInputs inputs, std::shared_ptr<SessionStore> store, Keyboa
     });
     column->addWidget(segmentRow);
 
-    auto* viewModel = new StatsExportViewModel(model, std::move(inputs), std::move(store), provider,
-                                               &closeWindow, s.services.viewModel, window);
+    auto* viewModel = new StatsExportViewModel(model, std::move(inputs), std::move(store), provider, &closeWindow,
+                                               s.services.viewModel, window);
     viewModel->setDialogParent(window);
     auto* view = new StatsExportView(viewModel, s.services.announcer, window);
     column->addWidget(view, 0, Qt::AlignHCenter);
@@ -167,8 +167,8 @@ void build(StatsExportInputs inputs, std::shared_ptr<SessionStore> store, Keyboa
     WindowPlacement::centreOver(*window, anchor());
 
     QObject::disconnect(s.languageConnection);
-    s.languageConnection = QObject::connect(&LocalizationManager::shared(),
-                                            &LocalizationManager::localizationDidChange, window, [] { relocalize(); });
+    s.languageConnection = QObject::connect(&LocalizationManager::shared(), &LocalizationManager::localizationDidChange,
+                                            window, [] { relocalize(); });
     window->show();
     window->raise();
     window->activateWindow();
@@ -228,8 +228,7 @@ void open(StatsExportInputs inputs, std::shared_ptr<SessionStore> sessionStore, 
             try {
                 return StatsExportSessions::read(*store, StatsExportSessions::kPageSize, profile);
             } catch (const std::exception& e) {
-                qCWarning(lcStatsExportWindow) << "the history read failed; the statistics lists stand in:"
-                                               << e.what();
+                qCWarning(lcStatsExportWindow) << "the history read failed; the statistics lists stand in:" << e.what();
                 return std::nullopt;
             }
         },
@@ -268,7 +267,8 @@ void relocalize()
     State& s = state();
     if (!s.window)
         return;
-    s.window->setWindowTitle(localizedText(QStringLiteral("statsExport.title"), QStringLiteral("Tavlo — Export Stats")));
+    s.window->setWindowTitle(
+        localizedText(QStringLiteral("statsExport.title"), QStringLiteral("Tavlo — Export Stats")));
     labelSegments();
     refit();
 }

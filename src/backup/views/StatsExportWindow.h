@@ -41,8 +41,7 @@ void setPlacementAnchor(std::function<QWindow*()> anchor);
 // Opens the window for `inputs`, or raises the open one and ignores the
 // arguments. A second call while the history read runs does nothing; a
 // failed read opens the window with the inputs' own lists.
-void open(StatsExportInputs inputs, std::shared_ptr<SessionStore> sessionStore,
-          KeyboardLayoutProvider* layoutProvider);
+void open(StatsExportInputs inputs, std::shared_ptr<SessionStore> sessionStore, KeyboardLayoutProvider* layoutProvider);
 // Width 450, height the segment row plus max(the view's height, 300).
 void refit();
 // Asks the open window to close (Cancel, a successful export).

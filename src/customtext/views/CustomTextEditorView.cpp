@@ -6,10 +6,10 @@
 #include "customtext/views/PlainTextEditor.h"
 #include "kit/SymbolIcons.h"
 #include "kit/UiFont.h"
+#include "platform/JobRunner.h"
 #include "platform/Localized.h"
 #include "platform/LocalizedFormat.h"
 #include "platform/Scheduler.h"
-#include "platform/JobRunner.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -85,9 +85,10 @@ CustomTextEditorView::CustomTextEditorView(CustomTextManagerState& state, QStrin
     busy_->setTextVisible(false);
     busy_->setFixedSize(48, 6);
     grid->addWidget(busy_, 0, 0, Qt::AlignCenter);
-    notice_ = new QLabel(localized(QStringLiteral("customtext.editor.unreadable"),
-                                   QStringLiteral("This text can't be read, so editing is off to keep its file as it is.")),
-                         body);
+    notice_ =
+        new QLabel(localized(QStringLiteral("customtext.editor.unreadable"),
+                             QStringLiteral("This text can't be read, so editing is off to keep its file as it is.")),
+                   body);
     notice_->setObjectName(QStringLiteral("unreadableNotice"));
     notice_->setWordWrap(true);
     notice_->setAlignment(Qt::AlignCenter);
@@ -115,12 +116,12 @@ CustomTextEditorView::CustomTextEditorView(CustomTextManagerState& state, QStrin
     save_ = new QPushButton(localized(QStringLiteral("customtext.editor.save"), QStringLiteral("Save")), footer);
     save_->setObjectName(QStringLiteral("save"));
     save_->setAutoDefault(false);
-    start_ = new QPushButton(SymbolIcons::icon(symbol("keyboard"), SymbolWeight::regular, iconColor),
-                             // A lone "&" would mark a mnemonic.
-                             localized(QStringLiteral("customtext.editor.startTyping"),
-                                       QStringLiteral("Save & Start Typing"))
-                                 .replace(u'&', QStringLiteral("&&")),
-                             footer);
+    start_ = new QPushButton(
+        SymbolIcons::icon(symbol("keyboard"), SymbolWeight::regular, iconColor),
+        // A lone "&" would mark a mnemonic.
+        localized(QStringLiteral("customtext.editor.startTyping"), QStringLiteral("Save & Start Typing"))
+            .replace(u'&', QStringLiteral("&&")),
+        footer);
     start_->setObjectName(QStringLiteral("startTyping"));
     start_->setDefault(true);
     footerLayout->addWidget(revert_);
@@ -234,7 +235,8 @@ void CustomTextEditorView::showStartOutcome(const CustomTextEditorModel::StartOu
         if (services_.desktop.showAlert)
             services_.desktop.showAlert(
                 {Desktop::Style::informational,
-                 localized(QStringLiteral("customtext.editor.tooShort.title"), QStringLiteral("Add a Little More Text")),
+                 localized(QStringLiteral("customtext.editor.tooShort.title"),
+                           QStringLiteral("Add a Little More Text")),
                  localizedFormat(QStringLiteral("customtext.editor.tooShort.message"),
                                  QStringLiteral("A text needs at least %lld words to fill a typing session — this one "
                                                 "has %lld so far. It will appear under LIBRARY in the toolbar once "
@@ -246,7 +248,8 @@ void CustomTextEditorView::showStartOutcome(const CustomTextEditorModel::StartOu
         if (services_.desktop.showAlert)
             services_.desktop.showAlert(
                 {Desktop::Style::warning,
-                 localized(QStringLiteral("customtext.editor.saveFailed.title"), QStringLiteral("Couldn't Save This Text")),
+                 localized(QStringLiteral("customtext.editor.saveFailed.title"),
+                           QStringLiteral("Couldn't Save This Text")),
                  localized(QStringLiteral("customtext.editor.saveFailed.message"),
                            QStringLiteral("Your changes are still in the editor. Check that the library folder can be "
                                           "written, then try again."))},
@@ -272,11 +275,10 @@ void CustomTextEditorView::revertToOriginal()
         // Answered for another text, or after the editor went: nothing.
         if (!view || button != 0 || view->model_->textId() != id)
             return;
-        view->model_->revertToOriginal(
-            [view](const std::optional<CustomTextStore::ImportResult>& failure) {
-                if (view && failure)
-                    CustomTextManagerView::showImportError(*failure, {}, view->services_.desktop);
-            });
+        view->model_->revertToOriginal([view](const std::optional<CustomTextStore::ImportResult>& failure) {
+            if (view && failure)
+                CustomTextManagerView::showImportError(*failure, {}, view->services_.desktop);
+        });
     });
 }
 

@@ -21,7 +21,7 @@ class JobRunner;
 // What the editor works with; the defaults are the app's.
 struct CustomTextEditorServices {
     CustomTextManagerView::Desktop desktop = CustomTextManagerView::Desktop::standard();
-    Scheduler* scheduler = nullptr;      // none: Scheduler::gui()
+    Scheduler* scheduler = nullptr;     // none: Scheduler::gui()
     const JobRunner* runner = nullptr;  // none: JobRunner::shared()
 };
 

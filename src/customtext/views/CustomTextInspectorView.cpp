@@ -12,9 +12,9 @@
 #include "kit/UiFont.h"
 #include "model/Language.h"
 #include "platform/Background.h"
+#include "platform/JobRunner.h"
 #include "platform/Localized.h"
 #include "platform/LocalizedFormat.h"
-#include "platform/JobRunner.h"
 #include "sync/CustomTextSyncService.h"
 
 #include <QButtonGroup>
@@ -149,7 +149,8 @@ void CustomTextInspectorView::buildForm()
     language_ = new QComboBox;
     language_->setObjectName(QStringLiteral("languageBox"));
     language_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    language_->setAccessibleName(localized(QStringLiteral("customtext.inspector.language"), QStringLiteral("Language")));
+    language_->setAccessibleName(
+        localized(QStringLiteral("customtext.inspector.language"), QStringLiteral("Language")));
     info->addRow(localized(QStringLiteral("customtext.inspector.language"), QStringLiteral("Language")), language_);
     words_ = new QLabel;
     info->addRow(localized(QStringLiteral("customtext.inspector.words"), QStringLiteral("Words")), words_);
@@ -176,7 +177,8 @@ void CustomTextInspectorView::buildForm()
     auto* wordsRow = new QHBoxLayout;
     progressWords_ = captionLabel(progressBlock);
     reset_ = new QPushButton(
-        localized(QStringLiteral("customtext.inspector.resetPosition"), QStringLiteral("Reset Position")), progressBlock);
+        localized(QStringLiteral("customtext.inspector.resetPosition"), QStringLiteral("Reset Position")),
+        progressBlock);
     reset_->setObjectName(QStringLiteral("resetPosition"));
     reset_->setFont(UiFont::system(11));
     reset_->setAutoDefault(false);
@@ -190,8 +192,8 @@ void CustomTextInspectorView::buildForm()
     auto* modesLayout = new QVBoxLayout(modes);
     modesLayout->setContentsMargins(0, 0, 0, 0);
     modesLayout->setSpacing(4);
-    modesLayout->addWidget(
-        new QLabel(localized(QStringLiteral("customtext.inspector.startPosition"), QStringLiteral("Start position")), modes));
+    modesLayout->addWidget(new QLabel(
+        localized(QStringLiteral("customtext.inspector.startPosition"), QStringLiteral("Start position")), modes));
     startModes_ = new QButtonGroup(modes);
     const std::pair<CustomTextStartMode, QString> modeTitles[] = {
         {CustomTextStartMode::resume,
@@ -214,9 +216,9 @@ void CustomTextInspectorView::buildForm()
     GroupedFormSection* cleanup = form_->addSection(
         headerRow(localized(QStringLiteral("customtext.inspector.cleanup"), QStringLiteral("Cleanup")), info_));
     // A lone "&" would mark a mnemonic.
-    removeHeadings_ = new QCheckBox(
-        localized(QStringLiteral("customtext.inspector.removeHeadings"), QStringLiteral("Remove headings & page numbers"))
-            .replace(u'&', QStringLiteral("&&")));
+    removeHeadings_ = new QCheckBox(localized(QStringLiteral("customtext.inspector.removeHeadings"),
+                                              QStringLiteral("Remove headings & page numbers"))
+                                        .replace(u'&', QStringLiteral("&&")));
     removeHeadings_->setObjectName(QStringLiteral("removeHeadings"));
     cleanup->addRow(removeHeadings_);
     warning_ = new QWidget;
@@ -341,8 +343,7 @@ void CustomTextInspectorView::setRemoveHeadings(bool on)
     // The whole text is read, cleaned and written off the GUI thread.
     const JobRunner& runner = services_.runner ? *services_.runner : JobRunner::shared();
     CustomTextSaving::of(store_).reclean(
-        textId_, options, runner,
-        [self = QPointer(this)](const std::optional<CustomTextStore::ImportResult>& failure) {
+        textId_, options, runner, [self = QPointer(this)](const std::optional<CustomTextStore::ImportResult>& failure) {
             if (!self || !failure)
                 return;
             CustomTextManagerView::showImportError(*failure, {}, self->services_.desktop);
@@ -367,14 +368,13 @@ void CustomTextInspectorView::refreshSkippedReport()
     reportDelay_.schedule(kReportDelaySeconds, [self = QPointer(this), id = textId_] {
         if (!self)
             return;
-        CustomTextActions::untypeableSummary(
-            id, [self](std::optional<CustomTextActions::UntypeableSummary> report) {
-                // The inspector may be gone by the time the report is back.
-                if (!self)
-                    return;
-                self->report_ = std::move(report);
-                self->showReport();
-            });
+        CustomTextActions::untypeableSummary(id, [self](std::optional<CustomTextActions::UntypeableSummary> report) {
+            // The inspector may be gone by the time the report is back.
+            if (!self)
+                return;
+            self->report_ = std::move(report);
+            self->showReport();
+        });
     });
 }
 

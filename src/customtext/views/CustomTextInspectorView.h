@@ -32,7 +32,7 @@ struct CustomTextInspectorServices {
     CustomTextManagerView::Desktop desktop = CustomTextManagerView::Desktop::standard();
     Scheduler* scheduler = nullptr;         // none: Scheduler::gui()
     CustomTextSyncService* sync = nullptr;  // none: CustomTextSyncService::shared()
-    const JobRunner* runner = nullptr;     // none: JobRunner::shared()
+    const JobRunner* runner = nullptr;      // none: JobRunner::shared()
 };
 
 // The options of one text beside the editor, made anew for each text: its

@@ -66,8 +66,7 @@ private:
 // A column of the split view: its width bounded, its first width preferred.
 class Column final : public QWidget {
 public:
-    Column(int minimum, int preferred, int maximum, QWidget* parent = nullptr)
-        : QWidget(parent), preferred_(preferred)
+    Column(int minimum, int preferred, int maximum, QWidget* parent = nullptr) : QWidget(parent), preferred_(preferred)
     {
         setMinimumWidth(minimum);
         setMaximumWidth(maximum);
@@ -169,8 +168,9 @@ Desktop Desktop::standard()
 {
     Desktop desktop;
     desktop.chooseFile = [](std::function<void(std::optional<QString>)> chosen) {
-        auto* dialog = new QFileDialog(nullptr, localized(QStringLiteral("customtext.import.panelMessage"),
-                                                          QStringLiteral("Choose a plain-text, Markdown, RTF, or EPUB file to type")));
+        auto* dialog = new QFileDialog(
+            nullptr, localized(QStringLiteral("customtext.import.panelMessage"),
+                               QStringLiteral("Choose a plain-text, Markdown, RTF, or EPUB file to type")));
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->setFileMode(QFileDialog::ExistingFile);
         // Linux has no content types: the name filter stands for them.
@@ -203,8 +203,8 @@ Desktop Desktop::standard()
             buttons << box->addButton(confirmation.buttons[i], i == confirmation.destructiveButton
                                                                    ? QMessageBox::DestructiveRole
                                                                    : QMessageBox::AcceptRole);
-        box->setEscapeButton(
-            box->addButton(localized(QStringLiteral("common.cancel"), QStringLiteral("Cancel")), QMessageBox::RejectRole));
+        box->setEscapeButton(box->addButton(localized(QStringLiteral("common.cancel"), QStringLiteral("Cancel")),
+                                            QMessageBox::RejectRole));
         if (confirmation.defaultButton >= 0 && confirmation.defaultButton < buttons.size())
             box->setDefaultButton(qobject_cast<QPushButton*>(buttons[confirmation.defaultButton]));
         QObject::connect(box, &QMessageBox::finished, box, [box, buttons, answered = std::move(answered)](int) {
@@ -220,8 +220,8 @@ Desktop Desktop::standard()
 
 const QStringList& CustomTextManagerView::importableExtensions()
 {
-    static const QStringList extensions = {QStringLiteral("txt"), QStringLiteral("text"),     QStringLiteral("md"),
-                                           QStringLiteral("markdown"), QStringLiteral("rtf"), QStringLiteral("epub")};
+    static const QStringList extensions = {QStringLiteral("txt"),      QStringLiteral("text"), QStringLiteral("md"),
+                                           QStringLiteral("markdown"), QStringLiteral("rtf"),  QStringLiteral("epub")};
     return extensions;
 }
 
@@ -243,7 +243,8 @@ void CustomTextManagerView::pasteText(CustomTextStore& store, ImportedHandler on
         if (desktop.showAlert)
             desktop.showAlert(
                 {Desktop::Style::informational,
-                 localized(QStringLiteral("customtext.import.emptyClipboard.title"), QStringLiteral("Nothing to Paste")),
+                 localized(QStringLiteral("customtext.import.emptyClipboard.title"),
+                           QStringLiteral("Nothing to Paste")),
                  localized(QStringLiteral("customtext.import.emptyClipboard.message"),
                            QStringLiteral("Copy some text first — the clipboard has no text right now."))},
                 {});
@@ -261,9 +262,9 @@ void CustomTextManagerView::showImportError(const CustomTextStore::ImportResult&
             dismissed();
         return;
     }
-    desktop.showAlert({Desktop::Style::warning, CustomTextStore::ImportError::title(),
-                       CustomTextStore::failureMessage(failure)},
-                      std::move(dismissed));
+    desktop.showAlert(
+        {Desktop::Style::warning, CustomTextStore::ImportError::title(), CustomTextStore::failureMessage(failure)},
+        std::move(dismissed));
 }
 
 CustomTextManagerView::CustomTextManagerView(CustomTextManagerState& state, bool showInspector, Desktop desktop,
@@ -307,20 +308,26 @@ QWidget* CustomTextManagerView::makeEmptyFace()
     QPushButton* choose = invitation->addButton(
         localized(QStringLiteral("customtext.manager.empty.cta"), QStringLiteral("Choose a File…")), true);
     choose->setObjectName(QStringLiteral("chooseFile"));
-    QPushButton* paste = invitation->addButton(
-        localized(QStringLiteral("customtext.manager.pasteText"), QStringLiteral("Paste Text")));
+    QPushButton* paste =
+        invitation->addButton(localized(QStringLiteral("customtext.manager.pasteText"), QStringLiteral("Paste Text")));
     paste->setObjectName(QStringLiteral("pasteText"));
     connect(choose, &QPushButton::clicked, this, [this] {
-        addFromFile(store_, [state = QPointer(&state_)](const QString& id) {
-            if (state)
-                state->setSelectedTextId(id);
-        }, desktop_);
+        addFromFile(
+            store_,
+            [state = QPointer(&state_)](const QString& id) {
+                if (state)
+                    state->setSelectedTextId(id);
+            },
+            desktop_);
     });
     connect(paste, &QPushButton::clicked, this, [this] {
-        pasteText(store_, [state = QPointer(&state_)](const QString& id) {
-            if (state)
-                state->setSelectedTextId(id);
-        }, desktop_);
+        pasteText(
+            store_,
+            [state = QPointer(&state_)](const QString& id) {
+                if (state)
+                    state->setSelectedTextId(id);
+            },
+            desktop_);
     });
     auto* face = new FileDropArea(invitation, [this](const QList<QUrl>& urls) { return handleDrop(urls); });
     face->setObjectName(QStringLiteral("emptyFace"));
@@ -333,9 +340,8 @@ QWidget* CustomTextManagerView::makeSplitFace()
     splitter_->setObjectName(QStringLiteral("libraryColumns"));
     splitter_->setChildrenCollapsible(false);
 
-    sidebar_ = new CustomTextSidebar(state_, desktop_, [](const QString& id) {
-        CustomTextSyncService::shared().queuePositionUpload(id);
-    });
+    sidebar_ = new CustomTextSidebar(
+        state_, desktop_, [](const QString& id) { CustomTextSyncService::shared().queuePositionUpload(id); });
     auto* sidebarColumn = new Column(200, 230, 320);
     sidebarColumn->setObjectName(QStringLiteral("sidebarColumn"));
     sidebarColumn->layout()->addWidget(

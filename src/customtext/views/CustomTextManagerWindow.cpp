@@ -27,8 +27,8 @@ CustomTextManagerWindow::CustomTextManagerWindow(CustomTextManagerState& state, 
 {
 }
 
-CustomTextManagerWindow::CustomTextManagerWindow(CustomTextManagerState& state,
-                                                 CustomTextManagerView::Desktop desktop, QWidget* parent)
+CustomTextManagerWindow::CustomTextManagerWindow(CustomTextManagerState& state, CustomTextManagerView::Desktop desktop,
+                                                 QWidget* parent)
     : QMainWindow(parent), state_(state), desktop_(std::move(desktop))
 {
     setAttribute(Qt::WA_DeleteOnClose);

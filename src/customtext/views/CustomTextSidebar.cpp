@@ -29,8 +29,8 @@ namespace tavlo {
 
 namespace {
 
-constexpr int kSidebarRowPadding = 2;      // above and below a row's two lines
-constexpr int kSidebarRowLineGap = 2;      // between name and caption
+constexpr int kSidebarRowPadding = 2;  // above and below a row's two lines
+constexpr int kSidebarRowLineGap = 2;  // between name and caption
 constexpr int kSidebarRowSideInset = 8;
 constexpr int kSidebarNameSize = 13;
 constexpr int kSidebarCaptionSize = 11;
@@ -113,8 +113,8 @@ public:
     {
         if (LibraryListModel::isSection(index))
             return {option.rect.width(), 26};
-        const int height = kSidebarRowPadding + QFontMetrics(sidebarNameFont()).height() + kSidebarRowLineGap +
-                           QFontMetrics(sidebarCaptionFont()).height() + kSidebarRowPadding;
+        const int height = kSidebarRowPadding + QFontMetrics(sidebarNameFont()).height() + kSidebarRowLineGap
+                           + QFontMetrics(sidebarCaptionFont()).height() + kSidebarRowPadding;
         return {option.rect.width(), height + 4};
     }
 
@@ -132,7 +132,8 @@ public:
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override
     {
-        auto* field = new LibraryRenameField(sidebar_.actions(), index.data(LibraryListModel::IdRole).toString(), parent);
+        auto* field =
+            new LibraryRenameField(sidebar_.actions(), index.data(LibraryListModel::IdRole).toString(), parent);
         field->setFont(sidebarNameFont());
         sidebar_.renameField_ = field;
         return field;
@@ -202,10 +203,10 @@ private:
         }
         painter.setFont(sidebarCaptionFont());
         painter.setPen(faded(text, index.data(LibraryListModel::CaptionOpacityRole).toDouble()));
-        painter.drawText(QRect(left, top + nameMetrics.height() + kSidebarRowLineGap, width, captionMetrics.height()),
-                         Qt::AlignLeft | Qt::AlignVCenter,
-                         captionMetrics.elidedText(index.data(LibraryListModel::CaptionRole).toString(),
-                                                   Qt::ElideRight, width));
+        painter.drawText(
+            QRect(left, top + nameMetrics.height() + kSidebarRowLineGap, width, captionMetrics.height()),
+            Qt::AlignLeft | Qt::AlignVCenter,
+            captionMetrics.elidedText(index.data(LibraryListModel::CaptionRole).toString(), Qt::ElideRight, width));
     }
 
     CustomTextSidebar& sidebar_;
@@ -220,8 +221,8 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override
     {
-        if ((event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) &&
-            !(event->modifiers() & ~Qt::KeypadModifier) && state() != EditingState) {
+        if ((event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace)
+            && !(event->modifiers() & ~Qt::KeypadModifier) && state() != EditingState) {
             sidebar_.actions().deleteSelection();
             return;
         }
@@ -462,16 +463,19 @@ CustomTextSidebar::CustomTextSidebar(CustomTextManagerState& state, CustomTextMa
         if (state)
             state->setSelectedTextId(id);
     };
-    addMenu->addAction(localized(QStringLiteral("customtext.manager.addFromFile"), QStringLiteral("Add From File…")),
-                       this, [this, selectImported] {
-                           CustomTextManagerView::addFromFile(state_.store(), selectImported, desktop_);
-                       })->setObjectName(QStringLiteral("addFromFile"));
-    addMenu->addAction(localized(QStringLiteral("customtext.manager.pasteText"), QStringLiteral("Paste Text")), this,
-                       [this, selectImported] {
-                           CustomTextManagerView::pasteText(state_.store(), selectImported, desktop_);
-                       })->setObjectName(QStringLiteral("pasteText"));
-    addMenu->addAction(localized(QStringLiteral("customtext.manager.createEmpty"), QStringLiteral("New Empty Text")),
-                       this, [this] { actions_.createEmptyText(); })
+    addMenu
+        ->addAction(
+            localized(QStringLiteral("customtext.manager.addFromFile"), QStringLiteral("Add From File…")), this,
+            [this, selectImported] { CustomTextManagerView::addFromFile(state_.store(), selectImported, desktop_); })
+        ->setObjectName(QStringLiteral("addFromFile"));
+    addMenu
+        ->addAction(
+            localized(QStringLiteral("customtext.manager.pasteText"), QStringLiteral("Paste Text")), this,
+            [this, selectImported] { CustomTextManagerView::pasteText(state_.store(), selectImported, desktop_); })
+        ->setObjectName(QStringLiteral("pasteText"));
+    addMenu
+        ->addAction(localized(QStringLiteral("customtext.manager.createEmpty"), QStringLiteral("New Empty Text")), this,
+                    [this] { actions_.createEmptyText(); })
         ->setObjectName(QStringLiteral("createEmpty"));
     add_->setMenu(addMenu);
     trash_ = new QToolButton(bar);
@@ -612,8 +616,8 @@ void CustomTextSidebar::followPendingDelete()
     CustomTextManagerView::Desktop::Confirmation confirmation;
     confirmation.style = CustomTextManagerView::Desktop::Style::warning;
     if (pending.size() == 1) {
-        confirmation.title =
-            localizedFormat(QStringLiteral("customtext.delete.title"), QStringLiteral("Delete “%@”?"), {pending.first().name});
+        confirmation.title = localizedFormat(QStringLiteral("customtext.delete.title"), QStringLiteral("Delete “%@”?"),
+                                             {pending.first().name});
         confirmation.message = localized(
             QStringLiteral("customtext.delete.message"),
             QStringLiteral("The text and its reading position are removed. Typing stats from past sessions are kept."));
@@ -668,8 +672,8 @@ QMenu* CustomTextSidebar::makeContextMenu(const QString& id, QWidget* parent)
 {
     auto* menu = new QMenu(parent);
     const std::optional<CustomText> text = state_.store().entry(id);
-    QAction* rename = menu->addAction(localized(QStringLiteral("customtext.menu.rename"), QStringLiteral("Rename")), this,
-                                      [this, id] { actions_.startRename(id); });
+    QAction* rename = menu->addAction(localized(QStringLiteral("customtext.menu.rename"), QStringLiteral("Rename")),
+                                      this, [this, id] { actions_.startRename(id); });
     rename->setObjectName(QStringLiteral("rename"));
     QAction* up = menu->addAction(localized(QStringLiteral("customtext.menu.moveUp"), QStringLiteral("Move Up")), this,
                                   [this, id] { actions_.moveText(id, -1); });

@@ -4,12 +4,12 @@
 #include "platform/ReleaseOffGui.h"
 
 #include <QMimeData>
-#include <algorithm>
 #include <QPlainTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QThread>
+#include <algorithm>
 
 namespace tavlo {
 

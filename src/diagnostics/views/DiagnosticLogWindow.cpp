@@ -52,8 +52,7 @@ public:
     std::optional<QString> chooseSaveLocation(const QString& proposedName, const QString& message) override
     {
         const QString path = QFileDialog::getSaveFileName(QApplication::activeWindow(), message,
-                                                          QDir::home().filePath(proposedName),
-                                                          QStringLiteral("*.txt"));
+                                                          QDir::home().filePath(proposedName), QStringLiteral("*.txt"));
         if (path.isEmpty())
             return std::nullopt;
         return path;
@@ -110,9 +109,11 @@ DiagnosticLogWindow::DiagnosticLogWindow(DiagnosticLogger& logger, const QString
     barLayout->setSpacing(8);
     cancelButton_ = new QPushButton(localized(QStringLiteral("common.cancel"), QStringLiteral("Cancel")), bar);
     cancelButton_->setFixedSize(80, kButtonHeight);
-    copyButton_ = new QPushButton(localized(QStringLiteral("support.diagnostics.copyLog"), QStringLiteral("Copy Log")), bar);
+    copyButton_ =
+        new QPushButton(localized(QStringLiteral("support.diagnostics.copyLog"), QStringLiteral("Copy Log")), bar);
     copyButton_->setFixedSize(110, kButtonHeight);
-    reportButton_ = new QPushButton(localized(QStringLiteral("support.diagnostics.report"), QStringLiteral("Report…")), bar);
+    reportButton_ =
+        new QPushButton(localized(QStringLiteral("support.diagnostics.report"), QStringLiteral("Report…")), bar);
     reportButton_->setFixedSize(110, kButtonHeight);
     for (QPushButton* button : {cancelButton_, copyButton_, reportButton_})
         button->setAutoDefault(false);

@@ -25,8 +25,8 @@ public:
     static constexpr int kMinimumHeight = 300;
     static constexpr int kBarHeight = 44;
 
-    DiagnosticLogWindow(DiagnosticLogger& logger, const QStringList& lines,
-                        Scheduler& scheduler = Scheduler::gui(), QWidget* parent = nullptr);
+    DiagnosticLogWindow(DiagnosticLogger& logger, const QStringList& lines, Scheduler& scheduler = Scheduler::gui(),
+                        QWidget* parent = nullptr);
     ~DiagnosticLogWindow() override;
 
     void appendToLogView(const QString& text) override;

@@ -44,8 +44,8 @@ public:
     // cell's, centred on the cell vertically, whatever the font size.
     static QRectF cursorMarkRect(const QRectF& cell);
 
-    static void paint(QPainter& painter, const QRectF& cell, const TypingCharacter& character,
-                      const TypingFaces& faces, const ThemeColors& colors);
+    static void paint(QPainter& painter, const QRectF& cell, const TypingCharacter& character, const TypingFaces& faces,
+                      const ThemeColors& colors);
     static void paintCursorMark(QPainter& painter, const QRectF& mark, const QColor& color);
 };
 

@@ -15,8 +15,7 @@ constexpr double kLongAgo = -std::numeric_limits<double>::infinity();
 const QString kSettings = QStringLiteral("Settings");
 }  // namespace
 
-QtWindowUsableProbe::QtWindowUsableProbe(QWidget* widget, QObject* parent)
-    : WindowUsableProbe(parent), widget_(widget)
+QtWindowUsableProbe::QtWindowUsableProbe(QWidget* widget, QObject* parent) : WindowUsableProbe(parent), widget_(widget)
 {
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive)

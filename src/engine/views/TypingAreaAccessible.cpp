@@ -4,9 +4,7 @@
 
 namespace tavlo {
 
-TypingAreaAccessible::TypingAreaAccessible(TypingAreaView* area) : QAccessibleWidget(area, QAccessible::StaticText)
-{
-}
+TypingAreaAccessible::TypingAreaAccessible(TypingAreaView* area) : QAccessibleWidget(area, QAccessible::StaticText) {}
 
 QString TypingAreaAccessible::text(QAccessible::Text kind) const
 {

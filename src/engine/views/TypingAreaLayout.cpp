@@ -47,7 +47,7 @@ qint64 columnCount(double columnWidth, double charWidth)
     if (!(columns >= 1))
         return 1;
     return columns >= double(std::numeric_limits<qint32>::max()) ? std::numeric_limits<qint32>::max()
-                                                                   : static_cast<qint64>(columns);
+                                                                 : static_cast<qint64>(columns);
 }
 
 }  // namespace typingarea

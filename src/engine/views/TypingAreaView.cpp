@@ -73,8 +73,7 @@ TypingAreaView::TypingAreaView(TypingSessionViewModel* session, AppViewModel* se
     if (session_) {
         lastIndex_ = session_->currentIndex();
         connect(session_, &TypingSessionViewModel::charactersChanged, this, &TypingAreaView::onCharactersChanged);
-        connect(session_, &TypingSessionViewModel::currentIndexChanged, this,
-                &TypingAreaView::onCurrentIndexChanged);
+        connect(session_, &TypingSessionViewModel::currentIndexChanged, this, &TypingAreaView::onCurrentIndexChanged);
         connect(session_, &QObject::destroyed, this, qOverload<>(&QWidget::update));
     }
     if (settings_) {
@@ -203,7 +202,8 @@ std::optional<QRectF> TypingAreaView::cellRectOf(qint64 index) const
     for (int row = 0; row < placed_.rows.size(); ++row) {
         const LineSlice& line = placed_.rows.at(row);
         if (index >= line.start && index < line.end()) {
-            return QRectF(placed_.left + TypingLineView::leadingPadding + double(index - line.start) * placed_.charWidth,
+            return QRectF(placed_.left + TypingLineView::leadingPadding
+                              + double(index - line.start) * placed_.charWidth,
                           placed_.top + double(row) * placed_.lineHeight, placed_.charWidth, placed_.lineHeight);
         }
     }
@@ -381,8 +381,8 @@ void TypingAreaView::populateContextMenu(QMenu& menu)
         return;
     const QString wordSetId = settings_->effectiveWordSetId();
     if (wordSetId.startsWith(kCustomPrefix)) {
-        QAction* edit = menu.addAction(localized(QStringLiteral("typing.menu.editCustomText"),
-                                                 QStringLiteral("Edit Custom Text…")));
+        QAction* edit = menu.addAction(
+            localized(QStringLiteral("typing.menu.editCustomText"), QStringLiteral("Edit Custom Text…")));
         edit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
         connect(edit, &QAction::triggered, this, [this, wordSetId] {
             if (editCustomText_)

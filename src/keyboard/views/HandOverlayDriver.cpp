@@ -15,8 +15,7 @@ HandOverlayView::Presentation HandOverlayAnimation::presentation() const
 }
 
 HandOverlayDriver::HandOverlayDriver(HandGlyphCache& glyphs, std::function<void()> onFrame)
-    : glyphs_(glyphs)
-    , onFrame_(std::move(onFrame))
+    : glyphs_(glyphs), onFrame_(std::move(onFrame))
 {
     animation_.slide.jumpTo(0);
 }
@@ -66,8 +65,7 @@ void HandOverlayDriver::sync(const HandOverlayView& overlay)
             else if (dimChanged)
                 m = Motion::easeOut(kDimFade);
         }
-        changed = changed || lit != o.lastLit[i] ||
-                  o.highlight[i].target() != overlay.highlightOpacity(finger);
+        changed = changed || lit != o.lastLit[i] || o.highlight[i].target() != overlay.highlightOpacity(finger);
         o.highlight[i].moveTo(overlay.highlightOpacity(finger), m, onFrame_);
         o.lastLit[i] = lit;
         o.lastSignal[i] = signal;
@@ -86,8 +84,8 @@ void HandOverlayDriver::showHighlights(const HandOverlayInputs& inputs)
         animation_.visibility.jumpTo(1);
         return;
     }
-    animation_.visibility.moveTo(
-        1, Motion::easeIn(inputs.highlightShowFade).after(inputs.highlightShowDelay), onFrame_);
+    animation_.visibility.moveTo(1, Motion::easeIn(inputs.highlightShowFade).after(inputs.highlightShowDelay),
+                                 onFrame_);
 }
 
-} // namespace tavlo
+}  // namespace tavlo

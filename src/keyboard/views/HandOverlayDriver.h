@@ -63,4 +63,4 @@ private:
     bool appeared_ = false;
 };
 
-} // namespace tavlo
+}  // namespace tavlo

@@ -2,8 +2,8 @@
 
 #include "keyboard/HandGlyphCache.h"
 
-#include <QPainter>
 #include <QPaintDevice>
+#include <QPainter>
 #include <algorithm>
 #include <cmath>
 
@@ -12,17 +12,17 @@ namespace tavlo {
 namespace {
 
 constexpr FingerPlacement kPlacements[] = {
-    {75, 151, 131, 0.789, 131, 0},    // leftPinky
-    {88, 158, 192, 0.787, 127, 0},    // leftRing
-    {96, 158, 248, 0.8, 123, 0},      // leftMiddle
-    {90, 144, 295, 0.757, 131, 0},    // leftIndex
+    {75, 151, 131, 0.789, 131, 0},  // leftPinky
+    {88, 158, 192, 0.787, 127, 0},  // leftRing
+    {96, 158, 248, 0.8, 123, 0},    // leftMiddle
+    {90, 144, 295, 0.757, 131, 0},  // leftIndex
     // The thumbs rest on the space bar, which a PC's bottom row moves left.
-    {54, 62, 311, 0.688, 237, 14},    // leftThumb
-    {54, 62, 387, 0.293, 237, -14},   // rightThumb
-    {90, 144, 463, 0.227, 131, 0},    // rightIndex
-    {96, 158, 510, 0.181, 123, 0},    // rightMiddle
-    {88, 158, 566, 0.191, 127, 0},    // rightRing
-    {75, 151, 627, 0.184, 131, 0},    // rightPinky
+    {54, 62, 311, 0.688, 237, 14},   // leftThumb
+    {54, 62, 387, 0.293, 237, -14},  // rightThumb
+    {90, 144, 463, 0.227, 131, 0},   // rightIndex
+    {96, 158, 510, 0.181, 123, 0},   // rightMiddle
+    {88, 158, 566, 0.191, 127, 0},   // rightRing
+    {75, 151, 627, 0.184, 131, 0},   // rightPinky
 };
 
 }  // namespace
@@ -212,8 +212,7 @@ std::optional<QImage> HandGlyphImages::make(const HandGlyphCache::Decoder& decod
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < image.width(); ++x) {
             const QRgb px = line[x];
-            line[x] = qRgba(int(qRed(px) * r + 0.5), int(qGreen(px) * g + 0.5), int(qBlue(px) * b + 0.5),
-                            qAlpha(px));
+            line[x] = qRgba(int(qRed(px) * r + 0.5), int(qGreen(px) * g + 0.5), int(qBlue(px) * b + 0.5), qAlpha(px));
         }
     }
     return image;

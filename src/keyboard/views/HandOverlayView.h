@@ -3,8 +3,8 @@
 #include "kit/Spring.h"
 
 #include "keyboard/Finger.h"
-#include "keyboard/HintAnimSignal.h"
 #include "keyboard/HandGlyphCache.h"
+#include "keyboard/HintAnimSignal.h"
 #include "keyboard/KeyboardViewModel.h"
 #include "platform/Jobs.h"
 
@@ -41,8 +41,8 @@ struct FingerPlacement {
 
 // What the overlay shows.
 struct HandOverlayInputs {
-    FingerSet highlightedFingers;  // the fingers to light
-    FingerSet secondaryFingers;    // the lit fingers to draw weaker
+    FingerSet highlightedFingers;    // the fingers to light
+    FingerSet secondaryFingers;      // the lit fingers to draw weaker
     bool chordModifierHeld = false;  // no finger is secondary then
     bool anyKeyPressed = false;
     double hintDimFactor = 0;
@@ -135,8 +135,8 @@ public:
 
     // The animated values of one moment.
     struct Presentation {
-        double slide = 0;                 // how far below its place, 0 to kHeight
-        double highlightVisibility = 0;   // multiplies every highlight
+        double slide = 0;                    // how far below its place, 0 to kHeight
+        double highlightVisibility = 0;      // multiplies every highlight
         std::array<double, 10> highlight{};  // per finger, as highlightOpacity
     };
     // Draws on the canvas at the painter's origin; the caller clips.

@@ -85,8 +85,8 @@ void paintLayers(QPainter& painter, const QPainterPath& outer, const QPainterPat
     if (presentation.hintPresence > 0) {
         painter.setBrush(withAlpha(colors.nextKeyHighlight, presentation.hintFill * presentation.hintPresence));
         painter.drawPath(inner);
-        painter.setPen(outlinePen(colors.keyLabel, presentation.hintOutline * presentation.hintPresence,
-                                  presentation.outline));
+        painter.setPen(
+            outlinePen(colors.keyLabel, presentation.hintOutline * presentation.hintPresence, presentation.outline));
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(inner);
         painter.setPen(Qt::NoPen);

@@ -6,8 +6,8 @@
 
 #include <QColor>
 #include <QFont>
-#include <QPen>
 #include <QList>
+#include <QPen>
 #include <QRectF>
 #include <QString>
 #include <Qt>
@@ -27,9 +27,9 @@ struct KeyCapFlags {
     bool isNext = false;
     bool isSecondaryNext = false;  // the character's own key behind a modifier or dead key
     bool isDeadKeyNext = false;
-    bool isActiveStep = false;     // of a multi-key keystroke: press now
-    bool isDimmedNext = false;     // of a multi-key keystroke: comes later
-    bool isSpentStep = false;      // a dead-key step already struck
+    bool isActiveStep = false;  // of a multi-key keystroke: press now
+    bool isDimmedNext = false;  // of a multi-key keystroke: comes later
+    bool isSpentStep = false;   // a dead-key step already struck
     bool isError = false;
     bool anyKeyPressed = false;
     double hintDimFactor = 0;
@@ -62,10 +62,10 @@ struct KeyCapPresentation {
 struct KeycapLegend {
     enum class Kind {
         none,
-        optionGlyph,     // label top left, the Option glyph bottom right
-        arrow,           // the glyph, centred
-        word,            // a word at the bottom, towards the keyboard's outer edge (modifiers too)
-        character,       // one centred line, or the shifted one small above
+        optionGlyph,  // label top left, the Option glyph bottom right
+        arrow,        // the glyph, centred
+        word,         // a word at the bottom, towards the keyboard's outer edge (modifiers too)
+        character,    // one centred line, or the shifted one small above
     };
     Kind kind = Kind::none;
     QString primary;    // the label, the word, or the lower character
@@ -111,8 +111,8 @@ public:
     QString accessibleLabel() const { return displayLabel(label_); }
 
     // Draws the visible cap in `rect` (hidden keys draw nothing).
-    void paint(QPainter& painter, const QRectF& rect, const KeyCapPresentation& presentation,
-               const ThemeColors& colors, bool reduceTransparency) const;
+    void paint(QPainter& painter, const QRectF& rect, const KeyCapPresentation& presentation, const ThemeColors& colors,
+               bool reduceTransparency) const;
 
 private:
     KeyDefinition key_;

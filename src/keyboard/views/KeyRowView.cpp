@@ -4,8 +4,7 @@
 
 namespace tavlo {
 
-KeyRowView::KeyRowView(const QList<QList<KeyDefinition>>& groupedKeys, const KeyLabels& labels,
-                       const KeyRowSets& sets)
+KeyRowView::KeyRowView(const QList<QList<KeyDefinition>>& groupedKeys, const KeyLabels& labels, const KeyRowSets& sets)
     : groups_(groupedKeys), labels_(labels), sets_(sets)
 {
 }
@@ -63,7 +62,7 @@ QList<PlacedKey> KeyRowView::place(const QPointF& topLeft) const
         // A lone half-height key stands at the bottom of its column; a stack
         // (or a full key) is centred in the row.
         double y = group.size() == 1 && group.first().isHalfHeight ? topLeft.y() + rowHeight - KeyCapView::kHalfHeight
-                                                                    : topLeft.y() + (rowHeight - stackHeight) / 2;
+                                                                   : topLeft.y() + (rowHeight - stackHeight) / 2;
         for (const KeyDefinition& key : group) {
             const double h = KeyCapView::height(key);
             placed.append({key, QRectF(x + (widest - key.width) / 2, y, key.width, h)});

@@ -5,7 +5,8 @@
 
 namespace tavlo {
 
-KeyboardAccessible::KeyboardAccessible(ScaledKeyboardView* keyboard) : QAccessibleWidget(keyboard, QAccessible::Grouping)
+KeyboardAccessible::KeyboardAccessible(ScaledKeyboardView* keyboard)
+    : QAccessibleWidget(keyboard, QAccessible::Grouping)
 {
 }
 

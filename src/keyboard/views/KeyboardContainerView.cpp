@@ -14,9 +14,8 @@
 
 namespace tavlo {
 
-KeyboardContainerView::KeyboardContainerView(AppViewModel* settings, KeyboardViewModel* keyboard,
-                                             KeyCallback onKeyDown, KeyCallback onKeyUp,
-                                             KeyboardViewServices services, QWidget* parent)
+KeyboardContainerView::KeyboardContainerView(AppViewModel* settings, KeyboardViewModel* keyboard, KeyCallback onKeyDown,
+                                             KeyCallback onKeyUp, KeyboardViewServices services, QWidget* parent)
     : QWidget(parent),
       settings_(settings),
       model_(keyboard),

@@ -44,8 +44,8 @@ KeyboardGeometry KeyboardView::geometry(const KeyboardLayoutDefinition& layout)
         y += KeyCapView::kHeight + kRowGap;
     }
     if (layout.physicalLayout() == PhysicalLayout::iso)
-        geometry.isoReturnTopLeft = QPointF(kMargin + rowsWidth - ISOReturnKeyView::kTopWidth,
-                                            kMargin + KeyCapView::kHeight + kRowGap);
+        geometry.isoReturnTopLeft =
+            QPointF(kMargin + rowsWidth - ISOReturnKeyView::kTopWidth, kMargin + KeyCapView::kHeight + kRowGap);
     return geometry;
 }
 
@@ -65,7 +65,7 @@ ISOReturnKeyFlags KeyboardView::isoReturnFlags() const
     KeyDefinition returnKey;
     returnKey.keyCode = ISOReturnKeyView::kKeyCode;
     const KeyCapFlags f = cap(returnKey).flags();
-    return {f.isPressed, f.isNext,         f.isSecondaryNext, f.isError,
+    return {f.isPressed,     f.isNext,        f.isSecondaryNext,         f.isError,
             f.anyKeyPressed, f.hintDimFactor, model_.chordModifierHeld()};
 }
 

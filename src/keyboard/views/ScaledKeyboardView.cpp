@@ -83,8 +83,8 @@ ScaledKeyboardView::ScaledKeyboardView(KeyboardViewModel* model, KeyboardViewSer
         if (model_ && appeared_)
             model_->setPrefersReducedMotion(prefs_->reduceMotion());
     });
-    for (auto changed : {&AccessibilityPrefs::reduceTransparencyChanged,
-                         &AccessibilityPrefs::differentiateWithoutColorChanged}) {
+    for (auto changed :
+         {&AccessibilityPrefs::reduceTransparencyChanged, &AccessibilityPrefs::differentiateWithoutColorChanged}) {
         connect(prefs_, changed, this, [this] {
             refresh();
             updateAll();
@@ -209,8 +209,8 @@ void ScaledKeyboardView::syncLayers(KeyCapAnimation& state, const LayerTargets& 
     const bool changed = !state.seen || !(before.signal == now.signal) || before.isPressed != now.isPressed
                          || before.isNext != now.isNext || before.isSpentStep != now.isSpentStep
                          || before.isError != now.isError || dimChanged || state.outline != targets.outline;
-    state.pressed.moveTo(targets.pressed, motion(before.isPressed && now.isPressed,
-                                                 before.isSpentStep != now.isSpentStep), frame);
+    state.pressed.moveTo(targets.pressed,
+                         motion(before.isPressed && now.isPressed, before.isSpentStep != now.isSpentStep), frame);
     if (now.isNext) {
         // While the hint fades out it keeps the strengths it had.
         const Motion m = motion(before.isNext, !(before.signal == now.signal));
@@ -322,8 +322,9 @@ void ScaledKeyboardView::paintContent(QPainter& painter, const QRectF& clip)
         if (placed.key.isHidden || !placed.rect.adjusted(-2, -2, 2, 2).intersects(designClip))
             continue;
         const KeyCapAnimation* state = capAnimation(placed.key.id);
-        view.cap(placed.key).paint(painter, placed.rect, state ? state->presentation() : KeyCapPresentation{},
-                                   colors, reduceTransparency);
+        view.cap(placed.key)
+            .paint(painter, placed.rect, state ? state->presentation() : KeyCapPresentation{}, colors,
+                   reduceTransparency);
     }
     if (geometry_.isoReturnTopLeft) {
         const KeyCapAnimation* state = capAnimation(kISOReturnId);

@@ -16,7 +16,7 @@ bool isArrow(quint16 keyCode)
     return keyCode >= 123 && keyCode <= 126;
 }
 
-} // namespace
+}  // namespace
 
 double scale(double width, double rowPixelWidth)
 {
@@ -78,8 +78,7 @@ TrayArrangement arrangeKeyTray(const KeyboardLayoutDefinition& layout, double s,
                 stack.height += keyHeight(key);
             }
             // One key fills a full slot; a stack has its gaps.
-            stack.height = group.size() == 1 ? kKeyHeight * s
-                                             : stack.height + kStackGap * s * (group.size() - 1);
+            stack.height = group.size() == 1 ? kKeyHeight * s : stack.height + kStackGap * s * (group.size() - 1);
             row.width += stack.width;
             row.height = std::max(row.height, stack.height);
             row.stacks.append(stack);
@@ -95,8 +94,8 @@ TrayArrangement arrangeKeyTray(const KeyboardLayoutDefinition& layout, double s,
 
     const double padding = kTrayPadding * s;
     TrayArrangement arrangement;
-    arrangement.tray = QRectF((width - contentWidth - 2 * padding) / 2, 0,
-                              contentWidth + 2 * padding, contentHeight + 2 * padding);
+    arrangement.tray =
+        QRectF((width - contentWidth - 2 * padding) / 2, 0, contentWidth + 2 * padding, contentHeight + 2 * padding);
     double y = padding;
     for (const Row& row : rows) {
         double x = arrangement.tray.left() + padding + (contentWidth - row.width) / 2;
@@ -106,13 +105,13 @@ TrayArrangement arrangeKeyTray(const KeyboardLayoutDefinition& layout, double s,
                 // A lone half-height key sits at the bottom of its slot.
                 const KeyDefinition& key = stack.keys.first();
                 const double h = keyHeight(key);
-                arrangement.keys.append({key, QRectF(x + (stack.width - key.width * s) / 2,
-                                                     top + stack.height - h, key.width * s, h)});
+                arrangement.keys.append(
+                    {key, QRectF(x + (stack.width - key.width * s) / 2, top + stack.height - h, key.width * s, h)});
             } else {
                 for (const KeyDefinition& key : stack.keys) {
                     const double h = keyHeight(key);
-                    arrangement.keys.append({key, QRectF(x + (stack.width - key.width * s) / 2, top,
-                                                         key.width * s, h)});
+                    arrangement.keys.append(
+                        {key, QRectF(x + (stack.width - key.width * s) / 2, top, key.width * s, h)});
                     top += h + kStackGap * s;
                 }
             }
@@ -127,16 +126,14 @@ KeyFace keyFace(KeyState state, const ThemeColors& colors)
 {
     switch (state) {
     case KeyState::focus:
-        return {colors.keyBackground, colors.nextKeyHighlight, colors.keyLabel,
-                colors.keyLabelHighlighted};
+        return {colors.keyBackground, colors.nextKeyHighlight, colors.keyLabel, colors.keyLabelHighlighted};
     case KeyState::prior:
         return {colors.keyBackground, kit::withAlpha(colors.nextKeyHighlight, 0.42),
                 kit::withAlpha(colors.nextKeyHighlight, 0.6), colors.keyLabel};
     case KeyState::plain:
         break;
     }
-    return {colors.keyBackground, std::nullopt, kit::withAlpha(colors.keyBorder, 0.3),
-            colors.keyLabel};
+    return {colors.keyBackground, std::nullopt, kit::withAlpha(colors.keyBorder, 0.3), colors.keyLabel};
 }
 
 std::optional<QRectF> homeBump(quint16 keyCode, const QRectF& key, double s)
@@ -188,11 +185,10 @@ KeyCaption keyCaption(const KeyDefinition& key, const KeyLabel& label, double s,
 QString spokenLabel(const QSet<QString>& focusKeys)
 {
     QStringList keys(focusKeys.begin(), focusKeys.end());
-    std::sort(keys.begin(), keys.end(),
-              [](const QString& a, const QString& b) { return a.toUcs4() < b.toUcs4(); });
+    std::sort(keys.begin(), keys.end(), [](const QString& a, const QString& b) { return a.toUcs4() < b.toUcs4(); });
     return localizedFormat(QStringLiteral("learn.unlockWindow.a11y.keyboard"),
                            QStringLiteral("Keyboard with the newly unlocked keys highlighted: %@"),
                            {keys.join(QStringLiteral(", "))});
 }
 
-} // namespace tavlo::UnlockKeyboard
+}  // namespace tavlo::UnlockKeyboard

@@ -25,8 +25,8 @@ inline constexpr double kHeight = 244;
 inline constexpr double kMaxScale = 0.8;
 inline constexpr double kKeyHeight = 48;
 inline constexpr double kHalfKeyHeight = 23;
-inline constexpr double kGap = 4;      // between rows and between stacks
-inline constexpr double kStackGap = 2; // between the keys of one stack
+inline constexpr double kGap = 4;       // between rows and between stacks
+inline constexpr double kStackGap = 2;  // between the keys of one stack
 inline constexpr double kTrayPadding = 16;
 inline constexpr double kTrayRadius = 12;
 inline constexpr double kKeyRadius = 6;
@@ -64,16 +64,16 @@ struct TrayKey {
 // padded by 16s all round; the tray is centred in `width` at the top.
 struct TrayArrangement {
     QRectF tray;
-    QList<TrayKey> keys; // row after row, left to right
+    QList<TrayKey> keys;  // row after row, left to right
 };
 TrayArrangement arrangeKeyTray(const KeyboardLayoutDefinition& layout, double s, double width);
 
 // The colours of a key's layers in one state.
 struct KeyFace {
-    QColor face;                 // the key's rounded rectangle
-    std::optional<QColor> inner; // inset by s, radius max(0, r − s); none for a plain key
-    QColor outline;              // 1 pt at every scale
-    QColor label;                // the text and (at 50 %) the home bump
+    QColor face;                  // the key's rounded rectangle
+    std::optional<QColor> inner;  // inset by s, radius max(0, r − s); none for a plain key
+    QColor outline;               // 1 pt at every scale
+    QColor label;                 // the text and (at 50 %) the home bump
 };
 KeyFace keyFace(KeyState state, const ThemeColors& colors);
 
@@ -84,11 +84,11 @@ std::optional<QRectF> homeBump(quint16 keyCode, const QRectF& key, double s);
 // How a key's label is set.
 struct KeyCaption {
     enum class Kind {
-        none,     // no label
-        single,   // one line, centred: `text`
-        twoLines, // `upper` (`upperOpacity` of the label colour, regular) over `text`
-        arrow,    // `text` centred, medium
-        word,     // `text` at the bottom, on the side of the key's hand, shrinking to 50 %
+        none,      // no label
+        single,    // one line, centred: `text`
+        twoLines,  // `upper` (`upperOpacity` of the label colour, regular) over `text`
+        arrow,     // `text` centred, medium
+        word,      // `text` at the bottom, on the side of the key's hand, shrinking to 50 %
     };
     Kind kind = Kind::none;
     QString text;
@@ -97,8 +97,8 @@ struct KeyCaption {
     double upperSize = 0;
     double upperOpacity = 0.7;
     QFont::Weight weight = QFont::Medium;
-    bool trailing = false; // word: at the right edge (a right-hand key)
-    double inset = 0;      // word: from the bottom and from its side
+    bool trailing = false;  // word: at the right edge (a right-hand key)
+    double inset = 0;       // word: from the bottom and from its side
 };
 // The unlock picture sets a lone character at max(12s, 7) and the upper of
 // two lines at 70 %; the heatmap at max(11s, 7) and 60 %.
@@ -110,6 +110,6 @@ KeyCaption keyCaption(const KeyDefinition& key, const KeyLabel& label, double s,
 // in ascending order of their scalar values, ", " between them.
 QString spokenLabel(const QSet<QString>& focusKeys);
 
-} // namespace UnlockKeyboard
+}  // namespace UnlockKeyboard
 
-} // namespace tavlo
+}  // namespace tavlo

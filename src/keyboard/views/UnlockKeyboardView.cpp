@@ -16,21 +16,20 @@ namespace {
 
 using namespace UnlockKeyboard;
 
-} // namespace
+}  // namespace
 
-UnlockKeyboardView::UnlockKeyboardView(KeyboardLayoutDefinition layout,
-                                       const QSet<QString>& focusKeys,
-                                       const QSet<QString>& priorKeys, bool handsShown,
-                                       KeyboardViewServices services, QWidget* parent)
-    : QWidget(parent)
-    , layout_(std::move(layout))
-    , focusKeys_(focusKeys)
-    , keySets_(KeySets::of(layout_, focusKeys, priorKeys))
-    , handsShown_(handsShown)
-    , prefs_(services.prefs ? services.prefs : &AccessibilityPrefs::shared())
-    , themes_(services.themes ? services.themes : &ThemeManager::shared())
-    , images_(services.glyphs ? *services.glyphs : HandGlyphCache::shared())
-    , hands_(images_.cache(), [this] { update(); })
+UnlockKeyboardView::UnlockKeyboardView(KeyboardLayoutDefinition layout, const QSet<QString>& focusKeys,
+                                       const QSet<QString>& priorKeys, bool handsShown, KeyboardViewServices services,
+                                       QWidget* parent)
+    : QWidget(parent),
+      layout_(std::move(layout)),
+      focusKeys_(focusKeys),
+      keySets_(KeySets::of(layout_, focusKeys, priorKeys)),
+      handsShown_(handsShown),
+      prefs_(services.prefs ? services.prefs : &AccessibilityPrefs::shared()),
+      themes_(services.themes ? services.themes : &ThemeManager::shared()),
+      images_(services.glyphs ? *services.glyphs : HandGlyphCache::shared()),
+      hands_(images_.cache(), [this] { update(); })
 {
     kit::ensureInstalled();
     setFocusPolicy(Qt::NoFocus);
@@ -95,8 +94,7 @@ void UnlockKeyboardView::paintEvent(QPaintEvent*)
     const TrayArrangement arrangement = arrangeKeyTray(layout_, s, width());
     QPainter painter(this);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
-    painter.fillPath(roundedRect(arrangement.tray, kTrayRadius * s),
-                     kit::withAlpha(colors.keyLabel, 0.06));
+    painter.fillPath(roundedRect(arrangement.tray, kTrayRadius * s), kit::withAlpha(colors.keyLabel, 0.06));
     for (const TrayKey& placed : arrangement.keys)
         paintKey(painter, placed, s, colors);
 
@@ -107,13 +105,11 @@ void UnlockKeyboardView::paintEvent(QPaintEvent*)
     painter.translate(arrangement.tray.center().x(), arrangement.tray.top());
     painter.scale(s, s);
     painter.translate(-HandOverlayView::kWidth / 2, 0);
-    HandOverlayView(handsInputs())
-        .paint(painter, hands_.presentation(), images_, colors.learnAccent);
+    HandOverlayView(handsInputs()).paint(painter, hands_.presentation(), images_, colors.learnAccent);
     painter.restore();
 }
 
-void UnlockKeyboardView::paintKey(QPainter& painter, const TrayKey& placed, double s,
-                                  const ThemeColors& colors) const
+void UnlockKeyboardView::paintKey(QPainter& painter, const TrayKey& placed, double s, const ThemeColors& colors) const
 {
     const QRectF& rect = placed.rect;
     const KeyState state = keyState(keySets_, placed.key.keyCode);
@@ -122,14 +118,13 @@ void UnlockKeyboardView::paintKey(QPainter& painter, const TrayKey& placed, doub
     const QPainterPath outline = roundedRect(rect, r);
     painter.fillPath(outline, face.face);
     if (face.inner)
-        painter.fillPath(roundedRect(rect.adjusted(s, s, -s, -s), std::max(0.0, r - s)),
-                         *face.inner);
+        painter.fillPath(roundedRect(rect.adjusted(s, s, -s, -s), std::max(0.0, r - s)), *face.inner);
     painter.strokePath(outline, QPen(face.outline, 1));
     if (const std::optional<QRectF> bump = homeBump(placed.key.keyCode, rect, s))
         painter.fillPath(roundedRect(*bump, bump->height() / 2), kit::withAlpha(face.label, 0.5));
 
-    paintKeyCaption(painter, keyCaption(placed.key, layout_.label(placed.key.keyCode), s, state), rect,
-                    face.label, *this);
+    paintKeyCaption(painter, keyCaption(placed.key, layout_.label(placed.key.keyCode), s, state), rect, face.label,
+                    *this);
 }
 
 QPainterPath roundedRect(const QRectF& rect, double radius)
@@ -163,8 +158,8 @@ void paintKeyCaption(QPainter& painter, const UnlockKeyboard::KeyCaption& captio
         const double top = rect.center().y() - (upperHeight + lowerHeight) / 2;
         painter.setFont(upperFont);
         painter.setPen(kit::withAlpha(label, caption.upperOpacity));
-        painter.drawText(QRectF(rect.left(), top, rect.width(), upperHeight),
-                         Qt::AlignHCenter | Qt::AlignTop, caption.upper);
+        painter.drawText(QRectF(rect.left(), top, rect.width(), upperHeight), Qt::AlignHCenter | Qt::AlignTop,
+                         caption.upper);
         painter.setFont(lowerFont);
         painter.setPen(label);
         painter.drawText(QRectF(rect.left(), top + upperHeight, rect.width(), lowerHeight),
@@ -173,15 +168,13 @@ void paintKeyCaption(QPainter& painter, const UnlockKeyboard::KeyCaption& captio
     }
     case KeyCaption::Kind::word: {
         const QRectF room = rect.adjusted(caption.inset, 0, -caption.inset, -caption.inset);
-        const UiFont::Fit fit =
-            UiFont::fitFont(caption.text, font(caption.size, caption.weight), room.width(), 0.5);
+        const UiFont::Fit fit = UiFont::fitFont(caption.text, font(caption.size, caption.weight), room.width(), 0.5);
         painter.setFont(font(caption.size * fit.scale, caption.weight));
         painter.setPen(label);
-        painter.drawText(
-            room, Qt::AlignBottom | (caption.trailing ? Qt::AlignRight : Qt::AlignLeft), fit.text);
+        painter.drawText(room, Qt::AlignBottom | (caption.trailing ? Qt::AlignRight : Qt::AlignLeft), fit.text);
         return;
     }
     }
 }
 
-} // namespace tavlo
+}  // namespace tavlo

@@ -25,9 +25,8 @@ public:
     // The hands' tint outside their lit fingers.
     static QColor inactiveTint() { return QColor::fromRgbF(0.82f, 0.88f, 1.0f); }
 
-    UnlockKeyboardView(KeyboardLayoutDefinition layout, const QSet<QString>& focusKeys,
-                       const QSet<QString>& priorKeys, bool handsShown,
-                       KeyboardViewServices services = {}, QWidget* parent = nullptr);
+    UnlockKeyboardView(KeyboardLayoutDefinition layout, const QSet<QString>& focusKeys, const QSet<QString>& priorKeys,
+                       bool handsShown, KeyboardViewServices services = {}, QWidget* parent = nullptr);
     ~UnlockKeyboardView() override;
 
     void setHandsShown(bool shown);
@@ -51,8 +50,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void paintKey(QPainter& painter, const UnlockKeyboard::TrayKey& placed, double s,
-                  const ThemeColors& colors) const;
+    void paintKey(QPainter& painter, const UnlockKeyboard::TrayKey& placed, double s, const ThemeColors& colors) const;
 
     KeyboardLayoutDefinition layout_;
     QSet<QString> focusKeys_;
@@ -72,4 +70,4 @@ QPainterPath roundedRect(const QRectF& rect, double radius);
 void paintKeyCaption(QPainter& painter, const UnlockKeyboard::KeyCaption& caption, const QRectF& rect,
                      const QColor& label, const QPaintDevice& device);
 
-} // namespace tavlo
+}  // namespace tavlo

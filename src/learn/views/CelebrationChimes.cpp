@@ -4,10 +4,7 @@
 
 namespace tavlo {
 
-OwnCelebrationChimes::OwnCelebrationChimes()
-    : OwnCelebrationChimes(nullptr)
-{
-}
+OwnCelebrationChimes::OwnCelebrationChimes() : OwnCelebrationChimes(nullptr) {}
 
 OwnCelebrationChimes::OwnCelebrationChimes(std::unique_ptr<CelebrationSoundPlayer> player)
     : player_(player ? std::move(player) : std::make_unique<CelebrationSoundPlayer>())
@@ -21,4 +18,4 @@ void OwnCelebrationChimes::play(int index)
     player_->play(index);
 }
 
-} // namespace tavlo
+}  // namespace tavlo

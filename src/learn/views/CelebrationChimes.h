@@ -29,4 +29,4 @@ private:
     std::unique_ptr<CelebrationSoundPlayer> player_;
 };
 
-} // namespace tavlo
+}  // namespace tavlo

@@ -1,9 +1,9 @@
 #include "learn/views/CelebrationServices.h"
 
 #include "platform/AccessibilityPrefs.h"
+#include "platform/JobRunner.h"
 #include "platform/Random.h"
 #include "platform/Scheduler.h"
-#include "platform/JobRunner.h"
 #include "platform/views/WidgetAnnouncer.h"
 
 namespace tavlo {
@@ -24,4 +24,4 @@ void CelebrationServices::fillIn(QWidget* screen, std::unique_ptr<Announcer>& ow
     }
 }
 
-} // namespace tavlo
+}  // namespace tavlo

@@ -20,11 +20,11 @@ struct CelebrationServices {
     Announcer* announcer = nullptr;       // a WidgetAnnouncer on the screen
     Random* random = nullptr;             // Random::system()
     AccessibilityPrefs* prefs = nullptr;  // AccessibilityPrefs::shared()
-    const JobRunner* tasks = nullptr;    // JobRunner::shared()
+    const JobRunner* tasks = nullptr;     // JobRunner::shared()
 
     // Fills in the missing ones; a missing announcer becomes a
     // WidgetAnnouncer on `screen`, kept in `own`.
     void fillIn(QWidget* screen, std::unique_ptr<Announcer>& own);
 };
 
-} // namespace tavlo
+}  // namespace tavlo

@@ -70,4 +70,4 @@ QList<JourneyTile> journeyTiles(const SessionStore::LearnJourneyStats& stats, Sp
     };
 }
 
-} // namespace tavlo::CourseComplete
+}  // namespace tavlo::CourseComplete

@@ -39,6 +39,6 @@ struct JourneyTile {
 // Sessions, time, characters and best speed, in that order.
 QList<JourneyTile> journeyTiles(const SessionStore::LearnJourneyStats& stats, SpeedUnit unit);
 
-} // namespace CourseComplete
+}  // namespace CourseComplete
 
-} // namespace tavlo
+}  // namespace tavlo

@@ -58,11 +58,7 @@ constexpr QSize kBurstFrame(400, 140);
 class FittedLine final : public QWidget {
 public:
     FittedLine(QString text, QFont font, std::function<QColor()> color, qreal minScale, QWidget* parent = nullptr)
-        : QWidget(parent)
-        , text_(std::move(text))
-        , font_(std::move(font))
-        , color_(std::move(color))
-        , minScale_(minScale)
+        : QWidget(parent), text_(std::move(text)), font_(std::move(font)), color_(std::move(color)), minScale_(minScale)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -100,8 +96,7 @@ private:
 class JourneyTileView final : public QWidget, public AccessibleControl {
 public:
     explicit JourneyTileView(CourseComplete::JourneyTile tile, QWidget* parent = nullptr)
-        : QWidget(parent)
-        , tile_(std::move(tile))
+        : QWidget(parent), tile_(std::move(tile))
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setMinimumWidth(kTileMinWidth);
@@ -188,18 +183,14 @@ QVBoxLayout* column(QWidget* owner, int spacing, int top = 0)
     return layout;
 }
 
-} // namespace
+}  // namespace
 
 CourseCompleteView::CourseCompleteView(SessionStore& sessionStore, KeyboardLayoutDefinition heatLayout,
                                        QHash<QString, double> heatData, QHash<QString, qint64> heatCounts,
                                        std::function<void()> onContinue, std::function<void()> onBack,
                                        SpeedUnit speedUnit, std::unique_ptr<CelebrationChimes> chimes,
                                        CelebrationServices services, QWidget* parent)
-    : QWidget(parent)
-    , store_(&sessionStore)
-    , speedUnit_(speedUnit)
-    , chimes_(std::move(chimes))
-    , services_(services)
+    : QWidget(parent), store_(&sessionStore), speedUnit_(speedUnit), chimes_(std::move(chimes)), services_(services)
 {
     kit::ensureInstalled();
     setFocusPolicy(Qt::NoFocus);
@@ -233,9 +224,8 @@ QWidget* CourseCompleteView::buildContent(const KeyboardLayoutDefinition& heatLa
     const auto textColor = [] { return kit::colors().textUntyped; };
     title->addWidget(new KitText({{CourseComplete::title(), UiFont::system(28, QFont::DemiBold), textColor}},
                                  QAccessible::Heading, Qt::AlignHCenter));
-    title->addWidget(
-        new KitText({{CourseComplete::subtitle(), UiFont::system(17), textColor}}, QAccessible::StaticText,
-                    Qt::AlignHCenter));
+    title->addWidget(new KitText({{CourseComplete::subtitle(), UiFont::system(17), textColor}}, QAccessible::StaticText,
+                                 Qt::AlignHCenter));
     titleBlock_->installEventFilter(this);
     main->addWidget(titleBlock_);
 
@@ -257,11 +247,11 @@ QWidget* CourseCompleteView::buildContent(const KeyboardLayoutDefinition& heatLa
         QVBoxLayout* heat = column(section, 8, kHeatmapTop);
         auto* header = new QHBoxLayout;
         header->setSpacing(12);
-        header->addWidget(new FittedLine(localized(QStringLiteral("learn.courseComplete.heatmapTitle"),
-                                                   QStringLiteral("Your overall accuracy on every key across all "
-                                                                  "completed lessons")),
-                                         UiFont::system(12, QFont::DemiBold),
-                                         [] { return kit::colors().dashboardPrimary; }, 0.75),
+        header->addWidget(new FittedLine(
+                              localized(QStringLiteral("learn.courseComplete.heatmapTitle"),
+                                        QStringLiteral("Your overall accuracy on every key across all "
+                                                       "completed lessons")),
+                              UiFont::system(12, QFont::DemiBold), [] { return kit::colors().dashboardPrimary; }, 0.75),
                           1);
         header->addWidget(new HeatmapLegendView(services_.prefs), 0, Qt::AlignVCenter);
         heat->addLayout(header);
@@ -347,8 +337,7 @@ void CourseCompleteView::loadStats()
         QStringLiteral("journey"), {},
         [store]() -> std::optional<SessionStore::LearnJourneyStats> {
             try {
-                return store->dbProvider()()->read(
-                    [store](Connection& c) { return store->fetchLearnJourneyStats(c); });
+                return store->dbProvider()()->read([store](Connection& c) { return store->fetchLearnJourneyStats(c); });
             } catch (const std::exception& error) {
                 qCWarning(lcCourseComplete) << "Failed to read the learn journey:" << error.what();
                 return std::nullopt;
@@ -367,4 +356,4 @@ void CourseCompleteView::applyStats(const SessionStore::LearnJourneyStats& stats
         static_cast<JourneyTileView*>(tiles_[i])->setTile(figures[i]);
 }
 
-} // namespace tavlo
+}  // namespace tavlo

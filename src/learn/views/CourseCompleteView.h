@@ -3,8 +3,8 @@
 #include "db/SessionStore.h"
 #include "keyboard/KeyboardLayoutDefinition.h"
 #include "learn/views/CelebrationServices.h"
-#include "platform/Jobs.h"
 #include "platform/JobRunner.h"
+#include "platform/Jobs.h"
 #include "settings/SpeedUnit.h"
 
 #include <QHash>
@@ -32,11 +32,10 @@ class MiniBurstView;
 class CourseCompleteView final : public QWidget {
     Q_OBJECT
 public:
-    CourseCompleteView(SessionStore& sessionStore, KeyboardLayoutDefinition heatLayout,
-                       QHash<QString, double> heatData, QHash<QString, qint64> heatCounts,
-                       std::function<void()> onContinue, std::function<void()> onBack, SpeedUnit speedUnit,
-                       std::unique_ptr<CelebrationChimes> chimes, CelebrationServices services = {},
-                       QWidget* parent = nullptr);
+    CourseCompleteView(SessionStore& sessionStore, KeyboardLayoutDefinition heatLayout, QHash<QString, double> heatData,
+                       QHash<QString, qint64> heatCounts, std::function<void()> onContinue,
+                       std::function<void()> onBack, SpeedUnit speedUnit, std::unique_ptr<CelebrationChimes> chimes,
+                       CelebrationServices services = {}, QWidget* parent = nullptr);
     ~CourseCompleteView() override;
 
     const SessionStore::LearnJourneyStats& stats() const { return stats_; }
@@ -77,4 +76,4 @@ private:
     Jobs jobs_;
 };
 
-} // namespace tavlo
+}  // namespace tavlo

@@ -12,9 +12,9 @@ FinalTestRowButton::FinalTestRowButton(const FinalTestRowValues& values, QWidget
                                        const PickerRowServices& services)
     : PickerRowButton(parent, services)
 {
-    title_ = new PickerText(UiFont::system(13, QFont::Medium), [this] {
-        return kit::withAlpha(kit::colors().textUntyped, values_.isLocked ? 0.75 : 1.0);
-    }, this);
+    title_ = new PickerText(
+        UiFont::system(13, QFont::Medium),
+        [this] { return kit::withAlpha(kit::colors().textUntyped, values_.isLocked ? 0.75 : 1.0); }, this);
     nameSlot()->addWidget(title_, 0, Qt::AlignVCenter);
     // Every part differs from a default-made row's.
     values_.isActive = !values.isActive;
@@ -30,8 +30,8 @@ void FinalTestRowButton::setValues(const FinalTestRowValues& values)
     title_->setFont(UiFont::system(13, values.isActive ? QFont::DemiBold : QFont::Medium));
     title_->update();
     // The Final Test's figures are never marked as below a goal.
-    applyCommon(LessonPicker::finalTestRowIcon(values), QString(), values.mission.bestWpm,
-                values.mission.bestAccuracy, false, false, values.stars, values.starShakeAmount,
+    applyCommon(LessonPicker::finalTestRowIcon(values), QString(), values.mission.bestWpm, values.mission.bestAccuracy,
+                false, false, values.stars, values.starShakeAmount,
                 LessonPicker::rowBackground(values.isHighlighted, values.isActive), values.isActive);
 }
 

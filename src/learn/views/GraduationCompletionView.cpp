@@ -58,9 +58,12 @@ void drawFittedLine(QPainter& painter, const QRectF& rect, const QString& text, 
 QColor accent(Grade grade, const ThemeColors& colors)
 {
     switch (grade) {
-    case Grade::pass: return colors.successGreen;
-    case Grade::honors: return colors.starCopper;
-    case Grade::perfect: return colors.learnAccent;
+    case Grade::pass:
+        return colors.successGreen;
+    case Grade::honors:
+        return colors.starCopper;
+    case Grade::perfect:
+        return colors.learnAccent;
     }
     return colors.learnAccent;
 }
@@ -68,9 +71,12 @@ QColor accent(Grade grade, const ThemeColors& colors)
 QString gradeSymbol(Grade grade)
 {
     switch (grade) {
-    case Grade::pass: return symbol("checkmark.seal.fill");
-    case Grade::honors: return symbol("star.fill");
-    case Grade::perfect: return symbol("crown.fill");
+    case Grade::pass:
+        return symbol("checkmark.seal.fill");
+    case Grade::honors:
+        return symbol("star.fill");
+    case Grade::perfect:
+        return symbol("crown.fill");
     }
     return {};
 }
@@ -81,10 +87,7 @@ QString gradeSymbol(Grade grade)
 class GradeCard final : public QWidget, public AccessibleControl {
 public:
     GradeCard(Grade grade, bool earned, SpeedUnit unit, QWidget* parent = nullptr)
-        : QWidget(parent)
-        , grade_(grade)
-        , earned_(earned)
-        , unit_(unit)
+        : QWidget(parent), grade_(grade), earned_(earned), unit_(unit)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         // Equal shares: the row's stretch, never the texts, decides widths.
@@ -95,8 +98,8 @@ public:
 
     QSize sizeHint() const override
     {
-        const double height = 12 + 34 + 6 + QFontMetricsF(nameFont()).height() + 6 +
-                              2 * QFontMetricsF(lineFont()).height() + 1 + 12;
+        const double height =
+            12 + 34 + 6 + QFontMetricsF(nameFont()).height() + 6 + 2 * QFontMetricsF(lineFont()).height() + 1 + 12;
         return {120, int(std::ceil(height))};
     }
     QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
@@ -141,8 +144,7 @@ protected:
                        Graduation::accuracyLine(grade_), lineFont(), 0.7);
 
         if (earned_)
-            paintCornerMark(painter, QPointF(card.right() - 5 - 9, card.top() + 5 + 9), tint,
-                            colors.windowBackground);
+            paintCornerMark(painter, QPointF(card.right() - 5 - 9, card.top() + 5 + 9), tint, colors.windowBackground);
     }
 
 private:
@@ -173,9 +175,7 @@ private:
 // be selected (the screen decides).
 class ChoiceCard final : public QAbstractButton, public AccessibleControl {
 public:
-    ChoiceCard(GraduationChoice choice, QWidget* parent = nullptr)
-        : QAbstractButton(parent)
-        , choice_(choice)
+    ChoiceCard(GraduationChoice choice, QWidget* parent = nullptr) : QAbstractButton(parent), choice_(choice)
     {
         setCheckable(true);
         setFocusPolicy(Qt::TabFocus);
@@ -190,8 +190,8 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override
     {
-        return int(std::ceil(16 + 44 + 10 + QFontMetricsF(titleFont()).height() + 10 +
-                             subtitleHeight(width - 32) + 16));
+        return int(
+            std::ceil(16 + 44 + 10 + QFontMetricsF(titleFont()).height() + 10 + subtitleHeight(width - 32) + 16));
     }
     QSize sizeHint() const override { return {240, heightForWidth(240)}; }
     QSize minimumSizeHint() const override { return {0, heightForWidth(width() > 0 ? width() : 240)}; }
@@ -243,8 +243,8 @@ protected:
         const double titleHeight = QFontMetricsF(titleFont()).height();
         painter.setFont(titleFont());
         painter.setPen(colors.textUntyped);
-        const QString title = QFontMetricsF(titleFont()).elidedText(Graduation::choiceTitle(choice_), Qt::ElideRight,
-                                                                    inner);
+        const QString title =
+            QFontMetricsF(titleFont()).elidedText(Graduation::choiceTitle(choice_), Qt::ElideRight, inner);
         painter.drawText(QRectF(16, y, inner, titleHeight), Qt::AlignLeft | Qt::AlignVCenter, title);
         y += titleHeight + 10;
         painter.setFont(subtitleFont());
@@ -292,18 +292,18 @@ QHBoxLayout* equalRow(int spacing, int top)
     return row;
 }
 
-} // namespace
+}  // namespace
 
 GraduationCompletionView::GraduationCompletionView(GraduationState state, GraduationActions actions,
                                                    GraduationChoice selection, SpeedUnit speedUnit,
                                                    std::unique_ptr<CelebrationChimes> chimes,
                                                    CelebrationServices services, QWidget* parent)
-    : QWidget(parent)
-    , state_(std::move(state))
-    , actions_(std::move(actions))
-    , selection_(selection)
-    , chimes_(std::move(chimes))
-    , services_(services)
+    : QWidget(parent),
+      state_(std::move(state)),
+      actions_(std::move(actions)),
+      selection_(selection),
+      chimes_(std::move(chimes)),
+      services_(services)
 {
     kit::ensureInstalled();
     setFocusPolicy(Qt::NoFocus);
@@ -311,11 +311,15 @@ GraduationCompletionView::GraduationCompletionView(GraduationState state, Gradua
     services_.fillIn(this, ownAnnouncer_);
     confettiTask_ = std::make_unique<ScheduledItem>(*services_.scheduler);
 
-    auto* row = new CelebrationActionRow({actions_.onBack, Graduation::choiceTitle(selection_),
-                                          [this] { confirmChoice(); }, std::nullopt, std::nullopt, {}});
+    auto* row = new CelebrationActionRow({actions_.onBack,
+                                          Graduation::choiceTitle(selection_),
+                                          [this] { confirmChoice(); },
+                                          std::nullopt,
+                                          std::nullopt,
+                                          {}});
     primary_ = row->primaryButton();
-    scaffold_ = new CelebrationScaffold(kGraduationCardWidth, kGraduationCardSpacing, CardTransition::scaleOpacity(0.96),
-                                        buildContent(speedUnit), row, this);
+    scaffold_ = new CelebrationScaffold(kGraduationCardWidth, kGraduationCardSpacing,
+                                        CardTransition::scaleOpacity(0.96), buildContent(speedUnit), row, this);
     showSelection();
 }
 
@@ -452,4 +456,4 @@ void GraduationCompletionView::playConfettiChime()
         chimes_->play(kChimeConfetti);
 }
 
-} // namespace tavlo
+}  // namespace tavlo

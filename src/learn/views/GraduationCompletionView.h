@@ -85,4 +85,4 @@ private:
     std::unique_ptr<ScheduledItem> confettiTask_;
 };
 
-} // namespace tavlo
+}  // namespace tavlo

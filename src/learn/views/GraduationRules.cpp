@@ -9,9 +9,12 @@ namespace tavlo::Graduation {
 bool isEarned(Grade grade, const GraduationMission& t)
 {
     switch (grade) {
-    case Grade::pass: return t.passed || t.honors || t.perfect;
-    case Grade::honors: return t.honors || t.perfect;
-    case Grade::perfect: return t.perfect;
+    case Grade::pass:
+        return t.passed || t.honors || t.perfect;
+    case Grade::honors:
+        return t.honors || t.perfect;
+    case Grade::perfect:
+        return t.perfect;
     }
     return false;
 }
@@ -19,9 +22,12 @@ bool isEarned(Grade grade, const GraduationMission& t)
 QString gradeName(Grade grade)
 {
     switch (grade) {
-    case Grade::pass: return localized(QStringLiteral("learn.finalTest.tierPass"), QStringLiteral("Pass"));
-    case Grade::honors: return localized(QStringLiteral("learn.finalTest.tierHonors"), QStringLiteral("Honors"));
-    case Grade::perfect: return localized(QStringLiteral("learn.finalTest.tierPerfect"), QStringLiteral("Perfect"));
+    case Grade::pass:
+        return localized(QStringLiteral("learn.finalTest.tierPass"), QStringLiteral("Pass"));
+    case Grade::honors:
+        return localized(QStringLiteral("learn.finalTest.tierHonors"), QStringLiteral("Honors"));
+    case Grade::perfect:
+        return localized(QStringLiteral("learn.finalTest.tierPerfect"), QStringLiteral("Perfect"));
     }
     return {};
 }
@@ -83,9 +89,12 @@ QString speedLine(Grade grade, SpeedUnit unit)
 QString accuracyLine(Grade grade)
 {
     switch (grade) {
-    case Grade::pass: return accuracyRequirementText(97);
-    case Grade::honors: return accuracyRequirementText(98);
-    case Grade::perfect: return perfectAccuracyText(100);
+    case Grade::pass:
+        return accuracyRequirementText(97);
+    case Grade::honors:
+        return accuracyRequirementText(98);
+    case Grade::perfect:
+        return perfectAccuracyText(100);
     }
     return {};
 }
@@ -117,4 +126,4 @@ QString choiceSubtitle(GraduationChoice choice)
                      QStringLiteral("Build speed with real words and texts"));
 }
 
-} // namespace tavlo::Graduation
+}  // namespace tavlo::Graduation

@@ -42,6 +42,6 @@ QString gradeSpokenLabel(Grade grade, bool earned, SpeedUnit unit);
 QString choiceTitle(GraduationChoice choice);
 QString choiceSubtitle(GraduationChoice choice);
 
-} // namespace Graduation
+}  // namespace Graduation
 
-} // namespace tavlo
+}  // namespace tavlo

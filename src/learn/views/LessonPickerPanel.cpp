@@ -98,8 +98,8 @@ LessonPickerPanel::LessonPickerPanel(const LessonPickerSnapshot& snapshot, const
     const auto untyped = [] { return kit::colors().textUntyped; };
     courseTitle_ = new PickerText(headerFont(), untyped);
     courseInfo_ = new CardInfoButton(CardInfoContent::courseInfo(unit), true);
-    rows->addWidget(header(new PickerSymbol(symbol("book"), 11, SymbolWeight::regular, untyped), courseTitle_,
-                           courseInfo_));
+    rows->addWidget(
+        header(new PickerSymbol(symbol("book"), 11, SymbolWeight::regular, untyped), courseTitle_, courseInfo_));
 
     for (int i = 0; i < LessonPicker::kStageCount; ++i) {
         auto* row = new StageRowButton(LessonPicker::stageRow(snapshot, i, view), list_, services);
@@ -203,8 +203,7 @@ PickerRowButton* LessonPickerPanel::row(int index) const
     return stageRows_.value(index);
 }
 
-void LessonPickerPanel::apply(const LessonPickerSnapshot& snapshot, const LessonPickerViewState& view,
-                              SpeedUnit unit)
+void LessonPickerPanel::apply(const LessonPickerSnapshot& snapshot, const LessonPickerViewState& view, SpeedUnit unit)
 {
     const bool unitChanged = unit != unit_;
     snapshot_ = snapshot;
@@ -325,7 +324,8 @@ void LessonPickerPanel::scrollByPage(bool down)
 
 void LessonPickerPanel::initialScroll()
 {
-    const int index = StageListScroll::initialRow(snapshot_.graduating, snapshot_.current, LessonPicker::kFinalTestIndex);
+    const int index =
+        StageListScroll::initialRow(snapshot_.graduating, snapshot_.current, LessonPicker::kFinalTestIndex);
     const PickerRowButton* target = row(index);
     if (!target)
         return;

@@ -51,8 +51,8 @@ void PickerText::paintEvent(QPaintEvent*)
     painter.drawText(QRectF(rect()).translated(0, dy_), static_cast<int>(alignment_) | Qt::TextSingleLine, text_);
 }
 
-PickerSymbol::PickerSymbol(QString name, qreal px, SymbolWeight weight, std::function<QColor()> color,
-                           QWidget* parent, int boxWidth)
+PickerSymbol::PickerSymbol(QString name, qreal px, SymbolWeight weight, std::function<QColor()> color, QWidget* parent,
+                           int boxWidth)
     : QWidget(parent), name_(std::move(name)), px_(px), weight_(weight), color_(std::move(color)), boxWidth_(boxWidth)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);

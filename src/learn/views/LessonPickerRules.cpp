@@ -1,9 +1,9 @@
 #include "learn/views/LessonPickerRules.h"
 
-#include "model/Curriculum.h"
-#include "model/LearnCourse.h"
 #include "learn/LearnEngine.h"
 #include "learn/LearnGoals.h"
+#include "model/Curriculum.h"
+#include "model/LearnCourse.h"
 #include "model/PercentFormat.h"
 #include "platform/LocalizedFormat.h"
 
@@ -25,8 +25,7 @@ LessonPickerSnapshot readLessonPickerSnapshot(const LearnEngine& engine)
     }
     s.graduating = engine.isGraduationTestActive();
     const auto numbers = track.bestAccuracy.constFind(Curriculum::phaseId(Curriculum::numbersStage));
-    s.finalTestReachable =
-        stages.highest > 14 && numbers != track.bestAccuracy.cend() && *numbers >= 95;
+    s.finalTestReachable = stages.highest > 14 && numbers != track.bestAccuracy.cend() && *numbers >= 95;
     s.mission = track.graduation ? track.graduation->finalTest : GraduationMission{};
     s.canTakeFinalTest = engine.canTakeFinalTest();
     s.userSelectedRegularStage = engine.userSelectedRegularStage();
@@ -91,18 +90,18 @@ ToolbarDrill toolbarDrillLetters(const LessonPickerSnapshot& s, bool isSessionAc
     const bool oneEmpty = frozen.isEmpty() != live.isEmpty();
     const bool bothButNothingLeft = !frozen.isEmpty() && !live.isEmpty() && drill.letters.isEmpty();
     if (oneEmpty || bothButNothingLeft)
-        drill.logLine = QStringLiteral("[DRILL/toolbar] isSessionActive=") + flag(isSessionActive) +
-                        QStringLiteral(" frozen=") + frozen.join(QString()) + QStringLiteral(" live=") +
-                        live.join(QString()) + QStringLiteral(" group=") + s.groupLetters.join(QString()) +
-                        QStringLiteral(" \u2192 result=") + drill.letters.join(QString());
+        drill.logLine = QStringLiteral("[DRILL/toolbar] isSessionActive=") + flag(isSessionActive)
+                        + QStringLiteral(" frozen=") + frozen.join(QString()) + QStringLiteral(" live=")
+                        + live.join(QString()) + QStringLiteral(" group=") + s.groupLetters.join(QString())
+                        + QStringLiteral(" \u2192 result=") + drill.letters.join(QString());
     return drill;
 }
 
 QString sessionFlipLine(const LessonPickerSnapshot& s, bool isSessionActive)
 {
-    return QStringLiteral("[DRILL/toolbar] isSessionActive flipped \u2192 ") + flag(isSessionActive) +
-           QStringLiteral(". frozen=") + s.frozenDrill.join(QString()) + QStringLiteral(" live=") +
-           s.liveDrill.join(QString()) + QStringLiteral(" group=") + s.groupLetters.join(QString());
+    return QStringLiteral("[DRILL/toolbar] isSessionActive flipped \u2192 ") + flag(isSessionActive)
+           + QStringLiteral(". frozen=") + s.frozenDrill.join(QString()) + QStringLiteral(" live=")
+           + s.liveDrill.join(QString()) + QStringLiteral(" group=") + s.groupLetters.join(QString());
 }
 
 bool isReachable(const LessonPickerSnapshot& s, int index)
@@ -230,7 +229,8 @@ QString pickerAccessibilityLabel(const LessonPickerSnapshot& s, const QStringLis
     if (showsFinalTest(s)) {
         parts << selectorTitle(s);
         if (s.graduating)
-            parts << localized(QStringLiteral("toolbar.a11y.finalTestInProgress"), QStringLiteral("Final Test in progress"));
+            parts << localized(QStringLiteral("toolbar.a11y.finalTestInProgress"),
+                               QStringLiteral("Final Test in progress"));
     } else {
         parts << localizedFormat(QStringLiteral("toolbar.a11y.stageLetters"), QStringLiteral("%@, letters %@"),
                                  {selectorTitle(s), s.groupLetters.join(QLatin1Char(' '))});
@@ -284,11 +284,10 @@ QString stageRowLabel(const StageRowValues& v)
 {
     const QString stage =
         localizedFormat(QStringLiteral("toolbar.a11y.stageRow.stage"), QStringLiteral("Stage %lld"), {v.index + 1});
-    const QString detail =
-        v.letters && !v.letters->isEmpty()
-            ? localizedFormat(QStringLiteral("toolbar.a11y.stageRow.letters"), QStringLiteral("letters %@"),
-                              {v.letters->join(QLatin1Char(' '))})
-            : v.detail;
+    const QString detail = v.letters && !v.letters->isEmpty()
+                               ? localizedFormat(QStringLiteral("toolbar.a11y.stageRow.letters"),
+                                                 QStringLiteral("letters %@"), {v.letters->join(QLatin1Char(' '))})
+                               : v.detail;
     return localizedFormat(QStringLiteral("toolbar.a11y.stageRow.label"), QStringLiteral("%@, %@"), {stage, detail});
 }
 
@@ -298,10 +297,9 @@ QString stageRowValue(const StageRowValues& v)
         return localized(QStringLiteral("toolbar.a11y.stageRow.locked"), QStringLiteral("Locked."));
     if (v.bestWpm < 1)
         return localized(QStringLiteral("toolbar.a11y.notAttempted"), QStringLiteral("Not attempted."));
-    const QString stars =
-        v.stars > 0 ? localizedFormat(QStringLiteral("toolbar.a11y.stageRow.stars"), QStringLiteral("%.1f of 5 stars. "),
-                                      {v.stars})
-                    : QString();
+    const QString stars = v.stars > 0 ? localizedFormat(QStringLiteral("toolbar.a11y.stageRow.stars"),
+                                                        QStringLiteral("%.1f of 5 stars. "), {v.stars})
+                                      : QString();
     return localizedFormat(QStringLiteral("toolbar.a11y.stageRow.bestValue"),
                            QStringLiteral("%@Best %lld WPM, %lld percent accuracy."),
                            {stars, v.bestWpm, spokenPercent(v.bestAcc)});
@@ -378,8 +376,8 @@ QString cardAccessibilityLabel(const LessonCardValues& v)
     if (v.advancedLabel)
         parts << *v.advancedLabel;
     else if (!v.groupLetters.isEmpty())
-        parts << localizedFormat(QStringLiteral("toolbar.a11y.lessonCard.newLetters"), QStringLiteral("New letters: %@"),
-                                 {v.groupLetters.join(QLatin1Char(' '))});
+        parts << localizedFormat(QStringLiteral("toolbar.a11y.lessonCard.newLetters"),
+                                 QStringLiteral("New letters: %@"), {v.groupLetters.join(QLatin1Char(' '))});
     if (!v.drillLetters.isEmpty())
         parts << localizedFormat(QStringLiteral("toolbar.a11y.lessonCard.drillLetters"),
                                  QStringLiteral("Drill letters: %@"), {v.drillLetters.join(QLatin1Char(' '))});
@@ -388,10 +386,9 @@ QString cardAccessibilityLabel(const LessonCardValues& v)
 
 QString cardAccessibilityValue(const LessonCardValues& v)
 {
-    const QString stars =
-        v.stars > 0 ? localizedFormat(QStringLiteral("toolbar.a11y.lessonCard.stars"),
-                                      QStringLiteral("%.1f of 5 stars. "), {v.stars})
-                    : QString();
+    const QString stars = v.stars > 0 ? localizedFormat(QStringLiteral("toolbar.a11y.lessonCard.stars"),
+                                                        QStringLiteral("%.1f of 5 stars. "), {v.stars})
+                                      : QString();
     const QString unit = SpeedUnits::label(v.speedUnit);
     if (v.wpm < 1)
         return localizedFormat(QStringLiteral("toolbar.a11y.lessonCard.notAttemptedValue"),

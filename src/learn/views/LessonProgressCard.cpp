@@ -79,8 +79,8 @@ LessonProgressCard::LessonProgressCard(const LessonCardValues& values, QWidget* 
     advancedBox_ = new QWidget(left);
     auto* advanced = new QVBoxLayout(advancedBox_);
     advanced->setContentsMargins(0, 4, 0, 0);
-    advancedText_ = new PickerText(UiFont::system(13, QFont::DemiBold), [] { return kit::colors().learnAccent; },
-                                   advancedBox_);
+    advancedText_ = new PickerText(
+        UiFont::system(13, QFont::DemiBold), [] { return kit::colors().learnAccent; }, advancedBox_);
     advanced->addWidget(advancedText_);
     groupChips_ = new LetterChipsRow({}, QColor(), QColor(), 13, left);
     leftContent->addWidget(advancedBox_, 0, Qt::AlignLeft);
@@ -96,9 +96,8 @@ LessonProgressCard::LessonProgressCard(const LessonCardValues& values, QWidget* 
     const bool* belowSpeed = &values_.wpmBelowThreshold;
     const bool* belowAccuracy = &values_.accBelowThreshold;
     speedCaption_ = new PickerText(captionFont(), untyped());
-    speedValue_ = new PickerText(valueFont(), [belowSpeed] {
-        return *belowSpeed ? kit::colors().accuracyLow : kit::colors().textUntyped;
-    });
+    speedValue_ = new PickerText(
+        valueFont(), [belowSpeed] { return *belowSpeed ? kit::colors().accuracyLow : kit::colors().textUntyped; });
     speedColumn_ = column(this, speedCaption_, speedValue_, Qt::AlignRight);
     second->addWidget(speedColumn_, 0, Qt::AlignTop);
 

@@ -10,15 +10,14 @@
 
 #include <QApplication>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QScreen>
 
 namespace tavlo {
 
 LessonSelector::LessonSelector(AppViewModel& settings, LearnEngine& engine, bool isSessionActive,
-                               std::function<void()> onStartFinalTest, QWidget* parent,
-                               LessonSelectorServices services)
+                               std::function<void()> onStartFinalTest, QWidget* parent, LessonSelectorServices services)
     : QWidget(parent),
       settings_(settings),
       engine_(engine),
@@ -36,7 +35,8 @@ LessonSelector::LessonSelector(AppViewModel& settings, LearnEngine& engine, bool
     layout->addWidget(face_, 0, Qt::AlignVCenter);
     face_->setSessionActive(isSessionActive, false);
 
-    popover_ = new SolidPopoverButton(face_, ArrowEdge::bottom, false, [this] { return buildPanel(); }, this);
+    popover_ = new SolidPopoverButton(
+        face_, ArrowEdge::bottom, false, [this] { return buildPanel(); }, this);
     // The arrow 43 in from the face's trailing edge, 12 below its middle.
     popover_->setAnchorPoint([this] { return QPoint(face_->width() - 43, face_->height() / 2 + 12); });
     connect(popover_, &SolidPopoverButton::openChanged, this, &LessonSelector::openChanged);
@@ -48,10 +48,10 @@ LessonSelector::LessonSelector(AppViewModel& settings, LearnEngine& engine, bool
     });
 
     const auto refresh = [this] { refreshSnapshot(); };
-    for (auto signal : {&LearnEngine::progressChanged, &LearnEngine::sessionChanged,
-                        &LearnEngine::isGraduationTestActiveChanged, &LearnEngine::userSelectedRegularStageChanged,
-                        &LearnEngine::currentLanguageChanged, &LearnEngine::currentLayoutIdChanged,
-                        &LearnEngine::unlockedLettersChanged})
+    for (auto signal :
+         {&LearnEngine::progressChanged, &LearnEngine::sessionChanged, &LearnEngine::isGraduationTestActiveChanged,
+          &LearnEngine::userSelectedRegularStageChanged, &LearnEngine::currentLanguageChanged,
+          &LearnEngine::currentLayoutIdChanged, &LearnEngine::unlockedLettersChanged})
         connect(&engine, signal, this, refresh);
     connect(&LocalizationManager::shared(), &LocalizationManager::updateCounterChanged, this,
             [this] { refreshSnapshot(true); });

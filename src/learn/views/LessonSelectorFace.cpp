@@ -31,8 +31,9 @@ LessonSelectorFace::LessonSelectorFace(QWidget* parent) : QAbstractButton(parent
 
     const auto faded = [this] { return fade_; };
     const auto untyped = [] { return kit::colors().textUntyped; };
-    icon_ = new PickerSymbol(symbol("gearshift.layout.sixspeed"), 12, SymbolWeight::regular,
-                             [] { return kit::colors().menuIconInactive; }, this);
+    icon_ = new PickerSymbol(
+        symbol("gearshift.layout.sixspeed"), 12, SymbolWeight::regular, [] { return kit::colors().menuIconInactive; },
+        this);
     icon_->setDrawOffset(1);
     icon_->setOpacity(faded);
     title_ = new PickerText(UiFont::system(14), untyped, this);
@@ -42,12 +43,13 @@ LessonSelectorFace::LessonSelectorFace(QWidget* parent) : QAbstractButton(parent
     dash_->setOpacity(faded);
     // The letters are never faded: the toolbar keeps showing what is practised.
     groupChips_ = new LetterChipsRow({}, QColor(), QColor(), kChipFontSize, this);
-    finalTestText_ = new PickerText(UiFont::system(14, QFont::Medium), [] { return kit::colors().learnAccent; }, this);
+    finalTestText_ = new PickerText(
+        UiFont::system(14, QFont::Medium), [] { return kit::colors().learnAccent; }, this);
     dot_ = new PickerText(UiFont::system(16, QFont::Bold), untyped, this);
     dot_->setText(QStringLiteral("\u00b7"));
     drillChips_ = new LetterChipsRow({}, QColor(), QColor(), kChipFontSize, this);
-    chevron_ = new PickerSymbol(symbol("chevron.down"), 9, SymbolWeight::bold,
-                                [] { return kit::colors().menuIconInactive; }, this);
+    chevron_ = new PickerSymbol(
+        symbol("chevron.down"), 9, SymbolWeight::bold, [] { return kit::colors().menuIconInactive; }, this);
     chevron_->setDrawOffset(1);
     chevron_->setOpacity(faded);
     for (QWidget* part : std::initializer_list<QWidget*>{icon_, title_, dash_, groupChips_, finalTestText_, dot_,

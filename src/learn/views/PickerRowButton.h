@@ -22,7 +22,7 @@ class StatsLabel;
 // What the picker's rows are drawn and shaken with; each missing one is the
 // app's own.
 struct PickerRowServices {
-    Scheduler* scheduler = nullptr;     // Scheduler::gui(): shake steps and star springs
+    Scheduler* scheduler = nullptr;       // Scheduler::gui(): shake steps and star springs
     AccessibilityPrefs* prefs = nullptr;  // AccessibilityPrefs::shared(): reduce motion
 };
 

@@ -16,9 +16,9 @@ StageRowButton::StageRowButton(const StageRowValues& values, QWidget* parent, co
 {
     chips_ = new LetterChipsRow({}, QColor(), QColor(), 13, this);
     chips_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    detailText_ = new PickerText(UiFont::system(13, QFont::Medium), [this] {
-        return kit::withAlpha(kit::colors().textUntyped, values_.isFuture ? 0.75 : 1.0);
-    }, this);
+    detailText_ = new PickerText(
+        UiFont::system(13, QFont::Medium),
+        [this] { return kit::withAlpha(kit::colors().textUntyped, values_.isFuture ? 0.75 : 1.0); }, this);
     nameSlot()->addWidget(chips_, 0, Qt::AlignVCenter);
     nameSlot()->addWidget(detailText_, 0, Qt::AlignVCenter);
     connect(&ThemeManager::shared(), &ThemeManager::effectiveThemeIdChanged, this, &StageRowButton::recolor);

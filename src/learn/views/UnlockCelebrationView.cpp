@@ -36,16 +36,14 @@ constexpr int kSubtitleSize = 17;
 constexpr int kUnlockColumnSpacing = 18;
 constexpr double kUnlockCardWidth = 640;
 constexpr double kUnlockCardSpacing = 30;
-constexpr int kGoalPull = 26; // the goal line moves this far up into the picture
+constexpr int kGoalPull = 26;  // the goal line moves this far up into the picture
 constexpr int kPictureTop = 2;
 
 // The headline: centred, at most two lines, shrinking to 60 % of 28 pt
 // before it is cut. A heading for accessibility.
 class UnlockHeadline final : public QWidget, public AccessibleControl {
 public:
-    explicit UnlockHeadline(QString text, QWidget* parent = nullptr)
-        : QWidget(parent)
-        , text_(std::move(text))
+    explicit UnlockHeadline(QString text, QWidget* parent = nullptr) : QWidget(parent), text_(std::move(text))
     {
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     }
@@ -68,14 +66,12 @@ public:
     int heightForWidth(int width) const override
     {
         const QFontMetricsF metrics(fittedFont(width));
-        return int(std::ceil(std::min(lineCount(metrics, width), kHeadlineMaxLines) *
-                             metrics.lineSpacing()));
+        return int(std::ceil(std::min(lineCount(metrics, width), kHeadlineMaxLines) * metrics.lineSpacing()));
     }
     QSize sizeHint() const override
     {
         const QFontMetricsF metrics(UiFont::system(kHeadlineSize, QFont::DemiBold));
-        return {int(std::ceil(metrics.horizontalAdvance(text_))),
-                int(std::ceil(metrics.lineSpacing()))};
+        return {int(std::ceil(metrics.horizontalAdvance(text_))), int(std::ceil(metrics.lineSpacing()))};
     }
     QSize minimumSizeHint() const override { return {0, heightForWidth(0)}; }
 
@@ -96,8 +92,8 @@ protected:
 private:
     int lineCount(const QFontMetricsF& metrics, int width) const
     {
-        const QRectF bounds = metrics.boundingRect(QRectF(0, 0, std::max(width, 1), 1e6),
-                                                   Qt::AlignHCenter | Qt::TextWordWrap, text_);
+        const QRectF bounds =
+            metrics.boundingRect(QRectF(0, 0, std::max(width, 1), 1e6), Qt::AlignHCenter | Qt::TextWordWrap, text_);
         return std::max(1, int(std::lround(bounds.height() / metrics.lineSpacing())));
     }
 
@@ -109,9 +105,7 @@ private:
 class PictureWithGoal final : public QWidget {
 public:
     PictureWithGoal(UnlockKeyboardView* picture, StageGoalLine* goal, QWidget* parent = nullptr)
-        : QWidget(parent)
-        , picture_(picture)
-        , goal_(goal)
+        : QWidget(parent), picture_(picture), goal_(goal)
     {
         picture_->setParent(this);
         goal_->setParent(this);
@@ -121,8 +115,7 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override
     {
-        return kPictureTop + int(UnlockKeyboard::kHeight) - kGoalPull +
-               goal_->heightForWidth(width);
+        return kPictureTop + int(UnlockKeyboard::kHeight) - kGoalPull + goal_->heightForWidth(width);
     }
     QSize sizeHint() const override
     {
@@ -136,8 +129,7 @@ protected:
         QWidget::resizeEvent(event);
         const int w = width();
         picture_->setGeometry(0, kPictureTop, w, int(UnlockKeyboard::kHeight));
-        goal_->setGeometry(0, kPictureTop + int(UnlockKeyboard::kHeight) - kGoalPull, w,
-                           goal_->heightForWidth(w));
+        goal_->setGeometry(0, kPictureTop + int(UnlockKeyboard::kHeight) - kGoalPull, w, goal_->heightForWidth(w));
     }
 
 private:
@@ -145,14 +137,11 @@ private:
     StageGoalLine* goal_;
 };
 
-} // namespace
+}  // namespace
 
 // --- chimes -------------------------------------------------------------------
 
-CelebrationPlayerChimes::CelebrationPlayerChimes(CelebrationSoundPlayer& player)
-    : player_(&player)
-{
-}
+CelebrationPlayerChimes::CelebrationPlayerChimes(CelebrationSoundPlayer& player) : player_(&player) {}
 
 void CelebrationPlayerChimes::warmUp()
 {
@@ -181,26 +170,23 @@ UnlockScreenTexts UnlockScreenTexts::of(const UnlockCelebration& celebration)
                                    QStringLiteral("These keys are now part of your next session."));
     texts.announcement = presentation.accessibilityAnnouncement(celebration.message);
     texts.lettersLabel = formatLocalizedText(
-        localizedInSystemLanguage(QStringLiteral("learn.unlockWindow.a11y.letters"),
-                                  QStringLiteral("New keys: %@")),
+        localizedInSystemLanguage(QStringLiteral("learn.unlockWindow.a11y.letters"), QStringLiteral("New keys: %@")),
         {celebration.newLetters.join(QStringLiteral(", "))});
     return texts;
 }
 
 // --- screen -------------------------------------------------------------------
 
-UnlockCelebrationView::UnlockCelebrationView(UnlockCelebration celebration,
-                                             std::unique_ptr<UnlockChimes> chimes,
-                                             std::function<void()> onContinue,
-                                             std::function<void()> onBack, SpeedUnit speedUnit,
-                                             UnlockCelebrationServices services, QWidget* parent)
-    : QWidget(parent)
-    , celebration_(std::move(celebration))
-    , chimes_(std::move(chimes))
-    , services_(services)
-    , prefs_(services.keyboard.prefs ? services.keyboard.prefs : &AccessibilityPrefs::shared())
-    , confettiTask_(services.scheduler ? *services.scheduler : Scheduler::gui())
-    , handsTask_(services.scheduler ? *services.scheduler : Scheduler::gui())
+UnlockCelebrationView::UnlockCelebrationView(UnlockCelebration celebration, std::unique_ptr<UnlockChimes> chimes,
+                                             std::function<void()> onContinue, std::function<void()> onBack,
+                                             SpeedUnit speedUnit, UnlockCelebrationServices services, QWidget* parent)
+    : QWidget(parent),
+      celebration_(std::move(celebration)),
+      chimes_(std::move(chimes)),
+      services_(services),
+      prefs_(services.keyboard.prefs ? services.keyboard.prefs : &AccessibilityPrefs::shared()),
+      confettiTask_(services.scheduler ? *services.scheduler : Scheduler::gui()),
+      handsTask_(services.scheduler ? *services.scheduler : Scheduler::gui())
 {
     kit::ensureInstalled();
     setFocusPolicy(Qt::NoFocus);
@@ -215,16 +201,15 @@ UnlockCelebrationView::UnlockCelebrationView(UnlockCelebration celebration,
         services_.announcer = ownAnnouncer_.get();
     }
 
-    auto* actions = new CelebrationActionRow(
-        {std::move(onBack),
-         localized(QStringLiteral("learn.unlockWindow.continue"), QStringLiteral("Continue")),
-         std::move(onContinue),
-         std::nullopt,
-         std::nullopt,
-         {}});
-    scaffold_ =
-        new CelebrationScaffold(kUnlockCardWidth, kUnlockCardSpacing, CardTransition::scaleOpacity(0.96),
-                                buildContent(speedUnit), actions, this);
+    auto* actions =
+        new CelebrationActionRow({std::move(onBack),
+                                  localized(QStringLiteral("learn.unlockWindow.continue"), QStringLiteral("Continue")),
+                                  std::move(onContinue),
+                                  std::nullopt,
+                                  std::nullopt,
+                                  {}});
+    scaffold_ = new CelebrationScaffold(kUnlockCardWidth, kUnlockCardSpacing, CardTransition::scaleOpacity(0.96),
+                                        buildContent(speedUnit), actions, this);
 }
 
 UnlockCelebrationView::~UnlockCelebrationView() = default;
@@ -239,13 +224,13 @@ QWidget* UnlockCelebrationView::buildContent(SpeedUnit speedUnit)
     column->addWidget(new UnlockHeadline(texts.headline));
     if (!celebration_.newLetters.isEmpty())
         column->addWidget(new KeycapChipRow(celebration_.newLetters, texts.lettersLabel));
-    column->addWidget(new KitText(
-        {{texts.subtitle, UiFont::system(kSubtitleSize), [] { return kit::colors().textUntyped; }}},
-        QAccessible::StaticText, Qt::AlignHCenter));
+    column->addWidget(
+        new KitText({{texts.subtitle, UiFont::system(kSubtitleSize), [] { return kit::colors().textUntyped; }}},
+                    QAccessible::StaticText, Qt::AlignHCenter));
     auto* goal = new StageGoalLine(speedUnit);
     if (!celebration_.focusKeys.isEmpty()) {
-        keyboard_ = new UnlockKeyboardView(celebration_.layout, celebration_.focusKeys,
-                                           celebration_.priorKeys, false, services_.keyboard);
+        keyboard_ = new UnlockKeyboardView(celebration_.layout, celebration_.focusKeys, celebration_.priorKeys, false,
+                                           services_.keyboard);
         column->addWidget(new PictureWithGoal(keyboard_, goal));
     } else {
         column->addWidget(goal);
@@ -293,4 +278,4 @@ void UnlockCelebrationView::activateConfetti()
     });
 }
 
-} // namespace tavlo
+}  // namespace tavlo

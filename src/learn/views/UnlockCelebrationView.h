@@ -57,10 +57,10 @@ struct UnlockScreenTexts {
 
 // What the screen is built with; each missing one is the app's own.
 struct UnlockCelebrationServices {
-    Scheduler* scheduler = nullptr; // Scheduler::gui()
-    Announcer* announcer = nullptr; // a WidgetAnnouncer on the screen
-    Random* random = nullptr;       // Random::system()
-    KeyboardViewServices keyboard;  // prefs (reduce motion), glyphs, themes
+    Scheduler* scheduler = nullptr;  // Scheduler::gui()
+    Announcer* announcer = nullptr;  // a WidgetAnnouncer on the screen
+    Random* random = nullptr;        // Random::system()
+    KeyboardViewServices keyboard;   // prefs (reduce motion), glyphs, themes
 };
 
 // The card shown after a learn session that opened new keys: the headline,
@@ -80,9 +80,8 @@ public:
     static constexpr int kConfettiPerCorner = 32;
 
     UnlockCelebrationView(UnlockCelebration celebration, std::unique_ptr<UnlockChimes> chimes,
-                          std::function<void()> onContinue, std::function<void()> onBack,
-                          SpeedUnit speedUnit, UnlockCelebrationServices services = {},
-                          QWidget* parent = nullptr);
+                          std::function<void()> onContinue, std::function<void()> onBack, SpeedUnit speedUnit,
+                          UnlockCelebrationServices services = {}, QWidget* parent = nullptr);
     ~UnlockCelebrationView() override;
 
     const UnlockCelebration& celebration() const { return celebration_; }
@@ -116,4 +115,4 @@ private:
     ScheduledItem handsTask_;
 };
 
-} // namespace tavlo
+}  // namespace tavlo

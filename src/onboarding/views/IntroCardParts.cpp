@@ -26,8 +26,8 @@ QColor introTextColor()
 
 KitText* introTitle(const QString& text)
 {
-    return new KitText({{text, UiFont::system(kIntroTitleSize, QFont::DemiBold), introTextColor}},
-                       QAccessible::Heading, Qt::AlignHCenter);
+    return new KitText({{text, UiFont::system(kIntroTitleSize, QFont::DemiBold), introTextColor}}, QAccessible::Heading,
+                       Qt::AlignHCenter);
 }
 
 KitText* introSubtitle(const QString& text)

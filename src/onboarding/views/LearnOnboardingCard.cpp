@@ -182,7 +182,9 @@ class LearnIntroFoot final : public QWidget {
 public:
     LearnIntroFoot(std::array<CelebrationActionRow*, LearnOnboardingCard::kStepCount> rows, int current,
                    QWidget* parent = nullptr)
-        : QWidget(parent), rows_(rows), indicator_(new OnboardingPageIndicator(LearnOnboardingCard::kStepCount, current))
+        : QWidget(parent),
+          rows_(rows),
+          indicator_(new OnboardingPageIndicator(LearnOnboardingCard::kStepCount, current))
     {
         for (CelebrationActionRow* row : rows_)
             row->setParent(this);
@@ -286,16 +288,16 @@ QString LearnOnboardingCard::stepTitle(LearnIntroStep step)
     return localized(QStringLiteral("learn.intro.firstKeys.title"), QStringLiteral("Your first keys"));
 }
 
-LearnOnboardingCard::LearnOnboardingCard(SessionCoordinator& coordinator,
-                                         SessionCoordinator::LearnIntroContent content, SpeedUnit speedUnit,
-                                         std::function<void()> onContinue, std::function<void()> onBack,
-                                         LearnOnboardingServices services, QWidget* parent)
-    : QWidget(parent)
-    , coordinator_(&coordinator)
-    , services_(services)
-    , prefs_(services.keyboard.prefs ? services.keyboard.prefs : &AccessibilityPrefs::shared())
-    , step_(coordinator.learnIntroStep())
-    , handsTask_(services.scheduler ? *services.scheduler : Scheduler::gui())
+LearnOnboardingCard::LearnOnboardingCard(SessionCoordinator& coordinator, SessionCoordinator::LearnIntroContent content,
+                                         SpeedUnit speedUnit, std::function<void()> onContinue,
+                                         std::function<void()> onBack, LearnOnboardingServices services,
+                                         QWidget* parent)
+    : QWidget(parent),
+      coordinator_(&coordinator),
+      services_(services),
+      prefs_(services.keyboard.prefs ? services.keyboard.prefs : &AccessibilityPrefs::shared()),
+      step_(coordinator.learnIntroStep()),
+      handsTask_(services.scheduler ? *services.scheduler : Scheduler::gui())
 {
     kit::ensureInstalled();
     setFocusPolicy(Qt::NoFocus);
@@ -358,11 +360,15 @@ LearnOnboardingCard::LearnOnboardingCard(SessionCoordinator& coordinator,
     rows[0] = new CelebrationActionRow({{}, continueTitle, onContinue, std::nullopt, std::nullopt, {}});
     rows[1] = new CelebrationActionRow({onBack, continueTitle, onContinue, std::nullopt, std::nullopt, {}});
     rows[2] = new CelebrationActionRow(
-        {onBack, localized(QStringLiteral("onboarding.path.startLearning"), QStringLiteral("Start Learning")),
-         onContinue, std::nullopt, std::nullopt, {}});
+        {onBack,
+         localized(QStringLiteral("onboarding.path.startLearning"), QStringLiteral("Start Learning")),
+         onContinue,
+         std::nullopt,
+         std::nullopt,
+         {}});
     foot_ = new LearnIntroFoot(rows, stepNumber(step_));
-    scaffold_ = new CelebrationScaffold(kLearnCardWidth, kLearnCardSpacing, CardTransition::opacity(), stack_, foot_,
-                                        this);
+    scaffold_ =
+        new CelebrationScaffold(kLearnCardWidth, kLearnCardSpacing, CardTransition::opacity(), stack_, foot_, this);
 
     aimSteps();
     fromOffset_ = toOffset_;
@@ -386,10 +392,10 @@ LearnIntroStepPane* LearnOnboardingCard::buildLetters(const SessionCoordinator::
     column->setSpacing(kLettersSpacing);
     column->addWidget(introTitle(stepTitle(LearnIntroStep::letters)));
     if (!content.firstLessonLetters.isEmpty()) {
-        chipRow_ = new KeycapChipRow(
-            content.firstLessonLetters,
-            localizedFormat(QStringLiteral("learn.intro.firstKeys.a11y"), QStringLiteral("Your first keys: %@"),
-                            {content.firstLessonLetters.join(QStringLiteral(", "))}));
+        chipRow_ = new KeycapChipRow(content.firstLessonLetters,
+                                     localizedFormat(QStringLiteral("learn.intro.firstKeys.a11y"),
+                                                     QStringLiteral("Your first keys: %@"),
+                                                     {content.firstLessonLetters.join(QStringLiteral(", "))}));
         column->addWidget(chipRow_);
     }
     column->addWidget(new KitText({{localized(QStringLiteral("learn.intro.firstKeys.body"),
@@ -397,8 +403,7 @@ LearnIntroStepPane* LearnOnboardingCard::buildLetters(const SessionCoordinator::
                                                              "highlighted keys \u2014 no need to look down.")),
                                     UiFont::system(kLearnSubtitleSize), [] { return kit::colors().textUntyped; }}},
                                   QAccessible::StaticText, Qt::AlignHCenter));
-    keyboard_ = new UnlockKeyboardView(content.layout, content.focusKeys, content.priorKeys, false,
-                                       services_.keyboard);
+    keyboard_ = new UnlockKeyboardView(content.layout, content.focusKeys, content.priorKeys, false, services_.keyboard);
     column->addWidget(new LearnIntroPicture(keyboard_, new StageGoalLine(speedUnit)));
     return pane;
 }
@@ -467,10 +472,9 @@ void LearnOnboardingCard::followStep()
     foot_->setStep(stepNumber(step));
     stack_->beginMove();
     motion_.jumpTo(0);
-    motion_.moveTo(1,
-                   reduceMotion ? Motion::onCurve(easeInOutCurve(), kReduceMotionSeconds)
-                                : Motion::onSpring(stepSpring()),
-                   [this] { placeSteps(); });
+    motion_.moveTo(
+        1, reduceMotion ? Motion::onCurve(easeInOutCurve(), kReduceMotionSeconds) : Motion::onSpring(stepSpring()),
+        [this] { placeSteps(); });
     placeSteps();
 
     // Announce first, then the hands.

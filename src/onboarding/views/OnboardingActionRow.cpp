@@ -10,7 +10,8 @@ namespace tavlo {
 OnboardingActionRow::OnboardingActionRow(Params params, QWidget* parent) : QWidget(parent)
 {
     indicator_ = new OnboardingPageIndicator(params.pageCount, params.currentIndex, this);
-    primary_ = new CelebrationButton(CelebrationButton::Kind::primary, {}, [this] { pressPrimary(); }, {}, this);
+    primary_ = new CelebrationButton(
+        CelebrationButton::Kind::primary, {}, [this] { pressPrimary(); }, {}, this);
     for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
         auto* shortcut = new QShortcut(QKeySequence(key), this);
         shortcut->setContext(Qt::WindowShortcut);
@@ -23,12 +24,15 @@ void OnboardingActionRow::setParams(Params params)
 {
     params_ = std::move(params);
     if (params_.onBack && !back_) {
-        back_ = new CelebrationButton(CelebrationButton::Kind::back, {}, [this] {
-            if (params_.onBack) {
-                const auto back = params_.onBack;
-                back();
-            }
-        }, {}, this);
+        back_ = new CelebrationButton(
+            CelebrationButton::Kind::back, {},
+            [this] {
+                if (params_.onBack) {
+                    const auto back = params_.onBack;
+                    back();
+                }
+            },
+            {}, this);
         back_->setBackSide(kBackSide);
         back_->show();
     } else if (!params_.onBack && back_) {
@@ -38,8 +42,8 @@ void OnboardingActionRow::setParams(Params params)
 
     const bool hasSecondary = params_.secondaryTitle && params_.onSecondary;
     if (hasSecondary && !secondary_) {
-        secondary_ = new CelebrationButton(CelebrationButton::Kind::secondary, *params_.secondaryTitle,
-                                           [this] { pressSecondary(); }, {}, this);
+        secondary_ = new CelebrationButton(
+            CelebrationButton::Kind::secondary, *params_.secondaryTitle, [this] { pressSecondary(); }, {}, this);
         secondary_->show();
         escape_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
         escape_->setContext(Qt::WindowShortcut);
@@ -83,8 +87,8 @@ QRect OnboardingActionRow::rowRect() const
 
 QSize OnboardingActionRow::sizeHint() const
 {
-    int width = kLeadingSlot + kSpacing + indicator_->sizeHint().width() + kSpacing
-                + primary_->sizeHint().width() - 2 * CelebrationButton::kPrimaryRingMargin;
+    int width = kLeadingSlot + kSpacing + indicator_->sizeHint().width() + kSpacing + primary_->sizeHint().width()
+                - 2 * CelebrationButton::kPrimaryRingMargin;
     if (secondary_)
         width += secondary_->sizeHint().width() + kSpacing;
     return {width + 2 * kBleed, kRowHeight + 2 * kBleed};

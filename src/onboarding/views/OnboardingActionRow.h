@@ -26,7 +26,7 @@ public:
     struct Params {
         int pageCount = 0;
         int currentIndex = 0;
-        std::function<void()> onBack;          // none: no back button
+        std::function<void()> onBack;           // none: no back button
         std::optional<QString> secondaryTitle;  // shown only with onSecondary
         std::function<void()> onSecondary;
         QString primaryTitle;

@@ -193,8 +193,7 @@ public:
         const int columnWidth = std::min(width(), OnboardingBackupScreen::kColumnMaxWidth);
         const int forWidth = column_->heightForWidth(columnWidth);
         const int columnHeight = forWidth > 0 ? forWidth : column_->sizeHint().height();
-        column_->setGeometry((width() - columnWidth) / 2, OnboardingBackupScreen::kCardsTop, columnWidth,
-                             columnHeight);
+        column_->setGeometry((width() - columnWidth) / 2, OnboardingBackupScreen::kCardsTop, columnWidth, columnHeight);
         const int captionWidth = std::min(width(), OnboardingBackupScreen::kCaptionMaxWidth);
         caption_->setGeometry((width() - captionWidth) / 2, OnboardingBackupScreen::kCardBoxHeight + kBackupCaptionGap,
                               captionWidth, caption_->heightForWidth(captionWidth));
@@ -253,10 +252,10 @@ OnboardingBackupScreen::OnboardingBackupScreen(OnboardingFlowState& state, Servi
     // as the recommended choice.
     QFont plainTitleFont = UiFont::style(UiFont::Style::body);
     plainTitleFont.setWeight(QFont::DemiBold);
-    cloudTitlePlain_ = new KitText({{localized(QStringLiteral("onboarding.backup.icloud.titlePlain"),
-                                               QStringLiteral("Cloud sync")),
-                                     plainTitleFont, [] { return kit::colors().textUntyped; }}},
-                                   QAccessible::StaticText, Qt::AlignLeft, cloudTexts);
+    cloudTitlePlain_ =
+        new KitText({{localized(QStringLiteral("onboarding.backup.icloud.titlePlain"), QStringLiteral("Cloud sync")),
+                      plainTitleFont, [] { return kit::colors().textUntyped; }}},
+                    QAccessible::StaticText, Qt::AlignLeft, cloudTexts);
     cloudTextStack->insertWidget(1, cloudTitlePlain_);
     reason_ = new QLabel(cloudTexts);
     reason_->setWordWrap(true);
@@ -268,11 +267,10 @@ OnboardingBackupScreen::OnboardingBackupScreen(OnboardingFlowState& state, Servi
         localized(QStringLiteral("onboarding.backup.a11y.icloudToggle"), QStringLiteral("Sync with the cloud")),
         cloudCard);
     cloudRow->addWidget(cloudToggle_, 0, Qt::AlignVCenter);
-    unavailable_ = new KitText({{localized(QStringLiteral("onboarding.backup.icloud.unavailable"),
-                                           QStringLiteral("Unavailable")),
-                                 UiFont::style(UiFont::Style::footnote),
-                                 [] { return kit::colors().dashboardLabelDim; }}},
-                               QAccessible::StaticText, Qt::AlignRight, cloudCard);
+    unavailable_ =
+        new KitText({{localized(QStringLiteral("onboarding.backup.icloud.unavailable"), QStringLiteral("Unavailable")),
+                      UiFont::style(UiFont::Style::footnote), [] { return kit::colors().dashboardLabelDim; }}},
+                    QAccessible::StaticText, Qt::AlignRight, cloudCard);
     cloudRow->addWidget(unavailable_, 0, Qt::AlignVCenter);
     syncFolderButton_ = new QPushButton(
         localized(QStringLiteral("onboarding.backup.icloud.chooseFolder"), QStringLiteral("Choose Folder\u2026")),
@@ -328,7 +326,8 @@ OnboardingBackupScreen::OnboardingBackupScreen(OnboardingFlowState& state, Servi
 
     auto params = OnboardingScreenChrome::pageParams(
         localized(QStringLiteral("onboarding.backup.title"), QStringLiteral("Keep your progress safe")),
-        localized(QStringLiteral("onboarding.backup.subtitle"), QStringLiteral("Optional, and easy to change anytime.")),
+        localized(QStringLiteral("onboarding.backup.subtitle"),
+                  QStringLiteral("Optional, and easy to change anytime.")),
         localized(QStringLiteral("onboarding.backup.title.accent"), QStringLiteral("safe")));
     params.contentTopInset = -24;
     body->setParts(column_, caption_);
@@ -458,22 +457,23 @@ void OnboardingBackupScreen::pickBackupFolder()
         localized(QStringLiteral("onboarding.backup.panel.prompt"), QStringLiteral("Choose"))};
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     services_.dialogs->chooseFolder(window, texts, documents,
-                                   [page = QPointer<OnboardingBackupScreen>(this),
-                                    backup = &services_.backup](const std::optional<QString>& path) {
-                                       if (page) {
-                                           page->finishFolderPick(path);
-                                       } else if (path) {
-                                           // The tour went while the dialog was open: the
-                                           // choice still counts.
-                                           try {
-                                               backup->selectBackupFolder(*path);
-                                           } catch (const std::exception& error) {
-                                               qCWarning(lcOnboardingBackupScreen).noquote()
-                                                   << QStringLiteral("Tavlo onboarding: failed to set backup folder \u2014 ")
-                                                          + privatePayload(QString::fromUtf8(error.what()));
-                                           }
-                                       }
-                                   });
+                                    [page = QPointer<OnboardingBackupScreen>(this),
+                                     backup = &services_.backup](const std::optional<QString>& path) {
+                                        if (page) {
+                                            page->finishFolderPick(path);
+                                        } else if (path) {
+                                            // The tour went while the dialog was open: the
+                                            // choice still counts.
+                                            try {
+                                                backup->selectBackupFolder(*path);
+                                            } catch (const std::exception& error) {
+                                                qCWarning(lcOnboardingBackupScreen).noquote()
+                                                    << QStringLiteral(
+                                                           "Tavlo onboarding: failed to set backup folder \u2014 ")
+                                                           + privatePayload(QString::fromUtf8(error.what()));
+                                            }
+                                        }
+                                    });
 }
 
 void OnboardingBackupScreen::finishFolderPick(const std::optional<QString>& path)
@@ -515,13 +515,14 @@ void OnboardingBackupScreen::pickSyncFolder()
     refresh();
     const FileDialogTexts texts = BackupCloudSection::syncFolderDialogTexts();
     const QString current = Setting::value(Setting::cloudSyncFolder, services_.defaults);
-    services_.dialogs->chooseFolder(window, texts, current.isEmpty() ? QDir::homePath() : current,
-                                   [page = QPointer<OnboardingBackupScreen>(this)](const std::optional<QString>& path) {
-                                       // The tour gone meanwhile takes the choice with it: sync
-                                       // would start without the user seeing it switch on.
-                                       if (page)
-                                           page->finishSyncFolderPick(path);
-                                   });
+    services_.dialogs->chooseFolder(
+        window, texts, current.isEmpty() ? QDir::homePath() : current,
+        [page = QPointer<OnboardingBackupScreen>(this)](const std::optional<QString>& path) {
+            // The tour gone meanwhile takes the choice with it: sync
+            // would start without the user seeing it switch on.
+            if (page)
+                page->finishSyncFolderPick(path);
+        });
 }
 
 void OnboardingBackupScreen::finishSyncFolderPick(const std::optional<QString>& path)
@@ -594,9 +595,8 @@ void OnboardingBackupScreen::refresh()
                                                           : shownBackupPath(*folder, services_.homeFolder))
                         : QString();
     static_cast<MiddleElidedLabel*>(path_)->setFullText(shownPath_);
-    path_->setAccessibleName(
-        localizedFormat(QStringLiteral("onboarding.backup.a11y.folderPath"), QStringLiteral("Backup folder: %@"),
-                        {shownPath_}));
+    path_->setAccessibleName(localizedFormat(QStringLiteral("onboarding.backup.a11y.folderPath"),
+                                             QStringLiteral("Backup folder: %@"), {shownPath_}));
     setTextColor(path_, colors.dashboardLabel);
     paintSymbol(pathIcon_, QStringLiteral("folder"), UiFont::style(UiFont::Style::callout).pixelSize(),
                 colors.dashboardLabelDim);

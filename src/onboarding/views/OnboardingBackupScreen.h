@@ -2,10 +2,10 @@
 
 #include <QPointer>
 #include <QString>
+#include <QWidget>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <QWidget>
 
 class QLabel;
 class QPushButton;

@@ -112,8 +112,12 @@ const FingerSet& allFingers()
 
 OnboardingHandsScreen::OnboardingHandsScreen(OnboardingFlowState& state, Scheduler& scheduler, Announcer* announcer,
                                              QWidget* parent)
-    : QWidget(parent), state_(state), scheduler_(scheduler), announcer_(announcer),
-      model_(new KeyboardViewModel(scheduler, this)), reveal_(scheduler)
+    : QWidget(parent),
+      state_(state),
+      scheduler_(scheduler),
+      announcer_(announcer),
+      model_(new KeyboardViewModel(scheduler, this)),
+      reveal_(scheduler)
 {
     if (!announcer_) {
         ownAnnouncer_ = std::make_unique<WidgetAnnouncer>(this);

@@ -14,11 +14,11 @@
 #include "platform/Localized.h"
 #include "platform/SystemLocale.h"
 
+#include <QAbstractItemView>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QAbstractItemView>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 
@@ -42,8 +42,8 @@ QWidget* captioned(const QString& caption, QWidget* control)
     auto* stack = new QVBoxLayout(column);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(kCaptionSpacing);
-    auto* label = new KitText({{caption, UiFont::system(12),
-                                [] { return kit::withAlpha(kit::colors().dashboardLabel, 0.85); }}});
+    auto* label =
+        new KitText({{caption, UiFont::system(12), [] { return kit::withAlpha(kit::colors().dashboardLabel, 0.85); }}});
     label->setContentsMargins(kCaptionIndent, 0, 0, 0);
     // The control carries the name; the caption is not read twice.
     label->setAccessibleName(QString());
@@ -124,14 +124,14 @@ OnboardingKeyboardScreen::OnboardingKeyboardScreen(OnboardingFlowState& state, Q
     row->addWidget(captioned(localized(QStringLiteral("onboarding.keyboard.languageLabel"), QStringLiteral("Language")),
                              languages_),
                    0, Qt::AlignTop);
-    row->addWidget(captioned(localized(QStringLiteral("onboarding.keyboard.layoutLabel"),
-                                       QStringLiteral("Keyboard Layout")),
-                             layouts_),
-                   0, Qt::AlignTop);
-    row->addWidget(captioned(localized(QStringLiteral("onboarding.keyboard.returnKeyLabel"),
-                                       QStringLiteral("Return Key")),
-                             returnKey_),
-                   0, Qt::AlignTop);
+    row->addWidget(
+        captioned(localized(QStringLiteral("onboarding.keyboard.layoutLabel"), QStringLiteral("Keyboard Layout")),
+                  layouts_),
+        0, Qt::AlignTop);
+    row->addWidget(
+        captioned(localized(QStringLiteral("onboarding.keyboard.returnKeyLabel"), QStringLiteral("Return Key")),
+                  returnKey_),
+        0, Qt::AlignTop);
     row->addStretch(1);
     stack->addLayout(row);
 
@@ -213,8 +213,8 @@ void OnboardingKeyboardScreen::followState()
 void OnboardingKeyboardScreen::refillLayouts()
 {
     layouts_->clear();
-    const auto choices = Match::layoutChoices(state_.layoutProvider(), state_.languageID(), state_.layoutID(),
-                                              state_.physicalLayout());
+    const auto choices =
+        Match::layoutChoices(state_.layoutProvider(), state_.languageID(), state_.layoutID(), state_.physicalLayout());
     for (const LogicalKeyboardLayout& layout : choices)
         layouts_->addItem(layout.name, QVariant(layout.id));
     layouts_->setCurrentIndex(layouts_->findData(state_.layoutID(), kCodeRole));
@@ -226,11 +226,11 @@ void OnboardingKeyboardScreen::syncPreview()
     KeyboardLayoutProvider& provider = state_.layoutProvider();
     model_->setLayout(provider.layoutDefinition(state_.layoutID(), state_.physicalLayout()));
     model_->setNextKeyCodes({Match::kReturnKeyCode});
-    preview_->setAccessibleTexts(
-        localized(QStringLiteral("onboarding.keyboard.a11y.preview"),
-                  QStringLiteral("Keyboard preview, Return key highlighted")),
-        Match::previewValue(state_.languageID(), Match::selectedLayoutName(provider, state_.layoutID()),
-                            state_.physicalLayout()));
+    preview_->setAccessibleTexts(localized(QStringLiteral("onboarding.keyboard.a11y.preview"),
+                                           QStringLiteral("Keyboard preview, Return key highlighted")),
+                                 Match::previewValue(state_.languageID(),
+                                                     Match::selectedLayoutName(provider, state_.layoutID()),
+                                                     state_.physicalLayout()));
 }
 
 }  // namespace tavlo

@@ -15,10 +15,9 @@ namespace {
 QColor mixColors(const QColor& from, const QColor& to, qreal t)
 {
     const auto mix = [t](qreal a, qreal b) { return a + (b - a) * t; };
-    return QColor::fromRgbF(static_cast<float>(mix(from.redF(), to.redF())),
-                            static_cast<float>(mix(from.greenF(), to.greenF())),
-                            static_cast<float>(mix(from.blueF(), to.blueF())),
-                            static_cast<float>(mix(from.alphaF(), to.alphaF())));
+    return QColor::fromRgbF(
+        static_cast<float>(mix(from.redF(), to.redF())), static_cast<float>(mix(from.greenF(), to.greenF())),
+        static_cast<float>(mix(from.blueF(), to.blueF())), static_cast<float>(mix(from.alphaF(), to.alphaF())));
 }
 
 }  // namespace

@@ -49,8 +49,8 @@ QColor practiceColor()
 QColor mixed(const QColor& from, const QColor& to, qreal t)
 {
     const auto mix = [t](float a, float b) { return a + (b - a) * static_cast<float>(t); };
-    return QColor::fromRgbF(mix(from.redF(), to.redF()), mix(from.greenF(), to.greenF()),
-                            mix(from.blueF(), to.blueF()), mix(from.alphaF(), to.alphaF()));
+    return QColor::fromRgbF(mix(from.redF(), to.redF()), mix(from.greenF(), to.greenF()), mix(from.blueF(), to.blueF()),
+                            mix(from.alphaF(), to.alphaF()));
 }
 
 QFont badgeFont()
@@ -246,8 +246,7 @@ void OnboardingPathCard::paintEvent(QPaintEvent*)
     if (drawsCheckmark()) {
         const qreal side = 15 * SymbolIcons::kMargin;
         const QPointF centre(width() - 10 - side / 2, height() - 10 - side / 2);
-        SymbolIcons::draw(painter, centre, symbol("checkmark.circle.fill"), 15, SymbolWeight::bold,
-                          selectionColor());
+        SymbolIcons::draw(painter, centre, symbol("checkmark.circle.fill"), 15, SymbolWeight::bold, selectionColor());
     }
     if (hasFocus())
         kit::focusRing(painter, card, kRadius);
@@ -265,8 +264,7 @@ OnboardingPathCard::Face OnboardingPathScreen::practiceFace()
             {}};
 }
 
-OnboardingPathScreen::OnboardingPathScreen(OnboardingFlowState& state, QWidget* parent)
-    : QWidget(parent), state_(state)
+OnboardingPathScreen::OnboardingPathScreen(OnboardingFlowState& state, QWidget* parent) : QWidget(parent), state_(state)
 {
     learn_ = new OnboardingPathCard(
         {symbol("graduationcap"), learnColor(),
@@ -275,7 +273,8 @@ OnboardingPathScreen::OnboardingPathScreen(OnboardingFlowState& state, QWidget* 
          localized(QStringLiteral("onboarding.path.learn.description"),
                    QStringLiteral("Build touch typing from scratch \u2014 guided key groups, automatic practice on "
                                   "your misses, and a graduation test.")),
-         localized(QStringLiteral("onboarding.path.a11y.recommendedHint"), QStringLiteral("Recommended starting path."))});
+         localized(QStringLiteral("onboarding.path.a11y.recommendedHint"),
+                   QStringLiteral("Recommended starting path."))});
     practice_ = new OnboardingPathCard(practiceFace());
     connect(learn_, &QAbstractButton::clicked, this, [this] { state_.setChosenMode(AppMode::learn); });
     connect(practice_, &QAbstractButton::clicked, this, [this] { state_.setChosenMode(AppMode::practice); });
@@ -299,10 +298,11 @@ OnboardingPathScreen::OnboardingPathScreen(OnboardingFlowState& state, QWidget* 
     cards->addWidget(practice_, 1, Qt::AlignTop);
     frameLayout->addWidget(row, 0, Qt::AlignCenter);
     stack->addWidget(frame);
-    auto* caption = new KitText({{localized(QStringLiteral("onboarding.path.caption"),
-                                            QStringLiteral("Not sure? Start with Learn \u2014 you can switch anytime.")),
-                                  UiFont::system(14), [] { return kit::colors().textUntyped; }}},
-                                QAccessible::StaticText, Qt::AlignHCenter, body);
+    auto* caption =
+        new KitText({{localized(QStringLiteral("onboarding.path.caption"),
+                                QStringLiteral("Not sure? Start with Learn \u2014 you can switch anytime.")),
+                      UiFont::system(14), [] { return kit::colors().textUntyped; }}},
+                    QAccessible::StaticText, Qt::AlignHCenter, body);
     caption->setMaximumWidth(kCaptionMaxWidth);
     stack->addWidget(caption, 0, Qt::AlignHCenter);
 

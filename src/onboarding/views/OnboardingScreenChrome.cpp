@@ -6,8 +6,8 @@
 #include "settings/ThemeStyle.h"
 
 #include <QEvent>
-#include <algorithm>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace tavlo {
 namespace {

@@ -21,11 +21,11 @@ class OnboardingScreenChrome final : public QWidget {
     Q_OBJECT
 public:
     struct Params {
-        QString title;                        // already localized
-        std::optional<QString> subtitle;      // absent: no subtitle
-        bool showsTitle = true;               // false: the content alone
-        int contentSpacing = 0;               // between header and content
-        int topPadding = 48;                  // above the header
+        QString title;                    // already localized
+        std::optional<QString> subtitle;  // absent: no subtitle
+        bool showsTitle = true;           // false: the content alone
+        int contentSpacing = 0;           // between header and content
+        int topPadding = 48;              // above the header
         std::function<QColor()> subtitleColor;
         std::optional<QString> accentPhrase;  // its first occurrence is coloured
         std::function<QColor()> accentColor;

@@ -51,7 +51,9 @@ QWidget* OnboardingTourView::standardPage(int index, OnboardingFlowState& state)
 
 OnboardingTourView::OnboardingTourView(OnboardingFlowState& state, std::function<void(AppMode)> onFinish,
                                        PageFactory pages, QWidget* parent)
-    : QWidget(parent), state_(state), navigator_(state, std::move(onFinish)),
+    : QWidget(parent),
+      state_(state),
+      navigator_(state, std::move(onFinish)),
       pages_(pages ? std::move(pages) : PageFactory(&OnboardingTourView::standardPage))
 {
     kit::ensureInstalled();

@@ -28,8 +28,8 @@ public:
     // Builds the page of an index (0…4) over the shared flow state.
     using PageFactory = std::function<QWidget*(int index, OnboardingFlowState& state)>;
 
-    OnboardingTourView(OnboardingFlowState& state, std::function<void(AppMode)> onFinish,
-                       PageFactory pages = {}, QWidget* parent = nullptr);
+    OnboardingTourView(OnboardingFlowState& state, std::function<void(AppMode)> onFinish, PageFactory pages = {},
+                       QWidget* parent = nullptr);
     ~OnboardingTourView() override;
 
     // Pages 0…4: welcome, keyboard match, home keys, the backup page's

@@ -34,10 +34,11 @@ protected:
             pixmapRatio_ = dpr;
             const QIcon icon = QApplication::windowIcon();
             // At most this tall, as wide as the aspect needs.
-            pixmap_ = icon.isNull() ? QPixmap()
-                                    : icon.pixmap(QSize(4 * OnboardingWelcomeScreen::kIconHeight,
-                                                        OnboardingWelcomeScreen::kIconHeight),
-                                                  dpr);
+            pixmap_ =
+                icon.isNull()
+                    ? QPixmap()
+                    : icon.pixmap(QSize(4 * OnboardingWelcomeScreen::kIconHeight, OnboardingWelcomeScreen::kIconHeight),
+                                  dpr);
         }
         if (pixmap_.isNull() || pixmap_.height() == 0)
             return;

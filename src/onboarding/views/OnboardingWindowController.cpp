@@ -66,7 +66,8 @@ OnboardingWindowController::OnboardingWindowController(std::shared_ptr<Onboardin
     OnboardingFlowState* flow = state_.get();
     observer_ = new AppLanguageObserver(
         [this, flow, pages] {
-            return new OnboardingTourView(*flow, [this](AppMode mode) { finishOnce(mode); }, pages);
+            return new OnboardingTourView(
+                *flow, [this](AppMode mode) { finishOnce(mode); }, pages);
         },
         window_);
     layout->addWidget(observer_);

@@ -30,8 +30,7 @@ IntroRow PracticeOnboardingCard::contentRow()
                                      "the 10,000 most common words (5,000 in some languages)."))};
 }
 
-PracticeOnboardingCard::PracticeOnboardingCard(std::function<void()> onStart, Announcer* announcer,
-                                               QWidget* parent)
+PracticeOnboardingCard::PracticeOnboardingCard(std::function<void()> onStart, Announcer* announcer, QWidget* parent)
     : QWidget(parent), announcer_(announcer)
 {
     kit::ensureInstalled();

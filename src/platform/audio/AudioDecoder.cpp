@@ -33,18 +33,16 @@ AudioResult<DecodedAudio> AudioDecoder::decode(const QByteArray& bytes, qsizetyp
     if (info.frames < 1)
         return failure<DecodedAudio>(QStringLiteral("The sound has no frames."));
     if (info.frames > maxFrames)
-        return failure<DecodedAudio>(QStringLiteral("The sound has %1 frames, more than %2.")
-                                         .arg(info.frames)
-                                         .arg(maxFrames));
+        return failure<DecodedAudio>(
+            QStringLiteral("The sound has %1 frames, more than %2.").arg(info.frames).arg(maxFrames));
     const auto format = AudioFormat::standard(info.samplerate, info.channels);
     if (!format)
-        return failure<DecodedAudio>(QStringLiteral("Unsupported format: %1 channels at %2 Hz.")
-                                         .arg(info.channels)
-                                         .arg(info.samplerate));
+        return failure<DecodedAudio>(
+            QStringLiteral("Unsupported format: %1 channels at %2 Hz.").arg(info.channels).arg(info.samplerate));
     DecodedAudio audio{*format, std::vector<float>(static_cast<size_t>(info.frames * info.channels))};
     if (sf_readf_float(file.get(), audio.samples.data(), info.frames) != info.frames)
-        return failure<DecodedAudio>(QStringLiteral("The sound ends before its last frame: %1")
-                                         .arg(QString::fromUtf8(sf_strerror(file.get()))));
+        return failure<DecodedAudio>(
+            QStringLiteral("The sound ends before its last frame: %1").arg(QString::fromUtf8(sf_strerror(file.get()))));
     return {std::move(audio), {}};
 }
 

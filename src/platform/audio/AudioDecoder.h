@@ -23,10 +23,7 @@ struct DecodedAudio {
     AudioFormat format;
     std::vector<float> samples;  // interleaved
 
-    qsizetype frameCount() const
-    {
-        return static_cast<qsizetype>(samples.size()) / format.channelCount;
-    }
+    qsizetype frameCount() const { return static_cast<qsizetype>(samples.size()) / format.channelCount; }
 };
 
 // Reads whole sound files from memory (any format libsndfile reads: WAV,

@@ -9,7 +9,7 @@
 namespace tavlo {
 
 AudioResult<QByteArray> AudioEncoder::encodePcm16(Container container, const AudioFormat& format,
-                                                   std::span<const float> samples)
+                                                  std::span<const float> samples)
 {
     SF_INFO info{};
     info.samplerate = static_cast<int>(format.sampleRate);

@@ -16,7 +16,7 @@ struct AudioEncoder {
     // `samples` interleaved in `format`; each is clamped to [-1, 1] and
     // rounded to the nearest of the 16-bit steps.
     static AudioResult<QByteArray> encodePcm16(Container container, const AudioFormat& format,
-                                                std::span<const float> samples);
+                                               std::span<const float> samples);
 };
 
 }  // namespace tavlo

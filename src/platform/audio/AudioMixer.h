@@ -38,7 +38,7 @@ struct Voice {
     Voice* next = nullptr;
     QueuedBuffer* head = nullptr;  // the buffer playing, or next to play
     QueuedBuffer* tail = nullptr;
-    qsizetype position = 0;        // frames of `head` already played
+    qsizetype position = 0;  // frames of `head` already played
     std::atomic<bool> playing{false};
 };
 
@@ -142,7 +142,7 @@ private:
     int runningEngines_ = 0;      // control lock
 
     mutable std::mutex graphMutex_;
-    Bus* buses_ = nullptr;            // graph lock
+    Bus* buses_ = nullptr;             // graph lock
     QueuedBuffer* retired_ = nullptr;  // graph lock
     RenderObserver observer_ = nullptr;
     void* observerContext_ = nullptr;

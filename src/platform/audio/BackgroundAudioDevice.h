@@ -49,10 +49,10 @@ private:
     Maker make_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    State wanted_ = State::closed;   // mutex_
-    State applied_ = State::closed;  // mutex_
-    bool busy_ = false;              // mutex_: the thread is working on the device
-    bool stopping_ = false;          // mutex_
+    State wanted_ = State::closed;         // mutex_
+    State applied_ = State::closed;        // mutex_
+    bool busy_ = false;                    // mutex_: the thread is working on the device
+    bool stopping_ = false;                // mutex_
     std::unique_ptr<AudioDevice> device_;  // the thread's alone
     std::thread thread_;
 };

@@ -149,9 +149,8 @@ public:
     virtual QFuture<CloudResult<AccountInfo>> account() = 0;
     virtual QFuture<CloudResult<SaveZonesResult>> saveZones(const QList<ZoneID>& zones) = 0;
     virtual QFuture<CloudResult<DatabaseChanges>> fetchDatabaseChanges(const std::optional<QByteArray>& token) = 0;
-    virtual QFuture<CloudResult<ZoneChanges>> fetchZoneChanges(const ZoneID& zone,
-                                                               const std::optional<QByteArray>& token,
-                                                               int maxRecords) = 0;
+    virtual QFuture<CloudResult<ZoneChanges>>
+    fetchZoneChanges(const ZoneID& zone, const std::optional<QByteArray>& token, int maxRecords) = 0;
     virtual QFuture<CloudResult<ModifyRecordsResult>> modifyRecords(const QList<Record>& saves,
                                                                     const QList<RecordID>& deletes) = 0;
     virtual QFuture<CloudResult<ZoneHoldings>> fetchHoldings(const ZoneID& zone, bool withVersions) = 0;

@@ -25,8 +25,7 @@ QString cloudErrorText(int code)
     case CloudError::serviceUnavailable:
         return localized("cloud.error.serviceUnavailable", "The sync folder is temporarily unavailable.");
     case CloudError::requestRateLimited:
-        return localized("cloud.error.requestRateLimited",
-                         "The sync folder is busy. Tavlo will try again shortly.");
+        return localized("cloud.error.requestRateLimited", "The sync folder is busy. Tavlo will try again shortly.");
     case CloudError::missingEntitlement:
         return localized("cloud.error.missingEntitlement", "Tavlo isn't allowed to use the sync folder.");
     case CloudError::notAuthenticated:
@@ -107,29 +106,52 @@ bool CloudError::isAboutThePlace() const
 QString cloudErrorCodeName(int code)
 {
     switch (code) {
-    case CloudError::partialFailure: return QStringLiteral("partialFailure");
-    case CloudError::networkUnavailable: return QStringLiteral("networkUnavailable");
-    case CloudError::networkFailure: return QStringLiteral("networkFailure");
-    case CloudError::badContainer: return QStringLiteral("badContainer");
-    case CloudError::serviceUnavailable: return QStringLiteral("serviceUnavailable");
-    case CloudError::requestRateLimited: return QStringLiteral("requestRateLimited");
-    case CloudError::missingEntitlement: return QStringLiteral("missingEntitlement");
-    case CloudError::notAuthenticated: return QStringLiteral("notAuthenticated");
-    case CloudError::permissionFailure: return QStringLiteral("permissionFailure");
-    case CloudError::unknownItem: return QStringLiteral("unknownItem");
-    case CloudError::invalidArguments: return QStringLiteral("invalidArguments");
-    case CloudError::serverRecordChanged: return QStringLiteral("serverRecordChanged");
-    case CloudError::serverRejectedRequest: return QStringLiteral("serverRejectedRequest");
-    case CloudError::operationCancelled: return QStringLiteral("operationCancelled");
-    case CloudError::changeTokenExpired: return QStringLiteral("changeTokenExpired");
-    case CloudError::zoneBusy: return QStringLiteral("zoneBusy");
-    case CloudError::badDatabase: return QStringLiteral("badDatabase");
-    case CloudError::quotaExceeded: return QStringLiteral("quotaExceeded");
-    case CloudError::zoneNotFound: return QStringLiteral("zoneNotFound");
-    case CloudError::limitExceeded: return QStringLiteral("limitExceeded");
-    case CloudError::userDeletedZone: return QStringLiteral("userDeletedZone");
-    case CloudError::managedAccountRestricted: return QStringLiteral("managedAccountRestricted");
-    default: return QString::number(code);
+    case CloudError::partialFailure:
+        return QStringLiteral("partialFailure");
+    case CloudError::networkUnavailable:
+        return QStringLiteral("networkUnavailable");
+    case CloudError::networkFailure:
+        return QStringLiteral("networkFailure");
+    case CloudError::badContainer:
+        return QStringLiteral("badContainer");
+    case CloudError::serviceUnavailable:
+        return QStringLiteral("serviceUnavailable");
+    case CloudError::requestRateLimited:
+        return QStringLiteral("requestRateLimited");
+    case CloudError::missingEntitlement:
+        return QStringLiteral("missingEntitlement");
+    case CloudError::notAuthenticated:
+        return QStringLiteral("notAuthenticated");
+    case CloudError::permissionFailure:
+        return QStringLiteral("permissionFailure");
+    case CloudError::unknownItem:
+        return QStringLiteral("unknownItem");
+    case CloudError::invalidArguments:
+        return QStringLiteral("invalidArguments");
+    case CloudError::serverRecordChanged:
+        return QStringLiteral("serverRecordChanged");
+    case CloudError::serverRejectedRequest:
+        return QStringLiteral("serverRejectedRequest");
+    case CloudError::operationCancelled:
+        return QStringLiteral("operationCancelled");
+    case CloudError::changeTokenExpired:
+        return QStringLiteral("changeTokenExpired");
+    case CloudError::zoneBusy:
+        return QStringLiteral("zoneBusy");
+    case CloudError::badDatabase:
+        return QStringLiteral("badDatabase");
+    case CloudError::quotaExceeded:
+        return QStringLiteral("quotaExceeded");
+    case CloudError::zoneNotFound:
+        return QStringLiteral("zoneNotFound");
+    case CloudError::limitExceeded:
+        return QStringLiteral("limitExceeded");
+    case CloudError::userDeletedZone:
+        return QStringLiteral("userDeletedZone");
+    case CloudError::managedAccountRestricted:
+        return QStringLiteral("managedAccountRestricted");
+    default:
+        return QString::number(code);
     }
 }
 

@@ -304,8 +304,12 @@ QMap<QString, qint64> DeviceLedger::highestWritten(const QString& account, const
     for (auto it = highest.begin(); it != highest.end(); ++it)
         seqs.insert(it.key(), it.value().toInteger());
     // A ledger of a version before this kept the current generation's only.
-    const QJsonObject written =
-        entry.value(QStringLiteral("zones")).toObject().value(zone).toObject().value(QStringLiteral("written")).toObject();
+    const QJsonObject written = entry.value(QStringLiteral("zones"))
+                                    .toObject()
+                                    .value(zone)
+                                    .toObject()
+                                    .value(QStringLiteral("written"))
+                                    .toObject();
     for (auto it = written.begin(); it != written.end(); ++it)
         seqs.insert(it.key(), std::max(seqs.value(it.key()), it.value().toInteger()));
     return seqs;

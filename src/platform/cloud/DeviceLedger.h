@@ -40,8 +40,7 @@ namespace tavlo::cloud {
 // file without an owner (written before it was kept) is taken as ours.
 class DeviceLedger {
 public:
-    explicit DeviceLedger(QString file = {}, std::shared_ptr<FolderIo> io = FolderIo::standard(),
-                          QString owner = {});
+    explicit DeviceLedger(QString file = {}, std::shared_ptr<FolderIo> io = FolderIo::standard(), QString owner = {});
 
     // The id this computer writes under in the account's folder: the one it
     // took there, else `fallback`.

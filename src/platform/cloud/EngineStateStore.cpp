@@ -72,7 +72,10 @@ void EngineStateStore::setData(const QString& key, const QByteArray& bytes)
     enqueue(key, bytes);
 }
 
-void EngineStateStore::remove(const QString& key) { enqueue(key, std::nullopt); }
+void EngineStateStore::remove(const QString& key)
+{
+    enqueue(key, std::nullopt);
+}
 
 void EngineStateStore::enqueue(const QString& key, std::optional<QByteArray> bytes)
 {
@@ -87,19 +90,20 @@ void EngineStateStore::enqueue(const QString& key, std::optional<QByteArray> byt
         generation = ++shared_->generation;
         shared_->queued.insert(key, {generation, bytes});
     }
-    (writeQueue_ ? *writeQueue_ : SerialQueue::named(kStateQueueLabel)).async([shared = shared_, key, path = *path, bytes, generation] {
-        if (bytes) {
-            QString error;
-            if (!Files::writeAtomically(path, *bytes, &error))
-                qCWarning(lcEngineStateStore) << "Engine state write failed:" << key << privatePayload(error);
-        } else if (QFile::exists(path) && !QFile::remove(path)) {
-            qCWarning(lcEngineStateStore) << "Engine state removal failed:" << key;
-        }
-        std::lock_guard lock(shared->mutex);
-        const auto queued = shared->queued.constFind(key);
-        if (queued != shared->queued.cend() && queued->first == generation)
-            shared->queued.erase(queued);
-    });
+    (writeQueue_ ? *writeQueue_ : SerialQueue::named(kStateQueueLabel))
+        .async([shared = shared_, key, path = *path, bytes, generation] {
+            if (bytes) {
+                QString error;
+                if (!Files::writeAtomically(path, *bytes, &error))
+                    qCWarning(lcEngineStateStore) << "Engine state write failed:" << key << privatePayload(error);
+            } else if (QFile::exists(path) && !QFile::remove(path)) {
+                qCWarning(lcEngineStateStore) << "Engine state removal failed:" << key;
+            }
+            std::lock_guard lock(shared->mutex);
+            const auto queued = shared->queued.constFind(key);
+            if (queued != shared->queued.cend() && queued->first == generation)
+                shared->queued.erase(queued);
+        });
 }
 
 }  // namespace tavlo::cloud

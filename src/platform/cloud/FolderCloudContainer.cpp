@@ -40,8 +40,12 @@ QString resolved(const QString& path)
 FolderCloudContainer::FolderCloudContainer(UserDefaults& defaults, const Clock& clock, QString deviceId,
                                            std::shared_ptr<FolderIo> io, QString ledgerFile, SerialQueue* workQueue,
                                            std::shared_ptr<AssetStaging> staging)
-    : defaults_(defaults), clock_(clock), deviceId_(std::move(deviceId)), io_(std::move(io)),
-      ledgerFile_(std::move(ledgerFile)), workQueue_(workQueue),
+    : defaults_(defaults),
+      clock_(clock),
+      deviceId_(std::move(deviceId)),
+      io_(std::move(io)),
+      ledgerFile_(std::move(ledgerFile)),
+      workQueue_(workQueue),
       staging_(staging ? std::move(staging) : std::make_shared<AssetStaging>(clock)),
       ownDeviceId_(deviceId_.isEmpty())
 {
@@ -138,8 +142,8 @@ std::optional<QString> FolderCloudContainer::chooseFolder(const QString& path)
     if (!hasAccount && !hasZones) {
         const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
         if (const int error = FolderAccount::start(*io_, chosen, id)) {
-            qCWarning(lcFolderCloudContainer) << "Cannot start an account in the chosen folder:"
-                                              << QString::fromLocal8Bit(strerror(error));
+            qCWarning(lcFolderCloudContainer)
+                << "Cannot start an account in the chosen folder:" << QString::fromLocal8Bit(strerror(error));
             return localized("backup.cloud.folder.unwritable", "Tavlo can't write to the chosen folder.");
         }
         qCInfo(lcFolderCloudContainer) << "A new sync account was started in the chosen folder";

@@ -67,8 +67,13 @@ qint64 fingerprint(const FolderIndex& index)
 
 struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudDatabase::State> {
     State(QString r, QString d, const Clock& c, std::shared_ptr<FolderIo> i, std::shared_ptr<DeviceLedger> l)
-        : root(std::move(r)), givenDevice(std::move(d)), clock(c), io(std::move(i)),
-          ledger(l ? std::move(l) : std::make_shared<DeviceLedger>()), device(givenDevice), shownDevice(givenDevice)
+        : root(std::move(r)),
+          givenDevice(std::move(d)),
+          clock(c),
+          io(std::move(i)),
+          ledger(l ? std::move(l) : std::make_shared<DeviceLedger>()),
+          device(givenDevice),
+          shownDevice(givenDevice)
     {
     }
 
@@ -77,7 +82,7 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
     const Clock& clock;
     const std::shared_ptr<FolderIo> io;
     const std::shared_ptr<DeviceLedger> ledger;
-    SerialQueue* workQueue = nullptr;  // set once, before any work
+    SerialQueue* workQueue = nullptr;       // set once, before any work
     std::shared_ptr<AssetStaging> staging;  // set once, before any work
     // Whether this computer's files are the ones it wrote.
     mutable OwnFileCheck ownFileCheck;
@@ -123,8 +128,8 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
         const double ms = clock.now() * 1000.0;
         if (std::isnan(ms))
             return 0;
-        return qint64(std::llround(
-            std::clamp(ms, double(FolderLine::kEarliestTimeMs), double(FolderLine::kLatestTimeMs))));
+        return qint64(
+            std::llround(std::clamp(ms, double(FolderLine::kEarliestTimeMs), double(FolderLine::kLatestTimeMs))));
     }
 
     FolderWriter writer() const { return FolderWriter{root, device, account, *io, *ledger, nowMs()}; }
@@ -315,9 +320,9 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
             }
             if (error) {
                 qCWarning(lcFolderCloud) << "Cannot make a zone:" << FolderWriter::errorText(error);
-                result.failedZones.append(
-                    {zone, FolderWriter::isItemError(error) ? write.itemError(error, deviceFolder.value_or(*zoneFolder))
-                                                            : CloudError::make(CloudError::networkFailure)});
+                result.failedZones.append({zone, FolderWriter::isItemError(error)
+                                                     ? write.itemError(error, deviceFolder.value_or(*zoneFolder))
+                                                     : CloudError::make(CloudError::networkFailure)});
                 continue;
             }
             result.savedZones.append(zone);
@@ -339,8 +344,8 @@ CloudResult<ZoneHoldings> FolderCloudDatabase::State::fetchHoldings(const ZoneID
         return Result::failure(*blocked);
     if (!refresh(zone))
         return Result::failure(CloudError::make(CloudError::zoneNotFound));
-    const FolderPages::Input input{zones[zone.zoneName], zone,    *zoneFolderOf(zone), *io, device, 0, 0, 0, {},
-                                   fileCache,            counters};
+    const FolderPages::Input input{
+        zones[zone.zoneName], zone, *zoneFolderOf(zone), *io, device, 0, 0, 0, {}, fileCache, counters};
     ZoneHoldings holdings = FolderPages::holdings(input, withVersions);
     fileCache.clear();
     return Result::success(std::move(holdings));
@@ -441,8 +446,8 @@ CloudResult<DatabaseChanges> FolderCloudDatabase::State::fetchDatabaseChanges(co
         if (restarted || ownLost || sendAgain)
             changes.deletedZones.append({ZoneID{name}, ZoneDeletionReason::encryptedDataReset});
         const QCborValue printBefore = knownPrints.value(name);
-        const bool news = !token || !known || !printBefore.isInteger() || printBefore.toInteger() != print
-                          || restarted || ownLost || sendAgain;
+        const bool news = !token || !known || !printBefore.isInteger() || printBefore.toInteger() != print || restarted
+                          || ownLost || sendAgain;
         // What a page leaves owed is known here only once a page of the zone
         // was given, and is forgotten at a quit: a zone this database has
         // not given a page of, nor listed before, is listed once.
@@ -478,9 +483,8 @@ CloudResult<DatabaseChanges> FolderCloudDatabase::State::fetchDatabaseChanges(co
     return Result::success(changes);
 }
 
-CloudResult<ZoneChanges> FolderCloudDatabase::State::fetchZoneChanges(const ZoneID& zone,
-                                                                      const std::optional<QByteArray>& token,
-                                                                      int maxRecords)
+CloudResult<ZoneChanges>
+FolderCloudDatabase::State::fetchZoneChanges(const ZoneID& zone, const std::optional<QByteArray>& token, int maxRecords)
 {
     using Result = CloudResult<ZoneChanges>;
     if (auto blocked = accountBlock())
@@ -600,11 +604,17 @@ FolderCloudDatabase::FolderCloudDatabase(QString root, QString deviceId, const C
     state_->staging = staging ? std::move(staging) : std::make_shared<AssetStaging>(clock);
 }
 
-std::shared_ptr<AssetStaging> FolderCloudDatabase::assetStaging() const { return state_->staging; }
+std::shared_ptr<AssetStaging> FolderCloudDatabase::assetStaging() const
+{
+    return state_->staging;
+}
 
 FolderCloudDatabase::~FolderCloudDatabase() = default;
 
-SerialQueue& FolderCloudDatabase::queue() { return SerialQueue::named(QString::fromLatin1(kQueueLabel)); }
+SerialQueue& FolderCloudDatabase::queue()
+{
+    return SerialQueue::named(QString::fromLatin1(kQueueLabel));
+}
 
 void FolderCloudDatabase::setDefaultCompactAfterSegments(int segments)
 {
@@ -617,9 +627,15 @@ QString FolderCloudDatabase::deviceId() const
     return state_->shownDevice;
 }
 
-const QString& FolderCloudDatabase::root() const { return state_->root; }
+const QString& FolderCloudDatabase::root() const
+{
+    return state_->root;
+}
 
-BatchLimits FolderCloudDatabase::limits() const { return BatchLimits{}; }
+BatchLimits FolderCloudDatabase::limits() const
+{
+    return BatchLimits{};
+}
 
 FolderCloudDatabase::ReadWork FolderCloudDatabase::readWork() const
 {
@@ -633,7 +649,10 @@ void FolderCloudDatabase::setCompactAfterSegments(int segments)
     state_->compactAfterSegments = std::max(1, segments);
 }
 
-void FolderCloudDatabase::setMaxOwed(qsizetype items) { state_->maxOwedItems = std::max<qsizetype>(1, items); }
+void FolderCloudDatabase::setMaxOwed(qsizetype items)
+{
+    state_->maxOwedItems = std::max<qsizetype>(1, items);
+}
 
 QFuture<CloudResult<AccountInfo>> FolderCloudDatabase::account()
 {
@@ -651,9 +670,8 @@ QFuture<CloudResult<DatabaseChanges>> FolderCloudDatabase::fetchDatabaseChanges(
     return state_->submit<DatabaseChanges>([token](State& state) { return state.fetchDatabaseChanges(token); });
 }
 
-QFuture<CloudResult<ZoneChanges>> FolderCloudDatabase::fetchZoneChanges(const ZoneID& zone,
-                                                                        const std::optional<QByteArray>& token,
-                                                                        int maxRecords)
+QFuture<CloudResult<ZoneChanges>>
+FolderCloudDatabase::fetchZoneChanges(const ZoneID& zone, const std::optional<QByteArray>& token, int maxRecords)
 {
     return state_->submit<ZoneChanges>(
         [zone, token, maxRecords](State& state) { return state.fetchZoneChanges(zone, token, maxRecords); });

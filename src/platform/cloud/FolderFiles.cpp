@@ -17,8 +17,7 @@ Listing list(FolderIo& io, const QString& deviceFolder)
         const auto parsed = FolderLayout::parseSegmentFileName(name);
         if (!parsed)
             continue;
-        listing.files.insert(FileKey{parsed->seq, parsed->snapshot},
-                             io.lstat(deviceFolder + QLatin1Char('/') + name));
+        listing.files.insert(FileKey{parsed->seq, parsed->snapshot}, io.lstat(deviceFolder + QLatin1Char('/') + name));
         listing.maxSeq = std::max(listing.maxSeq, parsed->seq);
     }
     return listing;

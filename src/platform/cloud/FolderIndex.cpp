@@ -10,7 +10,10 @@ namespace tavlo::cloud {
 
 namespace {
 
-QString errnoText(int error) { return QString::fromLocal8Bit(strerror(error)); }
+QString errnoText(int error)
+{
+    return QString::fromLocal8Bit(strerror(error));
+}
 
 }  // namespace
 
@@ -61,7 +64,8 @@ void FolderIndex::addFile(const QString& device, FolderFiles::FileKey key, const
 {
     Device& owner = devices_[device];
     // Its snapshot, or any later file: the device has moved on past them.
-    if (owner.onTheirWayUpTo > 0 && (key.seq > owner.onTheirWayUpTo || (key.snapshot && key.seq == owner.onTheirWayUpTo))) {
+    if (owner.onTheirWayUpTo > 0
+        && (key.seq > owner.onTheirWayUpTo || (key.snapshot && key.seq == owner.onTheirWayUpTo))) {
         owner.onTheirWay.clear();
         owner.onTheirWayUpTo = 0;
     }
@@ -102,8 +106,7 @@ void FolderIndex::dropFile(const QString& device, FolderFiles::FileKey key)
         QList<Held>& versions = nameIt->versions;
         for (qsizetype i = 0; i < versions.size(); ++i) {
             Held& held = versions[i];
-            if (held.version.stamp.device != device || held.version.content != content
-                || !held.files.contains(key))
+            if (held.version.stamp.device != device || held.version.content != content || !held.files.contains(key))
                 continue;
             held.files.removeAll(key);
             if (held.files.isEmpty()) {

@@ -73,11 +73,20 @@ bool isSha256Hex(const QString& name)
     return true;
 }
 
-QString accountFile(const QString& root) { return root + QStringLiteral("/account.json"); }
+QString accountFile(const QString& root)
+{
+    return root + QStringLiteral("/account.json");
+}
 
-QString accountsFolder(const QString& root) { return root + QStringLiteral("/accounts"); }
+QString accountsFolder(const QString& root)
+{
+    return root + QStringLiteral("/accounts");
+}
 
-QString zonesFolder(const QString& root) { return root + QStringLiteral("/zones"); }
+QString zonesFolder(const QString& root)
+{
+    return root + QStringLiteral("/zones");
+}
 
 std::optional<QString> zoneFolder(const QString& root, const QString& zoneName)
 {
@@ -86,9 +95,15 @@ std::optional<QString> zoneFolder(const QString& root, const QString& zoneName)
     return Files::childPath(zonesFolder(root), zoneName);
 }
 
-QString zoneFile(const QString& zoneFolder) { return zoneFolder + QStringLiteral("/zone.json"); }
+QString zoneFile(const QString& zoneFolder)
+{
+    return zoneFolder + QStringLiteral("/zone.json");
+}
 
-QString devicesFolder(const QString& zoneFolder) { return zoneFolder + QStringLiteral("/devices"); }
+QString devicesFolder(const QString& zoneFolder)
+{
+    return zoneFolder + QStringLiteral("/devices");
+}
 
 std::optional<QString> deviceFolder(const QString& zoneFolder, const QString& deviceId)
 {
@@ -97,7 +112,10 @@ std::optional<QString> deviceFolder(const QString& zoneFolder, const QString& de
     return Files::childPath(devicesFolder(zoneFolder), deviceId);
 }
 
-QString assetsFolder(const QString& deviceFolder) { return deviceFolder + QStringLiteral("/assets"); }
+QString assetsFolder(const QString& deviceFolder)
+{
+    return deviceFolder + QStringLiteral("/assets");
+}
 
 std::optional<QString> assetFile(const QString& deviceFolder, const QString& sha256)
 {

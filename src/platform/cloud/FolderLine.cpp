@@ -249,8 +249,7 @@ std::variant<QByteArray, CloudError> encodeFields(const Record& record, QHash<QS
             if (!std::isfinite(*number))
                 return CloudError::make(CloudError::invalidArguments);
             // JSON readers collapse -0 into an integer 0: it travels as text.
-            out += std::signbit(*number) && *number == 0 ? QByteArray("\"d\":\"-0\"")
-                                                         : "\"d\":" + doubleText(*number);
+            out += std::signbit(*number) && *number == 0 ? QByteArray("\"d\":\"-0\"") : "\"d\":" + doubleText(*number);
         } else if (const auto* date = std::get_if<QDateTime>(&value)) {
             if (!date->isValid())
                 return CloudError::make(CloudError::invalidArguments);
@@ -264,8 +263,8 @@ std::variant<QByteArray, CloudError> encodeFields(const Record& record, QHash<QS
                                                                                  : CloudError::invalidArguments);
             }
             const QString sha = sha256Hex(read.bytes);
-            out += "\"a\":{\"sha256\":\"" + sha.toLatin1() + "\",\"size\":" + QByteArray::number(read.bytes.size())
-                   + '}';
+            out +=
+                "\"a\":{\"sha256\":\"" + sha.toLatin1() + "\",\"size\":" + QByteArray::number(read.bytes.size()) + '}';
             assets.insert(sha, read.bytes);
         }
         out += "}]";

@@ -30,7 +30,10 @@ namespace tavlo::cloud::FolderLine {
 // on them cannot overflow and every date stays readable.
 inline constexpr qint64 kEarliestTimeMs = -62'135'596'800'000;  // 0001-01-01T00:00:00Z
 inline constexpr qint64 kLatestTimeMs = 253'402'300'799'999;    // 9999-12-31T23:59:59.999Z
-inline bool isFolderTime(qint64 ms) { return ms >= kEarliestTimeMs && ms <= kLatestTimeMs; }
+inline bool isFolderTime(qint64 ms)
+{
+    return ms >= kEarliestTimeMs && ms <= kLatestTimeMs;
+}
 
 struct AssetSpec {
     QString sha256;

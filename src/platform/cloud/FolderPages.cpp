@@ -348,8 +348,8 @@ struct PageBuilder {
     };
     Mark mark() const
     {
-        return Mark{changes.modifications.size(), changes.deletions.size(), owed.size(), passed,
-                    namesGiven.size(), copied};
+        return Mark{
+            changes.modifications.size(), changes.deletions.size(), owed.size(), passed, namesGiven.size(), copied};
     }
     void rollBack(const Mark& m)
     {
@@ -498,8 +498,8 @@ ZoneHoldings holdings(const Input& in, bool withVersions)
             continue;
         for (const FolderIndex::Held* h : given) {
             const FolderLine::Parsed* line = b.lineOf(h->version);
-            auto record = line ? FolderLine::record(*line, in.zone,
-                                                    [](const FolderLine::AssetSpec&) { return std::optional(QString()); })
+            auto record = line ? FolderLine::record(
+                              *line, in.zone, [](const FolderLine::AssetSpec&) { return std::optional(QString()); })
                                : std::nullopt;
             if (record)
                 held.versions.append(std::move(*record));
@@ -533,9 +533,10 @@ QList<RecordID> ownAssetsLost(const Input& in)
     std::optional<QSet<QString>> present;
     PageBuilder b(in);
     for (auto it = in.index.names().cbegin(); it != in.index.names().cend(); ++it) {
-        const bool ownAssets = std::any_of(it->versions.cbegin(), it->versions.cend(), [&in](const FolderIndex::Held& h) {
-            return h.version.stamp.device == in.ownDevice && !h.version.deleted && !h.version.assets.isEmpty();
-        });
+        const bool ownAssets =
+            std::any_of(it->versions.cbegin(), it->versions.cend(), [&in](const FolderIndex::Held& h) {
+                return h.version.stamp.device == in.ownDevice && !h.version.deleted && !h.version.assets.isEmpty();
+            });
         if (!ownAssets)
             continue;
         for (const FolderIndex::Held* given : b.state(it.key())) {
@@ -548,8 +549,9 @@ QList<RecordID> ownAssetsLost(const Input& in)
                     return lost;
                 present = QSet<QString>(listing.names.cbegin(), listing.names.cend());
             }
-            const bool missing = std::any_of(h.version.assets.cbegin(), h.version.assets.cend(),
-                                             [&](const FolderLine::AssetSpec& a) { return !present->contains(a.sha256); });
+            const bool missing =
+                std::any_of(h.version.assets.cbegin(), h.version.assets.cend(),
+                            [&](const FolderLine::AssetSpec& a) { return !present->contains(a.sha256); });
             if (missing) {
                 lost.append(RecordID{it.key(), in.zone});
                 break;

@@ -81,8 +81,8 @@ CloudError FolderWriter::itemError(int error, const QString& path) const
     // A link below the root makes the folder unusable as a read-only one
     // does. EOVERFLOW: no later file can be named. EFBIG: over what readers take.
     CloudError item = CloudError::make(error == ENOSPC || error == EDQUOT ? CloudError::quotaExceeded
-                                       : error == EFBIG                  ? CloudError::limitExceeded
-                                                                         : CloudError::permissionFailure);
+                                       : error == EFBIG                   ? CloudError::limitExceeded
+                                                                          : CloudError::permissionFailure);
     if (error == ELOOP) {
         if (const auto link = linkOnTheWay(io, root, path)) {
             item.remedy = localizedFormat(QStringLiteral("cloud.folder.linkInside"),
@@ -154,8 +154,7 @@ std::optional<CloudError> FolderWriter::write(const ZoneID& zone, const QString&
             latest = std::max(latest.value_or(stampedHere.value(name)), stampedHere.value(name));
         // Stays within what readers take: nextStamp never goes below the
         // latest held, itself within the calendar.
-        v.stamp = VersionStamp{latest ? nextStamp(nowMs, *latest) : nowMs,
-                               device};
+        v.stamp = VersionStamp{latest ? nextStamp(nowMs, *latest) : nowMs, device};
         v.origSeq = seq;
         v.tag = tagOf(device, seq, versions.size());
         return v;
@@ -364,8 +363,8 @@ void FolderWriter::compactIfDue(const ZoneID& zone, const QString& zoneFolder, F
     const qint64 seq = nextSeq(zone, zoneFolder, index);
     const QByteArray bytes = FolderLine::fileBytes(lines);
     // A snapshot readers would skip would take with it the files it stands for.
-    const bool lineTooLong = std::any_of(lines.cbegin(), lines.cend(),
-                                         [](const QByteArray& line) { return line.size() > FolderLine::kMaxLineBytes; });
+    const bool lineTooLong = std::any_of(
+        lines.cbegin(), lines.cend(), [](const QByteArray& line) { return line.size() > FolderLine::kMaxLineBytes; });
     if (seq > FolderLayout::kMaxSeq || lineTooLong || bytes.size() > kMaxSegmentBytes) {
         qCWarning(lcFolderCloud) << "Compaction put off: the snapshot would be one readers skip:"
                                  << (lineTooLong ? QStringLiteral("a line over the bytes readers take")

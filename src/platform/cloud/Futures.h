@@ -16,11 +16,10 @@ template <class T, class Handler>
 void whenFinished(const QFuture<T>& future, QObject* owner, Handler handler)
 {
     auto* watcher = new QFutureWatcher<T>(owner);
-    QObject::connect(watcher, &QFutureWatcherBase::finished, owner,
-                     [watcher, handler = std::move(handler)]() mutable {
-                         watcher->deleteLater();
-                         handler(watcher->future());
-                     });
+    QObject::connect(watcher, &QFutureWatcherBase::finished, owner, [watcher, handler = std::move(handler)]() mutable {
+        watcher->deleteLater();
+        handler(watcher->future());
+    });
     watcher->setFuture(future);
 }
 

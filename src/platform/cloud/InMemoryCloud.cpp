@@ -16,24 +16,28 @@ namespace tavlo::cloud {
 QString operationName(InMemoryCloud::Operation operation)
 {
     switch (operation) {
-    case InMemoryCloud::Operation::account: return QStringLiteral("account");
-    case InMemoryCloud::Operation::saveZones: return QStringLiteral("saveZones");
-    case InMemoryCloud::Operation::fetchDatabaseChanges: return QStringLiteral("fetchDatabaseChanges");
-    case InMemoryCloud::Operation::fetchZoneChanges: return QStringLiteral("fetchZoneChanges");
-    case InMemoryCloud::Operation::modifyRecords: return QStringLiteral("modifyRecords");
-    case InMemoryCloud::Operation::fetchHoldings: return QStringLiteral("fetchHoldings");
+    case InMemoryCloud::Operation::account:
+        return QStringLiteral("account");
+    case InMemoryCloud::Operation::saveZones:
+        return QStringLiteral("saveZones");
+    case InMemoryCloud::Operation::fetchDatabaseChanges:
+        return QStringLiteral("fetchDatabaseChanges");
+    case InMemoryCloud::Operation::fetchZoneChanges:
+        return QStringLiteral("fetchZoneChanges");
+    case InMemoryCloud::Operation::modifyRecords:
+        return QStringLiteral("modifyRecords");
+    case InMemoryCloud::Operation::fetchHoldings:
+        return QStringLiteral("fetchHoldings");
     }
     return QString();
 }
-
 
 namespace {
 
 class InMemoryCloudContainer final : public CloudContainer {
 public:
     InMemoryCloudContainer(std::shared_ptr<InMemoryCloud::Store> store, QString deviceId)
-        : store_(std::move(store)), database_(makeInMemoryDatabase(store_, deviceId)),
-          deviceId_(std::move(deviceId))
+        : store_(std::move(store)), database_(makeInMemoryDatabase(store_, deviceId)), deviceId_(std::move(deviceId))
     {
     }
 

@@ -75,8 +75,7 @@ public:
                 if (!token || it->lastChangeSeq > after)
                     modified.append({it->lastChangeSeq, it.key()});
             }
-            std::sort(modified.begin(), modified.end(),
-                      [](const auto& a, const auto& b) { return a.first < b.first; });
+            std::sort(modified.begin(), modified.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
             for (const auto& entry : modified)
                 changes.modifiedZones.append(entry.second);
             changes.token = store->token(store->seq);

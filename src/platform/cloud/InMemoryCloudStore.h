@@ -21,7 +21,10 @@ inline constexpr int kOperationCount = 6;
 inline constexpr char kMemoryTokenPrefix[] = "mem1";
 inline constexpr char kInMemoryAccountId[] = "in-memory-account";
 
-inline int operationIndex(InMemoryCloud::Operation operation) { return static_cast<int>(operation); }
+inline int operationIndex(InMemoryCloud::Operation operation)
+{
+    return static_cast<int>(operation);
+}
 static_assert(int(InMemoryCloud::Operation::fetchHoldings) + 1 == kOperationCount, "one slot per operation");
 
 struct InMemoryCloud::Store : std::enable_shared_from_this<InMemoryCloud::Store> {
@@ -120,11 +123,15 @@ struct InMemoryCloud::Store : std::enable_shared_from_this<InMemoryCloud::Store>
     std::optional<CloudError> accountBlock() const
     {
         switch (account.status) {
-        case AccountStatus::noAccount: return CloudError::make(CloudError::notAuthenticated);
-        case AccountStatus::restricted: return CloudError::make(CloudError::managedAccountRestricted);
-        case AccountStatus::temporarilyUnavailable: return CloudError::make(CloudError::networkUnavailable);
+        case AccountStatus::noAccount:
+            return CloudError::make(CloudError::notAuthenticated);
+        case AccountStatus::restricted:
+            return CloudError::make(CloudError::managedAccountRestricted);
+        case AccountStatus::temporarilyUnavailable:
+            return CloudError::make(CloudError::networkUnavailable);
         case AccountStatus::available:
-        case AccountStatus::couldNotDetermine: break;
+        case AccountStatus::couldNotDetermine:
+            break;
         }
         return std::nullopt;
     }

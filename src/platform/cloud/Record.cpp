@@ -76,10 +76,22 @@ std::optional<T> valueAs(const FieldValue* value)
 
 }  // namespace
 
-std::optional<QString> Record::stringValue(const QString& key) const { return valueAs<QString>(value(key)); }
-std::optional<QDateTime> Record::dateValue(const QString& key) const { return valueAs<QDateTime>(value(key)); }
-std::optional<QByteArray> Record::bytesValue(const QString& key) const { return valueAs<QByteArray>(value(key)); }
-std::optional<Asset> Record::assetValue(const QString& key) const { return valueAs<Asset>(value(key)); }
+std::optional<QString> Record::stringValue(const QString& key) const
+{
+    return valueAs<QString>(value(key));
+}
+std::optional<QDateTime> Record::dateValue(const QString& key) const
+{
+    return valueAs<QDateTime>(value(key));
+}
+std::optional<QByteArray> Record::bytesValue(const QString& key) const
+{
+    return valueAs<QByteArray>(value(key));
+}
+std::optional<Asset> Record::assetValue(const QString& key) const
+{
+    return valueAs<Asset>(value(key));
+}
 
 std::optional<qint64> Record::int64Value(const QString& key) const
 {

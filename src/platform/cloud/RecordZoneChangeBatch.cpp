@@ -9,8 +9,8 @@ namespace tavlo::cloud {
 QFuture<RecordZoneChangeBatch> RecordZoneChangeBatch::make(QList<PendingRecordZoneChange> pendingInScope,
                                                            RecordProvider recordProvider, BatchLimits limits)
 {
-    return QtConcurrent::run(&sharedPool(), [pending = std::move(pendingInScope),
-                                             provider = std::move(recordProvider), limits] {
+    return QtConcurrent::run(&sharedPool(), [pending = std::move(pendingInScope), provider = std::move(recordProvider),
+                                             limits] {
         RecordZoneChangeBatch batch;
         qint64 bytes = 0;
         qint64 assetBytes = 0;

@@ -13,9 +13,15 @@ namespace {
 
 constexpr qint64 kStateVersion = 1;
 
-QCborArray zoneArray(const ZoneID& zone) { return {zone.zoneName, zone.ownerName}; }
+QCborArray zoneArray(const ZoneID& zone)
+{
+    return {zone.zoneName, zone.ownerName};
+}
 
-QCborArray recordArray(const RecordID& id) { return {id.recordName, id.zone.zoneName, id.zone.ownerName}; }
+QCborArray recordArray(const RecordID& id)
+{
+    return {id.recordName, id.zone.zoneName, id.zone.ownerName};
+}
 
 // Reads `count` texts from `array` starting at `from`; none when one is not a
 // text.
@@ -45,9 +51,12 @@ std::optional<PendingRecordZoneChange::Kind> recordKind(const QCborValue& value)
     if (!value.isInteger())
         return std::nullopt;
     switch (value.toInteger()) {
-    case 0: return PendingRecordZoneChange::Kind::saveRecord;
-    case 1: return PendingRecordZoneChange::Kind::deleteRecord;
-    default: return std::nullopt;
+    case 0:
+        return PendingRecordZoneChange::Kind::saveRecord;
+    case 1:
+        return PendingRecordZoneChange::Kind::deleteRecord;
+    default:
+        return std::nullopt;
     }
 }
 
@@ -135,15 +144,14 @@ std::optional<StateSerialization> StateSerialization::decode(const QByteArray& b
     const QCborValue databaseToken = map.value(QStringLiteral("databaseToken"));
     const QCborValue accountId = map.value(QStringLiteral("accountId"));
     const QCborValue signedOut = map.value(QStringLiteral("signedOut"));
-    if (!database || !records || !tokens || !saves || !deletes || !gates || !accountId.isString()
-        || !signedOut.isBool() || !(databaseToken.isNull() || databaseToken.isByteArray()))
+    if (!database || !records || !tokens || !saves || !deletes || !gates || !accountId.isString() || !signedOut.isBool()
+        || !(databaseToken.isNull() || databaseToken.isByteArray()))
         return std::nullopt;
 
     for (const QCborValue& value : *database) {
         const QCborArray entry = value.toArray();
         const auto zone = texts(entry, 1, 2);
-        if (!value.isArray() || entry.size() != 3 || !entry.at(0).isInteger() || entry.at(0).toInteger() != 0
-            || !zone)
+        if (!value.isArray() || entry.size() != 3 || !entry.at(0).isInteger() || entry.at(0).toInteger() != 0 || !zone)
             return std::nullopt;
         out.databaseChanges_.append(PendingDatabaseChange::saveZone(ZoneID{(*zone)[0], (*zone)[1]}));
     }

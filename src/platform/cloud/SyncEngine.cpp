@@ -19,9 +19,10 @@ Scope Scope::zones(const QList<ZoneID>& zoneIDs)
     return scope;
 }
 
-
 SyncEngine::SyncEngine(Configuration configuration, QObject* parent)
-    : QObject(parent), database_(std::move(configuration.database)), delegate_(configuration.delegate),
+    : QObject(parent),
+      database_(std::move(configuration.database)),
+      delegate_(configuration.delegate),
       clock_(configuration.clock ? *configuration.clock : Clock::system())
 {
     if (configuration.state)
@@ -38,7 +39,10 @@ SyncEngine::~SyncEngine()
     invalidate();
 }
 
-double SyncEngine::now() const { return clock_.now(); }
+double SyncEngine::now() const
+{
+    return clock_.now();
+}
 
 QFuture<std::optional<CloudError>> SyncEngine::sendChanges(const SendChangesOptions& options)
 {
@@ -68,7 +72,8 @@ QFuture<std::optional<CloudError>> SyncEngine::enqueue(OperationPtr operation)
     }
     queue_.push_back(std::move(operation));
     if (!current_)
-        QMetaObject::invokeMethod(this, [this] { startNext(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { startNext(); }, Qt::QueuedConnection);
     return future;
 }
 
@@ -86,8 +91,12 @@ void SyncEngine::startNext()
     }
     gate_.reset();
     switch (current_->kind) {
-    case Operation::Kind::send: runSend(current_); break;
-    case Operation::Kind::fetch: runFetch(current_); break;
+    case Operation::Kind::send:
+        runSend(current_);
+        break;
+    case Operation::Kind::fetch:
+        runFetch(current_);
+        break;
     }
 }
 
@@ -97,7 +106,8 @@ void SyncEngine::complete(const OperationPtr& operation, std::optional<CloudErro
         return;
     operation->done = true;
     if (error && !error->is(CloudError::operationCancelled))
-        qCInfo(lcSyncEngine) << "Operation failed:" << error->domain << error->code << privatePayload(error->description);
+        qCInfo(lcSyncEngine) << "Operation failed:" << error->domain << error->code
+                             << privatePayload(error->description);
     operation->promise.addResult(std::move(error));
     operation->promise.finish();
     if (current_ == operation) {
@@ -106,7 +116,8 @@ void SyncEngine::complete(const OperationPtr& operation, std::optional<CloudErro
             if (stateDirty_)
                 scheduleStateUpdate();
             if (!queue_.empty())
-                QMetaObject::invokeMethod(this, [this] { startNext(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this] { startNext(); }, Qt::QueuedConnection);
         }
     }
 }

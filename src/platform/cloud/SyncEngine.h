@@ -73,7 +73,7 @@ public:
     virtual QFuture<bool> handleEvent(const Event& event, SyncEngine& engine) = 0;
     // The next batch to send, or none to end the send.
     virtual QFuture<std::optional<RecordZoneChangeBatch>> nextRecordZoneChangeBatch(const SendChangesContext& context,
-                                                                                   SyncEngine& engine) = 0;
+                                                                                    SyncEngine& engine) = 0;
     virtual FetchChangesOptions nextFetchChangesOptions(const FetchChangesContext& context, SyncEngine& engine)
     {
         Q_UNUSED(engine);

@@ -23,41 +23,40 @@ void SyncEngine::runFetch(const OperationPtr& operation)
 
 void SyncEngine::fetchDatabase(const OperationPtr& operation)
 {
-    whenFinished(
-        database_->fetchDatabaseChanges(state_.databaseToken()), this,
-        [this, operation](const QFuture<CloudResult<DatabaseChanges>>& future) {
-            if (!stillRunning(operation)) {
-                complete(operation, cancelledError());
-                return;
-            }
-            const CloudResult<DatabaseChanges> result = resultOf(future);
-            if (result.error) {
-                if (result.error->is(CloudError::changeTokenExpired) && !operation->databaseTokenRetried) {
-                    operation->databaseTokenRetried = true;
-                    state_.setDatabaseToken(std::nullopt);
-                    fetchDatabase(operation);
-                    return;
-                }
-                operation->error = result.error;
-                finishFetch(operation);
-                return;
-            }
-            FetchedDatabaseChanges event;
-            for (const DeletedZone& deleted : result.value->deletedZones) {
-                // A zone removed (and perhaps made again) restarts its change
-                // log: its old token would skip or repeat changes.
-                state_.resetZoneToken(deleted.zone);
-                if (operation->fetchScope.containsZone(deleted.zone))
-                    event.deletedZones.append(deleted);
-            }
-            for (const ZoneID& zone : result.value->modifiedZones) {
-                if (operation->fetchScope.containsZone(zone))
-                    event.modifiedZones.append(zone);
-            }
-            operation->zones = event.modifiedZones;
-            operation->newDatabaseToken = result.value->token;
-            deliver(operation, event, [this, operation](bool) { fetchZone(operation, 0); });
-        });
+    whenFinished(database_->fetchDatabaseChanges(state_.databaseToken()), this,
+                 [this, operation](const QFuture<CloudResult<DatabaseChanges>>& future) {
+                     if (!stillRunning(operation)) {
+                         complete(operation, cancelledError());
+                         return;
+                     }
+                     const CloudResult<DatabaseChanges> result = resultOf(future);
+                     if (result.error) {
+                         if (result.error->is(CloudError::changeTokenExpired) && !operation->databaseTokenRetried) {
+                             operation->databaseTokenRetried = true;
+                             state_.setDatabaseToken(std::nullopt);
+                             fetchDatabase(operation);
+                             return;
+                         }
+                         operation->error = result.error;
+                         finishFetch(operation);
+                         return;
+                     }
+                     FetchedDatabaseChanges event;
+                     for (const DeletedZone& deleted : result.value->deletedZones) {
+                         // A zone removed (and perhaps made again) restarts its change
+                         // log: its old token would skip or repeat changes.
+                         state_.resetZoneToken(deleted.zone);
+                         if (operation->fetchScope.containsZone(deleted.zone))
+                             event.deletedZones.append(deleted);
+                     }
+                     for (const ZoneID& zone : result.value->modifiedZones) {
+                         if (operation->fetchScope.containsZone(zone))
+                             event.modifiedZones.append(zone);
+                     }
+                     operation->zones = event.modifiedZones;
+                     operation->newDatabaseToken = result.value->token;
+                     deliver(operation, event, [this, operation](bool) { fetchZone(operation, 0); });
+                 });
 }
 
 void SyncEngine::fetchZone(const OperationPtr& operation, qsizetype index)
@@ -80,9 +79,8 @@ void SyncEngine::fetchZone(const OperationPtr& operation, qsizetype index)
         if (id.zone == zone)
             operation->ownBeforeZone.insert(id);
     }
-    deliver(operation, WillFetchRecordZoneChanges{zone}, [this, operation, index](bool) {
-        fetchZonePage(operation, index);
-    });
+    deliver(operation, WillFetchRecordZoneChanges{zone},
+            [this, operation, index](bool) { fetchZonePage(operation, index); });
 }
 
 void SyncEngine::fetchZonePage(const OperationPtr& operation, qsizetype index)
@@ -166,8 +164,8 @@ QList<FetchedRecordZoneChanges> SyncEngine::splitByName(FetchedRecordZoneChanges
     return rounds;
 }
 
-void SyncEngine::deliverRounds(const OperationPtr& operation, qsizetype index,
-                               QList<FetchedRecordZoneChanges> rounds, std::function<void()> advance)
+void SyncEngine::deliverRounds(const OperationPtr& operation, qsizetype index, QList<FetchedRecordZoneChanges> rounds,
+                               std::function<void()> advance)
 {
     if (rounds.isEmpty()) {
         advance();
@@ -186,8 +184,8 @@ void SyncEngine::deliverRounds(const OperationPtr& operation, qsizetype index,
             // this page again; the other zones go on.
             for (const FetchedRecordZoneChanges& left : std::as_const(rest))
                 removeAssetFiles(left.modifications);
-            CloudError refused = CloudError::make(CloudError::serverRejectedRequest,
-                                                  QStringLiteral("Fetched changes were not applied"));
+            CloudError refused =
+                CloudError::make(CloudError::serverRejectedRequest, QStringLiteral("Fetched changes were not applied"));
             endZone(operation, index, refused, false);
         },
         [delivered] { removeAssetFiles(delivered); });
@@ -209,8 +207,7 @@ void SyncEngine::sendAgain(const QList<RecordID>& ids)
     state_.add(saves);
 }
 
-void SyncEngine::endZone(const OperationPtr& operation, qsizetype index, std::optional<CloudError> error,
-                         bool applied)
+void SyncEngine::endZone(const OperationPtr& operation, qsizetype index, std::optional<CloudError> error, bool applied)
 {
     const ZoneID zone = operation->zones[index];
     if (applied)

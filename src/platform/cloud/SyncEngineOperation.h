@@ -41,7 +41,10 @@ struct SyncEngine::Operation {
     QSet<RecordID> ownBeforeZone;
 };
 
-inline CloudError cancelledError() { return CloudError::make(CloudError::operationCancelled); }
+inline CloudError cancelledError()
+{
+    return CloudError::make(CloudError::operationCancelled);
+}
 
 inline void removeAssetFiles(const QList<Record>& records)
 {
@@ -65,11 +68,16 @@ CloudResult<T> resultOf(const QFuture<CloudResult<T>>& future)
 inline std::optional<CloudError> unavailableAccountError(AccountStatus status)
 {
     switch (status) {
-    case AccountStatus::available: return std::nullopt;
-    case AccountStatus::noAccount: return CloudError::make(CloudError::notAuthenticated);
-    case AccountStatus::restricted: return CloudError::make(CloudError::managedAccountRestricted);
-    case AccountStatus::temporarilyUnavailable: return CloudError::make(CloudError::networkUnavailable);
-    case AccountStatus::couldNotDetermine: return CloudError::make(CloudError::networkFailure);
+    case AccountStatus::available:
+        return std::nullopt;
+    case AccountStatus::noAccount:
+        return CloudError::make(CloudError::notAuthenticated);
+    case AccountStatus::restricted:
+        return CloudError::make(CloudError::managedAccountRestricted);
+    case AccountStatus::temporarilyUnavailable:
+        return CloudError::make(CloudError::networkUnavailable);
+    case AccountStatus::couldNotDetermine:
+        return CloudError::make(CloudError::networkFailure);
     }
     return CloudError::make(CloudError::networkFailure);
 }

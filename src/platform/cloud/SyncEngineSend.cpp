@@ -157,58 +157,57 @@ void SyncEngine::modifySplitting(const OperationPtr& operation, QList<Record> sa
         complete(operation, cancelledError());
         return;
     }
-    whenFinished(
-        database_->modifyRecords(saves, deletes), this,
-        [this, operation, saves, deletes, done](const QFuture<CloudResult<ModifyRecordsResult>>& future) {
-            if (!stillRunning(operation)) {
-                complete(operation, cancelledError());
-                return;
-            }
-            const CloudResult<ModifyRecordsResult> result = resultOf(future);
-            if (!result.error) {
-                done(*result.value, std::nullopt);
-                return;
-            }
-            const qsizetype items = saves.size() + deletes.size();
-            if (!result.error->is(CloudError::limitExceeded)) {
-                done({}, result.error);
-                return;
-            }
-            if (items == 1) {
-                // A single item still too large fails as an item.
-                ModifyRecordsResult single;
-                if (!saves.isEmpty())
-                    single.failedSaves.append({saves.first(), *result.error});
-                else
-                    single.failedDeletes.append({deletes.first(), *result.error});
-                done(single, std::nullopt);
-                return;
-            }
-            // Too much for one call: send each half on its own.
-            const qsizetype half = items / 2;
-            QList<Record> firstSaves = saves.mid(0, std::min(half, saves.size()));
-            QList<RecordID> firstDeletes = deletes.mid(0, std::max<qsizetype>(0, half - saves.size()));
-            QList<Record> secondSaves = saves.mid(firstSaves.size());
-            QList<RecordID> secondDeletes = deletes.mid(firstDeletes.size());
-            modifySplitting(
-                operation, firstSaves, firstDeletes,
-                [this, operation, secondSaves, secondDeletes, done](ModifyRecordsResult first,
-                                                                    std::optional<CloudError> firstError) {
-                    if (firstError) {
-                        done(first, firstError);
-                        return;
-                    }
-                    modifySplitting(operation, secondSaves, secondDeletes,
-                                    [first, done](ModifyRecordsResult second, std::optional<CloudError> error) {
-                                        ModifyRecordsResult merged = first;
-                                        merged.savedRecords += second.savedRecords;
-                                        merged.failedSaves += second.failedSaves;
-                                        merged.deletedRecordIDs += second.deletedRecordIDs;
-                                        merged.failedDeletes += second.failedDeletes;
-                                        done(merged, error);
-                                    });
-                });
-        });
+    whenFinished(database_->modifyRecords(saves, deletes), this,
+                 [this, operation, saves, deletes, done](const QFuture<CloudResult<ModifyRecordsResult>>& future) {
+                     if (!stillRunning(operation)) {
+                         complete(operation, cancelledError());
+                         return;
+                     }
+                     const CloudResult<ModifyRecordsResult> result = resultOf(future);
+                     if (!result.error) {
+                         done(*result.value, std::nullopt);
+                         return;
+                     }
+                     const qsizetype items = saves.size() + deletes.size();
+                     if (!result.error->is(CloudError::limitExceeded)) {
+                         done({}, result.error);
+                         return;
+                     }
+                     if (items == 1) {
+                         // A single item still too large fails as an item.
+                         ModifyRecordsResult single;
+                         if (!saves.isEmpty())
+                             single.failedSaves.append({saves.first(), *result.error});
+                         else
+                             single.failedDeletes.append({deletes.first(), *result.error});
+                         done(single, std::nullopt);
+                         return;
+                     }
+                     // Too much for one call: send each half on its own.
+                     const qsizetype half = items / 2;
+                     QList<Record> firstSaves = saves.mid(0, std::min(half, saves.size()));
+                     QList<RecordID> firstDeletes = deletes.mid(0, std::max<qsizetype>(0, half - saves.size()));
+                     QList<Record> secondSaves = saves.mid(firstSaves.size());
+                     QList<RecordID> secondDeletes = deletes.mid(firstDeletes.size());
+                     modifySplitting(operation, firstSaves, firstDeletes,
+                                     [this, operation, secondSaves, secondDeletes,
+                                      done](ModifyRecordsResult first, std::optional<CloudError> firstError) {
+                                         if (firstError) {
+                                             done(first, firstError);
+                                             return;
+                                         }
+                                         modifySplitting(operation, secondSaves, secondDeletes,
+                                                         [first, done](ModifyRecordsResult second,
+                                                                       std::optional<CloudError> error) {
+                                                             ModifyRecordsResult merged = first;
+                                                             merged.savedRecords += second.savedRecords;
+                                                             merged.failedSaves += second.failedSaves;
+                                                             merged.deletedRecordIDs += second.deletedRecordIDs;
+                                                             merged.failedDeletes += second.failedDeletes;
+                                                             done(merged, error);
+                                                         });
+                                     });
+                 });
 }
 
 SentRecordZoneChanges SyncEngine::applyItemRules(const OperationPtr& operation, const ModifyRecordsResult& result)

@@ -80,8 +80,14 @@ QList<Change> SyncEngineState::live(const OrderedChanges<Change>& list)
     return changes;
 }
 
-QList<PendingDatabaseChange> SyncEngineState::pendingDatabaseChanges() const { return live(database_); }
-QList<PendingRecordZoneChange> SyncEngineState::pendingRecordZoneChanges() const { return live(records_); }
+QList<PendingDatabaseChange> SyncEngineState::pendingDatabaseChanges() const
+{
+    return live(database_);
+}
+QList<PendingRecordZoneChange> SyncEngineState::pendingRecordZoneChanges() const
+{
+    return live(records_);
+}
 
 bool SyncEngineState::isPending(const PendingRecordZoneChange& change) const
 {
@@ -237,7 +243,10 @@ bool SyncEngineState::isOwnSave(const RecordID& id, const QString& changeTag) co
     return found != ownSaves_.cend() && *found == changeTag;
 }
 
-bool SyncEngineState::isOwnDelete(const RecordID& id) const { return ownDeletes_.contains(id); }
+bool SyncEngineState::isOwnDelete(const RecordID& id) const
+{
+    return ownDeletes_.contains(id);
+}
 
 void SyncEngineState::forgetOwnChanges(const QSet<RecordID>& ids)
 {

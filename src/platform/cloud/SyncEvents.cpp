@@ -5,9 +5,18 @@ namespace tavlo::cloud {
 QString eventName(const Event& event)
 {
     static const char* const kNames[] = {
-        "stateUpdate",       "accountChange",   "fetchedDatabaseChanges",     "fetchedRecordZoneChanges",
-        "sentDatabaseChanges", "sentRecordZoneChanges", "willFetchChanges", "willFetchRecordZoneChanges",
-        "didFetchRecordZoneChanges", "didFetchChanges", "willSendChanges", "didSendChanges",
+        "stateUpdate",
+        "accountChange",
+        "fetchedDatabaseChanges",
+        "fetchedRecordZoneChanges",
+        "sentDatabaseChanges",
+        "sentRecordZoneChanges",
+        "willFetchChanges",
+        "willFetchRecordZoneChanges",
+        "didFetchRecordZoneChanges",
+        "didFetchChanges",
+        "willSendChanges",
+        "didSendChanges",
     };
     static_assert(std::size(kNames) == std::variant_size_v<Event>);
     const std::size_t index = event.index();

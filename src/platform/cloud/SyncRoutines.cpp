@@ -75,30 +75,29 @@ QFuture<std::optional<CloudError>> sendAllChanges(SyncEngine& engine)
     return engine.sendChanges();
 }
 
-QFuture<AccountStatus> queryAccountStatus(CloudContainer* container, QObject* context,
-                                          const QLoggingCategory& category)
+QFuture<AccountStatus> queryAccountStatus(CloudContainer* container, QObject* context, const QLoggingCategory& category)
 {
     if (!container)
         return finishedFuture(AccountStatus::couldNotDetermine);
     auto promise = std::make_shared<QPromise<AccountStatus>>();
     promise->start();
     QFuture<AccountStatus> future = promise->future();
-    whenFinished(container->accountStatus(), context,
-                 [promise, &category](const QFuture<CloudResult<AccountStatus>>& answer) {
-                     AccountStatus status = AccountStatus::couldNotDetermine;
-                     const auto result = answer.resultCount() > 0
-                                             ? answer.result()
-                                             : CloudResult<AccountStatus>::failure(
-                                                   CloudError::make(CloudError::operationCancelled));
-                     if (result.error) {
-                         qCWarning(category).noquote()
-                             << QStringLiteral("accountStatus failed: %1").arg(privatePayload(result.error->description));
-                     } else if (result.value) {
-                         status = *result.value;
-                     }
-                     promise->addResult(status);
-                     promise->finish();
-                 });
+    whenFinished(
+        container->accountStatus(), context, [promise, &category](const QFuture<CloudResult<AccountStatus>>& answer) {
+            AccountStatus status = AccountStatus::couldNotDetermine;
+            const auto result =
+                answer.resultCount() > 0
+                    ? answer.result()
+                    : CloudResult<AccountStatus>::failure(CloudError::make(CloudError::operationCancelled));
+            if (result.error) {
+                qCWarning(category).noquote()
+                    << QStringLiteral("accountStatus failed: %1").arg(privatePayload(result.error->description));
+            } else if (result.value) {
+                status = *result.value;
+            }
+            promise->addResult(status);
+            promise->finish();
+        });
     return future;
 }
 

@@ -61,8 +61,9 @@ struct VersionStamp {
         if (const auto at = a.at <=> b.at; at != 0)
             return at;
         const int device = QString::compare(a.device, b.device, Qt::CaseSensitive);
-        return device < 0 ? std::strong_ordering::less
-                          : device > 0 ? std::strong_ordering::greater : std::strong_ordering::equal;
+        return device < 0   ? std::strong_ordering::less
+               : device > 0 ? std::strong_ordering::greater
+                            : std::strong_ordering::equal;
     }
 };
 

@@ -24,7 +24,8 @@ public:
         const QStringList files = selectedFiles();
         if (files.size() == 1) {
             const QFileInfo chosen(files.first());
-            if (chosen.isDir() && chosen.absoluteFilePath() != QFileInfo(directory().absolutePath()).absoluteFilePath()) {
+            if (chosen.isDir()
+                && chosen.absoluteFilePath() != QFileInfo(directory().absolutePath()).absoluteFilePath()) {
                 QDialog::accept();
                 return;
             }
@@ -94,8 +95,8 @@ void QtFileDialogs::chooseFolder(QObject* parentWindow, const FileDialogTexts& t
     show(dialog, std::move(done));
 }
 
-void QtFileDialogs::chooseFileOrFolder(QObject* parentWindow, const FileDialogTexts& texts,
-                                       const QString& startFolder, const QStringList& nameFilters, Completion done)
+void QtFileDialogs::chooseFileOrFolder(QObject* parentWindow, const FileDialogTexts& texts, const QString& startFolder,
+                                       const QStringList& nameFilters, Completion done)
 {
     QFileDialog* dialog = makeDialog(parentWindow, texts, true);
     dialog->setFileMode(QFileDialog::ExistingFile);

@@ -13,4 +13,4 @@ void WidgetAnnouncer::announce(const QString& text)
     QAccessible::updateAccessibility(&event);
 }
 
-} // namespace tavlo
+}  // namespace tavlo

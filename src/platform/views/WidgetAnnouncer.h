@@ -13,10 +13,7 @@ namespace tavlo {
 // included. Does nothing once the widget is gone. GUI thread.
 class WidgetAnnouncer final : public Announcer {
 public:
-    explicit WidgetAnnouncer(QWidget* anchor)
-        : anchor_(anchor)
-    {
-    }
+    explicit WidgetAnnouncer(QWidget* anchor) : anchor_(anchor) {}
 
     void announce(const QString& text) override;
 
@@ -24,4 +21,4 @@ private:
     QPointer<QWidget> anchor_;
 };
 
-} // namespace tavlo
+}  // namespace tavlo

@@ -11,17 +11,14 @@ AppLanguageObserver::AppLanguageObserver(Factory factory, QWidget* parent)
 {
 }
 
-AppLanguageObserver::AppLanguageObserver(LocalizationManager& localization, Factory factory,
-                                         QWidget* parent)
+AppLanguageObserver::AppLanguageObserver(LocalizationManager& localization, Factory factory, QWidget* parent)
     : QWidget(parent), localization_(localization), factory_(std::move(factory))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    connect(&localization_, &LocalizationManager::updateCounterChanged, this,
-            &AppLanguageObserver::rebuild);
-    connect(&localization_, &LocalizationManager::currentLocaleChanged, this,
-            &AppLanguageObserver::applyLocale);
+    connect(&localization_, &LocalizationManager::updateCounterChanged, this, &AppLanguageObserver::rebuild);
+    connect(&localization_, &LocalizationManager::currentLocaleChanged, this, &AppLanguageObserver::applyLocale);
     rebuild();
 }
 

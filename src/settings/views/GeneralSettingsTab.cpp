@@ -216,8 +216,8 @@ void GeneralSettingsTab::buildTimer(GroupedForm& form)
     auto* headerLayout = new QHBoxLayout(header);
     headerLayout->setContentsMargins(0, 0, 0, 0);
     headerLayout->addWidget(
-        GroupedForm::makeHeaderLabel(localized(QStringLiteral("settings.general.timer.header"), QStringLiteral("Timer")),
-                                     header),
+        GroupedForm::makeHeaderLabel(
+            localized(QStringLiteral("settings.general.timer.header"), QStringLiteral("Timer")), header),
         0, Qt::AlignVCenter);
     headerLayout->addStretch(1);
     help_ = new SettingsHelpButton(
@@ -272,17 +272,17 @@ void GeneralSettingsTab::buildAppearance(GroupedForm& form)
     connect(reduceTransparency_, &QCheckBox::toggled, this,
             [this](bool on) { AppSettings::setReduceTransparency(on, defaults_); });
     layout->addWidget(reduceTransparency_);
-    QLabel* description = GroupedForm::makeSecondaryLabel(
-        localized(QStringLiteral("settings.general.reduceTransparency.desc"),
-                  QStringLiteral("Use a solid background instead of the blur effect.")),
-        row);
+    QLabel* description =
+        GroupedForm::makeSecondaryLabel(localized(QStringLiteral("settings.general.reduceTransparency.desc"),
+                                                  QStringLiteral("Use a solid background instead of the blur effect.")),
+                                        row);
     description->setWordWrap(true);
     // Under the switch's text, past its box.
     const QStyle* style = reduceTransparency_->style();
-    description->setContentsMargins(style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, reduceTransparency_)
-                                        + style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr,
-                                                             reduceTransparency_),
-                                    0, 0, 0);
+    description->setContentsMargins(
+        style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, reduceTransparency_)
+            + style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, reduceTransparency_),
+        0, 0, 0);
     reduceTransparency_->setAccessibleDescription(description->text());
     layout->addWidget(description);
     section->addRow(row);

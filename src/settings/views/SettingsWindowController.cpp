@@ -84,16 +84,16 @@ SettingsServices SettingsServices::resolved() const
 
 SettingsContent::SettingsContent(SettingsTabState& state, const SettingsServices& services, QWidget* parent)
     : AppLanguageObserver(
-          *services.localization,
-          [this, &state, services] {
-              QWidget* view = makeTabView(state.selectedTab(), services);
-              view->setProperty("settingsTab", state.selectedTab().rawValue());
-              // A tab whose height changes while shown (the Backup tab's
-              // status rows) refits the window too.
-              view->installEventFilter(this);
-              return view;
-          },
-          parent),
+        *services.localization,
+        [this, &state, services] {
+            QWidget* view = makeTabView(state.selectedTab(), services);
+            view->setProperty("settingsTab", state.selectedTab().rawValue());
+            // A tab whose height changes while shown (the Backup tab's
+            // status rows) refits the window too.
+            view->installEventFilter(this);
+            return view;
+        },
+        parent),
       state_(state)
 {
     setFixedWidth(kWidth);
@@ -296,7 +296,8 @@ void SettingsWindow::refreshIcons()
 {
     const QColor color = palette().color(QPalette::WindowText);
     for (int i = 0; i < actions_.size(); ++i)
-        actions_.at(i)->setIcon(SymbolIcons::icon(SettingsTab::allCases().at(i).symbolName(), SymbolWeight::regular, color));
+        actions_.at(i)->setIcon(
+            SymbolIcons::icon(SettingsTab::allCases().at(i).symbolName(), SymbolWeight::regular, color));
 }
 
 void SettingsWindow::changeEvent(QEvent* event)

@@ -382,7 +382,8 @@ void AllHistoryTabViewModel::reloadFromStore(SessionStore& store, std::function<
             f.days = statsReads::readOr(*store, SessionStore::DailyCounts{}, failed,
                                         [store](Connection& c) { return store->fetchDailyCounts(c, std::nullopt); });
             f.streaks = SessionStore::computeStreaks(f.days, calendar.dayOf(clock->nowDate()));
-            f.points = statsReads::orFallback(SessionPointList{}, failed, [store] { return store->fetchSessionPoints(); });
+            f.points =
+                statsReads::orFallback(SessionPointList{}, failed, [store] { return store->fetchSessionPoints(); });
             return f;
         },
         [this](StoreFigures f) {

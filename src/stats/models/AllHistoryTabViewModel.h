@@ -2,8 +2,8 @@
 
 #include "db/SessionStore.h"
 #include "platform/Calendar.h"
-#include "platform/Jobs.h"
 #include "platform/JobRunner.h"
+#include "platform/Jobs.h"
 #include "stats/models/HistoryPaging.h"
 #include "stats/models/HistoryStores.h"
 #include "stats/models/ProfileChartData.h"
@@ -38,8 +38,8 @@ using SessionPointList = QList<SessionStore::SessionPoint>;
 // cache only while the figures it was computed from are current.
 class AllHistoryTabViewModel final : public QObject {
     Q_OBJECT
-    Q_PROPERTY(qint64 totalSessionCount READ totalSessionCount WRITE setTotalSessionCount NOTIFY
-                   totalSessionCountChanged)
+    Q_PROPERTY(
+        qint64 totalSessionCount READ totalSessionCount WRITE setTotalSessionCount NOTIFY totalSessionCountChanged)
     Q_PROPERTY(double allTotalTime READ allTotalTime WRITE setAllTotalTime NOTIFY allTotalTimeChanged)
     Q_PROPERTY(qint64 allBestWpm READ allBestWpm WRITE setAllBestWpm NOTIFY allBestWpmChanged)
     Q_PROPERTY(double allAvgWpm READ allAvgWpm WRITE setAllAvgWpm NOTIFY allAvgWpmChanged)
@@ -55,17 +55,16 @@ class AllHistoryTabViewModel final : public QObject {
     Q_PROPERTY(double yearAvgWpm READ yearAvgWpm NOTIFY yearAvgWpmChanged)
     Q_PROPERTY(double yearAvgAccuracy READ yearAvgAccuracy NOTIFY yearAvgAccuracyChanged)
     Q_PROPERTY(double yearAvgTimePerDay READ yearAvgTimePerDay NOTIFY yearAvgTimePerDayChanged)
-    Q_PROPERTY(tavlo::SessionPointList allChartSource READ allChartSource WRITE setAllChartSource NOTIFY
-                   allChartSourceChanged)
-    Q_PROPERTY(tavlo::OptionalChartData allChartData READ allChartData WRITE setAllChartData NOTIFY
-                   allChartDataChanged)
+    Q_PROPERTY(
+        tavlo::SessionPointList allChartSource READ allChartSource WRITE setAllChartSource NOTIFY allChartSourceChanged)
+    Q_PROPERTY(tavlo::OptionalChartData allChartData READ allChartData WRITE setAllChartData NOTIFY allChartDataChanged)
     Q_PROPERTY(tavlo::ChartEntryList allChartEntries READ allChartEntries NOTIFY allChartEntriesChanged)
     Q_PROPERTY(tavlo::SessionFilterStore* filter READ filter WRITE setFilter NOTIFY filterChanged)
     Q_PROPERTY(tavlo::TrendsStore* trends READ trends WRITE setTrends NOTIFY trendsChanged)
 
 public:
     struct Dependencies {
-        const JobRunner* runner = nullptr;  // JobRunner::shared()
+        const JobRunner* runner = nullptr;   // JobRunner::shared()
         const Clock* clock = nullptr;        // Clock::system(): today, the current year
         std::function<Calendar()> calendar;  // Calendar::current, asked at every computation
     };

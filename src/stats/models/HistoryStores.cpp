@@ -6,10 +6,7 @@
 
 namespace tavlo {
 
-PagedHistoryStore::PagedHistoryStore(QObject* parent)
-    : QObject(parent)
-{
-}
+PagedHistoryStore::PagedHistoryStore(QObject* parent) : QObject(parent) {}
 
 void PagedHistoryStore::setSortColumn(SortColumn column)
 {

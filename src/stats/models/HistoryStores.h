@@ -124,23 +124,21 @@ private:
 // The All History list: both modes, with the filters of the history table.
 class SessionFilterStore final : public PagedHistoryStore {
     Q_OBJECT
-    Q_PROPERTY(std::optional<tavlo::SessionModeFilter> modeFilter READ modeFilter WRITE setModeFilter NOTIFY
-                   modeFilterChanged)
-    Q_PROPERTY(std::optional<qint64> durationFilter READ durationFilter WRITE setDurationFilter NOTIFY
-                   durationFilterChanged)
-    Q_PROPERTY(std::optional<QString> languageFilter READ languageFilter WRITE setLanguageFilter NOTIFY
-                   languageFilterChanged)
-    Q_PROPERTY(std::optional<QString> layoutFilter READ layoutFilter WRITE setLayoutFilter NOTIFY
-                   layoutFilterChanged)
-    Q_PROPERTY(std::optional<QString> lessonFilter READ lessonFilter WRITE setLessonFilter NOTIFY
-                   lessonFilterChanged)
+    Q_PROPERTY(
+        std::optional<tavlo::SessionModeFilter> modeFilter READ modeFilter WRITE setModeFilter NOTIFY modeFilterChanged)
+    Q_PROPERTY(
+        std::optional<qint64> durationFilter READ durationFilter WRITE setDurationFilter NOTIFY durationFilterChanged)
+    Q_PROPERTY(
+        std::optional<QString> languageFilter READ languageFilter WRITE setLanguageFilter NOTIFY languageFilterChanged)
+    Q_PROPERTY(std::optional<QString> layoutFilter READ layoutFilter WRITE setLayoutFilter NOTIFY layoutFilterChanged)
+    Q_PROPERTY(std::optional<QString> lessonFilter READ lessonFilter WRITE setLessonFilter NOTIFY lessonFilterChanged)
     Q_PROPERTY(std::optional<QDateTime> dateFilter READ dateFilter WRITE setDateFilter NOTIFY dateFilterChanged)
     Q_PROPERTY(QStringList availableLanguages READ availableLanguages WRITE setAvailableLanguages NOTIFY
                    availableLanguagesChanged)
-    Q_PROPERTY(QStringList availableLayouts READ availableLayouts WRITE setAvailableLayouts NOTIFY
-                   availableLayoutsChanged)
-    Q_PROPERTY(QStringList availableLessons READ availableLessons WRITE setAvailableLessons NOTIFY
-                   availableLessonsChanged)
+    Q_PROPERTY(
+        QStringList availableLayouts READ availableLayouts WRITE setAvailableLayouts NOTIFY availableLayoutsChanged)
+    Q_PROPERTY(
+        QStringList availableLessons READ availableLessons WRITE setAvailableLessons NOTIFY availableLessonsChanged)
 
 public:
     explicit SessionFilterStore(QObject* parent = nullptr);
@@ -197,8 +195,7 @@ private:
 class LearnHistoryStore final : public PagedHistoryStore {
     Q_OBJECT
     Q_PROPERTY(std::optional<QString> stageFilter READ stageFilter WRITE setStageFilter NOTIFY stageFilterChanged)
-    Q_PROPERTY(QStringList availableStages READ availableStages WRITE setAvailableStages NOTIFY
-                   availableStagesChanged)
+    Q_PROPERTY(QStringList availableStages READ availableStages WRITE setAvailableStages NOTIFY availableStagesChanged)
 
 public:
     explicit LearnHistoryStore(QObject* parent = nullptr);
@@ -222,10 +219,10 @@ private:
 // The practice tab's session history.
 class PracticeHistoryStore final : public PagedHistoryStore {
     Q_OBJECT
-    Q_PROPERTY(std::optional<QString> wordSetFilter READ wordSetFilter WRITE setWordSetFilter NOTIFY
-                   wordSetFilterChanged)
-    Q_PROPERTY(QStringList availableWordSets READ availableWordSets WRITE setAvailableWordSets NOTIFY
-                   availableWordSetsChanged)
+    Q_PROPERTY(
+        std::optional<QString> wordSetFilter READ wordSetFilter WRITE setWordSetFilter NOTIFY wordSetFilterChanged)
+    Q_PROPERTY(
+        QStringList availableWordSets READ availableWordSets WRITE setAvailableWordSets NOTIFY availableWordSetsChanged)
 
 public:
     explicit PracticeHistoryStore(QObject* parent = nullptr);

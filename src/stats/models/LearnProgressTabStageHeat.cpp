@@ -65,8 +65,8 @@ QMap<QString, qint64> LearnProgressTabViewModel::stageSampleCounts(qint64 stage,
     return stageSampleCountsCache_.value({stage, language, resolveLayout(language, layout)});
 }
 
-LearnProgressTabViewModel::LifetimeAccuracy LearnProgressTabViewModel::lifetimeAccuracy(
-    const QString& language, const std::optional<QString>& layout)
+LearnProgressTabViewModel::LifetimeAccuracy
+LearnProgressTabViewModel::lifetimeAccuracy(const QString& language, const std::optional<QString>& layout)
 {
     const QString resolved = resolveLayout(language, layout);
     const QString key = trackKey(language, resolved);
@@ -141,8 +141,9 @@ void LearnProgressTabViewModel::addShiftEntry(QMap<QString, double>& values, QMa
                       shiftRequiredCharacters(layoutProvider_->layoutDefinition(layoutId, physicalLayout_)));
 }
 
-std::optional<KeyboardLayoutDefinition> LearnProgressTabViewModel::stageLayoutDefinition(
-    qint64 stage, bool skipSessionLayout, const std::optional<QString>& language)
+std::optional<KeyboardLayoutDefinition>
+LearnProgressTabViewModel::stageLayoutDefinition(qint64 stage, bool skipSessionLayout,
+                                                 const std::optional<QString>& language)
 {
     if (!layoutProvider_)
         return layoutDefinition_;

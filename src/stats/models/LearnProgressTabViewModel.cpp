@@ -50,9 +50,9 @@ LearnProgressTabViewModel::LearnProgressTabViewModel(Dependencies d, QObject* pa
               }),
       jobs_(runner_)
 {
-    for (auto input : {&LearnProgressTabViewModel::learnProgressChanged,
-                       &LearnProgressTabViewModel::learnLanguageFilterChanged,
-                       &LearnProgressTabViewModel::learnLayoutFilterChanged})
+    for (auto input :
+         {&LearnProgressTabViewModel::learnProgressChanged, &LearnProgressTabViewModel::learnLanguageFilterChanged,
+          &LearnProgressTabViewModel::learnLayoutFilterChanged})
         connect(this, input, this, &LearnProgressTabViewModel::selectedLanguageProgressChanged);
     connect(this, &LearnProgressTabViewModel::filteredLearnSessionsChanged, this,
             &LearnProgressTabViewModel::finalTestStatusChanged);
@@ -170,8 +170,7 @@ void LearnProgressTabViewModel::refreshLearnLanguages(const std::optional<QStrin
     refreshLearnLayouts(preferredLayout, timing);
 }
 
-void LearnProgressTabViewModel::refreshLearnLayouts(const std::optional<QString>& preferredLayout,
-                                                    FiguresTiming timing)
+void LearnProgressTabViewModel::refreshLearnLayouts(const std::optional<QString>& preferredLayout, FiguresTiming timing)
 {
     const auto applyFilters = [this, timing] {
         if (timing == FiguresTiming::onWorker)
@@ -198,8 +197,8 @@ void LearnProgressTabViewModel::refreshLearnLayouts(const std::optional<QString>
 
 bool LearnProgressTabViewModel::matchesLearnFilters(const SessionStore::StatsSession& session) const
 {
-    return (!learnLanguageFilter_ || *learnLanguageFilter_ == session.language) &&
-           (!learnLayoutFilter_ || *learnLayoutFilter_ == session.layoutId);
+    return (!learnLanguageFilter_ || *learnLanguageFilter_ == session.language)
+           && (!learnLayoutFilter_ || *learnLayoutFilter_ == session.layoutId);
 }
 
 void LearnProgressTabViewModel::applyLearnFilters()
@@ -220,10 +219,10 @@ void LearnProgressTabViewModel::requestLearnFilters()
 }
 
 LearnProgressTabViewModel::Figures LearnProgressTabViewModel::computeFigures(const StatsSessionList& all,
-                                                                           const std::optional<QString>& language,
-                                                                           const std::optional<QString>& layout,
-                                                                           const OptionalLanguageProgress& progress,
-                                                                           const Calendar& calendar)
+                                                                             const std::optional<QString>& language,
+                                                                             const std::optional<QString>& layout,
+                                                                             const OptionalLanguageProgress& progress,
+                                                                             const Calendar& calendar)
 {
     Figures r;
     r.filtered = all.filtered([&](const SessionStore::StatsSession& s) {

@@ -7,8 +7,8 @@
 #include "model/LearnProgress.h"
 #include "model/LearnStageHeatBundle.h"
 #include "platform/Calendar.h"
-#include "platform/Jobs.h"
 #include "platform/JobRunner.h"
+#include "platform/Jobs.h"
 #include "stats/models/HistoryPaging.h"
 #include "stats/models/HistoryStores.h"
 #include "stats/models/LanguageLayoutIndex.h"
@@ -55,8 +55,8 @@ public:
     // The bests of one course stage among the filtered sessions.
     struct LearnStageStats {
         qint64 bestWpm = 0;
-        double bestAccuracy = 0;   // percent
-        double bestStars = 0;      // 1 to 5 in half steps
+        double bestAccuracy = 0;          // percent
+        double bestStars = 0;             // 1 to 5 in half steps
         std::optional<qint64> bestTypos;  // fewest incorrect characters
         friend bool operator==(const LearnStageStats&, const LearnStageStats&) = default;
     };
@@ -90,42 +90,41 @@ public:
     };
 
     struct Dependencies {
-        const JobRunner* runner = nullptr;  // JobRunner::shared()
+        const JobRunner* runner = nullptr;   // JobRunner::shared()
         std::function<Calendar()> calendar;  // Calendar::current, asked at every computation
     };
 
 private:
     Q_PROPERTY(tavlo::OptionalLearnProgress learnProgress READ learnProgress WRITE setLearnProgress NOTIFY
                    learnProgressChanged)
-    Q_PROPERTY(tavlo::OptionalLayoutDefinition layoutDefinition READ layoutDefinition WRITE setLayoutDefinition
-                   NOTIFY layoutDefinitionChanged)
+    Q_PROPERTY(tavlo::OptionalLayoutDefinition layoutDefinition READ layoutDefinition WRITE setLayoutDefinition NOTIFY
+                   layoutDefinitionChanged)
     Q_PROPERTY(tavlo::KeyboardLayoutProvider* layoutProvider READ layoutProvider WRITE setLayoutProvider NOTIFY
                    layoutProviderChanged)
-    Q_PROPERTY(tavlo::PhysicalLayout physicalLayout READ physicalLayout WRITE setPhysicalLayout NOTIFY
-                   physicalLayoutChanged)
-    Q_PROPERTY(tavlo::StatsSessionList learnSessions READ learnSessions WRITE setLearnSessions NOTIFY
-                   learnSessionsChanged)
-    Q_PROPERTY(qint64 totalLearnSessions READ totalLearnSessions WRITE setTotalLearnSessions NOTIFY
-                   totalLearnSessionsChanged)
+    Q_PROPERTY(
+        tavlo::PhysicalLayout physicalLayout READ physicalLayout WRITE setPhysicalLayout NOTIFY physicalLayoutChanged)
+    Q_PROPERTY(
+        tavlo::StatsSessionList learnSessions READ learnSessions WRITE setLearnSessions NOTIFY learnSessionsChanged)
+    Q_PROPERTY(
+        qint64 totalLearnSessions READ totalLearnSessions WRITE setTotalLearnSessions NOTIFY totalLearnSessionsChanged)
     Q_PROPERTY(double avgLearnStars READ avgLearnStars WRITE setAvgLearnStars NOTIFY avgLearnStarsChanged)
     Q_PROPERTY(double totalLearnTime READ totalLearnTime WRITE setTotalLearnTime NOTIFY totalLearnTimeChanged)
     Q_PROPERTY(tavlo::LetterFigures learnAccuracyByLetter READ learnAccuracyByLetter WRITE setLearnAccuracyByLetter
                    NOTIFY learnAccuracyByLetterChanged)
     Q_PROPERTY(tavlo::LetterFigures learnSpeedByLetter READ learnSpeedByLetter WRITE setLearnSpeedByLetter NOTIFY
                    learnSpeedByLetterChanged)
-    Q_PROPERTY(QStringList learnAvailableLanguages READ learnAvailableLanguages NOTIFY
-                   learnAvailableLanguagesChanged)
+    Q_PROPERTY(QStringList learnAvailableLanguages READ learnAvailableLanguages NOTIFY learnAvailableLanguagesChanged)
     Q_PROPERTY(QStringList learnAvailableLayouts READ learnAvailableLayouts NOTIFY learnAvailableLayoutsChanged)
-    Q_PROPERTY(std::optional<QString> learnLanguageFilter READ learnLanguageFilter WRITE setLearnLanguageFilter
-                   NOTIFY learnLanguageFilterChanged)
+    Q_PROPERTY(std::optional<QString> learnLanguageFilter READ learnLanguageFilter WRITE setLearnLanguageFilter NOTIFY
+                   learnLanguageFilterChanged)
     Q_PROPERTY(std::optional<QString> learnLayoutFilter READ learnLayoutFilter WRITE setLearnLayoutFilter NOTIFY
                    learnLayoutFilterChanged)
-    Q_PROPERTY(tavlo::LearnHistoryStore* learnHistory READ learnHistory WRITE setLearnHistory NOTIFY
-                   learnHistoryChanged)
-    Q_PROPERTY(tavlo::StatsSessionList filteredLearnSessions READ filteredLearnSessions NOTIFY
-                   filteredLearnSessionsChanged)
-    Q_PROPERTY(qint64 filteredTotalLearnSessions READ filteredTotalLearnSessions NOTIFY
-                   filteredTotalLearnSessionsChanged)
+    Q_PROPERTY(
+        tavlo::LearnHistoryStore* learnHistory READ learnHistory WRITE setLearnHistory NOTIFY learnHistoryChanged)
+    Q_PROPERTY(
+        tavlo::StatsSessionList filteredLearnSessions READ filteredLearnSessions NOTIFY filteredLearnSessionsChanged)
+    Q_PROPERTY(
+        qint64 filteredTotalLearnSessions READ filteredTotalLearnSessions NOTIFY filteredTotalLearnSessionsChanged)
     Q_PROPERTY(double filteredTotalLearnTime READ filteredTotalLearnTime NOTIFY filteredTotalLearnTimeChanged)
     Q_PROPERTY(double filteredAvgLearnStars READ filteredAvgLearnStars NOTIFY filteredAvgLearnStarsChanged)
     Q_PROPERTY(qint64 filteredLearnBestWpm READ filteredLearnBestWpm NOTIFY filteredLearnBestWpmChanged)

@@ -50,9 +50,7 @@ PracticeStatsTabViewModel::PracticeStatsTabViewModel(Dependencies d, QObject* pa
                           return s.distinctContentIds(c, SessionModeFilter::practice, language);
                       }};
                   },
-                  [this](const QList<QStringList>& lists) {
-                      practiceHistory_->setAvailableWordSets(lists.value(0));
-                  },
+                  [this](const QList<QStringList>& lists) { practiceHistory_->setAvailableWordSets(lists.value(0)); },
               }),
       jobs_(runner_)
 {
@@ -64,9 +62,9 @@ PracticeStatsTabViewModel::PracticeStatsTabViewModel(Dependencies d, QObject* pa
                        &PracticeStatsTabViewModel::allPracticeTopTypoKeysChanged}) {
         connect(this, input, this, &PracticeStatsTabViewModel::allPracticeAggregateChanged);
     }
-    for (auto input : {&PracticeStatsTabViewModel::allPracticeAggregateChanged,
-                       &PracticeStatsTabViewModel::selectedWordSetIdChanged,
-                       &PracticeStatsTabViewModel::wordSetAggregatesChanged}) {
+    for (auto input :
+         {&PracticeStatsTabViewModel::allPracticeAggregateChanged, &PracticeStatsTabViewModel::selectedWordSetIdChanged,
+          &PracticeStatsTabViewModel::wordSetAggregatesChanged}) {
         connect(this, input, this, &PracticeStatsTabViewModel::selectedWordSetAggregateChanged);
     }
 }
@@ -165,8 +163,8 @@ void PracticeStatsTabViewModel::selectPracticeLanguage(const std::optional<QStri
 
 bool PracticeStatsTabViewModel::matchesPracticeFilters(const SessionStore::StatsSession& session) const
 {
-    return (!practiceLanguageFilter_ || *practiceLanguageFilter_ == session.language) &&
-           (!practiceLayoutFilter_ || *practiceLayoutFilter_ == session.layoutId);
+    return (!practiceLanguageFilter_ || *practiceLanguageFilter_ == session.language)
+           && (!practiceLayoutFilter_ || *practiceLayoutFilter_ == session.layoutId);
 }
 
 void PracticeStatsTabViewModel::applyPracticeFilters()
@@ -189,9 +187,9 @@ StatsSessionList PracticeStatsTabViewModel::filteredSessions(const StatsSessionL
 }
 
 PracticeStatsTabViewModel::Figures PracticeStatsTabViewModel::computeFigures(const StatsSessionList& sessions,
-                                                                           const std::optional<QString>& language,
-                                                                           const std::optional<QString>& layout,
-                                                                           const Calendar& calendar)
+                                                                             const std::optional<QString>& language,
+                                                                             const std::optional<QString>& layout,
+                                                                             const Calendar& calendar)
 {
     Figures r;
     r.filtered = filteredSessions(sessions, language, layout);
@@ -222,8 +220,8 @@ PracticeStatsTabViewModel::Figures PracticeStatsTabViewModel::computeFigures(con
 
     // Newest first: a later session replaces the kept one only when faster.
     for (const SessionStore::StatsSession& s : f) {
-        if (std::find(std::begin(kTimedDurations), std::end(kTimedDurations), s.targetDuration) ==
-            std::end(kTimedDurations))
+        if (std::find(std::begin(kTimedDurations), std::end(kTimedDurations), s.targetDuration)
+            == std::end(kTimedDurations))
             continue;
         const auto kept = r.personalBests.constFind(s.targetDuration);
         if (kept == r.personalBests.cend() || s.wpm > kept->wpm)

@@ -2,12 +2,12 @@
 
 #include "db/SessionStore.h"
 #include "platform/Calendar.h"
-#include "platform/Jobs.h"
 #include "platform/JobRunner.h"
+#include "platform/Jobs.h"
 #include "stats/models/HistoryPaging.h"
 #include "stats/models/HistoryStores.h"
-#include "stats/models/ProfileChartData.h"
 #include "stats/models/LanguageLayoutIndex.h"
+#include "stats/models/ProfileChartData.h"
 #include "stats/models/ProfileLoader.h"
 
 #include <QHash>
@@ -40,8 +40,8 @@ struct PracticeWordSetAggregate {
     qint64 sessions = 0;
     qint64 bestWpm = 0;
     double avgWpm = 0;
-    double avgAccuracy = 0;  // percent
-    double totalTime = 0;    // seconds
+    double avgAccuracy = 0;                  // percent
+    double totalTime = 0;                    // seconds
     QMap<QString, double> accuracyByLetter;  // fractions 0 to 1
     QMap<QString, qint64> sampleCountsByLetter;
     QList<TopTypoKey> topTypoKeys;  // worst first, at most 10
@@ -84,26 +84,25 @@ class PracticeStatsTabViewModel final : public QObject {
     Q_PROPERTY(double avgConsistency READ avgConsistency NOTIFY avgConsistencyChanged)
     Q_PROPERTY(tavlo::PersonalBestMap personalBests READ personalBests NOTIFY personalBestsChanged)
     Q_PROPERTY(tavlo::OptionalChartData practiceChartData READ practiceChartData NOTIFY practiceChartDataChanged)
-    Q_PROPERTY(tavlo::ChartEntryList practiceChartEntries READ practiceChartEntries NOTIFY
-                   practiceChartEntriesChanged)
-    Q_PROPERTY(tavlo::KeyFigures practiceErrorFrequency READ practiceErrorFrequency NOTIFY
-                   practiceErrorFrequencyChanged)
-    Q_PROPERTY(tavlo::KeyFigures practiceAccuracyByLetter READ practiceAccuracyByLetter NOTIFY
-                   practiceAccuracyByLetterChanged)
+    Q_PROPERTY(tavlo::ChartEntryList practiceChartEntries READ practiceChartEntries NOTIFY practiceChartEntriesChanged)
+    Q_PROPERTY(
+        tavlo::KeyFigures practiceErrorFrequency READ practiceErrorFrequency NOTIFY practiceErrorFrequencyChanged)
+    Q_PROPERTY(
+        tavlo::KeyFigures practiceAccuracyByLetter READ practiceAccuracyByLetter NOTIFY practiceAccuracyByLetterChanged)
     Q_PROPERTY(tavlo::KeyCounts practiceSampleCountsByLetter READ practiceSampleCountsByLetter NOTIFY
                    practiceSampleCountsByLetterChanged)
     Q_PROPERTY(tavlo::WordSetAggregateMap wordSetAggregates READ wordSetAggregates NOTIFY wordSetAggregatesChanged)
     Q_PROPERTY(QStringList availableWordSetIds READ availableWordSetIds NOTIFY availableWordSetIdsChanged)
     Q_PROPERTY(std::optional<QString> selectedWordSetId READ selectedWordSetId WRITE setSelectedWordSetId NOTIFY
                    selectedWordSetIdChanged)
-    Q_PROPERTY(tavlo::TopTypoKeyList allPracticeTopTypoKeys READ allPracticeTopTypoKeys NOTIFY
-                   allPracticeTopTypoKeysChanged)
-    Q_PROPERTY(QStringList practiceAvailableLanguages READ practiceAvailableLanguages NOTIFY
-                   practiceAvailableLanguagesChanged)
-    Q_PROPERTY(QStringList practiceAvailableLayouts READ practiceAvailableLayouts NOTIFY
-                   practiceAvailableLayoutsChanged)
-    Q_PROPERTY(std::optional<QString> practiceLanguageFilter READ practiceLanguageFilter WRITE
-                   setPracticeLanguageFilter NOTIFY practiceLanguageFilterChanged)
+    Q_PROPERTY(
+        tavlo::TopTypoKeyList allPracticeTopTypoKeys READ allPracticeTopTypoKeys NOTIFY allPracticeTopTypoKeysChanged)
+    Q_PROPERTY(
+        QStringList practiceAvailableLanguages READ practiceAvailableLanguages NOTIFY practiceAvailableLanguagesChanged)
+    Q_PROPERTY(
+        QStringList practiceAvailableLayouts READ practiceAvailableLayouts NOTIFY practiceAvailableLayoutsChanged)
+    Q_PROPERTY(std::optional<QString> practiceLanguageFilter READ practiceLanguageFilter WRITE setPracticeLanguageFilter
+                   NOTIFY practiceLanguageFilterChanged)
     Q_PROPERTY(std::optional<QString> practiceLayoutFilter READ practiceLayoutFilter WRITE setPracticeLayoutFilter
                    NOTIFY practiceLayoutFilterChanged)
     Q_PROPERTY(tavlo::PracticeHistoryStore* practiceHistory READ practiceHistory WRITE setPracticeHistory NOTIFY
@@ -116,7 +115,7 @@ class PracticeStatsTabViewModel final : public QObject {
 
 public:
     struct Dependencies {
-        const JobRunner* runner = nullptr;  // JobRunner::shared()
+        const JobRunner* runner = nullptr;   // JobRunner::shared()
         std::function<Calendar()> calendar;  // Calendar::current, asked at every computation
     };
 

@@ -16,8 +16,8 @@ void PracticeStatsTabViewModel::recomputeWordSetAggregates()
     applyWordSetFigures(wordSetFiguresOf(breakDownByWordSet(filteredPracticeSessions_)));
 }
 
-PracticeStatsTabViewModel::WordSetBreakdown PracticeStatsTabViewModel::breakDownByWordSet(
-    const StatsSessionList& sessions)
+PracticeStatsTabViewModel::WordSetBreakdown
+PracticeStatsTabViewModel::breakDownByWordSet(const StatsSessionList& sessions)
 {
     WordSetBreakdown breakdown;
     for (auto it = sessions.cbegin(); it != sessions.cend(); ++it) {
@@ -32,8 +32,7 @@ PracticeStatsTabViewModel::WordSetBreakdown PracticeStatsTabViewModel::breakDown
     return breakdown;
 }
 
-PracticeStatsTabViewModel::WordSetFigures PracticeStatsTabViewModel::wordSetFiguresOf(
-    const WordSetBreakdown& breakdown)
+PracticeStatsTabViewModel::WordSetFigures PracticeStatsTabViewModel::wordSetFiguresOf(const WordSetBreakdown& breakdown)
 {
     WordSetFigures r;
     r.allTopTypoKeys = topTypoKeysFromSums(breakdown.all, kTopTypoKeyLimit);

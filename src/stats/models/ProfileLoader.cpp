@@ -137,8 +137,8 @@ ProfileLoader::Bundle ProfileLoader::load(const SessionStore& store, const std::
     const QDate today = calendar.dayOf(clock.nowDate());
     SessionStore::Streaks streaks;
     QList<std::function<void()>> jobs;
-    jobs.append(statsReads::diagnosticCountsJob(store, logger, QStringLiteral("ProfileLoader.load"), profileId,
-                                                failed[0]));
+    jobs.append(
+        statsReads::diagnosticCountsJob(store, logger, QStringLiteral("ProfileLoader.load"), profileId, failed[0]));
     jobs.append([&, &failed = failed[1]] {
         bundle.allStats = statsReads::orFallback(StatsSessionList{}, failed,
                                                  [&] { return StatsSessionList(store.fetchStatsSessions()); });
@@ -161,14 +161,14 @@ ProfileLoader::Bundle ProfileLoader::load(const SessionStore& store, const std::
                                               [&](Connection& c) { return store.distinctLanguages(c, std::nullopt); });
     });
     jobs.append([&, &failed = failed[5]] {
-        bundle.initialSessions =
-            statsReads::readOr(store, QList<SessionSummary>{}, failed, [&](Connection& c) {
-                return store.fetchFilteredSessions(c, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                                                   std::nullopt, std::nullopt, false, SortColumn::date, pageSize, 0);
-            });
+        bundle.initialSessions = statsReads::readOr(store, QList<SessionSummary>{}, failed, [&](Connection& c) {
+            return store.fetchFilteredSessions(c, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                               std::nullopt, false, SortColumn::date, pageSize, 0);
+        });
     });
     std::function<void()> rows = jobs.takeAt(1);
-    statsReads::sideBySide({rows, [&jobs] {
+    statsReads::sideBySide({rows,
+                            [&jobs] {
                                 for (const std::function<void()>& read : jobs)
                                     read();
                             }},
@@ -248,8 +248,9 @@ ProfileLoader::MergedRows ProfileLoader::mergeChanges(const SessionStore& store,
         return {held, {}};
     const QSet<QUuid> savedSet(changes.saved.cbegin(), changes.saved.cend());
     const StatsSessionList fresh =
-        savedSet.isEmpty() ? StatsSessionList{}
-                           : StatsSessionList(store.fetchStatsSessions(QList<QUuid>(savedSet.cbegin(), savedSet.cend())));
+        savedSet.isEmpty()
+            ? StatsSessionList{}
+            : StatsSessionList(store.fetchStatsSessions(QList<QUuid>(savedSet.cbegin(), savedSet.cend())));
 
     // The merged list's rows (held, fresh or read below), each marked
     // whether it is held; the rows are shared.

@@ -78,8 +78,8 @@ public:
     // failed read gives its figure's default. Synchronous and slow: run it
     // off the GUI thread (the store's database reads must not run there).
     // Writes "[STATS]" lines to the live log.
-    static Bundle load(const SessionStore& store, const std::optional<LearnProgress>& learnProgress,
-                       qint64 pageSize, const Context& context = {});
+    static Bundle load(const SessionStore& store, const std::optional<LearnProgress>& learnProgress, qint64 pageSize,
+                       const Context& context = {});
 
     // Splits the rows (newest first) into learn ("learn" exactly) and
     // practice, and adds the learn figures of the progress, the all-time best

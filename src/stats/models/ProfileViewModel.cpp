@@ -43,17 +43,17 @@ SessionPointList chartSourceOf(const StatsSessionList& rows)
 std::shared_ptr<QList<StatsSessionList>> replacedRows(const PracticeStatsTabViewModel& practice,
                                                       const LearnProgressTabViewModel& learn)
 {
-    return std::make_shared<QList<StatsSessionList>>(QList<StatsSessionList>{
-        practice.practiceSessions(), practice.filteredPracticeSessions(), learn.learnSessions(),
-        learn.filteredLearnSessions()});
+    return std::make_shared<QList<StatsSessionList>>(
+        QList<StatsSessionList>{practice.practiceSessions(), practice.filteredPracticeSessions(), learn.learnSessions(),
+                                learn.filteredLearnSessions()});
 }
 
 // Whether the window's unfiltered first page is not what the list's filters
 // ask for.
 bool hasListFilter(const SessionFilterStore& f)
 {
-    return f.modeFilter() || f.languageFilter() || f.layoutFilter() || f.lessonFilter() || f.durationFilter() ||
-           f.dateFilter();
+    return f.modeFilter() || f.languageFilter() || f.layoutFilter() || f.lessonFilter() || f.durationFilter()
+           || f.dateFilter();
 }
 
 }  // namespace
@@ -141,8 +141,7 @@ void ProfileViewModel::setScrollToTopRequest(qint64 request)
 
 void ProfileViewModel::setSelectedTab(ProfileTab tab)
 {
-    if (!setIfChanged(this, selectedTab_, tab, &ProfileViewModel::selectedTabChanged) ||
-        tab != ProfileTab::allHistory)
+    if (!setIfChanged(this, selectedTab_, tab, &ProfileViewModel::selectedTabChanged) || tab != ProfileTab::allHistory)
         return;
     if (SessionFilterStore* f = filter()) {
         f->setModeFilter(std::nullopt);
@@ -398,8 +397,8 @@ QFuture<void> ProfileViewModel::load(SessionStore& store, const OptionalLearnPro
             // The rows held before are released off the GUI thread.
             std::optional<HeldRows> newHeld;
             if (!bundle.readFailed)
-                newHeld = HeldRows{bundle.allStats, generation, load->profile, bundle.computed, chartSource, calendar,
-                                   bundle.summaryRows};
+                newHeld = HeldRows{bundle.allStats, generation, load->profile,     bundle.computed,
+                                   chartSource,     calendar,   bundle.summaryRows};
             releaseOffGuiThread(std::exchange(held_, std::move(newHeld)));
             applyStatistics(bundle.summary, bundle.computed, bundle.activity, bundle.currentStreak,
                             bundle.longestStreak, chartSource, load->language, load->layoutId);
@@ -576,9 +575,9 @@ void ProfileViewModel::readForRefresh(const RefreshContext& wanted)
                 f.readFailed = f.readFailed || jobFailed;
             logger->log(QStringLiteral("[STATS] refreshContext.fetch done: totalSessions=%1 learnSessions=%2 "
                                        "allStats=%3 sessions=%4 languages=%5")
-                            .arg(QString::number(f.summary.totalSessions),
-                                 QString::number(f.summary.learnSessions), QString::number(f.statsRows),
-                                 QString::number(f.firstPage.size()), QString::number(f.languages.size())));
+                            .arg(QString::number(f.summary.totalSessions), QString::number(f.summary.learnSessions),
+                                 QString::number(f.statsRows), QString::number(f.firstPage.size()),
+                                 QString::number(f.languages.size())));
             return f;
         },
         [this, guarded, filter, generation, language, layoutId, listAsked](RefreshFetch f) {
@@ -592,8 +591,8 @@ void ProfileViewModel::applyRefresh(RefreshFetch f, SessionStore* store, Session
 {
     refreshWanted_.reset();
     if (!showsProfile(store, f.profile)) {
-        logger_.log(QStringLiteral("[STATS] refreshContext: profileId=%1 is no longer the one shown — dropped")
-                        .arg(f.profile));
+        logger_.log(
+            QStringLiteral("[STATS] refreshContext: profileId=%1 is no longer the one shown — dropped").arg(f.profile));
         releaseOffGuiThread(std::move(f));
         return;
     }
@@ -603,9 +602,13 @@ void ProfileViewModel::applyRefresh(RefreshFetch f, SessionStore* store, Session
     // The rows held before are released off the GUI thread.
     std::optional<HeldRows> newHeld;
     if (!f.readFailed && f.calendar)
-        newHeld =
-            HeldRows{std::exchange(f.rows, {}), dirtyGeneration, f.profile, f.computed, f.chartSource,
-                     *f.calendar, f.summaryRows};
+        newHeld = HeldRows{std::exchange(f.rows, {}),
+                           dirtyGeneration,
+                           f.profile,
+                           f.computed,
+                           f.chartSource,
+                           *f.calendar,
+                           f.summaryRows};
     releaseOffGuiThread(std::exchange(held_, std::move(newHeld)));
     applyStatistics(f.summary, f.computed, f.days, f.streaks.current, f.streaks.longest, f.chartSource, language,
                     layoutId);

@@ -8,8 +8,8 @@
 #include "model/AppMode.h"
 #include "model/LearnProgress.h"
 #include "platform/Calendar.h"
-#include "platform/Jobs.h"
 #include "platform/JobRunner.h"
+#include "platform/Jobs.h"
 #include "stats/models/AllHistoryTabViewModel.h"
 #include "stats/models/HistoryStores.h"
 #include "stats/models/LearnProgressTabViewModel.h"
@@ -56,25 +56,25 @@ using OptionalStage = std::optional<qint64>;
 class ProfileViewModel final : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isLoaded READ isLoaded WRITE setIsLoaded NOTIFY isLoadedChanged)
-    Q_PROPERTY(tavlo::ChartScopePeriod allHistoryChartPeriod READ allHistoryChartPeriod WRITE
-                   setAllHistoryChartPeriod NOTIFY allHistoryChartPeriodChanged)
+    Q_PROPERTY(tavlo::ChartScopePeriod allHistoryChartPeriod READ allHistoryChartPeriod WRITE setAllHistoryChartPeriod
+                   NOTIFY allHistoryChartPeriodChanged)
     Q_PROPERTY(tavlo::ChartScopePeriod learnChartPeriod READ learnChartPeriod WRITE setLearnChartPeriod NOTIFY
                    learnChartPeriodChanged)
-    Q_PROPERTY(tavlo::ChartScopePeriod practiceChartPeriod READ practiceChartPeriod WRITE setPracticeChartPeriod
-                   NOTIFY practiceChartPeriodChanged)
+    Q_PROPERTY(tavlo::ChartScopePeriod practiceChartPeriod READ practiceChartPeriod WRITE setPracticeChartPeriod NOTIFY
+                   practiceChartPeriodChanged)
     Q_PROPERTY(tavlo::OptionalStage learnSelectedStage READ learnSelectedStage WRITE setLearnSelectedStage NOTIFY
                    learnSelectedStageChanged)
-    Q_PROPERTY(qint64 scrollToTopRequest READ scrollToTopRequest WRITE setScrollToTopRequest NOTIFY
-                   scrollToTopRequestChanged)
+    Q_PROPERTY(
+        qint64 scrollToTopRequest READ scrollToTopRequest WRITE setScrollToTopRequest NOTIFY scrollToTopRequestChanged)
     Q_PROPERTY(tavlo::ProfileTab selectedTab READ selectedTab WRITE setSelectedTab NOTIFY selectedTabChanged)
     Q_PROPERTY(tavlo::OptionalLearnProgress learnProgress READ learnProgress WRITE setLearnProgress NOTIFY
                    learnProgressChanged)
-    Q_PROPERTY(tavlo::OptionalLayoutDefinition layoutDefinition READ layoutDefinition WRITE setLayoutDefinition
-                   NOTIFY layoutDefinitionChanged)
+    Q_PROPERTY(tavlo::OptionalLayoutDefinition layoutDefinition READ layoutDefinition WRITE setLayoutDefinition NOTIFY
+                   layoutDefinitionChanged)
     Q_PROPERTY(tavlo::KeyboardLayoutProvider* layoutProvider READ layoutProvider WRITE setLayoutProvider NOTIFY
                    layoutProviderChanged)
-    Q_PROPERTY(tavlo::PhysicalLayout physicalLayout READ physicalLayout WRITE setPhysicalLayout NOTIFY
-                   physicalLayoutChanged)
+    Q_PROPERTY(
+        tavlo::PhysicalLayout physicalLayout READ physicalLayout WRITE setPhysicalLayout NOTIFY physicalLayoutChanged)
     Q_PROPERTY(tavlo::LearnSessionDeletedHandler onLearnSessionDeleted READ onLearnSessionDeleted WRITE
                    setOnLearnSessionDeleted NOTIFY onLearnSessionDeletedChanged)
     Q_PROPERTY(tavlo::SessionStore* sessionStore READ sessionStore NOTIFY sessionStoreChanged)
@@ -82,8 +82,8 @@ class ProfileViewModel final : public QObject {
     Q_PROPERTY(tavlo::SessionFilterStore* filter READ filter WRITE setFilter NOTIFY filterChanged)
     Q_PROPERTY(tavlo::PracticeHistoryStore* practiceHistory READ practiceHistory WRITE setPracticeHistory NOTIFY
                    practiceHistoryChanged)
-    Q_PROPERTY(tavlo::LearnHistoryStore* learnHistory READ learnHistory WRITE setLearnHistory NOTIFY
-                   learnHistoryChanged)
+    Q_PROPERTY(
+        tavlo::LearnHistoryStore* learnHistory READ learnHistory WRITE setLearnHistory NOTIFY learnHistoryChanged)
     // Derived from `selectedTab`.
     Q_PROPERTY(bool isModeTabSelected READ isModeTabSelected NOTIFY selectedTabChanged)
 
@@ -95,7 +95,7 @@ public:
 
     // Each empty one is the app's; the tab models get the same.
     struct Dependencies {
-        const JobRunner* runner = nullptr;  // JobRunner::shared()
+        const JobRunner* runner = nullptr;   // JobRunner::shared()
         const Clock* clock = nullptr;        // Clock::system(): today, for the streaks
         std::function<Calendar()> calendar;  // Calendar::current, asked at every computation
         DiagnosticLogger* logger = nullptr;  // DiagnosticLogger::shared(): the "[STATS]" lines

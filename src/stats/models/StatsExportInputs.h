@@ -26,10 +26,7 @@ public:
             return learn;
         return std::nullopt;
     }
-    QString rawValue() const
-    {
-        return case_ == learn ? QStringLiteral("learn") : QStringLiteral("practice");
-    }
+    QString rawValue() const { return case_ == learn ? QStringLiteral("learn") : QStringLiteral("practice"); }
 
 private:
     Case case_;

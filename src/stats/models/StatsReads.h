@@ -76,7 +76,8 @@ inline std::function<void()> diagnosticCountsJob(const SessionStore& store, Diag
             logger.log(QStringLiteral("[STATS] %1 start: profileId=%2 rowsForProfile=%3 (wpm>0: %4) "
                                       "totalAllProfiles=%5")
                            .arg(step, counts.profileId, QString::number(counts.rowsForProfile),
-                                QString::number(counts.rowsForProfileWithWpm), QString::number(counts.rowsAllProfiles)));
+                                QString::number(counts.rowsForProfileWithWpm),
+                                QString::number(counts.rowsAllProfiles)));
         } catch (const std::exception& e) {
             failed = true;
             logger.log(QStringLiteral("[STATS] %1 start: profileId=%2 — diagCount FAILED: %3")

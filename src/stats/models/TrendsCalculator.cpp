@@ -92,7 +92,8 @@ TrendsCalculator::DateRanges TrendsCalculator::dateRanges(TrendsPeriod period,
 qint64 TrendsCalculator::sessionScore(const SessionSummary& session)
 {
     const double accuracy = session.accuracy;
-    const double base = 0.45 * clampedUnit(static_cast<double>(session.wpm) / 60.0) + 0.55 * clampedUnit(accuracy / 100.0);
+    const double base =
+        0.45 * clampedUnit(static_cast<double>(session.wpm) / 60.0) + 0.55 * clampedUnit(accuracy / 100.0);
     const double penalty = accuracy >= 95 ? 1.0 : std::pow(accuracy / 95.0, 2);
     return rounded(base * 100.0 * penalty);
 }

@@ -104,8 +104,7 @@ void TrendsStore::apply(Windows w)
     setIfChanged(this, avgPrevCalendarSpan_, w.ranges.avgPrevSpan, &TrendsStore::avgPrevCalendarSpanChanged);
 }
 
-void TrendsStore::assignList(QList<SessionSummary>& member, QList<SessionSummary> value,
-                             void (TrendsStore::*changed)())
+void TrendsStore::assignList(QList<SessionSummary>& member, QList<SessionSummary> value, void (TrendsStore::*changed)())
 {
     // Session lists notify on every assignment, equal or not.
     member = std::move(value);
@@ -114,8 +113,7 @@ void TrendsStore::assignList(QList<SessionSummary>& member, QList<SessionSummary
 }
 
 TrendsStore::Derived TrendsStore::derive(TrendsPeriod period, const QList<SessionSummary>& current,
-                                         const QList<SessionSummary>& previous,
-                                         const QList<SessionSummary>& averaging,
+                                         const QList<SessionSummary>& previous, const QList<SessionSummary>& averaging,
                                          const QList<SessionSummary>& previousAveraging, const Calendar& calendar)
 {
     Derived d;

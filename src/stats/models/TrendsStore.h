@@ -3,8 +3,8 @@
 #include "db/SessionStore.h"
 #include "model/SessionSummary.h"
 #include "platform/Calendar.h"
-#include "platform/Jobs.h"
 #include "platform/JobRunner.h"
+#include "platform/Jobs.h"
 #include "stats/models/StatsVocabulary.h"
 
 #include <QList>
@@ -55,7 +55,7 @@ class TrendsStore final : public QObject {
 
 public:
     struct Dependencies {
-        const JobRunner* runner = nullptr;  // JobRunner::shared()
+        const JobRunner* runner = nullptr;   // JobRunner::shared()
         const Clock* clock = nullptr;        // Clock::system(): "now" when a reload task runs
         std::function<Calendar()> calendar;  // Calendar::current, asked at every computation
     };

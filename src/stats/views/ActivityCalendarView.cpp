@@ -21,19 +21,32 @@ constexpr int kCalendarLabelPixels = 9;
 QString shortMonthName(int month)
 {
     switch (month) {
-    case 1: return localized(QStringLiteral("profile.calendar.monthJan"), QStringLiteral("Jan"));
-    case 2: return localized(QStringLiteral("profile.calendar.monthFeb"), QStringLiteral("Feb"));
-    case 3: return localized(QStringLiteral("profile.calendar.monthMar"), QStringLiteral("Mar"));
-    case 4: return localized(QStringLiteral("profile.calendar.monthApr"), QStringLiteral("Apr"));
-    case 5: return localized(QStringLiteral("profile.calendar.monthMay"), QStringLiteral("May"));
-    case 6: return localized(QStringLiteral("profile.calendar.monthJun"), QStringLiteral("Jun"));
-    case 7: return localized(QStringLiteral("profile.calendar.monthJul"), QStringLiteral("Jul"));
-    case 8: return localized(QStringLiteral("profile.calendar.monthAug"), QStringLiteral("Aug"));
-    case 9: return localized(QStringLiteral("profile.calendar.monthSep"), QStringLiteral("Sep"));
-    case 10: return localized(QStringLiteral("profile.calendar.monthOct"), QStringLiteral("Oct"));
-    case 11: return localized(QStringLiteral("profile.calendar.monthNov"), QStringLiteral("Nov"));
-    case 12: return localized(QStringLiteral("profile.calendar.monthDec"), QStringLiteral("Dec"));
-    default: return {};
+    case 1:
+        return localized(QStringLiteral("profile.calendar.monthJan"), QStringLiteral("Jan"));
+    case 2:
+        return localized(QStringLiteral("profile.calendar.monthFeb"), QStringLiteral("Feb"));
+    case 3:
+        return localized(QStringLiteral("profile.calendar.monthMar"), QStringLiteral("Mar"));
+    case 4:
+        return localized(QStringLiteral("profile.calendar.monthApr"), QStringLiteral("Apr"));
+    case 5:
+        return localized(QStringLiteral("profile.calendar.monthMay"), QStringLiteral("May"));
+    case 6:
+        return localized(QStringLiteral("profile.calendar.monthJun"), QStringLiteral("Jun"));
+    case 7:
+        return localized(QStringLiteral("profile.calendar.monthJul"), QStringLiteral("Jul"));
+    case 8:
+        return localized(QStringLiteral("profile.calendar.monthAug"), QStringLiteral("Aug"));
+    case 9:
+        return localized(QStringLiteral("profile.calendar.monthSep"), QStringLiteral("Sep"));
+    case 10:
+        return localized(QStringLiteral("profile.calendar.monthOct"), QStringLiteral("Oct"));
+    case 11:
+        return localized(QStringLiteral("profile.calendar.monthNov"), QStringLiteral("Nov"));
+    case 12:
+        return localized(QStringLiteral("profile.calendar.monthDec"), QStringLiteral("Dec"));
+    default:
+        return {};
     }
 }
 
@@ -54,13 +67,13 @@ QRect monthLabelRect(const QFontMetrics& metrics, int weekIdx, const QString& la
 ActivityCalendarView::ActivityCalendarView(SessionStore::DailyCounts activityData, int selectedYear,
                                            OnDaySelected onDaySelected, CalendarHoverState* hoverState,
                                            Dependencies dependencies, QWidget* parent)
-    : QWidget(parent)
-    , activityData_(std::move(activityData))
-    , selectedYear_(selectedYear)
-    , onDaySelected_(std::move(onDaySelected))
-    , hoverState_(hoverState)
-    , clock_(dependencies.clock ? *dependencies.clock : Clock::system())
-    , calendar_(dependencies.calendar ? std::move(dependencies.calendar)
+    : QWidget(parent),
+      activityData_(std::move(activityData)),
+      selectedYear_(selectedYear),
+      onDaySelected_(std::move(onDaySelected)),
+      hoverState_(hoverState),
+      clock_(dependencies.clock ? *dependencies.clock : Clock::system()),
+      calendar_(dependencies.calendar ? std::move(dependencies.calendar)
                                       : std::function<Calendar()>(&Calendar::current))
 {
     kit::ensureInstalled();
@@ -200,8 +213,8 @@ void ActivityCalendarView::mouseReleaseEvent(QMouseEvent* event)
 
 QString ActivityCalendarView::accessibleItemsName() const
 {
-    return localizedFormat(QStringLiteral("profile.a11y.activityCalendar"), QStringLiteral("Activity calendar for %lld"),
-                           {qint64(selectedYear_)});
+    return localizedFormat(QStringLiteral("profile.a11y.activityCalendar"),
+                           QStringLiteral("Activity calendar for %lld"), {qint64(selectedYear_)});
 }
 
 int ActivityCalendarView::accessibleItemCount() const

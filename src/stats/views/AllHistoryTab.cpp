@@ -46,21 +46,22 @@ AllHistoryTabFactories withDefaults(AllHistoryTabFactories f)
 AllHistoryTab::AllHistoryTab(ProfileViewModel& viewModel, AppViewModel& appViewModel, SessionStore& sessionStore,
                              OnViewSession onViewSession, int blockGap, AllHistoryTabFactories factories,
                              QWidget* parent)
-    : QWidget(parent)
-    , viewModel_(viewModel)
-    , appViewModel_(appViewModel)
-    , sessionStore_(sessionStore)
-    , onViewSession_(std::move(onViewSession))
-    , blockGap_(blockGap)
-    , factories_(withDefaults(std::move(factories)))
-    , shell_(new StatsTabShell(
-          QStringLiteral("calendar"),
-          localized(QStringLiteral("profile.history.empty.title"), QStringLiteral("No sessions yet")),
-          localized(QStringLiteral("profile.history.empty.message"),
-                    QStringLiteral("Complete a session to start tracking your history.")),
-          this))
-    // The section's calendars come and go; the hovered day stays the tab's.
-    , calendarHover_(new CalendarHoverState(this))
+    : QWidget(parent),
+      viewModel_(viewModel),
+      appViewModel_(appViewModel),
+      sessionStore_(sessionStore),
+      onViewSession_(std::move(onViewSession)),
+      blockGap_(blockGap),
+      factories_(withDefaults(std::move(factories))),
+      shell_(
+          new StatsTabShell(QStringLiteral("calendar"),
+                            localized(QStringLiteral("profile.history.empty.title"), QStringLiteral("No sessions yet")),
+                            localized(QStringLiteral("profile.history.empty.message"),
+                                      QStringLiteral("Complete a session to start tracking your history.")),
+                            this))
+      // The section's calendars come and go; the hovered day stays the tab's.
+      ,
+      calendarHover_(new CalendarHoverState(this))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -118,8 +119,8 @@ void AllHistoryTab::buildSections()
     tiles_ = factories_.tilesColumn(ChartScopeStats{}, period, blockGap_, unit);
     // The model's allChartData is not always the series of these entries, so
     // the section builds its own.
-    chart_ = factories_.chart(history.allChartEntries(), std::nullopt, blockGap_, unit, period, kRightColumnWidth, tiles_,
-                              {&viewModel_.clock(), [vm = &viewModel_] { return vm->calendar(); }});
+    chart_ = factories_.chart(history.allChartEntries(), std::nullopt, blockGap_, unit, period, kRightColumnWidth,
+                              tiles_, {&viewModel_.clock(), [vm = &viewModel_] { return vm->calendar(); }});
     connect(chart_, &ChartProgressSectionView::periodPicked, this,
             [this](ChartScopePeriod picked) { viewModel_.setAllHistoryChartPeriod(picked); });
     shell_->addSection(chart_);

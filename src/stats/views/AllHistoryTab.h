@@ -2,9 +2,9 @@
 
 #include "settings/SpeedUnit.h"
 #include "stats/ChartScopeStats.h"
-#include "stats/views/ChartProgressSectionView.h"
 #include "stats/models/ProfileChartData.h"
 #include "stats/models/StatsVocabulary.h"
+#include "stats/views/ChartProgressSectionView.h"
 #include "stats/views/OnViewSession.h"
 
 #include <QList>
@@ -36,8 +36,7 @@ struct AllHistoryTabFactories {
         chart;
     std::function<LearnProgressTilesColumn*(const ChartScopeStats&, ChartScopePeriod, int blockGap, SpeedUnit)>
         tilesColumn;
-    std::function<StreaksSectionView*(ProfileViewModel&, AppViewModel&, int blockGap, CalendarHoverState*)>
-        streaks;
+    std::function<StreaksSectionView*(ProfileViewModel&, AppViewModel&, int blockGap, CalendarHoverState*)> streaks;
     std::function<SessionHistoryView*(ProfileViewModel&, SessionStore&, OnViewSession, SpeedUnit)> history;
 };
 

@@ -49,9 +49,9 @@ qreal centredBaseline(const QFontMetricsF& metrics, qreal height)
 // ---- CalendarLegendRow
 
 CalendarLegendRow::CalendarLegendRow(QWidget* parent)
-    : QWidget(parent)
-    , less_(localized(QStringLiteral("profile.streaks.legend.less"), QStringLiteral("Less")))
-    , more_(localized(QStringLiteral("profile.streaks.legend.more"), QStringLiteral("More")))
+    : QWidget(parent),
+      less_(localized(QStringLiteral("profile.streaks.legend.less"), QStringLiteral("Less"))),
+      more_(localized(QStringLiteral("profile.streaks.legend.more"), QStringLiteral("More")))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAccessibleName(less_ + QStringLiteral(" – ") + more_);
@@ -68,8 +68,8 @@ void CalendarLegendRow::setOpacity(qreal opacity)
 qreal CalendarLegendRow::contentWidth() const
 {
     const QFontMetricsF metrics(calendarLegendFont());
-    return metrics.horizontalAdvance(less_) + kTextPadding + kSpacing + 5 * kSquare + 4 * kSpacing + kSpacing +
-           kTextPadding + metrics.horizontalAdvance(more_);
+    return metrics.horizontalAdvance(less_) + kTextPadding + kSpacing + 5 * kSquare + 4 * kSpacing + kSpacing
+           + kTextPadding + metrics.horizontalAdvance(more_);
 }
 
 QList<QRectF> CalendarLegendRow::squareRects() const
@@ -165,14 +165,14 @@ void CalendarHoverLabel::paintEvent(QPaintEvent*)
 
 CalendarHeaderLegend::CalendarHeaderLegend(CalendarHoverState* hoverState, SessionStore::DailyCounts activityData,
                                            std::function<Calendar()> calendar, QWidget* parent)
-    : QWidget(parent)
-    , hoverState_(hoverState)
-    , activityData_(std::move(activityData))
-    , calendar_(calendar ? std::move(calendar) : std::function<Calendar()>(&Calendar::current))
-    , stack_(new QStackedLayout(this))
-    , row_(new CalendarLegendRow)
-    , label_(new CalendarHoverLabel)
-    , fade_(new QVariantAnimation(this))
+    : QWidget(parent),
+      hoverState_(hoverState),
+      activityData_(std::move(activityData)),
+      calendar_(calendar ? std::move(calendar) : std::function<Calendar()>(&Calendar::current)),
+      stack_(new QStackedLayout(this)),
+      row_(new CalendarLegendRow),
+      label_(new CalendarHoverLabel),
+      fade_(new QVariantAnimation(this))
 {
     kit::ensureInstalled();
     setFixedHeight(kHeight);

@@ -27,8 +27,7 @@ QFont segmentFont(bool selected)
 
 }  // namespace
 
-ChartPeriodPill::ChartPeriodPill(ChartScopePeriod selection, QWidget* parent)
-    : QWidget(parent), selection_(selection)
+ChartPeriodPill::ChartPeriodPill(ChartScopePeriod selection, QWidget* parent) : QWidget(parent), selection_(selection)
 {
     kit::ensureInstalled();
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

@@ -132,23 +132,22 @@ void ChartSpeedLegend::paintEvent(QPaintEvent*)
 }
 
 ChartProgressSectionView::ChartProgressSectionView(ChartEntryList chartEntries, OwnerSeries allSeries, int blockGap,
-                                                   SpeedUnit speedUnit, ChartScopePeriod period,
-                                                   int rightColumnWidth, ScopeStatsColumn* rightColumn,
-                                                   Options options, QWidget* parent)
-    : QWidget(parent)
-    , chartEntries_(std::move(chartEntries))
-    , allSeries_(std::move(allSeries))
-    , blockGap_(blockGap)
-    , speedUnit_(speedUnit)
-    , period_(period)
-    , rightColumn_(rightColumn)
-    , options_(std::move(options))
-    , title_(StatsSection::headerText(titleText(speedUnit), kChartTitleOpacity))
-    , pill_(new ChartPeriodPill(period))
-    , legend_(new ChartSpeedLegend(speedUnit))
-    , card_(new ChartScopeCard)
-    , chartView_(new ProfileChartView)
-    , emptyText_(new ChartEmptyScopeText)
+                                                   SpeedUnit speedUnit, ChartScopePeriod period, int rightColumnWidth,
+                                                   ScopeStatsColumn* rightColumn, Options options, QWidget* parent)
+    : QWidget(parent),
+      chartEntries_(std::move(chartEntries)),
+      allSeries_(std::move(allSeries)),
+      blockGap_(blockGap),
+      speedUnit_(speedUnit),
+      period_(period),
+      rightColumn_(rightColumn),
+      options_(std::move(options)),
+      title_(StatsSection::headerText(titleText(speedUnit), kChartTitleOpacity)),
+      pill_(new ChartPeriodPill(period)),
+      legend_(new ChartSpeedLegend(speedUnit)),
+      card_(new ChartScopeCard),
+      chartView_(new ProfileChartView),
+      emptyText_(new ChartEmptyScopeText)
 {
     if (!options_.calendar)
         options_.calendar = &Calendar::current;

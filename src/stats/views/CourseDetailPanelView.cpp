@@ -17,8 +17,8 @@
 #include "stats/views/StageProgressBlockView.h"
 #include "stats/views/StatsCardFill.h"
 
-#include <QFontMetricsF>
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScrollArea>
@@ -78,11 +78,11 @@ CardInfoContent::Variant masteryVariant(QString label, QString description)
 CourseDetailPanelView::CourseDetailPanelView(ProfileViewModel& viewModel, std::optional<qint64> selectedStage,
                                              QString filteredLanguage, SpeedUnit speedUnit, int cardHeight,
                                              int headerHeight, QWidget* parent)
-    : QWidget(parent)
-    , viewModel_(viewModel)
-    , stage_(selectedStage)
-    , language_(std::move(filteredLanguage))
-    , speedUnit_(speedUnit)
+    : QWidget(parent),
+      viewModel_(viewModel),
+      stage_(selectedStage),
+      language_(std::move(filteredLanguage)),
+      speedUnit_(speedUnit)
 {
     kit::ensureInstalled();
     auto* layout = new QVBoxLayout(this);
@@ -167,8 +167,9 @@ CardInfoContent CourseDetailPanelView::letterMasteryInfo()
 {
     CardInfoContent info;
     info.title = localized(QStringLiteral("profile.info.letterMastery.title"), QStringLiteral("Letter Mastery"));
-    info.description = localized(QStringLiteral("profile.info.letterMastery.description"),
-                                 QStringLiteral("How well you type each key, gathered across all your Learn sessions."));
+    info.description =
+        localized(QStringLiteral("profile.info.letterMastery.description"),
+                  QStringLiteral("How well you type each key, gathered across all your Learn sessions."));
     info.variants = {
         masteryVariant(
             localized(QStringLiteral("profile.info.letterMastery.variant.accuracy.label"), QStringLiteral("ACCURACY")),
@@ -222,8 +223,7 @@ bool CourseDetailPanelView::showsPrompt() const
 
 void CourseDetailPanelView::refresh()
 {
-    const CourseDetailContent content =
-        courseDetailContent(stage_, Curriculum::letterGroups(language_).size());
+    const CourseDetailContent content = courseDetailContent(stage_, Curriculum::letterGroups(language_).size());
     if (content == CourseDetailContent::prompt) {
         pages_->setCurrentWidget(prompt_);
         return;
@@ -256,8 +256,8 @@ LetterMasteryInputs CourseDetailPanelView::letterMasteryInputs(qint64 stage)
 
 bool CourseDetailPanelView::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == masteryScroll_->verticalScrollBar() &&
-        (event->type() == QEvent::Show || event->type() == QEvent::Hide || event->type() == QEvent::Resize))
+    if (watched == masteryScroll_->verticalScrollBar()
+        && (event->type() == QEvent::Show || event->type() == QEvent::Hide || event->type() == QEvent::Resize))
         alignHeaderWithTable();
     return QWidget::eventFilter(watched, event);
 }
@@ -281,10 +281,10 @@ void CourseDetailPanelView::refreshHeatmap(qint64 stage)
     const LearnStageHeatBundle bundle = learn.stageHeatBundle(stage, language_);
     QSet<QString> focus = learn.stageFocusKeys(stage, language_);
     if (!heatmap_) {
-        heatmap_ = new KeyboardHeatmapView(*layout, stageHeatHash(bundle.stageHeat),
-                                           stageHeatHash(bundle.lifetimeAccuracy), stageCountHash(bundle.stageCounts),
-                                           stageCountHash(bundle.lifetimeCounts), HeatmapMode::accuracy,
-                                           std::move(focus), heatmapCard_);
+        heatmap_ =
+            new KeyboardHeatmapView(*layout, stageHeatHash(bundle.stageHeat), stageHeatHash(bundle.lifetimeAccuracy),
+                                    stageCountHash(bundle.stageCounts), stageCountHash(bundle.lifetimeCounts),
+                                    HeatmapMode::accuracy, std::move(focus), heatmapCard_);
         heatmapCard_->layout()->addWidget(heatmap_);
         heatmap_->show();
         return;

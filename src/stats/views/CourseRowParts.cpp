@@ -29,8 +29,8 @@ void CourseRowSymbol::paintEvent(QPaintEvent*)
                       bold_ ? SymbolWeight::bold : SymbolWeight::regular, color_());
 }
 
-CourseRowText::CourseRowText(std::function<QString()> text, std::function<QFont()> font,
-                             std::function<QColor()> color, QWidget* parent)
+CourseRowText::CourseRowText(std::function<QString()> text, std::function<QFont()> font, std::function<QColor()> color,
+                             QWidget* parent)
     : QWidget(parent), text_(std::move(text)), font_(std::move(font)), color_(std::move(color))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -23,8 +23,8 @@ StageStatusIcon::StageStatusIcon(QWidget* parent) : QWidget(parent)
 
 void StageStatusIcon::setState(qint64 index, bool isCurrent, bool isCompleted, bool isFuture, bool isHovered)
 {
-    if (index == index_ && isCurrent == current_ && isCompleted == completed_ && isFuture == future_ &&
-        isHovered == hovered_)
+    if (index == index_ && isCurrent == current_ && isCompleted == completed_ && isFuture == future_
+        && isHovered == hovered_)
         return;
     index_ = index;
     current_ = isCurrent;

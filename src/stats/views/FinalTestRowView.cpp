@@ -71,11 +71,11 @@ FinalTestRowView::FinalTestRowView(std::optional<GraduationState> state,
                                    std::optional<LearnProgressTabViewModel::LearnStageStats> liveStats,
                                    FinalTestTier tier, ProfileViewModel& viewModel, StatsHoverState& hoverState,
                                    SpeedUnit speedUnit, QWidget* parent)
-    : CourseListRowFrame(kMissionIndex, viewModel, hoverState, parent)
-    , state_(std::move(state))
-    , liveStats_(std::move(liveStats))
-    , tier_(tier)
-    , speedUnit_(speedUnit)
+    : CourseListRowFrame(kMissionIndex, viewModel, hoverState, parent),
+      state_(std::move(state)),
+      liveStats_(std::move(liveStats)),
+      tier_(tier),
+      speedUnit_(speedUnit)
 {
     cap_ = new CourseRowSymbol(
         symbol("graduationcap"), 10, false, [] { return kit::withAlpha(kit::colors().textUntyped, 0.4); }, 20);

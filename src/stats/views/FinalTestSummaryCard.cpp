@@ -91,8 +91,9 @@ public:
 
     QSize minimumSizeHint() const override
     {
-        const qreal content = summaryLineHeight(summaryCaptionFont()) + 4 + summaryLineHeight(summaryStatusFont()) + 16 +
-                              summaryLineHeight(summaryCaptionFont()) + 8 + 3 * summaryLineHeight(summaryTierFont()) + 2 * 6;
+        const qreal content = summaryLineHeight(summaryCaptionFont()) + 4 + summaryLineHeight(summaryStatusFont()) + 16
+                              + summaryLineHeight(summaryCaptionFont()) + 8 + 3 * summaryLineHeight(summaryTierFont())
+                              + 2 * 6;
         return {0, static_cast<int>(std::ceil(content + 2 * kSummaryPadding))};
     }
     QSize sizeHint() const override { return {260, minimumSizeHint().height()}; }
@@ -116,15 +117,18 @@ protected:
             return h;
         };
         y += line(localized(QStringLiteral("profile.finalTest.statusLabel"), QStringLiteral("STATUS")),
-                  summaryCaptionFont(), colors.dashboardLabelDim, left, width) + 4;
+                  summaryCaptionFont(), colors.dashboardLabelDim, left, width)
+             + 4;
         y += line(card_.statusText(), summaryStatusFont(), card_.statusColor(), left, width) + 16;
         y += line(localized(QStringLiteral("profile.finalTest.requirementsLabel"), QStringLiteral("REQUIREMENTS")),
-                  summaryCaptionFont(), colors.dashboardLabelDim, left, width) + 8;
+                  summaryCaptionFont(), colors.dashboardLabelDim, left, width)
+             + 8;
         const QStringList thresholds = card_.thresholdTexts();
         for (int i = 0; i < 3; ++i) {
             line(summaryTierName(i), summaryTierFont(), summaryTierColor(i), left, kSummaryTierNameWidth);
             y += line(thresholds.at(i), summaryThresholdFont(), kit::withAlpha(colors.dashboardPrimary, 0.8),
-                      left + kSummaryTierNameWidth + 8, std::max(0.0, width - kSummaryTierNameWidth - 8)) + 6;
+                      left + kSummaryTierNameWidth + 8, std::max(0.0, width - kSummaryTierNameWidth - 8))
+                 + 6;
         }
     }
 

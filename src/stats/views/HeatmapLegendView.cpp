@@ -40,11 +40,10 @@ QList<Tier> tiers(const ThemeColors& colors)
             {colors.accuracyGood, symbol("checkmark.seal.fill")}};
 }
 
-} // namespace
+}  // namespace
 
 HeatmapLegendView::HeatmapLegendView(AccessibilityPrefs* prefs, QWidget* parent)
-    : QWidget(parent)
-    , prefs_(prefs ? prefs : &AccessibilityPrefs::shared())
+    : QWidget(parent), prefs_(prefs ? prefs : &AccessibilityPrefs::shared())
 {
     kit::ensureInstalled();
     setFocusPolicy(Qt::NoFocus);
@@ -60,8 +59,8 @@ QString HeatmapLegendView::accessibleText() const
 QSize HeatmapLegendView::sizeHint() const
 {
     const QFontMetricsF metrics(UiFont::system(kLabelSize));
-    const double width = metrics.horizontalAdvance(lowText()) + metrics.horizontalAdvance(highText()) +
-                         3 * kSwatchWidth + 4 * kSpacing;
+    const double width =
+        metrics.horizontalAdvance(lowText()) + metrics.horizontalAdvance(highText()) + 3 * kSwatchWidth + 4 * kSpacing;
     return {int(std::ceil(width)), int(std::ceil(std::max<double>(metrics.height(), kSwatchHeight)))};
 }
 
@@ -95,4 +94,4 @@ void HeatmapLegendView::paintEvent(QPaintEvent*)
     word(highText());
 }
 
-} // namespace tavlo
+}  // namespace tavlo

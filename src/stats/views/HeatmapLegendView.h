@@ -35,4 +35,4 @@ private:
     AccessibilityPrefs* prefs_;
 };
 
-} // namespace tavlo
+}  // namespace tavlo

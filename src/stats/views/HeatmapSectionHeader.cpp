@@ -8,9 +8,9 @@
 namespace tavlo {
 
 HeatmapSectionHeader::HeatmapSectionHeader(AccessibilityPrefs* prefs, QWidget* parent)
-    : QWidget(parent)
-    , title_(new StatsHeaderText(LocalizedKey{"profile.heatmap.sectionHeader", "ACCURACY HEATMAP"}, 1.0))
-    , legend_(new HeatmapLegendView(prefs))
+    : QWidget(parent),
+      title_(new StatsHeaderText(LocalizedKey{"profile.heatmap.sectionHeader", "ACCURACY HEATMAP"}, 1.0)),
+      legend_(new HeatmapLegendView(prefs))
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -20,4 +20,4 @@ HeatmapSectionHeader::HeatmapSectionHeader(AccessibilityPrefs* prefs, QWidget* p
     row->addWidget(legend_, 0, Qt::AlignVCenter);
 }
 
-} // namespace tavlo
+}  // namespace tavlo

@@ -24,4 +24,4 @@ private:
     HeatmapLegendView* legend_;
 };
 
-} // namespace tavlo
+}  // namespace tavlo

@@ -47,18 +47,18 @@ QString heatTipTypedCount(const std::optional<qint64>& n)
                            {qint64(*n)});
 }
 
-} // namespace
+}  // namespace
 
 HeatmapTooltipView::HeatmapTooltipView(QList<KeyHeat::Entry> entries,
                                        std::function<QString(const QString&)> displayLabel,
                                        std::function<QString(double)> formatValue,
                                        std::function<QColor(double)> valueColor, QWidget* parent)
-    : QWidget(parent)
-    , entries_(std::move(entries))
-    , displayLabel_(std::move(displayLabel))
-    , formatValue_(std::move(formatValue))
-    , valueColor_(std::move(valueColor))
-    , frame_(kHeatTipStyle)
+    : QWidget(parent),
+      entries_(std::move(entries)),
+      displayLabel_(std::move(displayLabel)),
+      formatValue_(std::move(formatValue)),
+      valueColor_(std::move(valueColor)),
+      frame_(kHeatTipStyle)
 {
     kit::ensureInstalled();
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -189,4 +189,4 @@ void HeatmapTooltipView::paintEvent(QPaintEvent*)
     }
 }
 
-} // namespace tavlo
+}  // namespace tavlo

@@ -27,10 +27,10 @@ public:
     struct Line {
         enum class Kind { heading, value, missing, divider };
         Kind kind = Kind::value;
-        QString text;  // heading text; value or "—"
-        QString chip;  // the chip's letter (value and missing rows)
-        QString count; // "· 3 typed", or empty
-        QColor color;  // the value's colour
+        QString text;   // heading text; value or "—"
+        QString chip;   // the chip's letter (value and missing rows)
+        QString count;  // "· 3 typed", or empty
+        QColor color;   // the value's colour
         QRectF rect;
     };
     QList<Line> lines() const;
@@ -51,4 +51,4 @@ private:
     kit::CardFrame frame_;
 };
 
-} // namespace tavlo
+}  // namespace tavlo

@@ -52,11 +52,10 @@ bool HistoryDeleteAlert::ask(QWidget* parent)
     box->setText(title);
     box->setInformativeText(localized(QStringLiteral("alert.deleteSession.message"),
                                       QStringLiteral("This session will be permanently removed.")));
-    QPushButton* cancel = box->addButton(localized(QStringLiteral("common.cancel"), QStringLiteral("Cancel")),
-                                         QMessageBox::RejectRole);
-    const QPointer<QPushButton> remove =
-        box->addButton(localized(QStringLiteral("common.delete"), QStringLiteral("Delete")),
-                       QMessageBox::DestructiveRole);
+    QPushButton* cancel =
+        box->addButton(localized(QStringLiteral("common.cancel"), QStringLiteral("Cancel")), QMessageBox::RejectRole);
+    const QPointer<QPushButton> remove = box->addButton(
+        localized(QStringLiteral("common.delete"), QStringLiteral("Delete")), QMessageBox::DestructiveRole);
     box->setEscapeButton(cancel);
     box->setDefaultButton(cancel);
     sizeToTexts(*box);

@@ -25,21 +25,21 @@ constexpr double kHeatmapTipGap = 14;
 constexpr double kHeatmapTipMargin = 4;
 constexpr int kHeatmapTipFadeMs = 150;
 
-} // namespace
+}  // namespace
 
 KeyboardHeatmapView::KeyboardHeatmapView(KeyboardLayoutDefinition layout, QHash<QString, double> heatData,
                                          std::optional<QHash<QString, double>> globalHeatData,
                                          std::optional<QHash<QString, qint64>> sampleCounts,
                                          std::optional<QHash<QString, qint64>> globalSampleCounts, HeatmapMode mode,
                                          QSet<QString> focusedKeys, QWidget* parent)
-    : QWidget(parent)
-    , layout_(std::move(layout))
-    , heatData_(std::move(heatData))
-    , globalHeatData_(std::move(globalHeatData))
-    , sampleCounts_(std::move(sampleCounts))
-    , globalSampleCounts_(std::move(globalSampleCounts))
-    , mode_(mode)
-    , focusedKeys_(std::move(focusedKeys))
+    : QWidget(parent),
+      layout_(std::move(layout)),
+      heatData_(std::move(heatData)),
+      globalHeatData_(std::move(globalHeatData)),
+      sampleCounts_(std::move(sampleCounts)),
+      globalSampleCounts_(std::move(globalSampleCounts)),
+      mode_(mode),
+      focusedKeys_(std::move(focusedKeys))
 {
     kit::ensureInstalled();
     installAccessibleItems();
@@ -292,8 +292,8 @@ void KeyboardHeatmapView::clearHover()
 QWidget* KeyboardHeatmapView::tooltipHost() const
 {
     for (QWidget* w = parentWidget(); w; w = w->parentWidget())
-        if (auto* scroll = qobject_cast<QScrollArea*>(w); scroll && scroll->widget() &&
-                                                          scroll->widget()->isAncestorOf(this))
+        if (auto* scroll = qobject_cast<QScrollArea*>(w);
+            scroll && scroll->widget() && scroll->widget()->isAncestorOf(this))
             return scroll->widget();
     return window();
 }
@@ -388,21 +388,20 @@ void KeyboardHeatmapView::paintEvent(QPaintEvent*)
             painter.fillPath(roundedRect(rect.adjusted(s, s, -s, -s), std::max(5 * s, 0.0)),
                              kit::withAlpha(heatColor(heat->value), 0.7));
         const bool focused = focusedCodes_.contains(code);
-        QPen outline(focused ? kit::withAlpha(Qt::white, 0.95) : kit::withAlpha(colors.keyBorder, 0.3),
-                     focused ? 2 : 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+        QPen outline(focused ? kit::withAlpha(Qt::white, 0.95) : kit::withAlpha(colors.keyBorder, 0.3), focused ? 2 : 1,
+                     Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
         outline.setMiterLimit(10);
         painter.strokePath(face, outline);
 
         const QColor text = heated ? HeatmapModes::heatLabelColor(mode_, heat->value, colors) : colors.keyLabel;
         if (const std::optional<QRectF> bump = UnlockKeyboard::homeBump(code, rect, s))
             painter.fillPath(roundedRect(*bump, bump->height() / 2), kit::withAlpha(text, 0.5));
-        const UnlockKeyboard::KeyCaption caption =
-            UnlockKeyboard::keyCaption(placed.key, layout_.label(code), s, UnlockKeyboard::KeyState::plain,
-                                       UnlockKeyboard::CaptionStyle::heatmap);
+        const UnlockKeyboard::KeyCaption caption = UnlockKeyboard::keyCaption(
+            placed.key, layout_.label(code), s, UnlockKeyboard::KeyState::plain, UnlockKeyboard::CaptionStyle::heatmap);
         using Kind = UnlockKeyboard::KeyCaption::Kind;
         const bool word = caption.kind == Kind::word || caption.kind == Kind::arrow;
         paintKeyCaption(painter, caption, rect, word ? kit::withAlpha(colors.keyLabel, 0.5) : text, *this);
     }
 }
 
-} // namespace tavlo
+}  // namespace tavlo

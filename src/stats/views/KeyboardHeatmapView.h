@@ -14,8 +14,6 @@
 
 namespace tavlo {
 
-
-
 // The user's keyboard with every key that has heat filled with its ramp
 // colour, the focused keys outlined in white, and a card with the key's
 // figures while the pointer rests on a key with heat. Full width, 246 px
@@ -126,4 +124,4 @@ private:
     QPointer<HeatmapTooltipView> tooltip_;
 };
 
-} // namespace tavlo
+}  // namespace tavlo

@@ -131,14 +131,15 @@ CardInfoContent LearnOverviewSectionView::tileInfo(Tile tile, SpeedUnit unit)
     case bestSpeed:
         info.title = localizedFormat(QStringLiteral("profile.info.bestSpeed.title"), QStringLiteral("Best %@"),
                                      {SpeedUnits::label(unit)});
-        info.description = localized(
-            QStringLiteral("profile.info.bestSpeed.description"),
-            QStringLiteral("Your fastest typing speed across all Learn sessions for the selected language."));
+        info.description =
+            localized(QStringLiteral("profile.info.bestSpeed.description"),
+                      QStringLiteral("Your fastest typing speed across all Learn sessions for the selected language."));
         break;
     case learnSessions:
         info.title = localized(QStringLiteral("profile.info.learnSessions.title"), QStringLiteral("Learn Sessions"));
-        info.description = localized(QStringLiteral("profile.info.learnSessions.description"),
-                                     QStringLiteral("How many Learn sessions you’ve finished in the selected language."));
+        info.description =
+            localized(QStringLiteral("profile.info.learnSessions.description"),
+                      QStringLiteral("How many Learn sessions you’ve finished in the selected language."));
         break;
     case avgStars:
         info.title = localized(QStringLiteral("profile.info.avgStars.title"), QStringLiteral("Average Stars"));
@@ -146,8 +147,9 @@ CardInfoContent LearnOverviewSectionView::tileInfo(Tile tile, SpeedUnit unit)
         break;
     case totalTime:
         info.title = localized(QStringLiteral("profile.info.totalTime.title"), QStringLiteral("Total Time"));
-        info.description = localized(QStringLiteral("profile.info.totalTime.description"),
-                                     QStringLiteral("Total time you’ve spent in Learn mode for the selected language."));
+        info.description =
+            localized(QStringLiteral("profile.info.totalTime.description"),
+                      QStringLiteral("Total time you’ve spent in Learn mode for the selected language."));
         break;
     }
     return info;

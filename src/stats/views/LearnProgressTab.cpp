@@ -78,15 +78,15 @@ qint64 letterGroupCount(const QString& language)
 
 }  // namespace
 
-LearnProgressTab::LearnProgressTab(ProfileViewModel& viewModel, SessionStore& sessionStore,
-                                   OnViewSession onViewSession, SpeedUnit speedUnit, QWidget* parent)
-    : QWidget(parent)
-    , viewModel_(viewModel)
-    , sessionStore_(sessionStore)
-    , onViewSession_(std::move(onViewSession))
-    , speedUnit_(speedUnit)
-    , hover_(new StatsHoverState(this))
-    , shell_(new StatsTabShell(
+LearnProgressTab::LearnProgressTab(ProfileViewModel& viewModel, SessionStore& sessionStore, OnViewSession onViewSession,
+                                   SpeedUnit speedUnit, QWidget* parent)
+    : QWidget(parent),
+      viewModel_(viewModel),
+      sessionStore_(sessionStore),
+      onViewSession_(std::move(onViewSession)),
+      speedUnit_(speedUnit),
+      hover_(new StatsHoverState(this)),
+      shell_(new StatsTabShell(
           QStringLiteral("graduationcap"),
           localized(QStringLiteral("profile.learn.empty.title"), QStringLiteral("No learn sessions yet")),
           localized(QStringLiteral("profile.learn.empty.message"),
@@ -101,10 +101,10 @@ LearnProgressTab::LearnProgressTab(ProfileViewModel& viewModel, SessionStore& se
     connect(shell_, &StatsTabShell::contentShown, this, &LearnProgressTab::contentCameOnScreen);
     connect(&viewModel_, &ProfileViewModel::learnProgressChanged, this, &LearnProgressTab::followContent);
     connect(&learn, &LearnProgressTabViewModel::totalLearnSessionsChanged, this, &LearnProgressTab::followContent);
-    for (auto signal : {&LearnProgressTabViewModel::filteredLearnStageStatsChanged,
-                        &LearnProgressTabViewModel::selectedLanguageProgressChanged,
-                        &LearnProgressTabViewModel::learnLanguageFilterChanged,
-                        &LearnProgressTabViewModel::finalTestStatusChanged})
+    for (auto signal :
+         {&LearnProgressTabViewModel::filteredLearnStageStatsChanged,
+          &LearnProgressTabViewModel::selectedLanguageProgressChanged,
+          &LearnProgressTabViewModel::learnLanguageFilterChanged, &LearnProgressTabViewModel::finalTestStatusChanged})
         connect(&learn, signal, this, [this] {
             refreshRows();
             refreshHeatHeader();
@@ -208,8 +208,7 @@ QWidget* LearnProgressTab::buildCourseSection()
 
     auto* header = new QHBoxLayout;
     header->setSpacing(kBlockGap);
-    auto* title = new StatsHeaderText(
-        LocalizedKey{"profile.learn.courseProgress.header", "COURSE PROGRESS"}, 1.0);
+    auto* title = new StatsHeaderText(LocalizedKey{"profile.learn.courseProgress.header", "COURSE PROGRESS"}, 1.0);
     title->setFixedWidth(kCourseListWidth);
     header->addWidget(title, 0, Qt::AlignTop);
     heatHeader_ = new HeatmapSectionHeader;
@@ -269,9 +268,9 @@ void LearnProgressTab::refreshRows()
 
     const std::optional<GraduationState> state = progress ? progress->graduation : std::nullopt;
     const auto live = stats.constFind(FinalTestRowView::kMissionIndex);
-    finalRow_->setInputs(state, live != stats.cend() ? std::optional(*live) : std::nullopt,
-                         finalTestTier(learn.finalTestStatus(),
-                                       state ? std::optional(state->finalTest) : std::nullopt));
+    finalRow_->setInputs(
+        state, live != stats.cend() ? std::optional(*live) : std::nullopt,
+        finalTestTier(learn.finalTestStatus(), state ? std::optional(state->finalTest) : std::nullopt));
 }
 
 void LearnProgressTab::refreshHeatHeader()

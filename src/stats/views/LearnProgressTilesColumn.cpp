@@ -25,14 +25,14 @@ QColor progressValueColor(LearnProgressTilesColumn::Tile tile)
 
 }  // namespace
 
-LearnProgressTilesColumn::LearnProgressTilesColumn(const ChartScopeStats& stats, ChartScopePeriod period,
-                                                   int blockGap, SpeedUnit speedUnit, QWidget* parent)
-    : ScopeStatsColumn(parent)
-    , stats_(stats)
-    , period_(period)
-    , blockGap_(blockGap)
-    , speedUnit_(speedUnit)
-    , header_(StatsSection::headerText(headerText(period), kProgressHeaderOpacity))
+LearnProgressTilesColumn::LearnProgressTilesColumn(const ChartScopeStats& stats, ChartScopePeriod period, int blockGap,
+                                                   SpeedUnit speedUnit, QWidget* parent)
+    : ScopeStatsColumn(parent),
+      stats_(stats),
+      period_(period),
+      blockGap_(blockGap),
+      speedUnit_(speedUnit),
+      header_(StatsSection::headerText(headerText(period), kProgressHeaderOpacity))
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

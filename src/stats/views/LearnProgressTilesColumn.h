@@ -24,8 +24,8 @@ class LearnProgressTilesColumn : public ScopeStatsColumn {
 public:
     enum Tile { best, sessions, average, accuracy };
 
-    LearnProgressTilesColumn(const ChartScopeStats& stats, ChartScopePeriod period, int blockGap,
-                             SpeedUnit speedUnit, QWidget* parent = nullptr);
+    LearnProgressTilesColumn(const ChartScopeStats& stats, ChartScopePeriod period, int blockGap, SpeedUnit speedUnit,
+                             QWidget* parent = nullptr);
 
     const ChartScopeStats& stats() const { return stats_; }
     void setStats(const ChartScopeStats& stats) override;

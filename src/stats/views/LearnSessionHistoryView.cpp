@@ -46,9 +46,9 @@ LearnSessionHistoryView::LearnSessionHistoryView(ProfileViewModel& viewModel, Se
 {
     LearnProgressTabViewModel& learn = viewModel_.learn();
     SessionTablePanel::Parameters parameters;
-    parameters.columns = {SessionColumn::date,     SessionColumn::session,     SessionColumn::drill,
-                          SessionColumn::language, SessionColumn::stars,       SessionColumn::speed,
-                          SessionColumn::accuracy, SessionColumn::typos,       SessionColumn::consistency,
+    parameters.columns = {SessionColumn::date,     SessionColumn::session, SessionColumn::drill,
+                          SessionColumn::language, SessionColumn::stars,   SessionColumn::speed,
+                          SessionColumn::accuracy, SessionColumn::typos,   SessionColumn::consistency,
                           SessionColumn::topTypos, SessionColumn::chevron};
     // A new table shows nothing until its own reload has arrived.
     parameters.firstShow = SnapshotController::FirstShow::reload;

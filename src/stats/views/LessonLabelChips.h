@@ -37,8 +37,8 @@ public:
 
     static QSizeF size(const SessionRowText::LessonLabel& label, const QFont& fallbackFont);
     // Draws `label` in `rect`, placed by `alignment`, centred vertically.
-    static void paint(QPainter& painter, const QRectF& rect, const SessionRowText::LessonLabel& label,
-                      const Look& look, Qt::Alignment alignment);
+    static void paint(QPainter& painter, const QRectF& rect, const SessionRowText::LessonLabel& label, const Look& look,
+                      Qt::Alignment alignment);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

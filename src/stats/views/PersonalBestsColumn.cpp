@@ -77,7 +77,9 @@ QColor faint()
 }  // namespace
 
 PersonalBestCell::PersonalBestCell(qint64 duration, SpeedUnit speedUnit, QColor accent, QWidget* parent)
-    : DashboardCardFrame(personalBestInfo(duration), parent), duration_(duration), speedUnit_(speedUnit),
+    : DashboardCardFrame(personalBestInfo(duration), parent),
+      duration_(duration),
+      speedUnit_(speedUnit),
       accent_(accent)
 {
     QVBoxLayout* stack = contentLayout();
@@ -89,7 +91,8 @@ PersonalBestCell::PersonalBestCell(qint64 duration, SpeedUnit speedUnit, QColor 
     auto* details = new QVBoxLayout;
     details->setSpacing(2);
     const QFont detailFont = UiFont::monospaced(kDetailSize, QFont::DemiBold);
-    length_ = new PersonalBestLine(detailFont, [] { return kit::colors().dashboardPrimary; }, this);
+    length_ = new PersonalBestLine(
+        detailFont, [] { return kit::colors().dashboardPrimary; }, this);
     length_->setText(localizedFormat(QStringLiteral("profile.practice.personalBests.durationSeconds"),
                                      QStringLiteral("%llds"), {duration}));
     details->addWidget(length_);
@@ -172,9 +175,9 @@ PersonalBestsColumn::PersonalBestsColumn(const PersonalBestMap& personalBests, i
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    column->addWidget(new StatsHeaderText(LocalizedKey{"profile.practice.personalBests.header", "PERSONAL BESTS"},
-                                          0.8, this),
-                      0, Qt::AlignRight);
+    column->addWidget(
+        new StatsHeaderText(LocalizedKey{"profile.practice.personalBests.header", "PERSONAL BESTS"}, 0.8, this), 0,
+        Qt::AlignRight);
     auto* grid = new QVBoxLayout;
     grid->setSpacing(blockGap);
     QHBoxLayout* row = nullptr;
@@ -196,8 +199,7 @@ void PersonalBestsColumn::setPersonalBests(const PersonalBestMap& personalBests)
 {
     for (PersonalBestCell* cell : std::as_const(cells_)) {
         const auto it = personalBests.constFind(cell->duration());
-        cell->setBest(it == personalBests.cend() ? std::nullopt
-                                                 : std::optional<SessionStore::StatsSession>(*it));
+        cell->setBest(it == personalBests.cend() ? std::nullopt : std::optional<SessionStore::StatsSession>(*it));
     }
 }
 

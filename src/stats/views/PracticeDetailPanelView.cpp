@@ -112,13 +112,13 @@ CardInfoContent::Variant typoKeysVariant(QString label, QString description)
 PracticeDetailPanelView::PracticeDetailPanelView(ProfileViewModel& viewModel, SpeedUnit speedUnit, int cardHeight,
                                                  int headerHeight, QColor accent, CustomTextStore* store,
                                                  QWidget* parent)
-    : QWidget(parent)
-    , viewModel_(viewModel)
-    , speedUnit_(speedUnit)
-    , cardHeight_(cardHeight)
-    , headerHeight_(headerHeight)
-    , accent_(accent)
-    , store_(store ? *store : CustomTextStore::shared())
+    : QWidget(parent),
+      viewModel_(viewModel),
+      speedUnit_(speedUnit),
+      cardHeight_(cardHeight),
+      headerHeight_(headerHeight),
+      accent_(accent),
+      store_(store ? *store : CustomTextStore::shared())
 {
     kit::ensureInstalled();
     auto* column = new QVBoxLayout(this);
@@ -171,8 +171,7 @@ PracticeDetailPanelView::PracticeDetailPanelView(ProfileViewModel& viewModel, Sp
     typoInfo_ = new CardInfoButton(topTypoKeysInfo(), true);
     typoColumn->addWidget(panelHeaderRow(
         headerHeight_,
-        new StatsHeaderText(LocalizedKey{"profile.practice.topTypoKeys.header", "TOP 10 TYPO KEYS"}, 1.0),
-        typoInfo_));
+        new StatsHeaderText(LocalizedKey{"profile.practice.topTypoKeys.header", "TOP 10 TYPO KEYS"}, 1.0), typoInfo_));
     typoCard_ = new StatsCardFill(12, typo);
     typoCard_->setFixedHeight(cardHeight_);
     auto* typoCard = new QVBoxLayout(typoCard_);

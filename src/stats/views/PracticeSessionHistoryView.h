@@ -28,8 +28,8 @@ class SessionTablePanel;
 class PracticeSessionHistoryView : public QWidget {
     Q_OBJECT
 public:
-    PracticeSessionHistoryView(ProfileViewModel& viewModel, SessionStore& sessionStore,
-                               OnViewSession onViewSession, SpeedUnit speedUnit, QWidget* parent = nullptr);
+    PracticeSessionHistoryView(ProfileViewModel& viewModel, SessionStore& sessionStore, OnViewSession onViewSession,
+                               SpeedUnit speedUnit, QWidget* parent = nullptr);
 
     ProfileViewModel& viewModel() const { return viewModel_; }
     SessionStore* sessionStore() const { return sessionStore_; }

@@ -78,23 +78,22 @@ QColor tileValueColor(PracticeStatsTab::Tile tile)
 
 CardInfoContent::Variant wordSetsVariant(QString label, QString description, qreal opacity)
 {
-    return {std::move(label), kit::withAlpha(kit::colors().textUntyped, opacity), std::move(description),
-            std::nullopt};
+    return {std::move(label), kit::withAlpha(kit::colors().textUntyped, opacity), std::move(description), std::nullopt};
 }
 
 }  // namespace
 
 PracticeStatsTab::PracticeStatsTab(ProfileViewModel& viewModel, SessionStore& sessionStore,
-                                   WordListProvider* wordListProvider, OnViewSession onViewSession,
-                                   SpeedUnit speedUnit, PracticeStatsTabFactories factories, QWidget* parent)
-    : QWidget(parent)
-    , viewModel_(viewModel)
-    , sessionStore_(sessionStore)
-    , wordListProvider_(wordListProvider)
-    , onViewSession_(std::move(onViewSession))
-    , speedUnit_(speedUnit)
-    , factories_(withDefaults(std::move(factories)))
-    , shell_(new StatsTabShell(
+                                   WordListProvider* wordListProvider, OnViewSession onViewSession, SpeedUnit speedUnit,
+                                   PracticeStatsTabFactories factories, QWidget* parent)
+    : QWidget(parent),
+      viewModel_(viewModel),
+      sessionStore_(sessionStore),
+      wordListProvider_(wordListProvider),
+      onViewSession_(std::move(onViewSession)),
+      speedUnit_(speedUnit),
+      factories_(withDefaults(std::move(factories))),
+      shell_(new StatsTabShell(
           QStringLiteral("keyboard"),
           localized(QStringLiteral("profile.practice.empty.title"), QStringLiteral("No practice sessions yet")),
           localized(QStringLiteral("profile.practice.empty.message"),
@@ -109,9 +108,9 @@ PracticeStatsTab::PracticeStatsTab(ProfileViewModel& viewModel, SessionStore& se
     connect(shell_, &StatsTabShell::contentShown, this, &PracticeStatsTab::contentCameOnScreen);
     connect(&practice, &PracticeStatsTabViewModel::totalPracticeSessionsChanged, this,
             &PracticeStatsTab::followSessionCount);
-    for (auto signal : {&PracticeStatsTabViewModel::totalPracticeSessionsChanged,
-                        &PracticeStatsTabViewModel::bestWpmChanged, &PracticeStatsTabViewModel::avgWpmChanged,
-                        &PracticeStatsTabViewModel::avgAccuracyChanged})
+    for (auto signal :
+         {&PracticeStatsTabViewModel::totalPracticeSessionsChanged, &PracticeStatsTabViewModel::bestWpmChanged,
+          &PracticeStatsTabViewModel::avgWpmChanged, &PracticeStatsTabViewModel::avgAccuracyChanged})
         connect(&practice, signal, this, &PracticeStatsTab::refreshOverview);
     connect(&practice, &PracticeStatsTabViewModel::personalBestsChanged, this, [this] {
         if (bests_)
@@ -157,9 +156,9 @@ CardInfoContent PracticeStatsTab::tileInfo(Tile tile)
         break;
     case bestSpeed:
         info.title = localized(QStringLiteral("profile.info.bestWpm.title"), QStringLiteral("Best WPM"));
-        info.description = localized(
-            QStringLiteral("profile.info.bestWpm.description"),
-            QStringLiteral("Your fastest typing speed, in words per minute, across every practice session."));
+        info.description =
+            localized(QStringLiteral("profile.info.bestWpm.description"),
+                      QStringLiteral("Your fastest typing speed, in words per minute, across every practice session."));
         break;
     case averageSpeed:
         info.title = localized(QStringLiteral("profile.info.avgWpm.title"), QStringLiteral("Average WPM"));
@@ -185,26 +184,26 @@ CardInfoContent PracticeStatsTab::wordSetsInfo()
         QStringLiteral("Every word set you can practice in the current language. Pick one to see how you’re doing "
                        "on just that set — the heatmap, snapshot tiles, and Top Typo Keys all switch to it."));
     info.variants = {
-        wordSetsVariant(localized(QStringLiteral("profile.info.wordSets.variant.bestWpm.label"),
-                                  QStringLiteral("BEST WPM")),
-                        localized(QStringLiteral("profile.info.wordSets.variant.bestWpm.description"),
-                                  QStringLiteral("your top speed on this word set")),
-                        0.85),
-        wordSetsVariant(localized(QStringLiteral("profile.info.wordSets.variant.avgAcc.label"),
-                                  QStringLiteral("AVG ACC")),
-                        localized(QStringLiteral("profile.info.wordSets.variant.avgAcc.description"),
-                                  QStringLiteral("your average accuracy across every session you’ve done on it")),
-                        0.85),
-        wordSetsVariant(localized(QStringLiteral("profile.info.wordSets.variant.sessions.label"),
-                                  QStringLiteral("SESSIONS")),
-                        localized(QStringLiteral("profile.info.wordSets.variant.sessions.description"),
-                                  QStringLiteral("how many times you’ve finished this word set")),
-                        0.85),
-        wordSetsVariant(localized(QStringLiteral("profile.info.wordSets.variant.greyed.label"),
-                                  QStringLiteral("GREYED")),
-                        localized(QStringLiteral("profile.info.wordSets.variant.greyed.description"),
-                                  QStringLiteral("word sets you haven’t tried yet — start one to see your numbers")),
-                        0.5),
+        wordSetsVariant(
+            localized(QStringLiteral("profile.info.wordSets.variant.bestWpm.label"), QStringLiteral("BEST WPM")),
+            localized(QStringLiteral("profile.info.wordSets.variant.bestWpm.description"),
+                      QStringLiteral("your top speed on this word set")),
+            0.85),
+        wordSetsVariant(
+            localized(QStringLiteral("profile.info.wordSets.variant.avgAcc.label"), QStringLiteral("AVG ACC")),
+            localized(QStringLiteral("profile.info.wordSets.variant.avgAcc.description"),
+                      QStringLiteral("your average accuracy across every session you’ve done on it")),
+            0.85),
+        wordSetsVariant(
+            localized(QStringLiteral("profile.info.wordSets.variant.sessions.label"), QStringLiteral("SESSIONS")),
+            localized(QStringLiteral("profile.info.wordSets.variant.sessions.description"),
+                      QStringLiteral("how many times you’ve finished this word set")),
+            0.85),
+        wordSetsVariant(
+            localized(QStringLiteral("profile.info.wordSets.variant.greyed.label"), QStringLiteral("GREYED")),
+            localized(QStringLiteral("profile.info.wordSets.variant.greyed.description"),
+                      QStringLiteral("word sets you haven’t tried yet — start one to see your numbers")),
+            0.5),
     };
     return info;
 }
@@ -251,8 +250,8 @@ QWidget* PracticeStatsTab::buildOverview()
     tiles->setContentsMargins(0, 0, 0, 0);
     tiles->setSpacing(kOverviewSpacing);
     for (const Tile tile : {sessions, bestSpeed, averageSpeed, averageAccuracy}) {
-        tiles_[tile] = new StatTile(tileLabel(tile, speedUnit_), QString(), StatTile::Size::large,
-                                    tileValueColor(tile), kit::colors().dashboardLabel, tileInfo(tile), 1, row);
+        tiles_[tile] = new StatTile(tileLabel(tile, speedUnit_), QString(), StatTile::Size::large, tileValueColor(tile),
+                                    kit::colors().dashboardLabel, tileInfo(tile), 1, row);
         tiles->addWidget(tiles_[tile], 1, Qt::AlignVCenter);
     }
     refreshOverview();
@@ -277,8 +276,8 @@ QWidget* PracticeStatsTab::buildWordSets()
     auto* title = new QHBoxLayout(frame);
     title->setContentsMargins(0, 0, 0, 0);
     title->setSpacing(4);
-    title->addWidget(new StatsHeaderText(LocalizedKey{"profile.practice.wordSets.header", "WORD SETS"}, 1.0, frame),
-                     0, Qt::AlignVCenter);
+    title->addWidget(new StatsHeaderText(LocalizedKey{"profile.practice.wordSets.header", "WORD SETS"}, 1.0, frame), 0,
+                     Qt::AlignVCenter);
     title->addStretch(1);
     wordSetsInfo_ = new CardInfoButton(wordSetsInfo(), true, nullptr, frame);
     title->addWidget(wordSetsInfo_, 0, Qt::AlignVCenter);
@@ -293,8 +292,7 @@ QWidget* PracticeStatsTab::buildWordSets()
     content->setSpacing(12);
     list_ = factories_.wordSetList(viewModel_.practice(), catalog(), speedUnit_, practiceAccentColor());
     content->addWidget(list_);
-    panel_ = factories_.detailPanel(viewModel_, speedUnit_, kDetailCardHeight, kHeaderRowHeight,
-                                    practiceAccentColor());
+    panel_ = factories_.detailPanel(viewModel_, speedUnit_, kDetailCardHeight, kHeaderRowHeight, practiceAccentColor());
     content->addWidget(panel_, 1, Qt::AlignTop);
     column->addLayout(content);
     return section;
@@ -305,8 +303,8 @@ void PracticeStatsTab::refreshOverview()
     if (!tiles_[sessions])
         return;
     const PracticeStatsTabViewModel& practice = viewModel_.practice();
-    const PracticeOverviewTexts texts = practiceOverviewTexts(
-        practice.totalPracticeSessions(), practice.bestWpm(), practice.avgWpm(), practice.avgAccuracy(), speedUnit_);
+    const PracticeOverviewTexts texts = practiceOverviewTexts(practice.totalPracticeSessions(), practice.bestWpm(),
+                                                              practice.avgWpm(), practice.avgAccuracy(), speedUnit_);
     tiles_[sessions]->setValue(texts.sessions);
     tiles_[bestSpeed]->setValue(texts.bestSpeed);
     tiles_[averageSpeed]->setValue(texts.averageSpeed);

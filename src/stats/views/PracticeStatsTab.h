@@ -4,9 +4,9 @@
 #include "model/WordSet.h"
 #include "settings/SpeedUnit.h"
 #include "stats/ChartScopeStats.h"
-#include "stats/views/ChartProgressSectionView.h"
 #include "stats/models/ProfileChartData.h"
 #include "stats/models/StatsVocabulary.h"
+#include "stats/views/ChartProgressSectionView.h"
 #include "stats/views/OnViewSession.h"
 
 #include <QColor>

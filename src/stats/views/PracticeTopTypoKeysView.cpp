@@ -84,8 +84,8 @@ QSize TopTypoKeyRowView::minimumSizeHint() const
 
 QList<QRectF> TopTypoKeyRowView::chipRects() const
 {
-    return SessionKeyChip::rowIn(TopTypoColumns::cellRects(width(), height())[0],
-                                 TopTypoColumns::keyChips(entry_.key), kChipFontSize, kChipGap);
+    return SessionKeyChip::rowIn(TopTypoColumns::cellRects(width(), height())[0], TopTypoColumns::keyChips(entry_.key),
+                                 kChipFontSize, kChipGap);
 }
 
 void TopTypoKeyRowView::paintEvent(QPaintEvent*)
@@ -145,8 +145,8 @@ QString TopTypoKeysHeaderView::accessibleText() const
 
 QSize TopTypoKeysHeaderView::sizeHint() const
 {
-    const int height = int(std::ceil(QFontMetricsF(typoTableFont(QFont::DemiBold)).height())) +
-                       int(2 * TopTypoColumns::kVerticalPadding);
+    const int height = int(std::ceil(QFontMetricsF(typoTableFont(QFont::DemiBold)).height()))
+                       + int(2 * TopTypoColumns::kVerticalPadding);
     return {int(TopTypoColumns::kKeyWidth + 2 * TopTypoColumns::kSidePadding) + 3 * 60, height};
 }
 
@@ -211,7 +211,8 @@ void PracticeTopTypoKeysView::rebuild()
         row->addStretch(1);
         row->addWidget(new StatsEmptyState(
             symbol("checkmark.seal"),
-            localized(QStringLiteral("profile.topTypoKeys.empty.title"), QStringLiteral("No typos in this word set yet")),
+            localized(QStringLiteral("profile.topTypoKeys.empty.title"),
+                      QStringLiteral("No typos in this word set yet")),
             localized(QStringLiteral("profile.topTypoKeys.empty.message"),
                       QStringLiteral("Keep practicing — when you slip up, the worst keys will land here.")),
             StatsEmptyState::Size::compact, kit::withAlpha(kit::colors().successGreen, 0.7)));

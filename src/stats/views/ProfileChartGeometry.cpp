@@ -96,8 +96,9 @@ QRectF ProfileChartGeometry::clipRect(double width, double margin, double plotHe
     return QRectF(margin - 10, 4, width - margin + 6, plotHeight + 12);
 }
 
-QList<ProfileChartGeometry::DateLabel> ProfileChartGeometry::dateLabelCandidates(
-    const ProfileChartData& data, const ProfileChartGeometry& geometry, const Calendar& calendar)
+QList<ProfileChartGeometry::DateLabel> ProfileChartGeometry::dateLabelCandidates(const ProfileChartData& data,
+                                                                                 const ProfileChartGeometry& geometry,
+                                                                                 const Calendar& calendar)
 {
     QList<DateLabel> labels;
     const QList<ProfileChartPoint>& points = data.points;

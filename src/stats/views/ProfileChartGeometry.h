@@ -34,7 +34,7 @@ struct ProfileChartGeometry {
                                      ProfileChartData::Range range);
 
     double plotWidth() const { return width - margin - kMarginGap - kRightInset; }  // W
-    double plotHeight() const { return height - kTopInset - kBottomInset; }          // H
+    double plotHeight() const { return height - kTopInset - kBottomInset; }         // H
     // W and H both positive.
     bool drawable() const { return plotWidth() > 0 && plotHeight() > 0; }
     // Inset from both edges of the plot as the results chart's seconds are:

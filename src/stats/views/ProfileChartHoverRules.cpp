@@ -23,8 +23,7 @@ QString speedText(double wpm, SpeedUnit unit)
 
 }  // namespace
 
-std::optional<qsizetype> pointIndex(double x, double width, const std::optional<ProfileChartData>& data,
-                                    double margin)
+std::optional<qsizetype> pointIndex(double x, double width, const std::optional<ProfileChartData>& data, double margin)
 {
     if (!data || data->points.isEmpty())
         return std::nullopt;
@@ -45,7 +44,8 @@ QList<TooltipRow> tooltipRows(const ProfileChartPoint& point, ProfileChartMode m
             {localized(QStringLiteral("profile.chart.tooltip.speed"), QStringLiteral("Speed")),
              speedText(point.medianWpm, unit), TooltipValueRole::cursor, 1, unitLabel},
             {localized(QStringLiteral("profile.chart.tooltip.accuracy"), QStringLiteral("Accuracy")),
-             PercentFormat::digits(point.avgAccuracy, 1) + QLatin1Char('%'), TooltipValueRole::primary, 0.95, std::nullopt},
+             PercentFormat::digits(point.avgAccuracy, 1) + QLatin1Char('%'), TooltipValueRole::primary, 0.95,
+             std::nullopt},
         };
     }
     const QString sessions =
@@ -82,9 +82,9 @@ QString tooltipHeader(const QDateTime& date, ProfileChartMode mode, const Calend
     const QDate startDay = start.date();
     const QDate endDay = end.date();
     const bool sameMonth = startDay.year() == endDay.year() && startDay.month() == endDay.month();
-    return localizedFormat(QStringLiteral("profile.chart.tooltip.weekOf"), QStringLiteral("Week of %@–%@"),
-                           {locale.toString(start, dayPattern),
-                            locale.toString(end, sameMonth ? dayOfMonthPattern : dayPattern)});
+    return localizedFormat(
+        QStringLiteral("profile.chart.tooltip.weekOf"), QStringLiteral("Week of %@–%@"),
+        {locale.toString(start, dayPattern), locale.toString(end, sameMonth ? dayOfMonthPattern : dayPattern)});
 }
 
 }  // namespace tavlo::profilechart

@@ -18,8 +18,7 @@ namespace tavlo::profilechart {
 // Points within half a step of the pointer's x (halves round away from
 // zero); 0 for a one-point series wherever the pointer is; none without
 // data or points, or when the plot has no width.
-std::optional<qsizetype> pointIndex(double x, double width, const std::optional<ProfileChartData>& data,
-                                    double margin);
+std::optional<qsizetype> pointIndex(double x, double width, const std::optional<ProfileChartData>& data, double margin);
 
 // The card's centre for a point at `pointX`: 85 right of it, or 85 left when
 // the chart's width minus `pointX` is under 174; 34 below the chart's top.

@@ -27,15 +27,15 @@ struct ProfileChartItem {
 
     Kind kind = Kind::line;
     Layer layer = Layer::grid;
-    QColor color;          // the theme's colour, without the opacity
+    QColor color;  // the theme's colour, without the opacity
     qreal opacity = 1;
-    qreal penWidth = 0;    // lines and strokes
-    QLineF line;           // line
-    QPointF point;         // text: the anchor's point; circle: the centre
+    qreal penWidth = 0;  // lines and strokes
+    QLineF line;         // line
+    QPointF point;       // text: the anchor's point; circle: the centre
     chart::Anchor anchor = chart::Anchor::topMiddle;
     QString text;
-    QPainterPath path;     // fill and stroke
-    qreal diameter = 0;    // circle
+    QPainterPath path;   // fill and stroke
+    qreal diameter = 0;  // circle
     std::optional<QRectF> clip;
 };
 

@@ -142,7 +142,8 @@ void ProfileChartTooltip::paintEvent(QPaintEvent*)
             painter.drawText(QPointF(x - unitWidth, baseline), *row.unit);
             x -= unitWidth + kProgressTipUnitGap;
         }
-        const QColor base = row.role == profilechart::TooltipValueRole::cursor ? palette.cursor : palette.dashboardPrimary;
+        const QColor base =
+            row.role == profilechart::TooltipValueRole::cursor ? palette.cursor : palette.dashboardPrimary;
         painter.setFont(progressTipValueFont());
         painter.setPen(kit::withAlpha(base, row.opacity));
         painter.drawText(QPointF(x - progressTipAdvance(progressTipValueFont(), row.value), baseline), row.value);

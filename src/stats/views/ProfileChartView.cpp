@@ -149,9 +149,8 @@ std::optional<QRectF> ProfileChartView::markerRect() const
     const qsizetype n = chartData_->points.size();
     if (*shown < 0 || *shown >= n)
         return std::nullopt;
-    const auto g = ProfileChartGeometry::make(width(), height(),
-                                              ProfileChartGeometry::leftMargin(chartData_, speedUnit_), n,
-                                              chartData_->wpmRange);
+    const auto g = ProfileChartGeometry::make(
+        width(), height(), ProfileChartGeometry::leftMargin(chartData_, speedUnit_), n, chartData_->wpmRange);
     if (!g.drawable())
         return std::nullopt;
     return QRectF(g.x(static_cast<double>(*shown)) - 0.25, ProfileChartGeometry::kTopInset, 0.5, g.plotHeight());
@@ -178,9 +177,9 @@ void ProfileChartView::placeTooltip(QWidget& card, qsizetype index)
     const ProfileChartPoint& point = chartData_->points[index];
     tip.setContent(profilechart::tooltipHeader(point.date, chartData_->mode, calendar_(), QLocale::system()),
                    profilechart::tooltipRows(point, chartData_->mode, speedUnit_));
-    const auto g = ProfileChartGeometry::make(width(), height(),
-                                              ProfileChartGeometry::leftMargin(chartData_, speedUnit_),
-                                              chartData_->points.size(), chartData_->wpmRange);
+    const auto g =
+        ProfileChartGeometry::make(width(), height(), ProfileChartGeometry::leftMargin(chartData_, speedUnit_),
+                                   chartData_->points.size(), chartData_->wpmRange);
     const QPointF centre = profilechart::tooltipCentre(g.x(static_cast<double>(index)), width());
     QWidget* host = tip.parentWidget();
     if (!host || host == this)

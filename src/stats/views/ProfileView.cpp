@@ -71,10 +71,10 @@ ProfileTabFactories withRealTabs(ProfileTabFactories f)
 // ---- ProfileEmptyState
 
 ProfileEmptyState::ProfileEmptyState(QWidget* parent)
-    : QWidget(parent)
-    , title_(localized(QStringLiteral("profile.empty.title"), QStringLiteral("No sessions yet")))
-    , message_(localized(QStringLiteral("profile.empty.message"),
-                         QStringLiteral("Start typing to see your stats here.")))
+    : QWidget(parent),
+      title_(localized(QStringLiteral("profile.empty.title"), QStringLiteral("No sessions yet"))),
+      message_(
+          localized(QStringLiteral("profile.empty.message"), QStringLiteral("Start typing to see your stats here.")))
 {
     kit::ensureInstalled();
     auto* column = new QVBoxLayout(this);
@@ -82,12 +82,12 @@ ProfileEmptyState::ProfileEmptyState(QWidget* parent)
     column->setSpacing(kSpacing);
     column->addStretch(1);
     column->addWidget(new ProfileEmptySymbol(this), 0, Qt::AlignHCenter);
-    column->addWidget(new KitText({{title_, UiFont::system(kTitlePixels, QFont::Medium),
-                                    [] { return kit::colors().dashboardLabel; }}},
-                                  QAccessible::StaticText, Qt::AlignHCenter, this));
-    column->addWidget(new KitText({{message_, UiFont::system(kMessagePixels),
-                                    [] { return kit::colors().dashboardLabelDim; }}},
-                                  QAccessible::StaticText, Qt::AlignHCenter, this));
+    column->addWidget(new KitText(
+        {{title_, UiFont::system(kTitlePixels, QFont::Medium), [] { return kit::colors().dashboardLabel; }}},
+        QAccessible::StaticText, Qt::AlignHCenter, this));
+    column->addWidget(
+        new KitText({{message_, UiFont::system(kMessagePixels), [] { return kit::colors().dashboardLabelDim; }}},
+                    QAccessible::StaticText, Qt::AlignHCenter, this));
     column->addStretch(1);
 }
 
@@ -99,17 +99,17 @@ QString ProfileEmptyState::accessibleText() const
 // ---- ProfileView
 
 ProfileView::ProfileView(ProfileViewModel& viewModel, AppViewModel& appViewModel, SessionStore& sessionStore,
-                         WordListProvider* wordListProvider, OnViewSession onViewSession,
-                         ProfileTabFactories factories, QWidget* parent)
-    : QWidget(parent)
-    , viewModel_(viewModel)
-    , appViewModel_(appViewModel)
-    , sessionStore_(sessionStore)
-    , wordListProvider_(wordListProvider)
-    , onViewSession_(std::move(onViewSession))
-    , factories_(withRealTabs(std::move(factories)))
-    , pages_(new QStackedLayout(this))
-    , fade_(new QVariantAnimation(this))
+                         WordListProvider* wordListProvider, OnViewSession onViewSession, ProfileTabFactories factories,
+                         QWidget* parent)
+    : QWidget(parent),
+      viewModel_(viewModel),
+      appViewModel_(appViewModel),
+      sessionStore_(sessionStore),
+      wordListProvider_(wordListProvider),
+      onViewSession_(std::move(onViewSession)),
+      factories_(withRealTabs(std::move(factories))),
+      pages_(new QStackedLayout(this)),
+      fade_(new QVariantAnimation(this))
 {
     kit::ensureInstalled();
     pages_->setContentsMargins(0, 0, 0, 0);
@@ -202,9 +202,12 @@ QWidget* ProfileView::makePage(Face face)
 {
     learnSpeedUnit_ = nullptr;
     switch (face) {
-    case Face::blank: return new QWidget(this);
-    case Face::empty: return new ProfileEmptyState(this);
-    case Face::tab: return makeTab();
+    case Face::blank:
+        return new QWidget(this);
+    case Face::empty:
+        return new ProfileEmptyState(this);
+    case Face::tab:
+        return makeTab();
     }
     return new QWidget(this);
 }

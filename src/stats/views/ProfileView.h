@@ -31,8 +31,7 @@ struct ProfileTabFactories {
     std::function<QWidget*(ProfileViewModel&, AppViewModel&, SessionStore&, OnViewSession, int blockGap,
                            QWidget* parent)>
         allHistory;
-    std::function<LearnTab(ProfileViewModel&, SessionStore&, OnViewSession, SpeedUnit, QWidget* parent)>
-        learnProgress;
+    std::function<LearnTab(ProfileViewModel&, SessionStore&, OnViewSession, SpeedUnit, QWidget* parent)> learnProgress;
     std::function<QWidget*(ProfileViewModel&, SessionStore&, WordListProvider*, OnViewSession, SpeedUnit,
                            QWidget* parent)>
         practiceStats;

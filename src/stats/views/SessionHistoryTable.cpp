@@ -6,9 +6,9 @@
 #include "stats/views/SessionHistoryModel.h"
 #include "stats/views/SessionRowDelegate.h"
 
+#include "kit/ThemePalette.h"
 #include <QAccessibleWidget>
 #include <QHeaderView>
-#include "kit/ThemePalette.h"
 
 #include <QMenu>
 #include <QPointer>
@@ -24,8 +24,8 @@ SessionHistoryHeader::Section SessionHistoryTable::headerSection(SessionColumn c
     const QMarginsF pad = SessionRowPainter::padding(column);
     switch (column) {
     case SessionColumn::date:
-        return S{localized(QStringLiteral("profile.table.column.date"), QStringLiteral("DATE")), SortColumn::date, align,
-                 pad};
+        return S{localized(QStringLiteral("profile.table.column.date"), QStringLiteral("DATE")), SortColumn::date,
+                 align, pad};
     case SessionColumn::mode:
         return S{localized(QStringLiteral("profile.table.column.mode"), QStringLiteral("MODE")), {}, align, pad};
     case SessionColumn::session:
@@ -47,8 +47,8 @@ SessionHistoryHeader::Section SessionHistoryTable::headerSection(SessionColumn c
         return S{localized(QStringLiteral("profile.table.column.cons"), QStringLiteral("CONS")),
                  SortColumn::consistency, align, pad};
     case SessionColumn::topTypos:
-        return S{localized(QStringLiteral("profile.table.column.top3Typos"), QStringLiteral("TOP 3 TYPOS")), {}, align,
-                 pad};
+        return S{
+            localized(QStringLiteral("profile.table.column.top3Typos"), QStringLiteral("TOP 3 TYPOS")), {}, align, pad};
     case SessionColumn::wordSet:
         return S{localized(QStringLiteral("profile.table.column.wordSet"), QStringLiteral("WORD SET")), {}, align, pad};
     case SessionColumn::modifiers:
@@ -150,8 +150,8 @@ public:
         if (index < 0 || index >= childCount())
             return nullptr;
         while (children_.size() <= index) {
-            auto* row = new HistoryRowAccessible(const_cast<HistoryTableAccessible*>(this), table(),
-                                                 int(children_.size()));
+            auto* row =
+                new HistoryRowAccessible(const_cast<HistoryTableAccessible*>(this), table(), int(children_.size()));
             children_.append(QAccessible::registerAccessibleInterface(row));
         }
         return QAccessible::accessibleInterface(children_.at(index));
@@ -313,8 +313,8 @@ QMenu* SessionHistoryTable::contextMenuFor(int row)
     if (row < 0 || row >= model_->rowCount())
         return menu;
     const QUuid id = model_->sessions()[row].id;
-    QAction* remove =
-        menu->addAction(localized(QStringLiteral("profile.sessionHistory.deleteSession"), QStringLiteral("Delete Session")));
+    QAction* remove = menu->addAction(
+        localized(QStringLiteral("profile.sessionHistory.deleteSession"), QStringLiteral("Delete Session")));
     connect(remove, &QAction::triggered, this, [this, id] { Q_EMIT deleteRequested(id); });
     return menu;
 }

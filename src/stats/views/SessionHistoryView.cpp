@@ -27,9 +27,9 @@ SessionHistoryView::SessionHistoryView(ProfileViewModel& viewModel, SessionStore
 {
     AllHistoryTabViewModel& history = viewModel_.allHistory();
     SessionTablePanel::Parameters parameters;
-    parameters.columns = {SessionColumn::date,  SessionColumn::mode,     SessionColumn::session,
-                          SessionColumn::drill, SessionColumn::language, SessionColumn::stars,
-                          SessionColumn::speed, SessionColumn::accuracy, SessionColumn::typos,
+    parameters.columns = {SessionColumn::date,        SessionColumn::mode,     SessionColumn::session,
+                          SessionColumn::drill,       SessionColumn::language, SessionColumn::stars,
+                          SessionColumn::speed,       SessionColumn::accuracy, SessionColumn::typos,
                           SessionColumn::consistency, SessionColumn::topTypos, SessionColumn::chevron};
     parameters.firstShow = SnapshotController::FirstShow::takeOver;
     parameters.showMode = true;

@@ -53,8 +53,8 @@ void SessionKeyChipWithCount::paint(QPainter& painter, QPointF topLeft, const QS
     const QSize chip = SessionKeyChip::sizeFor(letter, look.fontSize);
     const QRectF chipRect(QPointF(topLeft.x(), topLeft.y() + (whole.height() - chip.height()) / 2.0), chip);
     painter.save();
-    SessionKeyChip::paint(painter, chipRect, letter, palette.keyBorder, palette.keyLabel, look.fontSize, look.cornerRadius,
-                          look.strokeWidth);
+    SessionKeyChip::paint(painter, chipRect, letter, palette.keyBorder, palette.keyLabel, look.fontSize,
+                          look.cornerRadius, look.strokeWidth);
     const QString text = countText(count);
     if (!text.isEmpty()) {
         painter.setFont(chipCountFont());

@@ -162,8 +162,8 @@ int rowHeight()
         const QFontMetricsF text(SessionTableCells::cellFont());
         const QFontMetricsF badge(badgeFont());
         const qreal content = std::max({qreal(SessionKeyChip::sizeFor(QStringLiteral("W"), 11).height()),
-                                        qreal(SessionKeyChip::sizeFor(QStringLiteral(" "), 11).height()),
-                                        text.height(), badge.height() + 2 * kBadgePadY});
+                                        qreal(SessionKeyChip::sizeFor(QStringLiteral(" "), 11).height()), text.height(),
+                                        badge.height() + 2 * kBadgePadY});
         return static_cast<int>(std::ceil(content + 2 * kCellPadY));
     }();
     return height;
@@ -222,8 +222,7 @@ void paintCell(QPainter& painter, const QRectF& rect, SessionColumn column, cons
     switch (column) {
     case SessionColumn::date:
         // The date keeps its natural width: never elided.
-        paintText(painter, inner, cellText(column, session, state.speedUnit), textColor,
-                  int(align) | Qt::TextDontClip);
+        paintText(painter, inner, cellText(column, session, state.speedUnit), textColor, int(align) | Qt::TextDontClip);
         break;
     case SessionColumn::mode:
         if (state.showMode)
@@ -242,8 +241,8 @@ void paintCell(QPainter& painter, const QRectF& rect, SessionColumn column, cons
         break;
     }
     case SessionColumn::stars: {
-        const QRectF box = SessionTableCells::placed(inner, StarRatingView::sizeFor(kRowStarSize, kRowStarSpacing),
-                                                     align);
+        const QRectF box =
+            SessionTableCells::placed(inner, StarRatingView::sizeFor(kRowStarSize, kRowStarSpacing), align);
         StarRatingView::paint(painter, box.topLeft(), LearnEngine::stars(session.wpm, session.accuracy), kRowStarSize,
                               kRowStarSpacing, 0.35, colors.textUntyped);
         break;
@@ -260,8 +259,8 @@ void paintCell(QPainter& painter, const QRectF& rect, SessionColumn column, cons
         break;
     case SessionColumn::wordSet:
         // A custom text's name, drawn as plain text at its full width.
-        paintText(painter, inner, cellText(column, session, state.speedUnit),
-                  kit::withAlpha(colors.accentActive, 0.9), int(align) | Qt::TextDontClip);
+        paintText(painter, inner, cellText(column, session, state.speedUnit), kit::withAlpha(colors.accentActive, 0.9),
+                  int(align) | Qt::TextDontClip);
         break;
     case SessionColumn::modifiers:
         SessionModifierIcons::paint(painter, inner, session, align);

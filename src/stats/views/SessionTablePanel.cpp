@@ -69,17 +69,20 @@ void SessionTablePanel::setStore(PagedHistoryStore* store)
         updateLoadMore();
         return;
     }
-    table_->setSortAccess([this] { return store_ ? SortState{store_->sortColumn(), store_->sortAscending()} : SortState{}; },
-                          [this](SortState sort) {
-                              if (!store_)
-                                  return;
-                              store_->setSortColumn(sort.column);
-                              store_->setSortAscending(sort.ascending);
-                          },
-                          [this] {
-                              if (parameters_.reload)
-                                  parameters_.reload();
-                          });
+    table_->setSortAccess(
+        [this] {
+            return store_ ? SortState{store_->sortColumn(), store_->sortAscending()} : SortState{};
+        },
+        [this](SortState sort) {
+            if (!store_)
+                return;
+            store_->setSortColumn(sort.column);
+            store_->setSortAscending(sort.ascending);
+        },
+        [this] {
+            if (parameters_.reload)
+                parameters_.reload();
+        });
     connectStore();
     if (replaced)
         apply(snapshot_.versionChanged(store_->filterVersion(), store_->sessions().size()));
@@ -98,7 +101,10 @@ void SessionTablePanel::connectStore()
     });
     storeConnections_ << connect(store, &PagedHistoryStore::hasMorePagesChanged, this,
                                  &SessionTablePanel::updateLoadMore);
-    auto repaintHeader = [this] { table_->updateGeometryFromModel(); table_->horizontalHeader()->viewport()->update(); };
+    auto repaintHeader = [this] {
+        table_->updateGeometryFromModel();
+        table_->horizontalHeader()->viewport()->update();
+    };
     storeConnections_ << connect(store, &PagedHistoryStore::sortColumnChanged, this, repaintHeader);
     storeConnections_ << connect(store, &PagedHistoryStore::sortAscendingChanged, this, repaintHeader);
 }

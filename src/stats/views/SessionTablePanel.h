@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Jobs.h"
 #include "platform/JobRunner.h"
+#include "platform/Jobs.h"
 #include "settings/SpeedUnit.h"
 #include "stats/SnapshotController.h"
 #include "stats/views/HistoryDeleteAlert.h"
@@ -45,8 +45,8 @@ public:
     };
 
     // `sessionStore` and `runner` outlive the panel.
-    SessionTablePanel(PagedHistoryStore* store, SessionStore& sessionStore, OnViewSession onViewSession,
-                      SpeedUnit unit, const JobRunner& runner, Parameters parameters, QWidget* parent = nullptr);
+    SessionTablePanel(PagedHistoryStore* store, SessionStore& sessionStore, OnViewSession onViewSession, SpeedUnit unit,
+                      const JobRunner& runner, Parameters parameters, QWidget* parent = nullptr);
     ~SessionTablePanel() override;
 
     // Another store replaces the list: what it holds is taken over as a new

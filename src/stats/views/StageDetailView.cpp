@@ -99,8 +99,8 @@ QList<QRectF> StageDetailView::chipRects(int index) const
 {
     if (index < 0 || index >= rows_.size())
         return {};
-    return SessionKeyChip::rowIn(cellRects(index)[LetterMasteryColumns::key], rows_[index].keyChips,
-                                 kChipFontSize, kChipGap);
+    return SessionKeyChip::rowIn(cellRects(index)[LetterMasteryColumns::key], rows_[index].keyChips, kChipFontSize,
+                                 kChipGap);
 }
 
 QString StageDetailView::tierSymbolFor(double accuracy)

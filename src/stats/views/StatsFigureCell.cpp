@@ -93,7 +93,8 @@ QString StatsFigureCell::drawnLabel() const
 
 QSize StatsFigureCell::sizeHint() const
 {
-    const qreal valueWidth = figureRunsWidth(StatTile::styledValue(value_, 1), StatTile::valueFont(StatTile::Size::medium, 1));
+    const qreal valueWidth =
+        figureRunsWidth(StatTile::styledValue(value_, 1), StatTile::valueFont(StatTile::Size::medium, 1));
     const qreal labelWidth = QFontMetricsF(figureCellLabelFont()).horizontalAdvance(label_);
     return {static_cast<int>(std::ceil(std::max(valueWidth, labelWidth))) + 16, minimumSizeHint().height()};
 }

@@ -56,4 +56,4 @@ QList<YearRow> yearRows(const QList<int>& years, int calendarYear)
     return rows;
 }
 
-} // namespace tavlo
+}  // namespace tavlo

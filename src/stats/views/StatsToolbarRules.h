@@ -18,8 +18,8 @@ class KeyboardLayoutProvider;
 // The controls of the bar, left to right; one that is false does not exist.
 struct StatsBarControls {
     bool tabButton = true;
-    bool learnFilters = false;    // language, then layout
-    bool practiceFilters = false; // language, then layout
+    bool learnFilters = false;     // language, then layout
+    bool practiceFilters = false;  // language, then layout
     bool periodButton = false;
     bool yearButton = false;
     bool operator==(const StatsBarControls&) const = default;
@@ -48,7 +48,7 @@ QString layoutName(const QString& identifier, const KeyboardLayoutProvider* prov
 QString yearLabel(int year);
 
 struct YearRow {
-    int year = 0; // 0: all years
+    int year = 0;  // 0: all years
     QString title;
     bool checked = false;
     bool operator==(const YearRow&) const = default;
@@ -57,4 +57,4 @@ struct YearRow {
 // is checked.
 QList<YearRow> yearRows(const QList<int>& years, int calendarYear);
 
-} // namespace tavlo
+}  // namespace tavlo

@@ -32,10 +32,14 @@ constexpr QMargins kCalendarPanelPadding{8, 16, 12, 28};
 CardInfoContent streakCardInfo(StreakCard::Kind kind)
 {
     switch (kind) {
-    case StreakCard::Kind::dayStreak: return CardInfoContent::dayStreakInfo();
-    case StreakCard::Kind::bestStreak: return CardInfoContent::bestStreakInfo();
-    case StreakCard::Kind::activeDays: return CardInfoContent::activeDaysInfo();
-    case StreakCard::Kind::bestDay: return CardInfoContent::bestDayInfo();
+    case StreakCard::Kind::dayStreak:
+        return CardInfoContent::dayStreakInfo();
+    case StreakCard::Kind::bestStreak:
+        return CardInfoContent::bestStreakInfo();
+    case StreakCard::Kind::activeDays:
+        return CardInfoContent::activeDaysInfo();
+    case StreakCard::Kind::bestDay:
+        return CardInfoContent::bestDayInfo();
     }
     return {};
 }
@@ -43,10 +47,14 @@ CardInfoContent streakCardInfo(StreakCard::Kind kind)
 QString streakCardLabel(StreakCard::Kind kind)
 {
     switch (kind) {
-    case StreakCard::Kind::dayStreak: return streaks::streakLabel(false);
-    case StreakCard::Kind::bestStreak: return streaks::streakLabel(true);
-    case StreakCard::Kind::activeDays: return streaks::activeDaysLabel();
-    case StreakCard::Kind::bestDay: return streaks::bestDayLabel();
+    case StreakCard::Kind::dayStreak:
+        return streaks::streakLabel(false);
+    case StreakCard::Kind::bestStreak:
+        return streaks::streakLabel(true);
+    case StreakCard::Kind::activeDays:
+        return streaks::activeDaysLabel();
+    case StreakCard::Kind::bestDay:
+        return streaks::bestDayLabel();
     }
     return {};
 }
@@ -56,11 +64,11 @@ QString streakCardLabel(StreakCard::Kind kind)
 // ---- StreakCard
 
 StreakCard::StreakCard(Kind kind, QWidget* parent)
-    : DashboardCardFrame(streakCardInfo(kind), parent)
-    , kind_(kind)
-    , label_(streakCardLabel(kind))
-    , valueView_(new TrendValueView)
-    , labelView_(new TrendFooterView)
+    : DashboardCardFrame(streakCardInfo(kind), parent),
+      kind_(kind),
+      label_(streakCardLabel(kind)),
+      valueView_(new TrendValueView),
+      labelView_(new TrendFooterView)
 {
     QVBoxLayout* stack = contentLayout();
     stack->setContentsMargins(0, kStreakCardTop, 0, kStreakCardBottom);
@@ -104,11 +112,11 @@ QString StreakCard::accessibleText() const
 
 StreaksSectionView::StreaksSectionView(ProfileViewModel& viewModel, AppViewModel& appViewModel, int blockGap,
                                        CalendarHoverState* calendarHover, QWidget* parent)
-    : QWidget(parent)
-    , viewModel_(viewModel)
-    , appViewModel_(appViewModel)
-    , blockGap_(blockGap)
-    , calendarHover_(calendarHover)
+    : QWidget(parent),
+      viewModel_(viewModel),
+      appViewModel_(appViewModel),
+      blockGap_(blockGap),
+      calendarHover_(calendarHover)
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -132,10 +140,18 @@ StreaksSectionView::StreaksSectionView(ProfileViewModel& viewModel, AppViewModel
         connect(&history, signal, this, [this, kind = kind] {
             const AllHistoryTabViewModel& h = viewModel_.allHistory();
             switch (kind) {
-            case StreakCard::Kind::dayStreak: card(kind)->setValue(h.currentStreak()); break;
-            case StreakCard::Kind::bestStreak: card(kind)->setValue(h.longestStreak()); break;
-            case StreakCard::Kind::activeDays: card(kind)->setValue(h.activeDays()); break;
-            case StreakCard::Kind::bestDay: card(kind)->setValue(h.bestDayCount()); break;
+            case StreakCard::Kind::dayStreak:
+                card(kind)->setValue(h.currentStreak());
+                break;
+            case StreakCard::Kind::bestStreak:
+                card(kind)->setValue(h.longestStreak());
+                break;
+            case StreakCard::Kind::activeDays:
+                card(kind)->setValue(h.activeDays());
+                break;
+            case StreakCard::Kind::bestDay:
+                card(kind)->setValue(h.bestDayCount());
+                break;
             }
         });
     }
@@ -156,8 +172,8 @@ QWidget* StreaksSectionView::buildCalendarColumn()
     calendarTitle_ = StatsSection::headerText(QString(), kStreaksHeaderOpacity);
     header->addWidget(calendarTitle_, 0, Qt::AlignVCenter);
     header->addStretch(1);
-    legend_ = new CalendarHeaderLegend(calendarHover_, history.activityData(),
-                                       [&history] { return history.calendar(); });
+    legend_ =
+        new CalendarHeaderLegend(calendarHover_, history.activityData(), [&history] { return history.calendar(); });
     header->addWidget(legend_, 0, Qt::AlignVCenter);
     column->addWidget(headerLine_);
 

@@ -59,11 +59,21 @@ QColor trendRoleColor(const ThemeColors& colors, TrendColorRole role, double opa
 {
     QColor color;
     switch (role) {
-    case TrendColorRole::dashboardPrimary: color = colors.dashboardPrimary; break;
-    case TrendColorRole::learnAccent: color = colors.learnAccent; break;
-    case TrendColorRole::accentActive: color = colors.accentActive; break;
-    case TrendColorRole::textError: color = colors.textError; break;
-    case TrendColorRole::successGreen: color = colors.successGreen; break;
+    case TrendColorRole::dashboardPrimary:
+        color = colors.dashboardPrimary;
+        break;
+    case TrendColorRole::learnAccent:
+        color = colors.learnAccent;
+        break;
+    case TrendColorRole::accentActive:
+        color = colors.accentActive;
+        break;
+    case TrendColorRole::textError:
+        color = colors.textError;
+        break;
+    case TrendColorRole::successGreen:
+        color = colors.successGreen;
+        break;
     }
     return kit::withAlpha(color, opacity);
 }

@@ -80,7 +80,10 @@ public:
     LibraryHeaderText() { setFixedHeight(int(std::ceil(QFontMetricsF(font()).height())) + 4); }
 
     static QFont font() { return UiFont::tracked(UiFont::system(9, QFont::DemiBold), 1); }
-    QString text() const { return localized(QStringLiteral("toolbar.section.myTexts"), QStringLiteral("CUSTOM TEXTS")); }
+    QString text() const
+    {
+        return localized(QStringLiteral("toolbar.section.myTexts"), QStringLiteral("CUSTOM TEXTS"));
+    }
 
     QAccessible::Role accessibleRole() const override { return QAccessible::Heading; }
     QString accessibleText() const override { return text(); }
@@ -150,8 +153,9 @@ void LibraryRowControl::setTotals(bool selected, qint64 sessions, qint64 bestWpm
 
 QString LibraryRowControl::titleText() const
 {
-    return allPractice_ ? localized(QStringLiteral("profile.wordSetLibrary.allPractice"), QStringLiteral("All Practice"))
-                        : model_.title;
+    return allPractice_
+               ? localized(QStringLiteral("profile.wordSetLibrary.allPractice"), QStringLiteral("All Practice"))
+               : model_.title;
 }
 
 qreal LibraryRowControl::figuresTextWidth() const
@@ -226,9 +230,9 @@ QSize LibraryRowControl::minimumSizeHint() const
 QString LibraryRowControl::accessibleText() const
 {
     QStringList parts{titleText()};
-    parts << (figures_.missing ? QStringLiteral("—")
-                               : figures_.speed + QLatin1Char(' ') + libraryMiddleDot() + QLatin1Char(' ') +
-                                     figures_.accuracy);
+    parts << (figures_.missing
+                  ? QStringLiteral("—")
+                  : figures_.speed + QLatin1Char(' ') + libraryMiddleDot() + QLatin1Char(' ') + figures_.accuracy);
     parts << QString::number(count_);
     return parts.join(QStringLiteral(", "));
 }
@@ -308,12 +312,12 @@ void LibraryRowControl::paintEvent(QPaintEvent*)
 WordSetLibraryListView::WordSetLibraryListView(PracticeStatsTabViewModel& viewModel, QList<WordSet> catalog,
                                                SpeedUnit speedUnit, QColor accent, QWidget* parent,
                                                std::shared_ptr<CustomLibrarySource> library)
-    : QWidget(parent)
-    , viewModel_(viewModel)
-    , catalog_(std::move(catalog))
-    , speedUnit_(speedUnit)
-    , accent_(accent)
-    , library_(std::move(library))
+    : QWidget(parent),
+      viewModel_(viewModel),
+      catalog_(std::move(catalog)),
+      speedUnit_(speedUnit),
+      accent_(accent),
+      library_(std::move(library))
 {
     kit::ensureInstalled();
     setFixedWidth(kWidth);
@@ -343,11 +347,11 @@ WordSetLibraryListView::WordSetLibraryListView(PracticeStatsTabViewModel& viewMo
     layout->addWidget(scroll_);
 
     PracticeStatsTabViewModel* vm = &viewModel_;
-    for (auto signal : {&PracticeStatsTabViewModel::wordSetAggregatesChanged,
-                        &PracticeStatsTabViewModel::selectedWordSetIdChanged,
-                        &PracticeStatsTabViewModel::practiceLanguageFilterChanged,
-                        &PracticeStatsTabViewModel::totalPracticeSessionsChanged,
-                        &PracticeStatsTabViewModel::bestWpmChanged, &PracticeStatsTabViewModel::avgAccuracyChanged})
+    for (auto signal :
+         {&PracticeStatsTabViewModel::wordSetAggregatesChanged, &PracticeStatsTabViewModel::selectedWordSetIdChanged,
+          &PracticeStatsTabViewModel::practiceLanguageFilterChanged,
+          &PracticeStatsTabViewModel::totalPracticeSessionsChanged, &PracticeStatsTabViewModel::bestWpmChanged,
+          &PracticeStatsTabViewModel::avgAccuracyChanged})
         connect(vm, signal, this, &WordSetLibraryListView::refresh);
     library_->loadInBackground();
     refresh();

@@ -167,9 +167,9 @@ ReleaseSectionView::ReleaseSectionView(ReleaseSection section, bool dark,
             text->setContentsMargins(kParagraphLeading, 0, kParagraphTrailing, 0);
             text->setSpacing(kParagraphSpacing);
             for (const QString& paragraph : paragraphs(item.descriptionValue->resolvedText())) {
-                auto* label = new TightAttributedLabel(paragraph, 1.35, 12, QFont::Normal,
-                                                       palette().color(QPalette::Text),
-                                                       palette().color(QPalette::Link), accent_, entry);
+                auto* label =
+                    new TightAttributedLabel(paragraph, 1.35, 12, QFont::Normal, palette().color(QPalette::Text),
+                                             palette().color(QPalette::Link), accent_, entry);
                 label->setObjectName(QStringLiteral("whatsnew.entry.paragraph"));
                 text->addWidget(label);
             }

@@ -30,7 +30,8 @@ public:
     MediaImageFace(QImage image, QSize frame, QWidget* parent) : QWidget(parent), image_(std::move(image))
     {
         setObjectName(QStringLiteral("whatsnew.media.image"));
-        setAccessibleName(localizedText(QStringLiteral("whatsnew.media.image.a11y"), QStringLiteral("Feature screenshot")));
+        setAccessibleName(
+            localizedText(QStringLiteral("whatsnew.media.image.a11y"), QStringLiteral("Feature screenshot")));
         setFixedSize(frame);
     }
 
@@ -68,8 +69,8 @@ QWidget* loadingFace(QWidget* parent)
     spinner->setTextVisible(false);
     spinner->setFixedSize(60, 6);
     column->addWidget(spinner, 0, Qt::AlignHCenter);
-    auto* text = new QLabel(localizedText(QStringLiteral("whatsnew.media.loading"), QStringLiteral("Loading preview…")),
-                            face);
+    auto* text =
+        new QLabel(localizedText(QStringLiteral("whatsnew.media.loading"), QStringLiteral("Loading preview…")), face);
     text->setFont(UiFont::system(12));
     QPalette palette = text->palette();
     palette.setColor(QPalette::WindowText, secondaryInk(*text));
@@ -90,8 +91,8 @@ QWidget* failedFace(QWidget* parent)
     const QColor secondary = secondaryInk(*face);
     auto* icon = new QLabel(face);
     icon->setObjectName(QStringLiteral("whatsnew.media.failed.symbol"));
-    icon->setPixmap(SymbolIcons::pixmap(symbol("wifi.slash"), 26, SymbolWeight::medium, secondary,
-                                        face->devicePixelRatioF()));
+    icon->setPixmap(
+        SymbolIcons::pixmap(symbol("wifi.slash"), 26, SymbolWeight::medium, secondary, face->devicePixelRatioF()));
     column->addWidget(icon, 0, Qt::AlignHCenter);
     auto* title = new QLabel(
         localizedText(QStringLiteral("whatsnew.media.offline.title"), QStringLiteral("Couldn't load preview")), face);

@@ -33,8 +33,11 @@ QSizeF naturalSizeOf(const QMediaPlayer& player)
 }  // namespace
 
 WhatsNewPlayerView::WhatsNewPlayerView(QWidget* parent)
-    : QWidget(parent), player_(new QMediaPlayer(this)), audio_(new QAudioOutput(this)),
-      video_(new QVideoWidget(this)), deadline_(new QTimer(this))
+    : QWidget(parent),
+      player_(new QMediaPlayer(this)),
+      audio_(new QAudioOutput(this)),
+      video_(new QVideoWidget(this)),
+      deadline_(new QTimer(this))
 {
     setObjectName(QStringLiteral("whatsnew.media.video"));
     setAccessibleName(localizedText(QStringLiteral("whatsnew.media.video.a11y"), QStringLiteral("Feature demo video")));

@@ -98,12 +98,12 @@ WhatsNewView::WhatsNewView(QList<Release> releases, Actions actions, QWidget* pa
         this);
     title->setObjectName(QStringLiteral("whatsnew.title"));
     title->setFont(UiFont::system(26, QFont::Bold));
-    auto* versionLine = new QLabel(
-        updated ? localizedFormat(QStringLiteral("whatsnew.currentversion"),
-                                  QStringLiteral("You're now on version %@. Here's what's new."), {version})
-                : localizedFormat(QStringLiteral("whatsnew.currentversion.thisVersion"),
-                                  QStringLiteral("You're on version %@. Here's what it brings."), {version}),
-        this);
+    auto* versionLine =
+        new QLabel(updated ? localizedFormat(QStringLiteral("whatsnew.currentversion"),
+                                             QStringLiteral("You're now on version %@. Here's what's new."), {version})
+                           : localizedFormat(QStringLiteral("whatsnew.currentversion.thisVersion"),
+                                             QStringLiteral("You're on version %@. Here's what it brings."), {version}),
+                   this);
     versionLine->setObjectName(QStringLiteral("whatsnew.currentversion"));
     versionLine->setFont(UiFont::style(UiFont::Style::body));
     versionLine->setWordWrap(true);

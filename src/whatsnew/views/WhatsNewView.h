@@ -16,11 +16,10 @@ namespace tavlo {
 class ReleaseView;
 
 // The What's New window's content: the header (icon, "Tavlo just updated"
-// after an update or "What's New in Tavlo" otherwise, the running version), the scrolling list of releases, and the footer with
-// "Request a Feature" and Close. Built once per release list; a language
-// change builds a new one (the window wraps it in an AppLanguageObserver).
-// The section accents follow the desktop's light or dark preference.
-// GUI thread.
+// after an update or "What's New in Tavlo" otherwise, the running version), the scrolling list of releases, and the
+// footer with "Request a Feature" and Close. Built once per release list; a language change builds a new one (the
+// window wraps it in an AppLanguageObserver). The section accents follow the desktop's light or dark preference. GUI
+// thread.
 class WhatsNewView final : public QWidget {
     Q_OBJECT
 public:

@@ -60,7 +60,9 @@ void WhatsNewWindow::present(const QList<Release>& releases, const Actions& acti
 
 WhatsNewWindow::WhatsNewWindow(QList<Release> releases, Actions actions, WhatsNewOccasion occasion)
     : QMainWindow(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
-      releases_(std::move(releases)), actions_(std::move(actions)), occasion_(occasion)
+      releases_(std::move(releases)),
+      actions_(std::move(actions)),
+      occasion_(occasion)
 {
     setObjectName(QStringLiteral("WhatsNewWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -137,7 +139,8 @@ void WhatsNewWindow::retitle()
     setWindowTitle(localizedText(QStringLiteral("whatsnew.window.title"), QStringLiteral("Release Notes")));
     const QString text = localizedText(QStringLiteral("whatsnew.rate.toolbar"), QStringLiteral("Rate Tavlo"));
     rate_->setText(text);
-    const QString tip = localizedText(QStringLiteral("whatsnew.rate.toolbar.tooltip"), QStringLiteral("Leave a review"));
+    const QString tip =
+        localizedText(QStringLiteral("whatsnew.rate.toolbar.tooltip"), QStringLiteral("Leave a review"));
     rate_->setToolTip(tip);
     // The button's accessible description is the action's status tip.
     rate_->setStatusTip(tip);

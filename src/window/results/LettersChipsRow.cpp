@@ -41,8 +41,7 @@ QColor LettersChipsRow::markerColor() const
 
 QColor LettersChipsRow::borderColor() const
 {
-    QColor color = kind_ == LetterChipKind::newLetter ? practiceAccentColor()
-                                                      : kit::colors().textError;
+    QColor color = kind_ == LetterChipKind::newLetter ? practiceAccentColor() : kit::colors().textError;
     color.setAlphaF(static_cast<float>(color.alphaF() * kBorderOpacity));
     return color;
 }
@@ -74,7 +73,8 @@ QSize LettersChipsRow::sizeHint() const
     const int font = ResultsMetrics::scaled(11, scale_);
     int height = SessionKeyChip::sizeFor(QStringLiteral("W"), font).height();
     if (differentiate_)
-        height = std::max(height, static_cast<int>(std::ceil(ResultsMetrics::scaled(12, scale_) * SymbolIcons::kMargin)));
+        height =
+            std::max(height, static_cast<int>(std::ceil(ResultsMetrics::scaled(12, scale_) * SymbolIcons::kMargin)));
     return QSize(static_cast<int>(std::ceil(naturalWidth())), height);
 }
 
@@ -103,8 +103,7 @@ void LettersChipsRow::paintEvent(QPaintEvent*)
     if (differentiate_) {
         const qreal px = ResultsMetrics::scaled(12, scale_);
         const qreal side = px * SymbolIcons::kMargin;
-        SymbolIcons::draw(painter, QPointF(x + side / 2, 0), markerSymbol(), px, SymbolWeight::semibold,
-                          markerColor());
+        SymbolIcons::draw(painter, QPointF(x + side / 2, 0), markerSymbol(), px, SymbolWeight::semibold, markerColor());
         x += side + gap;
     }
     const QColor border = borderColor();

@@ -53,7 +53,8 @@ protected:
         case Marker::speed:
         case Marker::raw:
             painter.setPen(Qt::NoPen);
-            painter.setBrush(marker_ == Marker::speed ? kit::withAlpha(palette.cursor, 0.8) : palette.dashboardLabelFaint);
+            painter.setBrush(marker_ == Marker::speed ? kit::withAlpha(palette.cursor, 0.8)
+                                                      : palette.dashboardLabelFaint);
             painter.drawEllipse(QRectF(0, middle - dot / 2, dot, dot));
             break;
         case Marker::typos:
@@ -124,13 +125,14 @@ ResultsChartSection::ResultsChartSection(const SessionResult& result, SpeedUnit 
     row->setContentsMargins(scaled(40, scale), 0, scaled(35, scale), 0);
     row->setSpacing(scaled(12, scale));
     const QFont font = UiFont::system(scaled(11, scale), QFont::DemiBold);
-    title_ = new HeaderItem(Marker::none, [this] { return titleText(unit_); },
-                            UiFont::tracked(font, scaled(1.5, scale)), scale, header_);
+    title_ = new HeaderItem(
+        Marker::none, [this] { return titleText(unit_); }, UiFont::tracked(font, scaled(1.5, scale)), scale, header_);
     row->addWidget(title_);
     row->addStretch(1);
     const Marker markers[] = {Marker::speed, Marker::raw, Marker::typos};
     for (int i = 0; i < 3; ++i)
-        row->addWidget(new HeaderItem(markers[i], [this, i] { return legendTexts(unit_).at(i); }, font, scale, header_));
+        row->addWidget(new HeaderItem(
+            markers[i], [this, i] { return legendTexts(unit_).at(i); }, font, scale, header_));
     column->addWidget(header_);
 
     if (!chartOptions.tooltipHost)

@@ -51,10 +51,7 @@ QPen pen(const QColor& color, qreal width)
 }  // namespace
 
 ResultsChartView::ResultsChartView(chart::ChartSeries series, SpeedUnit unit, QWidget* parent, Options options)
-    : QWidget(parent),
-      series_(std::move(series)),
-      unit_(unit),
-      options_(options)
+    : QWidget(parent), series_(std::move(series)), unit_(unit), options_(options)
 {
     ChartHover::Rules rules;
     rules.indexAt = [this](double x) {

@@ -60,8 +60,8 @@ class ResultsRowView final : public QWidget, public AccessibleControl {
 public:
     enum class Side { thisSession, personalBest };
 
-    ResultsRowView(Side side, ResultsRowSpec spec, QColor valueColor, QColor markerColor,
-                   const ResultsMetrics& metrics, QWidget* parent = nullptr);
+    ResultsRowView(Side side, ResultsRowSpec spec, QColor valueColor, QColor markerColor, const ResultsMetrics& metrics,
+                   QWidget* parent = nullptr);
 
     const ResultsRowSpec& spec() const { return spec_; }
     QColor valueColor() const { return valueColor_; }

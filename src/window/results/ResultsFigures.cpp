@@ -244,8 +244,8 @@ std::optional<std::array<ResultsRowSpec, 3>> personalBestRows(const ResultsInput
     if (delta.pbAcc && std::fabs(*delta.pbAcc) >= 0.05)
         accuracy.marker = ResultsMarker{percentText(*delta.pbAcc), *delta.pbAcc > 0, ResultsColor::labelDim};
     accuracy.newRecord = ready && delta.pbAcc && *delta.pbAcc > 0;
-    accuracy.identity = QStringLiteral("pb-acc-")
-        + (delta.pbAcc ? QString::number(*delta.pbAcc, 'g', 17) : QStringLiteral("0.0"));
+    accuracy.identity =
+        QStringLiteral("pb-acc-") + (delta.pbAcc ? QString::number(*delta.pbAcc, 'g', 17) : QStringLiteral("0.0"));
     accuracy.burstDelay = 0.4;
     accuracy.chime = 1;
     finish(accuracy, delta.pbAcc, true, delta.pbAcc && *delta.pbAcc > 0, {});

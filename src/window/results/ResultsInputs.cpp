@@ -49,7 +49,7 @@ std::optional<double> ResultsInputs::accuracyStars() const
 bool setsPersonalBest(const LearnSessionDelta& delta)
 {
     return (delta.pbWpm && *delta.pbWpm >= 1) || (delta.pbAcc && *delta.pbAcc > 0)
-        || (delta.pbTypos && *delta.pbTypos < 0);
+           || (delta.pbTypos && *delta.pbTypos < 0);
 }
 
 }  // namespace tavlo

@@ -32,7 +32,8 @@ public:
         std::function<QColor()> color;
     };
 
-    RunsLabel(QList<Run> runs, qreal spacing, QWidget* parent) : QWidget(parent), runs_(std::move(runs)), spacing_(spacing)
+    RunsLabel(QList<Run> runs, qreal spacing, QWidget* parent)
+        : QWidget(parent), runs_(std::move(runs)), spacing_(spacing)
     {
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
@@ -102,7 +103,8 @@ protected:
         const QFontMetricsF label(labelFont());
         painter.setFont(valueFont());
         painter.setPen(figure_.color);
-        painter.drawText(QPointF((width() - value.horizontalAdvance(figure_.value)) / 2, value.ascent()), figure_.value);
+        painter.drawText(QPointF((width() - value.horizontalAdvance(figure_.value)) / 2, value.ascent()),
+                         figure_.value);
         painter.setFont(labelFont());
         painter.setPen(kit::colors().dashboardLabel);
         painter.drawText(
@@ -149,7 +151,8 @@ ResultsShareCard::ResultsShareCard(const SessionResult& result, SpeedUnit unit, 
          palette.dashboardPrimary},
         {accuracyText(accuracy), localized(QStringLiteral("results.metric.accuracy"), QStringLiteral("ACCURACY")),
          resultAccentColor(sessionStars, isLearnMode, accuracy)},
-        {QString::number(result.incorrectChars), localized(QStringLiteral("results.metric.typos"), QStringLiteral("TYPOS")),
+        {QString::number(result.incorrectChars),
+         localized(QStringLiteral("results.metric.typos"), QStringLiteral("TYPOS")),
          result.incorrectChars > 0 ? palette.textError : palette.dashboardPrimary},
     };
 
@@ -184,16 +187,18 @@ ResultsShareCard::ResultsShareCard(const SessionResult& result, SpeedUnit unit, 
     auto* footer = new QHBoxLayout;
     footer->setContentsMargins(kSidePadding, 0, kSidePadding, 24);
     const auto dim = [] { return kit::colors().dashboardLabelDim; };
-    footer->addWidget(new RunsLabel({{consistencyText(result.consistency), UiFont::monospaced(14, QFont::Medium), dim},
-                                     {localized(QStringLiteral("results.share.consistency"), QStringLiteral("consistency")),
-                                      UiFont::system(12), dim}},
-                                    6, this),
-                      0, Qt::AlignVCenter);
+    footer->addWidget(
+        new RunsLabel({{consistencyText(result.consistency), UiFont::monospaced(14, QFont::Medium), dim},
+                       {localized(QStringLiteral("results.share.consistency"), QStringLiteral("consistency")),
+                        UiFont::system(12), dim}},
+                      6, this),
+        0, Qt::AlignVCenter);
     footer->addStretch(1);
-    footer->addWidget(new RunsLabel({{localized(QStringLiteral("tavlo"), QStringLiteral("tavlo")),
-                                      UiFont::system(14, QFont::DemiBold), [] { return kit::colors().dashboardLabelFaint; }}},
-                                    0, this),
-                      0, Qt::AlignVCenter);
+    footer->addWidget(
+        new RunsLabel({{localized(QStringLiteral("tavlo"), QStringLiteral("tavlo")),
+                        UiFont::system(14, QFont::DemiBold), [] { return kit::colors().dashboardLabelFaint; }}},
+                      0, this),
+        0, Qt::AlignVCenter);
     column->addLayout(footer);
 }
 

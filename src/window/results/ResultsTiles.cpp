@@ -41,10 +41,10 @@ TileSpec timeTile(const ResultsInputs& in)
                      : localizedText("results.tile.time.titleToday", "Time Today");
     t.info.description =
         h ? localizedText("results.tile.time.descriptionThatDay",
-                 "Total time spent in completed typing sessions on the day this session was finished.")
+                          "Total time spent in completed typing sessions on the day this session was finished.")
           : localizedText("results.tile.time.descriptionToday",
-                 "Total time you’ve spent in completed typing sessions today (since midnight). Cancelled "
-                 "sessions don’t count.");
+                          "Total time you’ve spent in completed typing sessions today (since midnight). Cancelled "
+                          "sessions don’t count.");
     return t;
 }
 
@@ -60,11 +60,11 @@ TileSpec streakTile(const ResultsInputs& in)
     t.info.description =
         in.isHistorical
             ? localizedText("results.tile.streak.descriptionThatDay",
-                   "Streak as of the day this session was completed — consecutive days ending on that date "
-                   "with at least one finished typing session.")
+                            "Streak as of the day this session was completed — consecutive days ending on that date "
+                            "with at least one finished typing session.")
             : localizedText("results.tile.streak.descriptionToday",
-                   "Number of consecutive days ending today on which you completed at least one typing "
-                   "session. Skip a day and the counter resets.");
+                            "Number of consecutive days ending today on which you completed at least one typing "
+                            "session. Skip a day and the counter resets.");
     t.info.footer = localizedText("results.tile.streak.footer", "Cancelled sessions don’t count toward the streak.");
     return t;
 }
@@ -73,12 +73,13 @@ TileSpec stageTile(const ResultsInputs& in)
 {
     const LearnResultsContext& learn = *in.learn;
     // A session of a stage the course lacks is shown with none.
-    const std::optional<qint64> index = LearnCourse::sessionStage(in.result.learnGroupIndex, in.result.curriculumPhaseId);
+    const std::optional<qint64> index =
+        LearnCourse::sessionStage(in.result.learnGroupIndex, in.result.curriculumPhaseId);
     TileSpec t;
     t.caption = learn.stageLabel && index
-        ? localizedFormat(QStringLiteral("results.tile.stage.short"), QStringLiteral("STAGE %lld / %lld"),
-                          {*index + 1, kStageCount})
-        : localizedText("results.tile.stage.label", "STAGE");
+                    ? localizedFormat(QStringLiteral("results.tile.stage.short"), QStringLiteral("STAGE %lld / %lld"),
+                                      {*index + 1, kStageCount})
+                    : localizedText("results.tile.stage.label", "STAGE");
     if (!learn.stageNewLetters.isEmpty()) {
         t.kind = TileValueKind::letterChips;
         t.letters = learn.stageNewLetters;
@@ -93,20 +94,24 @@ TileSpec stageTile(const ResultsInputs& in)
         t.spokenValue = localizedText("results.tile.stage.finalTestA11y", "Final Test");
     }
     t.info.title = localizedText("results.tile.stage.title", "Stage");
-    const QString goal = localizedFormat(QStringLiteral("results.tile.stage.speedThreshold"), QStringLiteral("%lld+ %@"),
-                                         {in.speedUnit == SpeedUnit::cpm ? 125 : 25, SpeedUnits::label(in.speedUnit)});
-    t.info.description = learn.stageNewLetters.isEmpty()
-        ? localizedFormat(QStringLiteral("results.tile.stage.descriptionNoNewKeys"),
-                          QStringLiteral("The Learn stage you’re on. No new keys were introduced at this stage — it "
-                                         "focuses on the letters you already know.\n\nUnlock the next stage by "
-                                         "reaching %lld%%+ accuracy at %@."),
-                          {kUnlockAccuracy, goal})
-        : localizedFormat(QStringLiteral("results.tile.stage.descriptionNewKeys"),
-                          QStringLiteral("The Learn stage you’re on. The green letters above are introduced at this "
-                                         "stage — your task is to master them.\n\nUnlock the next stage by reaching "
-                                         "%lld%%+ accuracy at %@. Keep practising until you hit those numbers "
-                                         "consistently."),
-                          {kUnlockAccuracy, goal});
+    const QString goal =
+        localizedFormat(QStringLiteral("results.tile.stage.speedThreshold"), QStringLiteral("%lld+ %@"),
+                        {in.speedUnit == SpeedUnit::cpm ? 125 : 25, SpeedUnits::label(in.speedUnit)});
+    t.info.description =
+        learn.stageNewLetters.isEmpty()
+            ? localizedFormat(
+                QStringLiteral("results.tile.stage.descriptionNoNewKeys"),
+                QStringLiteral("The Learn stage you’re on. No new keys were introduced at this stage — it "
+                               "focuses on the letters you already know.\n\nUnlock the next stage by "
+                               "reaching %lld%%+ accuracy at %@."),
+                {kUnlockAccuracy, goal})
+            : localizedFormat(
+                QStringLiteral("results.tile.stage.descriptionNewKeys"),
+                QStringLiteral("The Learn stage you’re on. The green letters above are introduced at this "
+                               "stage — your task is to master them.\n\nUnlock the next stage by reaching "
+                               "%lld%%+ accuracy at %@. Keep practising until you hit those numbers "
+                               "consistently."),
+                {kUnlockAccuracy, goal});
     return t;
 }
 
@@ -121,12 +126,13 @@ TileSpec sessionsTile(const ResultsInputs& in)
     t.spokenValue = t.text;
     t.info.title = h ? localizedText("results.tile.sessions.titleThatDay", "Sessions That Day")
                      : localizedText("results.tile.sessions.titleToday", "Sessions Today");
-    t.info.description = h ? localizedText("results.tile.sessions.descriptionThatDay",
-                                  "Total completed typing sessions on the day this session was finished. Cancelled "
-                                  "sessions don’t count.")
-                           : localizedText("results.tile.sessions.descriptionToday",
-                                  "Number of completed typing sessions you’ve finished today. Cancelled sessions "
-                                  "don’t count.");
+    t.info.description =
+        h ? localizedText("results.tile.sessions.descriptionThatDay",
+                          "Total completed typing sessions on the day this session was finished. Cancelled "
+                          "sessions don’t count.")
+          : localizedText("results.tile.sessions.descriptionToday",
+                          "Number of completed typing sessions you’ve finished today. Cancelled sessions "
+                          "don’t count.");
     return t;
 }
 
@@ -178,9 +184,10 @@ TileSpec drilledTile(const ResultsInputs& in, const ThemeColors& palette)
     t.letters = letters;
     t.chipKind = LetterChipKind::drilled;
     t.spokenValue = letterListLabel(letters, t.chipKind);
-    t.info.description = localizedText("results.tile.drilled.descriptionWithLetters",
-                              "Letters automatically mixed into this session as your weakest, picked from your "
-                              "lifetime stats.\n\nLifetime accuracy across every session you’ve done:");
+    t.info.description =
+        localizedText("results.tile.drilled.descriptionWithLetters",
+                      "Letters automatically mixed into this session as your weakest, picked from your "
+                      "lifetime stats.\n\nLifetime accuracy across every session you’ve done:");
     for (const QString& letter : letters)
         t.info.variants.append({letter, palette.textError, lifetimeAccuracyText(letter, in.letterAccuracies), {}});
     t.info.footer = localizedFormat(QStringLiteral("results.tile.drilled.footer"),
@@ -199,12 +206,14 @@ TileSpec consistencyTile(const ResultsInputs& in)
     t.text = PercentFormat::digits(in.result.consistency, 0) + QLatin1Char('%');
     t.spokenValue = t.text;
     t.info.title = localizedText("results.tile.consistency.title", "Consistency");
-    t.info.description = localizedText("results.tile.consistency.description",
-                              "How even your typing speed was over the course of this session. Higher = steadier "
-                              "rhythm; lower = lots of bursts and pauses.");
-    t.info.footer = localizedText("results.tile.consistency.footer",
-                         "Calculated from how much your per-second WPM varied during the session: the steadier "
-                         "your speed, the higher the figure.");
+    t.info.description =
+        localizedText("results.tile.consistency.description",
+                      "How even your typing speed was over the course of this session. Higher = steadier "
+                      "rhythm; lower = lots of bursts and pauses.");
+    t.info.footer =
+        localizedText("results.tile.consistency.footer",
+                      "Calculated from how much your per-second WPM varied during the session: the steadier "
+                      "your speed, the higher the figure.");
     return t;
 }
 
@@ -230,11 +239,10 @@ TileSpec tileSpec(ResultsTileSlot slot, const ResultsInputs& inputs, const Theme
 QString letterListLabel(const QStringList& letters, LetterChipKind kind)
 {
     const QString noun = kind == LetterChipKind::newLetter
-        ? localizedText("results.a11y.chip.newLetter", "new letter")
-        : localizedText("results.a11y.chip.drilledLetter", "drilled letter");
+                             ? localizedText("results.a11y.chip.newLetter", "new letter")
+                             : localizedText("results.a11y.chip.drilledLetter", "drilled letter");
     return localizedFormat(QStringLiteral("results.a11y.chip.letterList"), QStringLiteral("%lld %@%@: %@"),
-                           {letters.size(), noun, pluralSuffix(letters.size()),
-                            letters.join(QStringLiteral(", "))});
+                           {letters.size(), noun, pluralSuffix(letters.size()), letters.join(QStringLiteral(", "))});
 }
 
 QString lifetimeAccuracyText(const QString& letter, const QMap<QString, double>& accuracies)

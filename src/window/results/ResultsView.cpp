@@ -283,7 +283,8 @@ void ResultsView::refreshColumns()
     delete personalBest_;
     personalBest_ = nullptr;
     if (const auto rows = results::personalBestRows(inputs_, celebrationReady_)) {
-        personalBest_ = new ResultsColumnView(ResultsRowView::Side::personalBest, results::personalBestCaption(), m, this);
+        personalBest_ =
+            new ResultsColumnView(ResultsRowView::Side::personalBest, results::personalBestCaption(), m, this);
         personalBest_->setRows(makeRows(ResultsRowView::Side::personalBest, *rows, inputs_, m));
         personalBest_->show();
     }

@@ -119,7 +119,8 @@ QSizeF TooltipContent::cardSize() const
     const auto allRows = rows();
     qreal width = 0;
     for (const Row& row : allRows) {
-        qreal w = std::max(kLabelMinWidth, advance(labelFont(), row.label)) + kLabelGap + advance(valueFont(), row.value);
+        qreal w =
+            std::max(kLabelMinWidth, advance(labelFont(), row.label)) + kLabelGap + advance(valueFont(), row.value);
         if (!row.unit.isEmpty())
             w += kUnitGap + advance(unitFont(), row.unit);
         width = std::max(width, w);
@@ -128,8 +129,8 @@ QSizeF TooltipContent::cardSize() const
     if (values_.showsTypoSection()) {
         const QSizeF chips = chipsSize(values_);
         width = std::max({width, advance(headerFont(), typoHeader()), chips.width()});
-        height += kItemSpacing + kDividerBlock + kItemSpacing + QFontMetricsF(headerFont()).height() + kSectionSpacing +
-                  chips.height();
+        height += kItemSpacing + kDividerBlock + kItemSpacing + QFontMetricsF(headerFont()).height() + kSectionSpacing
+                  + chips.height();
     }
     return {std::ceil(width + 2 * kPadX), std::ceil(height + 2 * kPadY)};
 }

@@ -26,4 +26,4 @@ void HoverFillButton::paintHoverFill(QPainter& painter) const
         kit::fillRounded(painter, QRectF(rect()), 6, QColor(255, 255, 255, qRound(0.08 * 255)));
 }
 
-} // namespace tavlo
+}  // namespace tavlo

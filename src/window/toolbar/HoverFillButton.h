@@ -26,4 +26,4 @@ private:
     bool hovered_ = false;
 };
 
-} // namespace tavlo
+}  // namespace tavlo

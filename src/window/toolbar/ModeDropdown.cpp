@@ -17,9 +17,9 @@ ModeDropdown::ModeDropdown(AppViewModel& settings, QWidget* parent) : QWidget(pa
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    button_ = new DropdownButton(icon(settings.mode()), settings.mode().displayName(), ArrowEdge::bottom, false,
-                                 std::nullopt, [this](std::function<void()> close) { return buildPanel(close); },
-                                 this);
+    button_ = new DropdownButton(
+        icon(settings.mode()), settings.mode().displayName(), ArrowEdge::bottom, false, std::nullopt,
+        [this](std::function<void()> close) { return buildPanel(close); }, this);
     button_->setObjectName(QStringLiteral("mode"));
     layout->addWidget(button_);
     connect(&settings, &AppViewModel::modeChanged, this, &ModeDropdown::refreshButton);
@@ -64,16 +64,19 @@ QWidget* ModeDropdown::buildPanel(const std::function<void()>& close)
 {
     QVBoxLayout* stack = nullptr;
     QWidget* panel = panelColumn(nullptr, &stack);
-    auto* header = new DropdownSectionHeader(
-        localized(QStringLiteral("toolbar.section.mode"), QStringLiteral("MODE")), false, panel);
+    auto* header = new DropdownSectionHeader(localized(QStringLiteral("toolbar.section.mode"), QStringLiteral("MODE")),
+                                             false, panel);
     header->setInfo(info());
     stack->addWidget(header);
     for (AppMode mode : AppMode::allCases()) {
-        auto* item = new PopoverMenuItem(mode.displayName(), [this, mode, close] {
-            settings_.setMode(mode);
-            if (close)
-                close();
-        }, panel);
+        auto* item = new PopoverMenuItem(
+            mode.displayName(),
+            [this, mode, close] {
+                settings_.setMode(mode);
+                if (close)
+                    close();
+            },
+            panel);
         item->setObjectName(mode.rawValue());
         item->setIcon(icon(mode));
         item->setChecked(mode == settings_.mode());

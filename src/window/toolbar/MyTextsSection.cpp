@@ -14,8 +14,7 @@
 
 namespace tavlo {
 
-MyTextsSection::MyTextsSection(AppViewModel& settings, CustomTextStore& store, MyTextsActions actions,
-                               QWidget* parent)
+MyTextsSection::MyTextsSection(AppViewModel& settings, CustomTextStore& store, MyTextsActions actions, QWidget* parent)
     : QWidget(parent), settings_(settings), store_(store), actions_(std::move(actions))
 {
     setObjectName(QStringLiteral("customTexts"));
@@ -69,7 +68,8 @@ void MyTextsSection::rebuildRows()
     const QString selected = settings_.selectedWordSetId();
     const QList<CustomText> sources = store_.practiceSources();
     for (const CustomText& text : visibleCustomTexts(sources, language, selected, expanded_)) {
-        auto* row = new PopoverMenuItem(text.name, [this, id = text.id] { select(id); }, this);
+        auto* row = new PopoverMenuItem(
+            text.name, [this, id = text.id] { select(id); }, this);
         row->setObjectName(text.id);
         row->setIcon(symbol("doc.text"));
         row->setChecked(text.id == selected);
@@ -78,9 +78,10 @@ void MyTextsSection::rebuildRows()
     }
     const qsizetype total = languageCustomTexts(sources, language).size();
     if (!expanded_ && total > kShownTexts) {
-        moreRow_ = new PopoverMenuItem(localizedFormat(QStringLiteral("toolbar.content.moreTexts"),
-                                                       QStringLiteral("%lld more…"), {qint64(total - kShownTexts)}),
-                                       [this] { expand(); }, this);
+        moreRow_ = new PopoverMenuItem(
+            localizedFormat(QStringLiteral("toolbar.content.moreTexts"), QStringLiteral("%lld more…"),
+                            {qint64(total - kShownTexts)}),
+            [this] { expand(); }, this);
         moreRow_->setObjectName(QStringLiteral("moreTexts"));
         moreRow_->setIcon(symbol("ellipsis"));
         rows_.append(moreRow_);

@@ -35,8 +35,7 @@ struct MyTextsActions {
 class MyTextsSection final : public QWidget {
     Q_OBJECT
 public:
-    MyTextsSection(AppViewModel& settings, CustomTextStore& store, MyTextsActions actions,
-                   QWidget* parent = nullptr);
+    MyTextsSection(AppViewModel& settings, CustomTextStore& store, MyTextsActions actions, QWidget* parent = nullptr);
 
     bool isExpanded() const { return expanded_; }
     QList<PopoverMenuItem*> textRows() const { return textRows_; }

@@ -37,13 +37,12 @@ public:
         std::function<void(const Item&)> onSelect;
     };
 
-    ProfileFilterDropdown(Inputs inputs, QWidget* parent)
-        : inputs_(std::make_shared<Inputs>(std::move(inputs)))
+    ProfileFilterDropdown(Inputs inputs, QWidget* parent) : inputs_(std::make_shared<Inputs>(std::move(inputs)))
     {
         std::shared_ptr<Inputs> shared = inputs_;
-        button_ = new DropdownButton(shared->icon, shared->label, ArrowEdge::bottom, false, std::nullopt,
-                                     [shared](std::function<void()> close) { return buildPanel(*shared, close); },
-                                     parent);
+        button_ = new DropdownButton(
+            shared->icon, shared->label, ArrowEdge::bottom, false, std::nullopt,
+            [shared](std::function<void()> close) { return buildPanel(*shared, close); }, parent);
     }
 
     DropdownButton* button() const { return button_; }
@@ -67,12 +66,15 @@ public:
         stack->addWidget(header);
         for (const Item& item : inputs.items) {
             const std::function<void(const Item&)> onSelect = inputs.onSelect;
-            auto* row = new PopoverMenuItem(inputs.title ? inputs.title(item) : QString(), [onSelect, item, close] {
-                if (onSelect)
-                    onSelect(item);
-                if (close)
-                    close();
-            }, panel);
+            auto* row = new PopoverMenuItem(
+                inputs.title ? inputs.title(item) : QString(),
+                [onSelect, item, close] {
+                    if (onSelect)
+                        onSelect(item);
+                    if (close)
+                        close();
+                },
+                panel);
             row->setIcon(std::nullopt);
             row->setLeadingText(inputs.leadingText ? inputs.leadingText(item) : std::nullopt);
             row->setChecked(inputs.isSelected && inputs.isSelected(item));

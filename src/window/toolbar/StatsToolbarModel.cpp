@@ -55,11 +55,8 @@ void chooseCalendarYear(StatsToolbarModel& model, int year)
 
 // ---- over the app's models
 
-ProfileStatsToolbarModel::ProfileStatsToolbarModel(ProfileViewModel* profile, AppViewModel& app,
-                                                   QObject* parent)
-    : StatsToolbarModel(parent)
-    , profile_(profile)
-    , app_(&app)
+ProfileStatsToolbarModel::ProfileStatsToolbarModel(ProfileViewModel* profile, AppViewModel& app, QObject* parent)
+    : StatsToolbarModel(parent), profile_(profile), app_(&app)
 {
     const auto notify = [this] { Q_EMIT changed(); };
     connect(&app, &AppViewModel::calendarYearChanged, this, notify);
@@ -91,8 +88,7 @@ void ProfileStatsToolbarModel::followTrends()
 {
     disconnect(trendsPeriod_);
     if (TrendsStore* trends = profile_ ? profile_->allHistory().trends() : nullptr)
-        trendsPeriod_ =
-            connect(trends, &TrendsStore::periodChanged, this, [this] { Q_EMIT changed(); });
+        trendsPeriod_ = connect(trends, &TrendsStore::periodChanged, this, [this] { Q_EMIT changed(); });
 }
 
 ProfileTab ProfileStatsToolbarModel::selectedTab() const
@@ -197,8 +193,7 @@ void ProfileStatsToolbarModel::setPracticeLayoutFilter(const QString& identifier
         profile_->practice().setPracticeLayoutFilter(identifier);
 }
 
-void ProfileStatsToolbarModel::setPracticeHistoryWordSetFilter(
-    const std::optional<QString>& wordSetId)
+void ProfileStatsToolbarModel::setPracticeHistoryWordSetFilter(const std::optional<QString>& wordSetId)
 {
     if (PracticeHistoryStore* history = profile_ ? profile_->practiceHistory() : nullptr)
         history->setWordSetFilter(wordSetId);
@@ -246,4 +241,4 @@ void ProfileStatsToolbarModel::setShowProfile(bool show)
         app_->setShowProfile(show);
 }
 
-} // namespace tavlo
+}  // namespace tavlo

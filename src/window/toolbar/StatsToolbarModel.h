@@ -78,8 +78,7 @@ void chooseCalendarYear(StatsToolbarModel& model, int year);
 class ProfileStatsToolbarModel final : public StatsToolbarModel {
     Q_OBJECT
 public:
-    ProfileStatsToolbarModel(ProfileViewModel* profile, AppViewModel& app,
-                             QObject* parent = nullptr);
+    ProfileStatsToolbarModel(ProfileViewModel* profile, AppViewModel& app, QObject* parent = nullptr);
 
     bool hasProfileModel() const override { return profile_ != nullptr; }
     ProfileTab selectedTab() const override;
@@ -119,4 +118,4 @@ private:
     QMetaObject::Connection trendsPeriod_;
 };
 
-} // namespace tavlo
+}  // namespace tavlo

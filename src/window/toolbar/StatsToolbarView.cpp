@@ -44,8 +44,8 @@ void retire(QWidget* widget)
     widget->deleteLater();
 }
 
-PopoverMenuItem* addRow(QVBoxLayout* stack, QWidget* panel, const QString& title,
-                        const QString& name, std::function<void()> onTap)
+PopoverMenuItem* addRow(QVBoxLayout* stack, QWidget* panel, const QString& title, const QString& name,
+                        std::function<void()> onTap)
 {
     auto* row = new PopoverMenuItem(title, std::move(onTap), panel);
     row->setObjectName(name);
@@ -54,15 +54,12 @@ PopoverMenuItem* addRow(QVBoxLayout* stack, QWidget* panel, const QString& title
     return row;
 }
 
-} // namespace
+}  // namespace
 
 // ---- bar
 
-StatsToolbarBar::StatsToolbarBar(StatsToolbarModel& model, const KeyboardLayoutProvider* layouts,
-                                 QWidget* parent)
-    : QWidget(parent)
-    , model_(&model)
-    , layouts_(layouts)
+StatsToolbarBar::StatsToolbarBar(StatsToolbarModel& model, const KeyboardLayoutProvider* layouts, QWidget* parent)
+    : QWidget(parent), model_(&model), layouts_(layouts)
 {
     row_ = new QHBoxLayout(this);
     row_->setContentsMargins(0, 0, 0, 0);
@@ -100,32 +97,25 @@ QString StatsToolbarBar::tabIcon(ProfileTab tab)
 
 CardInfoContent StatsToolbarBar::statsInfo()
 {
-    CardInfoContent card =
-        plainCard(localized(QStringLiteral("toolbar.info.stats.title"), QStringLiteral("Stats")),
-                  localized(QStringLiteral("toolbar.info.stats.description"),
-                            QString::fromUtf8("Three views into your typing history.")));
+    CardInfoContent card = plainCard(localized(QStringLiteral("toolbar.info.stats.title"), QStringLiteral("Stats")),
+                                     localized(QStringLiteral("toolbar.info.stats.description"),
+                                               QString::fromUtf8("Three views into your typing history.")));
     const QColor color = variantColor();
     card.variants = {
-        {localized(QStringLiteral("toolbar.info.stats.trends.label"), QStringLiteral("Trends")),
-         color,
+        {localized(QStringLiteral("toolbar.info.stats.trends.label"), QStringLiteral("Trends")), color,
          localized(QStringLiteral("toolbar.info.stats.trends.description"),
-                   QStringLiteral(
-                       "your skill score, progress, and stability over a chosen time range, plus a "
-                       "calendar and full session history")),
+                   QStringLiteral("your skill score, progress, and stability over a chosen time range, plus a "
+                                  "calendar and full session history")),
          tabIcon(ProfileTab::allHistory)},
-        {localized(QStringLiteral("toolbar.info.stats.learn.label"), QStringLiteral("Learn")),
-         color,
+        {localized(QStringLiteral("toolbar.info.stats.learn.label"), QStringLiteral("Learn")), color,
          localized(QStringLiteral("toolbar.info.stats.learn.description"),
-                   QString::fromUtf8(
-                       "all-time progress for one language and layout — current stage, best typing "
-                       "speed, stars, and time logged")),
+                   QString::fromUtf8("all-time progress for one language and layout — current stage, best typing "
+                                     "speed, stars, and time logged")),
          tabIcon(ProfileTab::learnProgress)},
-        {localized(QStringLiteral("toolbar.info.stats.practice.label"), QStringLiteral("Practice")),
-         color,
+        {localized(QStringLiteral("toolbar.info.stats.practice.label"), QStringLiteral("Practice")), color,
          localized(QStringLiteral("toolbar.info.stats.practice.description"),
-                   QStringLiteral(
-                       "your free-typing personal bests and how accurate each key is across your "
-                       "Practice sessions")),
+                   QStringLiteral("your free-typing personal bests and how accurate each key is across your "
+                                  "Practice sessions")),
          tabIcon(ProfileTab::practiceStats)},
     };
     return card;
@@ -133,33 +123,29 @@ CardInfoContent StatsToolbarBar::statsInfo()
 
 CardInfoContent StatsToolbarBar::periodInfo()
 {
-    CardInfoContent card = plainCard(
-        localized(QStringLiteral("toolbar.info.period.title"), QStringLiteral("Period")),
-        localized(QStringLiteral("toolbar.info.period.description"),
-                  QString::fromUtf8("Sets the time range for the Trends section, the typing-speed "
-                                    "chart, and the Progress tiles. Your streaks, "
-                                    "activity calendar, and session history stay the same.")));
+    CardInfoContent card =
+        plainCard(localized(QStringLiteral("toolbar.info.period.title"), QStringLiteral("Period")),
+                  localized(QStringLiteral("toolbar.info.period.description"),
+                            QString::fromUtf8("Sets the time range for the Trends section, the typing-speed "
+                                              "chart, and the Progress tiles. Your streaks, "
+                                              "activity calendar, and session history stay the same.")));
     const QColor color = variantColor();
     const auto variant = [&color](QString label, QString description) {
-        return CardInfoContent::Variant{std::move(label), color, std::move(description),
-                                        std::nullopt};
+        return CardInfoContent::Variant{std::move(label), color, std::move(description), std::nullopt};
     };
     card.variants = {
         variant(localized(QStringLiteral("toolbar.info.period.day.label"), QStringLiteral("1 Day")),
                 localized(QStringLiteral("toolbar.info.period.day.description"),
                           QString::fromUtf8("today only — what you did this session"))),
-        variant(
-            localized(QStringLiteral("toolbar.info.period.week.label"), QStringLiteral("7 Days")),
-            localized(QStringLiteral("toolbar.info.period.week.description"),
-                      QString::fromUtf8("the last week — your short-term trend"))),
-        variant(
-            localized(QStringLiteral("toolbar.info.period.month.label"), QStringLiteral("30 Days")),
-            localized(QStringLiteral("toolbar.info.period.month.description"),
-                      QString::fromUtf8("the default — a typical month-to-month view"))),
-        variant(
-            localized(QStringLiteral("toolbar.info.period.year.label"), QStringLiteral("365 Days")),
-            localized(QStringLiteral("toolbar.info.period.year.description"),
-                      QString::fromUtf8("a full year — your long-term improvement"))),
+        variant(localized(QStringLiteral("toolbar.info.period.week.label"), QStringLiteral("7 Days")),
+                localized(QStringLiteral("toolbar.info.period.week.description"),
+                          QString::fromUtf8("the last week — your short-term trend"))),
+        variant(localized(QStringLiteral("toolbar.info.period.month.label"), QStringLiteral("30 Days")),
+                localized(QStringLiteral("toolbar.info.period.month.description"),
+                          QString::fromUtf8("the default — a typical month-to-month view"))),
+        variant(localized(QStringLiteral("toolbar.info.period.year.label"), QStringLiteral("365 Days")),
+                localized(QStringLiteral("toolbar.info.period.year.description"),
+                          QString::fromUtf8("a full year — your long-term improvement"))),
     };
     return card;
 }
@@ -167,47 +153,41 @@ CardInfoContent StatsToolbarBar::periodInfo()
 CardInfoContent StatsToolbarBar::languageInfo(ProfileTab tab)
 {
     if (tab == ProfileTab::learnProgress)
-        return plainCard(localized(QStringLiteral("toolbar.info.learnLanguage.title"),
-                                   QStringLiteral("Language")),
+        return plainCard(localized(QStringLiteral("toolbar.info.learnLanguage.title"), QStringLiteral("Language")),
                          localized(QStringLiteral("toolbar.info.learnLanguage.description"),
-                                   QString::fromUtf8(
-                                       "Each language has its own Learn track, with its own "
-                                       "stages, progress, and personal "
-                                       "bests. Switching here changes which language the cards, "
-                                       "chart, and stage list show."
-                                       "\n\nOnly languages you’ve actually practiced in Learn mode "
-                                       "appear here. Languages you "
-                                       "haven’t started stay hidden until you practice in them.")));
+                                   QString::fromUtf8("Each language has its own Learn track, with its own "
+                                                     "stages, progress, and personal "
+                                                     "bests. Switching here changes which language the cards, "
+                                                     "chart, and stage list show."
+                                                     "\n\nOnly languages you’ve actually practiced in Learn mode "
+                                                     "appear here. Languages you "
+                                                     "haven’t started stay hidden until you practice in them.")));
     return plainCard(
-        localized(QStringLiteral("toolbar.info.practiceLanguage.title"),
-                  QStringLiteral("Language")),
+        localized(QStringLiteral("toolbar.info.practiceLanguage.title"), QStringLiteral("Language")),
         localized(QStringLiteral("toolbar.info.practiceLanguage.description"),
-                  QString::fromUtf8(
-                      "Show your Practice stats for a single language. The heatmap, personal "
-                      "bests, chart, and "
-                      "session history all update to show just that language’s sessions.")));
+                  QString::fromUtf8("Show your Practice stats for a single language. The heatmap, personal "
+                                    "bests, chart, and "
+                                    "session history all update to show just that language’s sessions.")));
 }
 
 CardInfoContent StatsToolbarBar::layoutInfo(ProfileTab tab)
 {
     if (tab == ProfileTab::learnProgress)
-        return plainCard(
-            localized(QStringLiteral("toolbar.info.learnLayout.title"), QStringLiteral("Layout")),
-            localized(QStringLiteral("toolbar.info.learnLayout.description"),
-                      QString::fromUtf8("Each language and layout pairing is its own track. The "
-                                        "same Russian alphabet typed on "
-                                        "ЙЦУКЕН and on a phonetic layout count as separate "
-                                        "progress, because the finger habits "
-                                        "are different.\n\nThis list shows only the layouts you’ve "
-                                        "used for the chosen language.")));
-    return plainCard(
-        localized(QStringLiteral("toolbar.info.practiceLayout.title"), QStringLiteral("Layout")),
-        localized(QStringLiteral("toolbar.info.practiceLayout.description"),
-                  QString::fromUtf8("Show your Practice stats for one keyboard layout in the "
-                                    "chosen language. This helps when you "
-                                    "switch between layouts like QWERTY and Colemak in the same "
-                                    "language and want each one’s "
-                                    "numbers on their own.")));
+        return plainCard(localized(QStringLiteral("toolbar.info.learnLayout.title"), QStringLiteral("Layout")),
+                         localized(QStringLiteral("toolbar.info.learnLayout.description"),
+                                   QString::fromUtf8("Each language and layout pairing is its own track. The "
+                                                     "same Russian alphabet typed on "
+                                                     "ЙЦУКЕН and on a phonetic layout count as separate "
+                                                     "progress, because the finger habits "
+                                                     "are different.\n\nThis list shows only the layouts you’ve "
+                                                     "used for the chosen language.")));
+    return plainCard(localized(QStringLiteral("toolbar.info.practiceLayout.title"), QStringLiteral("Layout")),
+                     localized(QStringLiteral("toolbar.info.practiceLayout.description"),
+                               QString::fromUtf8("Show your Practice stats for one keyboard layout in the "
+                                                 "chosen language. This helps when you "
+                                                 "switch between layouts like QWERTY and Colemak in the same "
+                                                 "language and want each one’s "
+                                                 "numbers on their own.")));
 }
 
 StatsToolbarBar::Shape StatsToolbarBar::currentShape() const
@@ -262,8 +242,8 @@ void StatsToolbarBar::rebuild()
         row_->addWidget(button, 0, Qt::AlignVCenter);
         button->show();
     };
-    tab_ = new DropdownButton(tabIcon(shape_.tab), shape_.tab.toolbarLabel(), ArrowEdge::bottom,
-                              false, std::nullopt, panel(&StatsToolbarBar::buildTabPanel), this);
+    tab_ = new DropdownButton(tabIcon(shape_.tab), shape_.tab.toolbarLabel(), ArrowEdge::bottom, false, std::nullopt,
+                              panel(&StatsToolbarBar::buildTabPanel), this);
     add(tab_, "statsTab");
     if (shape_.controls.learnFilters || shape_.controls.practiceFilters) {
         const bool learn = shape_.controls.learnFilters;
@@ -273,15 +253,13 @@ void StatsToolbarBar::rebuild()
         add(layout_->button(), learn ? "learnLayout" : "practiceLayout");
     }
     if (shape_.controls.periodButton) {
-        period_ =
-            new DropdownButton(symbol("clock"), model_->period().title(), ArrowEdge::bottom, false,
-                               std::nullopt, panel(&StatsToolbarBar::buildPeriodPanel), this);
+        period_ = new DropdownButton(symbol("clock"), model_->period().title(), ArrowEdge::bottom, false, std::nullopt,
+                                     panel(&StatsToolbarBar::buildPeriodPanel), this);
         add(period_, "statsPeriod");
     }
     if (shape_.controls.yearButton) {
-        year_ = new DropdownButton(symbol("calendar"), yearLabel(model_->calendarYear()),
-                                   ArrowEdge::bottom, false, std::nullopt,
-                                   panel(&StatsToolbarBar::buildYearPanel), this);
+        year_ = new DropdownButton(symbol("calendar"), yearLabel(model_->calendarYear()), ArrowEdge::bottom, false,
+                                   std::nullopt, panel(&StatsToolbarBar::buildYearPanel), this);
         add(year_, "statsYear");
     }
 }
@@ -303,15 +281,12 @@ void StatsToolbarBar::relabel()
 ProfileFilterDropdown<QString>::Inputs StatsToolbarBar::languageInputs() const
 {
     const bool learn = shape_.controls.learnFilters;
-    const std::optional<QString> filter =
-        learn ? model_->learnLanguageFilter() : model_->practiceLanguageFilter();
+    const std::optional<QString> filter = learn ? model_->learnLanguageFilter() : model_->practiceLanguageFilter();
     ProfileFilterDropdown<QString>::Inputs inputs;
     inputs.icon = symbol("map");
     inputs.label = filter ? languageName(*filter)
-                          : localized(QStringLiteral("toolbar.filter.languageDefault"),
-                                      QStringLiteral("Language"));
-    inputs.headerTitle =
-        localized(QStringLiteral("toolbar.section.language"), QStringLiteral("LANGUAGE"));
+                          : localized(QStringLiteral("toolbar.filter.languageDefault"), QStringLiteral("Language"));
+    inputs.headerTitle = localized(QStringLiteral("toolbar.section.language"), QStringLiteral("LANGUAGE"));
     inputs.headerInfo = languageInfo(shape_.tab);
     inputs.items = shape_.languages;
     inputs.isSelected = [filter](const QString& code) { return filter && *filter == code; };
@@ -332,16 +307,13 @@ ProfileFilterDropdown<QString>::Inputs StatsToolbarBar::languageInputs() const
 ProfileFilterDropdown<QString>::Inputs StatsToolbarBar::layoutInputs() const
 {
     const bool learn = shape_.controls.learnFilters;
-    const std::optional<QString> filter =
-        learn ? model_->learnLayoutFilter() : model_->practiceLayoutFilter();
+    const std::optional<QString> filter = learn ? model_->learnLayoutFilter() : model_->practiceLayoutFilter();
     const KeyboardLayoutProvider* layouts = layouts_;
     ProfileFilterDropdown<QString>::Inputs inputs;
     inputs.icon = symbol("keyboard");
     inputs.label = filter ? layoutName(*filter, layouts)
-                          : localized(QStringLiteral("toolbar.filter.layoutDefault"),
-                                      QStringLiteral("Layout"));
-    inputs.headerTitle =
-        localized(QStringLiteral("toolbar.section.layout"), QStringLiteral("LAYOUT"));
+                          : localized(QStringLiteral("toolbar.filter.layoutDefault"), QStringLiteral("Layout"));
+    inputs.headerTitle = localized(QStringLiteral("toolbar.section.layout"), QStringLiteral("LAYOUT"));
     inputs.headerInfo = layoutInfo(shape_.tab);
     inputs.items = shape_.layouts;
     inputs.isSelected = [filter](const QString& id) { return filter && *filter == id; };
@@ -369,13 +341,12 @@ QWidget* StatsToolbarBar::buildTabPanel(const std::function<void()>& close)
     const ProfileTab shown = model_ ? model_->selectedTab() : ProfileTab(ProfileTab::allHistory);
     QPointer<StatsToolbarModel> model = model_;
     for (ProfileTab tab : ProfileTab::allCases()) {
-        PopoverMenuItem* row =
-            addRow(stack, panel, tab.title(), tab.rawValue(), [model, tab, close] {
-                if (model)
-                    chooseStatsTab(*model, tab);
-                if (close)
-                    close();
-            });
+        PopoverMenuItem* row = addRow(stack, panel, tab.title(), tab.rawValue(), [model, tab, close] {
+            if (model)
+                chooseStatsTab(*model, tab);
+            if (close)
+                close();
+        });
         row->setIcon(tabIcon(tab));
         row->setChecked(tab == shown);
     }
@@ -387,21 +358,19 @@ QWidget* StatsToolbarBar::buildPeriodPanel(const std::function<void()>& close)
     QVBoxLayout* stack = nullptr;
     QWidget* panel = panelColumn(nullptr, &stack);
     auto* header = new DropdownSectionHeader(
-        localized(QStringLiteral("toolbar.section.period"), QStringLiteral("PERIOD")), false,
-        panel);
+        localized(QStringLiteral("toolbar.section.period"), QStringLiteral("PERIOD")), false, panel);
     header->setInfo(periodInfo());
     stack->addWidget(header);
     const bool hasModel = model_ != nullptr;
     const TrendsPeriod current = hasModel ? model_->period() : TrendsPeriod(TrendsPeriod::day);
     QPointer<StatsToolbarModel> model = model_;
     for (TrendsPeriod period : TrendsPeriod::allCases()) {
-        PopoverMenuItem* row =
-            addRow(stack, panel, period.title(), period.rawValue(), [model, period, close] {
-                if (model)
-                    chooseTrendsPeriod(*model, period);
-                if (close)
-                    close();
-            });
+        PopoverMenuItem* row = addRow(stack, panel, period.title(), period.rawValue(), [model, period, close] {
+            if (model)
+                chooseTrendsPeriod(*model, period);
+            if (close)
+                close();
+        });
         row->setChecked(hasModel && current == period);
     }
     return panel;
@@ -415,13 +384,13 @@ QWidget* StatsToolbarBar::buildYearPanel(const std::function<void()>& close)
         return panel;
     QPointer<StatsToolbarModel> model = model_;
     for (const YearRow& year : yearRows(model_->availableCalendarYears(), model_->calendarYear())) {
-        PopoverMenuItem* row = addRow(stack, panel, year.title, QString::number(year.year),
-                                      [model, value = year.year, close] {
-                                          if (model)
-                                              chooseCalendarYear(*model, value);
-                                          if (close)
-                                              close();
-                                      });
+        PopoverMenuItem* row =
+            addRow(stack, panel, year.title, QString::number(year.year), [model, value = year.year, close] {
+                if (model)
+                    chooseCalendarYear(*model, value);
+                if (close)
+                    close();
+            });
         row->setChecked(year.checked);
     }
     return panel;
@@ -429,8 +398,7 @@ QWidget* StatsToolbarBar::buildYearPanel(const std::function<void()>& close)
 
 // ---- export button
 
-StatsExportButton::StatsExportButton(std::function<void()> action, QWidget* parent)
-    : HoverFillButton(parent)
+StatsExportButton::StatsExportButton(std::function<void()> action, QWidget* parent) : HoverFillButton(parent)
 {
     setObjectName(QStringLiteral("statsExport"));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -445,11 +413,10 @@ StatsExportButton::StatsExportButton(std::function<void()> action, QWidget* pare
 void StatsExportButton::relabel()
 {
     setText(localized(QStringLiteral("toolbar.stats.export.label"), QStringLiteral("Export")));
-    setToolTip(localized(
-        QStringLiteral("toolbar.stats.export.tooltip"),
-        QString::fromUtf8("Export these stats to a JSON or CSV file — every session with a full "
-                          "per-key breakdown for the current filters. For keeping a training log "
-                          "or analyzing progress in another tool.")));
+    setToolTip(localized(QStringLiteral("toolbar.stats.export.tooltip"),
+                         QString::fromUtf8("Export these stats to a JSON or CSV file — every session with a full "
+                                           "per-key breakdown for the current filters. For keeping a training log "
+                                           "or analyzing progress in another tool.")));
     updateGeometry();
     update();
 }
@@ -471,8 +438,8 @@ void StatsExportButton::paintEvent(QPaintEvent*)
     paintHoverFill(painter);
     const qreal icon = std::ceil(kIconSize * SymbolIcons::kMargin);
     const qreal midY = height() / 2.0;
-    SymbolIcons::draw(painter, QPointF(kPaddingX + icon / 2, midY), symbol("square.and.arrow.up"),
-                      kIconSize, SymbolWeight::regular, colors.menuIconInactive);
+    SymbolIcons::draw(painter, QPointF(kPaddingX + icon / 2, midY), symbol("square.and.arrow.up"), kIconSize,
+                      SymbolWeight::regular, colors.menuIconInactive);
     painter.setFont(UiFont::controlLabel());
     painter.setPen(colors.textUntyped);
     const qreal x = kPaddingX + icon + kSpacing;
@@ -481,19 +448,15 @@ void StatsExportButton::paintEvent(QPaintEvent*)
 
 // ---- actions
 
-StatsToolbarActions::StatsToolbarActions(StatsToolbarModel& model,
-                                         std::function<void()> onExportStats, QWidget* parent)
-    : QWidget(parent)
-    , model_(&model)
-    , onExportStats_(std::move(onExportStats))
+StatsToolbarActions::StatsToolbarActions(StatsToolbarModel& model, std::function<void()> onExportStats, QWidget* parent)
+    : QWidget(parent), model_(&model), onExportStats_(std::move(onExportStats))
 {
     row_ = new QHBoxLayout(this);
     row_->setContentsMargins(0, 0, 0, 0);
     row_->setSpacing(0);
     QPointer<StatsToolbarModel> weak = &model;
     returnHint_ = new KeyboardHintButton(
-        symbol("return"),
-        localized(QStringLiteral("toolbar.hint.returnKeyLabel"), QStringLiteral("Enter")),
+        symbol("return"), localized(QStringLiteral("toolbar.hint.returnKeyLabel"), QStringLiteral("Enter")),
         localized(QStringLiteral("toolbar.hint.closeProfile"), QStringLiteral("close")), 1,
         [weak] {
             if (weak)
@@ -503,22 +466,19 @@ StatsToolbarActions::StatsToolbarActions(StatsToolbarModel& model,
     returnHint_->setObjectName(QStringLiteral("returnHint"));
     row_->addWidget(returnHint_, 0, Qt::AlignVCenter);
     connect(&model, &StatsToolbarModel::changed, this, &StatsToolbarActions::refresh);
-    connect(
-        &LocalizationManager::shared(), &LocalizationManager::updateCounterChanged, this, [this] {
-            returnHint_->setTexts(
-                localized(QStringLiteral("toolbar.hint.returnKeyLabel"), QStringLiteral("Enter")),
-                localized(QStringLiteral("toolbar.hint.closeProfile"), QStringLiteral("close")));
-            if (export_)
-                export_->relabel();
-        });
+    connect(&LocalizationManager::shared(), &LocalizationManager::updateCounterChanged, this, [this] {
+        returnHint_->setTexts(localized(QStringLiteral("toolbar.hint.returnKeyLabel"), QStringLiteral("Enter")),
+                              localized(QStringLiteral("toolbar.hint.closeProfile"), QStringLiteral("close")));
+        if (export_)
+            export_->relabel();
+    });
     refresh();
 }
 
 void StatsToolbarActions::refresh()
 {
     const bool wanted =
-        model_ &&
-        statsActionControls(model_->hasProfileModel(), model_->isModeTabSelected()).exportButton;
+        model_ && statsActionControls(model_->hasProfileModel(), model_->isModeTabSelected()).exportButton;
     if (wanted == (export_ != nullptr))
         return;
     if (wanted) {
@@ -528,10 +488,10 @@ void StatsToolbarActions::refresh()
         export_->show();
         return;
     }
-    delete row_->takeAt(1); // the gap
+    delete row_->takeAt(1);  // the gap
     row_->removeWidget(export_);
     retire(export_);
     export_ = nullptr;
 }
 
-} // namespace tavlo
+}  // namespace tavlo

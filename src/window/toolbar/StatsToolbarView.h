@@ -29,8 +29,7 @@ class StatsToolbarModel;
 class StatsToolbarBar final : public QWidget {
     Q_OBJECT
 public:
-    StatsToolbarBar(StatsToolbarModel& model, const KeyboardLayoutProvider* layouts,
-                    QWidget* parent = nullptr);
+    StatsToolbarBar(StatsToolbarModel& model, const KeyboardLayoutProvider* layouts, QWidget* parent = nullptr);
     ~StatsToolbarBar() override;
 
     StatsBarControls controls() const { return shape_.controls; }
@@ -108,8 +107,7 @@ protected:
 class StatsToolbarActions final : public QWidget {
     Q_OBJECT
 public:
-    StatsToolbarActions(StatsToolbarModel& model, std::function<void()> onExportStats,
-                        QWidget* parent = nullptr);
+    StatsToolbarActions(StatsToolbarModel& model, std::function<void()> onExportStats, QWidget* parent = nullptr);
 
     StatsExportButton* exportButton() const { return export_; }
     KeyboardHintButton* returnHint() const { return returnHint_; }
@@ -126,4 +124,4 @@ private:
     KeyboardHintButton* returnHint_ = nullptr;
 };
 
-} // namespace tavlo
+}  // namespace tavlo

@@ -160,8 +160,7 @@ TimeSelector::TimeSelector(AppViewModel& settings, QColor selectedColor, QWidget
     rebuild();
     connect(&settings, &AppViewModel::selectedWordSetIdChanged, this, &TimeSelector::rebuild);
     connect(&settings, &AppViewModel::selectedDurationChanged, this, &TimeSelector::rebuild);
-    connect(&LocalizationManager::shared(), &LocalizationManager::updateCounterChanged, this,
-            &TimeSelector::rebuild);
+    connect(&LocalizationManager::shared(), &LocalizationManager::updateCounterChanged, this, &TimeSelector::rebuild);
 }
 
 void TimeSelector::setSelectedColor(const QColor& color)
@@ -185,8 +184,9 @@ void TimeSelector::rebuild()
     const qint64 selected = settings_.selectedDuration();
     for (int duration : offeredDurations(settings_.selectedWordSetId())) {
         AppViewModel* settings = &settings_;
-        auto* button = new TimeDurationButton(duration, duration == selected, selectedColor_,
-                                              [settings, duration] { settings->setSelectedDuration(duration); }, this);
+        auto* button = new TimeDurationButton(
+            duration, duration == selected, selectedColor_,
+            [settings, duration] { settings->setSelectedDuration(duration); }, this);
         button->setObjectName(QStringLiteral("duration%1").arg(duration));
         row->addWidget(button, 0, Qt::AlignVCenter);
         buttons_.append(button);

@@ -80,8 +80,8 @@ QList<CustomText> visibleCustomTexts(const QList<CustomText>& practiceSources, c
         return x.createdAt > y.createdAt;
     });
     ranked.resize(kShownTexts);
-    const auto selected = std::find_if(texts.begin(), texts.end(),
-                                       [&selectedId](const CustomText& t) { return t.id == selectedId; });
+    const auto selected =
+        std::find_if(texts.begin(), texts.end(), [&selectedId](const CustomText& t) { return t.id == selectedId; });
     if (selected != texts.end()) {
         const qsizetype index = selected - texts.begin();
         if (!ranked.contains(index))

@@ -53,8 +53,8 @@ void showLayer(QWidget* layer, LayerState state)
 
 ToolbarText* dot(QWidget* parent)
 {
-    auto* text = new ToolbarText(UiFont::system(16, QFont::Bold), [] { return kit::colors().textUntyped; },
-                                 std::nullopt, Qt::ElideNone, parent);
+    auto* text = new ToolbarText(
+        UiFont::system(16, QFont::Bold), [] { return kit::colors().textUntyped; }, std::nullopt, Qt::ElideNone, parent);
     text->setText(QStringLiteral("·"));
     return text;
 }
@@ -285,12 +285,13 @@ void ToolbarView::buildPractice()
     addLayer(badge_, "badge");
 
     std::function<void()> cancel = inputs_.onCancelSession;
-    escHint_ = new KeyboardHintButton(symbol("escape"),
-                                      localized(QStringLiteral("toolbar.hint.escKeyLabel"), QStringLiteral("esc")),
-                                      escAccent(), 0, [cancel] {
-                                          if (cancel)
-                                              cancel();
-                                      }, rightRow_);
+    escHint_ = new KeyboardHintButton(
+        symbol("escape"), localized(QStringLiteral("toolbar.hint.escKeyLabel"), QStringLiteral("esc")), escAccent(), 0,
+        [cancel] {
+            if (cancel)
+                cancel();
+        },
+        rightRow_);
     addLayer(escHint_, "escHint");
 
     drillQueue_ = {};
