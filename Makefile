@@ -44,7 +44,7 @@ test-build: deps
 	cmake -S . -B $(TEST_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVLO_SANITIZE=ON -DTAVLO_UNITY=$(UNITY)
 	cmake --build $(TEST_BUILD_DIR) -j $(JOBS)
 
-test: test-build fuzz-build
+test: format-check test-build fuzz-build
 	cd $(TEST_BUILD_DIR) && QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy \
 		ctest --output-on-failure --no-tests=error -j $(JOBS)
 	scripts/run-fuzzers $(FUZZ_BUILD_DIR)
