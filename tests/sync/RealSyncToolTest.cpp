@@ -560,8 +560,9 @@ TEST_F(RealSyncTool, ALargeTextOnItsWayHoldsNothingBack)
     const QString old = textNamed(2, QStringLiteral("Old"));
     ASSERT_FALSE(old.isEmpty());
 
-    // C receives slowly: the large text's asset stays on its way.
-    tool(2).limitReceiving(20);
+    // C receives slowly: the large text's asset (some 700 KiB) stays on its
+    // way for minutes, however long a loaded machine takes to bring the rest.
+    tool(2).limitReceiving(5);
     home(0).changeLibrary([&](CustomTextStore& library) {
         library.commitImport(
             CustomTextStore::prepareTextImport(QStringLiteral("Large"), wordsOf(QStringLiteral("large"), 200'000, 16)));
