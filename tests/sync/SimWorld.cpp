@@ -2097,11 +2097,15 @@ void World::checkStatuses()
 
 void World::checkFolderSize()
 {
-    // Per device and zone: its segments stay within what compaction keeps,
-    // its snapshot within the records ever made (each a head or a deletion
+    // Per device and zone: its plain files stay within what compaction
+    // keeps and its snapshots few (each merges the newer ones while they are
+    // not much larger, so their number grows with the log of the records),
+    // each snapshot within the records ever made (each a head or a deletion
     // kept for good), and its assets within what its lines name.
     struct Files {
         int segments = 0;
+        int snapshots = 0;
+        qint64 largestSnapshot = 0;
         qint64 snapshotLines = 0;
         qint64 plainLines = 0;
         int assets = 0;
@@ -2120,9 +2124,15 @@ void World::checkFolderSize()
         const auto name = cloud::FolderLayout::parseSegmentFileName(parts[4]);
         if (parts.size() != 5 || !name)
             continue;
-        ++files.segments;
-        const qint64 lines = carrier_->latestBytes(path).count('\n') - 1;
-        (name->snapshot ? files.snapshotLines : files.plainLines) += std::max<qint64>(0, lines);
+        const qint64 lines = std::max<qint64>(0, carrier_->latestBytes(path).count('\n') - 1);
+        if (name->snapshot) {
+            ++files.snapshots;
+            files.snapshotLines += lines;
+            files.largestSnapshot = std::max(files.largestSnapshot, lines);
+        } else {
+            ++files.segments;
+            files.plainLines += lines;
+        }
     }
     const QString sessionZone = liveHomes().front()->app->sessions->zoneID().zoneName;
     // Words kept beside the winner's are texts of their own.
@@ -2143,19 +2153,24 @@ void World::checkFolderSize()
                      .arg(files.segments)
                      .arg(it.key())
                      .arg(options_.compactAfter + 3));
-        if (files.snapshotLines > records)
-            fail(QStringLiteral("the snapshot of %1 holds %2 lines, more than the %3 records ever made")
+        const int snapshotsKept = 2 + int(std::ceil(std::log2(double(std::max<qint64>(2, records)))));
+        if (files.snapshots > snapshotsKept)
+            fail(QStringLiteral("the folder keeps %1 snapshots of %2, past the %3 its records call for")
+                     .arg(files.snapshots)
                      .arg(it.key())
-                     .arg(files.snapshotLines)
+                     .arg(snapshotsKept));
+        if (files.largestSnapshot > records)
+            fail(QStringLiteral("a snapshot of %1 holds %2 lines, more than the %3 records ever made")
+                     .arg(it.key())
+                     .arg(files.largestSnapshot)
                      .arg(records));
         // Two assets a text's version (its words and its raw text).
-        if (files.assets > 2 * (texts_ + files.plainLines))
-            fail(QStringLiteral(
-                     "the folder keeps %1 assets of %2, more than its %3 texts and %4 lines since its snapshot name")
+        if (files.assets > 2 * (texts_ + files.plainLines + files.snapshotLines))
+            fail(QStringLiteral("the folder keeps %1 assets of %2, more than its %3 texts and %4 lines name")
                      .arg(files.assets)
                      .arg(it.key())
                      .arg(texts_)
-                     .arg(files.plainLines));
+                     .arg(files.plainLines + files.snapshotLines));
     }
 }
 
