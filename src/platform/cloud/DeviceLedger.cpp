@@ -1,6 +1,7 @@
 #include "platform/cloud/DeviceLedger.h"
 
 #include "platform/Log.h"
+#include "platform/RandomIds.h"
 #include "platform/cloud/FolderLayout.h"
 
 #include <QDir>
@@ -206,7 +207,7 @@ QString DeviceLedger::deviceFor(const QString& account, const QString& fallback)
 
 QString DeviceLedger::takeNewDevice(const QString& account)
 {
-    const QString device = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString device = RandomIds::make().toString(QUuid::WithoutBraces);
     QJsonObject& all = accounts();
     if (!all.contains(account) && all.size() >= kMaxEntries)
         all.erase(all.begin());
