@@ -1332,6 +1332,9 @@ bool World::execute(const QString& line)
         if (base && !deleted) {
             v.setsName = v.name != base->name;
             v.setsWords = v.word != base->word;
+            v.hasBase = true;
+            v.baseName = base->name;
+            v.baseWord = base->word;
         }
         oracle_.versions[number] = v;
     };
@@ -1867,6 +1870,9 @@ bool World::writeNeighbourLine(Home& where, int neighbour, int text, int version
     v.name = nameOf(text, version);
     v.word = from.word;
     v.setsWords = false;
+    v.hasBase = true;
+    v.baseName = from.name;
+    v.baseWord = from.word;
     v.home = QStringLiteral("N%1").arg(neighbour);
     oracle_.versions[version] = v;
     recentTexts_.push_back(text);
@@ -2099,23 +2105,57 @@ void World::check()
             problems.append(QStringLiteral("text t%1 is gone from every home, and no home deleted it").arg(text));
             continue;
         }
-        // The name and the words each go to the change of the greatest stamp
-        // that set them (equal stamps: either).
-        const auto latestOf = [&](bool name) {
-            qint64 latest = LLONG_MIN;
-            for (const auto& [number, v] : oracle_.versions) {
-                if (v.text == text && v.done && !v.lost && !v.deleted && (name ? v.setsName : v.setsWords))
-                    latest = std::max(latest, name ? v.nameAt : v.wordsAt);
+        // The name and the words each go to a change that no change made on
+        // top of it replaced (a change comes after every one its home showed
+        // it over), and of those to one of the greatest stamp (equal stamps:
+        // either).
+        const auto setsPart = [&](const Oracle::Version& v, bool name) {
+            return v.text == text && v.done && !v.lost && !v.deleted && (name ? v.setsName : v.setsWords);
+        };
+        // Whether `later` was made over `earlier`'s part: each change on the
+        // way showed the part of the one it was made on.
+        const auto madeOver = [&](const Oracle::Version& later, int earlier, bool name) {
+            const Oracle::Version* at = &later;
+            for (int hops = 0; at->parent != 0 && at->hasBase && hops < 10'000; ++hops) {
+                const auto parent = oracle_.versions.find(at->parent);
+                if (parent == oracle_.versions.end()
+                    || (name ? at->baseName != parent->second.name : at->baseWord != parent->second.word))
+                    return false;
+                if (parent->first == earlier)
+                    return true;
+                at = &parent->second;
             }
+            return false;
+        };
+        const auto latestOf = [&](bool name) {
+            std::vector<int> unreplaced;
+            for (const auto& [number, v] : oracle_.versions) {
+                if (!setsPart(v, name))
+                    continue;
+                const bool replaced =
+                    std::any_of(oracle_.versions.begin(), oracle_.versions.end(), [&](const auto& other) {
+                        return other.first != number && setsPart(other.second, name)
+                               && madeOver(other.second, number, name);
+                    });
+                if (!replaced)
+                    unreplaced.push_back(number);
+            }
+            qint64 latest = LLONG_MIN;
+            for (const int number : unreplaced)
+                latest = std::max(latest, name ? oracle_.versions[number].nameAt : oracle_.versions[number].wordsAt);
             QStringList allowed;
             QStringList all;
             for (const auto& [number, v] : oracle_.versions) {
-                if (v.text != text || !v.done || v.lost || v.deleted || !(name ? v.setsName : v.setsWords))
+                if (!setsPart(v, name))
                     continue;
                 const qint64 at = name ? v.nameAt : v.wordsAt;
-                if (at == latest)
+                const bool last = std::find(unreplaced.begin(), unreplaced.end(), number) != unreplaced.end();
+                if (last && at == latest)
                     allowed.append(name ? v.name : v.word);
-                all.append(QStringLiteral("\"%1\" by %2 at %3").arg(name ? v.name : v.word, v.home).arg(at));
+                all.append(QStringLiteral("\"%1\" by %2 at %3%4")
+                               .arg(name ? v.name : v.word, v.home)
+                               .arg(at)
+                               .arg(last ? QString() : QStringLiteral(" (replaced)")));
             }
             return std::pair(allowed, all);
         };

@@ -109,6 +109,10 @@ struct Oracle {
         // words; each part is ordered apart, by its stamp (ms, once done).
         bool setsName = true;
         bool setsWords = true;
+        // What its home showed when it was made, on top of `parent`.
+        bool hasBase = false;
+        QString baseName;
+        QString baseWord;
         qint64 nameAt = 0;
         qint64 wordsAt = 0;
     };
