@@ -331,6 +331,9 @@ public:
     // quit waits for an import under way and takes it in.
     void importFile(const QString& path, ImportCompletion completion);
     void importText(const QString& name, const QString& text, ImportCompletion completion);
+    // Imports started and not yet committed or failed: the library window
+    // shows that it works while one is under way.
+    int importsUnderWay() const { return importsUnderWay_; }
 
     // Preparation; any thread, no state of the store. Each throws
     // ImportError or FileError. A file is refused by its size before it is
@@ -472,6 +475,7 @@ Q_SIGNALS:
     // The reading position or start mode of a text was set (a reset, a
     // session's place, one fetched from the cloud), after the save.
     void textPositionChanged(const QString& id);
+    void importsUnderWayChanged();
 
 private:
     // The loaded texts' words counted on the pool; landed by landCounts.
@@ -565,6 +569,7 @@ private:
     // the read brought within bounds.
     QSet<QString> uncounted_;
     QSet<QString> boundedAtRead_;
+    int importsUnderWay_ = 0;
     // Last, so it goes first: the loads, imports and built-in texts.
     Jobs jobs_;
 };
