@@ -306,7 +306,8 @@ public:
     // Leaves a tombstone (saved before the files are removed).
     void deleteText(const QString& id);
 
-    // Drops ".txt", ".md" and ".rtf", trims, falls back to the default name,
+    // Leaves out controls (CustomTextBounds::withoutControls), drops ".txt",
+    // ".md" and ".rtf", trims, falls back to the default name,
     // keeps what CustomTextBounds::givenName keeps, then appends " 2", " 3",
     // … until no name in use (compared in NFC) equals it.
     static QString uniqueName(const QString& proposed, const QStringList& namesInUse);

@@ -34,7 +34,8 @@ QString CustomTextStore::pastedName()
 
 QString CustomTextStore::uniqueName(const QString& proposed, const QStringList& namesInUse)
 {
-    QString base = proposed;
+    // A name of controls alone is no name.
+    QString base = CustomTextBounds::withoutControls(proposed);
     for (const char* extension : {".txt", ".md", ".rtf"})
         base.remove(QLatin1String(extension), Qt::CaseSensitive);
     base = base.trimmed();

@@ -465,7 +465,9 @@ std::pair<cloud::VersionStamp, cloud::VersionStamp> recordStamps(const cloud::Re
 QString keptName(const QByteArray& cleaned, const cloud::VersionStamp& wordsStamp)
 {
     constexpr qsizetype kOpening = 32;
-    const QString text = QString::fromUtf8(cleaned.left(4 * 1024)).simplified();
+    // The words' paragraph marks and whatever else shows as nothing are no
+    // part of a name.
+    const QString text = CustomTextBounds::withoutControls(QString::fromUtf8(cleaned.left(4 * 1024))).simplified();
     QString opening;
     for (const QString& word : text.split(u' ', Qt::SkipEmptyParts)) {
         if (!opening.isEmpty() && opening.size() + 1 + word.size() > kOpening)
@@ -486,7 +488,8 @@ QString keptName(const QByteArray& cleaned, const cloud::VersionStamp& wordsStam
         opening += QStringLiteral("…");
     const QString when =
         QDateTime::fromMSecsSinceEpoch(wordsStamp.at, Qt::UTC).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    return QStringLiteral("%1 (other version %2)").arg(opening.isEmpty() ? QStringLiteral("…") : opening, when);
+    return CustomTextBounds::storedName(
+        QStringLiteral("%1 (other version %2)").arg(opening.isEmpty() ? QStringLiteral("…") : opening, when));
 }
 
 std::optional<QString> textIdFromRecordName(const QString& recordName)

@@ -150,6 +150,7 @@ std::pair<cloud::VersionStamp, cloud::VersionStamp> recordStamps(const cloud::Re
 // them alike: their opening, then when they were made, in UTC and not in
 // the interface language (as a file-sync tool names a conflict copy alike
 // everywhere). Copies of a three-way crossing differ in one or the other.
+// Within the bounds of a stored name, without controls (CustomTextBounds).
 QString keptName(const QByteArray& cleaned, const cloud::VersionStamp& wordsStamp);
 
 // "custom_<uuid>" gives itself, "pos_<uuid>" gives "custom_<uuid>" (case
