@@ -172,6 +172,12 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
             account = info.accountId;
             writeUnder(ledger->deviceFor(account, givenDevice));
         }
+        // No id this computer can keep (one it took could not be stored):
+        // asked for again at every call, and nothing written meanwhile.
+        if (device.isEmpty())
+            writeUnder(ledger->deviceFor(account, givenDevice));
+        if (device.isEmpty())
+            return ledger->unkeptIdError();
         return std::nullopt;
     }
 
@@ -241,20 +247,6 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
                 lost.insert(it.key(), files.maxSeq);
         }
         return lost;
-    }
-
-    std::optional<QString> assetCopy(const QString& deviceFolder, const FolderLine::AssetSpec& spec, bool* damaged)
-    {
-        const auto path = FolderLayout::assetFile(deviceFolder, spec.sha256);
-        if (!path)
-            return std::nullopt;
-        QByteArray bytes;
-        const FolderAssetChecks::Here here = assetChecks.check(*io, *path, spec, &bytes);
-        if (here == FolderAssetChecks::Here::damaged && damaged)
-            *damaged = true;
-        if (here != FolderAssetChecks::Here::whole)
-            return std::nullopt;
-        return staging->write(bytes);
     }
 
     bool assetWhole(const QString& deviceFolder, const FolderLine::AssetSpec& spec)
@@ -481,13 +473,19 @@ FolderCloudDatabase::State::fetchZoneChanges(const ZoneID& zone, const std::opti
         maxRecords,
         kMaxAssetBytesInAPage,
         maxOwedItems.load(),
-        [this](const QString& folder, const FolderLine::AssetSpec& spec, bool* damaged) {
-            return assetCopy(folder, spec, damaged);
+        [this](const QString& folder, const FolderLine::AssetSpec& spec, bool* damaged, QString* stop) {
+            return FolderPages::copyAsset(*io, *staging, assetChecks, folder, spec, damaged, stop);
         },
         [this](const QString& folder, const FolderLine::AssetSpec& spec) { return assetWhole(folder, spec); },
         fileCache,
         counters};
     FolderPages::Page page = FolderPages::page(input, given);
+    if (page.stopped) {
+        fileCache.clear();
+        CloudError stopped = CloudError::make(CloudError::permissionFailure, *page.stopped);
+        stopped.remedy = *page.stopped;
+        return Result::failure(stopped);
+    }
     if (!nextPage)
         page.changes.sendAgain = FolderHoldings::ownAssetsLost(input);
     owedByZone.insert(zone.zoneName, page.next.owed.size());
@@ -547,13 +545,17 @@ CloudResult<ModifyRecordsResult> FolderCloudDatabase::State::modifyRecords(const
         const QString zoneFolder = *zoneFolderOf(zone);
         // A device never writes where readers would not take its file: it
         // goes on under a new id for the account.
-        if (const auto why = writer().whyOwnFilesStop(zoneFolder, zones[zone.zoneName])) {
+        const auto why = device.isEmpty() ? std::nullopt : writer().whyOwnFilesStop(zoneFolder, zones[zone.zoneName]);
+        if (why) {
             writeUnder(ledger->takeNewDevice(account));
             qCWarning(lcFolderCloud).noquote()
                 << QStringLiteral("This computer's files in a zone cannot be continued (%1); it goes on under a new "
                                   "device id")
                        .arg(*why);
         }
+        // A new id that could not be kept: nothing is written under it.
+        if (device.isEmpty())
+            return Result::failure(ledger->unkeptIdError());
         FolderIndex& index = zones[zone.zoneName];
         const FolderWriter write = writer();
         if (auto failed = write.write(zone, zoneFolder, index, saves, deletes, result))

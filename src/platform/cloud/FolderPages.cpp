@@ -1,5 +1,6 @@
 #include "platform/cloud/FolderPages.h"
 
+#include "platform/cloud/AssetStaging.h"
 #include "platform/cloud/FolderLayout.h"
 #include "platform/cloud/FolderLog.h"
 #include "platform/cloud/RecordVersions.h"
@@ -102,6 +103,7 @@ struct PageBuilder {
     int leftOut = 0;
     int damagedOut = 0;
     int waitingOut = 0;
+    QString stopped;  // set by a copy this computer failed to make
 
     // What a read gives of one version.
     enum class Taken { taken, damaged, onItsWay, ownLost };
@@ -115,7 +117,7 @@ struct PageBuilder {
         QStringList copies;
         bool damaged = false;
         auto record = FolderLine::record(line, in.zone, [&](const FolderLine::AssetSpec& spec) {
-            auto path = in.copyAsset(folder, spec, &damaged);
+            auto path = in.copyAsset(folder, spec, &damaged, &stopped);
             if (path) {
                 copies.append(*path);
                 ++in.counters.assetFilesCopied;
@@ -314,10 +316,31 @@ Page page(const Input& in, const Token& given)
             givenHere.add(seq.key());
         }
     }
+    if (!b.stopped.isEmpty()) {
+        qCWarning(lcFolderCloud).noquote() << "A page is given up: an asset could not be copied here";
+        b.rollBack(PageBuilder::Mark{});
+        return Page{{}, given, b.stopped};
+    }
     b.logOutcome();
     in.counters.mostAssetBytesInAPage = std::max(in.counters.mostAssetBytesInAPage.load(), b.copied);
     next.owed = stillOwed + b.owed;
-    return Page{std::move(b.changes), std::move(next)};
+    return Page{std::move(b.changes), std::move(next), std::nullopt};
+}
+
+std::optional<QString> copyAsset(FolderIo& io, const AssetStaging& staging, FolderAssetChecks& checks,
+                                 const QString& deviceFolder, const FolderLine::AssetSpec& spec, bool* damaged,
+                                 QString* stop)
+{
+    const auto path = FolderLayout::assetFile(deviceFolder, spec.sha256);
+    if (!path)
+        return std::nullopt;
+    QByteArray bytes;
+    const FolderAssetChecks::Here here = checks.check(io, *path, spec, &bytes);
+    if (here == FolderAssetChecks::Here::damaged && damaged)
+        *damaged = true;
+    if (here != FolderAssetChecks::Here::whole)
+        return std::nullopt;
+    return staging.write(bytes, stop);
 }
 
 }  // namespace tavlo::cloud::FolderPages

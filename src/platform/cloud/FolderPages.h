@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/cloud/CloudDatabase.h"
+#include "platform/cloud/FolderAssetChecks.h"
 #include "platform/cloud/FolderFiles.h"
 #include "platform/cloud/FolderIndex.h"
 #include "platform/cloud/FolderToken.h"
@@ -18,6 +19,10 @@
 // it comes from a seq the token was not given; a page then gives what the
 // index holds of it now (RecordVersions::toGive), so a reader always gets
 // the record's whole current state, whichever of its versions moved.
+namespace tavlo::cloud {
+class AssetStaging;
+}
+
 namespace tavlo::cloud::FolderPages {
 
 using FolderToken::decode;
@@ -60,9 +65,11 @@ struct Input {
     int maxRecords = 400;
     qint64 maxAssetBytes = 0;
     qsizetype maxOwed = 4000;
-    // Copies an asset of a device folder for the caller: its path, none when
-    // it is not whole here; `damaged` when all there with other bytes.
-    std::function<std::optional<QString>(const QString& deviceFolder, const FolderLine::AssetSpec&, bool* damaged)>
+    // Copies an asset of a device folder for the caller (copyAsset below):
+    // its path, none when it is not whole here; `damaged` when all there
+    // with other bytes; `stop` when this computer could not make the copy.
+    std::function<std::optional<QString>(const QString& deviceFolder, const FolderLine::AssetSpec&, bool* damaged,
+                                         QString* stop)>
         copyAsset;
     // Whether an asset of a device folder is here whole (its size and bytes).
     std::function<bool(const QString& deviceFolder, const FolderLine::AssetSpec&)> assetWhole;
@@ -73,6 +80,11 @@ struct Input {
 struct Page {
     ZoneChanges changes;  // token left empty
     Token next;
+    // Why this computer could not copy an asset the page gives (its
+    // temporary folder refused, its disk full), for the user: the page is
+    // then empty and its token the one given, as nothing of it is on its
+    // way from elsewhere.
+    std::optional<QString> stopped;
 };
 
 Page page(const Input& input, const Token& given);
@@ -83,5 +95,13 @@ QList<const FolderIndex::Held*> given(const FolderIndex& index, const QString& n
 // The line that states `v`, read through the input's cache; none when its
 // file is gone or no longer whole.
 const FolderLine::Parsed* lineOf(const Input& in, const FolderLine::Version& v);
+
+// The asset `spec` of a device folder copied into `staging`: its path; none
+// when the folder does not hold it whole (`checks` hashes each version of a
+// file once), with `damaged` set when it holds other bytes, or when the copy
+// cannot be written here, with what the user is told in `stop`.
+std::optional<QString> copyAsset(FolderIo& io, const AssetStaging& staging, FolderAssetChecks& checks,
+                                 const QString& deviceFolder, const FolderLine::AssetSpec& spec, bool* damaged,
+                                 QString* stop);
 
 }  // namespace tavlo::cloud::FolderPages
