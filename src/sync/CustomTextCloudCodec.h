@@ -57,10 +57,16 @@ private:
     qint64 version_;
 };
 
-// An outgoing asset file could not be written; what() is the file error.
+// An outgoing asset file could not be written here: a fault of this
+// computer's place, not of the text, which waits to be sent. `message` is
+// what the user is told (AssetStaging::write).
 class AssetWriteError : public std::runtime_error {
 public:
-    explicit AssetWriteError(const QString& message) : std::runtime_error(message.toStdString()) {}
+    explicit AssetWriteError(const QString& message) : std::runtime_error(message.toStdString()), message_(message) {}
+    const QString& message() const noexcept { return message_; }
+
+private:
+    QString message_;
 };
 
 // What becomes of the library's copy of a text when another version of it

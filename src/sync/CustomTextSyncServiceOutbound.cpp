@@ -31,11 +31,19 @@ struct OutboundDropList {
     std::mutex mutex;
     QList<cloud::RecordID> ids;
     std::once_flag pruned;
+    // Why a text could not be packed here (its temporary folder refused, a
+    // full disk): it stays to be sent, and the user is told.
+    QString stopped;
 
     void add(const cloud::RecordID& id)
     {
         std::lock_guard lock(mutex);
         ids.append(id);
+    }
+    void stop(const QString& why)
+    {
+        std::lock_guard lock(mutex);
+        stopped = why;
     }
 };
 
@@ -152,6 +160,11 @@ CustomTextSyncService::nextRecordZoneChangeBatch(const cloud::SendChangesContext
         QString failure;
         try {
             return CustomTextCloudCodec::encodeContent(item.entry, cleaned, raw, id, item.baseSystemFields, *staging);
+        } catch (const CustomTextCloudCodec::AssetWriteError& error) {
+            qCWarning(lcCustomTextSync).noquote()
+                << QStringLiteral("Text record %1 waits: %2").arg(hashedPayload(id.recordName), error.message());
+            drops->stop(error.message());
+            return std::nullopt;
         } catch (const CustomTextCloudCodec::CodecError& error) {
             failure = error.localizedDescription();
         } catch (const std::exception& error) {
@@ -170,17 +183,23 @@ CustomTextSyncService::nextRecordZoneChangeBatch(const cloud::SendChangesContext
     // No limit of our own: the batch stops at the database's, and the next
     // round takes the rest.
     cloud::whenFinished(cloud::RecordZoneChangeBatch::make(kept, provider, engine.database()->limits()), this,
-                        [promise, drops, target, versions](const QFuture<cloud::RecordZoneChangeBatch>& made) {
+                        [this, promise, drops, target, versions](const QFuture<cloud::RecordZoneChangeBatch>& made) {
                             QList<cloud::PendingRecordZoneChange> dropped;
+                            QString stopped;
                             {
                                 std::lock_guard lock(drops->mutex);
                                 for (const cloud::RecordID& id : drops->ids)
                                     dropped.append(cloud::PendingRecordZoneChange::saveRecord(id));
+                                stopped = drops->stopped;
                             }
                             if (target) {
                                 for (const cloud::PendingRecordZoneChange& change : std::as_const(dropped))
                                     target->state().removeIfVersion(change, versions.value(change));
                             }
+                            // Shown whichever send it was, a kicked one too:
+                            // the pass does not end in "synced".
+                            if (!stopped.isEmpty() && target && target == syncEngine_.get())
+                                surfaceSyncError(stopped);
                             promise->addResult(made.resultCount() > 0 ? Batch(made.result()) : Batch());
                             promise->finish();
                         });

@@ -173,6 +173,12 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
             account = info.accountId;
             writeUnder(ledger->deviceFor(account, givenDevice));
         }
+        // No id this computer can keep (one it took could not be stored):
+        // asked for again at every call, and nothing written meanwhile.
+        if (device.isEmpty())
+            writeUnder(ledger->deviceFor(account, givenDevice));
+        if (device.isEmpty())
+            return ledger->unkeptIdError();
         return std::nullopt;
     }
 
@@ -242,26 +248,6 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
                 lost.insert(it.key(), files.maxSeq);
         }
         return lost;
-    }
-
-    std::optional<QString> assetCopy(const QString& deviceFolder, const FolderLine::AssetSpec& spec,
-                                     bool* damaged) const
-    {
-        const auto path = FolderLayout::assetFile(deviceFolder, spec.sha256);
-        if (!path)
-            return std::nullopt;
-        const FolderIo::Stat stat = io->lstat(*path);
-        if (stat.kind != FolderIo::Kind::regular || stat.size != spec.size)
-            return std::nullopt;
-        const FolderIo::Read read = io->read(*path, kMaxAssetFileSize);
-        if (!read.ok() || read.bytes.size() != spec.size)
-            return std::nullopt;
-        if (FolderLine::sha256Hex(read.bytes) != spec.sha256) {
-            if (damaged)
-                *damaged = true;
-            return std::nullopt;
-        }
-        return staging->write(read.bytes);
     }
 
     // This computer's ids under which another computer wrote in the zone
@@ -506,20 +492,27 @@ FolderCloudDatabase::State::fetchZoneChanges(const ZoneID& zone, const std::opti
     const FolderIndex& index = zones[zone.zoneName];
     if (given.generation && index.generation && *given.generation != *index.generation)
         return Result::failure(CloudError::make(CloudError::changeTokenExpired));
-    const FolderPages::Input input{index,
-                                   zone,
-                                   *zoneFolderOf(zone),
-                                   *io,
-                                   device,
-                                   maxRecords,
-                                   kMaxAssetBytesInAPage,
-                                   maxOwedItems.load(),
-                                   [this](const QString& folder, const FolderLine::AssetSpec& spec, bool* damaged) {
-                                       return assetCopy(folder, spec, damaged);
-                                   },
-                                   fileCache,
-                                   counters};
+    const FolderPages::Input input{
+        index,
+        zone,
+        *zoneFolderOf(zone),
+        *io,
+        device,
+        maxRecords,
+        kMaxAssetBytesInAPage,
+        maxOwedItems.load(),
+        [this](const QString& folder, const FolderLine::AssetSpec& spec, bool* damaged, QString* stop) {
+            return FolderPages::copyAsset(*io, *staging, folder, spec, damaged, stop);
+        },
+        fileCache,
+        counters};
     FolderPages::Page page = FolderPages::page(input, given);
+    if (page.stopped) {
+        fileCache.clear();
+        CloudError stopped = CloudError::make(CloudError::permissionFailure, *page.stopped);
+        stopped.remedy = *page.stopped;
+        return Result::failure(stopped);
+    }
     if (!nextPage)
         page.changes.sendAgain = FolderPages::ownAssetsLost(input);
     owedByZone.insert(zone.zoneName, page.next.owed.size());
@@ -579,13 +572,17 @@ CloudResult<ModifyRecordsResult> FolderCloudDatabase::State::modifyRecords(const
         const QString zoneFolder = *zoneFolderOf(zone);
         // A device never writes where readers would not take its file: it
         // goes on under a new id for the account.
-        if (const auto why = writer().whyOwnFilesStop(zoneFolder, zones[zone.zoneName])) {
+        const auto why = device.isEmpty() ? std::nullopt : writer().whyOwnFilesStop(zoneFolder, zones[zone.zoneName]);
+        if (why) {
             writeUnder(ledger->takeNewDevice(account));
             qCWarning(lcFolderCloud).noquote()
                 << QStringLiteral("This computer's files in a zone cannot be continued (%1); it goes on under a new "
                                   "device id")
                        .arg(*why);
         }
+        // A new id that could not be kept: nothing is written under it.
+        if (device.isEmpty())
+            return Result::failure(ledger->unkeptIdError());
         FolderIndex& index = zones[zone.zoneName];
         const FolderWriter write = writer();
         if (auto failed = write.write(zone, zoneFolder, index, saves, deletes, result))

@@ -1,5 +1,6 @@
 #include "platform/cloud/FolderPages.h"
 
+#include "platform/cloud/AssetStaging.h"
 #include "platform/cloud/FolderLayout.h"
 #include "platform/cloud/FolderLog.h"
 #include "platform/cloud/RecordVersions.h"
@@ -234,6 +235,7 @@ struct PageBuilder {
     int leftOut = 0;
     int damagedOut = 0;
     int waitingOut = 0;
+    QString stopped;  // set by a copy this computer failed to make
 
     // What a read gives of one version.
     enum class Taken { taken, damaged, onItsWay, ownLost };
@@ -263,7 +265,7 @@ struct PageBuilder {
         QStringList copies;
         bool damaged = false;
         auto record = FolderLine::record(line, in.zone, [&](const FolderLine::AssetSpec& spec) {
-            auto path = in.copyAsset(folder, spec, &damaged);
+            auto path = in.copyAsset(folder, spec, &damaged, &stopped);
             if (path) {
                 copies.append(*path);
                 ++in.counters.assetFilesCopied;
@@ -475,10 +477,35 @@ Page page(const Input& in, const Token& given)
             givenHere.add(seq.key());
         }
     }
+    if (!b.stopped.isEmpty()) {
+        qCWarning(lcFolderCloud).noquote() << "A page is given up: an asset could not be copied here";
+        b.rollBack(PageBuilder::Mark{});
+        return Page{{}, given, b.stopped};
+    }
     b.logOutcome();
     in.counters.mostAssetBytesInAPage = std::max(in.counters.mostAssetBytesInAPage.load(), b.copied);
     next.owed = stillOwed + b.owed;
-    return Page{std::move(b.changes), std::move(next)};
+    return Page{std::move(b.changes), std::move(next), std::nullopt};
+}
+
+std::optional<QString> copyAsset(FolderIo& io, const AssetStaging& staging, const QString& deviceFolder,
+                                 const FolderLine::AssetSpec& spec, bool* damaged, QString* stop)
+{
+    const auto path = FolderLayout::assetFile(deviceFolder, spec.sha256);
+    if (!path)
+        return std::nullopt;
+    const FolderIo::Stat stat = io.lstat(*path);
+    if (stat.kind != FolderIo::Kind::regular || stat.size != spec.size)
+        return std::nullopt;
+    const FolderIo::Read read = io.read(*path, CloudDatabase::kMaxAssetFileSize);
+    if (!read.ok() || read.bytes.size() != spec.size)
+        return std::nullopt;
+    if (FolderLine::sha256Hex(read.bytes) != spec.sha256) {
+        if (damaged)
+            *damaged = true;
+        return std::nullopt;
+    }
+    return staging.write(read.bytes, stop);
 }
 
 ZoneHoldings holdings(const Input& in, bool withVersions)

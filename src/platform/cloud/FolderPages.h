@@ -19,6 +19,10 @@
 // it comes from a seq the token was not given; a page then gives what the
 // index holds of it now (RecordVersions::toGive), so a reader always gets
 // the record's whole current state, whichever of its versions moved.
+namespace tavlo::cloud {
+class AssetStaging;
+}
+
 namespace tavlo::cloud::FolderPages {
 
 // Sorted, disjoint ranges of seqs.
@@ -93,9 +97,11 @@ struct Input {
     int maxRecords = 400;
     qint64 maxAssetBytes = 0;
     qsizetype maxOwed = 4000;
-    // Copies an asset of a device folder for the caller: its path, none when
-    // it is not whole here; `damaged` when all there with other bytes.
-    std::function<std::optional<QString>(const QString& deviceFolder, const FolderLine::AssetSpec&, bool* damaged)>
+    // Copies an asset of a device folder for the caller (copyAsset below):
+    // its path, none when it is not whole here; `damaged` when all there
+    // with other bytes; `stop` when this computer could not make the copy.
+    std::function<std::optional<QString>(const QString& deviceFolder, const FolderLine::AssetSpec&, bool* damaged,
+                                         QString* stop)>
         copyAsset;
     FileCache& cache;
     Counters& counters;
@@ -104,9 +110,21 @@ struct Input {
 struct Page {
     ZoneChanges changes;  // token left empty
     Token next;
+    // Why this computer could not copy an asset the page gives (its
+    // temporary folder refused, its disk full), for the user: the page is
+    // then empty and its token the one given, as nothing of it is on its
+    // way from elsewhere.
+    std::optional<QString> stopped;
 };
 
 Page page(const Input& input, const Token& given);
+
+// The asset `spec` of a device folder copied into `staging`: its path; none
+// when the folder does not hold it whole, with `damaged` set when it holds
+// other bytes, or when the copy cannot be written here, with what the user
+// is told in `stop`.
+std::optional<QString> copyAsset(FolderIo& io, const AssetStaging& staging, const QString& deviceFolder,
+                                 const FolderLine::AssetSpec& spec, bool* damaged, QString* stop);
 
 // What the zone holds now (CloudDatabase::fetchHoldings): the records
 // live and deleted, and with `withVersions` every version a reader is given
