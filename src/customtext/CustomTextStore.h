@@ -525,6 +525,9 @@ private:
     // the word it was on in `text`. Left alone when the store holds neither
     // the old words nor `words`.
     void carryPositionOver(const QString& id, const QString& text, std::optional<WordsChange> words);
+    // The words of `id` changed: what was read or counted of the old ones is
+    // out of date.
+    void wordsReplaced(const QString& id);
     // The words the store holds for `id` now (cached), without a file read.
     std::optional<QStringList> heldTokens(const QString& id) const;
     // Runs `prepare` on the shared pool, then commits on the GUI thread.

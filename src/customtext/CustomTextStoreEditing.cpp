@@ -142,6 +142,8 @@ void CustomTextStore::stampCursor(CustomText& text) const
     const cloud::VersionStamp stamp = newStamp();
     text.cursorUpdatedAt = QDateTime::fromMSecsSinceEpoch(stamp.at, Qt::UTC);
     text.cursorBy = stamp.device;
+    // A position made here is the one the user sees.
+    text.positionIndex.reset();
 }
 
 bool CustomTextStore::updateEntry(const QString& id, bool touch, bool userChange,
@@ -185,6 +187,8 @@ void CustomTextStore::storeCleanedText(const QString& id, const QString& text)
         releaseOffGui(std::exchange(*old, QString()));
     cleanedCache_.insert(id, text);
     invalidateTokens(id);
+    if (CustomText* entry = findAnyEntry(id); entry && !entry->isDeleted())
+        entry->wordsDigest = CustomText::digestOfWords(text.toUtf8());
 }
 
 void CustomTextStore::dropTextFiles(const QString& id)
@@ -335,12 +339,17 @@ std::optional<QStringList> CustomTextStore::heldTokens(const QString& id) const
     return std::nullopt;
 }
 
-void CustomTextStore::carryPositionOver(const QString& id, const QString& text, std::optional<WordsChange> words)
+void CustomTextStore::wordsReplaced(const QString& id)
 {
     words_.of(id).changed();
     // Whoever changed the words counted them: a load's count still under
     // way is not asked for.
     uncounted_.remove(id);
+}
+
+void CustomTextStore::carryPositionOver(const QString& id, const QString& text, std::optional<WordsChange> words)
+{
+    wordsReplaced(id);
     CustomText* entry = findAnyEntry(id);
     if (!entry || entry->isDeleted() || entry->cursorIndex <= 0)
         return;
