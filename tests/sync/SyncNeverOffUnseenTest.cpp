@@ -3,6 +3,7 @@
 // folder was chosen again) starts afresh for the chosen folder with sync
 // left on, and what it had to send still reaches the others.
 #include "FolderHomes.h"
+#include "SyncComputer.h"
 
 #include "settings/SettingDeclarations.h"
 
