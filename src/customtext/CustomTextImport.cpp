@@ -285,6 +285,7 @@ CustomText CustomTextStore::commitImport(const PreparedImport& prepared, const s
     text.order = nextOrder(visible);
     text.wordCount = prepared.words;
     text.byteSize = prepared.byteSize;
+    text.wordsDigest = CustomText::digestOfWords(prepared.cleaned.toUtf8());
     text.cleanup = prepared.options;
     text.profileId = activeProfileId_;
     text.isSample = isSample;

@@ -306,7 +306,8 @@ public:
     // Leaves a tombstone (saved before the files are removed).
     void deleteText(const QString& id);
 
-    // Drops ".txt", ".md" and ".rtf", trims, falls back to the default name,
+    // Leaves out controls (CustomTextBounds::withoutControls), drops ".txt",
+    // ".md" and ".rtf", trims, falls back to the default name,
     // keeps what CustomTextBounds::givenName keeps, then appends " 2", " 3",
     // … until no name in use (compared in NFC) equals it.
     static QString uniqueName(const QString& proposed, const QStringList& namesInUse);
@@ -524,6 +525,9 @@ private:
     // the word it was on in `text`. Left alone when the store holds neither
     // the old words nor `words`.
     void carryPositionOver(const QString& id, const QString& text, std::optional<WordsChange> words);
+    // The words of `id` changed: what was read or counted of the old ones is
+    // out of date.
+    void wordsReplaced(const QString& id);
     // The words the store holds for `id` now (cached), without a file read.
     std::optional<QStringList> heldTokens(const QString& id) const;
     // Runs `prepare` on the shared pool, then commits on the GUI thread.

@@ -224,8 +224,7 @@ void CustomTextSyncService::applyDeferredPosition(const QString& textId)
     const std::optional<CustomText> entry = library.entryIncludingDeleted(textId);
     if (!entry || entry->isDeleted())
         return;
-    if (!CustomTextCloudCodec::shouldApplyPosition(entry->cursorUpdatedAt, entry->cursorBy, position.cursorUpdatedAt,
-                                                   position.cursorBy))
+    if (!CustomTextCloudCodec::positionWins(position, *entry))
         return;
     library.applyRemotePosition(position);
     if (onInboundChangesApplied)
@@ -337,7 +336,7 @@ void CustomTextSyncService::replayPendingSidecars()
 void CustomTextSyncService::resetForAccountChange()
 {
     qCInfo(lcCustomTextSync).noquote() << QStringLiteral(
-        "Cloud account changed — disabling text sync, resetting upload bookkeeping");
+        "Cloud account changed — starting text sync afresh, resetting upload bookkeeping");
     ++accountResets_;
     disable();
     // Queued after the write disable may have handed over, so the file goes.
@@ -359,6 +358,10 @@ void CustomTextSyncService::resetForAccountChange()
         [](QSet<QString>) {}, true);
     // The next boot sends everything again, to whichever account it finds.
     store().markAllForUpload();
+    // The switch is the user's: while on, text sync starts afresh for the
+    // folder now chosen.
+    if (switchedOn())
+        startBoot();
 }
 
 }  // namespace tavlo

@@ -172,7 +172,7 @@ TEST(TextSyncOutbound, TheResetAtASignOutForgetsTheOldAccountsBookkeeping)
     EXPECT_EQ(h.store().pendingContentUploadIds(), (QStringList{open.id, deleted.id}));
     EXPECT_EQ(h.store().pendingPositionUploadIds(), QStringList{open.id});
     EXPECT_TRUE(h.log.contains(QStringLiteral("com.tavlo.CustomTextSync"),
-                               QStringLiteral("Cloud account changed — disabling text sync, resetting upload "
+                               QStringLiteral("Cloud account changed — starting text sync afresh, resetting upload "
                                               "bookkeeping")));
     // Sync stays off until a boot.
     h.device.scheduler.advance(10);
