@@ -15,6 +15,8 @@
 #include "platform/TaskRunner.h"
 #include "platform/cloud/FolderLayout.h"
 
+#include <QCborMap>
+#include <QCborValue>
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QJsonArray>
@@ -802,9 +804,11 @@ QString digestOf(const QByteArray& bytes)
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex().left(10));
 }
 
-// Every file under `root`, sorted, as "path size digest"; files being
-// written (dot files, whose names are random) only by their count.
+// Every file under `root`, sorted, as "path size digest" of its bytes as
+// `traced` gives them; files being written (dot files, whose names are
+// random) only by their count.
 QStringList filesOf(const QString& root, const std::function<QString(const QString&)>& named,
+                    const std::function<QByteArray(const QString&, QByteArray)>& traced,
                     const std::function<bool(const QString&)>& skip = {})
 {
     QStringList files;
@@ -820,7 +824,7 @@ QStringList filesOf(const QString& root, const std::function<QString(const QStri
         if (skip && skip(path))
             continue;
         QFile f(file);
-        const QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        const QByteArray bytes = traced(path, f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray());
         files.append(QStringLiteral("%1 %2 %3").arg(named(path)).arg(bytes.size()).arg(digestOf(bytes)));
     }
     files.sort();
@@ -830,6 +834,26 @@ QStringList filesOf(const QString& root, const std::function<QString(const QStri
 }
 
 }  // namespace
+
+// An engine's saved state names the folder it belongs to by its path, which
+// is a temporary one each run: the trace reads it as the home whose copy it
+// is, or as its place in the world's folder.
+QByteArray World::tracedBytes(const QString& path, QByteArray bytes) const
+{
+    if (!path.endsWith(QStringLiteral(".state")))
+        return bytes;
+    QCborMap state = QCborValue::fromCbor(bytes).toMap();
+    const QString place = state.value(QStringLiteral("place")).toString();
+    if (place.isEmpty())
+        return bytes;
+    QString named = QDir(root_.path()).relativeFilePath(place).prepend(QStringLiteral("world/"));
+    for (const auto& home : homes_) {
+        if (place == home->app->folder())
+            named = QStringLiteral("copy of ") + home->letter;
+    }
+    state.insert(QStringLiteral("place"), named);
+    return state.toCborValue().toCbor();
+}
 
 // The trace of a step: the step, the held lanes, and then of each live
 // home what it shows (statuses, sessions, texts) and, as digests, every file
@@ -845,6 +869,7 @@ void World::traceStep()
                        .arg(QString::fromStdString(laneName(lane)), QString::fromStdString(*what));
     }
     const auto named = [this](const QString& path) { return withLetters(path); };
+    const auto traced = [this](const QString& path, QByteArray bytes) { return tracedBytes(path, std::move(bytes)); };
     for (Home* h : liveHomes()) {
         if (!h->app->library) {
             out += QStringLiteral("  %1 not running\n").arg(h->letter);
@@ -883,12 +908,13 @@ void World::traceStep()
             }
         });
         out += QStringLiteral("    history %1\n").arg(digestOf(rows));
-        out += QStringLiteral("    copy: %1\n").arg(filesOf(h->root, named).join(QStringLiteral(", ")));
+        out += QStringLiteral("    copy: %1\n").arg(filesOf(h->root, named, traced).join(QStringLiteral(", ")));
         // The history's database files change with SQLite's own bookkeeping:
         // its rows stand for them.
-        out += QStringLiteral("    data: %1\n").arg(filesOf(h->app->data.path(), named, [](const QString& path) {
-                                                        return path.startsWith(QStringLiteral("tavlo.db"));
-                                                    }).join(QStringLiteral(", ")));
+        out +=
+            QStringLiteral("    data: %1\n").arg(filesOf(h->app->data.path(), named, traced, [](const QString& path) {
+                                                     return path.startsWith(QStringLiteral("tavlo.db"));
+                                                 }).join(QStringLiteral(", ")));
     }
     out += QStringLiteral("  ledger: %1\n").arg(withLetters(carrier_->describe()));
     trace_ += out;
@@ -2178,19 +2204,40 @@ void World::check()
                     .arg(text)
                     .arg(word, wordChanges.join(QStringLiteral(", "))));
     }
-    // Words kept beside the winner's: the same texts on every home.
-    QMap<QString, QStringList> keptByState;
+    // Words kept beside the winner's: the same texts on every home. A kept
+    // text holds the words of a change of one text that lost; a home whose
+    // copy holds a file of that text damaged may not have read the words it
+    // would keep (it may keep the text as it was), so that text's kept texts
+    // are compared among the other homes.
+    const auto keptFrom = [&](const QString& state) {
+        const QString word = state.section(QStringLiteral(" | "), 1);
+        for (const auto& [number, v] : oracle_.versions) {
+            if (!v.deleted && v.setsWords && v.word == word)
+                return v.text;
+        }
+        return 0;
+    };
+    std::map<int, std::map<QString, QStringList>> keptByText;  // text -> home -> its kept texts
     for (const Seen& s : seen) {
-        QStringList kept;
         for (auto it = s.state.keptTexts.cbegin(); it != s.state.keptTexts.cend(); ++it)
-            kept.append(it.key().right(4) + QStringLiteral(" = ") + it.value());
-        keptByState[kept.join(QStringLiteral(", "))].append(s.home->letter);
+            keptByText[keptFrom(it.value())][s.home->letter].append(it.key().right(4) + QStringLiteral(" = ")
+                                                                    + it.value());
     }
-    if (keptByState.size() > 1) {
-        QStringList parts;
-        for (auto it = keptByState.cbegin(); it != keptByState.cend(); ++it)
-            parts.append(QStringLiteral("%1: [%2]").arg(it.value().join(u','), it.key()));
-        problems.append(QStringLiteral("kept texts differ: %1").arg(parts.join(QStringLiteral("; "))));
+    for (const auto& [text, byHome] : keptByText) {
+        QMap<QString, QStringList> byState;
+        for (const Seen& s : seen) {
+            const auto found = damaged.find(s.home->letter);
+            if (text != 0 && found != damaged.end() && found->second.texts.count(text))
+                continue;
+            const auto held = byHome.find(s.home->letter);
+            byState[held == byHome.end() ? QString() : held->second.join(QStringLiteral(", "))].append(s.home->letter);
+        }
+        if (byState.size() > 1) {
+            QStringList parts;
+            for (auto it = byState.cbegin(); it != byState.cend(); ++it)
+                parts.append(QStringLiteral("%1: [%2]").arg(it.value().join(u','), it.key()));
+            problems.append(QStringLiteral("kept texts differ: %1").arg(parts.join(QStringLiteral("; "))));
+        }
     }
     if (!problems.isEmpty()) {
         QStringList statuses;

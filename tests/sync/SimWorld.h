@@ -181,6 +181,7 @@ private:
     void takeStep(const QString& line);
     void afterStep();
     void traceStep();
+    QByteArray tracedBytes(const QString& path, QByteArray bytes) const;
 
     // Lanes.
     void runLane(Lane lane);

@@ -723,10 +723,10 @@ D quits and relaunches
 }
 
 // A neighbour's line stamped at the calendar's last moment (9999-12-31)
-// reaches A's copy; every later change of the text is stamped no later than
-// that, so A's later renames lose to an older one: B, C and D end with
+// reached A's copy; every later change of the text was stamped no later than
+// that, so A's later renames lost to an older one: B, C and D ended with
 // "t2 v12 | wl", A with "t2 v16 | wl".
-TEST(SyncSimulationRegression, DISABLED_RenamesAfterALineAtTheCalendarsLastMomentEndTheSameEverywhere)
+TEST(SyncSimulationRegression, RenamesAfterALineAtTheCalendarsLastMomentEndTheSameEverywhere)
 {
     expectStepsPass(R"(homes 2; compact after 3
 C joins
@@ -749,9 +749,9 @@ A renames text t2 (v16)
 }
 
 // C's copy has A's text's asset but lost A's folder with A's retirement;
-// B holds the text whole but counts it as in the folder, so never sends it
-// again: C ends without t3, B with "t3 v3 | wd".
-TEST(SyncSimulationRegression, DISABLED_ATextWhoseAssetWentWithARetiredComputersFolderReachesEveryComputer)
+// B held the text whole but counted it as in the folder, so never sent it
+// again: C ended without t3, B with "t3 v3 | wd".
+TEST(SyncSimulationRegression, ATextWhoseAssetWentWithARetiredComputersFolderReachesEveryComputer)
 {
     expectStepsPass(R"(homes 3; compact after 6
 A imports text t1 (v1)
@@ -768,7 +768,7 @@ A is retired; its folder removed in C's copy
 // B is killed just after choosing the sync folder again: the next launch
 // took the engine state saved for the other folder as an account switch and
 // switched sync off unseen, and A kept the session B had deleted.
-TEST(SyncSimulationRegression, DISABLED_SyncStaysOnAfterAKillJustAfterTheSyncFolderIsChosenAgain)
+TEST(SyncSimulationRegression, SyncStaysOnAfterAKillJustAfterTheSyncFolderIsChosenAgain)
 {
     expectStepsPass(R"(homes 2; compact after 2
 B types session s3
@@ -808,7 +808,7 @@ C is retired; its folder removed in A's copy
 // the restore's choice between the archive's text and A's went by two
 // computers' dates, and every home ended holding the text though it was
 // deleted.
-TEST(SyncSimulationRegression, DISABLED_ATextDeletedThenRestoredFromAnotherComputersArchiveEndsTheSameEverywhere)
+TEST(SyncSimulationRegression, ATextDeletedThenRestoredFromAnotherComputersArchiveEndsTheSameEverywhere)
 {
     expectStepsPass(R"(homes 2; compact after 3
 B imports text t1 (v1)
