@@ -218,6 +218,56 @@ Taken take(JobRun& run)
 
 void schedule(JobsCore* core, const std::shared_ptr<Job>& job);
 
+// Ended runs whose delivery is posted to the GUI thread. The posted call
+// holds them only weakly: an application torn down before it runs deletes
+// the call under Qt's own lock of the event queue, and what the work holds
+// (an engine whose end posts or removes events) must not be let go there.
+// The application's post routine lets them go first, on the GUI thread.
+std::mutex parkedMutex;
+
+std::vector<std::shared_ptr<JobRun>>& parkedList()
+{
+    static auto* runs = new std::vector<std::shared_ptr<JobRun>>;
+    return *runs;
+}
+
+void releaseParked()
+{
+    std::vector<std::shared_ptr<JobRun>> runs;
+    {
+        std::lock_guard lock(parkedMutex);
+        runs.swap(parkedList());
+    }
+    for (const std::shared_ptr<JobRun>& run : runs)
+        take(*run).endHold();
+}
+
+std::weak_ptr<JobRun> park(const std::shared_ptr<JobRun>& run, QCoreApplication* app)
+{
+    static QCoreApplication* releasedBy = nullptr;
+    std::lock_guard lock(parkedMutex);
+    if (releasedBy != app) {
+        releasedBy = app;
+        qAddPostRoutine(releaseParked);
+    }
+    parkedList().push_back(run);
+    return run;
+}
+
+std::shared_ptr<JobRun> unpark(const std::weak_ptr<JobRun>& posted)
+{
+    std::shared_ptr<JobRun> run = posted.lock();
+    if (!run)
+        return nullptr;
+    std::lock_guard lock(parkedMutex);
+    std::vector<std::shared_ptr<JobRun>>& runs = parkedList();
+    const auto it = std::find(runs.begin(), runs.end(), run);
+    if (it == runs.end())
+        return nullptr;  // let go by the teardown already
+    runs.erase(it);
+    return run;
+}
+
 // Leaves the slot (when still its job), then takes in the result: its
 // sources move, the delivery runs, and only then do they settle, so work
 // started by the delivery reads them as current and whatever waited for
@@ -420,7 +470,10 @@ void dispatch(JobsCore* core, const std::shared_ptr<Job>& job)
         if (auto* app = QCoreApplication::instance()) {
             QMetaObject::invokeMethod(
                 app,
-                [run, weakJob] {
+                [posted = park(run, app), weakJob] {
+                    const std::shared_ptr<JobRun> run = unpark(posted);
+                    if (!run)
+                        return;
                     const std::shared_ptr<Job> job = weakJob.lock();
                     const std::shared_ptr<JobsCore> owner = job ? job->core.lock() : nullptr;
                     if (owner) {

@@ -85,11 +85,21 @@ std::optional<QDateTime> validDate(const cloud::Record& record, const QString& k
 
 // A stamp's text; none when missing or of another form (a version that does
 // not stamp its parts so).
+// A time a clock of ours stamps: past the start of 9999 a stamp taken in
+// would leave no room for the changes made after it, as at the folder's door.
+bool isClockStamp(qint64 ms)
+{
+    return cloud::isStampTime(ms) && ms <= cloud::kLatestClockStamp;
+}
+
 std::optional<cloud::VersionStamp> stampText(const QString& text, const QString& key)
 {
     if (cloud::VersionStamp::isOutOfRange(text))
         refuseStamp(key);
-    return cloud::VersionStamp::fromString(text);
+    const std::optional<cloud::VersionStamp> stamp = cloud::VersionStamp::fromString(text);
+    if (stamp && !isClockStamp(stamp->at))
+        refuseStamp(key);
+    return stamp;
 }
 
 std::optional<cloud::VersionStamp> stampField(const cloud::Record& record, const QString& key)
@@ -119,7 +129,7 @@ std::pair<cloud::VersionStamp, cloud::VersionStamp> stampsOf(const cloud::Record
 {
     const std::optional<QDateTime> updated = validDate(record, QStringLiteral("updatedAt"));
     const qint64 updatedMs = updated ? updated->toMSecsSinceEpoch() : cloud::kLowestStamp;
-    if (!cloud::isStampTime(updatedMs))
+    if (!isClockStamp(updatedMs))
         refuseStamp(QStringLiteral("updatedAt"));
     const cloud::VersionStamp whole{updatedMs, {}};
     return {stampField(record, QStringLiteral("nameStamp")).value_or(whole),
@@ -131,7 +141,7 @@ std::pair<cloud::VersionStamp, cloud::VersionStamp> stampsOf(const cloud::Record
 std::optional<QDateTime> stampDate(const cloud::Record& record, const QString& key)
 {
     const std::optional<QDateTime> date = validDate(record, key);
-    if (date && !cloud::isStampTime(date->toMSecsSinceEpoch()))
+    if (date && !isClockStamp(date->toMSecsSinceEpoch()))
         refuseStamp(key);
     return date;
 }

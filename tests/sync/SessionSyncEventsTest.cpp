@@ -145,6 +145,32 @@ TEST(SessionSyncEvents, ASwitchOfAccountsDuringAnUploadResetsEverything)
     EXPECT_FALSE(rig.stateFileExists());
 }
 
+// With sync on, the switch boots afresh while the old engine's upload is
+// still in the queue.
+TEST(SessionSyncEvents, ASwitchOfAccountsWithSyncOnSendsEverySessionToTheNewOne)
+{
+    EventsRig rig;
+    const SessionResult linked = rig.save();
+    rig.history.store->markSynced({{linked.id, DatabaseUuid::toStored(linked.id)}}, 1.0);
+    rig.save();
+    rig.save();
+    rig.bootUntil(SyncStatus::Case::uploadingInitial);
+    LogCapture log;
+
+    rig.tell(AccountChange{AccountChange::Type::switchAccounts, QStringLiteral("old"), QStringLiteral("new")});
+    EXPECT_TRUE(log.contains(kEventsCategory,
+                             QStringLiteral("Cloud account changed — starting afresh, resetting upload bookkeeping")));
+    ASSERT_TRUE(SyncServiceMachine::turnUntil([&] {
+        return rig.machine.service->status().is(SyncStatus::Case::idle) && rig.history.store->unsyncedCount() == 0;
+    }));
+    EXPECT_TRUE(rig.machine.enabledKey());
+
+    // Switched again, and the test ends while the fresh boot's work runs:
+    // what that work holds must be let go before the application goes, or
+    // letting go of an engine inside Qt's teardown of its queue hangs the exit.
+    rig.tell(AccountChange{AccountChange::Type::switchAccounts, QStringLiteral("new"), QStringLiteral("third")});
+}
+
 TEST(SessionSyncEvents, LinksOfASendStillBeingWrittenWhenTheAccountSwitchesAreNotKept)
 {
     EventsRig rig;

@@ -127,10 +127,14 @@ TEST(StampsAtTheDoor, EveryDoorTakesTheLastStampAndRefusesTheNextOnePast)
     const QString id = QStringLiteral("custom_0A0A0A0A-0000-4000-8000-0000000000A1");
     const cloud::RecordID content{id, kStampTextZone};
     const cloud::RecordID position{CustomTextCloudCodec::positionRecordName(id), kStampTextZone};
-    const QString last = QString::number(cloud::kLatestStamp);
-    const QString past = QString::number(cloud::kLatestStamp + 1);
+    // A record stops where a clock of ours stops, as the folder's lines do;
+    // the library's own index takes every stamp of the calendar.
+    const QString last = QString::number(cloud::kLatestClockStamp);
+    const QString past = QString::number(cloud::kLatestClockStamp + 1);
+    const QString lastInIndex = QString::number(cloud::kLatestStamp);
+    const QString pastInIndex = QString::number(cloud::kLatestStamp + 1);
     const QString longDevice(cloud::kMaxStampDeviceLength + 1, u'd');
-    const QDateTime lastDate = QDateTime::fromMSecsSinceEpoch(cloud::kLatestStamp, Qt::UTC);
+    const QDateTime lastDate = QDateTime::fromMSecsSinceEpoch(cloud::kLatestClockStamp, Qt::UTC);
     const QDateTime pastDate = lastDate.addMSecs(1);
     const QDateTime before1970 = QDateTime::fromMSecsSinceEpoch(-1, Qt::UTC);
 
@@ -154,6 +158,8 @@ TEST(StampsAtTheDoor, EveryDoorTakesTheLastStampAndRefusesTheNextOnePast)
          true},
         {"a name stamp past it", [&](cloud::Record& r) { r.setField("nameStamp", past + u'@' + kStampNeighbour); },
          false, false},
+        {"a words stamp at the calendar's last moment",
+         [&](cloud::Record& r) { r.setField("wordsStamp", lastInIndex + u'@' + kStampNeighbour); }, false, false},
         {"a words stamp of a long device",
          [&](cloud::Record& r) { r.setField("wordsStamp", QStringLiteral("5@") + longDevice); }, false, false},
         {"a basis stamp past it",
@@ -190,8 +196,8 @@ TEST(StampsAtTheDoor, EveryDoorTakesTheLastStampAndRefusesTheNextOnePast)
         QJsonValue value;
         bool taken;
     } entries[] = {
-        {"the last stamp", QStringLiteral("nameStamp"), last + QStringLiteral("@A"), true},
-        {"a stamp past it", QStringLiteral("nameStamp"), past + QStringLiteral("@A"), false},
+        {"the last stamp", QStringLiteral("nameStamp"), lastInIndex + QStringLiteral("@A"), true},
+        {"a stamp past it", QStringLiteral("nameStamp"), pastInIndex + QStringLiteral("@A"), false},
         {"the end of 64 bits", QStringLiteral("wordsStamp"), QStringLiteral("9223372036854775807@A"), false},
         {"a basis of a long device", QStringLiteral("wordsBasis"), QJsonArray{QStringLiteral("5@") + longDevice},
          false},
