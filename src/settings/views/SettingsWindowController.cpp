@@ -253,7 +253,13 @@ void SettingsWindow::refit()
     // beside the bar.
     if (WindowPlacement::fitted(*this, target, anchor()).height() < target.height())
         target.rwidth() += contentArea_->verticalScrollBar()->sizeHint().width();
-    target = WindowPlacement::fitted(*this, target, anchor());
+    const QSize held = WindowPlacement::fitted(*this, target, anchor());
+    // A tab held whole shows no bars: a bar shown while the window was
+    // smaller narrows the tab, wraps its texts taller and so keeps itself.
+    const Qt::ScrollBarPolicy bars = held == target ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded;
+    contentArea_->setVerticalScrollBarPolicy(bars);
+    contentArea_->setHorizontalScrollBarPolicy(bars);
+    target = held;
     const QRect from = geometry();
     // Grown down from where it stands, as far as the screen lets it.
     const QRect to = WindowPlacement::keptGeometry(*this, QRect(from.topLeft(), target), anchor());
